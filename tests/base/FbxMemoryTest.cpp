@@ -1,0 +1,132 @@
+#include "vuvuvu/base/FbxMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace vuvuvu {
+namespace {
+
+void* FailingMalloc(size_t) { return nullptr; }
+void* FailingCalloc(size_t, size_t) { return nullptr; }
+void* FailingRealloc(void*, size_t) { return nullptr; }
+
+int gCountedMallocs = 0;
+void* CountingMalloc(size_t size) {
+    ++gCountedMallocs;
+    return std::malloc(size);
+}
+
+// Puts the default handlers back even when an expectation fails.
+struct HandlerGuard {
+    FbxMallocHandler malloc = FbxGetMallocHandler();
+    FbxCallocHandler calloc = FbxGetCallocHandler();
+    FbxReallocHandler realloc = FbxGetReallocHandler();
+    FbxFreeHandler free = FbxGetFreeHandler();
+    ~HandlerGuard() {
+        FbxSetMallocHandler(malloc);
+        FbxSetCallocHandler(calloc);
+        FbxSetReallocHandler(realloc);
+        FbxSetFreeHandler(free);
+    }
+};
+
+TEST(FbxMemory, CheckedSizeRefusesOverflow) {
+    EXPECT_THROW(FbxCheckedSize(uint64_t{1} << 32, uint64_t{1} << 32), std::bad_alloc);
+    EXPECT_THROW(FbxCheckedSize(UINT64_MAX, 2), std::bad_alloc);
+    EXPECT_EQ(FbxCheckedSize(0, 8), 0u);
+    EXPECT_EQ(FbxCheckedSize(12345, 1), 12345u);
+    EXPECT_EQ(FbxCheckedSize(UINT64_MAX, 1), UINT64_MAX);
+    EXPECT_THROW(FbxAllocPointerArray(UINT64_MAX / 4), std::bad_alloc);
+}
+
+TEST(FbxMemory, NullResultFromAnyHandlerThrowsAndOldBlockSurvives) {
+    HandlerGuard guard;
+    void* block = FbxAllocMemory(16);
+    FbxSetMallocHandler(&FailingMalloc);
+    FbxSetCallocHandler(&FailingCalloc);
+    FbxSetReallocHandler(&FailingRealloc);
+    EXPECT_THROW(FbxAllocMemory(8), std::bad_alloc);
+    EXPECT_THROW(FbxAllocZeroed(2, 8), std::bad_alloc);
+    EXPECT_THROW(FbxReallocMemory(block, 64), std::bad_alloc);
+    EXPECT_THROW(FbxStrDup("x"), std::bad_alloc);
+    FbxFreeMemory(block);  // still owned by us after the failed realloc
+}
+
+TEST(FbxMemory, ReplacedHandlerSeesAllocationsAndRestoreWorks) {
+    HandlerGuard guard;
+    gCountedMallocs = 0;
+    FbxMallocHandler previous = FbxSetMallocHandler(&CountingMalloc);
+    char* copy = FbxStrDup("abc");
+    EXPECT_EQ(gCountedMallocs, 1);
+    FbxSetMallocHandler(previous);
+    FbxFreeMemory(FbxAllocMemory(4));
+    EXPECT_EQ(gCountedMallocs, 1);
+    FbxFreeMemory(copy);
+}
+
+TEST(FbxMemory, NullSlotsFallBackToRuntime) {
+    HandlerGuard guard;
+    FbxSetMallocHandler(nullptr);
+    FbxSetCallocHandler(nullptr);
+    FbxSetReallocHandler(nullptr);
+    FbxSetFreeHandler(nullptr);
+    auto* zeroed = static_cast<unsigned char*>(FbxAllocZeroed(4, 4));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(zeroed[i], 0);
+    zeroed = static_cast<unsigned char*>(FbxReallocMemory(zeroed, 64));
+    FbxFreeMemory(zeroed);
+    FbxFreeMemory(FbxAllocMemory(0));
+}
+
+TEST(FbxMemory, FreeHelpersAcceptNull) {
+    FbxFreeMemory(nullptr);
+    char* slot = nullptr;
+    FbxFreeAndClear(slot);
+    EXPECT_EQ(slot, nullptr);
+    slot = FbxStrDup("");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot[0], '\0');
+    FbxFreeAndClear(slot);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(FbxStrDup(nullptr), nullptr);
+    FbxFreeIfSet(nullptr);
+}
+
+TEST(FbxItemArena, GrowsByAnEighthOfWhatItHolds) {
+    FbxItemArena arena(48);
+    arena.AddChunk(32);
+    // reserved items after the n-th single-item request
+    const struct {
+        int request;
+        uint64_t reserved;
+    } steps[] = {{32, 32}, {33, 36}, {36, 36}, {37, 40}, {40, 40}, {41, 45}, {46, 50}};
+    int made = 0;
+    char* previous = nullptr;
+    for (const auto& step : steps) {
+        while (made < step.request) {
+            char* item = static_cast<char*>(arena.Allocate(1));
+            if (previous && made < 32) {
+                EXPECT_EQ(item, previous + 48);
+            }
+            previous = item;
+            ++made;
+        }
+        EXPECT_EQ(arena.ReservedItems(), step.reserved) << "after request " << step.request;
+    }
+}
+
+TEST(FbxItemArena, FirstRequestAddsTwoItemsAndLargeRequestsGetTheirOwnChunk) {
+    FbxItemArena empty(16);
+    empty.Allocate(1);
+    EXPECT_EQ(empty.ReservedItems(), 2u);
+
+    FbxItemArena arena(8);
+    arena.AddChunk(32);
+    void* big = arena.Allocate(100);
+    EXPECT_EQ(arena.ReservedItems(), 132u);
+    EXPECT_EQ(big, arena.Chunks()->base);
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,127 @@
+#include "vuvuvu/base/FbxMemory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace vuvuvu {
+namespace {
+
+// Constant-initialised, so allocations made by other static initialisers
+// already see the defaults.
+constinit FbxMallocHandler gMalloc = &std::malloc;
+constinit FbxCallocHandler gCalloc = &std::calloc;
+constinit FbxReallocHandler gRealloc = &std::realloc;
+constinit FbxFreeHandler gFree = &std::free;
+
+template <typename T>
+T Exchange(T& slot, T value) {
+    T old = slot;
+    slot = value;
+    return old;
+}
+
+void* Checked(void* block) {
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+}  // namespace
+
+FbxMallocHandler FbxSetMallocHandler(FbxMallocHandler handler) { return Exchange(gMalloc, handler); }
+FbxCallocHandler FbxSetCallocHandler(FbxCallocHandler handler) { return Exchange(gCalloc, handler); }
+FbxReallocHandler FbxSetReallocHandler(FbxReallocHandler handler) { return Exchange(gRealloc, handler); }
+FbxFreeHandler FbxSetFreeHandler(FbxFreeHandler handler) { return Exchange(gFree, handler); }
+FbxMallocHandler FbxGetMallocHandler() { return gMalloc; }
+FbxCallocHandler FbxGetCallocHandler() { return gCalloc; }
+FbxReallocHandler FbxGetReallocHandler() { return gRealloc; }
+FbxFreeHandler FbxGetFreeHandler() { return gFree; }
+
+void* FbxAllocMemory(size_t size) {
+    FbxMallocHandler handler = gMalloc;
+    return Checked(handler ? handler(size) : std::malloc(size));
+}
+
+void* FbxAllocZeroed(size_t count, size_t size) {
+    FbxCallocHandler handler = gCalloc;
+    return Checked(handler ? handler(count, size) : std::calloc(count, size));
+}
+
+void* FbxReallocMemory(void* block, size_t size) {
+    FbxReallocHandler handler = gRealloc;
+    return Checked(handler ? handler(block, size) : std::realloc(block, size));
+}
+
+void FbxFreeMemory(void* block) {
+    if (!block) return;
+    FbxFreeHandler handler = gFree;
+    handler ? handler(block) : std::free(block);
+}
+
+uint64_t FbxCheckedSize(uint64_t count, uint64_t size) {
+    uint64_t product;
+    if (__builtin_mul_overflow(count, size, &product)) throw std::bad_alloc();
+    return product;
+}
+
+void* FbxAllocPointerArray(uint64_t count) { return FbxAllocMemory(FbxCheckedSize(count, sizeof(void*))); }
+
+void* FbxAllocBytes(uint64_t count) { return FbxAllocMemory(FbxCheckedSize(count, 1)); }
+
+char* FbxStrDup(const char* text) {
+    if (!text) return nullptr;
+    const size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(FbxAllocMemory(FbxCheckedSize(length + 1, 1)));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+void FbxFreeIfSet(void* block) {
+    if (block) FbxFreeMemory(block);
+}
+
+FbxItemArena::Chunk* FbxItemArena::AddChunk(uint64_t n) {
+    const uint64_t bytes = FbxCheckedSize(n, mItemSize);
+    auto* chunk = static_cast<Chunk*>(FbxAllocMemory(sizeof(Chunk)));
+    try {
+        chunk->base = static_cast<char*>(FbxAllocMemory(bytes));
+    } catch (...) {
+        FbxFreeMemory(chunk);
+        throw;
+    }
+    chunk->cursor = chunk->base;
+    chunk->end = chunk->base + bytes;
+    chunk->next = mChunks;
+    Chunk* previous = mChunks;
+    mChunks = chunk;
+    mReservedItems += n;
+    return previous;
+}
+
+void* FbxItemArena::Allocate(uint64_t n) {
+    const uint64_t bytes = FbxCheckedSize(n, mItemSize);
+    for (;;) {
+        for (Chunk* chunk = mChunks; chunk; chunk = chunk->next) {
+            if (static_cast<uint64_t>(chunk->end - chunk->cursor) >= bytes) {
+                char* item = chunk->cursor;
+                chunk->cursor += bytes;
+                return item;
+            }
+        }
+        uint64_t growth = mReservedItems / 8;
+        if (growth == 0) growth = 2;
+        AddChunk(growth > n ? growth : n);
+    }
+}
+
+void FbxItemArena::Reset() {
+    while (mChunks) {
+        Chunk* next = mChunks->next;
+        FbxFreeMemory(mChunks->base);
+        FbxFreeMemory(mChunks);
+        mChunks = next;
+    }
+    mReservedItems = 0;
+}
+
+}  // namespace vuvuvu

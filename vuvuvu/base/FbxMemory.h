@@ -1,0 +1,81 @@
+#pragma once
+// Every allocation of the library goes through these four replaceable handlers.
+// A failed allocation, or a count x size that overflows, throws std::bad_alloc;
+// no function here returns null for a failure.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vuvuvu {
+
+using FbxMallocHandler = void* (*)(size_t size);
+using FbxCallocHandler = void* (*)(size_t count, size_t size);
+using FbxReallocHandler = void* (*)(void* block, size_t size);
+using FbxFreeHandler = void (*)(void* block);
+
+// Replacing a handler returns the previous one so a caller can put it back.
+// A null handler means the runtime library's function of the same kind.
+FbxMallocHandler FbxSetMallocHandler(FbxMallocHandler handler);
+FbxCallocHandler FbxSetCallocHandler(FbxCallocHandler handler);
+FbxReallocHandler FbxSetReallocHandler(FbxReallocHandler handler);
+FbxFreeHandler FbxSetFreeHandler(FbxFreeHandler handler);
+FbxMallocHandler FbxGetMallocHandler();
+FbxCallocHandler FbxGetCallocHandler();
+FbxReallocHandler FbxGetReallocHandler();
+FbxFreeHandler FbxGetFreeHandler();
+
+void* FbxAllocMemory(size_t size);
+void* FbxAllocZeroed(size_t count, size_t size);
+// A null block allocates; callers never ask for 0 bytes (they free instead).
+// On failure the old block stays valid and owned by the caller.
+void* FbxReallocMemory(void* block, size_t size);
+void FbxFreeMemory(void* block);
+
+// count * size, or std::bad_alloc when the product overflows 64 bits.
+uint64_t FbxCheckedSize(uint64_t count, uint64_t size);
+void* FbxAllocPointerArray(uint64_t count);
+void* FbxAllocBytes(uint64_t count);
+char* FbxStrDup(const char* text);
+void FbxFreeIfSet(void* block);
+
+template <typename T>
+void FbxFreeAndClear(T*& slot) {
+    if (slot) {
+        FbxFreeMemory(const_cast<void*>(static_cast<const void*>(slot)));
+        slot = nullptr;
+    }
+}
+
+// Hands out fixed-size items from chunks; items are never freed one by one,
+// only all together by Reset (or the destructor).
+class FbxItemArena {
+public:
+    struct Chunk {
+        Chunk* next;  // the chunk added before this one
+        char* base;
+        char* cursor;
+        char* end;
+    };
+
+    explicit FbxItemArena(uint64_t itemSize) : mItemSize(itemSize) {}
+    ~FbxItemArena() { Reset(); }
+    FbxItemArena(const FbxItemArena&) = delete;
+    FbxItemArena& operator=(const FbxItemArena&) = delete;
+
+    // Room for n consecutive items; grows by an eighth of what it already holds.
+    void* Allocate(uint64_t n);
+    // Adds a chunk of n items; returns the chunk that was newest before.
+    Chunk* AddChunk(uint64_t n);
+    void Reset();
+
+    uint64_t ItemSize() const { return mItemSize; }
+    uint64_t ReservedItems() const { return mReservedItems; }
+    const Chunk* Chunks() const { return mChunks; }
+
+private:
+    uint64_t mItemSize;
+    uint64_t mReservedItems = 0;
+    Chunk* mChunks = nullptr;
+};
+
+}  // namespace vuvuvu
