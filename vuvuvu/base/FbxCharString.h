@@ -43,7 +43,7 @@ public:
     bool AssignText(const char* text);
     bool AssignChar(char ch);
     bool AssignInt(int32_t value);
-    bool AssignFloat(float value);   // "%f"
+    bool AssignFloat(float value);    // "%f"
     bool AssignDouble(double value);  // "%f"
 
     // Appending in place.
@@ -151,6 +151,12 @@ public:
     friend FbxCharString operator+(const FbxCharString& a, const char* b) { return ConcatText(a, b); }
 
 private:
+    // Size-exact cores of the int32 entry points, so that texts longer than
+    // 2^31 - 1 bytes are never cut by a narrowing count.
+    bool AssignBytes(const char* bytes, size_t n);
+    bool AppendBytes(const char* bytes, size_t n);
+    static FbxCharString Join(const char* first, size_t firstLength, const char* second, size_t secondLength);
+
     char* mText;
 };
 
