@@ -1,0 +1,296 @@
+#include "vuvuvu/base/FbxCachedFile.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu {
+
+FbxCachedFile::~FbxCachedFile() {
+    FbxCachedFile::Close();
+}
+
+bool FbxCachedFile::Open(const char* path, int32_t mode, bool) {
+    if (mOpen) return false;
+    bool opened = false;
+    if (mode == kModeRead || mode == kModeReadWrite) {
+        opened = FbxDiskFile::Open(path, kModeRead, true);
+    } else if (mode == kModeCreate || mode == kModeCreateReadWrite) {
+        opened = FbxDiskFile::Open(path, mode, true);
+    }
+    if (!opened) return false;
+    if (mBufferSize == 0) mBufferSize = kDefaultBufferSize;
+    if (mBufferSize > kMaxBufferSize) mBufferSize = kMaxBufferSize;
+    // The buffer here does all the buffering; a second stdio buffer would only copy twice.
+    std::setvbuf(mFile, nullptr, _IONBF, 0);
+    mBuffer = static_cast<unsigned char*>(FbxAllocZeroed(1, mBufferSize));
+    mCursor = 0;
+    mFilled = 0;
+    mFilePosition = 0;
+    mWriteFailed = false;
+    mBuffered = !IsReadMode();
+    return true;
+}
+
+bool FbxCachedFile::WriteOutPending() {
+    bool complete = true;
+    if (mFilled > 0) {
+        uint64_t written = FbxDiskFile::Write(mBuffer, static_cast<uint64_t>(mFilled));
+        mFilePosition += static_cast<int64_t>(written);
+        complete = written == static_cast<uint64_t>(mFilled);
+        if (!complete) mWriteFailed = true;
+    }
+    mCursor = 0;
+    mFilled = 0;
+    return complete;
+}
+
+bool FbxCachedFile::Close() {
+    if (!mOpen) return true;
+    if (!mBuffer) return FbxDiskFile::Close();
+    bool complete = IsReadMode() || WriteOutPending();
+    complete = complete && !mWriteFailed;
+    FbxFreeAndClear(mBuffer);
+    mBuffered = false;
+    mCursor = 0;
+    mFilled = 0;
+    mFilePosition = 0;
+    mWriteFailed = false;
+    // Closing writes out what stdio still holds; a failure there is a failed close too.
+    bool closed = FbxDiskFile::Close();
+    return complete && closed;
+}
+
+int64_t FbxCachedFile::Tell() {
+    if (!mOpen) return 0;
+    if (!mBuffer) return FbxDiskFile::Tell();
+    if (IsReadMode()) return mBuffered ? mFilePosition - mFilled + mCursor : mFilePosition;
+    return mFilePosition + mCursor;
+}
+
+int FbxCachedFile::Seek(int64_t offset, int32_t origin) {
+    if (!mOpen) return -1;
+    if (!mBuffer) return FbxDiskFile::Seek(offset, origin);
+    if (origin == 1) {
+        offset += Tell();
+        origin = 0;
+    }
+    if (origin == 2) {
+        bool complete = true;
+        if (IsReadMode()) {
+            mBuffered = false;
+        } else {
+            complete = WriteOutPending();
+        }
+        mCursor = 0;
+        mFilled = 0;
+        int result = FbxDiskFile::Seek(offset, 2);
+        mFilePosition = FbxDiskFile::Tell();
+        return complete ? result : -1;
+    }
+    if (IsReadMode()) {
+        int64_t windowStart = mFilePosition - mFilled;
+        if (mBuffered && offset >= windowStart && offset < mFilePosition) {
+            mCursor = offset - windowStart;
+            return 0;
+        }
+        mBuffered = false;
+        mFilled = 0;
+        mCursor = 0;
+        int result = FbxDiskFile::Seek(offset, 0);
+        mFilePosition = result == 0 ? offset : FbxDiskFile::Tell();
+        return result;
+    }
+    if (offset >= mFilePosition && offset <= mFilePosition + mFilled) {
+        mCursor = offset - mFilePosition;
+        return 0;
+    }
+    bool complete = WriteOutPending();
+    int result = FbxDiskFile::Seek(offset, 0);
+    mFilePosition = result == 0 ? offset : FbxDiskFile::Tell();
+    return complete ? result : -1;
+}
+
+bool FbxCachedFile::Refill() {
+    uint64_t arrived = FbxDiskFile::Read(mBuffer, mBufferSize);
+    if (arrived == 0) return false;
+    mFilePosition += static_cast<int64_t>(arrived);
+    mFilled = static_cast<int64_t>(arrived);
+    mCursor = 0;
+    mBuffered = true;
+    return true;
+}
+
+uint64_t FbxCachedFile::Read(void* buffer, uint64_t count) {
+    if (!mOpen || !buffer || count == 0) return 0;
+    if (!mBuffer) return FbxDiskFile::Read(buffer, count);
+    auto* destination = static_cast<unsigned char*>(buffer);
+    if (!IsReadMode()) {
+        // Reading a file being written: pending bytes go out first, then the disk
+        // file is read where the logical position is.
+        int64_t position = Tell();
+        if (!WriteOutPending() || FbxDiskFile::Seek(position, 0) != 0) return 0;
+        uint64_t got = FbxDiskFile::Read(destination, count);
+        mFilePosition = position + static_cast<int64_t>(got);
+        return got;
+    }
+    uint64_t copied = 0;
+    for (;;) {
+        if (mBuffered) {
+            uint64_t available = static_cast<uint64_t>(mFilled - mCursor);
+            uint64_t wanted = count - copied;
+            if (available >= wanted) {
+                std::memcpy(destination + copied, mBuffer + mCursor, wanted);
+                mCursor += static_cast<int64_t>(wanted);
+                return count;
+            }
+            std::memcpy(destination + copied, mBuffer + mCursor, available);
+            copied += available;
+            mCursor = mFilled;
+            mBuffered = false;
+        }
+        if (FbxDiskFile::AtEnd()) return copied;
+        uint64_t remaining = count - copied;
+        if (remaining >= mBufferSize) {
+            uint64_t got = FbxDiskFile::Read(destination + copied, remaining);
+            mFilePosition += static_cast<int64_t>(got);
+            return copied + got;
+        }
+        if (!Refill()) return copied;
+    }
+}
+
+char* FbxCachedFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
+    if (!mOpen || !buffer || size < 1) return nullptr;
+    if (!mBuffer) return FbxDiskFile::ReadLine(buffer, size, wordMode);
+    if (!IsReadMode()) {
+        int64_t position = Tell();
+        if (!WriteOutPending() || FbxDiskFile::Seek(position, 0) != 0) return nullptr;
+        char* line = FbxDiskFile::ReadLine(buffer, size, wordMode);
+        mFilePosition = FbxDiskFile::Tell();
+        return line;
+    }
+    // 1: a byte is at the cursor; 0: end of file; -1: a read error.
+    auto peek = [this]() -> int {
+        if (mBuffered && mCursor < mFilled) return 1;
+        mBuffered = false;
+        if (FbxDiskFile::AtEnd()) return 0;
+        if (Refill()) return 1;
+        return FbxDiskFile::AtEnd() ? 0 : -1;
+    };
+    const int32_t limit = size - 1;
+    int32_t stored = 0;
+    bool reachedEnd = false;
+    while (stored < limit) {
+        int state = peek();
+        if (state < 0) return nullptr;
+        if (state == 0) {
+            reachedEnd = true;
+            break;
+        }
+        unsigned char byte = mBuffer[mCursor];
+        if (wordMode) {
+            if (stored == 0 && (byte == '\r' || byte == '\n')) {
+                ++mCursor;
+                continue;
+            }
+            if (stored > 0 && std::isspace(byte)) break;
+            ++mCursor;
+            buffer[stored++] = static_cast<char>(byte);
+            continue;
+        }
+        ++mCursor;
+        buffer[stored++] = static_cast<char>(byte);
+        if (byte == '\n') break;
+        if (byte == '\r') {
+            if (stored < limit) {
+                state = peek();
+                if (state < 0) return nullptr;
+                if (state > 0 && mBuffer[mCursor] == '\n') {
+                    ++mCursor;
+                    buffer[stored++] = '\n';
+                }
+            }
+            break;
+        }
+    }
+    buffer[stored] = '\0';
+    if (stored == 0 && reachedEnd) return nullptr;
+    return buffer;
+}
+
+uint64_t FbxCachedFile::Write(const void* data, uint64_t count) {
+    if (!mOpen || !data || count == 0) return 0;
+    if (!mBuffer) return FbxDiskFile::Write(data, count);
+    if (IsReadMode()) return 0;
+    const auto* source = static_cast<const unsigned char*>(data);
+    const int64_t bufferSize = static_cast<int64_t>(mBufferSize);
+    uint64_t copied = 0;
+    if (count < mBufferSize || mFilled > 0) {
+        uint64_t room = static_cast<uint64_t>(bufferSize - mCursor);
+        copied = count < room ? count : room;
+        std::memcpy(mBuffer + mCursor, source, copied);
+        mCursor += static_cast<int64_t>(copied);
+        if (mFilled < mCursor) mFilled = mCursor;
+    }
+    uint64_t remaining = count - copied;
+    if (remaining == 0) return count;
+    if (mCursor == bufferSize && !WriteOutPending()) return 0;
+    if (remaining < mBufferSize) {
+        std::memcpy(mBuffer, source + copied, remaining);
+        mCursor = static_cast<int64_t>(remaining);
+        mFilled = mCursor;
+        return count;
+    }
+    uint64_t written = FbxDiskFile::Write(source + copied, remaining);
+    mFilePosition += static_cast<int64_t>(written);
+    if (written != remaining) mWriteFailed = true;
+    return copied + written;
+}
+
+bool FbxCachedFile::Printf(const char* format, ...) {
+    if (!mOpen) return false;
+    va_list arguments;
+    va_start(arguments, format);
+    char* text = nullptr;
+    uint64_t length = 0;
+    bool formatted = FormatToBlock(format, arguments, text, length);
+    va_end(arguments);
+    if (!formatted) return false;
+    bool complete = length == 0 || FbxCachedFile::Write(text, length) == length;
+    FbxFreeMemory(text);
+    return complete;
+}
+
+bool FbxCachedFile::Truncate(int64_t size) {
+    if (!mBuffer) return FbxDiskFile::Truncate(size);
+    return false;
+}
+
+bool FbxCachedFile::AtEnd() {
+    if (!mOpen) return false;
+    if (!mBuffer) return FbxDiskFile::AtEnd();
+    if (mBuffered && IsReadMode()) return mCursor >= mFilled && FbxDiskFile::AtEnd();
+    return FbxDiskFile::AtEnd();
+}
+
+int64_t FbxCachedFile::GetSize() {
+    if (!mOpen) return 0;
+    if (!mBuffer) return FbxDiskFile::GetSize();
+    // The disk position is part of the buffer state, so it is put back exactly.
+    int64_t diskPosition = FbxDiskFile::Tell();
+    bool atEnd = FbxDiskFile::AtEnd();
+    if (FbxDiskFile::Seek(0, 2) != 0) return 0;
+    int64_t size = FbxDiskFile::Tell();
+    FbxDiskFile::Seek(diskPosition, 0);
+    if (atEnd) {
+        // Keep the end-of-file indicator the reads rely on.
+        unsigned char probe;
+        FbxDiskFile::Read(&probe, 1);
+    }
+    if (!IsReadMode() && mFilePosition + mFilled > size) size = mFilePosition + mFilled;
+    return size;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,197 @@
+#include "vuvuvu/base/FbxDiskFile.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/platform/FbxPlatformFiles.h"
+
+namespace vuvuvu {
+
+FbxDiskFile::~FbxDiskFile() {
+    FbxDiskFile::Close();
+}
+
+bool FbxDiskFile::OpenStream(FbxUserStream* stream, void* streamData) {
+    if (!stream || mOpen) return false;
+    mStream = stream;
+    mUsesStream = true;
+    mOpen = stream->Open(streamData);
+    return mOpen;
+}
+
+bool FbxDiskFile::Open(const char* path, int32_t mode, bool byteMode) {
+    if (mOpen || !path || !*path) return false;
+    const char* modeText = nullptr;
+    switch (mode) {
+        case kModeRead:
+            modeText = byteMode ? "rb" : "r";
+            break;
+        case kModeReadWrite:
+            modeText = byteMode ? "r+b" : "r+";
+            break;
+        case kModeCreate:
+            modeText = byteMode ? "wb" : "w";
+            break;
+        case kModeCreateReadWrite:
+            modeText = byteMode ? "w+b" : "w+";
+            break;
+        case kModeAppend:
+            modeText = byteMode ? "ab" : "a";
+            break;
+        default:
+            return false;
+    }
+    platform::FileStatus status;
+    bool exists = platform::StatPath(path, status);
+    if ((mode == kModeRead && !exists) || (exists && status.isFolder)) return false;
+    mFile = platform::OpenFile(path, modeText);
+    if (!mFile) return false;
+    mOpen = true;
+    mMode = mode;
+    mPath.AssignText(path);
+    return true;
+}
+
+bool FbxDiskFile::Close() {
+    if (!mOpen) return true;
+    mOpen = false;
+    if (mFile) {
+        bool closed = std::fclose(mFile) == 0;
+        mFile = nullptr;
+        mMode = 0;
+        mPath.Clear();
+        return closed;
+    }
+    return mStream ? mStream->Close() : true;
+}
+
+int FbxDiskFile::Seek(int64_t offset, int32_t origin) {
+    if (!mOpen) return -1;
+    if (mUsesStream) return mStream->Seek(offset, origin) ? 0 : -1;
+    return platform::SeekFile(mFile, offset, origin);
+}
+
+int64_t FbxDiskFile::Tell() {
+    if (!mOpen) return 0;
+    if (mUsesStream) return mStream->Tell();
+    return platform::TellFile(mFile);
+}
+
+uint64_t FbxDiskFile::Read(void* buffer, uint64_t count) {
+    if (!mOpen || !buffer || count == 0) return 0;
+    if (mUsesStream) return mStream->Read(buffer, count);
+    return std::fread(buffer, 1, count, mFile);
+}
+
+char* FbxDiskFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
+    if (!mOpen || !buffer || size < 1) return nullptr;
+    if (mUsesStream) return mStream->ReadString(buffer, size, wordMode);
+    int32_t stored = 0;
+    flockfile(mFile);
+    if (wordMode) {
+        int byte = getc_unlocked(mFile);
+        while (byte != EOF && std::isspace(byte)) byte = getc_unlocked(mFile);
+        while (byte != EOF && !std::isspace(byte) && stored < size - 1) {
+            buffer[stored++] = static_cast<char>(byte);
+            byte = getc_unlocked(mFile);
+        }
+        // The byte that ended the word stays unread; so does one that found no room.
+        if (byte != EOF && (std::isspace(byte) || stored == size - 1)) ungetc(byte, mFile);
+    } else {
+        while (stored < size - 1) {
+            int byte = getc_unlocked(mFile);
+            if (byte == EOF) break;
+            buffer[stored++] = static_cast<char>(byte);
+            if (byte == '\n') break;
+            if (byte == '\r') {
+                int next = getc_unlocked(mFile);
+                if (next == '\n' && stored < size - 1) {
+                    buffer[stored++] = '\n';
+                } else if (next != EOF) {
+                    ungetc(next, mFile);
+                }
+                break;
+            }
+        }
+    }
+    funlockfile(mFile);
+    buffer[stored] = '\0';
+    if (stored == 0 && (wordMode || std::feof(mFile) || std::ferror(mFile))) return nullptr;
+    return buffer;
+}
+
+uint64_t FbxDiskFile::Write(const void* data, uint64_t count) {
+    if (!mOpen || !data || count == 0) return 0;
+    if (mUsesStream) return mStream->Write(data, count);
+    return std::fwrite(data, 1, count, mFile);
+}
+
+bool FbxDiskFile::FormatToBlock(const char* format, va_list arguments, char*& block, uint64_t& length) {
+    block = nullptr;
+    length = 0;
+    if (!format) return false;
+    va_list measuring;
+    va_copy(measuring, arguments);
+    int needed = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (needed < 0) return false;
+    block = static_cast<char*>(FbxAllocMemory(static_cast<size_t>(needed) + 1));
+    std::vsnprintf(block, static_cast<size_t>(needed) + 1, format, arguments);
+    length = static_cast<uint64_t>(needed);
+    return true;
+}
+
+bool FbxDiskFile::Printf(const char* format, ...) {
+    if (!mOpen) return false;
+    va_list arguments;
+    va_start(arguments, format);
+    char* text = nullptr;
+    uint64_t length = 0;
+    bool formatted = FormatToBlock(format, arguments, text, length);
+    va_end(arguments);
+    if (!formatted) return false;
+    // Through Write, so a stream-backed file prints too.
+    bool complete = length == 0 || FbxDiskFile::Write(text, length) == length;
+    FbxFreeMemory(text);
+    return complete;
+}
+
+bool FbxDiskFile::Truncate(int64_t size) {
+    if (!mOpen || mUsesStream) return false;
+    return platform::TruncateFile(mFile, size);
+}
+
+bool FbxDiskFile::AtEnd() {
+    if (!mOpen || mUsesStream) return false;
+    return std::feof(mFile) != 0;
+}
+
+int64_t FbxDiskFile::GetSize() {
+    if (!mOpen) return 0;
+    int64_t position = Tell();
+    if (Seek(0, 2) != 0) return 0;
+    int64_t size = Tell();
+    Seek(position, 0);
+    return size;
+}
+
+void FbxDiskFile::GetMemoryBuffer(void**, uint64_t*) {}
+
+void FbxDiskFile::ClearError() {
+    if (!mOpen) return;
+    if (mUsesStream) {
+        mStream->ClearError();
+    } else {
+        std::clearerr(mFile);
+    }
+}
+
+int32_t FbxDiskFile::HasError() {
+    if (!mOpen) return 0;
+    if (mUsesStream) return mStream->GetError();
+    return std::ferror(mFile);
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,87 @@
+#pragma once
+// The file object through which the library reads and writes every file: a stdio
+// file opened by path, or a caller's FbxUserStream. Every operation on a closed file
+// returns 0, null or false and never throws.
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "vuvuvu/base/FbxCharString.h"
+
+#if defined(__GNUC__)
+#define VUVUVU_PRINTF_FORMAT(formatIndex, firstArgument) \
+    __attribute__((format(printf, formatIndex, firstArgument)))
+#else
+#define VUVUVU_PRINTF_FORMAT(formatIndex, firstArgument)
+#endif
+
+namespace vuvuvu {
+
+class FbxUserStream;
+
+class FbxDiskFile {
+public:
+    // Open modes and their stdio texts.
+    static constexpr int32_t kModeRead = 1;             // "r"
+    static constexpr int32_t kModeReadWrite = 2;        // "r+"
+    static constexpr int32_t kModeCreate = 3;           // "w"
+    static constexpr int32_t kModeCreateReadWrite = 4;  // "w+"
+    static constexpr int32_t kModeAppend = 5;           // "a"
+
+    FbxDiskFile() = default;
+    virtual ~FbxDiskFile();
+    FbxDiskFile(const FbxDiskFile&) = delete;
+    FbxDiskFile& operator=(const FbxDiskFile&) = delete;
+
+    // A null stream fails. The file uses the stream from then on, even after Close.
+    virtual bool OpenStream(FbxUserStream* stream, void* streamData);
+    // Mode 1 needs an existing file; a folder fails in every mode; so does an object
+    // that is already open.
+    virtual bool Open(const char* path, int32_t mode, bool byteMode = true);
+    // True for a closed file; otherwise whether closing succeeded.
+    virtual bool Close();
+    // origin: 0 begin, 1 current, 2 end. 0 on success, -1 otherwise.
+    virtual int Seek(int64_t offset, int32_t origin = 0);
+    virtual int64_t Tell();
+    // Fewer bytes than asked only at the end of the data or on an error; AtEnd tells
+    // the two apart.
+    virtual uint64_t Read(void* buffer, uint64_t count);
+    // One line, with its line end kept (a carriage return ends a line; a line feed right
+    // after it belongs to the same line when there is room), or, in word mode, one word
+    // after skipped white space. At most size - 1 bytes; null when nothing was read.
+    virtual char* ReadLine(char* buffer, int32_t size, bool wordMode = false);
+    // Bytes written; fewer than asked means failure.
+    virtual uint64_t Write(const void* data, uint64_t count);
+    // Writes the whole formatted text, however long; true when every byte was written.
+    VUVUVU_PRINTF_FORMAT(2, 3) virtual bool Printf(const char* format, ...);
+    virtual bool Truncate(int64_t size);
+    virtual bool AtEnd();
+    // Size in bytes; the position is kept.
+    virtual int64_t GetSize();
+    // Only memory files hand out a buffer; the out values are left unchanged here.
+    virtual void GetMemoryBuffer(void** data, uint64_t* size);
+
+    bool IsOpen() const { return mOpen; }
+    bool UsesStream() const { return mUsesStream; }
+    int32_t OpenMode() const { return mMode; }
+    // The path while open, else the empty text.
+    const FbxCharString& OpenPath() const { return mPath; }
+    void ClearError();
+    // Non-zero after a failed operation; 0 when closed.
+    int32_t HasError();
+
+protected:
+    // The formatted text in a heap block of the library (caller frees it); false when
+    // the format cannot be expanded.
+    static bool FormatToBlock(const char* format, va_list arguments, char*& block, uint64_t& length);
+
+    std::FILE* mFile = nullptr;
+    FbxUserStream* mStream = nullptr;  // borrowed
+    bool mOpen = false;
+    bool mUsesStream = false;
+    int32_t mMode = 0;
+    FbxCharString mPath;
+};
+
+}  // namespace vuvuvu

@@ -1,0 +1,75 @@
+#include "vuvuvu/base/FbxFileFunctions.h"
+
+#include <cstdio>
+
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/platform/FbxPlatformFiles.h"
+
+namespace vuvuvu {
+
+namespace {
+constexpr uint64_t kCopyBlockSize = 1048576;
+}
+
+bool FbxFileExists(const char* path) {
+    platform::FileStatus status;
+    return platform::StatPath(path, status);
+}
+
+bool FbxDeleteFile(const char* path) {
+    return platform::RemoveFile(path);
+}
+
+bool FbxCopyFile(const char* target, const char* source) {
+    platform::FileStatus sourceStatus, targetStatus;
+    if (!target || !platform::StatPath(source, sourceStatus) || sourceStatus.isFolder) return false;
+    // Opening the target for writing would empty the source if both were one file.
+    if (platform::StatPath(target, targetStatus) && targetStatus.device == sourceStatus.device &&
+        targetStatus.inode == sourceStatus.inode) {
+        return false;
+    }
+    std::FILE* in = platform::OpenFile(source, "rb");
+    if (!in) return false;
+    std::FILE* out = platform::OpenFile(target, "wb");
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
+    auto* block = static_cast<unsigned char*>(FbxAllocMemory(kCopyBlockSize));
+    bool complete = true;
+    for (;;) {
+        size_t got = std::fread(block, 1, kCopyBlockSize, in);
+        if (got == 0) break;
+        if (std::fwrite(block, 1, got, out) != got) {
+            complete = false;
+            break;
+        }
+    }
+    if (std::ferror(in)) complete = false;
+    FbxFreeMemory(block);
+    std::fclose(in);
+    if (std::fclose(out) != 0) complete = false;
+    return complete;
+}
+
+uint32_t FbxFileModifiedTime(const char* path) {
+    platform::FileStatus status;
+    if (!platform::StatPath(path, status)) return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(status.modifiedSeconds));
+}
+
+int64_t FbxFileSizeOnDisk(const char* path) {
+    platform::FileStatus status;
+    if (!platform::StatPath(path, status)) return 0;
+    return static_cast<int64_t>(status.size);
+}
+
+bool FbxSetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds) {
+    return platform::SetFileTimes(path, accessSeconds, modifiedSeconds);
+}
+
+bool FbxSetFileModifiedTime(const char* path, int32_t seconds) {
+    return platform::SetFileTimes(path, seconds, seconds);
+}
+
+}  // namespace vuvuvu

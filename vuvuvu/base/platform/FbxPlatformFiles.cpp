@@ -1,0 +1,205 @@
+#include "vuvuvu/base/platform/FbxPlatformFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu::platform {
+
+namespace {
+
+void FillStatus(const struct stat& info, FileStatus& status) {
+    status.isFolder = S_ISDIR(info.st_mode);
+    status.isLink = S_ISLNK(info.st_mode);
+    status.size = static_cast<uint64_t>(info.st_size);
+    status.accessSeconds = static_cast<int64_t>(info.st_atim.tv_sec);
+    status.modifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    status.device = static_cast<uint64_t>(info.st_dev);
+    status.inode = static_cast<uint64_t>(info.st_ino);
+}
+
+// Empties the folder open as folderFd (owned: closed here) and reports nothing;
+// the caller removes the folder itself.
+void EmptyFolderAt(int folderFd) {
+    DIR* folder = fdopendir(folderFd);
+    if (!folder) {
+        close(folderFd);
+        return;
+    }
+    while (dirent* entry = readdir(folder)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        struct stat info;
+        if (fstatat(dirfd(folder), name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(info.st_mode)) {
+            unlinkat(dirfd(folder), name, 0);
+            continue;
+        }
+        int childFd = openat(dirfd(folder), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (childFd < 0) continue;
+        EmptyFolderAt(childFd);
+        unlinkat(dirfd(folder), name, AT_REMOVEDIR);
+    }
+    closedir(folder);
+}
+
+}  // namespace
+
+bool StatPath(const char* path, FileStatus& status) {
+    struct stat info;
+    if (!path || stat(path, &info) != 0) return false;
+    FillStatus(info, status);
+    return true;
+}
+
+bool StatPathNoFollow(const char* path, FileStatus& status) {
+    struct stat info;
+    if (!path || lstat(path, &info) != 0) return false;
+    FillStatus(info, status);
+    return true;
+}
+
+bool PathExists(const char* path) {
+    return path && access(path, F_OK) == 0;
+}
+
+bool MakeFolder(const char* path) {
+    return path && mkdir(path, 0777) == 0;
+}
+
+bool RemoveFolder(const char* path) {
+    return path && rmdir(path) == 0;
+}
+
+bool RemoveFile(const char* path) {
+    return path && unlink(path) == 0;
+}
+
+bool RemoveFolderTree(const char* path) {
+    if (!path || !*path) return false;
+    int folderFd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) return false;
+    EmptyFolderAt(folderFd);
+    return rmdir(path) == 0;
+}
+
+bool GetWorkingFolder(FbxCharString& folder) {
+    folder.Clear();
+    size_t room = 256;
+    for (;;) {
+        char* buffer = static_cast<char*>(FbxAllocMemory(room));
+        if (getcwd(buffer, room)) {
+            folder.AssignText(buffer);
+            FbxFreeMemory(buffer);
+            return true;
+        }
+        int error = errno;
+        FbxFreeMemory(buffer);
+        if (error != ERANGE || room > (size_t{1} << 24)) return false;
+        room *= 2;
+    }
+}
+
+bool SetWorkingFolder(const char* path) {
+    return path && chdir(path) == 0;
+}
+
+void GetTemporaryFolder(FbxCharString& folder) {
+    const char* fromEnvironment = std::getenv("TMPDIR");
+    folder.AssignText(fromEnvironment && fromEnvironment[0] == '/' ? fromEnvironment : "/tmp");
+    if (folder.Text()[folder.Length() - 1] != '/') folder.AppendChar('/');
+}
+
+std::FILE* CreateUniqueTempFile(const char* folder, const char* prefix, FbxCharString& path) {
+    FbxCharString pattern(folder && *folder ? folder : "");
+    if (pattern.IsEmpty()) GetTemporaryFolder(pattern);
+    if (pattern.Text()[pattern.Length() - 1] != '/') pattern.AppendChar('/');
+    pattern.AppendText(prefix ? prefix : "");
+    pattern.AppendText("XXXXXX");
+    // mkstemp creates the file with O_EXCL and mode 0600, so no other process can
+    // have prepared the name for us.
+    int descriptor = mkstemp(pattern.Data());
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = fdopen(descriptor, "w+b");
+    if (!file) {
+        close(descriptor);
+        unlink(pattern.Text());
+        return nullptr;
+    }
+    path = pattern;
+    return file;
+}
+
+bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds) {
+    if (!path) return false;
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(accessSeconds);
+    times[0].tv_nsec = 0;
+    times[1].tv_sec = static_cast<time_t>(modifiedSeconds);
+    times[1].tv_nsec = 0;
+    return utimensat(AT_FDCWD, path, times, 0) == 0;
+}
+
+std::FILE* OpenFile(const char* path, const char* mode) {
+    if (!path || !mode) return nullptr;
+    return std::fopen(path, mode);
+}
+
+int SeekFile(std::FILE* file, int64_t offset, int origin) {
+    static_assert(sizeof(off_t) == 8, "64-bit file offsets are required");
+    int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    return fseeko(file, static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+}
+
+int64_t TellFile(std::FILE* file) {
+    return static_cast<int64_t>(ftello(file));
+}
+
+bool TruncateFile(std::FILE* file, int64_t size) {
+    if (size < 0 || std::fflush(file) != 0) return false;
+    return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+}
+
+struct DirectoryListing {
+    DIR* folder;
+};
+
+DirectoryListing* OpenDirectory(const char* path) {
+    if (!path) return nullptr;
+    DIR* folder = opendir(path);
+    if (!folder) return nullptr;
+    auto* listing = static_cast<DirectoryListing*>(FbxAllocMemory(sizeof(DirectoryListing)));
+    listing->folder = folder;
+    return listing;
+}
+
+bool NextDirectoryEntry(DirectoryListing* listing, DirectoryEntry& entry) {
+    if (!listing) return false;
+    while (dirent* found = readdir(listing->folder)) {
+        if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0) continue;
+        struct stat info;
+        bool known = fstatat(dirfd(listing->folder), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+        entry.name = found->d_name;
+        entry.isFolder = known && S_ISDIR(info.st_mode);
+        entry.isLink = known && S_ISLNK(info.st_mode);
+        return true;
+    }
+    return false;
+}
+
+void CloseDirectory(DirectoryListing* listing) {
+    if (!listing) return;
+    closedir(listing->folder);
+    FbxFreeMemory(listing);
+}
+
+}  // namespace vuvuvu::platform

@@ -1,0 +1,71 @@
+#pragma once
+// The file-system calls of the host, behind small functions. Paths are UTF-8 byte
+// strings handed to the system unchanged; nothing here interprets separators.
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vuvuvu {
+
+class FbxCharString;
+
+namespace platform {
+
+struct FileStatus {
+    bool isFolder = false;
+    bool isLink = false;  // only set by the no-follow query
+    uint64_t size = 0;
+    int64_t accessSeconds = 0;
+    int64_t modifiedSeconds = 0;
+    uint64_t device = 0;  // with inode, tells whether two paths name one file
+    uint64_t inode = 0;
+};
+
+// stat(2); false when the path cannot be examined.
+bool StatPath(const char* path, FileStatus& status);
+// As StatPath, but a symbolic link is reported as itself.
+bool StatPathNoFollow(const char* path, FileStatus& status);
+bool PathExists(const char* path);
+
+bool MakeFolder(const char* path);
+bool RemoveFolder(const char* path);
+bool RemoveFile(const char* path);
+// Removes a folder with everything below it. Symbolic links are removed as links,
+// never followed, and each level is opened relative to its already-open parent so
+// that a folder swapped for a link meanwhile is not entered. The result is whether
+// the folder itself was removed.
+bool RemoveFolderTree(const char* path);
+
+// The working folder, however long; false (and empty) when it cannot be read.
+bool GetWorkingFolder(FbxCharString& folder);
+bool SetWorkingFolder(const char* path);
+// TMPDIR when it is an absolute path, else "/tmp"; always ends with "/".
+void GetTemporaryFolder(FbxCharString& folder);
+
+// Creates a new file named folder/prefixXXXXXX atomically (mode 0600) and returns it
+// opened for reading and writing in byte mode; null on failure. The path is set only
+// on success.
+std::FILE* CreateUniqueTempFile(const char* folder, const char* prefix, FbxCharString& path);
+
+bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
+
+// stdio with 64-bit positions. The mode text is the usual fopen text ("rb", "w+t" ...).
+std::FILE* OpenFile(const char* path, const char* mode);
+int SeekFile(std::FILE* file, int64_t offset, int origin);
+int64_t TellFile(std::FILE* file);
+bool TruncateFile(std::FILE* file, int64_t size);
+
+// One folder listing; entries "." and ".." are passed over. A symbolic link is reported
+// as a link, never as the folder it may point at.
+struct DirectoryEntry {
+    const char* name = nullptr;  // valid until the next call on the listing
+    bool isFolder = false;
+    bool isLink = false;
+};
+struct DirectoryListing;
+DirectoryListing* OpenDirectory(const char* path);
+bool NextDirectoryEntry(DirectoryListing* listing, DirectoryEntry& entry);
+void CloseDirectory(DirectoryListing* listing);
+
+}  // namespace platform
+}  // namespace vuvuvu
