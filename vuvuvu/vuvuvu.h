@@ -1,6 +1,11 @@
 #pragma once
 // The whole public API of the scene library.
 
+#include "vuvuvu/base/FbxBase64.h"
+#include "vuvuvu/base/FbxCachedFile.h"
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxUserStream.h"
