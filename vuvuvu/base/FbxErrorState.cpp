@@ -1,0 +1,120 @@
+#include "vuvuvu/base/FbxErrorState.h"
+
+#include <limits>
+
+#include "vuvuvu/base/platform/FbxPlatformText.h"
+
+namespace vuvuvu {
+
+FbxErrorState::FbxErrorState(const FbxErrorState& other)
+    : mCode(other.mCode), mMessage(other.mMessage), mKeepHistory(other.mKeepHistory) {
+    try {
+        AppendHistoryCopies(other);
+    } catch (...) {
+        ReleaseHistory();
+        throw;
+    }
+}
+
+FbxErrorState::~FbxErrorState() {
+    ReleaseHistory();
+}
+
+void FbxErrorState::Assign(const FbxErrorState& other) {
+    if (this == &other) return;
+    mCode = other.mCode;
+    mMessage.Assign(other.mMessage);
+    mKeepHistory = other.mKeepHistory;
+    ReleaseHistory();
+    AppendHistoryCopies(other);
+}
+
+void FbxErrorState::Clear() {
+    mCode = eFbxSuccess;
+    mMessage.Clear();
+    ReleaseHistory();
+}
+
+bool FbxErrorState::SetKeepHistory(bool keep) {
+    const bool previous = mKeepHistory;
+    mKeepHistory = keep;
+    if (!keep) ReleaseHistory();
+    return previous;
+}
+
+const char* FbxErrorState::DefaultText(int32_t code) {
+    static const char* const kTexts[] = {
+        "Unknown error",    "Insufficient memory",      "Invalid parameter", "Index out of range",
+        "Invalid password", "Unsupported file version", "Invalid file",      "Malformed scene",
+    };
+    if (code < eFbxUnknownError || code > eFbxMalformedScene) return nullptr;
+    return kTexts[code - 1];
+}
+
+void FbxErrorState::SetCodeDefault(int32_t code) {
+    if (!mKeepHistory) Clear();
+    if (const char* text = DefaultText(code)) SetCodeAndMessage(code, "%s", text);
+}
+
+void FbxErrorState::SetCodeAndMessage(int32_t code, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    SetCodeAndMessageV(code, format, args);
+    va_end(args);
+}
+
+void FbxErrorState::SetCodeAndMessageV(int32_t code, const char* format, va_list args) {
+    if (!format || format[0] == '\0') {
+        SetCodeDefault(code);
+        return;
+    }
+    char buffer[kMaxMessageLength + 1];
+    platform::FormatV(buffer, sizeof(buffer), format, args);
+    mCode = code;
+    mMessage.AssignText(buffer);
+    if (!mKeepHistory) return;
+    for (const FbxCharString* entry : mHistory) {
+        if (entry->Compare(buffer) == 0) return;
+    }
+    AppendHistoryEntry(buffer);
+}
+
+void FbxErrorState::Merge(const FbxErrorState& other) {
+    if (mCode == eFbxSuccess) {
+        mCode = other.mCode;
+        if (this != &other) mMessage.Assign(other.mMessage);
+    }
+    if (other.mHistory.Count() == 0) return;
+    mKeepHistory = true;
+    AppendHistoryCopies(other);
+}
+
+const char* FbxErrorState::HistoryAt(int32_t i) const {
+    if (i < 0 || i >= mHistory.Count()) return nullptr;
+    return mHistory[i]->Text();
+}
+
+void FbxErrorState::ReleaseHistory() {
+    for (FbxCharString* entry : mHistory) FbxCharString::DeleteHeapString(entry);
+    mHistory.Free();
+}
+
+void FbxErrorState::AppendHistoryEntry(const char* text) {
+    FbxCharString* entry = FbxCharString::NewFromText(text);
+    try {
+        mHistory.Append(entry);
+    } catch (...) {
+        FbxCharString::DeleteHeapString(entry);
+        throw;
+    }
+}
+
+void FbxErrorState::AppendHistoryCopies(const FbxErrorState& other) {
+    // Counted up front: merging a record into itself must not chase its own tail.
+    const int32_t count = other.mHistory.Count();
+    for (int32_t i = 0; i < count && mHistory.Count() < std::numeric_limits<int32_t>::max(); ++i) {
+        AppendHistoryEntry(other.mHistory[i]->Text());
+    }
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,87 @@
+#pragma once
+// The status record through which the library reports failure: an operation
+// returns false or null and the caller's record holds a code and a message.
+// Optionally it keeps the distinct messages set on it, in order.
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
+
+namespace vuvuvu {
+
+enum FbxErrorCode : int32_t {
+    eFbxSuccess = 0,
+    eFbxUnknownError = 1,
+    eFbxInsufficientMemory = 2,
+    eFbxInvalidParameter = 3,
+    eFbxIndexOutOfRange = 4,
+    eFbxInvalidPassword = 5,
+    eFbxUnsupportedFileVersion = 6,
+    eFbxInvalidFile = 7,
+    eFbxMalformedScene = 8,
+};
+
+class FbxErrorState {
+public:
+    // Formatted messages are cut to this many characters.
+    static constexpr int32_t kMaxMessageLength = 4096;
+
+    FbxErrorState() = default;
+    FbxErrorState(const FbxErrorState& other);
+    FbxErrorState& operator=(const FbxErrorState& other) {
+        Assign(other);
+        return *this;
+    }
+    ~FbxErrorState();
+
+    // Code, message, keep-history flag and a copy of the history; self-assignment
+    // changes nothing.
+    void Assign(const FbxErrorState& other);
+
+    // Success with an empty message and an empty history; the keep-history flag stays.
+    void Clear();
+
+    // Returns the previous flag; turning history off drops it.
+    bool SetKeepHistory(bool keep);
+
+    // Without history the record is cleared first. Codes 1 to 8 then get their
+    // default text; any other code sets nothing more.
+    void SetCodeDefault(int32_t code);
+
+    // The format is a printf format written in the code: texts read from a file
+    // are passed as arguments, never as the format. A null or empty format means
+    // SetCodeDefault(code).
+    void SetCodeAndMessage(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void SetCodeAndMessageV(int32_t code, const char* format, va_list args)
+        __attribute__((format(printf, 3, 0)));
+
+    // Takes the other's code and message only when this record holds success; the
+    // other's history, when it has one, is appended to this one's (turning it on).
+    void Merge(const FbxErrorState& other);
+
+    int32_t Code() const { return mCode; }
+    bool IsError() const { return mCode != eFbxSuccess; }
+    const FbxCharString& Message() const { return mMessage; }
+    const char* MessageText() const { return mMessage.Text(); }
+    bool KeepsHistory() const { return mKeepHistory; }
+    int32_t HistoryCount() const { return mHistory.Count(); }
+    // Null for an index outside the history.
+    const char* HistoryAt(int32_t i) const;
+
+    // The default text of codes 1 to 8, null for any other code.
+    static const char* DefaultText(int32_t code);
+
+private:
+    void ReleaseHistory();
+    void AppendHistoryEntry(const char* text);
+    void AppendHistoryCopies(const FbxErrorState& other);
+
+    int32_t mCode = eFbxSuccess;
+    FbxCharString mMessage;
+    bool mKeepHistory = false;
+    FbxDynArray<FbxCharString*> mHistory;
+};
+
+}  // namespace vuvuvu
