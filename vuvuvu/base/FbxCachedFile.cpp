@@ -1,9 +1,11 @@
 #include "vuvuvu/base/FbxCachedFile.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/platform/FbxPlatformText.h"
 
 namespace vuvuvu {
 
@@ -250,14 +252,12 @@ uint64_t FbxCachedFile::Write(const void* data, uint64_t count) {
 }
 
 bool FbxCachedFile::Printf(const char* format, ...) {
-    if (!mOpen) return false;
+    if (!mOpen || !format) return false;
     va_list arguments;
     va_start(arguments, format);
-    char* text = nullptr;
     uint64_t length = 0;
-    bool formatted = FormatToBlock(format, arguments, text, length);
+    char* text = platform::FormatAllocatedV(&length, format, arguments);
     va_end(arguments);
-    if (!formatted) return false;
     bool complete = length == 0 || FbxCachedFile::Write(text, length) == length;
     FbxFreeMemory(text);
     return complete;

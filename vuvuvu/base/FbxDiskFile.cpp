@@ -1,11 +1,13 @@
 #include "vuvuvu/base/FbxDiskFile.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/base/platform/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/FbxPlatformText.h"
 
 namespace vuvuvu {
 
@@ -97,8 +99,8 @@ char* FbxDiskFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
             buffer[stored++] = static_cast<char>(byte);
             byte = getc_unlocked(mFile);
         }
-        // The byte that ended the word stays unread; so does one that found no room.
-        if (byte != EOF && (std::isspace(byte) || stored == size - 1)) ungetc(byte, mFile);
+        // The byte that ended the word, or found no room, stays unread.
+        if (byte != EOF) ungetc(byte, mFile);
     } else {
         while (stored < size - 1) {
             int byte = getc_unlocked(mFile);
@@ -128,30 +130,13 @@ uint64_t FbxDiskFile::Write(const void* data, uint64_t count) {
     return std::fwrite(data, 1, count, mFile);
 }
 
-bool FbxDiskFile::FormatToBlock(const char* format, va_list arguments, char*& block, uint64_t& length) {
-    block = nullptr;
-    length = 0;
-    if (!format) return false;
-    va_list measuring;
-    va_copy(measuring, arguments);
-    int needed = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    if (needed < 0) return false;
-    block = static_cast<char*>(FbxAllocMemory(static_cast<size_t>(needed) + 1));
-    std::vsnprintf(block, static_cast<size_t>(needed) + 1, format, arguments);
-    length = static_cast<uint64_t>(needed);
-    return true;
-}
-
 bool FbxDiskFile::Printf(const char* format, ...) {
-    if (!mOpen) return false;
+    if (!mOpen || !format) return false;
     va_list arguments;
     va_start(arguments, format);
-    char* text = nullptr;
     uint64_t length = 0;
-    bool formatted = FormatToBlock(format, arguments, text, length);
+    char* text = platform::FormatAllocatedV(&length, format, arguments);
     va_end(arguments);
-    if (!formatted) return false;
     // Through Write, so a stream-backed file prints too.
     bool complete = length == 0 || FbxDiskFile::Write(text, length) == length;
     FbxFreeMemory(text);

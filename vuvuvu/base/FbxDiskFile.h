@@ -3,7 +3,6 @@
 // file opened by path, or a caller's FbxUserStream. Every operation on a closed file
 // returns 0, null or false and never throws.
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -72,10 +71,6 @@ public:
     int32_t HasError();
 
 protected:
-    // The formatted text in a heap block of the library (caller frees it); false when
-    // the format cannot be expanded.
-    static bool FormatToBlock(const char* format, va_list arguments, char*& block, uint64_t& length);
-
     std::FILE* mFile = nullptr;
     FbxUserStream* mStream = nullptr;  // borrowed
     bool mOpen = false;
