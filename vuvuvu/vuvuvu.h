@@ -10,3 +10,6 @@
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/fileio/FbxFieldFileCodec.h"
+#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/FbxMemoryFile.h"

@@ -1,0 +1,106 @@
+#include "vuvuvu/fileio/FbxMemoryFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu {
+namespace {
+
+TEST(FbxMemoryFile, ReadsSeeksAndStopsAtTheEnd) {
+    const char data[] = "0123456789";
+    FbxMemoryFile file(data, 10);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.OpenMode(), FbxDiskFile::kModeRead);
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, 4), 4u);
+    EXPECT_EQ(file.Read(buffer, 4), 4u);
+    EXPECT_FALSE(file.AtEnd());
+    EXPECT_EQ(file.Read(buffer, 4), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "89");
+    EXPECT_EQ(file.Read(buffer, 4), 0u);
+    EXPECT_TRUE(file.AtEnd());
+
+    struct SeekCase {
+        int64_t offset;
+        int32_t origin;
+        int64_t position;
+    };
+    const SeekCase seeks[] = {{-3, 2, 7}, {4, 0, 4}, {2, 1, 6}, {100, 0, 10}, {-100, 1, 0}, {5, 2, 10}};
+    for (const SeekCase& s : seeks) {
+        EXPECT_EQ(file.Seek(s.offset, s.origin), 0);
+        EXPECT_EQ(file.Tell(), s.position) << s.offset << " from " << s.origin;
+    }
+    file.Seek(-3, 2);
+    EXPECT_EQ(file.Read(buffer, 8), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "789");
+    EXPECT_EQ(file.Write("x", 1), 0u);
+    EXPECT_FALSE(file.Open("/tmp/x", 1));
+    EXPECT_FALSE(file.OpenMemory(nullptr, 3));
+
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.Read(buffer, 4), 0u);
+    EXPECT_EQ(file.Tell(), 0);
+}
+
+TEST(FbxMemoryFile, ReadLineKeepsTheNewlineAndRespectsTheSize) {
+    const char data[] = "ab\ncdefgh\nlast";
+    FbxMemoryFile file(data, int64_t(std::strlen(data)));
+    char line[8];
+    EXPECT_STREQ(file.ReadLine(line, 8), "ab\n");
+    EXPECT_STREQ(file.ReadLine(line, 5), "cdef");
+    EXPECT_STREQ(file.ReadLine(line, 8), "gh\n");
+    EXPECT_EQ(file.ReadLine(line, 1), nullptr);
+    EXPECT_STREQ(file.ReadLine(line, 8), "last");
+    EXPECT_EQ(file.ReadLine(line, 8), nullptr);
+}
+
+TEST(FbxMemoryWriteFile, OverwritesExtendsAndHandsOutItsBuffer) {
+    FbxMemoryWriteFile file;
+    EXPECT_FALSE(file.OpenMemory("abc", 3));
+    ASSERT_TRUE(file.OpenForWriting(FbxAllocMemory(1), 0));
+    EXPECT_EQ(file.OpenMode(), FbxDiskFile::kModeCreateReadWrite);
+    EXPECT_EQ(file.Write("ABCDE", 5), 5u);
+    EXPECT_EQ(file.Seek(2), 0);
+    EXPECT_EQ(file.Write("fghij", 5), 5u);
+    EXPECT_EQ(file.GetSize(), 7);
+    EXPECT_TRUE(file.Printf("-%d-", 42));
+    EXPECT_EQ(file.GetSize(), 11);
+
+    file.Seek(0);
+    char back[16] = {};
+    EXPECT_EQ(file.Read(back, 16), 11u);
+    EXPECT_STREQ(back, "ABfghij-42-");
+
+    void* taken = nullptr;
+    uint64_t size = 0;
+    file.GetMemoryBuffer(&taken, &size);
+    EXPECT_TRUE(file.Close());
+    ASSERT_EQ(size, 11u);
+    EXPECT_EQ(std::memcmp(taken, "ABfghij-42-", 11), 0);  // still valid after Close
+    FbxFreeMemory(taken);
+}
+
+TEST(FbxMemoryWriteFile, ManySmallWritesGrowGeometrically) {
+    FbxMemoryWriteFile file;
+    ASSERT_TRUE(file.OpenForWriting(FbxAllocMemory(1), 0));
+    int growths = 0;
+    int64_t capacity = file.Capacity();
+    for (int i = 0; i < 100000; ++i) {
+        ASSERT_EQ(file.Write("0123456789", 10), 10u);
+        if (file.Capacity() != capacity) {
+            ++growths;
+            capacity = file.Capacity();
+        }
+    }
+    EXPECT_EQ(file.GetSize(), 1000000);
+    EXPECT_LT(growths, 20);
+    // Not taken: the file frees its own buffer (checked by the leak sanitizer).
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,193 @@
+#include "vuvuvu/fileio/FbxFileChannel.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include "vuvuvu/base/FbxCachedFile.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/platform/FbxPlatformText.h"
+
+namespace vuvuvu {
+
+namespace {
+
+template <typename T, typename... Args>
+T* NewFileObject(Args... args) {
+    void* block = FbxAllocMemory(sizeof(T));
+    try {
+        return new (block) T(args...);
+    } catch (...) {
+        FbxFreeMemory(block);
+        throw;
+    }
+}
+
+void DestroyFileObject(FbxDiskFile* file) {
+    if (!file) return;
+    file->~FbxDiskFile();
+    FbxFreeMemory(file);
+}
+
+}  // namespace
+
+FbxFileChannel::FbxFileChannel(int64_t baseOffset, FbxFileChannel* parent, int32_t state, bool ownsParent)
+    : mBaseOffset(baseOffset), mParent(parent), mState(state), mOwnsParent(ownsParent) {}
+
+FbxFileChannel::~FbxFileChannel() {
+    if (mOwnsParent && mParent) {
+        mParent->~FbxFileChannel();
+        FbxFreeMemory(mParent);
+    }
+    if (mOwnsFile) DestroyFileObject(mFile);
+}
+
+FbxDiskFile* FbxFileChannel::RootFile() const {
+    const FbxFileChannel* channel = this;
+    while (channel->mParent) channel = channel->mParent;
+    return channel->mFile;
+}
+
+bool FbxFileChannel::RootIsOpen() const {
+    FbxDiskFile* file = RootFile();
+    return file && file->IsOpen();
+}
+
+int32_t FbxFileChannel::RootHasError() const {
+    FbxDiskFile* file = RootFile();
+    return file ? file->HasError() : 0;
+}
+
+void FbxFileChannel::RootClearError() {
+    if (FbxDiskFile* file = RootFile()) file->ClearError();
+}
+
+bool FbxFileChannel::OpenStream(FbxUserStream* stream, void* streamData, const char* modeText) {
+    bool opened;
+    if (mParent) {
+        opened = mParent->OpenStream(stream, streamData, modeText);
+    } else {
+        if (!mFile || !mOwnsFile) {
+            if (mOwnsFile) DestroyFileObject(mFile);
+            mFile = NewFileObject<FbxDiskFile>();
+            mOwnsFile = true;
+        }
+        opened = mFile->OpenStream(stream, streamData);
+    }
+    if (!opened) {
+        mState = kStateClosed;
+        return false;
+    }
+    Seek(0, 0);
+    mState = modeText && std::strchr(modeText, 'r') ? kStateReading : kStateStreamNoRead;
+    return true;
+}
+
+bool FbxFileChannel::Open(const char* path, int32_t mode, bool binary, int32_t cacheSizeKb) {
+    bool opened;
+    if (mParent) {
+        opened = mParent->Open(path, mode, binary, cacheSizeKb);
+    } else {
+        if (mOwnsFile) DestroyFileObject(mFile);
+        mFile = nullptr;
+        if (cacheSizeKb > 0) {
+            mFile = NewFileObject<FbxCachedFile>(uint64_t(cacheSizeKb) * 1024);
+        } else {
+            mFile = NewFileObject<FbxDiskFile>();
+        }
+        mOwnsFile = true;
+        opened = mFile->Open(path, mode, binary);
+    }
+    mState = !opened ? kStateClosed : mode == FbxDiskFile::kModeRead ? kStateReading : kStateWriting;
+    return opened;
+}
+
+bool FbxFileChannel::Attach(FbxDiskFile* file) {
+    if (mParent) {
+        mParent->Attach(file);
+        mState = mParent->mState;
+        return true;
+    }
+    if (mOwnsFile) DestroyFileObject(mFile);
+    mFile = file;
+    mOwnsFile = false;
+    int32_t mode = file ? file->OpenMode() : 0;
+    if (mode == FbxDiskFile::kModeRead) {
+        mState = kStateReading;
+    } else if (mode == FbxDiskFile::kModeCreate || mode == FbxDiskFile::kModeCreateReadWrite ||
+               mode == FbxDiskFile::kModeAppend) {
+        mState = kStateWriting;
+    } else {
+        mState = kStateClosed;
+    }
+    return true;
+}
+
+bool FbxFileChannel::Close() {
+    bool closed = true;
+    if (mParent) {
+        closed = mParent->Close();
+    } else if (mFile) {
+        closed = mFile->Close();
+    }
+    mState = kStateClosed;
+    return closed;
+}
+
+int FbxFileChannel::Seek(int64_t offset, int32_t origin) {
+    if (mParent) return mParent->Seek(offset, origin);
+    return mFile ? mFile->Seek(offset, origin) : -1;
+}
+
+int64_t FbxFileChannel::Tell() {
+    if (mParent) return mParent->Tell();
+    return mFile ? mFile->Tell() : 0;
+}
+
+uint64_t FbxFileChannel::Read(void* buffer, uint64_t size) {
+    if (mParent) return mParent->Read(buffer, size);
+    return mFile ? mFile->Read(buffer, size) : 0;
+}
+
+char* FbxFileChannel::ReadLine(char* buffer, int32_t size, bool skipWhiteSpace) {
+    if (mParent) return mParent->ReadLine(buffer, size, skipWhiteSpace);
+    return mFile ? mFile->ReadLine(buffer, size, skipWhiteSpace) : nullptr;
+}
+
+uint64_t FbxFileChannel::Write(const void* buffer, uint64_t size) {
+    if (mParent) return mParent->Write(buffer, size);
+    return mFile ? mFile->Write(buffer, size) : 0;
+}
+
+bool FbxFileChannel::Printf(const char* format, ...) {
+    if (!RootIsOpen() || !format) return false;
+    va_list arguments;
+    va_start(arguments, format);
+    uint64_t length = 0;
+    char* text = platform::FormatAllocatedV(&length, format, arguments);
+    va_end(arguments);
+    bool written = length == 0 || Write(text, length) == length;
+    FbxFreeMemory(text);
+    return written;
+}
+
+bool FbxFileChannel::Truncate(int64_t size) {
+    if (mParent) return mParent->Truncate(size);
+    return mFile && mFile->Truncate(size);
+}
+
+bool FbxFileChannel::AtEnd() {
+    if (mParent) return mParent->AtEnd();
+    return mFile && mFile->AtEnd();
+}
+
+int64_t FbxFileChannel::GetSize() {
+    if (mParent) return mParent->GetSize();
+    return mFile ? mFile->GetSize() : 0;
+}
+
+void FbxFileChannel::GetMemoryBuffer(void** data, uint64_t* size) {
+    if (mFile) mFile->GetMemoryBuffer(data, size);
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,67 @@
+#pragma once
+// The chain through which a field file moves its bytes: a root channel holding the
+// file object, optionally with a cipher channel (or, for the checksum pass, a CRC
+// channel) on top. A channel with a parent forwards to it; the root forwards to its
+// file. Ownership runs downwards only.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDiskFile.h"
+
+namespace vuvuvu {
+
+class FbxUserStream;
+
+class FbxFileChannel {
+public:
+    static constexpr int32_t kStateClosed = 0;
+    static constexpr int32_t kStateReading = 1;
+    static constexpr int32_t kStateStreamNoRead = 2;
+    static constexpr int32_t kStateWriting = 3;
+
+    FbxFileChannel(int64_t baseOffset = 0, FbxFileChannel* parent = nullptr, int32_t state = kStateClosed,
+                   bool ownsParent = false);
+    virtual ~FbxFileChannel();
+    FbxFileChannel(const FbxFileChannel&) = delete;
+    FbxFileChannel& operator=(const FbxFileChannel&) = delete;
+
+    virtual bool OpenStream(FbxUserStream* stream, void* streamData, const char* modeText);
+    // Mode as FbxDiskFile; a cache size above 0 (in KB) reads through an FbxCachedFile.
+    virtual bool Open(const char* path, int32_t mode, bool binary = true, int32_t cacheSizeKb = 0);
+    virtual bool Close();
+    // origin: 0 start, 1 current, 2 end; 0 on success.
+    virtual int Seek(int64_t offset, int32_t origin = 0);
+    virtual int64_t Tell();
+    virtual uint64_t Read(void* buffer, uint64_t size);
+    virtual char* ReadLine(char* buffer, int32_t size, bool skipWhiteSpace = false);
+    virtual uint64_t Write(const void* buffer, uint64_t size);
+    // Writes through this channel's own Write; true when every byte was written.
+    virtual bool Printf(const char* format, ...) VUVUVU_PRINTF_FORMAT(2, 3);
+    virtual bool Truncate(int64_t size);
+    virtual bool AtEnd();
+    virtual int64_t GetSize();
+    virtual void GetMemoryBuffer(void** data, uint64_t* size);
+
+    // Uses a file object the caller already opened, without owning it.
+    bool Attach(FbxDiskFile* file);
+    bool RootIsOpen() const;
+    int32_t RootHasError() const;
+    void RootClearError();
+
+    int32_t State() const { return mState; }
+    int64_t BaseOffset() const { return mBaseOffset; }
+    FbxFileChannel* Parent() const { return mParent; }
+    FbxDiskFile* File() const { return mFile; }
+
+protected:
+    FbxDiskFile* RootFile() const;
+
+    int64_t mBaseOffset;
+    FbxFileChannel* mParent;
+    int32_t mState;
+    FbxDiskFile* mFile = nullptr;
+    bool mOwnsParent;
+    bool mOwnsFile = true;
+};
+
+}  // namespace vuvuvu

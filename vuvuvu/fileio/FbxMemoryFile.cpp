@@ -1,0 +1,179 @@
+#include "vuvuvu/fileio/FbxMemoryFile.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/platform/FbxPlatformText.h"
+
+namespace vuvuvu {
+
+namespace {
+
+constexpr int64_t kMinimumCapacity = 256;
+
+}  // namespace
+
+FbxMemoryFile::~FbxMemoryFile() {
+    FbxMemoryFile::Close();
+}
+
+bool FbxMemoryFile::OpenStream(FbxUserStream*, void*) {
+    return false;
+}
+
+bool FbxMemoryFile::Open(const char*, int32_t, bool) {
+    return false;
+}
+
+bool FbxMemoryFile::OpenMemory(const void* data, int64_t size) {
+    if (!data || size < 0) return false;
+    mData = static_cast<const char*>(data);
+    mSize = size;
+    mPosition = 0;
+    mOpen = true;
+    mMode = kModeRead;
+    return true;
+}
+
+bool FbxMemoryFile::Close() {
+    if (mOpen) {
+        mData = nullptr;
+        mSize = 0;
+        mPosition = 0;
+        mOpen = false;
+        mMode = 0;
+    }
+    return true;
+}
+
+int FbxMemoryFile::Seek(int64_t offset, int32_t origin) {
+    if (!mOpen) return -1;
+    int64_t base = origin == 1 ? mPosition : origin == 2 ? mSize : 0;
+    int64_t target = offset > 0 && base > INT64_MAX - offset ? mSize : base + offset;
+    mPosition = std::clamp<int64_t>(target, 0, mSize);
+    return 0;
+}
+
+int64_t FbxMemoryFile::Tell() {
+    return mOpen ? mPosition : 0;
+}
+
+uint64_t FbxMemoryFile::Read(void* buffer, uint64_t count) {
+    if (!mOpen || !buffer) return 0;
+    uint64_t n = std::min<uint64_t>(count, uint64_t(mSize - mPosition));
+    if (n) std::memcpy(buffer, mData + mPosition, n);
+    mPosition += int64_t(n);
+    return n;
+}
+
+char* FbxMemoryFile::ReadLine(char* buffer, int32_t size, bool) {
+    if (!mOpen || !buffer || size < 2 || mPosition >= mSize) return nullptr;
+    int32_t n = 0;
+    while (n < size - 1 && mPosition < mSize) {
+        char ch = mData[mPosition++];
+        buffer[n++] = ch;
+        if (ch == '\n') break;
+    }
+    buffer[n] = '\0';
+    return buffer;
+}
+
+uint64_t FbxMemoryFile::Write(const void*, uint64_t) {
+    return 0;
+}
+
+bool FbxMemoryFile::Printf(const char*, ...) {
+    return false;
+}
+
+bool FbxMemoryFile::Truncate(int64_t) {
+    return false;
+}
+
+bool FbxMemoryFile::AtEnd() {
+    return mPosition >= mSize;
+}
+
+int64_t FbxMemoryFile::GetSize() {
+    return mSize;
+}
+
+void FbxMemoryFile::GetMemoryBuffer(void**, uint64_t*) {}
+
+FbxMemoryWriteFile::~FbxMemoryWriteFile() {
+    // A buffer nobody took is ours to free; one handed out belongs to its taker.
+    if (!mHandedOut && mBuffer) FbxFreeMemory(mBuffer);
+    mBuffer = nullptr;
+}
+
+bool FbxMemoryWriteFile::OpenMemory(const void*, int64_t) {
+    return false;
+}
+
+bool FbxMemoryWriteFile::OpenForWriting(void* initialBuffer, int64_t size) {
+    if (!FbxMemoryFile::OpenMemory(initialBuffer, size)) return false;
+    if (!mHandedOut && mBuffer && mBuffer != initialBuffer) FbxFreeMemory(mBuffer);
+    mBuffer = static_cast<char*>(initialBuffer);
+    mCapacity = size;
+    mHandedOut = false;
+    mMode = kModeCreateReadWrite;
+    return true;
+}
+
+bool FbxMemoryWriteFile::Close() {
+    if (mOpen) {
+        if (!mHandedOut && mBuffer) FbxFreeMemory(mBuffer);
+        mBuffer = nullptr;
+        mCapacity = 0;
+        mHandedOut = false;
+    }
+    return FbxMemoryFile::Close();
+}
+
+uint64_t FbxMemoryWriteFile::Write(const void* data, uint64_t count) {
+    if (!mOpen || !data) return 0;
+    if (count == 0) return 0;
+    if (count > uint64_t(INT64_MAX - mPosition)) return 0;
+    int64_t end = mPosition + int64_t(count);
+    if (end > mCapacity) {
+        // Geometric growth keeps many small writes linear in total.
+        int64_t capacity = std::max({end, mCapacity > INT64_MAX / 2 ? end : mCapacity * 2, kMinimumCapacity});
+        void* grown;
+        try {
+            grown = FbxReallocMemory(mBuffer, uint64_t(capacity));
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        mBuffer = static_cast<char*>(grown);
+        mData = mBuffer;
+        mCapacity = capacity;
+    }
+    std::memcpy(mBuffer + mPosition, data, count);
+    mPosition = end;
+    mSize = std::max(mSize, end);
+    return count;
+}
+
+bool FbxMemoryWriteFile::Printf(const char* format, ...) {
+    if (!mOpen || !format) return false;
+    va_list arguments;
+    va_start(arguments, format);
+    uint64_t length = 0;
+    char* block = platform::FormatAllocatedV(&length, format, arguments);
+    va_end(arguments);
+    bool written = length == 0 || Write(block, length) == length;
+    FbxFreeMemory(block);
+    return written;
+}
+
+void FbxMemoryWriteFile::GetMemoryBuffer(void** data, uint64_t* size) {
+    if (!data || !size) return;
+    *data = mBuffer;
+    *size = uint64_t(mSize);
+    mHandedOut = true;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,64 @@
+#pragma once
+// File objects over memory, for code written against FbxDiskFile: FbxMemoryFile reads
+// a caller's block; FbxMemoryWriteFile collects written bytes in a buffer of its own
+// that GetMemoryBuffer hands out (the taker frees it with FbxFreeMemory).
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDiskFile.h"
+
+namespace vuvuvu {
+
+class FbxMemoryFile : public FbxDiskFile {
+public:
+    FbxMemoryFile() = default;
+    FbxMemoryFile(const void* data, int64_t size) { OpenMemory(data, size); }
+    ~FbxMemoryFile() override;
+
+    bool OpenStream(FbxUserStream* stream, void* streamData) override;
+    bool Open(const char* path, int32_t mode, bool byteMode = true) override;
+    bool Close() override;
+    int Seek(int64_t offset, int32_t origin = 0) override;
+    int64_t Tell() override;
+    uint64_t Read(void* buffer, uint64_t count) override;
+    char* ReadLine(char* buffer, int32_t size, bool wordMode = false) override;
+    // Read-only: nothing is written.
+    uint64_t Write(const void* data, uint64_t count) override;
+    bool Printf(const char* format, ...) override VUVUVU_PRINTF_FORMAT(2, 3);
+    bool Truncate(int64_t size) override;
+    bool AtEnd() override;
+    int64_t GetSize() override;
+    void GetMemoryBuffer(void** data, uint64_t* size) override;
+
+    // The data is borrowed, not copied. Null data fails.
+    virtual bool OpenMemory(const void* data, int64_t size);
+
+protected:
+    const char* mData = nullptr;
+    int64_t mSize = 0;
+    int64_t mPosition = 0;
+};
+
+class FbxMemoryWriteFile : public FbxMemoryFile {
+public:
+    FbxMemoryWriteFile() = default;
+    ~FbxMemoryWriteFile() override;
+
+    // Takes over a block from FbxAllocMemory holding size bytes; writes grow it.
+    bool OpenForWriting(void* initialBuffer, int64_t size);
+    bool Close() override;
+    uint64_t Write(const void* data, uint64_t count) override;
+    bool Printf(const char* format, ...) override VUVUVU_PRINTF_FORMAT(2, 3);
+    // Hands the buffer and the size to the caller, who frees the buffer from then on.
+    void GetMemoryBuffer(void** data, uint64_t* size) override;
+    bool OpenMemory(const void* data, int64_t size) override;
+
+    int64_t Capacity() const { return mCapacity; }
+
+private:
+    char* mBuffer = nullptr;
+    int64_t mCapacity = 0;
+    bool mHandedOut = false;
+};
+
+}  // namespace vuvuvu
