@@ -9,6 +9,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fileio/FbxFieldFileCodec.h"
 #include "vuvuvu/fileio/FbxFileChannel.h"

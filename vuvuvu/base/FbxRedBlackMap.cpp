@@ -1,0 +1,228 @@
+#include "vuvuvu/base/FbxRedBlackMap.h"
+
+#include <limits>
+
+namespace vuvuvu::rbtree_detail {
+namespace {
+
+using Links = FbxRedBlackLinks;
+
+// A missing child counts as black.
+bool IsRed(const Links* node) {
+    return node && node->IsRed();
+}
+void MakeBlack(Links* node) {
+    node->flags = (node->flags & ~2u) | 1u;
+}
+void MakeRed(Links* node) {
+    node->flags &= ~3u;
+}
+
+void ReplaceInParent(Links*& root, Links* old, Links* replacement) {
+    Links* parent = old->parent;
+    if (!parent) {
+        root = replacement;
+    } else if (parent->left == old) {
+        parent->left = replacement;
+    } else {
+        parent->right = replacement;
+    }
+    if (replacement) replacement->parent = parent;
+}
+
+void RotateLeft(Links*& root, Links* node) {
+    Links* pivot = node->right;
+    node->right = pivot->left;
+    if (pivot->left) pivot->left->parent = node;
+    ReplaceInParent(root, node, pivot);
+    pivot->left = node;
+    node->parent = pivot;
+}
+
+void RotateRight(Links*& root, Links* node) {
+    Links* pivot = node->left;
+    node->left = pivot->right;
+    if (pivot->right) pivot->right->parent = node;
+    ReplaceInParent(root, node, pivot);
+    pivot->right = node;
+    node->parent = pivot;
+}
+
+// The child may be null, so its parent is passed explicitly.
+void RebalanceAfterErase(Links*& root, Links* parent, Links* child) {
+    while (parent && !IsRed(child)) {
+        if (child == parent->left) {
+            Links* sibling = parent->right;
+            if (IsRed(sibling)) {
+                MakeBlack(sibling);
+                MakeRed(parent);
+                RotateLeft(root, parent);
+                sibling = parent->right;
+            }
+            if (!IsRed(sibling->left) && !IsRed(sibling->right)) {
+                MakeRed(sibling);
+                child = parent;
+                parent = child->parent;
+                continue;
+            }
+            if (!IsRed(sibling->right)) {
+                MakeBlack(sibling->left);
+                MakeRed(sibling);
+                RotateRight(root, sibling);
+                sibling = parent->right;
+            }
+            sibling->flags = (sibling->flags & ~3u) | (parent->flags & 3u);
+            MakeBlack(parent);
+            MakeBlack(sibling->right);
+            RotateLeft(root, parent);
+        } else {
+            Links* sibling = parent->left;
+            if (IsRed(sibling)) {
+                MakeBlack(sibling);
+                MakeRed(parent);
+                RotateRight(root, parent);
+                sibling = parent->left;
+            }
+            if (!IsRed(sibling->left) && !IsRed(sibling->right)) {
+                MakeRed(sibling);
+                child = parent;
+                parent = child->parent;
+                continue;
+            }
+            if (!IsRed(sibling->left)) {
+                MakeBlack(sibling->right);
+                MakeRed(sibling);
+                RotateLeft(root, sibling);
+                sibling = parent->left;
+            }
+            sibling->flags = (sibling->flags & ~3u) | (parent->flags & 3u);
+            MakeBlack(parent);
+            MakeBlack(sibling->left);
+            RotateRight(root, parent);
+        }
+        child = root;
+        break;
+    }
+    // A red node reached by moving up absorbs the missing black.
+    if (child) MakeBlack(child);
+    if (root) MakeBlack(root);
+}
+
+}  // namespace
+
+void RebalanceAfterInsert(Links*& root, Links* node) {
+    // A red parent is never the root, so the grandparent exists.
+    while (node->parent && IsRed(node->parent)) {
+        Links* parent = node->parent;
+        Links* grandparent = parent->parent;
+        if (parent == grandparent->left) {
+            Links* uncle = grandparent->right;
+            if (IsRed(uncle)) {
+                MakeBlack(parent);
+                MakeBlack(uncle);
+                MakeRed(grandparent);
+                node = grandparent;
+                continue;
+            }
+            if (node == parent->right) {
+                RotateLeft(root, parent);
+                node = parent;
+                parent = node->parent;
+            }
+            MakeBlack(parent);
+            MakeRed(grandparent);
+            RotateRight(root, grandparent);
+        } else {
+            Links* uncle = grandparent->left;
+            if (IsRed(uncle)) {
+                MakeBlack(parent);
+                MakeBlack(uncle);
+                MakeRed(grandparent);
+                node = grandparent;
+                continue;
+            }
+            if (node == parent->left) {
+                RotateRight(root, parent);
+                node = parent;
+                parent = node->parent;
+            }
+            MakeBlack(parent);
+            MakeRed(grandparent);
+            RotateLeft(root, grandparent);
+        }
+        break;
+    }
+    MakeBlack(root);
+}
+
+void Unlink(Links*& root, Links* node) {
+    Links* child;
+    Links* parent;
+    bool removedBlack;
+    if (!node->left || !node->right) {
+        child = node->left ? node->left : node->right;
+        parent = node->parent;
+        removedBlack = !node->IsRed();
+        ReplaceInParent(root, node, child);
+    } else {
+        // The successor has no left child: it leaves its own place first, then
+        // takes the removed node's place and colour.
+        Links* successor = Leftmost(node->right);
+        removedBlack = !successor->IsRed();
+        child = successor->right;
+        if (successor->parent == node) {
+            parent = successor;
+        } else {
+            parent = successor->parent;
+            ReplaceInParent(root, successor, child);
+            successor->right = node->right;
+            successor->right->parent = successor;
+        }
+        ReplaceInParent(root, node, successor);
+        successor->left = node->left;
+        successor->left->parent = successor;
+        successor->flags = (successor->flags & ~3u) | (node->flags & 3u);
+    }
+    if (removedBlack) RebalanceAfterErase(root, parent, child);
+    node->parent = nullptr;
+    node->left = nullptr;
+    node->right = nullptr;
+}
+
+Links* Leftmost(Links* node) {
+    if (!node) return nullptr;
+    while (node->left) node = node->left;
+    return node;
+}
+
+Links* Rightmost(Links* node) {
+    if (!node) return nullptr;
+    while (node->right) node = node->right;
+    return node;
+}
+
+Links* Successor(Links* node) {
+    if (node->right) return Leftmost(node->right);
+    Links* parent = node->parent;
+    while (parent && node == parent->right) {
+        node = parent;
+        parent = parent->parent;
+    }
+    return parent;
+}
+
+Links* Predecessor(Links* node) {
+    if (node->left) return Rightmost(node->left);
+    Links* parent = node->parent;
+    while (parent && node == parent->left) {
+        node = parent;
+        parent = parent->parent;
+    }
+    return parent;
+}
+
+void CheckRoomForOneMore(int32_t count) {
+    if (count == std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
+}
+
+}  // namespace vuvuvu::rbtree_detail
