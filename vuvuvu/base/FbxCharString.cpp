@@ -94,6 +94,18 @@ size_t ClampStart(int32_t start, size_t length) {
     return unsignedStart > length ? length : unsignedStart;
 }
 
+// A one-pointer heap block holding a string built from source.
+template <typename Source>
+FbxCharString* NewHeapString(const Source& source) {
+    void* memory = FbxAllocMemory(sizeof(FbxCharString));
+    try {
+        return new (memory) FbxCharString(source);
+    } catch (...) {
+        FbxFreeMemory(memory);
+        throw;
+    }
+}
+
 int32_t IndexIn(const char* text, const char* hit) {
     return hit ? static_cast<int32_t>(hit - text) : -1;
 }
@@ -605,23 +617,11 @@ void FbxCharString::FreeBuffer() {
 }
 
 FbxCharString* FbxCharString::NewCopy(const FbxCharString& other) {
-    void* memory = FbxAllocMemory(sizeof(FbxCharString));
-    try {
-        return new (memory) FbxCharString(other);
-    } catch (...) {
-        FbxFreeMemory(memory);
-        throw;
-    }
+    return NewHeapString(other);
 }
 
 FbxCharString* FbxCharString::NewFromText(const char* text) {
-    void* memory = FbxAllocMemory(sizeof(FbxCharString));
-    try {
-        return new (memory) FbxCharString(text);
-    } catch (...) {
-        FbxFreeMemory(memory);
-        throw;
-    }
+    return NewHeapString(text);
 }
 
 void FbxCharString::DeleteHeapString(FbxCharString* heapString) {
