@@ -1,0 +1,32 @@
+#pragma once
+// Threads, the recursive mutex and yielding, standing in for the Windows kernel's
+// threads, critical sections and Sleep. Internal to the library.
+
+#include <cstdint>
+
+namespace vuvuvu::platform {
+
+// A mutex that the thread holding it may take again (as a critical section).
+// Created through FbxAllocMemory; throws std::bad_alloc when out of memory.
+struct RecursiveMutex;
+RecursiveMutex* CreateRecursiveMutex();
+void DestroyRecursiveMutex(RecursiveMutex* mutex);
+void LockRecursiveMutex(RecursiveMutex* mutex);
+void UnlockRecursiveMutex(RecursiveMutex* mutex);
+
+// Gives the rest of the time slice to another ready thread (Sleep(0)).
+void YieldProcessor();
+void SleepMilliseconds(uint32_t milliseconds);
+
+// A thread that runs function(data) once. A thread started suspended waits at a
+// gate before calling the function. Null when the thread cannot be created.
+struct Thread;
+using ThreadFunction = void (*)(void* data);
+Thread* StartThread(ThreadFunction function, void* data, bool startSuspended);
+
+// Waits for the thread to end and frees its record; never terminates it. A
+// thread still at its gate is let through first: it runs the function when
+// runIfSuspended is set and otherwise ends without calling it.
+void JoinThread(Thread* thread, bool runIfSuspended);
+
+}  // namespace vuvuvu::platform
