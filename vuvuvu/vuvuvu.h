@@ -13,6 +13,7 @@
 #include "vuvuvu/base/FbxMutex.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/base/FbxSpinLock.h"
+#include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/base/FbxWorkerThread.h"
 #include "vuvuvu/fileio/FbxFieldFileCodec.h"
