@@ -1,0 +1,54 @@
+#pragma once
+// Enciphers everything from its base offset on, in independent 16-byte blocks. One
+// block is kept in memory; blocks are written back lazily, when another block is
+// written or the channel is closed, so a last partial block is stored whole.
+
+#include <cstdint>
+
+#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/FbxTwofishCipher.h"
+
+namespace vuvuvu {
+
+class FbxCipherFileChannel : public FbxFileChannel {
+public:
+    static constexpr int64_t kBlockBytes = 16;
+
+    FbxCipherFileChannel(const unsigned char key[16], int64_t baseOffset, FbxFileChannel* parent,
+                         int32_t state, bool ownsParent);
+
+    bool Open(const char* path, int32_t mode, bool binary = true, int32_t cacheSizeKb = 0) override;
+    bool Close() override;
+    int Seek(int64_t offset, int32_t origin = 0) override;
+    int64_t Tell() override;
+    uint64_t Read(void* buffer, uint64_t size) override;
+    // Whatever was read before the end is returned, terminated.
+    char* ReadLine(char* buffer, int32_t size, bool skipWhiteSpace = false) override;
+    uint64_t Write(const void* buffer, uint64_t size) override;
+    bool Truncate(int64_t size) override;
+    bool AtEnd() override;
+    int64_t GetSize() override;
+    void GetMemoryBuffer(void** data, uint64_t* size) override;
+
+    int64_t LastBlock() const { return mLastBlock; }
+
+private:
+    enum Transfer : int32_t { kNone = 0, kRead = 1, kWritten = 3 };
+
+    void ComputeLastBlock();
+    void LoadBlock(int64_t block);
+    uint64_t StoreBlock(int64_t block);
+
+    int32_t mLastTransfer = kNone;
+    int64_t mPosition;
+    int64_t mCurrentBlock = -1;
+    int64_t mLastTransferredBlock = -1;
+    int64_t mLastBlock = -1;
+    // The held block has bytes not yet stored.
+    bool mDirty = false;
+    unsigned char mPlain[kBlockBytes] = {};
+    unsigned char mCipher[kBlockBytes] = {};
+    FbxTwofishCipher mTwofish;
+};
+
+}  // namespace vuvuvu
