@@ -1,7 +1,6 @@
 #pragma once
 // The whole public API of the scene library.
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxAtomic.h"
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxCachedFile.h"
@@ -9,19 +8,13 @@
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxEuler.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxMutex.h"
-#include "vuvuvu/base/FbxQuat.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/base/FbxSpinLock.h"
 #include "vuvuvu/base/FbxTextList.h"
-#include "vuvuvu/base/FbxTimeMode.h"
-#include "vuvuvu/base/FbxTimeValue.h"
-#include "vuvuvu/base/FbxTimecode.h"
 #include "vuvuvu/base/FbxUserStream.h"
-#include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/base/FbxWorkerThread.h"
 #include "vuvuvu/fileio/FbxCipherFileChannel.h"
 #include "vuvuvu/fileio/FbxCrcFileChannel.h"
