@@ -1,6 +1,7 @@
 #pragma once
 // The whole public API of the scene library.
 
+#include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxAtomic.h"
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxCachedFile.h"
@@ -9,17 +10,20 @@
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxEuler.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxMutex.h"
 #include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/base/FbxQuat.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/base/FbxSortedPointerMap.h"
 #include "vuvuvu/base/FbxSortedTableSupport.h"
 #include "vuvuvu/base/FbxSpinLock.h"
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/base/FbxWorkerThread.h"
 #include "vuvuvu/fileio/FbxCipherFileChannel.h"
 #include "vuvuvu/fileio/FbxCrcFileChannel.h"
