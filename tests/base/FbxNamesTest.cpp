@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vuvuvu/base/FbxNamePairRegistry.h"
+#include "vuvuvu/base/FbxNamePool.h"
+#include "vuvuvu/base/FbxNameRecord.h"
+#include "vuvuvu/base/FbxTextList.h"
+
+namespace vuvuvu {
+namespace {
+
+TEST(FbxNameRecordTest, SplitNamespaceGivesPartsLastFirst) {
+    const struct {
+        const char* prefix;
+        char separator;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"a:b:c", ':', {"c", "b", "a"}},
+        {"a:", ':', {"", "a"}},
+        {":a", ':', {"a", ""}},
+        {"ns", ':', {"ns"}},
+        {"", ':', {}},
+        {nullptr, ':', {}},
+        {"a::b", ':', {"b", "", "a"}},
+        {"x|y", '|', {"y", "x"}},
+        {"a:b", '\0', {"a:b"}},
+    };
+    for (const auto& c : cases) {
+        FbxNameRecord record("node");
+        record.SetNamespace(c.prefix);
+        FbxDynArray<FbxCharString*> parts;
+        parts.Append(FbxCharString::NewFromText("left over"));
+        record.SplitNamespace(parts, c.separator);
+        std::vector<std::string> got;
+        for (const FbxCharString* part : parts) got.emplace_back(part->Text());
+        EXPECT_EQ(got, c.parts) << (c.prefix ? c.prefix : "null");
+        EXPECT_EQ(parts.IsNull(), c.parts.empty());
+        FbxTextList::FreeItemArray(parts);
+    }
+}
+
+TEST(FbxNameRecordTest, CopyingTakesNamesAndAssignTakesAll) {
+    FbxNameRecord source("Cube");
+    source.SetCurrentName("Cube renamed");
+    source.SetNamespace("ns");
+    source.SetSpareText("spare");
+
+    FbxNameRecord copy;
+    copy.SetNamespace("old");
+    copy.CopyConstructNames(source);
+    FbxNameRecord assigned;
+    assigned.Assign(source);
+    const struct {
+        const FbxNameRecord* record;
+        const char* spare;
+        const char* space;
+    } cases[] = {{&copy, "", ""}, {&assigned, "spare", "ns"}};
+    for (const auto& c : cases) {
+        EXPECT_STREQ(c.record->InitialNameText(), "Cube");
+        EXPECT_STREQ(c.record->CurrentNameText(), "Cube renamed");
+        EXPECT_STREQ(c.record->SpareText(), c.spare);
+        EXPECT_STREQ(c.record->NamespaceText(), c.space);
+    }
+    copy.SetCurrentName(nullptr);
+    EXPECT_STREQ(copy.CurrentNameText(), "");
+}
+
+TEST(FbxNamePoolTest, EqualNamesShareOneHandleWhileThePoolExists) {
+    FbxNamePool::Destroy();
+    FbxPooledName handle;
+    FbxNamePool::Intern(handle, "Visibility");
+    EXPECT_TRUE(handle.IsNull()) << "no pool yet";
+
+    FbxNamePool::Create();
+    FbxNamePool::Create();  // a second manager leaves the pool as it is
+    FbxPooledName first, second, lower, empty, none;
+    FbxNamePool::Intern(first, "Visibility");
+    FbxNamePool::Intern(second, std::string("Visibility").c_str());
+    FbxNamePool::Intern(lower, "visibility");
+    FbxNamePool::Intern(empty, nullptr);
+    FbxNamePool::InternNonNull(none, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(first == lower);
+    EXPECT_STREQ(first.Text(), "Visibility");
+    EXPECT_STREQ(empty.Text(), "");
+    EXPECT_TRUE(none.IsNull());
+    EXPECT_EQ(none.Text(), nullptr);
+    EXPECT_EQ(FbxNamePool::Count(), 3);
+
+    FbxPooledName copy;
+    copy.Assign(first);
+    EXPECT_EQ(copy, first);
+    copy.InitNull();
+    EXPECT_TRUE(copy.IsNull());
+
+    FbxNamePool::Destroy();
+    FbxNamePool::Intern(handle, "Visibility");
+    FbxNamePool::InternNonNull(copy, "Visibility");
+    EXPECT_TRUE(handle.IsNull());
+    EXPECT_TRUE(copy.IsNull());
+    EXPECT_FALSE(FbxNamePool::Exists());
+}
+
+TEST(FbxNamePairRegistryTest, IdsFollowFirstRequest) {
+    FbxNamePairRegistry registry;
+    const struct {
+        const char* text;
+        const char* name;
+        int32_t id;
+    } requests[] = {
+        {"map1", "UVMapName", 1}, {"map2", "UVMapName", 2}, {"map1", "UVMapName", 1},
+        {"UVMapName", "map1", 3}, {nullptr, nullptr, 4},    {"", "", 4},
+        {"map2", "Other", 5},     {"map2", "UVMapName", 2},
+    };
+    for (const auto& r : requests) EXPECT_EQ(registry.FindOrAdd(r.text, r.name), r.id);
+    EXPECT_EQ(registry.Count(), 5);
+
+    int32_t id = 0;
+    const int32_t firstId = FbxNamePairRegistry::IdOf(id, "process", "UVMapName");
+    EXPECT_EQ(id, firstId);
+    EXPECT_EQ(FbxNamePairRegistry::IdOf(id, "process", "UVMapName"), firstId);
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,66 @@
+#include "vuvuvu/base/FbxNameRecord.h"
+
+#include "vuvuvu/base/FbxTextList.h"
+
+namespace vuvuvu {
+namespace {
+
+void AppendHeapString(FbxDynArray<FbxCharString*>& parts, const FbxCharString& text) {
+    FbxCharString* part = FbxCharString::NewCopy(text);
+    try {
+        parts.Append(part);
+    } catch (...) {
+        FbxCharString::DeleteHeapString(part);
+        throw;
+    }
+}
+
+}  // namespace
+
+FbxNameRecord::FbxNameRecord(const char* name) {
+    SetInitialAndCurrentName(name);
+}
+
+void FbxNameRecord::CopyConstructNames(const FbxNameRecord& other) {
+    if (this == &other) return;
+    mSpare.Clear();
+    mInitialName.Assign(other.mInitialName);
+    mCurrentName.Assign(other.mCurrentName);
+    mNamespace.Clear();
+}
+
+void FbxNameRecord::Assign(const FbxNameRecord& other) {
+    if (this == &other) return;
+    mSpare.Assign(other.mSpare);
+    mInitialName.Assign(other.mInitialName);
+    mCurrentName.Assign(other.mCurrentName);
+    mNamespace.Assign(other.mNamespace);
+}
+
+void FbxNameRecord::SetInitialAndCurrentName(const char* text) {
+    mInitialName.AssignText(text);
+    mCurrentName.AssignText(text);
+}
+
+void FbxNameRecord::SplitNamespace(FbxDynArray<FbxCharString*>& partsOut, char separator) const {
+    FbxTextList::FreeItemArray(partsOut);
+    if (mNamespace.IsEmpty()) return;
+    FbxCharString rest(mNamespace);
+    // A NUL separator would be found at the end of the text for ever.
+    if (separator == '\0') {
+        AppendHeapString(partsOut, rest);
+        return;
+    }
+    try {
+        for (int32_t at = rest.LastIndexOfChar(separator); at >= 0; at = rest.LastIndexOfChar(separator)) {
+            AppendHeapString(partsOut, rest.SliceFrom(at + 1));
+            rest = rest.HeadChars(at);
+        }
+        AppendHeapString(partsOut, rest);
+    } catch (...) {
+        FbxTextList::FreeItemArray(partsOut);
+        throw;
+    }
+}
+
+}  // namespace vuvuvu
