@@ -4,6 +4,7 @@
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxAtomic.h"
 #include "vuvuvu/base/FbxBase64.h"
+#include "vuvuvu/base/FbxBlockPool.h"
 #include "vuvuvu/base/FbxCachedFile.h"
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDirectoryScan.h"
