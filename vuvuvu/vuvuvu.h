@@ -29,6 +29,7 @@
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/base/FbxWorkerThread.h"
+#include "vuvuvu/base/FbxXmlTreeVisit.h"
 #include "vuvuvu/fileio/FbxCipherFileChannel.h"
 #include "vuvuvu/fileio/FbxCrcFileChannel.h"
 #include "vuvuvu/fileio/FbxFieldFileCodec.h"

@@ -1,0 +1,22 @@
+#include "vuvuvu/base/FbxXmlTreeVisit.h"
+
+#include <libxml/tree.h>
+
+namespace vuvuvu {
+
+void FbxXmlTreeVisit(xmlNode* node, FbxXmlVisitor visitor, void* context) {
+    if (!node) return;
+    xmlNode* const top = node;
+    for (;;) {
+        if (visitor(node, context) && node->children) {
+            node = node->children;
+            continue;
+        }
+        // Climb until a node with a next sibling, without leaving the subtree.
+        while (node != top && !node->next) node = node->parent;
+        if (node == top) return;
+        node = node->next;
+    }
+}
+
+}  // namespace vuvuvu
