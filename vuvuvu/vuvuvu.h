@@ -15,6 +15,8 @@
 #include "vuvuvu/base/FbxEuler.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/FbxLocalizationTable.h"
+#include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxMutex.h"
 #include "vuvuvu/base/FbxNamePairRegistry.h"
