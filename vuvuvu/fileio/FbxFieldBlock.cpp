@@ -1,0 +1,222 @@
+#include "vuvuvu/fileio/FbxFieldBlock.h"
+
+#include <cstring>
+#include <new>
+
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fileio/FbxFieldValues.h"
+#include "vuvuvu/fileio/FbxFileChannel.h"
+
+namespace vuvuvu {
+
+namespace {
+
+template <typename T, typename... Args>
+T* NewItem(Args&&... args) {
+    void* block = FbxAllocMemory(sizeof(T));
+    try {
+        return new (block) T(static_cast<Args&&>(args)...);
+    } catch (...) {
+        FbxFreeMemory(block);
+        throw;
+    }
+}
+
+template <typename T>
+void DeleteItem(T* item) {
+    if (!item) return;
+    item->~T();
+    FbxFreeMemory(item);
+}
+
+uint64_t LoadField(const unsigned char* p, int fieldBytes, bool byteSwapped) {
+    uint64_t value = 0;
+    for (int k = 0; k < fieldBytes; ++k) {
+        int shift = byteSwapped ? 8 * (fieldBytes - 1 - k) : 8 * k;
+        value |= uint64_t(p[k]) << shift;
+    }
+    return value;
+}
+
+}  // namespace
+
+FbxFieldGroup::~FbxFieldGroup() {
+    for (FbxFieldValues* values : occurrences) DeleteItem(values);
+}
+
+FbxFieldBlock::FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary, bool byteSwapped,
+                             int32_t recordWidth, char* sharedBuffer, int64_t sharedCapacity)
+    : mChannel(channel),
+      mStart(start),
+      mBinary(binary),
+      mByteSwapped(byteSwapped),
+      mRecordWidth(recordWidth),
+      mBuffer(sharedBuffer),
+      mOwnsBuffer(sharedBuffer == nullptr),
+      mCapacity(sharedBuffer ? sharedCapacity : 0) {}
+
+FbxFieldBlock::~FbxFieldBlock() {
+    CloseChildBlock();
+    for (int32_t i = 0; i < mNames.Count(); ++i) DeleteItem(static_cast<FbxFieldGroup*>(mNames.ItemAt(i)));
+    mNames.Clear();
+    if (mOwnsBuffer) FbxFreeIfSet(mBuffer);
+}
+
+FbxFieldGroup* FbxFieldBlock::GroupAt(int32_t i, const char** name) const {
+    return static_cast<FbxFieldGroup*>(mNames.ItemAt(i, name));
+}
+
+FbxFieldGroup* FbxFieldBlock::FindGroup(const char* name, int32_t* indexOut) const {
+    return static_cast<FbxFieldGroup*>(mNames.Find(name, indexOut));
+}
+
+FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
+    auto* group = FindGroup(name);
+    if (!group) {
+        group = NewItem<FbxFieldGroup>();
+        try {
+            mNames.Add(name, group);
+        } catch (...) {
+            DeleteItem(group);
+            throw;
+        }
+    }
+    FbxFieldValues* values = NewItem<FbxFieldValues>();
+    try {
+        group->lastAdded = group->occurrences.Append(values);
+    } catch (...) {
+        DeleteItem(values);
+        throw;
+    }
+    return group;
+}
+
+FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset) {
+    CloseChildBlock();
+    char* tail = nullptr;
+    int64_t tailCapacity = 0;
+    if (mBinary && mBuffer && mCapacity > mUsed) {
+        tail = mBuffer + mUsed;
+        tailCapacity = mCapacity - mUsed;
+    }
+    mChild = NewItem<FbxFieldBlock>(mChannel, childOffset, mBinary, mByteSwapped, mRecordWidth, tail,
+                                    tailCapacity);
+    mChild->mParent = this;
+    return mChild;
+}
+
+void FbxFieldBlock::CloseChildBlock() {
+    DeleteItem(mChild);
+    mChild = nullptr;
+}
+
+void FbxFieldBlock::Rewind() {
+    CloseChildBlock();
+    mCurrentGroup = 0;
+    for (int32_t i = 0; i < mNames.Count(); ++i) {
+        if (auto* group = GroupAt(i)) group->current = 0;
+    }
+}
+
+bool FbxFieldBlock::Load() {
+    if (!mBinary) return false;  // ASCII statements are parsed by the ASCII reader
+    if (mRecordWidth == kRecordWidth32) return LoadBinary(4);
+    if (mRecordWidth == kRecordWidth64) return LoadBinary(8);
+    return false;
+}
+
+bool FbxFieldBlock::LoadBinary(int fieldBytes) {
+    if (!mChannel || !mChannel->RootIsOpen()) return true;
+    const int64_t headerBytes = 3 * fieldBytes + 1;
+    const int64_t fileSize = mChannel->GetSize();
+    unsigned char header[25];
+
+    // First only the chain of EndOffsets, to size the value buffer by the block's span.
+    if (mChannel->Seek(mStart, 0) != 0) return false;
+    int64_t position = mStart;
+    for (;;) {
+        if (mChannel->Read(header, uint64_t(fieldBytes)) != uint64_t(fieldBytes)) return false;
+        uint64_t end = LoadField(header, fieldBytes, mByteSwapped);
+        if (end == 0) break;
+        if (end <= uint64_t(position) || end > uint64_t(INT64_MAX) ||
+            (fileSize > 0 && end >= uint64_t(fileSize))) {
+            return false;
+        }
+        position = int64_t(end);
+        if (mChannel->Seek(position, 0) != 0) return false;
+    }
+    int64_t span = position - mStart + 1;
+    bool perRecord = true;
+    if (span <= kSharedBufferLimit) {
+        if (!mOwnsBuffer) {
+            if (mCapacity < span) return false;
+            perRecord = false;
+        } else {
+            FbxFreeIfSet(mBuffer);
+            mBuffer = nullptr;
+            try {
+                mBuffer = static_cast<char*>(FbxAllocBytes(uint64_t(span)));
+                perRecord = false;
+            } catch (const std::bad_alloc&) {
+                perRecord = true;  // fall back to one buffer per record
+            }
+        }
+        if (!perRecord) mCapacity = span;
+        mUsed = 0;
+    }
+
+    if (mChannel->Seek(mStart, 0) != 0) return false;
+    position = mStart;
+    int64_t previousEnd = mStart;
+    char name[256];
+    for (;;) {
+        if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
+        uint64_t end = LoadField(header, fieldBytes, mByteSwapped);
+        uint64_t count = LoadField(header + fieldBytes, fieldBytes, mByteSwapped);
+        uint64_t valueBytes = LoadField(header + 2 * fieldBytes, fieldBytes, mByteSwapped);
+        int nameLength = header[3 * fieldBytes];
+        if (end == 0) return true;  // the null record ends the block
+        if (end <= uint64_t(previousEnd) || end > uint64_t(INT64_MAX) ||
+            (fileSize > 0 && end >= uint64_t(fileSize))) {
+            return false;
+        }
+        if (fieldBytes == 8 && int64_t(valueBytes) < 0) return false;
+        if (mChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength)) return false;
+        name[nameLength] = '\0';
+        int64_t valuesStart = position + headerBytes + nameLength;
+        // The values must lie inside their record, and every value takes at least two
+        // bytes: a count beyond that is a lie, refused before anything is sized by it.
+        if (int64_t(end) < valuesStart || valueBytes > uint64_t(int64_t(end) - valuesStart) ||
+            valueBytes > uint64_t(INT32_MAX) || count > valueBytes / 2) {
+            return false;
+        }
+
+        FbxFieldGroup* group = AddFieldGroup(name);
+        FbxFieldValues* values = group->occurrences[group->lastAdded];
+        if (count != 0) {
+            char* data;
+            bool ownsData = perRecord;
+            if (perRecord) {
+                data = static_cast<char*>(FbxAllocBytes(valueBytes));
+            } else {
+                if (int64_t(valueBytes) >= mCapacity - mUsed) return false;
+                data = mBuffer + mUsed;
+                mUsed += int64_t(valueBytes);
+            }
+            if (mChannel->Read(data, valueBytes) != valueBytes) {
+                if (ownsData) FbxFreeMemory(data);
+                return false;
+            }
+            // From here the values own a per-record buffer, whether or not they parse.
+            if (!values->Parse(int32_t(count), int32_t(valueBytes), data, mByteSwapped, ownsData))
+                return false;
+        }
+        if (valuesStart + int64_t(valueBytes) < int64_t(end))
+            values->SetChildOffset(valuesStart + int64_t(valueBytes));
+        if (mChannel->Seek(int64_t(end), 0) != 0) return false;
+        previousEnd = int64_t(end);
+        position = int64_t(end);
+    }
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,90 @@
+#pragma once
+// One list of sibling records (the top level of a section, or the children of one
+// record) loaded into memory, its records grouped by name. Children are loaded only
+// when a reader enters them. All values of a binary block go into one buffer sized
+// by the block's span in the file; a child block fills the unused tail of its
+// parent's buffer, so entering and leaving children allocates nothing for values.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxNameTable.h"
+
+namespace vuvuvu {
+
+class FbxFileChannel;
+class FbxFieldValues;
+
+// All records of one name in a block, in file order.
+struct FbxFieldGroup {
+    FbxDynArray<FbxFieldValues*> occurrences;  // owned
+    int32_t lastAdded = -1;
+    int32_t current = 0;
+
+    FbxFieldGroup() = default;
+    ~FbxFieldGroup();
+    FbxFieldGroup(const FbxFieldGroup&) = delete;
+    FbxFieldGroup& operator=(const FbxFieldGroup&) = delete;
+
+    int32_t Count() const { return occurrences.Count(); }
+    FbxFieldValues* At(int32_t i) const { return i >= 0 && i < Count() ? occurrences[i] : nullptr; }
+};
+
+class FbxFieldBlock {
+public:
+    // Blocks spanning more than this get one value buffer per record instead.
+    static constexpr int64_t kSharedBufferLimit = 262144000;
+    static constexpr int32_t kRecordWidth32 = 0;
+    static constexpr int32_t kRecordWidth64 = 1;
+
+    // A binary block given a shared buffer uses it without owning it.
+    FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary, bool byteSwapped, int32_t recordWidth,
+                  char* sharedBuffer = nullptr, int64_t sharedCapacity = 0);
+    ~FbxFieldBlock();
+    FbxFieldBlock(const FbxFieldBlock&) = delete;
+    FbxFieldBlock& operator=(const FbxFieldBlock&) = delete;
+
+    // False when the block is unreadable; the caller then frees it.
+    bool Load();
+    FbxFieldGroup* AddFieldGroup(const char* name);
+    // The new child block (not yet loaded) replaces any open child.
+    FbxFieldBlock* OpenChildBlock(int64_t childOffset);
+    void CloseChildBlock();
+    void Rewind();
+
+    int32_t GroupCount() const { return mNames.Count(); }
+    FbxFieldGroup* GroupAt(int32_t i, const char** name = nullptr) const;
+    // Names compare without regard to letter case.
+    FbxFieldGroup* FindGroup(const char* name, int32_t* indexOut = nullptr) const;
+
+    FbxFileChannel* Channel() const { return mChannel; }
+    int64_t Start() const { return mStart; }
+    bool IsBinary() const { return mBinary; }
+    bool IsByteSwapped() const { return mByteSwapped; }
+    int32_t RecordWidth() const { return mRecordWidth; }
+    int64_t Capacity() const { return mCapacity; }
+    int64_t Used() const { return mUsed; }
+    FbxFieldBlock* Child() const { return mChild; }
+    FbxFieldBlock* Parent() const { return mParent; }
+    int32_t CurrentGroup() const { return mCurrentGroup; }
+    void SetCurrentGroup(int32_t group) { mCurrentGroup = group; }
+
+private:
+    bool LoadBinary(int fieldBytes);
+
+    int32_t mCurrentGroup = 0;
+    FbxNameTable mNames{20};
+    FbxFileChannel* mChannel;  // borrowed
+    int64_t mStart;
+    bool mBinary;
+    bool mByteSwapped;
+    int32_t mRecordWidth;
+    char* mBuffer;
+    bool mOwnsBuffer;
+    int64_t mCapacity;
+    int64_t mUsed = 0;
+    FbxFieldBlock* mChild = nullptr;   // owned
+    FbxFieldBlock* mParent = nullptr;  // borrowed
+};
+
+}  // namespace vuvuvu

@@ -1,0 +1,55 @@
+#include "vuvuvu/fileio/FbxFieldSections.h"
+
+#include <cstring>
+
+#include "vuvuvu/fileio/FbxFileChannel.h"
+
+namespace vuvuvu {
+
+namespace {
+
+constexpr unsigned char kFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                            0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+constexpr int64_t kFooterBlockBytes = 128;
+// The footer block starts this far before the 16-byte aligned end of its footer.
+constexpr int64_t kFooterTailBytes = kFooterBlockBytes + 16;
+constexpr int32_t kUnnamedSectionVersion = 4000;
+
+int32_t LoadInt32(const unsigned char* p, bool byteSwapped) {
+    uint32_t value = byteSwapped ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                                 : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    return int32_t(value);
+}
+
+}  // namespace
+
+void FbxFindSections(FbxFileChannel& channel, int64_t firstStart, int32_t fileVersion, bool byteSwapped,
+                     FbxDynArray<FbxFieldSection>& sections) {
+    sections.Resize(0);
+    sections.Append(FbxFieldSection{firstStart, fileVersion});
+    channel.Seek(0, 2);
+    int64_t end = channel.Tell();
+    unsigned char footer[kFooterTailBytes];
+    for (;;) {
+        int64_t blockStart = end - end % 16 - kFooterTailBytes;
+        if (blockStart < firstStart) break;
+        if (channel.Seek(blockStart, 0) != 0) break;
+        if (channel.Read(footer, sizeof footer) != sizeof footer) break;
+        if (std::memcmp(footer + kFooterBlockBytes, kFooterMagic, sizeof kFooterMagic) != 0) break;
+        int32_t length = LoadInt32(footer, byteSwapped);
+        int32_t version = LoadInt32(footer + 4, byteSwapped);
+        if (length == 0) {
+            if (version != 0) sections[0].version = version;
+            break;
+        }
+        int64_t start = blockStart - length;
+        // A start outside the file, after its own footer or not beyond the first section
+        // is no section: it would read records from the wrong place or loop.
+        if (start >= blockStart || start >= end || start <= firstStart) break;
+        sections.InsertAt(1, FbxFieldSection{start, version != 0 ? version : kUnnamedSectionVersion});
+        end = start;
+    }
+    channel.Seek(firstStart, 0);
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,24 @@
+#pragma once
+// The sections of a binary field file, found from the end: every section end carries
+// a footer block with the section's length and version, followed by a fixed magic.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+
+namespace vuvuvu {
+
+class FbxFileChannel;
+
+struct FbxFieldSection {
+    int64_t start;
+    int32_t version;
+};
+
+// Fills sections in file order; the first starts at firstStart with fileVersion (or
+// the version its footer names). A missing or damaged footer ends the walk and keeps
+// what was found. The channel is left at the first section's start.
+void FbxFindSections(FbxFileChannel& channel, int64_t firstStart, int32_t fileVersion, bool byteSwapped,
+                     FbxDynArray<FbxFieldSection>& sections);
+
+}  // namespace vuvuvu

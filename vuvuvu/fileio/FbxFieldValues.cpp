@@ -1,0 +1,415 @@
+#include "vuvuvu/fileio/FbxFieldValues.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "vuvuvu/base/FbxBase64.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fileio/FbxFieldFileCodec.h"
+
+namespace vuvuvu {
+
+namespace {
+
+const char kEmptyText[] = "";
+
+template <typename T>
+T Load(const char* p, bool byteSwapped) {
+    T value;
+    if (!byteSwapped) {
+        std::memcpy(&value, p, sizeof(T));
+        return value;
+    }
+    char reversed[sizeof(T)];
+    for (size_t k = 0; k < sizeof(T); ++k) reversed[k] = p[sizeof(T) - 1 - k];
+    std::memcpy(&value, reversed, sizeof(T));
+    return value;
+}
+
+bool IsArrayCode(char code) {
+    return code == 'b' || code == 'c' || code == 'd' || code == 'f' || code == 'h' || code == 'i' ||
+           code == 'l';
+}
+
+// The array header after the type code: count, encoding byte, then the data length
+// as bits 32..55 in three bytes and bits 0..31 in four, all in the file's byte order.
+struct ArrayHeader {
+    uint32_t count;
+    uint8_t encoding;
+    uint64_t length;
+};
+
+ArrayHeader LoadArrayHeader(const char* p, bool byteSwapped) {
+    ArrayHeader header;
+    header.count = Load<uint32_t>(p, byteSwapped);
+    header.encoding = uint8_t(p[4]);
+    auto b = [&](int k) { return uint64_t(uint8_t(p[k])); };
+    uint64_t high = byteSwapped ? (b(5) << 16 | b(6) << 8 | b(7)) : (b(5) | b(6) << 8 | b(7) << 16);
+    header.length = high << 32 | Load<uint32_t>(p + 8, byteSwapped);
+    return header;
+}
+
+constexpr int64_t kArrayHeaderBytes = 12;
+
+// Bytes taken by the value whose type code is at pos, code included; -1 when the
+// code is unknown, a length is negative, or the value runs past the value bytes.
+int64_t ValueStep(const char* data, int64_t pos, int64_t valueBytes, bool byteSwapped) {
+    int64_t step;
+    switch (data[pos]) {
+        case 'C':
+        case 'Z':
+            step = 2;
+            break;
+        case 'Y':
+            step = 3;
+            break;
+        case 'F':
+        case 'I':
+            step = 5;
+            break;
+        case 'D':
+        case 'L':
+            step = 9;
+            break;
+        case 'S':
+        case 'R': {
+            if (pos + 5 > valueBytes) return -1;
+            int32_t length = Load<int32_t>(data + pos + 1, byteSwapped);
+            // A negative length would step the walk backwards.
+            if (length < 0) return -1;
+            step = 5 + int64_t(length);
+            break;
+        }
+        default: {
+            if (!IsArrayCode(data[pos]) || pos + 1 + kArrayHeaderBytes > valueBytes) return -1;
+            ArrayHeader header = LoadArrayHeader(data + pos + 1, byteSwapped);
+            if (header.encoding >= 2 || header.length > uint64_t(valueBytes)) return -1;
+            step = 1 + kArrayHeaderBytes + int64_t(header.length);
+            break;
+        }
+    }
+    return pos + step <= valueBytes ? step : -1;
+}
+
+bool IsDenormalFloat(float value) {
+    return value != 0.0f && std::isfinite(value) && std::logb(value) < -125;
+}
+bool IsDenormalDouble(double value) {
+    return value != 0.0 && std::isfinite(value) && std::logb(value) < -1021;
+}
+
+}  // namespace
+
+FbxFieldValues::~FbxFieldValues() {
+    for (char* text : mTexts) FbxFreeMemory(text);
+    if (mOwnsData) FbxFreeMemory(const_cast<char*>(mData));
+    FbxFreeIfSet(mOffsets);
+    FbxFreeIfSet(mScratch);
+}
+
+bool FbxFieldValues::Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped,
+                           bool ownsData) {
+    mData = data;
+    mCount = count;
+    mValueBytes = valueBytes;
+    mOwnsData = ownsData;
+    mByteSwapped = byteSwapped;
+    if (IndexValues()) return true;
+    // Nothing of a record that failed to index is ever read.
+    mCount = 0;
+    return false;
+}
+
+bool FbxFieldValues::IndexValues() {
+    if (mCount < 0 || mValueBytes < 0 || (mCount > 0 && !mData)) return false;
+    // Each value takes at least two bytes, so a larger count is a lie; checked before
+    // the offset table is sized by it.
+    if (int64_t(mCount) * 2 > mValueBytes) return false;
+    if (mCount > 8 || mValueBytes > 255) {
+        mOffsets = static_cast<int32_t*>(FbxAllocMemory(FbxCheckedSize(uint64_t(mCount), sizeof(int32_t))));
+        mOffsets[0] = 1;
+    }
+    int64_t pos = 0;
+    for (int32_t i = 0; i < mCount; ++i) {
+        if (pos < 0 || pos >= mValueBytes) return false;
+        if (i >= 1) {
+            if (mOffsets) {
+                mOffsets[i] = int32_t(pos + 1);
+            } else {
+                mInlineOffsets[i] = uint8_t(pos + 1);
+            }
+        }
+        int64_t step = ValueStep(mData, pos, mValueBytes, mByteSwapped);
+        if (step < 0) return false;
+        pos += step;
+    }
+    return true;
+}
+
+void FbxFieldValues::AddText(const char* text) {
+    mTexts.Append(FbxStrDup(text ? text : ""));
+}
+
+int32_t FbxFieldValues::Count() const {
+    return mData ? mCount : mTexts.Count();
+}
+
+int64_t FbxFieldValues::OffsetOf(int32_t i) const {
+    if (i == 0) return 1;
+    return mOffsets ? mOffsets[i] : mInlineOffsets[i];
+}
+
+bool FbxFieldValues::Span(int32_t i, int64_t& begin, int64_t& end) const {
+    if (!mData || i < 0 || i >= mCount) return false;
+    begin = OffsetOf(i);
+    end = begin - 1 + ValueStep(mData, begin - 1, mValueBytes, mByteSwapped);
+    return end >= begin;
+}
+
+const char* FbxFieldValues::TextAt(int32_t i) const {
+    if (mData || i < 0 || i >= mTexts.Count()) return nullptr;
+    return mTexts[i];
+}
+
+char FbxFieldValues::TypeCodeAt(int32_t i) const {
+    if (mData) return i >= 0 && i < mCount ? mData[OffsetOf(i) - 1] : 'S';
+    const char* text = TextAt(i);
+    return text && text[0] == '*' ? 'a' : 'S';
+}
+
+template <typename T>
+T FbxFieldValues::ReadNumber(int32_t i, bool byteSwapped) const {
+    int64_t begin, end;
+    if (!Span(i, begin, end) || begin + int64_t(sizeof(T)) > end) return T(0);
+    return Load<T>(mData + begin, byteSwapped);
+}
+
+char FbxFieldValues::CharAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? text[0] : '\0';
+    }
+    return TypeCodeAt(i) == 'C' ? ReadNumber<char>(i, byteSwapped) : '\0';
+}
+
+uint8_t FbxFieldValues::ByteAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? uint8_t(std::atoi(text)) : 0;
+    }
+    return ReadNumber<uint8_t>(i, byteSwapped);
+}
+
+int16_t FbxFieldValues::ShortAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        if (!text) return 0;
+        long value = std::strtol(text, nullptr, 10);
+        return value < -32767 || value > 32767 ? int16_t(32767) : int16_t(value);
+    }
+    return ReadNumber<int16_t>(i, byteSwapped);
+}
+
+int32_t FbxFieldValues::IntAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        if (!text) return 0;
+        long long value = std::strtoll(text, nullptr, 10);
+        return value < -2147483647LL || value > 2147483647LL ? INT32_MAX : int32_t(value);
+    }
+    return ReadNumber<int32_t>(i, byteSwapped);
+}
+
+uint32_t FbxFieldValues::UIntAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? uint32_t(std::strtoul(text, nullptr, 10)) : 0;
+    }
+    return ReadNumber<uint32_t>(i, byteSwapped);
+}
+
+int64_t FbxFieldValues::Int64At(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        if (!text) return 0;
+        long long value = std::strtoll(text, nullptr, 10);
+        return value == LLONG_MIN ? INT64_MAX : int64_t(value);
+    }
+    return ReadNumber<int64_t>(i, byteSwapped);
+}
+
+uint64_t FbxFieldValues::UInt64At(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? uint64_t(std::strtoull(text, nullptr, 10)) : 0;
+    }
+    return ReadNumber<uint64_t>(i, byteSwapped);
+}
+
+float FbxFieldValues::FloatAt(int32_t i, bool byteSwapped) const {
+    float value = 0.0f;
+    if (!mData) {
+        const char* text = TextAt(i);
+        value = text ? float(std::strtod(text, nullptr)) : 0.0f;
+    } else if (TypeCodeAt(i) == 'F') {
+        value = ReadNumber<float>(i, byteSwapped);
+    } else if (TypeCodeAt(i) == 'D') {
+        value = float(ReadNumber<double>(i, byteSwapped));
+    }
+    return IsDenormalFloat(value) ? 0.0f : value;
+}
+
+double FbxFieldValues::DoubleAt(int32_t i, bool byteSwapped) const {
+    double value = 0.0;
+    if (!mData) {
+        const char* text = TextAt(i);
+        value = text ? std::strtod(text, nullptr) : 0.0;
+    } else if (TypeCodeAt(i) == 'D') {
+        value = ReadNumber<double>(i, byteSwapped);
+    } else if (TypeCodeAt(i) == 'F') {
+        value = ReadNumber<float>(i, byteSwapped);
+    }
+    return IsDenormalDouble(value) ? 0.0 : value;
+}
+
+char* FbxFieldValues::NewScratch(uint64_t bytes) {
+    FbxFreeIfSet(mScratch);
+    mScratch = nullptr;
+    mScratch = static_cast<char*>(FbxAllocBytes(bytes ? bytes : 1));
+    return mScratch;
+}
+
+const char* FbxFieldValues::StringAt(int32_t i, bool byteSwapped) {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? text : kEmptyText;
+    }
+    int64_t begin, end;
+    if (TypeCodeAt(i) != 'S' || !Span(i, begin, end) || begin + 4 > end) return kEmptyText;
+    int64_t length = Load<int32_t>(mData + begin, byteSwapped);
+    const char* text = mData + begin + 4;
+    length = std::min<int64_t>(length, end - (begin + 4));
+    if (length <= 0) return kEmptyText;
+    const char* nul = static_cast<const char*>(std::memchr(text, '\0', size_t(length)));
+    if (nul && nul + 1 < text + length && nul[1] == '\x01') {
+        // "name\0\x01class" reads as "class::name".
+        const char* className = nul + 2;
+        int64_t classLength = text + length - className;
+        if (const void* classEnd = std::memchr(className, '\0', size_t(classLength))) {
+            classLength = static_cast<const char*>(classEnd) - className;
+        }
+        int64_t nameLength = nul - text;
+        char* out = NewScratch(uint64_t(classLength + 2 + nameLength + 1));
+        std::memcpy(out, className, size_t(classLength));
+        std::memcpy(out + classLength, "::", 2);
+        std::memcpy(out + classLength + 2, text, size_t(nameLength));
+        out[classLength + 2 + nameLength] = '\0';
+        return out;
+    }
+    int64_t textLength = nul ? nul - text : length;
+    char* out = NewScratch(uint64_t(textLength + 1));
+    std::memcpy(out, text, size_t(textLength));
+    out[textLength] = '\0';
+    return out;
+}
+
+const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped) {
+    length = 0;
+    complete = true;
+    if (!mData) {
+        const char* text = TextAt(i);
+        int64_t textLength = text ? int64_t(std::strlen(text)) : 0;
+        if (textLength == 0) return nullptr;
+        char* out = NewScratch(uint64_t(textLength / 4 * 3 + 3));
+        int64_t decoded = Base64Decode(text, textLength, out, textLength / 4 * 3 + 3);
+        if (decoded <= 0) return nullptr;
+        length = int32_t(decoded);
+        return out;
+    }
+    int64_t begin, end;
+    if (!Span(i, begin, end) || begin + 4 > mValueBytes) return nullptr;
+    int64_t stored = Load<int32_t>(mData + begin, byteSwapped);
+    if (stored <= 0) return nullptr;
+    int64_t available = mValueBytes - (begin + 4);
+    if (stored > available) {
+        stored = available;
+        complete = false;
+    }
+    length = int32_t(stored);
+    return mData + begin + 4;
+}
+
+void* FbxFieldValues::DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t& count, bool byteSwapped) {
+    count = 0;
+    int64_t begin, end;
+    if (!mData || !IsArrayCode(TypeCodeAt(i)) || !Span(i, begin, end)) return nullptr;
+    if (begin + kArrayHeaderBytes > end) return nullptr;
+    ArrayHeader header = LoadArrayHeader(mData + begin, byteSwapped);
+    if (header.encoding >= 2 || header.count > uint32_t(INT32_MAX)) return nullptr;
+    const char* stored = mData + begin + kArrayHeaderBytes;
+    if (header.length > uint64_t(end - (begin + kArrayHeaderBytes))) return nullptr;
+    int64_t length = int64_t(header.length);
+    int64_t decodedBytes = int64_t(header.count) * elementSize;
+    if (header.count == 0) return nullptr;
+
+    char* out;
+    if (header.encoding == 1) {
+        // Bounded by what the stored bytes can inflate to, before anything is allocated.
+        if (decodedBytes > length * kMaxInflateRatio) return nullptr;
+        out = NewScratch(uint64_t(decodedBytes));
+        FbxFixedBufferStream sink(out, decodedBytes);
+        FbxFieldFileCodec codec;
+        if (codec.InflateArray(sink, stored, length) != length || sink.Filled() != decodedBytes)
+            return nullptr;
+    } else {
+        if (length != decodedBytes) return nullptr;
+        out = NewScratch(uint64_t(decodedBytes));
+        std::memcpy(out, stored, size_t(length));
+    }
+    if (reinterpret_cast<uintptr_t>(out) % 16 != 0) return nullptr;
+    if (byteSwapped && elementSize > 1) {
+        for (int64_t k = 0; k < decodedBytes; k += elementSize) {
+            for (int32_t a = 0, b = elementSize - 1; a < b; ++a, --b) std::swap(out[k + a], out[k + b]);
+        }
+    }
+    count = int32_t(header.count);
+    return out;
+}
+
+const uint8_t* FbxFieldValues::ByteArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const uint8_t*>(DecodeBinaryArray(i, 1, count, byteSwapped));
+}
+
+const bool* FbxFieldValues::BoolArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    auto* bytes = static_cast<uint8_t*>(DecodeBinaryArray(i, 1, count, byteSwapped));
+    // Any non-zero byte is true; stored as 0 or 1 so the bools are valid.
+    for (int32_t k = 0; k < count; ++k) bytes[k] = bytes[k] != 0;
+    return reinterpret_cast<const bool*>(bytes);
+}
+
+const int32_t* FbxFieldValues::IntArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const int32_t*>(DecodeBinaryArray(i, 4, count, byteSwapped));
+}
+
+const uint32_t* FbxFieldValues::UIntArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const uint32_t*>(DecodeBinaryArray(i, 4, count, byteSwapped));
+}
+
+const float* FbxFieldValues::FloatArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const float*>(DecodeBinaryArray(i, 4, count, byteSwapped));
+}
+
+const double* FbxFieldValues::DoubleArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const double*>(DecodeBinaryArray(i, 8, count, byteSwapped));
+}
+
+const int64_t* FbxFieldValues::Int64ArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const int64_t*>(DecodeBinaryArray(i, 8, count, byteSwapped));
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,85 @@
+#pragma once
+// The values of one record occurrence. Binary records keep their value bytes and an
+// index of where each value starts; ASCII records keep one text per value. Getters
+// never fail loudly: an index out of range, a type mismatch or damaged data answers
+// 0, "" or an empty array. Every getter reads only inside its own value's bytes.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+
+namespace vuvuvu {
+
+class FbxFieldValues {
+public:
+    // Arrays inflate to at most this many bytes per stored byte (zlib's ceiling).
+    static constexpr int64_t kMaxInflateRatio = 1032;
+
+    FbxFieldValues() = default;
+    ~FbxFieldValues();
+    FbxFieldValues(const FbxFieldValues&) = delete;
+    FbxFieldValues& operator=(const FbxFieldValues&) = delete;
+
+    // Indexes binary values; false when a value is unknown or runs past valueBytes.
+    bool Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped, bool ownsData);
+    // ASCII: appends a copy of one value text.
+    void AddText(const char* text);
+
+    int32_t Count() const;
+    char TypeCodeAt(int32_t i) const;
+
+    char CharAt(int32_t i, bool byteSwapped) const;
+    uint8_t ByteAt(int32_t i, bool byteSwapped) const;
+    int16_t ShortAt(int32_t i, bool byteSwapped) const;
+    int32_t IntAt(int32_t i, bool byteSwapped) const;
+    uint32_t UIntAt(int32_t i, bool byteSwapped) const;
+    int64_t Int64At(int32_t i, bool byteSwapped) const;
+    uint64_t UInt64At(int32_t i, bool byteSwapped) const;
+    float FloatAt(int32_t i, bool byteSwapped) const;
+    double DoubleAt(int32_t i, bool byteSwapped) const;
+    // Valid until the next decoding call on this occurrence; never null.
+    const char* StringAt(int32_t i, bool byteSwapped);
+    // complete is false when the stored length ran past the record and was cut.
+    const void* BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped);
+
+    // Decoded into the scratch buffer; null and count 0 on any failure.
+    const uint8_t* ByteArrayAt(int32_t i, int32_t& count, bool byteSwapped);
+    const bool* BoolArrayAt(int32_t i, int32_t& count, bool byteSwapped);
+    const int32_t* IntArrayAt(int32_t i, int32_t& count, bool byteSwapped);
+    const uint32_t* UIntArrayAt(int32_t i, int32_t& count, bool byteSwapped);
+    const float* FloatArrayAt(int32_t i, int32_t& count, bool byteSwapped);
+    const double* DoubleArrayAt(int32_t i, int32_t& count, bool byteSwapped);
+    const int64_t* Int64ArrayAt(int32_t i, int32_t& count, bool byteSwapped);
+
+    bool IsBinary() const { return mData != nullptr; }
+    int32_t ValueBytes() const { return mValueBytes; }
+    int64_t ChildOffset() const { return mChildOffset; }
+    void SetChildOffset(int64_t offset) { mChildOffset = offset; }
+    int32_t Cursor() const { return mCursor; }
+    void SetCursor(int32_t cursor) { mCursor = cursor; }
+
+private:
+    bool IndexValues();
+    // Offset of value i's data (just past its type code) and the end of its bytes.
+    bool Span(int32_t i, int64_t& begin, int64_t& end) const;
+    int64_t OffsetOf(int32_t i) const;
+    const char* TextAt(int32_t i) const;
+    void* DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t& count, bool byteSwapped);
+    char* NewScratch(uint64_t bytes);
+    template <typename T>
+    T ReadNumber(int32_t i, bool byteSwapped) const;
+
+    int32_t mCursor = 0;
+    FbxDynArray<char*> mTexts;
+    const char* mData = nullptr;
+    int32_t mCount = 0;
+    uint8_t mInlineOffsets[8] = {};
+    int32_t* mOffsets = nullptr;
+    bool mOwnsData = false;
+    bool mByteSwapped = false;
+    int32_t mValueBytes = 0;
+    int64_t mChildOffset = 0;
+    char* mScratch = nullptr;
+};
+
+}  // namespace vuvuvu
