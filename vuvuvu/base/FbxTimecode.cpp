@@ -42,9 +42,9 @@ struct TimecodeLayout {
 
 bool LayoutOf(int32_t mode, TimecodeLayout& layout) {
     mode = FbxResolveTimeMode(mode);
-    if (mode <= 0 || mode >= kFbxTimeModeCount || mode == 7) return false;
+    if (mode <= 0 || mode >= kFbxTimeModeCount) return false;
+    // The empty slot, mode 7, has no frame length.
     layout.frame = FbxTimeModeTicksPerFrame(mode);
-    // A custom rate above the tick rate would give frames of no ticks.
     if (layout.frame <= 0) return false;
     const bool ntsc = mode == 8 || mode == 9 || mode == 13 || mode == 17 || mode == 18;
     layout.second = ntsc ? kNtscSecond : kSecond;
@@ -137,9 +137,8 @@ bool TimecodeText(FbxTimeValue time, char* buffer, size_t bufferSize, int32_t ki
             } else if (minusInfinity) {
                 written = Emit(buffer, bufferSize, "- ---:--:--%c--", separator);
             } else {
-                written = Emit(buffer, bufferSize,
-                               p.hundredths != 0 ? "%03d:%02d:%02d%c%02d*" : "%03d:%02d:%02d%c%02d", p.hours,
-                               p.minutes, p.seconds, separator, p.frames);
+                written = Emit(buffer, bufferSize, "%03d:%02d:%02d%c%02d%s", p.hours, p.minutes, p.seconds,
+                               separator, p.frames, p.hundredths != 0 ? "*" : "");
             }
             break;
         case 6:
