@@ -1,0 +1,149 @@
+#pragma once
+// Reading the text form of FBX field files. A block's own-level text is gathered
+// once, with every nested block cut out and remembered as a child offset, then
+// split into names and value texts that a sink receives in file order.
+//
+// Child offsets never travel inside the text: they are kept beside it, so nothing a
+// file writes (an '@' after a number, say) can pose as one. An '@' in the file is an
+// ordinary separator between values.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+
+namespace vuvuvu {
+
+class FbxFileChannel;
+
+// Deepest block that can be entered below a section's root block (the root is 0).
+constexpr int32_t kFbxAsciiMaxBlockDepth = 256;
+
+// Version of a first line such as "; FBX 7.4.0 project file" or "; Filmbox 4.5 project
+// file"; false when the line is no FBX version line. Only the first 63 characters count.
+bool FbxParseAsciiVersionLine(const char* line, int32_t& version);
+
+// Reads the first line at the channel's position, returns there, and parses it.
+bool FbxCheckAsciiHeader(FbxFileChannel* channel, int32_t& version);
+
+// Where the blocks of one file end, learnt while scanning, so that a block scanned once
+// is stepped over by every later scan: deep files then cost time linear in their size.
+// Only blocks of some size are remembered, at most a number in proportion to the file.
+class FbxAsciiBlockExtents {
+public:
+    static constexpr int64_t kMinimumSpan = 256;
+
+    explicit FbxAsciiBlockExtents(int64_t fileSize = 0);
+    FbxAsciiBlockExtents(const FbxAsciiBlockExtents&) = delete;
+    FbxAsciiBlockExtents& operator=(const FbxAsciiBlockExtents&) = delete;
+
+    // The offset just past the closing brace of the block whose text starts at
+    // `contentStart`, or -1 when unknown.
+    int64_t EndOf(int64_t contentStart) const;
+    void Note(int64_t contentStart, int64_t end);
+    // Makes the notes of the last scan visible to EndOf.
+    void Commit();
+    void Clear();
+    int32_t Count() const { return mKnown.Count(); }
+
+private:
+    struct Extent {
+        int64_t contentStart;
+        int64_t end;
+    };
+
+    FbxDynArray<Extent> mKnown;  // sorted by contentStart
+    FbxDynArray<Extent> mPending;
+    int64_t mLimit;
+};
+
+// The own-level text of one block and the child offsets cut out of it.
+class FbxAsciiStatement {
+public:
+    struct Marker {
+        int64_t textPosition;  // where the nested block stood in the text
+        int64_t childOffset;   // file offset of the character after its opening brace
+    };
+
+    static constexpr int64_t kInitialCapacity = 10240;
+
+    FbxAsciiStatement() = default;
+    ~FbxAsciiStatement();
+    FbxAsciiStatement(const FbxAsciiStatement&) = delete;
+    FbxAsciiStatement& operator=(const FbxAsciiStatement&) = delete;
+
+    // Gathers the text of the block starting at `start` up to its closing brace or the
+    // end of the file. `depth` is the block's nesting depth, `extents` may be null.
+    // With stopAtFirstMarker the gathering ends at the first nested block.
+    void Read(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
+              bool stopAtFirstMarker = false);
+    void Clear();
+
+    char* Text() { return mText; }
+    int64_t Length() const { return mLength; }
+    // The block's own closing brace was met.
+    bool Ended() const { return mEnded; }
+    const FbxDynArray<Marker>& Markers() const { return mMarkers; }
+
+private:
+    void Append(const char* bytes, int64_t n);
+    void Reserve(int64_t n);
+
+    char* mText = nullptr;
+    int64_t mLength = 0;
+    int64_t mCapacity = 0;
+    bool mEnded = false;
+    FbxDynArray<Marker> mMarkers;
+};
+
+// Receives the content of one block. Texts are not terminated and are valid only
+// during the call.
+class FbxAsciiBlockSink {
+public:
+    virtual ~FbxAsciiBlockSink();
+    // A new occurrence of a field.
+    virtual void StartOccurrence(const char* name, int64_t length) = 0;
+    virtual void AppendValue(const char* text, int64_t length) = 0;
+    virtual void SetChildOffset(int64_t offset) = 0;
+};
+
+struct FbxAsciiToken {
+    int64_t start = 0;
+    int64_t end = 0;
+    // ':' ',' ' ' (blank or line break), '@' (a nested block follows), '\0' (text used up).
+    char separator = '\0';
+    bool quotedEmpty = false;
+};
+
+// Splits gathered text into names and values.
+class FbxAsciiParser {
+public:
+    // Scans one token at `position`, stopping at `limit` (the next nested block or the
+    // end of the text). Returns the characters consumed, separator included; a limit
+    // separator ('@' or '\0') is not consumed.
+    int64_t ScanAsciiToken(const char* text, int64_t position, int64_t limit, bool limitIsMarker,
+                           FbxAsciiToken& token);
+    // Position of a ':' ending a name that continues past white space at `position`,
+    // or -1. Repeated lookups over the same stretch cost nothing.
+    int64_t FindNameColon(const char* text, int64_t position, int64_t limit);
+    // Replaces "&quot;", "&lf;" and "&cr;" in place; returns the new length.
+    static int64_t UnescapeAscii(char* text, int64_t length);
+
+    // Hands the block's fields to the sink in order.
+    void Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink);
+
+private:
+    int64_t mColonFrom = -1;
+    int64_t mColonStop = -1;
+    bool mColonFound = false;
+};
+
+// Parses the block at `start` into the sink; the text form always loads.
+void FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
+                       FbxAsciiBlockSink& sink);
+
+// Looks at the first top-level record of the block at `start`: when its name is `name`
+// exactly and it has children, `childOffset` is where they start and the result is true.
+bool FbxFindAsciiSection(FbxFileChannel* channel, int64_t start, const char* name,
+                         FbxAsciiBlockExtents* extents, int64_t& childOffset);
+
+}  // namespace vuvuvu
