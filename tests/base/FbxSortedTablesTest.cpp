@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -129,6 +130,59 @@ TEST(FbxNameTableTest, RandomNamesComeOutSortedUnderEitherRule) {
             ASSERT_GE(index, 0);
         }
     }
+}
+
+// The table as one sorted block: each name goes where the bisection over the
+// whole block puts it, duplicates included.
+struct OneBlockTable {
+    struct Item {
+        std::string name;
+        intptr_t value;
+    };
+    static int CompareLower(const void* item, const void* key) {
+        return strcasecmp(static_cast<const Item*>(item)->name.c_str(), static_cast<const char*>(key));
+    }
+    int32_t Add(const std::string& name, intptr_t value) {
+        int32_t position = static_cast<int32_t>(items.size());
+        FbxBinarySearchPosition(name.c_str(), items.data(), position, sizeof(Item), &CompareLower);
+        items.insert(items.begin() + position, Item{name, value});
+        return position;
+    }
+    std::vector<Item> items;
+};
+
+TEST(FbxNameTableTest, ManyAddsAndRemovalsMatchOneSortedBlock) {
+    std::mt19937 random(3);
+    FbxNameTable table;
+    OneBlockTable reference;
+    for (intptr_t step = 1; step <= 6000; ++step) {
+        if (random() % 4 == 0 && !reference.items.empty()) {
+            const int32_t index = static_cast<int32_t>(random() % reference.items.size());
+            ASSERT_TRUE(table.RemoveAt(index));
+            reference.items.erase(reference.items.begin() + index);
+            continue;
+        }
+        // Few distinct names in mixed case, so duplicates are common.
+        std::string name = "n" + std::to_string(random() % 700);
+        if (random() % 2) name[0] = 'N';
+        ASSERT_EQ(table.Add(name.c_str(), Value(step)), reference.Add(name, step)) << name;
+    }
+    ASSERT_EQ(table.Count(), static_cast<int32_t>(reference.items.size()));
+    for (int32_t i = 0; i < table.Count(); ++i) {
+        const char* name = nullptr;
+        ASSERT_EQ(table.ItemAt(i, &name), Value(reference.items[i].value)) << i;
+        EXPECT_STREQ(name, reference.items[i].name.c_str());
+    }
+    for (const char* probe : {"n1", "N350", "n699", "n7000", ""}) {
+        int32_t expected = static_cast<int32_t>(reference.items.size());
+        const bool found = FbxBinarySearchPosition(probe, reference.items.data(), expected,
+                                                   sizeof(OneBlockTable::Item), &OneBlockTable::CompareLower);
+        int32_t index = -2;
+        table.Find(probe, &index);
+        EXPECT_EQ(index, found ? expected : -1) << probe;
+    }
+    while (table.Count() > 0) ASSERT_TRUE(table.RemoveAt(table.Count() / 2));
+    EXPECT_EQ(table.Add("again", nullptr), 0);
 }
 
 TEST(FbxNameTableTest, IndicesOutsideTheTableAreRefused) {

@@ -10,85 +10,189 @@
 namespace vuvuvu {
 namespace {
 
-int CompareExact(const void* item, const void* key) {
-    return std::strcmp(static_cast<const FbxNameTable::Item*>(item)->name, static_cast<const char*>(key));
+// Large enough that spans are few, small enough that moving a tail is cheap.
+constexpr int32_t kSpanItems = 256;
+
+using NameCompare = int (*)(const char* a, const char* b);
+
+NameCompare CompareFor(bool caseSensitive) {
+    return caseSensitive ? static_cast<NameCompare>(&std::strcmp) : &platform::CompareIgnoringCase;
 }
 
-int CompareIgnoringCase(const void* item, const void* key) {
-    return platform::CompareIgnoringCase(static_cast<const FbxNameTable::Item*>(item)->name,
-                                         static_cast<const char*>(key));
+FbxNameTable::Item* AllocItems(int32_t capacity) {
+    return static_cast<FbxNameTable::Item*>(
+        FbxAllocMemory(FbxCheckedSize(static_cast<uint64_t>(capacity), sizeof(FbxNameTable::Item))));
 }
 
 }  // namespace
 
-FbxNameTable::FbxNameTable(int32_t step) : mStep(step > 0 ? step : 1) {}
+FbxNameTable::FbxNameTable(int32_t step)
+    : mStep(step > 0 ? step : 1), mSpanLimit(mStep > kSpanItems ? mStep : kSpanItems) {}
 
 FbxNameTable::~FbxNameTable() {
     Clear();
 }
 
 int32_t FbxNameTable::Capacity() const {
-    return sorted_table_detail::CapacityOf(mSteps, mStep);
+    int32_t capacity = 0;
+    for (const Span& span : mSpans) capacity += span.capacity;
+    return capacity;
 }
 
-FbxNameTable::Item* FbxNameTable::Add(const char* name, void* value) {
-    if (!name) name = "";
-    if (mCount == Capacity()) {
-        void* items = mItems;
-        sorted_table_detail::GrowBySteps(items, mSteps, mStep, sizeof(Item));
-        mItems = static_cast<Item*>(items);
+int32_t FbxNameTable::SpanOf(int32_t index) const {
+    // The last span starting at or before the index.
+    int32_t low = 0;
+    int32_t high = mSpans.Count() - 1;
+    while (low < high) {
+        const int32_t middle = (low + high + 1) >> 1;
+        if (mSpans[middle].start <= index) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
     }
-    char* copy = FbxStrDup(name);
+    return low;
+}
+
+FbxNameTable::Item& FbxNameTable::ItemRef(int32_t index) const {
+    const Span& span = mSpans[SpanOf(index)];
+    return span.items[index - span.start];
+}
+
+int32_t FbxNameTable::Search(const char* name, bool& found) const {
+    const NameCompare compare = CompareFor(mCaseSensitive);
     int32_t position = mCount;
-    FbxBinarySearchPosition(name, mItems, position, sizeof(Item),
-                            mCaseSensitive ? &CompareExact : &CompareIgnoringCase);
-    std::memmove(mItems + position + 1, mItems + position,
-                 sizeof(Item) * static_cast<uint64_t>(mCount - position));
-    mItems[position] = Item{copy, value};
+    found = FbxBisect(position, [&](int32_t i) { return compare(ItemRef(i).name, name); });
+    return position;
+}
+
+void FbxNameTable::ShiftStarts(int32_t fromSpan, int32_t delta) {
+    for (int32_t s = fromSpan; s < mSpans.Count(); ++s) mSpans[s].start += delta;
+}
+
+void FbxNameTable::SplitSpan(int32_t s) {
+    const int32_t keep = mSpans[s].count / 2;
+    const int32_t moved = mSpans[s].count - keep;
+    Span upper{AllocItems(mSpanLimit), moved, mSpanLimit, mSpans[s].start + keep};
+    std::memcpy(upper.items, mSpans[s].items + keep, sizeof(Item) * static_cast<uint64_t>(moved));
+    try {
+        mSpans.InsertAt(s + 1, upper);
+    } catch (...) {
+        FbxFreeMemory(upper.items);
+        throw;
+    }
+    mSpans[s].count = keep;
+}
+
+void FbxNameTable::InsertItem(int32_t index, const Item& item) {
+    if (mSpans.IsEmpty()) {
+        Span first{AllocItems(mStep), 0, mStep, 0};
+        try {
+            mSpans.Append(first);
+        } catch (...) {
+            FbxFreeMemory(first.items);
+            throw;
+        }
+    }
+    int32_t s = SpanOf(index);
+    if (mSpans[s].count >= mSpanLimit) {
+        SplitSpan(s);
+        s = SpanOf(index);
+    }
+    Span& span = mSpans[s];
+    if (span.count == span.capacity) {
+        const int32_t grown = span.capacity * 2 < mSpanLimit ? span.capacity * 2 : mSpanLimit;
+        span.items = static_cast<Item*>(
+            FbxReallocMemory(span.items, FbxCheckedSize(static_cast<uint64_t>(grown), sizeof(Item))));
+        span.capacity = grown;
+    }
+    const int32_t offset = index - span.start;
+    std::memmove(span.items + offset + 1, span.items + offset,
+                 sizeof(Item) * static_cast<uint64_t>(span.count - offset));
+    span.items[offset] = item;
+    ++span.count;
+    ShiftStarts(s + 1, 1);
+}
+
+int32_t FbxNameTable::Add(const char* name, void* value) {
+    if (!name) name = "";
+    bool found;
+    const int32_t position = Search(name, found);
+    char* copy = FbxStrDup(name);
+    try {
+        InsertItem(position, Item{copy, value});
+    } catch (...) {
+        FbxFreeMemory(copy);
+        throw;
+    }
     ++mCount;
-    return mItems;
+    return position;
 }
 
 void* FbxNameTable::Find(const char* name, int32_t* indexOut) const {
-    int32_t position = mCount;
-    const bool found = name && FbxBinarySearchPosition(name, mItems, position, sizeof(Item),
-                                                       mCaseSensitive ? &CompareExact : &CompareIgnoringCase);
+    bool found = false;
+    const int32_t position = name ? Search(name, found) : -1;
     if (indexOut) *indexOut = found ? position : -1;
-    return found ? mItems[position].value : nullptr;
+    return found ? ItemRef(position).value : nullptr;
 }
 
 void* FbxNameTable::ItemAt(int32_t i, const char** nameOut) const {
     if (i < 0 || i >= mCount) return nullptr;
-    if (nameOut) *nameOut = mItems[i].name;
-    return mItems[i].value;
+    const Item& item = ItemRef(i);
+    if (nameOut) *nameOut = item.name;
+    return item.value;
 }
 
 void** FbxNameTable::ValueAt(int32_t i) {
     if (i < 0 || i >= mCount) return nullptr;
-    return &mItems[i].value;
+    return &ItemRef(i).value;
 }
 
 bool FbxNameTable::RemoveAt(int32_t i) {
     if (i < 0 || i >= mCount) return false;
-    FbxFreeMemory(mItems[i].name);
-    std::memmove(mItems + i, mItems + i + 1, sizeof(Item) * static_cast<uint64_t>(mCount - i - 1));
+    const int32_t s = SpanOf(i);
+    Span& span = mSpans[s];
+    const int32_t offset = i - span.start;
+    FbxFreeMemory(span.items[offset].name);
+    std::memmove(span.items + offset, span.items + offset + 1,
+                 sizeof(Item) * static_cast<uint64_t>(span.count - offset - 1));
+    --span.count;
     --mCount;
+    ShiftStarts(s + 1, -1);
+    if (span.count == 0) {
+        FbxFreeMemory(span.items);
+        mSpans.RemoveAt(s);
+    }
     return true;
 }
 
 void FbxNameTable::Clear() {
-    for (int32_t i = 0; i < mCount; ++i) FbxFreeMemory(mItems[i].name);
-    FbxFreeAndClear(mItems);
+    for (Span& span : mSpans) {
+        for (int32_t i = 0; i < span.count; ++i) FbxFreeMemory(span.items[i].name);
+        FbxFreeMemory(span.items);
+    }
+    mSpans.Free();
     mCount = 0;
-    mSteps = 0;
 }
 
 void FbxNameTable::SetCaseSensitive(bool caseSensitive) {
     if (caseSensitive == mCaseSensitive) return;
     mCaseSensitive = caseSensitive;
-    const FbxItemCompare compare = caseSensitive ? &CompareExact : &CompareIgnoringCase;
-    std::stable_sort(mItems, mItems + mCount,
-                     [compare](const Item& a, const Item& b) { return compare(&a, b.name) < 0; });
+    if (mCount < 2) return;
+    // Sorted as one row, then written back into the same spans.
+    FbxDynArray<Item> all;
+    all.Reserve(mCount);
+    for (const Span& span : mSpans) {
+        for (int32_t i = 0; i < span.count; ++i) all.Append(span.items[i]);
+    }
+    const NameCompare compare = CompareFor(caseSensitive);
+    std::stable_sort(all.begin(), all.end(),
+                     [compare](const Item& a, const Item& b) { return compare(a.name, b.name) < 0; });
+    const Item* next = all.Data();
+    for (Span& span : mSpans) {
+        std::memcpy(span.items, next, sizeof(Item) * static_cast<uint64_t>(span.count));
+        next += span.count;
+    }
 }
 
 }  // namespace vuvuvu

@@ -10,24 +10,8 @@ namespace vuvuvu {
 bool FbxBinarySearchPosition(const void* key, const void* items, int32_t& countInOut, uint64_t itemSize,
                              FbxItemCompare compare) {
     const auto* bytes = static_cast<const char*>(items);
-    int32_t low = 0;
-    int32_t high = countInOut - 1;
-    bool found = false;
-    while (high >= low) {
-        const int32_t middle = (low + high) >> 1;
-        const int order = compare(bytes + static_cast<uint64_t>(middle) * itemSize, key);
-        if (order < 0) {
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-            if (order == 0) {
-                low = middle;
-                found = true;
-            }
-        }
-    }
-    countInOut = low;
-    return found;
+    return FbxBisect(countInOut,
+                     [&](int32_t i) { return compare(bytes + static_cast<uint64_t>(i) * itemSize, key); });
 }
 
 namespace sorted_table_detail {
