@@ -82,6 +82,7 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
         }
     }
     FbxFieldValues* values = NewItem<FbxFieldValues>();
+    values->SetScratchPool(mPool);
     try {
         group->lastAdded = group->occurrences.Append(values);
     } catch (...) {
@@ -102,6 +103,7 @@ FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset) {
     mChild = NewItem<FbxFieldBlock>(mChannel, childOffset, mBinary, mByteSwapped, mRecordWidth, tail,
                                     tailCapacity);
     mChild->mParent = this;
+    mChild->mPool = mPool;
     return mChild;
 }
 

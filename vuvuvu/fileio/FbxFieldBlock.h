@@ -9,6 +9,7 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/fileio/FbxScratchPool.h"
 
 namespace vuvuvu {
 
@@ -85,6 +86,9 @@ private:
     int64_t mUsed = 0;
     FbxFieldBlock* mChild = nullptr;   // owned
     FbxFieldBlock* mParent = nullptr;  // borrowed
+    // The root block's pool serves its whole chain; destroyed after every child.
+    FbxScratchPool mOwnPool;
+    FbxScratchPool* mPool = &mOwnPool;
 };
 
 }  // namespace vuvuvu

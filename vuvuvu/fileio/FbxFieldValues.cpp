@@ -11,6 +11,7 @@
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fileio/FbxFieldFileCodec.h"
+#include "vuvuvu/fileio/FbxScratchPool.h"
 
 namespace vuvuvu {
 
@@ -109,7 +110,7 @@ FbxFieldValues::~FbxFieldValues() {
     for (char* text : mTexts) FbxFreeMemory(text);
     if (mOwnsData) FbxFreeMemory(const_cast<char*>(mData));
     FbxFreeIfSet(mOffsets);
-    FbxFreeIfSet(mScratch);
+    ReleaseScratch();
 }
 
 bool FbxFieldValues::Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped,
@@ -277,10 +278,24 @@ double FbxFieldValues::DoubleAt(int32_t i, bool byteSwapped) const {
     return IsDenormalDouble(value) ? 0.0 : value;
 }
 
-char* FbxFieldValues::NewScratch(uint64_t bytes) {
-    FbxFreeIfSet(mScratch);
+void FbxFieldValues::ReleaseScratch() {
+    if (mPool) {
+        mPool->Give(mScratch, mScratchCapacity);
+    } else {
+        FbxFreeIfSet(mScratch);
+    }
     mScratch = nullptr;
-    mScratch = static_cast<char*>(FbxAllocBytes(bytes ? bytes : 1));
+    mScratchCapacity = 0;
+}
+
+char* FbxFieldValues::NewScratch(uint64_t bytes) {
+    ReleaseScratch();
+    if (mPool) {
+        mScratch = static_cast<char*>(mPool->Take(bytes, mScratchCapacity));
+    } else {
+        mScratch = static_cast<char*>(FbxAllocBytes(bytes ? bytes : 1));
+        mScratchCapacity = bytes;
+    }
     return mScratch;
 }
 

@@ -10,6 +10,8 @@
 
 namespace vuvuvu {
 
+class FbxScratchPool;
+
 class FbxFieldValues {
 public:
     // Arrays inflate to at most this many bytes per stored byte (zlib's ceiling).
@@ -55,6 +57,8 @@ public:
     int32_t ValueBytes() const { return mValueBytes; }
     int64_t ChildOffset() const { return mChildOffset; }
     void SetChildOffset(int64_t offset) { mChildOffset = offset; }
+    // Decoded arrays take and give back their buffers there; not owned.
+    void SetScratchPool(FbxScratchPool* pool) { mPool = pool; }
     int32_t Cursor() const { return mCursor; }
     void SetCursor(int32_t cursor) { mCursor = cursor; }
 
@@ -66,6 +70,7 @@ private:
     const char* TextAt(int32_t i) const;
     void* DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t& count, bool byteSwapped);
     char* NewScratch(uint64_t bytes);
+    void ReleaseScratch();
     template <typename T>
     T ReadNumber(int32_t i, bool byteSwapped) const;
 
@@ -80,6 +85,8 @@ private:
     int32_t mValueBytes = 0;
     int64_t mChildOffset = 0;
     char* mScratch = nullptr;
+    uint64_t mScratchCapacity = 0;
+    FbxScratchPool* mPool = nullptr;
 };
 
 }  // namespace vuvuvu
