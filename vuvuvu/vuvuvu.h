@@ -44,4 +44,5 @@
 #include "vuvuvu/fileio/FbxFieldValues.h"
 #include "vuvuvu/fileio/FbxFileChannel.h"
 #include "vuvuvu/fileio/FbxMemoryFile.h"
+#include "vuvuvu/fileio/FbxScratchPool.h"
 #include "vuvuvu/fileio/FbxTwofishCipher.h"
