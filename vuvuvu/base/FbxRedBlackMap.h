@@ -5,6 +5,7 @@
 // for maps that are built once and dropped together.
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -57,12 +58,15 @@ struct FbxRedBlackCompare<T*> {
     }
 };
 
-// Texts compare by unsigned bytes; lookups by a plain text allocate nothing.
+// Texts compare by unsigned bytes (strcmp's order, null as empty); lookups by a
+// plain text allocate nothing.
 template <>
 struct FbxRedBlackCompare<FbxCharString> {
-    static int Compare(const FbxCharString& nodeKey, const char* key) { return nodeKey.Compare(key); }
+    static int Compare(const FbxCharString& nodeKey, const char* key) {
+        return std::strcmp(nodeKey.Text(), key ? key : "");
+    }
     static int Compare(const FbxCharString& nodeKey, const FbxCharString& key) {
-        return nodeKey.Compare(key.Text());
+        return std::strcmp(nodeKey.Text(), key.Text());
     }
 };
 
