@@ -117,6 +117,45 @@ TEST(FbxFieldBlock, TypedValuesReadBackInBothWidthsAndByteOrders) {
     }
 }
 
+TEST(FbxFieldValues, TextValuesConvertWithClamps) {
+    FbxFieldValues v;
+    const char* texts[] = {"99999999999", "-40000", "123", "-9223372036854775808",
+                           "4.9e-324",    "1e-40",  "*3",  "abc"};
+    for (const char* text : texts) v.AddText(text);
+    ASSERT_EQ(v.Count(), 8);
+    EXPECT_FALSE(v.IsBinary());
+    EXPECT_EQ(v.IntAt(0, false), 2147483647);
+    EXPECT_EQ(v.ShortAt(1, false), 32767);
+    EXPECT_EQ(v.IntAt(1, false), -40000);
+    EXPECT_EQ(v.ShortAt(2, false), 123);
+    EXPECT_EQ(v.ByteAt(2, false), 123);
+    EXPECT_EQ(v.Int64At(3, false), INT64_MAX);
+    EXPECT_EQ(v.UInt64At(2, false), 123u);
+    EXPECT_EQ(v.DoubleAt(4, false), 0.0);  // denormal
+    EXPECT_EQ(v.FloatAt(5, false), 0.0f);  // denormal once narrowed
+    EXPECT_EQ(v.DoubleAt(5, false), 1e-40);
+    EXPECT_EQ(v.TypeCodeAt(6), 'a');
+    EXPECT_EQ(v.TypeCodeAt(7), 'S');
+    EXPECT_EQ(v.TypeCodeAt(99), 'S');
+    EXPECT_EQ(v.CharAt(7, false), 'a');
+    EXPECT_STREQ(v.StringAt(7, false), "abc");
+    EXPECT_STREQ(v.StringAt(8, false), "");
+    EXPECT_EQ(v.IntAt(8, false), 0);
+
+    FbxFieldValues encoded;
+    encoded.AddText("YWJj");
+    encoded.AddText("");
+    encoded.AddText("Y!Jj");
+    int32_t length = 0;
+    bool complete = false;
+    const void* bytes = encoded.BinaryAt(0, length, complete, false);
+    ASSERT_EQ(length, 3);
+    EXPECT_EQ(std::memcmp(bytes, "abc", 3), 0);
+    EXPECT_EQ(encoded.BinaryAt(1, length, complete, false), nullptr);
+    EXPECT_EQ(encoded.BinaryAt(2, length, complete, false), nullptr);
+    EXPECT_EQ(length, 0);
+}
+
 template <typename T>
 using ArrayGetter = const T* (FbxFieldValues::*)(int32_t, int32_t&, bool);
 

@@ -144,6 +144,21 @@ TEST(FbxFieldFileCodec, BrokenStreamsFailAndReleaseFreesTheHeldStream) {
     EXPECT_EQ(codec.InflateArray(sink, packed.data(), 0), 0);
 }
 
+TEST(FbxFieldFileCodec, InvalidDistanceCodeKeepsTheStreamUntilRelease) {
+    // A fixed-code block with distance code 30, which zlib reports as "invalid distance code".
+    const unsigned char invalid[] = {0x78, 0x01, 0x4b, 0x04, 0x3e, 0x00, 0x00};
+    unsigned char out[16];
+    FbxFixedBufferStream target(out, sizeof out);
+    FbxFieldFileCodec codec;
+    EXPECT_EQ(codec.InflateArray(target, invalid, sizeof invalid), -1);
+    EXPECT_EQ(codec.BeginInflate(), nullptr);
+    codec.Release();  // ends and frees it (the leak check sees the difference)
+    FbxFieldFileCodec::Stream* fresh = codec.BeginInflate();
+    ASSERT_NE(fresh, nullptr);
+    codec.EndInflate(fresh);
+    EXPECT_NE(codec.BeginInflate(), nullptr);
+}
+
 TEST(FbxFieldFileCodec, ShortWritesAndForeignStreamsAreRefused) {
     std::vector<unsigned char> data = Pattern(70000, 5);
     FbxFieldFileCodec codec;
