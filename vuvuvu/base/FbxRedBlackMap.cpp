@@ -30,76 +30,49 @@ void ReplaceInParent(Links*& root, Links* old, Links* replacement) {
     if (replacement) replacement->parent = parent;
 }
 
-void RotateLeft(Links*& root, Links* node) {
-    Links* pivot = node->right;
-    node->right = pivot->left;
-    if (pivot->left) pivot->left->parent = node;
-    ReplaceInParent(root, node, pivot);
-    pivot->left = node;
-    node->parent = pivot;
+// Each repair has a mirror image; `right` picks the side, so one body serves both.
+Links*& Child(Links* node, bool right) {
+    return right ? node->right : node->left;
 }
 
-void RotateRight(Links*& root, Links* node) {
-    Links* pivot = node->left;
-    node->left = pivot->right;
-    if (pivot->right) pivot->right->parent = node;
+// Lifts the child on the given side into the node's place.
+void Rotate(Links*& root, Links* node, bool pivotOnRight) {
+    Links* pivot = Child(node, pivotOnRight);
+    Links* inner = Child(pivot, !pivotOnRight);
+    Child(node, pivotOnRight) = inner;
+    if (inner) inner->parent = node;
     ReplaceInParent(root, node, pivot);
-    pivot->right = node;
+    Child(pivot, !pivotOnRight) = node;
     node->parent = pivot;
 }
 
 // The child may be null, so its parent is passed explicitly.
 void RebalanceAfterErase(Links*& root, Links* parent, Links* child) {
     while (parent && !IsRed(child)) {
-        if (child == parent->left) {
-            Links* sibling = parent->right;
-            if (IsRed(sibling)) {
-                MakeBlack(sibling);
-                MakeRed(parent);
-                RotateLeft(root, parent);
-                sibling = parent->right;
-            }
-            if (!IsRed(sibling->left) && !IsRed(sibling->right)) {
-                MakeRed(sibling);
-                child = parent;
-                parent = child->parent;
-                continue;
-            }
-            if (!IsRed(sibling->right)) {
-                MakeBlack(sibling->left);
-                MakeRed(sibling);
-                RotateRight(root, sibling);
-                sibling = parent->right;
-            }
-            sibling->flags = (sibling->flags & ~3u) | (parent->flags & 3u);
-            MakeBlack(parent);
-            MakeBlack(sibling->right);
-            RotateLeft(root, parent);
-        } else {
-            Links* sibling = parent->left;
-            if (IsRed(sibling)) {
-                MakeBlack(sibling);
-                MakeRed(parent);
-                RotateRight(root, parent);
-                sibling = parent->left;
-            }
-            if (!IsRed(sibling->left) && !IsRed(sibling->right)) {
-                MakeRed(sibling);
-                child = parent;
-                parent = child->parent;
-                continue;
-            }
-            if (!IsRed(sibling->left)) {
-                MakeBlack(sibling->right);
-                MakeRed(sibling);
-                RotateLeft(root, sibling);
-                sibling = parent->left;
-            }
-            sibling->flags = (sibling->flags & ~3u) | (parent->flags & 3u);
-            MakeBlack(parent);
-            MakeBlack(sibling->left);
-            RotateRight(root, parent);
+        const bool childOnRight = child != parent->left;
+        Links* sibling = Child(parent, !childOnRight);
+        if (IsRed(sibling)) {
+            MakeBlack(sibling);
+            MakeRed(parent);
+            Rotate(root, parent, !childOnRight);
+            sibling = Child(parent, !childOnRight);
         }
+        if (!IsRed(sibling->left) && !IsRed(sibling->right)) {
+            MakeRed(sibling);
+            child = parent;
+            parent = child->parent;
+            continue;
+        }
+        if (!IsRed(Child(sibling, !childOnRight))) {
+            MakeBlack(Child(sibling, childOnRight));
+            MakeRed(sibling);
+            Rotate(root, sibling, childOnRight);
+            sibling = Child(parent, !childOnRight);
+        }
+        sibling->flags = (sibling->flags & ~3u) | (parent->flags & 3u);
+        MakeBlack(parent);
+        MakeBlack(Child(sibling, !childOnRight));
+        Rotate(root, parent, !childOnRight);
         child = root;
         break;
     }
@@ -115,41 +88,23 @@ void RebalanceAfterInsert(Links*& root, Links* node) {
     while (node->parent && IsRed(node->parent)) {
         Links* parent = node->parent;
         Links* grandparent = parent->parent;
-        if (parent == grandparent->left) {
-            Links* uncle = grandparent->right;
-            if (IsRed(uncle)) {
-                MakeBlack(parent);
-                MakeBlack(uncle);
-                MakeRed(grandparent);
-                node = grandparent;
-                continue;
-            }
-            if (node == parent->right) {
-                RotateLeft(root, parent);
-                node = parent;
-                parent = node->parent;
-            }
+        const bool parentOnRight = parent == grandparent->right;
+        Links* uncle = Child(grandparent, !parentOnRight);
+        if (IsRed(uncle)) {
             MakeBlack(parent);
+            MakeBlack(uncle);
             MakeRed(grandparent);
-            RotateRight(root, grandparent);
-        } else {
-            Links* uncle = grandparent->left;
-            if (IsRed(uncle)) {
-                MakeBlack(parent);
-                MakeBlack(uncle);
-                MakeRed(grandparent);
-                node = grandparent;
-                continue;
-            }
-            if (node == parent->left) {
-                RotateRight(root, parent);
-                node = parent;
-                parent = node->parent;
-            }
-            MakeBlack(parent);
-            MakeRed(grandparent);
-            RotateLeft(root, grandparent);
+            node = grandparent;
+            continue;
         }
+        if (node == Child(parent, !parentOnRight)) {
+            Rotate(root, parent, !parentOnRight);
+            node = parent;
+            parent = node->parent;
+        }
+        MakeBlack(parent);
+        MakeRed(grandparent);
+        Rotate(root, grandparent, parentOnRight);
         break;
     }
     MakeBlack(root);
