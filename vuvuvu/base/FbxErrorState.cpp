@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/base/platform/FbxPlatformText.h"
 
 namespace vuvuvu {
@@ -76,7 +77,7 @@ void FbxErrorState::SetCodeAndMessageV(int32_t code, const char* format, va_list
     for (const FbxCharString* entry : mHistory) {
         if (entry->Compare(buffer) == 0) return;
     }
-    AppendHistoryEntry(buffer);
+    FbxTextList::AppendHeapString(mHistory, buffer);
 }
 
 void FbxErrorState::Merge(const FbxErrorState& other) {
@@ -95,25 +96,14 @@ const char* FbxErrorState::HistoryAt(int32_t i) const {
 }
 
 void FbxErrorState::ReleaseHistory() {
-    for (FbxCharString* entry : mHistory) FbxCharString::DeleteHeapString(entry);
-    mHistory.Free();
-}
-
-void FbxErrorState::AppendHistoryEntry(const char* text) {
-    FbxCharString* entry = FbxCharString::NewFromText(text);
-    try {
-        mHistory.Append(entry);
-    } catch (...) {
-        FbxCharString::DeleteHeapString(entry);
-        throw;
-    }
+    FbxTextList::FreeItemArray(mHistory);
 }
 
 void FbxErrorState::AppendHistoryCopies(const FbxErrorState& other) {
     // Counted up front: merging a record into itself must not chase its own tail.
     const int32_t count = other.mHistory.Count();
     for (int32_t i = 0; i < count && mHistory.Count() < std::numeric_limits<int32_t>::max(); ++i) {
-        AppendHistoryEntry(other.mHistory[i]->Text());
+        FbxTextList::AppendHeapString(mHistory, other.mHistory[i]->Text());
     }
 }
 

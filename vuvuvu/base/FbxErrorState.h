@@ -75,7 +75,6 @@ public:
 
 private:
     void ReleaseHistory();
-    void AppendHistoryEntry(const char* text);
     void AppendHistoryCopies(const FbxErrorState& other);
 
     int32_t mCode = eFbxSuccess;

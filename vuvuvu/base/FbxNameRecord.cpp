@@ -3,19 +3,6 @@
 #include "vuvuvu/base/FbxTextList.h"
 
 namespace vuvuvu {
-namespace {
-
-void AppendHeapString(FbxDynArray<FbxCharString*>& parts, const FbxCharString& text) {
-    FbxCharString* part = FbxCharString::NewCopy(text);
-    try {
-        parts.Append(part);
-    } catch (...) {
-        FbxCharString::DeleteHeapString(part);
-        throw;
-    }
-}
-
-}  // namespace
 
 FbxNameRecord::FbxNameRecord(const char* name) {
     SetInitialAndCurrentName(name);
@@ -48,15 +35,15 @@ void FbxNameRecord::SplitNamespace(FbxDynArray<FbxCharString*>& partsOut, char s
     FbxCharString rest(mNamespace);
     // A NUL separator would be found at the end of the text for ever.
     if (separator == '\0') {
-        AppendHeapString(partsOut, rest);
+        FbxTextList::AppendHeapString(partsOut, rest.Text());
         return;
     }
     try {
         for (int32_t at = rest.LastIndexOfChar(separator); at >= 0; at = rest.LastIndexOfChar(separator)) {
-            AppendHeapString(partsOut, rest.SliceFrom(at + 1));
+            FbxTextList::AppendHeapString(partsOut, rest.SliceFrom(at + 1).Text());
             rest = rest.HeadChars(at);
         }
-        AppendHeapString(partsOut, rest);
+        FbxTextList::AppendHeapString(partsOut, rest.Text());
     } catch (...) {
         FbxTextList::FreeItemArray(partsOut);
         throw;

@@ -144,36 +144,38 @@ void Unlink(Links*& root, Links* node) {
     node->right = nullptr;
 }
 
+namespace {
+
+Links* Outermost(Links* node, bool right) {
+    if (!node) return nullptr;
+    while (Child(node, right)) node = Child(node, right);
+    return node;
+}
+
+// The next node in key order (forward) or the previous one.
+Links* Neighbour(Links* node, bool forward) {
+    if (Child(node, forward)) return Outermost(Child(node, forward), !forward);
+    Links* parent = node->parent;
+    while (parent && node == Child(parent, forward)) {
+        node = parent;
+        parent = parent->parent;
+    }
+    return parent;
+}
+
+}  // namespace
+
 Links* Leftmost(Links* node) {
-    if (!node) return nullptr;
-    while (node->left) node = node->left;
-    return node;
+    return Outermost(node, false);
 }
-
 Links* Rightmost(Links* node) {
-    if (!node) return nullptr;
-    while (node->right) node = node->right;
-    return node;
+    return Outermost(node, true);
 }
-
 Links* Successor(Links* node) {
-    if (node->right) return Leftmost(node->right);
-    Links* parent = node->parent;
-    while (parent && node == parent->right) {
-        node = parent;
-        parent = parent->parent;
-    }
-    return parent;
+    return Neighbour(node, true);
 }
-
 Links* Predecessor(Links* node) {
-    if (node->left) return Rightmost(node->left);
-    Links* parent = node->parent;
-    while (parent && node == parent->left) {
-        node = parent;
-        parent = parent->parent;
-    }
-    return parent;
+    return Neighbour(node, false);
 }
 
 void CheckRoomForOneMore(int32_t count) {

@@ -106,4 +106,14 @@ void FbxTextList::FreeItemArray(FbxDynArray<FbxCharString*>& items) {
     items.Free();
 }
 
+void FbxTextList::AppendHeapString(FbxDynArray<FbxCharString*>& items, const char* text) {
+    FbxCharString* copy = FbxCharString::NewFromText(text);
+    try {
+        items.Append(copy);
+    } catch (...) {
+        FbxCharString::DeleteHeapString(copy);
+        throw;
+    }
+}
+
 }  // namespace vuvuvu

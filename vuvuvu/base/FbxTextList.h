@@ -48,6 +48,8 @@ public:
     // heap strings (FbxCharString::NewFromText).
     static void FreeItemArray(FbxDynArray<Pair*>& items);
     static void FreeItemArray(FbxDynArray<FbxCharString*>& items);
+    // Appends a heap copy of text to such an array of heap strings.
+    static void AppendHeapString(FbxDynArray<FbxCharString*>& items, const char* text);
 
 private:
     static void DeletePair(Pair* pair);
