@@ -112,32 +112,28 @@ bool FbxFieldFileCodec::ShouldCompress(int64_t count, int32_t components, int32_
     return count * components * elementSize >= kCompressMinBytes;
 }
 
-FbxFieldFileCodec::Stream* FbxFieldFileCodec::BeginDeflate() {
+FbxFieldFileCodec::Stream* FbxFieldFileCodec::BeginStream(bool deflating) {
     State& state = EnsureState();
-    if (state.deflate) return nullptr;
+    Stream*& slot = deflating ? state.deflate : state.inflate;
+    if (slot) return nullptr;
     Stream* stream = NewStream();
-    if (deflateInit(&stream->z, state.level) != Z_OK) {
+    int result = deflating ? deflateInit(&stream->z, state.level) : inflateInit(&stream->z);
+    if (result != Z_OK) {
         bool outOfMemory = stream->allocationFailed;
         FbxFreeMemory(stream);
         if (outOfMemory) throw std::bad_alloc();
         return nullptr;
     }
-    state.deflate = stream;
+    slot = stream;
     return stream;
 }
 
+FbxFieldFileCodec::Stream* FbxFieldFileCodec::BeginDeflate() {
+    return BeginStream(true);
+}
+
 FbxFieldFileCodec::Stream* FbxFieldFileCodec::BeginInflate() {
-    State& state = EnsureState();
-    if (state.inflate) return nullptr;
-    Stream* stream = NewStream();
-    if (inflateInit(&stream->z) != Z_OK) {
-        bool outOfMemory = stream->allocationFailed;
-        FbxFreeMemory(stream);
-        if (outOfMemory) throw std::bad_alloc();
-        return nullptr;
-    }
-    state.inflate = stream;
-    return stream;
+    return BeginStream(false);
 }
 
 void FbxFieldFileCodec::EndStream(Stream*& slot, bool deflating, bool always) {

@@ -83,6 +83,7 @@ public:
 private:
     struct State;
     State& EnsureState();
+    Stream* BeginStream(bool deflating);
     int64_t DeflateChunk(Stream* stream, FbxByteSink& sink, const void* data, int64_t size, bool finish);
     void EndStream(Stream*& slot, bool deflating, bool always);
 
