@@ -1,41 +1,61 @@
 #include "vuvuvu/base/FbxNamePool.h"
 
+#include <cstring>
 #include <new>
 
-#include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 
 namespace vuvuvu {
 namespace {
 
-// Names are never removed while the pool exists and all go together, so nodes
-// come from an arena.
-using PoolMap =
-    FbxRedBlackMap<FbxCharString, int32_t, FbxRedBlackCompare<FbxCharString>, FbxNodeSource::eArena>;
+// An ordered tree whose nodes carry their text right after the links, so a
+// lookup touches one place per node. Names are never removed while the pool
+// exists and all go together, so nodes come from an arena of 8-byte words.
+struct Pool {
+    FbxRedBlackLinks* root = nullptr;
+    int32_t count = 0;
+    FbxItemArena arena{8};
+};
 
-PoolMap* gPool = nullptr;
+Pool* gPool = nullptr;
+
+char* TextOf(FbxRedBlackLinks* node) {
+    return reinterpret_cast<char*>(node + 1);
+}
+
+const char* FindOrAdd(Pool& pool, const char* text) {
+    FbxRedBlackLinks* parent = nullptr;
+    FbxRedBlackLinks** slot = &pool.root;
+    while (*slot) {
+        parent = *slot;
+        const int order = std::strcmp(TextOf(parent), text);
+        if (order == 0) return TextOf(parent);
+        slot = order < 0 ? &parent->right : &parent->left;
+    }
+    rbtree_detail::CheckRoomForOneMore(pool.count);
+    const uint64_t length = std::strlen(text);
+    const uint64_t words = (sizeof(FbxRedBlackLinks) + length + 1 + 7) / 8;
+    auto* node = new (pool.arena.Allocate(words)) FbxRedBlackLinks();
+    std::memcpy(TextOf(node), text, length + 1);
+    node->parent = parent;
+    *slot = node;
+    ++pool.count;
+    rbtree_detail::RebalanceAfterInsert(pool.root, node);
+    return TextOf(node);
+}
 
 }  // namespace
 
-const char* FbxPooledName::Text() const {
-    return mName ? mName->Text() : nullptr;
-}
-
 void FbxNamePool::Create() {
     if (gPool) return;
-    void* memory = FbxAllocMemory(sizeof(PoolMap));
-    try {
-        gPool = new (memory) PoolMap(256);
-    } catch (...) {
-        FbxFreeMemory(memory);
-        throw;
-    }
+    void* memory = FbxAllocMemory(sizeof(Pool));
+    gPool = new (memory) Pool();
 }
 
 void FbxNamePool::Destroy() {
     if (!gPool) return;
-    gPool->~PoolMap();
+    gPool->~Pool();
     FbxFreeAndClear(gPool);
 }
 
@@ -44,17 +64,15 @@ bool FbxNamePool::Exists() {
 }
 
 int32_t FbxNamePool::Count() {
-    return gPool ? gPool->Count() : 0;
+    return gPool ? gPool->count : 0;
 }
 
 void FbxNamePool::Intern(FbxPooledName& handleOut, const char* text) {
-    handleOut.mName = nullptr;
-    if (!gPool) return;
-    handleOut.mName = &gPool->Insert(text ? text : "", 1).node->key;
+    handleOut.mText = gPool ? FindOrAdd(*gPool, text ? text : "") : nullptr;
 }
 
 void FbxNamePool::InternNonNull(FbxPooledName& handleOut, const char* text) {
-    handleOut.mName = nullptr;
+    handleOut.mText = nullptr;
     if (text) Intern(handleOut, text);
 }
 

@@ -8,24 +8,22 @@
 
 namespace vuvuvu {
 
-class FbxCharString;
-
 class FbxPooledName {
 public:
     FbxPooledName() = default;
 
-    void InitNull() { mName = nullptr; }
-    void Assign(const FbxPooledName& source) { mName = source.mName; }
+    void InitNull() { mText = nullptr; }
+    void Assign(const FbxPooledName& source) { mText = source.mText; }
 
-    bool IsNull() const { return mName == nullptr; }
+    bool IsNull() const { return mText == nullptr; }
     // The pooled text, or null for a null handle.
-    const char* Text() const;
+    const char* Text() const { return mText; }
 
-    friend bool operator==(const FbxPooledName& a, const FbxPooledName& b) { return a.mName == b.mName; }
+    friend bool operator==(const FbxPooledName& a, const FbxPooledName& b) { return a.mText == b.mText; }
 
 private:
     friend class FbxNamePool;
-    const FbxCharString* mName = nullptr;  // the key inside the pool's node
+    const char* mText = nullptr;  // inside the pool's node for the name
 };
 
 class FbxNamePool {
