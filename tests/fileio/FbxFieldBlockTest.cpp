@@ -92,10 +92,13 @@ TEST(FbxFieldBlock, TypedValuesReadBackInBothWidthsAndByteOrders) {
         EXPECT_EQ(v->BinaryAt(15, length, complete, s), nullptr);
         EXPECT_EQ(length, 0);
 
-        // Integer getters read only inside their own value: wider reads answer 0.
-        EXPECT_EQ(v->IntAt(0, s), 0);
-        EXPECT_EQ(v->ShortAt(2, s), 0);
-        EXPECT_EQ(v->Int64At(4, s), 0);
+        // Integer getters read only inside their own value: narrower integers are
+        // widened, other values too narrow for the getter answer 0.
+        EXPECT_EQ(v->IntAt(0, s), 'x');
+        EXPECT_EQ(v->ShortAt(2, s), 200);
+        EXPECT_EQ(v->Int64At(3, s), -12345);
+        EXPECT_EQ(v->Int64At(4, s), -123456789);
+        EXPECT_EQ(v->Int64At(6, s), 0);
         EXPECT_EQ(v->CharAt(4, s), 0);
         EXPECT_EQ(v->FloatAt(4, s), 0.0f);
         EXPECT_STREQ(v->StringAt(4, s), "");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "vuvuvu/base/FbxBase64.h"
@@ -186,8 +187,24 @@ char FbxFieldValues::TypeCodeAt(int32_t i) const {
 template <typename T>
 T FbxFieldValues::ReadNumber(int32_t i, bool byteSwapped) const {
     int64_t begin, end;
-    if (!Span(i, begin, end) || begin + int64_t(sizeof(T)) > end) return T(0);
-    return Load<T>(mData + begin, byteSwapped);
+    if (!Span(i, begin, end)) return T(0);
+    if (begin + int64_t(sizeof(T)) <= end) return Load<T>(mData + begin, byteSwapped);
+    // Never read past the value's own bytes: a narrower integer is widened, anything
+    // else answers 0.
+    if constexpr (std::is_integral_v<T>) {
+        switch (mData[begin - 1]) {
+            case 'C':
+            case 'Z':
+                return T(uint8_t(mData[begin]));
+            case 'Y':
+                return T(Load<int16_t>(mData + begin, byteSwapped));
+            case 'I':
+                return T(Load<int32_t>(mData + begin, byteSwapped));
+            default:
+                break;
+        }
+    }
+    return T(0);
 }
 
 char FbxFieldValues::CharAt(int32_t i, bool byteSwapped) const {
