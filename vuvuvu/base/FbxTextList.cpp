@@ -67,8 +67,8 @@ int32_t FbxTextList::SetFromJoinedText(const char* text) {
             if (*part != '\0') last = InsertAt(Count(), part, 0);
             break;
         }
-        const FbxCharString piece = FbxCharString::FromBuffer(part, static_cast<int32_t>(separator - part));
-        last = InsertAt(Count(), piece.Text(), 0);
+        const FbxCharString segment = FbxCharString::FromBuffer(part, static_cast<int32_t>(separator - part));
+        last = InsertAt(Count(), segment.Text(), 0);
         part = separator + 1;
     }
     return last;
