@@ -545,16 +545,26 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
     const int64_t length = statement.Length();
     const FbxDynArray<FbxAsciiStatement::Marker>& markers = statement.Markers();
     int32_t nextMarker = 0;
-    const char* name = "";
+    char* name = text;
     int64_t nameLength = 0;
     bool haveOccurrence = false;
     int64_t position = 0;
 
-    auto ensureOccurrence = [&]() {
-        if (!haveOccurrence) {
-            sink.StartOccurrence(name, nameLength);
-            haveOccurrence = true;
+    // Texts are terminated in place for the length of the call: the byte after a token
+    // is its separator or a quote, which the parse has already consumed.
+    auto startOccurrence = [&]() {
+        haveOccurrence = true;
+        if (nameLength == 0) {
+            sink.StartOccurrence("", 0);
+            return;
         }
+        char saved = name[nameLength];
+        name[nameLength] = '\0';
+        sink.StartOccurrence(name, nameLength);
+        name[nameLength] = saved;
+    };
+    auto ensureOccurrence = [&]() {
+        if (!haveOccurrence) startOccurrence();
     };
 
     while (true) {
@@ -575,15 +585,17 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
         if (token.separator == ':') {
             name = text + token.start;
             nameLength = tokenLength;
-            sink.StartOccurrence(name, nameLength);
-            haveOccurrence = true;
+            startOccurrence();
         } else if (tokenLength > 0 || token.quotedEmpty) {
             char* value = text + token.start;
             if (tokenLength > 0 && std::memchr(value, '&', size_t(tokenLength))) {
                 tokenLength = UnescapeAscii(value, tokenLength);
             }
             ensureOccurrence();
+            char saved = value[tokenLength];
+            value[tokenLength] = '\0';
             sink.AppendValue(value, tokenLength);
+            value[tokenLength] = saved;
         }
         if (consumed == 0 && position >= limit && !markerAhead) break;
     }

@@ -95,8 +95,8 @@ private:
     FbxDynArray<Marker> mMarkers;
 };
 
-// Receives the content of one block. Texts are not terminated and are valid only
-// during the call.
+// Receives the content of one block. Texts are terminated and valid only during the
+// call.
 class FbxAsciiBlockSink {
 public:
     virtual ~FbxAsciiBlockSink();

@@ -1,0 +1,642 @@
+#include "vuvuvu/fileio/FbxFieldFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FbxFixtures.h"
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxUserStream.h"
+
+namespace vuvuvu {
+namespace {
+
+using testing::FixtureFolder;
+
+// Files from tests/fixtures/fbxfieldfiles.py, written once into the fixture folder.
+std::string FieldFixture(const std::string& name) {
+    static const bool written = std::system(("python3 \"" VUVUVU_FIXTURES_DIR "/fbxfieldfiles.py\" \"" +
+                                             FixtureFolder::Get().Path().string() + "\"")
+                                                .c_str()) == 0;
+    EXPECT_TRUE(written) << "fbxfieldfiles.py failed";
+    return (FixtureFolder::Get().Path() / name).string();
+}
+
+bool IsWide(const std::string& name) {
+    for (const char* wide : {"7500", "7600", "7700", "8000"}) {
+        if (name.find(wide) != std::string::npos) return true;
+    }
+    return false;
+}
+
+struct Opened {
+    explicit Opened(const std::string& name, bool version7 = true, bool checkCrc = true)
+        : file(IsWide(name), &status) {
+        file.SetVersion7Mode(version7);
+        ok = file.OpenProject(FieldFixture(name).c_str(), nullptr, checkCrc, true, &summary);
+    }
+    FbxErrorState status;
+    FbxFieldFile file{false, &status};
+    FbxFileHeaderSummary summary;
+    bool ok = false;
+};
+
+std::string Hex(const void* bytes, int32_t length) {
+    std::string out;
+    char two[3];
+    for (int32_t i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", static_cast<const unsigned char*>(bytes)[i]);
+        out += two;
+    }
+    return out;
+}
+
+template <typename T>
+std::string Join(const T* items, int32_t count, int32_t limit = 4) {
+    std::ostringstream out;
+    out << count << "[";
+    for (int32_t i = 0; i < count && i < limit; ++i) out << (i ? "," : "") << +items[i];
+    if (count > limit) out << ",..," << +items[count - 1];
+    out << "]";
+    return out.str();
+}
+
+// Everything same_content() of the fixture writer holds, read through the read API.
+std::string Dump(FbxFieldFile& f) {
+    std::ostringstream out;
+    out.precision(17);
+    if (f.OpenReadField("Values")) {
+        out << "Values " << f.ValueCount() << ": " << f.ReadCharValue() << " " << +f.ReadByteValue() << " "
+            << f.ReadShortValue() << " " << f.ReadIntValue() << " " << f.ReadIntValue() << " "
+            << f.ReadFloatValue() << " " << f.ReadFloatValue() << " " << f.ReadInt64Value() << " "
+            << f.ReadDoubleValue() << " " << f.ReadDoubleValue();
+        for (int i = 0; i < 4; ++i) out << " <" << f.ReadStringValue() << ">";
+        int32_t length = 0;
+        const void* bytes = f.ReadBinaryValue(length);
+        out << " " << Hex(bytes, length) << " left " << f.RemainingValueCount() << "\n";
+        f.CloseReadField();
+    }
+    if (f.OpenReadField("Objects") && f.EnterReadBlock()) {
+        out << "Models " << f.CountFields("Model") << "\n";
+        while (f.OpenReadField("Model")) {
+            out << "Model " << f.ReadInt64Value();
+            if (f.RemainingValueCount() > 0) out << " " << f.ReadStringValue() << " " << f.ReadStringValue();
+            if (f.EnterReadBlock()) {
+                out << " Version " << f.ReadIntField("Version", -1);
+                if (f.OpenReadField("Properties70") && f.EnterReadBlock()) {
+                    while (f.OpenReadField("P")) {
+                        out << " P(" << f.ReadStringValue() << "|" << f.ReadStringValue() << "|"
+                            << f.ReadStringValue() << "|" << f.ReadStringValue();
+                        while (f.RemainingValueCount() > 0) out << "|" << f.ReadDoubleValue();
+                        out << ")";
+                        f.CloseReadField();
+                    }
+                    f.LeaveReadBlock();
+                }
+                f.CloseReadField();
+                f.LeaveReadBlock();
+            }
+            out << "\n";
+            f.CloseReadField();
+        }
+        if (f.OpenReadField("Geometry")) {
+            out << "Geometry " << f.ReadInt64Value() << " " << f.ReadStringValue() << " "
+                << f.ReadStringValue();
+            if (f.EnterReadBlock()) {
+                int32_t count = 0;
+                if (f.OpenReadField("Vertices")) {
+                    auto* items = f.ReadDoubleArrayValue(count);
+                    out << " V" << Join(items, count);
+                }
+                f.CloseReadField();
+                if (f.OpenReadField("PolygonVertexIndex")) {
+                    auto* items = f.ReadIntArrayValue(count);
+                    out << " I" << Join(items, count);
+                }
+                f.CloseReadField();
+                if (f.OpenReadField("Floats")) {
+                    auto* items = f.ReadFloatArrayValue(count);
+                    out << " F" << Join(items, count);
+                }
+                f.CloseReadField();
+                if (f.OpenReadField("Longs")) {
+                    auto* items = f.ReadInt64ArrayValue(count);
+                    out << " L" << Join(items, count);
+                }
+                f.CloseReadField();
+                if (f.OpenReadField("Bools")) {
+                    auto* items = f.ReadBoolArrayValue(count);
+                    out << " B" << Join(items, count);
+                }
+                f.CloseReadField();
+                if (f.OpenReadField("Bytes")) {
+                    auto* items = f.ReadByteArrayValue(count);
+                    out << " C" << Join(items, count);
+                }
+                f.CloseReadField();
+                out << " Empty " << f.OpenReadField("EmptyList") << f.EnterReadBlock();
+                f.LeaveReadBlock();
+                f.CloseReadField();
+                f.LeaveReadBlock();
+            }
+            out << "\n";
+            f.CloseReadField();
+        }
+        f.LeaveReadBlock();
+        f.CloseReadField();
+    }
+    if (f.OpenReadField("Takes") && f.EnterReadBlock()) {
+        out << "Take " << f.ReadStringField("Current", "?") << "\n";
+        f.LeaveReadBlock();
+        f.CloseReadField();
+    }
+    return out.str();
+}
+
+// Written from the fixture writer's values, not from the code under test.
+const char kSameContent[] =
+    "Values 15: x 200 -12345 -123456789 2147483647 1.5 -0.25 -1234567890123456789 3.1415926535897931 "
+    "-2.5e-300 <hello> <> <Model::Cube> <say \"hi\"\nnext\rline & more> "
+    "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f2021222324252627 left 0\n"
+    "Models 3\n"
+    "Model 1001 Model::Cube Mesh Version 232 P(Lcl Translation|Lcl Translation||A|1|2|3) "
+    "P(Visibility|double|Number||1)\n"
+    "Model 1003\n"
+    "Model 1004\n"
+    "Geometry 2002 Geometry::Cube Mesh V1500[-3,-2.75,-2.5,-2.25,..,371.75] "
+    "I2000[-50000,-42081,-34162,-26243,..,-20393] F3[0.25,-8,0.001] "
+    "L3[-4611686018427387904,7,1099511627776] B3[1,0,1] C3[0,127,255] Empty 11\n"
+    "Take Take 001\n";
+
+TEST(FbxFieldFileTest, BinaryAndTextFormsReadAlike) {
+    const char* files[] = {"same_7400.fbx",       "same_ascii_7400.fbx", "same_7500.fbx",
+                           "same_ascii_7500.fbx", "same_7600.fbx",       "same_ascii_7600.fbx",
+                           "same_7700.fbx",       "same_ascii_7700.fbx", "same_ascii_crlf_7400.fbx",
+                           "same_6100.fbx",       "same_ascii_6100.fbx", "enciphered_7400.fbx",
+                           "enciphered_7500.fbx"};
+    for (const char* name : files) {
+        Opened opened(name);
+        ASSERT_TRUE(opened.ok) << name << ": " << opened.status.MessageText();
+        EXPECT_EQ(Dump(opened.file), kSameContent) << name;
+        EXPECT_EQ(opened.status.Code(), 0) << name << ": " << opened.status.MessageText();
+    }
+}
+
+TEST(FbxFieldFileTest, OpensEveryKindWithItsVersionAndHeader) {
+    struct Case {
+        const char* name;
+        bool binary;
+        int32_t version;
+        bool encrypted;
+    };
+    const Case cases[] = {
+        {"same_7400.fbx", true, 7400, false},        {"same_ascii_7400.fbx", false, 7400, false},
+        {"same_ascii_6100.fbx", false, 6100, false}, {"filmbox_ascii.fbx", false, 2001, false},
+        {"enciphered_7500.fbx", true, 7500, true},   {"same_7700.fbx", true, 7700, false},
+    };
+    for (const Case& c : cases) {
+        Opened opened(c.name);
+        ASSERT_TRUE(opened.ok) << c.name << ": " << opened.status.MessageText();
+        EXPECT_EQ(opened.file.IsBinary(), c.binary) << c.name;
+        EXPECT_EQ(opened.file.FileVersion(), c.version) << c.name;
+        EXPECT_EQ(opened.file.IsEncrypted(), c.encrypted) << c.name;
+        EXPECT_EQ(opened.summary.binary, c.binary) << c.name;
+        EXPECT_EQ(opened.file.CurrentSection(), 0) << c.name;
+    }
+    Opened opened("same_ascii_7400.fbx");
+    const FbxFileHeaderSummary& s = opened.summary;
+    EXPECT_EQ(s.fbxVersion, 7400);
+    EXPECT_TRUE(s.cameraResolution.valid);
+    EXPECT_STREQ(s.cameraResolution.cameraName.Text(), "Producer Perspective");
+    EXPECT_STREQ(s.cameraResolution.resolutionMode.Text(), "Window Size");
+    EXPECT_EQ(s.cameraResolution.width, 960.0);
+    EXPECT_EQ(s.cameraResolution.height, 540.0);
+    EXPECT_TRUE(s.creationStampValid);
+    EXPECT_EQ((std::vector<int32_t>{s.year, s.month, s.day, s.hour, s.minute, s.second, s.millisecond}),
+              (std::vector<int32_t>{2024, 5, 1, 12, 30, 45, 123}));
+    EXPECT_STREQ(s.creator.Text(), "fixture writer");
+    EXPECT_TRUE(s.ioPlugin);
+    EXPECT_FALSE(s.ple);
+}
+
+// Every failure of opening, with its code and message.
+TEST(FbxFieldFileTest, OpeningFailures) {
+    enum Way { kProject, kForRead };
+    struct Case {
+        const char* name;
+        Way way;
+        bool wide;
+        bool version7;
+        bool opens;
+        int32_t code;
+        std::string message;
+    };
+    const std::string folder = FixtureFolder::Get().Path().string() + "/";
+    FieldFixture("same_7400.fbx");
+    const Case cases[] = {
+        {"missing.fbx", kProject, false, true, false, 1, "Unable to open file '" + folder + "missing.fbx'"},
+        {"missing.fbx", kForRead, false, true, false, 1, "Unable to open file '" + folder + "missing.fbx'"},
+        {"not_fbx.txt", kProject, false, true, false, 1, "File is corrupted: 'not_fbx.txt'"},
+        {"not_fbx.txt", kForRead, false, true, true, 0, ""},
+        {"same_7500.fbx", kProject, false, true, false, 7, "File is corrupted: 'same_7500.fbx'"},
+        {"same_7500.fbx", kProject, true, true, true, 0, ""},
+        {"same_7400.fbx", kProject, true, true, false, 7, "File is corrupted: 'same_7400.fbx'"},
+        {"same_ascii_7500.fbx", kProject, false, true, false, 7, "File is corrupted: 'same_ascii_7500.fbx'"},
+        {"version_7450.fbx", kProject, true, true, false, 6,
+         "FBX file version 7.4.50 is not supported in this product"},
+        {"version_8000.fbx", kProject, true, true, false, 6,
+         "FBX file version 8.0.0 is not supported in this product"},
+        {"ascii_8000.fbx", kProject, true, true, false, 6,
+         "FBX file version 8.0.0 is not supported in this product"},
+        {"version_5500.fbx", kProject, false, true, false, 6,
+         "FBX file version 5.5.0 is not supported in this product"},
+        {"same_7400.fbx", kProject, false, false, false, 6,
+         "FBX file version 7.4.0 is not supported in this product"},
+        {"same_6100.fbx", kProject, false, false, true, 0, ""},
+        {"encryption_type_2_7400.fbx", kProject, false, true, false, 1, "Encryption type is not supported"},
+        {"fbxversion_differs_7400.fbx", kProject, false, true, false, 7,
+         "File is corrupted: 'fbxversion_differs_7400.fbx'"},
+        {"fbxversion_absent_7400.fbx", kProject, false, true, false, 7,
+         "File is corrupted: 'fbxversion_absent_7400.fbx'"},
+        {"fbxversion_differs_ascii_7400.fbx", kProject, false, true, false, 7,
+         "File is corrupted: 'fbxversion_differs_ascii_7400.fbx'"},
+        {"header_extension_broken_7400.fbx", kProject, false, true, false, 7,
+         "File is corrupted: 'header_extension_broken_7400.fbx'"},
+        {"header_extension_empty_7400.fbx", kProject, false, true, false, 7,
+         "File is corrupted: 'header_extension_empty_7400.fbx'"},
+        {"section_broken_7400.fbx", kProject, false, true, false, 7,
+         "File is corrupted: 'section_broken_7400.fbx'"},
+    };
+    for (const Case& c : cases) {
+        FbxErrorState status;
+        FbxFieldFile file(c.wide, &status);
+        file.SetVersion7Mode(c.version7);
+        std::string path = folder + c.name;
+        bool opened = c.way == kProject ? file.OpenProject(path.c_str(), nullptr, true, true, nullptr)
+                                        : file.OpenFileForRead(path.c_str(), nullptr, true, true, nullptr);
+        EXPECT_EQ(opened, c.opens) << c.name;
+        EXPECT_EQ(status.Code(), c.code) << c.name;
+        if (c.code != 0) {
+            EXPECT_EQ(std::string(status.MessageText()), c.message) << c.name;
+        }
+        if (!opened) {
+            EXPECT_EQ(file.CurrentSection(), -1) << c.name;
+        }
+    }
+}
+
+TEST(FbxFieldFileTest, NonFbxTextReadsAsVersion1000) {
+    FbxErrorState status;
+    FbxFieldFile file(false, &status);
+    ASSERT_TRUE(file.OpenFileForRead(FieldFixture("not_fbx.txt").c_str(), nullptr, false, true, nullptr));
+    EXPECT_FALSE(file.IsBinary());
+    EXPECT_EQ(file.FileVersion(), 1000);
+    EXPECT_EQ(file.ReadIntField("A", 0), 1);
+}
+
+class FailingStream : public FbxUserStream {
+public:
+    int32_t GetState() override { return kStateClosed; }
+    bool Open(void*) override { return false; }
+    bool Close() override { return true; }
+    bool Discard() override { return true; }
+    uint64_t Write(const void*, uint64_t) override { return 0; }
+    uint64_t Read(void*, uint64_t) override { return 0; }
+    int32_t ReaderFormatId() override { return -1; }
+    int32_t WriterFormatId() override { return -1; }
+    bool Seek(int64_t, int32_t) override { return false; }
+    int64_t Tell() override { return 0; }
+    bool SetPosition(int64_t) override { return false; }
+    int32_t GetError() override { return 1; }
+    void ClearError() override {}
+};
+
+TEST(FbxFieldFileTest, OpeningCallerFilesAndStreams) {
+    {
+        FbxDiskFile disk;
+        ASSERT_TRUE(disk.Open(FieldFixture("same_7400.fbx").c_str(), FbxDiskFile::kModeRead));
+        FbxErrorState status;
+        FbxFieldFile file(false, &status);
+        file.SetVersion7Mode(true);
+        EXPECT_TRUE(file.OpenFile(&disk, nullptr, true, true, nullptr));
+        EXPECT_EQ(file.ReadCharField("Values", 0), 'x');
+    }
+    {
+        FbxDiskFile disk;
+        ASSERT_TRUE(disk.Open(FieldFixture("same_7400.fbx").c_str(), FbxDiskFile::kModeReadWrite));
+        FbxErrorState status;
+        FbxFieldFile file(false, &status);
+        EXPECT_FALSE(file.OpenFile(&disk, nullptr, true, true, nullptr));
+        EXPECT_EQ(status.Code(), 1);
+    }
+    {
+        FailingStream stream;
+        FbxErrorState status;
+        FbxFieldFile file(false, &status);
+        int data = 0;
+        EXPECT_FALSE(file.OpenStream(&stream, &data, nullptr, true, true, nullptr));
+        EXPECT_EQ(status.Code(), 1);
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "Unable to open stream %x with data %x",
+                      unsigned(reinterpret_cast<uintptr_t>(&stream)),
+                      unsigned(reinterpret_cast<uintptr_t>(&data)));
+        EXPECT_STREQ(status.MessageText(), expected);
+    }
+}
+
+TEST(FbxFieldFileTest, ProjectFolderOpensItsProjectFile) {
+    namespace fs = std::filesystem;
+    fs::path folder = FixtureFolder::Get().Path() / "scene.fbd";
+    fs::create_directories(folder);
+    fs::copy_file(FieldFixture("same_ascii_7400.fbx"), folder / "Project.txt",
+                  fs::copy_options::overwrite_existing);
+    Opened opened("scene.fbx");
+    ASSERT_TRUE(opened.ok) << opened.status.MessageText();
+    EXPECT_FALSE(opened.file.IsBinary());
+    EXPECT_STREQ(opened.file.FileName().Text(), "Project");
+    EXPECT_EQ(Dump(opened.file), kSameContent);
+}
+
+TEST(FbxFieldFileTest, TimeValuesInBothTickBases) {
+    // 1.5 s is 211,680,000 ticks; the file base stores it as 69,279,237,000.
+    // s is -1 where a text file holds seconds that its version reads as ticks.
+    struct Case {
+        const char* name;
+        int64_t t, s, spanStop;
+    };
+    const int64_t kSecond = 141120000, kFileSecond = 46186158000;
+    const Case cases[] = {
+        {"times_7400_tc127.fbx", 211680000, 211680000, kSecond},
+        {"times_ascii_7400_tc127.fbx", 211680000, -1, kSecond},
+        {"times_7700_tc127.fbx", 211680000, 211680000, kSecond},
+        {"times_ascii_7700_tc127.fbx", 211680000, -1, kSecond},
+        {"times_6100.fbx", 211680000, 211680000, kSecond},
+        // Stored ticks are taken as they are; a header extension of version 1004 or
+        // later without "TCDefinition" means 0.
+        {"times_7400.fbx", kFileSecond * 3 / 2, 211680000, kFileSecond},
+        {"times_ascii_7400.fbx", kFileSecond * 3 / 2, 1, kFileSecond},
+        {"times_7600.fbx", kFileSecond * 3 / 2, 211680000, kFileSecond},
+        {"times_ascii_7600.fbx", kFileSecond * 3 / 2, 1, kFileSecond},
+        {"times_7400_tc0.fbx", kFileSecond * 3 / 2, 211680000, kFileSecond},
+        {"times_ascii_7400_tc0.fbx", kFileSecond * 3 / 2, 1, kFileSecond},
+    };
+    for (const Case& c : cases) {
+        Opened opened(c.name);
+        ASSERT_TRUE(opened.ok) << c.name << ": " << opened.status.MessageText();
+        EXPECT_EQ(opened.file.ReadTimeField("T").Ticks(), c.t) << c.name;
+        if (c.s >= 0) {
+            EXPECT_EQ(opened.file.ReadTimeField("S").Ticks(), c.s) << c.name;
+        }
+        FbxTimeValue start, stop;
+        opened.file.ReadTimeSpanField("Span", start, stop);
+        EXPECT_EQ(start.Ticks(), 0) << c.name;
+        EXPECT_EQ(stop.Ticks(), c.spanStop) << c.name;
+        EXPECT_EQ(opened.file.ReadTimeField("Absent").Ticks(), 0) << c.name;
+    }
+    // Text files up to version 2000 store seconds; later ones ticks.
+    Opened old("times_ascii_2000.fbx");
+    ASSERT_TRUE(old.ok);
+    EXPECT_EQ(old.file.ReadTimeField("T").Ticks(), 211680000);
+    Opened later("times_ascii_2001.fbx");
+    ASSERT_TRUE(later.ok);
+    EXPECT_EQ(later.file.ReadTimeField("T").Ticks(), 211680000);
+}
+
+std::string FlipBit(const std::string& name, int64_t offset) {
+    std::vector<unsigned char> bytes = testing::ReadWholeFile(FieldFixture(name));
+    if (offset < 0) offset += int64_t(bytes.size());
+    bytes[size_t(offset)] ^= 0x10;
+    std::string flipped = "flipped_" + std::to_string(offset) + "_" + name;
+    testing::WriteWholeFile(testing::ScratchPath(flipped), bytes);
+    return flipped;
+}
+
+TEST(FbxFieldFileTest, EncipheredFilesCheckTheirCrcAndPassword) {
+    Opened right("enciphered_7400.fbx");
+    ASSERT_TRUE(right.ok) << right.status.MessageText();
+    EXPECT_TRUE(right.file.HasPendingNodeId());
+    EXPECT_FALSE(right.file.CheckNodeId("Open-Sesame 42"));
+    EXPECT_FALSE(right.file.CheckNodeId(""));
+    EXPECT_TRUE(right.file.HasPendingNodeId());
+    EXPECT_TRUE(right.file.CheckNodeId("open-sesame 42"));
+    EXPECT_FALSE(right.file.HasPendingNodeId());
+    EXPECT_TRUE(right.file.CheckNodeId("anything now"));
+
+    // One flipped bit fails the CRC: in the header extension, the enciphered body or
+    // the trailer itself.
+    std::vector<unsigned char> bytes = testing::ReadWholeFile(FieldFixture("enciphered_7400.fbx"));
+    const std::string camera = "Producer";
+    int64_t inExtension =
+        std::search(bytes.begin(), bytes.end(), camera.begin(), camera.end()) - bytes.begin();
+    for (int64_t offset : {inExtension, int64_t(-2), int64_t(-60), int64_t(-700)}) {
+        Opened flipped(FlipBit("enciphered_7400.fbx", offset));
+        EXPECT_FALSE(flipped.ok) << offset;
+        EXPECT_EQ(flipped.status.Code(), 1) << offset;
+        EXPECT_STREQ(flipped.status.MessageText(), "CRC check failed") << offset;
+    }
+    // Without the check, a flipped bit in the body is read as it comes: never a crash.
+    for (int64_t offset : {int64_t(-60), int64_t(-700)}) {
+        Opened unchecked(FlipBit("enciphered_7400.fbx", offset), true, false);
+        if (unchecked.ok) Dump(unchecked.file);
+    }
+
+    Opened noCrc("enciphered_nocrc_7400.fbx", true, false);
+    ASSERT_TRUE(noCrc.ok) << noCrc.status.MessageText();
+    EXPECT_EQ(Dump(noCrc.file), kSameContent);
+}
+
+TEST(FbxFieldFileTest, SectionIdentityMismatchIsOnlyAWarning) {
+    struct Case {
+        const char* name;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"identity_7400.fbx", false},   {"identity_three_7500.fbx", false}, {"no_identity_7400.fbx", false},
+        {"enciphered_7400.fbx", false}, {"identity_bad_7400.fbx", true},    {"same_7400.fbx", true},
+        {"param2a_7400.fbx", true},
+    };
+    for (const Case& c : cases) {
+        Opened opened(c.name);
+        ASSERT_TRUE(opened.ok) << c.name << ": " << opened.status.MessageText();
+        EXPECT_EQ(opened.status.Code(), 0) << c.name;
+        EXPECT_EQ(opened.status.HistoryCount(), c.warned ? 1 : 0) << c.name;
+        if (c.warned) {
+            EXPECT_EQ(std::string(opened.status.HistoryAt(0)),
+                      std::string("Section 0 of '") + c.name + "' has no identity of ours");
+        }
+    }
+    Opened identity("identity_7400.fbx");
+    EXPECT_EQ((std::vector<int32_t>(identity.file.CreationTime(), identity.file.CreationTime() + 7)),
+              (std::vector<int32_t>{2024, 5, 1, 12, 30, 45, 123}));
+    EXPECT_TRUE(identity.file.CheckNodeId("pw"));
+    Opened older("param2a_7400.fbx");
+    EXPECT_FALSE(older.file.CheckNodeId("pw"));
+    EXPECT_TRUE(older.file.CheckNodeId("old"));
+}
+
+TEST(FbxFieldFileTest, Sections) {
+    Opened opened("identity_three_7500.fbx");
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+    EXPECT_EQ(f.ExtraSectionCount(), 2);
+    EXPECT_EQ(f.ReadIntField("Index", -1), 0);
+    EXPECT_FALSE(f.OpenExtraSection(0));  // one is open
+    f.CloseSection();
+    EXPECT_EQ(f.CurrentSection(), -1);
+    EXPECT_EQ(f.ReadIntField("Index", -1), -1);
+    ASSERT_TRUE(f.OpenExtraSection(1));
+    EXPECT_EQ(f.CurrentSection(), 2);
+    EXPECT_EQ(f.CurrentSectionVersion(), 7500);
+    EXPECT_EQ(f.ReadIntField("Index", -1), 2);
+    f.CloseSection();
+    EXPECT_FALSE(f.OpenExtraSection(2));
+    EXPECT_EQ(opened.status.Code(), 1);
+    EXPECT_STREQ(opened.status.MessageText(), "Unknown error");
+
+    // Section 0 stays loaded and comes back rewound.
+    ASSERT_TRUE(f.OpenFirstSection());
+    EXPECT_EQ(f.ReadIntField("Index", -1), 0);
+    EXPECT_FALSE(f.OpenReadField("Index"));
+    f.CloseSection();
+    ASSERT_TRUE(f.OpenFirstSection());
+    EXPECT_EQ(f.ReadIntField("Index", -1), 0);
+}
+
+TEST(FbxFieldFileTest, Navigation) {
+    for (const char* name : {"same_7400.fbx", "same_ascii_7400.fbx"}) {
+        Opened opened(name);
+        ASSERT_TRUE(opened.ok);
+        FbxFieldFile& f = opened.file;
+        ASSERT_TRUE(f.OpenReadField("objects"));
+        ASSERT_TRUE(f.EnterReadBlock());
+        EXPECT_EQ(f.BlockDepth(), 1);
+        EXPECT_EQ(f.CountFields("MODEL"), 3);
+        EXPECT_EQ(f.CountFields("Nothing"), 0);
+        // Reopening without closing starts the same occurrence again.
+        ASSERT_TRUE(f.OpenReadField("Model"));
+        EXPECT_EQ(f.ReadInt64Value(), 1001);
+        ASSERT_TRUE(f.OpenReadField("Model"));
+        EXPECT_EQ(f.ReadInt64Value(), 1001);
+        f.CloseReadField();
+        ASSERT_TRUE(f.OpenReadField("Model"));
+        EXPECT_EQ(f.ReadInt64Value(), 1003);
+        f.CloseReadField();
+        ASSERT_TRUE(f.OpenReadField("Model"));
+        f.CloseReadField();
+        EXPECT_FALSE(f.OpenReadField("Model"));
+        EXPECT_EQ(f.ReadInt64Value(), 0);
+        f.RewindReadBlock();
+        ASSERT_TRUE(f.OpenReadFieldAt("Model", 2));
+        EXPECT_EQ(f.ReadInt64Value(), 1004);
+        EXPECT_FALSE(f.OpenReadFieldAt("Model", 3));
+        EXPECT_FALSE(f.OpenReadFieldAt("Model", -1));
+
+        // An array read of the wrong type returns nothing and leaves the cursor.
+        ASSERT_TRUE(f.OpenReadField("Geometry"));
+        ASSERT_TRUE(f.EnterReadBlock());
+        ASSERT_TRUE(f.OpenReadField("Vertices"));
+        EXPECT_EQ(f.CurrentValueType(), f.IsBinary() ? 'd' : 'a');
+        int32_t count = -1;
+        const int32_t* ints = f.ReadIntArrayValue(count);
+        if (f.IsBinary()) {
+            EXPECT_NE(ints, nullptr);
+            EXPECT_EQ(count, 0);
+            EXPECT_EQ(f.RemainingValueCount(), 1);
+        }
+        const double* doubles = f.ReadDoubleArrayValue(count);
+        if (f.IsBinary()) {
+            EXPECT_EQ(count, 1500);
+            EXPECT_EQ(doubles[1499], 371.75);
+        }
+        EXPECT_EQ(f.RemainingValueCount(), 0);
+        doubles = f.ReadDoubleArrayValue(count);
+        EXPECT_NE(doubles, nullptr);
+        EXPECT_EQ(count, 0);
+        f.LeaveReadBlock();
+        f.LeaveReadBlock();
+        f.LeaveReadBlock();  // the root stays
+        EXPECT_EQ(f.BlockDepth(), 0);
+        EXPECT_TRUE(f.OpenReadField("Takes"));
+    }
+}
+
+TEST(FbxFieldFileTest, BrokenChildBlockReportsAndReturns) {
+    Opened opened("child_broken_7400.fbx");
+    ASSERT_TRUE(opened.ok) << opened.status.MessageText();
+    FbxFieldFile& f = opened.file;
+    ASSERT_TRUE(f.OpenReadField("Top"));
+    EXPECT_FALSE(f.EnterReadBlock());
+    EXPECT_EQ(opened.status.Code(), 7);
+    EXPECT_STREQ(opened.status.MessageText(), "File is corrupted: 'child_broken_7400.fbx'");
+    EXPECT_EQ(f.BlockDepth(), 0);
+    EXPECT_EQ(f.ReadIntValue(), 1);
+
+    Opened noNull("extension_no_null_7400.fbx");
+    ASSERT_TRUE(noNull.ok) << noNull.status.MessageText();
+    EXPECT_EQ(noNull.file.ReadIntField("A", 0), 5);
+}
+
+// Text files written to order, each opened through the field file.
+std::string WriteText(const std::string& name, const std::string& body) {
+    std::string text = "; FBX 7.4.0 project file\n" + body;
+    testing::WriteWholeFile(testing::ScratchPath(name), std::vector<unsigned char>(text.begin(), text.end()));
+    return name;
+}
+
+TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
+    // 10,000 nested blocks: the walk goes down to the depth bound, then stops with an error.
+    std::string deep;
+    for (int i = 0; i < 10000; ++i) deep += "L: " + std::to_string(i) + " {\n";
+    FixtureFolder::Get();
+    {
+        Opened opened(WriteText("deep.fbx", deep));
+        ASSERT_TRUE(opened.ok);
+        FbxFieldFile& f = opened.file;
+        int32_t entered = 0;
+        while (f.OpenReadField("L") && f.EnterReadBlock()) ++entered;
+        EXPECT_EQ(entered, 256);
+        EXPECT_EQ(opened.status.Code(), 7);
+    }
+    struct Case {
+        const char* name;
+        std::string body;
+        int32_t a;
+        bool aHasChildren;
+    };
+    const Case cases[] = {
+        {"quote.fbx", "A: 3, \"unterminated\nB: 4\n", 3, false},
+        {"block.fbx", "A: 5 {\n\tB: 6\n", 5, true},
+        {"at.fbx", "A: 7, 99@\nB: 8 {\n}\n", 7, false},
+        {"at_only.fbx", "@@@@\nA: 9@1\n", 9, false},
+        {"braces.fbx", std::string(5000, '}') + "\nA: 1\n", 0, false},
+        {"array_lies.fbx", "A: 2\nV: *5 {\n\ta: 1,2,3\n}\nW: *99999999999 {\n\ta: 1\n}\nX: *-3 {\n}\n", 2,
+         false},
+    };
+    for (const Case& c : cases) {
+        Opened opened(WriteText(c.name, c.body));
+        ASSERT_TRUE(opened.ok) << c.name;
+        FbxFieldFile& f = opened.file;
+        EXPECT_EQ(f.ReadIntField("A", 0), c.a) << c.name;
+        for (const char* array : {"V", "W", "X"}) {
+            if (!f.OpenReadField(array)) continue;
+            int32_t count = -1;
+            EXPECT_NE(f.ReadDoubleArrayValue(count), nullptr);
+            EXPECT_EQ(count, 0) << c.name << " " << array;
+            f.CloseReadField();
+        }
+        // Markers only come from nested blocks, so "99@" enters nothing.
+        if (f.OpenReadField("A")) {
+            EXPECT_EQ(f.EnterReadBlock(), c.aHasChildren) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vuvuvu

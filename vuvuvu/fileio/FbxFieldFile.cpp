@@ -1,0 +1,1072 @@
+#include "vuvuvu/fileio/FbxFieldFile.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fileio/FbxAsciiReader.h"
+#include "vuvuvu/fileio/FbxCipherFileChannel.h"
+#include "vuvuvu/fileio/FbxCrcFileChannel.h"
+#include "vuvuvu/fileio/FbxFieldBlock.h"
+#include "vuvuvu/fileio/FbxFieldValues.h"
+#include "vuvuvu/fileio/FbxFileChannel.h"
+
+namespace vuvuvu {
+
+namespace {
+
+constexpr char kMagic[] = "Razerod FBX Binary  ";
+constexpr char kMagicAlternative[] = "Vazivedu FBX Binary ";
+constexpr int64_t kHeaderBytes = 27;
+constexpr int64_t kKeyBlockBytes = 160;
+constexpr int64_t kKeyOffset = 38;
+constexpr int32_t kAsciiFallbackVersion = 1000;
+constexpr char kCorrupted[] = "File is corrupted: '%s'";
+
+constexpr int32_t kReadableVersions[] = {2000, 2001, 3000, 3001, 4000, 4001, 4050, 5000, 5800, 6000,
+                                         6100, 7000, 7099, 7100, 7200, 7300, 7400, 7500, 7600, 7700};
+
+template <typename T, typename... Args>
+T* NewItem(Args&&... args) {
+    void* block = FbxAllocMemory(sizeof(T));
+    try {
+        return new (block) T(static_cast<Args&&>(args)...);
+    } catch (...) {
+        FbxFreeMemory(block);
+        throw;
+    }
+}
+
+template <typename T>
+void DeleteItem(T*& item) {
+    if (!item) return;
+    item->~T();
+    FbxFreeMemory(item);
+    item = nullptr;
+}
+
+// Empty arrays handed out instead of null; 16-byte aligned like decoded ones.
+alignas(16) const unsigned char kEmptyArray[16] = {};
+
+uint64_t LoadField(const unsigned char* p, int bytes, bool byteSwapped) {
+    uint64_t value = 0;
+    for (int k = 0; k < bytes; ++k) value |= uint64_t(p[k]) << (byteSwapped ? 8 * (bytes - 1 - k) : 8 * k);
+    return value;
+}
+
+// Fills a block with what the text reader finds.
+class BlockSink : public FbxAsciiBlockSink {
+public:
+    explicit BlockSink(FbxFieldBlock& block) : mBlock(block) {}
+
+    void StartOccurrence(const char* name, int64_t) override {
+        FbxFieldGroup* group = mBlock.AddFieldGroup(name);
+        mValues = group->occurrences[group->lastAdded];
+    }
+    void AppendValue(const char* text, int64_t) override { mValues->AddText(text); }
+    void SetChildOffset(int64_t offset) override { mValues->SetChildOffset(offset); }
+
+private:
+    FbxFieldBlock& mBlock;
+    FbxFieldValues* mValues = nullptr;
+};
+
+// "%d-%d-%d %d:%d:%d:%d"; fields that do not parse keep their value.
+void ParseCreationTime(const char* text, int32_t time[7]) {
+    static const char kAfter[7] = {'-', '-', ' ', ':', ':', ':', '\0'};
+    const char* at = text;
+    for (int k = 0; k < 7; ++k) {
+        char* end = nullptr;
+        long value = std::strtol(at, &end, 10);
+        if (end == at) return;
+        time[k] = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+        at = end;
+        if (k == 6) return;
+        if (kAfter[k] == ' ') {
+            while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\v' || *at == '\f')
+                ++at;
+        } else if (*at++ != kAfter[k]) {
+            return;
+        }
+    }
+}
+
+// Converts value texts of an array block the way the typed getters read texts.
+template <typename T>
+T ConvertText(const char* text);
+template <>
+uint8_t ConvertText<uint8_t>(const char* text) {
+    return uint8_t(std::atoi(text));
+}
+template <>
+bool ConvertText<bool>(const char* text) {
+    long long value = std::strtoll(text, nullptr, 10);
+    return value < -2147483647LL || value > 2147483647LL || value != 0;
+}
+template <>
+int32_t ConvertText<int32_t>(const char* text) {
+    long long value = std::strtoll(text, nullptr, 10);
+    return value < -2147483647LL || value > 2147483647LL ? INT32_MAX : int32_t(value);
+}
+template <>
+uint32_t ConvertText<uint32_t>(const char* text) {
+    return uint32_t(std::strtoul(text, nullptr, 10));
+}
+template <>
+float ConvertText<float>(const char* text) {
+    float value = float(std::strtod(text, nullptr));
+    return value != 0.0f && std::isfinite(value) && std::logb(value) < -125 ? 0.0f : value;
+}
+template <>
+double ConvertText<double>(const char* text) {
+    double value = std::strtod(text, nullptr);
+    return value != 0.0 && std::isfinite(value) && std::logb(value) < -1021 ? 0.0 : value;
+}
+template <>
+int64_t ConvertText<int64_t>(const char* text) {
+    long long value = std::strtoll(text, nullptr, 10);
+    return value == LLONG_MIN ? INT64_MAX : int64_t(value);
+}
+
+// Takes the one field of an array block, converting values as they come.
+class ArraySink : public FbxAsciiBlockSink {
+public:
+    using Convert = void (*)(const char* text, void* slot);
+
+    ArraySink(void* out, int32_t expected, int32_t elementSize, Convert convert)
+        : mOut(static_cast<char*>(out)), mExpected(expected), mElementSize(elementSize), mConvert(convert) {}
+
+    void StartOccurrence(const char*, int64_t) override { ++mOccurrences; }
+    void AppendValue(const char* text, int64_t) override {
+        if (mCount < mExpected) mConvert(text, mOut + int64_t(mCount) * mElementSize);
+        if (mCount < INT32_MAX) ++mCount;
+    }
+    void SetChildOffset(int64_t) override {}
+
+    bool Complete() const { return mOccurrences == 1 && mCount == mExpected; }
+
+private:
+    char* mOut;
+    int32_t mExpected;
+    int32_t mElementSize;
+    Convert mConvert;
+    int32_t mOccurrences = 0;
+    int32_t mCount = 0;
+};
+
+template <typename T>
+void ConvertInto(const char* text, void* slot) {
+    T value = ConvertText<T>(text);
+    std::memcpy(slot, &value, sizeof(T));
+}
+
+// "*N" with N above 0; -1 otherwise.
+int32_t AsciiArrayCount(const char* text) {
+    if (!text || text[0] != '*') return -1;
+    char* end = nullptr;
+    long long count = std::strtoll(text + 1, &end, 10);
+    if (end == text + 1 || count <= 0 || count > INT32_MAX) return -1;
+    return int32_t(count);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- summary
+
+FbxFileHeaderSummary::~FbxFileHeaderSummary() = default;
+
+void FbxFileHeaderSummary::Reset() {
+    cameraResolution = FbxCameraResolution();
+    fbxVersion = 0;
+    creationStampValid = false;
+    year = month = day = hour = minute = second = millisecond = 0;
+    creator = "";
+    ioPlugin = ple = binary = false;
+}
+
+bool FbxFileHeaderSummary::ReadExtra(FbxFieldFile&) {
+    return true;
+}
+
+// ---------------------------------------------------------------- life
+
+FbxFieldFile::FbxFieldFile(bool wide, FbxErrorState* status) : mStatus(status), mWide(wide) {
+    if (mStatus) mStatus->Clear();
+}
+
+FbxFieldFile::~FbxFieldFile() {
+    Close();
+}
+
+void FbxFieldFile::ResetState() {
+    mVersionAbove1999 = mBinary = mByteSwapped = mEncrypted = false;
+    mVersion = 7700;
+    mFolder = mPath = mFileName = mFullPath = "";
+    mSections.Resize(0);
+    mCurrentSection = -1;
+    mNodeIdPending = false;
+    mNodeId = "";
+    mTimeCodeDefinition = kDefaultTimeCodeDefinition;
+    for (int32_t& part : mCreationTime) part = 0;
+    DeleteItem(mExtents);
+}
+
+void FbxFieldFile::ResetForOpen() {
+    Close();
+    mRootChannel = NewItem<FbxFileChannel>();
+    mCurrentChannel = mRootChannel;
+    mMediaExtracted = false;
+}
+
+bool FbxFieldFile::Corrupted() {
+    mStatus->SetCodeAndMessage(eFbxInvalidFile, kCorrupted, mFileName.Text());
+    return false;
+}
+
+bool FbxFieldFile::Close(void** data, uint64_t* size) {
+    if (mRootChannel && mRootChannel->RootIsOpen()) {
+        CloseSection();
+        if (data && size) mRootChannel->GetMemoryBuffer(data, size);
+        mCurrentChannel->Close();
+    }
+    FreeSectionBlocks();
+    DeleteItem(mKeptBlock);
+    mSection0Kept = false;
+    // The current channel owns whatever lies below it.
+    DeleteItem(mCurrentChannel);
+    mRootChannel = nullptr;
+    ResetState();
+    return true;
+}
+
+// ---------------------------------------------------------------- opening
+
+bool FbxFieldFile::FinishOpen(bool opened, bool failWhenUnrecognised, bool checkCrc, bool openFirstSection,
+                              FbxFileHeaderSummary* summary) {
+    if (!opened) return false;
+    if (CheckHeader(failWhenUnrecognised, checkCrc, openFirstSection, summary)) return true;
+    // A failed open leaves the status set and nothing open.
+    CloseSection();
+    if (mCurrentChannel) mCurrentChannel->Close();
+    return false;
+}
+
+bool FbxFieldFile::OpenProject(const char* path, void* context, bool checkCrc, bool openFirstSection,
+                               FbxFileHeaderSummary* summary) {
+    ResetForOpen();
+    mContext = context;
+    mPath = path ? path : "";
+    FbxCharString projectFolder = FbxFilePath::SwapExtension(mPath.Text(), ".fbd");
+    bool opened = false;
+    if (!mPath.IsEmpty() && FbxFilePath::FolderExists(projectFolder.Text())) {
+        mFolder = projectFolder;
+        mFileName = "Project";
+        for (const char* extension : {".txt", ".bin"}) {
+            mFullPath = FbxFilePath::Combine(mFolder.Text(), "Project", false);
+            mFullPath.AppendText(extension);
+            opened = mRootChannel->Open(mFullPath.Text(), FbxDiskFile::kModeRead, true, mCacheSizeKb);
+            if (opened) break;
+        }
+    } else {
+        mFolder = FbxFilePath::FolderPart(mPath.Text());
+        mFileName = FbxFilePath::FileNamePart(mPath.Text(), true);
+        mFullPath = mPath;
+        opened = mRootChannel->Open(mFullPath.Text(), FbxDiskFile::kModeRead, true, mCacheSizeKb);
+    }
+    if (!opened) mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
+    return FinishOpen(opened, true, checkCrc, openFirstSection, summary);
+}
+
+bool FbxFieldFile::OpenFileForRead(const char* path, void* context, bool checkCrc, bool openFirstSection,
+                                   FbxFileHeaderSummary* summary) {
+    ResetForOpen();
+    mContext = context;
+    mPath = path ? path : "";
+    mFolder = FbxFilePath::FolderPart(mPath.Text());
+    mFileName = FbxFilePath::FileNamePart(mPath.Text(), true);
+    mFullPath = FbxFilePath::Combine(mFolder.Text(), mFileName.Text(), false);
+    bool opened = mRootChannel->Open(mFullPath.Text(), FbxDiskFile::kModeRead, true, mCacheSizeKb);
+    if (!opened) mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
+    return FinishOpen(opened, false, checkCrc, openFirstSection, summary);
+}
+
+bool FbxFieldFile::OpenFile(FbxDiskFile* file, void* context, bool checkCrc, bool openFirstSection,
+                            FbxFileHeaderSummary* summary) {
+    ResetForOpen();
+    mContext = context;
+    if (file) {
+        mFullPath = file->OpenPath();
+        mFolder = FbxFilePath::FolderPart(mFullPath.Text());
+        mFileName = FbxFilePath::FileNamePart(mFullPath.Text(), true);
+    }
+    int32_t mode = file ? file->OpenMode() : 0;
+    if (file && file->IsOpen() && mode != FbxDiskFile::kModeRead && mode != FbxDiskFile::kModeCreate &&
+        mode != FbxDiskFile::kModeCreateReadWrite && mode != FbxDiskFile::kModeAppend) {
+        mStatus->SetCodeDefault(eFbxUnknownError);
+        return false;
+    }
+    mRootChannel->Attach(file);
+    bool opened = mRootChannel->RootIsOpen();
+    if (!opened) mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
+    return FinishOpen(opened, true, checkCrc, openFirstSection, summary);
+}
+
+bool FbxFieldFile::OpenStream(FbxUserStream* stream, void* streamData, void* context, bool checkCrc,
+                              bool openFirstSection, FbxFileHeaderSummary* summary) {
+    ResetForOpen();
+    mContext = context;
+    bool opened = mRootChannel->OpenStream(stream, streamData, "rb");
+    if (!opened) {
+        mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to open stream %x with data %x",
+                                   unsigned(reinterpret_cast<uintptr_t>(stream)),
+                                   unsigned(reinterpret_cast<uintptr_t>(streamData)));
+    }
+    return FinishOpen(opened, true, checkCrc, openFirstSection, summary);
+}
+
+bool FbxFieldFile::ReadBinaryHeader(int32_t& version) {
+    unsigned char header[kHeaderBytes];
+    if (mCurrentChannel->Read(header, sizeof header) != sizeof header) return false;
+    // The magic is compared as text: its terminator is the 21st byte.
+    char text[21];
+    std::memcpy(text, header, 21);
+    text[20] = text[20] == '\0' ? '\0' : '\x7f';
+    if (std::memcmp(text, kMagic, 21) != 0 && std::memcmp(text, kMagicAlternative, 21) != 0) return false;
+    mByteSwapped = header[22] != 0;
+    version = int32_t(LoadField(header + 23, 4, mByteSwapped));
+    return true;
+}
+
+bool FbxFieldFile::IsReadableVersion(int32_t version) const {
+    for (int32_t readable : kReadableVersions) {
+        if (readable == version) return true;
+    }
+    return false;
+}
+
+bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool openFirstSection,
+                               FbxFileHeaderSummary* summary) {
+    if (summary) {
+        summary->cameraResolution.valid = false;
+        summary->creationStampValid = false;
+        summary->binary = false;
+    }
+    if (!mCurrentChannel) return false;
+    const int64_t begin = mCurrentChannel->Tell();
+    int32_t version = 0;
+    mByteSwapped = false;
+    if (ReadBinaryHeader(version)) {
+        mBinary = true;
+    } else {
+        mByteSwapped = false;
+        mCurrentChannel->Seek(begin, 0);
+        mBinary = false;
+        if (!FbxCheckAsciiHeader(mCurrentChannel, version)) {
+            if (failWhenUnrecognised) {
+                mStatus->SetCodeAndMessage(eFbxUnknownError, kCorrupted, mFileName.Text());
+                return false;
+            }
+            version = kAsciiFallbackVersion;
+        }
+    }
+    if (summary) summary->binary = mBinary;
+    mVersion = version;
+
+    // Versions 7401 to 7499 fit either width.
+    if ((version <= 7400 && mWide) || (version >= 7500 && !mWide)) return Corrupted();
+    mVersionAbove1999 = version >= 2000;
+    if (!mBinary) mExtents = NewItem<FbxAsciiBlockExtents>(mCurrentChannel->GetSize());
+
+    int64_t after = mCurrentChannel->Tell();
+    bool found = false;
+    if (!ReadHeaderExtension(summary, after, found)) return false;
+    if (mVersion != version) return Corrupted();
+
+    mCurrentChannel->Seek(mBinary && found ? after : mBinary ? kHeaderBytes + begin : begin, 0);
+    int32_t major, minor, revision;
+    SplitVersion(version, major, minor, revision);
+    if (major > 7 || (major == 7 && !mVersion7Mode) || (mBinary && !IsReadableVersion(version))) {
+        mStatus->SetCodeAndMessage(eFbxUnsupportedFileVersion,
+                                   "FBX file version %d.%d.%d is not supported in this product", major, minor,
+                                   revision);
+        mSections.Resize(0);
+        mSections.Append(FbxFieldSection{mCurrentChannel->Tell(), version});
+        return false;
+    }
+
+    if (mBinary && mEncrypted) {
+        if (checkCrc && !CheckCrc()) return false;
+        unsigned char keyBlock[kKeyBlockBytes];
+        if (mCurrentChannel->Read(keyBlock, sizeof keyBlock) != sizeof keyBlock) return Corrupted();
+        int64_t cipherStart = mCurrentChannel->Tell();
+        mCurrentChannel = NewItem<FbxCipherFileChannel>(keyBlock + kKeyOffset, cipherStart, mCurrentChannel,
+                                                        FbxFileChannel::kStateReading, true);
+    }
+
+    int64_t firstStart = mCurrentChannel->Tell();
+    if (mBinary) {
+        FbxFindSections(*mCurrentChannel, firstStart, version, mByteSwapped, mSections);
+    } else {
+        mSections.Resize(0);
+        mSections.Append(FbxFieldSection{firstStart, version});
+    }
+    return openFirstSection ? OpenSection(0) : true;
+}
+
+bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& after) {
+    const int fieldBytes = mWide ? 8 : 4;
+    const int64_t headerBytes = 3 * fieldBytes + 1;
+    unsigned char header[25];
+    char name[256];
+    childOffset = after = 0;
+    if (mCurrentChannel->Seek(start, 0) != 0) return false;
+    if (mCurrentChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
+    uint64_t end = LoadField(header, fieldBytes, mByteSwapped);
+    uint64_t valueBytes = LoadField(header + 2 * fieldBytes, fieldBytes, mByteSwapped);
+    int nameLength = header[3 * fieldBytes];
+    if (end == 0) return false;
+    if (mCurrentChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength)) return false;
+    name[nameLength] = '\0';
+    if (std::strcmp(name, "FBXHeaderExtension") != 0) return false;
+
+    const int64_t fileSize = mCurrentChannel->GetSize();
+    int64_t valuesEnd = start + headerBytes + nameLength;
+    if (end > uint64_t(INT64_MAX) || int64_t(end) <= start || (fileSize > 0 && int64_t(end) > fileSize) ||
+        valueBytes > uint64_t(int64_t(end) - valuesEnd)) {
+        childOffset = -1;  // present but unreadable
+        return true;
+    }
+    valuesEnd += int64_t(valueBytes);
+    childOffset = valuesEnd < int64_t(end) ? valuesEnd : -1;
+    after = int64_t(end);
+    // A null record may follow; it is stepped over only when it is there.
+    unsigned char null[25];
+    const int64_t nullBytes = headerBytes;
+    if (mCurrentChannel->Seek(after, 0) == 0 &&
+        mCurrentChannel->Read(null, uint64_t(nullBytes)) == uint64_t(nullBytes)) {
+        bool allZero = true;
+        for (int64_t k = 0; k < nullBytes; ++k) allZero = allZero && null[k] == 0;
+        if (allZero) after += nullBytes;
+    }
+    return true;
+}
+
+bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& after, bool& found) {
+    const int64_t start = mCurrentChannel->Tell();
+    int64_t childOffset = -1;
+    if (mBinary) {
+        found = FindBinaryHeaderExtension(start, childOffset, after);
+    } else {
+        found = FbxFindAsciiSection(mCurrentChannel, start, "FBXHeaderExtension", mExtents, childOffset);
+    }
+    if (!found) return true;
+
+    FbxFieldBlock* block = nullptr;
+    if (childOffset > 0) {
+        block = NewItem<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped,
+                                       mWide ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32);
+    }
+    if (!block || !LoadBlock(block, 1)) {
+        DeleteItem(block);
+        return Corrupted();
+    }
+    mCurrentBlock = block;
+    mDepth = 1;
+    bool result = true;
+
+    int32_t headerVersion = ReadIntField("FBXHeaderVersion", 0);
+    mVersion = ReadIntField("FBXVersion", 0);
+    if (summary) summary->fbxVersion = mVersion;
+    if (mBinary) {
+        int32_t encryption = ReadIntField("EncryptionType", 0);
+        if (encryption == 1) {
+            mEncrypted = true;
+        } else if (encryption != 0) {
+            mStatus->SetCodeAndMessage(eFbxUnknownError, "Encryption type is not supported");
+            result = false;
+        }
+    }
+    if (summary && headerVersion > 1000 && OpenReadField("CurrentCameraResolution")) {
+        if (EnterReadBlock()) {
+            FbxCameraResolution& camera = summary->cameraResolution;
+            camera.cameraName = ReadStringField("CameraName", "");
+            camera.resolutionMode = ReadStringField("CameraResolutionMode", "");
+            camera.width = ReadDoubleField("CameraResolutionW", 0.0);
+            camera.height = ReadDoubleField("CameraResolutionH", 0.0);
+            camera.valid = true;
+            LeaveReadBlock();
+        }
+        CloseReadField();
+    }
+    if (summary && headerVersion > 1001) {
+        if (OpenReadField("CreationTimeStamp")) {
+            if (EnterReadBlock()) {
+                if (ReadIntField("Version", 0) > 999) {
+                    summary->creationStampValid = true;
+                    summary->year = ReadIntField("Year", 0);
+                    summary->month = ReadIntField("Month", 0);
+                    summary->day = ReadIntField("Day", 0);
+                    summary->hour = ReadIntField("Hour", 0);
+                    summary->minute = ReadIntField("Minute", 0);
+                    summary->second = ReadIntField("Second", 0);
+                    summary->millisecond = ReadIntField("Millisecond", 0);
+                }
+                LeaveReadBlock();
+            }
+            CloseReadField();
+        }
+        summary->creator = ReadStringField("Creator", "");
+    }
+    if (summary && headerVersion > 1002 && OpenReadField("OtherFlags")) {
+        if (EnterReadBlock()) {
+            summary->ple = ReadIntField("FlagPLE", 0) == 1;
+            summary->ioPlugin = ReadIntField("FlagIOPlugin", 0) == 1;
+            if (headerVersion > 1003) mTimeCodeDefinition = ReadIntField("TCDefinition", 0);
+            LeaveReadBlock();
+        }
+        CloseReadField();
+    }
+    if (result && summary) result = summary->ReadExtra(*this);
+
+    DropLevel(0);
+    mCurrentBlock = nullptr;
+    mDepth = 0;
+    DeleteItem(block);
+    return result;
+}
+
+// ---------------------------------------------------------------- sections
+
+bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
+    if (block->IsBinary()) return block->Load();
+    if (depth > kFbxAsciiMaxBlockDepth) return false;
+    BlockSink sink(*block);
+    FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mExtents, sink);
+    return true;
+}
+
+int32_t FbxFieldFile::CurrentSectionVersion() const {
+    return SectionVersion(mCurrentSection);
+}
+
+int32_t FbxFieldFile::ExtraSectionCount() const {
+    return mSections.Count() > 1 ? mSections.Count() - 1 : 0;
+}
+
+int32_t FbxFieldFile::SectionVersion(int32_t index) const {
+    return index >= 0 && index < mSections.Count() ? mSections[index].version : 0;
+}
+
+void FbxFieldFile::SplitVersion(int32_t version, int32_t& major, int32_t& minor, int32_t& revision) {
+    major = version / 1000;
+    minor = version % 1000 / 100;
+    revision = version % 100;
+}
+
+bool FbxFieldFile::OpenSection(int32_t n) {
+    if (mCurrentSection >= 0) return false;
+    if (n < 0 || n >= mSections.Count()) {
+        mStatus->SetCodeDefault(eFbxUnknownError);
+        return false;
+    }
+    mCurrentSection = n;
+    FbxFieldBlock* block;
+    if (n == 0 && mSection0Kept && mKeptBlock) {
+        block = mKeptBlock;
+        block->Rewind();
+    } else {
+        block = NewItem<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped,
+                                       mWide ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32);
+        if (!LoadBlock(block, 0)) {
+            DeleteItem(block);
+            CloseSection();
+            return Corrupted();
+        }
+        if (n == 0) {
+            mSection0Kept = true;
+            mKeptBlock = block;
+        }
+    }
+    mSectionRoot = block;
+    mCurrentBlock = block;
+    mDepth = 0;
+    if (mBinary) {
+        CheckSectionIdentity();
+        ReadNodeId();
+    }
+    return true;
+}
+
+void FbxFieldFile::DropLevel(int32_t depth) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < mAsciiArrays.Count(); ++i) {
+        if (mAsciiArrays[i].depth >= depth) {
+            FbxFreeMemory(mAsciiArrays[i].data);
+        } else {
+            mAsciiArrays[kept++] = mAsciiArrays[i];
+        }
+    }
+    mAsciiArrays.Resize(kept, true);
+}
+
+void FbxFieldFile::FreeSectionBlocks() {
+    DropLevel(0);
+    if (mSectionRoot && mSectionRoot != mKeptBlock) DeleteItem(mSectionRoot);
+    if (mKeptBlock) mKeptBlock->Rewind();
+    mSectionRoot = nullptr;
+    mCurrentBlock = nullptr;
+    mDepth = 0;
+}
+
+void FbxFieldFile::CloseSection() {
+    FreeSectionBlocks();
+    mCurrentSection = -1;
+    mNodeIdPending = false;
+    mNodeId = "";
+}
+
+void FbxFieldFile::CheckSectionIdentity() {
+    FbxFieldBlock* block = mSectionRoot;
+    const bool byteSwapped = block->IsByteSwapped();
+    unsigned char identity[FbxSectionIdentity::kBytes] = {};
+    bool hasIdentity = false;
+    if (FbxFieldGroup* group = block->FindGroup("FileId")) {
+        if (FbxFieldValues* values = group->At(0)) {
+            int32_t length = 0;
+            bool complete = true;
+            const void* bytes = values->BinaryAt(0, length, complete, byteSwapped);
+            if (bytes && length == FbxSectionIdentity::kBytes) {
+                std::memcpy(identity, bytes, sizeof identity);
+                hasIdentity = true;
+            }
+        }
+    } else if (FbxFieldGroup* source = block->FindGroup("Source")) {
+        if (FbxFieldValues* values = source->At(0)) {
+            const char* text = values->StringAt(0, byteSwapped);
+            std::strncpy(reinterpret_cast<char*>(identity), text, sizeof identity);
+            hasIdentity = true;
+        }
+    }
+    bool hasTime = false;
+    for (int32_t& part : mCreationTime) part = 0;
+    if (FbxFieldGroup* group = block->FindGroup("CreationTime")) {
+        if (FbxFieldValues* values = group->At(0)) {
+            ParseCreationTime(values->StringAt(0, byteSwapped), mCreationTime);
+            hasTime = true;
+        }
+    }
+
+    unsigned char footer[FbxSectionIdentity::kBytes];
+    int64_t position = mCurrentChannel->Tell();
+    uint64_t got = mCurrentChannel->Read(footer, sizeof footer);
+    mCurrentChannel->Seek(position, 0);
+
+    bool passed;
+    if (hasIdentity) {
+        char timeText[FbxSectionIdentity::kBytes + 1];
+        FbxSectionIdentity::CompactTimeText(mCreationTime, timeText);
+        passed =
+            hasTime && got == sizeof footer && FbxSectionIdentity::FooterMatches(identity, footer, timeText);
+    } else if (!hasTime) {
+        passed = mCurrentSection != mSections.Count() - 1 || got == 0;
+    } else {
+        passed = false;
+    }
+    if (passed) return;
+    // Other writers cannot know our identity constants, so a mismatch is only noted: a
+    // warning in the history, the code left as it was.
+    FbxErrorState warning;
+    warning.SetKeepHistory(true);
+    warning.SetCodeAndMessage(eFbxSuccess, "Section %d of '%s' has no identity of ours", mCurrentSection,
+                              mFileName.Text());
+    mStatus->Merge(warning);
+}
+
+void FbxFieldFile::ReadNodeId() {
+    mNodeIdPending = false;
+    mNodeId = "";
+    FbxFieldGroup* group = mSectionRoot->FindGroup("NodeId");
+    if (!group) group = mSectionRoot->FindGroup("Param2a");
+    FbxFieldValues* values = group ? group->At(0) : nullptr;
+    if (!values) return;
+    mNodeId = values->StringAt(0, mSectionRoot->IsByteSwapped());
+    mNodeIdPending = true;
+}
+
+bool FbxFieldFile::CheckNodeId(const char* password) {
+    if (!mNodeIdPending) return true;
+    FbxCharString plain = mNodeId;
+    mScrambling.Unscramble(plain.Data(), int64_t(plain.Length()));
+    bool equal = std::strcmp(plain.Text(), password ? password : "") == 0;
+    // The unscrambled text is not kept around.
+    std::memset(plain.Data(), 0, size_t(plain.Length()));
+    if (equal) {
+        mNodeIdPending = false;
+        mNodeId = "";
+    }
+    return equal;
+}
+
+bool FbxFieldFile::CheckCrc() {
+    if (!mRootChannel || !mRootChannel->RootIsOpen() || !mBinary || !mEncrypted) return true;
+    FbxCrcFileChannel crc(0, mRootChannel, FbxFileChannel::kStateReading, false);
+    if (crc.ChecksumOk()) return true;
+    mStatus->SetCodeAndMessage(eFbxUnknownError, "CRC check failed");
+    return false;
+}
+
+// ---------------------------------------------------------------- navigation
+
+FbxFieldValues* FbxFieldFile::CurrentValues() const {
+    if (!mCurrentBlock) return nullptr;
+    FbxFieldGroup* group = mCurrentBlock->GroupAt(mCurrentBlock->CurrentGroup());
+    return group ? group->At(group->current) : nullptr;
+}
+
+bool FbxFieldFile::Swapped() const {
+    return mCurrentBlock && mCurrentBlock->IsByteSwapped();
+}
+
+bool FbxFieldFile::OpenReadField(const char* name) {
+    if (!mCurrentBlock) return false;
+    int32_t index = -1;
+    FbxFieldGroup* group = mCurrentBlock->FindGroup(name, &index);
+    if (!group) return false;
+    mCurrentBlock->SetCurrentGroup(index);
+    FbxFieldValues* values = group->At(group->current);
+    if (!values) return false;
+    values->SetCursor(0);
+    return true;
+}
+
+bool FbxFieldFile::OpenReadFieldAt(const char* name, int32_t n) {
+    if (!mCurrentBlock) return false;
+    FbxFieldGroup* group = mCurrentBlock->FindGroup(name);
+    if (!group || n < 0 || n >= group->Count()) return false;
+    group->current = n;
+    return OpenReadField(name);
+}
+
+void FbxFieldFile::CloseReadField() {
+    if (!mCurrentBlock) return;
+    FbxFieldGroup* group = mCurrentBlock->GroupAt(mCurrentBlock->CurrentGroup());
+    if (group && group->current < group->Count()) ++group->current;
+}
+
+int32_t FbxFieldFile::CountFields(const char* name) const {
+    if (!mCurrentBlock) return 0;
+    FbxFieldGroup* group = mCurrentBlock->FindGroup(name);
+    return group ? group->Count() : 0;
+}
+
+bool FbxFieldFile::EnterReadBlock() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values || values->ChildOffset() == 0) return false;
+    // Children always follow their record: an offset at or before the block's start
+    // would read backwards or loop.
+    if (values->ChildOffset() <= mCurrentBlock->Start()) return Corrupted();
+    FbxFieldBlock* child = mCurrentBlock->OpenChildBlock(values->ChildOffset());
+    mCurrentBlock = child;
+    ++mDepth;
+    if (!LoadBlock(child, mDepth)) {
+        Corrupted();
+        LeaveReadBlock();
+        return false;
+    }
+    return true;
+}
+
+void FbxFieldFile::LeaveReadBlock() {
+    if (!mCurrentBlock || !mCurrentBlock->Parent()) return;
+    DropLevel(mDepth);
+    FbxFieldBlock* parent = mCurrentBlock->Parent();
+    parent->CloseChildBlock();
+    mCurrentBlock = parent;
+    --mDepth;
+}
+
+void FbxFieldFile::RewindReadBlock() {
+    if (!mCurrentBlock) return;
+    DropLevel(mDepth + 1);
+    mCurrentBlock->Rewind();
+}
+
+// ---------------------------------------------------------------- values
+
+int32_t FbxFieldFile::ValueCount() const {
+    FbxFieldValues* values = CurrentValues();
+    return values ? values->Count() : 0;
+}
+
+int32_t FbxFieldFile::RemainingValueCount() const {
+    FbxFieldValues* values = CurrentValues();
+    return values ? values->Count() - values->Cursor() : 0;
+}
+
+char FbxFieldFile::CurrentValueType() const {
+    FbxFieldValues* values = CurrentValues();
+    return values ? values->TypeCodeAt(values->Cursor()) : 'S';
+}
+
+#define VUVUVU_READ_VALUE(Type, Getter)                       \
+    FbxFieldValues* values = CurrentValues();                 \
+    if (!values) return Type(0);                              \
+    Type value = values->Getter(values->Cursor(), Swapped()); \
+    values->SetCursor(values->Cursor() + 1);                  \
+    return value;
+
+char FbxFieldFile::ReadCharValue(){VUVUVU_READ_VALUE(char, CharAt)} uint8_t FbxFieldFile::ReadByteValue(){
+    VUVUVU_READ_VALUE(uint8_t, ByteAt)} int16_t FbxFieldFile::ReadShortValue(){
+    VUVUVU_READ_VALUE(int16_t, ShortAt)} int32_t FbxFieldFile::ReadIntValue(){
+    VUVUVU_READ_VALUE(int32_t, IntAt)} uint32_t FbxFieldFile::ReadUIntValue(){
+    VUVUVU_READ_VALUE(uint32_t, UIntAt)} int64_t FbxFieldFile::ReadInt64Value(){
+    VUVUVU_READ_VALUE(int64_t, Int64At)} uint64_t FbxFieldFile::ReadUInt64Value() {
+    VUVUVU_READ_VALUE(uint64_t, UInt64At)
+}
+float FbxFieldFile::ReadFloatValue() {
+    VUVUVU_READ_VALUE(float, FloatAt)
+}
+double FbxFieldFile::ReadDoubleValue() {
+    VUVUVU_READ_VALUE(double, DoubleAt)
+}
+
+#undef VUVUVU_READ_VALUE
+
+const char* FbxFieldFile::ReadStringValue() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return "";
+    const char* text = values->StringAt(values->Cursor(), Swapped());
+    values->SetCursor(values->Cursor() + 1);
+    return text ? text : "";
+}
+
+const void* FbxFieldFile::ReadBinaryValue(int32_t& length) {
+    length = 0;
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return nullptr;
+    bool complete = true;
+    const void* bytes = values->BinaryAt(values->Cursor(), length, complete, Swapped());
+    values->SetCursor(values->Cursor() + 1);
+    if (!complete) {
+        mStatus->SetCodeAndMessage(eFbxUnknownError,
+                                   "Error decoding binary data chunk. The file may be corrupted.");
+    }
+    if (!bytes) length = 0;
+    return bytes;
+}
+
+void FbxFieldFile::ReadDoubles(double* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) out[i] = ReadDoubleValue();
+}
+
+FbxTimeValue FbxFieldFile::ReadTimeValue() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return FbxTimeValue();
+    bool ticks = mBinary ? values->TypeCodeAt(values->Cursor()) == 'L' : CurrentSectionVersion() > 2000;
+    if (ticks) {
+        int64_t stored = ReadInt64Value();
+        return NeedsTimeConversion() ? FbxTimeValue::FromFileTicks(stored) : FbxTimeValue(stored);
+    }
+    FbxTimeValue time;
+    time.SetSeconds(ReadDoubleValue());
+    return time;
+}
+
+// ---------------------------------------------------------------- named fields
+
+char FbxFieldFile::ReadCharField(const char* name, char fallback) {
+    if (!OpenReadField(name)) return fallback;
+    char value = ReadCharValue();
+    CloseReadField();
+    return value;
+}
+
+int32_t FbxFieldFile::ReadIntField(const char* name, int32_t fallback) {
+    if (!OpenReadField(name)) return fallback;
+    int32_t value = ReadIntValue();
+    CloseReadField();
+    return value;
+}
+
+int64_t FbxFieldFile::ReadInt64Field(const char* name, int64_t fallback) {
+    if (!OpenReadField(name)) return fallback;
+    int64_t value = ReadInt64Value();
+    CloseReadField();
+    return value;
+}
+
+double FbxFieldFile::ReadDoubleField(const char* name, double fallback) {
+    if (!OpenReadField(name)) return fallback;
+    double value = ReadDoubleValue();
+    CloseReadField();
+    return value;
+}
+
+const char* FbxFieldFile::ReadStringField(const char* name, const char* fallback) {
+    if (!OpenReadField(name)) return fallback ? fallback : "";
+    const char* value = ReadStringValue();
+    CloseReadField();
+    return value;
+}
+
+FbxTimeValue FbxFieldFile::ReadTimeField(const char* name) {
+    if (!OpenReadField(name)) return FbxTimeValue();
+    FbxTimeValue value = ReadTimeValue();
+    CloseReadField();
+    return value;
+}
+
+void FbxFieldFile::ReadTimeSpanField(const char* name, FbxTimeValue& start, FbxTimeValue& stop) {
+    start = stop = FbxTimeValue();
+    if (!OpenReadField(name)) return;
+    start = ReadTimeValue();
+    stop = ReadTimeValue();
+    CloseReadField();
+}
+
+void FbxFieldFile::ReadDoublesField(const char* name, double* out, const double* fallback, int32_t n) {
+    if (!OpenReadField(name)) {
+        if (fallback) std::memcpy(out, fallback, sizeof(double) * size_t(n > 0 ? n : 0));
+        return;
+    }
+    ReadDoubles(out, n);
+    CloseReadField();
+}
+
+// ---------------------------------------------------------------- arrays
+
+void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, ArrayKind kind,
+                                     int32_t elementSize, int32_t& count) {
+    count = 0;
+    int32_t expected = AsciiArrayCount(values->StringAt(index, false));
+    if (expected <= 0 || values->ChildOffset() <= mCurrentBlock->Start()) return nullptr;
+    if (elementSize == 4 && expected > 0x1FFFFFFF) return nullptr;
+    if (elementSize == 8 && expected > 0xFFFFFFF) return nullptr;
+    // The text holds at least two bytes per element; a count beyond that is a lie.
+    int64_t fileSize = mCurrentChannel->GetSize();
+    if (fileSize > 0 && int64_t(expected) > fileSize / 2 + 1) return nullptr;
+
+    ArraySink::Convert convert = nullptr;
+    switch (kind) {
+        case ArrayKind::kByte:
+            convert = ConvertInto<uint8_t>;
+            break;
+        case ArrayKind::kBool:
+            convert = ConvertInto<bool>;
+            break;
+        case ArrayKind::kInt:
+            convert = ConvertInto<int32_t>;
+            break;
+        case ArrayKind::kUInt:
+            convert = ConvertInto<uint32_t>;
+            break;
+        case ArrayKind::kFloat:
+            convert = ConvertInto<float>;
+            break;
+        case ArrayKind::kDouble:
+            convert = ConvertInto<double>;
+            break;
+        case ArrayKind::kInt64:
+            convert = ConvertInto<int64_t>;
+            break;
+    }
+    void* out = FbxAllocBytes(FbxCheckedSize(uint64_t(expected), uint64_t(elementSize)));
+    ArraySink sink(out, expected, elementSize, convert);
+    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents, sink);
+    if (!sink.Complete()) {
+        FbxFreeMemory(out);
+        return nullptr;
+    }
+    // One decoded array per occurrence, as with binary arrays.
+    for (int32_t i = 0; i < mAsciiArrays.Count(); ++i) {
+        if (mAsciiArrays[i].owner == values) {
+            FbxFreeMemory(mAsciiArrays[i].data);
+            mAsciiArrays[i].data = out;
+            count = expected;
+            return out;
+        }
+    }
+    try {
+        mAsciiArrays.Append(AsciiArray{values, mDepth, out});
+    } catch (...) {
+        FbxFreeMemory(out);
+        throw;
+    }
+    count = expected;
+    return out;
+}
+
+const void* FbxFieldFile::ReadArray(ArrayKind kind, char code, int32_t elementSize, int32_t& count) {
+    count = 0;
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return kEmptyArray;
+    const int32_t index = values->Cursor();
+    const char type = values->TypeCodeAt(index);
+    if (type != code && !(!mBinary && type == 'a')) return kEmptyArray;
+    values->SetCursor(index + 1);
+    const bool swapped = Swapped();
+    const void* data = nullptr;
+    if (values->IsBinary()) {
+        switch (kind) {
+            case ArrayKind::kByte:
+                data = values->ByteArrayAt(index, count, swapped);
+                break;
+            case ArrayKind::kBool:
+                data = values->BoolArrayAt(index, count, swapped);
+                break;
+            case ArrayKind::kInt:
+                data = values->IntArrayAt(index, count, swapped);
+                break;
+            case ArrayKind::kUInt:
+                data = values->UIntArrayAt(index, count, swapped);
+                break;
+            case ArrayKind::kFloat:
+                data = values->FloatArrayAt(index, count, swapped);
+                break;
+            case ArrayKind::kDouble:
+                data = values->DoubleArrayAt(index, count, swapped);
+                break;
+            case ArrayKind::kInt64:
+                data = values->Int64ArrayAt(index, count, swapped);
+                break;
+        }
+    } else {
+        data = DecodeAsciiArray(values, index, kind, elementSize, count);
+    }
+    if (!data || count <= 0 || reinterpret_cast<uintptr_t>(data) % 16 != 0) {
+        count = 0;
+        return kEmptyArray;
+    }
+    return data;
+}
+
+const uint8_t* FbxFieldFile::ReadByteArrayValue(int32_t& count) {
+    return static_cast<const uint8_t*>(ReadArray(ArrayKind::kByte, 'c', 1, count));
+}
+const bool* FbxFieldFile::ReadBoolArrayValue(int32_t& count) {
+    return static_cast<const bool*>(ReadArray(ArrayKind::kBool, 'b', 1, count));
+}
+const int32_t* FbxFieldFile::ReadIntArrayValue(int32_t& count) {
+    return static_cast<const int32_t*>(ReadArray(ArrayKind::kInt, 'i', 4, count));
+}
+const uint32_t* FbxFieldFile::ReadUIntArrayValue(int32_t& count) {
+    return static_cast<const uint32_t*>(ReadArray(ArrayKind::kUInt, 'i', 4, count));
+}
+const float* FbxFieldFile::ReadFloatArrayValue(int32_t& count) {
+    return static_cast<const float*>(ReadArray(ArrayKind::kFloat, 'f', 4, count));
+}
+const double* FbxFieldFile::ReadDoubleArrayValue(int32_t& count) {
+    return static_cast<const double*>(ReadArray(ArrayKind::kDouble, 'd', 8, count));
+}
+const int64_t* FbxFieldFile::ReadInt64ArrayValue(int32_t& count) {
+    return static_cast<const int64_t*>(ReadArray(ArrayKind::kInt64, 'l', 8, count));
+}
+
+}  // namespace vuvuvu
