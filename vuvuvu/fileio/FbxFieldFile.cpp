@@ -650,7 +650,7 @@ void FbxFieldFile::CheckSectionIdentity() {
     } else if (FbxFieldGroup* source = block->FindGroup("Source")) {
         if (FbxFieldValues* values = source->At(0)) {
             const char* text = values->StringAt(0, byteSwapped);
-            std::strncpy(reinterpret_cast<char*>(identity), text, sizeof identity);
+            std::memcpy(identity, text, strnlen(text, sizeof identity));
             hasIdentity = true;
         }
     }
