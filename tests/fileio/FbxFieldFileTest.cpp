@@ -638,5 +638,46 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
     }
 }
 
+// Files of the binary fixture catalog, opened whole.
+TEST(FbxFieldFileTest, BinaryCatalogFilesOpen) {
+    struct Case {
+        const char* name;
+        bool wide;
+        int32_t extraSections;
+        const char* field;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"values_swapped_7400.fbx", false, 0, "Values", 'x'},
+        {"alt_magic_7300.fbx", false, 0, "A", 1},
+        {"no_footer_7400.fbx", false, 0, "Only", 5},
+        {"sections_7400.fbx", false, 2, "First", 1},
+        {"sections_7500.fbx", true, 2, "First", 1},
+        {"sections_unaligned_7400.fbx", false, 2, "First", 1},
+        {"header_extension_7400.fbx", false, 0, "A", 1},
+    };
+    for (const Case& c : cases) {
+        FbxErrorState status;
+        FbxFieldFile file(c.wide, &status);
+        file.SetVersion7Mode(true);
+        ASSERT_TRUE(file.OpenProject(testing::FixturePath(c.name).c_str(), nullptr, true, true, nullptr))
+            << c.name << ": " << status.MessageText();
+        EXPECT_EQ(file.ExtraSectionCount(), c.extraSections) << c.name;
+        // "Values" begins with a character, the others with an int.
+        int32_t value = c.value == 'x' ? file.ReadCharField(c.field, 0) : file.ReadIntField(c.field, 0);
+        EXPECT_EQ(value, c.value) << c.name;
+    }
+    FbxErrorState status;
+    FbxFieldFile file(false, &status);
+    file.SetVersion7Mode(true);
+    ASSERT_TRUE(
+        file.OpenProject(testing::FixturePath("sections_7400.fbx").c_str(), nullptr, true, false, nullptr));
+    EXPECT_EQ(file.CurrentSection(), -1);
+    EXPECT_EQ(file.SectionVersion(1), 7100);
+    EXPECT_EQ(file.SectionVersion(2), 4000);  // a footer naming version 0
+    ASSERT_TRUE(file.OpenExtraSection(1));
+    EXPECT_EQ(file.ReadIntField("Third", 0), 3);
+}
+
 }  // namespace
 }  // namespace vuvuvu
