@@ -7,10 +7,10 @@
 #include <new>
 
 #include "vuvuvu/base/FbxDirectoryScan.h"
-#include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxXmlTreeVisit.h"
 
 namespace vuvuvu {
 
@@ -86,7 +86,9 @@ public:
 
     // False prunes the node's children: a "file" of other languages.
     bool Visit(xmlNode* node) {
-        if (node->type != XML_ELEMENT_NODE) return true;
+        // Only elements are entered: the children of an entity reference belong to the
+        // entity's declaration, outside the element tree.
+        if (node->type != XML_ELEMENT_NODE) return false;
         const char* language = mStrings.Language().Text();
         if (NameIs(node, "file")) {
             XmlAttribute source(node, "source-language");
@@ -114,23 +116,10 @@ public:
         return true;
     }
 
-    // Depth first in document order, without recursion, so nesting depth costs no stack.
     void Walk(xmlNode* root) {
-        FbxDynArray<xmlNode*> pending;
-        pending.Append(root);
-        while (!pending.IsEmpty()) {
-            xmlNode* node = pending[pending.Count() - 1];
-            pending.RemoveAt(pending.Count() - 1);
-            if (!Visit(node)) continue;
-            int32_t first = pending.Count();
-            for (xmlNode* child = node->children; child; child = child->next) pending.Append(child);
-            // Children were pushed in order; reverse them so the first is taken next.
-            for (int32_t i = first, j = pending.Count() - 1; i < j; ++i, --j) {
-                xmlNode* swap = pending[i];
-                pending[i] = pending[j];
-                pending[j] = swap;
-            }
-        }
+        FbxXmlTreeVisit(
+            root, [](xmlNode* node, void* reader) { return static_cast<XliffReader*>(reader)->Visit(node); },
+            this);
     }
 
 private:
