@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/base/FbxTempFolder.h"
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxUserStream.h"
@@ -18,19 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vuvuvu-files-XXXXXX").string();
-        mPath = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(mPath); }
-    std::string File(const char* name) const { return (mPath / name).string(); }
-    const fs::path& Path() const { return mPath; }
-
-private:
-    fs::path mPath;
-};
+using testing_support::TempFolder;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);

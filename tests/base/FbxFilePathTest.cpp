@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "tests/base/FbxTempFolder.h"
 #include "vuvuvu/base/FbxDirectoryScan.h"
 
 namespace vuvuvu {
@@ -15,19 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vuvuvu-paths-XXXXXX").string();
-        mPath = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(mPath); }
-    std::string Sub(const std::string& name) const { return (mPath / name).string(); }
-    const fs::path& Path() const { return mPath; }
-
-private:
-    fs::path mPath;
-};
+using testing_support::TempFolder;
 
 void Touch(const std::string& path) {
     std::ofstream(path) << "x";
@@ -229,7 +218,7 @@ TEST(FbxFilePath, StaysInsideFolderRefusesEscapingNames) {
 TEST(FbxFilePath, MakeAndDeleteFolders) {
     TempFolder temp;
     const std::string cwd = fs::current_path().string();
-    const std::string deep = temp.Sub("a/b\\c/./d");
+    const std::string deep = temp.File("a/b\\c/./d");
     EXPECT_FALSE(FbxFilePath::FolderExists(deep.c_str()));
     ASSERT_TRUE(FbxFilePath::MakeFolders(deep.c_str()));
     EXPECT_TRUE(fs::is_directory(temp.Path() / "a/b/c/d"));
@@ -239,31 +228,31 @@ TEST(FbxFilePath, MakeAndDeleteFolders) {
     EXPECT_FALSE(FbxFilePath::MakeFolders(""));
     EXPECT_FALSE(FbxFilePath::MakeFolders(nullptr));
     EXPECT_FALSE(FbxFilePath::MakeFolders("C:\\x"));
-    Touch(temp.Sub("file"));
-    EXPECT_FALSE(FbxFilePath::MakeFolders(temp.Sub("file/sub").c_str()));
-    EXPECT_FALSE(FbxFilePath::FolderExists(temp.Sub("file").c_str()));
+    Touch(temp.File("file"));
+    EXPECT_FALSE(FbxFilePath::MakeFolders(temp.File("file/sub").c_str()));
+    EXPECT_FALSE(FbxFilePath::FolderExists(temp.File("file").c_str()));
 
     // A link inside the tree points at a folder outside it; deleting the tree removes
     // the link and leaves the outside folder's file alone.
     fs::create_directories(temp.Path() / "outside");
-    Touch(temp.Sub("outside/keep.txt"));
-    Touch(temp.Sub("a/b/f1.txt"));
-    Touch(temp.Sub("a/b/c/d/f2.txt"));
+    Touch(temp.File("outside/keep.txt"));
+    Touch(temp.File("a/b/f1.txt"));
+    Touch(temp.File("a/b/c/d/f2.txt"));
     fs::create_directory_symlink(temp.Path() / "outside", temp.Path() / "a/b/link");
     fs::create_symlink(temp.Path() / "outside/keep.txt", temp.Path() / "a/filelink");
-    EXPECT_TRUE(FbxFilePath::DeleteFolderTree(temp.Sub("a").c_str()));
+    EXPECT_TRUE(FbxFilePath::DeleteFolderTree(temp.File("a").c_str()));
     EXPECT_FALSE(fs::exists(temp.Path() / "a"));
     EXPECT_TRUE(fs::exists(temp.Path() / "outside/keep.txt"));
     // A top folder that is itself a link is not entered.
     fs::create_directory_symlink(temp.Path() / "outside", temp.Path() / "toplink");
-    EXPECT_FALSE(FbxFilePath::DeleteFolderTree(temp.Sub("toplink").c_str()));
+    EXPECT_FALSE(FbxFilePath::DeleteFolderTree(temp.File("toplink").c_str()));
     EXPECT_TRUE(fs::exists(temp.Path() / "outside/keep.txt"));
 
     EXPECT_FALSE(FbxFilePath::DeleteFolderTree("x"));
     EXPECT_FALSE(FbxFilePath::DeleteFolderTree("//"));
     EXPECT_FALSE(FbxFilePath::DeleteFolderTree("/.."));
     EXPECT_FALSE(FbxFilePath::DeleteFolderTree(nullptr));
-    EXPECT_FALSE(FbxFilePath::DeleteFolderTree(temp.Sub("missing").c_str()));
+    EXPECT_FALSE(FbxFilePath::DeleteFolderTree(temp.File("missing").c_str()));
 }
 
 TEST(FbxFilePath, UniqueTempNameCreatesAPrivateFile) {
@@ -278,7 +267,7 @@ TEST(FbxFilePath, UniqueTempNameCreatesAPrivateFile) {
     struct stat info;
     ASSERT_EQ(stat(first.Text(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_TRUE(FbxFilePath::UniqueTempName(temp.Sub("missing").c_str(), "tolp").IsEmpty());
+    EXPECT_TRUE(FbxFilePath::UniqueTempName(temp.File("missing").c_str(), "tolp").IsEmpty());
 }
 
 std::set<std::string> ListNames(const char* path, std::set<std::string>* folders = nullptr) {
@@ -295,10 +284,10 @@ std::set<std::string> ListNames(const char* path, std::set<std::string>* folders
 TEST(FbxDirectoryScan, ListsATemporaryTree) {
     TempFolder temp;
     fs::create_directories(temp.Path() / "sub/inner");
-    Touch(temp.Sub("a.txt"));
-    Touch(temp.Sub("b.xlf"));
-    Touch(temp.Sub("noext"));
-    Touch(temp.Sub("sub/c.xlf"));
+    Touch(temp.File("a.txt"));
+    Touch(temp.File("b.xlf"));
+    Touch(temp.File("noext"));
+    Touch(temp.File("sub/c.xlf"));
     fs::create_directory_symlink(temp.Path() / "sub", temp.Path() / "link");
 
     std::set<std::string> folders;
@@ -306,11 +295,11 @@ TEST(FbxDirectoryScan, ListsATemporaryTree) {
               (std::set<std::string>{"a.txt", "b.xlf", "noext", "sub", "link"}));
     EXPECT_EQ(folders, std::set<std::string>{"sub"});
     EXPECT_EQ(ListNames((temp.Path().string() + "/").c_str()).size(), 5u);
-    EXPECT_EQ(ListNames(temp.Sub("*.xlf").c_str()), std::set<std::string>{"b.xlf"});
-    EXPECT_EQ(ListNames(temp.Sub("?.*").c_str()), (std::set<std::string>{"a.txt", "b.xlf"}));
-    EXPECT_EQ(ListNames(temp.Sub("sub\\*.*").c_str()), (std::set<std::string>{"c.xlf", "inner"}));
-    EXPECT_TRUE(ListNames(temp.Sub("missing").c_str()).empty());
-    EXPECT_TRUE(ListNames(temp.Sub("sub/inner").c_str()).empty());
+    EXPECT_EQ(ListNames(temp.File("*.xlf").c_str()), std::set<std::string>{"b.xlf"});
+    EXPECT_EQ(ListNames(temp.File("?.*").c_str()), (std::set<std::string>{"a.txt", "b.xlf"}));
+    EXPECT_EQ(ListNames(temp.File("sub\\*.*").c_str()), (std::set<std::string>{"c.xlf", "inner"}));
+    EXPECT_TRUE(ListNames(temp.File("missing").c_str()).empty());
+    EXPECT_TRUE(ListNames(temp.File("sub/inner").c_str()).empty());
 
     std::set<std::string> working;
     for (const auto& entry : fs::directory_iterator(fs::current_path())) {
@@ -319,11 +308,11 @@ TEST(FbxDirectoryScan, ListsATemporaryTree) {
     EXPECT_EQ(ListNames(""), working);
 
     FbxDirectoryScan* scan = FbxDirectoryScan::Create();
-    ASSERT_TRUE(scan->Open(temp.Sub("b.*").c_str()));
+    ASSERT_TRUE(scan->Open(temp.File("b.*").c_str()));
     EXPECT_STREQ(scan->EntryExtension(), "xlf");
     EXPECT_FALSE(scan->Next());
-    EXPECT_FALSE(scan->Open(temp.Sub("noext").c_str()));  // a file, not a folder
-    ASSERT_TRUE(scan->Open(temp.Sub("n*").c_str()));
+    EXPECT_FALSE(scan->Open(temp.File("noext").c_str()));  // a file, not a folder
+    ASSERT_TRUE(scan->Open(temp.File("n*").c_str()));
     EXPECT_STREQ(scan->EntryExtension(), "");
     FbxDirectoryScan::Destroy(scan);
 }

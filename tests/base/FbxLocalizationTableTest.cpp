@@ -6,26 +6,14 @@
 #include <fstream>
 #include <string>
 
+#include "tests/base/FbxTempFolder.h"
+
 namespace vuvuvu {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vuvuvu-xliff-XXXXXX").string();
-        mPath = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(mPath); }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(mPath / name) << text;
-    }
-    std::string Path() const { return mPath.string(); }
-
-private:
-    fs::path mPath;
-};
+using testing_support::TempFolder;
 
 std::string Xliff(const std::string& files) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\">\n" + files + "</xliff>\n";
@@ -60,7 +48,7 @@ TEST(FbxLocalizationTable, ListsLanguagesAndReadsTheUnitsThatApply) {
     folder.Write("other-es.xlf", Xliff(""));
 
     FbxLocalizationTable* table = FbxLocalizationTable::Create();
-    table->SetFolder(folder.Path().c_str());
+    table->SetFolder(folder.Path().string().c_str());
     table->SetFilePrefix("FBXASSET");
     table->SetFilePrefix("");  // ignored
     EXPECT_STREQ(table->FilePrefix().Text(), "FBXASSET");
@@ -107,7 +95,7 @@ TEST(FbxLocalizationTable, MissingAndMalformedFilesGiveNoStrings) {
     TempFolder folder;
     {
         FbxLocalizationTable table;
-        table.SetFolder((folder.Path() + "/nowhere").c_str());
+        table.SetFolder((folder.Path().string() + "/nowhere").c_str());
         table.SetFilePrefix("P");
         EXPECT_EQ(table.GetStringMap(), nullptr);
         EXPECT_STREQ(FbxLocalizationTable::Lookup(table.GetStringMap(), "key", nullptr), "key");
@@ -116,7 +104,7 @@ TEST(FbxLocalizationTable, MissingAndMalformedFilesGiveNoStrings) {
     folder.Write("P-fr.xlf", "");
     folder.Write("P-de.xlf", "\x01\x02 not xml at all");
     FbxLocalizationTable table;
-    table.SetFolder(folder.Path().c_str());
+    table.SetFolder(folder.Path().string().c_str());
     table.SetFilePrefix("P");
     EXPECT_EQ(table.GetStringMap(), nullptr);
     EXPECT_EQ(table.GetLanguage("fr"), nullptr);
@@ -134,13 +122,13 @@ TEST(FbxLocalizationTable, EntitiesAndExternalDocumentsAreNotExpanded) {
     TempFolder folder;
     folder.Write("secret.txt", "TOPSECRET");
     const std::string doctype =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE xliff [\n<!ENTITY secret SYSTEM \"file://" + folder.Path() +
-        "/secret.txt\">\n<!ENTITY inner \"INNER\">\n]>\n";
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE xliff [\n<!ENTITY secret SYSTEM \"file://" +
+        folder.Path().string() + "/secret.txt\">\n<!ENTITY inner \"INNER\">\n]>\n";
     folder.Write("E-en.xlf", doctype + "<xliff><file source-language=\"en\"><body>" +
                                  Unit("ext", "s", "&secret;") + Unit("int", "t", "&inner;") +
                                  Unit("plain", "p", "P") + "</body></file></xliff>");
     FbxLocalizationTable table;
-    table.SetFolder(folder.Path().c_str());
+    table.SetFolder(folder.Path().string().c_str());
     table.SetFilePrefix("E");
     FbxLocalizedStrings* strings = table.GetStringMap();
     ASSERT_NE(strings, nullptr);

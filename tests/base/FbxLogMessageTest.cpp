@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/base/FbxTempFolder.h"
 #include "vuvuvu/base/FbxLocalizationTable.h"
 
 namespace vuvuvu {
@@ -98,16 +99,15 @@ TEST(FbxLogMessage, FormatTextFillsPlaceholders) {
 }
 
 TEST(FbxLogMessage, FormatTextTranslatesTemplateAndValues) {
-    std::string pattern = (fs::temp_directory_path() / "vuvuvu-msg-XXXXXX").string();
-    fs::path folder = mkdtemp(pattern.data());
-    std::ofstream(folder / "M-en.xlf")
-        << "<xliff><file source-language=\"en\"><body>"
-           "<trans-unit id=\"msg.id\"><source>s</source><target>Translated {what}</target></trans-unit>"
-           "<trans-unit id=\"Raw {what}\"><source>r</source><target>By raw {what}</target></trans-unit>"
-           "<trans-unit id=\"cube\"><source>c</source><target>Wuerfel</target></trans-unit>"
-           "</body></file></xliff>";
+    testing_support::TempFolder folder;
+    folder.Write("M-en.xlf",
+                 "<xliff><file source-language=\"en\"><body>"
+                 "<trans-unit id=\"msg.id\"><source>s</source><target>Translated {what}</target></trans-unit>"
+                 "<trans-unit id=\"Raw {what}\"><source>r</source><target>By raw {what}</target></trans-unit>"
+                 "<trans-unit id=\"cube\"><source>c</source><target>Wuerfel</target></trans-unit>"
+                 "</body></file></xliff>");
     FbxLocalizationTable table;
-    table.SetFolder(folder.c_str());
+    table.SetFolder(folder.Path().c_str());
     table.SetFilePrefix("M");
     const FbxLocalizedStrings* strings = table.GetStringMap();
     ASSERT_NE(strings, nullptr);
@@ -129,7 +129,6 @@ TEST(FbxLogMessage, FormatTextTranslatesTemplateAndValues) {
         EXPECT_TRUE(message->FormatText(buffer, sizeof buffer, strings));
         EXPECT_STREQ(buffer, c.expected);
     }
-    fs::remove_all(folder);
 }
 
 TEST(FbxLogMessage, CategoriesComeFromTheRegistry) {

@@ -1,11 +1,9 @@
 #include "vuvuvu/base/FbxCachedFile.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/platform/FbxPlatformText.h"
 
 namespace vuvuvu {
 
@@ -249,18 +247,6 @@ uint64_t FbxCachedFile::Write(const void* data, uint64_t count) {
     mFilePosition += static_cast<int64_t>(written);
     if (written != remaining) mWriteFailed = true;
     return copied + written;
-}
-
-bool FbxCachedFile::Printf(const char* format, ...) {
-    if (!mOpen || !format) return false;
-    va_list arguments;
-    va_start(arguments, format);
-    uint64_t length = 0;
-    char* text = platform::FormatAllocatedV(&length, format, arguments);
-    va_end(arguments);
-    bool complete = length == 0 || FbxCachedFile::Write(text, length) == length;
-    FbxFreeMemory(text);
-    return complete;
 }
 
 bool FbxCachedFile::Truncate(int64_t size) {

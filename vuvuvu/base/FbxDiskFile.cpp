@@ -130,16 +130,21 @@ uint64_t FbxDiskFile::Write(const void* data, uint64_t count) {
     return std::fwrite(data, 1, count, mFile);
 }
 
-bool FbxDiskFile::Printf(const char* format, ...) {
+bool FbxDiskFile::WriteFormatted(const char* format, va_list arguments) {
     if (!mOpen || !format) return false;
-    va_list arguments;
-    va_start(arguments, format);
     uint64_t length = 0;
     char* text = platform::FormatAllocatedV(&length, format, arguments);
-    va_end(arguments);
-    // Through Write, so a stream-backed file prints too.
-    bool complete = length == 0 || FbxDiskFile::Write(text, length) == length;
+    // Through the virtual Write, so buffered and stream-backed files print alike.
+    bool complete = length == 0 || Write(text, length) == length;
     FbxFreeMemory(text);
+    return complete;
+}
+
+bool FbxDiskFile::Printf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    bool complete = WriteFormatted(format, arguments);
+    va_end(arguments);
     return complete;
 }
 

@@ -3,6 +3,7 @@
 // file opened by path, or a caller's FbxUserStream. Every operation on a closed file
 // returns 0, null or false and never throws.
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -52,7 +53,8 @@ public:
     virtual char* ReadLine(char* buffer, int32_t size, bool wordMode = false);
     // Bytes written; fewer than asked means failure.
     virtual uint64_t Write(const void* data, uint64_t count);
-    // Writes the whole formatted text, however long; true when every byte was written.
+    // Writes the whole formatted text, however long, through Write; true when every
+    // byte was written.
     VUVUVU_PRINTF_FORMAT(2, 3) virtual bool Printf(const char* format, ...);
     virtual bool Truncate(int64_t size);
     virtual bool AtEnd();
@@ -71,6 +73,9 @@ public:
     int32_t HasError();
 
 protected:
+    // Formats the whole text and writes it through the virtual Write.
+    bool WriteFormatted(const char* format, va_list arguments) VUVUVU_PRINTF_FORMAT(2, 0);
+
     std::FILE* mFile = nullptr;
     FbxUserStream* mStream = nullptr;  // borrowed
     bool mOpen = false;
