@@ -46,5 +46,17 @@ TEST(FbxXmlTreeVisitTest, VisitsDepthFirstInDocumentOrderAndPrunes) {
     xmlFreeDoc(document);
 }
 
+TEST(FbxXmlTreeVisitTest, EntityReferencesEndTheWalk) {
+    // Without entity substitution the reference node keeps the declaration's
+    // content as children; walking into them once never came back.
+    const char xml[] = "<!DOCTYPE a [<!ENTITY x \"<y/>\">]><a><b>&x;</b><c/></a>";
+    xmlDoc* document = xmlReadMemory(xml, sizeof(xml) - 1, "entity.xml", nullptr, XML_PARSE_NONET);
+    ASSERT_NE(document, nullptr);
+    Walk walk;
+    FbxXmlTreeVisit(xmlDocGetRootElement(document), &RecordElement, &walk);
+    EXPECT_EQ(walk.order, "abc");
+    xmlFreeDoc(document);
+}
+
 }  // namespace
 }  // namespace vuvuvu

@@ -38,6 +38,9 @@ TEST(FbxMemoryFile, ReadsSeeksAndStopsAtTheEnd) {
     EXPECT_EQ(file.Read(buffer, 8), 3u);
     EXPECT_EQ(std::string(buffer, 3), "789");
     EXPECT_EQ(file.Write("x", 1), 0u);
+    // No stdio file stands behind a memory file: the error queries must not reach one.
+    EXPECT_EQ(file.HasError(), 0);
+    file.ClearError();
     EXPECT_FALSE(file.Open("/tmp/x", 1));
     EXPECT_FALSE(file.OpenMemory(nullptr, 3));
 

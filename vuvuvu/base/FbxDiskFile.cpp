@@ -173,7 +173,7 @@ void FbxDiskFile::ClearError() {
     if (!mOpen) return;
     if (mUsesStream) {
         mStream->ClearError();
-    } else {
+    } else if (mFile) {  // derived files may be open with no stdio file behind them
         std::clearerr(mFile);
     }
 }
@@ -181,7 +181,7 @@ void FbxDiskFile::ClearError() {
 int32_t FbxDiskFile::HasError() {
     if (!mOpen) return 0;
     if (mUsesStream) return mStream->GetError();
-    return std::ferror(mFile);
+    return mFile ? std::ferror(mFile) : 0;
 }
 
 }  // namespace vuvuvu

@@ -8,7 +8,9 @@ void FbxXmlTreeVisit(xmlNode* node, FbxXmlVisitor visitor, void* context) {
     if (!node) return;
     xmlNode* const top = node;
     for (;;) {
-        if (visitor(node, context) && node->children) {
+        // An entity reference's children belong to the entity's declaration, so
+        // their parent links never lead back here: only enter children we own.
+        if (visitor(node, context) && node->children && node->children->parent == node) {
             node = node->children;
             continue;
         }
