@@ -242,6 +242,38 @@ TEST(FbxAsciiReaderTest, RememberedExtentsGiveTheSameBlocks) {
     EXPECT_EQ(Load(channel, 0, &extents).back(), "value=1");
 }
 
+// Counts the bytes a scan pulls from the file.
+class CountingFile : public FbxMemoryFile {
+public:
+    using FbxMemoryFile::FbxMemoryFile;
+    uint64_t Read(void* buffer, uint64_t count) override {
+        uint64_t n = FbxMemoryFile::Read(buffer, count);
+        bytesRead += n;
+        return n;
+    }
+    uint64_t bytesRead = 0;
+};
+
+TEST(FbxAsciiReaderTest, WalkingDownDeepNestsReadsEachByteAFewTimes) {
+    std::string unterminated;
+    for (int i = 0; i < 3000; ++i) unterminated += "L: " + std::string(300, '7') + " {\n";
+    for (const std::string& text : {DeepText(3000), unterminated}) {
+        CountingFile file(text.data(), int64_t(text.size()));
+        FbxFileChannel channel;
+        channel.Attach(&file);
+        FbxAsciiBlockExtents extents(int64_t(text.size()));
+        int64_t start = 0;
+        for (int level = 0; level < kFbxAsciiMaxBlockDepth; ++level) {
+            RecordingSink sink;
+            FbxLoadAsciiBlock(&channel, start, level, &extents, sink);
+            ASSERT_EQ(sink.events.size(), 3u) << level;
+            start = std::stoll(sink.events[2].substr(6));
+        }
+        // Each block reads its own line and a chunk beyond; nothing scans the rest again.
+        EXPECT_LT(file.bytesRead, 2 * text.size() + uint64_t(kFbxAsciiMaxBlockDepth) * (1 << 16));
+    }
+}
+
 TEST(FbxAsciiReaderTest, HostileTextEndsBounded) {
     // 10,000 levels: the root sees one record, and the walk down stays cheap.
     const std::string deep = DeepText(10000);

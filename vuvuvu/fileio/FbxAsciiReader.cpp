@@ -418,6 +418,11 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
         if (i >= 0 && !done) reader.Advance(i - reader.Index());
         if (i < 0) lineStart = false;
     }
+    if (!done && extents) {
+        // Blocks still open at the end of the file run to it: later scans step to the end.
+        const int64_t end = reader.Offset();
+        for (int32_t k = 0; k < open.count; ++k) extents->Note(open.starts[k], end);
+    }
     if (extents) extents->Commit();
     mText[mLength] = '\0';
 }
