@@ -815,29 +815,54 @@ char FbxFieldFile::CurrentValueType() const {
     return values ? values->TypeCodeAt(values->Cursor()) : 'S';
 }
 
-#define VUVUVU_READ_VALUE(Type, Getter)                       \
-    FbxFieldValues* values = CurrentValues();                 \
-    if (!values) return Type(0);                              \
-    Type value = values->Getter(values->Cursor(), Swapped()); \
-    values->SetCursor(values->Cursor() + 1);                  \
+namespace {
+
+// The value at the cursor, which then moves on; 0 without a current occurrence.
+template <typename T>
+T ReadAtCursor(FbxFieldValues* values, T (FbxFieldValues::*get)(int32_t, bool) const, bool byteSwapped) {
+    if (!values) return T(0);
+    T value = (values->*get)(values->Cursor(), byteSwapped);
+    values->SetCursor(values->Cursor() + 1);
     return value;
-
-char FbxFieldFile::ReadCharValue(){VUVUVU_READ_VALUE(char, CharAt)} uint8_t FbxFieldFile::ReadByteValue(){
-    VUVUVU_READ_VALUE(uint8_t, ByteAt)} int16_t FbxFieldFile::ReadShortValue(){
-    VUVUVU_READ_VALUE(int16_t, ShortAt)} int32_t FbxFieldFile::ReadIntValue(){
-    VUVUVU_READ_VALUE(int32_t, IntAt)} uint32_t FbxFieldFile::ReadUIntValue(){
-    VUVUVU_READ_VALUE(uint32_t, UIntAt)} int64_t FbxFieldFile::ReadInt64Value(){
-    VUVUVU_READ_VALUE(int64_t, Int64At)} uint64_t FbxFieldFile::ReadUInt64Value() {
-    VUVUVU_READ_VALUE(uint64_t, UInt64At)
 }
+
+}  // namespace
+
+char FbxFieldFile::ReadCharValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::CharAt, Swapped());
+}
+
+uint8_t FbxFieldFile::ReadByteValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::ByteAt, Swapped());
+}
+
+int16_t FbxFieldFile::ReadShortValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::ShortAt, Swapped());
+}
+
+int32_t FbxFieldFile::ReadIntValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::IntAt, Swapped());
+}
+
+uint32_t FbxFieldFile::ReadUIntValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::UIntAt, Swapped());
+}
+
+int64_t FbxFieldFile::ReadInt64Value() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::Int64At, Swapped());
+}
+
+uint64_t FbxFieldFile::ReadUInt64Value() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::UInt64At, Swapped());
+}
+
 float FbxFieldFile::ReadFloatValue() {
-    VUVUVU_READ_VALUE(float, FloatAt)
-}
-double FbxFieldFile::ReadDoubleValue() {
-    VUVUVU_READ_VALUE(double, DoubleAt)
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::FloatAt, Swapped());
 }
 
-#undef VUVUVU_READ_VALUE
+double FbxFieldFile::ReadDoubleValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::DoubleAt, Swapped());
+}
 
 const char* FbxFieldFile::ReadStringValue() {
     FbxFieldValues* values = CurrentValues();
@@ -881,46 +906,41 @@ FbxTimeValue FbxFieldFile::ReadTimeValue() {
 
 // ---------------------------------------------------------------- named fields
 
-char FbxFieldFile::ReadCharField(const char* name, char fallback) {
-    if (!OpenReadField(name)) return fallback;
-    char value = ReadCharValue();
-    CloseReadField();
+namespace {
+
+// Open, read one value, close; the fallback when the field is absent.
+template <typename T>
+T ReadNamed(FbxFieldFile& file, const char* name, T fallback, T (FbxFieldFile::*read)()) {
+    if (!file.OpenReadField(name)) return fallback;
+    T value = (file.*read)();
+    file.CloseReadField();
     return value;
+}
+
+}  // namespace
+
+char FbxFieldFile::ReadCharField(const char* name, char fallback) {
+    return ReadNamed(*this, name, fallback, &FbxFieldFile::ReadCharValue);
 }
 
 int32_t FbxFieldFile::ReadIntField(const char* name, int32_t fallback) {
-    if (!OpenReadField(name)) return fallback;
-    int32_t value = ReadIntValue();
-    CloseReadField();
-    return value;
+    return ReadNamed(*this, name, fallback, &FbxFieldFile::ReadIntValue);
 }
 
 int64_t FbxFieldFile::ReadInt64Field(const char* name, int64_t fallback) {
-    if (!OpenReadField(name)) return fallback;
-    int64_t value = ReadInt64Value();
-    CloseReadField();
-    return value;
+    return ReadNamed(*this, name, fallback, &FbxFieldFile::ReadInt64Value);
 }
 
 double FbxFieldFile::ReadDoubleField(const char* name, double fallback) {
-    if (!OpenReadField(name)) return fallback;
-    double value = ReadDoubleValue();
-    CloseReadField();
-    return value;
+    return ReadNamed(*this, name, fallback, &FbxFieldFile::ReadDoubleValue);
 }
 
 const char* FbxFieldFile::ReadStringField(const char* name, const char* fallback) {
-    if (!OpenReadField(name)) return fallback ? fallback : "";
-    const char* value = ReadStringValue();
-    CloseReadField();
-    return value;
+    return ReadNamed(*this, name, fallback ? fallback : "", &FbxFieldFile::ReadStringValue);
 }
 
 FbxTimeValue FbxFieldFile::ReadTimeField(const char* name) {
-    if (!OpenReadField(name)) return FbxTimeValue();
-    FbxTimeValue value = ReadTimeValue();
-    CloseReadField();
-    return value;
+    return ReadNamed(*this, name, FbxTimeValue(), &FbxFieldFile::ReadTimeValue);
 }
 
 void FbxFieldFile::ReadTimeSpanField(const char* name, FbxTimeValue& start, FbxTimeValue& stop) {
