@@ -475,6 +475,12 @@ TEST(FbxFieldFileTest, SectionIdentityMismatchIsOnlyAWarning) {
     Opened identity("identity_7400.fbx");
     EXPECT_EQ((std::vector<int32_t>(identity.file.CreationTime(), identity.file.CreationTime() + 7)),
               (std::vector<int32_t>{2024, 5, 1, 12, 30, 45, 123}));
+    // The unscrambling byte and key are settings: others do not reveal the password.
+    FbxNodeIdScrambling other;
+    other.initialByte = 0x05;
+    identity.file.SetNodeIdScrambling(other);
+    EXPECT_FALSE(identity.file.CheckNodeId("pw"));
+    identity.file.SetNodeIdScrambling(FbxNodeIdScrambling());
     EXPECT_TRUE(identity.file.CheckNodeId("pw"));
     Opened older("param2a_7400.fbx");
     EXPECT_FALSE(older.file.CheckNodeId("pw"));
