@@ -14,6 +14,7 @@
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/fileio/FbxMemoryFile.h"
 
 namespace vuvuvu {
 namespace {
@@ -335,6 +336,17 @@ TEST(FbxFieldFileTest, OpeningCallerFilesAndStreams) {
         FbxFieldFile file(false, &status);
         EXPECT_FALSE(file.OpenFile(&disk, nullptr, true, true, nullptr));
         EXPECT_EQ(status.Code(), 1);
+    }
+    {
+        // An enciphered file held in memory: the cipher's seeks ask the file object
+        // for its error state, which a memory file answers without a stdio file.
+        std::vector<unsigned char> bytes = testing::ReadWholeFile(FieldFixture("enciphered_7400.fbx"));
+        FbxMemoryFile memory(bytes.data(), int64_t(bytes.size()));
+        FbxErrorState status;
+        FbxFieldFile file(false, &status);
+        file.SetVersion7Mode(true);
+        ASSERT_TRUE(file.OpenFile(&memory, nullptr, true, true, nullptr)) << status.MessageText();
+        EXPECT_EQ(Dump(file), kSameContent);
     }
     {
         FailingStream stream;
