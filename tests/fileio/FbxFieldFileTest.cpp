@@ -412,6 +412,15 @@ TEST(FbxFieldFileTest, TimeValuesInBothTickBases) {
         EXPECT_EQ(stop.Ticks(), c.spanStop) << c.name;
         EXPECT_EQ(opened.file.ReadTimeField("Absent").Ticks(), 0) << c.name;
     }
+    // The definition counts without a summary as well.
+    {
+        FbxErrorState status;
+        FbxFieldFile file(false, &status);
+        ASSERT_TRUE(
+            file.OpenProject(FieldFixture("times_7400_tc0.fbx").c_str(), nullptr, true, true, nullptr));
+        EXPECT_EQ(file.TimeCodeDefinition(), 0);
+        EXPECT_FALSE(file.NeedsTimeConversion());
+    }
     // Text files up to version 2000 store seconds; later ones ticks.
     Opened old("times_ascii_2000.fbx");
     ASSERT_TRUE(old.ok);

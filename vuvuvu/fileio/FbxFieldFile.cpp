@@ -438,7 +438,7 @@ bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset
 
     const int64_t fileSize = mCurrentChannel->GetSize();
     int64_t valuesEnd = start + headerBytes + nameLength;
-    if (end > uint64_t(INT64_MAX) || int64_t(end) <= start || (fileSize > 0 && int64_t(end) > fileSize) ||
+    if (end > uint64_t(INT64_MAX) || int64_t(end) < valuesEnd || (fileSize > 0 && int64_t(end) > fileSize) ||
         valueBytes > uint64_t(int64_t(end) - valuesEnd)) {
         childOffset = -1;  // present but unreadable
         return true;
@@ -524,10 +524,14 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
         }
         summary->creator = ReadStringField("Creator", "");
     }
-    if (summary && headerVersion > 1002 && OpenReadField("OtherFlags")) {
+    // The time-code definition decides how every time of the file reads, so it is taken
+    // whether or not the caller asked for a summary.
+    if (headerVersion > 1002 && OpenReadField("OtherFlags")) {
         if (EnterReadBlock()) {
-            summary->ple = ReadIntField("FlagPLE", 0) == 1;
-            summary->ioPlugin = ReadIntField("FlagIOPlugin", 0) == 1;
+            if (summary) {
+                summary->ple = ReadIntField("FlagPLE", 0) == 1;
+                summary->ioPlugin = ReadIntField("FlagIOPlugin", 0) == 1;
+            }
             if (headerVersion > 1003) mTimeCodeDefinition = ReadIntField("TCDefinition", 0);
             LeaveReadBlock();
         }
