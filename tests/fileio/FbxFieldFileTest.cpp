@@ -416,6 +416,7 @@ TEST(FbxFieldFileTest, TimeValuesInBothTickBases) {
     {
         FbxErrorState status;
         FbxFieldFile file(false, &status);
+        file.SetVersion7Mode(true);
         ASSERT_TRUE(
             file.OpenProject(FieldFixture("times_7400_tc0.fbx").c_str(), nullptr, true, true, nullptr));
         EXPECT_EQ(file.TimeCodeDefinition(), 0);
