@@ -494,6 +494,14 @@ TEST(FbxFieldFileTest, SectionIdentityMismatchIsOnlyAWarning) {
                       std::string("Section 0 of '") + c.name + "' has no identity of ours");
         }
     }
+    // Reopening the kept first section checks nothing again.
+    Opened reopened("identity_three_7500.fbx");
+    reopened.file.CloseSection();
+    ASSERT_TRUE(reopened.file.OpenExtraSection(1));
+    reopened.file.CloseSection();
+    ASSERT_TRUE(reopened.file.OpenFirstSection());
+    EXPECT_EQ(reopened.status.HistoryCount(), 0);
+
     Opened identity("identity_7400.fbx");
     EXPECT_EQ((std::vector<int32_t>(identity.file.CreationTime(), identity.file.CreationTime() + 7)),
               (std::vector<int32_t>{2024, 5, 1, 12, 30, 45, 123}));

@@ -593,6 +593,9 @@ bool FbxFieldFile::OpenSection(int32_t n) {
             CloseSection();
             return Corrupted();
         }
+        mSectionRoot = block;
+        // Right after loading, the channel stands behind the section's null record.
+        if (mBinary) CheckSectionIdentity();
         if (n == 0) {
             mSection0Kept = true;
             mKeptBlock = block;
@@ -601,10 +604,7 @@ bool FbxFieldFile::OpenSection(int32_t n) {
     mSectionRoot = block;
     mCurrentBlock = block;
     mDepth = 0;
-    if (mBinary) {
-        CheckSectionIdentity();
-        ReadNodeId();
-    }
+    if (mBinary) ReadNodeId();
     return true;
 }
 
