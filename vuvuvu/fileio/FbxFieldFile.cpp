@@ -138,9 +138,7 @@ int64_t ConvertText<int64_t>(const char* text) {
 // Takes the one field of an array block, converting values as they come.
 class ArraySink : public FbxAsciiBlockSink {
 public:
-    using Convert = void (*)(const char* text, void* slot);
-
-    ArraySink(void* out, int32_t expected, int32_t elementSize, Convert convert)
+    ArraySink(void* out, int32_t expected, int32_t elementSize, void (*convert)(const char*, void*))
         : mOut(static_cast<char*>(out)), mExpected(expected), mElementSize(elementSize), mConvert(convert) {}
 
     void StartOccurrence(const char*, int64_t) override { ++mOccurrences; }
@@ -156,7 +154,7 @@ private:
     char* mOut;
     int32_t mExpected;
     int32_t mElementSize;
-    Convert mConvert;
+    void (*mConvert)(const char* text, void* slot);
     int32_t mOccurrences = 0;
     int32_t mCount = 0;
 };
@@ -966,8 +964,8 @@ void FbxFieldFile::ReadDoublesField(const char* name, double* out, const double*
 
 // ---------------------------------------------------------------- arrays
 
-void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, ArrayKind kind,
-                                     int32_t elementSize, int32_t& count) {
+void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize,
+                                     TextConverter convert, int32_t& count) {
     count = 0;
     int32_t expected = AsciiArrayCount(values->StringAt(index, false));
     if (expected <= 0 || values->ChildOffset() <= mCurrentBlock->Start()) return nullptr;
@@ -977,30 +975,6 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, Arra
     int64_t fileSize = mCurrentChannel->GetSize();
     if (fileSize > 0 && int64_t(expected) > fileSize / 2 + 1) return nullptr;
 
-    ArraySink::Convert convert = nullptr;
-    switch (kind) {
-        case ArrayKind::kByte:
-            convert = ConvertInto<uint8_t>;
-            break;
-        case ArrayKind::kBool:
-            convert = ConvertInto<bool>;
-            break;
-        case ArrayKind::kInt:
-            convert = ConvertInto<int32_t>;
-            break;
-        case ArrayKind::kUInt:
-            convert = ConvertInto<uint32_t>;
-            break;
-        case ArrayKind::kFloat:
-            convert = ConvertInto<float>;
-            break;
-        case ArrayKind::kDouble:
-            convert = ConvertInto<double>;
-            break;
-        case ArrayKind::kInt64:
-            convert = ConvertInto<int64_t>;
-            break;
-    }
     void* out = FbxAllocBytes(FbxCheckedSize(uint64_t(expected), uint64_t(elementSize)));
     ArraySink sink(out, expected, elementSize, convert);
     FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents, sink);
@@ -1027,7 +1001,8 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, Arra
     return out;
 }
 
-const void* FbxFieldFile::ReadArray(ArrayKind kind, char code, int32_t elementSize, int32_t& count) {
+const void* FbxFieldFile::ReadArray(char code, int32_t elementSize, BinaryArrayDecoder decode,
+                                    TextConverter convert, int32_t& count) {
     count = 0;
     FbxFieldValues* values = CurrentValues();
     if (!values) return kEmptyArray;
@@ -1035,34 +1010,11 @@ const void* FbxFieldFile::ReadArray(ArrayKind kind, char code, int32_t elementSi
     const char type = values->TypeCodeAt(index);
     if (type != code && !(!mBinary && type == 'a')) return kEmptyArray;
     values->SetCursor(index + 1);
-    const bool swapped = Swapped();
     const void* data = nullptr;
     if (values->IsBinary()) {
-        switch (kind) {
-            case ArrayKind::kByte:
-                data = values->ByteArrayAt(index, count, swapped);
-                break;
-            case ArrayKind::kBool:
-                data = values->BoolArrayAt(index, count, swapped);
-                break;
-            case ArrayKind::kInt:
-                data = values->IntArrayAt(index, count, swapped);
-                break;
-            case ArrayKind::kUInt:
-                data = values->UIntArrayAt(index, count, swapped);
-                break;
-            case ArrayKind::kFloat:
-                data = values->FloatArrayAt(index, count, swapped);
-                break;
-            case ArrayKind::kDouble:
-                data = values->DoubleArrayAt(index, count, swapped);
-                break;
-            case ArrayKind::kInt64:
-                data = values->Int64ArrayAt(index, count, swapped);
-                break;
-        }
+        data = decode(*values, index, count, Swapped());
     } else {
-        data = DecodeAsciiArray(values, index, kind, elementSize, count);
+        data = DecodeAsciiArray(values, index, elementSize, convert, count);
     }
     if (!data || count <= 0 || reinterpret_cast<uintptr_t>(data) % 16 != 0) {
         count = 0;
@@ -1071,26 +1023,48 @@ const void* FbxFieldFile::ReadArray(ArrayKind kind, char code, int32_t elementSi
     return data;
 }
 
+namespace {
+
+template <typename T, const T* (FbxFieldValues::*Decode)(int32_t, int32_t&, bool)>
+const void* DecodeBinary(FbxFieldValues& values, int32_t index, int32_t& count, bool byteSwapped) {
+    return (values.*Decode)(index, count, byteSwapped);
+}
+
+}  // namespace
+
 const uint8_t* FbxFieldFile::ReadByteArrayValue(int32_t& count) {
-    return static_cast<const uint8_t*>(ReadArray(ArrayKind::kByte, 'c', 1, count));
+    return static_cast<const uint8_t*>(
+        ReadArray('c', 1, DecodeBinary<uint8_t, &FbxFieldValues::ByteArrayAt>, ConvertInto<uint8_t>, count));
 }
+
 const bool* FbxFieldFile::ReadBoolArrayValue(int32_t& count) {
-    return static_cast<const bool*>(ReadArray(ArrayKind::kBool, 'b', 1, count));
+    return static_cast<const bool*>(
+        ReadArray('b', 1, DecodeBinary<bool, &FbxFieldValues::BoolArrayAt>, ConvertInto<bool>, count));
 }
+
 const int32_t* FbxFieldFile::ReadIntArrayValue(int32_t& count) {
-    return static_cast<const int32_t*>(ReadArray(ArrayKind::kInt, 'i', 4, count));
+    return static_cast<const int32_t*>(
+        ReadArray('i', 4, DecodeBinary<int32_t, &FbxFieldValues::IntArrayAt>, ConvertInto<int32_t>, count));
 }
+
 const uint32_t* FbxFieldFile::ReadUIntArrayValue(int32_t& count) {
-    return static_cast<const uint32_t*>(ReadArray(ArrayKind::kUInt, 'i', 4, count));
+    return static_cast<const uint32_t*>(ReadArray(
+        'i', 4, DecodeBinary<uint32_t, &FbxFieldValues::UIntArrayAt>, ConvertInto<uint32_t>, count));
 }
+
 const float* FbxFieldFile::ReadFloatArrayValue(int32_t& count) {
-    return static_cast<const float*>(ReadArray(ArrayKind::kFloat, 'f', 4, count));
+    return static_cast<const float*>(
+        ReadArray('f', 4, DecodeBinary<float, &FbxFieldValues::FloatArrayAt>, ConvertInto<float>, count));
 }
+
 const double* FbxFieldFile::ReadDoubleArrayValue(int32_t& count) {
-    return static_cast<const double*>(ReadArray(ArrayKind::kDouble, 'd', 8, count));
+    return static_cast<const double*>(
+        ReadArray('d', 8, DecodeBinary<double, &FbxFieldValues::DoubleArrayAt>, ConvertInto<double>, count));
 }
+
 const int64_t* FbxFieldFile::ReadInt64ArrayValue(int32_t& count) {
-    return static_cast<const int64_t*>(ReadArray(ArrayKind::kInt64, 'l', 8, count));
+    return static_cast<const int64_t*>(
+        ReadArray('l', 8, DecodeBinary<int64_t, &FbxFieldValues::Int64ArrayAt>, ConvertInto<int64_t>, count));
 }
 
 }  // namespace vuvuvu

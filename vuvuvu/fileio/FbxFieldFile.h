@@ -184,7 +184,10 @@ public:
     const int64_t* ReadInt64ArrayValue(int32_t& count);
 
 private:
-    enum class ArrayKind { kByte, kBool, kInt, kUInt, kFloat, kDouble, kInt64 };
+    // How one element type is decoded from a binary value and converted from a text.
+    using BinaryArrayDecoder = const void* (*)(FbxFieldValues& values, int32_t index, int32_t& count,
+                                               bool byteSwapped);
+    using TextConverter = void (*)(const char* text, void* slot);
     struct AsciiArray {
         FbxFieldValues* owner;
         int32_t depth;
@@ -207,8 +210,9 @@ private:
 
     FbxFieldValues* CurrentValues() const;
     bool Swapped() const;
-    const void* ReadArray(ArrayKind kind, char code, int32_t elementSize, int32_t& count);
-    void* DecodeAsciiArray(FbxFieldValues* values, int32_t index, ArrayKind kind, int32_t elementSize,
+    const void* ReadArray(char code, int32_t elementSize, BinaryArrayDecoder decode, TextConverter convert,
+                          int32_t& count);
+    void* DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize, TextConverter convert,
                            int32_t& count);
     void DropLevel(int32_t depth);
 
