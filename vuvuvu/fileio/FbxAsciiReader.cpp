@@ -313,6 +313,8 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
     bool done = false;
 
     while (!done && reader.Fill()) {
+        // Set when a known nested block was stepped over: reading goes on at its end.
+        bool jumped = false;
         const char* data = reader.Data();
         int64_t i = reader.Index();
         const int64_t size = reader.Size();
@@ -385,7 +387,7 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
                     if (end > contentStart) {
                         reader.Advance(i - reader.Index());
                         reader.Reposition(end);
-                        i = -1;  // continue from the new position
+                        jumped = true;
                         break;
                     }
                     ++nested;
@@ -413,10 +415,13 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
                     ++i;
                     break;
             }
-            if (done || i < 0) break;
+            if (done || jumped) break;
         }
-        if (i >= 0 && !done) reader.Advance(i - reader.Index());
-        if (i < 0) lineStart = false;
+        if (jumped) {
+            lineStart = false;
+        } else if (!done) {
+            reader.Advance(i - reader.Index());
+        }
     }
     if (!done && extents) {
         // Blocks still open at the end of the file run to it: later scans step to the end.
