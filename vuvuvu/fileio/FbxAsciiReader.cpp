@@ -437,7 +437,9 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
 FbxAsciiBlockSink::~FbxAsciiBlockSink() = default;
 
 int64_t FbxAsciiParser::FindNameColon(const char* text, int64_t position, int64_t limit) {
-    if (position >= mColonFrom && position <= mColonStop && mColonStop <= limit) {
+    // Nothing stops the look between the cached start and stop, so a later look from
+    // inside that stretch ends where the cached one did, as long as the limit is the same.
+    if (position >= mColonFrom && position <= mColonStop && limit == mColonLimit) {
         return mColonFound ? mColonStop : -1;
     }
     int64_t i = position;
@@ -448,6 +450,7 @@ int64_t FbxAsciiParser::FindNameColon(const char* text, int64_t position, int64_
     }
     mColonFrom = position;
     mColonStop = i;
+    mColonLimit = limit;
     mColonFound = i < limit && text[i] == ':';
     return mColonFound ? i : -1;
 }

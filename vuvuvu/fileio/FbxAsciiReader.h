@@ -134,6 +134,7 @@ public:
 private:
     int64_t mColonFrom = -1;
     int64_t mColonStop = -1;
+    int64_t mColonLimit = -1;
     bool mColonFound = false;
 };
 
