@@ -10,6 +10,7 @@
 #include "vuvuvu/fileio/FbxFieldBlock.h"
 #include "vuvuvu/fileio/FbxFieldValues.h"
 #include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/FbxMemoryFile.h"
 
 namespace vuvuvu {
 namespace {
@@ -98,6 +99,41 @@ TEST(FbxFieldSections, BadSectionLengthsEndTheWalk) {
     std::string path = testing::ScratchPath("edited-magic.fbx");
     testing::WriteWholeFile(path, edited);
     EXPECT_EQ(Walk(path, 7400).versions, std::vector<int32_t>{7400});
+}
+
+TEST(FbxFieldSections, ManySmallSectionsComeBackInFileOrder) {
+    // A first section up to 160, then sections of 16 content bytes, each followed by
+    // its 144-byte footer block (length, version, then the magic at 128).
+    const unsigned char magic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                     0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+    const int32_t extra = 3000;
+    std::vector<unsigned char> bytes(160);
+    std::vector<int64_t> starts = {27};
+    std::vector<int32_t> versions = {7400};
+    for (int32_t k = 0; k < extra; ++k) {
+        starts.push_back(int64_t(bytes.size()));
+        versions.push_back(7000 + k);
+        bytes.resize(bytes.size() + 16 + 144);
+        unsigned char* footer = &bytes[bytes.size() - 144];
+        const int32_t fields[2] = {16, 7000 + k};
+        std::memcpy(footer, fields, sizeof fields);
+        std::memcpy(footer + 128, magic, sizeof magic);
+    }
+    FbxMemoryFile file(bytes.data(), int64_t(bytes.size()));
+    FbxFileChannel channel;
+    ASSERT_TRUE(channel.Attach(&file));
+    FbxDynArray<FbxFieldSection> sections;
+    FbxFindSections(channel, 27, 7400, false, sections);
+    ASSERT_EQ(sections.Count(), extra + 1);
+    std::vector<int64_t> foundStarts;
+    std::vector<int32_t> foundVersions;
+    for (const FbxFieldSection& section : sections) {
+        foundStarts.push_back(section.start);
+        foundVersions.push_back(section.version);
+    }
+    EXPECT_EQ(foundStarts, starts);
+    EXPECT_EQ(foundVersions, versions);
+    EXPECT_EQ(channel.Tell(), 27);
 }
 
 }  // namespace

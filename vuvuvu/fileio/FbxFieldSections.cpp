@@ -1,5 +1,6 @@
 #include "vuvuvu/fileio/FbxFieldSections.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vuvuvu/fileio/FbxFileChannel.h"
@@ -46,9 +47,12 @@ void FbxFindSections(FbxFileChannel& channel, int64_t firstStart, int32_t fileVe
         // A start outside the file, after its own footer or not beyond the first section
         // is no section: it would read records from the wrong place or loop.
         if (start >= blockStart || start >= end || start <= firstStart) break;
-        sections.InsertAt(1, FbxFieldSection{start, version != 0 ? version : kUnnamedSectionVersion});
+        sections.Append(FbxFieldSection{start, version != 0 ? version : kUnnamedSectionVersion});
         end = start;
     }
+    // Found last to first; inserting each at the front would be quadratic in a file
+    // of many small sections.
+    std::reverse(sections.begin() + 1, sections.end());
     channel.Seek(firstStart, 0);
 }
 
