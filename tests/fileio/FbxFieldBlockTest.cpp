@@ -159,6 +159,54 @@ TEST(FbxFieldValues, TextValuesConvertWithClamps) {
     EXPECT_EQ(length, 0);
 }
 
+TEST(FbxFieldValues, ParseRecordsLongerThanTheInlineOffsets) {
+    // 300 value bytes: beyond what one-byte offsets reach.
+    struct Case {
+        const char* name;
+        int32_t count;
+        std::vector<unsigned char> bytes;
+        int32_t binaryIndex;
+        int32_t binaryLength;
+    };
+    auto record = [](std::initializer_list<std::vector<unsigned char>> values) {
+        std::vector<unsigned char> bytes;
+        for (const auto& value : values) bytes.insert(bytes.end(), value.begin(), value.end());
+        return bytes;
+    };
+    auto raw = [](int32_t length) {
+        std::vector<unsigned char> value = {'R'};
+        for (int k = 0; k < 4; ++k) value.push_back(uint8_t(uint32_t(length) >> (8 * k)));
+        value.resize(value.size() + size_t(length), 0xAB);
+        return value;
+    };
+    const std::vector<unsigned char> int7 = {'I', 7, 0, 0, 0};
+    const Case cases[] = {
+        {"no values", 0, std::vector<unsigned char>(300, 0), -1, 0},
+        {"one long value", 1, raw(295), 0, 295},
+        {"a long value after a short one", 2, record({int7, raw(290)}), 1, 290},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.bytes.size(), 300u);
+        FbxFieldValues v;
+        ASSERT_TRUE(v.Parse(c.count, 300, reinterpret_cast<const char*>(c.bytes.data()), false, false));
+        EXPECT_EQ(v.Count(), c.count);
+        if (c.binaryIndex < 0) continue;
+        int32_t length = 0;
+        bool complete = false;
+        const auto* bytes =
+            static_cast<const unsigned char*>(v.BinaryAt(c.binaryIndex, length, complete, false));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(length, c.binaryLength);
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(bytes[0], 0xAB);
+        EXPECT_EQ(bytes[length - 1], 0xAB);
+        if (c.binaryIndex == 1) {
+            EXPECT_EQ(v.IntAt(0, false), 7);
+        }
+    }
+}
+
 template <typename T>
 using ArrayGetter = const T* (FbxFieldValues::*)(int32_t, int32_t&, bool);
 

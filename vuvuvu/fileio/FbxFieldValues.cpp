@@ -132,9 +132,10 @@ bool FbxFieldValues::IndexValues() {
     // Each value takes at least two bytes, so a larger count is a lie; checked before
     // the offset table is sized by it.
     if (int64_t(mCount) * 2 > mValueBytes) return false;
-    if (mCount > 8 || mValueBytes > 255) {
+    // Value 0 always starts at 1; the others fit the inline bytes while the record is
+    // short. A single array, the common large record, needs no table.
+    if (mCount > 8 || (mCount > 1 && mValueBytes > 255)) {
         mOffsets = static_cast<int32_t*>(FbxAllocMemory(FbxCheckedSize(uint64_t(mCount), sizeof(int32_t))));
-        mOffsets[0] = 1;
     }
     int64_t pos = 0;
     for (int32_t i = 0; i < mCount; ++i) {
