@@ -8,14 +8,26 @@
 namespace vuvuvu {
 namespace {
 
-void* FailingMalloc(size_t) { return nullptr; }
-void* FailingCalloc(size_t, size_t) { return nullptr; }
-void* FailingRealloc(void*, size_t) { return nullptr; }
+void* FailingMalloc(size_t) {
+    return nullptr;
+}
+void* FailingCalloc(size_t, size_t) {
+    return nullptr;
+}
+void* FailingRealloc(void*, size_t) {
+    return nullptr;
+}
 
 int gCountedMallocs = 0;
 void* CountingMalloc(size_t size) {
     ++gCountedMallocs;
     return std::malloc(size);
+}
+
+int gCountedFrees = 0;
+void CountingFree(void* block) {
+    ++gCountedFrees;
+    std::free(block);
 }
 
 // Puts the default handlers back even when an expectation fails.
@@ -126,6 +138,45 @@ TEST(FbxItemArena, FirstRequestAddsTwoItemsAndLargeRequestsGetTheirOwnChunk) {
     void* big = arena.Allocate(100);
     EXPECT_EQ(arena.ReservedItems(), 132u);
     EXPECT_EQ(big, arena.Chunks()->base);
+}
+
+struct Base {
+    virtual ~Base() = default;
+};
+
+struct Made : Base {
+    // Throws for a negative value; counts destructions in the given counter.
+    Made(int value, int& destroyed) : value(value), destroyed(destroyed) {
+        if (value < 0) throw std::bad_alloc();
+    }
+    ~Made() override { ++destroyed; }
+    int value;
+    int& destroyed;
+};
+
+TEST(FbxMemory, NewAndDeleteGoThroughTheHandlersAndFreeOnAThrowingConstructor) {
+    HandlerGuard guard;
+    FbxSetMallocHandler(&CountingMalloc);
+    FbxSetFreeHandler(&CountingFree);
+    gCountedMallocs = 0;
+    gCountedFrees = 0;
+    int destroyed = 0;
+
+    Made* made = FbxNew<Made>(7, destroyed);
+    EXPECT_EQ(made->value, 7);
+    EXPECT_EQ(&made->destroyed, &destroyed);
+    FbxDelete(static_cast<Base*>(made));  // the virtual destructor reaches the whole object
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(gCountedMallocs, 1);
+    EXPECT_EQ(gCountedFrees, 1);
+
+    EXPECT_THROW(FbxNew<Made>(-1, destroyed), std::bad_alloc);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(gCountedMallocs, 2);
+    EXPECT_EQ(gCountedFrees, 2);
+
+    FbxDelete(static_cast<Made*>(nullptr));
+    EXPECT_EQ(gCountedFrees, 2);
 }
 
 }  // namespace

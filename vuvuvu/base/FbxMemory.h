@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace vuvuvu {
 
@@ -44,6 +45,29 @@ void FbxFreeAndClear(T*& slot) {
         FbxFreeMemory(const_cast<void*>(static_cast<const void*>(slot)));
         slot = nullptr;
     }
+}
+
+// An object in memory from FbxAllocMemory; the memory is freed again when the
+// constructor throws.
+template <typename T, typename... Args>
+T* FbxNew(Args&&... args) {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "FbxAllocMemory aligns for the fundamental types");
+    void* block = FbxAllocMemory(sizeof(T));
+    try {
+        return new (block) T(static_cast<Args&&>(args)...);
+    } catch (...) {
+        FbxFreeMemory(block);
+        throw;
+    }
+}
+
+// Destroys an object made by FbxNew, through its own type or a base that starts at
+// the same address (a virtual destructor then finds the whole object). Null is allowed.
+template <typename T>
+void FbxDelete(T* object) {
+    if (!object) return;
+    object->~T();
+    FbxFreeMemory(const_cast<void*>(static_cast<const void*>(object)));
 }
 
 // Hands out fixed-size items from chunks; items are never freed one by one,

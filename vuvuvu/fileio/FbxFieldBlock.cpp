@@ -1,8 +1,5 @@
 #include "vuvuvu/fileio/FbxFieldBlock.h"
 
-#include <cstring>
-#include <new>
-
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fileio/FbxFieldValues.h"
 #include "vuvuvu/fileio/FbxFileChannel.h"
@@ -10,24 +7,6 @@
 namespace vuvuvu {
 
 namespace {
-
-template <typename T, typename... Args>
-T* NewItem(Args&&... args) {
-    void* block = FbxAllocMemory(sizeof(T));
-    try {
-        return new (block) T(static_cast<Args&&>(args)...);
-    } catch (...) {
-        FbxFreeMemory(block);
-        throw;
-    }
-}
-
-template <typename T>
-void DeleteItem(T* item) {
-    if (!item) return;
-    item->~T();
-    FbxFreeMemory(item);
-}
 
 uint64_t LoadField(const unsigned char* p, int fieldBytes, bool byteSwapped) {
     uint64_t value = 0;
@@ -41,7 +20,7 @@ uint64_t LoadField(const unsigned char* p, int fieldBytes, bool byteSwapped) {
 }  // namespace
 
 FbxFieldGroup::~FbxFieldGroup() {
-    for (FbxFieldValues* values : occurrences) DeleteItem(values);
+    for (FbxFieldValues* values : occurrences) FbxDelete(values);
 }
 
 FbxFieldBlock::FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary, bool byteSwapped,
@@ -57,7 +36,7 @@ FbxFieldBlock::FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary
 
 FbxFieldBlock::~FbxFieldBlock() {
     CloseChildBlock();
-    for (int32_t i = 0; i < mNames.Count(); ++i) DeleteItem(static_cast<FbxFieldGroup*>(mNames.ItemAt(i)));
+    for (int32_t i = 0; i < mNames.Count(); ++i) FbxDelete(static_cast<FbxFieldGroup*>(mNames.ItemAt(i)));
     mNames.Clear();
     if (mOwnsBuffer) FbxFreeIfSet(mBuffer);
 }
@@ -73,20 +52,20 @@ FbxFieldGroup* FbxFieldBlock::FindGroup(const char* name, int32_t* indexOut) con
 FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     auto* group = FindGroup(name);
     if (!group) {
-        group = NewItem<FbxFieldGroup>();
+        group = FbxNew<FbxFieldGroup>();
         try {
             mNames.Add(name, group);
         } catch (...) {
-            DeleteItem(group);
+            FbxDelete(group);
             throw;
         }
     }
-    FbxFieldValues* values = NewItem<FbxFieldValues>();
+    FbxFieldValues* values = FbxNew<FbxFieldValues>();
     values->SetScratchPool(mPool);
     try {
         group->lastAdded = group->occurrences.Append(values);
     } catch (...) {
-        DeleteItem(values);
+        FbxDelete(values);
         throw;
     }
     return group;
@@ -100,15 +79,15 @@ FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset) {
         tail = mBuffer + mUsed;
         tailCapacity = mCapacity - mUsed;
     }
-    mChild = NewItem<FbxFieldBlock>(mChannel, childOffset, mBinary, mByteSwapped, mRecordWidth, tail,
-                                    tailCapacity);
+    mChild =
+        FbxNew<FbxFieldBlock>(mChannel, childOffset, mBinary, mByteSwapped, mRecordWidth, tail, tailCapacity);
     mChild->mParent = this;
     mChild->mPool = mPool;
     return mChild;
 }
 
 void FbxFieldBlock::CloseChildBlock() {
-    DeleteItem(mChild);
+    FbxDelete(mChild);
     mChild = nullptr;
 }
 

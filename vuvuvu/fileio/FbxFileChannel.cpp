@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <new>
 
 #include "vuvuvu/base/FbxCachedFile.h"
 #include "vuvuvu/base/FbxMemory.h"
@@ -10,36 +9,12 @@
 
 namespace vuvuvu {
 
-namespace {
-
-template <typename T, typename... Args>
-T* NewFileObject(Args... args) {
-    void* block = FbxAllocMemory(sizeof(T));
-    try {
-        return new (block) T(args...);
-    } catch (...) {
-        FbxFreeMemory(block);
-        throw;
-    }
-}
-
-void DestroyFileObject(FbxDiskFile* file) {
-    if (!file) return;
-    file->~FbxDiskFile();
-    FbxFreeMemory(file);
-}
-
-}  // namespace
-
 FbxFileChannel::FbxFileChannel(int64_t baseOffset, FbxFileChannel* parent, int32_t state, bool ownsParent)
     : mBaseOffset(baseOffset), mParent(parent), mState(state), mOwnsParent(ownsParent) {}
 
 FbxFileChannel::~FbxFileChannel() {
-    if (mOwnsParent && mParent) {
-        mParent->~FbxFileChannel();
-        FbxFreeMemory(mParent);
-    }
-    if (mOwnsFile) DestroyFileObject(mFile);
+    if (mOwnsParent) FbxDelete(mParent);
+    if (mOwnsFile) FbxDelete(mFile);
 }
 
 FbxDiskFile* FbxFileChannel::RootFile() const {
@@ -68,8 +43,8 @@ bool FbxFileChannel::OpenStream(FbxUserStream* stream, void* streamData, const c
         opened = mParent->OpenStream(stream, streamData, modeText);
     } else {
         if (!mFile || !mOwnsFile) {
-            if (mOwnsFile) DestroyFileObject(mFile);
-            mFile = NewFileObject<FbxDiskFile>();
+            if (mOwnsFile) FbxDelete(mFile);
+            mFile = FbxNew<FbxDiskFile>();
             mOwnsFile = true;
         }
         opened = mFile->OpenStream(stream, streamData);
@@ -88,12 +63,12 @@ bool FbxFileChannel::Open(const char* path, int32_t mode, bool binary, int32_t c
     if (mParent) {
         opened = mParent->Open(path, mode, binary, cacheSizeKb);
     } else {
-        if (mOwnsFile) DestroyFileObject(mFile);
+        if (mOwnsFile) FbxDelete(mFile);
         mFile = nullptr;
         if (cacheSizeKb > 0) {
-            mFile = NewFileObject<FbxCachedFile>(uint64_t(cacheSizeKb) * 1024);
+            mFile = FbxNew<FbxCachedFile>(uint64_t(cacheSizeKb) * 1024);
         } else {
-            mFile = NewFileObject<FbxDiskFile>();
+            mFile = FbxNew<FbxDiskFile>();
         }
         mOwnsFile = true;
         opened = mFile->Open(path, mode, binary);
@@ -108,7 +83,7 @@ bool FbxFileChannel::Attach(FbxDiskFile* file) {
         mState = mParent->mState;
         return true;
     }
-    if (mOwnsFile) DestroyFileObject(mFile);
+    if (mOwnsFile) FbxDelete(mFile);
     mFile = file;
     mOwnsFile = false;
     int32_t mode = file ? file->OpenMode() : 0;
