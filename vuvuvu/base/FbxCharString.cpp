@@ -94,18 +94,6 @@ size_t ClampStart(int32_t start, size_t length) {
     return unsignedStart > length ? length : unsignedStart;
 }
 
-// A one-pointer heap block holding a string built from source.
-template <typename Source>
-FbxCharString* NewHeapString(const Source& source) {
-    void* memory = FbxAllocMemory(sizeof(FbxCharString));
-    try {
-        return new (memory) FbxCharString(source);
-    } catch (...) {
-        FbxFreeMemory(memory);
-        throw;
-    }
-}
-
 int32_t IndexIn(const char* text, const char* hit) {
     return hit ? static_cast<int32_t>(hit - text) : -1;
 }
@@ -617,17 +605,15 @@ void FbxCharString::FreeBuffer() {
 }
 
 FbxCharString* FbxCharString::NewCopy(const FbxCharString& other) {
-    return NewHeapString(other);
+    return FbxNew<FbxCharString>(other);
 }
 
 FbxCharString* FbxCharString::NewFromText(const char* text) {
-    return NewHeapString(text);
+    return FbxNew<FbxCharString>(text);
 }
 
 void FbxCharString::DeleteHeapString(FbxCharString* heapString) {
-    if (!heapString) return;
-    heapString->~FbxCharString();
-    FbxFreeMemory(heapString);
+    FbxDelete(heapString);
 }
 
 void FbxCharString::DestroyArray(Block& block) {

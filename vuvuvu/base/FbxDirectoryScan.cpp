@@ -1,7 +1,6 @@
 #include "vuvuvu/base/FbxDirectoryScan.h"
 
 #include <cstring>
-#include <new>
 
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
@@ -42,14 +41,11 @@ bool MatchesPattern(const FbxCharString& pattern, const char* name) {
 }  // namespace
 
 FbxDirectoryScan* FbxDirectoryScan::Create() {
-    void* memory = FbxAllocMemory(sizeof(FbxDirectoryScan));
-    return new (memory) FbxDirectoryScan();
+    return FbxNew<FbxDirectoryScan>();
 }
 
 void FbxDirectoryScan::Destroy(FbxDirectoryScan* scan) {
-    if (!scan) return;
-    scan->~FbxDirectoryScan();
-    FbxFreeMemory(scan);
+    FbxDelete(scan);
 }
 
 bool FbxDirectoryScan::Open(const char* path) {

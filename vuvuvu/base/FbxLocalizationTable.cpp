@@ -4,7 +4,6 @@
 #include <libxml/tree.h>
 
 #include <cstring>
-#include <new>
 
 #include "vuvuvu/base/FbxDirectoryScan.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
@@ -148,12 +147,6 @@ void StoreFlag(bool& flag, bool value) {
     __atomic_store_n(&flag, value, __ATOMIC_RELEASE);
 }
 
-void DeleteStrings(FbxLocalizedStrings* strings) {
-    if (!strings) return;
-    strings->~FbxLocalizedStrings();
-    FbxFreeMemory(strings);
-}
-
 }  // namespace
 
 FbxLocalizationTable::~FbxLocalizationTable() {
@@ -161,13 +154,11 @@ FbxLocalizationTable::~FbxLocalizationTable() {
 }
 
 FbxLocalizationTable* FbxLocalizationTable::Create() {
-    return new (FbxAllocMemory(sizeof(FbxLocalizationTable))) FbxLocalizationTable();
+    return FbxNew<FbxLocalizationTable>();
 }
 
 void FbxLocalizationTable::Destroy(FbxLocalizationTable* table) {
-    if (!table) return;
-    table->~FbxLocalizationTable();
-    FbxFreeMemory(table);
+    FbxDelete(table);
 }
 
 void FbxLocalizationTable::SetFolder(const char* folder) {
@@ -224,16 +215,16 @@ FbxLocalizedStrings* FbxLocalizationTable::LoadLanguage(const char* code) {
     fileName.AppendChar('.');
     fileName.AppendString(mExtension);
     FbxCharString path = FbxFilePath::Combine(mFolder.Text(), fileName.Text(), true);
-    auto* strings = new (FbxAllocMemory(sizeof(FbxLocalizedStrings))) FbxLocalizedStrings(code);
+    auto* strings = FbxNew<FbxLocalizedStrings>(code);
     bool read = false;
     try {
         read = ReadXliff(path.Text(), *strings);
     } catch (...) {
-        DeleteStrings(strings);
+        FbxDelete(strings);
         throw;
     }
     if (!read) {
-        DeleteStrings(strings);
+        FbxDelete(strings);
         return nullptr;
     }
     return strings;
@@ -254,7 +245,7 @@ FbxLocalizedStrings* FbxLocalizationTable::GetLanguage(const char* code) {
 
 void FbxLocalizationTable::Unload() {
     FbxLockGuard<FbxMutex> lock(mMutex);
-    for (auto& node : mLanguages) DeleteStrings(node.value);
+    for (auto& node : mLanguages) FbxDelete(node.value);
     mLanguages.Clear();
     mCurrent = nullptr;
     StoreFlag(mLoaded, false);

@@ -1,7 +1,5 @@
 #include "vuvuvu/base/FbxNamePairRegistry.h"
 
-#include <new>
-
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
@@ -36,13 +34,11 @@ struct FbxNamePairRegistry::Pairs {
 };
 
 FbxNamePairRegistry::FbxNamePairRegistry() {
-    void* memory = FbxAllocMemory(sizeof(Pairs));
-    mPairs = new (memory) Pairs();
+    mPairs = FbxNew<Pairs>();
 }
 
 FbxNamePairRegistry::~FbxNamePairRegistry() {
-    mPairs->~Pairs();
-    FbxFreeMemory(mPairs);
+    FbxDelete(mPairs);
 }
 
 int32_t FbxNamePairRegistry::FindOrAdd(const char* text, const char* name) {

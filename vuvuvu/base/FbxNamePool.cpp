@@ -49,14 +49,12 @@ const char* FindOrAdd(Pool& pool, const char* text) {
 
 void FbxNamePool::Create() {
     if (gPool) return;
-    void* memory = FbxAllocMemory(sizeof(Pool));
-    gPool = new (memory) Pool();
+    gPool = FbxNew<Pool>();
 }
 
 void FbxNamePool::Destroy() {
-    if (!gPool) return;
-    gPool->~Pool();
-    FbxFreeAndClear(gPool);
+    FbxDelete(gPool);
+    gPool = nullptr;
 }
 
 bool FbxNamePool::Exists() {

@@ -1,7 +1,6 @@
 #include "vuvuvu/base/FbxTextList.h"
 
 #include <cstring>
-#include <new>
 
 #include "vuvuvu/base/FbxMemory.h"
 
@@ -19,18 +18,11 @@ bool FbxTextList::SetTextAt(int32_t index, const char* text) {
 
 int32_t FbxTextList::InsertAt(int32_t index, const char* text, uint64_t value) {
     if (index < 0) return -1;
-    void* memory = FbxAllocMemory(sizeof(Pair));
-    Pair* pair;
-    try {
-        pair = new (memory) Pair{FbxCharString(text), value};
-    } catch (...) {
-        FbxFreeMemory(memory);
-        throw;
-    }
+    Pair* pair = FbxNew<Pair>(FbxCharString(text), value);
     try {
         return mItems.InsertAt(index, pair);
     } catch (...) {
-        DeletePair(pair);
+        FbxDelete(pair);
         throw;
     }
 }
@@ -39,7 +31,7 @@ bool FbxTextList::RemoveAt(int32_t index) {
     if (index < 0 || index >= mItems.Count()) return false;
     Pair* pair = mItems[index];
     mItems.RemoveAt(index);
-    DeletePair(pair);
+    FbxDelete(pair);
     return true;
 }
 
@@ -91,13 +83,8 @@ uint64_t FbxTextList::ValueAt(int32_t index) const {
     return mItems[index]->value;
 }
 
-void FbxTextList::DeletePair(Pair* pair) {
-    pair->~Pair();
-    FbxFreeMemory(pair);
-}
-
 void FbxTextList::FreeItemArray(FbxDynArray<Pair*>& items) {
-    for (Pair* pair : items) DeletePair(pair);
+    for (Pair* pair : items) FbxDelete(pair);
     items.Free();
 }
 

@@ -52,8 +52,6 @@ public:
     static void AppendHeapString(FbxDynArray<FbxCharString*>& items, const char* text);
 
 private:
-    static void DeletePair(Pair* pair);
-
     FbxDynArray<Pair*> mItems;
 };
 

@@ -92,10 +92,7 @@ void FbxFixedBufferStream::GetBuffer(void*& place, int64_t& size) {
 }
 
 FbxFieldFileCodec::State& FbxFieldFileCodec::EnsureState() {
-    if (!mState) {
-        void* block = FbxAllocMemory(sizeof(State));
-        mState = new (block) State();
-    }
+    if (!mState) mState = FbxNew<State>();
     return *mState;
 }
 
@@ -162,8 +159,7 @@ void FbxFieldFileCodec::Release() {
     if (!mState) return;
     EndStream(mState->deflate, true, true);
     EndStream(mState->inflate, false, true);
-    mState->~State();
-    FbxFreeMemory(mState);
+    FbxDelete(mState);
     mState = nullptr;
 }
 

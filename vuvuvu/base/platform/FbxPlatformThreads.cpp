@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <thread>
 
@@ -15,32 +14,11 @@ struct RecursiveMutex {
     std::recursive_mutex mutex;
 };
 
-namespace {
-
-template <typename T>
-T* NewRecord() {
-    void* memory = FbxAllocMemory(sizeof(T));
-    try {
-        return new (memory) T();
-    } catch (...) {
-        FbxFreeMemory(memory);
-        throw;
-    }
-}
-
-template <typename T>
-void DeleteRecord(T* record) {
-    record->~T();
-    FbxFreeMemory(record);
-}
-
-}  // namespace
-
 RecursiveMutex* CreateRecursiveMutex() {
-    return NewRecord<RecursiveMutex>();
+    return FbxNew<RecursiveMutex>();
 }
 void DestroyRecursiveMutex(RecursiveMutex* mutex) {
-    DeleteRecord(mutex);
+    FbxDelete(mutex);
 }
 void LockRecursiveMutex(RecursiveMutex* mutex) {
     mutex->mutex.lock();
@@ -87,14 +65,14 @@ struct Thread {
 };
 
 Thread* StartThread(ThreadFunction function, void* data, bool startSuspended) {
-    Thread* record = NewRecord<Thread>();
+    Thread* record = FbxNew<Thread>();
     record->function = function;
     record->data = data;
     if (!startSuspended) record->gate = Thread::Gate::eRun;
     try {
         record->thread = std::thread(&Thread::Entry, record);
     } catch (const std::system_error&) {
-        DeleteRecord(record);
+        FbxDelete(record);
         return nullptr;
     }
     return record;
@@ -103,7 +81,7 @@ Thread* StartThread(ThreadFunction function, void* data, bool startSuspended) {
 void JoinThread(Thread* thread, bool runIfSuspended) {
     thread->Open(runIfSuspended ? Thread::Gate::eRun : Thread::Gate::eSkip);
     thread->thread.join();
-    DeleteRecord(thread);
+    FbxDelete(thread);
 }
 
 }  // namespace vuvuvu::platform
