@@ -1,12 +1,10 @@
 #include "vuvuvu/fileio/FbxMemoryFile.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <new>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/platform/FbxPlatformText.h"
 
 namespace vuvuvu {
 
@@ -85,10 +83,6 @@ uint64_t FbxMemoryFile::Write(const void*, uint64_t) {
     return 0;
 }
 
-bool FbxMemoryFile::Printf(const char*, ...) {
-    return false;
-}
-
 bool FbxMemoryFile::Truncate(int64_t) {
     return false;
 }
@@ -155,18 +149,6 @@ uint64_t FbxMemoryWriteFile::Write(const void* data, uint64_t count) {
     mPosition = end;
     mSize = std::max(mSize, end);
     return count;
-}
-
-bool FbxMemoryWriteFile::Printf(const char* format, ...) {
-    if (!mOpen || !format) return false;
-    va_list arguments;
-    va_start(arguments, format);
-    uint64_t length = 0;
-    char* block = platform::FormatAllocatedV(&length, format, arguments);
-    va_end(arguments);
-    bool written = length == 0 || Write(block, length) == length;
-    FbxFreeMemory(block);
-    return written;
 }
 
 void FbxMemoryWriteFile::GetMemoryBuffer(void** data, uint64_t* size) {

@@ -24,7 +24,6 @@ public:
     char* ReadLine(char* buffer, int32_t size, bool wordMode = false) override;
     // Read-only: nothing is written.
     uint64_t Write(const void* data, uint64_t count) override;
-    bool Printf(const char* format, ...) override VUVUVU_PRINTF_FORMAT(2, 3);
     bool Truncate(int64_t size) override;
     bool AtEnd() override;
     int64_t GetSize() override;
@@ -48,7 +47,6 @@ public:
     bool OpenForWriting(void* initialBuffer, int64_t size);
     bool Close() override;
     uint64_t Write(const void* data, uint64_t count) override;
-    bool Printf(const char* format, ...) override VUVUVU_PRINTF_FORMAT(2, 3);
     // Hands the buffer and the size to the caller, who frees the buffer from then on.
     void GetMemoryBuffer(void** data, uint64_t* size) override;
     bool OpenMemory(const void* data, int64_t size) override;
