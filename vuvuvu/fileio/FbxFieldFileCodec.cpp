@@ -58,6 +58,15 @@ FbxFieldFileCodec::Stream* NewStream() {
     return stream;
 }
 
+// Hands zlib the next piece of input once it has used up the last one.
+void FeedInput(z_stream& z, const Bytef*& next, int64_t& remaining) {
+    if (z.avail_in != 0 || remaining <= 0) return;
+    z.next_in = const_cast<Bytef*>(next);
+    z.avail_in = static_cast<uInt>(std::min(remaining, kInputPiece));
+    next += z.avail_in;
+    remaining -= z.avail_in;
+}
+
 bool KeptForInvalidDistance(const FbxFieldFileCodec::Stream* stream) {
     return stream->z.msg && std::strcmp(stream->z.msg, "invalid distance code") == 0;
 }
@@ -172,12 +181,7 @@ int64_t FbxFieldFileCodec::DeflateChunk(Stream* stream, FbxByteSink& sink, const
     z.avail_in = 0;
     int64_t written = 0;
     for (;;) {
-        if (z.avail_in == 0 && remaining > 0) {
-            z.next_in = const_cast<Bytef*>(next);
-            z.avail_in = static_cast<uInt>(std::min(remaining, kInputPiece));
-            next += z.avail_in;
-            remaining -= z.avail_in;
-        }
+        FeedInput(z, next, remaining);
         z.next_out = stream->output;
         z.avail_out = kOutputBytes;
         int result = deflate(&z, finish && remaining == 0 ? Z_FINISH : Z_NO_FLUSH);
@@ -264,12 +268,7 @@ int64_t FbxFieldFileCodec::InflateArray(FbxByteSink& sink, const void* data, int
     int last = Z_OK;
     int64_t outcome = 0;
     for (;;) {
-        if (z.avail_in == 0 && remaining > 0) {
-            z.next_in = const_cast<Bytef*>(next);
-            z.avail_in = static_cast<uInt>(std::min(remaining, kInputPiece));
-            next += z.avail_in;
-            remaining -= z.avail_in;
-        }
+        FeedInput(z, next, remaining);
         void* place = nullptr;
         int64_t room = 0;
         sink.GetBuffer(place, room);
