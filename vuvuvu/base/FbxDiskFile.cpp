@@ -91,24 +91,24 @@ char* FbxDiskFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
     if (!mOpen || !buffer || size < 1) return nullptr;
     if (mUsesStream) return mStream->ReadString(buffer, size, wordMode);
     int32_t stored = 0;
-    flockfile(mFile);
+    platform::LockFile(mFile);
     if (wordMode) {
-        int byte = getc_unlocked(mFile);
-        while (byte != EOF && std::isspace(byte)) byte = getc_unlocked(mFile);
+        int byte = platform::GetByteUnlocked(mFile);
+        while (byte != EOF && std::isspace(byte)) byte = platform::GetByteUnlocked(mFile);
         while (byte != EOF && !std::isspace(byte) && stored < size - 1) {
             buffer[stored++] = static_cast<char>(byte);
-            byte = getc_unlocked(mFile);
+            byte = platform::GetByteUnlocked(mFile);
         }
         // The byte that ended the word, or found no room, stays unread.
         if (byte != EOF) ungetc(byte, mFile);
     } else {
         while (stored < size - 1) {
-            int byte = getc_unlocked(mFile);
+            int byte = platform::GetByteUnlocked(mFile);
             if (byte == EOF) break;
             buffer[stored++] = static_cast<char>(byte);
             if (byte == '\n') break;
             if (byte == '\r') {
-                int next = getc_unlocked(mFile);
+                int next = platform::GetByteUnlocked(mFile);
                 if (next == '\n' && stored < size - 1) {
                     buffer[stored++] = '\n';
                 } else if (next != EOF) {
@@ -118,7 +118,7 @@ char* FbxDiskFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
             }
         }
     }
-    funlockfile(mFile);
+    platform::UnlockFile(mFile);
     buffer[stored] = '\0';
     if (stored == 0 && (wordMode || std::feof(mFile) || std::ferror(mFile))) return nullptr;
     return buffer;

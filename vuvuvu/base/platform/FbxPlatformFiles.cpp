@@ -169,6 +169,14 @@ bool TruncateFile(std::FILE* file, int64_t size) {
     return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
 }
 
+void LockFile(std::FILE* file) {
+    flockfile(file);
+}
+
+void UnlockFile(std::FILE* file) {
+    funlockfile(file);
+}
+
 struct DirectoryListing {
     DIR* folder;
 };

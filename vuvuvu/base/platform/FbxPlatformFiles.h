@@ -54,6 +54,13 @@ std::FILE* OpenFile(const char* path, const char* mode);
 int SeekFile(std::FILE* file, int64_t offset, int origin);
 int64_t TellFile(std::FILE* file);
 bool TruncateFile(std::FILE* file, int64_t size);
+// stdio's own lock on a file, held over a run of GetByteUnlocked calls so that each
+// byte costs no lock of its own.
+void LockFile(std::FILE* file);
+void UnlockFile(std::FILE* file);
+inline int GetByteUnlocked(std::FILE* file) {
+    return getc_unlocked(file);
+}
 
 // One folder listing; entries "." and ".." are passed over. A symbolic link is reported
 // as a link, never as the folder it may point at.
