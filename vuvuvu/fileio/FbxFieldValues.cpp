@@ -219,7 +219,8 @@ char FbxFieldValues::CharAt(int32_t i, bool byteSwapped) const {
 uint8_t FbxFieldValues::ByteAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? uint8_t(std::atoi(text)) : 0;
+        // strtol, not atoi: atoi has no defined result for text beyond an int.
+        return text ? uint8_t(std::strtol(text, nullptr, 10)) : 0;
     }
     return ReadNumber<uint8_t>(i, byteSwapped);
 }
