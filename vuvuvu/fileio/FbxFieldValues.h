@@ -2,7 +2,8 @@
 // The values of one record occurrence. Binary records keep their value bytes and an
 // index of where each value starts; ASCII records keep one text per value. Getters
 // never fail loudly: an index out of range, a type mismatch or damaged data answers
-// 0, "" or an empty array. Every getter reads only inside its own value's bytes.
+// 0, "" or an empty array. Number getters read only inside their own value's bytes;
+// no getter reads past the record's value bytes.
 
 #include <cstdint>
 
