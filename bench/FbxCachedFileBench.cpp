@@ -1,13 +1,13 @@
 // Sequential reading of a 1 GB file through FbxCachedFile against plain fread with a
 // 1 MiB stdio buffer, both in this run, for small record-sized reads and large chunks.
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FbxBenchTiming.h"
 #include "vuvuvu/base/FbxCachedFile.h"
 
 namespace {
@@ -27,13 +27,8 @@ uint64_t Mix(uint64_t sum, const unsigned char* bytes, uint64_t count) {
 
 template <typename Body>
 Result BestOf(int runs, Body body) {
-    Result best{1e30, 0};
-    for (int run = 0; run < runs; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        uint64_t checksum = body();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (seconds < best.seconds) best = {seconds, checksum};
-    }
+    Result best{0, 0};
+    best.seconds = vuvuvu::bench::BestSeconds(runs, best.checksum, body);
     return best;
 }
 

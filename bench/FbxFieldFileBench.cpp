@@ -7,7 +7,6 @@
 
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FbxBenchTiming.h"
 #include "vuvuvu/fileio/FbxFieldBlock.h"
 #include "vuvuvu/fileio/FbxFieldSections.h"
 #include "vuvuvu/fileio/FbxFieldValues.h"
@@ -134,18 +134,6 @@ std::vector<ArrayPlace> WriteInput(const std::string& path) {
     return places;
 }
 
-template <typename Body>
-double BestSeconds(int runs, uint64_t& checksum, Body body) {
-    double best = 1e30;
-    for (int run = 0; run < runs; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        checksum = body();
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 uint64_t Touch(const void* data, uint64_t bytes) {
     auto* p = static_cast<const unsigned char*>(data);
     uint64_t sum = 0;
@@ -227,8 +215,8 @@ int main() {
     uint64_t floorSum = 0, librarySum = 0, arrays = 0;
     // Warm the page cache once so both sides read from memory.
     Floor(path, places);
-    double floorSeconds = BestSeconds(3, floorSum, [&] { return Floor(path, places); });
-    double librarySeconds = BestSeconds(3, librarySum, [&] { return Library(path, arrays); });
+    double floorSeconds = vuvuvu::bench::BestSeconds(3, floorSum, [&] { return Floor(path, places); });
+    double librarySeconds = vuvuvu::bench::BestSeconds(3, librarySum, [&] { return Library(path, arrays); });
     std::remove(path.c_str());
     if (floorSum != librarySum || arrays != places.size()) {
         std::printf("mismatch: %llu arrays of %zu, sums %llu vs %llu\n", (unsigned long long)arrays,
