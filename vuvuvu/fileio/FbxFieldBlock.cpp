@@ -6,9 +6,7 @@
 
 namespace vuvuvu {
 
-namespace {
-
-uint64_t LoadField(const unsigned char* p, int fieldBytes, bool byteSwapped) {
+uint64_t FbxFieldBlock::LoadRecordField(const unsigned char* p, int fieldBytes, bool byteSwapped) {
     uint64_t value = 0;
     for (int k = 0; k < fieldBytes; ++k) {
         int shift = byteSwapped ? 8 * (fieldBytes - 1 - k) : 8 * k;
@@ -16,8 +14,6 @@ uint64_t LoadField(const unsigned char* p, int fieldBytes, bool byteSwapped) {
     }
     return value;
 }
-
-}  // namespace
 
 FbxFieldGroup::~FbxFieldGroup() {
     for (FbxFieldValues* values : occurrences) FbxDelete(values);
@@ -63,7 +59,7 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     FbxFieldValues* values = FbxNew<FbxFieldValues>();
     values->SetScratchPool(mPool);
     try {
-        group->lastAdded = group->occurrences.Append(values);
+        group->occurrences.Append(values);
     } catch (...) {
         FbxDelete(values);
         throw;
@@ -117,7 +113,7 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
     int64_t position = mStart;
     for (;;) {
         if (mChannel->Read(header, uint64_t(fieldBytes)) != uint64_t(fieldBytes)) return false;
-        uint64_t end = LoadField(header, fieldBytes, mByteSwapped);
+        uint64_t end = LoadRecordField(header, fieldBytes, mByteSwapped);
         if (end == 0) break;
         if (end <= uint64_t(position) || end > uint64_t(INT64_MAX) ||
             (fileSize > 0 && end >= uint64_t(fileSize))) {
@@ -152,9 +148,9 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
     char name[256];
     for (;;) {
         if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
-        uint64_t end = LoadField(header, fieldBytes, mByteSwapped);
-        uint64_t count = LoadField(header + fieldBytes, fieldBytes, mByteSwapped);
-        uint64_t valueBytes = LoadField(header + 2 * fieldBytes, fieldBytes, mByteSwapped);
+        uint64_t end = LoadRecordField(header, fieldBytes, mByteSwapped);
+        uint64_t count = LoadRecordField(header + fieldBytes, fieldBytes, mByteSwapped);
+        uint64_t valueBytes = LoadRecordField(header + 2 * fieldBytes, fieldBytes, mByteSwapped);
         int nameLength = header[3 * fieldBytes];
         if (end == 0) return true;  // the null record ends the block
         if (end <= uint64_t(previousEnd) || end > uint64_t(INT64_MAX) ||
@@ -173,7 +169,7 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
         }
 
         FbxFieldGroup* group = AddFieldGroup(name);
-        FbxFieldValues* values = group->occurrences[group->lastAdded];
+        FbxFieldValues* values = group->LastAdded();
         if (count != 0) {
             char* data;
             bool ownsData = perRecord;

@@ -19,7 +19,6 @@ class FbxFieldValues;
 // All records of one name in a block, in file order.
 struct FbxFieldGroup {
     FbxDynArray<FbxFieldValues*> occurrences;  // owned
-    int32_t lastAdded = -1;
     int32_t current = 0;
 
     FbxFieldGroup() = default;
@@ -29,6 +28,8 @@ struct FbxFieldGroup {
 
     int32_t Count() const { return occurrences.Count(); }
     FbxFieldValues* At(int32_t i) const { return i >= 0 && i < Count() ? occurrences[i] : nullptr; }
+    // Occurrences are only ever appended, so the newest is the last one.
+    FbxFieldValues* LastAdded() const { return At(Count() - 1); }
 };
 
 class FbxFieldBlock {
@@ -47,6 +48,9 @@ public:
 
     // False when the block is unreadable; the caller then frees it.
     bool Load();
+    // An unsigned record field of 4 or 8 bytes in the file's byte order.
+    static uint64_t LoadRecordField(const unsigned char* p, int fieldBytes, bool byteSwapped);
+    // The group of that name, found or created, with a new empty occurrence appended.
     FbxFieldGroup* AddFieldGroup(const char* name);
     // The new child block (not yet loaded) replaces any open child.
     FbxFieldBlock* OpenChildBlock(int64_t childOffset);

@@ -33,33 +33,8 @@ constexpr char kCorrupted[] = "File is corrupted: '%s'";
 constexpr int32_t kReadableVersions[] = {2000, 2001, 3000, 3001, 4000, 4001, 4050, 5000, 5800, 6000,
                                          6100, 7000, 7099, 7100, 7200, 7300, 7400, 7500, 7600, 7700};
 
-template <typename T, typename... Args>
-T* NewItem(Args&&... args) {
-    void* block = FbxAllocMemory(sizeof(T));
-    try {
-        return new (block) T(static_cast<Args&&>(args)...);
-    } catch (...) {
-        FbxFreeMemory(block);
-        throw;
-    }
-}
-
-template <typename T>
-void DeleteItem(T*& item) {
-    if (!item) return;
-    item->~T();
-    FbxFreeMemory(item);
-    item = nullptr;
-}
-
 // Empty arrays handed out instead of null; 16-byte aligned like decoded ones.
 alignas(16) const unsigned char kEmptyArray[16] = {};
-
-uint64_t LoadField(const unsigned char* p, int bytes, bool byteSwapped) {
-    uint64_t value = 0;
-    for (int k = 0; k < bytes; ++k) value |= uint64_t(p[k]) << (byteSwapped ? 8 * (bytes - 1 - k) : 8 * k);
-    return value;
-}
 
 // Fills a block with what the text reader finds.
 class BlockSink : public FbxAsciiBlockSink {
@@ -67,8 +42,7 @@ public:
     explicit BlockSink(FbxFieldBlock& block) : mBlock(block) {}
 
     void StartOccurrence(const char* name, int64_t) override {
-        FbxFieldGroup* group = mBlock.AddFieldGroup(name);
-        mValues = group->occurrences[group->lastAdded];
+        mValues = mBlock.AddFieldGroup(name)->LastAdded();
     }
     void AppendValue(const char* text, int64_t) override { mValues->AddText(text); }
     void SetChildOffset(int64_t offset) override { mValues->SetChildOffset(offset); }
@@ -213,12 +187,13 @@ void FbxFieldFile::ResetState() {
     mNodeId = "";
     mTimeCodeDefinition = kDefaultTimeCodeDefinition;
     for (int32_t& part : mCreationTime) part = 0;
-    DeleteItem(mExtents);
+    FbxDelete(mExtents);
+    mExtents = nullptr;
 }
 
 void FbxFieldFile::ResetForOpen() {
     Close();
-    mRootChannel = NewItem<FbxFileChannel>();
+    mRootChannel = FbxNew<FbxFileChannel>();
     mCurrentChannel = mRootChannel;
     mMediaExtracted = false;
 }
@@ -235,10 +210,12 @@ bool FbxFieldFile::Close(void** data, uint64_t* size) {
         mCurrentChannel->Close();
     }
     FreeSectionBlocks();
-    DeleteItem(mKeptBlock);
+    FbxDelete(mKeptBlock);
+    mKeptBlock = nullptr;
     mSection0Kept = false;
     // The current channel owns whatever lies below it.
-    DeleteItem(mCurrentChannel);
+    FbxDelete(mCurrentChannel);
+    mCurrentChannel = nullptr;
     mRootChannel = nullptr;
     ResetState();
     return true;
@@ -338,7 +315,7 @@ bool FbxFieldFile::ReadBinaryHeader(int32_t& version) {
     text[20] = text[20] == '\0' ? '\0' : '\x7f';
     if (std::memcmp(text, kMagic, 21) != 0 && std::memcmp(text, kMagicAlternative, 21) != 0) return false;
     mByteSwapped = header[22] != 0;
-    version = int32_t(LoadField(header + 23, 4, mByteSwapped));
+    version = int32_t(FbxFieldBlock::LoadRecordField(header + 23, 4, mByteSwapped));
     return true;
 }
 
@@ -380,7 +357,7 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     // Versions 7401 to 7499 fit either width.
     if ((version <= 7400 && mWide) || (version >= 7500 && !mWide)) return Corrupted();
     mVersionAbove1999 = version >= 2000;
-    if (!mBinary) mExtents = NewItem<FbxAsciiBlockExtents>(mCurrentChannel->GetSize());
+    if (!mBinary) mExtents = FbxNew<FbxAsciiBlockExtents>(mCurrentChannel->GetSize());
 
     int64_t after = mCurrentChannel->Tell();
     bool found = false;
@@ -404,8 +381,8 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
         unsigned char keyBlock[kKeyBlockBytes];
         if (mCurrentChannel->Read(keyBlock, sizeof keyBlock) != sizeof keyBlock) return Corrupted();
         int64_t cipherStart = mCurrentChannel->Tell();
-        mCurrentChannel = NewItem<FbxCipherFileChannel>(keyBlock + kKeyOffset, cipherStart, mCurrentChannel,
-                                                        FbxFileChannel::kStateReading, true);
+        mCurrentChannel = FbxNew<FbxCipherFileChannel>(keyBlock + kKeyOffset, cipherStart, mCurrentChannel,
+                                                       FbxFileChannel::kStateReading, true);
     }
 
     int64_t firstStart = mCurrentChannel->Tell();
@@ -426,8 +403,8 @@ bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset
     childOffset = after = 0;
     if (mCurrentChannel->Seek(start, 0) != 0) return false;
     if (mCurrentChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
-    uint64_t end = LoadField(header, fieldBytes, mByteSwapped);
-    uint64_t valueBytes = LoadField(header + 2 * fieldBytes, fieldBytes, mByteSwapped);
+    uint64_t end = FbxFieldBlock::LoadRecordField(header, fieldBytes, mByteSwapped);
+    uint64_t valueBytes = FbxFieldBlock::LoadRecordField(header + 2 * fieldBytes, fieldBytes, mByteSwapped);
     int nameLength = header[3 * fieldBytes];
     if (end == 0) return false;
     if (mCurrentChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength)) return false;
@@ -468,11 +445,11 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
 
     FbxFieldBlock* block = nullptr;
     if (childOffset > 0) {
-        block = NewItem<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped,
-                                       mWide ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32);
+        block = FbxNew<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped,
+                                      mWide ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32);
     }
     if (!block || !LoadBlock(block, 1)) {
-        DeleteItem(block);
+        FbxDelete(block);
         return Corrupted();
     }
     mCurrentBlock = block;
@@ -540,7 +517,7 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
     DropLevel(0);
     mCurrentBlock = nullptr;
     mDepth = 0;
-    DeleteItem(block);
+    FbxDelete(block);
     return result;
 }
 
@@ -584,10 +561,10 @@ bool FbxFieldFile::OpenSection(int32_t n) {
         block = mKeptBlock;
         block->Rewind();
     } else {
-        block = NewItem<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped,
-                                       mWide ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32);
+        block = FbxNew<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped,
+                                      mWide ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32);
         if (!LoadBlock(block, 0)) {
-            DeleteItem(block);
+            FbxDelete(block);
             CloseSection();
             return Corrupted();
         }
@@ -620,7 +597,7 @@ void FbxFieldFile::DropLevel(int32_t depth) {
 
 void FbxFieldFile::FreeSectionBlocks() {
     DropLevel(0);
-    if (mSectionRoot && mSectionRoot != mKeptBlock) DeleteItem(mSectionRoot);
+    if (mSectionRoot && mSectionRoot != mKeptBlock) FbxDelete(mSectionRoot);
     if (mKeptBlock) mKeptBlock->Rewind();
     mSectionRoot = nullptr;
     mCurrentBlock = nullptr;
@@ -652,7 +629,7 @@ void FbxFieldFile::CheckSectionIdentity() {
     } else if (FbxFieldGroup* source = block->FindGroup("Source")) {
         if (FbxFieldValues* values = source->At(0)) {
             const char* text = values->StringAt(0, byteSwapped);
-            std::memcpy(identity, text, strnlen(text, sizeof identity));
+            for (size_t k = 0; k < sizeof identity && text[k] != '\0'; ++k) identity[k] = uint8_t(text[k]);
             hasIdentity = true;
         }
     }
