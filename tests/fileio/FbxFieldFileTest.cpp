@@ -674,6 +674,82 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
     }
 }
 
+// Text arrays convert each element exactly as the matching getter converts a value text.
+TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
+    const std::string texts = "99999999999,-2147483648,300,-9223372036854775808,1e-40,4.9e-324,7,0";
+    std::string body = "T: " + texts + "\n";
+    for (const char* name : {"B", "C", "I", "U", "F", "D", "L"}) {
+        body += std::string(name) + ": *8 {\n\ta: " + texts + "\n}\n";
+    }
+    FixtureFolder::Get();
+    Opened opened(WriteText("array_texts.fbx", body));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+
+    struct Expected {
+        uint8_t byteValue;
+        bool boolValue;
+        int32_t intValue;
+        uint32_t uintValue;
+        float floatValue;
+        double doubleValue;
+        int64_t int64Value;
+    };
+    const Expected expected[8] = {
+        {255, true, 2147483647, 1215752191u, 99999997952.0f, 99999999999.0, 99999999999LL},
+        {0, true, 2147483647, 2147483648u, -2147483648.0f, -2147483648.0, -2147483648LL},
+        {44, true, 300, 300u, 300.0f, 300.0, 300},
+        {0, true, 2147483647, 0u, -9.223372036854775808e18f, -9.223372036854775808e18, INT64_MAX},
+        {1, true, 1, 1u, 0.0f, 1e-40, 1},  // a denormal float reads as 0
+        {4, true, 4, 4u, 0.0f, 0.0, 4},    // so does a denormal double
+        {7, true, 7, 7u, 7.0f, 7.0, 7},
+        {0, false, 0, 0u, 0.0f, 0.0, 0},
+    };
+
+    int32_t count = -1;
+    auto arrayOf = [&](const char* name, auto read) {
+        EXPECT_TRUE(f.OpenReadField(name)) << name;
+        auto* items = (f.*read)(count);
+        EXPECT_EQ(count, 8) << name;
+        f.CloseReadField();
+        return items;
+    };
+    const uint8_t* bytes = arrayOf("C", &FbxFieldFile::ReadByteArrayValue);
+    const bool* bools = arrayOf("B", &FbxFieldFile::ReadBoolArrayValue);
+    const int32_t* ints = arrayOf("I", &FbxFieldFile::ReadIntArrayValue);
+    const uint32_t* uints = arrayOf("U", &FbxFieldFile::ReadUIntArrayValue);
+    const float* floats = arrayOf("F", &FbxFieldFile::ReadFloatArrayValue);
+    const double* doubles = arrayOf("D", &FbxFieldFile::ReadDoubleArrayValue);
+    const int64_t* int64s = arrayOf("L", &FbxFieldFile::ReadInt64ArrayValue);
+    ASSERT_EQ(count, 8);
+
+    for (int32_t k = 0; k < 8; ++k) {
+        const Expected& e = expected[k];
+        EXPECT_EQ(bytes[k], e.byteValue) << k;
+        EXPECT_EQ(bools[k], e.boolValue) << k;
+        EXPECT_EQ(ints[k], e.intValue) << k;
+        EXPECT_EQ(uints[k], e.uintValue) << k;
+        EXPECT_EQ(floats[k], e.floatValue) << k;
+        EXPECT_EQ(doubles[k], e.doubleValue) << k;
+        EXPECT_EQ(int64s[k], e.int64Value) << k;
+
+        // The same text read as a single value gives the same number.
+        auto single = [&](auto read) {
+            EXPECT_TRUE(f.OpenReadFieldAt("T", 0));
+            for (int32_t skip = 0; skip < k; ++skip) f.ReadStringValue();
+            auto value = (f.*read)();
+            f.CloseReadField();
+            return value;
+        };
+        EXPECT_EQ(single(&FbxFieldFile::ReadByteValue), e.byteValue) << k;
+        EXPECT_EQ(single(&FbxFieldFile::ReadIntValue), e.intValue) << k;
+        EXPECT_EQ(single(&FbxFieldFile::ReadUIntValue), e.uintValue) << k;
+        EXPECT_EQ(single(&FbxFieldFile::ReadFloatValue), e.floatValue) << k;
+        EXPECT_EQ(single(&FbxFieldFile::ReadDoubleValue), e.doubleValue) << k;
+        EXPECT_EQ(single(&FbxFieldFile::ReadInt64Value), e.int64Value) << k;
+    }
+}
+
 // Files of the binary fixture catalog, opened whole.
 TEST(FbxFieldFileTest, BinaryCatalogFilesOpen) {
     struct Case {

@@ -1,7 +1,6 @@
 #include "vuvuvu/fileio/FbxFieldFile.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -72,43 +71,6 @@ void ParseCreationTime(const char* text, int32_t time[7]) {
     }
 }
 
-// Converts value texts of an array block the way the typed getters read texts.
-template <typename T>
-T ConvertText(const char* text);
-template <>
-uint8_t ConvertText<uint8_t>(const char* text) {
-    return uint8_t(std::atoi(text));
-}
-template <>
-bool ConvertText<bool>(const char* text) {
-    long long value = std::strtoll(text, nullptr, 10);
-    return value < -2147483647LL || value > 2147483647LL || value != 0;
-}
-template <>
-int32_t ConvertText<int32_t>(const char* text) {
-    long long value = std::strtoll(text, nullptr, 10);
-    return value < -2147483647LL || value > 2147483647LL ? INT32_MAX : int32_t(value);
-}
-template <>
-uint32_t ConvertText<uint32_t>(const char* text) {
-    return uint32_t(std::strtoul(text, nullptr, 10));
-}
-template <>
-float ConvertText<float>(const char* text) {
-    float value = float(std::strtod(text, nullptr));
-    return value != 0.0f && std::isfinite(value) && std::logb(value) < -125 ? 0.0f : value;
-}
-template <>
-double ConvertText<double>(const char* text) {
-    double value = std::strtod(text, nullptr);
-    return value != 0.0 && std::isfinite(value) && std::logb(value) < -1021 ? 0.0 : value;
-}
-template <>
-int64_t ConvertText<int64_t>(const char* text) {
-    long long value = std::strtoll(text, nullptr, 10);
-    return value == LLONG_MIN ? INT64_MAX : int64_t(value);
-}
-
 // Takes the one field of an array block, converting values as they come.
 class ArraySink : public FbxAsciiBlockSink {
 public:
@@ -133,10 +95,15 @@ private:
     int32_t mCount = 0;
 };
 
-template <typename T>
+// Array elements convert from their texts by the rules of the matching getter.
+template <typename T, T (*FromText)(const char*)>
 void ConvertInto(const char* text, void* slot) {
-    T value = ConvertText<T>(text);
+    T value = FromText(text);
     std::memcpy(slot, &value, sizeof(T));
+}
+
+bool BoolFromText(const char* text) {
+    return FbxFieldValues::IntFromText(text) != 0;
 }
 
 // "*N" with N above 0; -1 otherwise.
@@ -1010,38 +977,39 @@ const void* DecodeBinary(FbxFieldValues& values, int32_t index, int32_t& count, 
 }  // namespace
 
 const uint8_t* FbxFieldFile::ReadByteArrayValue(int32_t& count) {
-    return static_cast<const uint8_t*>(
-        ReadArray('c', 1, DecodeBinary<uint8_t, &FbxFieldValues::ByteArrayAt>, ConvertInto<uint8_t>, count));
+    return static_cast<const uint8_t*>(ReadArray('c', 1, DecodeBinary<uint8_t, &FbxFieldValues::ByteArrayAt>,
+                                                 ConvertInto<uint8_t, FbxFieldValues::ByteFromText>, count));
 }
 
 const bool* FbxFieldFile::ReadBoolArrayValue(int32_t& count) {
-    return static_cast<const bool*>(
-        ReadArray('b', 1, DecodeBinary<bool, &FbxFieldValues::BoolArrayAt>, ConvertInto<bool>, count));
+    return static_cast<const bool*>(ReadArray('b', 1, DecodeBinary<bool, &FbxFieldValues::BoolArrayAt>,
+                                              ConvertInto<bool, BoolFromText>, count));
 }
 
 const int32_t* FbxFieldFile::ReadIntArrayValue(int32_t& count) {
-    return static_cast<const int32_t*>(
-        ReadArray('i', 4, DecodeBinary<int32_t, &FbxFieldValues::IntArrayAt>, ConvertInto<int32_t>, count));
+    return static_cast<const int32_t*>(ReadArray('i', 4, DecodeBinary<int32_t, &FbxFieldValues::IntArrayAt>,
+                                                 ConvertInto<int32_t, FbxFieldValues::IntFromText>, count));
 }
 
 const uint32_t* FbxFieldFile::ReadUIntArrayValue(int32_t& count) {
-    return static_cast<const uint32_t*>(ReadArray(
-        'i', 4, DecodeBinary<uint32_t, &FbxFieldValues::UIntArrayAt>, ConvertInto<uint32_t>, count));
+    return static_cast<const uint32_t*>(
+        ReadArray('i', 4, DecodeBinary<uint32_t, &FbxFieldValues::UIntArrayAt>,
+                  ConvertInto<uint32_t, FbxFieldValues::UIntFromText>, count));
 }
 
 const float* FbxFieldFile::ReadFloatArrayValue(int32_t& count) {
-    return static_cast<const float*>(
-        ReadArray('f', 4, DecodeBinary<float, &FbxFieldValues::FloatArrayAt>, ConvertInto<float>, count));
+    return static_cast<const float*>(ReadArray('f', 4, DecodeBinary<float, &FbxFieldValues::FloatArrayAt>,
+                                               ConvertInto<float, FbxFieldValues::FloatFromText>, count));
 }
 
 const double* FbxFieldFile::ReadDoubleArrayValue(int32_t& count) {
-    return static_cast<const double*>(
-        ReadArray('d', 8, DecodeBinary<double, &FbxFieldValues::DoubleArrayAt>, ConvertInto<double>, count));
+    return static_cast<const double*>(ReadArray('d', 8, DecodeBinary<double, &FbxFieldValues::DoubleArrayAt>,
+                                                ConvertInto<double, FbxFieldValues::DoubleFromText>, count));
 }
 
 const int64_t* FbxFieldFile::ReadInt64ArrayValue(int32_t& count) {
-    return static_cast<const int64_t*>(
-        ReadArray('l', 8, DecodeBinary<int64_t, &FbxFieldValues::Int64ArrayAt>, ConvertInto<int64_t>, count));
+    return static_cast<const int64_t*>(ReadArray('l', 8, DecodeBinary<int64_t, &FbxFieldValues::Int64ArrayAt>,
+                                                 ConvertInto<int64_t, FbxFieldValues::Int64FromText>, count));
 }
 
 }  // namespace vuvuvu

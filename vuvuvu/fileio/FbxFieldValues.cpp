@@ -208,6 +208,44 @@ T FbxFieldValues::ReadNumber(int32_t i, bool byteSwapped) const {
     return T(0);
 }
 
+uint8_t FbxFieldValues::ByteFromText(const char* text) {
+    // strtol, not atoi: atoi has no defined result for text beyond an int.
+    return uint8_t(std::strtol(text, nullptr, 10));
+}
+
+int16_t FbxFieldValues::ShortFromText(const char* text) {
+    long value = std::strtol(text, nullptr, 10);
+    return value < -32767 || value > 32767 ? int16_t(32767) : int16_t(value);
+}
+
+int32_t FbxFieldValues::IntFromText(const char* text) {
+    long long value = std::strtoll(text, nullptr, 10);
+    return value < -2147483647LL || value > 2147483647LL ? INT32_MAX : int32_t(value);
+}
+
+uint32_t FbxFieldValues::UIntFromText(const char* text) {
+    return uint32_t(std::strtoul(text, nullptr, 10));
+}
+
+int64_t FbxFieldValues::Int64FromText(const char* text) {
+    long long value = std::strtoll(text, nullptr, 10);
+    return value == LLONG_MIN ? INT64_MAX : int64_t(value);
+}
+
+uint64_t FbxFieldValues::UInt64FromText(const char* text) {
+    return uint64_t(std::strtoull(text, nullptr, 10));
+}
+
+float FbxFieldValues::FloatFromText(const char* text) {
+    float value = float(std::strtod(text, nullptr));
+    return IsDenormalFloat(value) ? 0.0f : value;
+}
+
+double FbxFieldValues::DoubleFromText(const char* text) {
+    double value = std::strtod(text, nullptr);
+    return IsDenormalDouble(value) ? 0.0 : value;
+}
+
 char FbxFieldValues::CharAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
@@ -219,8 +257,7 @@ char FbxFieldValues::CharAt(int32_t i, bool byteSwapped) const {
 uint8_t FbxFieldValues::ByteAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        // strtol, not atoi: atoi has no defined result for text beyond an int.
-        return text ? uint8_t(std::strtol(text, nullptr, 10)) : 0;
+        return text ? ByteFromText(text) : 0;
     }
     return ReadNumber<uint8_t>(i, byteSwapped);
 }
@@ -228,9 +265,7 @@ uint8_t FbxFieldValues::ByteAt(int32_t i, bool byteSwapped) const {
 int16_t FbxFieldValues::ShortAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        if (!text) return 0;
-        long value = std::strtol(text, nullptr, 10);
-        return value < -32767 || value > 32767 ? int16_t(32767) : int16_t(value);
+        return text ? ShortFromText(text) : 0;
     }
     return ReadNumber<int16_t>(i, byteSwapped);
 }
@@ -238,9 +273,7 @@ int16_t FbxFieldValues::ShortAt(int32_t i, bool byteSwapped) const {
 int32_t FbxFieldValues::IntAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        if (!text) return 0;
-        long long value = std::strtoll(text, nullptr, 10);
-        return value < -2147483647LL || value > 2147483647LL ? INT32_MAX : int32_t(value);
+        return text ? IntFromText(text) : 0;
     }
     return ReadNumber<int32_t>(i, byteSwapped);
 }
@@ -248,7 +281,7 @@ int32_t FbxFieldValues::IntAt(int32_t i, bool byteSwapped) const {
 uint32_t FbxFieldValues::UIntAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? uint32_t(std::strtoul(text, nullptr, 10)) : 0;
+        return text ? UIntFromText(text) : 0;
     }
     return ReadNumber<uint32_t>(i, byteSwapped);
 }
@@ -256,9 +289,7 @@ uint32_t FbxFieldValues::UIntAt(int32_t i, bool byteSwapped) const {
 int64_t FbxFieldValues::Int64At(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        if (!text) return 0;
-        long long value = std::strtoll(text, nullptr, 10);
-        return value == LLONG_MIN ? INT64_MAX : int64_t(value);
+        return text ? Int64FromText(text) : 0;
     }
     return ReadNumber<int64_t>(i, byteSwapped);
 }
@@ -266,17 +297,18 @@ int64_t FbxFieldValues::Int64At(int32_t i, bool byteSwapped) const {
 uint64_t FbxFieldValues::UInt64At(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? uint64_t(std::strtoull(text, nullptr, 10)) : 0;
+        return text ? UInt64FromText(text) : 0;
     }
     return ReadNumber<uint64_t>(i, byteSwapped);
 }
 
 float FbxFieldValues::FloatAt(int32_t i, bool byteSwapped) const {
-    float value = 0.0f;
     if (!mData) {
         const char* text = TextAt(i);
-        value = text ? float(std::strtod(text, nullptr)) : 0.0f;
-    } else if (TypeCodeAt(i) == 'F') {
+        return text ? FloatFromText(text) : 0.0f;
+    }
+    float value = 0.0f;
+    if (TypeCodeAt(i) == 'F') {
         value = ReadNumber<float>(i, byteSwapped);
     } else if (TypeCodeAt(i) == 'D') {
         value = float(ReadNumber<double>(i, byteSwapped));
@@ -285,11 +317,12 @@ float FbxFieldValues::FloatAt(int32_t i, bool byteSwapped) const {
 }
 
 double FbxFieldValues::DoubleAt(int32_t i, bool byteSwapped) const {
-    double value = 0.0;
     if (!mData) {
         const char* text = TextAt(i);
-        value = text ? std::strtod(text, nullptr) : 0.0;
-    } else if (TypeCodeAt(i) == 'D') {
+        return text ? DoubleFromText(text) : 0.0;
+    }
+    double value = 0.0;
+    if (TypeCodeAt(i) == 'D') {
         value = ReadNumber<double>(i, byteSwapped);
     } else if (TypeCodeAt(i) == 'F') {
         value = ReadNumber<float>(i, byteSwapped);

@@ -45,6 +45,16 @@ public:
     // complete is false when the stored length ran past the record and was cut.
     const void* BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped);
 
+    // How a value text converts for each number getter; text arrays convert by the same rules.
+    static uint8_t ByteFromText(const char* text);
+    static int16_t ShortFromText(const char* text);
+    static int32_t IntFromText(const char* text);
+    static uint32_t UIntFromText(const char* text);
+    static int64_t Int64FromText(const char* text);
+    static uint64_t UInt64FromText(const char* text);
+    static float FloatFromText(const char* text);
+    static double DoubleFromText(const char* text);
+
     // Decoded into the scratch buffer; null and count 0 on any failure.
     const uint8_t* ByteArrayAt(int32_t i, int32_t& count, bool byteSwapped);
     const bool* BoolArrayAt(int32_t i, int32_t& count, bool byteSwapped);
