@@ -3,13 +3,13 @@
 // the same arrays with the block classes directly; and the text form of the same scene
 // through the read API against the binary form. Prints the times and both ratios.
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "FbxBenchTiming.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxFieldBlock.h"
 #include "vuvuvu/fileio/FbxFieldFile.h"
@@ -19,18 +19,6 @@
 namespace {
 
 using namespace vuvuvu;
-
-template <typename Body>
-double BestOf(int runs, uint64_t& checksum, Body body) {
-    double best = 1e30;
-    for (int run = 0; run < runs; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        checksum = body();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (seconds < best) best = seconds;
-    }
-    return best;
-}
 
 uint64_t Bits(double value) {
     uint64_t bits;
@@ -166,9 +154,9 @@ int main() {
     if (std::system(command.c_str()) != 0) return 1;
 
     uint64_t floorSum = 0, apiSum = 0, textSum = 0;
-    double floor = BestOf(5, floorSum, [&] { return WalkBlocks(binary); });
-    double api = BestOf(5, apiSum, [&] { return WalkApi(binary); });
-    double textApi = BestOf(5, textSum, [&] { return WalkApi(text); });
+    double floor = bench::BestSeconds(5, floorSum, [&] { return WalkBlocks(binary); });
+    double api = bench::BestSeconds(5, apiSum, [&] { return WalkApi(binary); });
+    double textApi = bench::BestSeconds(5, textSum, [&] { return WalkApi(text); });
     std::printf("block-level walk, binary   %8.3f s\n", floor);
     std::printf("read API walk, binary      %8.3f s   ratio to block level %.2f (target <= 1.2)\n", api,
                 api / floor);
