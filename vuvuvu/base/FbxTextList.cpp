@@ -18,7 +18,8 @@ bool FbxTextList::SetTextAt(int32_t index, const char* text) {
 
 int32_t FbxTextList::InsertAt(int32_t index, const char* text, uint64_t value) {
     if (index < 0) return -1;
-    Pair* pair = FbxNew<Pair>(FbxCharString(text), value);
+    // Braced: clang before 16 cannot initialise an aggregate from parentheses.
+    Pair* pair = FbxNew<Pair>(Pair{FbxCharString(text), value});
     try {
         return mItems.InsertAt(index, pair);
     } catch (...) {
