@@ -181,7 +181,8 @@ uint64_t Library(const std::string& path, uint64_t& arrays) {
         if (!root.Load()) std::abort();
         FbxFieldGroup* chunks = root.FindGroup("Chunk");
         for (int32_t c = 0; chunks && c < chunks->Count(); ++c) {
-            FbxFieldBlock* child = root.OpenChildBlock(chunks->At(c)->ChildOffset());
+            FbxFieldBlock* child =
+                root.OpenChildBlock(chunks->At(c)->ChildOffset(), chunks->At(c)->ChildEnd());
             if (!child->Load()) std::abort();
             for (int32_t g = 0; g < child->GroupCount(); ++g) {
                 const char* name = nullptr;

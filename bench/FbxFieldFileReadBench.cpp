@@ -81,7 +81,7 @@ FbxFieldValues* Occurrence(FbxFieldBlock* block, const char* name, int32_t i) {
 
 FbxFieldBlock* Enter(FbxFieldBlock* block, FbxFieldValues* values) {
     if (!values || values->ChildOffset() == 0) return nullptr;
-    FbxFieldBlock* child = block->OpenChildBlock(values->ChildOffset());
+    FbxFieldBlock* child = block->OpenChildBlock(values->ChildOffset(), values->ChildEnd());
     if (!child->Load()) std::abort();
     return child;
 }

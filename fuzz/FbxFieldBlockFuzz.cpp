@@ -48,7 +48,7 @@ void Walk(FbxFieldBlock* block, int depth) {
             FbxFieldValues* values = group->At(o);
             ReadEverything(values, block->IsByteSwapped());
             if (values->ChildOffset() != 0 && depth < 16) {
-                Walk(block->OpenChildBlock(values->ChildOffset()), depth + 1);
+                Walk(block->OpenChildBlock(values->ChildOffset(), values->ChildEnd()), depth + 1);
                 block->CloseChildBlock();
             }
         }

@@ -41,6 +41,10 @@ struct LoadedFile {
         EXPECT_NE(group, nullptr) << name;
         return group ? group->At(i) : nullptr;
     }
+    // The child block of a record, bounded by the record's end.
+    static FbxFieldBlock* Enter(FbxFieldBlock* in, FbxFieldValues* record) {
+        return in->OpenChildBlock(record->ChildOffset(), record->ChildEnd());
+    }
 };
 
 struct FileCase {
@@ -280,7 +284,7 @@ TEST(FbxFieldBlock, ChildBlocksShareTheParentBufferAndOccurrencesKeepFileOrder) 
         EXPECT_EQ(f.block->GroupCount(), 2);
         FbxFieldValues* objects = f.Occurrence(f.block, "Objects");
         ASSERT_NE(objects->ChildOffset(), 0);
-        FbxFieldBlock* children = f.block->OpenChildBlock(objects->ChildOffset());
+        FbxFieldBlock* children = f.Enter(f.block, objects);
         EXPECT_EQ(children->Parent(), f.block);
         EXPECT_EQ(children->Capacity(), f.block->Capacity() - f.block->Used());
         ASSERT_TRUE(children->Load());
@@ -293,11 +297,10 @@ TEST(FbxFieldBlock, ChildBlocksShareTheParentBufferAndOccurrencesKeepFileOrder) 
         EXPECT_EQ(models->At(1)->Int64At(0, false), 1003);
         EXPECT_EQ(models->At(1)->ChildOffset(), 0);
 
-        FbxFieldBlock* modelChildren = children->OpenChildBlock(models->At(0)->ChildOffset());
+        FbxFieldBlock* modelChildren = f.Enter(children, models->At(0));
         ASSERT_TRUE(modelChildren->Load());
         EXPECT_EQ(f.Occurrence(modelChildren, "Version")->IntAt(0, false), 232);
-        FbxFieldBlock* properties =
-            modelChildren->OpenChildBlock(f.Occurrence(modelChildren, "Properties70")->ChildOffset());
+        FbxFieldBlock* properties = f.Enter(modelChildren, f.Occurrence(modelChildren, "Properties70"));
         ASSERT_TRUE(properties->Load());
         FbxFieldGroup* p = properties->FindGroup("P");
         ASSERT_EQ(p->Count(), 2);
@@ -306,7 +309,7 @@ TEST(FbxFieldBlock, ChildBlocksShareTheParentBufferAndOccurrencesKeepFileOrder) 
         EXPECT_STREQ(p->At(1)->StringAt(0, false), "Visibility");
 
         // Leaving a child and entering the next reuses the same buffer tail.
-        FbxFieldBlock* geometry = children->OpenChildBlock(f.Occurrence(children, "Geometry")->ChildOffset());
+        FbxFieldBlock* geometry = f.Enter(children, f.Occurrence(children, "Geometry"));
         ASSERT_TRUE(geometry->Load());
         int32_t n = 0;
         const double* vertices = f.Occurrence(geometry, "Vertices")->DoubleArrayAt(0, n, false);
@@ -314,7 +317,7 @@ TEST(FbxFieldBlock, ChildBlocksShareTheParentBufferAndOccurrencesKeepFileOrder) 
         for (int k = 0; k < 24; ++k) EXPECT_EQ(vertices[k], k);
         FbxFieldValues* emptyList = f.Occurrence(geometry, "EmptyList");
         ASSERT_NE(emptyList->ChildOffset(), 0);
-        FbxFieldBlock* none = geometry->OpenChildBlock(emptyList->ChildOffset());
+        FbxFieldBlock* none = f.Enter(geometry, emptyList);
         EXPECT_TRUE(none->Load());
         EXPECT_EQ(none->GroupCount(), 0);
 
@@ -324,6 +327,37 @@ TEST(FbxFieldBlock, ChildBlocksShareTheParentBufferAndOccurrencesKeepFileOrder) 
         EXPECT_EQ(children->Child(), nullptr);
         EXPECT_EQ(children->CurrentGroup(), 0);
         EXPECT_EQ(models->current, 0);
+    }
+}
+
+// A child list must end, null record included, inside its own record; one that would
+// run on into the parent's later siblings is unreadable, and the parent stays readable.
+TEST(FbxFieldBlock, ChildListsEndInsideTheirRecord) {
+    for (int32_t version : {7400, 7500}) {
+        SCOPED_TRACE(version);
+        LoadedFile f("child_escapes_" + std::to_string(version) + ".fbx", version);
+        ASSERT_TRUE(f.loaded);
+        EXPECT_EQ(f.block->GroupCount(), 4);
+
+        FbxFieldBlock* good = f.Enter(f.block, f.Occurrence(f.block, "Good"));
+        ASSERT_TRUE(good->Load());
+        EXPECT_EQ(f.Occurrence(good, "C")->IntAt(0, false), 1);
+
+        FbxFieldValues* outer = f.Occurrence(f.block, "Outer");
+        EXPECT_FALSE(f.Enter(f.block, outer)->Load());
+        // Unbounded, the same list would take in "Holder" and "Next" as well.
+        FbxFieldBlock* unbounded = f.block->OpenChildBlock(outer->ChildOffset(), 0);
+        ASSERT_TRUE(unbounded->Load());
+        EXPECT_NE(unbounded->FindGroup("Next"), nullptr);
+
+        FbxFieldBlock* holder = f.Enter(f.block, f.Occurrence(f.block, "Holder"));
+        ASSERT_TRUE(holder->Load());
+        FbxFieldValues* noNull = f.Occurrence(holder, "NoNull");
+        EXPECT_EQ(noNull->IntAt(0, false), 7);
+        EXPECT_FALSE(f.Enter(holder, noNull)->Load());
+
+        f.block->CloseChildBlock();
+        EXPECT_EQ(f.Occurrence(f.block, "Next")->IntAt(0, false), 2);
     }
 }
 

@@ -241,6 +241,7 @@ TEST(FbxFieldFileTest, OpeningFailures) {
     };
     const std::string folder = FixtureFolder::Get().Path().string() + "/";
     FieldFixture("same_7400.fbx");
+    testing::FixturePath("header_extension_escapes_7400.fbx");
     const Case cases[] = {
         {"missing.fbx", kProject, false, true, false, 1, "Unable to open file '" + folder + "missing.fbx'"},
         {"missing.fbx", kForRead, false, true, false, 1, "Unable to open file '" + folder + "missing.fbx'"},
@@ -274,6 +275,9 @@ TEST(FbxFieldFileTest, OpeningFailures) {
          "File is corrupted: 'header_extension_empty_7400.fbx'"},
         {"section_broken_7400.fbx", kProject, false, true, false, 7,
          "File is corrupted: 'section_broken_7400.fbx'"},
+        // The extension's children run past its end into the section.
+        {"header_extension_escapes_7400.fbx", kProject, false, true, false, 7,
+         "File is corrupted: 'header_extension_escapes_7400.fbx'"},
     };
     for (const Case& c : cases) {
         FbxErrorState status;
@@ -617,6 +621,38 @@ TEST(FbxFieldFileTest, BrokenChildBlockReportsAndReturns) {
     Opened noNull("extension_no_null_7400.fbx");
     ASSERT_TRUE(noNull.ok) << noNull.status.MessageText();
     EXPECT_EQ(noNull.file.ReadIntField("A", 0), 5);
+}
+
+// A child list running past its own record's end is refused like any broken block.
+TEST(FbxFieldFileTest, ChildListRunningPastItsRecordIsCorrupted) {
+    for (const char* name : {"child_escapes_7400.fbx", "child_escapes_7500.fbx"}) {
+        FbxErrorState status;
+        FbxFieldFile f(IsWide(name), &status);
+        f.SetVersion7Mode(true);
+        ASSERT_TRUE(f.OpenProject(testing::FixturePath(name).c_str(), nullptr, true, true, nullptr)) << name;
+        ASSERT_TRUE(f.OpenReadField("Good"));
+        ASSERT_TRUE(f.EnterReadBlock());
+        EXPECT_EQ(f.ReadIntField("C", 0), 1);
+        f.LeaveReadBlock();
+        EXPECT_EQ(status.Code(), 0);
+
+        ASSERT_TRUE(f.OpenReadField("Outer"));
+        EXPECT_FALSE(f.EnterReadBlock());
+        EXPECT_EQ(status.Code(), 7) << name;
+        EXPECT_EQ(std::string(status.MessageText()), std::string("File is corrupted: '") + name + "'");
+        EXPECT_EQ(f.BlockDepth(), 0);
+        status.Clear();
+
+        ASSERT_TRUE(f.OpenReadField("Holder"));
+        ASSERT_TRUE(f.EnterReadBlock());
+        ASSERT_TRUE(f.OpenReadField("NoNull"));
+        EXPECT_EQ(f.ReadIntValue(), 7);
+        EXPECT_FALSE(f.EnterReadBlock());
+        EXPECT_EQ(status.Code(), 7) << name;
+        EXPECT_EQ(f.BlockDepth(), 1);
+        f.LeaveReadBlock();
+        EXPECT_EQ(f.ReadIntField("Next", 0), 2);
+    }
 }
 
 // Text files written to order, each opened through the field file.

@@ -67,7 +67,7 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     return group;
 }
 
-FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset) {
+FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset, int64_t childEnd) {
     CloseChildBlock();
     char* tail = nullptr;
     int64_t tailCapacity = 0;
@@ -78,6 +78,7 @@ FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset) {
     mChild =
         FbxNew<FbxFieldBlock>(mChannel, childOffset, mBinary, mByteSwapped, mRecordWidth, tail, tailCapacity);
     mChild->mParent = this;
+    mChild->mLimit = childEnd;
     mChild->mPool = mPool;
     return mChild;
 }
@@ -111,12 +112,15 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
     // First only the chain of EndOffsets, to size the value buffer by the block's span.
     if (mChannel->Seek(mStart, 0) != 0) return false;
     int64_t position = mStart;
+    // Children stay inside their parent record: otherwise every level of a nested chain
+    // could run on through one shared tail, and a walk would cost depth x tail length.
+    const uint64_t limit = mLimit > 0 ? uint64_t(mLimit) : uint64_t(INT64_MAX);
     for (;;) {
+        if (uint64_t(position) + uint64_t(headerBytes) > limit) return false;
         if (mChannel->Read(header, uint64_t(fieldBytes)) != uint64_t(fieldBytes)) return false;
         uint64_t end = LoadRecordField(header, fieldBytes, mByteSwapped);
         if (end == 0) break;
-        if (end <= uint64_t(position) || end > uint64_t(INT64_MAX) ||
-            (fileSize > 0 && end >= uint64_t(fileSize))) {
+        if (end <= uint64_t(position) || end > limit || (fileSize > 0 && end >= uint64_t(fileSize))) {
             return false;
         }
         position = int64_t(end);
@@ -188,8 +192,10 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
             if (!values->Parse(int32_t(count), int32_t(valueBytes), data, mByteSwapped, ownsData))
                 return false;
         }
-        if (valuesStart + int64_t(valueBytes) < int64_t(end))
+        if (valuesStart + int64_t(valueBytes) < int64_t(end)) {
             values->SetChildOffset(valuesStart + int64_t(valueBytes));
+            values->SetChildEnd(int64_t(end));
+        }
         if (mChannel->Seek(int64_t(end), 0) != 0) return false;
         previousEnd = int64_t(end);
         position = int64_t(end);

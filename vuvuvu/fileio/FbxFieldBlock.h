@@ -52,10 +52,15 @@ public:
     static uint64_t LoadRecordField(const unsigned char* p, int fieldBytes, bool byteSwapped);
     // The group of that name, found or created, with a new empty occurrence appended.
     FbxFieldGroup* AddFieldGroup(const char* name);
-    // The new child block (not yet loaded) replaces any open child.
-    FbxFieldBlock* OpenChildBlock(int64_t childOffset);
+    // The new child block (not yet loaded) replaces any open child. Its records, null
+    // record included, must end by childEnd (the parent record's end; 0: no bound).
+    FbxFieldBlock* OpenChildBlock(int64_t childOffset, int64_t childEnd);
     void CloseChildBlock();
     void Rewind();
+    // A binary block whose records, null record included, must end by this offset fails
+    // to load; 0 leaves only the file size as the bound.
+    void LimitTo(int64_t end) { mLimit = end; }
+    int64_t Limit() const { return mLimit; }
 
     int32_t GroupCount() const { return mNames.Count(); }
     FbxFieldGroup* GroupAt(int32_t i, const char** name = nullptr) const;
@@ -81,6 +86,7 @@ private:
     FbxNameTable mNames{20};
     FbxFileChannel* mChannel;  // borrowed
     int64_t mStart;
+    int64_t mLimit = 0;
     bool mBinary;
     bool mByteSwapped;
     int32_t mRecordWidth;

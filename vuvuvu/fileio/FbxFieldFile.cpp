@@ -362,12 +362,13 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     return openFirstSection ? OpenSection(0) : true;
 }
 
-bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& after) {
+bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& childEnd,
+                                             int64_t& after) {
     const int fieldBytes = mWide ? 8 : 4;
     const int64_t headerBytes = 3 * fieldBytes + 1;
     unsigned char header[25];
     char name[256];
-    childOffset = after = 0;
+    childOffset = childEnd = after = 0;
     if (mCurrentChannel->Seek(start, 0) != 0) return false;
     if (mCurrentChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
     uint64_t end = FbxFieldBlock::LoadRecordField(header, fieldBytes, mByteSwapped);
@@ -387,6 +388,7 @@ bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset
     }
     valuesEnd += int64_t(valueBytes);
     childOffset = valuesEnd < int64_t(end) ? valuesEnd : -1;
+    childEnd = int64_t(end);
     after = int64_t(end);
     // A null record may follow; it is stepped over only when it is there.
     unsigned char null[25];
@@ -403,8 +405,9 @@ bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset
 bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& after, bool& found) {
     const int64_t start = mCurrentChannel->Tell();
     int64_t childOffset = -1;
+    int64_t childEnd = 0;
     if (mBinary) {
-        found = FindBinaryHeaderExtension(start, childOffset, after);
+        found = FindBinaryHeaderExtension(start, childOffset, childEnd, after);
     } else {
         found = FbxFindAsciiSection(mCurrentChannel, start, "FBXHeaderExtension", mExtents, childOffset);
     }
@@ -414,6 +417,7 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
     if (childOffset > 0) {
         block = FbxNew<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped,
                                       mWide ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32);
+        block->LimitTo(childEnd);
     }
     if (!block || !LoadBlock(block, 1)) {
         FbxDelete(block);
@@ -718,7 +722,7 @@ bool FbxFieldFile::EnterReadBlock() {
     // Children always follow their record: an offset at or before the block's start
     // would read backwards or loop.
     if (values->ChildOffset() <= mCurrentBlock->Start()) return Corrupted();
-    FbxFieldBlock* child = mCurrentBlock->OpenChildBlock(values->ChildOffset());
+    FbxFieldBlock* child = mCurrentBlock->OpenChildBlock(values->ChildOffset(), values->ChildEnd());
     mCurrentBlock = child;
     ++mDepth;
     if (!LoadBlock(child, mDepth)) {

@@ -201,7 +201,7 @@ private:
     bool Corrupted();
     bool ReadBinaryHeader(int32_t& version);
     bool ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& after, bool& found);
-    bool FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& after);
+    bool FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& childEnd, int64_t& after);
     bool LoadBlock(FbxFieldBlock* block, int32_t depth);
     void FreeSectionBlocks();
     void CheckSectionIdentity();

@@ -68,6 +68,9 @@ public:
     int32_t ValueBytes() const { return mValueBytes; }
     int64_t ChildOffset() const { return mChildOffset; }
     void SetChildOffset(int64_t offset) { mChildOffset = offset; }
+    // Binary: the record's EndOffset, which its children must not pass; 0 for text.
+    int64_t ChildEnd() const { return mChildEnd; }
+    void SetChildEnd(int64_t end) { mChildEnd = end; }
     // Decoded arrays take and give back their buffers there; not owned.
     void SetScratchPool(FbxScratchPool* pool) { mPool = pool; }
     int32_t Cursor() const { return mCursor; }
@@ -95,6 +98,7 @@ private:
     bool mByteSwapped = false;
     int32_t mValueBytes = 0;
     int64_t mChildOffset = 0;
+    int64_t mChildEnd = 0;
     char* mScratch = nullptr;
     uint64_t mScratchCapacity = 0;
     FbxScratchPool* mPool = nullptr;
