@@ -89,6 +89,49 @@ TEST(FbxMemoryWriteFile, OverwritesExtendsAndHandsOutItsBuffer) {
     FbxFreeMemory(taken);
 }
 
+// Once handed out, the buffer is the taker's: later writes never grow or free it.
+TEST(FbxMemoryWriteFile, WritesAfterTheHandOverStartANewBuffer) {
+    FbxMemoryWriteFile file;
+    ASSERT_TRUE(file.OpenForWriting(FbxAllocMemory(1), 0));
+    ASSERT_EQ(file.Write("ABCDE", 5), 5u);
+    void* first = nullptr;
+    uint64_t firstSize = 0;
+    file.GetMemoryBuffer(&first, &firstSize);
+    ASSERT_EQ(firstSize, 5u);
+    EXPECT_EQ(std::memcmp(first, "ABCDE", 5), 0);
+    // Freed by its taker at once; the sanitizer catches any later use by the file.
+    FbxFreeMemory(first);
+
+    EXPECT_EQ(file.GetSize(), 0);
+    EXPECT_EQ(file.Tell(), 0);
+    char back[8] = {};
+    EXPECT_EQ(file.Read(back, sizeof back), 0u);
+    ASSERT_EQ(file.Write("xyz0123456", 10), 10u);  // more than the first block held
+    file.Seek(0);
+    EXPECT_EQ(file.Read(back, 3), 3u);
+    EXPECT_EQ(std::string(back, 3), "xyz");
+
+    void* second = nullptr;
+    uint64_t secondSize = 0;
+    file.GetMemoryBuffer(&second, &secondSize);
+    EXPECT_TRUE(file.Close());
+    ASSERT_EQ(secondSize, 10u);
+    EXPECT_EQ(std::memcmp(second, "xyz0123456", 10), 0);
+    FbxFreeMemory(second);
+
+    // Handed out with nothing written since: an empty buffer, and nothing to free.
+    ASSERT_TRUE(file.OpenForWriting(FbxAllocMemory(1), 0));
+    ASSERT_EQ(file.Write("q", 1), 1u);
+    void* third = nullptr;
+    uint64_t thirdSize = 0;
+    file.GetMemoryBuffer(&third, &thirdSize);
+    FbxFreeMemory(third);
+    void* none = &thirdSize;
+    file.GetMemoryBuffer(&none, &thirdSize);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(thirdSize, 0u);
+}
+
 TEST(FbxMemoryWriteFile, ManySmallWritesGrowGeometrically) {
     FbxMemoryWriteFile file;
     ASSERT_TRUE(file.OpenForWriting(FbxAllocMemory(1), 0));

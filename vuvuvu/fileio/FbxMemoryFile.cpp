@@ -98,9 +98,8 @@ int64_t FbxMemoryFile::GetSize() {
 void FbxMemoryFile::GetMemoryBuffer(void**, uint64_t*) {}
 
 FbxMemoryWriteFile::~FbxMemoryWriteFile() {
-    // A buffer nobody took is ours to free; one handed out belongs to its taker.
-    if (!mHandedOut && mBuffer) FbxFreeMemory(mBuffer);
-    mBuffer = nullptr;
+    // A buffer nobody took is ours to free; one handed out is no longer held here.
+    FbxFreeAndClear(mBuffer);
 }
 
 bool FbxMemoryWriteFile::OpenMemory(const void*, int64_t) {
@@ -109,20 +108,17 @@ bool FbxMemoryWriteFile::OpenMemory(const void*, int64_t) {
 
 bool FbxMemoryWriteFile::OpenForWriting(void* initialBuffer, int64_t size) {
     if (!FbxMemoryFile::OpenMemory(initialBuffer, size)) return false;
-    if (!mHandedOut && mBuffer && mBuffer != initialBuffer) FbxFreeMemory(mBuffer);
+    if (mBuffer && mBuffer != initialBuffer) FbxFreeMemory(mBuffer);
     mBuffer = static_cast<char*>(initialBuffer);
     mCapacity = size;
-    mHandedOut = false;
     mMode = kModeCreateReadWrite;
     return true;
 }
 
 bool FbxMemoryWriteFile::Close() {
     if (mOpen) {
-        if (!mHandedOut && mBuffer) FbxFreeMemory(mBuffer);
-        mBuffer = nullptr;
+        FbxFreeAndClear(mBuffer);
         mCapacity = 0;
-        mHandedOut = false;
     }
     return FbxMemoryFile::Close();
 }
@@ -155,7 +151,13 @@ void FbxMemoryWriteFile::GetMemoryBuffer(void** data, uint64_t* size) {
     if (!data || !size) return;
     *data = mBuffer;
     *size = uint64_t(mSize);
-    mHandedOut = true;
+    // The block is the taker's now: growing or freeing it here would pull it from
+    // under them, so the file starts over empty.
+    mBuffer = nullptr;
+    mCapacity = 0;
+    mData = nullptr;
+    mSize = 0;
+    mPosition = 0;
 }
 
 }  // namespace vuvuvu

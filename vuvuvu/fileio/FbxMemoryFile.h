@@ -48,6 +48,7 @@ public:
     bool Close() override;
     uint64_t Write(const void* data, uint64_t count) override;
     // Hands the buffer and the size to the caller, who frees the buffer from then on.
+    // The file lets go of it: it stays open, empty, and a later write starts a new buffer.
     void GetMemoryBuffer(void** data, uint64_t* size) override;
     bool OpenMemory(const void* data, int64_t size) override;
 
@@ -56,7 +57,6 @@ public:
 private:
     char* mBuffer = nullptr;
     int64_t mCapacity = 0;
-    bool mHandedOut = false;
 };
 
 }  // namespace vuvuvu
