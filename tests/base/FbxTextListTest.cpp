@@ -42,6 +42,28 @@ TEST(FbxTextListTest, SplitAndJoinKeepEmptyPartsButNotATrailingOne) {
     }
 }
 
+TEST(FbxTextListTest, LongListsJoinWholeAfterTheExistingText) {
+    FbxTextList list;
+    std::string expected = "head";
+    for (int32_t i = 0; i < 20000; ++i) {
+        const std::string text = i % 7 == 0 ? "" : "item" + std::to_string(i);
+        list.Add(text.c_str(), uint64_t(i));
+        expected += (i > 0 ? "~" : "") + text;
+    }
+    FbxCharString joined("head");
+    list.JoinedText(joined);
+    EXPECT_EQ(std::string(joined.Text()), expected);
+
+    FbxTextList empties;
+    empties.Add("", 0);
+    FbxCharString nothing;
+    empties.JoinedText(nothing);
+    EXPECT_STREQ(nothing.Text(), "");
+    empties.Add("", 0);
+    empties.JoinedText(nothing);
+    EXPECT_STREQ(nothing.Text(), "~");
+}
+
 TEST(FbxTextListTest, IndicesAreCheckedAndInsertionsClamped) {
     FbxTextList list;
     EXPECT_EQ(list.Add("b", 2), 0);

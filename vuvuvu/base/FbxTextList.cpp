@@ -1,6 +1,7 @@
 #include "vuvuvu/base/FbxTextList.h"
 
 #include <cstring>
+#include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
 
@@ -41,10 +42,34 @@ void FbxTextList::Clear() {
 }
 
 void FbxTextList::JoinedText(FbxCharString& out) const {
-    for (int32_t i = 0; i < mItems.Count(); ++i) {
-        if (i > 0) out.AppendChar('~');
-        out.AppendString(mItems[i]->text);
+    const int32_t count = mItems.Count();
+    if (count == 0) return;
+    // Lengths first, then one block: appending item by item would re-measure and
+    // regrow the whole text each time, quadratic for long lists.
+    const uint64_t outLength = out.Length();
+    uint64_t total = outLength + uint64_t(count - 1);
+    for (int32_t i = 0; i < count; ++i) total += mItems[i]->text.Length();
+    if (total == outLength) return;
+    FbxCharString joined;
+    if (!joined.Reserve(int64_t(total))) {
+        // Beyond what one reserved block takes: grow as we go.
+        for (int32_t i = 0; i < count; ++i) {
+            if (i > 0) out.AppendChar('~');
+            out.AppendString(mItems[i]->text);
+        }
+        return;
     }
+    char* cursor = joined.Data();
+    std::memcpy(cursor, out.Text(), size_t(outLength));
+    cursor += outLength;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) *cursor++ = '~';
+        const FbxCharString& text = mItems[i]->text;
+        const size_t length = size_t(text.Length());
+        std::memcpy(cursor, text.Text(), length);
+        cursor += length;
+    }
+    out = std::move(joined);
 }
 
 int32_t FbxTextList::SetFromJoinedText(const char* text) {
