@@ -655,6 +655,41 @@ TEST(FbxFieldFileTest, ChildListRunningPastItsRecordIsCorrupted) {
     }
 }
 
+// A 32-bit binary file whose records "L" each hold the next, `levels` deep: per level a
+// 14-byte record head before its child and a 13-byte null record after it.
+std::string WriteDeepBinary(const std::string& name, int32_t levels) {
+    std::vector<unsigned char> bytes = testing::ReadWholeFile(FieldFixture("same_7400.fbx"));
+    bytes.resize(27);  // the header of a version 7400 file
+    const int64_t first = int64_t(bytes.size());
+    for (int32_t k = 0; k <= levels; ++k) {
+        const int64_t start = first + 14 * int64_t(k);
+        const int64_t end = start + 14 + 27 * int64_t(levels - k);
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(end >> shift));
+        bytes.insert(bytes.end(), 8, 0);  // no values
+        bytes.push_back(1);
+        bytes.push_back('L');
+    }
+    bytes.insert(bytes.end(), size_t(13) * size_t(levels + 1), 0);
+    testing::WriteWholeFile(testing::ScratchPath(name), bytes);
+    return name;
+}
+
+// However deep a binary file nests, a walk stops at the depth bound with an error, and
+// closing frees what it entered.
+TEST(FbxFieldFileTest, DeepBinaryNestingStopsAtTheDepthBound) {
+    FixtureFolder::Get();
+    Opened opened(WriteDeepBinary("deep_binary_7400.fbx", 100000));
+    ASSERT_TRUE(opened.ok) << opened.status.MessageText();
+    FbxFieldFile& f = opened.file;
+    int32_t entered = 0;
+    while (f.OpenReadField("L") && f.EnterReadBlock()) ++entered;
+    EXPECT_EQ(entered, 256);
+    EXPECT_EQ(opened.status.Code(), 7);
+    EXPECT_EQ(f.BlockDepth(), 256);
+    f.Close();
+    EXPECT_EQ(f.CurrentSection(), -1);
+}
+
 // Text files written to order, each opened through the field file.
 std::string WriteText(const std::string& name, const std::string& body) {
     std::string text = "; FBX 7.4.0 project file\n" + body;

@@ -15,7 +15,8 @@ namespace vuvuvu {
 
 class FbxFileChannel;
 
-// Deepest block that can be entered below a section's root block (the root is 0).
+// Deepest block that can be entered below a section's root block (the root is 0), in
+// text and binary files alike.
 constexpr int32_t kFbxAsciiMaxBlockDepth = 256;
 
 // Version of a first line such as "; FBX 7.4.0 project file" or "; Filmbox 4.5 project

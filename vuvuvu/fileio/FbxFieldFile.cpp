@@ -495,8 +495,10 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
 // ---------------------------------------------------------------- sections
 
 bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
-    if (block->IsBinary()) return block->Load();
+    // Entered blocks are freed as one recursive chain, so a binary file may nest no
+    // deeper than a text file: a deeper walk would exhaust the stack.
     if (depth > kFbxAsciiMaxBlockDepth) return false;
+    if (block->IsBinary()) return block->Load();
     BlockSink sink(*block);
     FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mExtents, sink);
     return true;
