@@ -132,6 +132,8 @@ inline bool IsBlankOrBreak(char c) {
     return IsBlank(c) || c == '\n' || c == '\r';
 }
 
+// Reads start small, as most blocks are short, and double up to the largest chunk.
+constexpr int64_t kFirstReadChunk = 1 << 12;
 constexpr int64_t kReadChunk = 1 << 16;
 
 // Reads a channel forward in chunks from a position.
@@ -151,7 +153,8 @@ public:
         if (mExhausted) return false;
         mBase += mSize;
         mIndex = 0;
-        mSize = int64_t(mChannel->Read(mBuffer, kReadChunk));
+        mSize = int64_t(mChannel->Read(mBuffer, uint64_t(mChunk)));
+        mChunk = std::min(mChunk * 2, kReadChunk);
         if (mSize <= 0) {
             mSize = 0;
             mExhausted = true;
@@ -182,6 +185,7 @@ private:
     int64_t mBase;
     int64_t mSize = 0;
     int64_t mIndex = 0;
+    int64_t mChunk = kFirstReadChunk;
     bool mExhausted = false;
 };
 
