@@ -521,6 +521,37 @@ TEST(FbxFieldFileTest, SectionIdentityMismatchIsOnlyAWarning) {
     EXPECT_TRUE(older.file.CheckNodeId("old"));
 }
 
+// Scrambling may turn a password character into a byte 0 ("Q " is stored as "U\0"): the
+// stored bytes count in full, not as a text cut at the 0.
+TEST(FbxFieldFileTest, PasswordsCheckAgainstAllTheirStoredBytes) {
+    struct Case {
+        std::string stored;
+        const char* password;
+        const char* wrong;
+    };
+    const Case cases[] = {
+        {"tv", "pw", "p"},
+        {std::string("U\0", 2), "Q ", "Q"},
+    };
+    const std::vector<unsigned char> original = testing::ReadWholeFile(FieldFixture("identity_7400.fbx"));
+    const std::string record = std::string("NodeIdS\x02\0\0\0", 11) + "tv";
+    auto at = std::search(original.begin(), original.end(), record.begin(), record.end());
+    ASSERT_NE(at, original.end());
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes = original;
+        std::copy(c.stored.begin(), c.stored.end(), bytes.begin() + (at - original.begin()) + 11);
+        const std::string name = "password_" + std::to_string(&c - cases) + "_7400.fbx";
+        testing::WriteWholeFile(testing::ScratchPath(name), bytes);
+        Opened opened(name);
+        ASSERT_TRUE(opened.ok) << c.password << ": " << opened.status.MessageText();
+        EXPECT_TRUE(opened.file.HasPendingNodeId()) << c.password;
+        EXPECT_FALSE(opened.file.CheckNodeId(c.wrong)) << c.password;
+        EXPECT_FALSE(opened.file.CheckNodeId("")) << c.password;
+        EXPECT_TRUE(opened.file.CheckNodeId(c.password)) << c.password;
+        EXPECT_FALSE(opened.file.HasPendingNodeId()) << c.password;
+    }
+}
+
 TEST(FbxFieldFileTest, Sections) {
     Opened opened("identity_three_7500.fbx");
     ASSERT_TRUE(opened.ok);

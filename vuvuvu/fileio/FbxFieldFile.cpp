@@ -151,7 +151,7 @@ void FbxFieldFile::ResetState() {
     mSections.Resize(0);
     mCurrentSection = -1;
     mNodeIdPending = false;
-    mNodeId = "";
+    mNodeId.Resize(0);
     mTimeCodeDefinition = kDefaultTimeCodeDefinition;
     for (int32_t& part : mCreationTime) part = 0;
     FbxDelete(mExtents);
@@ -581,7 +581,7 @@ void FbxFieldFile::CloseSection() {
     FreeSectionBlocks();
     mCurrentSection = -1;
     mNodeIdPending = false;
-    mNodeId = "";
+    mNodeId.Resize(0);
 }
 
 void FbxFieldFile::CheckSectionIdentity() {
@@ -643,25 +643,39 @@ void FbxFieldFile::CheckSectionIdentity() {
 
 void FbxFieldFile::ReadNodeId() {
     mNodeIdPending = false;
-    mNodeId = "";
+    mNodeId.Resize(0);
     FbxFieldGroup* group = mSectionRoot->FindGroup("NodeId");
     if (!group) group = mSectionRoot->FindGroup("Param2a");
     FbxFieldValues* values = group ? group->At(0) : nullptr;
     if (!values) return;
-    mNodeId = values->StringAt(0, mSectionRoot->IsByteSwapped());
     mNodeIdPending = true;
+    if (values->TypeCodeAt(0) != 'S') return;
+    // Taken as bytes, not as a text: a scrambled byte may well be 0.
+    int32_t length = 0;
+    bool complete = true;
+    const void* bytes = values->BinaryAt(0, length, complete, mSectionRoot->IsByteSwapped());
+    if (!bytes || length <= 0) return;
+    mNodeId.Resize(length);
+    std::memcpy(mNodeId.Data(), bytes, size_t(length));
 }
 
 bool FbxFieldFile::CheckNodeId(const char* password) {
     if (!mNodeIdPending) return true;
-    FbxCharString plain = mNodeId;
-    mScrambling.Unscramble(plain.Data(), int64_t(plain.Length()));
-    bool equal = std::strcmp(plain.Text(), password ? password : "") == 0;
-    // The unscrambled text is not kept around.
-    std::memset(plain.Data(), 0, size_t(plain.Length()));
+    const char* wanted = password ? password : "";
+    const int32_t length = mNodeId.Count();
+    bool equal = int64_t(std::strlen(wanted)) == length;
+    if (equal && length > 0) {
+        FbxDynArray<char> plain;
+        plain.Resize(length);
+        std::memcpy(plain.Data(), mNodeId.Data(), size_t(length));
+        mScrambling.Unscramble(plain.Data(), length);
+        equal = std::memcmp(plain.Data(), wanted, size_t(length)) == 0;
+        // The unscrambled text is not kept around.
+        std::memset(plain.Data(), 0, size_t(length));
+    }
     if (equal) {
         mNodeIdPending = false;
-        mNodeId = "";
+        mNodeId.Resize(0);
     }
     return equal;
 }

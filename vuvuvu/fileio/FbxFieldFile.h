@@ -239,7 +239,7 @@ private:
     FbxRefPathRegistry* mReadContext = nullptr;
     int32_t mCreationTime[7] = {};
     bool mNodeIdPending = false;
-    FbxCharString mNodeId;
+    FbxDynArray<char> mNodeId;  // scrambled, as stored
     FbxNodeIdScrambling mScrambling;
     bool mMediaExtracted = false;
     bool mEmbeddedSceneMode = false;
