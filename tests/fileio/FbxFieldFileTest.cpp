@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fileio/FbxMemoryFile.h"
 
@@ -774,6 +776,77 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
             EXPECT_EQ(f.EnterReadBlock(), c.aHasChildren) << c.name;
         }
     }
+}
+
+// Text in memory behind a stream that seeks only from the start, so the file's size is
+// unknown.
+class SizelessStream : public FbxUserStream {
+public:
+    explicit SizelessStream(std::string text) : mText(std::move(text)) {}
+    int32_t GetState() override { return mOpen ? kStateOpen : kStateClosed; }
+    bool Open(void*) override { return mOpen = true; }
+    bool Close() override { return !(mOpen = false); }
+    bool Discard() override { return Close(); }
+    uint64_t Write(const void*, uint64_t) override { return 0; }
+    uint64_t Read(void* buffer, uint64_t count) override {
+        uint64_t n = std::min<uint64_t>(count, mText.size() - mPosition);
+        std::memcpy(buffer, mText.data() + mPosition, size_t(n));
+        mPosition += n;
+        return n;
+    }
+    int32_t ReaderFormatId() override { return -1; }
+    int32_t WriterFormatId() override { return -1; }
+    bool Seek(int64_t offset, int32_t origin) override {
+        if (origin != 0 || offset < 0 || uint64_t(offset) > mText.size()) return false;
+        mPosition = uint64_t(offset);
+        return true;
+    }
+    int64_t Tell() override { return int64_t(mPosition); }
+    bool SetPosition(int64_t position) override { return Seek(position, 0); }
+    int32_t GetError() override { return 0; }
+    void ClearError() override {}
+
+private:
+    std::string mText;
+    uint64_t mPosition = 0;
+    bool mOpen = false;
+};
+
+size_t gLargestRequest = 0;
+void* RecordingMalloc(size_t size) {
+    gLargestRequest = std::max(gLargestRequest, size);
+    return std::malloc(size);
+}
+void* RecordingRealloc(void* block, size_t size) {
+    gLargestRequest = std::max(gLargestRequest, size);
+    return std::realloc(block, size);
+}
+
+// A text array takes memory for the elements its block holds, never for a count the
+// block does not back, whether or not the file's size is known.
+TEST(FbxFieldFileTest, TextArrayMemoryFollowsTheElementsThere) {
+    const std::string text =
+        "; FBX 7.4.0 project file\nLies: *200000000 {\n\ta: 1,2\n}\nTrue: *3 {\n\ta: 4,5,6\n}\n";
+    SizelessStream stream(text);
+    FbxErrorState status;
+    FbxFieldFile f(false, &status);
+    f.SetVersion7Mode(true);
+    ASSERT_TRUE(f.OpenStream(&stream, nullptr, nullptr, false, true, nullptr)) << status.MessageText();
+
+    gLargestRequest = 0;
+    FbxMallocHandler oldMalloc = FbxSetMallocHandler(&RecordingMalloc);
+    FbxReallocHandler oldRealloc = FbxSetReallocHandler(&RecordingRealloc);
+    int32_t lies = -1, truthful = -1;
+    const double* items = nullptr;
+    if (f.OpenReadField("Lies")) f.ReadDoubleArrayValue(lies);
+    if (f.OpenReadField("True")) items = f.ReadDoubleArrayValue(truthful);
+    FbxSetMallocHandler(oldMalloc);
+    FbxSetReallocHandler(oldRealloc);
+
+    EXPECT_EQ(lies, 0);
+    ASSERT_EQ(truthful, 3);
+    EXPECT_EQ((std::vector<double>(items, items + 3)), (std::vector<double>{4, 5, 6}));
+    EXPECT_LT(gLargestRequest, size_t(1) << 20);
 }
 
 // Text arrays convert each element exactly as the matching getter converts a value text.

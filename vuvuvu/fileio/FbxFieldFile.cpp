@@ -1,5 +1,6 @@
 #include "vuvuvu/fileio/FbxFieldFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -71,23 +72,50 @@ void ParseCreationTime(const char* text, int32_t time[7]) {
     }
 }
 
-// Takes the one field of an array block, converting values as they come.
+// Takes the one field of an array block, converting values as they come. The buffer
+// grows with the elements actually there, up to the claimed count, so a count that
+// the text does not back costs no memory.
 class ArraySink : public FbxAsciiBlockSink {
 public:
-    ArraySink(void* out, int32_t expected, int32_t elementSize, void (*convert)(const char*, void*))
-        : mOut(static_cast<char*>(out)), mExpected(expected), mElementSize(elementSize), mConvert(convert) {}
+    static constexpr int32_t kFirstElements = 1024;
+
+    ArraySink(int32_t expected, int32_t elementSize, void (*convert)(const char*, void*))
+        : mExpected(expected), mElementSize(elementSize), mConvert(convert) {}
+    ~ArraySink() override { FbxFreeIfSet(mOut); }
+    ArraySink(const ArraySink&) = delete;
+    ArraySink& operator=(const ArraySink&) = delete;
 
     void StartOccurrence(const char*, int64_t) override { ++mOccurrences; }
     void AppendValue(const char* text, int64_t) override {
-        if (mCount < mExpected) mConvert(text, mOut + int64_t(mCount) * mElementSize);
+        if (mCount < mExpected) {
+            if (mCount == mCapacity) Grow();
+            mConvert(text, mOut + int64_t(mCount) * mElementSize);
+        }
         if (mCount < INT32_MAX) ++mCount;
     }
     void SetChildOffset(int64_t) override {}
 
-    bool Complete() const { return mOccurrences == 1 && mCount == mExpected; }
+    // The elements, given up to the caller, when the block held one field of exactly
+    // the claimed count; null otherwise.
+    void* Take() {
+        if (mOccurrences != 1 || mCount != mExpected) return nullptr;
+        void* out = mOut;
+        mOut = nullptr;
+        return out;
+    }
 
 private:
-    char* mOut;
+    void Grow() {
+        int32_t capacity = mCapacity == 0              ? std::min(mExpected, kFirstElements)
+                           : mCapacity > mExpected / 2 ? mExpected
+                                                       : mCapacity * 2;
+        mOut = static_cast<char*>(
+            FbxReallocMemory(mOut, size_t(FbxCheckedSize(uint64_t(capacity), uint64_t(mElementSize)))));
+        mCapacity = capacity;
+    }
+
+    char* mOut = nullptr;
+    int32_t mCapacity = 0;
     int32_t mExpected;
     int32_t mElementSize;
     void (*mConvert)(const char* text, void* slot);
@@ -935,17 +963,11 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     if (expected <= 0 || values->ChildOffset() <= mCurrentBlock->Start()) return nullptr;
     if (elementSize == 4 && expected > 0x1FFFFFFF) return nullptr;
     if (elementSize == 8 && expected > 0xFFFFFFF) return nullptr;
-    // The text holds at least two bytes per element; a count beyond that is a lie.
-    int64_t fileSize = mCurrentChannel->GetSize();
-    if (fileSize > 0 && int64_t(expected) > fileSize / 2 + 1) return nullptr;
 
-    void* out = FbxAllocBytes(FbxCheckedSize(uint64_t(expected), uint64_t(elementSize)));
-    ArraySink sink(out, expected, elementSize, convert);
+    ArraySink sink(expected, elementSize, convert);
     FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents, sink);
-    if (!sink.Complete()) {
-        FbxFreeMemory(out);
-        return nullptr;
-    }
+    void* out = sink.Take();
+    if (!out) return nullptr;
     // One decoded array per occurrence, as with binary arrays.
     for (int32_t i = 0; i < mAsciiArrays.Count(); ++i) {
         if (mAsciiArrays[i].owner == values) {
