@@ -849,6 +849,46 @@ TEST(FbxFieldFileTest, TextArrayMemoryFollowsTheElementsThere) {
     EXPECT_LT(gLargestRequest, size_t(1) << 20);
 }
 
+// A text array stays valid until its occurrence's array is read again or its level is
+// left, however many other occurrences and levels are read meanwhile.
+TEST(FbxFieldFileTest, TextArraysStayValidUntilTheirLevelIsLeft) {
+    FixtureFolder::Get();
+    Opened opened(WriteText("array_lifetimes.fbx",
+                            "V: *2 {\n\ta: 1,2\n}\nV: *2 {\n\ta: 3,4\n}\nV: *2 {\n\ta: 5,6\n}\n"
+                            "M:  {\n\tW: *1 {\n\t\ta: 9\n\t}\n}\n"));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+    auto read = [&](const char* name, int32_t n) {
+        int32_t count = -1;
+        EXPECT_TRUE(f.OpenReadFieldAt(name, n)) << name << n;
+        const double* items = f.ReadDoubleArrayValue(count);
+        f.CloseReadField();
+        return std::vector<double>(items, items + count);
+    };
+    int32_t count = -1;
+    const double* kept[3];
+    for (int32_t n = 0; n < 3; ++n) {
+        ASSERT_TRUE(f.OpenReadFieldAt("V", n));
+        kept[n] = f.ReadDoubleArrayValue(count);
+        ASSERT_EQ(count, 2);
+        f.CloseReadField();
+    }
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(f.OpenReadFieldAt("M", 0));
+        ASSERT_TRUE(f.EnterReadBlock());
+        EXPECT_EQ(read("W", 0), std::vector<double>{9});
+        f.LeaveReadBlock();
+        f.CloseReadField();
+    }
+    EXPECT_EQ(read("V", 1), (std::vector<double>{3, 4}));
+    const std::vector<std::vector<double>> expected = {{1, 2}, {3, 4}, {5, 6}};
+    for (int32_t n : {0, 2}) {
+        EXPECT_EQ(std::vector<double>(kept[n], kept[n] + 2), expected[size_t(n)]) << n;
+    }
+    f.RewindReadBlock();
+    for (int32_t n = 0; n < 3; ++n) EXPECT_EQ(read("V", n), expected[size_t(n)]) << n;
+}
+
 // Text arrays convert each element exactly as the matching getter converts a value text.
 TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
     const std::string texts = "99999999999,-2147483648,300,-9223372036854775808,1e-40,4.9e-324,7,0";

@@ -11,6 +11,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fileio/FbxAsciiReader.h"
 #include "vuvuvu/fileio/FbxCipherFileChannel.h"
 #include "vuvuvu/fileio/FbxCrcFileChannel.h"
@@ -168,8 +169,21 @@ FbxFieldFile::FbxFieldFile(bool wide, FbxErrorState* status) : mStatus(status), 
     if (mStatus) mStatus->Clear();
 }
 
+// Levels are entered and left in order, so the arrays are in order of depth and a
+// level is dropped from the end; the index finds an occurrence's array.
+struct FbxFieldFile::AsciiArrays {
+    struct Entry {
+        const FbxFieldValues* owner;
+        int32_t depth;
+        void* data;
+    };
+    FbxDynArray<Entry> entries;
+    FbxRedBlackMap<const FbxFieldValues*, int32_t> index;
+};
+
 FbxFieldFile::~FbxFieldFile() {
     Close();
+    FbxDelete(mAsciiArrays);
 }
 
 void FbxFieldFile::ResetState() {
@@ -584,16 +598,37 @@ bool FbxFieldFile::OpenSection(int32_t n) {
     return true;
 }
 
-void FbxFieldFile::DropLevel(int32_t depth) {
-    int32_t kept = 0;
-    for (int32_t i = 0; i < mAsciiArrays.Count(); ++i) {
-        if (mAsciiArrays[i].depth >= depth) {
-            FbxFreeMemory(mAsciiArrays[i].data);
-        } else {
-            mAsciiArrays[kept++] = mAsciiArrays[i];
+void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, void* data) {
+    try {
+        if (!mAsciiArrays) mAsciiArrays = FbxNew<AsciiArrays>();
+        FbxDynArray<AsciiArrays::Entry>& entries = mAsciiArrays->entries;
+        if (auto* known = mAsciiArrays->index.Find(owner)) {
+            FbxFreeMemory(entries[known->value].data);
+            entries[known->value].data = data;
+            return;
         }
+        entries.Append(AsciiArrays::Entry{owner, mDepth, data});
+        try {
+            mAsciiArrays->index.Insert(owner, entries.Count() - 1);
+        } catch (...) {
+            entries.Resize(entries.Count() - 1, true);
+            throw;
+        }
+    } catch (...) {
+        FbxFreeMemory(data);
+        throw;
     }
-    mAsciiArrays.Resize(kept, true);
+}
+
+void FbxFieldFile::DropLevel(int32_t depth) {
+    if (!mAsciiArrays) return;
+    FbxDynArray<AsciiArrays::Entry>& entries = mAsciiArrays->entries;
+    int32_t count = entries.Count();
+    for (; count > 0 && entries[count - 1].depth >= depth; --count) {
+        FbxFreeMemory(entries[count - 1].data);
+        mAsciiArrays->index.Remove(entries[count - 1].owner);
+    }
+    entries.Resize(count, true);
 }
 
 void FbxFieldFile::FreeSectionBlocks() {
@@ -969,20 +1004,7 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     void* out = sink.Take();
     if (!out) return nullptr;
     // One decoded array per occurrence, as with binary arrays.
-    for (int32_t i = 0; i < mAsciiArrays.Count(); ++i) {
-        if (mAsciiArrays[i].owner == values) {
-            FbxFreeMemory(mAsciiArrays[i].data);
-            mAsciiArrays[i].data = out;
-            count = expected;
-            return out;
-        }
-    }
-    try {
-        mAsciiArrays.Append(AsciiArray{values, mDepth, out});
-    } catch (...) {
-        FbxFreeMemory(out);
-        throw;
-    }
+    KeepAsciiArray(values, out);
     count = expected;
     return out;
 }

@@ -188,11 +188,7 @@ private:
     using BinaryArrayDecoder = const void* (*)(FbxFieldValues& values, int32_t index, int32_t& count,
                                                bool byteSwapped);
     using TextConverter = void (*)(const char* text, void* slot);
-    struct AsciiArray {
-        FbxFieldValues* owner;
-        int32_t depth;
-        void* data;
-    };
+    struct AsciiArrays;
 
     void ResetForOpen();
     void ResetState();
@@ -214,6 +210,7 @@ private:
                           int32_t& count);
     void* DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize, TextConverter convert,
                            int32_t& count);
+    void KeepAsciiArray(const FbxFieldValues* owner, void* data);
     void DropLevel(int32_t depth);
 
     FbxErrorState* mStatus;  // the caller's
@@ -248,7 +245,7 @@ private:
     FbxAsciiBlockExtents* mExtents = nullptr;
     // Decoded text arrays, kept per block level like the occurrence buffers of binary
     // arrays: one per occurrence, freed when the level's block is left.
-    FbxDynArray<AsciiArray> mAsciiArrays;
+    AsciiArrays* mAsciiArrays = nullptr;
 };
 
 }  // namespace vuvuvu
