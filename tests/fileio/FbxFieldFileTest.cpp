@@ -308,6 +308,19 @@ TEST(FbxFieldFileTest, NonFbxTextReadsAsVersion1000) {
     EXPECT_EQ(file.ReadIntField("A", 0), 1);
 }
 
+// The header can be checked again while no section is open; the second check replaces
+// what the first one built.
+TEST(FbxFieldFileTest, CheckingATextHeaderAgain) {
+    FbxErrorState status;
+    FbxFieldFile file(false, &status);
+    file.SetVersion7Mode(true);
+    ASSERT_TRUE(
+        file.OpenProject(FieldFixture("same_ascii_7400.fbx").c_str(), nullptr, false, false, nullptr));
+    ASSERT_TRUE(file.CheckHeader(true, false, true, nullptr)) << status.MessageText();
+    EXPECT_EQ(file.FileVersion(), 7400);
+    EXPECT_EQ(file.ReadCharField("Values", 0), 'x');
+}
+
 class FailingStream : public FbxUserStream {
 public:
     int32_t GetState() override { return kStateClosed; }

@@ -366,7 +366,8 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     // Versions 7401 to 7499 fit either width.
     if ((version <= 7400 && mWide) || (version >= 7500 && !mWide)) return Corrupted();
     mVersionAbove1999 = version >= 2000;
-    if (!mBinary) mExtents = FbxNew<FbxAsciiBlockExtents>(mCurrentChannel->GetSize());
+    FbxDelete(mExtents);
+    mExtents = mBinary ? nullptr : FbxNew<FbxAsciiBlockExtents>(mCurrentChannel->GetSize());
 
     int64_t after = mCurrentChannel->Tell();
     bool found = false;
