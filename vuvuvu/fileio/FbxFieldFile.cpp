@@ -189,7 +189,7 @@ FbxFieldFile::~FbxFieldFile() {
 void FbxFieldFile::ResetState() {
     mVersionAbove1999 = mBinary = mByteSwapped = mEncrypted = false;
     mVersion = 7700;
-    mFolder = mPath = mFileName = mFullPath = "";
+    mFolder = mFileName = mFullPath = "";
     mSections.Resize(0);
     mCurrentSection = -1;
     mNodeIdPending = false;
@@ -221,7 +221,6 @@ bool FbxFieldFile::Close(void** data, uint64_t* size) {
     FreeSectionBlocks();
     FbxDelete(mKeptBlock);
     mKeptBlock = nullptr;
-    mSection0Kept = false;
     // The current channel owns whatever lies below it.
     FbxDelete(mCurrentChannel);
     mCurrentChannel = nullptr;
@@ -246,10 +245,10 @@ bool FbxFieldFile::OpenProject(const char* path, void* context, bool checkCrc, b
                                FbxFileHeaderSummary* summary) {
     ResetForOpen();
     mContext = context;
-    mPath = path ? path : "";
-    FbxCharString projectFolder = FbxFilePath::SwapExtension(mPath.Text(), ".fbd");
+    const char* given = path ? path : "";
+    FbxCharString projectFolder = FbxFilePath::SwapExtension(given, ".fbd");
     bool opened = false;
-    if (!mPath.IsEmpty() && FbxFilePath::FolderExists(projectFolder.Text())) {
+    if (given[0] != '\0' && FbxFilePath::FolderExists(projectFolder.Text())) {
         mFolder = projectFolder;
         mFileName = "Project";
         for (const char* extension : {".txt", ".bin"}) {
@@ -259,9 +258,9 @@ bool FbxFieldFile::OpenProject(const char* path, void* context, bool checkCrc, b
             if (opened) break;
         }
     } else {
-        mFolder = FbxFilePath::FolderPart(mPath.Text());
-        mFileName = FbxFilePath::FileNamePart(mPath.Text(), true);
-        mFullPath = mPath;
+        mFolder = FbxFilePath::FolderPart(given);
+        mFileName = FbxFilePath::FileNamePart(given, true);
+        mFullPath = given;
         opened = mRootChannel->Open(mFullPath.Text(), FbxDiskFile::kModeRead, true, mCacheSizeKb);
     }
     if (!opened) mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
@@ -272,9 +271,9 @@ bool FbxFieldFile::OpenFileForRead(const char* path, void* context, bool checkCr
                                    FbxFileHeaderSummary* summary) {
     ResetForOpen();
     mContext = context;
-    mPath = path ? path : "";
-    mFolder = FbxFilePath::FolderPart(mPath.Text());
-    mFileName = FbxFilePath::FileNamePart(mPath.Text(), true);
+    const char* given = path ? path : "";
+    mFolder = FbxFilePath::FolderPart(given);
+    mFileName = FbxFilePath::FileNamePart(given, true);
     mFullPath = FbxFilePath::Combine(mFolder.Text(), mFileName.Text(), false);
     bool opened = mRootChannel->Open(mFullPath.Text(), FbxDiskFile::kModeRead, true, mCacheSizeKb);
     if (!opened) mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
@@ -349,7 +348,6 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     if (ReadBinaryHeader(version)) {
         mBinary = true;
     } else {
-        mByteSwapped = false;
         mCurrentChannel->Seek(begin, 0);
         mBinary = false;
         if (!FbxCheckAsciiHeader(mCurrentChannel, version)) {
@@ -573,7 +571,7 @@ bool FbxFieldFile::OpenSection(int32_t n) {
     }
     mCurrentSection = n;
     FbxFieldBlock* block;
-    if (n == 0 && mSection0Kept && mKeptBlock) {
+    if (n == 0 && mKeptBlock) {
         block = mKeptBlock;
         block->Rewind();
     } else {
@@ -587,10 +585,7 @@ bool FbxFieldFile::OpenSection(int32_t n) {
         mSectionRoot = block;
         // Right after loading, the channel stands behind the section's null record.
         if (mBinary) CheckSectionIdentity();
-        if (n == 0) {
-            mSection0Kept = true;
-            mKeptBlock = block;
-        }
+        if (n == 0) mKeptBlock = block;
     }
     mSectionRoot = block;
     mCurrentBlock = block;
@@ -899,7 +894,7 @@ const char* FbxFieldFile::ReadStringValue() {
     if (!values) return "";
     const char* text = values->StringAt(values->Cursor(), Swapped());
     values->SetCursor(values->Cursor() + 1);
-    return text ? text : "";
+    return text;
 }
 
 const void* FbxFieldFile::ReadBinaryValue(int32_t& length) {

@@ -218,8 +218,7 @@ private:
     FbxFileChannel* mCurrentChannel = nullptr;
     FbxFieldBlock* mSectionRoot = nullptr;
     FbxFieldBlock* mCurrentBlock = nullptr;
-    bool mSection0Kept = false;
-    FbxFieldBlock* mKeptBlock = nullptr;
+    FbxFieldBlock* mKeptBlock = nullptr;  // section 0's root, kept loaded once read
     bool mWide;
     FbxDynArray<FbxFieldSection> mSections;
     int32_t mCurrentSection = -1;
@@ -231,7 +230,7 @@ private:
     bool mVersion7Mode = false;
     int32_t mTimeCodeDefinition = kDefaultTimeCodeDefinition;
     int32_t mVersion = 7700;
-    FbxCharString mFolder, mPath, mFileName, mFullPath;
+    FbxCharString mFolder, mFileName, mFullPath;
     void* mContext = nullptr;
     FbxRefPathRegistry* mReadContext = nullptr;
     int32_t mCreationTime[7] = {};
