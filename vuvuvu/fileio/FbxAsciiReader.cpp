@@ -177,6 +177,8 @@ public:
     int64_t Index() const { return mIndex; }
     int64_t Size() const { return mSize; }
     int64_t Offset() const { return mBase + mIndex; }
+    // File offset of a byte of the current chunk.
+    int64_t OffsetOf(int64_t index) const { return mBase + index; }
     void Advance(int64_t n) { mIndex += n; }
 
 private:
@@ -378,7 +380,7 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
                     ++i;
                     break;
                 case kOpen: {
-                    int64_t contentStart = reader.Offset() - reader.Index() + i + 1;
+                    int64_t contentStart = reader.OffsetOf(i + 1);
                     ++i;
                     if (nested == 0) {
                         mMarkers.Append(Marker{mLength, contentStart});
@@ -389,7 +391,6 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
                     }
                     int64_t end = extents ? extents->EndOf(contentStart) : -1;
                     if (end > contentStart) {
-                        reader.Advance(i - reader.Index());
                         reader.Reposition(end);
                         jumped = true;
                         break;
@@ -401,7 +402,7 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
                     break;
                 }
                 case kClose: {
-                    int64_t end = reader.Offset() - reader.Index() + i + 1;
+                    int64_t end = reader.OffsetOf(i + 1);
                     ++i;
                     if (nested == 0) {
                         mEnded = true;
