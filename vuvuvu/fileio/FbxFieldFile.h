@@ -127,6 +127,8 @@ public:
     bool OpenReadFieldAt(const char* name, int32_t n);
     void CloseReadField();
     int32_t CountFields(const char* name) const;
+    // False without children; false with code 7 when they do not load or would lie
+    // deeper than kFbxAsciiMaxBlockDepth below the section's root, in either file form.
     bool EnterReadBlock();
     void LeaveReadBlock();
     void RewindReadBlock();
