@@ -121,12 +121,15 @@ void ReadValues(FbxFieldFile& file) {
     }
 }
 
+// Deeper than the reader's own nesting bound, so the fuzzer can reach it.
+constexpr int kMaxWalkDepth = 300;
+
 void Walk(FbxFieldFile& file, int depth) {
     for (const char* name : kNames) {
         gSink += uint64_t(file.CountFields(name));
         for (int32_t round = 0; round < 8 && file.OpenReadField(name); ++round) {
             ReadValues(file);
-            if (depth < 12 && file.EnterReadBlock()) {
+            if (depth < kMaxWalkDepth && file.EnterReadBlock()) {
                 Walk(file, depth + 1);
                 file.RewindReadBlock();
                 file.LeaveReadBlock();
