@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
-#include "vuvuvu/fileio/FbxFieldBlock.h"
-#include "vuvuvu/fileio/FbxFieldSections.h"
-#include "vuvuvu/fileio/FbxFieldValues.h"
-#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "FbxBenchTiming.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/FbxFieldBlock.h"
-#include "vuvuvu/fileio/FbxFieldFile.h"
-#include "vuvuvu/fileio/FbxFieldValues.h"
-#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace {
 

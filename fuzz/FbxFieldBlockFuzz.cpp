@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vuvuvu/fileio/FbxFieldBlock.h"
-#include "vuvuvu/fileio/FbxFieldSections.h"
-#include "vuvuvu/fileio/FbxFieldValues.h"
-#include "vuvuvu/fileio/FbxFileChannel.h"
-#include "vuvuvu/fileio/FbxMemoryFile.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxMemoryFile.h"
 
 namespace {
 

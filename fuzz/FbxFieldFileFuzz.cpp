@@ -12,7 +12,7 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxUserStream.h"
-#include "vuvuvu/fileio/FbxFieldFile.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxNameTable.h"
-#include "vuvuvu/fileio/FbxScratchPool.h"
+#include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"
 
 namespace vuvuvu {
 

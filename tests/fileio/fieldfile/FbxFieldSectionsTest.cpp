@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxFieldSections.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "FbxFixtures.h"
-#include "vuvuvu/fileio/FbxFieldBlock.h"
-#include "vuvuvu/fileio/FbxFieldValues.h"
-#include "vuvuvu/fileio/FbxFileChannel.h"
-#include "vuvuvu/fileio/FbxMemoryFile.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxMemoryFile.h"
 
 namespace vuvuvu {
 namespace {

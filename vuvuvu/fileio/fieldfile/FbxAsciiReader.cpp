@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxAsciiReader.h"
+#include "vuvuvu/fileio/fieldfile/FbxAsciiReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/platform/FbxPlatformText.h"
-#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
 

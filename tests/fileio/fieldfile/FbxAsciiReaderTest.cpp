@@ -1,12 +1,12 @@
-#include "vuvuvu/fileio/FbxAsciiReader.h"
+#include "vuvuvu/fileio/fieldfile/FbxAsciiReader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "vuvuvu/fileio/FbxFileChannel.h"
-#include "vuvuvu/fileio/FbxMemoryFile.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxMemoryFile.h"
 
 namespace vuvuvu {
 namespace {

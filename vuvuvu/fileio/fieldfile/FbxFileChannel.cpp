@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 #include <cstdarg>
 #include <cstring>

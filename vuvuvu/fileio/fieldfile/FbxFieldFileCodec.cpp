@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxFieldFileCodec.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldFileCodec.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxFieldBlock.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fileio/FbxFieldValues.h"
-#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
 namespace {

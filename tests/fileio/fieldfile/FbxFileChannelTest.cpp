@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FbxFixtures.h"
-#include "vuvuvu/fileio/FbxCipherFileChannel.h"
-#include "vuvuvu/fileio/FbxCrcFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxCipherFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxCrcFileChannel.h"
 
 namespace vuvuvu {
 namespace {

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxTwofishCipher.h"
+#include "vuvuvu/fileio/fieldfile/FbxTwofishCipher.h"
 
 namespace vuvuvu {
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxFieldValues.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,8 +11,8 @@
 
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fileio/FbxFieldFileCodec.h"
-#include "vuvuvu/fileio/FbxScratchPool.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldFileCodec.h"
+#include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"
 
 namespace vuvuvu {
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxFieldFileCodec.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldFileCodec.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,9 +1,9 @@
-#include "vuvuvu/fileio/FbxFieldSections.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
 

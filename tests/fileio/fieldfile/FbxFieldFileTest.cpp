@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxFieldFile.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxUserStream.h"
-#include "vuvuvu/fileio/FbxMemoryFile.h"
+#include "vuvuvu/fileio/fieldfile/FbxMemoryFile.h"
 
 namespace vuvuvu {
 namespace {

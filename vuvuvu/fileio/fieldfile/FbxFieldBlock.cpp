@@ -1,8 +1,8 @@
-#include "vuvuvu/fileio/FbxFieldBlock.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fileio/FbxFieldValues.h"
-#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxCrcFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxCrcFileChannel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxMemoryFile.h"
+#include "vuvuvu/fileio/fieldfile/FbxMemoryFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxFieldFile.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,12 +12,12 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
-#include "vuvuvu/fileio/FbxAsciiReader.h"
-#include "vuvuvu/fileio/FbxCipherFileChannel.h"
-#include "vuvuvu/fileio/FbxCrcFileChannel.h"
-#include "vuvuvu/fileio/FbxFieldBlock.h"
-#include "vuvuvu/fileio/FbxFieldValues.h"
-#include "vuvuvu/fileio/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxAsciiReader.h"
+#include "vuvuvu/fileio/fieldfile/FbxCipherFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxCrcFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
 

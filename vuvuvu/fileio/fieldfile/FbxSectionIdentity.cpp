@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxSectionIdentity.h"
+#include "vuvuvu/fileio/fieldfile/FbxSectionIdentity.h"
 
 #include <algorithm>
 #include <cstring>

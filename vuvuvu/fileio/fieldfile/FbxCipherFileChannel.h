@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/fileio/FbxFileChannel.h"
-#include "vuvuvu/fileio/FbxTwofishCipher.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxTwofishCipher.h"
 
 namespace vuvuvu {
 

@@ -9,8 +9,8 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxTimeValue.h"
-#include "vuvuvu/fileio/FbxFieldSections.h"
-#include "vuvuvu/fileio/FbxSectionIdentity.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
+#include "vuvuvu/fileio/fieldfile/FbxSectionIdentity.h"
 
 namespace vuvuvu {
 

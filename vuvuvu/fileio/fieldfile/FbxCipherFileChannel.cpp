@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxCipherFileChannel.h"
+#include "vuvuvu/fileio/fieldfile/FbxCipherFileChannel.h"
 
 #include <algorithm>
 #include <cstring>

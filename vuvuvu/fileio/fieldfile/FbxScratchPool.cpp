@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxScratchPool.h"
+#include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"
 
 #include <new>
 
