@@ -19,6 +19,7 @@
 #include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxMutex.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxNamePairRegistry.h"
 #include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxNameRecord.h"

@@ -1,4 +1,5 @@
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,23 @@ TEST(FbxMemory, NewAndDeleteGoThroughTheHandlersAndFreeOnAThrowingConstructor) {
     EXPECT_EQ(gCountedFrees, 2);
 
     FbxDelete(static_cast<Made*>(nullptr));
+    EXPECT_EQ(gCountedFrees, 2);
+}
+
+TEST(FbxOwned, OwnersFreeThroughTheHandlersWhenTheyLeaveScope) {
+    HandlerGuard guard;
+    FbxSetMallocHandler(&CountingMalloc);
+    FbxSetFreeHandler(&CountingFree);
+    gCountedMallocs = 0;
+    gCountedFrees = 0;
+    int destroyed = 0;
+    {
+        FbxOwned<Base> owner = FbxMakeOwned<Made>(3, destroyed);  // held through its base
+        FbxOwnedBlock<char> block(static_cast<char*>(FbxAllocBytes(16)));
+        FbxOwned<Made> empty;
+        EXPECT_EQ(gCountedMallocs, 2);
+    }
+    EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(gCountedFrees, 2);
 }
 
