@@ -1,6 +1,7 @@
 #include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,33 @@ namespace vuvuvu {
 namespace {
 
 const char kEmptyText[] = "";
+
+// from_chars is several times faster than the strto* family. It takes the common case,
+// a text that is one plain number; anything else (leading blanks or '+', hex, inf, nan,
+// out of range, trailing characters) goes to strto*, so results never differ.
+template <typename T, typename Fallback>
+T ParsePlainNumber(const char* text, Fallback fallback) {
+    const char first = text[0] == '-' ? text[1] : text[0];
+    if ((first >= '0' && first <= '9') || (std::is_floating_point_v<T> && first == '.')) {
+        const char* end = text + std::strlen(text);
+        T value;
+        auto [stop, error] = std::from_chars(text, end, value);
+        if (error == std::errc() && stop == end) return value;
+    }
+    return fallback(text);
+}
+
+long TextToLong(const char* text) {
+    return ParsePlainNumber<long>(text, [](const char* t) { return std::strtol(t, nullptr, 10); });
+}
+
+long long TextToLongLong(const char* text) {
+    return ParsePlainNumber<long long>(text, [](const char* t) { return std::strtoll(t, nullptr, 10); });
+}
+
+double TextToDouble(const char* text) {
+    return ParsePlainNumber<double>(text, [](const char* t) { return std::strtod(t, nullptr); });
+}
 
 template <typename T>
 T Load(const char* p, bool byteSwapped) {
@@ -210,39 +238,42 @@ T FbxFieldValues::ReadNumber(int32_t i, bool byteSwapped) const {
 
 uint8_t FbxFieldValues::ByteFromText(const char* text) {
     // strtol, not atoi: atoi has no defined result for text beyond an int.
-    return uint8_t(std::strtol(text, nullptr, 10));
+    return uint8_t(TextToLong(text));
 }
 
 int16_t FbxFieldValues::ShortFromText(const char* text) {
-    long value = std::strtol(text, nullptr, 10);
+    long value = TextToLong(text);
     return value < -32767 || value > 32767 ? int16_t(32767) : int16_t(value);
 }
 
 int32_t FbxFieldValues::IntFromText(const char* text) {
-    long long value = std::strtoll(text, nullptr, 10);
+    long long value = TextToLongLong(text);
     return value < -2147483647LL || value > 2147483647LL ? INT32_MAX : int32_t(value);
 }
 
 uint32_t FbxFieldValues::UIntFromText(const char* text) {
-    return uint32_t(std::strtoul(text, nullptr, 10));
+    return uint32_t(ParsePlainNumber<unsigned long>(
+        text, [](const char* t) { return std::strtoul(t, nullptr, 10); }));
 }
 
 int64_t FbxFieldValues::Int64FromText(const char* text) {
-    long long value = std::strtoll(text, nullptr, 10);
+    long long value = TextToLongLong(text);
     return value == LLONG_MIN ? INT64_MAX : int64_t(value);
 }
 
 uint64_t FbxFieldValues::UInt64FromText(const char* text) {
-    return uint64_t(std::strtoull(text, nullptr, 10));
+    return uint64_t(ParsePlainNumber<unsigned long long>(
+        text, [](const char* t) { return std::strtoull(t, nullptr, 10); }));
 }
 
 float FbxFieldValues::FloatFromText(const char* text) {
-    float value = float(std::strtod(text, nullptr));
+    // Through double, as before: parsing straight to float could round differently.
+    float value = float(TextToDouble(text));
     return IsDenormalFloat(value) ? 0.0f : value;
 }
 
 double FbxFieldValues::DoubleFromText(const char* text) {
-    double value = std::strtod(text, nullptr);
+    double value = TextToDouble(text);
     return IsDenormalDouble(value) ? 0.0 : value;
 }
 
