@@ -52,7 +52,7 @@ Result ReadWithFread(const char* path, uint64_t readSize) {
 Result ReadWithCachedFile(const char* path, uint64_t readSize, uint64_t cacheSize) {
     return BestOf(3, [&] {
         vuvuvu::FbxCachedFile file(cacheSize);
-        if (!file.Open(path, vuvuvu::FbxDiskFile::kModeRead)) std::abort();
+        if (!file.Open(path, vuvuvu::FbxOpenMode::eRead)) std::abort();
         vuvuvu::FbxDiskFile& asFile = file;  // through the virtual slot, as the readers call it
         std::vector<unsigned char> chunk(readSize);
         uint64_t sum = 0;

@@ -171,13 +171,13 @@ uint64_t Floor(const std::string& path, const std::vector<ArrayPlace>& places) {
 uint64_t Library(const std::string& path, uint64_t& arrays) {
     using namespace vuvuvu;
     FbxFileChannel channel;
-    if (!channel.Open(path.c_str(), FbxDiskFile::kModeRead)) std::abort();
+    if (!channel.Open(path.c_str(), FbxOpenMode::eRead)) std::abort();
     FbxDynArray<FbxFieldSection> sections;
     FbxFindSections(channel, 27, 7500, false, sections);
     uint64_t sum = 0;
     arrays = 0;
     for (const FbxFieldSection& section : sections) {
-        FbxFieldBlock root(&channel, section.start, true, false, FbxFieldBlock::kRecordWidth64);
+        FbxFieldBlock root(&channel, section.start, true, false, FbxRecordWidth::eWide);
         if (!root.Load()) std::abort();
         FbxFieldGroup* chunks = root.FindGroup("Chunk");
         for (int32_t c = 0; chunks && c < chunks->Count(); ++c) {

@@ -29,7 +29,7 @@ uint64_t Bits(double value) {
 // Every value of the scene through the read API, as a reader walks it.
 uint64_t WalkApi(const std::string& path) {
     FbxErrorState status;
-    FbxFieldFile file(false, &status);
+    FbxFieldFile file(FbxRecordWidth::eNarrow, status);
     file.SetVersion7Mode(true);
     if (!file.OpenProject(path.c_str(), nullptr, false, true, nullptr)) std::abort();
     uint64_t sum = 0;
@@ -89,13 +89,13 @@ FbxFieldBlock* Enter(FbxFieldBlock* block, FbxFieldValues* values) {
 // The same values with the block classes alone: the floor of the read API.
 uint64_t WalkBlocks(const std::string& path) {
     FbxFileChannel channel;
-    if (!channel.Open(path.c_str(), 1, true, 8)) std::abort();
+    if (!channel.Open(path.c_str(), FbxOpenMode::eRead, true, 8)) std::abort();
     // The section starts where the header extension (right after the 27-byte header) ends.
     unsigned char end[4];
-    if (channel.Seek(27, 0) != 0 || channel.Read(end, 4) != 4) std::abort();
+    if (channel.Seek(27) != 0 || channel.Read(end, 4) != 4) std::abort();
     int64_t sectionStart =
         int64_t(end[0]) | int64_t(end[1]) << 8 | int64_t(end[2]) << 16 | int64_t(end[3]) << 24;
-    FbxFieldBlock root(&channel, sectionStart, true, false, FbxFieldBlock::kRecordWidth32);
+    FbxFieldBlock root(&channel, sectionStart, true, false, FbxRecordWidth::eNarrow);
     if (!root.Load()) std::abort();
     uint64_t sum = 0;
     FbxFieldBlock* objects = Enter(&root, Occurrence(&root, "Objects", 0));

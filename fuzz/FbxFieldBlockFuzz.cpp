@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FbxFileChannel channel;
     channel.Attach(&file);
     bool swapped = (mode & 2) != 0;
-    int32_t width = (mode & 1) ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32;
+    FbxRecordWidth width = (mode & 1) ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow;
     FbxDynArray<FbxFieldSection> sections;
     FbxFindSections(channel, 28, 7400, swapped, sections);
     for (const FbxFieldSection& section : sections) {

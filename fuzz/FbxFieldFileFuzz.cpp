@@ -39,8 +39,10 @@ public:
     }
     int32_t ReaderFormatId() override { return -1; }
     int32_t WriterFormatId() override { return -1; }
-    bool Seek(int64_t offset, int32_t origin) override {
-        int64_t base = origin == 1 ? mPosition : origin == 2 ? mSize : 0;
+    bool Seek(int64_t offset, FbxSeekOrigin origin) override {
+        int64_t base = origin == FbxSeekOrigin::eCurrent ? mPosition
+                       : origin == FbxSeekOrigin::eEnd   ? mSize
+                                                         : 0;
         if (offset > 0 && base > INT64_MAX - offset) return false;
         int64_t target = base + offset;
         if (target < 0 || target > mSize) return false;
@@ -48,7 +50,7 @@ public:
         return true;
     }
     int64_t Tell() override { return mPosition; }
-    bool SetPosition(int64_t position) override { return Seek(position, 0); }
+    bool SetPosition(int64_t position) override { return Seek(position, FbxSeekOrigin::eBegin); }
     int32_t GetError() override { return 0; }
     void ClearError() override {}
 
@@ -146,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     MemoryStream stream(data + 1, size - 1);
     FbxErrorState status;
-    FbxFieldFile file((mode & 1) != 0, &status);
+    FbxFieldFile file((mode & 1) != 0 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
     file.SetVersion7Mode((mode & 2) == 0);
     FbxFileHeaderSummary summary;
     if (!file.OpenStream(&stream, nullptr, nullptr, (mode & 4) != 0, true, &summary)) return 0;

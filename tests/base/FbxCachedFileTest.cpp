@@ -50,7 +50,7 @@ TEST(FbxCachedFile, SequentialReadsAcrossBufferBoundaries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "buffer " << c.bufferSize << " chunk " << c.chunk);
         FbxCachedFile file(c.bufferSize);
-        ASSERT_TRUE(file.Open(path.c_str(), FbxDiskFile::kModeRead));
+        ASSERT_TRUE(file.Open(path.c_str(), FbxOpenMode::eRead));
         std::string got;
         std::vector<char> chunk(c.chunk);
         for (;;) {
@@ -72,17 +72,20 @@ TEST(FbxCachedFile, SeekAndTellFromEveryOrigin) {
     const std::string bytes = Pattern(500);
     WriteBytes(path, bytes);
     FbxCachedFile file(32);
-    ASSERT_TRUE(file.Open(path.c_str(), FbxDiskFile::kModeRead));
+    ASSERT_TRUE(file.Open(path.c_str(), FbxOpenMode::eRead));
     struct Step {
         int64_t offset;
-        int32_t origin;
+        FbxSeekOrigin origin;
         int64_t expectedPosition;
     };
     // Moves inside the buffered window, behind it, ahead of it and relative to the end.
-    const Step steps[] = {{10, 0, 10},   {5, 1, 20},    {-12, 1, 13}, {200, 0, 200}, {-1, 2, 499},
-                          {-40, 2, 460}, {-30, 1, 435}, {0, 0, 0},    {31, 0, 31},   {400, 1, 436}};
+    const Step steps[] = {{10, FbxSeekOrigin::eBegin, 10},     {5, FbxSeekOrigin::eCurrent, 20},
+                          {-12, FbxSeekOrigin::eCurrent, 13},  {200, FbxSeekOrigin::eBegin, 200},
+                          {-1, FbxSeekOrigin::eEnd, 499},      {-40, FbxSeekOrigin::eEnd, 460},
+                          {-30, FbxSeekOrigin::eCurrent, 435}, {0, FbxSeekOrigin::eBegin, 0},
+                          {31, FbxSeekOrigin::eBegin, 31},     {400, FbxSeekOrigin::eCurrent, 436}};
     for (const Step& step : steps) {
-        SCOPED_TRACE(testing::Message() << step.offset << " from " << step.origin);
+        SCOPED_TRACE(testing::Message() << step.offset << " from " << int(step.origin));
         ASSERT_EQ(file.Seek(step.offset, step.origin), 0);
         ASSERT_EQ(file.Tell(), step.expectedPosition);
         char got[5] = {};
@@ -115,8 +118,8 @@ TEST(FbxCachedFile, LineReadingFollowsLineEndRules) {
             SCOPED_TRACE(testing::Message() << "buffer " << bufferSize << " size " << c.size);
             FbxCachedFile cached(bufferSize);
             FbxDiskFile plain;
-            ASSERT_TRUE(cached.Open(path.c_str(), FbxDiskFile::kModeRead));
-            ASSERT_TRUE(plain.Open(path.c_str(), FbxDiskFile::kModeRead));
+            ASSERT_TRUE(cached.Open(path.c_str(), FbxOpenMode::eRead));
+            ASSERT_TRUE(plain.Open(path.c_str(), FbxOpenMode::eRead));
             for (FbxDiskFile* file : {static_cast<FbxDiskFile*>(&cached), &plain}) {
                 std::vector<char> buffer(static_cast<size_t>(c.size));
                 std::vector<std::string> lines;
@@ -133,7 +136,7 @@ TEST(FbxCachedFile, WordReadingStopsAtWhiteSpaceAndBufferEnd) {
     const std::string longWord = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";  // 40 letters
     WriteBytes(path, "\r\n" + longWord + " next\n");
     FbxCachedFile file(8);
-    ASSERT_TRUE(file.Open(path.c_str(), FbxDiskFile::kModeRead));
+    ASSERT_TRUE(file.Open(path.c_str(), FbxOpenMode::eRead));
     char buffer[16];
     ASSERT_NE(file.ReadLine(buffer, sizeof buffer, true), nullptr);
     EXPECT_EQ(std::string(buffer), longWord.substr(0, 15));
@@ -144,7 +147,7 @@ TEST(FbxCachedFile, WordReadingStopsAtWhiteSpaceAndBufferEnd) {
     EXPECT_EQ(file.Tell(), 42);  // the space that ended the word stays unread
 
     FbxDiskFile plain;
-    ASSERT_TRUE(plain.Open(path.c_str(), FbxDiskFile::kModeRead));
+    ASSERT_TRUE(plain.Open(path.c_str(), FbxOpenMode::eRead));
     std::vector<std::string> words;
     while (const char* word = plain.ReadLine(buffer, sizeof buffer, true)) words.emplace_back(word);
     EXPECT_EQ(words, (std::vector<std::string>{longWord.substr(0, 15), longWord.substr(15, 15),
@@ -162,7 +165,7 @@ TEST(FbxCachedFile, BufferedWritesWithSeeksMatchAModel) {
         model.replace(position, count, source.substr(from, count));
     };
     FbxCachedFile file(16);
-    ASSERT_TRUE(file.Open(path.c_str(), FbxDiskFile::kModeCreate));
+    ASSERT_TRUE(file.Open(path.c_str(), FbxOpenMode::eCreate));
     struct Op {
         int64_t seekTo;  // -1: no seek
         size_t count;
@@ -173,7 +176,7 @@ TEST(FbxCachedFile, BufferedWritesWithSeeksMatchAModel) {
     size_t position = 0;
     for (const Op& op : ops) {
         if (op.seekTo >= 0) {
-            ASSERT_EQ(file.Seek(op.seekTo, 0), 0);
+            ASSERT_EQ(file.Seek(op.seekTo), 0);
             position = static_cast<size_t>(op.seekTo);
         }
         ASSERT_EQ(file.Write(source.data() + op.from, op.count), op.count);
@@ -193,24 +196,24 @@ TEST(FbxCachedFile, WriteFailuresAreReported) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     {
         FbxCachedFile file(16);
-        ASSERT_TRUE(file.Open("/dev/full", FbxDiskFile::kModeCreate));
+        ASSERT_TRUE(file.Open("/dev/full", FbxOpenMode::eCreate));
         EXPECT_EQ(file.Write("0123456789", 10), 10u);  // still in the buffer
         EXPECT_FALSE(file.Close());                    // the write-out fails
     }
     {
         FbxCachedFile file(16);
-        ASSERT_TRUE(file.Open("/dev/full", FbxDiskFile::kModeCreate));
+        ASSERT_TRUE(file.Open("/dev/full", FbxOpenMode::eCreate));
         EXPECT_LT(file.Write(std::string(64, 'x').data(), 64), 64u);  // goes straight to the disk
         EXPECT_FALSE(file.Close());
     }
     {
         FbxCachedFile file(16);
-        ASSERT_TRUE(file.Open("/dev/full", FbxDiskFile::kModeCreate));
+        ASSERT_TRUE(file.Open("/dev/full", FbxOpenMode::eCreate));
         EXPECT_EQ(file.Write("0123456789", 10), 10u);
         EXPECT_EQ(file.Write("0123456789", 10), 0u);  // the full buffer could not go out
     }
     FbxDiskFile plain;
-    ASSERT_TRUE(plain.Open("/dev/full", FbxDiskFile::kModeCreate));
+    ASSERT_TRUE(plain.Open("/dev/full", FbxOpenMode::eCreate));
     plain.Printf("%s", "abc");
     EXPECT_FALSE(plain.Close());
 }
@@ -219,7 +222,7 @@ TEST(FbxCachedFile, ReadOnlyModesRefuseWrites) {
     TempFolder folder;
     const std::string path = folder.File("keep.bin");
     WriteBytes(path, "original");
-    for (int32_t mode : {FbxDiskFile::kModeRead, FbxDiskFile::kModeReadWrite}) {
+    for (FbxOpenMode mode : {FbxOpenMode::eRead, FbxOpenMode::eReadWrite}) {
         FbxCachedFile file;
         ASSERT_TRUE(file.Open(path.c_str(), mode));
         EXPECT_EQ(file.Write("changed", 7), 0u);
@@ -239,12 +242,14 @@ TEST(FbxCachedFile, OpeningRulesAndBufferSizes) {
     WriteBytes(path, "one\n");
 
     FbxDiskFile plain;
-    EXPECT_FALSE(plain.Open(missing.c_str(), FbxDiskFile::kModeRead));
-    for (int32_t mode = 1; mode <= 5; ++mode) EXPECT_FALSE(plain.Open(folderPath.c_str(), mode)) << mode;
-    EXPECT_FALSE(plain.Open(path.c_str(), 6));
-    EXPECT_FALSE(plain.Open(path.c_str(), 0));
-    ASSERT_TRUE(plain.Open(path.c_str(), FbxDiskFile::kModeAppend, false));
-    EXPECT_FALSE(plain.Open(path.c_str(), FbxDiskFile::kModeRead));  // already open
+    EXPECT_FALSE(plain.Open(missing.c_str(), FbxOpenMode::eRead));
+    for (int32_t mode = 1; mode <= 5; ++mode) {
+        EXPECT_FALSE(plain.Open(folderPath.c_str(), FbxOpenMode(mode))) << mode;
+    }
+    EXPECT_FALSE(plain.Open(path.c_str(), FbxOpenMode(6)));
+    EXPECT_FALSE(plain.Open(path.c_str(), FbxOpenMode::eNone));
+    ASSERT_TRUE(plain.Open(path.c_str(), FbxOpenMode::eAppend, false));
+    EXPECT_FALSE(plain.Open(path.c_str(), FbxOpenMode::eRead));  // already open
     EXPECT_STREQ(plain.OpenPath().Text(), path.c_str());
     EXPECT_TRUE(plain.Printf("%s\n", "two"));
     EXPECT_TRUE(plain.Close());
@@ -269,9 +274,9 @@ TEST(FbxCachedFile, OpeningRulesAndBufferSizes) {
     };
     for (SizeCase c : {SizeCase{0, 8192}, SizeCase{100000000, 33554432}, SizeCase{4096, 4096}}) {
         FbxCachedFile cached(c.asked);
-        EXPECT_FALSE(cached.Open(missing.c_str(), FbxDiskFile::kModeRead));
-        EXPECT_FALSE(cached.Open(path.c_str(), FbxDiskFile::kModeAppend));
-        ASSERT_TRUE(cached.Open(path.c_str(), FbxDiskFile::kModeRead));
+        EXPECT_FALSE(cached.Open(missing.c_str(), FbxOpenMode::eRead));
+        EXPECT_FALSE(cached.Open(path.c_str(), FbxOpenMode::eAppend));
+        ASSERT_TRUE(cached.Open(path.c_str(), FbxOpenMode::eRead));
         EXPECT_EQ(cached.BufferSize(), c.used);
         // A closed cached file has let go of its disk file and reads nothing.
         EXPECT_TRUE(cached.Close());
@@ -284,7 +289,7 @@ TEST(FbxDiskFile, TruncateAndSizeOnAPlainFile) {
     TempFolder folder;
     const std::string path = folder.File("t.bin");
     FbxDiskFile file;
-    ASSERT_TRUE(file.Open(path.c_str(), FbxDiskFile::kModeCreateReadWrite));
+    ASSERT_TRUE(file.Open(path.c_str(), FbxOpenMode::eCreateReadWrite));
     EXPECT_EQ(file.Write("0123456789", 10), 10u);
     EXPECT_EQ(file.Seek(3), 0);
     EXPECT_EQ(file.GetSize(), 10);
@@ -302,7 +307,7 @@ TEST(FbxDiskFile, PrintfWritesTextsOfAnyLength) {
     const std::string longText(40000, 'q');
     for (bool cached : {false, true}) {
         std::unique_ptr<FbxDiskFile> file(cached ? new FbxCachedFile(1024) : new FbxDiskFile);
-        ASSERT_TRUE(file->Open(path.c_str(), FbxDiskFile::kModeCreate));
+        ASSERT_TRUE(file->Open(path.c_str(), FbxOpenMode::eCreate));
         EXPECT_TRUE(file->Printf("<%s>", longText.c_str()));
         EXPECT_TRUE(file->Close());
         EXPECT_EQ(ReadBytes(path), "<" + longText + ">");
@@ -339,16 +344,16 @@ public:
     }
     int32_t ReaderFormatId() override { return -1; }
     int32_t WriterFormatId() override { return -1; }
-    bool Seek(int64_t offset, int32_t origin) override {
-        int64_t base = origin == 1   ? static_cast<int64_t>(mPosition)
-                       : origin == 2 ? static_cast<int64_t>(mBytes.size())
-                                     : 0;
+    bool Seek(int64_t offset, FbxSeekOrigin origin) override {
+        int64_t base = origin == FbxSeekOrigin::eCurrent ? static_cast<int64_t>(mPosition)
+                       : origin == FbxSeekOrigin::eEnd   ? static_cast<int64_t>(mBytes.size())
+                                                         : 0;
         if (base + offset < 0 || base + offset > static_cast<int64_t>(mBytes.size())) return false;
         mPosition = static_cast<size_t>(base + offset);
         return true;
     }
     int64_t Tell() override { return static_cast<int64_t>(mPosition); }
-    bool SetPosition(int64_t position) override { return Seek(position, 0); }
+    bool SetPosition(int64_t position) override { return Seek(position, FbxSeekOrigin::eBegin); }
     int32_t GetError() override { return 0; }
     void ClearError() override {}
     const std::string& Bytes() const { return mBytes; }

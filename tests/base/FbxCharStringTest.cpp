@@ -486,28 +486,31 @@ TEST(FbxCharString, CaseAndTrimming) {
     EXPECT_STREQ(mixed.UpperCaseCopy().Text(), "ABC-Z\xC9\xE9");
     EXPECT_EQ(FbxCharString().LowerCaseCopy().Text(), SharedEmpty());
 
+    constexpr auto kEnd = FbxCharString::StripSide::eEnd;
+    constexpr auto kStart = FbxCharString::StripSide::eStart;
+    constexpr auto kBoth = FbxCharString::StripSide::eBoth;
     const struct {
         const char* text;
-        int mode;
+        FbxCharString::StripSide side;
         char ch;
         const char* expected;
     } cases[] = {
-        {"  ab  ", 0, '\0', "  ab"},
-        {"  ab  ", 1, '\0', "ab  "},
-        {"  ab  ", 2, '\0', "ab"},
-        {"xxabxx", 2, 'x', "ab"},
-        {"xxabxx", 0, 'x', "xxab"},
-        {"xxabxx", 1, 'x', "abxx"},
-        {"\t\r\n a b\v\f", 5, '\0', "a b"},
-        {"    ", 2, '\0', ""},
-        {"xxxx", 0, 'x', ""},
-        {"ab", 2, 'x', "ab"},
-        {"", 2, '\0', ""},
-        {"x ab x", 2, ' ', "x ab x"},
+        {"  ab  ", kEnd, '\0', "  ab"},
+        {"  ab  ", kStart, '\0', "ab  "},
+        {"  ab  ", kBoth, '\0', "ab"},
+        {"xxabxx", kBoth, 'x', "ab"},
+        {"xxabxx", kEnd, 'x', "xxab"},
+        {"xxabxx", kStart, 'x', "abxx"},
+        {"\t\r\n a b\v\f", kBoth, '\0', "a b"},
+        {"    ", kBoth, '\0', ""},
+        {"xxxx", kEnd, 'x', ""},
+        {"ab", kBoth, 'x', "ab"},
+        {"", kBoth, '\0', ""},
+        {"x ab x", kBoth, ' ', "x ab x"},
     };
     for (const auto& c : cases) {
-        const FbxCharString stripped = FbxCharString(c.text).StripChars(c.mode, c.ch);
-        EXPECT_STREQ(stripped.Text(), c.expected) << '[' << c.text << "] mode " << c.mode;
+        const FbxCharString stripped = FbxCharString(c.text).StripChars(c.side, c.ch);
+        EXPECT_STREQ(stripped.Text(), c.expected) << '[' << c.text << "] side " << int(c.side);
     }
 }
 

@@ -11,12 +11,12 @@ FbxCachedFile::~FbxCachedFile() {
     FbxCachedFile::Close();
 }
 
-bool FbxCachedFile::Open(const char* path, int32_t mode, bool) {
+bool FbxCachedFile::Open(const char* path, FbxOpenMode mode, bool) {
     if (mOpen) return false;
     bool opened = false;
-    if (mode == kModeRead || mode == kModeReadWrite) {
-        opened = FbxDiskFile::Open(path, kModeRead, true);
-    } else if (mode == kModeCreate || mode == kModeCreateReadWrite) {
+    if (mode == FbxOpenMode::eRead || mode == FbxOpenMode::eReadWrite) {
+        opened = FbxDiskFile::Open(path, FbxOpenMode::eRead, true);
+    } else if (mode == FbxOpenMode::eCreate || mode == FbxOpenMode::eCreateReadWrite) {
         opened = FbxDiskFile::Open(path, mode, true);
     }
     if (!opened) return false;
@@ -69,14 +69,14 @@ int64_t FbxCachedFile::Tell() {
     return mFilePosition + mCursor;
 }
 
-int FbxCachedFile::Seek(int64_t offset, int32_t origin) {
+int FbxCachedFile::Seek(int64_t offset, FbxSeekOrigin origin) {
     if (!mOpen) return -1;
     if (!mBuffer) return FbxDiskFile::Seek(offset, origin);
-    if (origin == 1) {
+    if (origin == FbxSeekOrigin::eCurrent) {
         offset += Tell();
-        origin = 0;
+        origin = FbxSeekOrigin::eBegin;
     }
-    if (origin == 2) {
+    if (origin == FbxSeekOrigin::eEnd) {
         bool complete = true;
         if (IsReadMode()) {
             mBuffered = false;
@@ -85,7 +85,7 @@ int FbxCachedFile::Seek(int64_t offset, int32_t origin) {
         }
         mCursor = 0;
         mFilled = 0;
-        int result = FbxDiskFile::Seek(offset, 2);
+        int result = FbxDiskFile::Seek(offset, FbxSeekOrigin::eEnd);
         mFilePosition = FbxDiskFile::Tell();
         return complete ? result : -1;
     }
@@ -98,7 +98,7 @@ int FbxCachedFile::Seek(int64_t offset, int32_t origin) {
         mBuffered = false;
         mFilled = 0;
         mCursor = 0;
-        int result = FbxDiskFile::Seek(offset, 0);
+        int result = FbxDiskFile::Seek(offset);
         mFilePosition = result == 0 ? offset : FbxDiskFile::Tell();
         return result;
     }
@@ -107,7 +107,7 @@ int FbxCachedFile::Seek(int64_t offset, int32_t origin) {
         return 0;
     }
     bool complete = WriteOutPending();
-    int result = FbxDiskFile::Seek(offset, 0);
+    int result = FbxDiskFile::Seek(offset);
     mFilePosition = result == 0 ? offset : FbxDiskFile::Tell();
     return complete ? result : -1;
 }
@@ -130,7 +130,7 @@ uint64_t FbxCachedFile::Read(void* buffer, uint64_t count) {
         // Reading a file being written: pending bytes go out first, then the disk
         // file is read where the logical position is.
         int64_t position = Tell();
-        if (!WriteOutPending() || FbxDiskFile::Seek(position, 0) != 0) return 0;
+        if (!WriteOutPending() || FbxDiskFile::Seek(position) != 0) return 0;
         uint64_t got = FbxDiskFile::Read(destination, count);
         mFilePosition = position + static_cast<int64_t>(got);
         return got;
@@ -166,7 +166,7 @@ char* FbxCachedFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
     if (!mBuffer) return FbxDiskFile::ReadLine(buffer, size, wordMode);
     if (!IsReadMode()) {
         int64_t position = Tell();
-        if (!WriteOutPending() || FbxDiskFile::Seek(position, 0) != 0) return nullptr;
+        if (!WriteOutPending() || FbxDiskFile::Seek(position) != 0) return nullptr;
         char* line = FbxDiskFile::ReadLine(buffer, size, wordMode);
         mFilePosition = FbxDiskFile::Tell();
         return line;
@@ -267,9 +267,9 @@ int64_t FbxCachedFile::GetSize() {
     // The disk position is part of the buffer state, so it is put back exactly.
     int64_t diskPosition = FbxDiskFile::Tell();
     bool atEnd = FbxDiskFile::AtEnd();
-    if (FbxDiskFile::Seek(0, 2) != 0) return 0;
+    if (FbxDiskFile::Seek(0, FbxSeekOrigin::eEnd) != 0) return 0;
     int64_t size = FbxDiskFile::Tell();
-    FbxDiskFile::Seek(diskPosition, 0);
+    FbxDiskFile::Seek(diskPosition);
     if (atEnd) {
         // Keep the end-of-file indicator the reads rely on.
         unsigned char probe;

@@ -23,11 +23,11 @@ public:
     uint64_t BufferSize() const { return mBufferSize; }
 
     // The byte-mode flag is ignored: the file is always opened in byte mode.
-    bool Open(const char* path, int32_t mode, bool byteMode = true) override;
+    bool Open(const char* path, FbxOpenMode mode, bool byteMode = true) override;
     // Writes out pending bytes and closes the file; false when either failed, or when
     // an earlier write-out failed.
     bool Close() override;
-    int Seek(int64_t offset, int32_t origin = 0) override;
+    int Seek(int64_t offset, FbxSeekOrigin origin = FbxSeekOrigin::eBegin) override;
     int64_t Tell() override;
     uint64_t Read(void* buffer, uint64_t count) override;
     // In word mode only carriage returns and line feeds before the word are skipped.
@@ -39,7 +39,7 @@ public:
     int64_t GetSize() override;
 
 private:
-    bool IsReadMode() const { return mMode == kModeRead || mMode == kModeReadWrite; }
+    bool IsReadMode() const { return mMode == FbxOpenMode::eRead || mMode == FbxOpenMode::eReadWrite; }
     bool WriteOutPending();
     // Refills the buffer; false when nothing arrived.
     bool Refill();

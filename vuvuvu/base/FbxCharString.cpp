@@ -562,14 +562,14 @@ FbxCharString FbxCharString::UpperCaseCopy() const {
     return result;
 }
 
-FbxCharString FbxCharString::StripChars(int mode, char ch) const {
+FbxCharString FbxCharString::StripChars(StripSide side, char ch) const {
     const auto strips = [ch](char c) { return ch == '\0' ? platform::IsAsciiSpace(c) : c == ch; };
     size_t begin = 0;
     size_t end = Length();
-    if (mode != 1) {
+    if (side != StripSide::eStart) {
         while (end > begin && strips(mText[end - 1])) --end;
     }
-    if (mode != 0) {
+    if (side != StripSide::eEnd) {
         while (begin < end && strips(mText[begin])) ++begin;
     }
     return Join(mText + begin, end - begin, nullptr, 0);

@@ -105,11 +105,11 @@ public:
     int32_t CountTokens(const char* set) const;
     FbxCharString TokenAt(int32_t i, const char* set) const;
 
-    // Case and trimming. StripChars mode: 0 end, 1 start, otherwise both;
-    // ch == '\0' strips white space.
+    // Case and trimming. ch == '\0' strips white space.
+    enum class StripSide : int32_t { eEnd = 0, eStart = 1, eBoth = 2 };
     FbxCharString LowerCaseCopy() const;
     FbxCharString UpperCaseCopy() const;
-    FbxCharString StripChars(int mode, char ch) const;
+    FbxCharString StripChars(StripSide side, char ch) const;
 
     // Buffer management. Reserve replaces the text by n uninitialised characters;
     // it refuses (empties, returns false) a count whose low 32 bits are negative or 2^31 - 1.

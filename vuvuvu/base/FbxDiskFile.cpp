@@ -23,23 +23,23 @@ bool FbxDiskFile::OpenStream(FbxUserStream* stream, void* streamData) {
     return mOpen;
 }
 
-bool FbxDiskFile::Open(const char* path, int32_t mode, bool byteMode) {
+bool FbxDiskFile::Open(const char* path, FbxOpenMode mode, bool byteMode) {
     if (mOpen || !path || !*path) return false;
     const char* modeText = nullptr;
     switch (mode) {
-        case kModeRead:
+        case FbxOpenMode::eRead:
             modeText = byteMode ? "rb" : "r";
             break;
-        case kModeReadWrite:
+        case FbxOpenMode::eReadWrite:
             modeText = byteMode ? "r+b" : "r+";
             break;
-        case kModeCreate:
+        case FbxOpenMode::eCreate:
             modeText = byteMode ? "wb" : "w";
             break;
-        case kModeCreateReadWrite:
+        case FbxOpenMode::eCreateReadWrite:
             modeText = byteMode ? "w+b" : "w+";
             break;
-        case kModeAppend:
+        case FbxOpenMode::eAppend:
             modeText = byteMode ? "ab" : "a";
             break;
         default:
@@ -47,7 +47,7 @@ bool FbxDiskFile::Open(const char* path, int32_t mode, bool byteMode) {
     }
     platform::FileStatus status;
     bool exists = platform::StatPath(path, status);
-    if ((mode == kModeRead && !exists) || (exists && status.isFolder)) return false;
+    if ((mode == FbxOpenMode::eRead && !exists) || (exists && status.isFolder)) return false;
     mFile = platform::OpenFile(path, modeText);
     if (!mFile) return false;
     mOpen = true;
@@ -62,17 +62,17 @@ bool FbxDiskFile::Close() {
     if (mFile) {
         bool closed = std::fclose(mFile) == 0;
         mFile = nullptr;
-        mMode = 0;
+        mMode = FbxOpenMode::eNone;
         mPath.Clear();
         return closed;
     }
     return mStream ? mStream->Close() : true;
 }
 
-int FbxDiskFile::Seek(int64_t offset, int32_t origin) {
+int FbxDiskFile::Seek(int64_t offset, FbxSeekOrigin origin) {
     if (!mOpen) return -1;
     if (mUsesStream) return mStream->Seek(offset, origin) ? 0 : -1;
-    return platform::SeekFile(mFile, offset, origin);
+    return platform::SeekFile(mFile, offset, int(origin));
 }
 
 int64_t FbxDiskFile::Tell() {
@@ -161,9 +161,9 @@ bool FbxDiskFile::AtEnd() {
 int64_t FbxDiskFile::GetSize() {
     if (!mOpen) return 0;
     int64_t position = Tell();
-    if (Seek(0, 2) != 0) return 0;
+    if (Seek(0, FbxSeekOrigin::eEnd) != 0) return 0;
     int64_t size = Tell();
-    Seek(position, 0);
+    Seek(position);
     return size;
 }
 

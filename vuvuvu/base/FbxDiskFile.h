@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxFileModes.h"
 
 #if defined(__GNUC__)
 #define VUVUVU_PRINTF_FORMAT(formatIndex, firstArgument) \
@@ -22,13 +23,6 @@ class FbxUserStream;
 
 class FbxDiskFile {
 public:
-    // Open modes and their stdio texts.
-    static constexpr int32_t kModeRead = 1;             // "r"
-    static constexpr int32_t kModeReadWrite = 2;        // "r+"
-    static constexpr int32_t kModeCreate = 3;           // "w"
-    static constexpr int32_t kModeCreateReadWrite = 4;  // "w+"
-    static constexpr int32_t kModeAppend = 5;           // "a"
-
     FbxDiskFile() = default;
     virtual ~FbxDiskFile();
     FbxDiskFile(const FbxDiskFile&) = delete;
@@ -38,11 +32,11 @@ public:
     virtual bool OpenStream(FbxUserStream* stream, void* streamData);
     // Mode 1 needs an existing file; a folder fails in every mode; so does an object
     // that is already open.
-    virtual bool Open(const char* path, int32_t mode, bool byteMode = true);
+    virtual bool Open(const char* path, FbxOpenMode mode, bool byteMode = true);
     // True for a closed file; otherwise whether closing succeeded.
     virtual bool Close();
-    // origin: 0 begin, 1 current, 2 end. 0 on success, -1 otherwise.
-    virtual int Seek(int64_t offset, int32_t origin = 0);
+    // 0 on success, -1 otherwise.
+    virtual int Seek(int64_t offset, FbxSeekOrigin origin = FbxSeekOrigin::eBegin);
     virtual int64_t Tell();
     // Fewer bytes than asked only at the end of the data or on an error; AtEnd tells
     // the two apart.
@@ -65,7 +59,7 @@ public:
 
     bool IsOpen() const { return mOpen; }
     bool UsesStream() const { return mUsesStream; }
-    int32_t OpenMode() const { return mMode; }
+    FbxOpenMode OpenMode() const { return mMode; }
     // The path while open, else the empty text.
     const FbxCharString& OpenPath() const { return mPath; }
     void ClearError();
@@ -80,7 +74,7 @@ protected:
     FbxUserStream* mStream = nullptr;  // borrowed
     bool mOpen = false;
     bool mUsesStream = false;
-    int32_t mMode = 0;
+    FbxOpenMode mMode = FbxOpenMode::eNone;
     FbxCharString mPath;
 };
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/FbxFileModes.h"
+
 namespace vuvuvu {
 
 class FbxUserStream {
@@ -27,8 +29,8 @@ public:
     // Format ids of the stream's data; -1 when the stream does not know them.
     virtual int32_t ReaderFormatId() = 0;
     virtual int32_t WriterFormatId() = 0;
-    // origin: 0 begin, 1 current, 2 end. True on success.
-    virtual bool Seek(int64_t offset, int32_t origin) = 0;
+    // True on success.
+    virtual bool Seek(int64_t offset, FbxSeekOrigin origin) = 0;
     virtual int64_t Tell() = 0;
     virtual bool SetPosition(int64_t position) = 0;
     virtual int32_t GetError() = 0;

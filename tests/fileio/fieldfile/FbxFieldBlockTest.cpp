@@ -29,8 +29,8 @@ struct LoadedFile {
 
     LoadedFile(const std::string& name, int32_t version, bool byteSwapped = false, int64_t start = 27)
         : swapped(byteSwapped) {
-        EXPECT_TRUE(channel.Open(FixturePath(name).c_str(), FbxDiskFile::kModeRead)) << name;
-        int32_t width = version >= 7500 ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32;
+        EXPECT_TRUE(channel.Open(FixturePath(name).c_str(), FbxOpenMode::eRead)) << name;
+        FbxRecordWidth width = version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow;
         block = new FbxFieldBlock(&channel, start, true, byteSwapped, width);
         loaded = block->Load();
     }
@@ -445,8 +445,8 @@ TEST(FbxFieldBlock, HugeSpanFallsBackToBuffersPerRecord) {
         out.write(std::string(13, '\0').data(), 13);
     }
     FbxFileChannel channel;
-    ASSERT_TRUE(channel.Open(path.c_str(), FbxDiskFile::kModeRead));
-    FbxFieldBlock block(&channel, 27, true, false, FbxFieldBlock::kRecordWidth32);
+    ASSERT_TRUE(channel.Open(path.c_str(), FbxOpenMode::eRead));
+    FbxFieldBlock block(&channel, 27, true, false, FbxRecordWidth::eNarrow);
     ASSERT_TRUE(block.Load());
     EXPECT_EQ(block.Capacity(), 0);
     EXPECT_EQ(block.FindGroup("A")->At(0)->IntAt(0, false), 42);
@@ -456,11 +456,9 @@ TEST(FbxFieldBlock, HugeSpanFallsBackToBuffersPerRecord) {
 
 TEST(FbxFieldBlock, ClosedChannelLoadsEmpty) {
     FbxFileChannel closed;
-    FbxFieldBlock block(&closed, 27, true, false, FbxFieldBlock::kRecordWidth32);
+    FbxFieldBlock block(&closed, 27, true, false, FbxRecordWidth::eNarrow);
     EXPECT_TRUE(block.Load());
     EXPECT_EQ(block.GroupCount(), 0);
-    FbxFieldBlock odd(&closed, 27, true, false, 7);
-    EXPECT_FALSE(odd.Load());
 }
 
 }  // namespace

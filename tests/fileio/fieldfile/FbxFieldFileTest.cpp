@@ -32,21 +32,24 @@ std::string FieldFixture(const std::string& name) {
     return (FixtureFolder::Get().Path() / name).string();
 }
 
-bool IsWide(const std::string& name) {
+FbxRecordWidth WidthOf(const std::string& name) {
     for (const char* wide : {"7500", "7600", "7700", "8000"}) {
-        if (name.find(wide) != std::string::npos) return true;
+        if (name.find(wide) != std::string::npos) return FbxRecordWidth::eWide;
     }
-    return false;
+    return FbxRecordWidth::eNarrow;
 }
+
+constexpr FbxRecordWidth kNarrow = FbxRecordWidth::eNarrow;
+constexpr FbxRecordWidth kWide = FbxRecordWidth::eWide;
 
 struct Opened {
     explicit Opened(const std::string& name, bool version7 = true, bool checkCrc = true)
-        : file(IsWide(name), &status) {
+        : file(WidthOf(name), status) {
         file.SetVersion7Mode(version7);
         ok = file.OpenProject(FieldFixture(name).c_str(), nullptr, checkCrc, true, &summary);
     }
     FbxErrorState status;
-    FbxFieldFile file{false, &status};
+    FbxFieldFile file{kNarrow, status};
     FbxFileHeaderSummary summary;
     bool ok = false;
 };
@@ -235,7 +238,7 @@ TEST(FbxFieldFileTest, OpeningFailures) {
     struct Case {
         const char* name;
         Way way;
-        bool wide;
+        FbxRecordWidth width;
         bool version7;
         bool opens;
         int32_t code;
@@ -245,45 +248,46 @@ TEST(FbxFieldFileTest, OpeningFailures) {
     FieldFixture("same_7400.fbx");
     testing::FixturePath("header_extension_escapes_7400.fbx");
     const Case cases[] = {
-        {"missing.fbx", kProject, false, true, false, 1, "Unable to open file '" + folder + "missing.fbx'"},
-        {"missing.fbx", kForRead, false, true, false, 1, "Unable to open file '" + folder + "missing.fbx'"},
-        {"not_fbx.txt", kProject, false, true, false, 1, "File is corrupted: 'not_fbx.txt'"},
-        {"not_fbx.txt", kForRead, false, true, true, 0, ""},
-        {"same_7500.fbx", kProject, false, true, false, 7, "File is corrupted: 'same_7500.fbx'"},
-        {"same_7500.fbx", kProject, true, true, true, 0, ""},
-        {"same_7400.fbx", kProject, true, true, false, 7, "File is corrupted: 'same_7400.fbx'"},
-        {"same_ascii_7500.fbx", kProject, false, true, false, 7, "File is corrupted: 'same_ascii_7500.fbx'"},
-        {"version_7450.fbx", kProject, true, true, false, 6,
+        {"missing.fbx", kProject, kNarrow, true, false, 1, "Unable to open file '" + folder + "missing.fbx'"},
+        {"missing.fbx", kForRead, kNarrow, true, false, 1, "Unable to open file '" + folder + "missing.fbx'"},
+        {"not_fbx.txt", kProject, kNarrow, true, false, 1, "File is corrupted: 'not_fbx.txt'"},
+        {"not_fbx.txt", kForRead, kNarrow, true, true, 0, ""},
+        {"same_7500.fbx", kProject, kNarrow, true, false, 7, "File is corrupted: 'same_7500.fbx'"},
+        {"same_7500.fbx", kProject, kWide, true, true, 0, ""},
+        {"same_7400.fbx", kProject, kWide, true, false, 7, "File is corrupted: 'same_7400.fbx'"},
+        {"same_ascii_7500.fbx", kProject, kNarrow, true, false, 7,
+         "File is corrupted: 'same_ascii_7500.fbx'"},
+        {"version_7450.fbx", kProject, kWide, true, false, 6,
          "FBX file version 7.4.50 is not supported in this product"},
-        {"version_8000.fbx", kProject, true, true, false, 6,
+        {"version_8000.fbx", kProject, kWide, true, false, 6,
          "FBX file version 8.0.0 is not supported in this product"},
-        {"ascii_8000.fbx", kProject, true, true, false, 6,
+        {"ascii_8000.fbx", kProject, kWide, true, false, 6,
          "FBX file version 8.0.0 is not supported in this product"},
-        {"version_5500.fbx", kProject, false, true, false, 6,
+        {"version_5500.fbx", kProject, kNarrow, true, false, 6,
          "FBX file version 5.5.0 is not supported in this product"},
-        {"same_7400.fbx", kProject, false, false, false, 6,
+        {"same_7400.fbx", kProject, kNarrow, false, false, 6,
          "FBX file version 7.4.0 is not supported in this product"},
-        {"same_6100.fbx", kProject, false, false, true, 0, ""},
-        {"encryption_type_2_7400.fbx", kProject, false, true, false, 1, "Encryption type is not supported"},
-        {"fbxversion_differs_7400.fbx", kProject, false, true, false, 7,
+        {"same_6100.fbx", kProject, kNarrow, false, true, 0, ""},
+        {"encryption_type_2_7400.fbx", kProject, kNarrow, true, false, 1, "Encryption type is not supported"},
+        {"fbxversion_differs_7400.fbx", kProject, kNarrow, true, false, 7,
          "File is corrupted: 'fbxversion_differs_7400.fbx'"},
-        {"fbxversion_absent_7400.fbx", kProject, false, true, false, 7,
+        {"fbxversion_absent_7400.fbx", kProject, kNarrow, true, false, 7,
          "File is corrupted: 'fbxversion_absent_7400.fbx'"},
-        {"fbxversion_differs_ascii_7400.fbx", kProject, false, true, false, 7,
+        {"fbxversion_differs_ascii_7400.fbx", kProject, kNarrow, true, false, 7,
          "File is corrupted: 'fbxversion_differs_ascii_7400.fbx'"},
-        {"header_extension_broken_7400.fbx", kProject, false, true, false, 7,
+        {"header_extension_broken_7400.fbx", kProject, kNarrow, true, false, 7,
          "File is corrupted: 'header_extension_broken_7400.fbx'"},
-        {"header_extension_empty_7400.fbx", kProject, false, true, false, 7,
+        {"header_extension_empty_7400.fbx", kProject, kNarrow, true, false, 7,
          "File is corrupted: 'header_extension_empty_7400.fbx'"},
-        {"section_broken_7400.fbx", kProject, false, true, false, 7,
+        {"section_broken_7400.fbx", kProject, kNarrow, true, false, 7,
          "File is corrupted: 'section_broken_7400.fbx'"},
         // The extension's children run past its end into the section.
-        {"header_extension_escapes_7400.fbx", kProject, false, true, false, 7,
+        {"header_extension_escapes_7400.fbx", kProject, kNarrow, true, false, 7,
          "File is corrupted: 'header_extension_escapes_7400.fbx'"},
     };
     for (const Case& c : cases) {
         FbxErrorState status;
-        FbxFieldFile file(c.wide, &status);
+        FbxFieldFile file(c.width, status);
         file.SetVersion7Mode(c.version7);
         std::string path = folder + c.name;
         bool opened = c.way == kProject ? file.OpenProject(path.c_str(), nullptr, true, true, nullptr)
@@ -301,7 +305,7 @@ TEST(FbxFieldFileTest, OpeningFailures) {
 
 TEST(FbxFieldFileTest, NonFbxTextReadsAsVersion1000) {
     FbxErrorState status;
-    FbxFieldFile file(false, &status);
+    FbxFieldFile file(kNarrow, status);
     ASSERT_TRUE(file.OpenFileForRead(FieldFixture("not_fbx.txt").c_str(), nullptr, false, true, nullptr));
     EXPECT_FALSE(file.IsBinary());
     EXPECT_EQ(file.FileVersion(), 1000);
@@ -312,7 +316,7 @@ TEST(FbxFieldFileTest, NonFbxTextReadsAsVersion1000) {
 // what the first one built.
 TEST(FbxFieldFileTest, CheckingATextHeaderAgain) {
     FbxErrorState status;
-    FbxFieldFile file(false, &status);
+    FbxFieldFile file(kNarrow, status);
     file.SetVersion7Mode(true);
     ASSERT_TRUE(
         file.OpenProject(FieldFixture("same_ascii_7400.fbx").c_str(), nullptr, false, false, nullptr));
@@ -331,7 +335,7 @@ public:
     uint64_t Read(void*, uint64_t) override { return 0; }
     int32_t ReaderFormatId() override { return -1; }
     int32_t WriterFormatId() override { return -1; }
-    bool Seek(int64_t, int32_t) override { return false; }
+    bool Seek(int64_t, FbxSeekOrigin) override { return false; }
     int64_t Tell() override { return 0; }
     bool SetPosition(int64_t) override { return false; }
     int32_t GetError() override { return 1; }
@@ -341,18 +345,18 @@ public:
 TEST(FbxFieldFileTest, OpeningCallerFilesAndStreams) {
     {
         FbxDiskFile disk;
-        ASSERT_TRUE(disk.Open(FieldFixture("same_7400.fbx").c_str(), FbxDiskFile::kModeRead));
+        ASSERT_TRUE(disk.Open(FieldFixture("same_7400.fbx").c_str(), FbxOpenMode::eRead));
         FbxErrorState status;
-        FbxFieldFile file(false, &status);
+        FbxFieldFile file(kNarrow, status);
         file.SetVersion7Mode(true);
         EXPECT_TRUE(file.OpenFile(&disk, nullptr, true, true, nullptr));
         EXPECT_EQ(file.ReadCharField("Values", 0), 'x');
     }
     {
         FbxDiskFile disk;
-        ASSERT_TRUE(disk.Open(FieldFixture("same_7400.fbx").c_str(), FbxDiskFile::kModeReadWrite));
+        ASSERT_TRUE(disk.Open(FieldFixture("same_7400.fbx").c_str(), FbxOpenMode::eReadWrite));
         FbxErrorState status;
-        FbxFieldFile file(false, &status);
+        FbxFieldFile file(kNarrow, status);
         EXPECT_FALSE(file.OpenFile(&disk, nullptr, true, true, nullptr));
         EXPECT_EQ(status.Code(), 1);
     }
@@ -362,7 +366,7 @@ TEST(FbxFieldFileTest, OpeningCallerFilesAndStreams) {
         std::vector<unsigned char> bytes = testing::ReadWholeFile(FieldFixture("enciphered_7400.fbx"));
         FbxMemoryFile memory(bytes.data(), int64_t(bytes.size()));
         FbxErrorState status;
-        FbxFieldFile file(false, &status);
+        FbxFieldFile file(kNarrow, status);
         file.SetVersion7Mode(true);
         ASSERT_TRUE(file.OpenFile(&memory, nullptr, true, true, nullptr)) << status.MessageText();
         EXPECT_EQ(Dump(file), kSameContent);
@@ -370,7 +374,7 @@ TEST(FbxFieldFileTest, OpeningCallerFilesAndStreams) {
     {
         FailingStream stream;
         FbxErrorState status;
-        FbxFieldFile file(false, &status);
+        FbxFieldFile file(kNarrow, status);
         int data = 0;
         EXPECT_FALSE(file.OpenStream(&stream, &data, nullptr, true, true, nullptr));
         EXPECT_EQ(status.Code(), 1);
@@ -434,7 +438,7 @@ TEST(FbxFieldFileTest, TimeValuesInBothTickBases) {
     // The definition counts without a summary as well.
     {
         FbxErrorState status;
-        FbxFieldFile file(false, &status);
+        FbxFieldFile file(kNarrow, status);
         file.SetVersion7Mode(true);
         ASSERT_TRUE(
             file.OpenProject(FieldFixture("times_7400_tc0.fbx").c_str(), nullptr, true, true, nullptr));
@@ -673,7 +677,7 @@ TEST(FbxFieldFileTest, BrokenChildBlockReportsAndReturns) {
 TEST(FbxFieldFileTest, ChildListRunningPastItsRecordIsCorrupted) {
     for (const char* name : {"child_escapes_7400.fbx", "child_escapes_7500.fbx"}) {
         FbxErrorState status;
-        FbxFieldFile f(IsWide(name), &status);
+        FbxFieldFile f(WidthOf(name), status);
         f.SetVersion7Mode(true);
         ASSERT_TRUE(f.OpenProject(testing::FixturePath(name).c_str(), nullptr, true, true, nullptr)) << name;
         ASSERT_TRUE(f.OpenReadField("Good"));
@@ -809,13 +813,13 @@ public:
     }
     int32_t ReaderFormatId() override { return -1; }
     int32_t WriterFormatId() override { return -1; }
-    bool Seek(int64_t offset, int32_t origin) override {
-        if (origin != 0 || offset < 0 || uint64_t(offset) > mText.size()) return false;
+    bool Seek(int64_t offset, FbxSeekOrigin origin) override {
+        if (origin != FbxSeekOrigin::eBegin || offset < 0 || uint64_t(offset) > mText.size()) return false;
         mPosition = uint64_t(offset);
         return true;
     }
     int64_t Tell() override { return int64_t(mPosition); }
-    bool SetPosition(int64_t position) override { return Seek(position, 0); }
+    bool SetPosition(int64_t position) override { return Seek(position, FbxSeekOrigin::eBegin); }
     int32_t GetError() override { return 0; }
     void ClearError() override {}
 
@@ -842,7 +846,7 @@ TEST(FbxFieldFileTest, TextArrayMemoryFollowsTheElementsThere) {
         "; FBX 7.4.0 project file\nLies: *200000000 {\n\ta: 1,2\n}\nTrue: *3 {\n\ta: 4,5,6\n}\n";
     SizelessStream stream(text);
     FbxErrorState status;
-    FbxFieldFile f(false, &status);
+    FbxFieldFile f(kNarrow, status);
     f.SetVersion7Mode(true);
     ASSERT_TRUE(f.OpenStream(&stream, nullptr, nullptr, false, true, nullptr)) << status.MessageText();
 
@@ -982,23 +986,23 @@ TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
 TEST(FbxFieldFileTest, BinaryCatalogFilesOpen) {
     struct Case {
         const char* name;
-        bool wide;
+        FbxRecordWidth width;
         int32_t extraSections;
         const char* field;
         int32_t value;
     };
     const Case cases[] = {
-        {"values_swapped_7400.fbx", false, 0, "Values", 'x'},
-        {"alt_magic_7300.fbx", false, 0, "A", 1},
-        {"no_footer_7400.fbx", false, 0, "Only", 5},
-        {"sections_7400.fbx", false, 2, "First", 1},
-        {"sections_7500.fbx", true, 2, "First", 1},
-        {"sections_unaligned_7400.fbx", false, 2, "First", 1},
-        {"header_extension_7400.fbx", false, 0, "A", 1},
+        {"values_swapped_7400.fbx", kNarrow, 0, "Values", 'x'},
+        {"alt_magic_7300.fbx", kNarrow, 0, "A", 1},
+        {"no_footer_7400.fbx", kNarrow, 0, "Only", 5},
+        {"sections_7400.fbx", kNarrow, 2, "First", 1},
+        {"sections_7500.fbx", kWide, 2, "First", 1},
+        {"sections_unaligned_7400.fbx", kNarrow, 2, "First", 1},
+        {"header_extension_7400.fbx", kNarrow, 0, "A", 1},
     };
     for (const Case& c : cases) {
         FbxErrorState status;
-        FbxFieldFile file(c.wide, &status);
+        FbxFieldFile file(c.width, status);
         file.SetVersion7Mode(true);
         ASSERT_TRUE(file.OpenProject(testing::FixturePath(c.name).c_str(), nullptr, true, true, nullptr))
             << c.name << ": " << status.MessageText();
@@ -1008,7 +1012,7 @@ TEST(FbxFieldFileTest, BinaryCatalogFilesOpen) {
         EXPECT_EQ(value, c.value) << c.name;
     }
     FbxErrorState status;
-    FbxFieldFile file(false, &status);
+    FbxFieldFile file(kNarrow, status);
     file.SetVersion7Mode(true);
     ASSERT_TRUE(
         file.OpenProject(testing::FixturePath("sections_7400.fbx").c_str(), nullptr, true, false, nullptr));

@@ -25,14 +25,14 @@ struct Found {
 Found Walk(const std::string& path, int32_t version) {
     Found found;
     FbxFileChannel channel;
-    EXPECT_TRUE(channel.Open(path.c_str(), FbxDiskFile::kModeRead));
+    EXPECT_TRUE(channel.Open(path.c_str(), FbxOpenMode::eRead));
     FbxDynArray<FbxFieldSection> sections;
     FbxFindSections(channel, 27, version, false, sections);
     EXPECT_EQ(channel.Tell(), 27);
     for (const FbxFieldSection& section : sections) {
         found.versions.push_back(section.version);
         FbxFieldBlock block(&channel, section.start, true, false,
-                            version >= 7500 ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32);
+                            version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow);
         EXPECT_TRUE(block.Load());
         std::string names;
         for (int32_t g = 0; g < block.GroupCount(); ++g) {

@@ -29,9 +29,9 @@ const unsigned char kKey[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14
 
 bool ChecksumOf(const std::string& path, int32_t cacheKb) {
     FbxFileChannel root;
-    EXPECT_TRUE(root.Open(path.c_str(), FbxDiskFile::kModeRead, true, cacheKb));
+    EXPECT_TRUE(root.Open(path.c_str(), FbxOpenMode::eRead, true, cacheKb));
     root.Seek(123);
-    FbxCrcFileChannel crc(0, &root, FbxFileChannel::kStateReading, false);
+    FbxCrcFileChannel crc(0, &root, FbxChannelState::eReading, false);
     bool ok = crc.ChecksumOk();
     EXPECT_EQ(root.Tell(), 123);  // the pass leaves the position where it was
     return ok;
@@ -62,8 +62,8 @@ TEST(FbxCrcFileChannel, BlockwiseSumMatchesTheReference) {
     std::string nine = ScratchPath("nine.bin");
     WriteWholeFile(nine, {'1', '2', '3', '4', '5', '6', '7', '8', '9'});
     FbxFileChannel root;
-    ASSERT_TRUE(root.Open(nine.c_str(), FbxDiskFile::kModeRead));
-    FbxCrcFileChannel crc(0, &root, FbxFileChannel::kStateReading, false);
+    ASSERT_TRUE(root.Open(nine.c_str(), FbxOpenMode::eRead));
+    FbxCrcFileChannel crc(0, &root, FbxChannelState::eReading, false);
     EXPECT_EQ(crc.ComputeCrc(), ~0xFC891918u);
 
     // Several read blocks long, through a cached root; the reference CRC comes from the writer.
@@ -76,11 +76,11 @@ TEST(FbxCrcFileChannel, BlockwiseSumMatchesTheReference) {
     std::vector<unsigned char> text = ReadWholeFile(out);
     uint32_t expected = (uint32_t)std::stoul(std::string(text.begin(), text.end()), nullptr, 16);
     FbxFileChannel cached;
-    ASSERT_TRUE(cached.Open(path.c_str(), FbxDiskFile::kModeRead, true, 8));
-    FbxCrcFileChannel overCached(0, &cached, FbxFileChannel::kStateReading, false);
+    ASSERT_TRUE(cached.Open(path.c_str(), FbxOpenMode::eRead, true, 8));
+    FbxCrcFileChannel overCached(0, &cached, FbxChannelState::eReading, false);
     EXPECT_EQ(overCached.ComputeCrc(), ~expected);
 
-    FbxCrcFileChannel notReading(0, &cached, FbxFileChannel::kStateWriting, false);
+    FbxCrcFileChannel notReading(0, &cached, FbxChannelState::eWriting, false);
     EXPECT_FALSE(notReading.ChecksumOk());
 }
 
@@ -88,11 +88,11 @@ TEST(FbxCrcFileChannel, BlockwiseSumMatchesTheReference) {
 struct CipherFile {
     FbxFileChannel* root;
     FbxCipherFileChannel* cipher;
-    explicit CipherFile(const std::string& path, int32_t mode, int64_t base,
+    explicit CipherFile(const std::string& path, FbxOpenMode mode, int64_t base,
                         const unsigned char* key = kKey) {
         root = new FbxFileChannel();
         EXPECT_TRUE(root->Open(path.c_str(), mode));
-        if (mode != FbxDiskFile::kModeRead) {
+        if (mode != FbxOpenMode::eRead) {
             std::vector<unsigned char> header(size_t(base), 'h');
             root->Write(header.data(), header.size());
         }
@@ -132,7 +132,7 @@ TEST(FbxCipherFileChannel, BlocksMatchTheReferenceCipher) {
         const int64_t base = 27;
         std::string path = ScratchPath("cipher.bin");
         {
-            CipherFile file(path, FbxDiskFile::kModeCreateReadWrite, base, c.key.data());
+            CipherFile file(path, FbxOpenMode::eCreateReadWrite, base, c.key.data());
             EXPECT_EQ(file.cipher->Write(c.plain.data(), c.plain.size()), c.plain.size());
         }
         std::vector<unsigned char> stored = ReadWholeFile(path);
@@ -141,7 +141,7 @@ TEST(FbxCipherFileChannel, BlocksMatchTheReferenceCipher) {
         expected.insert(expected.end(), body.begin(), body.end());
         EXPECT_EQ(stored, expected);
 
-        CipherFile reader(path, FbxDiskFile::kModeRead, base, c.key.data());
+        CipherFile reader(path, FbxOpenMode::eRead, base, c.key.data());
         std::vector<unsigned char> back(body.size() + 10, 0xAA);
         EXPECT_EQ(reader.cipher->Read(back.data(), back.size()), body.size());
         std::vector<unsigned char> padded = c.plain;
@@ -156,7 +156,7 @@ TEST(FbxCipherFileChannel, PartialWritesSeeksAndReadsKeepTheSurroundingBytes) {
     const int64_t base = 5;
     std::string text = "The quick brown fox jumps over the lazy dog, twice over.";
     {
-        CipherFile file(path, FbxDiskFile::kModeCreateReadWrite, base);
+        CipherFile file(path, FbxOpenMode::eCreateReadWrite, base);
         file.cipher->Write(text.data(), text.size());
         // A write inside a block reads that block back first.
         EXPECT_EQ(file.cipher->Seek(base + 17), 0);
@@ -171,7 +171,7 @@ TEST(FbxCipherFileChannel, PartialWritesSeeksAndReadsKeepTheSurroundingBytes) {
     expected.replace(17, 5, "BLACK");
     EXPECT_EQ(ReadWholeFile(path).size(), size_t(base + 64));
 
-    CipherFile reader(path, FbxDiskFile::kModeRead, base);
+    CipherFile reader(path, FbxOpenMode::eRead, base);
     EXPECT_EQ(reader.cipher->Tell(), base);
     char line[128] = {};
     EXPECT_EQ(reader.cipher->Read(line, expected.size()), expected.size());
@@ -181,9 +181,9 @@ TEST(FbxCipherFileChannel, PartialWritesSeeksAndReadsKeepTheSurroundingBytes) {
     EXPECT_EQ(reader.cipher->Read(line, 100), 4u);
     EXPECT_EQ(reader.cipher->Read(line, 100), 0u);
     // Seeking to the end gives the parent's size.
-    EXPECT_EQ(reader.cipher->Seek(0, 2), 0);
+    EXPECT_EQ(reader.cipher->Seek(0, FbxSeekOrigin::eEnd), 0);
     EXPECT_EQ(reader.cipher->Tell(), base + 64);
-    EXPECT_EQ(reader.cipher->Seek(-64, 1), 0);
+    EXPECT_EQ(reader.cipher->Seek(-64, FbxSeekOrigin::eCurrent), 0);
     EXPECT_STREQ(reader.cipher->ReadLine(line, 10), "The quick");
     EXPECT_FALSE(reader.cipher->AtEnd());
     EXPECT_EQ(reader.cipher->GetSize(), 0);
@@ -193,13 +193,13 @@ TEST(FbxCipherFileChannel, PartialWritesSeeksAndReadsKeepTheSurroundingBytes) {
 TEST(FbxCipherFileChannel, EmptyAreaAndLastLineWithoutNewline) {
     std::string path = ScratchPath("cipher-lines.bin");
     {
-        CipherFile file(path, FbxDiskFile::kModeCreateReadWrite, 0);
+        CipherFile file(path, FbxOpenMode::eCreateReadWrite, 0);
         EXPECT_EQ(file.cipher->LastBlock(), -1);
         char nothing[4];
         EXPECT_EQ(file.cipher->Read(nothing, 4), 0u);
         EXPECT_TRUE(file.cipher->Printf("first\nlast %d", 7));
     }
-    CipherFile reader(path, FbxDiskFile::kModeRead, 0);
+    CipherFile reader(path, FbxOpenMode::eRead, 0);
     EXPECT_EQ(reader.cipher->LastBlock(), 0);
     char line[32];
     EXPECT_STREQ(reader.cipher->ReadLine(line, 32), "first\n");
@@ -214,36 +214,36 @@ TEST(FbxCipherFileChannel, EmptyAreaAndLastLineWithoutNewline) {
 TEST(FbxFileChannel, OpenAttachAndForwarding) {
     std::string path = ScratchPath("plain.bin");
     FbxFileChannel root;
-    EXPECT_FALSE(root.Open((path + ".missing").c_str(), FbxDiskFile::kModeRead));
-    EXPECT_EQ(root.State(), FbxFileChannel::kStateClosed);
-    ASSERT_TRUE(root.Open(path.c_str(), FbxDiskFile::kModeCreate));
-    EXPECT_EQ(root.State(), FbxFileChannel::kStateWriting);
+    EXPECT_FALSE(root.Open((path + ".missing").c_str(), FbxOpenMode::eRead));
+    EXPECT_EQ(root.State(), FbxChannelState::eClosed);
+    ASSERT_TRUE(root.Open(path.c_str(), FbxOpenMode::eCreate));
+    EXPECT_EQ(root.State(), FbxChannelState::eWriting);
     EXPECT_TRUE(root.Printf("%s=%d;", "answer", 42));
     EXPECT_TRUE(root.Close());
-    EXPECT_EQ(root.State(), FbxFileChannel::kStateClosed);
+    EXPECT_EQ(root.State(), FbxChannelState::eClosed);
     EXPECT_FALSE(root.RootIsOpen());
     EXPECT_FALSE(root.Printf("x"));
 
     struct AttachCase {
-        int32_t mode;
-        int32_t state;
+        FbxOpenMode mode;
+        FbxChannelState state;
     };
-    const AttachCase attaches[] = {{FbxDiskFile::kModeRead, FbxFileChannel::kStateReading},
-                                   {FbxDiskFile::kModeReadWrite, FbxFileChannel::kStateClosed},
-                                   {FbxDiskFile::kModeAppend, FbxFileChannel::kStateWriting}};
+    const AttachCase attaches[] = {{FbxOpenMode::eRead, FbxChannelState::eReading},
+                                   {FbxOpenMode::eReadWrite, FbxChannelState::eClosed},
+                                   {FbxOpenMode::eAppend, FbxChannelState::eWriting}};
     for (const AttachCase& a : attaches) {
         FbxDiskFile file;
         ASSERT_TRUE(file.Open(path.c_str(), a.mode));
         FbxFileChannel channel;
         EXPECT_TRUE(channel.Attach(&file));
-        EXPECT_EQ(channel.State(), a.state) << "mode " << a.mode;
+        EXPECT_EQ(channel.State(), a.state) << "mode " << int(a.mode);
         // A child channel attaches through its parent and copies its state.
-        FbxFileChannel child(0, &channel, 0, false);
+        FbxFileChannel child(0, &channel, FbxChannelState::eClosed, false);
         EXPECT_TRUE(child.Attach(&file));
         EXPECT_EQ(child.State(), a.state);
         EXPECT_TRUE(child.RootIsOpen());
         EXPECT_EQ(child.GetSize(), 10);
-        if (a.mode == FbxDiskFile::kModeRead) {
+        if (a.mode == FbxOpenMode::eRead) {
             char text[16] = {};
             EXPECT_EQ(child.Read(text, 15), 10u);
             EXPECT_STREQ(text, "answer=42;");

@@ -14,7 +14,7 @@ TEST(FbxMemoryFile, ReadsSeeksAndStopsAtTheEnd) {
     const char data[] = "0123456789";
     FbxMemoryFile file(data, 10);
     ASSERT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.OpenMode(), FbxDiskFile::kModeRead);
+    EXPECT_EQ(file.OpenMode(), FbxOpenMode::eRead);
     char buffer[16] = {};
     EXPECT_EQ(file.Read(buffer, 4), 4u);
     EXPECT_EQ(file.Read(buffer, 4), 4u);
@@ -26,15 +26,17 @@ TEST(FbxMemoryFile, ReadsSeeksAndStopsAtTheEnd) {
 
     struct SeekCase {
         int64_t offset;
-        int32_t origin;
+        FbxSeekOrigin origin;
         int64_t position;
     };
-    const SeekCase seeks[] = {{-3, 2, 7}, {4, 0, 4}, {2, 1, 6}, {100, 0, 10}, {-100, 1, 0}, {5, 2, 10}};
+    const SeekCase seeks[] = {{-3, FbxSeekOrigin::eEnd, 7},       {4, FbxSeekOrigin::eBegin, 4},
+                              {2, FbxSeekOrigin::eCurrent, 6},    {100, FbxSeekOrigin::eBegin, 10},
+                              {-100, FbxSeekOrigin::eCurrent, 0}, {5, FbxSeekOrigin::eEnd, 10}};
     for (const SeekCase& s : seeks) {
         EXPECT_EQ(file.Seek(s.offset, s.origin), 0);
-        EXPECT_EQ(file.Tell(), s.position) << s.offset << " from " << s.origin;
+        EXPECT_EQ(file.Tell(), s.position) << s.offset << " from " << int(s.origin);
     }
-    file.Seek(-3, 2);
+    file.Seek(-3, FbxSeekOrigin::eEnd);
     EXPECT_EQ(file.Read(buffer, 8), 3u);
     EXPECT_EQ(std::string(buffer, 3), "789");
     EXPECT_EQ(file.Write("x", 1), 0u);
@@ -42,7 +44,7 @@ TEST(FbxMemoryFile, ReadsSeeksAndStopsAtTheEnd) {
     // No stdio file stands behind a memory file: the error queries must not reach one.
     EXPECT_EQ(file.HasError(), 0);
     file.ClearError();
-    EXPECT_FALSE(file.Open("/tmp/x", 1));
+    EXPECT_FALSE(file.Open("/tmp/x", FbxOpenMode::eRead));
     EXPECT_FALSE(file.OpenMemory(nullptr, 3));
 
     EXPECT_TRUE(file.Close());
@@ -67,7 +69,7 @@ TEST(FbxMemoryWriteFile, OverwritesExtendsAndHandsOutItsBuffer) {
     FbxMemoryWriteFile file;
     EXPECT_FALSE(file.OpenMemory("abc", 3));
     ASSERT_TRUE(file.OpenForWriting(FbxAllocMemory(1), 0));
-    EXPECT_EQ(file.OpenMode(), FbxDiskFile::kModeCreateReadWrite);
+    EXPECT_EQ(file.OpenMode(), FbxOpenMode::eCreateReadWrite);
     EXPECT_EQ(file.Write("ABCDE", 5), 5u);
     EXPECT_EQ(file.Seek(2), 0);
     EXPECT_EQ(file.Write("fghij", 5), 5u);

@@ -167,7 +167,7 @@ public:
             mIndex = position - mBase;
             return;
         }
-        mExhausted = mChannel->Seek(position, 0) != 0;
+        mExhausted = mChannel->Seek(position) != 0;
         mBase = position;
         mSize = 0;
         mIndex = 0;
@@ -233,7 +233,7 @@ bool FbxCheckAsciiHeader(FbxFileChannel* channel, int32_t& version) {
     int64_t start = channel->Tell();
     char line[64] = {};
     bool found = channel->ReadLine(line, int32_t(sizeof line)) != nullptr;
-    channel->Seek(start, 0);
+    channel->Seek(start);
     return found && FbxParseAsciiVersionLine(line, version);
 }
 

@@ -6,9 +6,9 @@
 namespace vuvuvu {
 
 FbxCipherFileChannel::FbxCipherFileChannel(const unsigned char key[16], int64_t baseOffset,
-                                           FbxFileChannel* parent, int32_t state, bool ownsParent)
+                                           FbxFileChannel* parent, FbxChannelState state, bool ownsParent)
     : FbxFileChannel(baseOffset, parent, state, ownsParent), mPosition(baseOffset), mTwofish(key) {
-    if (mState != kStateClosed && mParent && mParent->RootIsOpen()) {
+    if (mState != FbxChannelState::eClosed && mParent && mParent->RootIsOpen()) {
         mPosition = mParent->Tell();
         ComputeLastBlock();
     }
@@ -16,10 +16,10 @@ FbxCipherFileChannel::FbxCipherFileChannel(const unsigned char key[16], int64_t 
 
 void FbxCipherFileChannel::ComputeLastBlock() {
     int64_t kept = mParent->Tell();
-    mParent->Seek(0, 2);
+    mParent->Seek(0, FbxSeekOrigin::eEnd);
     int64_t size = mParent->Tell();
     mLastBlock = size <= mBaseOffset ? -1 : (size - 1 - mBaseOffset) / kBlockBytes;
-    mParent->Seek(kept, 0);
+    mParent->Seek(kept);
 }
 
 void FbxCipherFileChannel::LoadBlock(int64_t block) {
@@ -28,7 +28,7 @@ void FbxCipherFileChannel::LoadBlock(int64_t block) {
         return;
     }
     bool sequential = mLastTransfer == kRead && mLastTransferredBlock == block - 1;
-    if (!sequential) mParent->Seek(mBaseOffset + block * kBlockBytes, 0);
+    if (!sequential) mParent->Seek(mBaseOffset + block * kBlockBytes);
     // A short last block in the parent deciphers from zero-filled bytes, not stale ones.
     std::memset(mCipher, 0, sizeof mCipher);
     mParent->Read(mCipher, kBlockBytes);
@@ -40,7 +40,7 @@ void FbxCipherFileChannel::LoadBlock(int64_t block) {
 uint64_t FbxCipherFileChannel::StoreBlock(int64_t block) {
     mTwofish.EncryptBlock(mPlain, mCipher);
     bool sequential = mLastTransfer == kWritten && mLastTransferredBlock == block - 1;
-    if (!sequential) mParent->Seek(mBaseOffset + block * kBlockBytes, 0);
+    if (!sequential) mParent->Seek(mBaseOffset + block * kBlockBytes);
     uint64_t written = mParent->Write(mCipher, kBlockBytes);
     if (written == uint64_t(kBlockBytes)) {
         mLastTransferredBlock = block;
@@ -51,42 +51,41 @@ uint64_t FbxCipherFileChannel::StoreBlock(int64_t block) {
     return written;
 }
 
-bool FbxCipherFileChannel::Open(const char* path, int32_t mode, bool binary, int32_t cacheSizeKb) {
+bool FbxCipherFileChannel::Open(const char* path, FbxOpenMode mode, bool binary, int32_t cacheSizeKb) {
     mPosition = mBaseOffset;
     mCurrentBlock = -1;
     mLastTransferredBlock = -1;
     mLastTransfer = kNone;
     mDirty = false;
     // Partial blocks are read back before they are rewritten, so writing needs reading too.
-    int32_t parentMode =
-        mode == FbxDiskFile::kModeRead ? FbxDiskFile::kModeRead : FbxDiskFile::kModeCreateReadWrite;
+    FbxOpenMode parentMode = mode == FbxOpenMode::eRead ? FbxOpenMode::eRead : FbxOpenMode::eCreateReadWrite;
     if (!FbxFileChannel::Open(path, parentMode, binary, cacheSizeKb)) {
         mLastBlock = -1;
         return false;
     }
-    mState = mode == FbxDiskFile::kModeRead ? kStateReading : kStateWriting;
+    mState = mode == FbxOpenMode::eRead ? FbxChannelState::eReading : FbxChannelState::eWriting;
     ComputeLastBlock();
-    mParent->Seek(mBaseOffset, 0);
+    mParent->Seek(mBaseOffset);
     return true;
 }
 
 bool FbxCipherFileChannel::Close() {
-    if (mState == kStateWriting && mDirty && mCurrentBlock >= 0) StoreBlock(mCurrentBlock);
+    if (mState == FbxChannelState::eWriting && mDirty && mCurrentBlock >= 0) StoreBlock(mCurrentBlock);
     mCurrentBlock = -1;
     mDirty = false;
     return FbxFileChannel::Close();
 }
 
-int FbxCipherFileChannel::Seek(int64_t offset, int32_t origin) {
+int FbxCipherFileChannel::Seek(int64_t offset, FbxSeekOrigin origin) {
     if (!mParent || !RootIsOpen()) return 0;
-    if (origin == 1) {
+    if (origin == FbxSeekOrigin::eCurrent) {
         offset += mPosition;
-    } else if (origin == 2) {
-        mParent->Seek(0, 2);
+    } else if (origin == FbxSeekOrigin::eEnd) {
+        mParent->Seek(0, FbxSeekOrigin::eEnd);
         offset += mParent->Tell();
     }
     RootClearError();
-    int moved = mParent->Seek(offset, 0);
+    int moved = mParent->Seek(offset);
     mLastTransferredBlock = -1;
     int error = moved != 0 ? moved : RootHasError();
     if (error == 0) mPosition = offset;

@@ -15,11 +15,11 @@ public:
     static constexpr int64_t kBlockBytes = 16;
 
     FbxCipherFileChannel(const unsigned char key[16], int64_t baseOffset, FbxFileChannel* parent,
-                         int32_t state, bool ownsParent);
+                         FbxChannelState state, bool ownsParent);
 
-    bool Open(const char* path, int32_t mode, bool binary = true, int32_t cacheSizeKb = 0) override;
+    bool Open(const char* path, FbxOpenMode mode, bool binary = true, int32_t cacheSizeKb = 0) override;
     bool Close() override;
-    int Seek(int64_t offset, int32_t origin = 0) override;
+    int Seek(int64_t offset, FbxSeekOrigin origin = FbxSeekOrigin::eBegin) override;
     int64_t Tell() override;
     uint64_t Read(void* buffer, uint64_t size) override;
     // Whatever was read before the end is returned, terminated.

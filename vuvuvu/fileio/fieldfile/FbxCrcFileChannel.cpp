@@ -13,7 +13,7 @@ constexpr uint64_t kReadBlockBytes = 65536;
 
 }  // namespace
 
-FbxCrcFileChannel::FbxCrcFileChannel(int64_t baseOffset, FbxFileChannel* parent, int32_t state,
+FbxCrcFileChannel::FbxCrcFileChannel(int64_t baseOffset, FbxFileChannel* parent, FbxChannelState state,
                                      bool ownsParent)
     : FbxFileChannel(baseOffset, parent, state, ownsParent) {
     for (uint32_t i = 0; i < 256; ++i) {
@@ -31,9 +31,9 @@ uint32_t FbxCrcFileChannel::Update(uint32_t crc, const void* data, uint64_t size
 
 uint32_t FbxCrcFileChannel::ComputeCrc() {
     int64_t kept = Tell();
-    Seek(0, 2);
+    Seek(0, FbxSeekOrigin::eEnd);
     int64_t size = Tell();
-    Seek(0, 0);
+    Seek(0);
     uint32_t crc = 0xFFFFFFFF;
     // Whole blocks through the chain: the same sum as byte by byte, without a call per byte.
     auto* block = static_cast<unsigned char*>(FbxAllocMemory(kReadBlockBytes));
@@ -45,12 +45,12 @@ uint32_t FbxCrcFileChannel::ComputeCrc() {
         remaining -= got;
     }
     FbxFreeMemory(block);
-    Seek(kept, 0);
+    Seek(kept);
     return crc;
 }
 
 bool FbxCrcFileChannel::ChecksumOk() {
-    return mState == kStateReading && ComputeCrc() == kResidue;
+    return mState == FbxChannelState::eReading && ComputeCrc() == kResidue;
 }
 
 }  // namespace vuvuvu

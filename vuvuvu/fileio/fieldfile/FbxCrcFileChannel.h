@@ -13,8 +13,8 @@ class FbxCrcFileChannel : public FbxFileChannel {
 public:
     static constexpr uint32_t kResidue = 0xC704DD7B;
 
-    FbxCrcFileChannel(int64_t baseOffset = 0, FbxFileChannel* parent = nullptr, int32_t state = kStateClosed,
-                      bool ownsParent = false);
+    FbxCrcFileChannel(int64_t baseOffset = 0, FbxFileChannel* parent = nullptr,
+                      FbxChannelState state = FbxChannelState::eClosed, bool ownsParent = false);
 
     // The register (no final complement) over every byte of the file; the position is kept.
     uint32_t ComputeCrc();

@@ -20,7 +20,7 @@ FbxFieldGroup::~FbxFieldGroup() {
 }
 
 FbxFieldBlock::FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary, bool byteSwapped,
-                             int32_t recordWidth, char* sharedBuffer, int64_t sharedCapacity)
+                             FbxRecordWidth recordWidth, char* sharedBuffer, int64_t sharedCapacity)
     : mChannel(channel),
       mStart(start),
       mBinary(binary),
@@ -98,9 +98,7 @@ void FbxFieldBlock::Rewind() {
 
 bool FbxFieldBlock::Load() {
     if (!mBinary) return false;  // ASCII statements are parsed by the ASCII reader
-    if (mRecordWidth == kRecordWidth32) return LoadBinary(4);
-    if (mRecordWidth == kRecordWidth64) return LoadBinary(8);
-    return false;
+    return LoadBinary(FbxRecordFieldBytes(mRecordWidth));
 }
 
 bool FbxFieldBlock::LoadBinary(int fieldBytes) {
@@ -110,7 +108,7 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
     unsigned char header[25];
 
     // First only the chain of EndOffsets, to size the value buffer by the block's span.
-    if (mChannel->Seek(mStart, 0) != 0) return false;
+    if (mChannel->Seek(mStart) != 0) return false;
     int64_t position = mStart;
     // Children stay inside their parent record: otherwise every level of a nested chain
     // could run on through one shared tail, and a walk would cost depth x tail length.
@@ -124,7 +122,7 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
             return false;
         }
         position = int64_t(end);
-        if (mChannel->Seek(position, 0) != 0) return false;
+        if (mChannel->Seek(position) != 0) return false;
     }
     int64_t span = position - mStart + 1;
     bool perRecord = true;
@@ -146,7 +144,7 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
         mUsed = 0;
     }
 
-    if (mChannel->Seek(mStart, 0) != 0) return false;
+    if (mChannel->Seek(mStart) != 0) return false;
     position = mStart;
     int64_t previousEnd = mStart;
     char name[256];
@@ -196,7 +194,7 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
             values->SetChildOffset(valuesStart + int64_t(valueBytes));
             values->SetChildEnd(int64_t(end));
         }
-        if (mChannel->Seek(int64_t(end), 0) != 0) return false;
+        if (mChannel->Seek(int64_t(end)) != 0) return false;
         previousEnd = int64_t(end);
         position = int64_t(end);
     }

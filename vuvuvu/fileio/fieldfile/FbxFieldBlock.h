@@ -9,6 +9,7 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"
 
 namespace vuvuvu {
@@ -36,12 +37,10 @@ class FbxFieldBlock {
 public:
     // Blocks spanning more than this get one value buffer per record instead.
     static constexpr int64_t kSharedBufferLimit = 262144000;
-    static constexpr int32_t kRecordWidth32 = 0;
-    static constexpr int32_t kRecordWidth64 = 1;
 
     // A binary block given a shared buffer uses it without owning it.
-    FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary, bool byteSwapped, int32_t recordWidth,
-                  char* sharedBuffer = nullptr, int64_t sharedCapacity = 0);
+    FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary, bool byteSwapped,
+                  FbxRecordWidth recordWidth, char* sharedBuffer = nullptr, int64_t sharedCapacity = 0);
     ~FbxFieldBlock();
     FbxFieldBlock(const FbxFieldBlock&) = delete;
     FbxFieldBlock& operator=(const FbxFieldBlock&) = delete;
@@ -71,7 +70,7 @@ public:
     int64_t Start() const { return mStart; }
     bool IsBinary() const { return mBinary; }
     bool IsByteSwapped() const { return mByteSwapped; }
-    int32_t RecordWidth() const { return mRecordWidth; }
+    FbxRecordWidth RecordWidth() const { return mRecordWidth; }
     int64_t Capacity() const { return mCapacity; }
     int64_t Used() const { return mUsed; }
     FbxFieldBlock* Child() const { return mChild; }
@@ -89,7 +88,7 @@ private:
     int64_t mLimit = 0;
     bool mBinary;
     bool mByteSwapped;
-    int32_t mRecordWidth;
+    FbxRecordWidth mRecordWidth;
     char* mBuffer;
     bool mOwnsBuffer;
     int64_t mCapacity;

@@ -165,8 +165,8 @@ bool FbxFileHeaderSummary::ReadExtra(FbxFieldFile&) {
 
 // ---------------------------------------------------------------- life
 
-FbxFieldFile::FbxFieldFile(bool wide, FbxErrorState* status) : mStatus(status), mWide(wide) {
-    if (mStatus) mStatus->Clear();
+FbxFieldFile::FbxFieldFile(FbxRecordWidth width, FbxErrorState& status) : mStatus(status), mWidth(width) {
+    mStatus.Clear();
 }
 
 // Levels are entered and left in order, so the arrays are in order of depth and a
@@ -208,7 +208,7 @@ void FbxFieldFile::ResetForOpen() {
 }
 
 bool FbxFieldFile::Corrupted() {
-    mStatus->SetCodeAndMessage(eFbxInvalidFile, kCorrupted, mFileName.Text());
+    mStatus.SetCodeAndMessage(eFbxInvalidFile, kCorrupted, mFileName.Text());
     return false;
 }
 
@@ -254,16 +254,16 @@ bool FbxFieldFile::OpenProject(const char* path, void* context, bool checkCrc, b
         for (const char* extension : {".txt", ".bin"}) {
             mFullPath = FbxFilePath::Combine(mFolder.Text(), "Project", false);
             mFullPath.AppendText(extension);
-            opened = mRootChannel->Open(mFullPath.Text(), FbxDiskFile::kModeRead, true, mCacheSizeKb);
+            opened = mRootChannel->Open(mFullPath.Text(), FbxOpenMode::eRead, true, mCacheSizeKb);
             if (opened) break;
         }
     } else {
         mFolder = FbxFilePath::FolderPart(given);
         mFileName = FbxFilePath::FileNamePart(given, true);
         mFullPath = given;
-        opened = mRootChannel->Open(mFullPath.Text(), FbxDiskFile::kModeRead, true, mCacheSizeKb);
+        opened = mRootChannel->Open(mFullPath.Text(), FbxOpenMode::eRead, true, mCacheSizeKb);
     }
-    if (!opened) mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
+    if (!opened) mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
     return FinishOpen(opened, true, checkCrc, openFirstSection, summary);
 }
 
@@ -275,8 +275,8 @@ bool FbxFieldFile::OpenFileForRead(const char* path, void* context, bool checkCr
     mFolder = FbxFilePath::FolderPart(given);
     mFileName = FbxFilePath::FileNamePart(given, true);
     mFullPath = FbxFilePath::Combine(mFolder.Text(), mFileName.Text(), false);
-    bool opened = mRootChannel->Open(mFullPath.Text(), FbxDiskFile::kModeRead, true, mCacheSizeKb);
-    if (!opened) mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
+    bool opened = mRootChannel->Open(mFullPath.Text(), FbxOpenMode::eRead, true, mCacheSizeKb);
+    if (!opened) mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
     return FinishOpen(opened, false, checkCrc, openFirstSection, summary);
 }
 
@@ -289,15 +289,15 @@ bool FbxFieldFile::OpenFile(FbxDiskFile* file, void* context, bool checkCrc, boo
         mFolder = FbxFilePath::FolderPart(mFullPath.Text());
         mFileName = FbxFilePath::FileNamePart(mFullPath.Text(), true);
     }
-    int32_t mode = file ? file->OpenMode() : 0;
-    if (file && file->IsOpen() && mode != FbxDiskFile::kModeRead && mode != FbxDiskFile::kModeCreate &&
-        mode != FbxDiskFile::kModeCreateReadWrite && mode != FbxDiskFile::kModeAppend) {
-        mStatus->SetCodeDefault(eFbxUnknownError);
+    FbxOpenMode mode = file ? file->OpenMode() : FbxOpenMode::eNone;
+    if (file && file->IsOpen() && mode != FbxOpenMode::eRead && mode != FbxOpenMode::eCreate &&
+        mode != FbxOpenMode::eCreateReadWrite && mode != FbxOpenMode::eAppend) {
+        mStatus.SetCodeDefault(eFbxUnknownError);
         return false;
     }
     mRootChannel->Attach(file);
     bool opened = mRootChannel->RootIsOpen();
-    if (!opened) mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
+    if (!opened) mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
     return FinishOpen(opened, true, checkCrc, openFirstSection, summary);
 }
 
@@ -307,9 +307,9 @@ bool FbxFieldFile::OpenStream(FbxUserStream* stream, void* streamData, void* con
     mContext = context;
     bool opened = mRootChannel->OpenStream(stream, streamData, "rb");
     if (!opened) {
-        mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to open stream %x with data %x",
-                                   unsigned(reinterpret_cast<uintptr_t>(stream)),
-                                   unsigned(reinterpret_cast<uintptr_t>(streamData)));
+        mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to open stream %x with data %x",
+                                  unsigned(reinterpret_cast<uintptr_t>(stream)),
+                                  unsigned(reinterpret_cast<uintptr_t>(streamData)));
     }
     return FinishOpen(opened, true, checkCrc, openFirstSection, summary);
 }
@@ -348,11 +348,11 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     if (ReadBinaryHeader(version)) {
         mBinary = true;
     } else {
-        mCurrentChannel->Seek(begin, 0);
+        mCurrentChannel->Seek(begin);
         mBinary = false;
         if (!FbxCheckAsciiHeader(mCurrentChannel, version)) {
             if (failWhenUnrecognised) {
-                mStatus->SetCodeAndMessage(eFbxUnknownError, kCorrupted, mFileName.Text());
+                mStatus.SetCodeAndMessage(eFbxUnknownError, kCorrupted, mFileName.Text());
                 return false;
             }
             version = kAsciiFallbackVersion;
@@ -362,7 +362,9 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     mVersion = version;
 
     // Versions 7401 to 7499 fit either width.
-    if ((version <= 7400 && mWide) || (version >= 7500 && !mWide)) return Corrupted();
+    if ((version <= 7400 && mWidth == FbxRecordWidth::eWide) ||
+        (version >= 7500 && mWidth == FbxRecordWidth::eNarrow))
+        return Corrupted();
     mVersionAbove1999 = version >= 2000;
     FbxDelete(mExtents);
     mExtents = mBinary ? nullptr : FbxNew<FbxAsciiBlockExtents>(mCurrentChannel->GetSize());
@@ -372,13 +374,13 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     if (!ReadHeaderExtension(summary, after, found)) return false;
     if (mVersion != version) return Corrupted();
 
-    mCurrentChannel->Seek(mBinary && found ? after : mBinary ? kHeaderBytes + begin : begin, 0);
+    mCurrentChannel->Seek(mBinary && found ? after : mBinary ? kHeaderBytes + begin : begin);
     int32_t major, minor, revision;
     SplitVersion(version, major, minor, revision);
     if (major > 7 || (major == 7 && !mVersion7Mode) || (mBinary && !IsReadableVersion(version))) {
-        mStatus->SetCodeAndMessage(eFbxUnsupportedFileVersion,
-                                   "FBX file version %d.%d.%d is not supported in this product", major, minor,
-                                   revision);
+        mStatus.SetCodeAndMessage(eFbxUnsupportedFileVersion,
+                                  "FBX file version %d.%d.%d is not supported in this product", major, minor,
+                                  revision);
         mSections.Resize(0);
         mSections.Append(FbxFieldSection{mCurrentChannel->Tell(), version});
         return false;
@@ -390,7 +392,7 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
         if (mCurrentChannel->Read(keyBlock, sizeof keyBlock) != sizeof keyBlock) return Corrupted();
         int64_t cipherStart = mCurrentChannel->Tell();
         mCurrentChannel = FbxNew<FbxCipherFileChannel>(keyBlock + kKeyOffset, cipherStart, mCurrentChannel,
-                                                       FbxFileChannel::kStateReading, true);
+                                                       FbxChannelState::eReading, true);
     }
 
     int64_t firstStart = mCurrentChannel->Tell();
@@ -405,12 +407,12 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
 
 bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& childEnd,
                                              int64_t& after) {
-    const int fieldBytes = mWide ? 8 : 4;
+    const int fieldBytes = FbxRecordFieldBytes(mWidth);
     const int64_t headerBytes = 3 * fieldBytes + 1;
     unsigned char header[25];
     char name[256];
     childOffset = childEnd = after = 0;
-    if (mCurrentChannel->Seek(start, 0) != 0) return false;
+    if (mCurrentChannel->Seek(start) != 0) return false;
     if (mCurrentChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
     uint64_t end = FbxFieldBlock::LoadRecordField(header, fieldBytes, mByteSwapped);
     uint64_t valueBytes = FbxFieldBlock::LoadRecordField(header + 2 * fieldBytes, fieldBytes, mByteSwapped);
@@ -434,7 +436,7 @@ bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset
     // A null record may follow; it is stepped over only when it is there.
     unsigned char null[25];
     const int64_t nullBytes = headerBytes;
-    if (mCurrentChannel->Seek(after, 0) == 0 &&
+    if (mCurrentChannel->Seek(after) == 0 &&
         mCurrentChannel->Read(null, uint64_t(nullBytes)) == uint64_t(nullBytes)) {
         bool allZero = true;
         for (int64_t k = 0; k < nullBytes; ++k) allZero = allZero && null[k] == 0;
@@ -456,8 +458,7 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
 
     FbxFieldBlock* block = nullptr;
     if (childOffset > 0) {
-        block = FbxNew<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped,
-                                      mWide ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32);
+        block = FbxNew<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped, mWidth);
         block->LimitTo(childEnd);
     }
     if (!block || !LoadBlock(block, 1)) {
@@ -476,7 +477,7 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
         if (encryption == 1) {
             mEncrypted = true;
         } else if (encryption != 0) {
-            mStatus->SetCodeAndMessage(eFbxUnknownError, "Encryption type is not supported");
+            mStatus.SetCodeAndMessage(eFbxUnknownError, "Encryption type is not supported");
             result = false;
         }
     }
@@ -566,7 +567,7 @@ void FbxFieldFile::SplitVersion(int32_t version, int32_t& major, int32_t& minor,
 bool FbxFieldFile::OpenSection(int32_t n) {
     if (mCurrentSection >= 0) return false;
     if (n < 0 || n >= mSections.Count()) {
-        mStatus->SetCodeDefault(eFbxUnknownError);
+        mStatus.SetCodeDefault(eFbxUnknownError);
         return false;
     }
     mCurrentSection = n;
@@ -575,8 +576,7 @@ bool FbxFieldFile::OpenSection(int32_t n) {
         block = mKeptBlock;
         block->Rewind();
     } else {
-        block = FbxNew<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped,
-                                      mWide ? FbxFieldBlock::kRecordWidth64 : FbxFieldBlock::kRecordWidth32);
+        block = FbxNew<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped, mWidth);
         if (!LoadBlock(block, 0)) {
             FbxDelete(block);
             CloseSection();
@@ -677,7 +677,7 @@ void FbxFieldFile::CheckSectionIdentity() {
     unsigned char footer[FbxSectionIdentity::kBytes];
     int64_t position = mCurrentChannel->Tell();
     uint64_t got = mCurrentChannel->Read(footer, sizeof footer);
-    mCurrentChannel->Seek(position, 0);
+    mCurrentChannel->Seek(position);
 
     bool passed;
     if (hasIdentity) {
@@ -697,7 +697,7 @@ void FbxFieldFile::CheckSectionIdentity() {
     warning.SetKeepHistory(true);
     warning.SetCodeAndMessage(eFbxSuccess, "Section %d of '%s' has no identity of ours", mCurrentSection,
                               mFileName.Text());
-    mStatus->Merge(warning);
+    mStatus.Merge(warning);
 }
 
 void FbxFieldFile::ReadNodeId() {
@@ -741,9 +741,9 @@ bool FbxFieldFile::CheckNodeId(const char* password) {
 
 bool FbxFieldFile::CheckCrc() {
     if (!mRootChannel || !mRootChannel->RootIsOpen() || !mBinary || !mEncrypted) return true;
-    FbxCrcFileChannel crc(0, mRootChannel, FbxFileChannel::kStateReading, false);
+    FbxCrcFileChannel crc(0, mRootChannel, FbxChannelState::eReading, false);
     if (crc.ChecksumOk()) return true;
-    mStatus->SetCodeAndMessage(eFbxUnknownError, "CRC check failed");
+    mStatus.SetCodeAndMessage(eFbxUnknownError, "CRC check failed");
     return false;
 }
 
@@ -905,8 +905,8 @@ const void* FbxFieldFile::ReadBinaryValue(int32_t& length) {
     const void* bytes = values->BinaryAt(values->Cursor(), length, complete, Swapped());
     values->SetCursor(values->Cursor() + 1);
     if (!complete) {
-        mStatus->SetCodeAndMessage(eFbxUnknownError,
-                                   "Error decoding binary data chunk. The file may be corrupted.");
+        mStatus.SetCodeAndMessage(eFbxUnknownError,
+                                  "Error decoding binary data chunk. The file may be corrupted.");
     }
     if (!bytes) length = 0;
     return bytes;

@@ -9,6 +9,7 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
 #include "vuvuvu/fileio/fieldfile/FbxSectionIdentity.h"
 
@@ -56,9 +57,9 @@ public:
     static constexpr int32_t kDefaultTimeCodeDefinition = 127;
     static constexpr int32_t kDefaultCacheSizeKb = 8;
 
-    // wide: the file's records use 64-bit fields (versions 7500 and later). The status
-    // is the caller's; it is set to success here.
-    FbxFieldFile(bool wide, FbxErrorState* status);
+    // The width of the file's records (wide for versions 7500 and later). The status is
+    // the caller's and outlives the file; it is set to success here.
+    FbxFieldFile(FbxRecordWidth width, FbxErrorState& status);
     virtual ~FbxFieldFile();
     FbxFieldFile(const FbxFieldFile&) = delete;
     FbxFieldFile& operator=(const FbxFieldFile&) = delete;
@@ -215,13 +216,13 @@ private:
     void KeepAsciiArray(const FbxFieldValues* owner, void* data);
     void DropLevel(int32_t depth);
 
-    FbxErrorState* mStatus;  // the caller's
+    FbxErrorState& mStatus;  // the caller's
     FbxFileChannel* mRootChannel = nullptr;
     FbxFileChannel* mCurrentChannel = nullptr;
     FbxFieldBlock* mSectionRoot = nullptr;
     FbxFieldBlock* mCurrentBlock = nullptr;
     FbxFieldBlock* mKeptBlock = nullptr;  // section 0's root, kept loaded once read
-    bool mWide;
+    FbxRecordWidth mWidth;
     FbxDynArray<FbxFieldSection> mSections;
     int32_t mCurrentSection = -1;
     bool mVersionAbove1999 = false;

@@ -28,13 +28,13 @@ void FbxFindSections(FbxFileChannel& channel, int64_t firstStart, int32_t fileVe
                      FbxDynArray<FbxFieldSection>& sections) {
     sections.Resize(0);
     sections.Append(FbxFieldSection{firstStart, fileVersion});
-    channel.Seek(0, 2);
+    channel.Seek(0, FbxSeekOrigin::eEnd);
     int64_t end = channel.Tell();
     unsigned char footer[kFooterTailBytes];
     for (;;) {
         int64_t blockStart = end - end % 16 - kFooterTailBytes;
         if (blockStart < firstStart) break;
-        if (channel.Seek(blockStart, 0) != 0) break;
+        if (channel.Seek(blockStart) != 0) break;
         if (channel.Read(footer, sizeof footer) != sizeof footer) break;
         if (std::memcmp(footer + kFooterBlockBytes, kFooterMagic, sizeof kFooterMagic) != 0) break;
         int32_t length = LoadInt32(footer, byteSwapped);
@@ -53,7 +53,7 @@ void FbxFindSections(FbxFileChannel& channel, int64_t firstStart, int32_t fileVe
     // Found last to first; inserting each at the front would be quadratic in a file
     // of many small sections.
     std::reverse(sections.begin() + 1, sections.end());
-    channel.Seek(firstStart, 0);
+    channel.Seek(firstStart);
 }
 
 }  // namespace vuvuvu

@@ -9,7 +9,8 @@
 
 namespace vuvuvu {
 
-FbxFileChannel::FbxFileChannel(int64_t baseOffset, FbxFileChannel* parent, int32_t state, bool ownsParent)
+FbxFileChannel::FbxFileChannel(int64_t baseOffset, FbxFileChannel* parent, FbxChannelState state,
+                               bool ownsParent)
     : mBaseOffset(baseOffset), mParent(parent), mState(state), mOwnsParent(ownsParent) {}
 
 FbxFileChannel::~FbxFileChannel() {
@@ -50,15 +51,16 @@ bool FbxFileChannel::OpenStream(FbxUserStream* stream, void* streamData, const c
         opened = mFile->OpenStream(stream, streamData);
     }
     if (!opened) {
-        mState = kStateClosed;
+        mState = FbxChannelState::eClosed;
         return false;
     }
-    Seek(0, 0);
-    mState = modeText && std::strchr(modeText, 'r') ? kStateReading : kStateStreamNoRead;
+    Seek(0);
+    mState =
+        modeText && std::strchr(modeText, 'r') ? FbxChannelState::eReading : FbxChannelState::eStreamNoRead;
     return true;
 }
 
-bool FbxFileChannel::Open(const char* path, int32_t mode, bool binary, int32_t cacheSizeKb) {
+bool FbxFileChannel::Open(const char* path, FbxOpenMode mode, bool binary, int32_t cacheSizeKb) {
     bool opened;
     if (mParent) {
         opened = mParent->Open(path, mode, binary, cacheSizeKb);
@@ -73,7 +75,9 @@ bool FbxFileChannel::Open(const char* path, int32_t mode, bool binary, int32_t c
         mOwnsFile = true;
         opened = mFile->Open(path, mode, binary);
     }
-    mState = !opened ? kStateClosed : mode == FbxDiskFile::kModeRead ? kStateReading : kStateWriting;
+    mState = !opened                      ? FbxChannelState::eClosed
+             : mode == FbxOpenMode::eRead ? FbxChannelState::eReading
+                                          : FbxChannelState::eWriting;
     return opened;
 }
 
@@ -86,14 +90,14 @@ bool FbxFileChannel::Attach(FbxDiskFile* file) {
     if (mOwnsFile) FbxDelete(mFile);
     mFile = file;
     mOwnsFile = false;
-    int32_t mode = file ? file->OpenMode() : 0;
-    if (mode == FbxDiskFile::kModeRead) {
-        mState = kStateReading;
-    } else if (mode == FbxDiskFile::kModeCreate || mode == FbxDiskFile::kModeCreateReadWrite ||
-               mode == FbxDiskFile::kModeAppend) {
-        mState = kStateWriting;
+    FbxOpenMode mode = file ? file->OpenMode() : FbxOpenMode::eNone;
+    if (mode == FbxOpenMode::eRead) {
+        mState = FbxChannelState::eReading;
+    } else if (mode == FbxOpenMode::eCreate || mode == FbxOpenMode::eCreateReadWrite ||
+               mode == FbxOpenMode::eAppend) {
+        mState = FbxChannelState::eWriting;
     } else {
-        mState = kStateClosed;
+        mState = FbxChannelState::eClosed;
     }
     return true;
 }
@@ -105,11 +109,11 @@ bool FbxFileChannel::Close() {
     } else if (mFile) {
         closed = mFile->Close();
     }
-    mState = kStateClosed;
+    mState = FbxChannelState::eClosed;
     return closed;
 }
 
-int FbxFileChannel::Seek(int64_t offset, int32_t origin) {
+int FbxFileChannel::Seek(int64_t offset, FbxSeekOrigin origin) {
     if (mParent) return mParent->Seek(offset, origin);
     return mFile ? mFile->Seek(offset, origin) : -1;
 }

@@ -12,25 +12,27 @@ namespace vuvuvu {
 
 class FbxUserStream;
 
+enum class FbxChannelState : int32_t {
+    eClosed = 0,
+    eReading = 1,
+    eStreamNoRead = 2,  // a stream opened without read access
+    eWriting = 3,
+};
+
 class FbxFileChannel {
 public:
-    static constexpr int32_t kStateClosed = 0;
-    static constexpr int32_t kStateReading = 1;
-    static constexpr int32_t kStateStreamNoRead = 2;
-    static constexpr int32_t kStateWriting = 3;
-
-    FbxFileChannel(int64_t baseOffset = 0, FbxFileChannel* parent = nullptr, int32_t state = kStateClosed,
-                   bool ownsParent = false);
+    FbxFileChannel(int64_t baseOffset = 0, FbxFileChannel* parent = nullptr,
+                   FbxChannelState state = FbxChannelState::eClosed, bool ownsParent = false);
     virtual ~FbxFileChannel();
     FbxFileChannel(const FbxFileChannel&) = delete;
     FbxFileChannel& operator=(const FbxFileChannel&) = delete;
 
     virtual bool OpenStream(FbxUserStream* stream, void* streamData, const char* modeText);
     // Mode as FbxDiskFile; a cache size above 0 (in KB) reads through an FbxCachedFile.
-    virtual bool Open(const char* path, int32_t mode, bool binary = true, int32_t cacheSizeKb = 0);
+    virtual bool Open(const char* path, FbxOpenMode mode, bool binary = true, int32_t cacheSizeKb = 0);
     virtual bool Close();
-    // origin: 0 start, 1 current, 2 end; 0 on success.
-    virtual int Seek(int64_t offset, int32_t origin = 0);
+    // 0 on success.
+    virtual int Seek(int64_t offset, FbxSeekOrigin origin = FbxSeekOrigin::eBegin);
     virtual int64_t Tell();
     virtual uint64_t Read(void* buffer, uint64_t size);
     virtual char* ReadLine(char* buffer, int32_t size, bool skipWhiteSpace = false);
@@ -48,7 +50,7 @@ public:
     int32_t RootHasError() const;
     void RootClearError();
 
-    int32_t State() const { return mState; }
+    FbxChannelState State() const { return mState; }
     int64_t BaseOffset() const { return mBaseOffset; }
     FbxFileChannel* Parent() const { return mParent; }
     FbxDiskFile* File() const { return mFile; }
@@ -58,7 +60,7 @@ protected:
 
     int64_t mBaseOffset;
     FbxFileChannel* mParent;
-    int32_t mState;
+    FbxChannelState mState;
     FbxDiskFile* mFile = nullptr;
     bool mOwnsParent;
     bool mOwnsFile = true;

@@ -22,7 +22,7 @@ bool FbxMemoryFile::OpenStream(FbxUserStream*, void*) {
     return false;
 }
 
-bool FbxMemoryFile::Open(const char*, int32_t, bool) {
+bool FbxMemoryFile::Open(const char*, FbxOpenMode, bool) {
     return false;
 }
 
@@ -32,7 +32,7 @@ bool FbxMemoryFile::OpenMemory(const void* data, int64_t size) {
     mSize = size;
     mPosition = 0;
     mOpen = true;
-    mMode = kModeRead;
+    mMode = FbxOpenMode::eRead;
     return true;
 }
 
@@ -42,14 +42,14 @@ bool FbxMemoryFile::Close() {
         mSize = 0;
         mPosition = 0;
         mOpen = false;
-        mMode = 0;
+        mMode = FbxOpenMode::eNone;
     }
     return true;
 }
 
-int FbxMemoryFile::Seek(int64_t offset, int32_t origin) {
+int FbxMemoryFile::Seek(int64_t offset, FbxSeekOrigin origin) {
     if (!mOpen) return -1;
-    int64_t base = origin == 1 ? mPosition : origin == 2 ? mSize : 0;
+    int64_t base = origin == FbxSeekOrigin::eCurrent ? mPosition : origin == FbxSeekOrigin::eEnd ? mSize : 0;
     int64_t target = offset > 0 && base > INT64_MAX - offset ? mSize : base + offset;
     mPosition = std::clamp<int64_t>(target, 0, mSize);
     return 0;
@@ -111,7 +111,7 @@ bool FbxMemoryWriteFile::OpenForWriting(void* initialBuffer, int64_t size) {
     if (mBuffer && mBuffer != initialBuffer) FbxFreeMemory(mBuffer);
     mBuffer = static_cast<char*>(initialBuffer);
     mCapacity = size;
-    mMode = kModeCreateReadWrite;
+    mMode = FbxOpenMode::eCreateReadWrite;
     return true;
 }
 

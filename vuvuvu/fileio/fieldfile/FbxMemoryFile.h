@@ -16,9 +16,9 @@ public:
     ~FbxMemoryFile() override;
 
     bool OpenStream(FbxUserStream* stream, void* streamData) override;
-    bool Open(const char* path, int32_t mode, bool byteMode = true) override;
+    bool Open(const char* path, FbxOpenMode mode, bool byteMode = true) override;
     bool Close() override;
-    int Seek(int64_t offset, int32_t origin = 0) override;
+    int Seek(int64_t offset, FbxSeekOrigin origin = FbxSeekOrigin::eBegin) override;
     int64_t Tell() override;
     uint64_t Read(void* buffer, uint64_t count) override;
     char* ReadLine(char* buffer, int32_t size, bool wordMode = false) override;
