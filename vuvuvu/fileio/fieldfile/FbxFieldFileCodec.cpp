@@ -50,8 +50,11 @@ void ZFree(voidpf, voidpf block) {
 }
 
 FbxFieldFileCodec::Stream* NewStream() {
-    auto* stream =
-        static_cast<FbxFieldFileCodec::Stream*>(FbxAllocZeroed(1, sizeof(FbxFieldFileCodec::Stream)));
+    // The output buffer is left unfilled: inflating into a caller's array never touches it,
+    // and zeroing 64 KB per array showed in every read.
+    auto* stream = static_cast<FbxFieldFileCodec::Stream*>(FbxAllocMemory(sizeof(FbxFieldFileCodec::Stream)));
+    std::memset(&stream->z, 0, sizeof stream->z);
+    stream->allocationFailed = false;
     stream->z.zalloc = &ZAlloc;
     stream->z.zfree = &ZFree;
     stream->z.opaque = stream;
