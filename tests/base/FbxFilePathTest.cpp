@@ -230,6 +230,7 @@ TEST(FbxFilePath, MakeAndDeleteFolders) {
     EXPECT_FALSE(FbxFilePath::MakeFolders("C:\\x"));
     Touch(temp.File("file"));
     EXPECT_FALSE(FbxFilePath::MakeFolders(temp.File("file/sub").c_str()));
+    EXPECT_FALSE(FbxFilePath::MakeFolders(temp.File("file").c_str()));  // a file is no folder
     EXPECT_FALSE(FbxFilePath::FolderExists(temp.File("file").c_str()));
 
     // A link inside the tree points at a folder outside it; deleting the tree removes

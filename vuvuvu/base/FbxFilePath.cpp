@@ -277,7 +277,8 @@ bool MakeFolders(const char* path) {
     if (!path || !*path) return false;
     FbxCharString full = AbsoluteOf(path);
     if (!IsHostAbsolute(full)) return false;
-    if (platform::PathExists(full.Text())) return true;
+    // A file in the folder's place is no folder.
+    if (FolderExists(full.Text())) return true;
     // Each level is created by its full path, so the working folder is never changed.
     for (int32_t i = 1; full.Text()[i]; ++i) {
         if (full.Text()[i] != '/') continue;

@@ -123,6 +123,25 @@ public:
     const FbxCharString& FileName() const { return mFileName; }
     const FbxCharString& Folder() const { return mFolder; }
 
+    // ---- paths, folders, creator text and time stamps (FbxFieldFilePaths.cpp)
+    // The name joined to the file's folder, normalised.
+    FbxCharString ResolveRelativePath(const char* name) const;
+    // The path relative to the file's folder; unchanged when no file is open by path.
+    FbxCharString RelativeToFileFolder(const char* path) const;
+    // The file's path with its extension replaced by the given one (".fbm"), ending with
+    // "/". When that folder is missing: empty without create; with create it is made,
+    // and failing that code 1 is set and the path returned all the same. Empty when the
+    // file has no path.
+    FbxCharString MakeFileFolder(bool create, const char* extension);
+    // The ".fbd" folder of the file when it exists, else empty.
+    FbxCharString ProjectFolderPath();
+    // "VUV UVU/DAZ Ovavida version 2020.3.7", with " build=0" when asked.
+    static FbxCharString CreatorText(bool withBuild);
+    // The creation time, each field clamped: "YYYY-MM-DD hh:mm:ss:mmm", and the 16
+    // digits that section identities mix in.
+    FbxCharString CreationTimeText() const;
+    FbxCharString CompactTimeText() const;
+
     // ---- navigation
     bool OpenReadField(const char* name);
     bool OpenReadFieldAt(const char* name, int32_t n);

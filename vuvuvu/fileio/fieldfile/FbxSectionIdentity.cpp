@@ -37,6 +37,23 @@ void FbxSectionIdentity::CompactTimeText(const int32_t time[7], char text[kBytes
     text[kBytes] = '\0';
 }
 
+void FbxSectionIdentity::CreationTimeText(const int32_t time[7], char text[kCreationTimeChars + 1]) {
+    PutDigits(text + 0, Clamp(time[0], 0, 9999), 4);
+    text[4] = '-';
+    PutDigits(text + 5, Clamp(time[1], 1, 12), 2);
+    text[7] = '-';
+    PutDigits(text + 8, Clamp(time[2], 1, 31), 2);
+    text[10] = ' ';
+    PutDigits(text + 11, Clamp(time[3], 0, 23), 2);
+    text[13] = ':';
+    PutDigits(text + 14, Clamp(time[4], 0, 59), 2);
+    text[16] = ':';
+    PutDigits(text + 17, Clamp(time[5], 0, 59), 2);
+    text[19] = ':';
+    PutDigits(text + 20, Clamp(time[6], 0, 999), 3);
+    text[kCreationTimeChars] = '\0';
+}
+
 void FbxSectionIdentity::Mix(const unsigned char in[kBytes], const unsigned char key[kBytes],
                              unsigned char out[kBytes]) {
     unsigned char previous = kMixInitialByte;

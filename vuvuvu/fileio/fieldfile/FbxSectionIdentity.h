@@ -23,6 +23,10 @@ struct FbxSectionIdentity {
     // Year, month, day, hour, minute, second, millisecond (each clamped as in time
     // stamps) as 16 digits: hundredths, second, minute, hour, day, month, year.
     static void CompactTimeText(const int32_t time[7], char text[kBytes + 1]);
+    // The same fields, clamped alike, as "YYYY-MM-DD hh:mm:ss:mmm" (23 characters), the
+    // form "CreationTime" records hold.
+    static constexpr int kCreationTimeChars = 23;
+    static void CreationTimeText(const int32_t time[7], char text[kCreationTimeChars + 1]);
 
     static void Mix(const unsigned char in[kBytes], const unsigned char key[kBytes],
                     unsigned char out[kBytes]);
