@@ -58,7 +58,7 @@ TEST(FbxFieldFilePathsTest, CreatorAndTimeTextsOfAnOpenedFile) {
     EXPECT_STREQ(FbxFieldFile::CreatorText(true).Text(), "VUV UVU/DAZ Ovavida version 2020.3.7 build=0");
 
     FbxErrorState status;
-    FbxFieldFile file(false, &status);
+    FbxFieldFile file(FbxRecordWidth::eNarrow, status);
     file.SetVersion7Mode(true);
     EXPECT_STREQ(file.CreationTimeText().Text(), "0000-01-01 00:00:00:000");
     ASSERT_TRUE(file.OpenProject(MediaFixture("media_7400.fbx").c_str(), nullptr, true, true, nullptr))
@@ -75,7 +75,7 @@ TEST(FbxFieldFilePathsTest, PathsRelativeToTheFileFolder) {
     fs::copy_file(MediaFixture("media_7400.fbx"), scene);
 
     FbxErrorState status;
-    FbxFieldFile file(false, &status);
+    FbxFieldFile file(FbxRecordWidth::eNarrow, status);
     file.SetVersion7Mode(true);
     ASSERT_TRUE(file.OpenProject(scene.c_str(), nullptr, true, true, nullptr)) << status.MessageText();
     EXPECT_EQ(std::string(file.ResolveRelativePath("tex/a.png").Text()), root + "/sub/tex/a.png");
@@ -93,7 +93,7 @@ TEST(FbxFieldFilePathsTest, FolderNamedAfterTheFile) {
     fs::copy_file(MediaFixture("media_7400.fbx"), scene);
 
     FbxErrorState status;
-    FbxFieldFile file(false, &status);
+    FbxFieldFile file(FbxRecordWidth::eNarrow, status);
     file.SetVersion7Mode(true);
     ASSERT_TRUE(file.OpenProject(scene.c_str(), nullptr, true, true, nullptr)) << status.MessageText();
     EXPECT_STREQ(file.MakeFileFolder(false, ".fbm").Text(), "");
@@ -118,7 +118,7 @@ TEST(FbxFieldFilePathsTest, AFileWithoutAPathHasNoFolderOfItsOwn) {
     std::vector<unsigned char> bytes = testing::ReadWholeFile(MediaFixture("media_7400.fbx"));
     FbxMemoryFile memory(bytes.data(), int64_t(bytes.size()));
     FbxErrorState status;
-    FbxFieldFile file(false, &status);
+    FbxFieldFile file(FbxRecordWidth::eNarrow, status);
     file.SetVersion7Mode(true);
     ASSERT_TRUE(file.OpenFile(&memory, nullptr, true, true, nullptr)) << status.MessageText();
     EXPECT_STREQ(file.MakeFileFolder(true, ".fbm").Text(), "");

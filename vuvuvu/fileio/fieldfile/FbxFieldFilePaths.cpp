@@ -37,7 +37,7 @@ FbxCharString FbxFieldFile::MakeFileFolder(bool create, const char* extension) {
     if (FbxFilePath::FolderExists(folder.Text())) return folder;
     if (!create) return FbxCharString();
     if (!FbxFilePath::MakeFolders(folder.Text())) {
-        mStatus->SetCodeAndMessage(eFbxUnknownError, "Unable to create directory '%s'", folder.Text());
+        mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to create directory '%s'", folder.Text());
     }
     return folder;
 }
