@@ -36,9 +36,10 @@ struct TextChannel {
     FbxFileChannel channel;
 };
 
+// A block other than the text's first starts right after its opening brace, one level down.
 std::vector<std::string> Load(TextChannel& text, int64_t start = 0, FbxAsciiBlockExtents* extents = nullptr) {
     RecordingSink sink;
-    FbxLoadAsciiBlock(&text.channel, start, 0, extents, sink);
+    FbxLoadAsciiBlock(&text.channel, start, start == 0 ? 0 : 1, extents, sink);
     return sink.events;
 }
 
@@ -173,6 +174,31 @@ TEST(FbxAsciiReaderTest, UnterminatedBlocksRunToTheEnd) {
               (std::vector<std::string>{"name=B", "value=1", "child=" + Offset(text, "B: 1 {")}));
     EXPECT_EQ(Load(channel, std::stoll(Offset(text, "B: 1 {"))),
               (std::vector<std::string>{"name=C", "value=2"}));
+}
+
+// A block's own scan starts mid-line, as its parent's scan was at the brace: a ';' right
+// after the brace is text there, not a comment that hides the closing brace.
+TEST(FbxAsciiReaderTest, AChildScanStartsAsItsParentSawTheBrace) {
+    const std::string text = "A: 1 {;}\nB: 2\n";
+    TextChannel channel(text);
+    EXPECT_EQ(Load(channel), (std::vector<std::string>{"name=A", "value=1", "child=" + Offset(text, "A: 1 {"),
+                                                       "name=B", "value=2"}));
+    for (const std::string& event : Load(channel, std::stoll(Offset(text, "A: 1 {")))) {
+        EXPECT_EQ(event.find("B"), std::string::npos) << event;
+    }
+
+    // Each child taking its later siblings for its own would make a walk that enters
+    // every child visit 2^40 blocks.
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "A: { ;}\n";
+    TextChannel many(lines);
+    std::vector<std::string> root = Load(many);
+    ASSERT_EQ(root.size(), 80u);
+    for (size_t k = 1; k < root.size(); k += 2) {
+        for (const std::string& event : Load(many, std::stoll(root[k].substr(6)))) {
+            EXPECT_EQ(event.find("A"), std::string::npos) << event;
+        }
+    }
 }
 
 TEST(FbxAsciiReaderTest, UnescapeAscii) {

@@ -906,6 +906,28 @@ TEST(FbxFieldFileTest, TextArraysStayValidUntilTheirLevelIsLeft) {
     for (int32_t n = 0; n < 3; ++n) EXPECT_EQ(read("V", n), expected[size_t(n)]) << n;
 }
 
+// A ';' right after a brace is no comment, for blocks and text arrays alike: neither
+// runs on into the records that follow its parent.
+TEST(FbxFieldFileTest, TextChildrenEndAtTheirOwnBraceAfterASemicolon) {
+    FixtureFolder::Get();
+    Opened opened(WriteText("semicolon_child.fbx", "A: 1 {;}\nB: 2\nVals: *2 { ;}\nOther: 7,8\n"));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+    ASSERT_TRUE(f.OpenReadField("A"));
+    ASSERT_TRUE(f.EnterReadBlock());
+    EXPECT_EQ(f.CountFields("B"), 0);
+    EXPECT_EQ(f.CountFields("Other"), 0);
+    f.LeaveReadBlock();
+    f.CloseReadField();
+
+    ASSERT_TRUE(f.OpenReadField("Vals"));
+    int32_t count = -1;
+    const int32_t* items = f.ReadIntArrayValue(count);
+    EXPECT_EQ(count, 0) << (count > 0 ? items[0] : 0);
+    f.CloseReadField();
+    EXPECT_EQ(f.ReadIntField("Other", 0), 7);
+}
+
 // Text arrays convert each element exactly as the matching getter converts a value text.
 TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
     const std::string texts = "99999999999,-2147483648,300,-9223372036854775808,1e-40,4.9e-324,7,0";

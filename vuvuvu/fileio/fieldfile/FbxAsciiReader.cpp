@@ -312,7 +312,11 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
     OpenBlocks open;
     // Nesting below this block; braces deeper than can ever be entered are counted only.
     int64_t nested = 0;
-    bool lineStart = true;
+    // A section's root block starts a line; every deeper block starts right after its
+    // opening brace, mid-line, as its parent's scan saw it there. Taken for a line start,
+    // a ';' right after the brace would read as a comment hiding the closing brace, and
+    // the block would run on into its parent's later records.
+    bool lineStart = depth == 0;
     bool leadingBlanks = false;
     bool comment = false;
     bool quoted = false;

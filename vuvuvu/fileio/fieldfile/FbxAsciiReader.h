@@ -73,7 +73,9 @@ public:
     FbxAsciiStatement& operator=(const FbxAsciiStatement&) = delete;
 
     // Gathers the text of the block starting at `start` up to its closing brace or the
-    // end of the file. `depth` is the block's nesting depth, `extents` may be null.
+    // end of the file. `depth` is the block's nesting depth: 0 for a section's root,
+    // which starts a line; deeper blocks start right after their opening brace. `extents`
+    // may be null.
     // With stopAtFirstMarker the gathering ends at the first nested block.
     void Read(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
               bool stopAtFirstMarker = false);
