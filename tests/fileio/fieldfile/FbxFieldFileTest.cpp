@@ -599,6 +599,51 @@ TEST(FbxFieldFileTest, Sections) {
     EXPECT_EQ(f.ReadIntField("Index", -1), 0);
 }
 
+// A section's record list ends before its footer (the first section's before the next
+// section): one whose last record points on into the next section is refused instead of
+// taking that section's records, and every later one's, for its own.
+TEST(FbxFieldFileTest, SectionRecordsEndInTheirSection) {
+    const std::vector<unsigned char> original =
+        testing::ReadWholeFile(FieldFixture("identity_three_7500.fbx"));
+    auto recordStarts = [&](const std::string& name) {
+        std::vector<uint64_t> starts;
+        const std::string key = char(name.size()) + name;
+        for (auto at = original.begin();
+             (at = std::search(at, original.end(), key.begin(), key.end())) != original.end(); ++at) {
+            starts.push_back(uint64_t(at - original.begin()) - 24);  // behind three 8-byte fields
+        }
+        return starts;
+    };
+    const std::vector<uint64_t> sectionStarts = recordStarts("FileId");
+    const std::vector<uint64_t> indexRecords = recordStarts("Index");
+    ASSERT_EQ(sectionStarts.size(), 3u);
+    ASSERT_EQ(indexRecords.size(), 3u);
+    for (int32_t section = 0; section < 2; ++section) {
+        SCOPED_TRACE(section);
+        std::vector<unsigned char> bytes = original;
+        const uint64_t next = sectionStarts[size_t(section) + 1];
+        for (int k = 0; k < 8; ++k)
+            bytes[indexRecords[size_t(section)] + size_t(k)] = uint8_t(next >> (8 * k));
+        const std::string name = "runs_on_" + std::to_string(section) + "_7500.fbx";
+        testing::WriteWholeFile(testing::ScratchPath(name), bytes);
+
+        FbxErrorState status;
+        FbxFieldFile f(kWide, status);
+        f.SetVersion7Mode(true);
+        ASSERT_TRUE(f.OpenProject(testing::ScratchPath(name).c_str(), nullptr, true, false, nullptr));
+        ASSERT_EQ(f.ExtraSectionCount(), 2);
+        EXPECT_FALSE(f.OpenSection(section));
+        EXPECT_EQ(status.Code(), 7);
+        EXPECT_EQ(std::string(status.MessageText()), "File is corrupted: '" + name + "'");
+        EXPECT_EQ(f.CountFields("Index"), 0);
+        status.Clear();
+        // The sections that follow read as before.
+        ASSERT_TRUE(f.OpenExtraSection(1));
+        EXPECT_EQ(f.ReadIntField("Index", -1), 2);
+        EXPECT_EQ(f.CountFields("Index"), 1);
+    }
+}
+
 TEST(FbxFieldFileTest, Navigation) {
     for (const char* name : {"same_7400.fbx", "same_ascii_7400.fbx"}) {
         Opened opened(name);

@@ -577,6 +577,8 @@ bool FbxFieldFile::OpenSection(int32_t n) {
         block->Rewind();
     } else {
         block = FbxNew<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped, mWidth);
+        // A record list running past its section would read every later section too.
+        block->LimitTo(mSections[n].end);
         if (!LoadBlock(block, 0)) {
             FbxDelete(block);
             CloseSection();

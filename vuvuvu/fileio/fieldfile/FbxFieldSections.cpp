@@ -47,12 +47,13 @@ void FbxFindSections(FbxFileChannel& channel, int64_t firstStart, int32_t fileVe
         // A start outside the file, after its own footer or not beyond the first section
         // is no section: it would read records from the wrong place or loop.
         if (start >= blockStart || start >= end || start <= firstStart) break;
-        sections.Append(FbxFieldSection{start, version != 0 ? version : kUnnamedSectionVersion});
+        sections.Append(FbxFieldSection{start, version != 0 ? version : kUnnamedSectionVersion, blockStart});
         end = start;
     }
     // Found last to first; inserting each at the front would be quadratic in a file
     // of many small sections.
     std::reverse(sections.begin() + 1, sections.end());
+    if (sections.Count() > 1) sections[0].end = sections[1].start;
     channel.Seek(firstStart);
 }
 

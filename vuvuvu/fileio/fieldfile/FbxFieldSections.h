@@ -13,6 +13,10 @@ class FbxFileChannel;
 struct FbxFieldSection {
     int64_t start;
     int32_t version;
+    // Where the section's records, null record included, must have ended: the start of
+    // its footer block, or for the first section the next section's start; 0 when only
+    // the file's end bounds it.
+    int64_t end = 0;
 };
 
 // Fills sections in file order; the first starts at firstStart with fileVersion (or
