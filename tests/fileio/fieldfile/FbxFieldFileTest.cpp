@@ -911,6 +911,55 @@ TEST(FbxFieldFileTest, TextArrayMemoryFollowsTheElementsThere) {
     EXPECT_LT(gLargestRequest, size_t(1) << 20);
 }
 
+// Decoded arrays held at once by one open file stay within its budget: an array past it
+// reads as empty with code 7, reading goes on, and leaving a block gives its arrays back.
+TEST(FbxFieldFileTest, DecodedArraysStayWithinTheFileBudget) {
+    for (const char* name : {"same_7400.fbx", "same_ascii_7400.fbx"}) {
+        SCOPED_TRACE(name);
+        FixtureFolder::Get();
+        FbxErrorState status;
+        FbxFieldFile f(kNarrow, status);
+        f.SetVersion7Mode(true);
+        const std::string path = FieldFixture(name);
+        ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, true, true, nullptr));
+        const int64_t fileSize = int64_t(testing::ReadWholeFile(path).size());
+        EXPECT_EQ(f.DecodeBudget(), 64 * fileSize + (int64_t(256) << 20));
+
+        // 1500 doubles and 2000 ints do not fit in 15,000 bytes together.
+        f.SetDecodeBudget(15000);
+        ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, true, true, nullptr));
+        EXPECT_EQ(f.DecodeBudget(), 15000);
+        ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(f.OpenReadFieldAt("Geometry", 0) && f.EnterReadBlock());
+            int32_t count = -1;
+            if (round == 0) {
+                ASSERT_TRUE(f.OpenReadField("Vertices"));
+                EXPECT_EQ(f.ReadDoubleArrayValue(count)[1499], 371.75);
+                EXPECT_EQ(count, 1500);
+                ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
+                EXPECT_NE(f.ReadIntArrayValue(count), nullptr);
+                EXPECT_EQ(count, 0);
+                EXPECT_EQ(status.Code(), 7);
+                EXPECT_EQ(std::string(status.MessageText()),
+                          std::string("File is corrupted: '") + name + "'");
+                status.Clear();
+            }
+            ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
+            const int32_t* indices = f.ReadIntArrayValue(count);
+            EXPECT_EQ(count, round == 0 ? 0 : 2000);
+            if (round == 1) {
+                EXPECT_EQ(indices[0], -50000);
+            }
+            ASSERT_TRUE(f.OpenReadField("Floats"));
+            EXPECT_EQ(f.ReadFloatArrayValue(count)[0], 0.25f);
+            EXPECT_EQ(count, 3);
+            f.LeaveReadBlock();
+            f.CloseReadField();
+        }
+    }
+}
+
 // A text array stays valid until its occurrence's array is read again or its level is
 // left, however many other occurrences and levels are read meanwhile.
 TEST(FbxFieldFileTest, TextArraysStayValidUntilTheirLevelIsLeft) {

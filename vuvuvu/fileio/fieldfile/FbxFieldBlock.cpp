@@ -58,6 +58,7 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     }
     FbxFieldValues* values = FbxNew<FbxFieldValues>();
     values->SetScratchPool(mPool);
+    values->SetDecodeBudget(mBudget);
     try {
         group->occurrences.Append(values);
     } catch (...) {
@@ -80,6 +81,7 @@ FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset, int64_t childE
     mChild->mParent = this;
     mChild->mLimit = childEnd;
     mChild->mPool = mPool;
+    mChild->mBudget = mBudget;
     return mChild;
 }
 

@@ -14,6 +14,7 @@
 
 namespace vuvuvu {
 
+class FbxDecodeBudget;
 class FbxFileChannel;
 class FbxFieldValues;
 
@@ -60,6 +61,8 @@ public:
     // to load; 0 leaves only the file size as the bound.
     void LimitTo(int64_t end) { mLimit = end; }
     int64_t Limit() const { return mLimit; }
+    // Arrays decoded from this block and its children are charged there; not owned.
+    void SetDecodeBudget(FbxDecodeBudget* budget) { mBudget = budget; }
 
     int32_t GroupCount() const { return mNames.Count(); }
     FbxFieldGroup* GroupAt(int32_t i, const char** name = nullptr) const;
@@ -98,6 +101,7 @@ private:
     // The root block's pool serves its whole chain; destroyed after every child.
     FbxScratchPool mOwnPool;
     FbxScratchPool* mPool = &mOwnPool;
+    FbxDecodeBudget* mBudget = nullptr;
 };
 
 }  // namespace vuvuvu

@@ -11,6 +11,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fileio/fieldfile/FbxAsciiReader.h"
 #include "vuvuvu/fileio/fieldfile/FbxCipherFileChannel.h"
@@ -82,7 +83,6 @@ public:
 
     ArraySink(int32_t expected, int32_t elementSize, void (*convert)(const char*, void*))
         : mExpected(expected), mElementSize(elementSize), mConvert(convert) {}
-    ~ArraySink() override { FbxFreeIfSet(mOut); }
     ArraySink(const ArraySink&) = delete;
     ArraySink& operator=(const ArraySink&) = delete;
 
@@ -90,7 +90,7 @@ public:
     void AppendValue(const char* text, int64_t) override {
         if (mCount < mExpected) {
             if (mCount == mCapacity) Grow();
-            mConvert(text, mOut + int64_t(mCount) * mElementSize);
+            mConvert(text, mOut.get() + int64_t(mCount) * mElementSize);
         }
         if (mCount < INT32_MAX) ++mCount;
     }
@@ -98,11 +98,9 @@ public:
 
     // The elements, given up to the caller, when the block held one field of exactly
     // the claimed count; null otherwise.
-    void* Take() {
+    FbxOwnedBlock<void> Take() {
         if (mOccurrences != 1 || mCount != mExpected) return nullptr;
-        void* out = mOut;
-        mOut = nullptr;
-        return out;
+        return FbxOwnedBlock<void>(mOut.release());
     }
 
 private:
@@ -110,12 +108,14 @@ private:
         int32_t capacity = mCapacity == 0              ? std::min(mExpected, kFirstElements)
                            : mCapacity > mExpected / 2 ? mExpected
                                                        : mCapacity * 2;
-        mOut = static_cast<char*>(
-            FbxReallocMemory(mOut, size_t(FbxCheckedSize(uint64_t(capacity), uint64_t(mElementSize)))));
+        void* grown =
+            FbxReallocMemory(mOut.get(), size_t(FbxCheckedSize(uint64_t(capacity), uint64_t(mElementSize))));
+        (void)mOut.release();  // moved into the grown block
+        mOut.reset(static_cast<char*>(grown));
         mCapacity = capacity;
     }
 
-    char* mOut = nullptr;
+    FbxOwnedBlock<char> mOut;
     int32_t mCapacity = 0;
     int32_t mExpected;
     int32_t mElementSize;
@@ -175,7 +175,8 @@ struct FbxFieldFile::AsciiArrays {
     struct Entry {
         const FbxFieldValues* owner;
         int32_t depth;
-        void* data;
+        void* data;  // freed when the level is dropped
+        int64_t bytes;
     };
     FbxDynArray<Entry> entries;
     FbxRedBlackMap<const FbxFieldValues*, int32_t> index;
@@ -183,7 +184,6 @@ struct FbxFieldFile::AsciiArrays {
 
 FbxFieldFile::~FbxFieldFile() {
     Close();
-    FbxDelete(mAsciiArrays);
 }
 
 void FbxFieldFile::ResetState() {
@@ -367,7 +367,15 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
         return Corrupted();
     mVersionAbove1999 = version >= 2000;
     FbxDelete(mExtents);
-    mExtents = mBinary ? nullptr : FbxNew<FbxAsciiBlockExtents>(mCurrentChannel->GetSize());
+    const int64_t fileSize = std::max<int64_t>(mCurrentChannel->GetSize(), 0);
+    mExtents = mBinary ? nullptr : FbxNew<FbxAsciiBlockExtents>(fileSize);
+    int64_t budget = mDecodeBudgetSetting;
+    if (budget <= 0) {
+        budget = fileSize > (INT64_MAX - kDecodeBudgetBase) / kDecodeBudgetPerFileByte
+                     ? INT64_MAX
+                     : fileSize * kDecodeBudgetPerFileByte + kDecodeBudgetBase;
+    }
+    mDecodeBudget.SetLimit(budget);
 
     int64_t after = mCurrentChannel->Tell();
     bool found = false;
@@ -460,6 +468,7 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
     if (childOffset > 0) {
         block = FbxNew<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped, mWidth);
         block->LimitTo(childEnd);
+        block->SetDecodeBudget(&mDecodeBudget);
     }
     if (!block || !LoadBlock(block, 1)) {
         FbxDelete(block);
@@ -579,6 +588,7 @@ bool FbxFieldFile::OpenSection(int32_t n) {
         block = FbxNew<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped, mWidth);
         // A record list running past its section would read every later section too.
         block->LimitTo(mSections[n].end);
+        block->SetDecodeBudget(&mDecodeBudget);
         if (!LoadBlock(block, 0)) {
             FbxDelete(block);
             CloseSection();
@@ -596,26 +606,21 @@ bool FbxFieldFile::OpenSection(int32_t n) {
     return true;
 }
 
-void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, void* data) {
-    try {
-        if (!mAsciiArrays) mAsciiArrays = FbxNew<AsciiArrays>();
-        FbxDynArray<AsciiArrays::Entry>& entries = mAsciiArrays->entries;
-        if (auto* known = mAsciiArrays->index.Find(owner)) {
-            FbxFreeMemory(entries[known->value].data);
-            entries[known->value].data = data;
-            return;
-        }
-        entries.Append(AsciiArrays::Entry{owner, mDepth, data});
-        try {
-            mAsciiArrays->index.Insert(owner, entries.Count() - 1);
-        } catch (...) {
-            entries.Resize(entries.Count() - 1, true);
-            throw;
-        }
-    } catch (...) {
-        FbxFreeMemory(data);
-        throw;
+void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes) {
+    if (!mAsciiArrays) mAsciiArrays = FbxMakeOwned<AsciiArrays>();
+    FbxDynArray<AsciiArrays::Entry>& entries = mAsciiArrays->entries;
+    if (auto* known = mAsciiArrays->index.Find(owner)) {
+        AsciiArrays::Entry& entry = entries[known->value];
+        FbxFreeMemory(entry.data);
+        mDecodeBudget.Give(entry.bytes);
+        entry.data = data.release();
+        entry.bytes = bytes;
+        return;
     }
+    // Room first and the index next, so the append cannot fail once the index knows it.
+    if (entries.Count() == entries.Capacity()) entries.Reserve(std::max(8, entries.Capacity() * 2));
+    mAsciiArrays->index.Insert(owner, entries.Count());
+    entries.Append(AsciiArrays::Entry{owner, mDepth, data.release(), bytes});
 }
 
 void FbxFieldFile::DropLevel(int32_t depth) {
@@ -624,6 +629,7 @@ void FbxFieldFile::DropLevel(int32_t depth) {
     int32_t count = entries.Count();
     for (; count > 0 && entries[count - 1].depth >= depth; --count) {
         FbxFreeMemory(entries[count - 1].data);
+        mDecodeBudget.Give(entries[count - 1].bytes);
         mAsciiArrays->index.Remove(entries[count - 1].owner);
     }
     entries.Resize(count, true);
@@ -997,14 +1003,21 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     if (elementSize == 4 && expected > 0x1FFFFFFF) return nullptr;
     if (elementSize == 8 && expected > 0xFFFFFFF) return nullptr;
 
+    // Charged at the claimed size before parsing: a claim the text does not back fails
+    // anyway, one that it does is what the array will hold.
+    const int64_t bytes = int64_t(expected) * elementSize;
+    if (!mDecodeBudget.Take(bytes)) return nullptr;
+    FbxDecodeCharge charge(mDecodeBudget, bytes);
     ArraySink sink(expected, elementSize, convert);
     FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents, sink);
-    void* out = sink.Take();
+    FbxOwnedBlock<void> out = sink.Take();
     if (!out) return nullptr;
+    void* elements = out.get();
     // One decoded array per occurrence, as with binary arrays.
-    KeepAsciiArray(values, out);
+    KeepAsciiArray(values, std::move(out), bytes);
+    charge.Keep();
     count = expected;
-    return out;
+    return elements;
 }
 
 const void* FbxFieldFile::ReadArray(char code, int32_t elementSize, BinaryArrayDecoder decode,
@@ -1016,12 +1029,14 @@ const void* FbxFieldFile::ReadArray(char code, int32_t elementSize, BinaryArrayD
     const char type = values->TypeCodeAt(index);
     if (type != code && !(!mBinary && type == 'a')) return kEmptyArray;
     values->SetCursor(index + 1);
+    const int64_t refusals = mDecodeBudget.Refusals();
     const void* data = nullptr;
     if (values->IsBinary()) {
         data = decode(*values, index, count, Swapped());
     } else {
         data = DecodeAsciiArray(values, index, elementSize, convert, count);
     }
+    if (mDecodeBudget.Refusals() != refusals) Corrupted();
     if (!data || count <= 0 || reinterpret_cast<uintptr_t>(data) % 16 != 0) {
         count = 0;
         return kEmptyArray;

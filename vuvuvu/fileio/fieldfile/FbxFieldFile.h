@@ -8,7 +8,9 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/fileio/fieldfile/FbxDecodeBudget.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
 #include "vuvuvu/fileio/fieldfile/FbxSectionIdentity.h"
@@ -56,6 +58,11 @@ class FbxFieldFile {
 public:
     static constexpr int32_t kDefaultTimeCodeDefinition = 127;
     static constexpr int32_t kDefaultCacheSizeKb = 8;
+    // A decode budget of 0 stands for 64 times the file's size plus this; real files
+    // decode to less than 10 times their size.
+    static constexpr int64_t kDefaultDecodeBudget = 0;
+    static constexpr int64_t kDecodeBudgetBase = int64_t(256) << 20;
+    static constexpr int64_t kDecodeBudgetPerFileByte = 64;
 
     // The width of the file's records (wide for versions 7500 and later). The status is
     // the caller's and outlives the file; it is set to success here.
@@ -93,6 +100,11 @@ public:
 
     // ---- settings and questions
     void SetCacheSize(int32_t kilobytes) { mCacheSizeKb = kilobytes; }
+    // Bytes of decoded arrays one open file may hold at once, taken when a file is
+    // opened. An array read past it is empty and sets code 7, and reading goes on.
+    void SetDecodeBudget(int64_t bytes) { mDecodeBudgetSetting = bytes; }
+    // The open file's budget.
+    int64_t DecodeBudget() const { return mDecodeBudget.Limit(); }
     void SetVersion7Mode(bool on) { mVersion7Mode = on; }
     bool IsVersion7Mode() const { return mVersion7Mode; }
     void SetReadContext(FbxRefPathRegistry* context) { mReadContext = context; }
@@ -232,7 +244,7 @@ private:
                           int32_t& count);
     void* DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize, TextConverter convert,
                            int32_t& count);
-    void KeepAsciiArray(const FbxFieldValues* owner, void* data);
+    void KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes);
     void DropLevel(int32_t depth);
 
     FbxErrorState& mStatus;  // the caller's
@@ -249,6 +261,8 @@ private:
     bool mByteSwapped = false;
     bool mEncrypted = false;
     int32_t mCacheSizeKb = kDefaultCacheSizeKb;
+    int64_t mDecodeBudgetSetting = kDefaultDecodeBudget;
+    FbxDecodeBudget mDecodeBudget;
     bool mVersion7Mode = false;
     int32_t mTimeCodeDefinition = kDefaultTimeCodeDefinition;
     int32_t mVersion = 7700;
@@ -266,7 +280,7 @@ private:
     FbxAsciiBlockExtents* mExtents = nullptr;
     // Decoded text arrays, kept per block level like the occurrence buffers of binary
     // arrays: one per occurrence, freed when the level's block is left.
-    AsciiArrays* mAsciiArrays = nullptr;
+    FbxOwned<AsciiArrays> mAsciiArrays;
 };
 
 }  // namespace vuvuvu

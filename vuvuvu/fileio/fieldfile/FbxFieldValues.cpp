@@ -12,6 +12,7 @@
 
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fileio/fieldfile/FbxDecodeBudget.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFileCodec.h"
 #include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"
 
@@ -252,8 +253,8 @@ int32_t FbxFieldValues::IntFromText(const char* text) {
 }
 
 uint32_t FbxFieldValues::UIntFromText(const char* text) {
-    return uint32_t(ParsePlainNumber<unsigned long>(
-        text, [](const char* t) { return std::strtoul(t, nullptr, 10); }));
+    return uint32_t(
+        ParsePlainNumber<unsigned long>(text, [](const char* t) { return std::strtoul(t, nullptr, 10); }));
 }
 
 int64_t FbxFieldValues::Int64FromText(const char* text) {
@@ -369,10 +370,16 @@ void FbxFieldValues::ReleaseScratch() {
     }
     mScratch = nullptr;
     mScratchCapacity = 0;
+    if (mBudget) mBudget->Give(mCharged);
+    mCharged = 0;
 }
 
 char* FbxFieldValues::NewScratch(uint64_t bytes) {
     ReleaseScratch();
+    return AllocScratch(bytes);
+}
+
+char* FbxFieldValues::AllocScratch(uint64_t bytes) {
     if (mPool) {
         mScratch = static_cast<char*>(mPool->Take(bytes, mScratchCapacity));
     } else {
@@ -454,19 +461,23 @@ void* FbxFieldValues::DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t&
     int64_t length = int64_t(header.length);
     int64_t decodedBytes = int64_t(header.count) * elementSize;
     if (header.count == 0) return nullptr;
+    // Bounded by what the stored bytes can inflate to, before anything is allocated.
+    if (header.encoding == 1 && decodedBytes > length * kMaxInflateRatio) return nullptr;
+    if (header.encoding == 0 && length != decodedBytes) return nullptr;
 
-    char* out;
+    // The occurrence's earlier decode goes back before this one is charged.
+    ReleaseScratch();
+    if (mBudget) {
+        if (!mBudget->Take(decodedBytes)) return nullptr;
+        mCharged = decodedBytes;
+    }
+    char* out = AllocScratch(uint64_t(decodedBytes));
     if (header.encoding == 1) {
-        // Bounded by what the stored bytes can inflate to, before anything is allocated.
-        if (decodedBytes > length * kMaxInflateRatio) return nullptr;
-        out = NewScratch(uint64_t(decodedBytes));
         FbxFixedBufferStream sink(out, decodedBytes);
         FbxFieldFileCodec codec;
         if (codec.InflateArray(sink, stored, length) != length || sink.Filled() != decodedBytes)
             return nullptr;
     } else {
-        if (length != decodedBytes) return nullptr;
-        out = NewScratch(uint64_t(decodedBytes));
         std::memcpy(out, stored, size_t(length));
     }
     if (reinterpret_cast<uintptr_t>(out) % 16 != 0) return nullptr;

@@ -11,6 +11,7 @@
 
 namespace vuvuvu {
 
+class FbxDecodeBudget;
 class FbxScratchPool;
 
 class FbxFieldValues {
@@ -73,6 +74,9 @@ public:
     void SetChildEnd(int64_t end) { mChildEnd = end; }
     // Decoded arrays take and give back their buffers there; not owned.
     void SetScratchPool(FbxScratchPool* pool) { mPool = pool; }
+    // Decoded arrays are charged there while held; an array past it fails to decode. Not
+    // owned; null leaves arrays unbounded but for their stored size.
+    void SetDecodeBudget(FbxDecodeBudget* budget) { mBudget = budget; }
     int32_t Cursor() const { return mCursor; }
     void SetCursor(int32_t cursor) { mCursor = cursor; }
 
@@ -84,6 +88,7 @@ private:
     const char* TextAt(int32_t i) const;
     void* DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t& count, bool byteSwapped);
     char* NewScratch(uint64_t bytes);
+    char* AllocScratch(uint64_t bytes);
     void ReleaseScratch();
     template <typename T>
     T ReadNumber(int32_t i, bool byteSwapped) const;
@@ -102,6 +107,8 @@ private:
     char* mScratch = nullptr;
     uint64_t mScratchCapacity = 0;
     FbxScratchPool* mPool = nullptr;
+    FbxDecodeBudget* mBudget = nullptr;
+    int64_t mCharged = 0;  // of the budget, for the array in the scratch buffer
 };
 
 }  // namespace vuvuvu
