@@ -41,7 +41,8 @@ TEST(FbxFieldFilePathsTest, TimeTextsClampEveryField) {
         {{12345, 13, 32, 24, 60, 60, 1000}, "9999-12-31 23:59:59:999", "9959592331129999"},
         {{-7, -3, -2, -1, -1, -1, -9}, "0007-03-02 01:01:01:009", "0001010102030007"},
         {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
-         "9999-12-31 23:59:59:999", "9959592331129999"},
+         "9999-12-31 23:59:59:999",
+         "9959592331129999"},
     };
     for (const Case& c : cases) {
         char creation[FbxSectionIdentity::kCreationTimeChars + 1];

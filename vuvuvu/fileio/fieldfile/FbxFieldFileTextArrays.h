@@ -1,0 +1,26 @@
+#pragma once
+// The text arrays a field file keeps decoded, shared by the files that read, keep and
+// drop them. Private to the field file.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+
+namespace vuvuvu {
+
+// Levels are entered and left in order, so the arrays are in order of depth and a
+// level is dropped from the end; the index finds an occurrence's array.
+struct FbxFieldFile::AsciiArrays {
+    struct Entry {
+        const FbxFieldValues* owner;
+        int32_t depth;
+        void* data;  // freed when the level is dropped
+        int64_t bytes;
+    };
+    FbxDynArray<Entry> entries;
+    FbxRedBlackMap<const FbxFieldValues*, int32_t> index;
+};
+
+}  // namespace vuvuvu
