@@ -56,6 +56,18 @@ bool FbxDiskFile::Open(const char* path, FbxOpenMode mode, bool byteMode) {
     return true;
 }
 
+bool FbxDiskFile::CreateBelow(const char* trusted, const char* relative, platform::CreateRule rule) {
+    if (mOpen || !trusted || !relative) return false;
+    mFile = platform::CreateFileBelow(trusted, relative, rule);
+    if (!mFile) return false;
+    mOpen = true;
+    mMode = FbxOpenMode::eCreate;
+    mPath.AssignText(trusted);
+    if (mPath.IsEmpty() || mPath.Text()[mPath.Length() - 1] != '/') mPath.AppendChar('/');
+    mPath.AppendText(relative);
+    return true;
+}
+
 bool FbxDiskFile::Close() {
     if (!mOpen) return true;
     mOpen = false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/platform/FbxPlatformFiles.h"
 #include "vuvuvu/base/FbxFileModes.h"
 
 #if defined(__GNUC__)
@@ -33,6 +34,10 @@ public:
     // Mode 1 needs an existing file; a folder fails in every mode; so does an object
     // that is already open.
     virtual bool Open(const char* path, FbxOpenMode mode, bool byteMode = true);
+    // For names that come from file contents: creates (or, by the rule, rewrites) the
+    // file `relative` below a folder the caller trusts, never through a symbolic link,
+    // and opens it in create mode.
+    bool CreateBelow(const char* trusted, const char* relative, platform::CreateRule rule);
     // True for a closed file; otherwise whether closing succeeded.
     virtual bool Close();
     // 0 on success, -1 otherwise.

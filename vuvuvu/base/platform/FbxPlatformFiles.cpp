@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu::platform {
@@ -52,7 +53,93 @@ void EmptyFolderAt(int folderFd) {
     closedir(folder);
 }
 
+// One part of a relative name below a trusted folder: a plain name.
+bool IsPlainPart(const char* part) {
+    return part[0] != '\0' && std::strcmp(part, ".") != 0 && std::strcmp(part, "..") != 0;
+}
+
+// The relative name cut at its '/' into plain parts; false when a part is not plain.
+bool SplitBelow(const char* relative, FbxCharString& buffer, FbxDynArray<char*>& parts) {
+    if (!relative) return false;
+    buffer.AssignText(relative);
+    char* at = buffer.Data();
+    for (;;) {
+        parts.Append(at);
+        char* slash = std::strchr(at, '/');
+        if (!slash) break;
+        *slash = '\0';
+        at = slash + 1;
+    }
+    for (int32_t i = 0; i < parts.Count(); ++i) {
+        if (!IsPlainPart(parts[i])) return false;
+    }
+    return true;
+}
+
+// Opens the trusted folder, then each of the first `count` parts below it without
+// following a link, making missing ones when asked; the last folder's descriptor
+// (the caller's to close), or -1.
+int OpenFolderChain(const char* trusted, const FbxDynArray<char*>& parts, int32_t count, bool make,
+                    bool mustBeNew) {
+    if (!trusted || !*trusted) return -1;
+    int folderFd = open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int32_t i = 0; i < count && folderFd >= 0; ++i) {
+        if (make && mkdirat(folderFd, parts[i], 0777) != 0 && (errno != EEXIST || mustBeNew)) {
+            close(folderFd);
+            return -1;
+        }
+        int childFd = openat(folderFd, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(folderFd);
+        folderFd = childFd;
+    }
+    return folderFd;
+}
+
 }  // namespace
+
+bool MakeFoldersBelow(const char* trusted, const char* relative) {
+    FbxCharString buffer;
+    FbxDynArray<char*> parts;
+    if (!SplitBelow(relative, buffer, parts)) return false;
+    int folderFd = OpenFolderChain(trusted, parts, parts.Count(), true, false);
+    if (folderFd < 0) return false;
+    close(folderFd);
+    return true;
+}
+
+std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule rule) {
+    FbxCharString buffer;
+    FbxDynArray<char*> parts;
+    if (!SplitBelow(relative, buffer, parts)) return nullptr;
+    bool exclusive = rule == CreateRule::eExclusive;
+    int folderFd = OpenFolderChain(trusted, parts, parts.Count() - 1, true, exclusive);
+    if (folderFd < 0) return nullptr;
+    // Non-blocking, so a FIFO planted under the name cannot stall the open.
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_EXCL : 0);
+    int fileFd = openat(folderFd, parts[parts.Count() - 1], flags, 0666);
+    close(folderFd);
+    if (fileFd < 0) return nullptr;
+    struct stat info;
+    bool plain = fstat(fileFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    if (!plain || ftruncate(fileFd, 0) != 0 || fcntl(fileFd, F_SETFL, O_WRONLY) != 0) {
+        close(fileFd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fileFd, "wb");
+    if (!file) close(fileFd);
+    return file;
+}
+
+bool RemoveFileBelow(const char* trusted, const char* relative) {
+    FbxCharString buffer;
+    FbxDynArray<char*> parts;
+    if (!SplitBelow(relative, buffer, parts)) return false;
+    int folderFd = OpenFolderChain(trusted, parts, parts.Count() - 1, false, false);
+    if (folderFd < 0) return false;
+    bool removed = unlinkat(folderFd, parts[parts.Count() - 1], 0) == 0;
+    close(folderFd);
+    return removed;
+}
 
 bool StatPath(const char* path, FileStatus& status) {
     struct stat info;

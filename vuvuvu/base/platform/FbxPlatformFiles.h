@@ -47,6 +47,22 @@ void GetTemporaryFolder(FbxCharString& folder);
 // on success.
 std::FILE* CreateUniqueTempFile(const char* folder, const char* prefix, FbxCharString& path);
 
+// ---- names below a trusted folder, for files named by file contents
+// `relative` is "a/b/name" with plain parts (never empty, "." or ".."). Each part is
+// looked up from the already-open folder above it and never through a symbolic link,
+// so a link planted below the trusted folder, or swapped in meanwhile, is refused
+// rather than followed. The trusted folder's own path is taken as given.
+enum class CreateRule : int32_t {
+    eReplace = 0,    // folders below may exist; a plain file of the name is emptied and
+                     // rewritten (never one with other names: a hard link elsewhere)
+    eExclusive = 1,  // every folder below the trusted one, and the file, must be new
+};
+// Every part of `relative` a folder, made when missing.
+bool MakeFoldersBelow(const char* trusted, const char* relative);
+// Missing folders are made; the file is opened for writing in byte mode. Null on failure.
+std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule rule);
+bool RemoveFileBelow(const char* trusted, const char* relative);
+
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
 
 // stdio with 64-bit positions. The mode text is the usual fopen text ("rb", "w+t" ...).

@@ -65,6 +65,7 @@ void FbxFieldFile::ResetState() {
     mVersionAbove1999 = mBinary = mByteSwapped = mEncrypted = false;
     mVersion = 7700;
     mFolder = mFileName = mFullPath = "";
+    mMedia.Reset();
     mSections.Resize(0);
     mCurrentSection = -1;
     mNodeIdPending = false;
@@ -79,7 +80,6 @@ void FbxFieldFile::ResetForOpen() {
     Close();
     mRootChannel = FbxNew<FbxFileChannel>();
     mCurrentChannel = mRootChannel;
-    mMediaExtracted = false;
 }
 
 bool FbxFieldFile::Corrupted() {

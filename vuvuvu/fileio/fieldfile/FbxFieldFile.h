@@ -11,6 +11,7 @@
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/fileio/fieldfile/FbxDecodeBudget.h"
+#include "vuvuvu/fileio/fieldfile/FbxEmbeddedMedia.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
 #include "vuvuvu/fileio/fieldfile/FbxSectionIdentity.h"
@@ -24,7 +25,8 @@ class FbxFieldFile;
 class FbxFieldValues;
 class FbxFileChannel;
 class FbxAsciiBlockExtents;
-class FbxRefPathRegistry;
+class FbxEmbeddedFileCallback;
+class FbxFolderLookup;
 class FbxUserStream;
 
 struct FbxCameraResolution {
@@ -107,8 +109,9 @@ public:
     int64_t DecodeBudget() const { return mDecodeBudget.Limit(); }
     void SetVersion7Mode(bool on) { mVersion7Mode = on; }
     bool IsVersion7Mode() const { return mVersion7Mode; }
-    void SetReadContext(FbxRefPathRegistry* context) { mReadContext = context; }
-    FbxRefPathRegistry* GetReadContext() const { return mReadContext; }
+    // Named folders for the media folder, set by a reader for the length of a read.
+    void SetReadContext(FbxFolderLookup* context) { mReadContext = context; }
+    FbxFolderLookup* GetReadContext() const { return mReadContext; }
     void SetEmbeddedSceneMode(bool on) { mEmbeddedSceneMode = on; }
     bool IsEmbeddedSceneMode() const { return mEmbeddedSceneMode; }
     // The byte and 5-character key that unscramble section passwords.
@@ -153,6 +156,32 @@ public:
     // digits that section identities mix in.
     FbxCharString CreationTimeText() const;
     FbxCharString CompactTimeText() const;
+
+    // ---- media folder and embedded files (FbxFieldFileMedia.cpp)
+    // The callback is not owned.
+    void SetMediaHandler(FbxEmbeddedFileCallback* callback) { mMedia.SetCallback(callback); }
+    bool HasMediaHandler() const { return mMedia.Callback() != nullptr; }
+    void SetMediaFolder(const char* folder) { mMedia.SetFolder(folder); }
+    // The folder embedded media are written into, ending with "/". Without create, the
+    // one known so far (maybe empty); with create and none known, it is chosen, made
+    // and kept: the requested folder, the context's "EmbeddedFileProject", the file's
+    // ".fbm" folder, "TemporaryFileProject", the temporary folder, each joined with
+    // the file's name with ".fbm", the first that can be made.
+    FbxCharString MediaFolder(bool create, const char* requested = nullptr);
+    // "<media folder>templates/a/b" for "a.b.c", made when asked. Empty, with a warning,
+    // for a name with a part that is no safe file name.
+    FbxCharString MakeTemplatePath(const char* dottedName, bool create);
+    // Called with the field holding an embedded file open: its raw values, in order,
+    // are the file's bytes. The callback sees them first; unless it takes them, they are
+    // written as the file-name part of `name` into `folder` (the media folder when none
+    // is given), only ever inside it, and `name` and `relativeName` become the file
+    // written and its path relative to the file's folder. A name is extracted once per
+    // read; a second embedded file of the same file name goes into "1/", "2/" ...
+    // `written` tells whether bytes were written by this call.
+    virtual bool ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
+                                     bool* written, void* userData);
+    // Whether anything was extracted since the file was opened.
+    bool WasMediaExtracted() const { return mMedia.WasExtracted(); }
 
     // ---- navigation
     bool OpenReadField(const char* name);
@@ -268,12 +297,12 @@ private:
     int32_t mVersion = 7700;
     FbxCharString mFolder, mFileName, mFullPath;
     void* mContext = nullptr;
-    FbxRefPathRegistry* mReadContext = nullptr;
+    FbxFolderLookup* mReadContext = nullptr;  // not owned
     int32_t mCreationTime[7] = {};
     bool mNodeIdPending = false;
     FbxDynArray<char> mNodeId;  // scrambled, as stored
     FbxNodeIdScrambling mScrambling;
-    bool mMediaExtracted = false;
+    FbxEmbeddedMedia mMedia;
     bool mEmbeddedSceneMode = false;
 
     int32_t mDepth = 0;

@@ -1,0 +1,68 @@
+#pragma once
+// The field file's bookkeeping for the media a file embeds: the media folder, the
+// attached callback, and every embedded name handled in this read with what became of
+// it, so a name is extracted once and two embedded files never share one target.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxNameTable.h"
+
+namespace vuvuvu {
+
+class FbxEmbeddedFileCallback;
+
+class FbxEmbeddedMedia {
+public:
+    enum class Handling : int32_t {
+        eWritten = 1,     // written to a file
+        eByCallback = 2,  // taken by the callback
+    };
+    struct Handled {
+        Handling handling;
+        FbxCharString path;  // the file written; empty when the callback took the bytes
+    };
+
+    FbxEmbeddedMedia() = default;
+    ~FbxEmbeddedMedia();
+    FbxEmbeddedMedia(const FbxEmbeddedMedia&) = delete;
+    FbxEmbeddedMedia& operator=(const FbxEmbeddedMedia&) = delete;
+
+    // Forgets the folder, the flag and every name and path; the callback stays.
+    void Reset();
+
+    // A file name (no folder part) that may be created in a folder: not empty, not "."
+    // or "..", without a separator, ':' or a NUL in its length, and not a device name
+    // (CON, NUL, COM1 ... with any extension), which names no file on some systems.
+    static bool IsSafeFileName(const char* name, size_t length);
+
+    const FbxCharString& Folder() const { return mFolder; }
+    // A non-empty folder gets its closing "/".
+    void SetFolder(const char* folder);
+    FbxEmbeddedFileCallback* Callback() const { return mCallback; }
+    void SetCallback(FbxEmbeddedFileCallback* callback) { mCallback = callback; }
+    bool WasExtracted() const { return mExtracted; }
+    void SetExtracted() { mExtracted = true; }
+
+    // Names compare without regard to letter case.
+    const Handled* Find(const char* name) const;
+    void Record(const char* name, Handling handling, const char* path);
+    // The file name, or "n/" and the file name with the smallest n from 1, whose path
+    // in the folder no name of this read has become.
+    FbxCharString FreeName(const char* folder, const char* fileName);
+
+private:
+    bool IsTaken(const char* path) const { return mPaths.Find(path) != nullptr; }
+    void ClearNames();
+
+    FbxCharString mFolder;
+    FbxEmbeddedFileCallback* mCallback = nullptr;  // not owned
+    bool mExtracted = false;
+    FbxNameTable mNames;  // name -> Handled, owned
+    // Paths names have become -> the next suffix to try for a file name that lands
+    // there again, so many embedded files of one name cost no rescan.
+    FbxNameTable mPaths;
+};
+
+}  // namespace vuvuvu
