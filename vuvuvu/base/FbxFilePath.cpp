@@ -141,6 +141,12 @@ FbxCharString Combine(const char* folder, const char* name, bool normalise) {
     return normalise ? Normalise(joined.Text()) : joined;
 }
 
+FbxCharString WithClosingSeparator(const char* path) {
+    FbxCharString folder(OrEmpty(path));
+    if (!folder.IsEmpty() && !EndsWithSeparator(folder)) folder.AppendChar('/');
+    return folder;
+}
+
 FbxCharString SwapExtension(const char* path, const char* extension) {
     const char* text = OrEmpty(path);
     int32_t nameStart = LastSeparator(text) + 1;

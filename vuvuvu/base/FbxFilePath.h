@@ -35,6 +35,8 @@ int32_t SplitAtSeparators(char* text, FbxDynArray<char*>& parts);
 // A name with a root stands alone; otherwise folder, "/" and name. An empty folder
 // gives the name alone (a leading "/" would be the host root).
 FbxCharString Combine(const char* folder, const char* name, bool normalise);
+// The path with "/" added, unless it is empty or already ends with a separator.
+FbxCharString WithClosingSeparator(const char* path);
 // The extension is given with its dot (".fbm"); it replaces the file name's text
 // from its last "." on, or is appended.
 FbxCharString SwapExtension(const char* path, const char* extension);

@@ -12,6 +12,7 @@
 
 #include "../../base/FbxTempFolder.h"
 #include "FbxFixtures.h"
+#include "FbxMediaFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fileio/fieldfile/FbxEmbeddedFileCallback.h"
 #include "vuvuvu/fileio/fieldfile/FbxEmbeddedMedia.h"
@@ -23,22 +24,11 @@ namespace vuvuvu {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Contents;
 using testing::FixtureFolder;
+using testing::MediaFixture;
 using testing_support::TempFolder;
 using Extraction = FbxEmbeddedFileCallback::Extraction;
-
-std::string MediaFixture(const std::string& name) {
-    static const bool written = std::system(("python3 \"" VUVUVU_FIXTURES_DIR "/fbxmediafiles.py\" \"" +
-                                             FixtureFolder::Get().Path().string() + "\"")
-                                                .c_str()) == 0;
-    EXPECT_TRUE(written) << "fbxmediafiles.py failed";
-    return (FixtureFolder::Get().Path() / name).string();
-}
-
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Everything below a folder, links as links: folders "D", links "L" and their target,
 // files "F" and their bytes.

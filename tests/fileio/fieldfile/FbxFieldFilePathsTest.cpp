@@ -7,6 +7,7 @@
 
 #include "../../base/FbxTempFolder.h"
 #include "FbxFixtures.h"
+#include "FbxMediaFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
@@ -17,17 +18,10 @@ namespace vuvuvu {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Contents;
 using testing::FixtureFolder;
+using testing::MediaFixture;
 using testing_support::TempFolder;
-
-// Files from tests/fixtures/fbxmediafiles.py, written once into the fixture folder.
-std::string MediaFixture(const std::string& name) {
-    static const bool written = std::system(("python3 \"" VUVUVU_FIXTURES_DIR "/fbxmediafiles.py\" \"" +
-                                             FixtureFolder::Get().Path().string() + "\"")
-                                                .c_str()) == 0;
-    EXPECT_TRUE(written) << "fbxmediafiles.py failed";
-    return (FixtureFolder::Get().Path() / name).string();
-}
 
 TEST(FbxFieldFilePathsTest, TimeTextsClampEveryField) {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {
@@ -56,11 +57,7 @@ bool FbxEmbeddedMedia::IsSafeFileName(const char* name, size_t length) {
 }
 
 void FbxEmbeddedMedia::SetFolder(const char* folder) {
-    mFolder.AssignText(folder ? folder : "");
-    if (!mFolder.IsEmpty()) {
-        char last = mFolder.Text()[mFolder.Length() - 1];
-        if (last != '/' && last != '\\') mFolder.AppendChar('/');
-    }
+    mFolder = FbxFilePath::WithClosingSeparator(folder);
 }
 
 const FbxEmbeddedMedia::Handled* FbxEmbeddedMedia::Find(const char* name) const {

@@ -31,16 +31,6 @@ namespace {
 using Handling = FbxEmbeddedMedia::Handling;
 using Extraction = FbxEmbeddedFileCallback::Extraction;
 
-bool EndsWithSeparator(const FbxCharString& path) {
-    char last = path.IsEmpty() ? '\0' : path.Text()[path.Length() - 1];
-    return last == '/' || last == '\\';
-}
-
-FbxCharString WithClosingSeparator(FbxCharString folder) {
-    if (!folder.IsEmpty() && !EndsWithSeparator(folder)) folder.AppendChar('/');
-    return folder;
-}
-
 // A refused name is noted in the history; the code stays, the caller sees the failure.
 void Warn(FbxErrorState& status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Warn(FbxErrorState& status, const char* format, ...) {
@@ -184,7 +174,7 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
     bool shared = false;
     FbxCharString targetFolder;
     if (folder && *folder) {
-        targetFolder = WithClosingSeparator(folder);
+        targetFolder = FbxFilePath::WithClosingSeparator(folder);
     } else if (!mFullPath.IsEmpty()) {
         targetFolder = MediaFolder(true, nullptr);
     } else {
@@ -199,10 +189,12 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
 
     // Below the media folder every level is made and looked up without following links,
     // so a template folder made a link cannot lead out of it.
-    FbxCharString absoluteFolder = WithClosingSeparator(FbxFilePath::AbsoluteOf(targetFolder.Text()));
+    FbxCharString absoluteFolder =
+        FbxFilePath::WithClosingSeparator(FbxFilePath::AbsoluteOf(targetFolder.Text()).Text());
     Target target;
     target.trusted = absoluteFolder;
-    FbxCharString media = WithClosingSeparator(FbxFilePath::AbsoluteOf(mMedia.Folder().Text()));
+    FbxCharString media =
+        FbxFilePath::WithClosingSeparator(FbxFilePath::AbsoluteOf(mMedia.Folder().Text()).Text());
     if (!shared && !mMedia.Folder().IsEmpty() &&
         FbxFilePath::StaysInsideFolder(media.Text(), absoluteFolder.Text())) {
         target.trusted = media;

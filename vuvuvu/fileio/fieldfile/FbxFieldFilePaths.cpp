@@ -13,11 +13,6 @@ constexpr char kCreatorName[] = "VUV UVU/DAZ Ovavida";
 constexpr char kCreatorVersion[] = "2020.3.7";
 constexpr char kCreatorBuild[] = "0";
 
-bool EndsWithSeparator(const FbxCharString& path) {
-    char last = path.IsEmpty() ? '\0' : path.Text()[path.Length() - 1];
-    return last == '/' || last == '\\';
-}
-
 }  // namespace
 
 FbxCharString FbxFieldFile::ResolveRelativePath(const char* name) const {
@@ -32,8 +27,8 @@ FbxCharString FbxFieldFile::RelativeToFileFolder(const char* path) const {
 FbxCharString FbxFieldFile::MakeFileFolder(bool create, const char* extension) {
     // A stream has no path: a folder named after nothing would land in the working folder.
     if (mFullPath.IsEmpty()) return FbxCharString();
-    FbxCharString folder = FbxFilePath::SwapExtension(mFullPath.Text(), extension);
-    if (!folder.IsEmpty() && !EndsWithSeparator(folder)) folder.AppendChar('/');
+    FbxCharString folder =
+        FbxFilePath::WithClosingSeparator(FbxFilePath::SwapExtension(mFullPath.Text(), extension).Text());
     if (FbxFilePath::FolderExists(folder.Text())) return folder;
     if (!create) return FbxCharString();
     if (!FbxFilePath::MakeFolders(folder.Text())) {
