@@ -70,10 +70,14 @@ bool FbxCipherFileChannel::Open(const char* path, FbxOpenMode mode, bool binary,
 }
 
 bool FbxCipherFileChannel::Close() {
-    if (mState == FbxChannelState::eWriting && mDirty && mCurrentBlock >= 0) StoreBlock(mCurrentBlock);
+    // A last block that could not be stored leaves the file short: closing fails.
+    bool stored = true;
+    if (mState == FbxChannelState::eWriting && mDirty && mCurrentBlock >= 0) {
+        stored = StoreBlock(mCurrentBlock) == uint64_t(kBlockBytes);
+    }
     mCurrentBlock = -1;
     mDirty = false;
-    return FbxFileChannel::Close();
+    return FbxFileChannel::Close() && stored;
 }
 
 int FbxCipherFileChannel::Seek(int64_t offset, FbxSeekOrigin origin) {

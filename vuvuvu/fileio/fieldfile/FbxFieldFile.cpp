@@ -15,6 +15,7 @@
 #include "vuvuvu/fileio/fieldfile/FbxCipherFileChannel.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFileTextArrays.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldWriteState.h"
 #include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
@@ -88,11 +89,15 @@ bool FbxFieldFile::Corrupted() {
 }
 
 bool FbxFieldFile::Close(void** data, uint64_t* size) {
+    bool complete = true;
+    bool closed = true;
     if (mRootChannel && mRootChannel->RootIsOpen()) {
         CloseSection();
+        complete = FlushWriting();
         if (data && size) mRootChannel->GetMemoryBuffer(data, size);
-        mCurrentChannel->Close();
+        closed = mCurrentChannel->Close();
     }
+    complete = EndWriting(complete, closed);
     FreeSectionBlocks();
     FbxDelete(mKeptBlock);
     mKeptBlock = nullptr;
@@ -101,7 +106,7 @@ bool FbxFieldFile::Close(void** data, uint64_t* size) {
     mCurrentChannel = nullptr;
     mRootChannel = nullptr;
     ResetState();
-    return true;
+    return complete;
 }
 
 // ---------------------------------------------------------------- opening
@@ -166,10 +171,15 @@ bool FbxFieldFile::OpenFile(FbxDiskFile* file, void* context, bool checkCrc, boo
     }
     FbxOpenMode mode = file ? file->OpenMode() : FbxOpenMode::eNone;
     if (file && file->IsOpen() && mode != FbxOpenMode::eRead && mode != FbxOpenMode::eCreate &&
-        mode != FbxOpenMode::eCreateReadWrite && mode != FbxOpenMode::eAppend) {
+        mode != FbxOpenMode::eCreateReadWrite && mode != FbxOpenMode::eAppend && mode != FbxOpenMode::eReadWrite) {
         mStatus.SetCodeDefault(eFbxUnknownError);
         return false;
     }
+    // "r+" as well as "w+": a section is added to a file that is already there.
+    mAccessMode = mode == FbxOpenMode::eCreate || mode == FbxOpenMode::eAppend ? AccessMode::Write
+                  : mode == FbxOpenMode::eCreateReadWrite || mode == FbxOpenMode::eReadWrite
+                      ? AccessMode::ReadWrite
+                      : AccessMode::Read;
     mRootChannel->Attach(file);
     bool opened = mRootChannel->RootIsOpen();
     if (!opened) mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());

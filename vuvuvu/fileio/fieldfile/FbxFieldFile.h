@@ -24,6 +24,8 @@ class FbxFieldBlock;
 class FbxFieldFile;
 class FbxFieldValues;
 class FbxFileChannel;
+struct FbxFieldWriteState;
+enum class FbxArrayElement : int32_t;
 class FbxAsciiBlockExtents;
 class FbxEmbeddedFileCallback;
 class FbxFolderLookup;
@@ -310,6 +312,142 @@ private:
     // Decoded text arrays, kept per block level like the occurrence buffers of binary
     // arrays: one per occurrence, freed when the level's block is left.
     FbxOwned<AsciiArrays> mAsciiArrays;
+
+public:
+    // ---- writing: creating files, sections, fields and values
+    //
+    // A field is BeginWriteField, its values, optionally BeginWriteBlock ... nested
+    // fields ... EndWriteBlock, then EndWriteField. The first failure is kept in the
+    // status with its code and message; every later write does nothing, and Close
+    // answers false for a file any write of which failed.
+
+    // Who creates a file: a writer other than the FBX writers says so in the header.
+    enum class WriterKind : int32_t { None = 0, FbxWriter = 1, OtherWriter = 2 };
+    // How the open file may be used; the numbers are the ones callers see.
+    enum class AccessMode : int32_t { Read = 0, Write = 1, ReadWrite = 2 };
+    static constexpr int32_t kMaxWriteDepth = 200;
+    static constexpr int32_t kMaxNameLength = 255;
+
+    // version 0 takes the summary's "FBXVersion" (7700 without a summary); any version
+    // is mapped by WrittenVersion. A path without the extension "fbx" or "tmp" gets
+    // ".fbx"; an existing file of that path and its "<path>.fbd" project folder are
+    // deleted first. The record width of this object must fit the version.
+    bool CreateFileFromName(const char* path, WriterKind writer, int32_t version, bool binary, bool encrypt,
+                            const FbxFileHeaderSummary* summary);
+    bool CreateFileOnStream(FbxUserStream* stream, void* streamData, WriterKind writer, int32_t version,
+                            bool binary, bool encrypt, const FbxFileHeaderSummary* summary);
+    // A further section of a binary file: after CloseSection in a file being written,
+    // or at the end of an existing unenciphered file opened for reading and writing
+    // (replaceLast rewrites its last section unless that is the first).
+    bool OpenSectionForWriting(bool replaceLast);
+    // Once per binary section, at top level; false when not written.
+    bool WriteNodeId(const char* password);
+    void WriteComment(const char* text);
+    void SetCompressArrays(bool on);
+    void SetCompressionThreshold(int32_t bytes);
+    void SetCompressionLevel(int32_t level);
+    AccessMode GetAccessMode() const { return mAccessMode; }
+    // The writers' file-version option: "FBX201400" is 201400; -1 when unknown.
+    static int32_t FileVersionTag(const char* tag);
+    // The version a file asked for at that version is written with.
+    static int32_t WrittenVersion(int32_t version);
+    int64_t MaxRawDataSize() const;
+
+    void BeginWriteField(const char* name);
+    void EndWriteField();
+    void BeginWriteBlock();
+    void EndWriteBlock();
+
+    void WriteBoolValue(bool value);
+    void WriteSignedByteValue(int8_t value);
+    void WriteByteValue(uint8_t value);
+    void WriteShortValue(int16_t value);
+    void WriteUShortValue(uint16_t value);
+    void WriteIntValue(int32_t value);
+    void WriteUIntValue(uint32_t value);
+    void WriteInt64Value(int64_t value);
+    void WriteUInt64Value(uint64_t value);
+    void WriteFloatValue(float value);
+    void WriteDoubleValue(double value);
+    void WriteDoubles(const double* values, int32_t count);
+    void WriteVector3Value(const double values[3]) { WriteDoubles(values, 3); }
+    void WriteVector4Value(const double values[4]) { WriteDoubles(values, 4); }
+    void WriteCharValue(char value);
+    // Texts holding "::" are stored as their two halves exchanged in binary files.
+    void WriteStringValue(const char* text);
+    void WriteCStringValue(const char* text) { WriteStringValue(text); }
+    void WriteStringObjectValue(const FbxCharString& text) { WriteStringValue(text.Text()); }
+    void WriteRawValue(const void* data, int64_t size);
+    void WriteTimeValue(FbxTimeValue time);
+    void WriteTimeSpanValue(FbxTimeValue start, FbxTimeValue stop);
+
+    void WriteBoolField(const char* name, bool value);
+    void WriteIntField(const char* name, int32_t value);
+    void WriteInt64Field(const char* name, int64_t value);
+    void WriteDoubleField(const char* name, double value);
+    void WriteDoublesField(const char* name, const double* values, int32_t count);
+    void WriteVector3Field(const char* name, const double values[3]) { WriteDoublesField(name, values, 3); }
+    void WriteCharField(const char* name, char value);
+    void WriteStringField(const char* name, const char* text);
+    void WriteCStringField(const char* name, const char* text) { WriteStringField(name, text); }
+    void WriteStringObjectField(const char* name, const FbxCharString& text) {
+        WriteStringField(name, text.Text());
+    }
+    void WriteRawField(const char* name, const void* data, int64_t size);
+    void WriteTimeField(const char* name, FbxTimeValue time);
+    void WriteTimeSpanField(const char* name, FbxTimeValue start, FbxTimeValue stop);
+
+    // Arrays (version 7 mode only): count items of components elements each, stride
+    // bytes apart (0: back to back). Binary arrays of at least the threshold's size are
+    // compressed when compression is on.
+    void WriteByteArrayValue(int32_t count, const uint8_t* data, int32_t components = 1, int32_t stride = 0);
+    void WriteBoolArrayValue(int32_t count, const bool* data, int32_t components = 1, int32_t stride = 0);
+    void WriteIntArrayValue(int32_t count, const int32_t* data, int32_t components = 1, int32_t stride = 0);
+    void WriteUIntArrayValue(int32_t count, const uint32_t* data, int32_t components = 1, int32_t stride = 0);
+    void WriteFloatArrayValue(int32_t count, const float* data, int32_t components = 1, int32_t stride = 0);
+    void WriteDoubleArrayValue(int32_t count, const double* data, int32_t components = 1, int32_t stride = 0);
+    void WriteInt64ArrayValue(int32_t count, const int64_t* data, int32_t components = 1, int32_t stride = 0);
+
+private:
+    bool StartCreatedFile(WriterKind writer, int32_t version, bool binary, bool encrypt,
+                    const FbxFileHeaderSummary* summary, bool opened);
+    bool WriteHeader(WriterKind writer, const FbxFileHeaderSummary* summary);
+    bool WriteKeyBlock();
+    bool WriteSectionIdentity();
+    void WriteSectionEnd();
+    // CloseSection's part: a section being written gets its end.
+    void EndWrittenSection();
+    bool AppendToExistingFile(bool replaceLast);
+    bool CanWrite() const;
+    bool Writing() const;
+    void WriteFailed(int32_t code, const char* message = nullptr);
+    bool Put(const void* data, int64_t size);
+    bool PutText(const char* text);
+    void CheckWritten(bool numeric);
+    bool CompleteRecord(int32_t level, uint64_t end);
+    bool PutRecordFields(uint64_t end, uint64_t count, uint64_t bytes);
+    bool FitsRecordWidth(uint64_t value) const;
+    bool BeginValue(uint64_t bytes);
+    void EndValue(uint64_t bytes, bool numeric);
+    void PutIndent(int32_t extra);
+    void PutValueText(const char* text, int32_t length, bool numeric);
+    void BreakLineIfFull();
+    void WriteBinaryNumber(char code, const void* bytes, int32_t size);
+    void WriteTextNumber(const char* text, int32_t length);
+    void WriteStringBytes(const char* bytes, int64_t length);
+    void WriteArray(FbxArrayElement element, int32_t count, const void* data, int32_t components, int32_t stride);
+    bool CheckArray(int32_t count, const void* data, int32_t components);
+    void WriteBinaryArray(FbxArrayElement element, int64_t count, const void* data, int32_t components,
+                          int64_t stride);
+    void WriteTextArray(FbxArrayElement element, int64_t count, const void* data, int32_t components,
+                        int64_t stride);
+    // Close's part: the bytes still held go out before the channel closes; the result
+    // is whether the file being written is whole.
+    bool FlushWriting();
+    bool EndWriting(bool complete, bool closed);
+
+    FbxOwned<FbxFieldWriteState> mWriter;
+    AccessMode mAccessMode = AccessMode::Read;
 };
 
 }  // namespace vuvuvu

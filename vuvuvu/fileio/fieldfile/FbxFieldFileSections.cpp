@@ -121,6 +121,7 @@ void FbxFieldFile::FreeSectionBlocks() {
 }
 
 void FbxFieldFile::CloseSection() {
+    EndWrittenSection();
     FreeSectionBlocks();
     mCurrentSection = -1;
     mNodeIdPending = false;
