@@ -200,11 +200,14 @@ TEST(FbxFieldFileTest, OpeningCallerFilesAndStreams) {
     }
     {
         FbxDiskFile disk;
+        // "r+" opens for reading and writing: the way to add a section to a file that
+        // is there ("w+" empties it first).
         ASSERT_TRUE(disk.Open(FieldFixture("same_7400.fbx").c_str(), FbxOpenMode::eReadWrite));
         FbxErrorState status;
         FbxFieldFile file(kNarrow, status);
-        EXPECT_FALSE(file.OpenFile(&disk, nullptr, true, true, nullptr));
-        EXPECT_EQ(status.Code(), 1);
+        file.SetVersion7Mode(true);
+        EXPECT_TRUE(file.OpenFile(&disk, nullptr, true, true, nullptr));
+        EXPECT_EQ(file.GetAccessMode(), FbxFieldFile::AccessMode::ReadWrite);
     }
     {
         // An enciphered file held in memory: the cipher's seeks ask the file object

@@ -309,11 +309,11 @@ void FbxFieldFile::EndWrittenSection() {
 }
 
 bool FbxFieldFile::OpenSectionForWriting(bool replaceLast) {
-    if (!mWriter || !mBinary || mCurrentSection >= 0 || !mRootChannel || !mRootChannel->RootIsOpen() ||
-        mStatus.IsError()) {
+    if (!mBinary || mCurrentSection >= 0 || !mRootChannel || !mRootChannel->RootIsOpen() || mStatus.IsError()) {
         return false;
     }
     if (mAccessMode == AccessMode::Write) {
+        if (!Writing()) return false;
         mSections.Append(FbxFieldSection{mWriter->output.Tell(), mVersion});
     } else if (mAccessMode != AccessMode::ReadWrite || mEncrypted || !AppendToExistingFile(replaceLast)) {
         return false;
