@@ -24,7 +24,8 @@ using Writer = FbxFieldFile::WriterKind;
 // Keeps what is written, up to a budget; beyond it every write is refused.
 class BudgetStream : public FbxUserStream {
 public:
-    explicit BudgetStream(uint64_t budget, bool closeFails = false) : mBudget(budget), mCloseFails(closeFails) {}
+    explicit BudgetStream(uint64_t budget, bool closeFails = false)
+        : mBudget(budget), mCloseFails(closeFails) {}
     int32_t GetState() override { return mOpen ? kStateOpen : kStateClosed; }
     bool Open(void*) override { return mOpen = true; }
     bool Close() override {
@@ -202,7 +203,8 @@ TEST(WriteFailures, MisuseGivesItsCodeAndStopsWriting) {
          3, "Write field error : Value does not fit the record"},
         {"name of 256 bytes", true, true, [&](FbxFieldFile& f) { f.BeginWriteField(longName.c_str()); }, 3,
          "Write field error : Field name too long"},
-        {"name of 256 bytes, text", false, true, [&](FbxFieldFile& f) { f.BeginWriteField(longName.c_str()); }, 3,
+        {"name of 256 bytes, text", false, true,
+         [&](FbxFieldFile& f) { f.BeginWriteField(longName.c_str()); }, 3,
          "Write field error : Field name too long"},
         {"blocks 200 deep", true, true,
          [](FbxFieldFile& f) {

@@ -21,13 +21,14 @@ using Writer = FbxFieldFile::WriterKind;
 
 template <typename Body>
 std::vector<unsigned char> Written(const std::string& name, bool binary, int32_t version, Body body,
-                                   Writer writer = Writer::FbxWriter, const FbxFileHeaderSummary* summary = nullptr,
-                                   bool wide = false) {
+                                   Writer writer = Writer::FbxWriter,
+                                   const FbxFileHeaderSummary* summary = nullptr, bool wide = false) {
     FbxErrorState status;
     FbxFieldFile f(WidthOf(wide), status);
     f.SetVersion7Mode(true);
     const std::string path = ScratchPath(name + ".fbx");
-    EXPECT_TRUE(f.CreateFileFromName(path.c_str(), writer, version, binary, false, summary)) << status.MessageText();
+    EXPECT_TRUE(f.CreateFileFromName(path.c_str(), writer, version, binary, false, summary))
+        << status.MessageText();
     body(f);
     EXPECT_TRUE(f.Close()) << status.MessageText();
     return ReadWholeFile(path);
@@ -87,16 +88,24 @@ TEST(WriteVersions, AskedVersionsMapToWrittenOnes) {
         int32_t asked;
         const FbxFileHeaderSummary* summary;
         int32_t written;
-    } cases[] = {{7000, nullptr, 7100}, {7099, nullptr, 7100}, {8000, nullptr, 7700}, {0, nullptr, 7700},
-                 {7400, nullptr, 7400}, {0, &summary7400, 7400},
+    } cases[] = {{7000, nullptr, 7100},
+                 {7099, nullptr, 7100},
+                 {8000, nullptr, 7700},
+                 {0, nullptr, 7700},
+                 {7400, nullptr, 7400},
+                 {0, &summary7400, 7400},
                  // A version given is the one written, whatever the summary says.
-                 {7300, &summary7400, 7300}, {6100, nullptr, 6100}, {5800, nullptr, 5800}, {7500, nullptr, 7500}};
+                 {7300, &summary7400, 7300},
+                 {6100, nullptr, 6100},
+                 {5800, nullptr, 5800},
+                 {7500, nullptr, 7500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
         const bool wide = c.written >= 7500;
         const std::string name = "version_" + std::to_string(c.asked) + (c.summary ? "_summary" : "");
-        auto bytes = Written(name, true, c.asked, [](FbxFieldFile& f) { f.WriteIntField("A", 1); },
-                             Writer::FbxWriter, c.summary, wide);
+        auto bytes = Written(
+            name, true, c.asked, [](FbxFieldFile& f) { f.WriteIntField("A", 1); }, Writer::FbxWriter,
+            c.summary, wide);
         ASSERT_GE(bytes.size(), 27u);
         EXPECT_EQ(uint64_t(c.written), Little(&bytes[23], 4));
         FbxErrorState status;
@@ -116,7 +125,8 @@ TEST(WriteVersions, AskedVersionsMapToWrittenOnes) {
 TEST(WriteVersions, RecordWidthMustFitTheVersion) {
     FbxErrorState status;
     FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-    EXPECT_FALSE(f.CreateFileFromName(ScratchPath("width.fbx").c_str(), Writer::FbxWriter, 7700, true, false, nullptr));
+    EXPECT_FALSE(f.CreateFileFromName(ScratchPath("width.fbx").c_str(), Writer::FbxWriter, 7700, true, false,
+                                      nullptr));
     EXPECT_EQ(eFbxInvalidParameter, status.Code());
 }
 
@@ -138,8 +148,8 @@ TEST(WriteHeader, ExtensionContentsFollowVersionAndWriter) {
         {7400, Writer::OtherWriter, false, 1003, true, -1, 1},
     };
     for (const Case& c : cases) {
-        const std::string name = "extension_" + std::to_string(c.version) + "_" + std::to_string(int(c.writer)) +
-                                 (c.binary ? "_binary" : "_text");
+        const std::string name = "extension_" + std::to_string(c.version) + "_" +
+                                 std::to_string(int(c.writer)) + (c.binary ? "_binary" : "_text");
         SCOPED_TRACE(name);
         FbxFileHeaderSummary camera;
         camera.cameraResolution.valid = true;
@@ -147,7 +157,8 @@ TEST(WriteHeader, ExtensionContentsFollowVersionAndWriter) {
         camera.cameraResolution.resolutionMode = "Window Size";
         camera.cameraResolution.width = 960;
         camera.cameraResolution.height = 540.5;
-        Written(name, c.binary, c.version, [](FbxFieldFile&) {}, c.writer, &camera, c.version >= 7500);
+        Written(
+            name, c.binary, c.version, [](FbxFieldFile&) {}, c.writer, &camera, c.version >= 7500);
         FbxErrorState status;
         FbxFieldFile f(WidthOf(c.version >= 7500), status);
         ExtensionSummary read;
@@ -174,20 +185,21 @@ TEST(WriteBinary, RecordLayout) {
     for (const bool wide : {false, true}) {
         SCOPED_TRACE(wide);
         const int field = wide ? 8 : 4;
-        auto bytes = Written(wide ? "layout64" : "layout32", true, wide ? 7500 : 7400,
-                             [](FbxFieldFile& f) {
-                                 f.WriteIntField("OneInt", 7);
-                                 f.BeginWriteField("Strings");
-                                 f.WriteStringValue("Model::Cube");
-                                 f.WriteStringValue("Mesh");
-                                 f.EndWriteField();
-                                 f.BeginWriteField("EmptyBlock");
-                                 f.BeginWriteBlock();
-                                 f.EndWriteBlock();
-                                 f.EndWriteField();
-                                 f.WriteIntField("After", 1);
-                             },
-                             Writer::FbxWriter, nullptr, wide);
+        auto bytes = Written(
+            wide ? "layout64" : "layout32", true, wide ? 7500 : 7400,
+            [](FbxFieldFile& f) {
+                f.WriteIntField("OneInt", 7);
+                f.BeginWriteField("Strings");
+                f.WriteStringValue("Model::Cube");
+                f.WriteStringValue("Mesh");
+                f.EndWriteField();
+                f.BeginWriteField("EmptyBlock");
+                f.BeginWriteBlock();
+                f.EndWriteBlock();
+                f.EndWriteField();
+                f.WriteIntField("After", 1);
+            },
+            Writer::FbxWriter, nullptr, wide);
         const size_t one = FindRecord(bytes, "OneInt", field);
         const size_t strings = FindRecord(bytes, "Strings", field);
         EXPECT_EQ(strings, Little(&bytes[one], field));
@@ -216,8 +228,11 @@ TEST(WriteArrays, CompressionThresholdAndLengthRewrite) {
         int32_t count;
         int32_t threshold;
         bool compressed;
-    } cases[] = {{"c300", 300, 1024, true}, {"c255", 255, 1024, false}, {"c500_t4096", 500, 4096, false},
-                 {"c300_t0", 300, 0, true}, {"c200_t0", 200, 0, false}};
+    } cases[] = {{"c300", 300, 1024, true},
+                 {"c255", 255, 1024, false},
+                 {"c500_t4096", 500, 4096, false},
+                 {"c300_t0", 300, 0, true},
+                 {"c200_t0", 200, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto bytes = Written(std::string("threshold_") + c.name, true, 7400, [&](FbxFieldFile& f) {
@@ -277,8 +292,9 @@ TEST(WriteText, Layout) {
     }));
     EXPECT_EQ(0u, text.find("; FBX 7.4.0 project file\n; " + std::string(52, '-') + "\n\n"));
     EXPECT_NE(std::string::npos, text.find("\nVersion: 232\n"));
-    EXPECT_NE(std::string::npos, text.find("\nModel: \"Model::Cube\", \"Mesh\" {\n\tNumbers: 1.5,2,1e-07,0.1,1e-07,"
-                                           "9223372036854775807,18446744073709551615\n\tChars: a,&quot;\n}\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("\nModel: \"Model::Cube\", \"Mesh\" {\n\tNumbers: 1.5,2,1e-07,0.1,1e-07,"
+                        "9223372036854775807,18446744073709551615\n\tChars: a,&quot;\n}\n"));
     EXPECT_NE(std::string::npos, text.find("\nPairs: *6 {\n\ta: 1,2,3,4,5,6\n} \n"));
     // The closing brace of an empty array stands on its own line, as every other one.
     EXPECT_NE(std::string::npos, text.find("\nNoInts: *0 {\n\ta: \n} \n"));
@@ -440,8 +456,8 @@ TEST(WriteFiles, ExtensionAndProjectFolder) {
 
     FbxErrorState status;
     FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-    ASSERT_TRUE(f.CreateFileFromName((folder / "scene").string().c_str(), Writer::FbxWriter, 7400, true, false,
-                                     nullptr));
+    ASSERT_TRUE(f.CreateFileFromName((folder / "scene").string().c_str(), Writer::FbxWriter, 7400, true,
+                                     false, nullptr));
     EXPECT_TRUE(f.Close());
     EXPECT_TRUE(fs::exists(folder / "scene.fbx"));
     EXPECT_FALSE(fs::exists(folder / "scene.fbd"));

@@ -39,21 +39,23 @@ std::vector<Record> ScalarRecords() {
     std::string raw;
     for (int i = 0; i < 40; ++i) raw += char(i * 7);
     return {
-        Leaf("Numbers", {Scalar(Kind::Bool, true), Scalar(Kind::Bool, false), Scalar(Kind::SignedByte, int8_t(-100)),
-                         Scalar(Kind::Byte, uint8_t(200)), Scalar(Kind::Short, int16_t(-12345)),
-                         Scalar(Kind::UShort, uint16_t(32000)), Scalar(Kind::Int, int32_t(-123456789)),
-                         Scalar(Kind::Int, int32_t(INT32_MAX)), Scalar(Kind::UInt, uint32_t(4000000000u)),
-                         Scalar(Kind::Int64, int64_t(-1234567890123456789)),
-                         Scalar(Kind::UInt64, uint64_t(18000000000000000000ull))}),
+        Leaf("Numbers",
+             {Scalar(Kind::Bool, true), Scalar(Kind::Bool, false), Scalar(Kind::SignedByte, int8_t(-100)),
+              Scalar(Kind::Byte, uint8_t(200)), Scalar(Kind::Short, int16_t(-12345)),
+              Scalar(Kind::UShort, uint16_t(32000)), Scalar(Kind::Int, int32_t(-123456789)),
+              Scalar(Kind::Int, int32_t(INT32_MAX)), Scalar(Kind::UInt, uint32_t(4000000000u)),
+              Scalar(Kind::Int64, int64_t(-1234567890123456789)),
+              Scalar(Kind::UInt64, uint64_t(18000000000000000000ull))}),
         // Small numbers in text files were once written as "0".
         Leaf("Floats", {Scalar(Kind::Float, 1.5f), Scalar(Kind::Float, 2.0f), Scalar(Kind::Float, 1e-7f),
-                        Scalar(Kind::Float, 0.1f), Scalar(Kind::Float, 2 * FLT_MIN), Scalar(Kind::Float, FLT_MAX),
-                        Scalar(Kind::Float, -0.0f), Scalar(Kind::Float, 16777215.0f),
-                        Scalar(Kind::Float, 3.14159274f)}),
-        Leaf("Doubles", {Scalar(Kind::Double, 0.1), Scalar(Kind::Double, 3.141592653589793),
-                         Scalar(Kind::Double, 1e-300), Scalar(Kind::Double, 1e-7), Scalar(Kind::Double, 4 * DBL_MIN),
-                         Scalar(Kind::Double, DBL_MAX), Scalar(Kind::Double, -0.0),
-                         Scalar(Kind::Double, 0.30000000000000004), Scalar(Kind::Double, 2.0 / 3.0)}),
+                        Scalar(Kind::Float, 0.1f), Scalar(Kind::Float, 2 * FLT_MIN),
+                        Scalar(Kind::Float, FLT_MAX), Scalar(Kind::Float, -0.0f),
+                        Scalar(Kind::Float, 16777215.0f), Scalar(Kind::Float, 3.14159274f)}),
+        Leaf("Doubles",
+             {Scalar(Kind::Double, 0.1), Scalar(Kind::Double, 3.141592653589793),
+              Scalar(Kind::Double, 1e-300), Scalar(Kind::Double, 1e-7), Scalar(Kind::Double, 4 * DBL_MIN),
+              Scalar(Kind::Double, DBL_MAX), Scalar(Kind::Double, -0.0),
+              Scalar(Kind::Double, 0.30000000000000004), Scalar(Kind::Double, 2.0 / 3.0)}),
         Leaf("Chars", {Scalar(Kind::Char, 'x'), Scalar(Kind::Char, '"'), Scalar(Kind::Char, 'Z')}),
         Leaf("Texts", {Text("hello"), Text(""), Text("Model::Cube"), Text("say \"hi\"\nnext\rline & more"),
                        Text(std::string(300, 'w')), Text("a::b::c")}),
@@ -61,29 +63,31 @@ std::vector<Record> ScalarRecords() {
         Leaf("Times", {Scalar(Kind::Time, int64_t(FbxTimeValue::kTicksPerSecond * 3 / 2)),
                        Scalar(Kind::Time, int64_t(-FbxTimeValue::kTicksPerSecond * 7))}),
         Leaf("Empty", {}),
-        Leaf("Long", [] {
-            std::vector<Value> many;
-            for (int i = 0; i < 300; ++i) many.push_back(Scalar(Kind::Int, int32_t(i * 1001)));
-            return many;
-        }()),
+        Leaf("Long",
+             [] {
+                 std::vector<Value> many;
+                 for (int i = 0; i < 300; ++i) many.push_back(Scalar(Kind::Int, int32_t(i * 1001)));
+                 return many;
+             }()),
         Leaf("\"quoted name\"", {Scalar(Kind::Int, int32_t(1))}),
         Leaf("with: colon", {Scalar(Kind::Int, int32_t(2))}),
     };
 }
 
 std::vector<Record> NestedRecords() {
-    return {Block("Objects", {},
-                  {Block("Model", {Scalar(Kind::Int64, int64_t(1001)), Text("Model::Cube"), Text("Mesh")},
-                         {Leaf("Version", {Scalar(Kind::Int, int32_t(232))}),
-                          Block("Properties70", {},
-                                {Leaf("P", {Text("Lcl Translation"), Text(""), Scalar(Kind::Double, 1.0),
-                                            Scalar(Kind::Double, 2.0), Scalar(Kind::Double, 3.0)}),
-                                 Leaf("P", {Text("Visibility"), Scalar(Kind::Double, 1.0)})})}),
-                   Block("EmptyBlock", {}, {}),
-                   Block("EmptyWithValue", {Scalar(Kind::Int, int32_t(5))}, {}),
-                   Leaf("model", {Scalar(Kind::Int64, int64_t(1003))}),
-                   Block("Deep", {}, {Block("Deeper", {}, {Block("Deepest", {}, {Leaf("X", {Scalar(Kind::Int, 9)})})})})}),
-            Block("Takes", {}, {Leaf("Current", {Text("Take 001")})})};
+    return {
+        Block("Objects", {},
+              {Block("Model", {Scalar(Kind::Int64, int64_t(1001)), Text("Model::Cube"), Text("Mesh")},
+                     {Leaf("Version", {Scalar(Kind::Int, int32_t(232))}),
+                      Block("Properties70", {},
+                            {Leaf("P", {Text("Lcl Translation"), Text(""), Scalar(Kind::Double, 1.0),
+                                        Scalar(Kind::Double, 2.0), Scalar(Kind::Double, 3.0)}),
+                             Leaf("P", {Text("Visibility"), Scalar(Kind::Double, 1.0)})})}),
+               Block("EmptyBlock", {}, {}), Block("EmptyWithValue", {Scalar(Kind::Int, int32_t(5))}, {}),
+               Leaf("model", {Scalar(Kind::Int64, int64_t(1003))}),
+               Block("Deep", {},
+                     {Block("Deeper", {}, {Block("Deepest", {}, {Leaf("X", {Scalar(Kind::Int, 9)})})})})}),
+        Block("Takes", {}, {Leaf("Current", {Text("Take 001")})})};
 }
 
 std::vector<Record> ArrayRecords() {
@@ -117,27 +121,30 @@ std::vector<Record> ArrayRecords() {
         Leaf("Bools", {boolArray}),
         // Three doubles per item, 32 bytes apart: the other 8 bytes are never written.
         Leaf("Strided", {ArrayOf(Kind::DoubleArray, vectors, 3, 32)}),
-        Leaf("StridedInts", {ArrayOf(Kind::IntArray, std::vector<int32_t>(ints.begin(), ints.begin() + 1200), 2, 12)}),
-        Leaf("StridedBytes", {ArrayOf(Kind::ByteArray, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2400), 3, 5)}),
+        Leaf("StridedInts",
+             {ArrayOf(Kind::IntArray, std::vector<int32_t>(ints.begin(), ints.begin() + 1200), 2, 12)}),
+        Leaf("StridedBytes",
+             {ArrayOf(Kind::ByteArray, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2400), 3, 5)}),
         Leaf("EmptyInts", {ArrayOf(Kind::IntArray, std::vector<int32_t>())}),
         Leaf("EmptyDoubles", {ArrayOf(Kind::DoubleArray, std::vector<double>())}),
-        Leaf("Before", {Scalar(Kind::Int, int32_t(7)), ArrayOf(Kind::DoubleArray, std::vector<double>{1.0, 2.0})}),
+        Leaf("Before",
+             {Scalar(Kind::Int, int32_t(7)), ArrayOf(Kind::DoubleArray, std::vector<double>{1.0, 2.0})}),
         Block("Geometry", {Scalar(Kind::Int64, int64_t(2002)), Text("Geometry::Cube")},
-              {Leaf("Vertices", {ArrayOf(Kind::DoubleArray, std::vector<double>(doubles.begin(), doubles.begin() + 24))}),
+              {Leaf("Vertices",
+                    {ArrayOf(Kind::DoubleArray, std::vector<double>(doubles.begin(), doubles.begin() + 24))}),
                Block("Layer", {}, {Leaf("Normals", {ArrayOf(Kind::FloatArray, floats, 4, 0)})})}),
     };
 }
 
-
-std::string WriteFile(const Form& form, const std::vector<std::vector<Record>>& sections, const std::string& name,
-                      const std::string& password = "") {
+std::string WriteFile(const Form& form, const std::vector<std::vector<Record>>& sections,
+                      const std::string& name, const std::string& password = "") {
     FbxErrorState status;
     FbxFieldFile f(WidthOf(form.version >= 7500), status);
     f.SetVersion7Mode(form.version7);
     f.SetCompressArrays(form.compress);
     const std::string path = ScratchPath(name + ".fbx");
-    EXPECT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version, form.binary,
-                                     form.encrypt, nullptr))
+    EXPECT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version,
+                                     form.binary, form.encrypt, nullptr))
         << status.MessageText();
     for (size_t s = 0; s < sections.size(); ++s) {
         if (s > 0) {

@@ -20,17 +20,37 @@ inline FbxRecordWidth WidthOf(bool wide) {
 }
 
 enum class Kind {
-    Bool, SignedByte, Byte, Short, UShort, Int, UInt, Int64, UInt64, Float, Double, Char, String, Raw, Time,
-    ByteArray, BoolArray, IntArray, UIntArray, FloatArray, DoubleArray, Int64Array
+    Bool,
+    SignedByte,
+    Byte,
+    Short,
+    UShort,
+    Int,
+    UInt,
+    Int64,
+    UInt64,
+    Float,
+    Double,
+    Char,
+    String,
+    Raw,
+    Time,
+    ByteArray,
+    BoolArray,
+    IntArray,
+    UIntArray,
+    FloatArray,
+    DoubleArray,
+    Int64Array
 };
 
 struct Value {
     explicit Value(Kind k) : kind(k) {}
     Kind kind;
     uint64_t bits = 0;
-    std::string text;                  // strings; raw bytes
-    std::vector<unsigned char> laid;   // array items as handed to the writer, stride apart
-    std::vector<unsigned char> packed; // the elements as they read back
+    std::string text;                   // strings; raw bytes
+    std::vector<unsigned char> laid;    // array items as handed to the writer, stride apart
+    std::vector<unsigned char> packed;  // the elements as they read back
     int32_t count = 0;
     int32_t components = 1;
     int32_t stride = 0;
@@ -66,7 +86,8 @@ Value ArrayOf(Kind kind, const std::vector<T>& elements, int32_t components = 1,
     const size_t item = sizeof(T) * size_t(components);
     const size_t step = stride == 0 ? item : size_t(stride);
     v.laid.assign(step * size_t(v.count) + 1, 0xAB);
-    for (int32_t i = 0; i < v.count; ++i) std::memcpy(v.laid.data() + step * i, &elements[size_t(i) * components], item);
+    for (int32_t i = 0; i < v.count; ++i)
+        std::memcpy(v.laid.data() + step * i, &elements[size_t(i) * components], item);
     v.packed.resize(size_t(v.count) * size_t(components) * sizeof(T));
     if (!elements.empty()) std::memcpy(v.packed.data(), elements.data(), v.packed.size());
     return v;
@@ -95,21 +116,36 @@ inline void WriteValue(FbxFieldFile& f, const Value& v) {
     };
     const void* laid = v.laid.data();
     switch (v.kind) {
-        case Kind::Bool: return f.WriteBoolValue(as(false));
-        case Kind::SignedByte: return f.WriteSignedByteValue(as(int8_t()));
-        case Kind::Byte: return f.WriteByteValue(as(uint8_t()));
-        case Kind::Short: return f.WriteShortValue(as(int16_t()));
-        case Kind::UShort: return f.WriteUShortValue(as(uint16_t()));
-        case Kind::Int: return f.WriteIntValue(as(int32_t()));
-        case Kind::UInt: return f.WriteUIntValue(as(uint32_t()));
-        case Kind::Int64: return f.WriteInt64Value(as(int64_t()));
-        case Kind::UInt64: return f.WriteUInt64Value(as(uint64_t()));
-        case Kind::Float: return f.WriteFloatValue(as(float()));
-        case Kind::Double: return f.WriteDoubleValue(as(double()));
-        case Kind::Char: return f.WriteCharValue(as(char()));
-        case Kind::String: return f.WriteStringValue(v.text.c_str());
-        case Kind::Raw: return f.WriteRawValue(v.text.data(), int64_t(v.text.size()));
-        case Kind::Time: return f.WriteTimeValue(FbxTimeValue(as(int64_t())));
+        case Kind::Bool:
+            return f.WriteBoolValue(as(false));
+        case Kind::SignedByte:
+            return f.WriteSignedByteValue(as(int8_t()));
+        case Kind::Byte:
+            return f.WriteByteValue(as(uint8_t()));
+        case Kind::Short:
+            return f.WriteShortValue(as(int16_t()));
+        case Kind::UShort:
+            return f.WriteUShortValue(as(uint16_t()));
+        case Kind::Int:
+            return f.WriteIntValue(as(int32_t()));
+        case Kind::UInt:
+            return f.WriteUIntValue(as(uint32_t()));
+        case Kind::Int64:
+            return f.WriteInt64Value(as(int64_t()));
+        case Kind::UInt64:
+            return f.WriteUInt64Value(as(uint64_t()));
+        case Kind::Float:
+            return f.WriteFloatValue(as(float()));
+        case Kind::Double:
+            return f.WriteDoubleValue(as(double()));
+        case Kind::Char:
+            return f.WriteCharValue(as(char()));
+        case Kind::String:
+            return f.WriteStringValue(v.text.c_str());
+        case Kind::Raw:
+            return f.WriteRawValue(v.text.data(), int64_t(v.text.size()));
+        case Kind::Time:
+            return f.WriteTimeValue(FbxTimeValue(as(int64_t())));
         case Kind::ByteArray:
             return f.WriteByteArrayValue(v.count, static_cast<const uint8_t*>(laid), v.components, v.stride);
         case Kind::BoolArray:
@@ -144,7 +180,8 @@ template <typename T>
 void ExpectBits(T read, uint64_t bits, const std::string& where) {
     T wanted;
     std::memcpy(&wanted, &bits, sizeof wanted);
-    EXPECT_EQ(0, std::memcmp(&read, &wanted, sizeof read)) << where << ": read " << +read << " wrote " << +wanted;
+    EXPECT_EQ(0, std::memcmp(&read, &wanted, sizeof read))
+        << where << ": read " << +read << " wrote " << +wanted;
 }
 
 template <typename T>
@@ -158,26 +195,42 @@ void ExpectArray(const T* data, int32_t count, const Value& v, const std::string
 inline void CheckValue(FbxFieldFile& f, const Value& v, const std::string& where) {
     int32_t count = 0;
     switch (v.kind) {
-        case Kind::Bool: return ExpectBits(f.ReadBoolValue(), v.bits, where);
-        case Kind::SignedByte: return ExpectBits(int8_t(f.ReadByteValue()), v.bits, where);
-        case Kind::Byte: return ExpectBits(f.ReadByteValue(), v.bits, where);
-        case Kind::Short: return ExpectBits(f.ReadShortValue(), v.bits, where);
-        case Kind::UShort: return ExpectBits(uint16_t(f.ReadShortValue()), v.bits, where);
-        case Kind::Int: return ExpectBits(f.ReadIntValue(), v.bits, where);
-        case Kind::UInt: return ExpectBits(f.ReadUIntValue(), v.bits, where);
-        case Kind::Int64: return ExpectBits(f.ReadInt64Value(), v.bits, where);
-        case Kind::UInt64: return ExpectBits(f.ReadUInt64Value(), v.bits, where);
-        case Kind::Float: return ExpectBits(f.ReadFloatValue(), v.bits, where);
-        case Kind::Double: return ExpectBits(f.ReadDoubleValue(), v.bits, where);
-        case Kind::Char: return ExpectBits(f.ReadCharValue(), v.bits, where);
-        case Kind::String: EXPECT_EQ(v.text, f.ReadStringValue()) << where; return;
+        case Kind::Bool:
+            return ExpectBits(f.ReadBoolValue(), v.bits, where);
+        case Kind::SignedByte:
+            return ExpectBits(int8_t(f.ReadByteValue()), v.bits, where);
+        case Kind::Byte:
+            return ExpectBits(f.ReadByteValue(), v.bits, where);
+        case Kind::Short:
+            return ExpectBits(f.ReadShortValue(), v.bits, where);
+        case Kind::UShort:
+            return ExpectBits(uint16_t(f.ReadShortValue()), v.bits, where);
+        case Kind::Int:
+            return ExpectBits(f.ReadIntValue(), v.bits, where);
+        case Kind::UInt:
+            return ExpectBits(f.ReadUIntValue(), v.bits, where);
+        case Kind::Int64:
+            return ExpectBits(f.ReadInt64Value(), v.bits, where);
+        case Kind::UInt64:
+            return ExpectBits(f.ReadUInt64Value(), v.bits, where);
+        case Kind::Float:
+            return ExpectBits(f.ReadFloatValue(), v.bits, where);
+        case Kind::Double:
+            return ExpectBits(f.ReadDoubleValue(), v.bits, where);
+        case Kind::Char:
+            return ExpectBits(f.ReadCharValue(), v.bits, where);
+        case Kind::String:
+            EXPECT_EQ(v.text, f.ReadStringValue()) << where;
+            return;
         case Kind::Raw: {
             int32_t length = 0;
             const void* bytes = f.ReadBinaryValue(length);
-            EXPECT_EQ(v.text, std::string(static_cast<const char*>(bytes), bytes ? size_t(length) : 0)) << where;
+            EXPECT_EQ(v.text, std::string(static_cast<const char*>(bytes), bytes ? size_t(length) : 0))
+                << where;
             return;
         }
-        case Kind::Time: return ExpectBits(f.ReadTimeValue().Ticks(), v.bits, where);
+        case Kind::Time:
+            return ExpectBits(f.ReadTimeValue().Ticks(), v.bits, where);
         case Kind::ByteArray: {
             const uint8_t* data = f.ReadByteArrayValue(count);
             return ExpectArray(data, count, v, where);
@@ -214,13 +267,16 @@ inline void CheckRecords(FbxFieldFile& f, const std::vector<Record>& records, co
     for (const Record& r : records) {
         // The quotes of a quoted name are not part of it.
         std::string name = r.name;
-        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
         std::string key = name;
-        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         const std::string where = path + "/" + r.name + "#" + std::to_string(seen[key]);
         ASSERT_TRUE(f.OpenReadFieldAt(name.c_str(), seen[key]++)) << where;
         EXPECT_EQ(int32_t(r.values.size()), f.ValueCount()) << where;
-        for (size_t i = 0; i < r.values.size(); ++i) CheckValue(f, r.values[i], where + "[" + std::to_string(i) + "]");
+        for (size_t i = 0; i < r.values.size(); ++i)
+            CheckValue(f, r.values[i], where + "[" + std::to_string(i) + "]");
         if (r.block) {
             ASSERT_TRUE(f.EnterReadBlock()) << where;
             CheckRecords(f, r.children, where);

@@ -32,11 +32,10 @@ struct VersionTag {
 };
 
 constexpr VersionTag kVersionTags[] = {
-    {"FBX202000", 202000},     {"FBX201900", 201900}, {"FBX201800", 201800},
-    {"FBX201600", 201600},     {"FBX201400", 201400}, {"FBX201300", 201300},
-    {"FBX201200", 201200},     {"FBX201100", 201100}, {"FBX201000", 201000},
-    {"FBX200900", 200900},     {"FBX200611", 200611}, {"FBX200608", 200608},
-    {"FBX200602_MB75", 200602}, {"FBX60_MB60", 6000},   {"FBX200508_MB70", 2005},
+    {"FBX202000", 202000},      {"FBX201900", 201900}, {"FBX201800", 201800},    {"FBX201600", 201600},
+    {"FBX201400", 201400},      {"FBX201300", 201300}, {"FBX201200", 201200},    {"FBX201100", 201100},
+    {"FBX201000", 201000},      {"FBX200900", 200900}, {"FBX200611", 200611},    {"FBX200608", 200608},
+    {"FBX200602_MB75", 200602}, {"FBX60_MB60", 6000},  {"FBX200508_MB70", 2005},
 };
 
 void StoreInt32(unsigned char* out, uint32_t value) {
@@ -45,7 +44,8 @@ void StoreInt32(unsigned char* out, uint32_t value) {
 
 void ReadClock(int32_t time[7]) {
     FbxLocalClockReading now = FbxReadLocalClock();
-    const int32_t parts[7] = {now.year, now.month, now.day, now.hour, now.minute, now.second, now.millisecond};
+    const int32_t parts[7] = {now.year,   now.month,  now.day,        now.hour,
+                              now.minute, now.second, now.millisecond};
     std::memcpy(time, parts, sizeof parts);
 }
 
@@ -138,7 +138,7 @@ bool FbxFieldFile::StartCreatedFile(WriterKind writer, int32_t version, bool bin
     } else if (binary && (mVersion >= 7500) != (mWidth == FbxRecordWidth::eWide)) {
         // A file whose record width does not fit its version would not read back.
         mStatus.SetCodeAndMessage(eFbxInvalidParameter, "Version %d needs %s-bit records", mVersion,
-                                   mVersion >= 7500 ? "64" : "32");
+                                  mVersion >= 7500 ? "64" : "32");
         created = false;
     } else {
         created = WriteHeader(writer, summary);
@@ -193,7 +193,8 @@ bool FbxFieldFile::WriteHeader(WriterKind writer, const FbxFileHeaderSummary* su
     BeginWriteField("CreationTimeStamp");
     BeginWriteBlock();
     WriteIntField("Version", 1000);
-    static const char* const kTimeParts[7] = {"Year", "Month", "Day", "Hour", "Minute", "Second", "Millisecond"};
+    static const char* const kTimeParts[7] = {"Year",   "Month",  "Day",        "Hour",
+                                              "Minute", "Second", "Millisecond"};
     for (int k = 0; k < 7; ++k) WriteIntField(kTimeParts[k], mCreationTime[k]);
     EndWriteBlock();
     EndWriteField();
@@ -309,7 +310,8 @@ void FbxFieldFile::EndWrittenSection() {
 }
 
 bool FbxFieldFile::OpenSectionForWriting(bool replaceLast) {
-    if (!mBinary || mCurrentSection >= 0 || !mRootChannel || !mRootChannel->RootIsOpen() || mStatus.IsError()) {
+    if (!mBinary || mCurrentSection >= 0 || !mRootChannel || !mRootChannel->RootIsOpen() ||
+        mStatus.IsError()) {
         return false;
     }
     if (mAccessMode == AccessMode::Write) {

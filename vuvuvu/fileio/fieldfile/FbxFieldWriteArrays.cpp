@@ -126,8 +126,8 @@ void FbxFieldFile::WriteArray(FbxArrayElement element, int32_t count, const void
     }
 }
 
-void FbxFieldFile::WriteBinaryArray(FbxArrayElement element, int64_t count, const void* data, int32_t components,
-                                    int64_t stride) {
+void FbxFieldFile::WriteBinaryArray(FbxArrayElement element, int64_t count, const void* data,
+                                    int32_t components, int64_t stride) {
     FbxFieldWriteState& writer = *mWriter;
     const ElementInfo info = InfoOf(element);
     const int64_t itemBytes = int64_t(components) * info.size;
@@ -169,8 +169,8 @@ void FbxFieldFile::WriteBinaryArray(FbxArrayElement element, int64_t count, cons
     EndValue(13 + uint64_t(stored), false);
 }
 
-void FbxFieldFile::WriteTextArray(FbxArrayElement element, int64_t count, const void* data, int32_t components,
-                                  int64_t stride) {
+void FbxFieldFile::WriteTextArray(FbxArrayElement element, int64_t count, const void* data,
+                                  int32_t components, int64_t stride) {
     if (!BeginValue(0)) return;
     FbxFieldWriteState& writer = *mWriter;
     const int64_t entries = count * components;
@@ -220,7 +220,8 @@ void FbxFieldFile::WriteTextArray(FbxArrayElement element, int64_t count, const 
     EndValue(0, false);
 }
 
-void FbxFieldFile::WriteByteArrayValue(int32_t count, const uint8_t* data, int32_t components, int32_t stride) {
+void FbxFieldFile::WriteByteArrayValue(int32_t count, const uint8_t* data, int32_t components,
+                                       int32_t stride) {
     WriteArray(FbxArrayElement::Byte, count, data, components, stride);
 }
 
@@ -228,23 +229,28 @@ void FbxFieldFile::WriteBoolArrayValue(int32_t count, const bool* data, int32_t 
     WriteArray(FbxArrayElement::Bool, count, data, components, stride);
 }
 
-void FbxFieldFile::WriteIntArrayValue(int32_t count, const int32_t* data, int32_t components, int32_t stride) {
+void FbxFieldFile::WriteIntArrayValue(int32_t count, const int32_t* data, int32_t components,
+                                      int32_t stride) {
     WriteArray(FbxArrayElement::Int, count, data, components, stride);
 }
 
-void FbxFieldFile::WriteUIntArrayValue(int32_t count, const uint32_t* data, int32_t components, int32_t stride) {
+void FbxFieldFile::WriteUIntArrayValue(int32_t count, const uint32_t* data, int32_t components,
+                                       int32_t stride) {
     WriteArray(FbxArrayElement::UInt, count, data, components, stride);
 }
 
-void FbxFieldFile::WriteFloatArrayValue(int32_t count, const float* data, int32_t components, int32_t stride) {
+void FbxFieldFile::WriteFloatArrayValue(int32_t count, const float* data, int32_t components,
+                                        int32_t stride) {
     WriteArray(FbxArrayElement::Float, count, data, components, stride);
 }
 
-void FbxFieldFile::WriteDoubleArrayValue(int32_t count, const double* data, int32_t components, int32_t stride) {
+void FbxFieldFile::WriteDoubleArrayValue(int32_t count, const double* data, int32_t components,
+                                         int32_t stride) {
     WriteArray(FbxArrayElement::Double, count, data, components, stride);
 }
 
-void FbxFieldFile::WriteInt64ArrayValue(int32_t count, const int64_t* data, int32_t components, int32_t stride) {
+void FbxFieldFile::WriteInt64ArrayValue(int32_t count, const int64_t* data, int32_t components,
+                                        int32_t stride) {
     WriteArray(FbxArrayElement::Int64, count, data, components, stride);
 }
 
