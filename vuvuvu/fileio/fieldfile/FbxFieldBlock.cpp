@@ -34,11 +34,18 @@ FbxFieldBlock::~FbxFieldBlock() {
     CloseChildBlock();
     for (int32_t i = 0; i < mNames.Count(); ++i) FbxDelete(static_cast<FbxFieldGroup*>(mNames.ItemAt(i)));
     mNames.Clear();
+    mOrder.Resize(0);
     if (mOwnsBuffer) FbxFreeIfSet(mBuffer);
 }
 
 FbxFieldGroup* FbxFieldBlock::GroupAt(int32_t i, const char** name) const {
     return static_cast<FbxFieldGroup*>(mNames.ItemAt(i, name));
+}
+
+FbxFieldGroup* FbxFieldBlock::RecordAt(int32_t i, int32_t* occurrence) const {
+    if (i < 0 || i >= mOrder.Count()) return nullptr;
+    if (occurrence) *occurrence = mOrder[i].occurrence;
+    return mOrder[i].group;
 }
 
 FbxFieldGroup* FbxFieldBlock::FindGroup(const char* name, int32_t* indexOut) const {
@@ -50,7 +57,7 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     if (!group) {
         group = FbxNew<FbxFieldGroup>();
         try {
-            mNames.Add(name, group);
+            mNames.ItemAt(mNames.Add(name, group), &group->name);
         } catch (...) {
             FbxDelete(group);
             throw;
@@ -59,12 +66,22 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     FbxFieldValues* values = FbxNew<FbxFieldValues>();
     values->SetScratchPool(mPool);
     values->SetDecodeBudget(mBudget);
+    // Room in the order first, so neither append can fail once the other succeeded.
+    if (mOrder.Count() == mOrder.Capacity()) {
+        try {
+            mOrder.Reserve(mOrder.Capacity() < 8 ? 8 : mOrder.Capacity() * 2);
+        } catch (...) {
+            FbxDelete(values);
+            throw;
+        }
+    }
     try {
         group->occurrences.Append(values);
     } catch (...) {
         FbxDelete(values);
         throw;
     }
+    mOrder.Append(RecordPlace{group, group->Count() - 1});
     return group;
 }
 

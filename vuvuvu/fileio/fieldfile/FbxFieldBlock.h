@@ -22,6 +22,7 @@ class FbxFieldValues;
 struct FbxFieldGroup {
     FbxDynArray<FbxFieldValues*> occurrences;  // owned
     int32_t current = 0;
+    const char* name = nullptr;  // the block's name table's copy
 
     FbxFieldGroup() = default;
     ~FbxFieldGroup();
@@ -65,6 +66,9 @@ public:
     void SetDecodeBudget(FbxDecodeBudget* budget) { mBudget = budget; }
 
     int32_t GroupCount() const { return mNames.Count(); }
+    // The records in file order: record i's group and its occurrence number there.
+    int32_t RecordCount() const { return mOrder.Count(); }
+    FbxFieldGroup* RecordAt(int32_t i, int32_t* occurrence = nullptr) const;
     FbxFieldGroup* GroupAt(int32_t i, const char** name = nullptr) const;
     // Names compare without regard to letter case.
     FbxFieldGroup* FindGroup(const char* name, int32_t* indexOut = nullptr) const;
@@ -82,10 +86,16 @@ public:
     void SetCurrentGroup(int32_t group) { mCurrentGroup = group; }
 
 private:
+    struct RecordPlace {
+        FbxFieldGroup* group;
+        int32_t occurrence;
+    };
+
     bool LoadBinary(int fieldBytes);
 
     int32_t mCurrentGroup = 0;
     FbxNameTable mNames{20};
+    FbxDynArray<RecordPlace> mOrder;
     FbxFileChannel* mChannel;  // borrowed
     int64_t mStart;
     int64_t mLimit = 0;

@@ -190,6 +190,12 @@ public:
     bool OpenReadFieldAt(const char* name, int32_t n);
     void CloseReadField();
     int32_t CountFields(const char* name) const;
+    // The records of the current block in file order, for walkers that know no names:
+    // their count, and record i's name with its number among the records of that name,
+    // as OpenReadFieldAt takes them. Names differing only in letter case read as the
+    // block's first spelling. Null outside the block.
+    int32_t FieldCount() const;
+    const char* FieldNameAt(int32_t i, int32_t* occurrence = nullptr) const;
     // False without children; false with code 7 when they do not load or would lie
     // deeper than kFbxAsciiMaxBlockDepth below the section's root, in either file form.
     bool EnterReadBlock();

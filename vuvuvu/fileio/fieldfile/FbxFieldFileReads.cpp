@@ -72,6 +72,15 @@ int32_t FbxFieldFile::CountFields(const char* name) const {
     return group ? group->Count() : 0;
 }
 
+int32_t FbxFieldFile::FieldCount() const {
+    return mCurrentBlock ? mCurrentBlock->RecordCount() : 0;
+}
+
+const char* FbxFieldFile::FieldNameAt(int32_t i, int32_t* occurrence) const {
+    FbxFieldGroup* group = mCurrentBlock ? mCurrentBlock->RecordAt(i, occurrence) : nullptr;
+    return group ? group->name : nullptr;
+}
+
 bool FbxFieldFile::EnterReadBlock() {
     FbxFieldValues* values = CurrentValues();
     if (!values || values->ChildOffset() == 0) return false;
