@@ -439,7 +439,8 @@ void FbxFieldFile::WriteStringValue(const char* text) {
     }
     Put(piece, text + length - piece);
     Put("\"", 1);
-    writer.column += int32_t(length > INT32_MAX / 2 ? INT32_MAX / 2 : length) + 3;
+    // The text as given, its quotes and the separator before it.
+    writer.column += int32_t(length > INT32_MAX / 2 ? INT32_MAX / 2 : length) + (writer.valueCounter > 1 ? 4 : 2);
     BreakLineIfFull();
     EndValue(0, false);
 }
