@@ -53,3 +53,4 @@
 #include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"
 #include "vuvuvu/fileio/fieldfile/FbxSectionIdentity.h"
 #include "vuvuvu/fileio/fieldfile/FbxTwofishCipher.h"
+#include "vuvuvu/objects/FbxUnitScale.h"
