@@ -31,7 +31,7 @@ bool ChecksumOf(const std::string& path, int32_t cacheKb) {
     FbxFileChannel root;
     EXPECT_TRUE(root.Open(path.c_str(), FbxOpenMode::eRead, true, cacheKb));
     root.Seek(123);
-    FbxCrcFileChannel crc(0, &root, FbxChannelState::eReading, false);
+    FbxCrcFileChannel crc(0, &root, FbxChannelState::eReading);
     bool ok = crc.ChecksumOk();
     EXPECT_EQ(root.Tell(), 123);  // the pass leaves the position where it was
     return ok;
@@ -63,7 +63,7 @@ TEST(FbxCrcFileChannel, BlockwiseSumMatchesTheReference) {
     WriteWholeFile(nine, {'1', '2', '3', '4', '5', '6', '7', '8', '9'});
     FbxFileChannel root;
     ASSERT_TRUE(root.Open(nine.c_str(), FbxOpenMode::eRead));
-    FbxCrcFileChannel crc(0, &root, FbxChannelState::eReading, false);
+    FbxCrcFileChannel crc(0, &root, FbxChannelState::eReading);
     EXPECT_EQ(crc.ComputeCrc(), ~0xFC891918u);
 
     // Several read blocks long, through a cached root; the reference CRC comes from the writer.
@@ -77,10 +77,10 @@ TEST(FbxCrcFileChannel, BlockwiseSumMatchesTheReference) {
     uint32_t expected = (uint32_t)std::stoul(std::string(text.begin(), text.end()), nullptr, 16);
     FbxFileChannel cached;
     ASSERT_TRUE(cached.Open(path.c_str(), FbxOpenMode::eRead, true, 8));
-    FbxCrcFileChannel overCached(0, &cached, FbxChannelState::eReading, false);
+    FbxCrcFileChannel overCached(0, &cached, FbxChannelState::eReading);
     EXPECT_EQ(overCached.ComputeCrc(), ~expected);
 
-    FbxCrcFileChannel notReading(0, &cached, FbxChannelState::eWriting, false);
+    FbxCrcFileChannel notReading(0, &cached, FbxChannelState::eWriting);
     EXPECT_FALSE(notReading.ChecksumOk());
 }
 
@@ -97,7 +97,7 @@ struct CipherFile {
             root->Write(header.data(), header.size());
         }
         root->Seek(base);
-        cipher = new FbxCipherFileChannel(key, base, root, root->State(), false);
+        cipher = new FbxCipherFileChannel(key, base, root, root->State());
     }
     ~CipherFile() {
         cipher->Close();
@@ -238,7 +238,7 @@ TEST(FbxFileChannel, OpenAttachAndForwarding) {
         EXPECT_TRUE(channel.Attach(&file));
         EXPECT_EQ(channel.State(), a.state) << "mode " << int(a.mode);
         // A child channel attaches through its parent and copies its state.
-        FbxFileChannel child(0, &channel, FbxChannelState::eClosed, false);
+        FbxFileChannel child(0, &channel, FbxChannelState::eClosed);
         EXPECT_TRUE(child.Attach(&file));
         EXPECT_EQ(child.State(), a.state);
         EXPECT_TRUE(child.RootIsOpen());

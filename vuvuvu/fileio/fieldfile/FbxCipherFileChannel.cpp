@@ -2,12 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vuvuvu {
 
 FbxCipherFileChannel::FbxCipherFileChannel(const unsigned char key[16], int64_t baseOffset,
-                                           FbxFileChannel* parent, FbxChannelState state, bool ownsParent)
-    : FbxFileChannel(baseOffset, parent, state, ownsParent), mPosition(baseOffset), mTwofish(key) {
+                                           FbxFileChannel* parent, FbxChannelState state)
+    : FbxFileChannel(baseOffset, parent, state), mPosition(baseOffset), mTwofish(key) {
+    StartAtParent();
+}
+
+FbxCipherFileChannel::FbxCipherFileChannel(const unsigned char key[16], int64_t baseOffset,
+                                           FbxOwned<FbxFileChannel> parent, FbxChannelState state)
+    : FbxFileChannel(baseOffset, std::move(parent), state), mPosition(baseOffset), mTwofish(key) {
+    StartAtParent();
+}
+
+void FbxCipherFileChannel::StartAtParent() {
     if (mState != FbxChannelState::eClosed && mParent && mParent->RootIsOpen()) {
         mPosition = mParent->Tell();
         ComputeLastBlock();

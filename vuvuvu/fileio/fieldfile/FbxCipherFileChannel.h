@@ -14,8 +14,11 @@ class FbxCipherFileChannel : public FbxFileChannel {
 public:
     static constexpr int64_t kBlockBytes = 16;
 
+    // The parent is borrowed, or, handed over, owned with all below it.
     FbxCipherFileChannel(const unsigned char key[16], int64_t baseOffset, FbxFileChannel* parent,
-                         FbxChannelState state, bool ownsParent);
+                         FbxChannelState state);
+    FbxCipherFileChannel(const unsigned char key[16], int64_t baseOffset, FbxOwned<FbxFileChannel> parent,
+                         FbxChannelState state);
 
     bool Open(const char* path, FbxOpenMode mode, bool binary = true, int32_t cacheSizeKb = 0) override;
     bool Close() override;
@@ -33,6 +36,7 @@ public:
     int64_t LastBlock() const { return mLastBlock; }
 
 private:
+    void StartAtParent();
     enum Transfer : int32_t { kNone = 0, kRead = 1, kWritten = 3 };
 
     void ComputeLastBlock();

@@ -13,9 +13,8 @@ constexpr uint64_t kReadBlockBytes = 65536;
 
 }  // namespace
 
-FbxCrcFileChannel::FbxCrcFileChannel(int64_t baseOffset, FbxFileChannel* parent, FbxChannelState state,
-                                     bool ownsParent)
-    : FbxFileChannel(baseOffset, parent, state, ownsParent) {
+FbxCrcFileChannel::FbxCrcFileChannel(int64_t baseOffset, FbxFileChannel* parent, FbxChannelState state)
+    : FbxFileChannel(baseOffset, parent, state) {
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t r = i << 24;
         for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ kPolynomial : r << 1;
@@ -36,15 +35,14 @@ uint32_t FbxCrcFileChannel::ComputeCrc() {
     Seek(0);
     uint32_t crc = 0xFFFFFFFF;
     // Whole blocks through the chain: the same sum as byte by byte, without a call per byte.
-    auto* block = static_cast<unsigned char*>(FbxAllocMemory(kReadBlockBytes));
+    FbxOwnedBlock<unsigned char> block(static_cast<unsigned char*>(FbxAllocMemory(kReadBlockBytes)));
     uint64_t remaining = size > 0 ? uint64_t(size) : 0;
     while (remaining > 0) {
-        uint64_t got = Read(block, std::min(remaining, kReadBlockBytes));
+        uint64_t got = Read(block.get(), std::min(remaining, kReadBlockBytes));
         if (got == 0) break;
-        crc = Update(crc, block, got);
+        crc = Update(crc, block.get(), got);
         remaining -= got;
     }
-    FbxFreeMemory(block);
     Seek(kept);
     return crc;
 }

@@ -14,7 +14,7 @@ public:
     static constexpr uint32_t kResidue = 0xC704DD7B;
 
     FbxCrcFileChannel(int64_t baseOffset = 0, FbxFileChannel* parent = nullptr,
-                      FbxChannelState state = FbxChannelState::eClosed, bool ownsParent = false);
+                      FbxChannelState state = FbxChannelState::eClosed);
 
     // The register (no final complement) over every byte of the file; the position is kept.
     uint32_t ComputeCrc();

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
@@ -73,14 +74,13 @@ void FbxFieldFile::ResetState() {
     mNodeId.Resize(0);
     mTimeCodeDefinition = kDefaultTimeCodeDefinition;
     for (int32_t& part : mCreationTime) part = 0;
-    FbxDelete(mExtents);
-    mExtents = nullptr;
+    mExtents.reset();
 }
 
 void FbxFieldFile::ResetForOpen() {
     Close();
-    mRootChannel = FbxNew<FbxFileChannel>();
-    mCurrentChannel = mRootChannel;
+    mChannelChain = FbxMakeOwned<FbxFileChannel>();
+    mRootChannel = mCurrentChannel = mChannelChain.get();
 }
 
 bool FbxFieldFile::Corrupted() {
@@ -99,12 +99,9 @@ bool FbxFieldFile::Close(void** data, uint64_t* size) {
     }
     complete = EndWriting(complete, closed);
     FreeSectionBlocks();
-    FbxDelete(mKeptBlock);
-    mKeptBlock = nullptr;
-    // The current channel owns whatever lies below it.
-    FbxDelete(mCurrentChannel);
-    mCurrentChannel = nullptr;
-    mRootChannel = nullptr;
+    mKeptBlock.reset();
+    mRootChannel = mCurrentChannel = nullptr;
+    mChannelChain.reset();
     ResetState();
     return complete;
 }
@@ -171,7 +168,8 @@ bool FbxFieldFile::OpenFile(FbxDiskFile* file, void* context, bool checkCrc, boo
     }
     FbxOpenMode mode = file ? file->OpenMode() : FbxOpenMode::eNone;
     if (file && file->IsOpen() && mode != FbxOpenMode::eRead && mode != FbxOpenMode::eCreate &&
-        mode != FbxOpenMode::eCreateReadWrite && mode != FbxOpenMode::eAppend && mode != FbxOpenMode::eReadWrite) {
+        mode != FbxOpenMode::eCreateReadWrite && mode != FbxOpenMode::eAppend &&
+        mode != FbxOpenMode::eReadWrite) {
         mStatus.SetCodeDefault(eFbxUnknownError);
         return false;
     }
@@ -251,9 +249,8 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
         (version >= 7500 && mWidth == FbxRecordWidth::eNarrow))
         return Corrupted();
     mVersionAbove1999 = version >= 2000;
-    FbxDelete(mExtents);
     const int64_t fileSize = std::max<int64_t>(mCurrentChannel->GetSize(), 0);
-    mExtents = mBinary ? nullptr : FbxNew<FbxAsciiBlockExtents>(fileSize);
+    mExtents = mBinary ? nullptr : FbxMakeOwned<FbxAsciiBlockExtents>(fileSize);
     int64_t budget = mDecodeBudgetSetting;
     if (budget <= 0) {
         budget = fileSize > (INT64_MAX - kDecodeBudgetBase) / kDecodeBudgetPerFileByte
@@ -284,8 +281,9 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
         unsigned char keyBlock[kKeyBlockBytes];
         if (mCurrentChannel->Read(keyBlock, sizeof keyBlock) != sizeof keyBlock) return Corrupted();
         int64_t cipherStart = mCurrentChannel->Tell();
-        mCurrentChannel = FbxNew<FbxCipherFileChannel>(keyBlock + kKeyOffset, cipherStart, mCurrentChannel,
-                                                       FbxChannelState::eReading, true);
+        mChannelChain = FbxMakeOwned<FbxCipherFileChannel>(
+            keyBlock + kKeyOffset, cipherStart, std::move(mChannelChain), FbxChannelState::eReading);
+        mCurrentChannel = mChannelChain.get();
     }
 
     int64_t firstStart = mCurrentChannel->Tell();
@@ -345,21 +343,18 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
     if (mBinary) {
         found = FindBinaryHeaderExtension(start, childOffset, childEnd, after);
     } else {
-        found = FbxFindAsciiSection(mCurrentChannel, start, "FBXHeaderExtension", mExtents, childOffset);
+        found =
+            FbxFindAsciiSection(mCurrentChannel, start, "FBXHeaderExtension", mExtents.get(), childOffset);
     }
     if (!found) return true;
 
-    FbxFieldBlock* block = nullptr;
-    if (childOffset > 0) {
-        block = FbxNew<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped, mWidth);
-        block->LimitTo(childEnd);
-        block->SetDecodeBudget(&mDecodeBudget);
-    }
-    if (!block || !LoadBlock(block, 1)) {
-        FbxDelete(block);
-        return Corrupted();
-    }
-    mCurrentBlock = block;
+    if (childOffset <= 0) return Corrupted();
+    FbxOwned<FbxFieldBlock> block =
+        FbxMakeOwned<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped, mWidth);
+    block->LimitTo(childEnd);
+    block->SetDecodeBudget(&mDecodeBudget);
+    if (!LoadBlock(block.get(), 1)) return Corrupted();
+    mCurrentBlock = block.get();
     mDepth = 1;
     bool result = true;
 
@@ -424,7 +419,6 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
     DropLevel(0);
     mCurrentBlock = nullptr;
     mDepth = 0;
-    FbxDelete(block);
     return result;
 }
 

@@ -285,11 +285,15 @@ private:
     void DropLevel(int32_t depth);
 
     FbxErrorState& mStatus;  // the caller's
+    // The top channel owns whatever lies below it; the root and current channels are
+    // views into that chain.
+    FbxOwned<FbxFileChannel> mChannelChain;
     FbxFileChannel* mRootChannel = nullptr;
     FbxFileChannel* mCurrentChannel = nullptr;
-    FbxFieldBlock* mSectionRoot = nullptr;
+    FbxOwned<FbxFieldBlock> mKeptBlock;      // section 0's root, kept loaded once read
+    FbxOwned<FbxFieldBlock> mLoadedSection;  // the root of another open section
+    FbxFieldBlock* mSectionRoot = nullptr;   // one of the two
     FbxFieldBlock* mCurrentBlock = nullptr;
-    FbxFieldBlock* mKeptBlock = nullptr;  // section 0's root, kept loaded once read
     FbxRecordWidth mWidth;
     FbxDynArray<FbxFieldSection> mSections;
     int32_t mCurrentSection = -1;
@@ -314,7 +318,7 @@ private:
     bool mEmbeddedSceneMode = false;
 
     int32_t mDepth = 0;
-    FbxAsciiBlockExtents* mExtents = nullptr;
+    FbxOwned<FbxAsciiBlockExtents> mExtents;
     // Decoded text arrays, kept per block level like the occurrence buffers of binary
     // arrays: one per occurrence, freed when the level's block is left.
     FbxOwned<AsciiArrays> mAsciiArrays;

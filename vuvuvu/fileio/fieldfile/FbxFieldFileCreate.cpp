@@ -11,6 +11,8 @@
 #include "vuvuvu/base/platform/FbxPlatformTime.h"
 #include "vuvuvu/fileio/fieldfile/FbxCipherFileChannel.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+
+#include <utility>
 #include "vuvuvu/fileio/fieldfile/FbxFieldWriteState.h"
 #include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
@@ -241,8 +243,9 @@ bool FbxFieldFile::WriteKeyBlock() {
         return false;
     }
     const int64_t cipherStart = mCurrentChannel->Tell();
-    mCurrentChannel = FbxNew<FbxCipherFileChannel>(keyBlock + kKeyOffset, cipherStart, mCurrentChannel,
-                                                   FbxChannelState::eWriting, true);
+    mChannelChain = FbxMakeOwned<FbxCipherFileChannel>(keyBlock + kKeyOffset, cipherStart,
+                                                       std::move(mChannelChain), FbxChannelState::eWriting);
+    mCurrentChannel = mChannelChain.get();
     std::memset(keyBlock, 0, sizeof keyBlock);
     mWriter->output.Start(mCurrentChannel);
     if (mCurrentChannel->Tell() != cipherStart || mRootChannel->RootHasError()) {

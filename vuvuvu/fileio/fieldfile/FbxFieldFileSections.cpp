@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxMemory.h"
@@ -62,7 +63,7 @@ bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
     if (depth > kFbxAsciiMaxBlockDepth) return false;
     if (block->IsBinary()) return block->Load();
     BlockSink sink(*block);
-    FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mExtents, sink);
+    FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mExtents.get(), sink);
     return true;
 }
 
@@ -85,27 +86,26 @@ bool FbxFieldFile::OpenSection(int32_t n) {
         return false;
     }
     mCurrentSection = n;
-    FbxFieldBlock* block;
     if (n == 0 && mKeptBlock) {
-        block = mKeptBlock;
-        block->Rewind();
+        mKeptBlock->Rewind();
+        mSectionRoot = mKeptBlock.get();
     } else {
-        block = FbxNew<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped, mWidth);
+        FbxOwned<FbxFieldBlock> block =
+            FbxMakeOwned<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped, mWidth);
         // A record list running past its section would read every later section too.
         block->LimitTo(mSections[n].end);
         block->SetDecodeBudget(&mDecodeBudget);
-        if (!LoadBlock(block, 0)) {
-            FbxDelete(block);
+        if (!LoadBlock(block.get(), 0)) {
+            block.reset();
             CloseSection();
             return Corrupted();
         }
-        mSectionRoot = block;
+        mSectionRoot = block.get();
+        (n == 0 ? mKeptBlock : mLoadedSection) = std::move(block);
         // Right after loading, the channel stands behind the section's null record.
         if (mBinary) CheckSectionIdentity();
-        if (n == 0) mKeptBlock = block;
     }
-    mSectionRoot = block;
-    mCurrentBlock = block;
+    mCurrentBlock = mSectionRoot;
     mDepth = 0;
     if (mBinary) ReadNodeId();
     return true;
@@ -113,7 +113,7 @@ bool FbxFieldFile::OpenSection(int32_t n) {
 
 void FbxFieldFile::FreeSectionBlocks() {
     DropLevel(0);
-    if (mSectionRoot && mSectionRoot != mKeptBlock) FbxDelete(mSectionRoot);
+    mLoadedSection.reset();
     if (mKeptBlock) mKeptBlock->Rewind();
     mSectionRoot = nullptr;
     mCurrentBlock = nullptr;
@@ -226,7 +226,7 @@ bool FbxFieldFile::CheckNodeId(const char* password) {
 
 bool FbxFieldFile::CheckCrc() {
     if (!mRootChannel || !mRootChannel->RootIsOpen() || !mBinary || !mEncrypted) return true;
-    FbxCrcFileChannel crc(0, mRootChannel, FbxChannelState::eReading, false);
+    FbxCrcFileChannel crc(0, mRootChannel, FbxChannelState::eReading);
     if (crc.ChecksumOk()) return true;
     mStatus.SetCodeAndMessage(eFbxUnknownError, "CRC check failed");
     return false;

@@ -95,7 +95,7 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     if (!mDecodeBudget.Take(bytes)) return nullptr;
     FbxDecodeCharge charge(mDecodeBudget, bytes);
     ArraySink sink(expected, elementSize, convert);
-    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents, sink);
+    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink);
     FbxOwnedBlock<void> out = sink.Take();
     if (!out) return nullptr;
     void* elements = out.get();

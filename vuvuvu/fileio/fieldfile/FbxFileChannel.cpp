@@ -9,14 +9,13 @@
 
 namespace vuvuvu {
 
-FbxFileChannel::FbxFileChannel(int64_t baseOffset, FbxFileChannel* parent, FbxChannelState state,
-                               bool ownsParent)
-    : mBaseOffset(baseOffset), mParent(parent), mState(state), mOwnsParent(ownsParent) {}
+FbxFileChannel::FbxFileChannel(int64_t baseOffset, FbxFileChannel* parent, FbxChannelState state)
+    : mBaseOffset(baseOffset), mParent(parent), mState(state) {}
 
-FbxFileChannel::~FbxFileChannel() {
-    if (mOwnsParent) FbxDelete(mParent);
-    if (mOwnsFile) FbxDelete(mFile);
-}
+FbxFileChannel::FbxFileChannel(int64_t baseOffset, FbxOwned<FbxFileChannel> parent, FbxChannelState state)
+    : mBaseOffset(baseOffset), mOwnedParent(std::move(parent)), mParent(mOwnedParent.get()), mState(state) {}
+
+FbxFileChannel::~FbxFileChannel() = default;
 
 FbxDiskFile* FbxFileChannel::RootFile() const {
     const FbxFileChannel* channel = this;
@@ -43,10 +42,9 @@ bool FbxFileChannel::OpenStream(FbxUserStream* stream, void* streamData, const c
     if (mParent) {
         opened = mParent->OpenStream(stream, streamData, modeText);
     } else {
-        if (!mFile || !mOwnsFile) {
-            if (mOwnsFile) FbxDelete(mFile);
-            mFile = FbxNew<FbxDiskFile>();
-            mOwnsFile = true;
+        if (!mOwnedFile) {
+            mOwnedFile = FbxMakeOwned<FbxDiskFile>();
+            mFile = mOwnedFile.get();
         }
         opened = mFile->OpenStream(stream, streamData);
     }
@@ -65,14 +63,14 @@ bool FbxFileChannel::Open(const char* path, FbxOpenMode mode, bool binary, int32
     if (mParent) {
         opened = mParent->Open(path, mode, binary, cacheSizeKb);
     } else {
-        if (mOwnsFile) FbxDelete(mFile);
         mFile = nullptr;
+        mOwnedFile.reset();
         if (cacheSizeKb > 0) {
-            mFile = FbxNew<FbxCachedFile>(uint64_t(cacheSizeKb) * 1024);
+            mOwnedFile = FbxMakeOwned<FbxCachedFile>(uint64_t(cacheSizeKb) * 1024);
         } else {
-            mFile = FbxNew<FbxDiskFile>();
+            mOwnedFile = FbxMakeOwned<FbxDiskFile>();
         }
-        mOwnsFile = true;
+        mFile = mOwnedFile.get();
         opened = mFile->Open(path, mode, binary);
     }
     mState = !opened                      ? FbxChannelState::eClosed
@@ -87,9 +85,8 @@ bool FbxFileChannel::Attach(FbxDiskFile* file) {
         mState = mParent->mState;
         return true;
     }
-    if (mOwnsFile) FbxDelete(mFile);
+    mOwnedFile.reset();
     mFile = file;
-    mOwnsFile = false;
     FbxOpenMode mode = file ? file->OpenMode() : FbxOpenMode::eNone;
     if (mode == FbxOpenMode::eRead) {
         mState = FbxChannelState::eReading;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -21,8 +22,11 @@ enum class FbxChannelState : int32_t {
 
 class FbxFileChannel {
 public:
+    // The parent, when given, is borrowed.
     FbxFileChannel(int64_t baseOffset = 0, FbxFileChannel* parent = nullptr,
-                   FbxChannelState state = FbxChannelState::eClosed, bool ownsParent = false);
+                   FbxChannelState state = FbxChannelState::eClosed);
+    // The parent and whatever lies below it become this channel's.
+    FbxFileChannel(int64_t baseOffset, FbxOwned<FbxFileChannel> parent, FbxChannelState state);
     virtual ~FbxFileChannel();
     FbxFileChannel(const FbxFileChannel&) = delete;
     FbxFileChannel& operator=(const FbxFileChannel&) = delete;
@@ -59,11 +63,11 @@ protected:
     FbxDiskFile* RootFile() const;
 
     int64_t mBaseOffset;
+    FbxOwned<FbxFileChannel> mOwnedParent;
     FbxFileChannel* mParent;
     FbxChannelState mState;
+    FbxOwned<FbxDiskFile> mOwnedFile;  // null for a file the caller attached
     FbxDiskFile* mFile = nullptr;
-    bool mOwnsParent;
-    bool mOwnsFile = true;
 };
 
 }  // namespace vuvuvu
