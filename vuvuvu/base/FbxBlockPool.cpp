@@ -6,6 +6,7 @@
 #include "vuvuvu/base/FbxAtomic.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxMutex.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -34,13 +35,9 @@ void FbxBlockPool::Init(uint64_t blockSize, int64_t count, bool resizable, bool 
     mConcurrent = concurrent;
     if (blockSize == 0) return;
     for (int64_t i = 0; i < count; ++i) {
-        void* block = FbxAllocMemory(mBlockSize);
-        try {
-            Release(block);
-        } catch (...) {
-            FbxFreeMemory(block);
-            throw;
-        }
+        FbxOwnedBlock<void> block(FbxAllocMemory(mBlockSize));
+        Release(block.get());
+        (void)block.release();  // the pool's now
     }
 }
 

@@ -7,14 +7,13 @@
 
 namespace vuvuvu {
 
-FbxErrorState::FbxErrorState(const FbxErrorState& other)
-    : mCode(other.mCode), mMessage(other.mMessage), mKeepHistory(other.mKeepHistory) {
-    try {
-        AppendHistoryCopies(other);
-    } catch (...) {
-        ReleaseHistory();
-        throw;
-    }
+// Delegating first makes the object whole, so the destructor frees a partly copied
+// history when copying throws.
+FbxErrorState::FbxErrorState(const FbxErrorState& other) : FbxErrorState() {
+    mCode = other.mCode;
+    mMessage = other.mMessage;
+    mKeepHistory = other.mKeepHistory;
+    AppendHistoryCopies(other);
 }
 
 FbxErrorState::~FbxErrorState() {

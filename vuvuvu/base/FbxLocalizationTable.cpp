@@ -9,6 +9,7 @@
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxXmlTreeVisit.h"
 
 namespace vuvuvu {
@@ -215,19 +216,9 @@ FbxLocalizedStrings* FbxLocalizationTable::LoadLanguage(const char* code) {
     fileName.AppendChar('.');
     fileName.AppendString(mExtension);
     FbxCharString path = FbxFilePath::Combine(mFolder.Text(), fileName.Text(), true);
-    auto* strings = FbxNew<FbxLocalizedStrings>(code);
-    bool read = false;
-    try {
-        read = ReadXliff(path.Text(), *strings);
-    } catch (...) {
-        FbxDelete(strings);
-        throw;
-    }
-    if (!read) {
-        FbxDelete(strings);
-        return nullptr;
-    }
-    return strings;
+    FbxOwned<FbxLocalizedStrings> strings = FbxMakeOwned<FbxLocalizedStrings>(code);
+    if (!ReadXliff(path.Text(), *strings)) return nullptr;
+    return strings.release();
 }
 
 FbxLocalizedStrings* FbxLocalizationTable::GetLanguage(const char* code) {

@@ -6,6 +6,7 @@
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxLocalizationTable.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -77,13 +78,10 @@ FbxMessage::FbxMessage(const char* className) {
 FbxMessage::~FbxMessage() = default;
 
 FbxMessage* FbxMessage::Create(const char* className) {
-    void* memory = FbxAllocMemory(sizeof(FbxMessage));
-    try {
-        return new (memory) FbxMessage(className);
-    } catch (...) {
-        FbxFreeMemory(memory);
-        throw;
-    }
+    FbxOwnedBlock<void> memory(FbxAllocMemory(sizeof(FbxMessage)));
+    auto* message = new (memory.get()) FbxMessage(className);
+    (void)memory.release();  // Destroy frees it
+    return message;
 }
 
 void FbxMessage::Destroy() {
@@ -104,23 +102,19 @@ bool FbxMessage::GetText(const char* key, FbxCharString& value) const {
     auto* node = mTexts.Find(key);
     if (!node) return false;
     const int64_t length = static_cast<int64_t>(node->value.Length());
-    char* decoded = static_cast<char*>(FbxAllocBytes(static_cast<uint64_t>(length) + 1));
-    int64_t bytes = Base64Decode(node->value.Text(), length, decoded, length + 1);
+    FbxOwnedBlock<char> decoded(static_cast<char*>(FbxAllocBytes(static_cast<uint64_t>(length) + 1)));
+    int64_t bytes = Base64Decode(node->value.Text(), length, decoded.get(), length + 1);
     if (bytes < 0) bytes = 0;
-    decoded[bytes < length ? bytes : length] = '\0';
-    value.AssignText(decoded);
-    FbxFreeMemory(decoded);
+    decoded.get()[bytes < length ? bytes : length] = '\0';
+    value.AssignText(decoded.get());
     return true;
 }
 
 FbxLogMsg* FbxLogMsg::Create(const char* className) {
-    void* memory = FbxAllocMemory(sizeof(FbxLogMsg));
-    try {
-        return new (memory) FbxLogMsg(className);
-    } catch (...) {
-        FbxFreeMemory(memory);
-        throw;
-    }
+    FbxOwnedBlock<void> memory(FbxAllocMemory(sizeof(FbxLogMsg)));
+    auto* message = new (memory.get()) FbxLogMsg(className);
+    (void)memory.release();  // Destroy frees it
+    return message;
 }
 
 FbxLogMsg* FbxLogMsg::CreateError(const char* rawText, const char* id) {

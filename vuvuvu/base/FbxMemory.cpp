@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "vuvuvu/base/FbxOwned.h"
+
 namespace vuvuvu {
 namespace {
 
@@ -28,14 +30,30 @@ void* Checked(void* block) {
 
 }  // namespace
 
-FbxMallocHandler FbxSetMallocHandler(FbxMallocHandler handler) { return Exchange(gMalloc, handler); }
-FbxCallocHandler FbxSetCallocHandler(FbxCallocHandler handler) { return Exchange(gCalloc, handler); }
-FbxReallocHandler FbxSetReallocHandler(FbxReallocHandler handler) { return Exchange(gRealloc, handler); }
-FbxFreeHandler FbxSetFreeHandler(FbxFreeHandler handler) { return Exchange(gFree, handler); }
-FbxMallocHandler FbxGetMallocHandler() { return gMalloc; }
-FbxCallocHandler FbxGetCallocHandler() { return gCalloc; }
-FbxReallocHandler FbxGetReallocHandler() { return gRealloc; }
-FbxFreeHandler FbxGetFreeHandler() { return gFree; }
+FbxMallocHandler FbxSetMallocHandler(FbxMallocHandler handler) {
+    return Exchange(gMalloc, handler);
+}
+FbxCallocHandler FbxSetCallocHandler(FbxCallocHandler handler) {
+    return Exchange(gCalloc, handler);
+}
+FbxReallocHandler FbxSetReallocHandler(FbxReallocHandler handler) {
+    return Exchange(gRealloc, handler);
+}
+FbxFreeHandler FbxSetFreeHandler(FbxFreeHandler handler) {
+    return Exchange(gFree, handler);
+}
+FbxMallocHandler FbxGetMallocHandler() {
+    return gMalloc;
+}
+FbxCallocHandler FbxGetCallocHandler() {
+    return gCalloc;
+}
+FbxReallocHandler FbxGetReallocHandler() {
+    return gRealloc;
+}
+FbxFreeHandler FbxGetFreeHandler() {
+    return gFree;
+}
 
 void* FbxAllocMemory(size_t size) {
     FbxMallocHandler handler = gMalloc;
@@ -64,9 +82,13 @@ uint64_t FbxCheckedSize(uint64_t count, uint64_t size) {
     return product;
 }
 
-void* FbxAllocPointerArray(uint64_t count) { return FbxAllocMemory(FbxCheckedSize(count, sizeof(void*))); }
+void* FbxAllocPointerArray(uint64_t count) {
+    return FbxAllocMemory(FbxCheckedSize(count, sizeof(void*)));
+}
 
-void* FbxAllocBytes(uint64_t count) { return FbxAllocMemory(FbxCheckedSize(count, 1)); }
+void* FbxAllocBytes(uint64_t count) {
+    return FbxAllocMemory(FbxCheckedSize(count, 1));
+}
 
 char* FbxStrDup(const char* text) {
     if (!text) return nullptr;
@@ -82,13 +104,9 @@ void FbxFreeIfSet(void* block) {
 
 FbxItemArena::Chunk* FbxItemArena::AddChunk(uint64_t n) {
     const uint64_t bytes = FbxCheckedSize(n, mItemSize);
-    auto* chunk = static_cast<Chunk*>(FbxAllocMemory(sizeof(Chunk)));
-    try {
-        chunk->base = static_cast<char*>(FbxAllocMemory(bytes));
-    } catch (...) {
-        FbxFreeMemory(chunk);
-        throw;
-    }
+    FbxOwnedBlock<Chunk> owned(static_cast<Chunk*>(FbxAllocMemory(sizeof(Chunk))));
+    owned->base = static_cast<char*>(FbxAllocMemory(bytes));
+    Chunk* chunk = owned.release();  // the arena's now
     chunk->cursor = chunk->base;
     chunk->end = chunk->base + bytes;
     chunk->next = mChunks;

@@ -47,18 +47,26 @@ void FbxFreeAndClear(T*& slot) {
     }
 }
 
+namespace memory_detail {
+// Frees a block unless it was handed on; the owning pointers build on FbxNew, so
+// FbxNew cannot use them.
+struct PendingBlock {
+    void* block;
+    ~PendingBlock() {
+        if (block) FbxFreeMemory(block);
+    }
+};
+}  // namespace memory_detail
+
 // An object in memory from FbxAllocMemory; the memory is freed again when the
 // constructor throws.
 template <typename T, typename... Args>
 T* FbxNew(Args&&... args) {
     static_assert(alignof(T) <= alignof(std::max_align_t), "FbxAllocMemory aligns for the fundamental types");
-    void* block = FbxAllocMemory(sizeof(T));
-    try {
-        return new (block) T(static_cast<Args&&>(args)...);
-    } catch (...) {
-        FbxFreeMemory(block);
-        throw;
-    }
+    memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(T))};
+    T* object = new (pending.block) T(static_cast<Args&&>(args)...);
+    pending.block = nullptr;
+    return object;
 }
 
 // Destroys an object made by FbxNew, through its own type or a base that starts at

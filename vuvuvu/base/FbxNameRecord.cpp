@@ -1,5 +1,7 @@
 #include "vuvuvu/base/FbxNameRecord.h"
 
+#include <utility>
+
 #include "vuvuvu/base/FbxTextList.h"
 
 namespace vuvuvu {
@@ -38,16 +40,14 @@ void FbxNameRecord::SplitNamespace(FbxDynArray<FbxCharString*>& partsOut, char s
         FbxTextList::AppendHeapString(partsOut, rest.Text());
         return;
     }
-    try {
-        for (int32_t at = rest.LastIndexOfChar(separator); at >= 0; at = rest.LastIndexOfChar(separator)) {
-            FbxTextList::AppendHeapString(partsOut, rest.SliceFrom(at + 1).Text());
-            rest = rest.HeadChars(at);
-        }
-        FbxTextList::AppendHeapString(partsOut, rest.Text());
-    } catch (...) {
-        FbxTextList::FreeItemArray(partsOut);
-        throw;
+    // Gathered aside and handed over whole, so a failure leaves the caller's array empty.
+    FbxHeapStringArray parts;
+    for (int32_t at = rest.LastIndexOfChar(separator); at >= 0; at = rest.LastIndexOfChar(separator)) {
+        FbxTextList::AppendHeapString(parts.items, rest.SliceFrom(at + 1).Text());
+        rest = rest.HeadChars(at);
     }
+    FbxTextList::AppendHeapString(parts.items, rest.Text());
+    partsOut = std::move(parts.items);
 }
 
 }  // namespace vuvuvu

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxSortedTableSupport.h"
 #include "vuvuvu/base/platform/FbxPlatformText.h"
 
@@ -73,26 +74,18 @@ void FbxNameTable::ShiftStarts(int32_t fromSpan, int32_t delta) {
 void FbxNameTable::SplitSpan(int32_t s) {
     const int32_t keep = mSpans[s].count / 2;
     const int32_t moved = mSpans[s].count - keep;
-    Span upper{AllocItems(mSpanLimit), moved, mSpanLimit, mSpans[s].start + keep};
-    std::memcpy(upper.items, mSpans[s].items + keep, sizeof(Item) * static_cast<uint64_t>(moved));
-    try {
-        mSpans.InsertAt(s + 1, upper);
-    } catch (...) {
-        FbxFreeMemory(upper.items);
-        throw;
-    }
+    FbxOwnedBlock<Item> items(AllocItems(mSpanLimit));
+    std::memcpy(items.get(), mSpans[s].items + keep, sizeof(Item) * static_cast<uint64_t>(moved));
+    mSpans.InsertAt(s + 1, Span{items.get(), moved, mSpanLimit, mSpans[s].start + keep});
+    (void)items.release();  // the span's now
     mSpans[s].count = keep;
 }
 
 void FbxNameTable::InsertItem(int32_t index, const Item& item) {
     if (mSpans.IsEmpty()) {
-        Span first{AllocItems(mStep), 0, mStep, 0};
-        try {
-            mSpans.Append(first);
-        } catch (...) {
-            FbxFreeMemory(first.items);
-            throw;
-        }
+        FbxOwnedBlock<Item> items(AllocItems(mStep));
+        mSpans.Append(Span{items.get(), 0, mStep, 0});
+        (void)items.release();  // the span's now
     }
     int32_t s = SpanOf(index);
     if (mSpans[s].count >= mSpanLimit) {
@@ -118,13 +111,9 @@ int32_t FbxNameTable::Add(const char* name, void* value) {
     if (!name) name = "";
     bool found;
     const int32_t position = Search(name, found);
-    char* copy = FbxStrDup(name);
-    try {
-        InsertItem(position, Item{copy, value});
-    } catch (...) {
-        FbxFreeMemory(copy);
-        throw;
-    }
+    FbxOwnedBlock<char> copy(FbxStrDup(name));
+    InsertItem(position, Item{copy.get(), value});
+    (void)copy.release();  // the table's now
     ++mCount;
     return position;
 }

@@ -11,6 +11,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -201,17 +202,14 @@ public:
 private:
     template <typename Lookup>
     Node* NewNode(const Lookup& key, const Value& value) {
-        void* memory;
         if constexpr (Source == FbxNodeSource::eArena) {
-            memory = mArena.Allocate(1);
+            // A node that fails to build leaves its slot to the arena.
+            return new (mArena.Allocate(1)) Node(key, value);
         } else {
-            memory = FbxAllocMemory(sizeof(Node));
-        }
-        try {
-            return new (memory) Node(key, value);
-        } catch (...) {
-            if constexpr (Source == FbxNodeSource::ePlain) FbxFreeMemory(memory);
-            throw;
+            FbxOwnedBlock<void> memory(FbxAllocMemory(sizeof(Node)));
+            Node* node = new (memory.get()) Node(key, value);
+            (void)memory.release();  // the tree's now
+            return node;
         }
     }
 

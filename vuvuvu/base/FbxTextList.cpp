@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -20,13 +21,10 @@ bool FbxTextList::SetTextAt(int32_t index, const char* text) {
 int32_t FbxTextList::InsertAt(int32_t index, const char* text, uint64_t value) {
     if (index < 0) return -1;
     // Braced: clang before 16 cannot initialise an aggregate from parentheses.
-    Pair* pair = FbxNew<Pair>(Pair{FbxCharString(text), value});
-    try {
-        return mItems.InsertAt(index, pair);
-    } catch (...) {
-        FbxDelete(pair);
-        throw;
-    }
+    FbxOwned<Pair> pair = FbxMakeOwned<Pair>(Pair{FbxCharString(text), value});
+    const int32_t at = mItems.InsertAt(index, pair.get());
+    (void)pair.release();  // the list's now
+    return at;
 }
 
 bool FbxTextList::RemoveAt(int32_t index) {
@@ -120,13 +118,9 @@ void FbxTextList::FreeItemArray(FbxDynArray<FbxCharString*>& items) {
 }
 
 void FbxTextList::AppendHeapString(FbxDynArray<FbxCharString*>& items, const char* text) {
-    FbxCharString* copy = FbxCharString::NewFromText(text);
-    try {
-        items.Append(copy);
-    } catch (...) {
-        FbxCharString::DeleteHeapString(copy);
-        throw;
-    }
+    FbxOwned<FbxCharString> copy(FbxCharString::NewFromText(text));
+    items.Append(copy.get());
+    (void)copy.release();  // the array's now
 }
 
 }  // namespace vuvuvu

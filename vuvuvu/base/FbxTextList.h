@@ -55,4 +55,15 @@ private:
     FbxDynArray<Pair*> mItems;
 };
 
+// Heap strings gathered before they are handed over whole; whatever is still here when
+// it goes out of scope is freed.
+struct FbxHeapStringArray {
+    FbxHeapStringArray() = default;
+    ~FbxHeapStringArray() { FbxTextList::FreeItemArray(items); }
+    FbxHeapStringArray(const FbxHeapStringArray&) = delete;
+    FbxHeapStringArray& operator=(const FbxHeapStringArray&) = delete;
+
+    FbxDynArray<FbxCharString*> items;
+};
+
 }  // namespace vuvuvu

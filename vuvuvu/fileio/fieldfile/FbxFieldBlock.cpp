@@ -31,11 +31,11 @@ FbxFieldBlock::FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary
       mCapacity(sharedBuffer ? sharedCapacity : 0) {}
 
 FbxFieldBlock::~FbxFieldBlock() {
+    // Children go first: they may use the tail of this block's buffer.
     CloseChildBlock();
     for (int32_t i = 0; i < mNames.Count(); ++i) FbxDelete(static_cast<FbxFieldGroup*>(mNames.ItemAt(i)));
     mNames.Clear();
     mOrder.Resize(0);
-    if (mOwnsBuffer) FbxFreeIfSet(mBuffer);
 }
 
 FbxFieldGroup* FbxFieldBlock::GroupAt(int32_t i, const char** name) const {
@@ -55,32 +55,18 @@ FbxFieldGroup* FbxFieldBlock::FindGroup(const char* name, int32_t* indexOut) con
 FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     auto* group = FindGroup(name);
     if (!group) {
-        group = FbxNew<FbxFieldGroup>();
-        try {
-            mNames.ItemAt(mNames.Add(name, group), &group->name);
-        } catch (...) {
-            FbxDelete(group);
-            throw;
-        }
+        FbxOwned<FbxFieldGroup> added = FbxMakeOwned<FbxFieldGroup>();
+        mNames.ItemAt(mNames.Add(name, added.get()), &added->name);
+        group = added.release();
     }
-    FbxFieldValues* values = FbxNew<FbxFieldValues>();
+    FbxOwned<FbxFieldValues> values = FbxMakeOwned<FbxFieldValues>();
     values->SetScratchPool(mPool);
     values->SetDecodeBudget(mBudget);
     // Room in the order first, so neither append can fail once the other succeeded.
-    if (mOrder.Count() == mOrder.Capacity()) {
-        try {
-            mOrder.Reserve(mOrder.Capacity() < 8 ? 8 : mOrder.Capacity() * 2);
-        } catch (...) {
-            FbxDelete(values);
-            throw;
-        }
-    }
-    try {
-        group->occurrences.Append(values);
-    } catch (...) {
-        FbxDelete(values);
-        throw;
-    }
+    if (mOrder.Count() == mOrder.Capacity())
+        mOrder.Reserve(mOrder.Capacity() < 8 ? 8 : mOrder.Capacity() * 2);
+    group->occurrences.Append(values.get());
+    (void)values.release();  // the group's now
     mOrder.Append(RecordPlace{group, group->Count() - 1});
     return group;
 }
@@ -93,18 +79,17 @@ FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset, int64_t childE
         tail = mBuffer + mUsed;
         tailCapacity = mCapacity - mUsed;
     }
-    mChild =
-        FbxNew<FbxFieldBlock>(mChannel, childOffset, mBinary, mByteSwapped, mRecordWidth, tail, tailCapacity);
+    mChild = FbxMakeOwned<FbxFieldBlock>(mChannel, childOffset, mBinary, mByteSwapped, mRecordWidth, tail,
+                                         tailCapacity);
     mChild->mParent = this;
     mChild->mLimit = childEnd;
     mChild->mPool = mPool;
     mChild->mBudget = mBudget;
-    return mChild;
+    return mChild.get();
 }
 
 void FbxFieldBlock::CloseChildBlock() {
-    FbxDelete(mChild);
-    mChild = nullptr;
+    mChild.reset();
 }
 
 void FbxFieldBlock::Rewind() {
@@ -150,10 +135,11 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
             if (mCapacity < span) return false;
             perRecord = false;
         } else {
-            FbxFreeIfSet(mBuffer);
+            mOwnedBuffer.reset();
             mBuffer = nullptr;
             try {
-                mBuffer = static_cast<char*>(FbxAllocBytes(uint64_t(span)));
+                mOwnedBuffer.reset(static_cast<char*>(FbxAllocBytes(uint64_t(span))));
+                mBuffer = mOwnedBuffer.get();
                 perRecord = false;
             } catch (const std::bad_alloc&) {
                 perRecord = true;  // fall back to one buffer per record
@@ -192,20 +178,19 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
         FbxFieldGroup* group = AddFieldGroup(name);
         FbxFieldValues* values = group->LastAdded();
         if (count != 0) {
+            FbxOwnedBlock<char> ownData;
             char* data;
-            bool ownsData = perRecord;
             if (perRecord) {
-                data = static_cast<char*>(FbxAllocBytes(valueBytes));
+                ownData.reset(static_cast<char*>(FbxAllocBytes(valueBytes)));
+                data = ownData.get();
             } else {
                 if (int64_t(valueBytes) >= mCapacity - mUsed) return false;
                 data = mBuffer + mUsed;
                 mUsed += int64_t(valueBytes);
             }
-            if (mChannel->Read(data, valueBytes) != valueBytes) {
-                if (ownsData) FbxFreeMemory(data);
-                return false;
-            }
+            if (mChannel->Read(data, valueBytes) != valueBytes) return false;
             // From here the values own a per-record buffer, whether or not they parse.
+            const bool ownsData = ownData.release() != nullptr;
             if (!values->Parse(int32_t(count), int32_t(valueBytes), data, mByteSwapped, ownsData))
                 return false;
         }

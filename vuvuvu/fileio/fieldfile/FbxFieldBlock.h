@@ -9,6 +9,7 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"
 
@@ -80,7 +81,7 @@ public:
     FbxRecordWidth RecordWidth() const { return mRecordWidth; }
     int64_t Capacity() const { return mCapacity; }
     int64_t Used() const { return mUsed; }
-    FbxFieldBlock* Child() const { return mChild; }
+    FbxFieldBlock* Child() const { return mChild.get(); }
     FbxFieldBlock* Parent() const { return mParent; }
     int32_t CurrentGroup() const { return mCurrentGroup; }
     void SetCurrentGroup(int32_t group) { mCurrentGroup = group; }
@@ -102,11 +103,12 @@ private:
     bool mBinary;
     bool mByteSwapped;
     FbxRecordWidth mRecordWidth;
+    FbxOwnedBlock<char> mOwnedBuffer;  // null while the parent's buffer is shared
     char* mBuffer;
     bool mOwnsBuffer;
     int64_t mCapacity;
     int64_t mUsed = 0;
-    FbxFieldBlock* mChild = nullptr;   // owned
+    FbxOwned<FbxFieldBlock> mChild;
     FbxFieldBlock* mParent = nullptr;  // borrowed
     // The root block's pool serves its whole chain; destroyed after every child.
     FbxScratchPool mOwnPool;

@@ -138,17 +138,15 @@ bool IsDenormalDouble(double value) {
 
 FbxFieldValues::~FbxFieldValues() {
     for (char* text : mTexts) FbxFreeMemory(text);
-    if (mOwnsData) FbxFreeMemory(const_cast<char*>(mData));
-    FbxFreeIfSet(mOffsets);
     ReleaseScratch();
 }
 
 bool FbxFieldValues::Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped,
                            bool ownsData) {
+    if (ownsData) mOwnedData.reset(data);
     mData = data;
     mCount = count;
     mValueBytes = valueBytes;
-    mOwnsData = ownsData;
     mByteSwapped = byteSwapped;
     if (IndexValues()) return true;
     // Nothing of a record that failed to index is ever read.
@@ -164,14 +162,15 @@ bool FbxFieldValues::IndexValues() {
     // Value 0 always starts at 1; the others fit the inline bytes while the record is
     // short. A single array, the common large record, needs no table.
     if (mCount > 8 || (mCount > 1 && mValueBytes > 255)) {
-        mOffsets = static_cast<int32_t*>(FbxAllocMemory(FbxCheckedSize(uint64_t(mCount), sizeof(int32_t))));
+        mOffsets.reset(
+            static_cast<int32_t*>(FbxAllocMemory(FbxCheckedSize(uint64_t(mCount), sizeof(int32_t)))));
     }
     int64_t pos = 0;
     for (int32_t i = 0; i < mCount; ++i) {
         if (pos < 0 || pos >= mValueBytes) return false;
         if (i >= 1) {
             if (mOffsets) {
-                mOffsets[i] = int32_t(pos + 1);
+                mOffsets.get()[i] = int32_t(pos + 1);
             } else {
                 mInlineOffsets[i] = uint8_t(pos + 1);
             }
@@ -184,7 +183,9 @@ bool FbxFieldValues::IndexValues() {
 }
 
 void FbxFieldValues::AddText(const char* text) {
-    mTexts.Append(FbxStrDup(text ? text : ""));
+    FbxOwnedBlock<char> copy(FbxStrDup(text ? text : ""));
+    mTexts.Append(copy.get());
+    (void)copy.release();  // the values' now
 }
 
 int32_t FbxFieldValues::Count() const {
@@ -193,7 +194,7 @@ int32_t FbxFieldValues::Count() const {
 
 int64_t FbxFieldValues::OffsetOf(int32_t i) const {
     if (i == 0) return 1;
-    return mOffsets ? mOffsets[i] : mInlineOffsets[i];
+    return mOffsets ? mOffsets.get()[i] : mInlineOffsets[i];
 }
 
 bool FbxFieldValues::Span(int32_t i, int64_t& begin, int64_t& end) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -94,12 +95,12 @@ private:
     T ReadNumber(int32_t i, bool byteSwapped) const;
 
     int32_t mCursor = 0;
-    FbxDynArray<char*> mTexts;
+    FbxDynArray<char*> mTexts;             // freed with the values
+    FbxOwnedBlock<const char> mOwnedData;  // null when the data lie in the block's buffer
     const char* mData = nullptr;
     int32_t mCount = 0;
     uint8_t mInlineOffsets[8] = {};
-    int32_t* mOffsets = nullptr;
-    bool mOwnsData = false;
+    FbxOwnedBlock<int32_t> mOffsets;
     bool mByteSwapped = false;
     int32_t mValueBytes = 0;
     int64_t mChildOffset = 0;
