@@ -2,6 +2,7 @@
 // enciphered file, sections with their identity and their ends, and passwords.
 
 #include <cstring>
+#include <utility>
 
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
@@ -11,8 +12,6 @@
 #include "vuvuvu/base/platform/FbxPlatformTime.h"
 #include "vuvuvu/fileio/fieldfile/FbxCipherFileChannel.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
-
-#include <utility>
 #include "vuvuvu/fileio/fieldfile/FbxFieldWriteState.h"
 #include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
