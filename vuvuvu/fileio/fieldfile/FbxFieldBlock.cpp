@@ -6,15 +6,6 @@
 
 namespace vuvuvu {
 
-uint64_t FbxFieldBlock::LoadRecordField(const unsigned char* p, int fieldBytes, bool byteSwapped) {
-    uint64_t value = 0;
-    for (int k = 0; k < fieldBytes; ++k) {
-        int shift = byteSwapped ? 8 * (fieldBytes - 1 - k) : 8 * k;
-        value |= uint64_t(p[k]) << shift;
-    }
-    return value;
-}
-
 FbxFieldGroup::~FbxFieldGroup() {
     for (FbxFieldValues* values : occurrences) FbxDelete(values);
 }
@@ -102,14 +93,15 @@ void FbxFieldBlock::Rewind() {
 
 bool FbxFieldBlock::Load() {
     if (!mBinary) return false;  // ASCII statements are parsed by the ASCII reader
-    return LoadBinary(FbxRecordFieldBytes(mRecordWidth));
+    return LoadBinary();
 }
 
-bool FbxFieldBlock::LoadBinary(int fieldBytes) {
+bool FbxFieldBlock::LoadBinary() {
     if (!mChannel || !mChannel->RootIsOpen()) return true;
-    const int64_t headerBytes = 3 * fieldBytes + 1;
+    const int fieldBytes = FbxRecordFieldBytes(mRecordWidth);
+    const int64_t headerBytes = FbxRecordHeader::Bytes(mRecordWidth);
     const int64_t fileSize = mChannel->GetSize();
-    unsigned char header[25];
+    unsigned char header[FbxRecordHeader::kMaxBytes];
 
     // First only the chain of EndOffsets, to size the value buffer by the block's span.
     if (mChannel->Seek(mStart) != 0) return false;
@@ -120,7 +112,7 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
     for (;;) {
         if (uint64_t(position) + uint64_t(headerBytes) > limit) return false;
         if (mChannel->Read(header, uint64_t(fieldBytes)) != uint64_t(fieldBytes)) return false;
-        uint64_t end = LoadRecordField(header, fieldBytes, mByteSwapped);
+        uint64_t end = FbxRecordHeader::DecodeEnd(header, mRecordWidth, mByteSwapped);
         if (end == 0) break;
         if (end <= uint64_t(position) || end > limit || (fileSize > 0 && end >= uint64_t(fileSize))) {
             return false;
@@ -155,10 +147,11 @@ bool FbxFieldBlock::LoadBinary(int fieldBytes) {
     char name[256];
     for (;;) {
         if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
-        uint64_t end = LoadRecordField(header, fieldBytes, mByteSwapped);
-        uint64_t count = LoadRecordField(header + fieldBytes, fieldBytes, mByteSwapped);
-        uint64_t valueBytes = LoadRecordField(header + 2 * fieldBytes, fieldBytes, mByteSwapped);
-        int nameLength = header[3 * fieldBytes];
+        const FbxRecordHeader record = FbxRecordHeader::Decode(header, mRecordWidth, mByteSwapped);
+        const uint64_t end = record.end;
+        const uint64_t count = record.valueCount;
+        const uint64_t valueBytes = record.valueBytes;
+        const int nameLength = record.nameLength;
         if (end == 0) return true;  // the null record ends the block
         if (end <= uint64_t(previousEnd) || end > uint64_t(INT64_MAX) ||
             (fileSize > 0 && end >= uint64_t(fileSize))) {

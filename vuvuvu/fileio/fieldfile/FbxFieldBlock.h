@@ -50,8 +50,6 @@ public:
 
     // False when the block is unreadable; the caller then frees it.
     bool Load();
-    // An unsigned record field of 4 or 8 bytes in the file's byte order.
-    static uint64_t LoadRecordField(const unsigned char* p, int fieldBytes, bool byteSwapped);
     // The group of that name, found or created, with a new empty occurrence appended.
     FbxFieldGroup* AddFieldGroup(const char* name);
     // The new child block (not yet loaded) replaces any open child. Its records, null
@@ -92,7 +90,7 @@ private:
         int32_t occurrence;
     };
 
-    bool LoadBinary(int fieldBytes);
+    bool LoadBinary();
 
     int32_t mCurrentGroup = 0;
     FbxNameTable mNames{20};

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "vuvuvu/base/FbxByteOrder.h"
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFilePath.h"
@@ -206,7 +207,7 @@ bool FbxFieldFile::ReadBinaryHeader(int32_t& version) {
     text[20] = text[20] == '\0' ? '\0' : '\x7f';
     if (std::memcmp(text, kMagic, 21) != 0 && std::memcmp(text, kMagicAlternative, 21) != 0) return false;
     mByteSwapped = header[22] != 0;
-    version = int32_t(FbxFieldBlock::LoadRecordField(header + 23, 4, mByteSwapped));
+    version = FbxLoadFileOrder<int32_t>(header + 23, mByteSwapped);
     return true;
 }
 
@@ -298,16 +299,16 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
 
 bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& childEnd,
                                              int64_t& after) {
-    const int fieldBytes = FbxRecordFieldBytes(mWidth);
-    const int64_t headerBytes = 3 * fieldBytes + 1;
-    unsigned char header[25];
+    const int64_t headerBytes = FbxRecordHeader::Bytes(mWidth);
+    unsigned char header[FbxRecordHeader::kMaxBytes];
     char name[256];
     childOffset = childEnd = after = 0;
     if (mCurrentChannel->Seek(start) != 0) return false;
     if (mCurrentChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
-    uint64_t end = FbxFieldBlock::LoadRecordField(header, fieldBytes, mByteSwapped);
-    uint64_t valueBytes = FbxFieldBlock::LoadRecordField(header + 2 * fieldBytes, fieldBytes, mByteSwapped);
-    int nameLength = header[3 * fieldBytes];
+    const FbxRecordHeader record = FbxRecordHeader::Decode(header, mWidth, mByteSwapped);
+    const uint64_t end = record.end;
+    const uint64_t valueBytes = record.valueBytes;
+    const int nameLength = record.nameLength;
     if (end == 0) return false;
     if (mCurrentChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength)) return false;
     name[nameLength] = '\0';
@@ -325,7 +326,7 @@ bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset
     childEnd = int64_t(end);
     after = int64_t(end);
     // A null record may follow; it is stepped over only when it is there.
-    unsigned char null[25];
+    unsigned char null[FbxRecordHeader::kMaxBytes];
     const int64_t nullBytes = headerBytes;
     if (mCurrentChannel->Seek(after) == 0 &&
         mCurrentChannel->Read(null, uint64_t(nullBytes)) == uint64_t(nullBytes)) {

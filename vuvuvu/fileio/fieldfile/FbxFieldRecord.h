@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/FbxByteOrder.h"
+
 namespace vuvuvu {
 
 // Binary files of version 7500 and later store the record header's offsets and sizes
@@ -15,5 +17,34 @@ enum class FbxRecordWidth : int32_t {
 inline int FbxRecordFieldBytes(FbxRecordWidth width) {
     return width == FbxRecordWidth::eWide ? 8 : 4;
 }
+
+// A record starts with its EndOffset (0 for the null record that ends a list), its
+// value count, its value bytes, each a field of the record's width, then one byte of
+// name length and the name.
+struct FbxRecordHeader {
+    // The fixed part before the name; the most is 25 bytes.
+    static constexpr int kMaxBytes = 25;
+    static int Bytes(FbxRecordWidth width) { return 3 * FbxRecordFieldBytes(width) + 1; }
+
+    uint64_t end = 0;
+    uint64_t valueCount = 0;
+    uint64_t valueBytes = 0;
+    int nameLength = 0;
+
+    // The fixed part at p, Bytes(width) long, in the file's byte order.
+    static FbxRecordHeader Decode(const unsigned char* p, FbxRecordWidth width, bool byteSwapped) {
+        const int fieldBytes = FbxRecordFieldBytes(width);
+        FbxRecordHeader header;
+        header.end = FbxLoadUnsigned(p, fieldBytes, byteSwapped);
+        header.valueCount = FbxLoadUnsigned(p + fieldBytes, fieldBytes, byteSwapped);
+        header.valueBytes = FbxLoadUnsigned(p + 2 * fieldBytes, fieldBytes, byteSwapped);
+        header.nameLength = p[3 * fieldBytes];
+        return header;
+    }
+    // Only the EndOffset, for walking a list's chain.
+    static uint64_t DecodeEnd(const unsigned char* p, FbxRecordWidth width, bool byteSwapped) {
+        return FbxLoadUnsigned(p, FbxRecordFieldBytes(width), byteSwapped);
+    }
+};
 
 }  // namespace vuvuvu

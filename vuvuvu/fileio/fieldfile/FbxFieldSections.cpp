@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vuvuvu/base/FbxByteOrder.h"
 #include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
@@ -15,12 +16,6 @@ constexpr int64_t kFooterBlockBytes = 128;
 // The footer block starts this far before the 16-byte aligned end of its footer.
 constexpr int64_t kFooterTailBytes = kFooterBlockBytes + 16;
 constexpr int32_t kUnnamedSectionVersion = 4000;
-
-int32_t LoadInt32(const unsigned char* p, bool byteSwapped) {
-    uint32_t value = byteSwapped ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                                 : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
-    return int32_t(value);
-}
 
 }  // namespace
 
@@ -37,8 +32,8 @@ void FbxFindSections(FbxFileChannel& channel, int64_t firstStart, int32_t fileVe
         if (channel.Seek(blockStart) != 0) break;
         if (channel.Read(footer, sizeof footer) != sizeof footer) break;
         if (std::memcmp(footer + kFooterBlockBytes, kFooterMagic, sizeof kFooterMagic) != 0) break;
-        int32_t length = LoadInt32(footer, byteSwapped);
-        int32_t version = LoadInt32(footer + 4, byteSwapped);
+        int32_t length = FbxLoadFileOrder<int32_t>(footer, byteSwapped);
+        int32_t version = FbxLoadFileOrder<int32_t>(footer + 4, byteSwapped);
         if (length == 0) {
             if (version != 0) sections[0].version = version;
             break;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxBase64.h"
+#include "vuvuvu/base/FbxByteOrder.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fileio/fieldfile/FbxDecodeBudget.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFileCodec.h"
@@ -49,19 +50,6 @@ double TextToDouble(const char* text) {
     return ParsePlainNumber<double>(text, [](const char* t) { return std::strtod(t, nullptr); });
 }
 
-template <typename T>
-T Load(const char* p, bool byteSwapped) {
-    T value;
-    if (!byteSwapped) {
-        std::memcpy(&value, p, sizeof(T));
-        return value;
-    }
-    char reversed[sizeof(T)];
-    for (size_t k = 0; k < sizeof(T); ++k) reversed[k] = p[sizeof(T) - 1 - k];
-    std::memcpy(&value, reversed, sizeof(T));
-    return value;
-}
-
 bool IsArrayCode(char code) {
     return code == 'b' || code == 'c' || code == 'd' || code == 'f' || code == 'h' || code == 'i' ||
            code == 'l';
@@ -77,11 +65,10 @@ struct ArrayHeader {
 
 ArrayHeader LoadArrayHeader(const char* p, bool byteSwapped) {
     ArrayHeader header;
-    header.count = Load<uint32_t>(p, byteSwapped);
+    header.count = FbxLoadFileOrder<uint32_t>(p, byteSwapped);
     header.encoding = uint8_t(p[4]);
-    auto b = [&](int k) { return uint64_t(uint8_t(p[k])); };
-    uint64_t high = byteSwapped ? (b(5) << 16 | b(6) << 8 | b(7)) : (b(5) | b(6) << 8 | b(7) << 16);
-    header.length = high << 32 | Load<uint32_t>(p + 8, byteSwapped);
+    uint64_t high = FbxLoadUnsigned(reinterpret_cast<const unsigned char*>(p) + 5, 3, byteSwapped);
+    header.length = high << 32 | FbxLoadFileOrder<uint32_t>(p + 8, byteSwapped);
     return header;
 }
 
@@ -110,7 +97,7 @@ int64_t ValueStep(const char* data, int64_t pos, int64_t valueBytes, bool byteSw
         case 'S':
         case 'R': {
             if (pos + 5 > valueBytes) return -1;
-            int32_t length = Load<int32_t>(data + pos + 1, byteSwapped);
+            int32_t length = FbxLoadFileOrder<int32_t>(data + pos + 1, byteSwapped);
             // A negative length would step the walk backwards.
             if (length < 0) return -1;
             step = 5 + int64_t(length);
@@ -219,7 +206,7 @@ template <typename T>
 T FbxFieldValues::ReadNumber(int32_t i, bool byteSwapped) const {
     int64_t begin, end;
     if (!Span(i, begin, end)) return T(0);
-    if (begin + int64_t(sizeof(T)) <= end) return Load<T>(mData + begin, byteSwapped);
+    if (begin + int64_t(sizeof(T)) <= end) return FbxLoadFileOrder<T>(mData + begin, byteSwapped);
     // Never read past the value's own bytes: a narrower integer is widened, anything
     // else answers 0.
     if constexpr (std::is_integral_v<T>) {
@@ -228,9 +215,9 @@ T FbxFieldValues::ReadNumber(int32_t i, bool byteSwapped) const {
             case 'Z':
                 return T(uint8_t(mData[begin]));
             case 'Y':
-                return T(Load<int16_t>(mData + begin, byteSwapped));
+                return T(FbxLoadFileOrder<int16_t>(mData + begin, byteSwapped));
             case 'I':
-                return T(Load<int32_t>(mData + begin, byteSwapped));
+                return T(FbxLoadFileOrder<int32_t>(mData + begin, byteSwapped));
             default:
                 break;
         }
@@ -397,7 +384,7 @@ const char* FbxFieldValues::StringAt(int32_t i, bool byteSwapped) {
     }
     int64_t begin, end;
     if (TypeCodeAt(i) != 'S' || !Span(i, begin, end) || begin + 4 > end) return kEmptyText;
-    int64_t length = Load<int32_t>(mData + begin, byteSwapped);
+    int64_t length = FbxLoadFileOrder<int32_t>(mData + begin, byteSwapped);
     const char* text = mData + begin + 4;
     length = std::min<int64_t>(length, end - (begin + 4));
     if (length <= 0) return kEmptyText;
@@ -439,7 +426,7 @@ const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete,
     }
     int64_t begin, end;
     if (!Span(i, begin, end) || begin + 4 > mValueBytes) return nullptr;
-    int64_t stored = Load<int32_t>(mData + begin, byteSwapped);
+    int64_t stored = FbxLoadFileOrder<int32_t>(mData + begin, byteSwapped);
     if (stored <= 0) return nullptr;
     int64_t available = mValueBytes - (begin + 4);
     if (stored > available) {

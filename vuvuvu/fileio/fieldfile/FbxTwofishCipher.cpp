@@ -1,5 +1,7 @@
 #include "vuvuvu/fileio/fieldfile/FbxTwofishCipher.h"
 
+#include "vuvuvu/base/FbxByteOrder.h"
+
 namespace vuvuvu {
 
 namespace {
@@ -75,21 +77,6 @@ inline uint32_t RotateRight(uint32_t x, int n) {
     return (x >> n) | (x << (32 - n));
 }
 
-inline uint32_t LoadBigEndian(const Byte* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-inline void StoreBigEndian(uint32_t w, Byte* p) {
-    p[0] = Byte(w >> 24);
-    p[1] = Byte(w >> 16);
-    p[2] = Byte(w >> 8);
-    p[3] = Byte(w);
-}
-
-inline uint32_t LoadLittleEndian(const Byte* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // One lane through its three permutations with the two key bytes between them.
 Byte LaneSubstitute(int lane, Byte x, uint32_t outerKey, uint32_t innerKey) {
     const Permutations& p = Q();
@@ -125,7 +112,7 @@ uint32_t ReedSolomon(uint32_t even, uint32_t odd) {
 
 void FbxTwofishCipher::SetKey(const unsigned char key[kKeyBytes]) {
     uint32_t m[4];
-    for (int i = 0; i < 4; ++i) m[i] = LoadLittleEndian(key + 4 * i);
+    for (int i = 0; i < 4; ++i) m[i] = FbxLoadLittleEndian32(key + 4 * i);
     for (int i = 0; i < 20; ++i) {
         uint32_t a = H(Byte(2 * i), m[0], m[2]);
         uint32_t b = RotateLeft(H(Byte(2 * i + 1), m[1], m[3]), 8);
@@ -150,7 +137,7 @@ void FbxTwofishCipher::EncryptBlock(const unsigned char in[kBlockBytes],
                                     unsigned char out[kBlockBytes]) const {
     const uint32_t* k = mSubkeys;
     uint32_t x[4];
-    for (int i = 0; i < 4; ++i) x[i] = LoadBigEndian(in + 4 * i) ^ k[i];
+    for (int i = 0; i < 4; ++i) x[i] = FbxLoadBigEndian32(in + 4 * i) ^ k[i];
     for (int round = 0; round < 16; ++round) {
         uint32_t t0 = G(x[0], 0);
         uint32_t t1 = G(x[1], 3);
@@ -161,14 +148,14 @@ void FbxTwofishCipher::EncryptBlock(const unsigned char in[kBlockBytes],
         x[0] = next2;
         x[1] = next3;
     }
-    for (int i = 0; i < 4; ++i) StoreBigEndian(x[(i + 2) & 3] ^ k[4 + i], out + 4 * i);
+    for (int i = 0; i < 4; ++i) FbxStoreBigEndian32(x[(i + 2) & 3] ^ k[4 + i], out + 4 * i);
 }
 
 void FbxTwofishCipher::DecryptBlock(const unsigned char in[kBlockBytes],
                                     unsigned char out[kBlockBytes]) const {
     const uint32_t* k = mSubkeys;
     uint32_t x[4];
-    for (int i = 0; i < 4; ++i) x[(i + 2) & 3] = LoadBigEndian(in + 4 * i) ^ k[4 + i];
+    for (int i = 0; i < 4; ++i) x[(i + 2) & 3] = FbxLoadBigEndian32(in + 4 * i) ^ k[4 + i];
     for (int round = 15; round >= 0; --round) {
         uint32_t previous0 = x[2];
         uint32_t previous1 = x[3];
@@ -181,7 +168,7 @@ void FbxTwofishCipher::DecryptBlock(const unsigned char in[kBlockBytes],
         x[2] = previous2;
         x[3] = previous3;
     }
-    for (int i = 0; i < 4; ++i) StoreBigEndian(x[i] ^ k[i], out + 4 * i);
+    for (int i = 0; i < 4; ++i) FbxStoreBigEndian32(x[i] ^ k[i], out + 4 * i);
 }
 
 }  // namespace vuvuvu
