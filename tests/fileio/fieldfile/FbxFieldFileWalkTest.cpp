@@ -1,6 +1,8 @@
 // Reads for walkers and for readers with their own storage: the records of a block in
 // file order, and arrays decoded straight into the caller's arrays.
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,189 @@ TEST(FbxFieldFileWalkTest, NoBlockListsNothing) {
     opened.file.CloseSection();
     EXPECT_EQ(opened.file.FieldCount(), 0);
     EXPECT_EQ(opened.file.FieldNameAt(0), nullptr);
+}
+
+
+// One array read both ways: the count asked first, then the elements decoded into the
+// caller's storage, the same bytes as the pointer read's.
+template <typename T>
+void ExpectSameBothWays(FbxFieldFile& f, const char* field, const T* (FbxFieldFile::*pointerRead)(int32_t&),
+                        int32_t (FbxFieldFile::*intoRead)(T*, int32_t)) {
+    SCOPED_TRACE(field);
+    ASSERT_TRUE(f.OpenReadFieldAt(field, 0));
+    int32_t count = -1;
+    const T* decoded = (f.*pointerRead)(count);
+    ASSERT_GT(count, 0);
+    // Arrays rather than vectors, which pack bools.
+    std::unique_ptr<T[]> expected(new T[size_t(count)]);
+    std::memcpy(expected.get(), decoded, sizeof(T) * size_t(count));
+
+    ASSERT_TRUE(f.OpenReadFieldAt(field, 0));
+    ASSERT_EQ(f.ArrayValueCount(), count);
+    EXPECT_EQ(f.RemainingValueCount(), 1);
+    std::unique_ptr<T[]> out(new T[size_t(count) + 1]);
+    for (int32_t k = 0; k <= count; ++k) out[size_t(k)] = T(7);
+    // Storage one element short reads nothing and leaves the value to read again.
+    EXPECT_EQ((f.*intoRead)(out.get(), count - 1), 0);
+    EXPECT_EQ(f.RemainingValueCount(), 1);
+    ASSERT_EQ((f.*intoRead)(out.get(), count + 1), count);
+    EXPECT_EQ(f.RemainingValueCount(), 0);
+    EXPECT_EQ(std::memcmp(out.get(), expected.get(), sizeof(T) * size_t(count)), 0);
+    EXPECT_EQ(out[size_t(count)], T(7));  // nothing written past the array
+    EXPECT_EQ((f.*intoRead)(out.get(), count + 1), 0);  // no value left
+    f.CloseReadField();
+}
+
+TEST(FbxFieldFileWalkTest, ArraysDecodeIntoCallerStorageAsThePointerReadsDo) {
+    for (const char* name : {"same_7400.fbx", "same_7700.fbx", "same_6100.fbx", "enciphered_7500.fbx",
+                             "same_ascii_7400.fbx", "same_ascii_crlf_7400.fbx", "same_ascii_6100.fbx"}) {
+        SCOPED_TRACE(name);
+        Opened opened(name);
+        ASSERT_TRUE(opened.ok);
+        FbxFieldFile& f = opened.file;
+        ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
+        ASSERT_TRUE(f.OpenReadField("Geometry") && f.EnterReadBlock());
+        ExpectSameBothWays(f, "Vertices", &FbxFieldFile::ReadDoubleArrayValue, &FbxFieldFile::ReadDoubleArrayInto);
+        ExpectSameBothWays(f, "PolygonVertexIndex", &FbxFieldFile::ReadIntArrayValue,
+                           &FbxFieldFile::ReadIntArrayInto);
+        ExpectSameBothWays(f, "PolygonVertexIndex", &FbxFieldFile::ReadUIntArrayValue,
+                           &FbxFieldFile::ReadUIntArrayInto);
+        ExpectSameBothWays(f, "Floats", &FbxFieldFile::ReadFloatArrayValue, &FbxFieldFile::ReadFloatArrayInto);
+        ExpectSameBothWays(f, "Longs", &FbxFieldFile::ReadInt64ArrayValue, &FbxFieldFile::ReadInt64ArrayInto);
+        ExpectSameBothWays(f, "Bools", &FbxFieldFile::ReadBoolArrayValue, &FbxFieldFile::ReadBoolArrayInto);
+        ExpectSameBothWays(f, "Bytes", &FbxFieldFile::ReadByteArrayValue, &FbxFieldFile::ReadByteArrayInto);
+        if (f.IsBinary()) {
+            // A binary array read as another type is no array of that type: nothing read.
+            ASSERT_TRUE(f.OpenReadFieldAt("Vertices", 0));
+            int32_t ints[1];
+            EXPECT_EQ(f.ReadIntArrayInto(ints, 1), 0);
+            EXPECT_EQ(f.RemainingValueCount(), 1);
+        }
+        // Not an array.
+        f.LeaveReadBlock();
+        ASSERT_TRUE(f.OpenReadField("Geometry"));
+        EXPECT_EQ(f.ArrayValueCount(), 0);
+        double doubles[4];
+        EXPECT_EQ(f.ReadDoubleArrayInto(doubles, 4), 0);
+        EXPECT_EQ(f.RemainingValueCount(), 3);
+        EXPECT_EQ(opened.status.Code(), 0);
+    }
+}
+
+TEST(FbxFieldFileWalkTest, ByteSwappedArraysDecodeIntoCallerStorage) {
+    Opened opened("arrays_swapped_7500.fbx");
+    ASSERT_TRUE(opened.ok);
+    ExpectSameBothWays(opened.file, "ZipDoubles", &FbxFieldFile::ReadDoubleArrayValue,
+                       &FbxFieldFile::ReadDoubleArrayInto);
+    ExpectSameBothWays(opened.file, "RawInts", &FbxFieldFile::ReadIntArrayValue, &FbxFieldFile::ReadIntArrayInto);
+    ExpectSameBothWays(opened.file, "Longs", &FbxFieldFile::ReadInt64ArrayValue,
+                       &FbxFieldFile::ReadInt64ArrayInto);
+}
+
+// Counts that the stored bytes cannot back are answered 0 before a caller sizes storage
+// by them; arrays whose count holds but whose data does not read as 0 all the same.
+TEST(FbxFieldFileWalkTest, LyingArraysDecodeIntoNothing) {
+    struct Case {
+        const char* field;
+        bool countHolds;
+    };
+    const Case cases[] = {{"RawShort", false},   {"RawLong", false},    {"RawHuge", false},
+                          {"ZipFewer", true},    {"ZipMore", true},     {"ZipHuge", false},
+                          {"ZipBomb", false},    {"ZipGarbage", true},  {"ZipCut", true},
+                          {"ZipTrailing", true}, {"RawCountZero", false}};
+    for (const char* name : {"lying_arrays_7400.fbx", "lying_arrays_7500.fbx"}) {
+        Opened opened(name);
+        ASSERT_TRUE(opened.ok);
+        FbxFieldFile& f = opened.file;
+        std::vector<double> out(64);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.field);
+            ASSERT_TRUE(f.OpenReadField(c.field));
+            EXPECT_EQ(f.ArrayValueCount() > 0, c.countHolds);
+            const bool doubles = f.CurrentValueType() == 'd';
+            const int32_t read = doubles ? f.ReadDoubleArrayInto(out.data(), 64)
+                                         : f.ReadIntArrayInto(reinterpret_cast<int32_t*>(out.data()), 128);
+            EXPECT_EQ(read, 0);
+        }
+        ASSERT_TRUE(f.OpenReadField("Good"));
+        int32_t good[4];
+        EXPECT_EQ(f.ReadIntArrayInto(good, 4), 4);
+        EXPECT_EQ(good[3], 4);
+        EXPECT_EQ(opened.status.Code(), 0);
+    }
+}
+
+TEST(FbxFieldFileWalkTest, LyingTextArraysDecodeIntoNothing) {
+    FixtureFolder::Get();
+    // Every element takes at least a character and a separator: 100,000 of them cannot
+    // follow in this file, 5 can but are not there, 99999999999 is no count at all.
+    Opened opened(WriteText("into_lies.fbx",
+                            "V: *5 {\n\ta: 1,2,3\n}\nW: *99999999999 {\n\ta: 1\n}\n"
+                            "Y: *100000 {\n\ta: 1\n}\nZ: *2 {\n\ta: 1,x\n}\nG: *3 {\n\ta: 4,5,6\n}\n"));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+    struct Case {
+        const char* field;
+        int32_t count;
+        int32_t read;
+    };
+    for (const Case& c : {Case{"V", 5, 0}, Case{"W", 0, 0}, Case{"Y", 0, 0}, Case{"Z", 2, 2}, Case{"G", 3, 3}}) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(f.OpenReadField(c.field));
+        EXPECT_EQ(f.ArrayValueCount(), c.count);
+        int32_t out[8] = {};
+        EXPECT_EQ(f.ReadIntArrayInto(out, 8), c.read);
+        if (c.read == 3) {
+            EXPECT_EQ(out[2], 6);
+        }
+    }
+}
+
+// The count question and the read into caller storage refuse, with code 7, what would
+// pass the decode budget given what the file holds already; neither keeps anything.
+TEST(FbxFieldFileWalkTest, ReadsIntoCallerStorageKeepToTheBudget) {
+    for (const char* name : {"same_7400.fbx", "same_ascii_7400.fbx"}) {
+        SCOPED_TRACE(name);
+        FixtureFolder::Get();
+        FbxErrorState status;
+        FbxFieldFile f(kNarrow, status);
+        f.SetVersion7Mode(true);
+        f.SetDecodeBudget(15000);
+        ASSERT_TRUE(f.OpenProject(FieldFixture(name).c_str(), nullptr, true, true, nullptr));
+        ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
+        ASSERT_TRUE(f.OpenReadField("Geometry") && f.EnterReadBlock());
+        std::vector<double> vertices(1500);
+        std::vector<int32_t> indices(2000);
+        // Read into caller storage, one after the other, both fit: nothing stays charged.
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(f.OpenReadField("Vertices"));
+            EXPECT_EQ(f.ReadDoubleArrayInto(vertices.data(), 1500), 1500);
+            ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
+            EXPECT_EQ(f.ArrayValueCount(), 2000);
+            EXPECT_EQ(f.ReadIntArrayInto(indices.data(), 2000), 2000);
+        }
+        EXPECT_EQ(status.Code(), 0);
+        // 12,000 bytes of vertices held by a pointer read leave no room for 8,000 more.
+        ASSERT_TRUE(f.OpenReadField("Vertices"));
+        int32_t count = 0;
+        EXPECT_EQ(f.ReadDoubleArrayValue(count)[1499], 371.75);
+        ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
+        if (f.IsBinary()) {
+            EXPECT_EQ(f.ArrayValueCount(), 0);
+            EXPECT_EQ(status.Code(), 7);
+            status.Clear();
+        }
+        EXPECT_EQ(f.ReadIntArrayInto(indices.data(), 2000), 0);
+        EXPECT_EQ(status.Code(), 7);
+        EXPECT_EQ(f.RemainingValueCount(), 0);
+        status.Clear();
+        // Leaving the block gives the vertices back.
+        f.LeaveReadBlock();
+        ASSERT_TRUE(f.OpenReadField("Geometry") && f.EnterReadBlock());
+        ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
+        EXPECT_EQ(f.ReadIntArrayInto(indices.data(), 2000), 2000);
+        EXPECT_EQ(indices[0], -50000);
+    }
 }
 
 }  // namespace

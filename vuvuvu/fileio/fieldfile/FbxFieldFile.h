@@ -254,6 +254,24 @@ public:
     const double* ReadDoubleArrayValue(int32_t& count);
     const int64_t* ReadInt64ArrayValue(int32_t& count);
 
+    // ---- arrays of the current occurrence decoded straight into the caller's storage,
+    // nothing kept. First the element count of the array value at the cursor, which
+    // stays: 0 when there is none or its count is more than the bytes there can hold;
+    // 0 with code 7 when its elements would pass the decode budget (text arrays,
+    // bounded by the file's own bytes, are charged when read). Then a read into `out`,
+    // room for `capacity` elements, answers the element count and moves the cursor on;
+    // 0 when the value is no array of that type (cursor stays), does not fit (cursor
+    // stays), or is damaged or past the budget, like the reads above. On 0 `out` holds
+    // nothing usable.
+    int32_t ArrayValueCount();
+    int32_t ReadByteArrayInto(uint8_t* out, int32_t capacity);
+    int32_t ReadBoolArrayInto(bool* out, int32_t capacity);
+    int32_t ReadIntArrayInto(int32_t* out, int32_t capacity);
+    int32_t ReadUIntArrayInto(uint32_t* out, int32_t capacity);
+    int32_t ReadFloatArrayInto(float* out, int32_t capacity);
+    int32_t ReadDoubleArrayInto(double* out, int32_t capacity);
+    int32_t ReadInt64ArrayInto(int64_t* out, int32_t capacity);
+
 private:
     // How one element type is decoded from a binary value and converted from a text.
     using BinaryArrayDecoder = const void* (*)(FbxFieldValues& values, int32_t index, int32_t& count,
@@ -279,8 +297,13 @@ private:
     bool Swapped() const;
     const void* ReadArray(char code, int32_t elementSize, BinaryArrayDecoder decode, TextConverter convert,
                           int32_t& count);
+    int32_t ReadArrayInto(char code, int32_t elementSize, TextConverter convert, void* out, int32_t capacity);
+    // "*N" of a text array when its elements fit the bytes after it; -1 otherwise.
+    int32_t AsciiArrayCount(FbxFieldValues* values, int32_t index, int32_t elementSize) const;
     void* DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize, TextConverter convert,
                            int32_t& count);
+    bool ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,
+                           TextConverter convert, void* out);
     void KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes);
     void DropLevel(int32_t depth);
 

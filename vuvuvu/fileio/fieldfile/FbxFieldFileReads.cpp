@@ -2,9 +2,11 @@
 
 #include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fileio/fieldfile/FbxDecodeBudget.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
 
@@ -24,6 +26,10 @@ void ConvertInto(const char* text, void* slot) {
 
 bool BoolFromText(const char* text) {
     return FbxFieldValues::IntFromText(text) != 0;
+}
+
+uint8_t BoolByteFromText(const char* text) {
+    return BoolFromText(text) ? 1 : 0;
 }
 
 }  // namespace
@@ -303,6 +309,62 @@ const void* FbxFieldFile::ReadArray(char code, int32_t elementSize, BinaryArrayD
 
 namespace {
 
+// Bytes per element of a binary array's type code; 0 for codes no read takes.
+int32_t ElementBytes(char code) {
+    switch (code) {
+        case 'b':
+        case 'c':
+            return 1;
+        case 'i':
+        case 'f':
+            return 4;
+        case 'd':
+        case 'l':
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+int32_t FbxFieldFile::ArrayValueCount() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return 0;
+    const int32_t index = values->Cursor();
+    if (!values->IsBinary()) return std::max(AsciiArrayCount(values, index, 1), 0);
+    const int32_t elementSize = ElementBytes(values->TypeCodeAt(index));
+    const int32_t count = elementSize ? values->ArrayCountAt(index, elementSize, Swapped()) : -1;
+    if (count <= 0) return 0;
+    // Refused as a pointer read would be now, so a caller never sizes storage past it.
+    const int64_t bytes = int64_t(count) * elementSize;
+    if (!mDecodeBudget.Take(bytes)) return Corrupted(), 0;
+    mDecodeBudget.Give(bytes);
+    return count;
+}
+
+int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverter convert, void* out,
+                                    int32_t capacity) {
+    FbxFieldValues* values = CurrentValues();
+    if (!values || !out || capacity <= 0) return 0;
+    const int32_t index = values->Cursor();
+    const char type = values->TypeCodeAt(index);
+    if (type != code && !(!mBinary && type == 'a')) return 0;
+    const int32_t count = values->IsBinary() ? values->ArrayCountAt(index, elementSize, Swapped())
+                                             : AsciiArrayCount(values, index, elementSize);
+    if (count > capacity) return 0;
+    values->SetCursor(index + 1);
+    if (count <= 0) return 0;
+    // Charged while decoding only: the caller holds the elements, not the file.
+    const int64_t bytes = int64_t(count) * elementSize;
+    if (!mDecodeBudget.Take(bytes)) return Corrupted(), 0;
+    FbxDecodeCharge charge(mDecodeBudget, bytes);
+    if (values->IsBinary()) return std::max(values->DecodeArrayInto(index, elementSize, out, count, Swapped()), 0);
+    return ConvertAsciiArray(values, count, elementSize, convert, out) ? count : 0;
+}
+
+namespace {
+
 template <typename T, const T* (FbxFieldValues::*Decode)(int32_t, int32_t&, bool)>
 const void* DecodeBinary(FbxFieldValues& values, int32_t index, int32_t& count, bool byteSwapped) {
     return (values.*Decode)(index, count, byteSwapped);
@@ -344,6 +406,38 @@ const double* FbxFieldFile::ReadDoubleArrayValue(int32_t& count) {
 const int64_t* FbxFieldFile::ReadInt64ArrayValue(int32_t& count) {
     return static_cast<const int64_t*>(ReadArray('l', 8, DecodeBinary<int64_t, &FbxFieldValues::Int64ArrayAt>,
                                                  ConvertInto<int64_t, FbxFieldValues::Int64FromText>, count));
+}
+
+int32_t FbxFieldFile::ReadByteArrayInto(uint8_t* out, int32_t capacity) {
+    return ReadArrayInto('c', 1, ConvertInto<uint8_t, FbxFieldValues::ByteFromText>, out, capacity);
+}
+
+int32_t FbxFieldFile::ReadBoolArrayInto(bool* out, int32_t capacity) {
+    // Decoded as bytes first: a stored byte other than 0 or 1 is no valid bool.
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    int32_t count = ReadArrayInto('b', 1, ConvertInto<uint8_t, BoolByteFromText>, bytes, capacity);
+    for (int32_t k = 0; k < count; ++k) bytes[k] = bytes[k] != 0;
+    return count;
+}
+
+int32_t FbxFieldFile::ReadIntArrayInto(int32_t* out, int32_t capacity) {
+    return ReadArrayInto('i', 4, ConvertInto<int32_t, FbxFieldValues::IntFromText>, out, capacity);
+}
+
+int32_t FbxFieldFile::ReadUIntArrayInto(uint32_t* out, int32_t capacity) {
+    return ReadArrayInto('i', 4, ConvertInto<uint32_t, FbxFieldValues::UIntFromText>, out, capacity);
+}
+
+int32_t FbxFieldFile::ReadFloatArrayInto(float* out, int32_t capacity) {
+    return ReadArrayInto('f', 4, ConvertInto<float, FbxFieldValues::FloatFromText>, out, capacity);
+}
+
+int32_t FbxFieldFile::ReadDoubleArrayInto(double* out, int32_t capacity) {
+    return ReadArrayInto('d', 8, ConvertInto<double, FbxFieldValues::DoubleFromText>, out, capacity);
+}
+
+int32_t FbxFieldFile::ReadInt64ArrayInto(int64_t* out, int32_t capacity) {
+    return ReadArrayInto('l', 8, ConvertInto<int64_t, FbxFieldValues::Int64FromText>, out, capacity);
 }
 
 }  // namespace vuvuvu

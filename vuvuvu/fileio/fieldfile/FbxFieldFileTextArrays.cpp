@@ -15,20 +15,26 @@
 #include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFileTextArrays.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
 
 namespace {
 
-// Takes the one field of an array block, converting values as they come. The buffer
-// grows with the elements actually there, up to the claimed count, so a count that
-// the text does not back costs no memory.
+// Takes the one field of an array block, converting values as they come. Into storage
+// of the claimed count that the caller gives, or into a buffer of its own that grows
+// with the elements actually there, up to the claimed count, so a count that the text
+// does not back costs no memory.
 class ArraySink : public FbxAsciiBlockSink {
 public:
     static constexpr int32_t kFirstElements = 1024;
 
-    ArraySink(int32_t expected, int32_t elementSize, void (*convert)(const char*, void*))
-        : mExpected(expected), mElementSize(elementSize), mConvert(convert) {}
+    ArraySink(int32_t expected, int32_t elementSize, void (*convert)(const char*, void*), void* storage)
+        : mOut(static_cast<char*>(storage)),
+          mCapacity(storage ? expected : 0),
+          mExpected(expected),
+          mElementSize(elementSize),
+          mConvert(convert) {}
     ArraySink(const ArraySink&) = delete;
     ArraySink& operator=(const ArraySink&) = delete;
 
@@ -36,17 +42,19 @@ public:
     void AppendValue(const char* text, int64_t) override {
         if (mCount < mExpected) {
             if (mCount == mCapacity) Grow();
-            mConvert(text, mOut.get() + int64_t(mCount) * mElementSize);
+            mConvert(text, mOut + int64_t(mCount) * mElementSize);
         }
         if (mCount < INT32_MAX) ++mCount;
     }
     void SetChildOffset(int64_t) override {}
 
-    // The elements, given up to the caller, when the block held one field of exactly
-    // the claimed count; null otherwise.
+    // The block held one field of exactly the claimed count.
+    bool Complete() const { return mOccurrences == 1 && mCount == mExpected; }
+    // The elements of a complete array in the sink's own buffer, given up to the caller.
     FbxOwnedBlock<void> Take() {
-        if (mOccurrences != 1 || mCount != mExpected) return nullptr;
-        return FbxOwnedBlock<void>(mOut.release());
+        if (!Complete()) return nullptr;
+        mOut = nullptr;
+        return FbxOwnedBlock<void>(mOwned.release());
     }
 
 private:
@@ -55,14 +63,16 @@ private:
                            : mCapacity > mExpected / 2 ? mExpected
                                                        : mCapacity * 2;
         void* grown =
-            FbxReallocMemory(mOut.get(), size_t(FbxCheckedSize(uint64_t(capacity), uint64_t(mElementSize))));
-        (void)mOut.release();  // moved into the grown block
-        mOut.reset(static_cast<char*>(grown));
+            FbxReallocMemory(mOwned.get(), size_t(FbxCheckedSize(uint64_t(capacity), uint64_t(mElementSize))));
+        (void)mOwned.release();  // moved into the grown block
+        mOwned.reset(static_cast<char*>(grown));
+        mOut = mOwned.get();
         mCapacity = capacity;
     }
 
-    FbxOwnedBlock<char> mOut;
-    int32_t mCapacity = 0;
+    FbxOwnedBlock<char> mOwned;
+    char* mOut;
+    int32_t mCapacity;
     int32_t mExpected;
     int32_t mElementSize;
     void (*mConvert)(const char* text, void* slot);
@@ -70,31 +80,42 @@ private:
     int32_t mCount = 0;
 };
 
-// "*N" with N above 0; -1 otherwise.
-int32_t AsciiArrayCount(const char* text) {
-    if (!text || text[0] != '*') return -1;
+}  // namespace
+
+int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int32_t elementSize) const {
+    const char* text = values->StringAt(index, false);
+    if (!text || text[0] != '*' || values->ChildOffset() <= mCurrentBlock->Start()) return -1;
     char* end = nullptr;
     long long count = std::strtoll(text + 1, &end, 10);
     if (end == text + 1 || count <= 0 || count > INT32_MAX) return -1;
+    if (elementSize == 4 && count > 0x1FFFFFFF) return -1;
+    if (elementSize == 8 && count > 0xFFFFFFF) return -1;
+    // Every element takes a character and a separator or the closing brace, so a count
+    // the rest of the file cannot hold is a lie, refused before anyone sizes storage by it.
+    const int64_t fileSize = mCurrentChannel->GetSize();
+    if (fileSize > 0 && count > (fileSize - values->ChildOffset()) / 2) return -1;
     return int32_t(count);
 }
 
-}  // namespace
+bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,
+                                     TextConverter convert, void* out) {
+    ArraySink sink(expected, elementSize, convert, out);
+    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink);
+    return sink.Complete();
+}
 
 void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize,
                                      TextConverter convert, int32_t& count) {
     count = 0;
-    int32_t expected = AsciiArrayCount(values->StringAt(index, false));
-    if (expected <= 0 || values->ChildOffset() <= mCurrentBlock->Start()) return nullptr;
-    if (elementSize == 4 && expected > 0x1FFFFFFF) return nullptr;
-    if (elementSize == 8 && expected > 0xFFFFFFF) return nullptr;
+    const int32_t expected = AsciiArrayCount(values, index, elementSize);
+    if (expected <= 0) return nullptr;
 
     // Charged at the claimed size before parsing: a claim the text does not back fails
     // anyway, one that it does is what the array will hold.
     const int64_t bytes = int64_t(expected) * elementSize;
     if (!mDecodeBudget.Take(bytes)) return nullptr;
     FbxDecodeCharge charge(mDecodeBudget, bytes);
-    ArraySink sink(expected, elementSize, convert);
+    ArraySink sink(expected, elementSize, convert, nullptr);
     FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink);
     FbxOwnedBlock<void> out = sink.Take();
     if (!out) return nullptr;

@@ -437,44 +437,76 @@ const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete,
     return mData + begin + 4;
 }
 
-void* FbxFieldValues::DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t& count, bool byteSwapped) {
-    count = 0;
-    int64_t begin, end;
-    if (!mData || !IsArrayCode(TypeCodeAt(i)) || !Span(i, begin, end)) return nullptr;
-    if (begin + kArrayHeaderBytes > end) return nullptr;
-    ArrayHeader header = LoadArrayHeader(mData + begin, byteSwapped);
-    if (header.encoding >= 2 || header.count > uint32_t(INT32_MAX)) return nullptr;
-    const char* stored = mData + begin + kArrayHeaderBytes;
-    if (header.length > uint64_t(end - (begin + kArrayHeaderBytes))) return nullptr;
-    int64_t length = int64_t(header.length);
-    int64_t decodedBytes = int64_t(header.count) * elementSize;
-    if (header.count == 0) return nullptr;
-    // Bounded by what the stored bytes can inflate to, before anything is allocated.
-    if (header.encoding == 1 && decodedBytes > length * kMaxInflateRatio) return nullptr;
-    if (header.encoding == 0 && length != decodedBytes) return nullptr;
+struct FbxFieldValues::StoredArray {
+    const char* data;
+    int64_t length;
+    int64_t decodedBytes;
+    uint8_t encoding;
+    int32_t count;
+};
 
-    // The occurrence's earlier decode goes back before this one is charged.
-    ReleaseScratch();
-    if (mBudget) {
-        if (!mBudget->Take(decodedBytes)) return nullptr;
-        mCharged = decodedBytes;
-    }
-    char* out = AllocScratch(uint64_t(decodedBytes));
-    if (header.encoding == 1) {
-        FbxFixedBufferStream sink(out, decodedBytes);
+bool FbxFieldValues::StoredArrayAt(int32_t i, int32_t elementSize, bool byteSwapped,
+                                   StoredArray& stored) const {
+    int64_t begin, end;
+    if (!mData || !IsArrayCode(TypeCodeAt(i)) || !Span(i, begin, end)) return false;
+    if (begin + kArrayHeaderBytes > end) return false;
+    ArrayHeader header = LoadArrayHeader(mData + begin, byteSwapped);
+    if (header.encoding >= 2 || header.count > uint32_t(INT32_MAX) || header.count == 0) return false;
+    if (header.length > uint64_t(end - (begin + kArrayHeaderBytes))) return false;
+    stored.data = mData + begin + kArrayHeaderBytes;
+    stored.length = int64_t(header.length);
+    stored.decodedBytes = int64_t(header.count) * elementSize;
+    stored.encoding = header.encoding;
+    stored.count = int32_t(header.count);
+    // Bounded by what the stored bytes can inflate to, before anything is allocated.
+    if (header.encoding == 1) return stored.decodedBytes <= stored.length * kMaxInflateRatio;
+    return stored.length == stored.decodedBytes;
+}
+
+bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize, char* out, bool byteSwapped) {
+    if (stored.encoding == 1) {
+        FbxFixedBufferStream sink(out, stored.decodedBytes);
         FbxFieldFileCodec codec;
-        if (codec.InflateArray(sink, stored, length) != length || sink.Filled() != decodedBytes)
-            return nullptr;
+        if (codec.InflateArray(sink, stored.data, stored.length) != stored.length ||
+            sink.Filled() != stored.decodedBytes)
+            return false;
     } else {
-        std::memcpy(out, stored, size_t(length));
+        std::memcpy(out, stored.data, size_t(stored.length));
     }
-    if (reinterpret_cast<uintptr_t>(out) % 16 != 0) return nullptr;
     if (byteSwapped && elementSize > 1) {
-        for (int64_t k = 0; k < decodedBytes; k += elementSize) {
+        for (int64_t k = 0; k < stored.decodedBytes; k += elementSize) {
             for (int32_t a = 0, b = elementSize - 1; a < b; ++a, --b) std::swap(out[k + a], out[k + b]);
         }
     }
-    count = int32_t(header.count);
+    return true;
+}
+
+int32_t FbxFieldValues::ArrayCountAt(int32_t i, int32_t elementSize, bool byteSwapped) const {
+    StoredArray stored;
+    return StoredArrayAt(i, elementSize, byteSwapped, stored) ? stored.count : -1;
+}
+
+int32_t FbxFieldValues::DecodeArrayInto(int32_t i, int32_t elementSize, void* out, int32_t capacity,
+                                        bool byteSwapped) const {
+    StoredArray stored;
+    if (!out || !StoredArrayAt(i, elementSize, byteSwapped, stored) || stored.count > capacity) return -1;
+    return DecodeStored(stored, elementSize, static_cast<char*>(out), byteSwapped) ? stored.count : -1;
+}
+
+void* FbxFieldValues::DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t& count, bool byteSwapped) {
+    count = 0;
+    StoredArray stored;
+    if (!StoredArrayAt(i, elementSize, byteSwapped, stored)) return nullptr;
+    // The occurrence's earlier decode goes back before this one is charged.
+    ReleaseScratch();
+    if (mBudget) {
+        if (!mBudget->Take(stored.decodedBytes)) return nullptr;
+        mCharged = stored.decodedBytes;
+    }
+    char* out = AllocScratch(uint64_t(stored.decodedBytes));
+    if (reinterpret_cast<uintptr_t>(out) % 16 != 0) return nullptr;
+    if (!DecodeStored(stored, elementSize, out, byteSwapped)) return nullptr;
+    count = stored.count;
     return out;
 }
 

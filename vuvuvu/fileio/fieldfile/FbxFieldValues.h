@@ -57,6 +57,16 @@ public:
     static float FloatFromText(const char* text);
     static double DoubleFromText(const char* text);
 
+    // The element count of binary array value i, of elements of elementSize bytes, when
+    // its header holds up against the bytes stored there (raw: exactly that many
+    // elements; zlib: at most kMaxInflateRatio times the stored bytes); -1 otherwise.
+    int32_t ArrayCountAt(int32_t i, int32_t elementSize, bool byteSwapped) const;
+    // Decodes binary array value i straight into out, which has room for capacity
+    // elements; the element count, or -1 on any failure (out then holds no array).
+    // Bool elements are left as stored.
+    int32_t DecodeArrayInto(int32_t i, int32_t elementSize, void* out, int32_t capacity,
+                            bool byteSwapped) const;
+
     // Decoded into the scratch buffer; null and count 0 on any failure.
     const uint8_t* ByteArrayAt(int32_t i, int32_t& count, bool byteSwapped);
     const bool* BoolArrayAt(int32_t i, int32_t& count, bool byteSwapped);
@@ -87,6 +97,9 @@ private:
     bool Span(int32_t i, int64_t& begin, int64_t& end) const;
     int64_t OffsetOf(int32_t i) const;
     const char* TextAt(int32_t i) const;
+    struct StoredArray;
+    bool StoredArrayAt(int32_t i, int32_t elementSize, bool byteSwapped, StoredArray& stored) const;
+    static bool DecodeStored(const StoredArray& stored, int32_t elementSize, char* out, bool byteSwapped);
     void* DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t& count, bool byteSwapped);
     char* NewScratch(uint64_t bytes);
     char* AllocScratch(uint64_t bytes);
