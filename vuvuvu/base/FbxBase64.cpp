@@ -5,6 +5,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -61,10 +62,9 @@ int64_t Base64EncodeToString(const void* data, int64_t size, FbxCharString& text
     int64_t capacity = (size * 4 + 8) / 3;
     if (capacity < 4) capacity = 4;
     if (capacity > INT32_MAX - 1) return -1;  // beyond what a string holds
-    char* buffer = static_cast<char*>(FbxAllocBytes(static_cast<uint64_t>(capacity)));
-    int64_t written = Base64Encode(data, size, buffer, capacity);
-    if (written > 0) text.AssignBuffer(static_cast<int32_t>(written), buffer);
-    FbxFreeMemory(buffer);
+    FbxOwnedBlock<char> buffer(static_cast<char*>(FbxAllocBytes(static_cast<uint64_t>(capacity))));
+    int64_t written = Base64Encode(data, size, buffer.get(), capacity);
+    if (written > 0) text.AssignBuffer(static_cast<int32_t>(written), buffer.get());
     return written;
 }
 

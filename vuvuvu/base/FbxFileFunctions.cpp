@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/platform/FbxPlatformFiles.h"
 
 namespace vuvuvu {
@@ -35,18 +36,18 @@ bool FbxCopyFile(const char* target, const char* source) {
         std::fclose(in);
         return false;
     }
-    auto* block = static_cast<unsigned char*>(FbxAllocMemory(kCopyBlockSize));
+    FbxOwnedBlock<unsigned char> block(static_cast<unsigned char*>(FbxAllocMemory(kCopyBlockSize)));
     bool complete = true;
     for (;;) {
-        size_t got = std::fread(block, 1, kCopyBlockSize, in);
+        size_t got = std::fread(block.get(), 1, kCopyBlockSize, in);
         if (got == 0) break;
-        if (std::fwrite(block, 1, got, out) != got) {
+        if (std::fwrite(block.get(), 1, got, out) != got) {
             complete = false;
             break;
         }
     }
     if (std::ferror(in)) complete = false;
-    FbxFreeMemory(block);
+    block.reset();
     std::fclose(in);
     if (std::fclose(out) != 0) complete = false;
     return complete;

@@ -33,13 +33,9 @@ struct FbxNamePairRegistry::Pairs {
     int32_t nextId = 1;
 };
 
-FbxNamePairRegistry::FbxNamePairRegistry() {
-    mPairs = FbxNew<Pairs>();
-}
+FbxNamePairRegistry::FbxNamePairRegistry() : mPairs(FbxMakeOwned<Pairs>()) {}
 
-FbxNamePairRegistry::~FbxNamePairRegistry() {
-    FbxDelete(mPairs);
-}
+FbxNamePairRegistry::~FbxNamePairRegistry() = default;
 
 int32_t FbxNamePairRegistry::FindOrAdd(const char* text, const char* name) {
     const NamePair::View key{text ? text : "", name ? name : ""};

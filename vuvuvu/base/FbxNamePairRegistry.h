@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/FbxOwned.h"
+
 namespace vuvuvu {
 
 class FbxNamePairRegistry {
@@ -23,7 +25,7 @@ public:
 
 private:
     struct Pairs;
-    Pairs* mPairs;
+    FbxOwned<Pairs> mPairs;
 };
 
 }  // namespace vuvuvu

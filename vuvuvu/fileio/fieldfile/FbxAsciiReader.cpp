@@ -143,7 +143,6 @@ public:
         : mChannel(channel), mBuffer(static_cast<char*>(FbxAllocMemory(kReadChunk))), mBase(position) {
         Reposition(position);
     }
-    ~ChunkReader() { FbxFreeMemory(mBuffer); }
     ChunkReader(const ChunkReader&) = delete;
     ChunkReader& operator=(const ChunkReader&) = delete;
 
@@ -153,7 +152,7 @@ public:
         if (mExhausted) return false;
         mBase += mSize;
         mIndex = 0;
-        mSize = int64_t(mChannel->Read(mBuffer, uint64_t(mChunk)));
+        mSize = int64_t(mChannel->Read(mBuffer.get(), uint64_t(mChunk)));
         mChunk = std::min(mChunk * 2, kReadChunk);
         if (mSize <= 0) {
             mSize = 0;
@@ -173,7 +172,7 @@ public:
         mIndex = 0;
     }
 
-    const char* Data() const { return mBuffer; }
+    const char* Data() const { return mBuffer.get(); }
     int64_t Index() const { return mIndex; }
     int64_t Size() const { return mSize; }
     int64_t Offset() const { return mBase + mIndex; }
@@ -183,7 +182,7 @@ public:
 
 private:
     FbxFileChannel* mChannel;
-    char* mBuffer;
+    FbxOwnedBlock<char> mBuffer;
     int64_t mBase;
     int64_t mSize = 0;
     int64_t mIndex = 0;
@@ -276,9 +275,7 @@ void FbxAsciiBlockExtents::Clear() {
 
 // ---------------------------------------------------------------- statement
 
-FbxAsciiStatement::~FbxAsciiStatement() {
-    FbxFreeIfSet(mText);
-}
+FbxAsciiStatement::~FbxAsciiStatement() = default;
 
 void FbxAsciiStatement::Clear() {
     mLength = 0;
@@ -290,14 +287,16 @@ void FbxAsciiStatement::Reserve(int64_t n) {
     if (n <= mCapacity) return;
     int64_t capacity = mCapacity ? mCapacity : kInitialCapacity;
     while (capacity < n) capacity *= 2;
-    mText = static_cast<char*>(FbxReallocMemory(mText, size_t(capacity)));
+    void* grown = FbxReallocMemory(mText.get(), size_t(capacity));
+    (void)mText.release();  // moved into the grown block
+    mText.reset(static_cast<char*>(grown));
     mCapacity = capacity;
 }
 
 void FbxAsciiStatement::Append(const char* bytes, int64_t n) {
     if (n <= 0) return;
     Reserve(mLength + n + 1);
-    std::memcpy(mText + mLength, bytes, size_t(n));
+    std::memcpy(mText.get() + mLength, bytes, size_t(n));
     mLength += n;
 }
 
@@ -305,7 +304,7 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
                              FbxAsciiBlockExtents* extents, bool stopAtFirstMarker) {
     Clear();
     Reserve(kInitialCapacity);
-    mText[0] = '\0';
+    mText.get()[0] = '\0';
     if (!channel || !channel->RootIsOpen() || start < 0) return;
 
     ChunkReader reader(channel, start);
@@ -438,7 +437,7 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
         for (int32_t k = 0; k < open.count; ++k) extents->Note(open.starts[k], end);
     }
     if (extents) extents->Commit();
-    mText[mLength] = '\0';
+    mText.get()[mLength] = '\0';
 }
 
 // ---------------------------------------------------------------- tokens

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -81,7 +82,7 @@ public:
               bool stopAtFirstMarker = false);
     void Clear();
 
-    char* Text() { return mText; }
+    char* Text() { return mText.get(); }
     int64_t Length() const { return mLength; }
     // The block's own closing brace was met.
     bool Ended() const { return mEnded; }
@@ -91,7 +92,7 @@ private:
     void Append(const char* bytes, int64_t n);
     void Reserve(int64_t n);
 
-    char* mText = nullptr;
+    FbxOwnedBlock<char> mText;
     int64_t mLength = 0;
     int64_t mCapacity = 0;
     bool mEnded = false;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
@@ -104,7 +105,7 @@ void FbxFixedBufferStream::GetBuffer(void*& place, int64_t& size) {
 }
 
 FbxFieldFileCodec::State& FbxFieldFileCodec::EnsureState() {
-    if (!mState) mState = FbxNew<State>();
+    if (!mState) mState = FbxMakeOwned<State>();
     return *mState;
 }
 
@@ -167,12 +168,17 @@ void FbxFieldFileCodec::EndInflate(Stream* stream) {
     if (mState && stream && stream == mState->inflate) EndStream(mState->inflate, false, false);
 }
 
+FbxFieldFileCodec::FbxFieldFileCodec() = default;
+
+FbxFieldFileCodec::~FbxFieldFileCodec() {
+    Release();
+}
+
 void FbxFieldFileCodec::Release() {
     if (!mState) return;
     EndStream(mState->deflate, true, true);
     EndStream(mState->inflate, false, true);
-    FbxDelete(mState);
-    mState = nullptr;
+    mState.reset();
 }
 
 int64_t FbxFieldFileCodec::DeflateChunk(Stream* stream, FbxByteSink& sink, const void* data, int64_t size,

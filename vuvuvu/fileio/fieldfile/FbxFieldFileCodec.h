@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/FbxOwned.h"
+
 namespace vuvuvu {
 
 class FbxFileChannel;
@@ -52,8 +54,8 @@ public:
     static constexpr int32_t kDefaultLevel = 3;
     static constexpr int64_t kCompressMinBytes = 1024;
 
-    FbxFieldFileCodec() = default;
-    ~FbxFieldFileCodec() { Release(); }
+    FbxFieldFileCodec();
+    ~FbxFieldFileCodec();
     FbxFieldFileCodec(const FbxFieldFileCodec&) = delete;
     FbxFieldFileCodec& operator=(const FbxFieldFileCodec&) = delete;
 
@@ -87,7 +89,7 @@ private:
     int64_t DeflateChunk(Stream* stream, FbxByteSink& sink, const void* data, int64_t size, bool finish);
     void EndStream(Stream*& slot, bool deflating, bool always);
 
-    State* mState = nullptr;
+    FbxOwned<State> mState;
 };
 
 }  // namespace vuvuvu
