@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -659,6 +660,18 @@ std::string NarrowOf(const std::u16string& wide, uint64_t* size = nullptr) {
     std::string result(text);
     FbxFreeMemory(text);
     return result;
+}
+
+TEST(FbxCharString, FormatAllocatedSizesTheBlockToTheWholeText) {
+    uint64_t length = 0;
+    FbxOwnedBlock<char> text = FbxFormatAllocated(&length, "%s=%d", "key", INT_MIN);
+    EXPECT_STREQ(text.get(), "key=-2147483648");
+    EXPECT_EQ(length, 15u);
+
+    const std::string wide(5000, 'w');
+    text = FbxFormatAllocated(&length, "[%s]", wide.c_str());
+    EXPECT_EQ(length, 5002u);
+    EXPECT_EQ(std::string(text.get()), "[" + wide + "]");
 }
 
 TEST(FbxCharString, Utf16RoundTrips) {

@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu::platform {
 namespace {
@@ -99,18 +96,6 @@ TEST(FbxPlatformText, FormatCutsToTheBufferAndReportsTheFullLength) {
     EXPECT_EQ(Format(buffer, sizeof buffer, "%d", -12), 3);
     EXPECT_STREQ(buffer, "-12");
     EXPECT_EQ(Format(nullptr, 0, "%f", 0.5), 8);
-
-    uint64_t length = 0;
-    char* text = FormatAllocated(&length, "%s=%d", "key", INT_MIN);
-    EXPECT_STREQ(text, "key=-2147483648");
-    EXPECT_EQ(length, 15u);
-    FbxFreeMemory(text);
-
-    const std::string wide(5000, 'w');
-    text = FormatAllocated(&length, "[%s]", wide.c_str());
-    EXPECT_EQ(length, 5002u);
-    EXPECT_EQ(std::string(text), "[" + wide + "]");
-    FbxFreeMemory(text);
 }
 
 }  // namespace

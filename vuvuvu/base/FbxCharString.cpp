@@ -64,14 +64,13 @@ public:
         const int length = platform::Format(mLocal, sizeof mLocal, "%f", value);
         if (length >= static_cast<int>(sizeof mLocal)) {
             uint64_t heapLength = 0;
-            mHeap = platform::FormatAllocated(&heapLength, "%f", value);
-            mText = mHeap;
+            mHeap = FbxFormatAllocated(&heapLength, "%f", value);
+            mText = mHeap.get();
             mLength = heapLength;
         } else {
             Store(length);
         }
     }
-    ~NumberText() { FbxFreeIfSet(mHeap); }
     NumberText(const NumberText&) = delete;
     NumberText& operator=(const NumberText&) = delete;
 
@@ -82,7 +81,7 @@ private:
     void Store(int length) { mLength = length < 0 ? 0 : static_cast<size_t>(length); }
 
     char mLocal[64];
-    char* mHeap = nullptr;
+    FbxOwnedBlock<char> mHeap;
     const char* mText = mLocal;
     size_t mLength = 0;
 };
@@ -653,6 +652,32 @@ void FbxWideToUtf8(const char16_t* wide, char*& textOut, uint64_t* sizeOut) {
     platform::Utf16ToUtf8(wide, units, text, size);
     if (sizeOut) *sizeOut = size;
     textOut = text;
+}
+
+FbxOwnedBlock<char> FbxFormatAllocatedV(uint64_t* lengthOut, const char* format, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    const int length = platform::FormatV(nullptr, 0, format, measure);
+    va_end(measure);
+    const size_t size = length < 0 ? 1 : static_cast<size_t>(length) + 1;
+    FbxOwnedBlock<char> text(static_cast<char*>(FbxAllocMemory(size)));
+    text.get()[0] = '\0';
+    const bool written = length >= 0 && platform::FormatV(text.get(), size, format, args) == length;
+    if (!written) text.get()[0] = '\0';
+    if (lengthOut) *lengthOut = written ? static_cast<uint64_t>(length) : 0;
+    return text;
+}
+
+FbxOwnedBlock<char> FbxFormatAllocated(uint64_t* lengthOut, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    FbxOwnedBlock<char> text = FbxFormatAllocatedV(lengthOut, format, args);
+    va_end(args);
+    return text;
+}
+
+char FbxAsciiToLower(char ch) {
+    return platform::AsciiToLower(ch);
 }
 
 int32_t FbxCountSeparatedFields(const char* text, int32_t length, char separator) {

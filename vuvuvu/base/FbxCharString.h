@@ -3,8 +3,11 @@
 // the characters and a NUL, or to one shared read-only empty text. No length or
 // capacity is stored; copies copy the characters.
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -168,6 +171,18 @@ void FbxSwapPointers(FbxCharString& a, FbxCharString& b) noexcept;
 // byte size of the allocated block.
 void FbxUtf8ToWide(const char* text, char16_t*& wideOut, uint64_t* countOut = nullptr);
 void FbxWideToUtf8(const char16_t* wide, char*& textOut, uint64_t* sizeOut = nullptr);
+
+// printf-style formatting into a block sized to the whole text. lengthOut, when
+// given, receives the text's length. Throws std::bad_alloc when out of memory; an
+// encoding error gives an empty text.
+FbxOwnedBlock<char> FbxFormatAllocatedV(uint64_t* lengthOut, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
+FbxOwnedBlock<char> FbxFormatAllocated(uint64_t* lengthOut, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// The C locale's lower case, whatever locale the process runs in; bytes above 0x7F
+// are left alone.
+char FbxAsciiToLower(char ch);
 
 // Fields within the first length bytes of text (stopping at a NUL) divided by
 // runs of the separator; leading and trailing runs make no empty field.

@@ -4,10 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/base/platform/FbxPlatformFiles.h"
-#include "vuvuvu/base/platform/FbxPlatformText.h"
 
 namespace vuvuvu {
 
@@ -145,11 +145,9 @@ uint64_t FbxDiskFile::Write(const void* data, uint64_t count) {
 bool FbxDiskFile::WriteFormatted(const char* format, va_list arguments) {
     if (!mOpen || !format) return false;
     uint64_t length = 0;
-    char* text = platform::FormatAllocatedV(&length, format, arguments);
+    FbxOwnedBlock<char> text = FbxFormatAllocatedV(&length, format, arguments);
     // Through the virtual Write, so buffered and stream-backed files print alike.
-    bool complete = length == 0 || Write(text, length) == length;
-    FbxFreeMemory(text);
-    return complete;
+    return length == 0 || Write(text.get(), length) == length;
 }
 
 bool FbxDiskFile::Printf(const char* format, ...) {

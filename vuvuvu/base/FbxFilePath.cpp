@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/platform/FbxPlatformFiles.h"
 
 namespace vuvuvu::FbxFilePath {
@@ -62,6 +63,26 @@ FbxCharString FullPathOf(const char* path) {
 
 bool IsHostAbsolute(const FbxCharString& path) {
     return path.Text()[0] == '/' && path.Text()[1] != '/';
+}
+
+// The host's own folder names end with '/' only; a backslash there is a name's byte.
+void CloseHostFolder(FbxCharString& folder) {
+    if (folder.IsEmpty() || folder.Text()[folder.Length() - 1] != '/') folder.AppendChar('/');
+}
+
+// The working folder, however long; false (and empty) when it cannot be read.
+bool ReadWorkingFolder(FbxCharString& folder) {
+    folder.Clear();
+    for (size_t room = 256; room <= (size_t{1} << 24); room *= 2) {
+        FbxOwnedBlock<char> buffer(static_cast<char*>(FbxAllocMemory(room)));
+        const platform::FolderRead read = platform::GetWorkingFolder(buffer.get(), room);
+        if (read == platform::FolderRead::eRead) {
+            folder.AssignText(buffer.get());
+            return true;
+        }
+        if (read == platform::FolderRead::eFailed) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -224,7 +245,7 @@ FbxCharString Normalise(const char* path) {
 FbxCharString AbsoluteOf(const char* path) {
     if (!HasNoRoot(path)) return Normalise(path);
     FbxCharString joined;
-    if (!platform::GetWorkingFolder(joined)) joined = TemporaryFolder();
+    if (!ReadWorkingFolder(joined)) joined = TemporaryFolder();
     if (!EndsWithSeparator(joined)) joined.AppendChar('/');
     joined.AppendText(path);
     return Normalise(joined.Text());
@@ -309,7 +330,7 @@ bool DeleteFolderTree(const char* path) {
 
 FbxCharString WorkingFolder() {
     FbxCharString folder;
-    platform::GetWorkingFolder(folder);
+    ReadWorkingFolder(folder);
     return folder;
 }
 
@@ -318,15 +339,18 @@ void ChangeWorkingFolder(const char* path) {
 }
 
 FbxCharString TemporaryFolder() {
-    FbxCharString folder;
-    platform::GetTemporaryFolder(folder);
+    FbxCharString folder(platform::GetTemporaryFolder());
+    CloseHostFolder(folder);
     return folder;
 }
 
 FbxCharString UniqueTempName(const char* folder, const char* prefix) {
-    FbxCharString path;
-    std::FILE* file =
-        platform::CreateUniqueTempFile(folder && *folder ? HostPath(folder).Text() : nullptr, prefix, path);
+    FbxCharString path = folder && *folder ? HostPath(folder) : FbxCharString();
+    if (path.IsEmpty()) path = TemporaryFolder();
+    CloseHostFolder(path);
+    path.AppendText(prefix ? prefix : "");
+    path.AppendText("XXXXXX");
+    std::FILE* file = platform::CreateUniqueTempFile(path.Data());
     if (!file) return FbxCharString();
     std::fclose(file);
     return path;

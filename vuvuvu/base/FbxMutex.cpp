@@ -1,15 +1,16 @@
 #include "vuvuvu/base/FbxMutex.h"
 
+#include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/platform/FbxPlatformThreads.h"
 
 namespace vuvuvu {
 
-FbxMutex::FbxMutex(bool initiallyLocked) : mSection(platform::CreateRecursiveMutex()) {
+FbxMutex::FbxMutex(bool initiallyLocked) : mSection(FbxNew<platform::RecursiveMutex>()) {
     if (initiallyLocked) Lock();
 }
 
 FbxMutex::~FbxMutex() {
-    platform::DestroyRecursiveMutex(mSection);
+    FbxDelete(mSection);
     mSection = nullptr;
 }
 

@@ -9,10 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include <new>
+#include <string>
+#include <vector>
 
 namespace vuvuvu::platform {
 
@@ -59,36 +58,30 @@ bool IsPlainPart(const char* part) {
 }
 
 // The relative name cut at its '/' into plain parts; false when a part is not plain.
-bool SplitBelow(const char* relative, FbxCharString& buffer, FbxDynArray<char*>& parts) {
+bool SplitBelow(const char* relative, std::vector<std::string>& parts) {
     if (!relative) return false;
-    buffer.AssignText(relative);
-    char* at = buffer.Data();
-    for (;;) {
-        parts.Append(at);
-        char* slash = std::strchr(at, '/');
-        if (!slash) break;
-        *slash = '\0';
+    for (const char* at = relative;;) {
+        const char* slash = std::strchr(at, '/');
+        parts.emplace_back(at, slash ? size_t(slash - at) : std::strlen(at));
+        if (!IsPlainPart(parts.back().c_str())) return false;
+        if (!slash) return true;
         at = slash + 1;
     }
-    for (int32_t i = 0; i < parts.Count(); ++i) {
-        if (!IsPlainPart(parts[i])) return false;
-    }
-    return true;
 }
 
 // Opens the trusted folder, then each of the first `count` parts below it without
 // following a link, making missing ones when asked; the last folder's descriptor
 // (the caller's to close), or -1.
-int OpenFolderChain(const char* trusted, const FbxDynArray<char*>& parts, int32_t count, bool make,
+int OpenFolderChain(const char* trusted, const std::vector<std::string>& parts, size_t count, bool make,
                     bool mustBeNew) {
     if (!trusted || !*trusted) return -1;
     int folderFd = open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int32_t i = 0; i < count && folderFd >= 0; ++i) {
-        if (make && mkdirat(folderFd, parts[i], 0777) != 0 && (errno != EEXIST || mustBeNew)) {
+    for (size_t i = 0; i < count && folderFd >= 0; ++i) {
+        if (make && mkdirat(folderFd, parts[i].c_str(), 0777) != 0 && (errno != EEXIST || mustBeNew)) {
             close(folderFd);
             return -1;
         }
-        int childFd = openat(folderFd, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int childFd = openat(folderFd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         close(folderFd);
         folderFd = childFd;
     }
@@ -98,25 +91,23 @@ int OpenFolderChain(const char* trusted, const FbxDynArray<char*>& parts, int32_
 }  // namespace
 
 bool MakeFoldersBelow(const char* trusted, const char* relative) {
-    FbxCharString buffer;
-    FbxDynArray<char*> parts;
-    if (!SplitBelow(relative, buffer, parts)) return false;
-    int folderFd = OpenFolderChain(trusted, parts, parts.Count(), true, false);
+    std::vector<std::string> parts;
+    if (!SplitBelow(relative, parts)) return false;
+    int folderFd = OpenFolderChain(trusted, parts, parts.size(), true, false);
     if (folderFd < 0) return false;
     close(folderFd);
     return true;
 }
 
 std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule rule) {
-    FbxCharString buffer;
-    FbxDynArray<char*> parts;
-    if (!SplitBelow(relative, buffer, parts)) return nullptr;
+    std::vector<std::string> parts;
+    if (!SplitBelow(relative, parts)) return nullptr;
     bool exclusive = rule == CreateRule::eExclusive;
-    int folderFd = OpenFolderChain(trusted, parts, parts.Count() - 1, true, exclusive);
+    int folderFd = OpenFolderChain(trusted, parts, parts.size() - 1, true, exclusive);
     if (folderFd < 0) return nullptr;
     // Non-blocking, so a FIFO planted under the name cannot stall the open.
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_EXCL : 0);
-    int fileFd = openat(folderFd, parts[parts.Count() - 1], flags, 0666);
+    int fileFd = openat(folderFd, parts.back().c_str(), flags, 0666);
     close(folderFd);
     if (fileFd < 0) return nullptr;
     struct stat info;
@@ -131,12 +122,11 @@ std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule
 }
 
 bool RemoveFileBelow(const char* trusted, const char* relative) {
-    FbxCharString buffer;
-    FbxDynArray<char*> parts;
-    if (!SplitBelow(relative, buffer, parts)) return false;
-    int folderFd = OpenFolderChain(trusted, parts, parts.Count() - 1, false, false);
+    std::vector<std::string> parts;
+    if (!SplitBelow(relative, parts)) return false;
+    int folderFd = OpenFolderChain(trusted, parts, parts.size() - 1, false, false);
     if (folderFd < 0) return false;
-    bool removed = unlinkat(folderFd, parts[parts.Count() - 1], 0) == 0;
+    bool removed = unlinkat(folderFd, parts.back().c_str(), 0) == 0;
     close(folderFd);
     return removed;
 }
@@ -179,50 +169,31 @@ bool RemoveFolderTree(const char* path) {
     return rmdir(path) == 0;
 }
 
-bool GetWorkingFolder(FbxCharString& folder) {
-    folder.Clear();
-    size_t room = 256;
-    for (;;) {
-        char* buffer = static_cast<char*>(FbxAllocMemory(room));
-        if (getcwd(buffer, room)) {
-            folder.AssignText(buffer);
-            FbxFreeMemory(buffer);
-            return true;
-        }
-        int error = errno;
-        FbxFreeMemory(buffer);
-        if (error != ERANGE || room > (size_t{1} << 24)) return false;
-        room *= 2;
-    }
+FolderRead GetWorkingFolder(char* buffer, size_t size) {
+    if (getcwd(buffer, size)) return FolderRead::eRead;
+    return errno == ERANGE ? FolderRead::eTooSmall : FolderRead::eFailed;
 }
 
 bool SetWorkingFolder(const char* path) {
     return path && chdir(path) == 0;
 }
 
-void GetTemporaryFolder(FbxCharString& folder) {
+const char* GetTemporaryFolder() {
     const char* fromEnvironment = std::getenv("TMPDIR");
-    folder.AssignText(fromEnvironment && fromEnvironment[0] == '/' ? fromEnvironment : "/tmp");
-    if (folder.Text()[folder.Length() - 1] != '/') folder.AppendChar('/');
+    return fromEnvironment && fromEnvironment[0] == '/' ? fromEnvironment : "/tmp";
 }
 
-std::FILE* CreateUniqueTempFile(const char* folder, const char* prefix, FbxCharString& path) {
-    FbxCharString pattern(folder && *folder ? folder : "");
-    if (pattern.IsEmpty()) GetTemporaryFolder(pattern);
-    if (pattern.Text()[pattern.Length() - 1] != '/') pattern.AppendChar('/');
-    pattern.AppendText(prefix ? prefix : "");
-    pattern.AppendText("XXXXXX");
+std::FILE* CreateUniqueTempFile(char* pathTemplate) {
     // mkstemp creates the file with O_EXCL and mode 0600, so no other process can
     // have prepared the name for us.
-    int descriptor = mkstemp(pattern.Data());
+    int descriptor = mkstemp(pathTemplate);
     if (descriptor < 0) return nullptr;
     std::FILE* file = fdopen(descriptor, "w+b");
     if (!file) {
         close(descriptor);
-        unlink(pattern.Text());
+        unlink(pathTemplate);
         return nullptr;
     }
-    path = pattern;
     return file;
 }
 
@@ -272,8 +243,8 @@ DirectoryListing* OpenDirectory(const char* path) {
     if (!path) return nullptr;
     DIR* folder = opendir(path);
     if (!folder) return nullptr;
-    auto* listing = static_cast<DirectoryListing*>(FbxAllocMemory(sizeof(DirectoryListing)));
-    listing->folder = folder;
+    auto* listing = new (std::nothrow) DirectoryListing{folder};
+    if (!listing) closedir(folder);
     return listing;
 }
 
@@ -294,7 +265,7 @@ bool NextDirectoryEntry(DirectoryListing* listing, DirectoryEntry& entry) {
 void CloseDirectory(DirectoryListing* listing) {
     if (!listing) return;
     closedir(listing->folder);
-    FbxFreeMemory(listing);
+    delete listing;
 }
 
 }  // namespace vuvuvu::platform

@@ -2,14 +2,11 @@
 // The file-system calls of the host, behind small functions. Paths are UTF-8 byte
 // strings handed to the system unchanged; nothing here interprets separators.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-namespace vuvuvu {
-
-class FbxCharString;
-
-namespace platform {
+namespace vuvuvu::platform {
 
 struct FileStatus {
     bool isFolder = false;
@@ -36,16 +33,18 @@ bool RemoveFile(const char* path);
 // the folder itself was removed.
 bool RemoveFolderTree(const char* path);
 
-// The working folder, however long; false (and empty) when it cannot be read.
-bool GetWorkingFolder(FbxCharString& folder);
+// The working folder into buffer (terminated). eTooSmall asks the caller to retry
+// with a larger buffer; the folder's length has no fixed bound here.
+enum class FolderRead { eRead, eTooSmall, eFailed };
+FolderRead GetWorkingFolder(char* buffer, size_t size);
 bool SetWorkingFolder(const char* path);
-// TMPDIR when it is an absolute path, else "/tmp"; always ends with "/".
-void GetTemporaryFolder(FbxCharString& folder);
+// TMPDIR when it is an absolute path, else "/tmp"; with or without a closing "/".
+const char* GetTemporaryFolder();
 
-// Creates a new file named folder/prefixXXXXXX atomically (mode 0600) and returns it
-// opened for reading and writing in byte mode; null on failure. The path is set only
-// on success.
-std::FILE* CreateUniqueTempFile(const char* folder, const char* prefix, FbxCharString& path);
+// Creates a new file atomically (mode 0600) from pathTemplate, a path ending in
+// "XXXXXX" that is rewritten to the name chosen, and returns it opened for reading
+// and writing in byte mode; null on failure.
+std::FILE* CreateUniqueTempFile(char* pathTemplate);
 
 // ---- names below a trusted folder, for files named by file contents
 // `relative` is "a/b/name" with plain parts (never empty, "." or ".."). Each part is
@@ -90,5 +89,4 @@ DirectoryListing* OpenDirectory(const char* path);
 bool NextDirectoryEntry(DirectoryListing* listing, DirectoryEntry& entry);
 void CloseDirectory(DirectoryListing* listing);
 
-}  // namespace platform
-}  // namespace vuvuvu
+}  // namespace vuvuvu::platform

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vuvuvu/base/FbxMemory.h"
-
 namespace vuvuvu::platform {
 namespace {
 
@@ -196,30 +194,6 @@ int Format(char* buffer, size_t bufferSize, const char* format, ...) {
     const int length = FormatV(buffer, bufferSize, format, args);
     va_end(args);
     return length;
-}
-
-char* FormatAllocatedV(uint64_t* lengthOut, const char* format, va_list args) {
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    const size_t size = length < 0 ? 1 : static_cast<size_t>(length) + 1;
-    char* text = static_cast<char*>(FbxAllocMemory(size));
-    if (length < 0 || std::vsnprintf(text, size, format, args) != length) {
-        text[0] = '\0';
-        if (lengthOut) *lengthOut = 0;
-        return text;
-    }
-    if (lengthOut) *lengthOut = static_cast<uint64_t>(length);
-    return text;
-}
-
-char* FormatAllocated(uint64_t* lengthOut, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char* text = FormatAllocatedV(lengthOut, format, args);
-    va_end(args);
-    return text;
 }
 
 }  // namespace vuvuvu::platform

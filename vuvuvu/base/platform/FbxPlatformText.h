@@ -50,12 +50,4 @@ int FormatV(char* buffer, size_t bufferSize, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
 int Format(char* buffer, size_t bufferSize, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-// Formatting into a block sized to the whole text, allocated through
-// FbxAllocMemory (the caller frees it with FbxFreeMemory). lengthOut, when
-// given, receives the text's length. Throws std::bad_alloc when out of memory;
-// an encoding error gives an empty text.
-char* FormatAllocatedV(uint64_t* lengthOut, const char* format, va_list args)
-    __attribute__((format(printf, 2, 0)));
-char* FormatAllocated(uint64_t* lengthOut, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
 }  // namespace vuvuvu::platform

@@ -2,29 +2,19 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
-#include "vuvuvu/base/FbxMemory.h"
-
 namespace vuvuvu::platform {
 
-struct RecursiveMutex {
-    std::recursive_mutex mutex;
-};
-
-RecursiveMutex* CreateRecursiveMutex() {
-    return FbxNew<RecursiveMutex>();
-}
-void DestroyRecursiveMutex(RecursiveMutex* mutex) {
-    FbxDelete(mutex);
-}
 void LockRecursiveMutex(RecursiveMutex* mutex) {
-    mutex->mutex.lock();
+    mutex->native.lock();
 }
 void UnlockRecursiveMutex(RecursiveMutex* mutex) {
-    mutex->mutex.unlock();
+    mutex->native.unlock();
 }
 
 void YieldProcessor() {
@@ -65,23 +55,23 @@ struct Thread {
 };
 
 Thread* StartThread(ThreadFunction function, void* data, bool startSuspended) {
-    Thread* record = FbxNew<Thread>();
+    std::unique_ptr<Thread> record(new (std::nothrow) Thread);
+    if (!record) return nullptr;
     record->function = function;
     record->data = data;
     if (!startSuspended) record->gate = Thread::Gate::eRun;
     try {
-        record->thread = std::thread(&Thread::Entry, record);
+        record->thread = std::thread(&Thread::Entry, record.get());
     } catch (const std::system_error&) {
-        FbxDelete(record);
         return nullptr;
     }
-    return record;
+    return record.release();
 }
 
 void JoinThread(Thread* thread, bool runIfSuspended) {
     thread->Open(runIfSuspended ? Thread::Gate::eRun : Thread::Gate::eSkip);
     thread->thread.join();
-    FbxDelete(thread);
+    delete thread;
 }
 
 }  // namespace vuvuvu::platform

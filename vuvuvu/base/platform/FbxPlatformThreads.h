@@ -3,14 +3,16 @@
 // threads, critical sections and Sleep. Internal to the library.
 
 #include <cstdint>
+#include <mutex>
 
 namespace vuvuvu::platform {
 
-// A mutex that the thread holding it may take again (as a critical section).
-// Created through FbxAllocMemory; throws std::bad_alloc when out of memory.
-struct RecursiveMutex;
-RecursiveMutex* CreateRecursiveMutex();
-void DestroyRecursiveMutex(RecursiveMutex* mutex);
+// A mutex that the thread holding it may take again (as a critical section). Its
+// holder allocates it, as a critical section's owner does, so that the library's
+// memory handlers see it.
+struct RecursiveMutex {
+    std::recursive_mutex native;
+};
 void LockRecursiveMutex(RecursiveMutex* mutex);
 void UnlockRecursiveMutex(RecursiveMutex* mutex);
 
@@ -20,6 +22,7 @@ void SleepMilliseconds(uint32_t milliseconds);
 
 // A thread that runs function(data) once. A thread started suspended waits at a
 // gate before calling the function. Null when the thread cannot be created.
+// The record is the system's, as a thread handle is.
 struct Thread;
 using ThreadFunction = void (*)(void* data);
 Thread* StartThread(ThreadFunction function, void* data, bool startSuspended);

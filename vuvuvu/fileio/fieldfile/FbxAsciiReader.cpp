@@ -5,7 +5,6 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/platform/FbxPlatformText.h"
 #include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
@@ -61,8 +60,8 @@ bool WordIs(const char* start, int64_t length, const char* word, bool ignoreCase
     for (int64_t i = 0; i < length; ++i) {
         char a = start[i], b = word[i];
         if (ignoreCase) {
-            a = platform::AsciiToLower(a);
-            b = platform::AsciiToLower(b);
+            a = FbxAsciiToLower(a);
+            b = FbxAsciiToLower(b);
         }
         if (a != b) return false;
     }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxCachedFile.h"
+#include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/platform/FbxPlatformText.h"
 
 namespace vuvuvu {
 
@@ -140,11 +140,9 @@ bool FbxFileChannel::Printf(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     uint64_t length = 0;
-    char* text = platform::FormatAllocatedV(&length, format, arguments);
+    FbxOwnedBlock<char> text = FbxFormatAllocatedV(&length, format, arguments);
     va_end(arguments);
-    bool written = length == 0 || Write(text, length) == length;
-    FbxFreeMemory(text);
-    return written;
+    return length == 0 || Write(text.get(), length) == length;
 }
 
 bool FbxFileChannel::Truncate(int64_t size) {
