@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """Fails when a file under vuvuvu/ includes a folder its layer may not see.
 
-The allowed table is tools/layering.txt. Every target sees the whole source root,
-so a wrong-way include of inline code would still build; this check keeps it out.
+usage: check-layering.py [--table FILE] [SOURCE_ROOT]
+
+SOURCE_ROOT is the folder holding vuvuvu/ (this checkout by default); the table
+is tools/layering.txt of this checkout unless --table names another. Every target
+sees the whole source root, so a wrong-way include of inline code would still
+build; this check keeps it out.
 """
+import argparse
 import pathlib
 import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]vuvuvu/(.+)/[^/]+[">]')
+# The umbrella vuvuvu/vuvuvu.h sits in folder "." and counts as a target like any other.
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]vuvuvu/(?:(.+)/)?[^/]+[">]')
 
 
 def load_table(path):
@@ -21,27 +27,38 @@ def load_table(path):
     return table
 
 
-def main():
-    table = load_table(ROOT / "tools" / "layering.txt")
-    source_root = ROOT / "vuvuvu"
-    failures = []
-    for path in sorted(source_root.rglob("*")):
+def wrong_way_includes(source_root, table):
+    folder_root = source_root / "vuvuvu"
+    for path in sorted(folder_root.rglob("*")):
         if path.suffix not in (".h", ".cpp"):
             continue
-        folder = path.parent.relative_to(source_root).as_posix()
+        folder = path.parent.relative_to(folder_root).as_posix()
         allowed = table.get(folder, set())
         for number, line in enumerate(path.read_text().splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = match.group(1)
+            target = match.group(1) or "."
             if target == folder or "*" in allowed or target in allowed:
                 continue
-            failures.append(f"{path.relative_to(ROOT)}:{number}: {folder} may not include vuvuvu/{target}/")
+            shown = "vuvuvu/vuvuvu.h" if target == "." else f"vuvuvu/{target}/"
+            yield f"{path.relative_to(source_root)}:{number}: {folder} may not include {shown}"
+
+
+def main(arguments):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    parser.add_argument("--table", type=pathlib.Path, default=ROOT / "tools" / "layering.txt",
+                        help="the allowed table (default: tools/layering.txt)")
+    parser.add_argument("source_root", nargs="?", type=pathlib.Path, default=ROOT,
+                        help="the folder holding vuvuvu/ (default: this checkout)")
+    options = parser.parse_args(arguments)
+    if not (options.source_root / "vuvuvu").is_dir():
+        parser.error(f"{options.source_root} holds no vuvuvu/ folder")
+    failures = list(wrong_way_includes(options.source_root, load_table(options.table)))
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""The layering check against small planted source trees, judged by the real table."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-layering.py"
+
+
+def run_check(files):
+    """Writes {path below vuvuvu/: include line} into a fresh tree and checks it."""
+    with tempfile.TemporaryDirectory() as root:
+        for relative, include in files.items():
+            path = pathlib.Path(root, "vuvuvu", relative)
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(f"#pragma once\n{include}\n")
+        result = subprocess.run([sys.executable, str(SCRIPT), root], capture_output=True, text=True)
+        return result.returncode, result.stderr
+
+
+class CheckLayeringTest(unittest.TestCase):
+    def test_wrong_way_includes_fail_and_name_the_line(self):
+        cases = [
+            ("base/platform/FbxPlanted.cpp", '#include "vuvuvu/base/FbxCharString.h"', "vuvuvu/base/"),
+            ("base/platform/FbxPlanted.h", "#  include <vuvuvu/base/FbxMemory.h>", "vuvuvu/base/"),
+            ("fileio/fieldfile/FbxPlanted.cpp", '#include "vuvuvu/base/platform/FbxPlatformText.h"',
+             "vuvuvu/base/platform/"),
+            ("base/FbxPlanted.h", '#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"',
+             "vuvuvu/fileio/fieldfile/"),
+            ("base/FbxPlanted.cpp", '#include "vuvuvu/vuvuvu.h"', "vuvuvu/vuvuvu.h"),
+            # A folder the table does not list may include nothing outside itself.
+            ("unlisted/FbxPlanted.cpp", '#include "vuvuvu/base/FbxMemory.h"', "vuvuvu/base/"),
+        ]
+        for relative, include, named in cases:
+            with self.subTest(relative=relative, include=include):
+                code, errors = run_check({"base/FbxGood.cpp": '#include "vuvuvu/base/FbxMemory.h"',
+                                          relative: include})
+                self.assertEqual(code, 1)
+                self.assertIn(f"vuvuvu/{relative}:2:", errors)
+                self.assertIn(f"may not include {named}", errors)
+                self.assertNotIn("FbxGood", errors)
+
+    def test_downward_and_own_folder_includes_pass(self):
+        code, errors = run_check({
+            "base/platform/FbxPlatformFiles.cpp": '#include "vuvuvu/base/platform/FbxPlatformFiles.h"',
+            "base/FbxDiskFile.cpp": '#include "vuvuvu/base/platform/FbxPlatformFiles.h"',
+            "fileio/fieldfile/FbxFieldFile.cpp": '#include "vuvuvu/base/FbxMemory.h"',
+            "vuvuvu.h": '#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"',
+        })
+        self.assertEqual((code, errors), (0, ""))
+
+
+if __name__ == "__main__":
+    unittest.main()
