@@ -86,7 +86,7 @@ TEST(FbxNameTableTest, KeepsNameOrderAndGrowsInSteps) {
     EXPECT_EQ(Names(table), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(table.Capacity(), 20);
 
-    for (int i = 3; i < 20; ++i) table.Add(("n" + std::to_string(i)).c_str(), nullptr);
+    for (int i = 3; i < 20; ++i) table.Add(std::string("n").append(std::to_string(i)).c_str(), nullptr);
     EXPECT_EQ(table.Capacity(), 20);
     table.Add("twenty-first", nullptr);
     EXPECT_EQ(table.Capacity(), 40);
@@ -163,7 +163,7 @@ TEST(FbxNameTableTest, ManyAddsAndRemovalsMatchOneSortedBlock) {
             continue;
         }
         // Few distinct names in mixed case, so duplicates are common.
-        std::string name = "n" + std::to_string(random() % 700);
+        std::string name = std::string("n").append(std::to_string(random() % 700));
         if (random() % 2) name[0] = 'N';
         ASSERT_EQ(table.Add(name.c_str(), Value(step)), reference.Add(name, step)) << name;
     }

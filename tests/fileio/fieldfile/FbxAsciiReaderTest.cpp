@@ -241,7 +241,9 @@ TEST(FbxAsciiReaderTest, FindsTheFirstTopLevelRecordOnly) {
 // Each level holds a value and a block big enough to be remembered.
 std::string DeepText(int levels) {
     std::string text;
-    for (int i = 0; i < levels; ++i) text += "L" + std::to_string(i) + ": " + std::string(300, '1') + " {\n";
+    for (int i = 0; i < levels; ++i) {
+        text.append("L").append(std::to_string(i)).append(": ").append(300, '1').append(" {\n");
+    }
     text += "Leaf: 7\n";
     for (int i = 0; i < levels; ++i) text += "}\n";
     return text;
@@ -282,7 +284,7 @@ public:
 
 TEST(FbxAsciiReaderTest, WalkingDownDeepNestsReadsEachByteAFewTimes) {
     std::string unterminated;
-    for (int i = 0; i < 3000; ++i) unterminated += "L: " + std::string(300, '7') + " {\n";
+    for (int i = 0; i < 3000; ++i) unterminated.append("L: ").append(300, '7').append(" {\n");
     for (const std::string& text : {DeepText(3000), unterminated}) {
         CountingFile file(text.data(), int64_t(text.size()));
         FbxFileChannel channel;

@@ -42,7 +42,7 @@ private:
         mPath = std::filesystem::temp_directory_path() /
                 ("vuvuvu-fixtures-" + std::to_string(stamp) + "-" + std::to_string(device()));
         std::filesystem::create_directories(mPath);
-        mWritten = RunWriter("\"" + mPath.string() + "\"");
+        mWritten = RunWriter(std::string("\"").append(mPath.string()).append("\""));
     }
 
 public:
