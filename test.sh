@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UBSan,
-# warnings as errors, and runs the whole test suite.
+# Installs what is missing, checks the layering, builds everything with
+# AddressSanitizer and UBSan and runs the whole test suite. The optimised build
+# with the benchmarks is built too (not run), so that it cannot rot unseen.
+# Warnings are errors in both. CMAKE_BUILD_PARALLEL_LEVEL caps the jobs.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-deps.sh
+python3 tools/check-layering.py
 
-build_dir=build/sanitize
-generator=()
-command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-[ -f "$build_dir/CMakeCache.txt" ] && generator=()
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVUVUVU_SANITIZE=ON -DVUVUVU_WERROR=ON
-cmake --build "$build_dir" -j "$jobs"
+# configure_and_build FOLDER CMAKE_ARGUMENTS...: a folder keeps the generator it
+# was first configured with; Ninja when present, else CMake's default.
+configure_and_build() {
+  local build_dir=$1
+  shift
+  local generator=()
+  command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+  [ -f "$build_dir/CMakeCache.txt" ] && generator=()
+  cmake -S . -B "$build_dir" "${generator[@]}" -DVUVUVU_WERROR=ON "$@"
+  cmake --build "$build_dir" -j "$jobs"
+}
+
+configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DVUVUVU_SANITIZE=ON
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DVUVUVU_SANITIZE=OFF -DVUVUVU_BENCHMARKS=ON
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 600
