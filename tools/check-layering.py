@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Fails when a file under vuvuvu/ includes a folder its layer may not see.
+"""Fails when a file under vuvuvu/ includes a folder its layer may not see, or
+when the umbrella header vuvuvu/vuvuvu.h exports a header marked internal.
 
 usage: check-layering.py [--table FILE] [SOURCE_ROOT]
 
 SOURCE_ROOT is the folder holding vuvuvu/ (this checkout by default); the table
 is tools/layering.txt of this checkout unless --table names another. Every target
 sees the whole source root, so a wrong-way include of inline code would still
-build; this check keeps it out.
+build; this check keeps it out. A header is internal when its opening comment
+says "Internal to the library".
 """
 import argparse
 import pathlib
@@ -15,7 +17,8 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 # The umbrella vuvuvu/vuvuvu.h sits in folder "." and counts as a target like any other.
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]vuvuvu/(?:(.+)/)?[^/]+[">]')
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](vuvuvu/(?:(.+)/)?[^/]+)[">]')
+INTERNAL = "Internal to the library"
 
 
 def load_table(path):
@@ -38,15 +41,37 @@ def wrong_way_includes(source_root, table):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = match.group(1) or "."
+            target = match.group(2) or "."
             if target == folder or "*" in allowed or target in allowed:
                 continue
             shown = "vuvuvu/vuvuvu.h" if target == "." else f"vuvuvu/{target}/"
             yield f"{path.relative_to(source_root)}:{number}: {folder} may not include {shown}"
 
 
+def opening_comment(path):
+    lines = path.read_text().splitlines()
+    start = 1 if lines and lines[0].strip() == "#pragma once" else 0
+    comment = []
+    for line in lines[start:]:
+        if not line.startswith("//"):
+            break
+        comment.append(line)
+    return " ".join(comment)
+
+
+def internal_exports(source_root):
+    umbrella = source_root / "vuvuvu" / "vuvuvu.h"
+    if not umbrella.is_file():
+        return
+    for number, line in enumerate(umbrella.read_text().splitlines(), 1):
+        match = INCLUDE.match(line)
+        header = source_root / match.group(1) if match else None
+        if header and header.is_file() and INTERNAL in opening_comment(header):
+            yield f"vuvuvu/vuvuvu.h:{number}: exports {match.group(1)}, which is internal to the library"
+
+
 def main(arguments):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
     parser.add_argument("--table", type=pathlib.Path, default=ROOT / "tools" / "layering.txt",
                         help="the allowed table (default: tools/layering.txt)")
     parser.add_argument("source_root", nargs="?", type=pathlib.Path, default=ROOT,
@@ -55,6 +80,7 @@ def main(arguments):
     if not (options.source_root / "vuvuvu").is_dir():
         parser.error(f"{options.source_root} holds no vuvuvu/ folder")
     failures = list(wrong_way_includes(options.source_root, load_table(options.table)))
+    failures += internal_exports(options.source_root)
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

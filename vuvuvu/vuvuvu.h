@@ -1,5 +1,6 @@
 #pragma once
-// The whole public API of the scene library.
+// The whole public API of the scene library. Headers whose opening comment says
+// they are internal to the library stay out of it.
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxAtomic.h"
@@ -27,7 +28,6 @@
 #include "vuvuvu/base/FbxQuat.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/base/FbxSortedPointerMap.h"
-#include "vuvuvu/base/FbxSortedTableSupport.h"
 #include "vuvuvu/base/FbxSpinLock.h"
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/base/FbxTimeMode.h"
@@ -37,20 +37,8 @@
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/base/FbxWorkerThread.h"
 #include "vuvuvu/base/FbxXmlTreeVisit.h"
-#include "vuvuvu/fileio/fieldfile/FbxAsciiReader.h"
-#include "vuvuvu/fileio/fieldfile/FbxCipherFileChannel.h"
-#include "vuvuvu/fileio/fieldfile/FbxCrcFileChannel.h"
 #include "vuvuvu/fileio/fieldfile/FbxEmbeddedFileCallback.h"
-#include "vuvuvu/fileio/fieldfile/FbxEmbeddedMedia.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFileCodec.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
-#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 #include "vuvuvu/fileio/fieldfile/FbxFolderLookup.h"
 #include "vuvuvu/fileio/fieldfile/FbxMemoryFile.h"
-#include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"
-#include "vuvuvu/fileio/fieldfile/FbxSectionIdentity.h"
-#include "vuvuvu/fileio/fieldfile/FbxTwofishCipher.h"
 #include "vuvuvu/objects/FbxUnitScale.h"

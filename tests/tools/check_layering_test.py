@@ -10,7 +10,7 @@ SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-layering
 
 
 def run_check(files):
-    """Writes {path below vuvuvu/: include line} into a fresh tree and checks it."""
+    """Writes {path below vuvuvu/: lines after #pragma once} into a fresh tree and checks it."""
     with tempfile.TemporaryDirectory() as root:
         for relative, include in files.items():
             path = pathlib.Path(root, "vuvuvu", relative)
@@ -50,6 +50,19 @@ class CheckLayeringTest(unittest.TestCase):
             "vuvuvu.h": '#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"',
         })
         self.assertEqual((code, errors), (0, ""))
+
+    def test_umbrella_exports_no_internal_header(self):
+        files = {
+            "fileio/fieldfile/FbxFieldFile.h": "// The read API.",
+            "fileio/fieldfile/FbxScratchPool.h": "// Buffers kept for reuse.\n// Internal to the library.",
+            "vuvuvu.h": '#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"',
+        }
+        self.assertEqual(run_check(files), (0, ""))
+        files["vuvuvu.h"] += '\n#include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"'
+        code, errors = run_check(files)
+        self.assertEqual(code, 1)
+        self.assertIn("vuvuvu/vuvuvu.h:3: exports vuvuvu/fileio/fieldfile/FbxScratchPool.h", errors)
+        self.assertNotIn("FbxFieldFile", errors)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #pragma once
 // What the sorted tables share: the bisection that finds an item or its
 // insertion place, and growth of an item block in whole steps.
+// Internal to the library: the tables' own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

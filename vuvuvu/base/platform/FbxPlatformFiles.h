@@ -1,6 +1,7 @@
 #pragma once
 // The file-system calls of the host, behind small functions. Paths are UTF-8 byte
 // strings handed to the system unchanged; nothing here interprets separators.
+// Internal to the library.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #pragma once
 // The local clock.
+// Internal to the library.
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 // Child offsets never travel inside the text: they are kept beside it, so nothing a
 // file writes (an '@' after a number, say) can pose as one. An '@' in the file is an
 // ordinary separator between values.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 // Enciphers everything from its base offset on, in independent 16-byte blocks. One
 // block is kept in memory; blocks are written back lazily, when another block is
 // written or the channel is closed, so a last partial block is stored whole.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 // A channel that checks a whole file's CRC-32/BZIP2 trailer: the last four bytes hold
 // the complement of the CRC of everything before them, most significant byte first,
 // so the register over all bytes ends at a fixed residue.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 // The field file's bookkeeping for the media a file embeds: the media folder, the
 // attached callback, and every embedded name handled in this read with what became of
 // it, so a name is extracted once and two embedded files never share one target.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 // when a reader enters them. All values of a binary block go into one buffer sized
 // by the block's span in the file; a child block fills the unused tail of its
 // parent's buffer, so entering and leaving children allocates nothing for values.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

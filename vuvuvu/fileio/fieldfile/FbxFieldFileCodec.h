@@ -2,6 +2,7 @@
 // zlib for array values: every array is one complete zlib stream. Bytes leave the
 // codec through an FbxByteSink, so the same code writes to a file channel or
 // inflates straight into a caller's buffer.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

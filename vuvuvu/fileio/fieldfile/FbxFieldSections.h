@@ -1,6 +1,7 @@
 #pragma once
 // The sections of a binary field file, found from the end: every section end carries
 // a footer block with the section's length and version, followed by a fixed magic.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 // never fail loudly: an index out of range, a type mismatch or damaged data answers
 // 0, "" or an empty array. Number getters read only inside their own value's bytes;
 // no getter reads past the record's value bytes.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

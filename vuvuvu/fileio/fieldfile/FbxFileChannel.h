@@ -3,6 +3,7 @@
 // file object, optionally with a cipher channel (or, for the checksum pass, a CRC
 // channel) on top. A channel with a parent forwards to it; the root forwards to its
 // file. Ownership runs downwards only.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 // blocks read below the same root block. Readers enter and leave many child blocks
 // of similar shape; reusing their buffers keeps the memory in the process instead of
 // handing it back to the system and faulting it in again for every block.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

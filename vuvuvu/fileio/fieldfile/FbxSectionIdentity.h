@@ -9,6 +9,7 @@
 //     out[0] = in[0] ^ key[0] ^ kMixInitialByte,  out[i] = out[i-1] ^ key[i] ^ in[i].
 // A reader undoes the footer code down to FileId's seed and compares. The constants
 // are ours; files from other writers simply do not match (see FbxFieldFile).
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 // byte first and the byte lanes of data and key words are counted from the most
 // significant end, while the key words are the key bytes read little-endian. The
 // results therefore differ from the published test vectors on purpose.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 
