@@ -4,14 +4,12 @@
 // version 7 mode and the CRC check; a whole file follows. Built by fuzz/build.sh; the
 // corpus is seeded with both fixture catalogs.
 
-#include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 
+#include "tests/support/FbxMemoryReadStream.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
 
 namespace {
@@ -19,47 +17,6 @@ namespace {
 using namespace vuvuvu;
 
 uint64_t gSink = 0;
-
-// The input as a caller's stream (a memory file would do as well, but a stream also
-// exercises the stream road of the file object).
-class MemoryStream : public FbxUserStream {
-public:
-    MemoryStream(const uint8_t* data, size_t size) : mData(data), mSize(int64_t(size)) {}
-    int32_t GetState() override { return mOpen ? kStateOpen : kStateClosed; }
-    bool Open(void*) override { return mOpen = true; }
-    bool Close() override { return !(mOpen = false); }
-    bool Discard() override { return Close(); }
-    uint64_t Write(const void*, uint64_t) override { return 0; }
-    uint64_t Read(void* buffer, uint64_t count) override {
-        int64_t n = std::min<int64_t>(int64_t(count), mSize - mPosition);
-        if (n <= 0) return 0;
-        std::memcpy(buffer, mData + mPosition, size_t(n));
-        mPosition += n;
-        return uint64_t(n);
-    }
-    int32_t ReaderFormatId() override { return -1; }
-    int32_t WriterFormatId() override { return -1; }
-    bool Seek(int64_t offset, FbxSeekOrigin origin) override {
-        int64_t base = origin == FbxSeekOrigin::eCurrent ? mPosition
-                       : origin == FbxSeekOrigin::eEnd   ? mSize
-                                                         : 0;
-        if (offset > 0 && base > INT64_MAX - offset) return false;
-        int64_t target = base + offset;
-        if (target < 0 || target > mSize) return false;
-        mPosition = target;
-        return true;
-    }
-    int64_t Tell() override { return mPosition; }
-    bool SetPosition(int64_t position) override { return Seek(position, FbxSeekOrigin::eBegin); }
-    int32_t GetError() override { return 0; }
-    void ClearError() override {}
-
-private:
-    const uint8_t* mData;
-    int64_t mSize;
-    int64_t mPosition = 0;
-    bool mOpen = false;
-};
 
 const char* const kNames[] = {"Objects",
                               "Model",
@@ -146,7 +103,9 @@ void Walk(FbxFieldFile& file, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const uint8_t mode = data[0];
-    MemoryStream stream(data + 1, size - 1);
+    // A stream rather than a memory file, so the stream road of the file object is
+    // fuzzed as well.
+    testing::FbxMemoryReadStream stream(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     FbxErrorState status;
     FbxFieldFile file((mode & 1) != 0 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
     file.SetVersion7Mode((mode & 2) == 0);

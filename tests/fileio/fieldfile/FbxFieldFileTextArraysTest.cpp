@@ -13,53 +13,20 @@
 
 #include "FbxFieldFileTestSupport.h"
 #include "FbxFixtures.h"
+#include "tests/support/FbxMemoryReadStream.h"
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fileio/fieldfile/FbxMemoryFile.h"
 
 namespace vuvuvu {
 namespace {
 
 using namespace fieldfiletest;
+using testing::FbxMemoryReadStream;
 using testing::FixtureFolder;
 
 // Arrays of text field files.
-
-// Text in memory behind a stream that seeks only from the start, so the file's size is
-// unknown.
-class SizelessStream : public FbxUserStream {
-public:
-    explicit SizelessStream(std::string text) : mText(std::move(text)) {}
-    int32_t GetState() override { return mOpen ? kStateOpen : kStateClosed; }
-    bool Open(void*) override { return mOpen = true; }
-    bool Close() override { return !(mOpen = false); }
-    bool Discard() override { return Close(); }
-    uint64_t Write(const void*, uint64_t) override { return 0; }
-    uint64_t Read(void* buffer, uint64_t count) override {
-        uint64_t n = std::min<uint64_t>(count, mText.size() - mPosition);
-        std::memcpy(buffer, mText.data() + mPosition, size_t(n));
-        mPosition += n;
-        return n;
-    }
-    int32_t ReaderFormatId() override { return -1; }
-    int32_t WriterFormatId() override { return -1; }
-    bool Seek(int64_t offset, FbxSeekOrigin origin) override {
-        if (origin != FbxSeekOrigin::eBegin || offset < 0 || uint64_t(offset) > mText.size()) return false;
-        mPosition = uint64_t(offset);
-        return true;
-    }
-    int64_t Tell() override { return int64_t(mPosition); }
-    bool SetPosition(int64_t position) override { return Seek(position, FbxSeekOrigin::eBegin); }
-    int32_t GetError() override { return 0; }
-    void ClearError() override {}
-
-private:
-    std::string mText;
-    uint64_t mPosition = 0;
-    bool mOpen = false;
-};
 
 size_t gLargestRequest = 0;
 void* RecordingMalloc(size_t size) {
@@ -76,7 +43,8 @@ void* RecordingRealloc(void* block, size_t size) {
 TEST(FbxFieldFileTest, TextArrayMemoryFollowsTheElementsThere) {
     const std::string text =
         "; FBX 7.4.0 project file\nLies: *200000000 {\n\ta: 1,2\n}\nTrue: *3 {\n\ta: 4,5,6\n}\n";
-    SizelessStream stream(text);
+    // Seeking from the start only, so the file's size is unknown.
+    FbxMemoryReadStream stream(text, FbxMemoryReadStream::Seeking::eFromStartOnly);
     FbxErrorState status;
     FbxFieldFile f(kNarrow, status);
     f.SetVersion7Mode(true);
