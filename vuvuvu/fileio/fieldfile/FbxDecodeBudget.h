@@ -2,6 +2,7 @@
 // Bytes of decoded arrays that one open file holds at once. An array inflates to as
 // much as 1032 times its stored bytes, so without a bound over the whole file a few
 // megabytes of zeros could ask for gigabytes.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cassert>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #pragma once
 // The text arrays a field file keeps decoded, shared by the files that read, keep and
-// drop them. Private to the field file.
+// drop them.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 
