@@ -56,9 +56,11 @@ bool FbxDiskFile::Open(const char* path, FbxOpenMode mode, bool byteMode) {
     return true;
 }
 
-bool FbxDiskFile::CreateBelow(const char* trusted, const char* relative, platform::CreateRule rule) {
+bool FbxDiskFile::CreateBelow(const char* trusted, const char* relative, FbxCreateRule rule) {
     if (mOpen || !trusted || !relative) return false;
-    mFile = platform::CreateFileBelow(trusted, relative, rule);
+    const platform::CreateRule hostRule =
+        rule == FbxCreateRule::eExclusive ? platform::CreateRule::eExclusive : platform::CreateRule::eReplace;
+    mFile = platform::CreateFileBelow(trusted, relative, hostRule);
     if (!mFile) return false;
     mOpen = true;
     mMode = FbxOpenMode::eCreate;

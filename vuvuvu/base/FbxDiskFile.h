@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/platform/FbxPlatformFiles.h"
 #include "vuvuvu/base/FbxFileModes.h"
 
 #if defined(__GNUC__)
@@ -36,8 +35,8 @@ public:
     virtual bool Open(const char* path, FbxOpenMode mode, bool byteMode = true);
     // For names that come from file contents: creates (or, by the rule, rewrites) the
     // file `relative` below a folder the caller trusts, never through a symbolic link,
-    // and opens it in create mode.
-    bool CreateBelow(const char* trusted, const char* relative, platform::CreateRule rule);
+    // and opens it in create mode. The naming rules are FbxMakeFoldersBelow's.
+    bool CreateBelow(const char* trusted, const char* relative, FbxCreateRule rule);
     // True for a closed file; otherwise whether closing succeeded.
     virtual bool Close();
     // 0 on success, -1 otherwise.

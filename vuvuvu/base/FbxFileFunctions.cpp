@@ -73,4 +73,17 @@ bool FbxSetFileModifiedTime(const char* path, int32_t seconds) {
     return platform::SetFileTimes(path, seconds, seconds);
 }
 
+bool FbxIsPlainFile(const char* path) {
+    platform::FileStatus status;
+    return platform::StatPathNoFollow(path, status) && !status.isFolder && !status.isLink;
+}
+
+bool FbxMakeFoldersBelow(const char* trusted, const char* relative) {
+    return platform::MakeFoldersBelow(trusted, relative);
+}
+
+bool FbxDeleteFileBelow(const char* trusted, const char* relative) {
+    return platform::RemoveFileBelow(trusted, relative);
+}
+
 }  // namespace vuvuvu

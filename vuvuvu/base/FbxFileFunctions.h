@@ -18,5 +18,17 @@ int64_t FbxFileSizeOnDisk(const char* path);
 bool FbxSetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
 // Sets access and modification time to the sign-extended seconds.
 bool FbxSetFileModifiedTime(const char* path, int32_t seconds);
+// An existing file that is neither a folder nor a symbolic link (a link is examined
+// itself, never followed).
+bool FbxIsPlainFile(const char* path);
+
+// Names below a trusted folder, for files named by file contents: `relative` is
+// "a/b/name" with plain parts (never empty, "." or ".."). Each part is looked up from
+// the already-open folder above it and never through a symbolic link, so a link
+// planted below the trusted folder, or swapped in meanwhile, is refused rather than
+// followed. The trusted folder's own path is taken as given.
+// Every part of `relative` a folder, made when missing.
+bool FbxMakeFoldersBelow(const char* trusted, const char* relative);
+bool FbxDeleteFileBelow(const char* trusted, const char* relative);
 
 }  // namespace vuvuvu

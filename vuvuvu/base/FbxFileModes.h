@@ -15,6 +15,13 @@ enum class FbxOpenMode : int32_t {
     eAppend = 5,           // "a"
 };
 
+// How FbxDiskFile::CreateBelow treats what is already there.
+enum class FbxCreateRule : int32_t {
+    eReplace = 0,    // folders below may exist; a plain file of the name is emptied and
+                     // rewritten (never one with other names: a hard link elsewhere)
+    eExclusive = 1,  // every folder below the trusted one, and the file, must be new
+};
+
 enum class FbxSeekOrigin : int32_t {
     eBegin = 0,
     eCurrent = 1,

@@ -14,10 +14,10 @@
 
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/platform/FbxPlatformFiles.h"
 #include "vuvuvu/fileio/fieldfile/FbxEmbeddedFileCallback.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
@@ -41,11 +41,6 @@ void Warn(FbxErrorState& status, const char* format, ...) {
     warning.SetCodeAndMessageV(eFbxSuccess, format, arguments);
     va_end(arguments);
     status.Merge(warning);
-}
-
-bool IsPlainFile(const char* path) {
-    platform::FileStatus status;
-    return platform::StatPathNoFollow(path, status) && !status.isFolder && !status.isLink;
 }
 
 // Where one embedded file goes: a folder trusted as it is named, and a relative name
@@ -119,7 +114,7 @@ FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create
         part = dot + 1;
     }
     FbxCharString path = FbxFilePath::Combine(media.Text(), relative.Text(), false);
-    if (create && !platform::MakeFoldersBelow(media.Text(), relative.Text())) {
+    if (create && !FbxMakeFoldersBelow(media.Text(), relative.Text())) {
         mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to create directory '%s'", path.Text());
     }
     return path;
@@ -200,26 +195,25 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
         target.trusted = media;
         target.relative = absoluteFolder.SliceFrom(int32_t(media.Length()));
         FbxCharString below = target.relative.HeadChars(int32_t(target.relative.Length()) - 1);
-        platform::MakeFoldersBelow(media.Text(), below.Text());
+        FbxMakeFoldersBelow(media.Text(), below.Text());
     } else if (!shared) {
         FbxFilePath::MakeFolders(absoluteFolder.Text());
     }
     target.relative.AppendString(mMedia.FreeName(absoluteFolder.Text(), fileName.Text()));
 
     FbxDiskFile file;
-    bool opened =
-        file.CreateBelow(target.trusted.Text(), target.relative.Text(),
-                         shared ? platform::CreateRule::eExclusive : platform::CreateRule::eReplace);
+    bool opened = file.CreateBelow(target.trusted.Text(), target.relative.Text(),
+                                   shared ? FbxCreateRule::eExclusive : FbxCreateRule::eReplace);
     FbxCharString path = target.Path();
     // A target that cannot be written (a link or a folder in the way, no room) is not
     // retried elsewhere: bytes named by a file never land outside the target folder.
-    if (!opened && (shared || !IsPlainFile(path.Text()))) {
+    if (!opened && (shared || !FbxIsPlainFile(path.Text()))) {
         // Nothing written: the name may still name a file that is there.
         FbxCharString beside =
             FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(), relativeName.Text(), true);
-        if (IsPlainFile(name.Text())) {
+        if (FbxIsPlainFile(name.Text())) {
             path = name;
-        } else if (!relativeName.IsEmpty() && IsPlainFile(beside.Text())) {
+        } else if (!relativeName.IsEmpty() && FbxIsPlainFile(beside.Text())) {
             path = beside;
         } else {
             return false;
@@ -239,7 +233,7 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
         // failed close leaves a file that is not the embedded one. Neither is kept.
         bool closed = file.Close();
         if (!complete || !closed || lastLength == 0) {
-            platform::RemoveFileBelow(target.trusted.Text(), target.relative.Text());
+            FbxDeleteFileBelow(target.trusted.Text(), target.relative.Text());
             return false;
         }
         mMedia.Record(name.Text(), Handling::eWritten, path.Text());
