@@ -27,6 +27,7 @@
 #include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxQuat.h"
+#include "vuvuvu/base/FbxRandomBytes.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/base/FbxSortedPointerMap.h"
 #include "vuvuvu/base/FbxSpinLock.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include "vuvuvu/base/FbxDateTimeRecord.h"
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/platform/FbxPlatformFiles.h"
-#include "vuvuvu/base/platform/FbxPlatformRandom.h"
-#include "vuvuvu/base/platform/FbxPlatformTime.h"
+#include "vuvuvu/base/FbxRandomBytes.h"
 #include "vuvuvu/fileio/fieldfile/FbxCipherFileChannel.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldWriteState.h"
@@ -44,7 +44,8 @@ void StoreInt32(unsigned char* out, uint32_t value) {
 }
 
 void ReadClock(int32_t time[7]) {
-    FbxLocalClockReading now = FbxReadLocalClock();
+    FbxDateTimeRecord now;
+    now.SetNow();
     const int32_t parts[7] = {now.year,   now.month,  now.day,        now.hour,
                               now.minute, now.second, now.millisecond};
     std::memcpy(time, parts, sizeof parts);
@@ -98,15 +99,11 @@ bool FbxFieldFile::CreateFileFromName(const char* path, WriterKind writer, int32
 
     bool opened = false;
     if (path && *path) {
-        platform::FileStatus status;
-        if (platform::StatPathNoFollow(given.Text(), status) && !status.isFolder) {
-            platform::RemoveFile(given.Text());
-        }
-        // Only a real project folder goes, never what a link of that name points at.
-        FbxCharString project = FbxFilePath::SwapExtension(given.Text(), ".fbd");
-        if (platform::StatPathNoFollow(project.Text(), status) && status.isFolder && !status.isLink) {
-            FbxFilePath::DeleteFolderTree(project.Text());
-        }
+        // A file or a link of the name goes (the link itself); a folder stays.
+        FbxDeleteFile(given.Text());
+        // Only a real project folder goes: the tree deletion never follows a link, not
+        // even one standing for the folder itself.
+        FbxFilePath::DeleteFolderTree(FbxFilePath::SwapExtension(given.Text(), ".fbd").Text());
         // Our own write buffer stands in for a file cache.
         opened = mRootChannel->Open(given.Text(), FbxOpenMode::eCreateReadWrite, binary, 0);
     }
@@ -231,7 +228,7 @@ bool FbxFieldFile::WriteKeyBlock() {
     mWriter->levels[0] = FbxFieldWriteState::Level();
     Put(zeros, 3 * fieldBytes + 1);
     unsigned char keyBlock[kKeyBlockBytes];
-    if (!platform::FillRandomBytes(keyBlock, sizeof keyBlock)) {
+    if (!FbxFillRandomBytes(keyBlock, sizeof keyBlock)) {
         mStatus.SetCodeAndMessage(eFbxUnknownError, "No random key could be made for '%s'", mFileName.Text());
         return false;
     }

@@ -3,6 +3,7 @@
 // the reader's own conversion, to the very bits written: the customary form ("%.15g"
 // for doubles, "%f" without trailing zeros for floats, "%.7g" for float arrays) is kept
 // wherever it does, and the shortest text that does is written otherwise.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 // length fields that are filled in once the record is complete; most records are
 // short, so their header still lies in this buffer when it is patched and no seek
 // reaches the file. Large pieces (array data) go to the channel directly.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 // What a field file keeps while it writes: the record stack that gives each binary
 // record its end offset, value count and value length once it is complete, the text
 // layout state, array settings and the bytes on their way to the channel.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
 

@@ -1,0 +1,11 @@
+#include "vuvuvu/base/FbxRandomBytes.h"
+
+#include "vuvuvu/base/platform/FbxPlatformRandom.h"
+
+namespace vuvuvu {
+
+bool FbxFillRandomBytes(void* buffer, size_t size) {
+    return platform::FillRandomBytes(buffer, size);
+}
+
+}  // namespace vuvuvu
