@@ -19,10 +19,10 @@ std::string ListRecursively(FbxFieldFile& f) {
         const char* name = f.FieldNameAt(i, &occurrence);
         out += std::string(name) + "#" + std::to_string(occurrence);
         if (!f.OpenReadFieldAt(name, occurrence)) return out + "!";
-        out += "(" + std::to_string(f.ValueCount()) + ")";
+        out.append("(").append(std::to_string(f.ValueCount())).append(")");
         // A text array keeps its elements in a block of its own, which is no record's.
         if (f.CurrentValueType() != 'a' && f.EnterReadBlock()) {
-            out += "{" + ListRecursively(f) + "}";
+            out.append("{").append(ListRecursively(f)).append("}");
             f.LeaveReadBlock();
         }
         f.CloseReadField();
