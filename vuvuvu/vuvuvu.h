@@ -6,6 +6,7 @@
 #include "vuvuvu/base/FbxAtomic.h"
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxBlockPool.h"
+#include "vuvuvu/base/FbxByteOrder.h"
 #include "vuvuvu/base/FbxCachedFile.h"
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDateTimeRecord.h"
