@@ -16,10 +16,14 @@ struct UnitRow {
 };
 
 constexpr UnitRow kUnits[FbxUnitScale::PredefinedCount] = {
-    {0.1, "millimeter", "mm", "Millimeters"}, {1.0, "centimeter", "cm", "Centimeters"},
-    {10.0, "decimeter", "dm", "Decimeters"},  {100.0, "meter", "m", "Meters"},
-    {100000.0, "kilometer", "km", "Kilometers"}, {2.54, "inch", "in", "Inches"},
-    {30.48, "foot", "ft", "Feet"},            {91.44, "yard", "yd", "Yards"},
+    {0.1, "millimeter", "mm", "Millimeters"},
+    {1.0, "centimeter", "cm", "Centimeters"},
+    {10.0, "decimeter", "dm", "Decimeters"},
+    {100.0, "meter", "m", "Meters"},
+    {100000.0, "kilometer", "km", "Kilometers"},
+    {2.54, "inch", "in", "Inches"},
+    {30.48, "foot", "ft", "Feet"},
+    {91.44, "yard", "yd", "Yards"},
     {160934.4, "mile", "mi", "Miles"},
 };
 

@@ -8,9 +8,9 @@ namespace {
 constexpr const char* kTextForm = "%02d/%02d/%04d %02d:%02d:%02d.%03d";
 
 bool FieldsAreValid(int day, int month, int year, int hour, int minute, int second, int millisecond) {
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0 && year <= INT16_MAX && hour >= 0 &&
-           hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && millisecond >= 0 &&
-           millisecond <= 999;
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0 && year <= INT16_MAX &&
+           hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
+           millisecond >= 0 && millisecond <= 999;
 }
 
 }  // namespace
@@ -44,7 +44,8 @@ FbxCharString FbxCalendarTime::ToText() const {
 bool FbxCalendarTime::Parse(const char* text) {
     if (!text) return false;
     int day, month, year, hour, minute, second, millisecond;
-    if (std::sscanf(text, kTextForm, &day, &month, &year, &hour, &minute, &second, &millisecond) != 7) return false;
+    if (std::sscanf(text, kTextForm, &day, &month, &year, &hour, &minute, &second, &millisecond) != 7)
+        return false;
     const FbxCalendarTime parsed = FromFields(day, month, year, hour, minute, second, millisecond);
     if (!parsed.IsValid()) return false;
     *this = parsed;

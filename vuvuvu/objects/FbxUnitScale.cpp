@@ -27,7 +27,7 @@ constexpr UnitNames kNamingOrder[] = {
 };
 
 constexpr const FbxUnitScale* kPredefined[FbxUnitScale::PredefinedCount] = {
-    &FbxUnitScale::mm, &FbxUnitScale::cm, &FbxUnitScale::dm, &FbxUnitScale::m, &FbxUnitScale::km,
+    &FbxUnitScale::mm,   &FbxUnitScale::cm,   &FbxUnitScale::dm,   &FbxUnitScale::m,    &FbxUnitScale::km,
     &FbxUnitScale::Inch, &FbxUnitScale::Foot, &FbxUnitScale::Yard, &FbxUnitScale::Mile,
 };
 

@@ -31,8 +31,8 @@ constexpr uint32_t Bits(Codes... codes) {
 
 constexpr uint32_t kInteger32 = Bits(Code::UInteger, Code::Integer, Code::Enum, Code::StringListEnum);
 constexpr uint32_t kInteger64 = Bits(Code::LongLong, Code::ULongLong);
-constexpr uint32_t kNumberLike = Bits(Code::HalfFloat, Code::Bool, Code::Number, Code::Vector2, Code::Vector,
-                                      Code::String, Code::Blob);
+constexpr uint32_t kNumberLike =
+    Bits(Code::HalfFloat, Code::Bool, Code::Number, Code::Vector2, Code::Vector, Code::String, Code::Blob);
 constexpr uint32_t kFromByte = Bits(Code::Byte, Code::UByte, Code::Short, Code::UShort, Code::Float) |
                                kInteger32 | kInteger64 | kNumberLike;
 constexpr uint32_t kFromShort = kFromByte & ~Bits(Code::Byte, Code::UByte);
@@ -139,7 +139,8 @@ uint64_t TruncateToUnsigned64(double value) {
     constexpr double kTwoTo63 = 9223372036854775808.0;
     if (std::isnan(value)) return 0;
     if (value >= 2.0 * kTwoTo63) return UINT64_MAX;
-    if (value >= kTwoTo63) return static_cast<uint64_t>(static_cast<int64_t>(value - kTwoTo63)) + (1ull << 63);
+    if (value >= kTwoTo63)
+        return static_cast<uint64_t>(static_cast<int64_t>(value - kTwoTo63)) + (1ull << 63);
     return static_cast<uint64_t>(TruncateTo64(value));
 }
 
@@ -183,8 +184,8 @@ struct IntegerSource {
                 bits = static_cast<uint64_t>(static_cast<int64_t>(Load<int32_t>(at)));
                 break;
         }
-        isSigned = code == Code::Byte || code == Code::Short || code == Code::LongLong || code == Code::Integer ||
-                   code == Code::Enum || code == Code::StringListEnum;
+        isSigned = code == Code::Byte || code == Code::Short || code == Code::LongLong ||
+                   code == Code::Integer || code == Code::Enum || code == Code::StringListEnum;
     }
 
     double AsDouble() const {
@@ -236,7 +237,8 @@ void ConvertInteger(void* destination, Code destinationCode, const void* source,
     const bool fromBool = sourceCode == Code::Bool;
     switch (destinationCode) {
         case Code::HalfFloat:
-            Store(destination, FbxHalfFloat::FromFloat(fromBool ? (value.bits != 0 ? 1.0f : 0.0f) : value.AsFloat()));
+            Store(destination,
+                  FbxHalfFloat::FromFloat(fromBool ? (value.bits != 0 ? 1.0f : 0.0f) : value.AsFloat()));
             return;
         case Code::Bool:
             Store(destination, static_cast<uint8_t>(fromBool ? value.bits : value.bits != 0));
@@ -251,8 +253,8 @@ void ConvertInteger(void* destination, Code destinationCode, const void* source,
                          TypedValueComponentCount(destinationCode));
             return;
         case Code::String:
-            TextAt(destination) = fromBool ? FbxCharString::FromText(value.bits != 0 ? "true" : "false")
-                                           : value.AsText();
+            TextAt(destination) =
+                fromBool ? FbxCharString::FromText(value.bits != 0 ? "true" : "false") : value.AsText();
             return;
         case Code::Blob:
             StoreBlob(destination, source, sourceCode);
@@ -319,7 +321,8 @@ void ConvertHalf(void* destination, Code destinationCode, const void* source) {
         case Code::Number:
         case Code::Vector2:
         case Code::Vector:
-            StoreDoubles(destination, static_cast<double>(half.ToFloat()), TypedValueComponentCount(destinationCode));
+            StoreDoubles(destination, static_cast<double>(half.ToFloat()),
+                         TypedValueComponentCount(destinationCode));
             return;
         case Code::String:
             TextAt(destination) = FbxCharString::FromFloat(half.ToFloat());
@@ -346,9 +349,11 @@ void ConvertComponents(void* destination, Code destinationCode, const void* sour
             StoreBlob(destination, source, sourceCode);
             return;
         default: {
-            // A three-double source fills the first three of a four-double destination, which keeps its fourth.
-            const int copied = TypedValueComponentCount(destinationCode) < count ? TypedValueComponentCount(destinationCode)
-                                                                                 : count;
+            // A three-double source fills the first three of a four-double destination, which keeps its
+            // fourth.
+            const int copied = TypedValueComponentCount(destinationCode) < count
+                                   ? TypedValueComponentCount(destinationCode)
+                                   : count;
             std::memmove(destination, source, sizeof(double) * static_cast<size_t>(copied));
             return;
         }
@@ -390,7 +395,8 @@ bool ConvertText(void* destination, Code destinationCode, const void* source) {
             TextAt(destination).Assign(text);
             return true;
         case Code::Blob:
-            static_cast<FbxBlobValue*>(destination)->AssignBytes(text.Text(), static_cast<int32_t>(text.Length()));
+            static_cast<FbxBlobValue*>(destination)
+                ->AssignBytes(text.Text(), static_cast<int32_t>(text.Length()));
             return true;
         default:
             return static_cast<FbxCalendarTime*>(destination)->Parse(text.Text());

@@ -29,12 +29,13 @@ struct DecimalText {
 
     // Clamped to [-limit - 1, limit] for a signed range whose largest value is limit.
     int64_t Signed(uint64_t limit) const {
-        if (negative) return magnitude > limit ? -static_cast<int64_t>(limit) - 1 : -static_cast<int64_t>(magnitude);
+        if (negative)
+            return magnitude > limit ? -static_cast<int64_t>(limit) - 1 : -static_cast<int64_t>(magnitude);
         return magnitude > limit ? static_cast<int64_t>(limit) : static_cast<int64_t>(magnitude);
     }
 
     uint64_t Unsigned(uint64_t limit) const {
-        if (magnitude > limit) return limit;
+        if (saturated || magnitude > limit) return limit;
         const uint64_t value = negative ? 0 - magnitude : magnitude;
         return value & limit;
     }

@@ -27,11 +27,11 @@ struct CodeInfo {
 
 // Indexed by code; -17 shares the row of 17.
 constexpr CodeInfo kCodes[24] = {
-    {0, 0, ""},          {1, 1, "Byte"},    {1, 1, "UByte"},     {2, 1, "Short"},    {2, 1, "UShort"},
-    {4, 1, "UInteger"},  {8, 1, "LongLong"}, {8, 1, "ULongLong"}, {2, 1, "HalfFloat"}, {1, 1, "Bool"},
-    {4, 1, "Integer"},   {4, 1, "Float"},   {8, 1, "Number"},    {16, 2, "Vector2"}, {24, 3, "Vector"},
-    {32, 4, "Vector4"},  {128, 16, "Matrix"}, {4, 1, "Enum"},    {8, 0, "KString"},  {8, 0, "Time"},
-    {8, 0, "Reference"}, {24, 0, "Blob"},   {24, 0, "Distance"}, {10, 0, "DateTime"},
+    {0, 0, ""},          {1, 1, "Byte"},      {1, 1, "UByte"},     {2, 1, "Short"},     {2, 1, "UShort"},
+    {4, 1, "UInteger"},  {8, 1, "LongLong"},  {8, 1, "ULongLong"}, {2, 1, "HalfFloat"}, {1, 1, "Bool"},
+    {4, 1, "Integer"},   {4, 1, "Float"},     {8, 1, "Number"},    {16, 2, "Vector2"},  {24, 3, "Vector"},
+    {32, 4, "Vector4"},  {128, 16, "Matrix"}, {4, 1, "Enum"},      {8, 0, "KString"},   {8, 0, "Time"},
+    {8, 0, "Reference"}, {24, 0, "Blob"},     {24, 0, "Distance"}, {10, 0, "DateTime"},
 };
 
 const CodeInfo& InfoOf(FbxValueType code) {

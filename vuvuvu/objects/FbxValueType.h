@@ -10,30 +10,30 @@
 namespace vuvuvu {
 
 enum class FbxValueType : int32_t {
-    Byte = 1,           // signed 8-bit
-    UByte = 2,          // unsigned 8-bit
-    Short = 3,          // signed 16-bit
-    UShort = 4,         // unsigned 16-bit
-    UInteger = 5,       // unsigned 32-bit
-    LongLong = 6,       // signed 64-bit
-    ULongLong = 7,      // unsigned 64-bit
-    HalfFloat = 8,      // FbxHalfFloat
-    Bool = 9,           // one byte, 0 or 1
-    Integer = 10,       // signed 32-bit
-    Float = 11,         // 32-bit float
-    Number = 12,        // double
-    Vector2 = 13,       // two doubles
-    Vector = 14,        // three doubles
-    Vector4 = 15,       // FbxVec4
-    Matrix = 16,        // FbxAffineMatrix
-    Enum = 17,          // signed 32-bit item index
+    Byte = 1,              // signed 8-bit
+    UByte = 2,             // unsigned 8-bit
+    Short = 3,             // signed 16-bit
+    UShort = 4,            // unsigned 16-bit
+    UInteger = 5,          // unsigned 32-bit
+    LongLong = 6,          // signed 64-bit
+    ULongLong = 7,         // unsigned 64-bit
+    HalfFloat = 8,         // FbxHalfFloat
+    Bool = 9,              // one byte, 0 or 1
+    Integer = 10,          // signed 32-bit
+    Float = 11,            // 32-bit float
+    Number = 12,           // double
+    Vector2 = 13,          // two doubles
+    Vector = 14,           // three doubles
+    Vector4 = 15,          // FbxVec4
+    Matrix = 16,           // FbxAffineMatrix
+    Enum = 17,             // signed 32-bit item index
     StringListEnum = -17,  // item index of an enum whose items may repeat
-    String = 18,        // FbxCharString
-    Time = 19,          // FbxTimeValue
-    Reference = 20,     // a pointer, not owned
-    Blob = 21,          // FbxBlobValue
-    Distance = 22,      // FbxLength
-    DateTime = 23,      // FbxCalendarTime
+    String = 18,           // FbxCharString
+    Time = 19,             // FbxTimeValue
+    Reference = 20,        // a pointer, not owned
+    Blob = 21,             // FbxBlobValue
+    Distance = 22,         // FbxLength
+    DateTime = 23,         // FbxCalendarTime
 };
 
 // Whether the code is one of the table's (1 to 23 and -17).
