@@ -213,6 +213,18 @@ TEST(FbxCalendarTime, InvalidFieldsGiveAllZero) {
     EXPECT_EQ(valid.Year(), 2007);
     EXPECT_EQ(valid.Millisecond(), 321);
     EXPECT_STREQ(valid.ToText().Text(), "09/08/2007 06:05:04.321");
+    const FbxDateTimeRecord record = valid.ToRecord();
+    EXPECT_EQ(record.year, 2007);
+    EXPECT_EQ(record.month, 8);
+    EXPECT_EQ(record.day, 9);
+    EXPECT_EQ(record.hour, 6);
+    EXPECT_EQ(record.minute, 5);
+    EXPECT_EQ(record.second, 4);
+    EXPECT_EQ(record.millisecond, 321);
+    EXPECT_TRUE(FbxCalendarTime::FromRecord(record).Equals(valid));
+    FbxDateTimeRecord outOfRange = record;
+    outOfRange.year = 40000;
+    EXPECT_TRUE(FbxCalendarTime::FromRecord(outOfRange).Equals(zero));
     FbxCalendarTime cleared = valid;
     cleared.Clear();
     EXPECT_TRUE(cleared.Equals(zero));

@@ -13,6 +13,13 @@ TEST(VuvuvuHeader, GivesTheWholeLibraryThroughOneTarget) {
     vuvuvu::FbxFreeMemory(copy);
     vuvuvu::FbxErrorState status;
     EXPECT_EQ(status.Code(), 0);
+    // The object model's values, through the same header and target.
+    const vuvuvu::FbxLength length(1.0f, "m");
+    vuvuvu::FbxCharString text;
+    EXPECT_TRUE(vuvuvu::ConvertTypedValue(&text, vuvuvu::FbxValueType::String, &length,
+                                          vuvuvu::FbxValueType::Distance));
+    EXPECT_STREQ(text.Text(), "1.000000 m");
+    EXPECT_NE(vuvuvu::TypedValueHandler::Find("Lcl Translation"), nullptr);
 }
 
 }  // namespace

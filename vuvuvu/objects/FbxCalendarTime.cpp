@@ -7,30 +7,55 @@ namespace {
 
 constexpr const char* kTextForm = "%02d/%02d/%04d %02d:%02d:%02d.%03d";
 
-bool FieldsAreValid(int day, int month, int year, int hour, int minute, int second, int millisecond) {
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0 && year <= INT16_MAX &&
-           hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
-           millisecond >= 0 && millisecond <= 999;
+bool IsValidRecord(const FbxDateTimeRecord& record) {
+    return record.month >= 1 && record.month <= 12 && record.day >= 1 && record.day <= 31 &&
+           record.year >= 0 && record.year <= INT16_MAX && record.hour >= 0 && record.hour <= 23 &&
+           record.minute >= 0 && record.minute <= 59 && record.second >= 0 && record.second <= 59 &&
+           record.millisecond >= 0 && record.millisecond <= 999;
 }
 
 }  // namespace
 
 FbxCalendarTime FbxCalendarTime::FromFields(int day, int month, int year, int hour, int minute, int second,
                                             int millisecond) {
+    FbxDateTimeRecord record;
+    record.year = year;
+    record.month = month;
+    record.day = day;
+    record.hour = hour;
+    record.minute = minute;
+    record.second = second;
+    record.millisecond = millisecond;
+    return FromRecord(record);
+}
+
+FbxCalendarTime FbxCalendarTime::FromRecord(const FbxDateTimeRecord& record) {
     FbxCalendarTime time;
-    if (!FieldsAreValid(day, month, year, hour, minute, second, millisecond)) return time;
-    time.mMillisecond = static_cast<uint16_t>(millisecond);
-    time.mYear = static_cast<int16_t>(year);
-    time.mMonth = static_cast<uint8_t>(month);
-    time.mDay = static_cast<uint8_t>(day);
-    time.mHour = static_cast<uint8_t>(hour);
-    time.mMinute = static_cast<uint8_t>(minute);
-    time.mSecond = static_cast<uint8_t>(second);
+    if (!IsValidRecord(record)) return time;
+    time.mMillisecond = static_cast<uint16_t>(record.millisecond);
+    time.mYear = static_cast<int16_t>(record.year);
+    time.mMonth = static_cast<uint8_t>(record.month);
+    time.mDay = static_cast<uint8_t>(record.day);
+    time.mHour = static_cast<uint8_t>(record.hour);
+    time.mMinute = static_cast<uint8_t>(record.minute);
+    time.mSecond = static_cast<uint8_t>(record.second);
     return time;
 }
 
+FbxDateTimeRecord FbxCalendarTime::ToRecord() const {
+    FbxDateTimeRecord record;
+    record.year = mYear;
+    record.month = mMonth;
+    record.day = mDay;
+    record.hour = mHour;
+    record.minute = mMinute;
+    record.second = mSecond;
+    record.millisecond = mMillisecond;
+    return record;
+}
+
 bool FbxCalendarTime::IsValid() const {
-    return FieldsAreValid(mDay, mMonth, mYear, mHour, mMinute, mSecond, mMillisecond);
+    return IsValidRecord(ToRecord());
 }
 
 FbxCharString FbxCalendarTime::ToText() const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDateTimeRecord.h"
 
 namespace vuvuvu {
 
@@ -15,6 +16,9 @@ public:
     // rather than read as January.
     static FbxCalendarTime FromFields(int day, int month, int year, int hour, int minute, int second,
                                       int millisecond);
+    // The same from the library's wide date record (the field file's stamp).
+    static FbxCalendarTime FromRecord(const FbxDateTimeRecord& record);
+    FbxDateTimeRecord ToRecord() const;
 
     void Clear() { *this = FbxCalendarTime(); }
     // Month 1-12, day 1-31 (not checked against the month), year >= 0, hour

@@ -1,5 +1,6 @@
 #include "vuvuvu/objects/FbxValueConvert.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -349,11 +350,8 @@ void ConvertComponents(void* destination, Code destinationCode, const void* sour
             StoreBlob(destination, source, sourceCode);
             return;
         default: {
-            // A three-double source fills the first three of a four-double destination, which keeps its
-            // fourth.
-            const int copied = TypedValueComponentCount(destinationCode) < count
-                                   ? TypedValueComponentCount(destinationCode)
-                                   : count;
+            // Three doubles into four leave the fourth as it was; four into three drop it.
+            const int copied = std::min(TypedValueComponentCount(destinationCode), count);
             std::memmove(destination, source, sizeof(double) * static_cast<size_t>(copied));
             return;
         }
