@@ -29,7 +29,8 @@ bool RunCrossCheck(const std::string& arguments) {
 
 std::vector<unsigned char> FromHex(const std::string& hex) {
     std::vector<unsigned char> out(hex.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
     return out;
 }
 
@@ -64,16 +65,35 @@ void Replay(FbxFieldFile& f, std::istream& calls) {
             words >> code >> hex;
             auto bytes = FromHex(hex);
             switch (code[0]) {
-                case 'C': f.WriteCharValue(As<char>(bytes)); break;
-                case 'Z': f.WriteByteValue(As<uint8_t>(bytes)); break;
-                case 'Y': f.WriteShortValue(As<int16_t>(bytes)); break;
-                case 'I': f.WriteIntValue(As<int32_t>(bytes)); break;
-                case 'F': f.WriteFloatValue(As<float>(bytes)); break;
-                case 'L': f.WriteInt64Value(As<int64_t>(bytes)); break;
-                case 'D': f.WriteDoubleValue(As<double>(bytes)); break;
-                case 'S': f.WriteStringValue(std::string(bytes.begin(), bytes.end()).c_str()); break;
-                case 'R': f.WriteRawValue(bytes.data(), int64_t(bytes.size())); break;
-                default: ADD_FAILURE() << line;
+                case 'C':
+                    f.WriteCharValue(As<char>(bytes));
+                    break;
+                case 'Z':
+                    f.WriteByteValue(As<uint8_t>(bytes));
+                    break;
+                case 'Y':
+                    f.WriteShortValue(As<int16_t>(bytes));
+                    break;
+                case 'I':
+                    f.WriteIntValue(As<int32_t>(bytes));
+                    break;
+                case 'F':
+                    f.WriteFloatValue(As<float>(bytes));
+                    break;
+                case 'L':
+                    f.WriteInt64Value(As<int64_t>(bytes));
+                    break;
+                case 'D':
+                    f.WriteDoubleValue(As<double>(bytes));
+                    break;
+                case 'S':
+                    f.WriteStringValue(std::string(bytes.begin(), bytes.end()).c_str());
+                    break;
+                case 'R':
+                    f.WriteRawValue(bytes.data(), int64_t(bytes.size()));
+                    break;
+                default:
+                    ADD_FAILURE() << line;
             }
         } else if (op == "A") {
             int32_t count = 0;
@@ -82,13 +102,26 @@ void Replay(FbxFieldFile& f, std::istream& calls) {
             bytes.resize(bytes.size() + 8);
             const void* data = bytes.data();
             switch (code[0]) {
-                case 'b': f.WriteBoolArrayValue(count, static_cast<const bool*>(data)); break;
-                case 'c': f.WriteByteArrayValue(count, static_cast<const uint8_t*>(data)); break;
-                case 'i': f.WriteIntArrayValue(count, static_cast<const int32_t*>(data)); break;
-                case 'f': f.WriteFloatArrayValue(count, static_cast<const float*>(data)); break;
-                case 'd': f.WriteDoubleArrayValue(count, static_cast<const double*>(data)); break;
-                case 'l': f.WriteInt64ArrayValue(count, static_cast<const int64_t*>(data)); break;
-                default: ADD_FAILURE() << line;
+                case 'b':
+                    f.WriteBoolArrayValue(count, static_cast<const bool*>(data));
+                    break;
+                case 'c':
+                    f.WriteByteArrayValue(count, static_cast<const uint8_t*>(data));
+                    break;
+                case 'i':
+                    f.WriteIntArrayValue(count, static_cast<const int32_t*>(data));
+                    break;
+                case 'f':
+                    f.WriteFloatArrayValue(count, static_cast<const float*>(data));
+                    break;
+                case 'd':
+                    f.WriteDoubleArrayValue(count, static_cast<const double*>(data));
+                    break;
+                case 'l':
+                    f.WriteInt64ArrayValue(count, static_cast<const int64_t*>(data));
+                    break;
+                default:
+                    ADD_FAILURE() << line;
             }
         } else {
             ADD_FAILURE() << line;
@@ -129,8 +162,8 @@ TEST_P(CrossCheck, LibraryBytesEqualTheFixtureWriters) {
         FbxFieldFile f(version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
         f.SetVersion7Mode(true);
         f.SetCompressArrays(compress != 0);
-        ASSERT_TRUE(f.CreateFileFromName(written.c_str(), FbxFieldFile::WriterKind::FbxWriter, version, binary != 0,
-                                         false, nullptr));
+        ASSERT_TRUE(f.CreateFileFromName(written.c_str(), FbxFieldFile::WriterKind::FbxWriter, version,
+                                         binary != 0, false, nullptr));
         Replay(f, calls);
         ASSERT_TRUE(f.Close()) << status.MessageText();
     }
@@ -153,7 +186,9 @@ TEST_P(CrossCheck, LibraryBytesEqualTheFixtureWriters) {
 INSTANTIATE_TEST_SUITE_P(Trees, CrossCheck,
                          ::testing::Values("binary_7400", "binary_7500", "compressed_7400", "compressed_7700",
                                            "binary_6100", "text_7400", "text_7700"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 }  // namespace
 }  // namespace vuvuvu

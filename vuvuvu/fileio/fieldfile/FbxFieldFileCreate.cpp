@@ -104,8 +104,12 @@ bool FbxFieldFile::CreateFileFromName(const char* path, WriterKind writer, int32
         // Only a real project folder goes: the tree deletion never follows a link, not
         // even one standing for the folder itself.
         FbxFilePath::DeleteFolderTree(FbxFilePath::SwapExtension(given.Text(), ".fbd").Text());
-        // Our own write buffer stands in for a file cache.
-        opened = mRootChannel->Open(given.Text(), FbxOpenMode::eCreateReadWrite, binary, 0);
+        // Our own write buffer stands in for a file cache. Only the cipher reads back
+        // what was written; a file opened for reading too would read a block around
+        // every record completed behind the buffer.
+        opened = mRootChannel->Open(given.Text(),
+                                    binary && encrypt ? FbxOpenMode::eCreateReadWrite : FbxOpenMode::eCreate,
+                                    binary, 0);
     }
     return StartCreatedFile(writer, version, binary, encrypt, summary, opened);
 }

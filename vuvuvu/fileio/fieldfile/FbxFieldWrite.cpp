@@ -52,8 +52,9 @@ bool FbxFieldFile::Writing() const {
     return mWriter && mWriter->output.Active();
 }
 
+// The output is active exactly while the channel it writes to is open.
 bool FbxFieldFile::CanWrite() const {
-    return Writing() && !mStatus.IsError() && mCurrentChannel && mRootChannel && mRootChannel->RootIsOpen();
+    return Writing() && !mStatus.IsError();
 }
 
 void FbxFieldFile::WriteFailed(int32_t code, const char* message) {
@@ -75,7 +76,8 @@ bool FbxFieldFile::PutText(const char* text) {
 }
 
 void FbxFieldFile::CheckWritten(bool numeric) {
-    if (!mWriter->output.Failed() && !mRootChannel->RootHasError()) return;
+    FbxFieldWriteBuffer& output = mWriter->output;
+    if (!output.Failed() && !(output.TakeReached() && mRootChannel->RootHasError())) return;
     WriteFailed(eFbxUnknownError, numeric ? "Write error" : nullptr);
 }
 
@@ -440,7 +442,8 @@ void FbxFieldFile::WriteStringValue(const char* text) {
     Put(piece, text + length - piece);
     Put("\"", 1);
     // The text as given, its quotes and the separator before it.
-    writer.column += int32_t(length > INT32_MAX / 2 ? INT32_MAX / 2 : length) + (writer.valueCounter > 1 ? 4 : 2);
+    writer.column +=
+        int32_t(length > INT32_MAX / 2 ? INT32_MAX / 2 : length) + (writer.valueCounter > 1 ? 4 : 2);
     BreakLineIfFull();
     EndValue(0, false);
 }

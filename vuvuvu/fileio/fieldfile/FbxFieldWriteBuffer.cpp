@@ -25,26 +25,24 @@ bool FbxFieldWriteBuffer::Flush() {
     if (mFailed || !mChannel) return false;
     if (mFill == 0) return true;
     mFailed = mChannel->Write(mBytes.get(), uint64_t(mFill)) != uint64_t(mFill);
+    mReached = true;
     mStart += mFill;
     mFill = 0;
     return !mFailed;
 }
 
-bool FbxFieldWriteBuffer::Put(const void* data, int64_t size) {
+bool FbxFieldWriteBuffer::PutLarge(const void* data, int64_t size) {
     if (mFailed || !mChannel) return false;
     if (size <= 0) return true;
-    if (mFill + size <= kBytes) {
+    if (size < kDirectBytes) {
+        if (mFill + size > kBytes && !Flush()) return false;
         std::memcpy(mBytes.get() + mFill, data, size_t(size));
         mFill += size;
         return true;
     }
     if (!Flush()) return false;
-    if (size < kBytes / 2) {
-        std::memcpy(mBytes.get(), data, size_t(size));
-        mFill = size;
-        return true;
-    }
     mFailed = mChannel->Write(data, uint64_t(size)) != uint64_t(size);
+    mReached = true;
     mStart += size;
     return !mFailed;
 }
@@ -62,6 +60,7 @@ bool FbxFieldWriteBuffer::Patch(int64_t offset, const void* data, int64_t size) 
     // Bytes already in the file: the channel stands at the buffer's start.
     if (offset + size > mStart && !Flush()) return false;
     const int64_t back = mStart;
+    mReached = true;
     mFailed = mChannel->Seek(offset) != 0 || mChannel->Write(data, uint64_t(size)) != uint64_t(size) ||
               mChannel->Seek(back) != 0;
     return !mFailed;
