@@ -1,0 +1,119 @@
+#include "vuvuvu/objects/FbxLinkList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "vuvuvu/objects/FbxLinkPoint.h"
+
+namespace vuvuvu {
+namespace {
+
+using Entries = std::vector<std::pair<FbxLinkPoint*, int32_t>>;
+
+// Peers are never dereferenced by a list, so fake addresses serve as points.
+FbxLinkPoint* Peer(int n) {
+    return reinterpret_cast<FbxLinkPoint*>(static_cast<uintptr_t>(0x10000 + 16 * n));
+}
+
+void ExpectSame(const FbxLinkList& list, const Entries& expected, int peerCount) {
+    ASSERT_EQ(list.Count(), static_cast<int32_t>(expected.size()));
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        ASSERT_EQ(list.PointAt(i), expected[i].first) << "at " << i;
+        ASSERT_EQ(list.TypeAt(i), expected[i].second) << "at " << i;
+    }
+    EXPECT_EQ(list.PointAt(-1), nullptr);
+    EXPECT_EQ(list.PointAt(list.Count()), nullptr);
+    EXPECT_EQ(list.TypeAt(list.Count()), 0);
+    for (int n = 0; n < peerCount; ++n) {
+        auto it = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == Peer(n); });
+        const int32_t first = it == expected.end() ? -1 : static_cast<int32_t>(it - expected.begin());
+        ASSERT_EQ(list.Find(Peer(n)), first) << "peer " << n;
+        ASSERT_EQ(list.Contains(Peer(n)), first >= 0) << "peer " << n;
+    }
+}
+
+int32_t RemoveFirstExpected(Entries& expected, FbxLinkPoint* point) {
+    auto it = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == point; });
+    if (it == expected.end()) return -1;
+    const auto index = static_cast<int32_t>(it - expected.begin());
+    expected.erase(it);
+    return index;
+}
+
+// Every way entries leave a list (front, back, middle, duplicates first) against a
+// plain vector, through the short form, the indexed form, compaction and back.
+struct Pattern {
+    const char* name;
+    int peers;          // distinct peers drawn from
+    int appendPercent;  // the rest are removals
+    int removeFrom;     // 0 random entry, 1 front, 2 back
+};
+
+TEST(FbxLinkList, MatchesAPlainVectorUnderEveryRemovalPattern) {
+    const Pattern patterns[] = {
+        {"random peers, many duplicates", 12, 55, 0},
+        {"random peers, few duplicates", 400, 60, 0},
+        {"drain from the front", 300, 50, 1},
+        {"drain from the back", 300, 50, 2},
+        {"growing then shrinking", 1000, 70, 0},
+    };
+    for (const Pattern& pattern : patterns) {
+        SCOPED_TRACE(pattern.name);
+        std::mt19937 random(7);
+        FbxLinkList list;
+        Entries expected;
+        for (int step = 0; step < 6000; ++step) {
+            const bool append = expected.empty() || static_cast<int>(random() % 100) < pattern.appendPercent;
+            if (append) {
+                FbxLinkPoint* point = Peer(static_cast<int>(random() % pattern.peers));
+                const auto type = static_cast<int32_t>(random() % 5);
+                ASSERT_EQ(list.Append(point, type), static_cast<int32_t>(expected.size()));
+                expected.emplace_back(point, type);
+            } else {
+                size_t at = random() % expected.size();
+                if (pattern.removeFrom == 1) at = 0;
+                if (pattern.removeFrom == 2) at = expected.size() - 1;
+                FbxLinkPoint* point = expected[at].first;
+                const int32_t index = RemoveFirstExpected(expected, point);
+                ASSERT_EQ(list.RemoveFirst(point), index);
+            }
+            if (step % 97 == 0 || expected.size() < 20) ExpectSame(list, expected, pattern.peers);
+        }
+        ExpectSame(list, expected, pattern.peers);
+        // Emptying through removals leaves an empty list that fills again.
+        while (!expected.empty()) {
+            FbxLinkPoint* point = expected[random() % expected.size()].first;
+            ASSERT_EQ(list.RemoveFirst(point), RemoveFirstExpected(expected, point));
+        }
+        ExpectSame(list, expected, pattern.peers);
+        EXPECT_EQ(list.Append(Peer(1), 9), 0);
+    }
+}
+
+TEST(FbxLinkList, ADuplicatedPeerStaysUntilItsLastEntryGoes) {
+    for (int filler : {0, 40}) {  // a short list and an indexed one
+        SCOPED_TRACE(filler);
+        FbxLinkList list;
+        for (int n = 0; n < filler; ++n) list.Append(Peer(100 + n), 0);
+        list.Append(Peer(1), 1);
+        list.Append(Peer(2), 0);
+        list.Append(Peer(1), 2);
+        EXPECT_EQ(list.Find(Peer(1)), filler);
+        EXPECT_EQ(list.RemoveFirst(Peer(1)), filler);
+        EXPECT_TRUE(list.Contains(Peer(1)));
+        EXPECT_EQ(list.Find(Peer(1)), filler + 1);
+        EXPECT_EQ(list.TypeAt(filler + 1), 2);
+        EXPECT_EQ(list.RemoveFirst(Peer(1)), filler + 1);
+        EXPECT_FALSE(list.Contains(Peer(1)));
+        EXPECT_EQ(list.RemoveFirst(Peer(1)), -1);
+        EXPECT_EQ(list.RemoveFirst(nullptr), -1);
+        EXPECT_FALSE(list.Contains(nullptr));
+    }
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,327 @@
+#include "vuvuvu/objects/FbxLinkList.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu {
+
+namespace {
+
+// Lists up to this many slots are scanned and shifted directly: a few cache lines
+// cost less than keeping an index.
+constexpr int32_t kIndexedFrom = 16;
+// Empty slots are squeezed out once they outnumber the entries and are at least
+// this many, so a list never holds more than twice its entries plus a little.
+constexpr int32_t kCompactFrom = 16;
+constexpr uint32_t kSmallestTable = 16;
+
+struct PeerRun {
+    const FbxLinkPoint* point;  // null for a free cell
+    int32_t first;              // the peer's first and last slot, linked through nextSame
+    int32_t last;
+    int32_t count;
+};
+
+}  // namespace
+
+// The peer index of a long list and its Fenwick tree of empty slots.
+class FbxLinkListIndex {
+public:
+    PeerRun* Find(const FbxLinkPoint* point) const {
+        if (!point || !mCells) return nullptr;
+        PeerRun* cells = mCells.get();
+        for (uint32_t cell = Home(point);; cell = (cell + 1) & mMask) {
+            if (cells[cell].point == point) return &cells[cell];
+            if (!cells[cell].point) return nullptr;
+        }
+    }
+
+    // The point is absent and Reserve made room for it.
+    PeerRun* Insert(const FbxLinkPoint* point) {
+        PeerRun* cells = mCells.get();
+        uint32_t cell = Home(point);
+        while (cells[cell].point) cell = (cell + 1) & mMask;
+        cells[cell] = {point, -1, -1, 0};
+        ++mPeerCount;
+        return &cells[cell];
+    }
+
+    // Linear probing without tombstones: later cells of the probe run move back
+    // into the hole unless their home lies between the hole and them.
+    void Remove(PeerRun* run) {
+        PeerRun* cells = mCells.get();
+        uint32_t hole = static_cast<uint32_t>(run - cells);
+        for (uint32_t next = (hole + 1) & mMask; cells[next].point; next = (next + 1) & mMask) {
+            const uint32_t home = Home(cells[next].point);
+            if (((next - home) & mMask) >= ((next - hole) & mMask)) {
+                cells[hole] = cells[next];
+                hole = next;
+            }
+        }
+        cells[hole].point = nullptr;
+        --mPeerCount;
+    }
+
+    // Room for this many peers at most half full.
+    void Reserve(int32_t peers) {
+        const uint64_t wanted = std::bit_ceil(static_cast<uint64_t>(peers) * 2);
+        if (wanted <= mMask + 1ull && mCells) return;
+        const uint64_t capacity = wanted < kSmallestTable ? kSmallestTable : wanted;
+        FbxOwnedBlock<PeerRun> grown(static_cast<PeerRun*>(FbxAllocZeroed(capacity, sizeof(PeerRun))));
+        FbxOwnedBlock<PeerRun> old = std::move(mCells);
+        const uint32_t oldCapacity = old ? mMask + 1 : 0;
+        mCells = std::move(grown);
+        mMask = static_cast<uint32_t>(capacity - 1);
+        mShift = 64 - std::countr_zero(capacity);
+        mPeerCount = 0;
+        for (uint32_t cell = 0; cell < oldCapacity; ++cell) {
+            if (old.get()[cell].point) *Insert(old.get()[cell].point) = old.get()[cell];
+        }
+    }
+
+    // Rebuilds every peer's chain from the slots; the table already has room.
+    void LinkChains(FbxLinkEntry* slots, int32_t count) {
+        if (mCells) std::memset(static_cast<void*>(mCells.get()), 0, (mMask + 1ull) * sizeof(PeerRun));
+        mPeerCount = 0;
+        for (int32_t slot = 0; slot < count; ++slot) {
+            FbxLinkEntry& entry = slots[slot];
+            entry.nextSame = -1;
+            if (!entry.point) continue;
+            PeerRun* run = Find(entry.point);
+            if (!run) {
+                run = Insert(entry.point);
+                run->first = slot;
+            } else {
+                slots[run->last].nextSame = slot;
+            }
+            run->last = slot;
+            ++run->count;
+        }
+    }
+
+    int32_t PeerCount() const { return mPeerCount; }
+
+    // The tree covers a power of two of slots, never fewer than the slot capacity,
+    // so that no removal has to allocate.
+    void GrowTree(int32_t slotCapacity, const FbxLinkEntry* slots, int32_t count) {
+        if (mTree.Count() >= slotCapacity) return;
+        if (slotCapacity > (1 << 30)) throw std::bad_alloc();
+        mTree.Resize(static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(slotCapacity))));
+        if (mTreeInUse) RebuildTree(slots, count);
+    }
+
+    bool TreeInUse() const { return mTreeInUse; }
+    void StopTree() { mTreeInUse = false; }
+
+    // Counts every empty slot from now on.
+    void StartTree(const FbxLinkEntry* slots, int32_t count) {
+        mTreeInUse = true;
+        RebuildTree(slots, count);
+    }
+
+    void MarkEmpty(int32_t slot) {
+        const int32_t size = mTree.Count();
+        int32_t* tree = mTree.Data();
+        for (int32_t node = slot + 1; node <= size; node += node & -node) ++tree[node - 1];
+    }
+
+    int32_t EmptyBefore(int32_t slot) const {
+        const int32_t* tree = mTree.Data();
+        int32_t empty = 0;
+        for (int32_t node = slot; node > 0; node -= node & -node) empty += tree[node - 1];
+        return empty;
+    }
+
+    // The slot holding the entry at the index: descends the tree for the last
+    // prefix with fewer entries than index + 1.
+    int32_t SlotOfIndex(int32_t index) const {
+        const int32_t size = mTree.Count();
+        const int32_t* tree = mTree.Data();
+        int32_t prefix = 0;
+        int32_t remaining = index + 1;
+        for (int32_t step = size; step > 0; step >>= 1) {
+            const int32_t next = prefix + step;
+            if (next > size) continue;
+            const int32_t entries = step - tree[next - 1];
+            if (entries < remaining) {
+                prefix = next;
+                remaining -= entries;
+            }
+        }
+        return prefix;
+    }
+
+private:
+    uint32_t Home(const FbxLinkPoint* point) const {
+        return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(point) * 0x9E3779B97F4A7C15ull) >> mShift);
+    }
+
+    // Linear-time build: each node first holds its own slot, then adds itself to
+    // the node that covers it next.
+    void RebuildTree(const FbxLinkEntry* slots, int32_t count) {
+        const int32_t size = mTree.Count();
+        int32_t* tree = mTree.Data();
+        for (int32_t slot = 0; slot < size; ++slot) tree[slot] = slot < count && !slots[slot].point ? 1 : 0;
+        for (int32_t node = 1; node <= size; ++node) {
+            const int32_t parent = node + (node & -node);
+            if (parent <= size) tree[parent - 1] += tree[node - 1];
+        }
+    }
+
+    FbxOwnedBlock<PeerRun> mCells;
+    uint32_t mMask = 0;
+    int mShift = 64;
+    int32_t mPeerCount = 0;
+    FbxDynArray<int32_t> mTree;
+    bool mTreeInUse = false;
+};
+
+FbxLinkList::FbxLinkList() = default;
+FbxLinkList::~FbxLinkList() = default;
+
+FbxLinkPoint* FbxLinkList::PointAt(int32_t index) const {
+    if (index < 0 || index >= mLive) return nullptr;
+    return mSlots[SlotAt(index)].point;
+}
+
+int32_t FbxLinkList::TypeAt(int32_t index) const {
+    if (index < 0 || index >= mLive) return 0;
+    return mSlots[SlotAt(index)].type;
+}
+
+int32_t FbxLinkList::Find(const FbxLinkPoint* point) const {
+    const int32_t slot = FirstSlot(point);
+    return slot < 0 ? -1 : IndexOfSlot(slot);
+}
+
+bool FbxLinkList::Contains(const FbxLinkPoint* point) const {
+    return FirstSlot(point) >= 0;
+}
+
+void FbxLinkList::ReserveAppend() {
+    const int32_t count = mSlots.Count();
+    if (count == mSlots.Capacity()) mSlots.Reserve(dynarray_detail::NextCapacity(mSlots.Capacity(), false));
+    if (!mIndex) {
+        if (count + 1 > kIndexedFrom) BuildIndex();
+        return;
+    }
+    mIndex->Reserve(mIndex->PeerCount() + 1);
+    mIndex->GrowTree(mSlots.Capacity(), mSlots.Data(), count);
+}
+
+int32_t FbxLinkList::Append(FbxLinkPoint* point, int32_t type) {
+    ReserveAppend();
+    const int32_t slot = mSlots.Append({point, type, -1});
+    if (mIndex) {
+        PeerRun* run = mIndex->Find(point);
+        if (!run) {
+            run = mIndex->Insert(point);
+            run->first = slot;
+        } else {
+            mSlots[run->last].nextSame = slot;
+        }
+        run->last = slot;
+        ++run->count;
+    }
+    return mLive++;
+}
+
+int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point) {
+    const int32_t slot = FirstSlot(point);
+    if (slot < 0) return -1;
+    const int32_t index = IndexOfSlot(slot);
+    if (--mLive == 0) {
+        Clear();
+        return index;
+    }
+    if (!mIndex) {
+        mSlots.RemoveAt(slot);
+        return index;
+    }
+    RemoveIndexedSlot(slot);
+    const int32_t last = mSlots.Count() - 1;
+    if (mIndex->TreeInUse()) {
+        mIndex->MarkEmpty(slot);
+    } else if (slot == mHead) {
+        ++mHead;
+    } else if (slot == last) {
+        mSlots.Resize(last, true);
+    } else {
+        mIndex->StartTree(mSlots.Data(), mSlots.Count());
+    }
+    const int32_t empty = mSlots.Count() - mLive;
+    if (empty > mLive && empty >= kCompactFrom) Compact();
+    return index;
+}
+
+void FbxLinkList::Clear() {
+    mSlots.Free();
+    mLive = 0;
+    mHead = 0;
+    mIndex.reset();
+}
+
+int32_t FbxLinkList::FirstSlot(const FbxLinkPoint* point) const {
+    if (!point) return -1;
+    if (mIndex) {
+        const PeerRun* run = mIndex->Find(point);
+        return run ? run->first : -1;
+    }
+    const int32_t count = mSlots.Count();
+    for (int32_t slot = 0; slot < count; ++slot) {
+        if (mSlots[slot].point == point) return slot;
+    }
+    return -1;
+}
+
+int32_t FbxLinkList::SlotAt(int32_t index) const {
+    if (!mIndex) return index;
+    return mIndex->TreeInUse() ? mIndex->SlotOfIndex(index) : mHead + index;
+}
+
+int32_t FbxLinkList::IndexOfSlot(int32_t slot) const {
+    if (!mIndex) return slot;
+    return mIndex->TreeInUse() ? slot - mIndex->EmptyBefore(slot) : slot - mHead;
+}
+
+void FbxLinkList::BuildIndex() {
+    FbxOwned<FbxLinkListIndex> index = FbxMakeOwned<FbxLinkListIndex>();
+    index->Reserve(mSlots.Count() + 1);
+    index->GrowTree(mSlots.Capacity(), mSlots.Data(), mSlots.Count());
+    index->LinkChains(mSlots.Data(), mSlots.Count());
+    mIndex = std::move(index);
+}
+
+// Unhooks the slot, the first of its peer, from the peer's chain and empties it.
+void FbxLinkList::RemoveIndexedSlot(int32_t slot) {
+    FbxLinkEntry& entry = mSlots[slot];
+    PeerRun* run = mIndex->Find(entry.point);
+    if (--run->count == 0) {
+        mIndex->Remove(run);
+    } else {
+        run->first = entry.nextSame;
+    }
+    entry.point = nullptr;
+}
+
+void FbxLinkList::Compact() {
+    FbxLinkEntry* slots = mSlots.Data();
+    const int32_t count = mSlots.Count();
+    int32_t kept = 0;
+    for (int32_t slot = 0; slot < count; ++slot) {
+        if (slots[slot].point) slots[kept++] = slots[slot];
+    }
+    mSlots.Resize(kept, true);
+    mHead = 0;
+    if (kept <= kIndexedFrom / 2) {
+        mIndex.reset();
+        return;
+    }
+    mIndex->StopTree();
+    mIndex->LinkChains(mSlots.Data(), kept);
+}
+
+}  // namespace vuvuvu

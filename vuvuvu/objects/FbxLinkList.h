@@ -1,0 +1,73 @@
+#pragma once
+// One side of a connection point: its (peer point, connection type) entries in
+// connection order. An index is the entry's position among the entries present;
+// removing an entry moves every later one down by one.
+//
+// A scene's document or root node can hold a hundred thousand connections, so a
+// long list never searches or shifts: it keeps a hash index from each peer to the
+// chain of its slots, and a removed entry leaves an empty slot behind, counted in
+// a Fenwick tree so positions stay a logarithmic lookup. Empty slots are squeezed
+// out once they outnumber the entries. A short list is a plain array.
+//
+// Internal to the connection point; not part of the public API.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+
+namespace vuvuvu {
+
+class FbxLinkPoint;
+class FbxLinkListIndex;
+
+struct FbxLinkEntry {
+    FbxLinkPoint* point;  // null for an empty slot
+    int32_t type;
+    int32_t nextSame;  // the next slot of the same peer, -1 for none (indexed lists only)
+};
+
+class FbxLinkList {
+public:
+    FbxLinkList();
+    ~FbxLinkList();
+    FbxLinkList(const FbxLinkList&) = delete;
+    FbxLinkList& operator=(const FbxLinkList&) = delete;
+
+    int32_t Count() const { return mLive; }
+    // Null, and type 0, outside 0 ..< Count().
+    FbxLinkPoint* PointAt(int32_t index) const;
+    int32_t TypeAt(int32_t index) const;
+    // The index of the point's first entry, or -1.
+    int32_t Find(const FbxLinkPoint* point) const;
+    // True while any entry of the point remains: a pair may be connected twice.
+    bool Contains(const FbxLinkPoint* point) const;
+
+    // Makes the next Append allocation-free, so that a connection touching several
+    // lists is entered in all of them or in none.
+    void ReserveAppend();
+    // Returns the new entry's index, always the last.
+    int32_t Append(FbxLinkPoint* point, int32_t type);
+    // Removes the point's first entry and returns the index it had, or -1 when the
+    // point has none. Never allocates.
+    int32_t RemoveFirst(const FbxLinkPoint* point);
+    // Drops every entry and frees the storage.
+    void Clear();
+
+private:
+    int32_t FirstSlot(const FbxLinkPoint* point) const;
+    int32_t SlotAt(int32_t index) const;
+    int32_t IndexOfSlot(int32_t slot) const;
+    void BuildIndex();
+    void RemoveIndexedSlot(int32_t slot);
+    void Compact();
+
+    FbxDynArray<FbxLinkEntry> mSlots;
+    int32_t mLive = 0;
+    // Indexed lists without a Fenwick tree in use: every slot before this one is
+    // empty and none after it is, so a position is a subtraction.
+    int32_t mHead = 0;
+    FbxOwned<FbxLinkListIndex> mIndex;  // null while the list is short
+};
+
+}  // namespace vuvuvu

@@ -1,0 +1,406 @@
+#include "vuvuvu/objects/FbxLinkPoint.h"
+
+#include <algorithm>
+
+#include "vuvuvu/objects/FbxLinkFilter.h"
+
+namespace vuvuvu {
+
+namespace {
+
+// The sub-points one connect or disconnect touches, each with a position in its
+// own list. A point seldom has more than a few, so they stay on the stack until
+// they do not fit.
+class SubPointTable {
+public:
+    struct Item {
+        FbxLinkPoint* point;
+        int32_t position;
+    };
+
+    void Append(FbxLinkPoint* point, int32_t position = -1) {
+        if (mCount < kInline) {
+            mInline[mCount] = {point, position};
+        } else {
+            mSpill.Append({point, position});
+        }
+        ++mCount;
+    }
+    int32_t Count() const { return mCount; }
+    Item& operator[](int32_t i) { return i < kInline ? mInline[i] : mSpill[i - kInline]; }
+
+private:
+    static constexpr int32_t kInline = 16;
+    Item mInline[kInline];
+    FbxDynArray<Item> mSpill;
+    int32_t mCount = 0;
+};
+
+}  // namespace
+
+FbxLinkPoint::FbxLinkPoint(FbxLinkOwner* owner) : mOwner(owner) {}
+
+FbxLinkPoint::~FbxLinkPoint() {
+    mFlags |= eBeingDestroyed;
+    TearDown();
+    ReleaseSubPoints();
+    // A sub-point someone else made may die before its parent; the parent must not
+    // keep it.
+    if (mParent) mParent->RemoveSubPoint(this);
+    if (mFilter) mFilter->Release();
+}
+
+FbxOwned<FbxLinkPoint> FbxLinkPoint::CreateDetached() {
+    return FbxMakeOwned<FbxLinkPoint>(nullptr);
+}
+
+void FbxLinkPoint::SetAcceptsSources(bool accepts) {
+    mFlags = accepts ? mFlags | eAcceptsSources : mFlags & ~eAcceptsSources;
+}
+
+void FbxLinkPoint::SetAcceptsDestinations(bool accepts) {
+    mFlags = accepts ? mFlags | eAcceptsDestinations : mFlags & ~eAcceptsDestinations;
+}
+
+void FbxLinkPoint::Reset() {
+    mSources.Clear();
+    mDestinations.Clear();
+    ReleaseSubPoints();
+}
+
+bool FbxLinkPoint::ConnectSource(FbxLinkPoint* source, int32_t type) {
+    return Link(source, this, type);
+}
+
+bool FbxLinkPoint::ConnectDestination(FbxLinkPoint* destination, int32_t type) {
+    return Link(this, destination, type);
+}
+
+bool FbxLinkPoint::DisconnectSource(FbxLinkPoint* source) {
+    return Unlink(source, this);
+}
+
+bool FbxLinkPoint::DisconnectDestination(FbxLinkPoint* destination) {
+    return Unlink(this, destination);
+}
+
+// From the last entry down; a disconnect may take several entries with it (its
+// notifications may disconnect more), so the next index never passes the end.
+void FbxLinkPoint::DisconnectAllSources() {
+    for (int32_t index = GetSourceCount() - 1; index >= 0;) {
+        if (FbxLinkPoint* source = GetSourceAt(index)) Unlink(source, this);
+        index = std::min(index - 1, GetSourceCount() - 1);
+    }
+}
+
+void FbxLinkPoint::DisconnectAllDestinations() {
+    for (int32_t index = GetDestinationCount() - 1; index >= 0;) {
+        if (FbxLinkPoint* destination = GetDestinationAt(index)) Unlink(this, destination);
+        index = std::min(index - 1, GetDestinationCount() - 1);
+    }
+}
+
+FbxLinkPoint* FbxLinkPoint::FindOrCreateSubPoint(FbxLinkFilter* filter) {
+    if (!filter) return this;
+    if (FbxLinkPoint* found = FindSubPoint(filter)) return found;
+    FbxOwned<FbxLinkPoint> created = CreateDetached();
+    created->SetParent(this);
+    created->SetFilter(filter, Role::eSubPoint);
+    created->mFlags |= eCreatedOnDemand;
+    return created.release();
+}
+
+FbxLinkPoint* FbxLinkPoint::GetSubPointAt(int32_t index) const {
+    return index >= 0 && index < mSubPoints.Count() ? mSubPoints[index] : nullptr;
+}
+
+bool FbxLinkPoint::SetParent(FbxLinkPoint* parent) {
+    if (parent == mParent) return false;
+    if (!parent) {
+        if (IsSubPoint() && mParent) mParent->RemoveSubPoint(this);
+        mParent = nullptr;
+        return true;
+    }
+    // A chain of parents leading back here would make every connect through it loop.
+    for (const FbxLinkPoint* above = parent; above; above = above->mParent) {
+        if (above == this) return false;
+    }
+    if (mParent) SetParent(nullptr);
+    mParent = parent;
+    if (IsSubPoint()) parent->AddSubPoint(this);
+    return true;
+}
+
+void FbxLinkPoint::SetFilter(FbxLinkFilter* filter, Role role) {
+    FbxLinkFilter* previous = mFilter;
+    mFilter = filter ? filter->Retain() : nullptr;
+    const bool becomesSubPoint = role == Role::eSubPoint;
+    if (becomesSubPoint != IsSubPoint()) {
+        if (becomesSubPoint) {
+            mFlags |= eIsSubPoint;
+            if (mParent) mParent->AddSubPoint(this);
+        } else {
+            // The parent keeps only sub-points in step; a top-level point is not one.
+            mFlags &= ~eIsSubPoint;
+            if (mParent) mParent->RemoveSubPoint(this);
+        }
+    }
+    if (previous) previous->Release();
+}
+
+bool FbxLinkPoint::IsLinkRetained(FbxLinkPoint* peer, FbxLinkPoint* point) {
+    return mParent ? mParent->IsLinkRetained(peer, point) : false;
+}
+
+bool FbxLinkPoint::Notify(FbxLinkEvent event, FbxLinkPoint* point, int32_t index, FbxLinkPoint* peer,
+                          int32_t type) {
+    if (!mParent || (mFlags & eCreatedOnDemand)) return true;
+    return mParent->Notify(event, point, index, peer, type);
+}
+
+void FbxLinkPoint::OnUnlinked(FbxLinkPoint* point) {
+    if (mParent) mParent->OnUnlinked(point);
+}
+
+// A connection is always made between top-level points; each sub-point on the way
+// up must accept the peer as well.
+bool FbxLinkPoint::Link(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type) {
+    for (;;) {
+        if (!source || !destination || source == destination) return false;
+        if (!destination->AcceptsSource(source, type)) return false;
+        if (!source->AcceptsDestination(destination, type)) return false;
+        if (!source->IsSubPoint() && !destination->IsSubPoint()) break;
+        if (source->IsSubPoint()) source = source->mParent;
+        if (destination->IsSubPoint()) destination = destination->mParent;
+    }
+    Connect(source, destination, type);
+    return true;
+}
+
+void FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type) {
+    destination->Notify(FbxLinkEvent::eSourceAdding, destination, -1, source, type);
+    source->Notify(FbxLinkEvent::eDestinationAdding, source, -1, destination, type);
+
+    SubPointTable takingSource;
+    SubPointTable takingDestination;
+    for (int32_t i = 0; i < destination->mSubPoints.Count(); ++i) {
+        FbxLinkPoint* subPoint = destination->mSubPoints[i];
+        if (subPoint->AcceptsSource(source, type)) takingSource.Append(subPoint);
+    }
+    for (int32_t i = 0; i < source->mSubPoints.Count(); ++i) {
+        FbxLinkPoint* subPoint = source->mSubPoints[i];
+        if (subPoint->AcceptsDestination(destination, type)) takingDestination.Append(subPoint);
+    }
+    for (int32_t i = 0; i < takingSource.Count(); ++i) {
+        FbxLinkPoint* subPoint = takingSource[i].point;
+        subPoint->Notify(FbxLinkEvent::eSourceAdding, subPoint, -1, source, type);
+    }
+    for (int32_t i = 0; i < takingDestination.Count(); ++i) {
+        FbxLinkPoint* subPoint = takingDestination[i].point;
+        subPoint->Notify(FbxLinkEvent::eDestinationAdding, subPoint, -1, destination, type);
+    }
+
+    // Room in every list first, so that the connection is entered everywhere or nowhere.
+    destination->mSources.ReserveAppend();
+    source->mDestinations.ReserveAppend();
+    for (int32_t i = 0; i < takingSource.Count(); ++i) takingSource[i].point->mSources.ReserveAppend();
+    for (int32_t i = 0; i < takingDestination.Count(); ++i) takingDestination[i].point->mDestinations.ReserveAppend();
+
+    // Every connection goes to the end of its parent's lists, so appending keeps each
+    // sub-point in its parent's order.
+    const int32_t sourcePosition = destination->mSources.Append(source, type);
+    const int32_t destinationPosition = source->mDestinations.Append(destination, type);
+    for (int32_t i = 0; i < takingSource.Count(); ++i) {
+        takingSource[i].position = takingSource[i].point->mSources.Append(source, type);
+    }
+    for (int32_t i = 0; i < takingDestination.Count(); ++i) {
+        takingDestination[i].position = takingDestination[i].point->mDestinations.Append(destination, type);
+    }
+
+    destination->Notify(FbxLinkEvent::eSourceAdded, destination, sourcePosition, source, type);
+    source->Notify(FbxLinkEvent::eDestinationAdded, source, destinationPosition, destination, type);
+    for (int32_t i = 0; i < takingSource.Count(); ++i) {
+        FbxLinkPoint* subPoint = takingSource[i].point;
+        subPoint->Notify(FbxLinkEvent::eSourceAdded, subPoint, takingSource[i].position, source, type);
+    }
+    for (int32_t i = 0; i < takingDestination.Count(); ++i) {
+        FbxLinkPoint* subPoint = takingDestination[i].point;
+        subPoint->Notify(FbxLinkEvent::eDestinationAdded, subPoint, takingDestination[i].position, destination,
+                         type);
+    }
+}
+
+bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
+    while (source && source->IsSubPoint()) source = source->mParent;
+    while (destination && destination->IsSubPoint()) destination = destination->mParent;
+    if (!source || !destination) return false;
+    if (!destination->FilterAcceptsSource(source) || !source->FilterAcceptsDestination(destination)) return false;
+
+    const int32_t sourceIndex = destination->mSources.Find(source);
+    const int32_t destinationIndex = source->mDestinations.Find(destination);
+    const bool sourceSide = sourceIndex >= 0;
+    const bool destinationSide = destinationIndex >= 0;
+    if (!sourceSide && !destinationSide) return false;
+
+    SubPointTable notedSource;
+    SubPointTable notedDestination;
+    if (sourceSide) {
+        for (int32_t i = 0; i < destination->mSubPoints.Count(); ++i) {
+            FbxLinkPoint* subPoint = destination->mSubPoints[i];
+            if (subPoint->FilterAcceptsSource(source)) notedSource.Append(subPoint);
+        }
+    }
+    if (destinationSide) {
+        for (int32_t i = 0; i < source->mSubPoints.Count(); ++i) {
+            FbxLinkPoint* subPoint = source->mSubPoints[i];
+            if (subPoint->FilterAcceptsDestination(destination)) notedDestination.Append(subPoint);
+        }
+    }
+
+    if (sourceSide) destination->Notify(FbxLinkEvent::eSourceRemoving, destination, sourceIndex, source, 0);
+    if (destinationSide) {
+        source->Notify(FbxLinkEvent::eDestinationRemoving, source, destinationIndex, destination, 0);
+    }
+    for (int32_t i = 0; i < notedSource.Count(); ++i) {
+        FbxLinkPoint* subPoint = notedSource[i].point;
+        subPoint->Notify(FbxLinkEvent::eSourceRemoving, subPoint, -1, source, 0);
+    }
+    for (int32_t i = 0; i < notedDestination.Count(); ++i) {
+        FbxLinkPoint* subPoint = notedDestination[i].point;
+        subPoint->Notify(FbxLinkEvent::eDestinationRemoving, subPoint, -1, destination, 0);
+    }
+
+    // Whatever a sub-point holds goes, whether or not its filter still accepts the peer.
+    SubPointTable holdingSource;
+    SubPointTable holdingDestination;
+    if (sourceSide) {
+        for (int32_t i = 0; i < destination->mSubPoints.Count(); ++i) {
+            FbxLinkPoint* subPoint = destination->mSubPoints[i];
+            const int32_t position = subPoint->mSources.Find(source);
+            if (position >= 0) holdingSource.Append(subPoint, position);
+        }
+    }
+    if (destinationSide) {
+        for (int32_t i = 0; i < source->mSubPoints.Count(); ++i) {
+            FbxLinkPoint* subPoint = source->mSubPoints[i];
+            const int32_t position = subPoint->mDestinations.Find(destination);
+            if (position >= 0) holdingDestination.Append(subPoint, position);
+        }
+    }
+
+    if (sourceSide) destination->mSources.RemoveFirst(source);
+    if (destinationSide) source->mDestinations.RemoveFirst(destination);
+    for (int32_t i = 0; i < holdingSource.Count(); ++i) holdingSource[i].point->mSources.RemoveFirst(source);
+    for (int32_t i = 0; i < holdingDestination.Count(); ++i) {
+        holdingDestination[i].point->mDestinations.RemoveFirst(destination);
+    }
+
+    if (sourceSide) destination->Notify(FbxLinkEvent::eSourceRemoved, destination, sourceIndex, source, 0);
+    if (destinationSide) {
+        source->Notify(FbxLinkEvent::eDestinationRemoved, source, destinationIndex, destination, 0);
+    }
+    for (int32_t i = 0; i < holdingSource.Count(); ++i) {
+        FbxLinkPoint* subPoint = holdingSource[i].point;
+        subPoint->Notify(FbxLinkEvent::eSourceRemoved, subPoint, holdingSource[i].position, source, 0);
+    }
+    for (int32_t i = 0; i < holdingDestination.Count(); ++i) {
+        FbxLinkPoint* subPoint = holdingDestination[i].point;
+        subPoint->Notify(FbxLinkEvent::eDestinationRemoved, subPoint, holdingDestination[i].position, destination,
+                         0);
+    }
+
+    if (!source->IsLinkRetained(destination, source)) {
+        destination->OnUnlinked(destination);
+        source->OnUnlinked(source);
+    }
+    return true;
+}
+
+bool FbxLinkPoint::AcceptsSource(FbxLinkPoint* source, int32_t type) {
+    if (!(mFlags & eAcceptsSources)) return false;
+    if (mFilter && !mFilter->AcceptsTyped(source, type)) return false;
+    return Notify(FbxLinkEvent::eAcceptSource, this, -1, source, type);
+}
+
+bool FbxLinkPoint::AcceptsDestination(FbxLinkPoint* destination, int32_t type) {
+    if (!(mFlags & eAcceptsDestinations)) return false;
+    if (mFilter && !mFilter->AcceptsTyped(destination, type)) return false;
+    return Notify(FbxLinkEvent::eAcceptDestination, this, -1, destination, type);
+}
+
+bool FbxLinkPoint::FilterAcceptsSource(const FbxLinkPoint* source) const {
+    return (mFlags & eAcceptsSources) && (!mFilter || mFilter->Accepts(source));
+}
+
+bool FbxLinkPoint::FilterAcceptsDestination(const FbxLinkPoint* destination) const {
+    return (mFlags & eAcceptsDestinations) && (!mFilter || mFilter->Accepts(destination));
+}
+
+FbxLinkPoint* FbxLinkPoint::FindSubPoint(const FbxLinkFilter* filter) const {
+    for (int32_t i = mSubPoints.Count() - 1; i >= 0; --i) {
+        FbxLinkFilter* held = mSubPoints[i]->mFilter;
+        if (held && held->IsSame(filter)) return mSubPoints[i];
+    }
+    return nullptr;
+}
+
+void FbxLinkPoint::AddSubPoint(FbxLinkPoint* subPoint) {
+    mSubPoints.Append(subPoint);
+    subPoint->CopyAcceptedLinks();
+}
+
+void FbxLinkPoint::RemoveSubPoint(FbxLinkPoint* subPoint) {
+    for (int32_t i = 0; i < mSubPoints.Count(); ++i) {
+        if (mSubPoints[i] == subPoint) {
+            mSubPoints.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+// A sub-point joining a parent starts from empty lists, so it holds exactly the
+// parent's accepted entries even when it held another parent's before.
+void FbxLinkPoint::CopyAcceptedLinks() {
+    mSources.Clear();
+    mDestinations.Clear();
+    const FbxLinkPoint* parent = mParent;
+    if (mFlags & eAcceptsSources) {
+        for (int32_t i = 0; i < parent->GetSourceCount(); ++i) {
+            FbxLinkPoint* peer = parent->GetSourceAt(i);
+            const int32_t type = parent->GetSourceTypeAt(i);
+            if (!mFilter || mFilter->AcceptsTyped(peer, type)) mSources.Append(peer, type);
+        }
+    }
+    if (mFlags & eAcceptsDestinations) {
+        for (int32_t i = 0; i < parent->GetDestinationCount(); ++i) {
+            FbxLinkPoint* peer = parent->GetDestinationAt(i);
+            const int32_t type = parent->GetDestinationTypeAt(i);
+            if (!mFilter || mFilter->AcceptsTyped(peer, type)) mDestinations.Append(peer, type);
+        }
+    }
+}
+
+// From the last to the first; the ones made on demand are destroyed, the others
+// only leave.
+void FbxLinkPoint::ReleaseSubPoints() {
+    while (!mSubPoints.IsEmpty()) {
+        const int32_t last = mSubPoints.Count() - 1;
+        FbxLinkPoint* subPoint = mSubPoints[last];
+        mSubPoints.RemoveAt(last);
+        subPoint->mParent = nullptr;
+        if (subPoint->mFlags & eCreatedOnDemand) {
+            subPoint->mFlags |= eBeingDestroyed;
+            FbxDelete(subPoint);
+        }
+    }
+    mSubPoints.Free();
+}
+
+// A sub-point holds copies only; the connections themselves are the top-level point's.
+void FbxLinkPoint::TearDown() {
+    if (IsSubPoint()) return;
+    DisconnectAllSources();
+    DisconnectAllDestinations();
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,147 @@
+#pragma once
+// The connection point: one end of every connection of the scene. A connection is
+// recorded twice, as a destination in the source's point and as a source in the
+// destination's point, each list in connection order. Connections never own their
+// ends.
+//
+// Sub-points are filtered copies of a point's lists, made the first time a filter
+// is used on the point and kept in step by every later connect and disconnect, so
+// that the i-th source of a class is an index and not a search.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/objects/FbxLinkList.h"
+
+namespace vuvuvu {
+
+class FbxLinkFilter;
+
+// What a top-level point stands for. The property layer's link record derives from
+// it; the point only keeps it, so that a filter can tell which property is at the
+// other end of a connection.
+class FbxLinkOwner {
+protected:
+    ~FbxLinkOwner() = default;
+};
+
+// What a point hears around a connect or a disconnect; the numbers are the codes
+// its Notify receives.
+enum class FbxLinkEvent : int32_t {
+    eAcceptSource = 0,       // the destination, before connecting; false refuses
+    eAcceptDestination = 1,  // the source, before connecting; false refuses
+    eSourceAdding = 2,
+    eDestinationAdding = 3,
+    eSourceAdded = 4,
+    eDestinationAdded = 5,
+    eSourceRemoving = 6,
+    eDestinationRemoving = 7,
+    eSourceRemoved = 8,
+    eDestinationRemoved = 9,
+};
+
+class FbxLinkPoint {
+public:
+    enum Flag : uint32_t {
+        eAcceptsSources = 1u << 0,
+        eAcceptsDestinations = 1u << 1,
+        eIsSubPoint = 1u << 3,
+        eCreatedOnDemand = 1u << 4,  // owned by its parent; answers its notifications itself
+        eBeingDestroyed = 1u << 6,
+    };
+    enum class Role : uint32_t {
+        eTopLevel = 0,
+        eSubPoint = eIsSubPoint,
+    };
+
+    explicit FbxLinkPoint(FbxLinkOwner* owner);
+    virtual ~FbxLinkPoint();
+    FbxLinkPoint(const FbxLinkPoint&) = delete;
+    FbxLinkPoint& operator=(const FbxLinkPoint&) = delete;
+
+    // A point with no owner, as sub-points are.
+    static FbxOwned<FbxLinkPoint> CreateDetached();
+
+    FbxLinkOwner* GetOwner() const { return mOwner; }
+    FbxLinkPoint* GetParent() const { return mParent; }
+    FbxLinkFilter* GetFilter() const { return mFilter; }
+    uint32_t GetFlags() const { return mFlags; }
+    bool IsSubPoint() const { return (mFlags & eIsSubPoint) != 0; }
+    void SetAcceptsSources(bool accepts);
+    void SetAcceptsDestinations(bool accepts);
+
+    // Empties the point's own lists without telling or touching its peers, and
+    // releases its sub-points: for bulk destruction, when every peer goes as well.
+    void Reset();
+
+    // Connecting the same pair twice records it twice. A sub-point on either side
+    // connects its top-level point, and only when its filter accepts the peer.
+    bool ConnectSource(FbxLinkPoint* source, int32_t type);
+    bool ConnectDestination(FbxLinkPoint* destination, int32_t type);
+    // Removes the pair's first entry from each side.
+    bool DisconnectSource(FbxLinkPoint* source);
+    bool DisconnectDestination(FbxLinkPoint* destination);
+    void DisconnectAllSources();
+    void DisconnectAllDestinations();
+
+    int32_t GetSourceCount() const { return mSources.Count(); }
+    FbxLinkPoint* GetSourceAt(int32_t index) const { return mSources.PointAt(index); }
+    int32_t GetSourceTypeAt(int32_t index) const { return mSources.TypeAt(index); }
+    int32_t FindSource(const FbxLinkPoint* source) const { return mSources.Find(source); }
+    bool HasSource(const FbxLinkPoint* source) const { return mSources.Contains(source); }
+    int32_t GetDestinationCount() const { return mDestinations.Count(); }
+    FbxLinkPoint* GetDestinationAt(int32_t index) const { return mDestinations.PointAt(index); }
+    int32_t GetDestinationTypeAt(int32_t index) const { return mDestinations.TypeAt(index); }
+    int32_t FindDestination(const FbxLinkPoint* destination) const { return mDestinations.Find(destination); }
+
+    // This point for a null filter, else its sub-point for the filter, made on first
+    // use and kept until this point is reset or destroyed.
+    FbxLinkPoint* FindOrCreateSubPoint(FbxLinkFilter* filter);
+    int32_t GetSubPointCount() const { return mSubPoints.Count(); }
+    FbxLinkPoint* GetSubPointAt(int32_t index) const;
+
+    // Records the parent; a sub-point also registers with it, taking the parent's
+    // entries its filter accepts. Null leaves the current parent. False when the
+    // parent is the current one.
+    virtual bool SetParent(FbxLinkPoint* parent);
+    // Keeps a reference to the filter (none for null) and gives the previous one
+    // back; becoming a sub-point registers with the parent.
+    void SetFilter(FbxLinkFilter* filter, Role role);
+
+protected:
+    // The hooks a point passes up its chain of parents; the point argument is the
+    // one the call started at. A sub-point made on demand answers for itself.
+    virtual bool IsLinkRetained(FbxLinkPoint* peer, FbxLinkPoint* point);
+    virtual bool Notify(FbxLinkEvent event, FbxLinkPoint* point, int32_t index, FbxLinkPoint* peer, int32_t type);
+    virtual void OnUnlinked(FbxLinkPoint* point);
+
+private:
+    static bool Link(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type);
+    static void Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type);
+    static bool Unlink(FbxLinkPoint* source, FbxLinkPoint* destination);
+
+    bool AcceptsSource(FbxLinkPoint* source, int32_t type);
+    bool AcceptsDestination(FbxLinkPoint* destination, int32_t type);
+    bool FilterAcceptsSource(const FbxLinkPoint* source) const;
+    bool FilterAcceptsDestination(const FbxLinkPoint* destination) const;
+
+    FbxLinkPoint* FindSubPoint(const FbxLinkFilter* filter) const;
+    void AddSubPoint(FbxLinkPoint* subPoint);
+    void RemoveSubPoint(FbxLinkPoint* subPoint);
+    void CopyAcceptedLinks();
+    void ReleaseSubPoints();
+    void TearDown();
+
+    FbxLinkOwner* mOwner;
+    FbxLinkPoint* mParent = nullptr;
+    FbxLinkFilter* mFilter = nullptr;  // held through Retain
+    FbxLinkList mSources;
+    FbxLinkList mDestinations;
+    // In order of creation. The ones flagged eCreatedOnDemand are owned here; the
+    // others belong to whoever made them and only registered.
+    FbxDynArray<FbxLinkPoint*> mSubPoints;
+    uint32_t mFlags = eAcceptsSources | eAcceptsDestinations;
+};
+
+}  // namespace vuvuvu
