@@ -49,6 +49,8 @@
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxHalfFloat.h"
 #include "vuvuvu/objects/FbxLength.h"
+#include "vuvuvu/objects/FbxLinkFilter.h"
+#include "vuvuvu/objects/FbxLinkPoint.h"
 #include "vuvuvu/objects/FbxRgba.h"
 #include "vuvuvu/objects/FbxTypedValueHandler.h"
 #include "vuvuvu/objects/FbxUnitScale.h"

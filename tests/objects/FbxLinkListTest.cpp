@@ -29,7 +29,8 @@ void ExpectSame(const FbxLinkList& list, const Entries& expected, int peerCount)
     EXPECT_EQ(list.PointAt(list.Count()), nullptr);
     EXPECT_EQ(list.TypeAt(list.Count()), 0);
     for (int n = 0; n < peerCount; ++n) {
-        auto it = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == Peer(n); });
+        auto it =
+            std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == Peer(n); });
         const int32_t first = it == expected.end() ? -1 : static_cast<int32_t>(it - expected.begin());
         ASSERT_EQ(list.Find(Peer(n)), first) << "peer " << n;
         ASSERT_EQ(list.Contains(Peer(n)), first >= 0) << "peer " << n;
@@ -55,10 +56,8 @@ struct Pattern {
 
 TEST(FbxLinkList, MatchesAPlainVectorUnderEveryRemovalPattern) {
     const Pattern patterns[] = {
-        {"random peers, many duplicates", 12, 55, 0},
-        {"random peers, few duplicates", 400, 60, 0},
-        {"drain from the front", 300, 50, 1},
-        {"drain from the back", 300, 50, 2},
+        {"random peers, many duplicates", 12, 55, 0}, {"random peers, few duplicates", 400, 60, 0},
+        {"drain from the front", 300, 50, 1},         {"drain from the back", 300, 50, 2},
         {"growing then shrinking", 1000, 70, 0},
     };
     for (const Pattern& pattern : patterns) {

@@ -140,9 +140,12 @@ void FbxLinkPoint::SetFilter(FbxLinkFilter* filter, Role role) {
             mFlags |= eIsSubPoint;
             if (mParent) mParent->AddSubPoint(this);
         } else {
-            // The parent keeps only sub-points in step; a top-level point is not one.
+            // The parent keeps only sub-points in step, and a top-level point's lists
+            // are its own connections, not copies.
             mFlags &= ~eIsSubPoint;
             if (mParent) mParent->RemoveSubPoint(this);
+            mSources.Clear();
+            mDestinations.Clear();
         }
     }
     if (previous) previous->Release();
@@ -204,7 +207,8 @@ void FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int3
     destination->mSources.ReserveAppend();
     source->mDestinations.ReserveAppend();
     for (int32_t i = 0; i < takingSource.Count(); ++i) takingSource[i].point->mSources.ReserveAppend();
-    for (int32_t i = 0; i < takingDestination.Count(); ++i) takingDestination[i].point->mDestinations.ReserveAppend();
+    for (int32_t i = 0; i < takingDestination.Count(); ++i)
+        takingDestination[i].point->mDestinations.ReserveAppend();
 
     // Every connection goes to the end of its parent's lists, so appending keeps each
     // sub-point in its parent's order.
@@ -225,8 +229,8 @@ void FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int3
     }
     for (int32_t i = 0; i < takingDestination.Count(); ++i) {
         FbxLinkPoint* subPoint = takingDestination[i].point;
-        subPoint->Notify(FbxLinkEvent::eDestinationAdded, subPoint, takingDestination[i].position, destination,
-                         type);
+        subPoint->Notify(FbxLinkEvent::eDestinationAdded, subPoint, takingDestination[i].position,
+                         destination, type);
     }
 }
 
@@ -234,7 +238,8 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
     while (source && source->IsSubPoint()) source = source->mParent;
     while (destination && destination->IsSubPoint()) destination = destination->mParent;
     if (!source || !destination) return false;
-    if (!destination->FilterAcceptsSource(source) || !source->FilterAcceptsDestination(destination)) return false;
+    if (!destination->FilterAcceptsSource(source) || !source->FilterAcceptsDestination(destination))
+        return false;
 
     const int32_t sourceIndex = destination->mSources.Find(source);
     const int32_t destinationIndex = source->mDestinations.Find(destination);
@@ -305,8 +310,8 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
     }
     for (int32_t i = 0; i < holdingDestination.Count(); ++i) {
         FbxLinkPoint* subPoint = holdingDestination[i].point;
-        subPoint->Notify(FbxLinkEvent::eDestinationRemoved, subPoint, holdingDestination[i].position, destination,
-                         0);
+        subPoint->Notify(FbxLinkEvent::eDestinationRemoved, subPoint, holdingDestination[i].position,
+                         destination, 0);
     }
 
     if (!source->IsLinkRetained(destination, source)) {

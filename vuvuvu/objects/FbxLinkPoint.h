@@ -113,7 +113,8 @@ protected:
     // The hooks a point passes up its chain of parents; the point argument is the
     // one the call started at. A sub-point made on demand answers for itself.
     virtual bool IsLinkRetained(FbxLinkPoint* peer, FbxLinkPoint* point);
-    virtual bool Notify(FbxLinkEvent event, FbxLinkPoint* point, int32_t index, FbxLinkPoint* peer, int32_t type);
+    virtual bool Notify(FbxLinkEvent event, FbxLinkPoint* point, int32_t index, FbxLinkPoint* peer,
+                        int32_t type);
     virtual void OnUnlinked(FbxLinkPoint* point);
 
 private:

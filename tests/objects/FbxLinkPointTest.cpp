@@ -1,0 +1,375 @@
+#include "vuvuvu/objects/FbxLinkPoint.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "FbxLinkTestPoints.h"
+#include "vuvuvu/objects/FbxLinkFilter.h"
+
+namespace vuvuvu {
+namespace {
+
+using test::AcceptSet;
+using test::Heard;
+using test::RecordingPoint;
+using Event = FbxLinkEvent;
+
+std::vector<FbxLinkPoint*> Sources(const FbxLinkPoint& point) {
+    std::vector<FbxLinkPoint*> result;
+    for (int32_t i = 0; i < point.GetSourceCount(); ++i) result.push_back(point.GetSourceAt(i));
+    return result;
+}
+
+std::vector<FbxLinkPoint*> Destinations(const FbxLinkPoint& point) {
+    std::vector<FbxLinkPoint*> result;
+    for (int32_t i = 0; i < point.GetDestinationCount(); ++i) result.push_back(point.GetDestinationAt(i));
+    return result;
+}
+
+TEST(FbxLinkPoint, ConnectionsAreRecordedOnBothSidesInOrderWithTheirTypes) {
+    FbxLinkPoint a(nullptr), b(nullptr), c(nullptr);
+    EXPECT_EQ(a.GetFlags(), FbxLinkPoint::eAcceptsSources | FbxLinkPoint::eAcceptsDestinations);
+    EXPECT_TRUE(b.ConnectSource(&a, 3));
+    EXPECT_TRUE(c.ConnectDestination(&b, 5));
+    EXPECT_EQ(Sources(b), (std::vector<FbxLinkPoint*>{&a, &c}));
+    EXPECT_EQ(b.GetSourceTypeAt(0), 3);
+    EXPECT_EQ(b.GetSourceTypeAt(1), 5);
+    EXPECT_EQ(Destinations(a), std::vector<FbxLinkPoint*>{&b});
+    EXPECT_EQ(a.GetDestinationTypeAt(0), 3);
+    EXPECT_EQ(b.FindSource(&c), 1);
+    EXPECT_EQ(a.FindDestination(&b), 0);
+    EXPECT_EQ(a.FindDestination(&c), -1);
+    EXPECT_TRUE(b.HasSource(&a));
+    EXPECT_FALSE(a.HasSource(&b));
+
+    // Out of range: null points and type 0.
+    for (int32_t index : {-1, 2, 1000}) {
+        EXPECT_EQ(b.GetSourceAt(index), nullptr);
+        EXPECT_EQ(b.GetSourceTypeAt(index), 0);
+    }
+    for (int32_t index : {-1, 1}) {
+        EXPECT_EQ(a.GetDestinationAt(index), nullptr);
+        EXPECT_EQ(a.GetDestinationTypeAt(index), 0);
+    }
+}
+
+TEST(FbxLinkPoint, ARefusedConnectionChangesNothingAndAddsNothing) {
+    struct Case {
+        const char* name;
+        bool self;
+        bool nullSource;
+        bool sourceRefusesDestinations;  // bit cleared
+        bool destinationRefusesSources;
+        bool sourceSaysNo;  // Notify answers false
+        bool destinationSaysNo;
+    };
+    const Case cases[] = {
+        {"a point to itself", true, false, false, false, false, false},
+        {"a null source", false, true, false, false, false, false},
+        {"source takes no destinations", false, false, true, false, false, false},
+        {"destination takes no sources", false, false, false, true, false, false},
+        {"source refuses in its notification", false, false, false, false, true, false},
+        {"destination refuses in its notification", false, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Heard> log;
+        RecordingPoint source(&log), destination(&log);
+        source.SetAcceptsDestinations(!c.sourceRefusesDestinations);
+        destination.SetAcceptsSources(!c.destinationRefusesSources);
+        source.refuse = c.sourceSaysNo;
+        destination.refuse = c.destinationSaysNo;
+        FbxLinkPoint* from = c.nullSource ? nullptr : &source;
+        FbxLinkPoint* to = c.self ? &source : &destination;
+        EXPECT_FALSE(to->ConnectSource(from, 1));
+        EXPECT_EQ(source.GetSourceCount() + source.GetDestinationCount(), 0);
+        EXPECT_EQ(destination.GetSourceCount() + destination.GetDestinationCount(), 0);
+        for (const Heard& heard : log) {
+            EXPECT_TRUE(heard.event == Event::eAcceptSource || heard.event == Event::eAcceptDestination);
+        }
+    }
+}
+
+// A sub-point registered by hand passes its notifications to the parent, which
+// therefore hears them with the sub-point as the point they started at.
+TEST(FbxLinkPoint, ConnectAndDisconnectSendTheirEventsInOrder) {
+    std::vector<Heard> log;
+    RecordingPoint source(&log), destination(&log), rejected(&log);
+    AcceptSet onlySource({&source});
+    FbxOwned<FbxLinkPoint> sub = FbxLinkPoint::CreateDetached();
+    sub->SetParent(&destination);
+    sub->SetFilter(&onlySource, FbxLinkPoint::Role::eSubPoint);
+    FbxLinkPoint* v = sub.get();
+
+    ASSERT_TRUE(source.ConnectDestination(&destination, 4));
+    const std::vector<Heard> connected = {
+        {&destination, Event::eAcceptSource, &destination, -1, &source, 4},
+        {&source, Event::eAcceptDestination, &source, -1, &destination, 4},
+        {&destination, Event::eSourceAdding, &destination, -1, &source, 4},
+        {&source, Event::eDestinationAdding, &source, -1, &destination, 4},
+        {&destination, Event::eAcceptSource, v, -1, &source, 4},
+        {&destination, Event::eSourceAdding, v, -1, &source, 4},
+        {&destination, Event::eSourceAdded, &destination, 0, &source, 4},
+        {&source, Event::eDestinationAdded, &source, 0, &destination, 4},
+        {&destination, Event::eSourceAdded, v, 0, &source, 4},
+    };
+    EXPECT_EQ(log, connected);
+
+    // The sub-point's filter turns the other source away before asking anyone.
+    log.clear();
+    ASSERT_TRUE(destination.ConnectSource(&rejected, 6));
+    for (const Heard& heard : log) EXPECT_NE(heard.point, v);
+    EXPECT_EQ(Sources(*v), std::vector<FbxLinkPoint*>{&source});
+
+    log.clear();
+    ASSERT_TRUE(destination.DisconnectSource(&source));
+    const std::vector<Heard> disconnected = {
+        {&destination, Event::eSourceRemoving, &destination, 0, &source, 0},
+        {&source, Event::eDestinationRemoving, &source, 0, &destination, 0},
+        {&destination, Event::eSourceRemoving, v, -1, &source, 0},
+        {&destination, Event::eSourceRemoved, &destination, 0, &source, 0},
+        {&source, Event::eDestinationRemoved, &source, 0, &destination, 0},
+        {&destination, Event::eSourceRemoved, v, 0, &source, 0},
+    };
+    EXPECT_EQ(log, disconnected);
+    EXPECT_EQ(destination.unlinked, std::vector<FbxLinkPoint*>{&destination});
+    EXPECT_EQ(source.unlinked, std::vector<FbxLinkPoint*>{&source});
+
+    // A pair that is not connected: false, and nobody hears anything.
+    log.clear();
+    EXPECT_FALSE(destination.DisconnectSource(&source));
+    EXPECT_FALSE(source.DisconnectSource(&destination));
+    EXPECT_TRUE(log.empty());
+    sub->SetParent(nullptr);
+}
+
+TEST(FbxLinkPoint, ARetainedLinkIsNotReportedAsUnlinked) {
+    std::vector<Heard> log;
+    RecordingPoint source(&log), destination(&log);
+    source.retain = true;
+    ASSERT_TRUE(destination.ConnectSource(&source, 0));
+    ASSERT_TRUE(destination.DisconnectSource(&source));
+    EXPECT_TRUE(source.unlinked.empty());
+    EXPECT_TRUE(destination.unlinked.empty());
+}
+
+TEST(FbxLinkPoint, DisconnectingRemovesThePairsFirstEntryAndLaterOnesMoveDown) {
+    std::vector<Heard> log;
+    RecordingPoint hub(&log);
+    FbxLinkPoint a(nullptr), b(nullptr), c(nullptr);
+    for (FbxLinkPoint* source : {&a, &b, &c, &b}) ASSERT_TRUE(hub.ConnectSource(source, 0));
+    log.clear();
+    ASSERT_TRUE(hub.DisconnectSource(&b));
+    EXPECT_EQ(Sources(hub), (std::vector<FbxLinkPoint*>{&a, &c, &b}));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), (Heard{&hub, Event::eSourceRemoved, &hub, 1, &b, 0}));
+    EXPECT_EQ(b.GetDestinationCount(), 1);
+}
+
+TEST(FbxLinkPoint, ADuplicatedPairStaysConnectedUntilItsLastEntryGoes) {
+    FbxLinkPoint source(nullptr), other(nullptr);
+    AcceptSet onlySource({&source});
+    FbxLinkPoint destination(nullptr);
+    FbxLinkPoint* sub = destination.FindOrCreateSubPoint(&onlySource);
+    ASSERT_TRUE(destination.ConnectSource(&source, 1));
+    ASSERT_TRUE(destination.ConnectSource(&other, 0));
+    ASSERT_TRUE(destination.ConnectSource(&source, 2));
+    EXPECT_EQ(destination.GetSourceCount(), 3);
+    EXPECT_EQ(source.GetDestinationCount(), 2);
+    EXPECT_EQ(sub->GetSourceCount(), 2);
+
+    ASSERT_TRUE(destination.DisconnectSource(&source));
+    EXPECT_TRUE(destination.HasSource(&source));
+    EXPECT_EQ(Sources(destination), (std::vector<FbxLinkPoint*>{&other, &source}));
+    EXPECT_EQ(destination.GetSourceTypeAt(1), 2);
+    EXPECT_TRUE(sub->HasSource(&source));
+    EXPECT_EQ(source.GetDestinationCount(), 1);
+
+    ASSERT_TRUE(destination.DisconnectSource(&source));
+    EXPECT_FALSE(destination.HasSource(&source));
+    EXPECT_FALSE(sub->HasSource(&source));
+    EXPECT_EQ(source.GetDestinationCount(), 0);
+    EXPECT_FALSE(destination.DisconnectSource(&source));
+}
+
+TEST(FbxLinkPoint, ASubPointKeepsItsParentsOrderWhenMadeBeforeOrAfter) {
+    FbxLinkPoint a(nullptr), c(nullptr), x(nullptr);
+    AcceptSet early({&a, &c});
+    AcceptSet late({&a, &c});
+    late.kind = 2;  // another filter, so another sub-point
+    FbxLinkPoint b(nullptr);
+    FbxLinkPoint* before = b.FindOrCreateSubPoint(&early);
+    EXPECT_TRUE(before->IsSubPoint());
+    EXPECT_TRUE(before->GetFlags() & FbxLinkPoint::eCreatedOnDemand);
+    ASSERT_TRUE(b.ConnectSource(&c, 0));
+    ASSERT_TRUE(b.ConnectSource(&x, 0));
+    ASSERT_TRUE(b.ConnectSource(&a, 0));
+    FbxLinkPoint* after = b.FindOrCreateSubPoint(&late);
+    EXPECT_EQ(Sources(*before), (std::vector<FbxLinkPoint*>{&c, &a}));
+    EXPECT_EQ(Sources(*after), (std::vector<FbxLinkPoint*>{&c, &a}));
+    EXPECT_EQ(b.GetSubPointCount(), 2);
+    EXPECT_EQ(b.GetSubPointAt(0), before);
+    EXPECT_EQ(b.GetSubPointAt(2), nullptr);
+}
+
+TEST(FbxLinkPoint, TheSameFilterFindsTheSameSubPointAndIsHeldUntilThePointGoes) {
+    AcceptSet filter({});
+    AcceptSet equal({});  // another object that reports itself the same
+    AcceptSet other({});
+    other.kind = 9;
+    {
+        FbxLinkPoint point(nullptr);
+        EXPECT_EQ(point.FindOrCreateSubPoint(nullptr), &point);
+        FbxLinkPoint* sub = point.FindOrCreateSubPoint(&filter);
+        EXPECT_EQ(point.FindOrCreateSubPoint(&filter), sub);
+        EXPECT_EQ(point.FindOrCreateSubPoint(&equal), sub);
+        EXPECT_EQ(point.GetSubPointCount(), 1);
+        EXPECT_EQ(sub->GetFilter(), &filter);
+        EXPECT_EQ(filter.holders, 1);
+        EXPECT_NE(point.FindOrCreateSubPoint(&other), sub);
+        EXPECT_EQ(point.GetSubPointCount(), 2);
+    }
+    EXPECT_EQ(filter.holders, 0);
+    EXPECT_EQ(other.holders, 0);
+}
+
+TEST(FbxLinkPoint, ConnectingThroughASubPointConnectsItsParentWhenTheFilterAgrees) {
+    FbxLinkPoint wanted(nullptr), unwanted(nullptr);
+    AcceptSet onlyWanted({&wanted});
+    FbxLinkPoint hub(nullptr);
+    FbxLinkPoint* sub = hub.FindOrCreateSubPoint(&onlyWanted);
+    EXPECT_FALSE(sub->ConnectSource(&unwanted, 0));
+    EXPECT_EQ(hub.GetSourceCount(), 0);
+    EXPECT_TRUE(sub->ConnectSource(&wanted, 7));
+    EXPECT_EQ(Sources(hub), std::vector<FbxLinkPoint*>{&wanted});
+    EXPECT_EQ(Sources(*sub), std::vector<FbxLinkPoint*>{&wanted});
+    EXPECT_EQ(Destinations(wanted), std::vector<FbxLinkPoint*>{&hub});
+
+    // Both ends through sub-points: each filter is asked about the other end as given.
+    AcceptSet onlyHub({&hub});
+    FbxLinkPoint far(nullptr);
+    FbxLinkPoint* farSub = far.FindOrCreateSubPoint(&onlyHub);
+    EXPECT_FALSE(farSub->ConnectSource(sub, 0));
+    EXPECT_TRUE(farSub->ConnectSource(&hub, 0));
+    EXPECT_EQ(Sources(far), std::vector<FbxLinkPoint*>{&hub});
+    EXPECT_TRUE(farSub->DisconnectSource(sub));
+    EXPECT_EQ(far.GetSourceCount(), 0);
+}
+
+TEST(FbxLinkPoint, DestroyingAPointUnlinksSourcesThenDestinationsFromTheLast) {
+    std::vector<Heard> log;
+    RecordingPoint s1(&log), s2(&log), d1(&log), d2(&log);
+    {
+        FbxLinkPoint point(nullptr);
+        ASSERT_TRUE(point.ConnectSource(&s1, 0));
+        ASSERT_TRUE(point.ConnectSource(&s2, 0));
+        ASSERT_TRUE(point.ConnectDestination(&d1, 0));
+        ASSERT_TRUE(point.ConnectDestination(&d2, 0));
+        log.clear();
+    }
+    std::vector<FbxLinkPoint*> order;
+    for (const Heard& heard : log) {
+        if (heard.event == Event::eDestinationRemoved || heard.event == Event::eSourceRemoved) {
+            order.push_back(heard.receiver);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<FbxLinkPoint*>{&s2, &s1, &d2, &d1}));
+    for (FbxLinkPoint* peer : {&s1, &s2, &d1, &d2}) {
+        EXPECT_EQ(peer->GetSourceCount() + peer->GetDestinationCount(), 0);
+    }
+}
+
+TEST(FbxLinkPoint, DisconnectAllTakesDuplicatesAndSkipsWhatItMayNotRemove) {
+    FbxLinkPoint a(nullptr), b(nullptr);
+    AcceptSet onlyA({&a});
+    FbxLinkPoint hub(nullptr);
+    for (FbxLinkPoint* source : {&a, &b, &a, &a}) ASSERT_TRUE(hub.ConnectSource(source, 0));
+    ASSERT_TRUE(hub.ConnectDestination(&b, 0));
+    hub.DisconnectAllSources();
+    EXPECT_EQ(hub.GetSourceCount(), 0);
+    EXPECT_EQ(a.GetDestinationCount(), 0);
+    EXPECT_EQ(Sources(b), std::vector<FbxLinkPoint*>{&hub});
+
+    // A filter on a top-level point decides what may be disconnected from it.
+    ASSERT_TRUE(hub.ConnectSource(&a, 0));
+    hub.SetFilter(&onlyA, FbxLinkPoint::Role::eTopLevel);
+    hub.DisconnectAllDestinations();
+    EXPECT_EQ(hub.GetDestinationCount(), 1);
+    hub.DisconnectAllSources();
+    EXPECT_EQ(hub.GetSourceCount(), 0);
+    hub.SetFilter(nullptr, FbxLinkPoint::Role::eTopLevel);
+    EXPECT_EQ(onlyA.holders, 0);
+}
+
+TEST(FbxLinkPoint, ResetEmptiesThePointWithoutTouchingItsPeers) {
+    FbxLinkPoint a(nullptr), b(nullptr);
+    AcceptSet any({&a});
+    {
+        FbxLinkPoint point(nullptr);
+        ASSERT_TRUE(point.ConnectSource(&a, 0));
+        ASSERT_TRUE(point.ConnectDestination(&b, 0));
+        point.FindOrCreateSubPoint(&any);
+        point.Reset();
+        EXPECT_EQ(point.GetSourceCount() + point.GetDestinationCount() + point.GetSubPointCount(), 0);
+        EXPECT_EQ(any.holders, 0);
+        // In bulk destruction the peers go too; here they are emptied by hand.
+        EXPECT_EQ(a.GetDestinationCount(), 1);
+        a.Reset();
+        b.Reset();
+    }
+}
+
+TEST(FbxLinkPoint, SettingTheParentJoinsAndLeavesItsSubPoints) {
+    FbxLinkPoint first(nullptr), second(nullptr), a(nullptr), b(nullptr);
+    ASSERT_TRUE(first.ConnectSource(&a, 0));
+    ASSERT_TRUE(second.ConnectSource(&b, 0));
+    AcceptSet both({&a, &b});
+    FbxOwned<FbxLinkPoint> sub = FbxLinkPoint::CreateDetached();
+    EXPECT_FALSE(sub->SetParent(nullptr));
+    sub->SetFilter(&both, FbxLinkPoint::Role::eSubPoint);
+    EXPECT_TRUE(sub->SetParent(&first));
+    EXPECT_FALSE(sub->SetParent(&first));
+    EXPECT_EQ(first.GetSubPointCount(), 1);
+    EXPECT_EQ(Sources(*sub), std::vector<FbxLinkPoint*>{&a});
+
+    // Moving to another parent leaves the first and holds only the new one's entries.
+    EXPECT_TRUE(sub->SetParent(&second));
+    EXPECT_EQ(first.GetSubPointCount(), 0);
+    EXPECT_EQ(second.GetSubPointCount(), 1);
+    EXPECT_EQ(Sources(*sub), std::vector<FbxLinkPoint*>{&b});
+
+    // A parent chain may not lead back to the point.
+    FbxOwned<FbxLinkPoint> below = FbxLinkPoint::CreateDetached();
+    EXPECT_TRUE(below->SetParent(sub.get()));
+    EXPECT_FALSE(sub->SetParent(below.get()));
+    EXPECT_FALSE(sub->SetParent(sub.get()));
+    EXPECT_EQ(sub->GetParent(), &second);
+
+    // A sub-point that becomes top-level no longer sits among its parent's sub-points.
+    sub->SetFilter(nullptr, FbxLinkPoint::Role::eTopLevel);
+    EXPECT_EQ(second.GetSubPointCount(), 0);
+    EXPECT_EQ(both.holders, 0);
+}
+
+TEST(FbxLinkPoint, SubPointsMadeByHandAndTheirParentsMayGoInEitherOrder) {
+    AcceptSet any({});
+    auto parent = FbxLinkPoint::CreateDetached();
+    {
+        FbxLinkPoint sub(nullptr);
+        sub.SetParent(parent.get());
+        sub.SetFilter(&any, FbxLinkPoint::Role::eSubPoint);
+        EXPECT_EQ(parent->GetSubPointCount(), 1);
+    }
+    EXPECT_EQ(parent->GetSubPointCount(), 0);
+
+    FbxLinkPoint sub(nullptr);
+    sub.SetParent(parent.get());
+    sub.SetFilter(&any, FbxLinkPoint::Role::eSubPoint);
+    parent.reset();
+    EXPECT_EQ(sub.GetParent(), nullptr);
+}
+
+}  // namespace
+}  // namespace vuvuvu
