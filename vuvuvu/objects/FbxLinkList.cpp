@@ -18,11 +18,11 @@ constexpr int32_t kIndexedFrom = 16;
 constexpr int32_t kCompactFrom = 16;
 constexpr uint32_t kSmallestTable = 16;
 
+// 16 bytes, so that a million peers stay within as few cache lines as can be.
 struct PeerRun {
     const FbxLinkPoint* point;  // null for a free cell
     int32_t first;              // the peer's first and last slot, linked through nextSame
     int32_t last;
-    int32_t count;
 };
 
 }  // namespace
@@ -44,7 +44,7 @@ public:
         PeerRun* cells = mCells.get();
         uint32_t cell = Home(point);
         while (cells[cell].point) cell = (cell + 1) & mMask;
-        cells[cell] = {point, -1, -1, 0};
+        cells[cell] = {point, -1, -1};
         ++mPeerCount;
         return &cells[cell];
     }
@@ -98,7 +98,17 @@ public:
                 slots[run->last].nextSame = slot;
             }
             run->last = slot;
-            ++run->count;
+        }
+    }
+
+    // Slots are renumbered by a compaction; the cells stay where they are.
+    template <typename Renumber>
+    void RenumberRuns(Renumber renumber) {
+        PeerRun* cells = mCells.get();
+        for (uint32_t cell = 0; cell <= mMask; ++cell) {
+            if (!cells[cell].point) continue;
+            cells[cell].first = renumber(cells[cell].first);
+            cells[cell].last = renumber(cells[cell].last);
         }
     }
 
@@ -224,24 +234,37 @@ int32_t FbxLinkList::Append(FbxLinkPoint* point, int32_t type) {
             mSlots[run->last].nextSame = slot;
         }
         run->last = slot;
-        ++run->count;
     }
     return mLive++;
 }
 
 int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point) {
-    const int32_t slot = FirstSlot(point);
-    if (slot < 0) return -1;
+    if (!mIndex) {
+        const int32_t slot = FirstSlot(point);
+        if (slot < 0) return -1;
+        if (--mLive == 0) {
+            Clear();
+        } else {
+            mSlots.RemoveAt(slot);
+        }
+        return slot;
+    }
+    PeerRun* run = mIndex->Find(point);
+    if (!run) return -1;
+    const int32_t slot = run->first;
     const int32_t index = IndexOfSlot(slot);
     if (--mLive == 0) {
         Clear();
         return index;
     }
-    if (!mIndex) {
-        mSlots.RemoveAt(slot);
-        return index;
+    // The slot leaves its peer's chain and stays behind empty.
+    FbxLinkEntry& entry = mSlots[slot];
+    if (entry.nextSame < 0) {
+        mIndex->Remove(run);
+    } else {
+        run->first = entry.nextSame;
     }
-    RemoveIndexedSlot(slot);
+    entry.point = nullptr;
     const int32_t last = mSlots.Count() - 1;
     if (mIndex->TreeInUse()) {
         mIndex->MarkEmpty(slot);
@@ -295,33 +318,31 @@ void FbxLinkList::BuildIndex() {
     mIndex = std::move(index);
 }
 
-// Unhooks the slot, the first of its peer, from the peer's chain and empties it.
-void FbxLinkList::RemoveIndexedSlot(int32_t slot) {
-    FbxLinkEntry& entry = mSlots[slot];
-    PeerRun* run = mIndex->Find(entry.point);
-    if (--run->count == 0) {
-        mIndex->Remove(run);
-    } else {
-        run->first = entry.nextSame;
-    }
-    entry.point = nullptr;
-}
-
+// An entry's new slot is its index, so chains and runs are renumbered while the
+// positions can still be told, and no peer is hashed again.
 void FbxLinkList::Compact() {
     FbxLinkEntry* slots = mSlots.Data();
     const int32_t count = mSlots.Count();
+    const bool keepIndex = mLive > kIndexedFrom / 2;
+    if (keepIndex) {
+        for (int32_t slot = 0; slot < count; ++slot) {
+            if (slots[slot].point && slots[slot].nextSame >= 0) {
+                slots[slot].nextSame = IndexOfSlot(slots[slot].nextSame);
+            }
+        }
+        mIndex->RenumberRuns([this](int32_t slot) { return IndexOfSlot(slot); });
+    }
     int32_t kept = 0;
     for (int32_t slot = 0; slot < count; ++slot) {
         if (slots[slot].point) slots[kept++] = slots[slot];
     }
     mSlots.Resize(kept, true);
     mHead = 0;
-    if (kept <= kIndexedFrom / 2) {
+    if (keepIndex) {
+        mIndex->StopTree();
+    } else {
         mIndex.reset();
-        return;
     }
-    mIndex->StopTree();
-    mIndex->LinkChains(mSlots.Data(), kept);
 }
 
 }  // namespace vuvuvu

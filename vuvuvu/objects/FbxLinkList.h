@@ -59,7 +59,6 @@ private:
     int32_t SlotAt(int32_t index) const;
     int32_t IndexOfSlot(int32_t slot) const;
     void BuildIndex();
-    void RemoveIndexedSlot(int32_t slot);
     void Compact();
 
     FbxDynArray<FbxLinkEntry> mSlots;
