@@ -6,7 +6,9 @@
 // The floor, timed in the same run, keeps the same entries in plain standard
 // containers: a vector per leaf and a deque for the hub's list (and one per
 // sub-point), each entry stored and dropped without any search. The ratio is
-// ours / floor.
+// ours / floor. A second floor adds what finding a peer by address costs at least:
+// a std::unordered_map on the hub from leaf to entry, inserted and erased per link
+// (ratio_hashed).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <deque>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "vuvuvu/objects/FbxLinkFilter.h"
@@ -75,27 +78,30 @@ struct Entry {
 };
 
 // The floor: the same entries appended and dropped in plain containers.
-double FloorSeconds(const std::vector<int>& order, int subPoints) {
+double FloorSeconds(const std::vector<int>& order, int subPoints, bool hashed) {
     std::vector<std::vector<Entry>> leafLists(kLinks);
     std::deque<Entry> hubList;
     std::vector<std::deque<Entry>> subLists(subPoints);
+    std::unordered_map<const void*, int32_t> hubIndex;
     int hub = 0;
     return Seconds([&] {
         for (int i = 0; i < kLinks; ++i) {
             leafLists[i].push_back({&hub, 0});
             hubList.push_back({&leafLists[i], 0});
+            if (hashed) hubIndex.emplace(&leafLists[i], i);
             if (i % 2) {
                 for (auto& list : subLists) list.push_back({&leafLists[i], 0});
             }
         }
         for (int i : order) {
             std::vector<Entry>().swap(leafLists[i]);
+            if (hashed) hubIndex.erase(&leafLists[i]);
             hubList.pop_front();
             if (i % 2) {
                 for (auto& list : subLists) list.pop_front();
             }
         }
-        benchmark::DoNotOptimize(hubList.size());
+        benchmark::DoNotOptimize(hubList.size() + hubIndex.size());
     });
 }
 
@@ -118,16 +124,22 @@ void BM_LinkHub1M(benchmark::State& state) {
             benchmark::DoNotOptimize(hub.GetSourceCount());
         });
         if (hub.GetSourceCount() != 0) state.SkipWithError("links left behind");
-        const double floor = FloorSeconds(order, subPoints);
+        const double floor = FloorSeconds(order, subPoints, false);
+        const double hashedFloor = FloorSeconds(order, subPoints, true);
         state.SetIterationTime(ours);
         state.counters["floor_ms"] = floor * 1e3;
         state.counters["ratio"] = ours / floor;
+        state.counters["ratio_hashed"] = ours / hashedFloor;
     }
 }
 
-#define LINK_BENCHMARK(order)                                                                           \
-    BENCHMARK(BM_LinkHub1M<order>)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond) \
-        ->Iterations(1)                                                                                 \
+#define LINK_BENCHMARK(order)           \
+    BENCHMARK(BM_LinkHub1M<order>)      \
+        ->Arg(0)                        \
+        ->Arg(2)                        \
+        ->UseManualTime()               \
+        ->Unit(benchmark::kMillisecond) \
+        ->Iterations(1)                 \
         ->Repetitions(5)
 LINK_BENCHMARK(Order::eFirstToLast);
 LINK_BENCHMARK(Order::eLastToFirst);
