@@ -1,145 +1,279 @@
-// Reading one scene (models with property blocks, meshes with large arrays) through
-// the field file's read API, against the floor of loading the same blocks and decoding
-// the same arrays with the block classes directly; and the text form of the same scene
-// through the read API against the binary form. Prints the times and both ratios.
+// Reading whole scenes through the field file's read API, every record and every value,
+// against the floor of reading the same compressed array payloads with fread and
+// inflating them with plain zlib into one reused buffer, all in this run. The API walk
+// is timed in both forms: arrays returned by pointer, and arrays decoded into storage
+// the caller gives (one reused buffer, as the floor's). The text form of each scene is
+// walked too and compared with the binary form.
+//
+// Two scenes from tests/fixtures/fbxfieldfiles.py: many models and small meshes
+// (--scene), and one skinned mesh of about a million triangles whose geometry block
+// holds most of ~100 MB of decoded arrays (--skinned-scene). Each walk is repeated
+// interleaved; ratios are per repetition, printed as median and range.
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "FbxBenchTiming.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
-#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
 
 namespace {
 
 using namespace vuvuvu;
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+constexpr int kRepetitions = 7;
+
+uint64_t Touch(const void* data, uint64_t bytes) {
+    auto* p = static_cast<const unsigned char*>(data);
+    uint64_t sum = 0;
+    for (uint64_t i = 0; i < bytes; i += 4096) sum += p[i];
+    return sum + (bytes ? p[bytes - 1] : 0);
 }
 
-// Every value of the scene through the read API, as a reader walks it.
-uint64_t WalkApi(const std::string& path) {
+// ---------------------------------------------------------------- the floor
+
+struct ArrayPlace {
+    uint64_t offset;  // of the stored payload
+    uint64_t storedBytes;
+    uint64_t decodedBytes;
+    bool compressed;
+};
+
+uint32_t U32(const std::vector<unsigned char>& file, uint64_t at) {
+    uint32_t value;
+    std::memcpy(&value, &file[at], 4);
+    return value;
+}
+
+// Where the arrays of a 32-bit-record file are, found by walking its records here,
+// independently of the library.
+void FindArrays(const std::vector<unsigned char>& file, uint64_t position, uint64_t end,
+                std::vector<ArrayPlace>& places) {
+    while (position + 13 <= end) {
+        uint64_t recordEnd = U32(file, position);
+        uint32_t count = U32(file, position + 4);
+        uint32_t valueBytes = U32(file, position + 8);
+        if (recordEnd == 0) return;
+        uint64_t at = position + 13 + file[position + 12];
+        const uint64_t valuesEnd = at + valueBytes;
+        for (uint32_t v = 0; v < count; ++v) {
+            char code = char(file[at++]);
+            switch (code) {
+                case 'C': case 'B': at += 1; break;
+                case 'Y': at += 2; break;
+                case 'I': case 'F': at += 4; break;
+                case 'D': case 'L': at += 8; break;
+                case 'S': case 'R': at += 4 + U32(file, at); break;
+                default: {
+                    uint32_t elements = U32(file, at);
+                    uint32_t encoding = U32(file, at + 4);
+                    uint32_t stored = U32(file, at + 8);
+                    uint64_t size = code == 'd' || code == 'l' ? 8 : code == 'i' || code == 'f' ? 4 : 1;
+                    places.push_back({at + 12, stored, elements * size, encoding == 1});
+                    at += 12 + stored;
+                }
+            }
+        }
+        if (valuesEnd < recordEnd) FindArrays(file, valuesEnd, recordEnd, places);
+        position = recordEnd;
+    }
+}
+
+std::vector<ArrayPlace> ArraysOf(const std::string& path) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) std::abort();
+    std::fseek(in, 0, SEEK_END);
+    std::vector<unsigned char> file(size_t(std::ftell(in)));
+    std::fseek(in, 0, SEEK_SET);
+    if (std::fread(file.data(), 1, file.size(), in) != file.size()) std::abort();
+    std::fclose(in);
+    std::vector<ArrayPlace> places;
+    FindArrays(file, 27, file.size(), places);
+    return places;
+}
+
+uint64_t Floor(const std::string& path, const std::vector<ArrayPlace>& places) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    uint64_t largestStored = 0, largestDecoded = 0;
+    for (const ArrayPlace& p : places) {
+        largestStored = std::max(largestStored, p.storedBytes);
+        largestDecoded = std::max(largestDecoded, p.decodedBytes);
+    }
+    std::vector<unsigned char> stored(largestStored), decoded(largestDecoded);
+    z_stream z{};
+    inflateInit(&z);
+    uint64_t sum = 0;
+    for (const ArrayPlace& p : places) {
+        std::fseek(in, long(p.offset), SEEK_SET);
+        unsigned char* target = p.compressed ? stored.data() : decoded.data();
+        if (std::fread(target, 1, p.storedBytes, in) != p.storedBytes) std::abort();
+        if (p.compressed) {
+            inflateReset(&z);
+            z.next_in = stored.data();
+            z.avail_in = uInt(p.storedBytes);
+            z.next_out = decoded.data();
+            z.avail_out = uInt(p.decodedBytes);
+            if (inflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
+        }
+        sum += Touch(decoded.data(), p.decodedBytes);
+    }
+    inflateEnd(&z);
+    std::fclose(in);
+    return sum;
+}
+
+// ---------------------------------------------------------------- the read API
+
+// What a converter knows of each array: its element type, which the text form does not
+// store.
+char ElementCode(const char* name) {
+    for (const char* doubles : {"Vertices", "Normals", "UV", "Colors", "Weights", "Transform", "TransformLink"}) {
+        if (std::strcmp(name, doubles) == 0) return 'd';
+    }
+    return 'i';
+}
+
+struct Walk {
+    bool into = false;
+    uint64_t arraySum = 0;
+    uint64_t valueSum = 0;
+    std::vector<double> storage;  // the caller's, reused
+
+    void Array(FbxFieldFile& f, const char* name) {
+        const char code = ElementCode(name);
+        if (f.IsBinary() && f.CurrentValueType() != code) std::abort();
+        int32_t count = 0;
+        const void* data = nullptr;
+        if (into) {
+            count = f.ArrayValueCount();
+            if (storage.size() < size_t(count)) storage.resize(size_t(count));
+            count = code == 'd' ? f.ReadDoubleArrayInto(storage.data(), count)
+                                : f.ReadIntArrayInto(reinterpret_cast<int32_t*>(storage.data()), count);
+            data = storage.data();
+        } else if (code == 'd') {
+            data = f.ReadDoubleArrayValue(count);
+        } else {
+            data = f.ReadIntArrayValue(count);
+        }
+        if (count <= 0) std::abort();
+        arraySum += Touch(data, uint64_t(count) * (code == 'd' ? 8 : 4));
+    }
+
+    void Block(FbxFieldFile& f) {
+        for (int32_t i = 0; i < f.FieldCount(); ++i) {
+            int32_t occurrence = 0;
+            const char* name = f.FieldNameAt(i, &occurrence);
+            if (!f.OpenReadFieldAt(name, occurrence)) std::abort();
+            bool array = false;
+            while (f.RemainingValueCount() > 0) {
+                switch (f.CurrentValueType()) {
+                    case 'I': valueSum += uint64_t(f.ReadIntValue()); break;
+                    case 'L': valueSum += uint64_t(f.ReadInt64Value()); break;
+                    case 'D': valueSum += uint64_t(f.ReadDoubleValue() * 1000.0); break;
+                    case 'S': valueSum += uint64_t(f.ReadStringValue()[0]); break;
+                    default:
+                        Array(f, name);
+                        array = true;
+                }
+            }
+            if (!array && f.EnterReadBlock()) {
+                Block(f);
+                f.LeaveReadBlock();
+            }
+            f.CloseReadField();
+        }
+    }
+};
+
+uint64_t WalkApi(const std::string& path, bool into, uint64_t* valueSum = nullptr) {
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
     file.SetVersion7Mode(true);
     if (!file.OpenProject(path.c_str(), nullptr, false, true, nullptr)) std::abort();
-    uint64_t sum = 0;
-    if (!file.OpenReadField("Objects") || !file.EnterReadBlock()) std::abort();
-    while (file.OpenReadField("Model")) {
-        sum += uint64_t(file.ReadInt64Value()) + file.ReadStringValue()[0] + file.ReadStringValue()[0];
-        if (file.EnterReadBlock()) {
-            sum += uint64_t(file.ReadIntField("Version", 0));
-            if (file.OpenReadField("Properties70") && file.EnterReadBlock()) {
-                while (file.OpenReadField("P")) {
-                    for (int k = 0; k < 4; ++k) sum += uint64_t(file.ReadStringValue()[0]);
-                    while (file.RemainingValueCount() > 0) sum += Bits(file.ReadDoubleValue());
-                    file.CloseReadField();
-                }
-                file.LeaveReadBlock();
-            }
-            file.CloseReadField();
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
-    while (file.OpenReadField("Geometry")) {
-        sum += uint64_t(file.ReadInt64Value()) + file.ReadStringValue()[0] + file.ReadStringValue()[0];
-        if (file.EnterReadBlock()) {
-            int32_t count = 0;
-            for (const char* name : {"Vertices", "Normals"}) {
-                if (file.OpenReadField(name)) {
-                    const double* items = file.ReadDoubleArrayValue(count);
-                    sum += uint64_t(count) + (count ? Bits(items[count - 1]) : 0);
-                    file.CloseReadField();
-                }
-            }
-            if (file.OpenReadField("PolygonVertexIndex")) {
-                const int32_t* items = file.ReadIntArrayValue(count);
-                sum += uint64_t(count) + (count ? uint64_t(items[count - 1]) : 0);
-                file.CloseReadField();
-            }
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
-    return sum;
+    Walk walk;
+    walk.into = into;
+    walk.Block(file);
+    if (status.Code() != 0) std::abort();
+    if (valueSum) *valueSum = walk.valueSum;
+    return walk.arraySum;
 }
 
-FbxFieldValues* Occurrence(FbxFieldBlock* block, const char* name, int32_t i) {
-    FbxFieldGroup* group = block->FindGroup(name);
-    return group ? group->At(i) : nullptr;
+// ---------------------------------------------------------------- timing
+
+template <typename Body>
+double Seconds(uint64_t& checksum, Body body) {
+    auto start = std::chrono::steady_clock::now();
+    checksum = body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-FbxFieldBlock* Enter(FbxFieldBlock* block, FbxFieldValues* values) {
-    if (!values || values->ChildOffset() == 0) return nullptr;
-    FbxFieldBlock* child = block->OpenChildBlock(values->ChildOffset(), values->ChildEnd());
-    if (!child->Load()) std::abort();
-    return child;
+struct Spread {
+    double median, low, high;
+};
+
+Spread Of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
 }
 
-// The same values with the block classes alone: the floor of the read API.
-uint64_t WalkBlocks(const std::string& path) {
-    FbxFileChannel channel;
-    if (!channel.Open(path.c_str(), FbxOpenMode::eRead, true, 8)) std::abort();
-    // The section starts where the header extension (right after the 27-byte header) ends.
-    unsigned char end[4];
-    if (channel.Seek(27) != 0 || channel.Read(end, 4) != 4) std::abort();
-    int64_t sectionStart =
-        int64_t(end[0]) | int64_t(end[1]) << 8 | int64_t(end[2]) << 16 | int64_t(end[3]) << 24;
-    FbxFieldBlock root(&channel, sectionStart, true, false, FbxRecordWidth::eNarrow);
-    if (!root.Load()) std::abort();
-    uint64_t sum = 0;
-    FbxFieldBlock* objects = Enter(&root, Occurrence(&root, "Objects", 0));
-    FbxFieldGroup* models = objects->FindGroup("Model");
-    for (int32_t m = 0; models && m < models->Count(); ++m) {
-        FbxFieldValues* model = models->At(m);
-        sum +=
-            uint64_t(model->Int64At(0, false)) + model->StringAt(1, false)[0] + model->StringAt(2, false)[0];
-        if (FbxFieldBlock* inside = Enter(objects, model)) {
-            FbxFieldValues* version = Occurrence(inside, "Version", 0);
-            sum += uint64_t(version ? version->IntAt(0, false) : 0);
-            if (FbxFieldBlock* props = Enter(inside, Occurrence(inside, "Properties70", 0))) {
-                FbxFieldGroup* ps = props->FindGroup("P");
-                for (int32_t p = 0; ps && p < ps->Count(); ++p) {
-                    FbxFieldValues* values = ps->At(p);
-                    for (int k = 0; k < 4; ++k) sum += uint64_t(values->StringAt(k, false)[0]);
-                    for (int k = 4; k < values->Count(); ++k) sum += Bits(values->DoubleAt(k, false));
-                }
-                inside->CloseChildBlock();
-            }
-            objects->CloseChildBlock();
+bool RunScene(const char* title, const std::string& script, const char* mode, const std::string& base) {
+    const std::string binary = base + ".fbx", text = base + "-ascii.fbx";
+    const std::string command = "python3 \"" + script + "\" " + mode + " \"" + binary + "\" \"" + text + "\"";
+    if (std::system(command.c_str()) != 0) return false;
+    const std::vector<ArrayPlace> places = ArraysOf(binary);
+    uint64_t decoded = 0;
+    for (const ArrayPlace& p : places) decoded += p.decodedBytes;
+
+    // Once each first, so every walk reads from the page cache.
+    uint64_t floorSum = Floor(binary, places), binaryValues = 0, textValues = 0;
+    uint64_t sums[4] = {WalkApi(binary, false, &binaryValues), WalkApi(binary, true), WalkApi(text, false),
+                        WalkApi(text, true, &textValues)};
+    std::vector<double> floorTimes, times[4], ratios[4];
+    for (int r = 0; r < kRepetitions; ++r) {
+        uint64_t sum = 0;
+        double floor = Seconds(sum, [&] { return Floor(binary, places); });
+        floorTimes.push_back(floor);
+        const double apiTimes[4] = {Seconds(sum, [&] { return WalkApi(binary, false); }),
+                                    Seconds(sum, [&] { return WalkApi(binary, true); }),
+                                    Seconds(sum, [&] { return WalkApi(text, false); }),
+                                    Seconds(sum, [&] { return WalkApi(text, true); })};
+        for (int k = 0; k < 4; ++k) {
+            times[k].push_back(apiTimes[k]);
+            // Binary walks against the floor, text walks against the same binary walk.
+            ratios[k].push_back(apiTimes[k] / (k < 2 ? floor : apiTimes[k - 2]));
         }
     }
-    FbxFieldGroup* geometries = objects->FindGroup("Geometry");
-    for (int32_t g = 0; geometries && g < geometries->Count(); ++g) {
-        FbxFieldValues* geometry = geometries->At(g);
-        sum += uint64_t(geometry->Int64At(0, false)) + geometry->StringAt(1, false)[0] +
-               geometry->StringAt(2, false)[0];
-        if (FbxFieldBlock* inside = Enter(objects, geometry)) {
-            int32_t count = 0;
-            for (const char* name : {"Vertices", "Normals"}) {
-                if (FbxFieldValues* values = Occurrence(inside, name, 0)) {
-                    const double* items = values->DoubleArrayAt(0, count, false);
-                    sum += uint64_t(count) + (count ? Bits(items[count - 1]) : 0);
-                }
-            }
-            if (FbxFieldValues* values = Occurrence(inside, "PolygonVertexIndex", 0)) {
-                const int32_t* items = values->IntArrayAt(0, count, false);
-                sum += uint64_t(count) + (count ? uint64_t(items[count - 1]) : 0);
-            }
-            objects->CloseChildBlock();
-        }
+    std::remove(binary.c_str());
+    std::remove(text.c_str());
+
+    std::printf("%s: %zu arrays, %.1f MB decoded, %d repetitions (median [min, max])\n", title, places.size(),
+                double(decoded) / 1e6, kRepetitions);
+    Spread f = Of(floorTimes);
+    std::printf("  floor, fread + inflate into one buffer  %7.3f s\n", f.median);
+    const char* names[4] = {"read API, binary, pointer reads     ", "read API, binary, into caller storage",
+                            "read API, text,   pointer reads     ", "read API, text,   into caller storage"};
+    const char* against[4] = {"floor (target <= 1.1)", "floor (target <= 1.1)", "binary (target <= 2)",
+                              "binary (target <= 2)"};
+    for (int k = 0; k < 4; ++k) {
+        Spread t = Of(times[k]), q = Of(ratios[k]);
+        std::printf("  %s  %7.3f s  ratio to %s %.3f [%.3f, %.3f]\n", names[k], t.median, against[k], q.median,
+                    q.low, q.high);
     }
-    return sum;
+    bool same = sums[0] == floorSum && sums[1] == floorSum && sums[2] == floorSum && sums[3] == floorSum;
+    if (!same || binaryValues == 0 || textValues == 0) {
+        std::printf("  checksums differ: floor %llu, walks %llu %llu %llu %llu\n", (unsigned long long)floorSum,
+                    (unsigned long long)sums[0], (unsigned long long)sums[1], (unsigned long long)sums[2],
+                    (unsigned long long)sums[3]);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -147,27 +281,9 @@ uint64_t WalkBlocks(const std::string& path) {
 int main() {
     const char* folder = std::getenv("TMPDIR");
     std::string base = std::string(folder && *folder ? folder : "/tmp") + "/vuvuvu-field-read-bench";
-    std::string binary = base + ".fbx", text = base + "-ascii.fbx";
     std::string source = __FILE__;
     std::string script = source.substr(0, source.rfind("bench/")) + "tests/fixtures/fbxfieldfiles.py";
-    std::string command = "python3 \"" + script + "\" --scene \"" + binary + "\" \"" + text + "\"";
-    if (std::system(command.c_str()) != 0) return 1;
-
-    uint64_t floorSum = 0, apiSum = 0, textSum = 0;
-    double floor = bench::BestSeconds(5, floorSum, [&] { return WalkBlocks(binary); });
-    double api = bench::BestSeconds(5, apiSum, [&] { return WalkApi(binary); });
-    double textApi = bench::BestSeconds(5, textSum, [&] { return WalkApi(text); });
-    std::printf("block-level walk, binary   %8.3f s\n", floor);
-    std::printf("read API walk, binary      %8.3f s   ratio to block level %.2f (target <= 1.2)\n", api,
-                api / floor);
-    std::printf("read API walk, text form   %8.3f s   ratio to binary      %.2f (target <= 3)\n", textApi,
-                textApi / api);
-    if (floorSum != apiSum || apiSum != textSum) {
-        std::printf("checksums differ: %llu %llu %llu\n", (unsigned long long)floorSum,
-                    (unsigned long long)apiSum, (unsigned long long)textSum);
-        return 1;
-    }
-    std::remove(binary.c_str());
-    std::remove(text.c_str());
-    return 0;
+    bool ok = RunScene("models and small meshes", script, "--scene", base);
+    ok = RunScene("one skinned mesh of a million triangles", script, "--skinned-scene", base + "-skinned") && ok;
+    return ok ? 0 : 1;
 }
