@@ -52,6 +52,34 @@ std::string Offset(const std::string& text, const std::string& before) {
     return std::to_string(text.find(before) + before.size());
 }
 
+// The gathering steps over plain characters many at a time: a quote, brace or line end
+// is found wherever it stands in a long run, and a statement kept across blocks holds
+// nothing of the block before.
+TEST(FbxAsciiReaderTest, SpecialCharactersAnywhereInLongRuns) {
+    FbxAsciiStatement kept;
+    for (size_t at = 0; at < 40; ++at) {
+        SCOPED_TRACE(at);
+        const std::string pad(at, 'x');
+        for (const char* special : {"\"q r\"", "{\n}", "\r", "\n"}) {
+            std::string text = "A: " + pad + std::string(special) + "y,\"" + pad + "&quot;\"\nB: 1\n";
+            std::vector<std::string> expected;
+            {
+                TextChannel channel(text);
+                RecordingSink sink;
+                FbxLoadAsciiBlock(&channel.channel, 0, 0, nullptr, sink);
+                expected = sink.events;
+            }
+            TextChannel channel(text);
+            RecordingSink sink;
+            FbxLoadAsciiBlock(&channel.channel, 0, 0, nullptr, sink, &kept);
+            EXPECT_EQ(sink.events, expected);
+            ASSERT_GE(expected.size(), 3u);
+            EXPECT_EQ(expected.back(), "value=1");
+            EXPECT_EQ(expected[expected.size() - 3], "value=" + pad + "\"");
+        }
+    }
+}
+
 TEST(FbxAsciiReaderTest, VersionLines) {
     struct Case {
         const char* line;

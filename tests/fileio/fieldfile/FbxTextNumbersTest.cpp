@@ -24,6 +24,9 @@ const char* const kTexts[] = {
     "2147483648", "-2147483647", "-2147483648", "4294967295", "4294967296", "9223372036854775807",
     "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
     "18446744073709551616", "99999999999999999999999",
+    // Either side of the flush-to-zero bounds, 2^-1021 and 2^-125.
+    "4.4501477170144028e-308", "4.4501477170144023e-308", "-4.4501477170144028e-308", "2.3509887016445750e-38",
+    "2.3509885e-38", "-2.3509885e-38",
 };
 
 bool SameDouble(double a, double b) {
@@ -52,6 +55,16 @@ TEST(FbxTextNumbers, EveryGetterReadsLikeTheStandardConversions) {
         EXPECT_EQ(FbxFieldValues::UIntFromText(text), uint32_t(std::strtoul(text, nullptr, 10)));
         EXPECT_EQ(FbxFieldValues::Int64FromText(text), asLongLong == LLONG_MIN ? INT64_MAX : int64_t(asLongLong));
         EXPECT_EQ(FbxFieldValues::UInt64FromText(text), uint64_t(std::strtoull(text, nullptr, 10)));
+
+        // Text arrays hand the length over; the results are the same.
+        const int64_t length = int64_t(std::strlen(text));
+        EXPECT_TRUE(SameDouble(FbxFieldValues::DoubleFromText(text, length), FbxFieldValues::DoubleFromText(text)));
+        float withLength = FbxFieldValues::FloatFromText(text, length);
+        EXPECT_TRUE(std::memcmp(&withLength, &got, sizeof got) == 0 || (std::isnan(got) && std::isnan(withLength)));
+        EXPECT_EQ(FbxFieldValues::IntFromText(text, length), FbxFieldValues::IntFromText(text));
+        EXPECT_EQ(FbxFieldValues::UIntFromText(text, length), FbxFieldValues::UIntFromText(text));
+        EXPECT_EQ(FbxFieldValues::Int64FromText(text, length), FbxFieldValues::Int64FromText(text));
+        EXPECT_EQ(FbxFieldValues::ByteFromText(text, length), FbxFieldValues::ByteFromText(text));
     }
 }
 

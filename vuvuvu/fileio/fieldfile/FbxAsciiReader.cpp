@@ -1,7 +1,13 @@
 #include "vuvuvu/fileio/fieldfile/FbxAsciiReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VUVUVU_ASCII_SSE2 1
+#endif
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
@@ -123,6 +129,35 @@ struct CharTable {
     }
 };
 constexpr CharTable kStatementChars;
+
+// The end of the run of plain characters from i: the first quote, brace or line end, or
+// size. Sixteen at a time where the processor allows; most of a large block is one run
+// per line.
+inline int64_t PlainRunEnd(const char* data, int64_t i, int64_t size) {
+#ifdef VUVUVU_ASCII_SSE2
+    const __m128i quote = _mm_set1_epi8('"'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    const __m128i lineFeed = _mm_set1_epi8('\n'), carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close));
+        const __m128i lines = _mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn));
+        const unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(braces, lines), _mm_cmpeq_epi8(v, quote))));
+        if (mask != 0) return i + std::countr_zero(mask);
+    }
+#endif
+    while (i < size && kStatementChars.classes[static_cast<unsigned char>(data[i])] == kPlain) ++i;
+    return i;
+}
+
+// Characters a token's scan stops at; every other one is part of the token.
+struct TokenStops {
+    bool stops[256] = {};
+    constexpr TokenStops() {
+        for (char c : {'"', '\n', '\r', ',', ':', '@', ' ', '\t', '\0', '&'}) stops[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr TokenStops kTokenStops;
 
 inline bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\0';
@@ -302,7 +337,10 @@ void FbxAsciiStatement::Append(const char* bytes, int64_t n) {
 void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t depth,
                              FbxAsciiBlockExtents* extents, bool stopAtFirstMarker) {
     Clear();
-    Reserve(kInitialCapacity);
+    // A block scanned before is sized at once: its own text is no longer than its span.
+    // Growing by doubling instead would copy a large array's text several times over.
+    const int64_t knownEnd = extents && start >= 0 ? extents->EndOf(start) : -1;
+    Reserve(knownEnd > start ? knownEnd - start + 1 : kInitialCapacity);
     mText.get()[0] = '\0';
     if (!channel || !channel->RootIsOpen() || start < 0) return;
 
@@ -359,10 +397,7 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
             if (quoted) {
                 while (run < size && data[run] != '"' && data[run] != '\n' && data[run] != '\r') ++run;
             } else {
-                while (run < size &&
-                       kStatementChars.classes[static_cast<unsigned char>(data[run])] == kPlain) {
-                    ++run;
-                }
+                run = PlainRunEnd(data, run, size);
             }
             if (nested == 0) Append(data + i, run - i);
             i = run;
@@ -464,10 +499,13 @@ int64_t FbxAsciiParser::FindNameColon(const char* text, int64_t position, int64_
 
 int64_t FbxAsciiParser::ScanAsciiToken(const char* text, int64_t position, int64_t limit, bool limitIsMarker,
                                        FbxAsciiToken& token) {
-    token = FbxAsciiToken{position, position, '\0', false};
+    token = FbxAsciiToken{position, position, '\0', false, false};
     const char limitSeparator = limitIsMarker ? '@' : '\0';
     int64_t i = position;
     while (i < limit) {
+        // Runs of plain characters, most of a number, in one go.
+        while (i < limit && !kTokenStops.stops[static_cast<unsigned char>(text[i])]) ++i;
+        if (i >= limit) break;
         char c = text[i];
         switch (c) {
             case '"': {
@@ -478,6 +516,7 @@ int64_t FbxAsciiParser::ScanAsciiToken(const char* text, int64_t position, int64
                 token.start = i + 1;
                 token.end = close;
                 token.quotedEmpty = close == i + 1;
+                token.escaped = std::memchr(text + token.start, '&', size_t(close - token.start)) != nullptr;
                 i = close < limit && text[close] == '"' ? close + 1 : close;
                 // Whatever stands between the closing quote and the separator is ignored.
                 while (i < limit) {
@@ -525,6 +564,8 @@ int64_t FbxAsciiParser::ScanAsciiToken(const char* text, int64_t position, int64
                 token.separator = ' ';
                 return i + 1 - position;
             default:
+                // '&', which may start an escape.
+                token.escaped = true;
                 ++i;
                 break;
         }
@@ -608,7 +649,7 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
             startOccurrence();
         } else if (tokenLength > 0 || token.quotedEmpty) {
             char* value = text + token.start;
-            if (tokenLength > 0 && std::memchr(value, '&', size_t(tokenLength))) {
+            if (tokenLength > 0 && token.escaped) {
                 tokenLength = UnescapeAscii(value, tokenLength);
             }
             ensureOccurrence();
@@ -624,11 +665,12 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
 // ---------------------------------------------------------------- blocks
 
 void FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
-                       FbxAsciiBlockSink& sink) {
-    FbxAsciiStatement statement;
-    statement.Read(channel, start, depth, extents);
+                       FbxAsciiBlockSink& sink, FbxAsciiStatement* statement) {
+    FbxAsciiStatement own;
+    FbxAsciiStatement& used = statement ? *statement : own;
+    used.Read(channel, start, depth, extents);
     FbxAsciiParser parser;
-    parser.Parse(statement, sink);
+    parser.Parse(used, sink);
 }
 
 namespace {

@@ -117,6 +117,7 @@ struct FbxAsciiToken {
     // ':' ',' ' ' (blank or line break), '@' (a nested block follows), '\0' (text used up).
     char separator = '\0';
     bool quotedEmpty = false;
+    bool escaped = false;  // holds an '&', which may start an escape
 };
 
 // Splits gathered text into names and values.
@@ -143,9 +144,11 @@ private:
     bool mColonFound = false;
 };
 
-// Parses the block at `start` into the sink; the text form always loads.
+// Parses the block at `start` into the sink; the text form always loads. A statement
+// given is the gathering buffer, kept by the caller across blocks so that its room is
+// made once; null gathers into one of the call's own.
 void FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
-                       FbxAsciiBlockSink& sink);
+                       FbxAsciiBlockSink& sink, FbxAsciiStatement* statement = nullptr);
 
 // Looks at the first top-level record of the block at `start`: when its name is `name`
 // exactly and it has children, `childOffset` is where they start and the result is true.

@@ -76,6 +76,7 @@ void FbxFieldFile::ResetState() {
     mTimeCodeDefinition = kDefaultTimeCodeDefinition;
     for (int32_t& part : mCreationTime) part = 0;
     mExtents.reset();
+    mStatement.reset();
 }
 
 void FbxFieldFile::ResetForOpen() {
@@ -252,6 +253,7 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     mVersionAbove1999 = version >= 2000;
     const int64_t fileSize = std::max<int64_t>(mCurrentChannel->GetSize(), 0);
     mExtents = mBinary ? nullptr : FbxMakeOwned<FbxAsciiBlockExtents>(fileSize);
+    mStatement = mBinary ? nullptr : FbxMakeOwned<FbxAsciiStatement>();
     int64_t budget = mDecodeBudgetSetting;
     if (budget <= 0) {
         budget = fileSize > (INT64_MAX - kDecodeBudgetBase) / kDecodeBudgetPerFileByte

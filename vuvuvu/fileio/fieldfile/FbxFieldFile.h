@@ -27,6 +27,7 @@ class FbxFileChannel;
 struct FbxFieldWriteState;
 enum class FbxArrayElement : int32_t;
 class FbxAsciiBlockExtents;
+class FbxAsciiStatement;
 class FbxEmbeddedFileCallback;
 class FbxFolderLookup;
 class FbxUserStream;
@@ -276,7 +277,7 @@ private:
     // How one element type is decoded from a binary value and converted from a text.
     using BinaryArrayDecoder = const void* (*)(FbxFieldValues& values, int32_t index, int32_t& count,
                                                bool byteSwapped);
-    using TextConverter = void (*)(const char* text, void* slot);
+    using TextConverter = void (*)(const char* text, int64_t length, void* slot);
     struct AsciiArrays;
 
     void ResetForOpen();
@@ -342,6 +343,9 @@ private:
 
     int32_t mDepth = 0;
     FbxOwned<FbxAsciiBlockExtents> mExtents;
+    // Text files: the gathering buffer of every block read, as large as the largest
+    // block's own text, kept until the file is closed.
+    FbxOwned<FbxAsciiStatement> mStatement;
     // Decoded text arrays, kept per block level like the occurrence buffers of binary
     // arrays: one per occurrence, freed when the level's block is left.
     FbxOwned<AsciiArrays> mAsciiArrays;

@@ -18,18 +18,18 @@ namespace {
 alignas(16) const unsigned char kEmptyArray[16] = {};
 
 // Array elements convert from their texts by the rules of the matching getter.
-template <typename T, T (*FromText)(const char*)>
-void ConvertInto(const char* text, void* slot) {
-    T value = FromText(text);
+template <typename T, T (*FromText)(const char*, int64_t)>
+void ConvertInto(const char* text, int64_t length, void* slot) {
+    T value = FromText(text, length);
     std::memcpy(slot, &value, sizeof(T));
 }
 
-bool BoolFromText(const char* text) {
-    return FbxFieldValues::IntFromText(text) != 0;
+bool BoolFromText(const char* text, int64_t length) {
+    return FbxFieldValues::IntFromText(text, length) != 0;
 }
 
-uint8_t BoolByteFromText(const char* text) {
-    return BoolFromText(text) ? 1 : 0;
+uint8_t BoolByteFromText(const char* text, int64_t length) {
+    return BoolFromText(text, length) ? 1 : 0;
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
     if (depth > kFbxAsciiMaxBlockDepth) return false;
     if (block->IsBinary()) return block->Load();
     BlockSink sink(*block);
-    FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mExtents.get(), sink);
+    FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mExtents.get(), sink, mStatement.get());
     return true;
 }
 

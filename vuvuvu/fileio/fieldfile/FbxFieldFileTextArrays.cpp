@@ -29,7 +29,7 @@ class ArraySink : public FbxAsciiBlockSink {
 public:
     static constexpr int32_t kFirstElements = 1024;
 
-    ArraySink(int32_t expected, int32_t elementSize, void (*convert)(const char*, void*), void* storage)
+    ArraySink(int32_t expected, int32_t elementSize, void (*convert)(const char*, int64_t, void*), void* storage)
         : mOut(static_cast<char*>(storage)),
           mCapacity(storage ? expected : 0),
           mExpected(expected),
@@ -39,10 +39,10 @@ public:
     ArraySink& operator=(const ArraySink&) = delete;
 
     void StartOccurrence(const char*, int64_t) override { ++mOccurrences; }
-    void AppendValue(const char* text, int64_t) override {
+    void AppendValue(const char* text, int64_t length) override {
         if (mCount < mExpected) {
             if (mCount == mCapacity) Grow();
-            mConvert(text, mOut + int64_t(mCount) * mElementSize);
+            mConvert(text, length, mOut + int64_t(mCount) * mElementSize);
         }
         if (mCount < INT32_MAX) ++mCount;
     }
@@ -75,7 +75,7 @@ private:
     int32_t mCapacity;
     int32_t mExpected;
     int32_t mElementSize;
-    void (*mConvert)(const char* text, void* slot);
+    void (*mConvert)(const char* text, int64_t length, void* slot);
     int32_t mOccurrences = 0;
     int32_t mCount = 0;
 };
@@ -100,7 +100,7 @@ int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int
 bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,
                                      TextConverter convert, void* out) {
     ArraySink sink(expected, elementSize, convert, out);
-    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink);
+    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink, mStatement.get());
     return sink.Complete();
 }
 
@@ -116,7 +116,7 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     if (!mDecodeBudget.Take(bytes)) return nullptr;
     FbxDecodeCharge charge(mDecodeBudget, bytes);
     ArraySink sink(expected, elementSize, convert, nullptr);
-    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink);
+    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink, mStatement.get());
     FbxOwnedBlock<void> out = sink.Take();
     if (!out) return nullptr;
     void* elements = out.get();

@@ -25,12 +25,13 @@ const char kEmptyText[] = "";
 
 // from_chars is several times faster than the strto* family. It takes the common case,
 // a text that is one plain number; anything else (leading blanks or '+', hex, inf, nan,
-// out of range, trailing characters) goes to strto*, so results never differ.
+// out of range, trailing characters) goes to strto*, so results never differ. A length
+// below 0 stands for the terminated text's own.
 template <typename T, typename Fallback>
-T ParsePlainNumber(const char* text, Fallback fallback) {
+T ParsePlainNumber(const char* text, int64_t length, Fallback fallback) {
     const char first = text[0] == '-' ? text[1] : text[0];
     if ((first >= '0' && first <= '9') || (std::is_floating_point_v<T> && first == '.')) {
-        const char* end = text + std::strlen(text);
+        const char* end = text + (length >= 0 ? size_t(length) : std::strlen(text));
         T value;
         auto [stop, error] = std::from_chars(text, end, value);
         if (error == std::errc() && stop == end) return value;
@@ -38,16 +39,17 @@ T ParsePlainNumber(const char* text, Fallback fallback) {
     return fallback(text);
 }
 
-long TextToLong(const char* text) {
-    return ParsePlainNumber<long>(text, [](const char* t) { return std::strtol(t, nullptr, 10); });
+long TextToLong(const char* text, int64_t length) {
+    return ParsePlainNumber<long>(text, length, [](const char* t) { return std::strtol(t, nullptr, 10); });
 }
 
-long long TextToLongLong(const char* text) {
-    return ParsePlainNumber<long long>(text, [](const char* t) { return std::strtoll(t, nullptr, 10); });
+long long TextToLongLong(const char* text, int64_t length) {
+    return ParsePlainNumber<long long>(text, length,
+                                       [](const char* t) { return std::strtoll(t, nullptr, 10); });
 }
 
-double TextToDouble(const char* text) {
-    return ParsePlainNumber<double>(text, [](const char* t) { return std::strtod(t, nullptr); });
+double TextToDouble(const char* text, int64_t length) {
+    return ParsePlainNumber<double>(text, length, [](const char* t) { return std::strtod(t, nullptr); });
 }
 
 bool IsArrayCode(char code) {
@@ -114,11 +116,12 @@ int64_t ValueStep(const char* data, int64_t pos, int64_t valueBytes, bool byteSw
     return pos + step <= valueBytes ? step : -1;
 }
 
+// Values whose binary exponent lies below -125 (float) or -1021 (double), zero apart.
 bool IsDenormalFloat(float value) {
-    return value != 0.0f && std::isfinite(value) && std::logb(value) < -125;
+    return value != 0.0f && std::fabs(value) < 0x1p-125f;
 }
 bool IsDenormalDouble(double value) {
-    return value != 0.0 && std::isfinite(value) && std::logb(value) < -1021;
+    return value != 0.0 && std::fabs(value) < 0x1p-1021;
 }
 
 }  // namespace
@@ -225,44 +228,44 @@ T FbxFieldValues::ReadNumber(int32_t i, bool byteSwapped) const {
     return T(0);
 }
 
-uint8_t FbxFieldValues::ByteFromText(const char* text) {
+uint8_t FbxFieldValues::ByteFromText(const char* text, int64_t length) {
     // strtol, not atoi: atoi has no defined result for text beyond an int.
-    return uint8_t(TextToLong(text));
+    return uint8_t(TextToLong(text, length));
 }
 
-int16_t FbxFieldValues::ShortFromText(const char* text) {
-    long value = TextToLong(text);
+int16_t FbxFieldValues::ShortFromText(const char* text, int64_t length) {
+    long value = TextToLong(text, length);
     return value < -32767 || value > 32767 ? int16_t(32767) : int16_t(value);
 }
 
-int32_t FbxFieldValues::IntFromText(const char* text) {
-    long long value = TextToLongLong(text);
+int32_t FbxFieldValues::IntFromText(const char* text, int64_t length) {
+    long long value = TextToLongLong(text, length);
     return value < -2147483647LL || value > 2147483647LL ? INT32_MAX : int32_t(value);
 }
 
-uint32_t FbxFieldValues::UIntFromText(const char* text) {
+uint32_t FbxFieldValues::UIntFromText(const char* text, int64_t length) {
     return uint32_t(
-        ParsePlainNumber<unsigned long>(text, [](const char* t) { return std::strtoul(t, nullptr, 10); }));
+        ParsePlainNumber<unsigned long>(text, length, [](const char* t) { return std::strtoul(t, nullptr, 10); }));
 }
 
-int64_t FbxFieldValues::Int64FromText(const char* text) {
-    long long value = TextToLongLong(text);
+int64_t FbxFieldValues::Int64FromText(const char* text, int64_t length) {
+    long long value = TextToLongLong(text, length);
     return value == LLONG_MIN ? INT64_MAX : int64_t(value);
 }
 
-uint64_t FbxFieldValues::UInt64FromText(const char* text) {
+uint64_t FbxFieldValues::UInt64FromText(const char* text, int64_t length) {
     return uint64_t(ParsePlainNumber<unsigned long long>(
-        text, [](const char* t) { return std::strtoull(t, nullptr, 10); }));
+        text, length, [](const char* t) { return std::strtoull(t, nullptr, 10); }));
 }
 
-float FbxFieldValues::FloatFromText(const char* text) {
+float FbxFieldValues::FloatFromText(const char* text, int64_t length) {
     // Through double, as before: parsing straight to float could round differently.
-    float value = float(TextToDouble(text));
+    float value = float(TextToDouble(text, length));
     return IsDenormalFloat(value) ? 0.0f : value;
 }
 
-double FbxFieldValues::DoubleFromText(const char* text) {
-    double value = TextToDouble(text);
+double FbxFieldValues::DoubleFromText(const char* text, int64_t length) {
+    double value = TextToDouble(text, length);
     return IsDenormalDouble(value) ? 0.0 : value;
 }
 

@@ -48,15 +48,16 @@ public:
     // complete is false when the stored length ran past the record and was cut.
     const void* BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped);
 
-    // How a value text converts for each number getter; text arrays convert by the same rules.
-    static uint8_t ByteFromText(const char* text);
-    static int16_t ShortFromText(const char* text);
-    static int32_t IntFromText(const char* text);
-    static uint32_t UIntFromText(const char* text);
-    static int64_t Int64FromText(const char* text);
-    static uint64_t UInt64FromText(const char* text);
-    static float FloatFromText(const char* text);
-    static double DoubleFromText(const char* text);
+    // How a value text converts for each number getter; text arrays convert by the same
+    // rules. A length, when known, spares measuring the terminated text.
+    static uint8_t ByteFromText(const char* text, int64_t length = -1);
+    static int16_t ShortFromText(const char* text, int64_t length = -1);
+    static int32_t IntFromText(const char* text, int64_t length = -1);
+    static uint32_t UIntFromText(const char* text, int64_t length = -1);
+    static int64_t Int64FromText(const char* text, int64_t length = -1);
+    static uint64_t UInt64FromText(const char* text, int64_t length = -1);
+    static float FloatFromText(const char* text, int64_t length = -1);
+    static double DoubleFromText(const char* text, int64_t length = -1);
 
     // The element count of binary array value i, of elements of elementSize bytes, when
     // its header holds up against the bytes stored there (raw: exactly that many
