@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -212,6 +213,25 @@ TEST(FbxLinkPoint, ASubPointKeepsItsParentsOrderWhenMadeBeforeOrAfter) {
     EXPECT_EQ(b.GetSubPointCount(), 2);
     EXPECT_EQ(b.GetSubPointAt(0), before);
     EXPECT_EQ(b.GetSubPointAt(2), nullptr);
+}
+
+// Past the few sub-points a connect keeps on the stack, the rest are tracked just
+// the same; a point has no fixed limit of sub-points.
+TEST(FbxLinkPoint, EverySubPointIsKeptInStepHoweverManyThereAre) {
+    FbxLinkPoint a(nullptr), b(nullptr), c(nullptr);
+    std::vector<std::unique_ptr<AcceptSet>> filters;
+    for (int kind = 1; kind <= 300; ++kind) {
+        filters.push_back(std::make_unique<AcceptSet>(std::set<const FbxLinkPoint*>{&a, &c}));
+        filters.back()->kind = kind;
+    }
+    FbxLinkPoint hub(nullptr);
+    for (auto& filter : filters) hub.FindOrCreateSubPoint(filter.get());
+    ASSERT_EQ(hub.GetSubPointCount(), 300);
+    for (FbxLinkPoint* source : {&a, &b, &c, &a}) ASSERT_TRUE(hub.ConnectSource(source, 0));
+    ASSERT_TRUE(hub.DisconnectSource(&a));
+    for (int32_t i = 0; i < hub.GetSubPointCount(); ++i) {
+        ASSERT_EQ(Sources(*hub.GetSubPointAt(i)), (std::vector<FbxLinkPoint*>{&c, &a})) << "sub-point " << i;
+    }
 }
 
 TEST(FbxLinkPoint, TheSameFilterFindsTheSameSubPointAndIsHeldUntilThePointGoes) {
