@@ -6,6 +6,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/base/platform/FbxPlatformFiles.h"
 

@@ -216,7 +216,8 @@ FbxCharString Normalise(const char* path) {
     const int32_t driveLength = kind == RootKind::kDrive && driveEnd > 0 ? driveEnd : 0;
     uint64_t length = static_cast<uint64_t>(driveLength) + 2 + static_cast<uint64_t>(climbs) * 3;
     for (const Span& name : names) length += static_cast<uint64_t>(name.length) + 1;
-    char* block = static_cast<char*>(FbxAllocBytes(length + 1));
+    FbxOwnedBlock<char> owned(static_cast<char*>(FbxAllocBytes(length + 1)));
+    char* const block = owned.get();
     char* out = block;
     if (kind == RootKind::kDrive) {
         std::memcpy(out, text, static_cast<size_t>(driveLength));
@@ -238,7 +239,6 @@ FbxCharString Normalise(const char* path) {
     }
     if (out > rootEnd) --out;  // the separator after the last part
     FbxCharString result = FbxCharString::FromBuffer(block, static_cast<int32_t>(out - block));
-    FbxFreeMemory(block);
     return result;
 }
 

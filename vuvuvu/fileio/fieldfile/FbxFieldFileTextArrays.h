@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
 
@@ -20,6 +21,15 @@ struct FbxFieldFile::AsciiArrays {
         void* data;  // freed when the level is dropped
         int64_t bytes;
     };
+    AsciiArrays() = default;
+    // Levels are dropped, and their budget given back, before the file goes; whatever
+    // is left is freed here.
+    ~AsciiArrays() {
+        for (Entry& entry : entries) FbxFreeMemory(entry.data);
+    }
+    AsciiArrays(const AsciiArrays&) = delete;
+    AsciiArrays& operator=(const AsciiArrays&) = delete;
+
     FbxDynArray<Entry> entries;
     FbxRedBlackMap<const FbxFieldValues*, int32_t> index;
 };
