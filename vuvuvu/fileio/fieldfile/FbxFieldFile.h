@@ -415,6 +415,11 @@ public:
     void WriteCStringValue(const char* text) { WriteStringValue(text); }
     void WriteStringObjectValue(const FbxCharString& text) { WriteStringValue(text.Text()); }
     void WriteRawValue(const void* data, int64_t size);
+    // A file's bytes as a raw value, once per path: a path already embedded or
+    // extracted is not written again (true). The media callback, when attached, may
+    // supply the bytes or refuse them; else the file is read from disk, from the
+    // alternate path when the path does not open. The callback gets the context.
+    bool WriteEmbeddedFileValue(const char* path, const char* alternatePath, void* context);
     void WriteTimeValue(FbxTimeValue time);
     void WriteTimeSpanValue(FbxTimeValue start, FbxTimeValue stop);
 
@@ -447,7 +452,7 @@ public:
 
 private:
     bool StartCreatedFile(WriterKind writer, int32_t version, bool binary, bool encrypt,
-                    const FbxFileHeaderSummary* summary, bool opened);
+                          const FbxFileHeaderSummary* summary, bool opened);
     bool WriteHeader(WriterKind writer, const FbxFileHeaderSummary* summary);
     bool WriteKeyBlock();
     bool WriteSectionIdentity();
@@ -472,7 +477,8 @@ private:
     void WriteBinaryNumber(char code, const void* bytes, int32_t size);
     void WriteTextNumber(const char* text, int32_t length);
     void WriteStringBytes(const char* bytes, int64_t length);
-    void WriteArray(FbxArrayElement element, int32_t count, const void* data, int32_t components, int32_t stride);
+    void WriteArray(FbxArrayElement element, int32_t count, const void* data, int32_t components,
+                    int32_t stride);
     bool CheckArray(int32_t count, const void* data, int32_t components);
     void WriteBinaryArray(FbxArrayElement element, int64_t count, const void* data, int32_t components,
                           int64_t stride);
