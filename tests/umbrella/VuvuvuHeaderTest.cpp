@@ -20,6 +20,7 @@ TEST(VuvuvuHeader, GivesTheWholeLibraryThroughOneTarget) {
                                           vuvuvu::FbxValueType::Distance));
     EXPECT_STREQ(text.Text(), "1.000000 m");
     EXPECT_NE(vuvuvu::TypedValueHandler::Find("Lcl Translation"), nullptr);
+    EXPECT_TRUE(vuvuvu::FbxClassRegistry::Get().FindClassByName("FbxNode").IsNull());  // nothing registered
 }
 
 }  // namespace

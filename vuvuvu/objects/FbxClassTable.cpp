@@ -1,0 +1,40 @@
+#include "vuvuvu/objects/FbxClassTable.h"
+
+#include "vuvuvu/base/FbxLogMessage.h"
+
+namespace vuvuvu {
+namespace {
+
+// The ten log-message classes are entered right after the classic evaluator's
+// place, whether or not the animation classes are built.
+constexpr int32_t kLogMessageClassesPlace = 35;
+
+void RegisterLogMessageClasses(FbxClassRegistry&, FbxClassTypeTree&) {
+    RegisterLogMessageClassNames();
+}
+
+constexpr FbxClassTableStep kObjectModelSteps[] = {
+    {kLogMessageClassesPlace, RegisterLogMessageClasses, UnregisterLogMessageClassNames},
+};
+
+constexpr FbxClassRowSet kObjectModelSet = {"objects", {}, kObjectModelSteps};
+
+}  // namespace
+
+FbxClassTable::FbxClassTable() {
+    AddRowSet(kObjectModelSet);
+}
+
+FbxClassTable& FbxClassTable::Get() {
+    static FbxClassTable table;
+    return table;
+}
+
+void FbxClassTable::AddRowSet(const FbxClassRowSet& set) {
+    for (const FbxClassRowSet* held : mSets) {
+        if (held == &set) return;
+    }
+    mSets.Append(&set);
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,68 @@
+#pragma once
+// The table of built-in classes that registration walks. Each subsystem hands in
+// its own rows, each row carrying its fixed place in the table, together with the
+// steps that must run between rows; registration interleaves them all by place,
+// so the order never depends on which subsystem handed in its rows first.
+
+#include <cstdint>
+#include <span>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/objects/FbxClassHandle.h"
+
+namespace vuvuvu {
+
+class FbxClassRegistry;
+class FbxClassTypeTree;
+
+struct FbxClassRow {
+    int32_t place;           // 1 to FbxClassTable::kPlaceCount, unique across the table
+    FbxClassHandle* handle;  // the class's static handle, filled at registration
+    const char* className;
+    // The parent's static handle, whose row has an earlier place; null for a root class.
+    const FbxClassHandle* parent;
+    FbxClassAllocator allocator;  // null: the class is not instanced
+    const char* typeName;         // null: none, and the class stays out of the type tree
+    const char* subtype;          // null: none
+    const char* namePrefix;       // null: no prefix of its own
+};
+
+// Work that belongs between rows: it runs right after the row at afterPlace
+// (or where that row would be while its class is not built yet). The undo runs
+// when the classes are unregistered, steps in reverse order.
+struct FbxClassTableStep {
+    int32_t afterPlace;
+    void (*run)(FbxClassRegistry& registry, FbxClassTypeTree& types);
+    void (*undo)();  // may be null
+};
+
+struct FbxClassRowSet {
+    const char* subsystem;
+    std::span<const FbxClassRow> rows;
+    std::span<const FbxClassTableStep> steps;
+};
+
+class FbxClassTable {
+public:
+    static constexpr int32_t kPlaceCount = 99;
+
+    // Holds the object model's own rows and steps from the start.
+    FbxClassTable();
+    FbxClassTable(const FbxClassTable&) = delete;
+    FbxClassTable& operator=(const FbxClassTable&) = delete;
+
+    // The process-wide table, made on first use; the registry registers from it.
+    static FbxClassTable& Get();
+
+    // The set must outlive the table (static data). A set already held is not
+    // added twice. Rows handed in after registration count from the next one.
+    void AddRowSet(const FbxClassRowSet& set);
+
+    int32_t RowSetCount() const { return mSets.Count(); }
+    const FbxClassRowSet& RowSetAt(int32_t index) const { return *mSets[index]; }
+
+private:
+    FbxDynArray<const FbxClassRowSet*> mSets;
+};
+
+}  // namespace vuvuvu
