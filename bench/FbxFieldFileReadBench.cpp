@@ -8,16 +8,18 @@
 // Two scenes from tests/fixtures/fbxfieldfiles.py: many models and small meshes
 // (--scene), and one skinned mesh of about a million triangles whose geometry block
 // holds most of ~100 MB of decoded arrays (--skinned-scene). Each walk is repeated
-// interleaved; ratios are per repetition, printed as median and range.
+// interleaved; ratios are per repetition, printed as median and range. Times are the
+// process's processor time (user and system, page faults included), which other work
+// on a shared machine disturbs far less than the wall clock.
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -209,9 +211,9 @@ uint64_t WalkApi(const std::string& path, bool into, uint64_t* valueSum = nullpt
 
 template <typename Body>
 double Seconds(uint64_t& checksum, Body body) {
-    auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     checksum = body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 struct Spread {

@@ -64,6 +64,9 @@ public:
     int64_t Limit() const { return mLimit; }
     // Arrays decoded from this block and its children are charged there; not owned.
     void SetDecodeBudget(FbxDecodeBudget* budget) { mBudget = budget; }
+    // Set on a root block before it loads: the pool its chain decodes arrays into, not
+    // owned and outliving the block. Null: a pool of the block's own.
+    void SetScratchPool(FbxScratchPool* pool) { mPool = pool ? pool : &mOwnPool; }
 
     int32_t GroupCount() const { return mNames.Count(); }
     // The records in file order: record i's group and its occurrence number there.

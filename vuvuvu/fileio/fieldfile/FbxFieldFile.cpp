@@ -58,6 +58,7 @@ bool FbxFileHeaderSummary::ReadExtra(FbxFieldFile&) {
 
 FbxFieldFile::FbxFieldFile(FbxRecordWidth width, FbxErrorState& status) : mStatus(status), mWidth(width) {
     mStatus.Clear();
+    mScratchPool.SetBudget(&mDecodeBudget);
 }
 
 FbxFieldFile::~FbxFieldFile() {
@@ -102,6 +103,7 @@ bool FbxFieldFile::Close(void** data, uint64_t* size) {
     complete = EndWriting(complete, closed);
     FreeSectionBlocks();
     mKeptBlock.reset();
+    mScratchPool.Release();
     mRootChannel = mCurrentChannel = nullptr;
     mChannelChain.reset();
     ResetState();
@@ -356,6 +358,7 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
         FbxMakeOwned<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped, mWidth);
     block->LimitTo(childEnd);
     block->SetDecodeBudget(&mDecodeBudget);
+    block->SetScratchPool(&mScratchPool);
     if (!LoadBlock(block.get(), 1)) return Corrupted();
     mCurrentBlock = block.get();
     mDepth = 1;

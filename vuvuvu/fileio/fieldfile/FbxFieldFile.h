@@ -14,6 +14,7 @@
 #include "vuvuvu/fileio/fieldfile/FbxEmbeddedMedia.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
+#include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"
 #include "vuvuvu/fileio/fieldfile/FbxSectionIdentity.h"
 
 namespace vuvuvu {
@@ -311,6 +312,9 @@ private:
     FbxErrorState& mStatus;  // the caller's
     // The top channel owns whatever lies below it; the root and current channels are
     // views into that chain.
+    // Buffers of decoded arrays for every block of the open file, idle ones bounded by
+    // the decode budget; declared before the blocks, which give their buffers back.
+    FbxScratchPool mScratchPool;
     FbxOwned<FbxFileChannel> mChannelChain;
     FbxFileChannel* mRootChannel = nullptr;
     FbxFileChannel* mCurrentChannel = nullptr;

@@ -95,6 +95,7 @@ bool FbxFieldFile::OpenSection(int32_t n) {
         // A record list running past its section would read every later section too.
         block->LimitTo(mSections[n].end);
         block->SetDecodeBudget(&mDecodeBudget);
+        block->SetScratchPool(&mScratchPool);
         if (!LoadBlock(block.get(), 0)) {
             block.reset();
             CloseSection();

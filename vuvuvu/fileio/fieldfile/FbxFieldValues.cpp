@@ -354,6 +354,9 @@ double FbxFieldValues::DoubleAt(int32_t i, bool byteSwapped) const {
 }
 
 void FbxFieldValues::ReleaseScratch() {
+    // The charge goes back first: the pool keeps what fits beside what stays charged.
+    if (mBudget) mBudget->Give(mCharged);
+    mCharged = 0;
     if (mPool) {
         mPool->Give(mScratch, mScratchCapacity);
     } else {
@@ -361,8 +364,6 @@ void FbxFieldValues::ReleaseScratch() {
     }
     mScratch = nullptr;
     mScratchCapacity = 0;
-    if (mBudget) mBudget->Give(mCharged);
-    mCharged = 0;
 }
 
 char* FbxFieldValues::NewScratch(uint64_t bytes) {

@@ -1,8 +1,10 @@
 #pragma once
 // Buffers of decoded arrays given back when their block is freed, kept for the next
-// blocks read below the same root block. Readers enter and leave many child blocks
-// of similar shape; reusing their buffers keeps the memory in the process instead of
-// handing it back to the system and faulting it in again for every block.
+// blocks read from the same file. Readers enter and leave many child blocks of similar
+// shape, in every section; reusing their buffers keeps the memory in the process
+// instead of handing it back to the system and faulting it in again for every block.
+// With a decode budget, the idle buffers and the arrays the budget holds stay within
+// its limit together: idle memory never passes what the file may hold decoded.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 
 namespace vuvuvu {
 
+class FbxDecodeBudget;
+
 class FbxScratchPool {
 public:
     // Smaller buffers come and go through the memory handlers directly.
@@ -18,6 +22,8 @@ public:
     static constexpr int32_t kMaxBuffers = 256;
 
     FbxScratchPool() = default;
+    // The budget the arrays are charged to; not owned, null for none.
+    void SetBudget(const FbxDecodeBudget* budget) { mBudget = budget; }
     ~FbxScratchPool();
     FbxScratchPool(const FbxScratchPool&) = delete;
     FbxScratchPool& operator=(const FbxScratchPool&) = delete;
@@ -25,15 +31,23 @@ public:
     // A buffer of at least bytes (16-byte aligned); capacity receives its real size.
     void* Take(uint64_t bytes, uint64_t& capacity);
     void Give(void* buffer, uint64_t capacity);
+    // Frees every idle buffer.
+    void Release();
 
     int32_t Count() const { return mEntries.Count(); }
+    uint64_t IdleBytes() const { return mIdleBytes; }
 
 private:
     struct Entry {
         void* buffer;
         uint64_t capacity;
     };
+    // Frees idle buffers, largest first, until they fit beside the budget's held bytes.
+    void TrimToBudget();
+
     FbxDynArray<Entry> mEntries;
+    uint64_t mIdleBytes = 0;
+    const FbxDecodeBudget* mBudget = nullptr;
 };
 
 }  // namespace vuvuvu
