@@ -24,7 +24,8 @@ bool FbxCachedFile::Open(const char* path, FbxOpenMode mode, bool) {
     if (mBufferSize > kMaxBufferSize) mBufferSize = kMaxBufferSize;
     // The buffer here does all the buffering; a second stdio buffer would only copy twice.
     std::setvbuf(mFile, nullptr, _IONBF, 0);
-    mBuffer = static_cast<unsigned char*>(FbxAllocZeroed(1, mBufferSize));
+    mOwnedBuffer.reset(static_cast<unsigned char*>(FbxAllocZeroed(1, mBufferSize)));
+    mBuffer = mOwnedBuffer.get();
     mCursor = 0;
     mFilled = 0;
     mFilePosition = 0;
@@ -51,7 +52,8 @@ bool FbxCachedFile::Close() {
     if (!mBuffer) return FbxDiskFile::Close();
     bool complete = IsReadMode() || WriteOutPending();
     complete = complete && !mWriteFailed;
-    FbxFreeAndClear(mBuffer);
+    mBuffer = nullptr;
+    mOwnedBuffer.reset();
     mBuffered = false;
     mCursor = 0;
     mFilled = 0;

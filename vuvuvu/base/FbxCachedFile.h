@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -45,7 +46,8 @@ private:
     bool Refill();
 
     uint64_t mBufferSize;
-    unsigned char* mBuffer = nullptr;
+    FbxOwnedBlock<unsigned char> mOwnedBuffer;
+    unsigned char* mBuffer = nullptr;  // the owned buffer while open
     bool mBuffered = false;
     int64_t mCursor = 0;
     int64_t mFilled = 0;

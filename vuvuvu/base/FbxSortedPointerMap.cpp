@@ -32,23 +32,24 @@ int FbxSortedPointerMap::CompareKeys(const void* a, const void* b) {
 
 int32_t FbxSortedPointerMap::Search(const void* key, bool& found) const {
     int32_t position = mCount;
-    found = FbxBinarySearchPosition(key, mItems, position, sizeof(Item), &CompareItemKey);
+    found = FbxBinarySearchPosition(key, mItems.get(), position, sizeof(Item), &CompareItemKey);
     return position;
 }
 
 bool FbxSortedPointerMap::Insert(const void* key, void* value) {
     if (mCount == Capacity()) {
-        void* items = mItems;
+        void* items = mItems.get();
         sorted_table_detail::GrowBySteps(items, mSteps, mStep, sizeof(Item));
-        mItems = static_cast<Item*>(items);
+        (void)mItems.release();  // moved into the grown block
+        mItems.reset(static_cast<Item*>(items));
     }
     // An insertion at the end keeps the block ordered, so lookups that
     // alternate with rising inserts never need a sort.
     bool found;
     const int32_t position = Search(key, found);
-    std::memmove(mItems + position + 1, mItems + position,
+    std::memmove(mItems.get() + position + 1, mItems.get() + position,
                  sizeof(Item) * static_cast<uint64_t>(mCount - position));
-    mItems[position] = Item{key, value};
+    mItems.get()[position] = Item{key, value};
     ++mCount;
     return true;
 }
@@ -57,23 +58,23 @@ void* FbxSortedPointerMap::Find(const void* key, int32_t* indexOut) const {
     bool found;
     const int32_t position = Search(key, found);
     if (indexOut) *indexOut = found ? position : -1;
-    return found ? mItems[position].value : nullptr;
+    return found ? mItems.get()[position].value : nullptr;
 }
 
 FbxSortedPointerMap::Item* FbxSortedPointerMap::FindItem(const void* key) {
     bool found;
     const int32_t position = Search(key, found);
-    return found ? &mItems[position] : nullptr;
+    return found ? &mItems.get()[position] : nullptr;
 }
 
 void* FbxSortedPointerMap::ItemAt(int32_t i, const void** keyOut) const {
     if (i < 0 || i >= mCount) return nullptr;
-    if (keyOut) *keyOut = mItems[i].key;
-    return mItems[i].value;
+    if (keyOut) *keyOut = mItems.get()[i].key;
+    return mItems.get()[i].value;
 }
 
 void FbxSortedPointerMap::Clear() {
-    FbxFreeAndClear(mItems);
+    mItems.reset();
     mCount = 0;
     mSteps = 0;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/FbxOwned.h"
+
 namespace vuvuvu {
 
 class FbxSortedPointerMap {
@@ -38,7 +40,7 @@ public:
 private:
     int32_t Search(const void* key, bool& found) const;
 
-    Item* mItems = nullptr;
+    FbxOwnedBlock<Item> mItems;
     int32_t mCount = 0;
     int32_t mSteps = 0;
     int32_t mStep;
