@@ -337,10 +337,10 @@ void FbxAsciiStatement::Append(const char* bytes, int64_t n) {
 void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t depth,
                              FbxAsciiBlockExtents* extents, bool stopAtFirstMarker) {
     Clear();
-    // A block scanned before is sized at once: its own text is no longer than its span.
-    // Growing by doubling instead would copy a large array's text several times over.
-    const int64_t knownEnd = extents && start >= 0 ? extents->EndOf(start) : -1;
-    Reserve(knownEnd > start ? knownEnd - start + 1 : kInitialCapacity);
+    // No room is made from a block's known span: a parent's span takes in all its
+    // children, whose text is cut out. A statement kept across blocks grows only while
+    // the largest block so far is read.
+    Reserve(kInitialCapacity);
     mText.get()[0] = '\0';
     if (!channel || !channel->RootIsOpen() || start < 0) return;
 
