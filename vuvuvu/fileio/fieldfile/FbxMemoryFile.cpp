@@ -97,10 +97,8 @@ int64_t FbxMemoryFile::GetSize() {
 
 void FbxMemoryFile::GetMemoryBuffer(void**, uint64_t*) {}
 
-FbxMemoryWriteFile::~FbxMemoryWriteFile() {
-    // A buffer nobody took is ours to free; one handed out is no longer held here.
-    FbxFreeAndClear(mBuffer);
-}
+// A buffer nobody took is ours to free; one handed out is no longer held here.
+FbxMemoryWriteFile::~FbxMemoryWriteFile() = default;
 
 bool FbxMemoryWriteFile::OpenMemory(const void*, int64_t) {
     return false;
@@ -108,8 +106,7 @@ bool FbxMemoryWriteFile::OpenMemory(const void*, int64_t) {
 
 bool FbxMemoryWriteFile::OpenForWriting(void* initialBuffer, int64_t size) {
     if (!FbxMemoryFile::OpenMemory(initialBuffer, size)) return false;
-    if (mBuffer && mBuffer != initialBuffer) FbxFreeMemory(mBuffer);
-    mBuffer = static_cast<char*>(initialBuffer);
+    if (mBuffer.get() != initialBuffer) mBuffer.reset(static_cast<char*>(initialBuffer));
     mCapacity = size;
     mMode = FbxOpenMode::eCreateReadWrite;
     return true;
@@ -117,7 +114,7 @@ bool FbxMemoryWriteFile::OpenForWriting(void* initialBuffer, int64_t size) {
 
 bool FbxMemoryWriteFile::Close() {
     if (mOpen) {
-        FbxFreeAndClear(mBuffer);
+        mBuffer.reset();
         mCapacity = 0;
     }
     return FbxMemoryFile::Close();
@@ -133,15 +130,16 @@ uint64_t FbxMemoryWriteFile::Write(const void* data, uint64_t count) {
         int64_t capacity = std::max({end, mCapacity > INT64_MAX / 2 ? end : mCapacity * 2, kMinimumCapacity});
         void* grown;
         try {
-            grown = FbxReallocMemory(mBuffer, uint64_t(capacity));
+            grown = FbxReallocMemory(mBuffer.get(), uint64_t(capacity));
         } catch (const std::bad_alloc&) {
             return 0;
         }
-        mBuffer = static_cast<char*>(grown);
-        mData = mBuffer;
+        (void)mBuffer.release();  // moved into the grown block
+        mBuffer.reset(static_cast<char*>(grown));
+        mData = mBuffer.get();
         mCapacity = capacity;
     }
-    std::memcpy(mBuffer + mPosition, data, count);
+    std::memcpy(mBuffer.get() + mPosition, data, count);
     mPosition = end;
     mSize = std::max(mSize, end);
     return count;
@@ -149,11 +147,10 @@ uint64_t FbxMemoryWriteFile::Write(const void* data, uint64_t count) {
 
 void FbxMemoryWriteFile::GetMemoryBuffer(void** data, uint64_t* size) {
     if (!data || !size) return;
-    *data = mBuffer;
-    *size = uint64_t(mSize);
     // The block is the taker's now: growing or freeing it here would pull it from
     // under them, so the file starts over empty.
-    mBuffer = nullptr;
+    *data = mBuffer.release();
+    *size = uint64_t(mSize);
     mCapacity = 0;
     mData = nullptr;
     mSize = 0;

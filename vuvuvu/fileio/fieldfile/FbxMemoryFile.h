@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -55,7 +56,7 @@ public:
     int64_t Capacity() const { return mCapacity; }
 
 private:
-    char* mBuffer = nullptr;
+    FbxOwnedBlock<char> mBuffer;
     int64_t mCapacity = 0;
 };
 
