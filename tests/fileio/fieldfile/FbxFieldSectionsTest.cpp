@@ -110,8 +110,11 @@ TEST(FbxFieldSections, ManySmallSectionsComeBackInFileOrder) {
     std::vector<unsigned char> bytes(160);
     std::vector<int64_t> starts = {27};
     std::vector<int32_t> versions = {7400};
+    // Each section's records end by its footer block; the first one's by the next section.
+    std::vector<int64_t> ends = {160};
     for (int32_t k = 0; k < extra; ++k) {
         starts.push_back(int64_t(bytes.size()));
+        ends.push_back(int64_t(bytes.size()) + 16);
         versions.push_back(7000 + k);
         bytes.resize(bytes.size() + 16 + 144);
         unsigned char* footer = &bytes[bytes.size() - 144];
@@ -125,13 +128,15 @@ TEST(FbxFieldSections, ManySmallSectionsComeBackInFileOrder) {
     FbxDynArray<FbxFieldSection> sections;
     FbxFindSections(channel, 27, 7400, false, sections);
     ASSERT_EQ(sections.Count(), extra + 1);
-    std::vector<int64_t> foundStarts;
+    std::vector<int64_t> foundStarts, foundEnds;
     std::vector<int32_t> foundVersions;
     for (const FbxFieldSection& section : sections) {
         foundStarts.push_back(section.start);
+        foundEnds.push_back(section.end);
         foundVersions.push_back(section.version);
     }
     EXPECT_EQ(foundStarts, starts);
+    EXPECT_EQ(foundEnds, ends);
     EXPECT_EQ(foundVersions, versions);
     EXPECT_EQ(channel.Tell(), 27);
 }
