@@ -1,0 +1,421 @@
+#include "vuvuvu/objects/FbxPropertyTable.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu {
+namespace {
+
+// Every value type fits here in place (the matrix, 128 bytes, is the largest).
+constexpr size_t kScratchBytes = 128;
+
+// Whether the cell's value, converted to the caller's type, equals the caller's
+// value. A value that cannot be converted equals nothing.
+bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
+    alignas(16) unsigned char scratch[kScratchBytes];
+    if (!TypedValueConstruct(type, scratch, sizeof scratch)) return false;
+    const bool equal = cell.Get(scratch, type) && TypedValueEquals(scratch, value, type);
+    TypedValueDestroy(type, scratch, sizeof scratch);
+    return equal;
+}
+
+}  // namespace
+
+FbxPropertyTable::FbxPropertyTable(FbxPropertyTable* templateTable) {
+    if (templateTable) {
+        mTemplate = templateTable;
+        mNextSibling = templateTable->mFirstInstance;
+        if (mNextSibling) mNextSibling->mPreviousSibling = this;
+        templateTable->mFirstInstance = this;
+        ++templateTable->mInstanceCount;
+        mIdCounter = templateTable->mIdCounter;
+        ++mIdCounter->sharers;
+        return;
+    }
+    // The counter is ours only once the root is in; until then a failure frees it.
+    auto counter = FbxMakeOwned<FbxPropertyIdCounter>(FbxPropertyIdCounter{1, 0});
+    mIdCounter = counter.get();
+    AddEntry(-1, FbxPropertyDefinition::Create("", FbxValueType{}, nullptr),
+             FbxPropertyValueCell::Create(FbxValueType{}, nullptr), false, false);
+    (void)counter.release();
+}
+
+FbxOwned<FbxPropertyTable> FbxPropertyTable::CreateRootTable(const char* name, FbxValueType code) {
+    auto table = FbxMakeOwned<FbxPropertyTable>(nullptr);
+    FbxPropertyTableEntry* root = table->OwnEntry(0);
+    auto definition = FbxPropertyDefinition::Create(name, code, nullptr);
+    auto cell = FbxPropertyValueCell::Create(code, nullptr);
+    table->DropDefinition(*root);
+    table->TakeDefinition(*root, definition.release());
+    DropValueCell(*root);
+    TakeValueCell(*root, cell.release());
+    return table;
+}
+
+FbxOwned<FbxPropertyTable> FbxPropertyTable::CreateInstanceTable(FbxPropertyTable& templateTable) {
+    return FbxMakeOwned<FbxPropertyTable>(&templateTable);
+}
+
+// --- Entries of this table ---
+
+int32_t FbxPropertyTable::LowerSlot(int32_t id) const {
+    const FbxPropertyTableEntry* entries = mEntries.Data();
+    int32_t low = 0;
+    int32_t high = mEntries.Count();
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (entries[middle].id < id) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+int32_t FbxPropertyTable::SlotOf(int32_t id) const {
+    const int32_t slot = LowerSlot(id);
+    return slot < mEntries.Count() && mEntries[slot].id == id ? slot : -1;
+}
+
+FbxPropertyTableEntry* FbxPropertyTable::OwnEntry(int32_t id) {
+    const int32_t slot = SlotOf(id);
+    return slot < 0 ? nullptr : &mEntries[slot];
+}
+
+const FbxPropertyTableEntry* FbxPropertyTable::GetOwnEntry(int32_t id) const {
+    const int32_t slot = SlotOf(id);
+    return slot < 0 ? nullptr : &mEntries[slot];
+}
+
+FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntry(int32_t id, int32_t parentId) {
+    const int32_t slot = LowerSlot(id);
+    assert(slot == mEntries.Count() || mEntries[slot].id != id);
+    mEntries.InsertAt(slot, FbxPropertyTableEntry{id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
+    return &mEntries[slot];
+}
+
+void FbxPropertyTable::RemoveOwnEntryAt(int32_t slot) {
+    FbxPropertyTableEntry& entry = mEntries[slot];
+    DropDefinition(entry);
+    const FbxPropertyTableEntry gone = entry;
+    mEntries.RemoveAt(slot);
+    mChildIndex.Remove(ChildKey{gone.parentId, gone.id});
+    if (gone.valueCell) gone.valueCell->Release();
+    // Last: disconnecting may let filters look at the tables, which are whole again.
+    if (gone.linkRecord) gone.linkRecord->Release();
+    if (!TemplateChainHolds(gone.id)) CoverOrphans(gone.id, gone.parentId);
+}
+
+void FbxPropertyTable::RemoveIfEmpty(int32_t id) {
+    const int32_t slot = SlotOf(id);
+    if (slot >= 0 && mEntries[slot].IsEmpty()) RemoveOwnEntryAt(slot);
+}
+
+void FbxPropertyTable::TakeDefinition(FbxPropertyTableEntry& entry, FbxPropertyDefinition* definition) {
+    assert(!entry.definition && definition);
+    mNameIndex.Insert(NameKey{entry.parentId, entry.id, definition->NameText()});
+    definition->Retain();
+    entry.definition = definition;
+}
+
+void FbxPropertyTable::DropDefinition(FbxPropertyTableEntry& entry) {
+    if (!entry.definition) return;
+    mNameIndex.Remove(NameKey{entry.parentId, entry.id, entry.definition->NameText()});
+    entry.definition->Release();
+    entry.definition = nullptr;
+}
+
+void FbxPropertyTable::TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell) {
+    assert(!entry.valueCell && cell);
+    cell->Retain();
+    entry.valueCell = cell;
+}
+
+void FbxPropertyTable::DropValueCell(FbxPropertyTableEntry& entry) {
+    if (!entry.valueCell) return;
+    entry.valueCell->Release();
+    entry.valueCell = nullptr;
+}
+
+// --- The chain ---
+
+const FbxPropertyTableEntry* FbxPropertyTable::ChainEntry(int32_t id, const FbxPropertyTable** holder) const {
+    for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
+        if (const FbxPropertyTableEntry* entry = table->GetOwnEntry(id)) {
+            if (holder) *holder = table;
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+bool FbxPropertyTable::TemplateChainHolds(int32_t id) const {
+    return mTemplate && mTemplate->ChainEntry(id);
+}
+
+void FbxPropertyTable::CoverOrphans(int32_t id, int32_t parentId) {
+    for (FbxPropertyTable* instance = mFirstInstance; instance; instance = instance->mNextSibling) {
+        if (instance->SlotOf(id) >= 0) {
+            instance->mChildIndex.Insert(ChildKey{parentId, id});
+        } else {
+            instance->CoverOrphans(id, parentId);
+        }
+    }
+}
+
+FbxPropertyFound<const FbxPropertyTableEntry> FbxPropertyTable::FindEntry(int32_t id) const {
+    FbxPropertyFound<const FbxPropertyTableEntry> found;
+    found.record = ChainEntry(id, &found.table);
+    return found;
+}
+
+FbxPropertyFound<FbxPropertyDefinition> FbxPropertyTable::ResolveDefinition(int32_t id) const {
+    for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
+        const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);
+        if (entry && entry->definition) return {entry->definition, table};
+    }
+    return {};
+}
+
+FbxPropertyFound<FbxPropertyValueCell> FbxPropertyTable::ResolveValue(int32_t id) const {
+    for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
+        const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);
+        if (entry && entry->valueCell) return {entry->valueCell, table};
+    }
+    return {};
+}
+
+FbxPropertyFound<FbxPropertyLinkRecord> FbxPropertyTable::ResolveLinkRecord(int32_t id) const {
+    for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
+        const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);
+        if (entry && entry->linkRecord) return {entry->linkRecord, table};
+    }
+    return {};
+}
+
+FbxPropertyFound<const FbxPropertyFlagSet> FbxPropertyTable::ResolveFlags(int32_t id) const {
+    FbxPropertyFound<const FbxPropertyFlagSet> found;
+    if (const FbxPropertyTableEntry* entry = ChainEntry(id, &found.table)) found.record = &entry->flags;
+    return found;
+}
+
+FbxPropertyTableEntry* FbxPropertyTable::LocalEntry(int32_t id) {
+    if (FbxPropertyTableEntry* own = OwnEntry(id)) return own;
+    const FbxPropertyTableEntry* inherited = mTemplate ? mTemplate->ChainEntry(id) : nullptr;
+    if (!inherited) return nullptr;
+    return InsertOwnEntry(id, inherited->parentId);
+}
+
+void FbxPropertyTable::RemoveLocalEntry(int32_t id) {
+    const int32_t slot = SlotOf(id);
+    if (slot >= 0) RemoveOwnEntryAt(slot);
+}
+
+FbxValueType FbxPropertyTable::GetValueType(int32_t id) const {
+    const FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition ? definition->ValueType() : FbxValueType{};
+}
+
+const char* FbxPropertyTable::GetName(int32_t id) const {
+    const FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition ? definition->NameText() : "";
+}
+
+// --- Values ---
+
+bool FbxPropertyTable::GetValue(int32_t id, void* out, FbxValueType type) const {
+    const FbxPropertyValueCell* cell = ResolveValue(id).record;
+    return cell && cell->Get(out, type);
+}
+
+bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type, bool check) {
+    if (check) {
+        const auto [cell, holder] = ResolveValue(id);
+        if (cell && holder != this) {
+            if (CellEquals(*cell, value, type)) return false;
+        } else {
+            const FbxPropertyValueCell* inherited = mTemplate ? mTemplate->ResolveValue(id).record : nullptr;
+            if (inherited && CellEquals(*inherited, value, type)) {
+                LocalValue(id, FbxPropertyLocalMode::eInherit);
+                return true;
+            }
+        }
+    }
+    const bool wasLocal = ResolveValue(id).table == this;
+    FbxPropertyValueCell* local = LocalValue(id, FbxPropertyLocalMode::eMakeLocal);
+    if (!local) return false;
+    if (local->Set(value, type)) return true;
+    // A value that could not be stored leaves no copy of the inherited one behind.
+    if (!wasLocal) LocalValue(id, FbxPropertyLocalMode::eInherit);
+    return false;
+}
+
+FbxPropertyValueCell* FbxPropertyTable::LocalValue(int32_t id, FbxPropertyLocalMode mode) {
+    const auto [cell, holder] = ResolveValue(id);
+    if (mode == FbxPropertyLocalMode::eMakeLocal) {
+        if (holder == this || !cell) return cell;
+        FbxPropertyTableEntry* entry = LocalEntry(id);
+        TakeValueCell(*entry, cell->Clone().release());
+        return entry->valueCell;
+    }
+    if (mode == FbxPropertyLocalMode::eInherit && !(mTemplate && mTemplate->ResolveValue(id).record)) {
+        return nullptr;
+    }
+    if (holder == this) {
+        DropValueCell(*OwnEntry(id));
+        RemoveIfEmpty(id);
+    }
+    return nullptr;
+}
+
+FbxPropertyValueSource FbxPropertyTable::GetValueSource(int32_t id, FbxPropertyLookupDepth depth) const {
+    const auto [cell, holder] = ResolveValue(id);
+    if (cell && holder == this) return FbxPropertyValueSource::eLocal;
+    // No value anywhere reads as the creating level's: there is nothing set above it.
+    if (depth == FbxPropertyLookupDepth::eShallow || !cell) return FbxPropertyValueSource::eInherited;
+    const FbxPropertyTable* below = holder->mTemplate;
+    return below && below->ResolveValue(id).record ? FbxPropertyValueSource::eLocal
+                                                    : FbxPropertyValueSource::eInherited;
+}
+
+// --- Flags ---
+
+uint32_t FbxPropertyTable::GetFlags(int32_t id) const {
+    uint32_t fixed = 0;
+    uint32_t word = 0;
+    for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
+        // A level's fixed bits count where no level above it fixed them.
+        if (const FbxPropertyTableEntry* entry = table->GetOwnEntry(id)) {
+            const uint32_t mask = entry->flags.MaskWord() & ~fixed;
+            word |= entry->flags.FlagWord() & mask;
+            fixed |= mask;
+        }
+    }
+    return word;
+}
+
+bool FbxPropertyTable::SetFlags(int32_t id, uint32_t bits, bool on) {
+    const auto [flags, holder] = ResolveFlags(id);
+    if (!flags) return false;
+    if (holder == this) {
+        FbxPropertyTableEntry* entry = OwnEntry(id);
+        entry->flags.Set(bits, on);
+        // Compared with what the template chain would give, so that setting a bit
+        // back to its inherited state inherits it again at any depth.
+        if (mTemplate && mTemplate->ChainEntry(id) &&
+            ((mTemplate->GetFlags(id) ^ entry->flags.FlagWord()) & bits) == 0) {
+            entry->flags.Unfix(bits);
+            if (entry->flags.MaskWord() == 0) LocalFlags(id, FbxPropertyLocalMode::eInherit);
+        }
+        return true;
+    }
+    const uint32_t current = GetFlags(id);
+    if (on ? (current & bits) == bits : (current & bits) == 0) return true;
+    FbxPropertyFlagSet* local = LocalFlags(id, FbxPropertyLocalMode::eMakeLocal);
+    if (!local) return false;
+    local->Set(bits, on);
+    return true;
+}
+
+bool FbxPropertyTable::IsFlagInherited(uint32_t bits, FbxPropertyLookupDepth depth, int32_t id) const {
+    if (depth == FbxPropertyLookupDepth::eShallow) {
+        const FbxPropertyTableEntry* own = GetOwnEntry(id);
+        return !own || own->flags.IsInherited(bits);
+    }
+    // Deep: true when no level but one below this table fixes any of the bits.
+    bool levelCounted = false;
+    for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
+        const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);
+        if (!entry || entry->flags.IsInherited(bits)) continue;
+        if (table == this || levelCounted) return false;
+        levelCounted = true;
+    }
+    return true;
+}
+
+FbxPropertyFlagSet* FbxPropertyTable::LocalFlags(int32_t id, FbxPropertyLocalMode mode) {
+    const auto [flags, holder] = ResolveFlags(id);
+    if (mode == FbxPropertyLocalMode::eMakeLocal) {
+        if (!flags) return nullptr;
+        return &LocalEntry(id)->flags;
+    }
+    if (mode == FbxPropertyLocalMode::eInherit && !TemplateChainHolds(id)) return nullptr;
+    if (holder == this) {
+        OwnEntry(id)->flags.Clear();
+        RemoveIfEmpty(id);
+    }
+    return nullptr;
+}
+
+// --- Shared definition data ---
+
+bool FbxPropertyTable::SetLimit(int32_t id, FbxPropertyLimitSlot slot, const void* value, FbxValueType type) {
+    FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition && definition->SetLimit(slot, value, type);
+}
+
+bool FbxPropertyTable::GetLimit(int32_t id, FbxPropertyLimitSlot slot, void* out, FbxValueType type) const {
+    const FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition && definition->GetLimit(slot, out, type);
+}
+
+bool FbxPropertyTable::HasLimit(int32_t id, FbxPropertyLimitSlot slot) const {
+    const FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition && definition->HasLimit(slot);
+}
+
+int32_t FbxPropertyTable::AddEnumItem(int32_t id, const char* text) {
+    FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition ? definition->AddEnumItem(text) : -1;
+}
+
+int32_t FbxPropertyTable::GetEnumCount(int32_t id) const {
+    const FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition ? definition->EnumCount() : 0;
+}
+
+const char* FbxPropertyTable::GetEnumItem(int32_t id, int32_t index) const {
+    const FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition ? definition->EnumItem(index) : nullptr;
+}
+
+const char* FbxPropertyTable::GetLabel(int32_t id) const {
+    const FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition ? definition->LabelText() : "";
+}
+
+bool FbxPropertyTable::SetLabel(int32_t id, const char* text) {
+    FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    if (!definition) return false;
+    definition->SetLabel(text);
+    return true;
+}
+
+int32_t FbxPropertyTable::GetUserTag(int32_t id) const {
+    const FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition ? definition->UserTag() : 0;
+}
+
+bool FbxPropertyTable::SetUserTag(int32_t id, int32_t tag) {
+    FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    if (!definition) return false;
+    definition->SetUserTag(tag);
+    return true;
+}
+
+void* FbxPropertyTable::GetAttachedData(int32_t id) const {
+    const FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    return definition ? definition->AttachedData() : nullptr;
+}
+
+bool FbxPropertyTable::SetAttachedData(int32_t id, void* data) {
+    FbxPropertyDefinition* definition = ResolveDefinition(id).record;
+    if (!definition) return false;
+    definition->SetAttachedData(data);
+    return true;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,318 @@
+#pragma once
+// The properties of one object, one class template or one data type, as entries
+// keyed by a 32-bit id (the root property is 0). A table may instance a template:
+// whatever it does not hold itself it reads from the template, which reads from its
+// own, and so on down the chain. An object therefore costs nothing per property
+// until it overrides one; writes keep a local copy only where it differs from what
+// the chain gives, and drop it again when it no longer does.
+//
+// Ids come from a counter shared by a template and every table instancing it, so an
+// override carries the id of the property it overrides and ascending ids are the
+// order of creation. A child always has a larger id than its parent.
+
+#include <cstdint>
+#include <string_view>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/objects/FbxPropertyDefinition.h"
+#include "vuvuvu/objects/FbxPropertyFlagSet.h"
+#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/FbxPropertyValueCell.h"
+#include "vuvuvu/objects/FbxValueType.h"
+
+namespace vuvuvu {
+
+class FbxObject;
+class FbxLinkFilter;
+
+// Shared by a table made without a template and every table made on it; the last
+// table to leave frees it.
+struct FbxPropertyIdCounter {
+    int32_t sharers;
+    int32_t nextId;
+};
+
+// What one table holds of one property. A null record means: take it from the
+// template chain. The records are counted; the table holding the entry holds one
+// count of each.
+struct FbxPropertyTableEntry {
+    int32_t id;
+    int32_t parentId;  // -1 for the root
+    FbxPropertyFlagSet flags;
+    FbxPropertyDefinition* definition;
+    FbxPropertyValueCell* valueCell;
+    FbxPropertyLinkRecord* linkRecord;
+
+    bool IsEmpty() const { return !definition && !valueCell && !linkRecord && flags.MaskWord() == 0; }
+};
+
+// How LocalValue and LocalFlags treat a property.
+enum class FbxPropertyLocalMode : int32_t {
+    eMakeLocal = 0,      // copy the inherited record into this table
+    eInherit = 1,        // drop the local record, when the chain has one to inherit
+    eInheritAlways = 2,  // drop the local record regardless
+};
+
+enum class FbxPropertyValueSource : int32_t {
+    eLocal = 0,      // shallow: this table; deep: this or an intermediate level set it
+    eInherited = 1,  // shallow: a template; deep: the level that created the property
+};
+
+enum class FbxPropertyLookupDepth : int32_t {
+    eShallow = 0,
+    eDeep = 1,
+};
+
+enum class FbxNameMatch : int32_t {
+    eIgnoreCase = 0,  // ASCII letters compare without regard to case
+    eExact = 1,
+};
+
+// A record found along the template chain, with the table whose entry holds it.
+template <typename Record>
+struct FbxPropertyFound {
+    Record* record = nullptr;
+    const FbxPropertyTable* table = nullptr;
+};
+
+class FbxPropertyTable {
+public:
+    // Without a template: a new id counter and the root property (id 0, parent -1,
+    // name "", value type 0). With one: no entry at all until something is stored.
+    explicit FbxPropertyTable(FbxPropertyTable* templateTable);
+    // Tables instancing this one are detached first: each takes its own copy of
+    // what it read through this table and keeps reading the same.
+    ~FbxPropertyTable();
+    FbxPropertyTable(const FbxPropertyTable&) = delete;
+    FbxPropertyTable& operator=(const FbxPropertyTable&) = delete;
+
+    // A table without template whose root has the name and value type (class
+    // templates: the class name and 0; data types: their name and code).
+    static FbxOwned<FbxPropertyTable> CreateRootTable(const char* name, FbxValueType code);
+    static FbxOwned<FbxPropertyTable> CreateInstanceTable(FbxPropertyTable& templateTable);
+
+    FbxPropertyTable* GetTemplate() const { return mTemplate; }
+    int32_t GetInstanceCount() const { return mInstanceCount; }
+    // The object whose properties these are; null for templates and data types.
+    FbxObject* GetOwner() const { return mOwner; }
+    void SetOwner(FbxObject* owner) { mOwner = owner; }
+
+    // Every operation below takes a property id; an id that no table of the chain
+    // holds answers none (null, 0, -1 or false) and changes nothing.
+
+    // --- Entries and records along the chain (FbxPropertyTable.cpp) ---
+
+    // The entries this table holds itself, in id order.
+    int32_t GetEntryCount() const { return mEntries.Count(); }
+    const FbxPropertyTableEntry* GetOwnEntry(int32_t id) const;
+    // The first table of the chain holding an entry for the id, with the entry.
+    FbxPropertyFound<const FbxPropertyTableEntry> FindEntry(int32_t id) const;
+    // The first entry along the chain that holds the record, with its table.
+    FbxPropertyFound<FbxPropertyDefinition> ResolveDefinition(int32_t id) const;
+    FbxPropertyFound<FbxPropertyValueCell> ResolveValue(int32_t id) const;
+    FbxPropertyFound<FbxPropertyLinkRecord> ResolveLinkRecord(int32_t id) const;
+    // The flag set of the first entry along the chain.
+    FbxPropertyFound<const FbxPropertyFlagSet> ResolveFlags(int32_t id) const;
+
+    // This table's entry, made as an override (parent copied) when the id is only
+    // inherited. Valid until the next entry is added to or removed from this table.
+    FbxPropertyTableEntry* LocalEntry(int32_t id);
+    // Unlinks and destroys this table's own entry; nothing for an inherited id.
+    void RemoveLocalEntry(int32_t id);
+
+    // The value type of the resolved definition, 0 without one.
+    FbxValueType GetValueType(int32_t id) const;
+    // The definition's name, "" without one.
+    const char* GetName(int32_t id) const;
+
+    // --- Values ---
+
+    // The resolved value converted to the caller's type.
+    bool GetValue(int32_t id, void* out, FbxValueType type) const;
+    // With check, a value equal to the inherited one stores nothing (false), and a
+    // local value equal to the template's drops the local copy (true). Without
+    // check the value is always stored locally. False when nothing can be stored or
+    // the conversion fails.
+    bool SetValue(int32_t id, const void* value, FbxValueType type, bool check);
+    // eMakeLocal answers the local cell (a clone of the inherited one; a reference
+    // starts null); the other modes drop the local cell and answer null.
+    FbxPropertyValueCell* LocalValue(int32_t id, FbxPropertyLocalMode mode);
+    FbxPropertyValueSource GetValueSource(int32_t id, FbxPropertyLookupDepth depth) const;
+
+    // --- Flags ---
+
+    // The effective flag word: each level's fixed bits over what its template says.
+    uint32_t GetFlags(int32_t id) const;
+    // Keeps a local flag set only where the bits differ from the template's.
+    bool SetFlags(int32_t id, uint32_t bits, bool on);
+    // Shallow: whether this table leaves the bits to its template. Deep: whether
+    // only the level that created the property fixes them.
+    bool IsFlagInherited(uint32_t bits, FbxPropertyLookupDepth depth, int32_t id) const;
+    FbxPropertyFlagSet* LocalFlags(int32_t id, FbxPropertyLocalMode mode);
+
+    // --- Shared definition data: stored in the definition, seen by every table
+    // sharing it; never makes a local copy ---
+
+    bool SetLimit(int32_t id, FbxPropertyLimitSlot slot, const void* value, FbxValueType type);
+    bool GetLimit(int32_t id, FbxPropertyLimitSlot slot, void* out, FbxValueType type) const;
+    bool HasLimit(int32_t id, FbxPropertyLimitSlot slot) const;
+    int32_t AddEnumItem(int32_t id, const char* text);
+    int32_t GetEnumCount(int32_t id) const;
+    const char* GetEnumItem(int32_t id, int32_t index) const;
+    const char* GetLabel(int32_t id) const;
+    bool SetLabel(int32_t id, const char* text);
+    int32_t GetUserTag(int32_t id) const;
+    bool SetUserTag(int32_t id, int32_t tag);
+    void* GetAttachedData(int32_t id) const;
+    bool SetAttachedData(int32_t id, void* data);
+
+    // --- Structure (FbxPropertyTableStructure.cpp) ---
+
+    // A new property under the parent; a data type whose root has children gives
+    // the new property copies of them, recursively. -1 for a parent the chain does
+    // not hold.
+    int32_t AddTypedChild(int32_t parentId, const char* name, const FbxPropertyTable* dataType);
+    int32_t AddCodedChild(int32_t parentId, const char* name, FbxValueType code);
+
+    // The smallest id above the given one (-1 counts as 0) that the chain holds.
+    int32_t NextId(int32_t id) const;
+    // One more than the largest id the chain holds.
+    int32_t GetIdCount() const;
+    int32_t GetParent(int32_t id) const;
+    // Walks in ascending id order; descendants therefore come in creation order,
+    // not grouped by subtree.
+    int32_t GetFirstChild(int32_t id) const;
+    int32_t GetNextSibling(int32_t id) const;
+    int32_t GetFirstDescendant(int32_t id) const;
+    int32_t GetNextDescendant(int32_t ancestorId, int32_t id) const;
+
+    // The lowest-id child of that name (and data type, when one is given). While a
+    // batch is open names compare exactly whatever the match says, and a name no
+    // child has answers -1 without a search.
+    int32_t FindChild(int32_t parentId, const char* name, const FbxPropertyTable* dataType,
+                      FbxNameMatch match) const;
+    // Each part before a separator names a child of the property found so far; the
+    // data type applies to the last part only. An empty part names a child with the
+    // empty name. Callers pass "|".
+    int32_t FindByPath(int32_t startId, const char* path, const FbxPropertyTable* dataType, FbxNameMatch match,
+                       const char* separators) const;
+
+    // Batches do not nest: one EndBatch closes any number of BeginBatch.
+    void BeginBatch() { mBatchDepth = 1; }
+    void EndBatch() { mBatchDepth = 0; }
+    bool IsBatchOpen() const { return mBatchDepth != 0; }
+
+    // --- Lifecycle and connections (FbxPropertyTableLifecycle.cpp) ---
+
+    // The first table of the chain holding the id itself destroys its entry
+    // (through an object, a property only its class template holds goes for every
+    // object of the class). Children stay. The root goes only with the table.
+    bool DestroyEntry(int32_t id);
+    // As above; id 0 destroys the whole table and empties the owner.
+    static bool DestroyEntry(FbxOwned<FbxPropertyTable>& table, int32_t id);
+    // Moves what the first instance of a class declared into the class template,
+    // which is this table's template; the instance keeps only what the template
+    // cannot give (link records). False without a template.
+    bool PushToTemplate();
+
+    // Connections live in link records that each table holds for its own
+    // properties: a record found further down the chain is no connection of this
+    // table's.
+    static bool Connect(FbxPropertyTable& destination, int32_t destinationId, FbxPropertyTable& source,
+                        int32_t sourceId, int32_t type);
+    bool Disconnect(int32_t destinationId, FbxPropertyTable& source, int32_t sourceId);
+    bool IsConnected(int32_t destinationId, const FbxPropertyTable& source, int32_t sourceId) const;
+    // With a filter, the connections it accepts (through the point's sub-point for
+    // it, made on first use). The property at the other end is the answer's table
+    // and id; null for an index outside the list.
+    int32_t GetSourceCount(int32_t id, FbxLinkFilter* filter);
+    FbxPropertyLinkRecord* GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter);
+    int32_t GetDestinationCount(int32_t id, FbxLinkFilter* filter);
+    FbxPropertyLinkRecord* GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter);
+
+private:
+    // Every property id and its parent, for the sibling walks. A table indexes the
+    // ids that its template chain does not hold, so an object's overrides cost
+    // nothing here; when an entry goes, overrides left without a covering entry
+    // below are indexed then.
+    struct ChildKey {
+        int32_t parentId;
+        int32_t id;
+    };
+    struct ChildKeyOrder {
+        static int Compare(const ChildKey& node, const ChildKey& key);
+    };
+    // (parent, name) of every definition this table holds, lowest id first among
+    // equal names.
+    struct NameKey {
+        int32_t parentId;
+        int32_t id;
+        const char* name;  // the pooled name
+    };
+    struct NameLookup {
+        int32_t parentId;
+        int32_t id;
+        std::string_view name;
+    };
+    struct NameKeyOrder {
+        static int Compare(const NameKey& node, const NameKey& key);
+        static int Compare(const NameKey& node, const NameLookup& key);
+    };
+    using ChildIndex = FbxRedBlackMap<ChildKey, FbxNoValue, ChildKeyOrder>;
+    using NameIndex = FbxRedBlackMap<NameKey, FbxNoValue, NameKeyOrder>;
+
+    // Entries of this table.
+    int32_t LowerSlot(int32_t id) const;
+    int32_t SlotOf(int32_t id) const;
+    FbxPropertyTableEntry* OwnEntry(int32_t id);
+    FbxPropertyTableEntry* InsertOwnEntry(int32_t id, int32_t parentId);
+    void RemoveOwnEntryAt(int32_t slot);
+    void RemoveIfEmpty(int32_t id);
+    void TakeDefinition(FbxPropertyTableEntry& entry, FbxPropertyDefinition* definition);
+    void DropDefinition(FbxPropertyTableEntry& entry);
+    static void TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell);
+    static void DropValueCell(FbxPropertyTableEntry& entry);
+
+    // The chain.
+    const FbxPropertyTableEntry* ChainEntry(int32_t id, const FbxPropertyTable** holder = nullptr) const;
+    bool TemplateChainHolds(int32_t id) const;
+    void CoverOrphans(int32_t id, int32_t parentId);
+
+    // Structure.
+    int32_t AddEntry(int32_t parentId, FbxOwned<FbxPropertyDefinition> definition,
+                     FbxOwned<FbxPropertyValueCell> cell, bool withLinkRecord, bool expand);
+    void ExpandDataType(int32_t id, const FbxPropertyTable& dataType);
+    int32_t NextIdAbove(int32_t id) const;
+    int32_t FirstChildAbove(int32_t parentId, int32_t above) const;
+    bool IsDescendant(int32_t id, int32_t ancestorId) const;
+    int32_t FindChild(int32_t parentId, std::string_view name, const FbxPropertyTable* dataType,
+                      FbxNameMatch match) const;
+    int32_t IndexedChild(int32_t parentId, std::string_view name, const FbxPropertyTable* dataType,
+                         bool anyDataType) const;
+    int32_t ScannedChild(int32_t parentId, std::string_view name, const FbxPropertyTable* dataType,
+                         FbxNameMatch match) const;
+    bool HasDataType(int32_t id, const FbxPropertyTable* dataType) const;
+
+    // Lifecycle.
+    void DetachInstance(FbxPropertyTable& instance);
+    void LeaveTemplate();
+    FbxPropertyLinkRecord* OwnLinkRecord(int32_t id) const;
+    FbxPropertyLinkRecord* MakeLinkRecord(int32_t id);
+
+    FbxDynArray<FbxPropertyTableEntry> mEntries;  // sorted by id
+    ChildIndex mChildIndex;
+    NameIndex mNameIndex;
+    FbxPropertyTable* mTemplate = nullptr;
+    // The tables instancing this one, as a list threaded through them.
+    FbxPropertyTable* mFirstInstance = nullptr;
+    FbxPropertyTable* mPreviousSibling = nullptr;
+    FbxPropertyTable* mNextSibling = nullptr;
+    int32_t mInstanceCount = 0;
+    int32_t mBatchDepth = 0;
+    FbxObject* mOwner = nullptr;
+    FbxPropertyIdCounter* mIdCounter = nullptr;  // shared; see LeaveTemplate
+};
+
+}  // namespace vuvuvu

@@ -1,0 +1,198 @@
+// How property tables end: destroying a property, destroying a table (detaching
+// the tables that instance it), filling a class template from the first instance
+// of its class, and the connections each table keeps for its own properties.
+
+#include <cassert>
+#include <utility>
+
+#include "vuvuvu/objects/FbxLinkFilter.h"
+#include "vuvuvu/objects/FbxPropertyTable.h"
+
+namespace vuvuvu {
+
+FbxPropertyTable::~FbxPropertyTable() {
+    while (mFirstInstance) DetachInstance(*mFirstInstance);
+
+    // The table looks empty while its records go: a link record disconnects, and
+    // filters may look at the tables at both ends.
+    FbxDynArray<FbxPropertyTableEntry> entries = std::move(mEntries);
+    mNameIndex.Clear();
+    mChildIndex.Clear();
+    for (const FbxPropertyTableEntry& entry : entries) {
+        if (entry.definition) entry.definition->Release();
+        if (entry.valueCell) entry.valueCell->Release();
+        if (entry.linkRecord) entry.linkRecord->Release();
+    }
+
+    LeaveTemplate();
+    if (--mIdCounter->sharers == 0) FbxDelete(mIdCounter);
+}
+
+void FbxPropertyTable::LeaveTemplate() {
+    if (!mTemplate) return;
+    if (mPreviousSibling) {
+        mPreviousSibling->mNextSibling = mNextSibling;
+    } else {
+        mTemplate->mFirstInstance = mNextSibling;
+    }
+    if (mNextSibling) mNextSibling->mPreviousSibling = mPreviousSibling;
+    --mTemplate->mInstanceCount;
+    mTemplate = nullptr;
+    mPreviousSibling = mNextSibling = nullptr;
+}
+
+void FbxPropertyTable::DetachInstance(FbxPropertyTable& instance) {
+    assert(instance.mTemplate == this);
+    // Every id this table shows the instance becomes the instance's own, with what
+    // it reads now: the shared definition (so labels, limits and enum items stay),
+    // a copy of the value, and every flag fixed to its current effective state
+    // (the bits the instance fixed itself keep their values).
+    for (int32_t id = NextIdAbove(-1); id != -1; id = NextIdAbove(id)) {
+        const uint32_t flags = instance.GetFlags(id);
+        FbxPropertyTableEntry* entry = instance.OwnEntry(id);
+        if (!entry) entry = instance.InsertOwnEntry(id, ChainEntry(id)->parentId);
+        if (!entry->definition) {
+            if (FbxPropertyDefinition* definition = ResolveDefinition(id).record) {
+                instance.TakeDefinition(*entry, definition);
+            }
+        }
+        if (!entry->valueCell) {
+            if (const FbxPropertyValueCell* cell = ResolveValue(id).record) TakeValueCell(*entry, cell->Clone().release());
+        }
+        const uint32_t ownMask = entry->flags.MaskWord();
+        entry->flags = FbxPropertyFlagSet();
+        entry->flags.SetMasked(eFbxPropertyAllFlags | ownMask, flags);
+    }
+    instance.LeaveTemplate();
+    // Without a template below, the instance's walks see only its own entries.
+    for (const FbxPropertyTableEntry& entry : instance.mEntries) {
+        instance.mChildIndex.Insert(ChildKey{entry.parentId, entry.id});
+    }
+}
+
+bool FbxPropertyTable::DestroyEntry(int32_t id) {
+    if (id <= 0) return false;
+    for (FbxPropertyTable* table = this; table; table = table->mTemplate) {
+        const int32_t slot = table->SlotOf(id);
+        if (slot >= 0) {
+            table->RemoveOwnEntryAt(slot);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FbxPropertyTable::DestroyEntry(FbxOwned<FbxPropertyTable>& table, int32_t id) {
+    if (!table) return false;
+    if (id != 0) return table->DestroyEntry(id);
+    table.reset();
+    return true;
+}
+
+bool FbxPropertyTable::PushToTemplate() {
+    FbxPropertyTable* classTemplate = mTemplate;
+    if (!classTemplate) return false;
+    // Only the ids this table holds itself have anything to give; it reads every
+    // other id from the template already.
+    for (int32_t slot = 0; slot < mEntries.Count();) {
+        const int32_t id = mEntries[slot].id;
+        FbxPropertyTableEntry* own = &mEntries[slot];
+        FbxPropertyTableEntry* target = classTemplate->OwnEntry(id);
+        if (!target) {
+            target = classTemplate->InsertOwnEntry(id, own->parentId);
+            if (!classTemplate->TemplateChainHolds(id)) {
+                classTemplate->mChildIndex.Insert(ChildKey{own->parentId, id});
+            }
+        }
+        if (own->definition && target->definition != own->definition) {
+            classTemplate->DropDefinition(*target);
+            classTemplate->TakeDefinition(*target, own->definition);
+        }
+        if (own->valueCell && target->valueCell != own->valueCell) {
+            DropValueCell(*target);
+            TakeValueCell(*target, own->valueCell);
+        }
+        target->flags.SetMasked(own->flags.MaskWord(), own->flags.FlagWord());
+
+        // The template gives all of it now.
+        DropDefinition(*own);
+        DropValueCell(*own);
+        own->flags.Clear();
+        if (own->IsEmpty()) {
+            RemoveOwnEntryAt(slot);  // the next entry moves into this slot
+        } else {
+            ++slot;
+        }
+    }
+    return true;
+}
+
+// --- Connections ---
+
+FbxPropertyLinkRecord* FbxPropertyTable::OwnLinkRecord(int32_t id) const {
+    const auto [record, holder] = ResolveLinkRecord(id);
+    return holder == this ? record : nullptr;
+}
+
+FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
+    FbxPropertyTableEntry* entry = LocalEntry(id);
+    assert(entry);
+    if (!entry->linkRecord) {
+        auto record = FbxMakeOwned<FbxPropertyLinkRecord>(this, id);
+        record->Retain();
+        entry->linkRecord = record.release();
+    }
+    return entry->linkRecord;
+}
+
+bool FbxPropertyTable::Connect(FbxPropertyTable& destination, int32_t destinationId, FbxPropertyTable& source,
+                               int32_t sourceId, int32_t type) {
+    if (!destination.ChainEntry(destinationId) || !source.ChainEntry(sourceId)) return false;
+    FbxPropertyLinkRecord* destinationRecord = destination.MakeLinkRecord(destinationId);
+    FbxPropertyLinkRecord* sourceRecord = source.MakeLinkRecord(sourceId);
+    return destinationRecord->Point().ConnectSource(&sourceRecord->Point(), type);
+}
+
+bool FbxPropertyTable::Disconnect(int32_t destinationId, FbxPropertyTable& source, int32_t sourceId) {
+    FbxPropertyLinkRecord* destinationRecord = OwnLinkRecord(destinationId);
+    FbxPropertyLinkRecord* sourceRecord = source.OwnLinkRecord(sourceId);
+    if (!destinationRecord || !sourceRecord) return false;
+    return destinationRecord->Point().DisconnectSource(&sourceRecord->Point());
+}
+
+bool FbxPropertyTable::IsConnected(int32_t destinationId, const FbxPropertyTable& source, int32_t sourceId) const {
+    const FbxPropertyLinkRecord* destinationRecord = OwnLinkRecord(destinationId);
+    const FbxPropertyLinkRecord* sourceRecord = source.OwnLinkRecord(sourceId);
+    return destinationRecord && sourceRecord && destinationRecord->Point().HasSource(&sourceRecord->Point());
+}
+
+namespace {
+
+FbxLinkPoint* FilteredPoint(FbxPropertyLinkRecord* record, FbxLinkFilter* filter) {
+    if (!record) return nullptr;
+    return filter ? record->Point().FindOrCreateSubPoint(filter) : &record->Point();
+}
+
+}  // namespace
+
+int32_t FbxPropertyTable::GetSourceCount(int32_t id, FbxLinkFilter* filter) {
+    const FbxLinkPoint* point = FilteredPoint(OwnLinkRecord(id), filter);
+    return point ? point->GetSourceCount() : 0;
+}
+
+FbxPropertyLinkRecord* FbxPropertyTable::GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter) {
+    const FbxLinkPoint* point = FilteredPoint(OwnLinkRecord(id), filter);
+    return point ? FbxPropertyLinkRecord::OfPoint(point->GetSourceAt(index)) : nullptr;
+}
+
+int32_t FbxPropertyTable::GetDestinationCount(int32_t id, FbxLinkFilter* filter) {
+    const FbxLinkPoint* point = FilteredPoint(OwnLinkRecord(id), filter);
+    return point ? point->GetDestinationCount() : 0;
+}
+
+FbxPropertyLinkRecord* FbxPropertyTable::GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter) {
+    const FbxLinkPoint* point = FilteredPoint(OwnLinkRecord(id), filter);
+    return point ? FbxPropertyLinkRecord::OfPoint(point->GetDestinationAt(index)) : nullptr;
+}
+
+}  // namespace vuvuvu
