@@ -23,7 +23,8 @@ std::vector<int32_t> Children(const FbxPropertyTable& table, int32_t parent) {
 
 std::vector<int32_t> Descendants(const FbxPropertyTable& table, int32_t ancestor) {
     std::vector<int32_t> ids;
-    for (int32_t id = table.GetFirstDescendant(ancestor); id != -1; id = table.GetNextDescendant(ancestor, id)) {
+    for (int32_t id = table.GetFirstDescendant(ancestor); id != -1;
+         id = table.GetNextDescendant(ancestor, id)) {
         ids.push_back(id);
     }
     return ids;
@@ -178,7 +179,8 @@ TEST_F(PropertyTableTest, FindChildByNameWithAndWithoutBatch) {
     };
     for (const Case& c : cases) {
         if (c.batch) object->BeginBatch();
-        EXPECT_EQ(object->FindChild(0, c.name, nullptr, c.match), c.expected) << c.name << " batch " << c.batch;
+        EXPECT_EQ(object->FindChild(0, c.name, nullptr, c.match), c.expected)
+            << c.name << " batch " << c.batch;
         object->EndBatch();
     }
     EXPECT_EQ(object->FindChild(99, "Visibility", nullptr, kExact), -1);
@@ -211,7 +213,8 @@ TEST_F(PropertyTableTest, FindByPathWalksOneChildPerPart) {
     FbxPropertyTable table(nullptr);
     const auto group = FbxValueType::Bool;
     int32_t parent = 0;
-    for (const char* name : {"Import", "AdvOptGrp", "FileFormat", "Fbx"}) parent = table.AddCodedChild(parent, name, group);
+    for (const char* name : {"Import", "AdvOptGrp", "FileFormat", "Fbx"})
+        parent = table.AddCodedChild(parent, name, group);
     auto passwordType = FbxPropertyTable::CreateRootTable("Password", FbxValueType::String);
     const int32_t password = table.AddTypedChild(parent, "Password", passwordType.get());
     const int32_t empty = table.AddCodedChild(parent, "", group);
@@ -229,7 +232,8 @@ TEST_F(PropertyTableTest, FindByPathWalksOneChildPerPart) {
         {"Import|AdvOptGrp|FileFormat|Fbx|Password", 0, nullptr, password},
         {"Import|AdvOptGrp|FileFormat|Fbx|Password", 0, table.ResolveDefinition(0).table, -1},
         {"Import|AdvOptGrp|Missing|Fbx|Password", 0, nullptr, -1},
-        {"FileFormat|Fbx", table.FindChild(table.FindChild(0, "Import", nullptr, kExact), "AdvOptGrp", nullptr, kExact),
+        {"FileFormat|Fbx",
+         table.FindChild(table.FindChild(0, "Import", nullptr, kExact), "AdvOptGrp", nullptr, kExact),
          nullptr, parent},
         {"Import|AdvOptGrp|FileFormat|Fbx||Deep", 0, nullptr, belowEmpty},
         {"Import|AdvOptGrp|FileFormat|Fbx|", 0, nullptr, empty},

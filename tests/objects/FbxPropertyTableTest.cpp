@@ -249,7 +249,8 @@ TEST_F(PropertyTableTest, FlagsSetBackToTheInheritedStateInheritAgainAtAnyDepth)
     EXPECT_TRUE(b->IsFlagInherited(eFbxPropertyHidden, Depth::eShallow, visibility) == false);
     b->LocalFlags(visibility, Mode::eInherit);
     EXPECT_TRUE(b->IsFlagInherited(eFbxPropertyHidden, Depth::eShallow, visibility));
-    EXPECT_FALSE(b->IsFlagInherited(eFbxPropertyHidden, Depth::eDeep, visibility));  // a and the template fix it
+    EXPECT_FALSE(
+        b->IsFlagInherited(eFbxPropertyHidden, Depth::eDeep, visibility));  // a and the template fix it
 }
 
 TEST_F(PropertyTableTest, LocalFlagsModes) {
@@ -318,7 +319,8 @@ TEST_F(PropertyTableTest, EnumItemsAreSharedThroughTheDefinition) {
     const Case cases[] = {{unique, {0, 1, -1}}, {repeating, {0, 1, 2}}, {visibility, {-1, -1, -1}}};
     for (const Case& c : cases) {
         const char* texts[] = {"A", "B", "A"};
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(a->AddEnumItem(c.id, texts[i]), c.expected[i]) << c.id << " " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(a->AddEnumItem(c.id, texts[i]), c.expected[i]) << c.id << " " << i;
     }
     EXPECT_EQ(b->GetEnumCount(unique), 2);
     EXPECT_STREQ(b->GetEnumItem(unique, 1), "B");

@@ -93,7 +93,8 @@ const FbxPropertyTableEntry* FbxPropertyTable::GetOwnEntry(int32_t id) const {
 FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntry(int32_t id, int32_t parentId) {
     const int32_t slot = LowerSlot(id);
     assert(slot == mEntries.Count() || mEntries[slot].id != id);
-    mEntries.InsertAt(slot, FbxPropertyTableEntry{id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
+    mEntries.InsertAt(slot,
+                      FbxPropertyTableEntry{id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
     return &mEntries[slot];
 }
 
@@ -278,7 +279,7 @@ FbxPropertyValueSource FbxPropertyTable::GetValueSource(int32_t id, FbxPropertyL
     if (depth == FbxPropertyLookupDepth::eShallow || !cell) return FbxPropertyValueSource::eInherited;
     const FbxPropertyTable* below = holder->mTemplate;
     return below && below->ResolveValue(id).record ? FbxPropertyValueSource::eLocal
-                                                    : FbxPropertyValueSource::eInherited;
+                                                   : FbxPropertyValueSource::eInherited;
 }
 
 // --- Flags ---

@@ -196,8 +196,8 @@ public:
     // Each part before a separator names a child of the property found so far; the
     // data type applies to the last part only. An empty part names a child with the
     // empty name. Callers pass "|".
-    int32_t FindByPath(int32_t startId, const char* path, const FbxPropertyTable* dataType, FbxNameMatch match,
-                       const char* separators) const;
+    int32_t FindByPath(int32_t startId, const char* path, const FbxPropertyTable* dataType,
+                       FbxNameMatch match, const char* separators) const;
 
     // Batches do not nest: one EndBatch closes any number of BeginBatch.
     void BeginBatch() { mBatchDepth = 1; }

@@ -57,7 +57,8 @@ void FbxPropertyTable::DetachInstance(FbxPropertyTable& instance) {
             }
         }
         if (!entry->valueCell) {
-            if (const FbxPropertyValueCell* cell = ResolveValue(id).record) TakeValueCell(*entry, cell->Clone().release());
+            if (const FbxPropertyValueCell* cell = ResolveValue(id).record)
+                TakeValueCell(*entry, cell->Clone().release());
         }
         const uint32_t ownMask = entry->flags.MaskWord();
         entry->flags = FbxPropertyFlagSet();
@@ -160,7 +161,8 @@ bool FbxPropertyTable::Disconnect(int32_t destinationId, FbxPropertyTable& sourc
     return destinationRecord->Point().DisconnectSource(&sourceRecord->Point());
 }
 
-bool FbxPropertyTable::IsConnected(int32_t destinationId, const FbxPropertyTable& source, int32_t sourceId) const {
+bool FbxPropertyTable::IsConnected(int32_t destinationId, const FbxPropertyTable& source,
+                                   int32_t sourceId) const {
     const FbxPropertyLinkRecord* destinationRecord = OwnLinkRecord(destinationId);
     const FbxPropertyLinkRecord* sourceRecord = source.OwnLinkRecord(sourceId);
     return destinationRecord && sourceRecord && destinationRecord->Point().HasSource(&sourceRecord->Point());

@@ -27,7 +27,8 @@ unsigned char LowerAscii(unsigned char c) {
 bool EqualIgnoringCase(const char* text, std::string_view name) {
     for (size_t i = 0; i < name.size(); ++i) {
         if (text[i] == '\0') return false;
-        if (LowerAscii(static_cast<unsigned char>(text[i])) != LowerAscii(static_cast<unsigned char>(name[i]))) {
+        if (LowerAscii(static_cast<unsigned char>(text[i])) !=
+            LowerAscii(static_cast<unsigned char>(name[i]))) {
             return false;
         }
     }
@@ -78,7 +79,8 @@ int FbxPropertyTable::NameKeyOrder::Compare(const NameKey& node, const NameLooku
 
 // --- Adding properties ---
 
-int32_t FbxPropertyTable::AddTypedChild(int32_t parentId, const char* name, const FbxPropertyTable* dataType) {
+int32_t FbxPropertyTable::AddTypedChild(int32_t parentId, const char* name,
+                                        const FbxPropertyTable* dataType) {
     if (!dataType || !ChainEntry(parentId)) return -1;
     return AddEntry(parentId, FbxPropertyDefinition::Create(name, FbxValueType{}, dataType),
                     FbxPropertyValueCell::Create(dataType->GetValueType(0), nullptr), false, true);
@@ -100,7 +102,8 @@ int32_t FbxPropertyTable::AddEntry(int32_t parentId, FbxOwned<FbxPropertyDefinit
 
     // Everything that can fail comes before the entry is in, so a failure leaves
     // the table as it was and frees the fresh records.
-    if (mEntries.Count() == mEntries.Capacity()) mEntries.Reserve(mEntries.Count() < 4 ? 4 : mEntries.Count() * 2);
+    if (mEntries.Count() == mEntries.Capacity())
+        mEntries.Reserve(mEntries.Count() < 4 ? 4 : mEntries.Count() * 2);
     FbxOwned<FbxPropertyLinkRecord> link;
     if (withLinkRecord) link = FbxMakeOwned<FbxPropertyLinkRecord>(this, id);
     mChildIndex.Insert(ChildKey{parentId, id});
@@ -115,8 +118,8 @@ int32_t FbxPropertyTable::AddEntry(int32_t parentId, FbxOwned<FbxPropertyDefinit
     if (definition) mNameIndex.Insert(NameKey{parentId, id, definition->NameText()});
     undoChildKey.armed = false;
 
-    FbxPropertyTableEntry entry{id, parentId, FbxPropertyFlagSet::AllFixed(0), definition.release(),
-                                cell.release(), link.release()};
+    FbxPropertyTableEntry entry{
+        id, parentId, FbxPropertyFlagSet::AllFixed(0), definition.release(), cell.release(), link.release()};
     if (entry.definition) entry.definition->Retain();
     if (entry.valueCell) entry.valueCell->Retain();
     if (entry.linkRecord) entry.linkRecord->Retain();
@@ -163,7 +166,8 @@ int32_t FbxPropertyTable::GetIdCount() const {
     int32_t count = 0;
     for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
         const int32_t entries = table->mEntries.Count();
-        if (entries > 0 && table->mEntries[entries - 1].id + 1 > count) count = table->mEntries[entries - 1].id + 1;
+        if (entries > 0 && table->mEntries[entries - 1].id + 1 > count)
+            count = table->mEntries[entries - 1].id + 1;
     }
     return count;
 }
@@ -177,8 +181,10 @@ int32_t FbxPropertyTable::FirstChildAbove(int32_t parentId, int32_t above) const
     if (above == INT32_MAX) return -1;
     int32_t first = -1;
     for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
-        const ChildIndex::Node* node = LowerBound<ChildKeyOrder>(table->mChildIndex, ChildKey{parentId, above + 1});
-        if (node && node->key.parentId == parentId && (first == -1 || node->key.id < first)) first = node->key.id;
+        const ChildIndex::Node* node =
+            LowerBound<ChildKeyOrder>(table->mChildIndex, ChildKey{parentId, above + 1});
+        if (node && node->key.parentId == parentId && (first == -1 || node->key.id < first))
+            first = node->key.id;
     }
     return first;
 }
@@ -230,11 +236,12 @@ bool FbxPropertyTable::HasDataType(int32_t id, const FbxPropertyTable* dataType)
     return definition && definition->DataType() == dataType;
 }
 
-int32_t FbxPropertyTable::IndexedChild(int32_t parentId, std::string_view name, const FbxPropertyTable* dataType,
-                                       bool anyDataType) const {
+int32_t FbxPropertyTable::IndexedChild(int32_t parentId, std::string_view name,
+                                       const FbxPropertyTable* dataType, bool anyDataType) const {
     int32_t best = -1;
     for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
-        for (NameIndex::Node* node = LowerBound<NameKeyOrder>(table->mNameIndex, NameLookup{parentId, INT32_MIN, name});
+        for (NameIndex::Node* node =
+                 LowerBound<NameKeyOrder>(table->mNameIndex, NameLookup{parentId, INT32_MIN, name});
              node && node->key.parentId == parentId && CompareText(node->key.name, name) == 0;
              node = NameIndex::Next(node)) {
             if (best != -1 && node->key.id >= best) break;
@@ -247,13 +254,14 @@ int32_t FbxPropertyTable::IndexedChild(int32_t parentId, std::string_view name, 
     return best;
 }
 
-int32_t FbxPropertyTable::ScannedChild(int32_t parentId, std::string_view name, const FbxPropertyTable* dataType,
-                                       FbxNameMatch match) const {
-    for (int32_t child = FirstChildAbove(parentId, parentId); child != -1; child = FirstChildAbove(parentId, child)) {
+int32_t FbxPropertyTable::ScannedChild(int32_t parentId, std::string_view name,
+                                       const FbxPropertyTable* dataType, FbxNameMatch match) const {
+    for (int32_t child = FirstChildAbove(parentId, parentId); child != -1;
+         child = FirstChildAbove(parentId, child)) {
         const FbxPropertyDefinition* definition = ResolveDefinition(child).record;
         if (!definition || (dataType && definition->DataType() != dataType)) continue;
         const bool same = match == FbxNameMatch::eExact ? CompareText(definition->NameText(), name) == 0
-                                                         : EqualIgnoringCase(definition->NameText(), name);
+                                                        : EqualIgnoringCase(definition->NameText(), name);
         if (same) return child;
     }
     return -1;
