@@ -56,7 +56,8 @@ struct Template {
 Template MakeTemplate() {
     Template made{FbxPropertyTable::CreateRootTable("FbxThing", FbxValueType{}), {}};
     for (int i = 0; i < kProperties; ++i) {
-        const std::string name = "Property" + std::to_string(i);
+        std::string name = "Property";
+        name += std::to_string(i);
         const int32_t id = made.table->AddCodedChild(0, name.c_str(), FbxValueType::Number);
         const double value = i;
         made.table->SetValue(id, &value, FbxValueType::Number, false);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "FbxPropertyTableSupport.h"
@@ -283,16 +284,19 @@ TEST_F(PropertyTableTest, ManySiblingsWalkAndLookUpThroughTheIndexes) {
     FbxPropertyTable table(nullptr);
     std::vector<int32_t> siblings;
     for (int i = 0; i < 2000; ++i) {
-        const std::string name = "P" + std::to_string(i);
+        std::string name = "P";
+        name += std::to_string(i);
         const int32_t id = table.AddCodedChild(0, name.c_str(), FbxValueType::Number);
         siblings.push_back(id);
         table.AddCodedChild(id, "Child", FbxValueType::Number);
     }
     EXPECT_EQ(Children(table, 0), siblings);
     for (int i = 0; i < 2000; i += 97) {
-        const std::string name = "P" + std::to_string(i);
+        std::string name = "P";
+        name += std::to_string(i);
         EXPECT_EQ(table.FindChild(0, name.c_str(), nullptr, kExact), siblings[i]);
-        EXPECT_EQ(table.FindByPath(0, (name + "|Child").c_str(), nullptr, kExact, "|"), siblings[i] + 1);
+        EXPECT_EQ(table.FindByPath(0, (std::string(name) += "|Child").c_str(), nullptr, kExact, "|"),
+                  siblings[i] + 1);
     }
 }
 
