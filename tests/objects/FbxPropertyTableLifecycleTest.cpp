@@ -18,12 +18,6 @@ using Ids = std::vector<int32_t>;
 using Depth = FbxPropertyLookupDepth;
 constexpr auto kExact = FbxNameMatch::eExact;
 
-Ids Children(const FbxPropertyTable& table, int32_t parent) {
-    Ids ids;
-    for (int32_t id = table.GetFirstChild(parent); id != -1; id = table.GetNextSibling(id)) ids.push_back(id);
-    return ids;
-}
-
 TEST_F(PropertyTableTest, DestroyEntryRemovesTheFirstEntryAlongTheChain) {
     MakeClassTemplate();
     auto object = FbxPropertyTable::CreateInstanceTable(*classTemplate);

@@ -16,21 +16,6 @@ using test::PropertyTableTest;
 constexpr auto kExact = FbxNameMatch::eExact;
 constexpr auto kIgnoreCase = FbxNameMatch::eIgnoreCase;
 
-std::vector<int32_t> Children(const FbxPropertyTable& table, int32_t parent) {
-    std::vector<int32_t> ids;
-    for (int32_t id = table.GetFirstChild(parent); id != -1; id = table.GetNextSibling(id)) ids.push_back(id);
-    return ids;
-}
-
-std::vector<int32_t> Descendants(const FbxPropertyTable& table, int32_t ancestor) {
-    std::vector<int32_t> ids;
-    for (int32_t id = table.GetFirstDescendant(ancestor); id != -1;
-         id = table.GetNextDescendant(ancestor, id)) {
-        ids.push_back(id);
-    }
-    return ids;
-}
-
 using Ids = std::vector<int32_t>;
 
 TEST_F(PropertyTableTest, WalksGoInIdOrderNotGroupedBySubtree) {

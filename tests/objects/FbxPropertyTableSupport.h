@@ -59,6 +59,22 @@ protected:
         return ids;
     }
 
+    // The walks, gathered.
+    static std::vector<int32_t> Children(const FbxPropertyTable& table, int32_t parent) {
+        std::vector<int32_t> ids;
+        for (int32_t id = table.GetFirstChild(parent); id != -1; id = table.GetNextSibling(id))
+            ids.push_back(id);
+        return ids;
+    }
+    static std::vector<int32_t> Descendants(const FbxPropertyTable& table, int32_t ancestor) {
+        std::vector<int32_t> ids;
+        for (int32_t id = table.GetFirstDescendant(ancestor); id != -1;
+             id = table.GetNextDescendant(ancestor, id)) {
+            ids.push_back(id);
+        }
+        return ids;
+    }
+
     FbxOwned<FbxPropertyTable> classTemplate;
     int32_t visibility = -1;
     int32_t hidden = -1;

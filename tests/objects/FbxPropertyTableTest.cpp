@@ -213,9 +213,14 @@ TEST_F(PropertyTableTest, FlagsOverrideOnlyWhereTheyDiffer) {
     object->SetFlags(visibility, eFbxPropertyLockAll, false);
     ASSERT_NE(object->GetOwnEntry(visibility), nullptr);
     EXPECT_EQ(object->GetOwnEntry(visibility)->flags.MaskWord(), 0u);
-    // An unfixed bit that was set leaves no trace: the template decides again.
+    // A bit set to the template's state is unfixed, and its value leaves no trace:
+    // the template decides again when it changes.
+    object->SetFlags(visibility, eFbxPropertyHidden, false);  // keeps one bit fixed
     classTemplate->SetFlags(visibility, 0x100, true);
-    EXPECT_NE(object->GetFlags(visibility) & 0x100, 0u);
+    EXPECT_TRUE(object->SetFlags(visibility, 0x100, true));
+    EXPECT_EQ(object->GetOwnEntry(visibility)->flags.MaskWord(), uint32_t{eFbxPropertyHidden});
+    classTemplate->SetFlags(visibility, 0x100, false);
+    EXPECT_EQ(object->GetFlags(visibility) & 0x100, 0u);
 
     EXPECT_FALSE(object->SetFlags(99, eFbxPropertyHidden, true));
     EXPECT_EQ(object->GetFlags(99), 0u);
