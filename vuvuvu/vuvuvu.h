@@ -54,6 +54,7 @@
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxLinkFilter.h"
 #include "vuvuvu/objects/FbxLinkPoint.h"
+#include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxPropertyDefinition.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"

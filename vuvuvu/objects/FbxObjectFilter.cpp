@@ -1,0 +1,222 @@
+#include "vuvuvu/objects/FbxObjectFilter.h"
+
+#include <cassert>
+
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/objects/FbxLinkPoint.h"
+#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/FbxPropertyTable.h"
+
+namespace vuvuvu {
+namespace {
+
+FbxOwned<FbxObjectFilterCache>& CacheSlot() {
+    static FbxOwned<FbxObjectFilterCache> cache;
+    return cache;
+}
+
+int CompareAddresses(const void* a, const void* b) {
+    const auto x = reinterpret_cast<uintptr_t>(a);
+    const auto y = reinterpret_cast<uintptr_t>(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// The property a peer point stands for, read from its owner record; false for a
+// point without one.
+bool TargetOf(const FbxLinkPoint* peer, FbxFilterTarget& target) {
+    const FbxPropertyLinkRecord* record = FbxPropertyLinkRecord::OfPoint(peer);
+    if (!record) return false;
+    target.table = record->Table();
+    target.id = record->Id();
+    // An owner's class is the object's own answer (its runtime class handle); no
+    // table has an owner until objects set themselves as owners, and this is
+    // where their class is to be read then.
+    assert(!record->Table()->GetOwner());
+    target.ownerClass = FbxClassHandle();
+    return true;
+}
+
+}  // namespace
+
+FbxObjectFilter* FbxObjectFilter::Retain() {
+    ++mHolders;
+    return this;
+}
+
+void FbxObjectFilter::Release() {
+    assert(mHolders > 0);
+    if (--mHolders == 0) FbxDelete(this);
+}
+
+FbxFilterHandle FbxObjectFilter::ForClass(FbxClassHandle objectClass) {
+    return FbxObjectFilterCache::Get().ClassFilter(objectClass);
+}
+
+FbxFilterHandle FbxObjectFilter::AnyProperty() {
+    return FbxObjectFilterCache::Get().PropertyFilter();
+}
+
+FbxFilterHandle FbxObjectFilter::Combine(const FbxFilterHandle& first, const FbxFilterHandle& second) {
+    return FbxObjectFilterCache::Get().Conjunction(first, second);
+}
+
+void FbxObjectFilter::ReleaseRef(FbxFilterHandle& handle) {
+    handle.Release();
+}
+
+FbxLinkFilter* FbxObjectFilter::Face::Retain() {
+    mFilter->Retain();
+    return this;
+}
+
+void FbxObjectFilter::Face::Release() {
+    mFilter->Release();
+}
+
+int32_t FbxObjectFilter::Face::KindId() const {
+    return mFilter->KindId();
+}
+
+bool FbxObjectFilter::Face::Accepts(const FbxLinkPoint* peer) const {
+    FbxFilterTarget target;
+    if (!TargetOf(peer, target)) return false;
+    return mFilter->Test(target);
+}
+
+bool FbxObjectFilter::Face::AcceptsTyped(const FbxLinkPoint* peer, int32_t) const {
+    return Accepts(peer);
+}
+
+bool FbxObjectFilter::Face::IsSame(const FbxLinkFilter* other) const {
+    if (!other || other->KindId() != KindId()) return false;
+    // Only our faces carry our kind numbers.
+    const auto* face = dynamic_cast<const Face*>(other);
+    return face && face->mFilter->Equals(*mFilter);
+}
+
+FbxFilterHandle FbxFilterHandle::Adopt(FbxObjectFilter* filter) {
+    FbxFilterHandle handle;
+    handle.mFilter = filter;
+    return handle;
+}
+
+FbxFilterHandle::FbxFilterHandle(const FbxFilterHandle& other) : mFilter(other.mFilter) {
+    if (mFilter) mFilter->Retain();
+}
+
+FbxFilterHandle::FbxFilterHandle(FbxFilterHandle&& other) noexcept : mFilter(other.mFilter) {
+    other.mFilter = nullptr;
+}
+
+FbxFilterHandle& FbxFilterHandle::operator=(const FbxFilterHandle& other) {
+    if (other.mFilter == mFilter) return *this;
+    // Retain first: the old filter may be what keeps the new one alive.
+    if (other.mFilter) other.mFilter->Retain();
+    FbxObjectFilter* old = mFilter;
+    mFilter = other.mFilter;
+    if (old) old->Release();
+    return *this;
+}
+
+FbxFilterHandle& FbxFilterHandle::operator=(FbxFilterHandle&& other) noexcept {
+    if (this != &other) {
+        FbxObjectFilter* old = mFilter;
+        mFilter = other.mFilter;
+        other.mFilter = nullptr;
+        if (old) old->Release();
+    }
+    return *this;
+}
+
+void FbxFilterHandle::Release() {
+    FbxObjectFilter* filter = mFilter;
+    mFilter = nullptr;
+    if (filter) filter->Release();
+}
+
+FbxObjectFilter* FbxFilterHandle::Detach() {
+    FbxObjectFilter* filter = mFilter;
+    mFilter = nullptr;
+    return filter;
+}
+
+bool FbxClassFilter::Test(const FbxFilterTarget& target) const {
+    return target.table && target.id == 0 && target.ownerClass.Inherits(mClass);
+}
+
+bool FbxClassFilter::Equals(const FbxObjectFilter& other) const {
+    return other.KindId() == KindId() && static_cast<const FbxClassFilter&>(other).mClass == mClass;
+}
+
+bool FbxPropertyFilter::Test(const FbxFilterTarget& target) const {
+    return !target.table || target.id != 0;
+}
+
+bool FbxPropertyFilter::Equals(const FbxObjectFilter&) const {
+    return true;
+}
+
+bool FbxAndFilter::Test(const FbxFilterTarget& target) const {
+    return mFirst->Test(target) && mSecond->Test(target);
+}
+
+bool FbxAndFilter::Equals(const FbxObjectFilter& other) const {
+    if (other.KindId() != KindId()) return false;
+    const auto& pair = static_cast<const FbxAndFilter&>(other);
+    return mFirst->Equals(*pair.mFirst.Get()) && mSecond->Equals(*pair.mSecond.Get());
+}
+
+int FbxObjectFilterCache::ByAddresses::Compare(const FilterPair& node, const FilterPair& key) {
+    const int byFirst = CompareAddresses(node.first, key.first);
+    return byFirst != 0 ? byFirst : CompareAddresses(node.second, key.second);
+}
+
+FbxObjectFilterCache& FbxObjectFilterCache::Get() {
+    FbxOwned<FbxObjectFilterCache>& slot = CacheSlot();
+    if (!slot) slot = FbxMakeOwned<FbxObjectFilterCache>();
+    return *slot;
+}
+
+void FbxObjectFilterCache::Destroy() {
+    CacheSlot().reset();
+}
+
+FbxObjectFilterCache::~FbxObjectFilterCache() {
+    for (auto& node : mClassFilters) node.value->Release();
+    for (auto& node : mConjunctions) {
+        node.value->Release();
+        const_cast<FbxObjectFilter*>(node.key.first)->Release();
+        const_cast<FbxObjectFilter*>(node.key.second)->Release();
+    }
+}
+
+FbxFilterHandle FbxObjectFilterCache::ClassFilter(FbxClassHandle objectClass) {
+    if (auto* node = mClassFilters.Find(objectClass.Info()))
+        return FbxFilterHandle::Adopt(node->value->Retain());
+    FbxFilterHandle created = FbxFilterHandle::Adopt(FbxNew<FbxClassFilter>(objectClass));
+    mClassFilters.Insert(objectClass.Info(), created.Get());
+    FbxFilterHandle forCaller = created;
+    (void)created.Detach();  // the map's reference
+    return forCaller;
+}
+
+FbxFilterHandle FbxObjectFilterCache::PropertyFilter() {
+    if (mPropertyFilter.IsNull()) mPropertyFilter = FbxFilterHandle::Adopt(FbxNew<FbxPropertyFilter>());
+    return mPropertyFilter;
+}
+
+FbxFilterHandle FbxObjectFilterCache::Conjunction(const FbxFilterHandle& first,
+                                                  const FbxFilterHandle& second) {
+    assert(!first.IsNull() && !second.IsNull());
+    const FilterPair key{first.Get(), second.Get()};
+    if (auto* node = mConjunctions.Find(key)) return FbxFilterHandle::Adopt(node->value->Retain());
+    FbxFilterHandle conjunction = FbxFilterHandle::Adopt(FbxNew<FbxAndFilter>(first, second));
+    mConjunctions.Insert(key, conjunction.Get());
+    // The cache's references: the value and both filters of its key.
+    conjunction->Retain();
+    first->Retain();
+    second->Retain();
+    return conjunction;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,173 @@
+#pragma once
+// Filters of the property at the other end of a connection: the objects of a
+// class (derived classes included), every property that is not an object's root
+// property, or the conjunction of two filters. Filters are counted and shared
+// through a process-wide cache, so the same question always yields the same
+// filter object and a connection point keeps one sub-point per question.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/objects/FbxClassHandle.h"
+#include "vuvuvu/objects/FbxLinkFilter.h"
+
+namespace vuvuvu {
+
+class FbxFilterHandle;
+
+// The property a filter is asked about: {table, id}, and the class of the
+// object that owns the table (null when the table has no owner object).
+struct FbxFilterTarget {
+    const FbxPropertyTable* table = nullptr;
+    int32_t id = -1;
+    FbxClassHandle ownerClass;
+};
+
+class FbxObjectFilter {
+public:
+    // The kind numbers a connection point compares before it compares filters.
+    enum class Kind : int32_t {
+        eAnd = 335544321,
+        eClass = 335544323,
+        eProperty = 335544325,
+    };
+
+    virtual int32_t KindId() const = 0;
+    virtual bool Test(const FbxFilterTarget& target) const = 0;
+    virtual bool Equals(const FbxObjectFilter& other) const = 0;
+    virtual ~FbxObjectFilter() = default;
+    FbxObjectFilter(const FbxObjectFilter&) = delete;
+    FbxObjectFilter& operator=(const FbxObjectFilter&) = delete;
+
+    // A new filter has one holder, its creator. The count is not atomic: filters
+    // are used by one thread at a time.
+    FbxObjectFilter* Retain();
+    // The last release destroys the filter.
+    void Release();
+    int32_t HolderCount() const { return mHolders; }
+
+    // The face a connection point holds; its Retain and Release count on this filter.
+    FbxLinkFilter* LinkFace() { return &mFace; }
+    const FbxLinkFilter* LinkFace() const { return &mFace; }
+
+    // The shared filters, each returned with one reference for the caller.
+    static FbxFilterHandle ForClass(FbxClassHandle objectClass);
+    static FbxFilterHandle AnyProperty();
+    // A's test, then B's only when A accepts; (B, A) is another filter.
+    static FbxFilterHandle Combine(const FbxFilterHandle& first, const FbxFilterHandle& second);
+    static void ReleaseRef(FbxFilterHandle& handle);
+
+protected:
+    FbxObjectFilter() : mFace(this) {}
+
+private:
+    class Face final : public FbxLinkFilter {
+    public:
+        explicit Face(FbxObjectFilter* filter) : mFilter(filter) {}
+        FbxLinkFilter* Retain() override;
+        void Release() override;
+        int32_t KindId() const override;
+        bool Accepts(const FbxLinkPoint* peer) const override;
+        bool AcceptsTyped(const FbxLinkPoint* peer, int32_t type) const override;
+        bool IsSame(const FbxLinkFilter* other) const override;
+
+        FbxObjectFilter* mFilter;
+    };
+
+    Face mFace;
+    int32_t mHolders = 1;
+};
+
+// One counted reference to a filter, or null.
+class FbxFilterHandle {
+public:
+    FbxFilterHandle() = default;
+    // Takes over a reference the caller holds.
+    static FbxFilterHandle Adopt(FbxObjectFilter* filter);
+    FbxFilterHandle(const FbxFilterHandle& other);
+    FbxFilterHandle(FbxFilterHandle&& other) noexcept;
+    FbxFilterHandle& operator=(const FbxFilterHandle& other);
+    FbxFilterHandle& operator=(FbxFilterHandle&& other) noexcept;
+    ~FbxFilterHandle() { Release(); }
+
+    FbxObjectFilter* Get() const { return mFilter; }
+    FbxObjectFilter* operator->() const { return mFilter; }
+    bool IsNull() const { return mFilter == nullptr; }
+    // Gives the reference back and makes the handle null.
+    void Release();
+    // Makes the handle null and hands its reference to the caller.
+    FbxObjectFilter* Detach();
+
+private:
+    FbxObjectFilter* mFilter = nullptr;
+};
+
+class FbxClassFilter final : public FbxObjectFilter {
+public:
+    explicit FbxClassFilter(FbxClassHandle objectClass) : mClass(objectClass) {}
+    int32_t KindId() const override { return static_cast<int32_t>(Kind::eClass); }
+    // An object (root property, id 0) whose owner is of the class or derives from it.
+    bool Test(const FbxFilterTarget& target) const override;
+    bool Equals(const FbxObjectFilter& other) const override;
+    FbxClassHandle ObjectClass() const { return mClass; }
+
+private:
+    FbxClassHandle mClass;
+};
+
+class FbxPropertyFilter final : public FbxObjectFilter {
+public:
+    int32_t KindId() const override { return static_cast<int32_t>(Kind::eProperty); }
+    // Every property except an object's root property.
+    bool Test(const FbxFilterTarget& target) const override;
+    bool Equals(const FbxObjectFilter& other) const override;
+};
+
+class FbxAndFilter final : public FbxObjectFilter {
+public:
+    FbxAndFilter(const FbxFilterHandle& first, const FbxFilterHandle& second)
+        : mFirst(first), mSecond(second) {}
+    int32_t KindId() const override { return static_cast<int32_t>(Kind::eAnd); }
+    bool Test(const FbxFilterTarget& target) const override;
+    bool Equals(const FbxObjectFilter& other) const override;
+
+private:
+    FbxFilterHandle mFirst;
+    FbxFilterHandle mSecond;
+};
+
+// The process-wide cache; it holds one reference to every filter in it, the
+// parts of a conjunction that key it included.
+class FbxObjectFilterCache {
+public:
+    // Made on first use.
+    static FbxObjectFilterCache& Get();
+    // Releases what the cache holds and forgets it; the next Get makes a new
+    // one. Filters still held elsewhere live on.
+    static void Destroy();
+
+    FbxObjectFilterCache() = default;
+    ~FbxObjectFilterCache();
+    FbxObjectFilterCache(const FbxObjectFilterCache&) = delete;
+    FbxObjectFilterCache& operator=(const FbxObjectFilterCache&) = delete;
+
+    FbxFilterHandle ClassFilter(FbxClassHandle objectClass);
+    FbxFilterHandle PropertyFilter();
+    FbxFilterHandle Conjunction(const FbxFilterHandle& first, const FbxFilterHandle& second);
+
+private:
+    struct FilterPair {
+        const FbxObjectFilter* first;
+        const FbxObjectFilter* second;
+    };
+    struct ByAddresses {
+        static int Compare(const FilterPair& node, const FilterPair& key);
+    };
+
+    FbxRedBlackMap<const FbxClassInfo*, FbxObjectFilter*> mClassFilters;
+    FbxFilterHandle mPropertyFilter;
+    // Each key's two filters are held by the cache as well as by the value.
+    FbxRedBlackMap<FilterPair, FbxObjectFilter*, ByAddresses> mConjunctions;
+};
+
+}  // namespace vuvuvu
