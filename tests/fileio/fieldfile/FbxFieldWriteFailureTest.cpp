@@ -236,7 +236,9 @@ TEST(WriteFailures, MisuseGivesItsCodeAndStopsWriting) {
 }
 
 // The size of a file whose writing stopped after the field "A" began, with what the
-// step wrote before it stopped.
+// step wrote before it stopped. Text files count from "A" on: the header before it
+// writes the clock's numbers in as many digits as they need, so two files made a
+// moment apart can differ there.
 size_t StoppedSize(bool binary, const std::function<void(FbxFieldFile&)>& step) {
     BudgetStream stream(UINT64_MAX);
     FbxErrorState status;
@@ -247,7 +249,11 @@ size_t StoppedSize(bool binary, const std::function<void(FbxFieldFile&)>& step) 
     step(f);
     EXPECT_TRUE(status.IsError());
     EXPECT_FALSE(f.Close());
-    return stream.bytes.size();
+    if (binary) return stream.bytes.size();
+    const std::string text(stream.bytes.begin(), stream.bytes.end());
+    const size_t field = text.rfind("\nA:");
+    EXPECT_NE(field, std::string::npos);
+    return text.size() - field;
 }
 
 TEST(WriteFailures, RefusedValuesWriteNothing) {
