@@ -36,6 +36,7 @@
 #include "vuvuvu/base/FbxTimeMode.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/base/FbxTimecode.h"
+#include "vuvuvu/base/FbxUserMessages.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/base/FbxWorkerThread.h"
