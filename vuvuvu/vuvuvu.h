@@ -55,6 +55,7 @@
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxLinkFilter.h"
 #include "vuvuvu/objects/FbxLinkPoint.h"
+#include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxPropertyDefinition.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"

@@ -4,6 +4,7 @@
 
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/objects/FbxLinkPoint.h"
+#include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
@@ -28,11 +29,8 @@ bool TargetOf(const FbxLinkPoint* peer, FbxFilterTarget& target) {
     if (!record) return false;
     target.table = record->Table();
     target.id = record->Id();
-    // An owner's class is the object's own answer (its runtime class handle); no
-    // table has an owner until objects set themselves as owners, and this is
-    // where their class is to be read then.
-    assert(!record->Table()->GetOwner());
-    target.ownerClass = FbxClassHandle();
+    const FbxObject* owner = record->Table()->GetOwner();
+    target.ownerClass = owner ? owner->GetRuntimeClassHandle() : FbxClassHandle();
     return true;
 }
 

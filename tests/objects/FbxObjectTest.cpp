@@ -1,0 +1,417 @@
+#include "vuvuvu/objects/FbxObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vuvuvu/base/FbxNamePool.h"
+#include "vuvuvu/objects/FbxClassRegistry.h"
+#include "vuvuvu/objects/FbxObjectFilter.h"
+
+namespace vuvuvu {
+namespace {
+
+std::vector<std::string> gTornDown;
+std::vector<bool> gDeclaredFirst;
+
+// An object class of the test's own, one C++ class per registered class name:
+// it logs its teardown and declares a "Url" string and a "Weight" number.
+template <int Tag>
+class TestObject : public FbxObject {
+public:
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<TestObject>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    void DeclareProperties(bool firstInstance) override {
+        gDeclaredFirst.push_back(firstInstance);
+        FbxPropertyTable& table = *GetPropertyTable();
+        mUrl = table.FindChild(0, "Url", nullptr, FbxNameMatch::eExact);
+        if (mUrl < 0) mUrl = table.AddCodedChild(0, "Url", FbxValueType::String);
+        mWeight = table.FindChild(0, "Weight", nullptr, FbxNameMatch::eExact);
+        const bool fresh = mWeight < 0;
+        if (fresh) mWeight = table.AddCodedChild(0, "Weight", FbxValueType::Number);
+        if (firstInstance || fresh) {
+            const double weight = 0.5;
+            table.SetValue(mWeight, &weight, FbxValueType::Number, false);
+            table.SetFlags(mWeight, eFbxPropertyDeclared, true);
+            table.SetFlags(mUrl, eFbxPropertyDeclared, true);
+        }
+    }
+    void TearDown(bool recursive) override {
+        gTornDown.emplace_back(GetName());
+        FbxObject::TearDown(recursive);
+    }
+    double Weight() const {
+        double weight = -1;
+        GetPropertyTable()->GetValue(mWeight, &weight, FbxValueType::Number);
+        return weight;
+    }
+    bool SetWeight(double weight) {
+        return GetPropertyTable()->SetValue(mWeight, &weight, FbxValueType::Number, true);
+    }
+
+private:
+    int32_t mUrl = -1;
+    int32_t mWeight = -1;
+};
+template <int Tag>
+FbxClassHandle TestObject<Tag>::ClassId;
+
+using Scene = TestObject<0>;
+using Node = TestObject<1>;
+using Attribute = TestObject<2>;
+using Skeleton = TestObject<3>;
+using Deformer = TestObject<4>;
+using Thing = TestObject<5>;
+
+// FbxObject <- FbxCollection <- FbxDocument <- FbxScene; FbxObject <- FbxNode,
+// FbxNodeAttribute <- FbxSkeleton, FbxDeformer, Thing.
+class FbxObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FbxNamePool::Create();
+        gTornDown.clear();
+        gDeclaredFirst.clear();
+        FbxObject::ClassId = mRegistry.AddClassRecord(mTypes, "FbxObject", FbxClassHandle(), FbxObject::Allocate, "Object");
+        FbxObject::ClassId.SetNamePrefix("");
+        mCollection = mRegistry.AddClassRecord(mTypes, "FbxCollection", FbxObject::ClassId, nullptr, "Collection");
+        mDocument = mRegistry.AddClassRecord(mTypes, "FbxDocument", mCollection, nullptr, "Document");
+        Scene::ClassId = mRegistry.AddClassRecord(mTypes, "FbxScene", mDocument, Scene::Allocate, "Scene");
+        Node::ClassId = mRegistry.AddClassRecord(mTypes, "FbxNode", FbxObject::ClassId, Node::Allocate, "Model");
+        Node::ClassId.SetNamePrefix("Model::");
+        Attribute::ClassId =
+            mRegistry.AddClassRecord(mTypes, "FbxNodeAttribute", FbxObject::ClassId, Attribute::Allocate, "NodeAttribute");
+        Skeleton::ClassId =
+            mRegistry.AddClassRecord(mTypes, "FbxSkeleton", Attribute::ClassId, Skeleton::Allocate, "NodeAttribute", "LimbNode");
+        Deformer::ClassId = mRegistry.AddClassRecord(mTypes, "FbxDeformer", FbxObject::ClassId, Deformer::Allocate, "Deformer");
+        Thing::ClassId = mRegistry.AddClassRecord(mTypes, "Thing", FbxObject::ClassId, Thing::Allocate, "Thing");
+    }
+    void TearDown() override {
+        for (FbxObject* object : mLive) FbxObject::Destroy(object);
+        FbxObjectFilterCache::Destroy();
+        mRegistry.UnregisterClasses();
+        FbxObject::ClassId.Reset();
+    }
+
+    // Made by class, as the manager makes them; the test destroys what it keeps.
+    template <typename T>
+    T* Make(const char* name, const FbxObject* source = nullptr) {
+        FbxObject* object = T::ClassId.Instantiate(nullptr, name, source);
+        object->SetRuntimeClassHandle(T::ClassId);
+        return static_cast<T*>(object);
+    }
+    template <typename T>
+    T* Keep(const char* name, const FbxObject* source = nullptr) {
+        T* object = Make<T>(name, source);
+        mLive.push_back(object);
+        return object;
+    }
+    void Forget(FbxObject* object) { std::erase(mLive, object); }
+
+    FbxClassRegistry mRegistry;
+    FbxClassTypeTree mTypes;
+    FbxClassHandle mCollection, mDocument;
+    std::vector<FbxObject*> mLive;
+};
+
+TEST_F(FbxObjectTest, ConstructionSetsFlagsLockAndConsecutiveIds) {
+    Thing* first = Keep<Thing>("first");
+    Thing* second = Keep<Thing>(nullptr);
+    EXPECT_EQ(second->GetUniqueIdRef(), first->GetUniqueIdRef() + 1);
+    EXPECT_STREQ(second->GetName(), "");
+    // Savable and content loaded from the constructor, initialised from the allocator.
+    EXPECT_EQ(first->GetObjectFlags(), 0x25u);
+    EXPECT_TRUE(first->IsContentLoaded());
+    EXPECT_TRUE(first->IsContentLocked());
+    EXPECT_EQ(first->UnlockContent(), 0);
+    EXPECT_EQ(first->UnlockContent(), 0);
+    EXPECT_EQ(first->LockContent(), 1);
+
+    first->SetObjectFlags(FbxObject::eSelected | FbxObject::eSystem, true);
+    EXPECT_TRUE(first->IsSelectedFlagSet());
+    first->SetSelectedFlag(false);
+    EXPECT_FALSE(first->IsSelectedFlagSet());
+    // Any of the bits answers true.
+    EXPECT_TRUE(first->HasObjectFlags(FbxObject::eSelected | FbxObject::eSystem));
+    EXPECT_FALSE(first->HasObjectFlags(FbxObject::eBeingCloned));
+    // Without a document there is no peripheral to take the content.
+    EXPECT_EQ(first->UnloadContent(), FbxContentResult::eFailed);
+    EXPECT_TRUE(first->IsContentLoaded());
+}
+
+TEST_F(FbxObjectTest, NamesWithNamespacesAndPrefixes) {
+    Node* node = Keep<Node>("ns:Cube");
+    EXPECT_STREQ(node->GetInitialName(), "ns:Cube");
+    EXPECT_STREQ(node->GetNameWithPrefix().Text(), "Model::ns:Cube");
+    EXPECT_STREQ(node->GetNamePrefix().Text(), "Model::");
+    EXPECT_STREQ(node->GetNameWithoutPrefix().Text(), "ns:Cube");  // no namespace set
+    node->SetNameSpacePrefix("ns");
+    EXPECT_STREQ(node->NamespacePrefixString().Text(), "ns");
+    EXPECT_STREQ(node->GetNameWithoutPrefix().Text(), "Cube");
+    node->SetCurrentName("a:ns:b");
+    // The first occurrence goes, then the first character of what is left.
+    EXPECT_STREQ(node->GetNameWithoutPrefix().Text(), "::b");
+    EXPECT_STREQ(node->GetInitialName(), "ns:Cube");
+    node->SetName("Sphere");
+    EXPECT_STREQ(node->GetInitialName(), "Sphere");
+    EXPECT_STREQ(node->GetNameString().Text(), "Sphere");
+
+    node->SetNameSpacePrefix("outer:inner");
+    FbxDynArray<FbxCharString*> parts;
+    node->SplitNamespacePrefix(parts, ':');
+    ASSERT_EQ(parts.Count(), 2);
+    EXPECT_STREQ(parts[0]->Text(), "inner");
+    EXPECT_STREQ(parts[1]->Text(), "outer");
+    for (FbxCharString* part : parts) FbxDelete(part);
+    parts.Free();
+
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {{"Model::Cube", "Cube"}, {"Cube", "Cube"}, {"a::b::c", "b::c"}, {"::", ""}, {"x:y", "x:y"}};
+    for (const auto& c : cases) {
+        EXPECT_STREQ(RemoveNameSpacePrefix(c.text), c.expected) << c.text;
+        EXPECT_STREQ(RemoveNameSpacePrefixFromString(c.text).Text(), c.expected) << c.text;
+    }
+}
+
+TEST_F(FbxObjectTest, ClassQueriesAndTypeName) {
+    Skeleton* bone = Keep<Skeleton>("bone");
+    Node* node = Keep<Node>("node");
+    Node* other = Keep<Node>("other");
+    EXPECT_TRUE(bone->RuntimeClassInherits(Attribute::ClassId));
+    EXPECT_FALSE(node->RuntimeClassInherits(Attribute::ClassId));
+    EXPECT_FALSE(bone->IsRuntimeClassDifferent());
+    bone->SetRuntimeClassHandle(Attribute::ClassId);
+    EXPECT_TRUE(bone->IsRuntimeClassDifferent());
+    EXPECT_STREQ(Keep<Skeleton>("b2")->GetTypeNameText().Text(), "LimbNode");
+    EXPECT_TRUE(node->SameClassAs(*other));
+    EXPECT_FALSE(node->SameClassAs(*node));
+    EXPECT_FALSE(node->SameClassAs(*bone));
+}
+
+TEST_F(FbxObjectTest, ClassTemplateLivesFromFirstInstanceToLastTeardown) {
+    Thing* a = Make<Thing>("a");
+    Thing* b = Make<Thing>("b");
+    EXPECT_EQ(gDeclaredFirst, (std::vector<bool>{true, false}));
+    ASSERT_NE(Thing::ClassId.TemplateTable(), nullptr);
+    EXPECT_EQ(Thing::ClassId.InstanceCount(), 2);
+    // The default lives in the class template and reaches both.
+    EXPECT_EQ(b->Weight(), 0.5);
+    EXPECT_TRUE(a->SetWeight(2.0));
+    EXPECT_EQ(b->Weight(), 0.5);
+    EXPECT_EQ(a->GetTemplateSourceObject(), nullptr);
+
+    FbxObject::Destroy(a);
+    EXPECT_NE(Thing::ClassId.TemplateTable(), nullptr);
+    FbxObject::Destroy(b);
+    EXPECT_EQ(Thing::ClassId.TemplateTable(), nullptr);
+    EXPECT_EQ(Thing::ClassId.InstanceCount(), 0);
+
+    Thing* c = Keep<Thing>("c");
+    EXPECT_EQ(gDeclaredFirst, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(c->Weight(), 0.5);
+}
+
+TEST_F(FbxObjectTest, ObjectMadeFromSourceStartsWithItsFlagsAndValues) {
+    Thing* source = Keep<Thing>("source");
+    source->SetObjectFlags(FbxObject::eSelected, true);
+    source->SetObjectFlags(FbxObject::eSavable, false);
+    EXPECT_TRUE(source->SetWeight(3.0));
+    Thing* made = Keep<Thing>("made", source);
+    EXPECT_EQ(made->GetObjectFlags(), source->GetObjectFlags());
+    EXPECT_EQ(made->GetTemplateSourceObject(), source);
+    EXPECT_EQ(made->Weight(), 3.0);
+    EXPECT_TRUE(source->SetWeight(4.0));
+    EXPECT_EQ(made->Weight(), 4.0);
+    EXPECT_TRUE(made->SetWeight(1.0));
+    EXPECT_EQ(source->Weight(), 4.0);
+
+    // A source of an unrelated class is ignored: the class template serves.
+    Node* node = Keep<Node>("node", source);
+    EXPECT_EQ(node->GetTemplateSourceObject(), nullptr);
+    EXPECT_FALSE(node->IsSelectedFlagSet());
+}
+
+TEST_F(FbxObjectTest, CopyAndDuplicate) {
+    Thing* original = Keep<Thing>("ns:Original");
+    original->SetNameSpacePrefix("ns");
+    original->SetCurrentName("ns:Current");
+    EXPECT_TRUE(original->SetWeight(7.0));
+
+    Thing* copy = Keep<Thing>("copy");
+    copy->CopyFrom(*original);
+    EXPECT_STREQ(copy->GetName(), "ns:Current");
+    EXPECT_STREQ(copy->GetInitialName(), "ns:Original");
+    EXPECT_STREQ(copy->NamespacePrefixString().Text(), "ns");
+    Node* node = Keep<Node>("node");
+    node->CopyFrom(*original);  // another class: nothing
+    EXPECT_STREQ(node->GetName(), "node");
+    original->CopyFrom(*original);
+    EXPECT_STREQ(original->GetName(), "ns:Current");
+
+    Thing* container = Keep<Thing>("container");
+    FbxObject* same = original->Duplicate(FbxObject::CloneType::eSameClass, container, nullptr);
+    ASSERT_NE(same, nullptr);
+    mLive.push_back(same);
+    EXPECT_EQ(same->GetClassHandle(), Thing::ClassId);
+    EXPECT_STREQ(same->GetName(), "ns:Current");
+    EXPECT_EQ(same->GetTemplateSourceObject(), nullptr);
+    EXPECT_TRUE(container->IsSourceObject(same));
+
+    FbxObject* instance = original->Duplicate(FbxObject::CloneType::eFromInstance, nullptr, nullptr);
+    ASSERT_NE(instance, nullptr);
+    mLive.push_back(instance);
+    EXPECT_EQ(instance->GetTemplateSourceObject(), original);
+    EXPECT_EQ(static_cast<Thing*>(instance)->Weight(), 7.0);
+
+    EXPECT_EQ(original->Duplicate(static_cast<FbxObject::CloneType>(2), nullptr, nullptr), nullptr);
+}
+
+TEST_F(FbxObjectTest, UserDataAndUrl) {
+    Thing* thing = Keep<Thing>("thing");
+    int keyA = 0, keyB = 0, value1 = 0, value2 = 0;
+    EXPECT_EQ(thing->GetUserData(&keyA), nullptr);
+    thing->SetUserData(&keyA, &value1);
+    thing->SetUserData(&keyB, &value2);
+    thing->SetUserData(&keyA, &value2);
+    EXPECT_EQ(thing->GetUserDataCount(), 2);
+    EXPECT_EQ(thing->GetUserData(&keyA), &value2);
+    EXPECT_EQ(thing->GetUserData(&keyB), &value2);
+
+    EXPECT_STREQ(thing->GetUrlValue().Text(), "");
+    EXPECT_TRUE(thing->SetUrlValue("file:///a.fbx"));
+    EXPECT_STREQ(thing->GetUrlValue().Text(), "file:///a.fbx");
+
+    FbxObject* plain = FbxObject::Create(static_cast<FbxObjectManager*>(nullptr), "plain");
+    ASSERT_NE(plain, nullptr);
+    mLive.push_back(plain);
+    EXPECT_EQ(plain->GetRuntimeClassHandle(), FbxObject::ClassId);
+    EXPECT_STREQ(plain->GetUrlValue().Text(), "");
+    EXPECT_FALSE(plain->SetUrlValue("x"));
+    // Without a manager there is no container to make the object in.
+    EXPECT_EQ(FbxObject::Create(thing, "inside"), nullptr);
+    EXPECT_STREQ(plain->TranslateText("id", "default").Text(), "default");
+    EXPECT_STREQ(plain->TranslateText("id", nullptr).Text(), "id");
+}
+
+TEST_F(FbxObjectTest, DestroyingANodeDestroysOnlyItsUnsharedAttribute) {
+    Node* left = Make<Node>("left");
+    Node* right = Keep<Node>("right");
+    Skeleton* own = Make<Skeleton>("own");
+    Attribute* shared = Keep<Attribute>("shared");
+    Thing* other = Keep<Thing>("other");
+    Deformer* deformer = Make<Deformer>("deformer");
+    left->AttachSourceObject(own);
+    left->AttachSourceObject(shared);
+    right->AttachSourceObject(shared);
+    left->AttachSourceObject(other);
+    left->AttachSourceObject(deformer);
+
+    FbxObject::Destroy(left);
+    EXPECT_EQ(gTornDown, (std::vector<std::string>{"left", "own", "deformer"}));
+    EXPECT_EQ(shared->GetDestinationObjectCount(), 1);
+    EXPECT_EQ(shared->GetDestinationObject(0), right);
+    EXPECT_EQ(other->GetDestinationObjectCount(), 0);
+
+    // Recursion does not take a shared attribute either.
+    Node* third = Make<Node>("third");
+    third->AttachSourceObject(shared);
+    EXPECT_EQ(shared->GetDestinationObjectCount(), 2);
+    FbxObject::Destroy(third, true);
+    EXPECT_EQ(shared->GetDestinationObject(0), right);
+    // The last node using it takes it along.
+    Forget(right);
+    Forget(shared);
+    FbxObject::Destroy(right);
+    EXPECT_EQ(gTornDown.back(), "shared");
+}
+
+TEST_F(FbxObjectTest, TeardownDestroysFromTheFrontAndFollowsTheRecursiveFlag) {
+    Scene* scene = Make<Scene>("scene");
+    Node* root = Make<Node>("root");
+    Node* child = Make<Node>("child");
+    Thing* loose = Make<Thing>("loose");
+    Skeleton* bone = Make<Skeleton>("bone");
+    scene->AttachSourceObject(root);
+    scene->AttachSourceObject(child);
+    scene->AttachSourceObject(loose);
+    scene->AttachSourceObject(bone);
+    root->AttachSourceObject(child);
+    child->AttachSourceObject(bone);
+    // The root node takes the child node only when destroying recursively: the
+    // scene destroys it in list order here.
+    FbxObject::Destroy(scene);
+    EXPECT_EQ(gTornDown, (std::vector<std::string>{"scene", "root", "child", "bone", "loose"}));
+
+    gTornDown.clear();
+    Thing* holder = Make<Thing>("holder");
+    Thing* kept = Keep<Thing>("kept");
+    Thing* part = Make<Thing>("part");
+    holder->AttachSourceObject(kept);
+    FbxObject::Destroy(holder);
+    EXPECT_EQ(gTornDown, (std::vector<std::string>{"holder"}));
+    EXPECT_EQ(kept->GetDestinationObjectCount(), 0);
+    holder = Make<Thing>("holder");
+    holder->AttachSourceObject(part);
+    FbxObject::Destroy(holder, true);
+    EXPECT_EQ(gTornDown, (std::vector<std::string>{"holder", "holder", "part"}));
+}
+
+TEST_F(FbxObjectTest, BulkDestructionLeavesSourcesAlone) {
+    static FbxObjectManager* const manager = reinterpret_cast<FbxObjectManager*>(0x10);
+    const FbxObjectManagerHooks saved = FbxObject::ManagerHooks();
+    static std::vector<FbxObject*> removed;
+    removed.clear();
+    FbxObjectManagerHooks hooks;
+    hooks.isBulkDestroying = [](const FbxObjectManager* m) { return m == manager; };
+    hooks.removeObject = [](FbxObjectManager*, FbxObject* object) { removed.push_back(object); };
+    FbxObject::SetManagerHooks(hooks);
+
+    FbxObject* scene = Scene::ClassId.Instantiate(manager, "scene", nullptr);
+    FbxObject* node = Node::ClassId.Instantiate(manager, "node", nullptr);
+    scene->AttachSourceObject(node);
+    // The manager destroys in list order, each object after the ones it holds, and
+    // forgets the connections of objects that go.
+    scene->GetPropertyTable()->Disconnect(0, *node->GetPropertyTable(), 0);
+    FbxObject::Destroy(scene);
+    EXPECT_EQ(gTornDown, (std::vector<std::string>{"scene"}));
+    EXPECT_EQ(removed, (std::vector<FbxObject*>{scene}));
+    FbxObject::Destroy(node);
+    FbxObject::SetManagerHooks(saved);
+}
+
+TEST_F(FbxObjectTest, ClassFilterAcceptsAndRejectsRealObjects) {
+    Thing* holder = Keep<Thing>("holder");
+    Node* node = Keep<Node>("node");
+    Skeleton* bone = Keep<Skeleton>("bone");
+    Attribute* attribute = Keep<Attribute>("attribute");
+    holder->AttachSourceObject(node);
+    holder->AttachSourceObject(bone);
+    holder->AttachSourceObject(attribute);
+
+    FbxFilterHandle attributes = FbxObjectFilter::ForClass(Attribute::ClassId);
+    FbxPropertyTable& table = *holder->GetPropertyTable();
+    FbxLinkFilter* face = attributes->LinkFace();
+    ASSERT_EQ(table.GetSourceCount(0, face), 2);
+    EXPECT_EQ(table.GetSourceAt(0, 0, face)->Table()->GetOwner(), bone);
+    EXPECT_EQ(table.GetSourceAt(0, 1, face)->Table()->GetOwner(), attribute);
+
+    // The runtime class decides.
+    node->SetRuntimeClassHandle(Attribute::ClassId);
+    Thing* late = Keep<Thing>("late");
+    holder->AttachSourceObject(late);
+    EXPECT_EQ(table.GetSourceCount(0, face), 2);
+    Node* posing = Keep<Node>("posing");
+    posing->SetRuntimeClassHandle(Skeleton::ClassId);
+    holder->AttachSourceObject(posing);
+    EXPECT_EQ(table.GetSourceCount(0, face), 3);
+    EXPECT_EQ(table.GetSourceCount(0, FbxObjectFilter::ForClass(Node::ClassId)->LinkFace()), 0);
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,249 @@
+#include "vuvuvu/objects/FbxObject.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+
+namespace vuvuvu {
+namespace {
+
+std::atomic<int64_t> gNextUniqueId{0};
+FbxObjectManagerHooks gHooks;
+
+constexpr int32_t kRoot = 0;
+// A plain object connection: the type word the connection protocol makes of 0.
+constexpr int32_t kObjectLinkType = 6;
+constexpr int32_t kMaxUserData = 2147483647;
+
+// The object whose root property is at the other end, null for any other property.
+FbxObject* ObjectOf(const FbxPropertyLinkRecord* record) {
+    if (!record || record->Id() != kRoot) return nullptr;
+    return record->Table()->GetOwner();
+}
+
+}  // namespace
+
+FbxClassHandle FbxObject::ClassId;
+
+FbxObject::FbxObject(FbxObjectManager* manager, const char* name)
+    : mNames(name ? name : ""), mManager(manager), mUniqueId(gNextUniqueId.fetch_add(1)) {
+    mFlags = eSavable | eContentLoaded;
+    mContentLocks = 1;
+}
+
+FbxObject::~FbxObject() = default;
+
+FbxObject* FbxObject::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxObject>(manager, name, source);
+}
+
+FbxObject* FbxObject::Create(FbxObjectManager* manager, const char* name) {
+    FbxObject* object = ClassId.Instantiate(manager, name, nullptr);
+    if (object) object->SetRuntimeClassHandle(ClassId);
+    return object;
+}
+
+FbxObject* FbxObject::Create(FbxObject* container, const char* name) {
+    if (!container || !container->GetManager()) return nullptr;
+    FbxObject* object = Create(container->GetManager(), name);
+    if (object) container->AttachSourceObject(object);
+    return object;
+}
+
+void FbxObject::Destroy(FbxObject* object, bool recursive) {
+    if (!object) return;
+    if (object->mManager && gHooks.removeObject) gHooks.removeObject(object->mManager, object);
+    object->TearDown(recursive);
+    FbxDelete(object);
+}
+
+void FbxObject::SetManagerHooks(const FbxObjectManagerHooks& hooks) {
+    gHooks = hooks;
+}
+
+const FbxObjectManagerHooks& FbxObject::ManagerHooks() {
+    return gHooks;
+}
+
+FbxClassHandle FbxObject::GetClassHandle() const {
+    return ClassId;
+}
+
+bool FbxObject::WriteContent(FbxUserStream&) const {
+    return false;
+}
+
+bool FbxObject::ReadContent(FbxUserStream&) {
+    return false;
+}
+
+FbxCharString FbxObject::TranslateText(const char* id, const char* defaultText) const {
+    if (mManager && gHooks.translateText) {
+        const char* text = gHooks.translateText(mManager, id);
+        return FbxCharString(text ? text : "");
+    }
+    return FbxCharString(defaultText ? defaultText : id);
+}
+
+FbxCharString FbxObject::GetUrlValue() const {
+    FbxCharString url;
+    if (!mTable) return url;
+    const int32_t id = mTable->FindChild(kRoot, "Url", nullptr, FbxNameMatch::eExact);
+    if (id >= 0) mTable->GetValue(id, &url, FbxValueType::String);
+    return url;
+}
+
+bool FbxObject::SetUrlValue(const char* url) {
+    if (!mTable) return false;
+    const int32_t id = mTable->FindChild(kRoot, "Url", nullptr, FbxNameMatch::eExact);
+    if (id < 0) return false;
+    const FbxCharString value(url ? url : "");
+    return mTable->SetValue(id, &value, FbxValueType::String, true);
+}
+
+void FbxObject::DeclareProperties(bool) {}
+
+void* FbxObject::GetPeripheral() const {
+    // Peripherals belong to documents, which come with the document classes.
+    return nullptr;
+}
+
+FbxCharString FbxObject::GetTypeNameText() const {
+    const char* subtype = mRuntimeClass.Subtype();
+    return FbxCharString(subtype ? subtype : "");
+}
+
+void FbxObject::ListTypeFlags(FbxTextList&) const {}
+
+// --- Names ---
+
+FbxCharString FbxObject::GetNamePrefix() const {
+    const char* prefix = GetRuntimeClassHandle().NamePrefix();
+    return FbxCharString(prefix ? prefix : "");
+}
+
+FbxCharString FbxObject::GetNameWithPrefix() const {
+    return FbxCharString::ConcatText(GetNamePrefix(), GetName());
+}
+
+FbxCharString FbxObject::GetNameWithoutPrefix() const {
+    const char* space = mNames.NamespaceText();
+    const char* name = GetName();
+    if (!space || !*space) return FbxCharString(name);
+    const char* found = std::strstr(name, space);
+    if (!found) return FbxCharString(name);
+    FbxCharString rest = FbxCharString::FromTwoBuffers(
+        static_cast<int32_t>(found - name), name, static_cast<int32_t>(std::strlen(found + std::strlen(space))),
+        found + std::strlen(space));
+    // What follows the namespace starts with its separator.
+    return rest.IsEmpty() ? rest : rest.TailChars(static_cast<int32_t>(rest.Length()) - 1);
+}
+
+void FbxObject::SplitNamespacePrefix(FbxDynArray<FbxCharString*>& parts, char separator) const {
+    mNames.SplitNamespace(parts, separator);
+}
+
+const char* RemoveNameSpacePrefix(const char* text) {
+    if (!text) return text;
+    const char* found = std::strstr(text, "::");
+    return found ? found + 2 : text;
+}
+
+FbxCharString RemoveNameSpacePrefixFromString(const FbxCharString& text) {
+    return FbxCharString(RemoveNameSpacePrefix(text.Text()));
+}
+
+// --- Flags and content ---
+
+void FbxObject::SetObjectFlags(uint32_t bits, bool on) {
+    mFlags = on ? (mFlags | bits) : (mFlags & ~bits);
+}
+
+int32_t FbxObject::UnlockContent() {
+    if (mContentLocks > 0) --mContentLocks;
+    return mContentLocks;
+}
+
+// Content is handed to and taken back from the owning document's peripheral;
+// an object in no document has none and keeps its content.
+FbxContentResult FbxObject::LoadContent() {
+    return FbxContentResult::eFailed;
+}
+
+FbxContentResult FbxObject::UnloadContent() {
+    return FbxContentResult::eFailed;
+}
+
+// --- Classes ---
+
+FbxClassHandle FbxObject::GetRuntimeClassHandle() const {
+    return mRuntimeClass ? mRuntimeClass : GetClassHandle();
+}
+
+bool FbxObject::SameClassAs(const FbxObject& other) const {
+    return this != &other && GetClassHandle() == other.GetClassHandle();
+}
+
+FbxObject* FbxObject::GetTemplateSourceObject() const {
+    const FbxPropertyTable* templateTable = mTable ? mTable->GetTemplate() : nullptr;
+    return templateTable ? templateTable->GetOwner() : nullptr;
+}
+
+// --- User data ---
+
+void FbxObject::SetUserData(const void* key, void* value) {
+    for (UserDataPair& pair : mUserData) {
+        if (pair.key == key) {
+            pair.value = value;
+            return;
+        }
+    }
+    if (mUserData.Count() >= kMaxUserData) return;
+    mUserData.Append(UserDataPair{key, value});
+}
+
+void* FbxObject::GetUserData(const void* key) const {
+    for (const UserDataPair& pair : mUserData) {
+        if (pair.key == key) return pair.value;
+    }
+    return nullptr;
+}
+
+// --- Connections ---
+
+bool FbxObject::AttachSourceObject(FbxObject* source) {
+    if (!source || !mTable || !source->mTable) return false;
+    return FbxPropertyTable::Connect(*mTable, kRoot, *source->mTable, kRoot, kObjectLinkType);
+}
+
+bool FbxObject::DetachSourceObject(FbxObject* source) {
+    if (!source || !mTable || !source->mTable) return false;
+    return mTable->Disconnect(kRoot, *source->mTable, kRoot);
+}
+
+bool FbxObject::ConnectToDestination(FbxObject* destination) {
+    return destination && destination->AttachSourceObject(this);
+}
+
+int32_t FbxObject::GetSourceObjectCount() const {
+    return mTable ? mTable->GetSourceCount(kRoot, nullptr) : 0;
+}
+
+FbxObject* FbxObject::GetSourceObject(int32_t index) const {
+    return mTable ? ObjectOf(mTable->GetSourceAt(kRoot, index, nullptr)) : nullptr;
+}
+
+int32_t FbxObject::GetDestinationObjectCount() const {
+    return mTable ? mTable->GetDestinationCount(kRoot, nullptr) : 0;
+}
+
+FbxObject* FbxObject::GetDestinationObject(int32_t index) const {
+    return mTable ? ObjectOf(mTable->GetDestinationAt(kRoot, index, nullptr)) : nullptr;
+}
+
+bool FbxObject::IsSourceObject(const FbxObject* source) const {
+    return source && mTable && source->mTable && mTable->IsConnected(kRoot, *source->mTable, kRoot);
+}
+
+}  // namespace vuvuvu

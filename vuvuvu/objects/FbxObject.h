@@ -1,0 +1,186 @@
+#pragma once
+// The base of every scene object: its names, its property table (whose root
+// property carries all of the object's connections), the class it was made as,
+// its manager, a unique id, a flag word and per-object user data. Objects are made
+// by class and end only through FbxObject::Destroy.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxNameRecord.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/objects/FbxClassHandle.h"
+#include "vuvuvu/objects/FbxPropertyTable.h"
+
+namespace vuvuvu {
+
+class FbxObjectManager;
+class FbxUserStream;
+
+// What an object needs of its manager. The manager installs these when it exists;
+// until then an object behaves as one without a manager.
+struct FbxObjectManagerHooks {
+    // Takes the object out of the manager's lists before it is torn down.
+    void (*removeObject)(FbxObjectManager* manager, FbxObject* object) = nullptr;
+    // While true, teardown leaves sources and connections alone: every peer goes too.
+    bool (*isBulkDestroying)(const FbxObjectManager* manager) = nullptr;
+    // The manager's localised text for an id; null when it has none.
+    const char* (*translateText)(const FbxObjectManager* manager, const char* id) = nullptr;
+};
+
+// Results of LoadContent and UnloadContent.
+enum class FbxContentResult : int32_t {
+    eFailed = 0,
+    eDone = 1,
+    eAlready = 2,
+};
+
+class FbxObject {
+public:
+    enum Flag : uint32_t {
+        eInitialized = 0x1,  // property events reach the object only while set
+        eSystem = 0x2,
+        eSavable = 0x4,
+        eSelected = 0x8,
+        eContentLoaded = 0x20,
+        eBeingCloned = 0x10000,
+    };
+    enum class CloneType : int32_t {
+        eSameClass = 0,      // a fresh object of the same class
+        eFromInstance = 1,   // the new object's table instances this object's table
+    };
+
+    static FbxClassHandle ClassId;  // filled when the class is registered
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source);
+    static FbxObject* Create(FbxObjectManager* manager, const char* name);
+    static FbxObject* Create(FbxObject* container, const char* name);
+    // Takes the object out of its manager, tears it down and frees it.
+    static void Destroy(FbxObject* object, bool recursive = false);
+
+    static void SetManagerHooks(const FbxObjectManagerHooks& hooks);
+    static const FbxObjectManagerHooks& ManagerHooks();
+
+    // Whether tearing the owner down destroys the source (the manager's rule).
+    static bool CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive);
+
+    // For class allocators only (AllocateAs): an object without its table is unusable.
+    FbxObject(FbxObjectManager* manager, const char* name);
+    FbxObject(const FbxObject&) = delete;
+    FbxObject& operator=(const FbxObject&) = delete;
+
+    virtual ~FbxObject();
+    virtual FbxClassHandle GetClassHandle() const;
+    virtual FbxObject& CopyFrom(const FbxObject& other);
+    virtual FbxObject* Duplicate(CloneType type, FbxObject* container, void* cloneMap) const;
+    virtual bool IsSelectedFlagSet() const { return HasObjectFlags(eSelected); }
+    virtual void SetSelectedFlag(bool selected) { SetObjectFlags(eSelected, selected); }
+    virtual bool WriteContent(FbxUserStream& stream) const;
+    virtual bool ReadContent(FbxUserStream& stream);
+    virtual FbxCharString TranslateText(const char* id, const char* defaultText) const;
+    virtual FbxCharString GetUrlValue() const;
+    virtual bool SetUrlValue(const char* url);
+    virtual void ShrinkToFit() {}
+    virtual void BuildPropertyTable(const FbxObject* source);
+    virtual void DeclareProperties(bool firstInstance);
+    virtual void TearDown(bool recursive);
+    virtual void ClearContent() {}
+    virtual void* GetPeripheral() const;
+    virtual bool ReservedQuery() const { return false; }
+    virtual FbxCharString GetTypeNameText() const;
+    virtual void ListTypeFlags(FbxTextList& flags) const;
+
+    // --- Names ---
+    const char* GetName() const { return mNames.CurrentNameText(); }
+    FbxCharString GetNameString() const { return FbxCharString(mNames.CurrentNameText()); }
+    const char* GetInitialName() const { return mNames.InitialNameText(); }
+    void SetName(const char* name) { mNames.SetInitialAndCurrentName(name); }
+    void SetCurrentName(const char* name) { mNames.SetCurrentName(name); }
+    FbxCharString GetNamePrefix() const;
+    FbxCharString GetNameWithPrefix() const;
+    FbxCharString GetNameWithoutPrefix() const;
+    void SetNameSpacePrefix(const FbxCharString& prefix) { mNames.SetNamespace(prefix.Text()); }
+    FbxCharString NamespacePrefixString() const { return FbxCharString(mNames.NamespaceText()); }
+    // The parts of the namespace prefix, last first; the caller owns them.
+    void SplitNamespacePrefix(FbxDynArray<FbxCharString*>& parts, char separator) const;
+
+    // --- Flags and content ---
+    void SetObjectFlags(uint32_t bits, bool on);
+    bool HasObjectFlags(uint32_t bits) const { return (mFlags & bits) != 0; }
+    uint32_t GetObjectFlags() const { return mFlags; }
+    bool IsContentLoaded() const { return HasObjectFlags(eContentLoaded); }
+    int32_t LockContent() { return ++mContentLocks; }
+    int32_t UnlockContent();
+    bool IsContentLocked() const { return mContentLocks > 0; }
+    FbxContentResult LoadContent();
+    FbxContentResult UnloadContent();
+
+    // --- Classes and relations ---
+    FbxClassHandle GetRuntimeClassHandle() const;
+    void SetRuntimeClassHandle(FbxClassHandle handle) { mRuntimeClass = handle; }
+    bool RuntimeClassInherits(FbxClassHandle other) const { return GetRuntimeClassHandle().Inherits(other); }
+    bool IsRuntimeClassDifferent() const { return GetRuntimeClassHandle() != GetClassHandle(); }
+    bool SameClassAs(const FbxObject& other) const;
+    FbxObjectManager* GetManager() const { return mManager; }
+    const int64_t& GetUniqueIdRef() const { return mUniqueId; }
+    FbxObject* GetTemplateSourceObject() const;
+
+    // The object's property table and its root property (id 0); null until built.
+    FbxPropertyTable* GetPropertyTable() const { return mTable.get(); }
+
+    // --- Connections of the root property ---
+    bool AttachSourceObject(FbxObject* source);
+    bool DetachSourceObject(FbxObject* source);
+    bool ConnectToDestination(FbxObject* destination);
+    int32_t GetSourceObjectCount() const;
+    FbxObject* GetSourceObject(int32_t index) const;
+    int32_t GetDestinationObjectCount() const;
+    FbxObject* GetDestinationObject(int32_t index) const;
+    bool IsSourceObject(const FbxObject* source) const;
+
+    // --- User data ---
+    void SetUserData(const void* key, void* value);
+    void* GetUserData(const void* key) const;
+    int32_t GetUserDataCount() const { return mUserData.Count(); }
+
+protected:
+
+    // Allocates and builds an object of a derived class: construct, build the
+    // property table from the source, switch property events on.
+    template <typename T>
+    static T* AllocateAs(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        T* object = FbxNew<T>(manager, name);
+        object->BuildPropertyTable(source);
+        object->SetObjectFlags(eInitialized, true);
+        return object;
+    }
+
+private:
+    struct UserDataPair {
+        const void* key;
+        void* value;
+    };
+
+    void ReleaseClassInstance();
+    void DisconnectAll();
+
+    FbxOwned<FbxPropertyTable> mTable;
+    FbxNameRecord mNames;
+    FbxClassHandle mRuntimeClass;
+    FbxDynArray<UserDataPair> mUserData;
+    FbxObjectManager* mManager;
+    FbxObject* mDefaultImplementation = nullptr;
+    // The class whose template the table was built on and whose instance count it
+    // holds; kept so teardown releases the same record the build counted.
+    FbxClassHandle mCountedClass;
+    int64_t mUniqueId;
+    uint32_t mFlags = 0;
+    int32_t mContentLocks = 0;
+};
+
+// The text after the first "::", or the whole text when there is none.
+const char* RemoveNameSpacePrefix(const char* text);
+FbxCharString RemoveNameSpacePrefixFromString(const FbxCharString& text);
+
+}  // namespace vuvuvu
