@@ -1,0 +1,457 @@
+#include "vuvuvu/objects/FbxPropertyRef.h"
+
+#include <cstring>
+
+#include "vuvuvu/objects/FbxDataType.h"
+
+namespace vuvuvu {
+namespace {
+
+const FbxPropertyOwnerHooks* gOwnerHooks = nullptr;
+
+// A heap value of one code, zeroed, released with its code.
+class ScratchValue {
+public:
+    explicit ScratchValue(FbxValueType code) : mCode(code), mValue(TypedValueAlloc(code)) {}
+    ~ScratchValue() {
+        if (mValue) TypedValueDestroy(mCode, &mValue, 0);
+    }
+    ScratchValue(const ScratchValue&) = delete;
+    ScratchValue& operator=(const ScratchValue&) = delete;
+    void* Get() const { return mValue; }
+
+private:
+    FbxValueType mCode;
+    void* mValue;
+};
+
+bool IsEnumCode(FbxValueType code) {
+    return code == FbxValueType::Enum || code == FbxValueType::StringListEnum;
+}
+
+}  // namespace
+
+void FbxPropertyRef::SetOwnerHooks(const FbxPropertyOwnerHooks* hooks) {
+    gOwnerHooks = hooks;
+}
+
+const FbxPropertyOwnerHooks* FbxPropertyRef::GetOwnerHooks() {
+    return gOwnerHooks;
+}
+
+FbxPropertyRef FbxPropertyRef::RootOf(const FbxObject* object) {
+    if (!object || !gOwnerHooks || !gOwnerHooks->rootTable) return {};
+    FbxPropertyTable* table = gOwnerHooks->rootTable(*object);
+    return table ? FbxPropertyRef(table, 0) : FbxPropertyRef();
+}
+
+// --- Identity and ownership ---
+
+FbxObject* FbxPropertyRef::GetOwner() const {
+    return mTable ? mTable->GetOwner() : nullptr;
+}
+
+void FbxPropertyRef::SetOwner(FbxObject* object) const {
+    if (mTable) mTable->SetOwner(object);
+}
+
+FbxObject* FbxPropertyRef::GetTemplateOwner() const {
+    if (!mTable || !mTable->GetTemplate()) return nullptr;
+    return mTable->GetTemplate()->GetOwner();
+}
+
+// --- Creation ---
+
+FbxPropertyRef FbxPropertyRef::CreateChildWithLabel(const FbxPropertyRef& parent, const char* name,
+                                                    const FbxDataTypeRef& dataType, const char* label) {
+    if (!parent.IsValid() || !dataType.IsValid()) return {};
+    const FbxPropertyRef child =
+        parent.Same(parent.mTable->AddTypedChild(parent.mId, name, dataType.GetTable()));
+    if (child.IsValid() && label && *label) child.SetLabel(label);
+    return child;
+}
+
+FbxPropertyRef FbxPropertyRef::FindOrCreate(const FbxPropertyRef& parent, const FbxDataTypeRef& dataType,
+                                            const char* name, const char* label, bool findFirst,
+                                            bool* foundOut) {
+    if (foundOut) *foundOut = false;
+    if (!parent.IsValid()) return {};
+    if (findFirst) {
+        const FbxPropertyRef found = parent.FindChildByName(name, FbxNameMatch::eExact);
+        if (found.IsValid()) {
+            if (foundOut) *foundOut = true;
+            return found;
+        }
+    }
+    return CreateChildWithLabel(parent, name, dataType, label);
+}
+
+FbxPropertyRef FbxPropertyRef::CreateDynamic(const FbxObject* object, const FbxDataTypeRef& dataType,
+                                             const char* name, const char* label, bool findFirst,
+                                             bool* foundOut) {
+    if (foundOut) *foundOut = false;
+    return FindOrCreate(RootOf(object), dataType, name, label, findFirst, foundOut);
+}
+
+FbxPropertyRef FbxPropertyRef::CreateLike(const FbxPropertyRef& parent, const FbxPropertyRef& source,
+                                          bool findFirst) {
+    if (!parent.IsValid() || !source.IsValid()) return {};
+    const char* name = source.GetNameText();
+    if (findFirst) {
+        const FbxPropertyRef found = parent.FindChildByName(name, FbxNameMatch::eExact);
+        if (found.IsValid()) return found;
+    }
+    const FbxDataTypeRef dataType = source.GetDataType();
+    // A property declared with a bare value-type code has no data type to pass on.
+    const FbxPropertyRef child =
+        dataType.IsValid()
+            ? CreateChildWithLabel(parent, name, dataType, "")
+            : parent.Same(parent.mTable->AddCodedChild(parent.mId, name, source.GetValueType()));
+    if (!child.IsValid()) return child;
+    child.SetLabel(source.mTable->GetLabel(source.mId));
+    if (source.HasLimitLow()) child.SetLimitLow(source.GetLimitLow());
+    if (source.HasLimitHigh()) child.SetLimitHigh(source.GetLimitHigh());
+    for (uint32_t bit :
+         {eFbxPropertyDeclared, eFbxPropertyAnimatable, eFbxPropertyAnimated, eFbxPropertyImported,
+          eFbxPropertyUserDefined, eFbxPropertyNotSavable, eFbxPropertyHidden}) {
+        child.SetFlag(bit, source.TestFlag(bit));
+    }
+    const int32_t itemCount = source.GetEnumCount();
+    for (int32_t i = 0; i < itemCount; ++i) child.AddEnumItem(source.GetEnumItem(i));
+    return child;
+}
+
+// --- Values ---
+
+bool FbxPropertyRef::GetValueTyped(void* buffer, FbxValueType type) const {
+    if (!IsValid() || !NotifyOwnerBeforeGet()) return false;
+    return mTable->GetValue(mId, buffer, type);
+}
+
+bool FbxPropertyRef::SetValueTyped(const void* value, FbxValueType type, bool check) const {
+    if (!IsValid() || !NotifyOwnerBeforeSet()) return false;
+    if (!mTable->SetValue(mId, value, type, check)) return false;
+    return NotifyOwnerValueSet();
+}
+
+float FbxPropertyRef::GetFloat() const {
+    float value = 0.0f;
+    return GetValueTyped(&value, FbxValueType::Float) ? value : 0.0f;
+}
+
+double FbxPropertyRef::GetDouble() const {
+    double value = 0.0;
+    return GetValueTyped(&value, FbxValueType::Number) ? value : 0.0;
+}
+
+FbxAffineMatrix FbxPropertyRef::GetMatrix() const {
+    FbxAffineMatrix value = FbxAffineMatrix::ConstructZero();
+    if (!GetValueTyped(&value, FbxValueType::Matrix)) return FbxAffineMatrix::ConstructZero();
+    return value;
+}
+
+FbxBlobValue FbxPropertyRef::GetBlob() const {
+    FbxBlobValue value;
+    if (!GetValueTyped(&value, FbxValueType::Blob)) return FbxBlobValue();
+    return value;
+}
+
+FbxLength FbxPropertyRef::GetDistance() const {
+    FbxLength value;
+    if (!GetValueTyped(&value, FbxValueType::Distance)) return FbxLength();
+    return value;
+}
+
+FbxCharString FbxPropertyRef::GetStringValue() const {
+    FbxCharString value;
+    if (!GetValueTyped(&value, FbxValueType::String)) return FbxCharString();
+    return value;
+}
+
+bool FbxPropertyRef::CopyValueFrom(const FbxPropertyRef& source) const {
+    if (!IsValid() || !source.IsValid()) return false;
+    const FbxValueType code = GetValueType();
+    if (code != source.GetValueType() || code == FbxValueType::Reference || !TypedValueIsKnown(code))
+        return false;
+    ScratchValue value(code);
+    // A source that refuses to be read has no value to give: storing the scratch
+    // value would overwrite ours with zeros.
+    if (!source.GetValueTyped(value.Get(), code)) return false;
+    return SetValueTyped(value.Get(), code, true);
+}
+
+bool FbxPropertyRef::HasSameValue(const FbxPropertyRef& other) const {
+    if (!IsValid() || !other.IsValid()) return false;
+    const FbxValueType code = GetValueType();
+    if (code == FbxValueType::Reference || !TypedValueIsKnown(code)) return false;
+    ScratchValue mine(code);
+    ScratchValue theirs(code);
+    if (!GetValueTyped(mine.Get(), code) || !other.GetValueTyped(theirs.Get(), code)) return false;
+    return TypedValueEquals(mine.Get(), theirs.Get(), code);
+}
+
+FbxPropertyValueSource FbxPropertyRef::GetValueSource() const {
+    if (!IsValid()) return FbxPropertyValueSource::eLocal;
+    return mTable->GetValueSource(mId, FbxPropertyLookupDepth::eShallow);
+}
+
+bool FbxPropertyRef::IsNotDirectlyInherited() const {
+    if (!IsValid()) return false;
+    return mTable->GetValueSource(mId, FbxPropertyLookupDepth::eDeep) != FbxPropertyValueSource::eInherited;
+}
+
+bool FbxPropertyRef::SetValueSource(FbxPropertyLocalMode mode) const {
+    if (!mTable || mode == FbxPropertyLocalMode::eInheritAlways) return false;
+    mTable->LocalValue(mId, mode);
+    return static_cast<int32_t>(GetValueSource()) == static_cast<int32_t>(mode);
+}
+
+bool FbxPropertyRef::HasDefaultValue() const {
+    if (!IsValid()) return true;
+    if (mTable->GetValueSource(mId, FbxPropertyLookupDepth::eDeep) == FbxPropertyValueSource::eInherited) {
+        return true;
+    }
+    if (mTable->GetValueSource(mId, FbxPropertyLookupDepth::eShallow) == FbxPropertyValueSource::eLocal) {
+        return false;
+    }
+    const FbxObject* owner = GetOwner();
+    if (!owner) return false;
+    const FbxObject* source =
+        gOwnerHooks && gOwnerHooks->templateSource ? gOwnerHooks->templateSource(*owner) : nullptr;
+    if (!source) return true;
+    const FbxCharString path = GetHierarchicalName();
+    return RootOf(source).FindByPath(path.Text(), "|", FbxNameMatch::eExact).HasDefaultValue();
+}
+
+// --- Names and metadata ---
+
+const char* FbxPropertyRef::GetNameText() const {
+    if (!mTable) return "";
+    if (mId == 0) {
+        const FbxObject* owner = mTable->GetOwner();
+        if (owner && gOwnerHooks && gOwnerHooks->name) return gOwnerHooks->name(*owner);
+    }
+    return mTable->GetName(mId);
+}
+
+FbxCharString FbxPropertyRef::GetLabel(bool fallbackToName) const {
+    if (!IsValid()) return FbxCharString();
+    const char* label = mTable->GetLabel(mId);
+    if (*label == '\0' && fallbackToName) return GetName();
+    return FbxCharString(label);
+}
+
+bool FbxPropertyRef::SetLabel(const char* text) const {
+    return IsValid() && mTable->SetLabel(mId, text);
+}
+
+FbxCharString FbxPropertyRef::GetHierarchicalName() const {
+    const FbxPropertyRef parent = GetParent();
+    if (!parent.IsValid() || parent.mId == 0) return GetName();
+    FbxCharString name = parent.GetHierarchicalName();
+    name.AppendChar('|');
+    name.AppendText(GetNameText());
+    return name;
+}
+
+FbxDataTypeRef FbxPropertyRef::GetDataType() const {
+    if (!IsValid()) return {};
+    const FbxPropertyDefinition* definition = mTable->ResolveDefinition(mId).record;
+    if (!definition || !definition->DataType()) return {};
+    // Data-type tables are only read through a property's definition; the handle
+    // is how callers name them.
+    return FbxDataTypeRef(const_cast<FbxPropertyTable*>(definition->DataType()));
+}
+
+FbxValueType FbxPropertyRef::GetValueType() const {
+    return IsValid() ? mTable->GetValueType(mId) : FbxValueType{};
+}
+
+void* FbxPropertyRef::GetAttachedData() const {
+    return IsValid() ? mTable->GetAttachedData(mId) : nullptr;
+}
+
+bool FbxPropertyRef::SetAttachedData(void* data) const {
+    return IsValid() && mTable->SetAttachedData(mId, data);
+}
+
+int32_t FbxPropertyRef::GetUserTag() const {
+    return IsValid() ? mTable->GetUserTag(mId) : 0;
+}
+
+bool FbxPropertyRef::SetUserTag(int32_t tag) const {
+    return IsValid() && mTable->SetUserTag(mId, tag);
+}
+
+// --- Flags ---
+
+uint32_t FbxPropertyRef::GetFlags() const {
+    return IsValid() ? mTable->GetFlags(mId) : 0;
+}
+
+bool FbxPropertyRef::SetFlag(uint32_t bits, bool on) const {
+    return IsValid() && mTable->SetFlags(mId, bits, on);
+}
+
+bool FbxPropertyRef::IsFlagModified(uint32_t bits) const {
+    return IsValid() && !mTable->IsFlagInherited(bits, FbxPropertyLookupDepth::eDeep, mId);
+}
+
+// --- Limits ---
+
+bool FbxPropertyRef::LimitsAllowed() const {
+    if (!IsValid()) return false;
+    switch (GetValueType()) {
+        case FbxValueType::Vector4:
+        case FbxValueType::Matrix:
+        case FbxValueType::String:
+        case FbxValueType::Time:
+        case FbxValueType::Reference:
+        case FbxValueType::Blob:
+        case FbxValueType::Distance:
+        case FbxValueType::DateTime:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool FbxPropertyRef::HasLimitLow() const {
+    return IsValid() && mTable->HasLimit(mId, FbxPropertyLimitSlot::eLow);
+}
+
+bool FbxPropertyRef::HasLimitHigh() const {
+    return IsValid() && mTable->HasLimit(mId, FbxPropertyLimitSlot::eHigh);
+}
+
+double FbxPropertyRef::GetLimit(FbxPropertyLimitSlot slot) const {
+    double value = 0.0;
+    if (!IsValid() || !mTable->GetLimit(mId, slot, &value, FbxValueType::Number)) return 0.0;
+    return value;
+}
+
+bool FbxPropertyRef::SetLimit(FbxPropertyLimitSlot slot, double value) const {
+    return LimitsAllowed() && mTable->SetLimit(mId, slot, &value, FbxValueType::Number);
+}
+
+double FbxPropertyRef::GetLimitLow() const {
+    return GetLimit(FbxPropertyLimitSlot::eLow);
+}
+
+double FbxPropertyRef::GetLimitHigh() const {
+    return GetLimit(FbxPropertyLimitSlot::eHigh);
+}
+
+bool FbxPropertyRef::SetLimitLow(double value) const {
+    return SetLimit(FbxPropertyLimitSlot::eLow, value);
+}
+
+bool FbxPropertyRef::SetLimitHigh(double value) const {
+    return SetLimit(FbxPropertyLimitSlot::eHigh, value);
+}
+
+bool FbxPropertyRef::SetLimits(double low, double high) const {
+    const bool lowSet = SetLimitLow(low);
+    const bool highSet = SetLimitHigh(high);
+    return lowSet && highSet;
+}
+
+// --- Enum items ---
+
+int32_t FbxPropertyRef::AddEnumItem(const char* text) const {
+    return IsValid() ? mTable->AddEnumItem(mId, text) : -1;
+}
+
+int32_t FbxPropertyRef::GetEnumCount() const {
+    return IsValid() ? mTable->GetEnumCount(mId) : 0;
+}
+
+const char* FbxPropertyRef::GetEnumItem(int32_t index) const {
+    if (!IsValid()) return nullptr;
+    if (!mTable->ResolveDefinition(mId).record) return "";
+    if (!IsEnumCode(GetValueType())) return nullptr;
+    return mTable->GetEnumItem(mId, index);
+}
+
+// --- Hierarchy ---
+
+FbxPropertyRef FbxPropertyRef::GetParent() const {
+    return IsValid() ? Same(mTable->GetParent(mId)) : FbxPropertyRef();
+}
+
+FbxPropertyRef FbxPropertyRef::GetFirstChild() const {
+    return IsValid() ? Same(mTable->GetFirstChild(mId)) : FbxPropertyRef();
+}
+
+FbxPropertyRef FbxPropertyRef::GetNextSibling() const {
+    return IsValid() ? Same(mTable->GetNextSibling(mId)) : FbxPropertyRef();
+}
+
+FbxPropertyRef FbxPropertyRef::GetFirstDescendant() const {
+    return IsValid() ? Same(mTable->GetFirstDescendant(mId)) : FbxPropertyRef();
+}
+
+FbxPropertyRef FbxPropertyRef::GetNextDescendant(const FbxPropertyRef& after) const {
+    if (!IsValid() || after.mTable != mTable) return {};
+    return Same(mTable->GetNextDescendant(mId, after.mId));
+}
+
+FbxPropertyRef FbxPropertyRef::FindChildByName(const char* name, FbxNameMatch match) const {
+    return IsValid() ? Same(mTable->FindChild(mId, name, nullptr, match)) : FbxPropertyRef();
+}
+
+FbxPropertyRef FbxPropertyRef::FindChildOfType(const char* name, const FbxDataTypeRef& dataType,
+                                               FbxNameMatch match) const {
+    return IsValid() ? Same(mTable->FindChild(mId, name, dataType.GetTable(), match)) : FbxPropertyRef();
+}
+
+FbxPropertyRef FbxPropertyRef::FindByPath(const char* path, const char* separators,
+                                          FbxNameMatch match) const {
+    return IsValid() ? Same(mTable->FindByPath(mId, path, nullptr, match, separators)) : FbxPropertyRef();
+}
+
+void FbxPropertyRef::BeginBatch() const {
+    if (mTable) mTable->BeginBatch();
+}
+
+void FbxPropertyRef::EndBatch() const {
+    if (mTable) mTable->EndBatch();
+}
+
+// --- Destruction ---
+
+bool FbxPropertyRef::DestroyEntry() const {
+    return IsValid() && mTable->DestroyEntry(mId);
+}
+
+bool FbxPropertyRef::DisconnectAllAndDestroy() const {
+    if (!IsValid()) return false;
+    DisconnectAllSources();
+    DisconnectAllDestinations();
+    return DestroyEntry();
+}
+
+bool FbxPropertyRef::DestroyChildren() const {
+    if (!IsValid()) return false;
+    // A child that cannot go would be found first again; stop rather than spin.
+    for (FbxPropertyRef child = GetFirstChild(); child.IsValid(); child = GetFirstChild()) {
+        if (!child.DestroyRecursive()) return false;
+    }
+    return true;
+}
+
+bool FbxPropertyRef::DestroyRecursive() const {
+    if (!DestroyChildren()) return false;
+    return DisconnectAllAndDestroy();
+}
+
+// --- Notifications ---
+
+bool FbxPropertyRef::NotifyOwner(FbxPropertyEventType type) const {
+    FbxObject* owner = GetOwner();
+    if (!owner || !gOwnerHooks || !gOwnerHooks->onPropertyEvent) return true;
+    if (gOwnerHooks->propertyEventsOn && !gOwnerHooks->propertyEventsOn(*owner)) return true;
+    return gOwnerHooks->onPropertyEvent(*owner, type, *this);
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,262 @@
+#pragma once
+// The handle by which every part of the library names one property of one table:
+// {table, id}, invalid as {null, -1}. On top of the table it adds typed reading and
+// writing with notifications to the owning object, names and labels, the
+// connection protocol with its events and the source and destination queries.
+// Handles hold no count; the table must outlive them.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/objects/FbxBlobValue.h"
+#include "vuvuvu/objects/FbxClassHandle.h"
+#include "vuvuvu/objects/FbxLength.h"
+#include "vuvuvu/objects/FbxPropertyTable.h"
+#include "vuvuvu/objects/FbxValueType.h"
+
+namespace vuvuvu {
+
+class FbxDataTypeRef;
+class FbxFilterHandle;
+class FbxObject;
+class FbxPropertyRef;
+
+// The type numbers an owner's property hook receives.
+enum class FbxPropertyEventType : int32_t {
+    eBeforeSet = 0,  // the owner may refuse
+    eValueSet = 1,
+    eBeforeGet = 2,  // the owner may refuse
+};
+
+enum class FbxConnectionEventType : int32_t {
+    eAskConnect = 0,  // the owner may refuse
+    eConnecting = 1,
+    eConnected = 2,
+    eAskDisconnect = 3,  // the owner may refuse
+    eDisconnecting = 4,
+    eDisconnected = 5,
+};
+
+// Which end the operation was asked of.
+enum class FbxConnectionEventKind : int32_t {
+    eOfDestination = 0,  // ConnectSource, DisconnectSource and their wrappers
+    eOfSource = 1,       // ConnectDestination, DisconnectDestination and theirs
+};
+
+struct FbxPropertyConnectionEvent {
+    FbxConnectionEventType type;
+    FbxConnectionEventKind kind;
+    const FbxPropertyRef* source;
+    const FbxPropertyRef* destination;
+};
+
+// What a handle asks of the object that owns a table. The object class installs
+// them; while none are installed an owner hears nothing and has no name, no root
+// table and no template source.
+struct FbxPropertyOwnerHooks {
+    // The object's flag 0x1: property events are on once construction ended.
+    bool (*propertyEventsOn)(const FbxObject& owner);
+    bool (*onPropertyEvent)(FbxObject& owner, FbxPropertyEventType type, const FbxPropertyRef& property);
+    bool (*onConnectionEvent)(FbxObject& owner, const FbxPropertyConnectionEvent& event);
+    const char* (*name)(const FbxObject& owner);
+    FbxPropertyTable* (*rootTable)(const FbxObject& owner);
+    // The object whose table this object's table instances, or null.
+    FbxObject* (*templateSource)(const FbxObject& owner);
+    // The class every object belongs to; the object getters filter by it.
+    FbxClassHandle (*objectClass)();
+};
+
+class FbxPropertyRef {
+public:
+    FbxPropertyRef() = default;
+    FbxPropertyRef(FbxPropertyTable* table, int32_t id) : mTable(table), mId(id) {}
+
+    // Process-wide; null removes them. The hooks must outlive every handle use.
+    static void SetOwnerHooks(const FbxPropertyOwnerHooks* hooks);
+    static const FbxPropertyOwnerHooks* GetOwnerHooks();
+
+    // {the object's table, 0}; invalid for a null object.
+    static FbxPropertyRef RootOf(const FbxObject* object);
+
+    // --- Identity and ownership ---
+    bool IsValid() const { return mTable && mId != -1; }
+    bool HasEntry() const { return IsValid(); }
+    bool IsSameAs(const FbxPropertyRef& other) const { return mTable == other.mTable && mId == other.mId; }
+    bool IsDifferentFrom(const FbxPropertyRef& other) const { return !IsSameAs(other); }
+    FbxPropertyTable* GetTable() const { return mTable; }
+    int32_t GetId() const { return mId; }
+    FbxObject* GetOwner() const;
+    void SetOwner(FbxObject* object) const;
+    bool HasTemplateOwner() const { return GetTemplateOwner() != nullptr; }
+    FbxObject* GetTemplateOwner() const;
+
+    // --- Creation ---
+    static FbxPropertyRef CreateChildWithLabel(const FbxPropertyRef& parent, const char* name,
+                                               const FbxDataTypeRef& dataType, const char* label);
+    // The found flag is cleared first; with findFirst an existing child of the name
+    // is answered whatever its data type.
+    static FbxPropertyRef FindOrCreate(const FbxPropertyRef& parent, const FbxDataTypeRef& dataType,
+                                       const char* name, const char* label, bool findFirst, bool* foundOut);
+    static FbxPropertyRef CreateDynamic(const FbxObject* object, const FbxDataTypeRef& dataType,
+                                        const char* name, const char* label, bool findFirst, bool* foundOut);
+    // Name, data type, label, limits, flags 0x1 to 0x40 and enum items of the
+    // source; not its value, nor its lock and mute bits.
+    static FbxPropertyRef CreateLike(const FbxPropertyRef& parent, const FbxPropertyRef& source,
+                                     bool findFirst);
+
+    // --- Values ---
+    bool GetValueTyped(void* buffer, FbxValueType type) const;
+    bool SetValueTyped(const void* value, FbxValueType type, bool check) const;
+    // A failed read answers 0, the empty matrix, blob or text, or 0 cm.
+    float GetFloat() const;
+    double GetDouble() const;
+    FbxAffineMatrix GetMatrix() const;
+    FbxBlobValue GetBlob() const;
+    FbxLength GetDistance() const;
+    FbxCharString GetStringValue() const;
+    // False, storing nothing, when the value types differ, the type is a reference
+    // or unknown, or the source refuses to be read.
+    bool CopyValueFrom(const FbxPropertyRef& source) const;
+    bool HasSameValue(const FbxPropertyRef& other) const;
+    FbxPropertyValueSource GetValueSource() const;
+    bool IsNotDirectlyInherited() const;
+    bool SetValueSource(FbxPropertyLocalMode mode) const;
+    bool HasDefaultValue() const;
+
+    // --- Names and metadata ---
+    // An object's root property answers the object's name.
+    FbxCharString GetName() const { return FbxCharString(GetNameText()); }
+    const char* GetNameText() const;
+    FbxCharString GetLabel(bool fallbackToName) const;
+    bool SetLabel(const char* text) const;
+    FbxCharString GetHierarchicalName() const;
+    // Invalid for a property declared with a plain value-type code.
+    FbxDataTypeRef GetDataType() const;
+    FbxValueType GetValueType() const;
+    void* GetAttachedData() const;
+    bool SetAttachedData(void* data) const;
+    int32_t GetUserTag() const;
+    bool SetUserTag(int32_t tag) const;
+
+    // --- Flags ---
+    uint32_t GetFlags() const;
+    bool TestFlag(uint32_t bits) const { return (GetFlags() & bits) != 0; }
+    bool SetFlag(uint32_t bits, bool on) const;
+    bool IsFlagModified(uint32_t bits) const;
+
+    // --- Limits, as doubles ---
+    bool LimitsAllowed() const;
+    bool HasLimitLow() const;
+    bool HasLimitHigh() const;
+    // 0 when the slot is empty.
+    double GetLimitLow() const;
+    double GetLimitHigh() const;
+    bool SetLimitLow(double value) const;
+    bool SetLimitHigh(double value) const;
+    bool SetLimits(double low, double high) const;
+
+    // --- Enum items ---
+    int32_t AddEnumItem(const char* text) const;
+    int32_t GetEnumCount() const;
+    // Null outside the items or for a property that is no enum.
+    const char* GetEnumItem(int32_t index) const;
+
+    // --- Hierarchy ---
+    FbxPropertyRef GetParent() const;
+    FbxPropertyRef GetFirstChild() const;
+    FbxPropertyRef GetNextSibling() const;
+    FbxPropertyRef GetFirstDescendant() const;
+    FbxPropertyRef GetNextDescendant(const FbxPropertyRef& after) const;
+    FbxPropertyRef FindChildByName(const char* name, FbxNameMatch match) const;
+    FbxPropertyRef FindChildOfType(const char* name, const FbxDataTypeRef& dataType,
+                                   FbxNameMatch match) const;
+    FbxPropertyRef FindByPath(const char* path, const char* separators, FbxNameMatch match) const;
+    void BeginBatch() const;
+    void EndBatch() const;
+
+    // --- Destruction ---
+    bool DestroyEntry() const;
+    bool DisconnectAllAndDestroy() const;
+    bool DestroyRecursive() const;
+    bool DestroyChildren() const;
+
+    // --- Connections (FbxPropertyRefConnections.cpp) ---
+    // A type word without bit 0x1 or 0x2 gains 2, then one without 0x4, 0x8 or 0x10
+    // gains 4: 0 connects with 6.
+    bool ConnectSource(const FbxPropertyRef& source, int32_t type) const;
+    bool ConnectSourceObject(const FbxObject* object, int32_t type) const;
+    bool ConnectSourceProperty(const FbxPropertyRef& source) const { return ConnectSource(source, 0); }
+    bool ConnectDestination(const FbxPropertyRef& destination, int32_t type) const;
+    bool ConnectDestinationObject(const FbxObject* object, int32_t type) const;
+    bool ConnectDestinationProperty(const FbxPropertyRef& destination) const {
+        return ConnectDestination(destination, 0);
+    }
+    bool DisconnectSource(const FbxPropertyRef& source) const;
+    bool DisconnectSourceObject(const FbxObject* object) const;
+    bool DisconnectDestination(const FbxPropertyRef& destination) const;
+    bool DisconnectDestinationObject(const FbxObject* object) const;
+
+    // Last matching connection first; true when every disconnection succeeded.
+    bool DisconnectAllSources() const;
+    bool DisconnectSourcesMatching(const FbxFilterHandle& filter) const;
+    bool DisconnectAllSourceObjects() const;
+    bool DisconnectSourceObjectsMatching(const FbxFilterHandle& criteria) const;
+    bool DisconnectAllDestinations() const;
+    bool DisconnectDestinationsMatching(const FbxFilterHandle& filter) const;
+    bool DisconnectAllDestinationObjects() const;
+    bool DisconnectDestinationObjectsMatching(const FbxFilterHandle& criteria) const;
+
+    bool HasSource(const FbxPropertyRef& source) const;
+    bool HasSourceProperty(const FbxPropertyRef& source) const { return HasSource(source); }
+    bool HasSourceObject(const FbxObject* object) const;
+    bool HasDestinationProperty(const FbxPropertyRef& destination) const;
+    bool HasDestinationObject(const FbxObject* object) const;
+
+    int32_t CountSources() const;
+    FbxPropertyRef GetSource(int32_t index) const;
+    int32_t CountSourcesByFilter(const FbxFilterHandle& filter) const;
+    FbxPropertyRef GetSourceByFilter(const FbxFilterHandle& filter, int32_t index) const;
+    int32_t GetSourceCount() const;
+    FbxObject* GetSourceAt(int32_t index) const;
+    int32_t GetSourceObjectCount(const FbxFilterHandle& criteria) const;
+    FbxObject* GetSourceObject(const FbxFilterHandle& criteria, int32_t index) const;
+    int32_t GetSourcePropertyCount() const;
+    FbxPropertyRef GetSourcePropertyAt(int32_t index) const;
+
+    int32_t CountDestinations() const;
+    FbxPropertyRef GetDestination(int32_t index) const;
+    int32_t CountDestinationsByFilter(const FbxFilterHandle& filter) const;
+    FbxPropertyRef GetDestinationByFilter(const FbxFilterHandle& filter, int32_t index) const;
+    int32_t GetDestinationCount() const;
+    FbxObject* GetDestinationAt(int32_t index) const;
+    int32_t CountDestinationsMatching(const FbxFilterHandle& criteria) const;
+    FbxObject* GetDestinationMatching(const FbxFilterHandle& criteria, int32_t index) const;
+    int32_t GetDestinationPropertyCount() const;
+    FbxPropertyRef GetDestinationPropertyAt(int32_t index) const;
+
+    // The first connection from index start on that the filter passes and whose
+    // property name (an object's name for a root property) is the text exactly.
+    FbxPropertyRef FindSourceByName(const FbxFilterHandle& filter, const char* name, int32_t start) const;
+    FbxPropertyRef FindDestinationByName(const FbxFilterHandle& filter, const char* name,
+                                         int32_t start) const;
+    FbxObject* FindSourceObjectByName(const FbxFilterHandle& criteria, const char* name, int32_t start) const;
+    FbxObject* FindAnySourceObjectByName(const char* name, int32_t start) const;
+    FbxPropertyRef FindDestinationPropertyByName(const char* name, int32_t start) const;
+
+    // --- Notifications: the owner's answer, true without owner or events ---
+    bool NotifyOwnerBeforeSet() const { return NotifyOwner(FbxPropertyEventType::eBeforeSet); }
+    bool NotifyOwnerValueSet() const { return NotifyOwner(FbxPropertyEventType::eValueSet); }
+    bool NotifyOwnerBeforeGet() const { return NotifyOwner(FbxPropertyEventType::eBeforeGet); }
+
+private:
+    bool NotifyOwner(FbxPropertyEventType type) const;
+    FbxPropertyRef Same(int32_t id) const { return id == -1 ? FbxPropertyRef() : FbxPropertyRef(mTable, id); }
+    double GetLimit(FbxPropertyLimitSlot slot) const;
+    bool SetLimit(FbxPropertyLimitSlot slot, double value) const;
+
+    FbxPropertyTable* mTable = nullptr;
+    int32_t mId = -1;
+};
+
+}  // namespace vuvuvu

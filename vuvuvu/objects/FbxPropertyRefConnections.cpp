@@ -1,0 +1,295 @@
+// The connection protocol of property handles and the queries over sources and
+// destinations.
+
+#include <cstring>
+
+#include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/FbxPropertyRef.h"
+
+namespace vuvuvu {
+namespace {
+
+using EventType = FbxConnectionEventType;
+using EventKind = FbxConnectionEventKind;
+
+// Both owners hear each stage, the source's first. Only the asking stages may
+// refuse; a missing owner agrees.
+bool TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
+                const FbxPropertyRef& destination) {
+    const FbxPropertyOwnerHooks* hooks = FbxPropertyRef::GetOwnerHooks();
+    if (!hooks || !hooks->onConnectionEvent) return true;
+    const FbxPropertyConnectionEvent event{type, kind, &source, &destination};
+    const bool asking = type == EventType::eAskConnect || type == EventType::eAskDisconnect;
+    for (FbxObject* owner : {source.GetOwner(), destination.GetOwner()}) {
+        if (!owner) continue;
+        const bool agreed = hooks->onConnectionEvent(*owner, event);
+        if (asking && !agreed) return false;
+    }
+    return true;
+}
+
+int32_t CompleteTypeWord(int32_t type) {
+    if ((type & 0x3) == 0) type += 2;
+    if ((type & 0x1C) == 0) type += 4;
+    return type;
+}
+
+bool Connect(const FbxPropertyRef& source, const FbxPropertyRef& destination, int32_t type, EventKind kind) {
+    if (!source.IsValid() || !destination.IsValid()) return false;
+    const int32_t word = CompleteTypeWord(type);
+    if (!TellOwners(EventType::eAskConnect, kind, source, destination)) return false;
+    TellOwners(EventType::eConnecting, kind, source, destination);
+    const bool connected = FbxPropertyTable::Connect(*destination.GetTable(), destination.GetId(),
+                                                     *source.GetTable(), source.GetId(), word);
+    TellOwners(EventType::eConnected, kind, source, destination);
+    return connected;
+}
+
+bool Disconnect(const FbxPropertyRef& source, const FbxPropertyRef& destination, EventKind kind) {
+    if (!source.IsValid() || !destination.IsValid()) return false;
+    if (!TellOwners(EventType::eAskDisconnect, kind, source, destination)) return false;
+    TellOwners(EventType::eDisconnecting, kind, source, destination);
+    const bool disconnected =
+        destination.GetTable()->Disconnect(destination.GetId(), *source.GetTable(), source.GetId());
+    TellOwners(EventType::eDisconnected, kind, source, destination);
+    return disconnected;
+}
+
+FbxLinkFilter* FaceOf(const FbxFilterHandle& filter) {
+    return filter.IsNull() ? nullptr : filter->LinkFace();
+}
+
+FbxPropertyRef PropertyOf(const FbxPropertyLinkRecord* record) {
+    return record ? FbxPropertyRef(record->Table(), record->Id()) : FbxPropertyRef();
+}
+
+// The filter of every object; null criteria leave it alone.
+FbxFilterHandle ObjectFilter() {
+    const FbxPropertyOwnerHooks* hooks = FbxPropertyRef::GetOwnerHooks();
+    return FbxObjectFilter::ForClass(hooks && hooks->objectClass ? hooks->objectClass() : FbxClassHandle());
+}
+
+FbxFilterHandle ObjectFilter(const FbxFilterHandle& criteria) {
+    FbxFilterHandle objects = ObjectFilter();
+    return criteria.IsNull() ? objects : FbxObjectFilter::Combine(objects, criteria);
+}
+
+}  // namespace
+
+bool FbxPropertyRef::ConnectSource(const FbxPropertyRef& source, int32_t type) const {
+    return Connect(source, *this, type, EventKind::eOfDestination);
+}
+
+bool FbxPropertyRef::ConnectSourceObject(const FbxObject* object, int32_t type) const {
+    return object && ConnectSource(RootOf(object), type);
+}
+
+bool FbxPropertyRef::ConnectDestination(const FbxPropertyRef& destination, int32_t type) const {
+    return Connect(*this, destination, type, EventKind::eOfSource);
+}
+
+bool FbxPropertyRef::ConnectDestinationObject(const FbxObject* object, int32_t type) const {
+    return object && ConnectDestination(RootOf(object), type);
+}
+
+bool FbxPropertyRef::DisconnectSource(const FbxPropertyRef& source) const {
+    return Disconnect(source, *this, EventKind::eOfDestination);
+}
+
+bool FbxPropertyRef::DisconnectSourceObject(const FbxObject* object) const {
+    return object && DisconnectSource(RootOf(object));
+}
+
+bool FbxPropertyRef::DisconnectDestination(const FbxPropertyRef& destination) const {
+    return Disconnect(*this, destination, EventKind::eOfSource);
+}
+
+bool FbxPropertyRef::DisconnectDestinationObject(const FbxObject* object) const {
+    return object && DisconnectDestination(RootOf(object));
+}
+
+// --- Bulk ---
+
+bool FbxPropertyRef::DisconnectSourcesMatching(const FbxFilterHandle& filter) const {
+    if (!IsValid()) return false;
+    bool all = true;
+    for (int32_t i = CountSourcesByFilter(filter) - 1; i >= 0; --i) {
+        if (!DisconnectSource(GetSourceByFilter(filter, i))) all = false;
+    }
+    return all;
+}
+
+bool FbxPropertyRef::DisconnectAllSources() const {
+    return DisconnectSourcesMatching(FbxFilterHandle());
+}
+
+bool FbxPropertyRef::DisconnectAllSourceObjects() const {
+    return DisconnectSourcesMatching(ObjectFilter());
+}
+
+bool FbxPropertyRef::DisconnectSourceObjectsMatching(const FbxFilterHandle& criteria) const {
+    return DisconnectSourcesMatching(ObjectFilter(criteria));
+}
+
+bool FbxPropertyRef::DisconnectDestinationsMatching(const FbxFilterHandle& filter) const {
+    if (!IsValid()) return false;
+    bool all = true;
+    for (int32_t i = CountDestinationsByFilter(filter) - 1; i >= 0; --i) {
+        if (!DisconnectDestination(GetDestinationByFilter(filter, i))) all = false;
+    }
+    return all;
+}
+
+bool FbxPropertyRef::DisconnectAllDestinations() const {
+    return DisconnectDestinationsMatching(FbxFilterHandle());
+}
+
+bool FbxPropertyRef::DisconnectAllDestinationObjects() const {
+    return DisconnectDestinationsMatching(ObjectFilter());
+}
+
+bool FbxPropertyRef::DisconnectDestinationObjectsMatching(const FbxFilterHandle& criteria) const {
+    return DisconnectDestinationsMatching(ObjectFilter(criteria));
+}
+
+// --- Tests ---
+
+bool FbxPropertyRef::HasSource(const FbxPropertyRef& source) const {
+    return IsValid() && source.IsValid() && mTable->IsConnected(mId, *source.mTable, source.mId);
+}
+
+bool FbxPropertyRef::HasSourceObject(const FbxObject* object) const {
+    return object && HasSource(RootOf(object));
+}
+
+bool FbxPropertyRef::HasDestinationProperty(const FbxPropertyRef& destination) const {
+    return destination.HasSource(*this);
+}
+
+bool FbxPropertyRef::HasDestinationObject(const FbxObject* object) const {
+    return object && HasDestinationProperty(RootOf(object));
+}
+
+// --- Sources ---
+
+int32_t FbxPropertyRef::CountSourcesByFilter(const FbxFilterHandle& filter) const {
+    return IsValid() ? mTable->GetSourceCount(mId, FaceOf(filter)) : 0;
+}
+
+FbxPropertyRef FbxPropertyRef::GetSourceByFilter(const FbxFilterHandle& filter, int32_t index) const {
+    return IsValid() ? PropertyOf(mTable->GetSourceAt(mId, index, FaceOf(filter))) : FbxPropertyRef();
+}
+
+int32_t FbxPropertyRef::CountSources() const {
+    return CountSourcesByFilter(FbxFilterHandle());
+}
+
+FbxPropertyRef FbxPropertyRef::GetSource(int32_t index) const {
+    return GetSourceByFilter(FbxFilterHandle(), index);
+}
+
+int32_t FbxPropertyRef::GetSourceCount() const {
+    return CountSourcesByFilter(ObjectFilter());
+}
+
+FbxObject* FbxPropertyRef::GetSourceAt(int32_t index) const {
+    return GetSourceByFilter(ObjectFilter(), index).GetOwner();
+}
+
+int32_t FbxPropertyRef::GetSourceObjectCount(const FbxFilterHandle& criteria) const {
+    return CountSourcesByFilter(ObjectFilter(criteria));
+}
+
+FbxObject* FbxPropertyRef::GetSourceObject(const FbxFilterHandle& criteria, int32_t index) const {
+    return GetSourceByFilter(ObjectFilter(criteria), index).GetOwner();
+}
+
+int32_t FbxPropertyRef::GetSourcePropertyCount() const {
+    return CountSourcesByFilter(FbxObjectFilter::AnyProperty());
+}
+
+FbxPropertyRef FbxPropertyRef::GetSourcePropertyAt(int32_t index) const {
+    return GetSourceByFilter(FbxObjectFilter::AnyProperty(), index);
+}
+
+// --- Destinations ---
+
+int32_t FbxPropertyRef::CountDestinationsByFilter(const FbxFilterHandle& filter) const {
+    return IsValid() ? mTable->GetDestinationCount(mId, FaceOf(filter)) : 0;
+}
+
+FbxPropertyRef FbxPropertyRef::GetDestinationByFilter(const FbxFilterHandle& filter, int32_t index) const {
+    return IsValid() ? PropertyOf(mTable->GetDestinationAt(mId, index, FaceOf(filter))) : FbxPropertyRef();
+}
+
+int32_t FbxPropertyRef::CountDestinations() const {
+    return CountDestinationsByFilter(FbxFilterHandle());
+}
+
+FbxPropertyRef FbxPropertyRef::GetDestination(int32_t index) const {
+    return GetDestinationByFilter(FbxFilterHandle(), index);
+}
+
+int32_t FbxPropertyRef::GetDestinationCount() const {
+    return CountDestinationsByFilter(ObjectFilter());
+}
+
+FbxObject* FbxPropertyRef::GetDestinationAt(int32_t index) const {
+    return GetDestinationByFilter(ObjectFilter(), index).GetOwner();
+}
+
+int32_t FbxPropertyRef::CountDestinationsMatching(const FbxFilterHandle& criteria) const {
+    return CountDestinationsByFilter(ObjectFilter(criteria));
+}
+
+FbxObject* FbxPropertyRef::GetDestinationMatching(const FbxFilterHandle& criteria, int32_t index) const {
+    return GetDestinationByFilter(ObjectFilter(criteria), index).GetOwner();
+}
+
+int32_t FbxPropertyRef::GetDestinationPropertyCount() const {
+    return CountDestinationsByFilter(FbxObjectFilter::AnyProperty());
+}
+
+FbxPropertyRef FbxPropertyRef::GetDestinationPropertyAt(int32_t index) const {
+    return GetDestinationByFilter(FbxObjectFilter::AnyProperty(), index);
+}
+
+// --- By name ---
+
+FbxPropertyRef FbxPropertyRef::FindSourceByName(const FbxFilterHandle& filter, const char* name,
+                                                int32_t start) const {
+    if (!name) return {};
+    const int32_t count = CountSourcesByFilter(filter);
+    for (int32_t i = start < 0 ? 0 : start; i < count; ++i) {
+        const FbxPropertyRef source = GetSourceByFilter(filter, i);
+        if (std::strcmp(source.GetNameText(), name) == 0) return source;
+    }
+    return {};
+}
+
+FbxPropertyRef FbxPropertyRef::FindDestinationByName(const FbxFilterHandle& filter, const char* name,
+                                                     int32_t start) const {
+    if (!name) return {};
+    const int32_t count = CountDestinationsByFilter(filter);
+    for (int32_t i = start < 0 ? 0 : start; i < count; ++i) {
+        const FbxPropertyRef destination = GetDestinationByFilter(filter, i);
+        if (std::strcmp(destination.GetNameText(), name) == 0) return destination;
+    }
+    return {};
+}
+
+FbxObject* FbxPropertyRef::FindSourceObjectByName(const FbxFilterHandle& criteria, const char* name,
+                                                  int32_t start) const {
+    return FindSourceByName(ObjectFilter(criteria), name, start).GetOwner();
+}
+
+FbxObject* FbxPropertyRef::FindAnySourceObjectByName(const char* name, int32_t start) const {
+    return FindSourceByName(ObjectFilter(), name, start).GetOwner();
+}
+
+FbxPropertyRef FbxPropertyRef::FindDestinationPropertyByName(const char* name, int32_t start) const {
+    return FindDestinationByName(FbxObjectFilter::AnyProperty(), name, start);
+}
+
+}  // namespace vuvuvu
