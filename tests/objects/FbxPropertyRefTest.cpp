@@ -212,6 +212,32 @@ TEST_F(PropertyRefTest, TypedValuesConvert) {
     EXPECT_FALSE(vis.SetValueSource(FbxPropertyLocalMode::eInheritAlways));
 }
 
+// An object built on another object's table asks that object whether a value it
+// inherits from there is a default.
+TEST_F(PropertyRefTest, DefaultValueThroughTheTemplateSource) {
+    FakeObject copy;
+    copy.name = "Copy";
+    copy.table = FbxPropertyTable::CreateInstanceTable(*a.table);
+    copy.table->SetOwner(copy.AsObject());
+    copy.templateSource = &a;
+    EXPECT_EQ(copy.Root().GetTemplateOwner(), a.AsObject());
+    EXPECT_TRUE(copy.Root().HasTemplateOwner());
+    EXPECT_FALSE(a.Root().HasTemplateOwner());
+
+    const FbxPropertyRef inherited = Of(copy, visibility);
+    EXPECT_TRUE(inherited.HasDefaultValue());
+    const double two = 2;
+    ASSERT_TRUE(Of(a, visibility).SetValueTyped(&two, FbxValueType::Number, false));
+    EXPECT_EQ(inherited.GetDouble(), 2.0);
+    EXPECT_EQ(inherited.GetValueSource(), FbxPropertyValueSource::eInherited);
+    EXPECT_TRUE(inherited.IsNotDirectlyInherited());
+    EXPECT_FALSE(inherited.HasDefaultValue());
+    // Without a source to ask, a value set further down the chain counts as a default.
+    copy.templateSource = nullptr;
+    EXPECT_TRUE(inherited.HasDefaultValue());
+    copy.table.reset();
+}
+
 TEST_F(PropertyRefTest, StoringTellsTheOwnerBeforeAndAfter) {
     const FbxPropertyRef vis = Of(a, visibility);
     // With check, the inherited value again stores nothing: no type 1.
