@@ -107,6 +107,40 @@ TEST(WriteFailures, AStreamThatRefusesWritesFailsTheClose) {
     }
 }
 
+// An array large enough to go straight from the caller's memory: a refused write of
+// it is seen at once, not only at the close.
+TEST(WriteFailures, AnArrayWrittenStraightThroughThatIsRefusedSetsTheStatus) {
+    std::vector<double> doubles(20000, 0.5);
+    struct Case {
+        const char* name;
+        uint64_t budget;
+    } cases[] = {{"refused in the first array", 100000}, {"refused in the second array", 200000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BudgetStream stream(c.budget);
+        FbxErrorState status;
+        FbxFieldFile f(FbxRecordWidth::eNarrow, status);
+        f.SetVersion7Mode(true);
+        ASSERT_TRUE(f.CreateFileOnStream(&stream, nullptr, Writer::FbxWriter, 7400, true, false, nullptr));
+        f.BeginWriteField("Holder");
+        f.BeginWriteBlock();
+        for (int k = 0; k < 2; ++k) {
+            f.BeginWriteField("Doubles");
+            f.WriteDoubleArrayValue(int32_t(doubles.size()), doubles.data());
+            f.EndWriteField();
+            if (k == 0 && c.budget > 160000) {
+                EXPECT_FALSE(status.IsError());
+            }
+        }
+        EXPECT_TRUE(status.IsError());
+        EXPECT_EQ(eFbxUnknownError, status.Code()) << status.MessageText();
+        f.EndWriteBlock();
+        f.EndWriteField();
+        EXPECT_FALSE(f.Close());
+        EXPECT_EQ(eFbxUnknownError, status.Code()) << status.MessageText();
+    }
+}
+
 struct Misuse {
     const char* name;
     bool binary;

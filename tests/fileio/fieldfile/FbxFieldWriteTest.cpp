@@ -111,7 +111,17 @@ std::vector<Record> ArrayRecords() {
     boolArray.packed = bools;
     std::vector<double> vectors;
     for (int k = 0; k < 600; ++k) vectors.push_back(k * 1.5);
+    // Large enough to leave from the caller's memory in a plain binary file: the
+    // record's header is filled in ahead, and must still be right when more follows.
+    std::vector<int32_t> largeInts;
+    for (int k = 0; k < 12000; ++k) largeInts.push_back(k * 31 - 7);
+    std::vector<double> largeDoubles;
+    for (int k = 0; k < 9000; ++k) largeDoubles.push_back(k * 0.125 + 1e-12 * k);
     return {
+        Leaf("Large", {ArrayOf(Kind::IntArray, largeInts)}),
+        Leaf("LargeThenMore", {ArrayOf(Kind::DoubleArray, largeDoubles), Scalar(Kind::Int, int32_t(5))}),
+        Block("Holder", {Scalar(Kind::Int, int32_t(2))},
+              {Leaf("Inner", {ArrayOf(Kind::DoubleArray, largeDoubles)}), Leaf("After", {Text("x")})}),
         Leaf("Ints", {ArrayOf(Kind::IntArray, ints)}),
         Leaf("Doubles", {ArrayOf(Kind::DoubleArray, doubles)}),
         Leaf("Floats", {ArrayOf(Kind::FloatArray, floats)}),
@@ -209,6 +219,26 @@ TEST_P(RoundTrip, EveryValueTypeNestedAndArraysReadBackBitForBit) {
     const std::string password = form.binary ? PasswordWithScrambledZero() : "";
     const std::string path = WriteFile(form, sections, std::string("roundtrip_") + form.name, password);
     ReadBack(form, sections, path, password);
+}
+
+// Every block around an array that went straight to the file has its header completed
+// after it left the buffer; more of them than are kept waiting at once. A record with
+// an array and children of its own exists in binary files only.
+TEST(RoundTripLarge, ManyBlocksAroundLargeArrays) {
+    std::vector<int32_t> ints;
+    for (int k = 0; k < 8192; ++k) ints.push_back(k ^ 0x5A5A);
+    std::vector<Record> records = {
+        Block("LargeWithChildren", {ArrayOf(Kind::IntArray, ints)}, {Leaf("Child", {Scalar(Kind::Int, 1)})})};
+    for (int k = 0; k < 300; ++k) {
+        records.push_back(Block("Holder", {Scalar(Kind::Int, int32_t(k))},
+                                {Leaf("Inner", {ArrayOf(Kind::IntArray, ints)}), Leaf("After", {Text("x")})}));
+    }
+    for (const Form& form : {Form{"many_narrow", true, 7400, false, false, true},
+                             Form{"many_wide", true, 7700, false, false, true}}) {
+        SCOPED_TRACE(form.name);
+        const std::string path = WriteFile(form, {records}, std::string("roundtrip_") + form.name);
+        ReadBack(form, {records}, path);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

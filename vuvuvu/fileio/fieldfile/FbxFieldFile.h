@@ -471,6 +471,7 @@ private:
     bool PutText(const char* text);
     void CheckWritten(bool numeric);
     bool CompleteRecord(int32_t level, uint64_t end);
+    void PresetRecord(int32_t level, uint64_t end, uint64_t count, uint64_t bytes);
     bool PutRecordFields(uint64_t end, uint64_t count, uint64_t bytes);
     bool FitsRecordWidth(uint64_t value) const;
     bool BeginValue(uint64_t bytes);

@@ -97,12 +97,33 @@ bool FbxFieldFile::PutRecordFields(uint64_t end, uint64_t count, uint64_t bytes)
 bool FbxFieldFile::CompleteRecord(int32_t level, uint64_t end) {
     const FbxFieldWriteState::Level& record = mWriter->levels[level];
     if (record.start == 0) return true;
+    if (record.presetEnd == end && record.presetCount == record.valueCount &&
+        record.presetBytes == record.valueBytes) {
+        return true;
+    }
     const int32_t width = mWidth == FbxRecordWidth::eWide ? 8 : 4;
     unsigned char fields[24];
     StoreLittle(fields, end, width);
     StoreLittle(fields + width, record.valueCount, width);
     StoreLittle(fields + 2 * width, record.valueBytes, width);
     return mWriter->output.Patch(int64_t(record.start), fields, 3 * width);
+}
+
+// Fills in the header of a record whose bytes are about to leave the buffer with what
+// it will hold if nothing more comes, while that costs no seek: a record holding one
+// large array then never needs a patch in the file.
+void FbxFieldFile::PresetRecord(int32_t level, uint64_t end, uint64_t count, uint64_t bytes) {
+    FbxFieldWriteState::Level& record = mWriter->levels[level];
+    if (record.start == 0 || !mWriter->output.Holds(int64_t(record.start))) return;
+    const int32_t width = mWidth == FbxRecordWidth::eWide ? 8 : 4;
+    unsigned char fields[24];
+    StoreLittle(fields, end, width);
+    StoreLittle(fields + width, count, width);
+    StoreLittle(fields + 2 * width, bytes, width);
+    if (!mWriter->output.Patch(int64_t(record.start), fields, 3 * width)) return;
+    record.presetEnd = end;
+    record.presetCount = count;
+    record.presetBytes = bytes;
 }
 
 void FbxFieldFile::PutIndent(int32_t extra) {
@@ -199,7 +220,7 @@ void FbxFieldFile::BeginWriteField(const char* name) {
             return;
         }
         CompleteRecord(writer.recordDepth, start);
-        writer.levels[writer.recordDepth] = FbxFieldWriteState::Level{start, 0, 0};
+        writer.levels[writer.recordDepth] = FbxFieldWriteState::Level{start, 0, 0, 0, 0, 0};
         PutRecordFields(0, 0, 0);
         const unsigned char nameLength = static_cast<unsigned char>(length);
         Put(&nameLength, 1);

@@ -157,7 +157,12 @@ void FbxFieldFile::WriteBinaryArray(FbxArrayElement element, int64_t count, cons
             stored = produced;
         }
     } else if (stride == itemBytes) {
-        Put(data, rawBytes);
+        if (writer.output.PassesArray(rawBytes)) {
+            const FbxFieldWriteState::Level& record = writer.levels[writer.recordDepth];
+            PresetRecord(writer.recordDepth, uint64_t(writer.output.Tell() + rawBytes), record.valueCount + 1,
+                         record.valueBytes + 13 + uint64_t(rawBytes));
+        }
+        writer.output.PutArray(data, rawBytes);
     } else {
         const auto* item = static_cast<const unsigned char*>(data);
         for (int64_t i = 0; i < count; ++i, item += stride) Put(item, itemBytes);

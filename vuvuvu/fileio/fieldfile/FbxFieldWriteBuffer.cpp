@@ -12,11 +12,14 @@ void FbxFieldWriteBuffer::Start(FbxFileChannel* channel) {
     mStart = channel ? channel->Tell() : 0;
     mFill = 0;
     mFailed = false;
+    mPatchCount = 0;
+    mPlainChannel = channel && !channel->Parent();
     if (!mBytes) mBytes.reset(static_cast<char*>(FbxAllocMemory(size_t(kBytes))));
+    if (!mPatches) mPatches.reset(static_cast<Pending*>(FbxAllocMemory(sizeof(Pending) * kPatches)));
 }
 
 bool FbxFieldWriteBuffer::Stop() {
-    bool flushed = Flush();
+    bool flushed = Flush() && ApplyPatches();
     mChannel = nullptr;
     return flushed;
 }
@@ -40,6 +43,10 @@ bool FbxFieldWriteBuffer::PutLarge(const void* data, int64_t size) {
         mFill += size;
         return true;
     }
+    return WriteThrough(data, size);
+}
+
+bool FbxFieldWriteBuffer::WriteThrough(const void* data, int64_t size) {
     if (!Flush()) return false;
     mFailed = mChannel->Write(data, uint64_t(size)) != uint64_t(size);
     mReached = true;
@@ -59,10 +66,31 @@ bool FbxFieldWriteBuffer::Patch(int64_t offset, const void* data, int64_t size) 
     }
     // Bytes already in the file: the channel stands at the buffer's start.
     if (offset + size > mStart && !Flush()) return false;
+    if (size <= kPatchBytes && (mPatchCount < kPatches || ApplyPatches())) {
+        Pending& pending = mPatches.get()[mPatchCount++];
+        pending.offset = offset;
+        pending.size = size;
+        std::memcpy(pending.bytes, data, size_t(size));
+        return true;
+    }
     const int64_t back = mStart;
     mReached = true;
     mFailed = mChannel->Seek(offset) != 0 || mChannel->Write(data, uint64_t(size)) != uint64_t(size) ||
               mChannel->Seek(back) != 0;
+    return !mFailed;
+}
+
+bool FbxFieldWriteBuffer::ApplyPatches() {
+    if (mFailed || !mChannel) return false;
+    if (mPatchCount == 0) return true;
+    mReached = true;
+    for (int32_t k = 0; k < mPatchCount && !mFailed; ++k) {
+        const Pending& pending = mPatches.get()[k];
+        mFailed = mChannel->Seek(pending.offset) != 0 ||
+                  mChannel->Write(pending.bytes, uint64_t(pending.size)) != uint64_t(pending.size);
+    }
+    mPatchCount = 0;
+    mFailed = mChannel->Seek(mStart) != 0 || mFailed;
     return !mFailed;
 }
 

@@ -2,7 +2,9 @@
 // Bytes on their way into a field file being written. Records are written with zero
 // length fields that are filled in once the record is complete; most records are
 // short, so their header still lies in this buffer when it is patched and no seek
-// reaches the file. Large pieces (array data) go to the channel directly.
+// reaches the file. Large pieces go to the channel directly, and so do arrays from a
+// modest size on when the channel writes bytes as they are: those leave straight from
+// the caller's memory, never copied here.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
@@ -22,10 +24,14 @@ public:
     static constexpr int64_t kBytes = 1 << 20;
     static constexpr int64_t kDirectBytes = 1 << 19;
     static constexpr int64_t kSmallBytes = 64;
+    static constexpr int32_t kPatches = 256;
+    static constexpr int64_t kPatchBytes = 24;
+    // From here on a copy costs more than the extra write of going direct.
+    static constexpr int64_t kArrayDirectBytes = 1 << 15;
 
     // Writing starts at the channel's current position.
     void Start(FbxFileChannel* channel);
-    // Writes out what is held and lets go of the channel.
+    // Writes out what is held and the patches kept back, then lets go of the channel.
     bool Stop();
 
     // False once any write failed; nothing more reaches the channel then.
@@ -38,8 +44,20 @@ public:
         }
         return PutLarge(data, size);
     }
+    // Array data: put as it is, or written straight through when PassesArray says so.
+    bool PutArray(const void* data, int64_t size) {
+        return PassesArray(size) ? WriteThrough(data, size) : Put(data, size);
+    }
+    // Whether an array of that many bytes goes to the channel without a copy: only
+    // into a channel that neither enciphers nor sums what it is given.
+    bool PassesArray(int64_t size) const { return mPlainChannel && size >= kArrayDirectBytes; }
+    // Whether the byte at that file offset is still held, so patching it costs no seek.
+    bool Holds(int64_t offset) const { return offset >= mStart; }
     bool PutText(const char* text);
-    // Overwrites bytes already put, at a file offset below Tell().
+    // Overwrites bytes already put, at a file offset below Tell(). Bytes that already
+    // left are patched when writing stops (or when kPatches are waiting): a seek in
+    // between would break the file's writes at odd offsets from then on, and writes
+    // that do not start on a page cost the file system dearly.
     bool Patch(int64_t offset, const void* data, int64_t size);
     bool Flush();
     // The file offset of the next byte put.
@@ -58,13 +76,25 @@ public:
 
 private:
     bool PutLarge(const void* data, int64_t size);
+    // Writes out what is held, then that piece from where it lies.
+    bool WriteThrough(const void* data, int64_t size);
+    bool ApplyPatches();
+
+    struct Pending {
+        int64_t offset;
+        int64_t size;
+        unsigned char bytes[kPatchBytes];
+    };
 
     FbxFileChannel* mChannel = nullptr;  // borrowed
     FbxOwnedBlock<char> mBytes;
+    FbxOwnedBlock<Pending> mPatches;
+    int32_t mPatchCount = 0;
     int64_t mStart = 0;
     int64_t mFill = 0;
     bool mFailed = false;
     bool mReached = false;
+    bool mPlainChannel = false;
 };
 
 }  // namespace vuvuvu

@@ -16,11 +16,15 @@ struct FbxFieldWriteState {
     static constexpr int32_t kMaxLevels = 200;
     static constexpr int32_t kDefaultThreshold = 1024;
 
-    // The record last begun at one level; start 0: none yet.
+    // The record last begun at one level; start 0: none yet. The preset fields are
+    // what its header already holds when it was filled in ahead (end 0: never).
     struct Level {
         uint64_t start = 0;
         uint64_t valueCount = 0;
         uint64_t valueBytes = 0;
+        uint64_t presetEnd = 0;
+        uint64_t presetCount = 0;
+        uint64_t presetBytes = 0;
     };
 
     // Back to the state of a file that is not being written; settings stay.
