@@ -300,6 +300,34 @@ TEST(FbxDiskFile, TruncateAndSizeOnAPlainFile) {
     EXPECT_EQ(ReadBytes(path), "0123");
 }
 
+// Gathered writes mix with ordinary ones, buffered bytes included, and leave the
+// position after what they wrote, on plain files and through a cache alike.
+TEST(FbxDiskFile, GatheredWritesKeepOrderAndPosition) {
+    TempFolder folder;
+    const std::string big = Pattern(300000);
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "plain");
+        const std::string path = folder.File(cached ? "c.bin" : "p.bin");
+        std::unique_ptr<FbxDiskFile> file =
+            cached ? std::make_unique<FbxCachedFile>(4096) : std::make_unique<FbxDiskFile>();
+        ASSERT_TRUE(file->Open(path.c_str(), FbxOpenMode::eCreateReadWrite));
+        EXPECT_EQ(file->Write("ab", 2), 2u);
+        EXPECT_EQ(file->WriteGathered("cd", 2, big.data(), big.size()), big.size() + 2);
+        EXPECT_EQ(file->Tell(), int64_t(big.size() + 4));
+        EXPECT_EQ(file->WriteGathered(nullptr, 0, "ef", 2), 2u);
+        EXPECT_EQ(file->WriteGathered("gh", 2, nullptr, 0), 2u);
+        EXPECT_EQ(file->Write("ij", 2), 2u);
+        // Back over what went out gathered, and on again from the end.
+        EXPECT_EQ(file->Seek(1), 0);
+        EXPECT_EQ(file->Write("B", 1), 1u);
+        EXPECT_EQ(file->Seek(0, FbxSeekOrigin::eEnd), 0);
+        EXPECT_EQ(file->WriteGathered("k", 1, "l", 1), 2u);
+        EXPECT_EQ(file->Tell(), int64_t(big.size() + 12));
+        EXPECT_TRUE(file->Close());
+        EXPECT_EQ(ReadBytes(path), "aBcd" + big + "efghijkl");
+    }
+}
+
 // A long formatted text is written whole.
 TEST(FbxDiskFile, PrintfWritesTextsOfAnyLength) {
     TempFolder folder;

@@ -222,6 +222,14 @@ char* FbxCachedFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
     return buffer;
 }
 
+// Through the cache, like every other write.
+uint64_t FbxCachedFile::WriteGathered(const void* first, uint64_t firstSize, const void* second,
+                                      uint64_t secondSize) {
+    const uint64_t written = firstSize == 0 ? 0 : Write(first, firstSize);
+    if (written != firstSize || secondSize == 0) return written;
+    return written + Write(second, secondSize);
+}
+
 uint64_t FbxCachedFile::Write(const void* data, uint64_t count) {
     if (!mOpen || !data || count == 0) return 0;
     if (!mBuffer) return FbxDiskFile::Write(data, count);

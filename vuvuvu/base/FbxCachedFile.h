@@ -34,6 +34,8 @@ public:
     // In word mode only carriage returns and line feeds before the word are skipped.
     char* ReadLine(char* buffer, int32_t size, bool wordMode = false) override;
     uint64_t Write(const void* data, uint64_t count) override;
+    uint64_t WriteGathered(const void* first, uint64_t firstSize, const void* second,
+                           uint64_t secondSize) override;
     bool Truncate(int64_t size) override;
     bool AtEnd() override;
     // Logical size: the disk size, or further when buffered bytes reach beyond it.

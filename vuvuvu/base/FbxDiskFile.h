@@ -51,6 +51,9 @@ public:
     virtual char* ReadLine(char* buffer, int32_t size, bool wordMode = false);
     // Bytes written; fewer than asked means failure.
     virtual uint64_t Write(const void* data, uint64_t count);
+    // Both pieces, one after the other; on a plain file in one call to the system.
+    virtual uint64_t WriteGathered(const void* first, uint64_t firstSize, const void* second,
+                                   uint64_t secondSize);
     // Writes the whole formatted text, however long, through Write; true when every
     // byte was written.
     VUVUVU_PRINTF_FORMAT(2, 3) virtual bool Printf(const char* format, ...);

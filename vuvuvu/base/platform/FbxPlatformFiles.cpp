@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -220,6 +221,41 @@ int SeekFile(std::FILE* file, int64_t offset, int origin) {
 
 int64_t TellFile(std::FILE* file) {
     return static_cast<int64_t>(ftello(file));
+}
+
+uint64_t WriteGathered(std::FILE* file, const void* first, uint64_t firstSize, const void* second,
+                       uint64_t secondSize) {
+    if (std::fflush(file) != 0) return 0;
+    const off_t start = ftello(file);
+    if (start < 0) return 0;
+    struct iovec pieces[2] = {{const_cast<void*>(first), firstSize}, {const_cast<void*>(second), secondSize}};
+    struct iovec* next = pieces;
+    int count = 2;
+    uint64_t written = 0;
+    while (count > 0) {
+        if (next->iov_len == 0) {
+            ++next;
+            --count;
+            continue;
+        }
+        const ssize_t done = writev(fileno(file), next, count);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) break;
+        written += uint64_t(done);
+        for (size_t left = size_t(done); left > 0;) {
+            const size_t taken = left < next->iov_len ? left : next->iov_len;
+            next->iov_base = static_cast<char*>(next->iov_base) + taken;
+            next->iov_len -= taken;
+            left -= taken;
+            if (next->iov_len == 0 && count > 1) {
+                ++next;
+                --count;
+            }
+        }
+    }
+    // The stream keeps its own idea of the position: set it to where the bytes ended.
+    if (fseeko(file, start + off_t(written), SEEK_SET) != 0) return 0;
+    return written;
 }
 
 bool TruncateFile(std::FILE* file, int64_t size) {

@@ -69,6 +69,10 @@ bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSecon
 std::FILE* OpenFile(const char* path, const char* mode);
 int SeekFile(std::FILE* file, int64_t offset, int origin);
 int64_t TellFile(std::FILE* file);
+// Writes the stream's pending bytes, then both pieces in one call to the system, and
+// leaves the stream standing after them. Bytes written, fewer on failure.
+uint64_t WriteGathered(std::FILE* file, const void* first, uint64_t firstSize, const void* second,
+                       uint64_t secondSize);
 bool TruncateFile(std::FILE* file, int64_t size);
 // stdio's own lock on a file, held over a run of GetByteUnlocked calls so that each
 // byte costs no lock of its own.

@@ -21,6 +21,8 @@ constexpr char kDoesNotFit[] = "Write field error : Value does not fit the recor
 constexpr int64_t kMaxBinaryRaw = 0x7FFFFFFF;
 constexpr int64_t kMaxTextRaw = 762;
 constexpr int64_t kMaxTextRawVersion7 = 2688;
+// Texts up to this length are built in place in the output buffer.
+constexpr int64_t kPlacedText = 4096;
 
 // The escapes of the text form, in the order the reader undoes them.
 struct Escape {
@@ -221,10 +223,18 @@ void FbxFieldFile::BeginWriteField(const char* name) {
         }
         CompleteRecord(writer.recordDepth, start);
         writer.levels[writer.recordDepth] = FbxFieldWriteState::Level{start, 0, 0, 0, 0, 0};
-        PutRecordFields(0, 0, 0);
-        const unsigned char nameLength = static_cast<unsigned char>(length);
-        Put(&nameLength, 1);
-        Put(stored, length);
+        // Record fields left 0 for now, the name's length and the name.
+        const int64_t fieldBytes = mWidth == FbxRecordWidth::eWide ? 24 : 12;
+        if (char* at = writer.output.Reserve(fieldBytes + 1 + length)) {
+            std::memset(at, 0, fieldBytes == 24 ? 24 : 12);
+            at[fieldBytes] = static_cast<char>(length);
+            std::memcpy(at + fieldBytes + 1, stored, size_t(length));
+        } else {
+            PutRecordFields(0, 0, 0);
+            const unsigned char nameLength = static_cast<unsigned char>(length);
+            Put(&nameLength, 1);
+            Put(stored, length);
+        }
     } else {
         PutIndent(0);
         const bool opens = stored[0] == '"';
@@ -421,8 +431,13 @@ void FbxFieldFile::WriteStringBytes(const char* bytes, int64_t length) {
     if (!BeginValue(uint64_t(length) + 5)) return;
     unsigned char head[5] = {'S'};
     StoreLittle(head + 1, uint64_t(length), 4);
-    Put(head, 5);
-    Put(bytes, length);
+    if (char* at = length <= kPlacedText ? mWriter->output.Reserve(length + 5) : nullptr) {
+        std::memcpy(at, head, 5);
+        std::memcpy(at + 5, bytes, size_t(length));
+    } else {
+        Put(head, 5);
+        Put(bytes, length);
+    }
     EndValue(uint64_t(length) + 5, false);
 }
 
@@ -443,10 +458,18 @@ void FbxFieldFile::WriteStringValue(const char* text) {
         const int64_t before = colons - text;
         unsigned char head[5] = {'S'};
         StoreLittle(head + 1, uint64_t(length), 4);
-        Put(head, 5);
-        Put(colons + 2, length - before - 2);
-        Put("\0\1", 2);
-        Put(text, before);
+        const int64_t after = length - before - 2;
+        if (char* at = length <= kPlacedText ? writer.output.Reserve(length + 5) : nullptr) {
+            std::memcpy(at, head, 5);
+            std::memcpy(at + 5, colons + 2, size_t(after));
+            std::memcpy(at + 5 + after, "\0\1", 2);
+            std::memcpy(at + 7 + after, text, size_t(before));
+        } else {
+            Put(head, 5);
+            Put(colons + 2, after);
+            Put("\0\1", 2);
+            Put(text, before);
+        }
         EndValue(uint64_t(length) + 5, false);
         return;
     }

@@ -27,7 +27,10 @@ bool FbxFieldWriteBuffer::Stop() {
 bool FbxFieldWriteBuffer::Flush() {
     if (mFailed || !mChannel) return false;
     if (mFill == 0) return true;
-    mFailed = mChannel->Write(mBytes.get(), uint64_t(mFill)) != uint64_t(mFill);
+    // Past a plain channel's own buffering too: a file's writes then start where the
+    // last one ended, not at whatever the stream kept back.
+    mFailed = (mPlainChannel ? mChannel->WriteGathered(mBytes.get(), uint64_t(mFill), nullptr, 0)
+                             : mChannel->Write(mBytes.get(), uint64_t(mFill))) != uint64_t(mFill);
     mReached = true;
     mStart += mFill;
     mFill = 0;
@@ -46,11 +49,14 @@ bool FbxFieldWriteBuffer::PutLarge(const void* data, int64_t size) {
     return WriteThrough(data, size);
 }
 
+// What is held and the piece leave in one write.
 bool FbxFieldWriteBuffer::WriteThrough(const void* data, int64_t size) {
-    if (!Flush()) return false;
-    mFailed = mChannel->Write(data, uint64_t(size)) != uint64_t(size);
+    if (mFailed || !mChannel) return false;
+    const uint64_t total = uint64_t(mFill + size);
+    mFailed = mChannel->WriteGathered(mBytes.get(), uint64_t(mFill), data, uint64_t(size)) != total;
     mReached = true;
-    mStart += size;
+    mStart += int64_t(total);
+    mFill = 0;
     return !mFailed;
 }
 

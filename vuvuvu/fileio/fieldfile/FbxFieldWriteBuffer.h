@@ -26,7 +26,8 @@ public:
     static constexpr int64_t kSmallBytes = 64;
     static constexpr int32_t kPatches = 256;
     static constexpr int64_t kPatchBytes = 24;
-    // From here on a copy costs more than the extra write of going direct.
+    // Arrays from this size on leave without a copy; smaller ones share a write with the
+    // records around them.
     static constexpr int64_t kArrayDirectBytes = 1 << 15;
 
     // Writing starts at the channel's current position.
@@ -38,11 +39,19 @@ public:
     bool Put(const void* data, int64_t size) {
         // Most pieces are a few bytes of a small record: copied here, nothing more.
         if (size > 0 && size <= kSmallBytes && mFill + size <= kBytes && !mFailed) {
-            std::memcpy(mBytes.get() + mFill, data, size_t(size));
+            CopySmall(mBytes.get() + mFill, static_cast<const char*>(data), size);
             mFill += size;
             return true;
         }
         return PutLarge(data, size);
+    }
+    // Room for that many bytes in the buffer, to build a small piece in place; null
+    // when there is none (then the piece is put).
+    char* Reserve(int64_t size) {
+        if (mFailed || mFill + size > kBytes) return nullptr;
+        char* at = mBytes.get() + mFill;
+        mFill += size;
+        return at;
     }
     // Array data: put as it is, or written straight through when PassesArray says so.
     bool PutArray(const void* data, int64_t size) {
@@ -75,6 +84,30 @@ public:
     int64_t Write(const void* data, int64_t size) override { return Put(data, size) ? size : 0; }
 
 private:
+    // 1 to kSmallBytes bytes as two overlapping moves of a fixed size: a call to the
+    // library's memcpy costs more than these pieces themselves.
+    static void CopySmall(char* to, const char* from, int64_t size) {
+        if (size >= 16) {
+            if (size <= 32) {
+                std::memcpy(to, from, 16);
+                std::memcpy(to + size - 16, from + size - 16, 16);
+            } else {
+                std::memcpy(to, from, 32);
+                std::memcpy(to + size - 32, from + size - 32, 32);
+            }
+        } else if (size >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else if (size >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else {
+            to[0] = from[0];
+            to[size / 2] = from[size / 2];
+            to[size - 1] = from[size - 1];
+        }
+    }
+
     bool PutLarge(const void* data, int64_t size);
     // Writes out what is held, then that piece from where it lies.
     bool WriteThrough(const void* data, int64_t size);

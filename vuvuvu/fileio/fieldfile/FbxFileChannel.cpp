@@ -130,6 +130,14 @@ char* FbxFileChannel::ReadLine(char* buffer, int32_t size, bool skipWhiteSpace) 
     return mFile ? mFile->ReadLine(buffer, size, skipWhiteSpace) : nullptr;
 }
 
+uint64_t FbxFileChannel::WriteGathered(const void* first, uint64_t firstSize, const void* second,
+                                       uint64_t secondSize) {
+    if (!mParent && mFile) return mFile->WriteGathered(first, firstSize, second, secondSize);
+    const uint64_t written = firstSize == 0 ? 0 : Write(first, firstSize);
+    if (written != firstSize || secondSize == 0) return written;
+    return written + Write(second, secondSize);
+}
+
 uint64_t FbxFileChannel::Write(const void* buffer, uint64_t size) {
     if (mParent) return mParent->Write(buffer, size);
     return mFile ? mFile->Write(buffer, size) : 0;

@@ -42,6 +42,9 @@ public:
     virtual uint64_t Read(void* buffer, uint64_t size);
     virtual char* ReadLine(char* buffer, int32_t size, bool skipWhiteSpace = false);
     virtual uint64_t Write(const void* buffer, uint64_t size);
+    // Both pieces, one after the other: a root channel hands them to its file in one
+    // write; a channel above it sends them on one at a time.
+    uint64_t WriteGathered(const void* first, uint64_t firstSize, const void* second, uint64_t secondSize);
     // Writes through this channel's own Write; true when every byte was written.
     virtual bool Printf(const char* format, ...) VUVUVU_PRINTF_FORMAT(2, 3);
     virtual bool Truncate(int64_t size);
