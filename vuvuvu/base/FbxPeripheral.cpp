@@ -1,0 +1,7 @@
+#include "vuvuvu/base/FbxPeripheral.h"
+
+namespace vuvuvu {
+
+FbxPeripheral::~FbxPeripheral() = default;
+
+}  // namespace vuvuvu
