@@ -228,7 +228,7 @@ void FbxFieldFile::BeginWriteField(const char* name) {
         if (char* at = writer.output.Reserve(fieldBytes + 1 + length)) {
             std::memset(at, 0, fieldBytes == 24 ? 24 : 12);
             at[fieldBytes] = static_cast<char>(length);
-            std::memcpy(at + fieldBytes + 1, stored, size_t(length));
+            FbxFieldWriteBuffer::Copy(at + fieldBytes + 1, stored, length);
         } else {
             PutRecordFields(0, 0, 0);
             const unsigned char nameLength = static_cast<unsigned char>(length);
@@ -433,7 +433,7 @@ void FbxFieldFile::WriteStringBytes(const char* bytes, int64_t length) {
     StoreLittle(head + 1, uint64_t(length), 4);
     if (char* at = length <= kPlacedText ? mWriter->output.Reserve(length + 5) : nullptr) {
         std::memcpy(at, head, 5);
-        std::memcpy(at + 5, bytes, size_t(length));
+        FbxFieldWriteBuffer::Copy(at + 5, bytes, length);
     } else {
         Put(head, 5);
         Put(bytes, length);
@@ -447,11 +447,16 @@ void FbxFieldFile::WriteStringValue(const char* text) {
         WriteFailed(eFbxInvalidParameter, kNullValue);
         return;
     }
-    const int64_t length = int64_t(std::strlen(text));
     FbxFieldWriteState& writer = *mWriter;
     if (mBinary) {
-        // "Model::Cube" is stored as "Cube", 0, 1, "Model".
-        const char* colons = std::strstr(text, "::");
+        // "Model::Cube" is stored as "Cube", 0, 1, "Model". Names are short: one pass
+        // finds both the end and the first "::".
+        const char* colons = nullptr;
+        const char* end = text;
+        for (; *end; ++end) {
+            if (end[0] == ':' && end[1] == ':' && !colons) colons = end;
+        }
+        const int64_t length = end - text;
         if (!colons) return WriteStringBytes(text, length);
         if (length > kMaxBinaryRaw - 5) return WriteFailed(eFbxInvalidParameter, kDoesNotFit);
         if (!BeginValue(uint64_t(length) + 5)) return;
@@ -461,9 +466,9 @@ void FbxFieldFile::WriteStringValue(const char* text) {
         const int64_t after = length - before - 2;
         if (char* at = length <= kPlacedText ? writer.output.Reserve(length + 5) : nullptr) {
             std::memcpy(at, head, 5);
-            std::memcpy(at + 5, colons + 2, size_t(after));
+            FbxFieldWriteBuffer::Copy(at + 5, colons + 2, after);
             std::memcpy(at + 5 + after, "\0\1", 2);
-            std::memcpy(at + 7 + after, text, size_t(before));
+            FbxFieldWriteBuffer::Copy(at + 7 + after, text, before);
         } else {
             Put(head, 5);
             Put(colons + 2, after);
@@ -473,6 +478,7 @@ void FbxFieldFile::WriteStringValue(const char* text) {
         EndValue(uint64_t(length) + 5, false);
         return;
     }
+    const int64_t length = int64_t(std::strlen(text));
     if (!BeginValue(0)) return;
     Put(writer.valueCounter > 1 ? ", \"" : "\"", writer.valueCounter > 1 ? 3 : 1);
     const char* piece = text;

@@ -83,6 +83,15 @@ public:
 
     int64_t Write(const void* data, int64_t size) override { return Put(data, size) ? size : 0; }
 
+    // For pieces built in reserved room: short ones without a call to the library.
+    static void Copy(char* to, const void* from, int64_t size) {
+        if (size > kSmallBytes) {
+            std::memcpy(to, from, size_t(size));
+        } else if (size > 0) {
+            CopySmall(to, static_cast<const char*>(from), size);
+        }
+    }
+
 private:
     // 1 to kSmallBytes bytes as two overlapping moves of a fixed size: a call to the
     // library's memcpy costs more than these pieces themselves.
