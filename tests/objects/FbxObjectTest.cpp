@@ -14,6 +14,11 @@ namespace {
 
 std::vector<std::string> gTornDown;
 std::vector<bool> gDeclaredFirst;
+// "name:type" plus "d" when asked of the destination, "s" when asked of the source.
+std::vector<std::string> gConnectionEvents;
+std::vector<std::string> gPropertyEvents;
+const FbxObject* gRefuser = nullptr;
+FbxConnectionEventType gRefusedType = FbxConnectionEventType::eAskConnect;
 
 // An object class of the test's own, one C++ class per registered class name:
 // it logs its teardown and declares a "Url" string and a "Weight" number.
@@ -35,8 +40,9 @@ public:
         const bool fresh = mWeight < 0;
         if (fresh) mWeight = table.AddCodedChild(0, "Weight", FbxValueType::Number);
         if (firstInstance || fresh) {
+            // Through the handle, as classes declare: no event reaches a half-built object.
             const double weight = 0.5;
-            table.SetValue(mWeight, &weight, FbxValueType::Number, false);
+            FbxPropertyRef(&table, mWeight).SetValueTyped(&weight, FbxValueType::Number, false);
             table.SetFlags(mWeight, eFbxPropertyDeclared, true);
             table.SetFlags(mUrl, eFbxPropertyDeclared, true);
         }
@@ -45,14 +51,24 @@ public:
         gTornDown.emplace_back(GetName());
         FbxObject::TearDown(recursive);
     }
+    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override {
+        gConnectionEvents.push_back(std::string(GetName()) + ":" + std::to_string(static_cast<int>(event.type)) +
+                                    (event.kind == FbxConnectionEventKind::eOfSource ? "s" : "d"));
+        if (gRefuser == this && event.type == gRefusedType) return false;
+        return FbxObject::OnConnectionEvent(event);
+    }
+    bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override {
+        gPropertyEvents.push_back(std::string(GetName()) + ":" + property.GetNameText() + ":" +
+                                  std::to_string(static_cast<int>(type)));
+        return FbxObject::OnPropertyEvent(type, property);
+    }
     double Weight() const {
         double weight = -1;
         GetPropertyTable()->GetValue(mWeight, &weight, FbxValueType::Number);
         return weight;
     }
-    bool SetWeight(double weight) {
-        return GetPropertyTable()->SetValue(mWeight, &weight, FbxValueType::Number, true);
-    }
+    bool SetWeight(double weight) { return WeightProperty().SetValueTyped(&weight, FbxValueType::Number, true); }
+    FbxPropertyRef WeightProperty() const { return FbxPropertyRef(GetPropertyTable(), mWeight); }
 
 private:
     int32_t mUrl = -1;
@@ -67,6 +83,8 @@ using Attribute = TestObject<2>;
 using Skeleton = TestObject<3>;
 using Deformer = TestObject<4>;
 using Thing = TestObject<5>;
+using Document = TestObject<6>;
+using Implementation = TestObject<7>;
 
 // FbxObject <- FbxCollection <- FbxDocument <- FbxScene; FbxObject <- FbxNode,
 // FbxNodeAttribute <- FbxSkeleton, FbxDeformer, Thing.
@@ -76,11 +94,16 @@ protected:
         FbxNamePool::Create();
         gTornDown.clear();
         gDeclaredFirst.clear();
+        gConnectionEvents.clear();
+        gPropertyEvents.clear();
+        gRefuser = nullptr;
         FbxObject::ClassId = mRegistry.AddClassRecord(mTypes, "FbxObject", FbxClassHandle(), FbxObject::Allocate, "Object");
         FbxObject::ClassId.SetNamePrefix("");
         mCollection = mRegistry.AddClassRecord(mTypes, "FbxCollection", FbxObject::ClassId, nullptr, "Collection");
-        mDocument = mRegistry.AddClassRecord(mTypes, "FbxDocument", mCollection, nullptr, "Document");
-        Scene::ClassId = mRegistry.AddClassRecord(mTypes, "FbxScene", mDocument, Scene::Allocate, "Scene");
+        Document::ClassId = mRegistry.AddClassRecord(mTypes, "FbxDocument", mCollection, Document::Allocate, "Document");
+        Scene::ClassId = mRegistry.AddClassRecord(mTypes, "FbxScene", Document::ClassId, Scene::Allocate, "Scene");
+        Implementation::ClassId =
+            mRegistry.AddClassRecord(mTypes, "FbxImplementation", FbxObject::ClassId, Implementation::Allocate, "Impl");
         Node::ClassId = mRegistry.AddClassRecord(mTypes, "FbxNode", FbxObject::ClassId, Node::Allocate, "Model");
         Node::ClassId.SetNamePrefix("Model::");
         Attribute::ClassId =
@@ -91,7 +114,8 @@ protected:
         Thing::ClassId = mRegistry.AddClassRecord(mTypes, "Thing", FbxObject::ClassId, Thing::Allocate, "Thing");
     }
     void TearDown() override {
-        for (FbxObject* object : mLive) FbxObject::Destroy(object);
+        // Latest first: a scene made early would take its members with it.
+        for (auto it = mLive.rbegin(); it != mLive.rend(); ++it) FbxObject::Destroy(*it);
         FbxObjectFilterCache::Destroy();
         mRegistry.UnregisterClasses();
         FbxObject::ClassId.Reset();
@@ -114,7 +138,7 @@ protected:
 
     FbxClassRegistry mRegistry;
     FbxClassTypeTree mTypes;
-    FbxClassHandle mCollection, mDocument;
+    FbxClassHandle mCollection;
     std::vector<FbxObject*> mLive;
 };
 
@@ -411,6 +435,152 @@ TEST_F(FbxObjectTest, ClassFilterAcceptsAndRejectsRealObjects) {
     holder->AttachSourceObject(posing);
     EXPECT_EQ(table.GetSourceCount(0, face), 3);
     EXPECT_EQ(table.GetSourceCount(0, FbxObjectFilter::ForClass(Node::ClassId)->LinkFace()), 0);
+}
+
+TEST_F(FbxObjectTest, ConnectAndDisconnectTellBothOwnersSourceFirst) {
+    Thing* a = Keep<Thing>("a");
+    Thing* b = Keep<Thing>("b");
+    EXPECT_TRUE(gPropertyEvents.empty());
+
+    EXPECT_TRUE(a->AttachSourceObject(b));
+    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"b:0d", "a:0d", "b:1d", "a:1d", "b:2d", "a:2d"}));
+    gConnectionEvents.clear();
+    EXPECT_TRUE(a->DetachSourceObject(b));
+    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"b:3d", "a:3d", "b:4d", "a:4d", "b:5d", "a:5d"}));
+    gConnectionEvents.clear();
+    EXPECT_TRUE(b->ConnectToDestination(a));
+    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"b:0s", "a:0s", "b:1s", "a:1s", "b:2s", "a:2s"}));
+    EXPECT_TRUE(a->IsSourceObject(b));
+
+    // A refusal at the ask stage stops everything; the destination is not asked
+    // when the source refuses.
+    gConnectionEvents.clear();
+    Thing* c = Keep<Thing>("c");
+    gRefuser = c;
+    EXPECT_FALSE(a->AttachSourceObject(c));
+    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"c:0d"}));
+    EXPECT_FALSE(a->IsSourceObject(c));
+    gRefuser = a;
+    gRefusedType = FbxConnectionEventType::eAskDisconnect;
+    gConnectionEvents.clear();
+    EXPECT_FALSE(a->DetachSourceObject(b));
+    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"b:3d", "a:3d"}));
+    EXPECT_TRUE(a->IsSourceObject(b));
+    gRefuser = nullptr;
+
+    // Teardown disconnects what it does not destroy, last first.
+    a->AttachSourceObject(c);
+    gConnectionEvents.clear();
+    Forget(a);
+    FbxObject::Destroy(a);
+    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"c:3d", "a:3d", "c:4d", "a:4d", "c:5d", "a:5d", "b:3d",
+                                                           "a:3d", "b:4d", "a:4d", "b:5d", "a:5d"}));
+}
+
+TEST_F(FbxObjectTest, PropertyEventsReachOnlyInitialisedObjects) {
+    Thing* thing = Keep<Thing>("thing");
+    EXPECT_TRUE(gPropertyEvents.empty());
+    EXPECT_TRUE(thing->SetWeight(2.0));
+    EXPECT_EQ(thing->Weight(), 2.0);
+    EXPECT_EQ(gPropertyEvents, (std::vector<std::string>{"thing:Weight:0", "thing:Weight:1"}));
+    thing->SetObjectFlags(FbxObject::eInitialized, false);
+    EXPECT_TRUE(thing->SetWeight(3.0));
+    EXPECT_EQ(gPropertyEvents.size(), 2u);
+}
+
+TEST_F(FbxObjectTest, ObjectsJoinTheDocumentTheyAreConnectedTo) {
+    Scene* scene = Keep<Scene>("scene");
+    Node* node = Keep<Node>("node");
+    Attribute* attribute = Keep<Attribute>("attribute");
+    Thing* detail = Keep<Thing>("detail");
+    node->AttachSourceObject(attribute);
+    // A source of one of the node's properties below the root joins as well.
+    const FbxPropertyRef weight = static_cast<Node*>(node)->WeightProperty();
+    ASSERT_TRUE(weight.ConnectSourceObject(detail, 0));
+    EXPECT_EQ(node->FindOwningDocument(), nullptr);
+
+    scene->AttachSourceObject(node);
+    EXPECT_EQ(node->FindOwningDocument(), scene);
+    EXPECT_EQ(node->GetScene(), scene);
+    EXPECT_EQ(attribute->FindOwningDocument(), scene);
+    EXPECT_EQ(detail->FindOwningDocument(), scene);
+
+    // Connected to a member, a new object joins its document.
+    Thing* late = Keep<Thing>("late");
+    node->AttachSourceObject(late);
+    EXPECT_EQ(late->FindOwningDocument(), scene);
+
+    // One document at a time: another one changes nothing.
+    Document* other = Keep<Document>("other");
+    late->SetOwnerDocument(other);
+    EXPECT_EQ(late->FindOwningDocument(), scene);
+    EXPECT_FALSE(other->IsSourceObject(late));
+    late->SetOwnerDocument(nullptr);
+    EXPECT_EQ(late->FindOwningDocument(), nullptr);
+
+    EXPECT_EQ(other->FindRootDocument(), other);
+    EXPECT_EQ(late->FindRootDocument(), nullptr);
+    scene->SetOwnerDocument(other);
+    EXPECT_EQ(node->FindRootDocument(), other);
+    EXPECT_EQ(scene->FindRootDocument(), other);
+}
+
+TEST_F(FbxObjectTest, CopyCarriesPropertiesAndResetRestoresClassDefaults) {
+    Thing* original = Keep<Thing>("original");
+    EXPECT_TRUE(original->SetWeight(9.0));
+    FbxPropertyTable& table = *original->GetPropertyTable();
+    const int32_t extra = table.AddCodedChild(0, "Extra", FbxValueType::Integer);
+    const int32_t inner = table.AddCodedChild(extra, "Inner", FbxValueType::String);
+    const int32_t link = table.AddCodedChild(0, "Link", FbxValueType::Reference);
+    const int32_t count = 42;
+    const FbxCharString text("deep");
+    ASSERT_TRUE(table.SetValue(extra, &count, FbxValueType::Integer, false));
+    ASSERT_TRUE(table.SetValue(inner, &text, FbxValueType::String, false));
+    ASSERT_GE(link, 0);
+
+    Thing* copy = Keep<Thing>("copy");
+    EXPECT_FALSE(copy->HasSamePropertyValues(*original));
+    copy->CopyFrom(*original);
+    EXPECT_EQ(copy->Weight(), 9.0);
+    const FbxPropertyRef copyRoot = copy->RootProperty();
+    const FbxPropertyRef copiedExtra = copyRoot.FindChildByName("Extra", FbxNameMatch::eExact);
+    ASSERT_TRUE(copiedExtra.IsValid());
+    int32_t copiedCount = 0;
+    EXPECT_TRUE(copiedExtra.GetValueTyped(&copiedCount, FbxValueType::Integer));
+    EXPECT_EQ(copiedCount, 42);
+    EXPECT_STREQ(copiedExtra.FindChildByName("Inner", FbxNameMatch::eExact).GetStringValue().Text(), "deep");
+    EXPECT_FALSE(copyRoot.FindChildByName("Link", FbxNameMatch::eExact).IsValid());
+    // The reference property was not copied, so the counts differ.
+    EXPECT_FALSE(copy->HasSamePropertyValues(*original));
+    Thing* second = Keep<Thing>("second");
+    second->CopyFrom(*copy);
+    EXPECT_TRUE(second->HasSamePropertyValues(*copy));
+    EXPECT_TRUE(second->SetWeight(1.0));
+    EXPECT_FALSE(second->HasSamePropertyValues(*copy));
+    EXPECT_FALSE(copy->HasSamePropertyValues(*Keep<Node>("node")));
+
+    original->ResetPropertiesToClassDefaults();
+    EXPECT_EQ(original->Weight(), 0.5);
+}
+
+TEST_F(FbxObjectTest, DefaultImplementationMustAlreadyBeADestination) {
+    Thing* thing = Keep<Thing>("thing");
+    Implementation* chosen = Keep<Implementation>("chosen");
+    Implementation* loose = Keep<Implementation>("loose");
+    Thing* plainDestination = Keep<Thing>("plain");
+    chosen->AttachSourceObject(thing);
+    plainDestination->AttachSourceObject(thing);
+    EXPECT_EQ(thing->CountImplementations(nullptr), 1);
+    EXPECT_EQ(thing->ImplementationAt(0, nullptr), chosen);
+    EXPECT_EQ(thing->ImplementationAt(1, nullptr), nullptr);
+    FbxFilterHandle things = FbxObjectFilter::ForClass(Thing::ClassId);
+    EXPECT_EQ(thing->CountImplementations(things.Get()), 0);
+
+    EXPECT_FALSE(thing->ChooseDefaultImplementation(loose));
+    EXPECT_EQ(thing->GetDefaultImplementation(), nullptr);
+    EXPECT_TRUE(thing->ChooseDefaultImplementation(chosen));
+    EXPECT_FALSE(thing->ChooseDefaultImplementation(loose));
+    EXPECT_EQ(thing->GetDefaultImplementation(), chosen);
 }
 
 }  // namespace

@@ -12,9 +12,34 @@ std::atomic<int64_t> gNextUniqueId{0};
 FbxObjectManagerHooks gHooks;
 
 constexpr int32_t kRoot = 0;
-// A plain object connection: the type word the connection protocol makes of 0.
-constexpr int32_t kObjectLinkType = 6;
 constexpr int32_t kMaxUserData = 2147483647;
+
+bool PropertyEventsOn(const FbxObject& owner) {
+    return owner.HasObjectFlags(FbxObject::eInitialized);
+}
+bool HearPropertyEvent(FbxObject& owner, FbxPropertyEventType type, const FbxPropertyRef& property) {
+    return owner.OnPropertyEvent(type, property);
+}
+bool HearConnectionEvent(FbxObject& owner, const FbxPropertyConnectionEvent& event) {
+    return owner.OnConnectionEvent(event);
+}
+const char* NameOf(const FbxObject& owner) {
+    return owner.GetName();
+}
+FbxPropertyTable* RootTableOf(const FbxObject& owner) {
+    return owner.GetPropertyTable();
+}
+FbxObject* TemplateSourceOf(const FbxObject& owner) {
+    return owner.GetTemplateSourceObject();
+}
+FbxClassHandle ObjectClass() {
+    return FbxObject::ClassId;
+}
+
+// How property handles reach the objects that own tables.
+constexpr FbxPropertyOwnerHooks kOwnerHooks = {
+    PropertyEventsOn, HearPropertyEvent, HearConnectionEvent, NameOf, RootTableOf, TemplateSourceOf, ObjectClass,
+};
 
 // The object whose root property is at the other end, null for any other property.
 FbxObject* ObjectOf(const FbxPropertyLinkRecord* record) {
@@ -30,6 +55,7 @@ FbxObject::FbxObject(FbxObjectManager* manager, const char* name)
     : mNames(name ? name : ""), mManager(manager), mUniqueId(gNextUniqueId.fetch_add(1)) {
     mFlags = eSavable | eContentLoaded;
     mContentLocks = 1;
+    if (FbxPropertyRef::GetOwnerHooks() != &kOwnerHooks) FbxPropertyRef::SetOwnerHooks(&kOwnerHooks);
 }
 
 FbxObject::~FbxObject() = default;
@@ -213,17 +239,15 @@ void* FbxObject::GetUserData(const void* key) const {
 // --- Connections ---
 
 bool FbxObject::AttachSourceObject(FbxObject* source) {
-    if (!source || !mTable || !source->mTable) return false;
-    return FbxPropertyTable::Connect(*mTable, kRoot, *source->mTable, kRoot, kObjectLinkType);
+    return source && RootProperty().ConnectSourceObject(source, 0);
 }
 
 bool FbxObject::DetachSourceObject(FbxObject* source) {
-    if (!source || !mTable || !source->mTable) return false;
-    return mTable->Disconnect(kRoot, *source->mTable, kRoot);
+    return source && RootProperty().DisconnectSourceObject(source);
 }
 
 bool FbxObject::ConnectToDestination(FbxObject* destination) {
-    return destination && destination->AttachSourceObject(this);
+    return destination && RootProperty().ConnectDestinationObject(destination, 0);
 }
 
 int32_t FbxObject::GetSourceObjectCount() const {

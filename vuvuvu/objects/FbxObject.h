@@ -12,10 +12,12 @@
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
+#include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
 namespace vuvuvu {
 
+class FbxObjectFilter;
 class FbxObjectManager;
 class FbxUserStream;
 
@@ -90,6 +92,9 @@ public:
     virtual bool ReservedQuery() const { return false; }
     virtual FbxCharString GetTypeNameText() const;
     virtual void ListTypeFlags(FbxTextList& flags) const;
+    virtual void SetOwnerDocument(FbxObject* document);
+    virtual bool OnConnectionEvent(const FbxPropertyConnectionEvent& event);
+    virtual bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property);
 
     // --- Names ---
     const char* GetName() const { return mNames.CurrentNameText(); }
@@ -125,9 +130,34 @@ public:
     FbxObjectManager* GetManager() const { return mManager; }
     const int64_t& GetUniqueIdRef() const { return mUniqueId; }
     FbxObject* GetTemplateSourceObject() const;
+    // The first destination document (scene); the outermost document following
+    // owning documents upward.
+    FbxObject* FindOwningDocument() const;
+    FbxObject* FindRootDocument() const;
+    FbxObject* GetScene() const;
+    bool IsDeformer() const;
+    int32_t CountSourceMaterials() const;
+    FbxObject* GetSourceAnimStack(int32_t index) const;
+    FbxObject* GetSourceAnimLayer(int32_t index) const;
+    int32_t CountDestinationNodes() const;
+
+    // Destinations that are implementations, passed by the criteria when given.
+    int32_t CountImplementations(const FbxObjectFilter* criteria) const;
+    FbxObject* ImplementationAt(int32_t index, const FbxObjectFilter* criteria) const;
+    // Only an implementation that is already a destination of this object.
+    bool ChooseDefaultImplementation(FbxObject* implementation);
+    FbxObject* GetDefaultImplementation() const { return mDefaultImplementation; }
+
+    // --- Properties ---
+    bool HasSamePropertyValues(const FbxObject& other) const;
+    void ResetPropertiesToClassDefaults();
+    // Children of the source, recursively, made alike under the destination and
+    // given the source's values; reference properties are left out.
+    static void CopyPropertyTree(const FbxPropertyRef& destination, const FbxPropertyRef& source);
 
     // The object's property table and its root property (id 0); null until built.
     FbxPropertyTable* GetPropertyTable() const { return mTable.get(); }
+    FbxPropertyRef RootProperty() const { return mTable ? FbxPropertyRef(mTable.get(), 0) : FbxPropertyRef(); }
 
     // --- Connections of the root property ---
     bool AttachSourceObject(FbxObject* source);
@@ -161,6 +191,14 @@ private:
         const void* key;
         void* value;
     };
+
+    // Whether the class or one of its ancestors has the name: the object classes
+    // of other subsystems are known here by name only.
+    static bool ClassNamed(FbxClassHandle handle, const char* name);
+    bool IsA(const char* className) const { return ClassNamed(GetRuntimeClassHandle(), className); }
+    int32_t CountSourcesOfClass(const char* className) const;
+    FbxObject* SourceOfClassAt(const char* className, int32_t index) const;
+    FbxObject* FirstDestinationOfClass(const char* className) const;
 
     void ReleaseClassInstance();
     void DisconnectAll();

@@ -3,44 +3,23 @@
 #include <cstring>
 
 #include "vuvuvu/objects/FbxObject.h"
-#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/FbxDataType.h"
 
 namespace vuvuvu {
 namespace {
 
 constexpr int32_t kRoot = 0;
 
-bool IsOfClassNamed(FbxClassHandle handle, const char* name) {
-    for (; handle; handle = handle.Parent()) {
-        if (std::strcmp(handle.Name(), name) == 0) return true;
-    }
-    return false;
-}
-
-bool IsOfClassNamed(const FbxObject* object, const char* name) {
-    return IsOfClassNamed(object->GetRuntimeClassHandle(), name);
-}
-
-// Destination nodes of an attribute, counted up to the limit.
-int32_t CountDestinationNodes(const FbxObject* attribute, int32_t limit) {
-    int32_t nodes = 0;
-    const int32_t count = attribute->GetDestinationObjectCount();
-    for (int32_t i = 0; i < count && nodes < limit; ++i) {
-        const FbxObject* destination = attribute->GetDestinationObject(i);
-        if (destination && IsOfClassNamed(destination, "FbxNode")) ++nodes;
-    }
-    return nodes;
-}
-
 }  // namespace
 
 bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive) {
     if (!owner || !source) return false;
+    auto IsOfClassNamed = [](const FbxObject* object, const char* name) { return object->IsA(name); };
     if (IsOfClassNamed(owner, "FbxScene")) return true;
     if (IsOfClassNamed(owner, "FbxNode")) {
         // An attribute shared by two nodes stays with the other node, even when
         // destroying recursively.
-        if (IsOfClassNamed(source, "FbxNodeAttribute")) return CountDestinationNodes(source, 2) < 2;
+        if (IsOfClassNamed(source, "FbxNodeAttribute")) return source->CountDestinationNodes() < 2;
         if (IsOfClassNamed(source, "FbxConstraint") || IsOfClassNamed(source, "FbxDeformer")) return true;
         return recursive;
     }
@@ -103,15 +82,9 @@ void FbxObject::TearDown(bool recursive) {
 }
 
 void FbxObject::DisconnectAll() {
-    // Last first, so that no entry ahead of the one removed moves.
-    for (int32_t i = mTable->GetSourceCount(kRoot, nullptr); i-- > 0;) {
-        FbxPropertyLinkRecord* record = mTable->GetSourceAt(kRoot, i, nullptr);
-        if (record) mTable->Disconnect(kRoot, *record->Table(), record->Id());
-    }
-    for (int32_t i = mTable->GetDestinationCount(kRoot, nullptr); i-- > 0;) {
-        FbxPropertyLinkRecord* record = mTable->GetDestinationAt(kRoot, i, nullptr);
-        if (record) record->Table()->Disconnect(record->Id(), *mTable, kRoot);
-    }
+    const FbxPropertyRef root = RootProperty();
+    root.DisconnectAllSources();
+    root.DisconnectAllDestinations();
 }
 
 void FbxObject::ReleaseClassInstance() {
@@ -126,7 +99,46 @@ void FbxObject::ReleaseClassInstance() {
 FbxObject& FbxObject::CopyFrom(const FbxObject& other) {
     if (!SameClassAs(other)) return *this;
     mNames.Assign(other.mNames);
+    CopyPropertyTree(RootProperty(), other.RootProperty());
     return *this;
+}
+
+void FbxObject::CopyPropertyTree(const FbxPropertyRef& destination, const FbxPropertyRef& source) {
+    for (FbxPropertyRef child = source.GetFirstChild(); child.IsValid(); child = child.GetNextSibling()) {
+        if (child.GetValueType() == FbxValueType::Reference) continue;
+        const FbxPropertyRef made = FbxPropertyRef::CreateLike(destination, child, true);
+        if (!made.IsValid()) continue;
+        made.CopyValueFrom(child);
+        if (child.GetFirstChild().IsValid()) CopyPropertyTree(made, child);
+    }
+}
+
+void FbxObject::ResetPropertiesToClassDefaults() {
+    FbxPropertyTable* classTemplate = GetClassHandle().TemplateTable();
+    if (classTemplate) CopyPropertyTree(RootProperty(), FbxPropertyRef(classTemplate, kRoot));
+}
+
+bool FbxObject::HasSamePropertyValues(const FbxObject& other) const {
+    if (GetClassHandle() != other.GetClassHandle() || !mTable || !other.mTable) return false;
+    const FbxPropertyRef root = RootProperty();
+    const FbxPropertyRef otherRoot = other.RootProperty();
+    auto countOf = [](const FbxPropertyRef& top) {
+        int32_t count = 0;
+        for (FbxPropertyRef p = top.GetFirstDescendant(); p.IsValid(); p = top.GetNextDescendant(p)) ++count;
+        return count;
+    };
+    if (countOf(root) != countOf(otherRoot)) return false;
+    FbxPropertyRef theirs = otherRoot.GetFirstDescendant();
+    for (FbxPropertyRef mine = root.GetFirstDescendant(); mine.IsValid();
+         mine = root.GetNextDescendant(mine), theirs = theirs.IsValid() ? otherRoot.GetNextDescendant(theirs) : theirs) {
+        if (mine.GetValueType() == FbxValueType::Reference) continue;
+        FbxPropertyRef match = theirs;
+        if (!match.IsValid() || std::strcmp(match.GetNameText(), mine.GetNameText()) != 0) {
+            match = otherRoot.FindChildOfType(mine.GetNameText(), mine.GetDataType(), FbxNameMatch::eExact);
+        }
+        if (!match.IsValid() || !mine.HasSameValue(match)) return false;
+    }
+    return true;
 }
 
 FbxObject* FbxObject::Duplicate(CloneType type, FbxObject* container, void*) const {

@@ -1,0 +1,179 @@
+// What an object finds through its connections: its document and scene, sources
+// and destinations of the classes other subsystems define, implementations, and
+// the events it hears about its connections and properties.
+
+#include <cstring>
+
+#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+
+namespace vuvuvu {
+
+bool FbxObject::ClassNamed(FbxClassHandle handle, const char* name) {
+    for (; handle; handle = handle.Parent()) {
+        if (std::strcmp(handle.Name(), name) == 0) return true;
+    }
+    return false;
+}
+
+int32_t FbxObject::CountSourcesOfClass(const char* className) const {
+    int32_t count = 0;
+    const int32_t sources = GetSourceObjectCount();
+    for (int32_t i = 0; i < sources; ++i) {
+        const FbxObject* source = GetSourceObject(i);
+        if (source && source->IsA(className)) ++count;
+    }
+    return count;
+}
+
+FbxObject* FbxObject::SourceOfClassAt(const char* className, int32_t index) const {
+    if (index < 0) return nullptr;
+    const int32_t sources = GetSourceObjectCount();
+    for (int32_t i = 0; i < sources; ++i) {
+        FbxObject* source = GetSourceObject(i);
+        if (source && source->IsA(className) && index-- == 0) return source;
+    }
+    return nullptr;
+}
+
+FbxObject* FbxObject::FirstDestinationOfClass(const char* className) const {
+    const int32_t destinations = GetDestinationObjectCount();
+    for (int32_t i = 0; i < destinations; ++i) {
+        FbxObject* destination = GetDestinationObject(i);
+        if (destination && destination->IsA(className)) return destination;
+    }
+    return nullptr;
+}
+
+FbxObject* FbxObject::FindOwningDocument() const {
+    return FirstDestinationOfClass("FbxDocument");
+}
+
+FbxObject* FbxObject::FindRootDocument() const {
+    FbxObject* document = FindOwningDocument();
+    if (!document) return IsA("FbxDocument") ? const_cast<FbxObject*>(this) : nullptr;
+    // Documents do not nest in a cycle by construction; the bound guards a file
+    // that would make them.
+    for (int32_t depth = 0; depth < 1 << 20; ++depth) {
+        FbxObject* outer = document->FindOwningDocument();
+        if (!outer || outer == document) break;
+        document = outer;
+    }
+    return document;
+}
+
+FbxObject* FbxObject::GetScene() const {
+    return FirstDestinationOfClass("FbxScene");
+}
+
+bool FbxObject::IsDeformer() const {
+    return ClassNamed(GetClassHandle(), "FbxDeformer");
+}
+
+int32_t FbxObject::CountSourceMaterials() const {
+    return CountSourcesOfClass("FbxSurfaceMaterial");
+}
+
+FbxObject* FbxObject::GetSourceAnimStack(int32_t index) const {
+    return SourceOfClassAt("FbxAnimStack", index);
+}
+
+FbxObject* FbxObject::GetSourceAnimLayer(int32_t index) const {
+    return SourceOfClassAt("FbxAnimLayer", index);
+}
+
+int32_t FbxObject::CountDestinationNodes() const {
+    int32_t count = 0;
+    const int32_t destinations = GetDestinationObjectCount();
+    for (int32_t i = 0; i < destinations; ++i) {
+        const FbxObject* destination = GetDestinationObject(i);
+        if (destination && destination->IsA("FbxNode")) ++count;
+    }
+    return count;
+}
+
+namespace {
+
+bool Passes(const FbxObjectFilter* criteria, const FbxObject& object) {
+    if (!criteria) return true;
+    FbxFilterTarget target;
+    target.table = object.GetPropertyTable();
+    target.id = 0;
+    target.ownerClass = object.GetRuntimeClassHandle();
+    return criteria->Test(target);
+}
+
+}  // namespace
+
+int32_t FbxObject::CountImplementations(const FbxObjectFilter* criteria) const {
+    int32_t count = 0;
+    const int32_t destinations = GetDestinationObjectCount();
+    for (int32_t i = 0; i < destinations; ++i) {
+        const FbxObject* destination = GetDestinationObject(i);
+        if (destination && destination->IsA("FbxImplementation") && Passes(criteria, *destination)) ++count;
+    }
+    return count;
+}
+
+FbxObject* FbxObject::ImplementationAt(int32_t index, const FbxObjectFilter* criteria) const {
+    if (index < 0) return nullptr;
+    const int32_t destinations = GetDestinationObjectCount();
+    for (int32_t i = 0; i < destinations; ++i) {
+        FbxObject* destination = GetDestinationObject(i);
+        if (destination && destination->IsA("FbxImplementation") && Passes(criteria, *destination) &&
+            index-- == 0) {
+            return destination;
+        }
+    }
+    return nullptr;
+}
+
+bool FbxObject::ChooseDefaultImplementation(FbxObject* implementation) {
+    if (!implementation || !implementation->IsSourceObject(this)) return false;
+    mDefaultImplementation = implementation;
+    return true;
+}
+
+void FbxObject::SetOwnerDocument(FbxObject* document) {
+    FbxObject* current = FindOwningDocument();
+    if (!document) {
+        if (current) current->DetachSourceObject(this);
+        return;
+    }
+    if (current && current != document) return;
+    if (!document->IsSourceObject(this)) document->AttachSourceObject(this);
+    const FbxPropertyRef root = RootProperty();
+    FbxPropertyRef property = root;
+    while (property.IsValid()) {
+        // By index: joining may connect further sources, which the count then includes.
+        for (int32_t i = 0; i < property.GetSourceCount(); ++i) {
+            FbxObject* source = property.GetSourceAt(i);
+            if (source && source != this && !source->FindOwningDocument()) source->SetOwnerDocument(document);
+        }
+        property = property.IsSameAs(root) ? root.GetFirstDescendant() : root.GetNextDescendant(property);
+    }
+}
+
+bool FbxObject::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
+    if (event.kind != FbxConnectionEventKind::eOfDestination || event.type != FbxConnectionEventType::eConnected) {
+        return true;
+    }
+    if (!event.source || !event.destination || !event.source->IsSameAs(RootProperty())) return true;
+    if (event.destination->GetId() != 0) return true;
+    FbxObject* destination = event.destination->GetOwner();
+    if (!destination || destination == this) return true;
+    if (destination->IsA("FbxDocument")) {
+        SetOwnerDocument(destination);
+    } else if (FbxObject* document = destination->FindOwningDocument()) {
+        SetOwnerDocument(document);
+    }
+    return true;
+}
+
+bool FbxObject::OnPropertyEvent(FbxPropertyEventType, const FbxPropertyRef&) {
+    // Nothing in this system listens for value changes.
+    return true;
+}
+
+}  // namespace vuvuvu
