@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxNamePool.h"
+#include "vuvuvu/base/FbxTmpFilePeripheral.h"
+#include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 
@@ -86,6 +88,46 @@ using Thing = TestObject<5>;
 using Document = TestObject<6>;
 using Implementation = TestObject<7>;
 
+// Bulky content that can be handed to a peripheral: a text.
+class Heavy : public FbxObject {
+public:
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<Heavy>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    bool WriteContent(FbxUserStream& stream) const override {
+        const uint32_t length = static_cast<uint32_t>(payload.size());
+        return stream.Write(&length, 4) == 4 && stream.Write(payload.data(), length) == length;
+    }
+    bool ReadContent(FbxUserStream& stream) override {
+        uint32_t length = 0;
+        if (stream.Read(&length, 4) != 4 || length > 1024) return false;
+        payload.assign(length, '\0');
+        return stream.Read(payload.data(), length) == length;
+    }
+    void ClearContent() override { payload.clear(); }
+
+    std::string payload;
+};
+FbxClassHandle Heavy::ClassId;
+
+// A document that keeps its objects' content in a peripheral of its own.
+class StoreDocument : public FbxObject {
+public:
+    static FbxClassHandle ClassId;
+    static FbxPeripheral* store;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<StoreDocument>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    FbxPeripheral* GetPeripheral() const override { return store; }
+};
+FbxClassHandle StoreDocument::ClassId;
+FbxPeripheral* StoreDocument::store = nullptr;
+
 // FbxObject <- FbxCollection <- FbxDocument <- FbxScene; FbxObject <- FbxNode,
 // FbxNodeAttribute <- FbxSkeleton, FbxDeformer, Thing.
 class FbxObjectTest : public ::testing::Test {
@@ -102,6 +144,9 @@ protected:
         mCollection = mRegistry.AddClassRecord(mTypes, "FbxCollection", FbxObject::ClassId, nullptr, "Collection");
         Document::ClassId = mRegistry.AddClassRecord(mTypes, "FbxDocument", mCollection, Document::Allocate, "Document");
         Scene::ClassId = mRegistry.AddClassRecord(mTypes, "FbxScene", Document::ClassId, Scene::Allocate, "Scene");
+        Heavy::ClassId = mRegistry.AddClassRecord(mTypes, "Heavy", FbxObject::ClassId, Heavy::Allocate, "Heavy");
+        StoreDocument::ClassId =
+            mRegistry.AddClassRecord(mTypes, "StoreDocument", Document::ClassId, StoreDocument::Allocate, "Store");
         Implementation::ClassId =
             mRegistry.AddClassRecord(mTypes, "FbxImplementation", FbxObject::ClassId, Implementation::Allocate, "Impl");
         Node::ClassId = mRegistry.AddClassRecord(mTypes, "FbxNode", FbxObject::ClassId, Node::Allocate, "Model");
@@ -581,6 +626,33 @@ TEST_F(FbxObjectTest, DefaultImplementationMustAlreadyBeADestination) {
     EXPECT_TRUE(thing->ChooseDefaultImplementation(chosen));
     EXPECT_FALSE(thing->ChooseDefaultImplementation(loose));
     EXPECT_EQ(thing->GetDefaultImplementation(), chosen);
+}
+
+TEST_F(FbxObjectTest, ContentGoesToTheDocumentsPeripheralAndComesBack) {
+    FbxTmpFilePeripheral store;
+    StoreDocument::store = &store;
+    StoreDocument* document = Keep<StoreDocument>("document");
+    Heavy* heavy = Keep<Heavy>("heavy");
+    heavy->payload = "forty-two bytes of vertex data, more or less";
+    Heavy* loose = Keep<Heavy>("loose");
+    EXPECT_EQ(loose->UnloadContent(), FbxContentResult::eFailed);  // no document, no peripheral
+
+    document->AttachSourceObject(heavy);
+    ASSERT_EQ(heavy->GetPeripheral(), &store);
+    // A second holder keeps the content in memory.
+    EXPECT_EQ(heavy->LoadContent(), FbxContentResult::eAlready);
+    EXPECT_EQ(heavy->UnloadContent(), FbxContentResult::eFailed);
+    EXPECT_TRUE(heavy->IsContentLoaded());
+    EXPECT_EQ(heavy->UnloadContent(), FbxContentResult::eDone);
+    EXPECT_FALSE(heavy->IsContentLoaded());
+    EXPECT_TRUE(heavy->payload.empty());
+    EXPECT_EQ(heavy->UnloadContent(), FbxContentResult::eAlready);
+
+    EXPECT_EQ(heavy->LoadContent(), FbxContentResult::eDone);
+    EXPECT_TRUE(heavy->IsContentLoaded());
+    EXPECT_TRUE(heavy->IsContentLocked());
+    EXPECT_EQ(heavy->payload, "forty-two bytes of vertex data, more or less");
+    StoreDocument::store = nullptr;
 }
 
 }  // namespace

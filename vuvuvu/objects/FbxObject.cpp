@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "vuvuvu/base/FbxPeripheral.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
 
 namespace vuvuvu {
@@ -130,9 +131,9 @@ bool FbxObject::SetUrlValue(const char* url) {
 
 void FbxObject::DeclareProperties(bool) {}
 
-void* FbxObject::GetPeripheral() const {
-    // Peripherals belong to documents, which come with the document classes.
-    return nullptr;
+FbxPeripheral* FbxObject::GetPeripheral() const {
+    const FbxObject* document = FindOwningDocument();
+    return document ? document->GetPeripheral() : nullptr;
 }
 
 FbxCharString FbxObject::GetTypeNameText() const {
@@ -191,14 +192,27 @@ int32_t FbxObject::UnlockContent() {
     return mContentLocks;
 }
 
-// Content is handed to and taken back from the owning document's peripheral;
-// an object in no document has none and keeps its content.
 FbxContentResult FbxObject::LoadContent() {
-    return FbxContentResult::eFailed;
+    FbxPeripheral* peripheral = GetPeripheral();
+    if (!peripheral) return FbxContentResult::eFailed;
+    FbxContentResult result = FbxContentResult::eAlready;
+    if (!IsContentLoaded()) {
+        if (!peripheral->LoadContent(this)) return FbxContentResult::eFailed;
+        result = FbxContentResult::eDone;
+    }
+    SetObjectFlags(eContentLoaded, true);
+    ++mContentLocks;
+    return result;
 }
 
 FbxContentResult FbxObject::UnloadContent() {
-    return FbxContentResult::eFailed;
+    FbxPeripheral* peripheral = GetPeripheral();
+    if (!peripheral) return FbxContentResult::eFailed;
+    if (!IsContentLoaded()) return FbxContentResult::eAlready;
+    if (UnlockContent() > 0 || !peripheral->UnloadContent(this)) return FbxContentResult::eFailed;
+    ClearContent();
+    SetObjectFlags(eContentLoaded, false);
+    return FbxContentResult::eDone;
 }
 
 // --- Classes ---

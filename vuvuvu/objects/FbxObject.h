@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxContentHolder.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxNameRecord.h"
 #include "vuvuvu/base/FbxOwned.h"
@@ -19,6 +20,7 @@ namespace vuvuvu {
 
 class FbxObjectFilter;
 class FbxObjectManager;
+class FbxPeripheral;
 class FbxUserStream;
 
 // What an object needs of its manager. The manager installs these when it exists;
@@ -39,7 +41,7 @@ enum class FbxContentResult : int32_t {
     eAlready = 2,
 };
 
-class FbxObject {
+class FbxObject : public FbxContentHolder {
 public:
     enum Flag : uint32_t {
         eInitialized = 0x1,  // property events reach the object only while set
@@ -78,8 +80,8 @@ public:
     virtual FbxObject* Duplicate(CloneType type, FbxObject* container, void* cloneMap) const;
     virtual bool IsSelectedFlagSet() const { return HasObjectFlags(eSelected); }
     virtual void SetSelectedFlag(bool selected) { SetObjectFlags(eSelected, selected); }
-    virtual bool WriteContent(FbxUserStream& stream) const;
-    virtual bool ReadContent(FbxUserStream& stream);
+    bool WriteContent(FbxUserStream& stream) const override;
+    bool ReadContent(FbxUserStream& stream) override;
     virtual FbxCharString TranslateText(const char* id, const char* defaultText) const;
     virtual FbxCharString GetUrlValue() const;
     virtual bool SetUrlValue(const char* url);
@@ -88,7 +90,8 @@ public:
     virtual void DeclareProperties(bool firstInstance);
     virtual void TearDown(bool recursive);
     virtual void ClearContent() {}
-    virtual void* GetPeripheral() const;
+    // The owning document's peripheral; documents answer their own.
+    virtual FbxPeripheral* GetPeripheral() const;
     virtual bool ReservedQuery() const { return false; }
     virtual FbxCharString GetTypeNameText() const;
     virtual void ListTypeFlags(FbxTextList& flags) const;
@@ -114,11 +117,14 @@ public:
     void SetObjectFlags(uint32_t bits, bool on);
     bool HasObjectFlags(uint32_t bits) const { return (mFlags & bits) != 0; }
     uint32_t GetObjectFlags() const { return mFlags; }
-    bool IsContentLoaded() const { return HasObjectFlags(eContentLoaded); }
+    bool IsContentLoaded() const override { return HasObjectFlags(eContentLoaded); }
     int32_t LockContent() { return ++mContentLocks; }
     int32_t UnlockContent();
     bool IsContentLocked() const { return mContentLocks > 0; }
+    // Takes one lock on the content, bringing it back from the peripheral first when
+    // it was handed over.
     FbxContentResult LoadContent();
+    // Gives up one lock; the last hands the content to the peripheral and clears it.
     FbxContentResult UnloadContent();
 
     // --- Classes and relations ---
