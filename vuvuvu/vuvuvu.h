@@ -58,6 +58,7 @@
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxEventObject.h"
 #include "vuvuvu/objects/FbxHalfFloat.h"
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxLinkFilter.h"
