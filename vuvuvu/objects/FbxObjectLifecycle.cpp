@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxDataType.h"
+#include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {
 namespace {
@@ -14,20 +14,19 @@ constexpr int32_t kRoot = 0;
 
 bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive) {
     if (!owner || !source) return false;
-    auto IsOfClassNamed = [](const FbxObject* object, const char* name) { return object->IsA(name); };
-    if (IsOfClassNamed(owner, "FbxScene")) return true;
-    if (IsOfClassNamed(owner, "FbxNode")) {
+    if (owner->IsA("FbxScene")) return true;
+    if (owner->IsA("FbxNode")) {
         // An attribute shared by two nodes stays with the other node, even when
         // destroying recursively.
-        if (IsOfClassNamed(source, "FbxNodeAttribute")) return source->CountDestinationNodes() < 2;
-        if (IsOfClassNamed(source, "FbxConstraint") || IsOfClassNamed(source, "FbxDeformer")) return true;
+        if (source->IsA("FbxNodeAttribute")) return source->CountDestinationNodes() < 2;
+        if (source->IsA("FbxConstraint") || source->IsA("FbxDeformer")) return true;
         return recursive;
     }
-    if (IsOfClassNamed(owner, "FbxGeometry")) {
-        if (IsOfClassNamed(source, "FbxDeformer") || IsOfClassNamed(source, "FbxGeometryWeightedMap")) return true;
+    if (owner->IsA("FbxGeometry")) {
+        if (source->IsA("FbxDeformer") || source->IsA("FbxGeometryWeightedMap")) return true;
         return recursive;
     }
-    if (IsOfClassNamed(owner, "FbxSkin")) return IsOfClassNamed(source, "FbxCluster") || recursive;
+    if (owner->IsA("FbxSkin")) return source->IsA("FbxCluster") || recursive;
     return recursive;
 }
 
