@@ -177,7 +177,9 @@ void FbxFieldFile::EndValue(uint64_t bytes, bool numeric) {
 
 void FbxFieldFile::WriteBinaryNumber(char code, const void* bytes, int32_t size) {
     if (!BeginValue(uint64_t(size) + 1)) return;
-    unsigned char value[9];
+    // Room for the buffer's widest small move, though at most 9 bytes are used: GCC cannot
+    // see that and flags the wider moves of a 9-byte buffer in optimised builds.
+    unsigned char value[FbxFieldWriteBuffer::kSmallBytes];
     value[0] = static_cast<unsigned char>(code);
     std::memcpy(value + 1, bytes, size_t(size));
     Put(value, size + 1);
