@@ -328,6 +328,29 @@ TEST(FbxDiskFile, GatheredWritesKeepOrderAndPosition) {
     }
 }
 
+// A plain file's stream lags behind a run of gathered writes: every other use finds it
+// where they ended, relative seeks, reads and a truncation included.
+TEST(FbxDiskFile, StreamCatchesUpAfterGatheredWrites) {
+    TempFolder folder;
+    const std::string path = folder.File("g.bin");
+    FbxDiskFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), FbxOpenMode::eCreateReadWrite));
+    EXPECT_EQ(file.WriteGathered("ab", 2, "cd", 2), 4u);
+    EXPECT_EQ(file.WriteGathered("ef", 2, nullptr, 0), 2u);
+    EXPECT_EQ(file.Seek(-3, FbxSeekOrigin::eCurrent), 0);
+    char read[4] = {};
+    EXPECT_EQ(file.Read(read, 3), 3u);
+    EXPECT_EQ(std::string(read, 3), "def");
+    EXPECT_EQ(file.WriteGathered("gh", 2, "ij", 2), 4u);
+    EXPECT_EQ(file.Tell(), 10);
+    EXPECT_TRUE(file.Truncate(9));
+    EXPECT_EQ(file.Tell(), 10);
+    EXPECT_EQ(file.WriteGathered("k", 1, nullptr, 0), 1u);
+    EXPECT_EQ(file.Write("l", 1), 1u);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadBytes(path), std::string("abcdefghi\0kl", 12));
+}
+
 // A long formatted text is written whole.
 TEST(FbxDiskFile, PrintfWritesTextsOfAnyLength) {
     TempFolder folder;

@@ -51,6 +51,7 @@ bool FbxDiskFile::Open(const char* path, FbxOpenMode mode, bool byteMode) {
     if ((mode == FbxOpenMode::eRead && !exists) || (exists && status.isFolder)) return false;
     mFile = platform::OpenFile(path, modeText);
     if (!mFile) return false;
+    mGatheredAt = -1;
     mOpen = true;
     mMode = mode;
     mPath.AssignText(path);
@@ -63,6 +64,7 @@ bool FbxDiskFile::CreateBelow(const char* trusted, const char* relative, FbxCrea
         rule == FbxCreateRule::eExclusive ? platform::CreateRule::eExclusive : platform::CreateRule::eReplace;
     mFile = platform::CreateFileBelow(trusted, relative, hostRule);
     if (!mFile) return false;
+    mGatheredAt = -1;
     mOpen = true;
     mMode = FbxOpenMode::eCreate;
     mPath.AssignText(trusted);
@@ -75,7 +77,8 @@ bool FbxDiskFile::Close() {
     if (!mOpen) return true;
     mOpen = false;
     if (mFile) {
-        bool closed = std::fclose(mFile) == 0;
+        bool closed = CatchUpStream();
+        closed = std::fclose(mFile) == 0 && closed;
         mFile = nullptr;
         mMode = FbxOpenMode::eNone;
         mPath.Clear();
@@ -87,24 +90,29 @@ bool FbxDiskFile::Close() {
 int FbxDiskFile::Seek(int64_t offset, FbxSeekOrigin origin) {
     if (!mOpen) return -1;
     if (mUsesStream) return mStream->Seek(offset, origin) ? 0 : -1;
+    if (origin != FbxSeekOrigin::eBegin && !CatchUpStream()) return -1;
+    mGatheredAt = -1;
     return platform::SeekFile(mFile, offset, int(origin));
 }
 
 int64_t FbxDiskFile::Tell() {
     if (!mOpen) return 0;
     if (mUsesStream) return mStream->Tell();
+    if (mGatheredAt >= 0) return mGatheredAt;
     return platform::TellFile(mFile);
 }
 
 uint64_t FbxDiskFile::Read(void* buffer, uint64_t count) {
     if (!mOpen || !buffer || count == 0) return 0;
     if (mUsesStream) return mStream->Read(buffer, count);
+    if (!CatchUpStream()) return 0;
     return std::fread(buffer, 1, count, mFile);
 }
 
 char* FbxDiskFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
     if (!mOpen || !buffer || size < 1) return nullptr;
     if (mUsesStream) return mStream->ReadString(buffer, size, wordMode);
+    if (!CatchUpStream()) return nullptr;
     int32_t stored = 0;
     platform::LockFile(mFile);
     if (wordMode) {
@@ -142,13 +150,14 @@ char* FbxDiskFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
 uint64_t FbxDiskFile::Write(const void* data, uint64_t count) {
     if (!mOpen || !data || count == 0) return 0;
     if (mUsesStream) return mStream->Write(data, count);
+    if (!CatchUpStream()) return 0;
     return std::fwrite(data, 1, count, mFile);
 }
 
 uint64_t FbxDiskFile::WriteGathered(const void* first, uint64_t firstSize, const void* second,
                                     uint64_t secondSize) {
     if (!mOpen || (firstSize > 0 && !first) || (secondSize > 0 && !second)) return 0;
-    if (!mUsesStream) return platform::WriteGathered(mFile, first, firstSize, second, secondSize);
+    if (!mUsesStream) return platform::WriteGathered(mFile, mGatheredAt, first, firstSize, second, secondSize);
     const uint64_t written = firstSize == 0 ? 0 : Write(first, firstSize);
     if (written != firstSize || secondSize == 0) return written;
     return written + Write(second, secondSize);
@@ -171,7 +180,7 @@ bool FbxDiskFile::Printf(const char* format, ...) {
 }
 
 bool FbxDiskFile::Truncate(int64_t size) {
-    if (!mOpen || mUsesStream) return false;
+    if (!mOpen || mUsesStream || !CatchUpStream()) return false;
     return platform::TruncateFile(mFile, size);
 }
 
@@ -190,6 +199,13 @@ int64_t FbxDiskFile::GetSize() {
 }
 
 void FbxDiskFile::GetMemoryBuffer(void**, uint64_t*) {}
+
+bool FbxDiskFile::CatchUpStream() {
+    if (mGatheredAt < 0) return true;
+    const int64_t at = mGatheredAt;
+    mGatheredAt = -1;
+    return platform::SeekFile(mFile, at, 0) == 0;
+}
 
 void FbxDiskFile::ClearError() {
     if (!mOpen) return;

@@ -77,7 +77,13 @@ protected:
     // Formats the whole text and writes it through the virtual Write.
     bool WriteFormatted(const char* format, va_list arguments) VUVUVU_PRINTF_FORMAT(2, 0);
 
+    // Puts the stream where gathered writes left the file, before any other use of it.
+    bool CatchUpStream();
+
     std::FILE* mFile = nullptr;
+    // Where gathered writes left the file while the stream lags behind; -1: the stream
+    // knows. Runs of gathered writes then cost no seek each.
+    int64_t mGatheredAt = -1;
     FbxUserStream* mStream = nullptr;  // borrowed
     bool mOpen = false;
     bool mUsesStream = false;

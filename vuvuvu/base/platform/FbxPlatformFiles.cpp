@@ -223,11 +223,14 @@ int64_t TellFile(std::FILE* file) {
     return static_cast<int64_t>(ftello(file));
 }
 
-uint64_t WriteGathered(std::FILE* file, const void* first, uint64_t firstSize, const void* second,
-                       uint64_t secondSize) {
-    if (std::fflush(file) != 0) return 0;
-    const off_t start = ftello(file);
-    if (start < 0) return 0;
+uint64_t WriteGathered(std::FILE* file, int64_t& position, const void* first, uint64_t firstSize,
+                       const void* second, uint64_t secondSize) {
+    if (position < 0) {
+        if (std::fflush(file) != 0) return 0;
+        const off_t at = ftello(file);
+        if (at < 0) return 0;
+        position = int64_t(at);
+    }
     struct iovec pieces[2] = {{const_cast<void*>(first), firstSize}, {const_cast<void*>(second), secondSize}};
     struct iovec* next = pieces;
     int count = 2;
@@ -253,8 +256,7 @@ uint64_t WriteGathered(std::FILE* file, const void* first, uint64_t firstSize, c
             }
         }
     }
-    // The stream keeps its own idea of the position: set it to where the bytes ended.
-    if (fseeko(file, start + off_t(written), SEEK_SET) != 0) return 0;
+    position += int64_t(written);
     return written;
 }
 

@@ -69,10 +69,13 @@ bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSecon
 std::FILE* OpenFile(const char* path, const char* mode);
 int SeekFile(std::FILE* file, int64_t offset, int origin);
 int64_t TellFile(std::FILE* file);
-// Writes the stream's pending bytes, then both pieces in one call to the system, and
-// leaves the stream standing after them. Bytes written, fewer on failure.
-uint64_t WriteGathered(std::FILE* file, const void* first, uint64_t firstSize, const void* second,
-                       uint64_t secondSize);
+// Writes the stream's pending bytes, then both pieces in one call to the system past
+// the stream. `position` is where the file stands, negative when only the stream knows;
+// it is set to where the bytes ended. The stream itself is left behind: the caller
+// positions it (SeekFile) before using it for anything else. Bytes written, fewer on
+// failure.
+uint64_t WriteGathered(std::FILE* file, int64_t& position, const void* first, uint64_t firstSize,
+                       const void* second, uint64_t secondSize);
 bool TruncateFile(std::FILE* file, int64_t size);
 // stdio's own lock on a file, held over a run of GetByteUnlocked calls so that each
 // byte costs no lock of its own.

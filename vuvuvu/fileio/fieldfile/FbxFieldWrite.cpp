@@ -1,6 +1,7 @@
 // The field write API: records and their bookkeeping in binary files, the text
 // layout of text files, and every scalar value type.
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -38,8 +39,39 @@ const char* EscapeOf(char c) {
     return nullptr;
 }
 
-void StoreLittle(unsigned char* out, uint64_t value, int32_t bytes) {
-    for (int32_t k = 0; k < bytes; ++k) out[k] = static_cast<unsigned char>(value >> (8 * k));
+// One store of the whole value where the machine is little-endian: bytes stored one by
+// one and then read back as a word stall the processor on every value.
+inline void StoreLittle(void* to, uint64_t value, int32_t bytes) {
+    auto* out = static_cast<unsigned char*>(to);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (bytes == 8) {
+            std::memcpy(out, &value, 8);
+        } else if (bytes == 4) {
+            const uint32_t narrow = uint32_t(value);
+            std::memcpy(out, &narrow, 4);
+        } else if (bytes == 2) {
+            const uint16_t narrow = uint16_t(value);
+            std::memcpy(out, &narrow, 2);
+        } else {
+            for (int32_t k = 0; k < bytes; ++k) out[k] = static_cast<unsigned char>(value >> (8 * k));
+        }
+    } else {
+        for (int32_t k = 0; k < bytes; ++k) out[k] = static_cast<unsigned char>(value >> (8 * k));
+    }
+}
+
+// A record's end offset, value count and value length; the bytes stored.
+inline int32_t StoreRecordFields(unsigned char* out, bool wide, uint64_t end, uint64_t count, uint64_t bytes) {
+    if (wide) {
+        StoreLittle(out, end, 8);
+        StoreLittle(out + 8, count, 8);
+        StoreLittle(out + 16, bytes, 8);
+        return 24;
+    }
+    StoreLittle(out, end, 4);
+    StoreLittle(out + 4, count, 4);
+    StoreLittle(out + 8, bytes, 4);
+    return 12;
 }
 
 bool NeedsQuotes(const char* name) {
@@ -88,12 +120,8 @@ bool FbxFieldFile::FitsRecordWidth(uint64_t value) const {
 }
 
 bool FbxFieldFile::PutRecordFields(uint64_t end, uint64_t count, uint64_t bytes) {
-    const int32_t width = mWidth == FbxRecordWidth::eWide ? 8 : 4;
     unsigned char fields[24];
-    StoreLittle(fields, end, width);
-    StoreLittle(fields + width, count, width);
-    StoreLittle(fields + 2 * width, bytes, width);
-    return Put(fields, 3 * width);
+    return Put(fields, StoreRecordFields(fields, mWidth == FbxRecordWidth::eWide, end, count, bytes));
 }
 
 bool FbxFieldFile::CompleteRecord(int32_t level, uint64_t end) {
@@ -103,12 +131,10 @@ bool FbxFieldFile::CompleteRecord(int32_t level, uint64_t end) {
         record.presetBytes == record.valueBytes) {
         return true;
     }
-    const int32_t width = mWidth == FbxRecordWidth::eWide ? 8 : 4;
     unsigned char fields[24];
-    StoreLittle(fields, end, width);
-    StoreLittle(fields + width, record.valueCount, width);
-    StoreLittle(fields + 2 * width, record.valueBytes, width);
-    return mWriter->output.Patch(int64_t(record.start), fields, 3 * width);
+    const int32_t size =
+        StoreRecordFields(fields, mWidth == FbxRecordWidth::eWide, end, record.valueCount, record.valueBytes);
+    return mWriter->output.Patch(int64_t(record.start), fields, size);
 }
 
 // Fills in the header of a record whose bytes are about to leave the buffer with what
@@ -117,12 +143,9 @@ bool FbxFieldFile::CompleteRecord(int32_t level, uint64_t end) {
 void FbxFieldFile::PresetRecord(int32_t level, uint64_t end, uint64_t count, uint64_t bytes) {
     FbxFieldWriteState::Level& record = mWriter->levels[level];
     if (record.start == 0 || !mWriter->output.Holds(int64_t(record.start))) return;
-    const int32_t width = mWidth == FbxRecordWidth::eWide ? 8 : 4;
     unsigned char fields[24];
-    StoreLittle(fields, end, width);
-    StoreLittle(fields + width, count, width);
-    StoreLittle(fields + 2 * width, bytes, width);
-    if (!mWriter->output.Patch(int64_t(record.start), fields, 3 * width)) return;
+    const int32_t size = StoreRecordFields(fields, mWidth == FbxRecordWidth::eWide, end, count, bytes);
+    if (!mWriter->output.Patch(int64_t(record.start), fields, size)) return;
     record.presetEnd = end;
     record.presetCount = count;
     record.presetBytes = bytes;
@@ -177,12 +200,17 @@ void FbxFieldFile::EndValue(uint64_t bytes, bool numeric) {
 
 void FbxFieldFile::WriteBinaryNumber(char code, const void* bytes, int32_t size) {
     if (!BeginValue(uint64_t(size) + 1)) return;
-    // Room for the buffer's widest small move, though at most 9 bytes are used: GCC cannot
-    // see that and flags the wider moves of a 9-byte buffer in optimised builds.
-    unsigned char value[FbxFieldWriteBuffer::kSmallBytes];
-    value[0] = static_cast<unsigned char>(code);
-    std::memcpy(value + 1, bytes, size_t(size));
-    Put(value, size + 1);
+    if (char* at = mWriter->output.Reserve(size + 1)) {
+        at[0] = code;
+        std::memcpy(at + 1, bytes, size_t(size));
+    } else {
+        // Room for the buffer's widest small move, though at most 9 bytes are used: GCC
+        // cannot see that and flags the wider moves of a 9-byte buffer in optimised builds.
+        unsigned char value[FbxFieldWriteBuffer::kSmallBytes];
+        value[0] = static_cast<unsigned char>(code);
+        std::memcpy(value + 1, bytes, size_t(size));
+        Put(value, size + 1);
+    }
     EndValue(uint64_t(size) + 1, true);
 }
 
@@ -413,6 +441,31 @@ void FbxFieldFile::WriteDoubles(const double* values, int32_t count) {
         if (CanWrite()) WriteFailed(eFbxInvalidParameter, kNullValue);
         return;
     }
+    if (mBinary && count > 1 && CanWrite() && mWriter->valueCounter > 0) {
+        // When all of them fit, the values go in one piece with one check; otherwise
+        // one by one, so that a refusal falls on the same value.
+        FbxFieldWriteState& writer = *mWriter;
+        FbxFieldWriteState::Level& record = writer.levels[writer.recordDepth];
+        const uint64_t bytes = 9 * uint64_t(count);
+        char* at = FitsRecordWidth(record.valueCount + uint64_t(count)) &&
+                           FitsRecordWidth(record.valueBytes + bytes) &&
+                           FitsRecordWidth(uint64_t(writer.output.Tell()) + bytes)
+                       ? writer.output.Reserve(int64_t(bytes))
+                       : nullptr;
+        if (at) {
+            for (int32_t i = 0; i < count; ++i, at += 9) {
+                uint64_t bits;
+                std::memcpy(&bits, &values[i], 8);
+                at[0] = 'D';
+                StoreLittle(at + 1, bits, 8);
+            }
+            record.valueCount += uint64_t(count);
+            record.valueBytes += bytes;
+            writer.valueCounter += count;
+            CheckWritten(true);
+            return;
+        }
+    }
     for (int32_t i = 0; i < count; ++i) WriteDoubleValue(values[i]);
 }
 
@@ -431,12 +484,13 @@ void FbxFieldFile::WriteStringBytes(const char* bytes, int64_t length) {
         return;
     }
     if (!BeginValue(uint64_t(length) + 5)) return;
-    unsigned char head[5] = {'S'};
-    StoreLittle(head + 1, uint64_t(length), 4);
     if (char* at = length <= kPlacedText ? mWriter->output.Reserve(length + 5) : nullptr) {
-        std::memcpy(at, head, 5);
+        at[0] = 'S';
+        StoreLittle(at + 1, uint64_t(length), 4);
         FbxFieldWriteBuffer::Copy(at + 5, bytes, length);
     } else {
+        unsigned char head[5] = {'S'};
+        StoreLittle(head + 1, uint64_t(length), 4);
         Put(head, 5);
         Put(bytes, length);
     }
@@ -467,7 +521,8 @@ void FbxFieldFile::WriteStringValue(const char* text) {
         StoreLittle(head + 1, uint64_t(length), 4);
         const int64_t after = length - before - 2;
         if (char* at = length <= kPlacedText ? writer.output.Reserve(length + 5) : nullptr) {
-            std::memcpy(at, head, 5);
+            at[0] = 'S';
+            StoreLittle(at + 1, uint64_t(length), 4);
             FbxFieldWriteBuffer::Copy(at + 5, colons + 2, after);
             std::memcpy(at + 5 + after, "\0\1", 2);
             FbxFieldWriteBuffer::Copy(at + 7 + after, text, before);
