@@ -505,14 +505,17 @@ void FbxFieldFile::WriteStringValue(const char* text) {
     }
     FbxFieldWriteState& writer = *mWriter;
     if (mBinary) {
-        // "Model::Cube" is stored as "Cube", 0, 1, "Model". Names are short: one pass
-        // finds both the end and the first "::".
+        // "Model::Cube" is stored as "Cube", 0, 1, "Model". The library's searches are
+        // far quicker than a loop of our own over the bytes, even on short names.
+        const int64_t length = int64_t(std::strlen(text));
+        const char* end = text + length;
         const char* colons = nullptr;
-        const char* end = text;
-        for (; *end; ++end) {
-            if (end[0] == ':' && end[1] == ':' && !colons) colons = end;
+        for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, ':', size_t(end - at)))); ++at) {
+            if (at[1] == ':') {
+                colons = at;
+                break;
+            }
         }
-        const int64_t length = end - text;
         if (!colons) return WriteStringBytes(text, length);
         if (length > kMaxBinaryRaw - 5) return WriteFailed(eFbxInvalidParameter, kDoesNotFit);
         if (!BeginValue(uint64_t(length) + 5)) return;
