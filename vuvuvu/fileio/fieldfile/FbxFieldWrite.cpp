@@ -256,7 +256,12 @@ void FbxFieldFile::BeginWriteField(const char* name) {
         // Record fields left 0 for now, the name's length and the name.
         const int64_t fieldBytes = mWidth == FbxRecordWidth::eWide ? 24 : 12;
         if (char* at = writer.output.Reserve(fieldBytes + 1 + length)) {
-            std::memset(at, 0, fieldBytes == 24 ? 24 : 12);
+            // Two fixed sizes: a size picked at run time makes the compiler loop.
+            if (fieldBytes == 24) {
+                std::memset(at, 0, 24);
+            } else {
+                std::memset(at, 0, 12);
+            }
             at[fieldBytes] = static_cast<char>(length);
             FbxFieldWriteBuffer::Copy(at + fieldBytes + 1, stored, length);
         } else {

@@ -64,7 +64,7 @@ bool FbxFieldWriteBuffer::PutText(const char* text) {
     return Put(text, int64_t(std::strlen(text)));
 }
 
-bool FbxFieldWriteBuffer::Patch(int64_t offset, const void* data, int64_t size) {
+bool FbxFieldWriteBuffer::PatchLeft(int64_t offset, const void* data, int64_t size) {
     if (mFailed || !mChannel) return false;
     if (offset >= mStart && offset + size <= mStart + mFill) {
         std::memcpy(mBytes.get() + (offset - mStart), data, size_t(size));

@@ -67,7 +67,14 @@ public:
     // left are patched when writing stops (or when kPatches are waiting): a seek in
     // between would break the file's writes at odd offsets from then on, and writes
     // that do not start on a page cost the file system dearly.
-    bool Patch(int64_t offset, const void* data, int64_t size);
+    bool Patch(int64_t offset, const void* data, int64_t size) {
+        // Mostly a record completed while its header is still held here.
+        if (!mFailed && mChannel && offset >= mStart && offset + size <= mStart + mFill) {
+            Copy(mBytes.get() + (offset - mStart), data, size);
+            return true;
+        }
+        return PatchLeft(offset, data, size);
+    }
     bool Flush();
     // The file offset of the next byte put.
     int64_t Tell() const { return mStart + mFill; }
@@ -118,6 +125,8 @@ private:
     }
 
     bool PutLarge(const void* data, int64_t size);
+    // Patch of bytes that already left, or of any bytes once writing failed.
+    bool PatchLeft(int64_t offset, const void* data, int64_t size);
     // Writes out what is held, then that piece from where it lies.
     bool WriteThrough(const void* data, int64_t size);
     bool ApplyPatches();
