@@ -157,7 +157,9 @@ uint64_t FbxDiskFile::Write(const void* data, uint64_t count) {
 uint64_t FbxDiskFile::WriteGathered(const void* first, uint64_t firstSize, const void* second,
                                     uint64_t secondSize) {
     if (!mOpen || (firstSize > 0 && !first) || (secondSize > 0 && !second)) return 0;
-    if (!mUsesStream) return platform::WriteGathered(mFile, mGatheredAt, first, firstSize, second, secondSize);
+    if (!mUsesStream) {
+        return platform::WriteGathered(mFile, mGatheredAt, first, firstSize, second, secondSize);
+    }
     const uint64_t written = firstSize == 0 ? 0 : Write(first, firstSize);
     if (written != firstSize || secondSize == 0) return written;
     return written + Write(second, secondSize);

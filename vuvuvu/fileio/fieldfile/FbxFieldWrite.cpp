@@ -61,7 +61,8 @@ inline void StoreLittle(void* to, uint64_t value, int32_t bytes) {
 }
 
 // A record's end offset, value count and value length; the bytes stored.
-inline int32_t StoreRecordFields(unsigned char* out, bool wide, uint64_t end, uint64_t count, uint64_t bytes) {
+inline int32_t StoreRecordFields(unsigned char* out, bool wide, uint64_t end, uint64_t count,
+                                 uint64_t bytes) {
     if (wide) {
         StoreLittle(out, end, 8);
         StoreLittle(out + 8, count, 8);
@@ -515,7 +516,8 @@ void FbxFieldFile::WriteStringValue(const char* text) {
         const int64_t length = int64_t(std::strlen(text));
         const char* end = text + length;
         const char* colons = nullptr;
-        for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, ':', size_t(end - at)))); ++at) {
+        for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, ':', size_t(end - at))));
+             ++at) {
             if (at[1] == ':') {
                 colons = at;
                 break;
