@@ -157,7 +157,7 @@ uint64_t FbxDiskFile::Write(const void* data, uint64_t count) {
 uint64_t FbxDiskFile::WriteGathered(const void* first, uint64_t firstSize, const void* second,
                                     uint64_t secondSize) {
     if (!mOpen || (firstSize > 0 && !first) || (secondSize > 0 && !second)) return 0;
-    if (!mUsesStream) {
+    if (!mUsesStream && mFile) {
         return platform::WriteGathered(mFile, mGatheredAt, first, firstSize, second, secondSize);
     }
     const uint64_t written = firstSize == 0 ? 0 : Write(first, firstSize);

@@ -40,8 +40,10 @@ TEST(FbxMemoryFile, ReadsSeeksAndStopsAtTheEnd) {
     EXPECT_EQ(file.Read(buffer, 8), 3u);
     EXPECT_EQ(std::string(buffer, 3), "789");
     EXPECT_EQ(file.Write("x", 1), 0u);
+    EXPECT_EQ(file.WriteGathered("x", 1, "y", 1), 0u);
     EXPECT_FALSE(file.Printf("%d", 5));
-    // No stdio file stands behind a memory file: the error queries must not reach one.
+    // No stdio file stands behind a memory file: neither gathered writes nor the error
+    // queries must reach one.
     EXPECT_EQ(file.HasError(), 0);
     file.ClearError();
     EXPECT_FALSE(file.Open("/tmp/x", FbxOpenMode::eRead));
