@@ -7,100 +7,118 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxNamePool.h"
+#include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxDataType.h"
+#include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
 
 namespace vuvuvu {
 namespace {
 
-// Stands in for an object: the hooks cast the owner pointer back to it.
-struct FakeObject {
-    std::string name;
-    FbxOwned<FbxPropertyTable> table;
-    bool eventsOn = true;
-    int32_t refusePropertyEvent = -1;
-    int32_t refuseConnectionEvent = -1;
-    FakeObject* templateSource = nullptr;
-
-    FbxObject* AsObject() { return reinterpret_cast<FbxObject*>(this); }
-    FbxPropertyRef Root() { return FbxPropertyRef(table.get(), 0); }
-};
-
-FakeObject& Fake(const FbxObject& object) {
-    return const_cast<FakeObject&>(reinterpret_cast<const FakeObject&>(object));
-}
-
 // "name:p2" for a property event of type 2; "name:c0/1" for a connection event of
 // type 0 and kind 1.
 std::vector<std::string> gEvents;
+// The data types the owner class declares its properties with; the fixture makes them.
+FbxPropertyTable* gNumberType = nullptr;
+FbxPropertyTable* gVectorType = nullptr;
 
-const FbxPropertyOwnerHooks kHooks = {
-    [](const FbxObject& owner) { return Fake(owner).eventsOn; },
-    [](FbxObject& owner, FbxPropertyEventType type, const FbxPropertyRef&) {
+// An object class of the test's own: it declares "Lcl Translation" and
+// "Visibility" with defaults, logs what its properties tell it and refuses one
+// event type when asked to.
+class Owner : public FbxObject {
+public:
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<Owner>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    void DeclareProperties(bool firstInstance) override {
+        // Later instances read them from the class template.
+        if (!firstInstance) return;
+        const FbxPropertyRef root = RootProperty();
+        const FbxPropertyRef translation =
+            FbxPropertyRef::CreateChildWithLabel(root, "Lcl Translation", FbxDataTypeRef(gVectorType), "");
+        const FbxPropertyRef visibility =
+            FbxPropertyRef::CreateChildWithLabel(root, "Visibility", FbxDataTypeRef(gNumberType), "");
+        const double defaultTranslation[3] = {1, 2, 3};
+        const double defaultVisibility = 1;
+        translation.SetValueTyped(defaultTranslation, FbxValueType::Vector, false);
+        visibility.SetValueTyped(&defaultVisibility, FbxValueType::Number, false);
+    }
+    bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override {
         const auto code = static_cast<int32_t>(type);
-        gEvents.push_back(Fake(owner).name + ":p" + std::to_string(code));
-        return Fake(owner).refusePropertyEvent != code;
-    },
-    [](FbxObject& owner, const FbxPropertyConnectionEvent& event) {
+        gEvents.push_back(std::string(GetName()) + ":p" + std::to_string(code));
+        return refusePropertyEvent != code && FbxObject::OnPropertyEvent(type, property);
+    }
+    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override {
         const auto code = static_cast<int32_t>(event.type);
-        gEvents.push_back(Fake(owner).name + ":c" + std::to_string(code) + "/" +
+        gEvents.push_back(std::string(GetName()) + ":c" + std::to_string(code) + "/" +
                           std::to_string(static_cast<int32_t>(event.kind)) + " " +
                           event.source->GetNameText());
-        return Fake(owner).refuseConnectionEvent != code;
-    },
-    [](const FbxObject& owner) { return Fake(owner).name.c_str(); },
-    [](const FbxObject& owner) { return Fake(owner).table.get(); },
-    [](const FbxObject& owner) {
-        FakeObject* source = Fake(owner).templateSource;
-        return source ? source->AsObject() : nullptr;
-    },
-    []() { return FbxClassHandle(); },
+        return refuseConnectionEvent != code && FbxObject::OnConnectionEvent(event);
+    }
+
+    int32_t refusePropertyEvent = -1;
+    int32_t refuseConnectionEvent = -1;
 };
+FbxClassHandle Owner::ClassId;
 
 class PropertyRefTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FbxNamePool::Create();
-        FbxPropertyRef::SetOwnerHooks(&kHooks);
-        gEvents.clear();
         number = FbxDataTypeRef::CreateTable("Number", FbxValueType::Number);
         vector = FbxDataTypeRef::CreateTable("Vector", FbxValueType::Vector);
         text = FbxDataTypeRef::CreateTable("KString", FbxValueType::String);
         enumType = FbxDataTypeRef::CreateTable("Enum", FbxValueType::Enum);
         reference = FbxDataTypeRef::CreateTable("object", FbxValueType::Reference);
+        gNumberType = number.get();
+        gVectorType = vector.get();
 
-        classTemplate = FbxPropertyTable::CreateRootTable("FbxNode", FbxValueType{});
-        const FbxPropertyRef root(classTemplate.get(), 0);
-        translation = FbxPropertyRef::CreateChildWithLabel(root, "Lcl Translation", Type(vector), "");
-        visibility = FbxPropertyRef::CreateChildWithLabel(root, "Visibility", Type(number), "");
-        const double defaultTranslation[3] = {1, 2, 3};
-        translation.SetValueTyped(defaultTranslation, FbxValueType::Vector, false);
-        visibility.SetValueTyped(&kOne, FbxValueType::Number, false);
-
-        MakeObject(a, "A");
-        MakeObject(b, "B");
-        MakeObject(c, "C");
+        FbxObject::ClassId =
+            mRegistry.AddClassRecord(mTypes, "FbxObject", FbxClassHandle(), FbxObject::Allocate, "Object");
+        Owner::ClassId = mRegistry.AddClassRecord(mTypes, "FbxNode", FbxObject::ClassId, Owner::Allocate, "Model");
+        a = Make("A");
+        b = Make("B");
+        c = Make("C");
+        classTemplate = Owner::ClassId.TemplateTable();
+        const FbxPropertyRef root(classTemplate, 0);
+        translation = root.FindChildByName("Lcl Translation", FbxNameMatch::eExact);
+        visibility = root.FindChildByName("Visibility", FbxNameMatch::eExact);
+        gEvents.clear();
     }
-    void TearDown() override { FbxPropertyRef::SetOwnerHooks(nullptr); }
+    void TearDown() override {
+        // Latest first: an object built on another's table goes before it.
+        for (auto it = mLive.rbegin(); it != mLive.rend(); ++it) FbxObject::Destroy(*it);
+        FbxObjectFilterCache::Destroy();
+        mRegistry.UnregisterClasses();
+        FbxObject::ClassId.Reset();
+    }
 
-    void MakeObject(FakeObject& object, const char* name) {
-        object.name = name;
-        object.table = FbxPropertyTable::CreateInstanceTable(*classTemplate);
-        object.table->SetOwner(object.AsObject());
+    Owner* Make(const char* name, const FbxObject* source = nullptr) {
+        FbxObject* object = Owner::ClassId.Instantiate(nullptr, name, source);
+        object->SetRuntimeClassHandle(Owner::ClassId);
+        mLive.push_back(object);
+        return static_cast<Owner*>(object);
     }
     static FbxDataTypeRef Type(const FbxOwned<FbxPropertyTable>& table) {
         return FbxDataTypeRef(table.get());
     }
-    FbxPropertyRef Of(FakeObject& object, const FbxPropertyRef& declared) {
-        return FbxPropertyRef(object.table.get(), declared.GetId());
+    static FbxPropertyRef Of(const FbxObject* object, const FbxPropertyRef& declared) {
+        return FbxPropertyRef(object->GetPropertyTable(), declared.GetId());
     }
 
-    static constexpr double kOne = 1.0;
     FbxOwned<FbxPropertyTable> number, vector, text, enumType, reference;
-    FbxOwned<FbxPropertyTable> classTemplate;
+    FbxClassRegistry mRegistry;
+    FbxClassTypeTree mTypes;
+    std::vector<FbxObject*> mLive;
+    FbxPropertyTable* classTemplate = nullptr;
     FbxPropertyRef translation, visibility;
-    FakeObject a, b, c;
+    Owner* a = nullptr;
+    Owner* b = nullptr;
+    Owner* c = nullptr;
 };
 
 using Events = std::vector<std::string>;
@@ -111,14 +129,14 @@ TEST_F(PropertyRefTest, InvalidHandleAnswersNone) {
     EXPECT_EQ(none.GetTable(), nullptr);
     EXPECT_EQ(none.GetId(), -1);
     EXPECT_TRUE(none.IsSameAs(FbxPropertyRef()));
-    EXPECT_TRUE(none.IsDifferentFrom(a.Root()));
+    EXPECT_TRUE(none.IsDifferentFrom(a->RootProperty()));
     double value = 5;
     EXPECT_FALSE(none.GetValueTyped(&value, FbxValueType::Number));
     EXPECT_FALSE(none.SetValueTyped(&value, FbxValueType::Number, false));
     EXPECT_EQ(value, 5);
     EXPECT_STREQ(none.GetNameText(), "");
     EXPECT_FALSE(none.GetParent().IsValid());
-    EXPECT_FALSE(none.ConnectSource(a.Root(), 0));
+    EXPECT_FALSE(none.ConnectSource(a->RootProperty(), 0));
     EXPECT_FALSE(none.GetDataType().IsValid());
     EXPECT_EQ(none.GetDataType().GetValueType(), FbxValueType{});
     EXPECT_TRUE(none.HasDefaultValue());
@@ -131,10 +149,10 @@ TEST_F(PropertyRefTest, InvalidHandleAnswersNone) {
 TEST_F(PropertyRefTest, CreateAndFind) {
     bool found = true;
     const FbxPropertyRef weight =
-        FbxPropertyRef::CreateDynamic(a.AsObject(), Type(number), "Weight", "Mass", true, &found);
+        FbxPropertyRef::CreateDynamic(a, Type(number), "Weight", "Mass", true, &found);
     ASSERT_TRUE(weight.IsValid());
     EXPECT_FALSE(found);
-    EXPECT_EQ(weight.GetTable(), a.table.get());
+    EXPECT_EQ(weight.GetTable(), a->GetPropertyTable());
     EXPECT_STREQ(weight.GetLabel(false).Text(), "Mass");
     EXPECT_EQ(weight.GetValueType(), FbxValueType::Number);
     EXPECT_TRUE(weight.GetDataType() == Type(number));
@@ -142,32 +160,32 @@ TEST_F(PropertyRefTest, CreateAndFind) {
 
     // Found by exact name whatever the data type asked for.
     const FbxPropertyRef again =
-        FbxPropertyRef::CreateDynamic(a.AsObject(), Type(text), "Weight", "", true, &found);
+        FbxPropertyRef::CreateDynamic(a, Type(text), "Weight", "", true, &found);
     EXPECT_TRUE(found);
     EXPECT_TRUE(again.IsSameAs(weight));
     const FbxPropertyRef other =
-        FbxPropertyRef::CreateDynamic(a.AsObject(), Type(text), "weight", "", true, &found);
+        FbxPropertyRef::CreateDynamic(a, Type(text), "weight", "", true, &found);
     EXPECT_FALSE(found);
     EXPECT_TRUE(other.IsDifferentFrom(weight));
     const FbxPropertyRef twin =
-        FbxPropertyRef::CreateDynamic(a.AsObject(), Type(number), "Weight", "", false, &found);
+        FbxPropertyRef::CreateDynamic(a, Type(number), "Weight", "", false, &found);
     EXPECT_FALSE(found);
     EXPECT_TRUE(twin.IsValid() && twin.IsDifferentFrom(weight));
-    EXPECT_TRUE(a.Root().FindChildByName("Weight", FbxNameMatch::eExact).IsSameAs(weight));
-    EXPECT_TRUE(a.Root().FindChildByName("WEIGHT", FbxNameMatch::eIgnoreCase).IsSameAs(weight));
-    EXPECT_FALSE(a.Root().FindChildOfType("Weight", Type(text), FbxNameMatch::eExact).IsValid());
-    EXPECT_TRUE(a.Root().FindChildOfType("weight", Type(text), FbxNameMatch::eExact).IsSameAs(other));
+    EXPECT_TRUE(a->RootProperty().FindChildByName("Weight", FbxNameMatch::eExact).IsSameAs(weight));
+    EXPECT_TRUE(a->RootProperty().FindChildByName("WEIGHT", FbxNameMatch::eIgnoreCase).IsSameAs(weight));
+    EXPECT_FALSE(a->RootProperty().FindChildOfType("Weight", Type(text), FbxNameMatch::eExact).IsValid());
+    EXPECT_TRUE(a->RootProperty().FindChildOfType("weight", Type(text), FbxNameMatch::eExact).IsSameAs(other));
 
     EXPECT_FALSE(FbxPropertyRef::CreateDynamic(nullptr, Type(number), "X", "", false, nullptr).IsValid());
-    EXPECT_FALSE(FbxPropertyRef::CreateChildWithLabel(a.Root(), "X", FbxDataTypeRef(), "").IsValid());
+    EXPECT_FALSE(FbxPropertyRef::CreateChildWithLabel(a->RootProperty(), "X", FbxDataTypeRef(), "").IsValid());
     EXPECT_STREQ(weight.GetLabel(true).Text(), "Mass");
     EXPECT_STREQ(twin.GetLabel(true).Text(), "Weight");
     EXPECT_STREQ(twin.GetLabel(false).Text(), "");
     // The owner's table holds them; the class template does not.
     EXPECT_FALSE(
-        FbxPropertyRef(classTemplate.get(), 0).FindChildByName("Weight", FbxNameMatch::eExact).IsValid());
-    EXPECT_EQ(weight.GetOwner(), a.AsObject());
-    EXPECT_EQ(FbxPropertyRef(classTemplate.get(), 0).GetOwner(), nullptr);
+        FbxPropertyRef(classTemplate, 0).FindChildByName("Weight", FbxNameMatch::eExact).IsValid());
+    EXPECT_EQ(weight.GetOwner(), a);
+    EXPECT_EQ(FbxPropertyRef(classTemplate, 0).GetOwner(), nullptr);
 }
 
 TEST_F(PropertyRefTest, ReadingTheTemplateDefaultTellsTheOwnerOnce) {
@@ -183,7 +201,7 @@ TEST_F(PropertyRefTest, ReadingTheTemplateDefaultTellsTheOwnerOnce) {
     EXPECT_TRUE(gEvents.empty());
 
     // Before construction ends an object hears nothing.
-    a.eventsOn = false;
+    a->SetObjectFlags(FbxObject::eInitialized, false);
     EXPECT_EQ(Of(a, visibility).GetFloat(), 1.0f);
     EXPECT_TRUE(gEvents.empty());
 }
@@ -215,14 +233,11 @@ TEST_F(PropertyRefTest, TypedValuesConvert) {
 // An object built on another object's table asks that object whether a value it
 // inherits from there is a default.
 TEST_F(PropertyRefTest, DefaultValueThroughTheTemplateSource) {
-    FakeObject copy;
-    copy.name = "Copy";
-    copy.table = FbxPropertyTable::CreateInstanceTable(*a.table);
-    copy.table->SetOwner(copy.AsObject());
-    copy.templateSource = &a;
-    EXPECT_EQ(copy.Root().GetTemplateOwner(), a.AsObject());
-    EXPECT_TRUE(copy.Root().HasTemplateOwner());
-    EXPECT_FALSE(a.Root().HasTemplateOwner());
+    Owner* copy = Make("Copy", a);
+    EXPECT_EQ(copy->GetPropertyTable()->GetTemplate(), a->GetPropertyTable());
+    EXPECT_EQ(copy->RootProperty().GetTemplateOwner(), a);
+    EXPECT_TRUE(copy->RootProperty().HasTemplateOwner());
+    EXPECT_FALSE(a->RootProperty().HasTemplateOwner());
 
     const FbxPropertyRef inherited = Of(copy, visibility);
     EXPECT_TRUE(inherited.HasDefaultValue());
@@ -232,16 +247,18 @@ TEST_F(PropertyRefTest, DefaultValueThroughTheTemplateSource) {
     EXPECT_EQ(inherited.GetValueSource(), FbxPropertyValueSource::eInherited);
     EXPECT_TRUE(inherited.IsNotDirectlyInherited());
     EXPECT_FALSE(inherited.HasDefaultValue());
-    // Without a source to ask, a value set further down the chain counts as a default.
-    copy.templateSource = nullptr;
+    // Without a source to ask (the table in between has no owner for a moment), a
+    // value set further down the chain counts as a default.
+    a->GetPropertyTable()->SetOwner(nullptr);
     EXPECT_TRUE(inherited.HasDefaultValue());
-    copy.table.reset();
+    a->GetPropertyTable()->SetOwner(a);
 }
 
 TEST_F(PropertyRefTest, StoringTellsTheOwnerBeforeAndAfter) {
     const FbxPropertyRef vis = Of(a, visibility);
     // With check, the inherited value again stores nothing: no type 1.
-    EXPECT_FALSE(vis.SetValueTyped(&kOne, FbxValueType::Number, true));
+    const double one = 1;
+    EXPECT_FALSE(vis.SetValueTyped(&one, FbxValueType::Number, true));
     EXPECT_EQ(gEvents, Events{"A:p0"});
     gEvents.clear();
     const double two = 2;
@@ -250,17 +267,17 @@ TEST_F(PropertyRefTest, StoringTellsTheOwnerBeforeAndAfter) {
 
     // A refusal stores nothing.
     gEvents.clear();
-    a.refusePropertyEvent = 0;
+    a->refusePropertyEvent = 0;
     const double three = 3;
     EXPECT_FALSE(vis.SetValueTyped(&three, FbxValueType::Number, false));
     EXPECT_EQ(gEvents, Events{"A:p0"});
-    a.refusePropertyEvent = -1;
+    a->refusePropertyEvent = -1;
     EXPECT_EQ(vis.GetDouble(), 2.0);
 
     // The answer of type 1 is the answer of the call.
-    a.refusePropertyEvent = 1;
+    a->refusePropertyEvent = 1;
     EXPECT_FALSE(vis.SetValueTyped(&three, FbxValueType::Number, false));
-    a.refusePropertyEvent = -1;
+    a->refusePropertyEvent = -1;
     EXPECT_EQ(vis.GetDouble(), 3.0);
 }
 
@@ -268,17 +285,17 @@ TEST_F(PropertyRefTest, FailedReadsAnswerZeroAndEmpty) {
     const FbxPropertyRef vis = Of(a, visibility);
     const double two = 2;
     ASSERT_TRUE(vis.SetValueTyped(&two, FbxValueType::Number, false));
-    a.refusePropertyEvent = 2;
+    a->refusePropertyEvent = 2;
     EXPECT_EQ(vis.GetFloat(), 0.0f);
     EXPECT_EQ(vis.GetDouble(), 0.0);
     EXPECT_TRUE(vis.GetStringValue().IsEmpty());
     EXPECT_EQ(vis.GetMatrix().ElementAt(0, 0), 0.0);
     EXPECT_EQ(vis.GetDistance().GetValue(), 0.0f);
-    a.refusePropertyEvent = -1;
+    a->refusePropertyEvent = -1;
 
     // A value with no conversion to the asked type reads as a failure too.
     const FbxPropertyRef link =
-        FbxPropertyRef::CreateDynamic(a.AsObject(), Type(reference), "Link", "", false, nullptr);
+        FbxPropertyRef::CreateDynamic(a, Type(reference), "Link", "", false, nullptr);
     EXPECT_EQ(link.GetDouble(), 0.0);
     EXPECT_EQ(link.GetFloat(), 0.0f);
 }
@@ -293,10 +310,10 @@ TEST_F(PropertyRefTest, CopyValueFrom) {
     gEvents.clear();
 
     // A source that refuses to be read leaves the destination as it was.
-    a.refusePropertyEvent = 2;
+    a->refusePropertyEvent = 2;
     EXPECT_FALSE(to.CopyValueFrom(from));
     EXPECT_EQ(gEvents, Events{"A:p2"});
-    a.refusePropertyEvent = -1;
+    a->refusePropertyEvent = -1;
     EXPECT_EQ(to.GetDouble(), 5.0);
 
     gEvents.clear();
@@ -309,57 +326,57 @@ TEST_F(PropertyRefTest, CopyValueFrom) {
     // Value types must agree; references are never copied.
     EXPECT_FALSE(to.CopyValueFrom(Of(a, translation)));
     const FbxPropertyRef linkA =
-        FbxPropertyRef::CreateDynamic(a.AsObject(), Type(reference), "Link", "", false, nullptr);
+        FbxPropertyRef::CreateDynamic(a, Type(reference), "Link", "", false, nullptr);
     const FbxPropertyRef linkB =
-        FbxPropertyRef::CreateDynamic(b.AsObject(), Type(reference), "Link", "", false, nullptr);
+        FbxPropertyRef::CreateDynamic(b, Type(reference), "Link", "", false, nullptr);
     EXPECT_FALSE(linkB.CopyValueFrom(linkA));
     EXPECT_FALSE(linkB.HasSameValue(linkA));
 }
 
 TEST_F(PropertyRefTest, Names) {
-    EXPECT_STREQ(a.Root().GetNameText(), "A");
-    EXPECT_STREQ(a.Root().GetName().Text(), "A");
-    EXPECT_STREQ(FbxPropertyRef(classTemplate.get(), 0).GetNameText(), "FbxNode");
+    EXPECT_STREQ(a->RootProperty().GetNameText(), "A");
+    EXPECT_STREQ(a->RootProperty().GetName().Text(), "A");
+    EXPECT_STREQ(FbxPropertyRef(classTemplate, 0).GetNameText(), "FbxNode");
     const FbxPropertyRef lcl = Of(a, translation);
     EXPECT_STREQ(lcl.GetHierarchicalName().Text(), "Lcl Translation");
     const FbxPropertyRef x = FbxPropertyRef::CreateChildWithLabel(lcl, "X", Type(number), "");
     const FbxPropertyRef deep = FbxPropertyRef::CreateChildWithLabel(x, "Deep", Type(number), "");
     EXPECT_STREQ(x.GetHierarchicalName().Text(), "Lcl Translation|X");
     EXPECT_STREQ(deep.GetHierarchicalName().Text(), "Lcl Translation|X|Deep");
-    EXPECT_TRUE(a.Root().FindByPath("Lcl Translation|X|Deep", "|", FbxNameMatch::eExact).IsSameAs(deep));
+    EXPECT_TRUE(a->RootProperty().FindByPath("Lcl Translation|X|Deep", "|", FbxNameMatch::eExact).IsSameAs(deep));
     EXPECT_TRUE(x.GetParent().IsSameAs(lcl));
 }
 
 TEST_F(PropertyRefTest, Limits) {
     const FbxPropertyRef label =
-        FbxPropertyRef::CreateDynamic(a.AsObject(), Type(text), "Label", "", false, nullptr);
+        FbxPropertyRef::CreateDynamic(a, Type(text), "Label", "", false, nullptr);
     EXPECT_FALSE(label.LimitsAllowed());
     EXPECT_FALSE(label.SetLimits(0, 1));
     EXPECT_FALSE(label.HasLimitLow());
     EXPECT_FALSE(label.HasLimitHigh());
 
     const FbxPropertyRef weight =
-        FbxPropertyRef::CreateDynamic(a.AsObject(), Type(number), "Weight", "", false, nullptr);
+        FbxPropertyRef::CreateDynamic(a, Type(number), "Weight", "", false, nullptr);
     EXPECT_FALSE(weight.HasLimitLow());
     EXPECT_EQ(weight.GetLimitLow(), 0.0);
     EXPECT_EQ(weight.GetLimitHigh(), 0.0);
     EXPECT_TRUE(weight.SetLimits(-2, 1));
     EXPECT_EQ(weight.GetLimitLow(), -2.0);
     EXPECT_EQ(weight.GetLimitHigh(), 1.0);
-    EXPECT_TRUE(FbxPropertyRef::CreateDynamic(a.AsObject(), Type(enumType), "Mode", "", false, nullptr)
+    EXPECT_TRUE(FbxPropertyRef::CreateDynamic(a, Type(enumType), "Mode", "", false, nullptr)
                     .LimitsAllowed());
 }
 
 TEST_F(PropertyRefTest, CreateLikeCopiesDeclarationNotValue) {
     const FbxPropertyRef source =
-        FbxPropertyRef::CreateDynamic(a.AsObject(), Type(enumType), "Mode", "Mode label", false, nullptr);
+        FbxPropertyRef::CreateDynamic(a, Type(enumType), "Mode", "Mode label", false, nullptr);
     ASSERT_TRUE(source.SetLimits(0, 10));
     ASSERT_TRUE(source.SetFlag(eFbxPropertyUserDefined | 0x80 | 0x800, true));
     for (const char* item : {"Off", "On", "Auto"}) source.AddEnumItem(item);
     const int32_t two = 2;
     ASSERT_TRUE(source.SetValueTyped(&two, FbxValueType::Enum, false));
 
-    const FbxPropertyRef like = FbxPropertyRef::CreateLike(b.Root(), source, true);
+    const FbxPropertyRef like = FbxPropertyRef::CreateLike(b->RootProperty(), source, true);
     ASSERT_TRUE(like.IsValid());
     EXPECT_STREQ(like.GetNameText(), "Mode");
     EXPECT_TRUE(like.GetDataType() == Type(enumType));
@@ -375,76 +392,75 @@ TEST_F(PropertyRefTest, CreateLikeCopiesDeclarationNotValue) {
     int32_t value = -1;
     EXPECT_TRUE(like.GetValueTyped(&value, FbxValueType::Enum));
     EXPECT_EQ(value, 0);
-    EXPECT_TRUE(FbxPropertyRef::CreateLike(b.Root(), source, true).IsSameAs(like));
+    EXPECT_TRUE(FbxPropertyRef::CreateLike(b->RootProperty(), source, true).IsSameAs(like));
     EXPECT_EQ(Of(a, visibility).GetEnumItem(0), nullptr);
 }
 
 TEST_F(PropertyRefTest, ConnectingTellsBothOwnersInStages) {
     // Object A becomes a source of object B.
-    EXPECT_TRUE(b.Root().ConnectSourceObject(a.AsObject(), 0));
+    EXPECT_TRUE(b->RootProperty().ConnectSourceObject(a, 0));
     EXPECT_EQ(gEvents, (Events{"A:c0/0 A", "B:c0/0 A", "A:c1/0 A", "B:c1/0 A", "A:c2/0 A", "B:c2/0 A"}));
-    EXPECT_TRUE(b.Root().HasSourceObject(a.AsObject()));
-    EXPECT_TRUE(a.Root().HasDestinationObject(b.AsObject()));
-    EXPECT_EQ(b.Root().CountSources(), 1);
-    EXPECT_TRUE(b.Root().GetSource(0).IsSameAs(a.Root()));
-    EXPECT_TRUE(a.Root().GetDestination(0).IsSameAs(b.Root()));
+    EXPECT_TRUE(b->RootProperty().HasSourceObject(a));
+    EXPECT_TRUE(a->RootProperty().HasDestinationObject(b));
+    EXPECT_EQ(b->RootProperty().CountSources(), 1);
+    EXPECT_TRUE(b->RootProperty().GetSource(0).IsSameAs(a->RootProperty()));
+    EXPECT_TRUE(a->RootProperty().GetDestination(0).IsSameAs(b->RootProperty()));
     // A type word of 0 reaches the connection points as 6.
-    const FbxPropertyLinkRecord* record = b.table->ResolveLinkRecord(0).record;
+    const FbxPropertyLinkRecord* record = b->GetPropertyTable()->ResolveLinkRecord(0).record;
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Point().GetSourceTypeAt(0), 6);
 
     gEvents.clear();
-    EXPECT_TRUE(a.Root().DisconnectDestinationObject(b.AsObject()));
+    EXPECT_TRUE(a->RootProperty().DisconnectDestinationObject(b));
     EXPECT_EQ(gEvents, (Events{"A:c3/1 A", "B:c3/1 A", "A:c4/1 A", "B:c4/1 A", "A:c5/1 A", "B:c5/1 A"}));
-    EXPECT_EQ(b.Root().CountSources(), 0);
+    EXPECT_EQ(b->RootProperty().CountSources(), 0);
 }
 
 TEST_F(PropertyRefTest, RefusalAtTheAskingStageChangesNothing) {
-    a.refuseConnectionEvent = 0;
-    EXPECT_FALSE(b.Root().ConnectSourceObject(a.AsObject(), 0));
+    a->refuseConnectionEvent = 0;
+    EXPECT_FALSE(b->RootProperty().ConnectSourceObject(a, 0));
     // The destination's owner is never asked.
     EXPECT_EQ(gEvents, Events{"A:c0/0 A"});
-    EXPECT_FALSE(b.Root().HasSourceObject(a.AsObject()));
-    a.refuseConnectionEvent = -1;
+    EXPECT_FALSE(b->RootProperty().HasSourceObject(a));
+    a->refuseConnectionEvent = -1;
 
     gEvents.clear();
-    b.refuseConnectionEvent = 0;
-    EXPECT_FALSE(a.Root().ConnectDestinationObject(b.AsObject(), 1));
+    b->refuseConnectionEvent = 0;
+    EXPECT_FALSE(a->RootProperty().ConnectDestinationObject(b, 1));
     EXPECT_EQ(gEvents, (Events{"A:c0/1 A", "B:c0/1 A"}));
-    b.refuseConnectionEvent = -1;
+    b->refuseConnectionEvent = -1;
 
-    ASSERT_TRUE(a.Root().ConnectDestinationObject(b.AsObject(), 1));
+    ASSERT_TRUE(a->RootProperty().ConnectDestinationObject(b, 1));
     gEvents.clear();
-    b.refuseConnectionEvent = 3;
-    EXPECT_FALSE(b.Root().DisconnectSourceObject(a.AsObject()));
+    b->refuseConnectionEvent = 3;
+    EXPECT_FALSE(b->RootProperty().DisconnectSourceObject(a));
     EXPECT_EQ(gEvents, (Events{"A:c3/0 A", "B:c3/0 A"}));
-    EXPECT_TRUE(b.Root().HasSourceObject(a.AsObject()));
-    b.refuseConnectionEvent = -1;
+    EXPECT_TRUE(b->RootProperty().HasSourceObject(a));
+    b->refuseConnectionEvent = -1;
     // The type word given keeps its bit 0x1 and gains 4.
-    EXPECT_EQ(b.table->ResolveLinkRecord(0).record->Point().GetSourceTypeAt(0), 5);
+    EXPECT_EQ(b->GetPropertyTable()->ResolveLinkRecord(0).record->Point().GetSourceTypeAt(0), 5);
 }
 
 TEST_F(PropertyRefTest, DisconnectAllGoesFromTheLast) {
-    FakeObject d;
-    MakeObject(d, "D");
-    for (FakeObject* source : {&a, &b, &c}) ASSERT_TRUE(d.Root().ConnectSourceObject(source->AsObject(), 0));
+    Owner* d = Make("D");
+    for (Owner* source : {a, b, c}) ASSERT_TRUE(d->RootProperty().ConnectSourceObject(source, 0));
     gEvents.clear();
-    d.refuseConnectionEvent = -1;
-    EXPECT_TRUE(d.Root().DisconnectAllSources());
+    d->refuseConnectionEvent = -1;
+    EXPECT_TRUE(d->RootProperty().DisconnectAllSources());
     Events asks;
     for (const std::string& event : gEvents) {
         if (event.rfind("D:c3", 0) == 0) asks.push_back(event);
     }
     EXPECT_EQ(asks, (Events{"D:c3/0 C", "D:c3/0 B", "D:c3/0 A"}));
-    EXPECT_EQ(d.Root().CountSources(), 0);
+    EXPECT_EQ(d->RootProperty().CountSources(), 0);
 
     // One refusal leaves that one connected and answers false.
-    for (FakeObject* source : {&a, &b, &c}) ASSERT_TRUE(d.Root().ConnectSourceObject(source->AsObject(), 0));
-    b.refuseConnectionEvent = 3;
-    EXPECT_FALSE(d.Root().DisconnectAllSources());
-    EXPECT_EQ(d.Root().CountSources(), 1);
-    EXPECT_TRUE(d.Root().HasSourceObject(b.AsObject()));
-    b.refuseConnectionEvent = -1;
+    for (Owner* source : {a, b, c}) ASSERT_TRUE(d->RootProperty().ConnectSourceObject(source, 0));
+    b->refuseConnectionEvent = 3;
+    EXPECT_FALSE(d->RootProperty().DisconnectAllSources());
+    EXPECT_EQ(d->RootProperty().CountSources(), 1);
+    EXPECT_TRUE(d->RootProperty().HasSourceObject(b));
+    b->refuseConnectionEvent = -1;
 }
 
 // Without owners (class templates, data types) the filtered queries see every

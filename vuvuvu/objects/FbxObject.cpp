@@ -15,33 +15,6 @@ FbxObjectManagerHooks gHooks;
 constexpr int32_t kRoot = 0;
 constexpr int32_t kMaxUserData = 2147483647;
 
-bool PropertyEventsOn(const FbxObject& owner) {
-    return owner.HasObjectFlags(FbxObject::eInitialized);
-}
-bool HearPropertyEvent(FbxObject& owner, FbxPropertyEventType type, const FbxPropertyRef& property) {
-    return owner.OnPropertyEvent(type, property);
-}
-bool HearConnectionEvent(FbxObject& owner, const FbxPropertyConnectionEvent& event) {
-    return owner.OnConnectionEvent(event);
-}
-const char* NameOf(const FbxObject& owner) {
-    return owner.GetName();
-}
-FbxPropertyTable* RootTableOf(const FbxObject& owner) {
-    return owner.GetPropertyTable();
-}
-FbxObject* TemplateSourceOf(const FbxObject& owner) {
-    return owner.GetTemplateSourceObject();
-}
-FbxClassHandle ObjectClass() {
-    return FbxObject::ClassId;
-}
-
-// How property handles reach the objects that own tables.
-constexpr FbxPropertyOwnerHooks kOwnerHooks = {
-    PropertyEventsOn, HearPropertyEvent, HearConnectionEvent, NameOf, RootTableOf, TemplateSourceOf, ObjectClass,
-};
-
 // The object whose root property is at the other end, null for any other property.
 FbxObject* ObjectOf(const FbxPropertyLinkRecord* record) {
     if (!record || record->Id() != kRoot) return nullptr;
@@ -56,7 +29,6 @@ FbxObject::FbxObject(FbxObjectManager* manager, const char* name)
     : mNames(name ? name : ""), mManager(manager), mUniqueId(gNextUniqueId.fetch_add(1)) {
     mFlags = eSavable | eContentLoaded;
     mContentLocks = 1;
-    if (FbxPropertyRef::GetOwnerHooks() != &kOwnerHooks) FbxPropertyRef::SetOwnerHooks(&kOwnerHooks);
 }
 
 FbxObject::~FbxObject() = default;

@@ -3,11 +3,10 @@
 #include <cstring>
 
 #include "vuvuvu/objects/FbxDataType.h"
+#include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {
 namespace {
-
-const FbxPropertyOwnerHooks* gOwnerHooks = nullptr;
 
 // A heap value of one code, zeroed, released with its code.
 class ScratchValue {
@@ -31,17 +30,9 @@ bool IsEnumCode(FbxValueType code) {
 
 }  // namespace
 
-void FbxPropertyRef::SetOwnerHooks(const FbxPropertyOwnerHooks* hooks) {
-    gOwnerHooks = hooks;
-}
-
-const FbxPropertyOwnerHooks* FbxPropertyRef::GetOwnerHooks() {
-    return gOwnerHooks;
-}
-
 FbxPropertyRef FbxPropertyRef::RootOf(const FbxObject* object) {
-    if (!object || !gOwnerHooks || !gOwnerHooks->rootTable) return {};
-    FbxPropertyTable* table = gOwnerHooks->rootTable(*object);
+    if (!object) return {};
+    FbxPropertyTable* table = object->GetPropertyTable();
     return table ? FbxPropertyRef(table, 0) : FbxPropertyRef();
 }
 
@@ -216,8 +207,7 @@ bool FbxPropertyRef::HasDefaultValue() const {
     }
     const FbxObject* owner = GetOwner();
     if (!owner) return false;
-    const FbxObject* source =
-        gOwnerHooks && gOwnerHooks->templateSource ? gOwnerHooks->templateSource(*owner) : nullptr;
+    const FbxObject* source = owner->GetTemplateSourceObject();
     if (!source) return true;
     const FbxCharString path = GetHierarchicalName();
     return RootOf(source).FindByPath(path.Text(), "|", FbxNameMatch::eExact).HasDefaultValue();
@@ -229,7 +219,7 @@ const char* FbxPropertyRef::GetNameText() const {
     if (!mTable) return "";
     if (mId == 0) {
         const FbxObject* owner = mTable->GetOwner();
-        if (owner && gOwnerHooks && gOwnerHooks->name) return gOwnerHooks->name(*owner);
+        if (owner) return owner->GetName();
     }
     return mTable->GetName(mId);
 }
@@ -449,9 +439,9 @@ bool FbxPropertyRef::DestroyRecursive() const {
 
 bool FbxPropertyRef::NotifyOwner(FbxPropertyEventType type) const {
     FbxObject* owner = GetOwner();
-    if (!owner || !gOwnerHooks || !gOwnerHooks->onPropertyEvent) return true;
-    if (gOwnerHooks->propertyEventsOn && !gOwnerHooks->propertyEventsOn(*owner)) return true;
-    return gOwnerHooks->onPropertyEvent(*owner, type, *this);
+    // A half-built object hears nothing: its class is still declaring properties.
+    if (!owner || !owner->HasObjectFlags(FbxObject::eInitialized)) return true;
+    return owner->OnPropertyEvent(type, *this);
 }
 
 }  // namespace vuvuvu

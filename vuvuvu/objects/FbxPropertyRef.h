@@ -22,7 +22,7 @@ class FbxFilterHandle;
 class FbxObject;
 class FbxPropertyRef;
 
-// The type numbers an owner's property hook receives.
+// The type numbers FbxObject::OnPropertyEvent receives.
 enum class FbxPropertyEventType : int32_t {
     eBeforeSet = 0,  // the owner may refuse
     eValueSet = 1,
@@ -51,30 +51,10 @@ struct FbxPropertyConnectionEvent {
     const FbxPropertyRef* destination;
 };
 
-// What a handle asks of the object that owns a table. The object class installs
-// them; while none are installed an owner hears nothing and has no name, no root
-// table and no template source.
-struct FbxPropertyOwnerHooks {
-    // The object's flag 0x1: property events are on once construction ended.
-    bool (*propertyEventsOn)(const FbxObject& owner);
-    bool (*onPropertyEvent)(FbxObject& owner, FbxPropertyEventType type, const FbxPropertyRef& property);
-    bool (*onConnectionEvent)(FbxObject& owner, const FbxPropertyConnectionEvent& event);
-    const char* (*name)(const FbxObject& owner);
-    FbxPropertyTable* (*rootTable)(const FbxObject& owner);
-    // The object whose table this object's table instances, or null.
-    FbxObject* (*templateSource)(const FbxObject& owner);
-    // The class every object belongs to; the object getters filter by it.
-    FbxClassHandle (*objectClass)();
-};
-
 class FbxPropertyRef {
 public:
     FbxPropertyRef() = default;
     FbxPropertyRef(FbxPropertyTable* table, int32_t id) : mTable(table), mId(id) {}
-
-    // Process-wide; null removes them. The hooks must outlive every handle use.
-    static void SetOwnerHooks(const FbxPropertyOwnerHooks* hooks);
-    static const FbxPropertyOwnerHooks* GetOwnerHooks();
 
     // {the object's table, 0}; invalid for a null object.
     static FbxPropertyRef RootOf(const FbxObject* object);

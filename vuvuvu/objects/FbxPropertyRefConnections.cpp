@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
@@ -17,13 +18,11 @@ using EventKind = FbxConnectionEventKind;
 // refuse; a missing owner agrees.
 bool TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
                 const FbxPropertyRef& destination) {
-    const FbxPropertyOwnerHooks* hooks = FbxPropertyRef::GetOwnerHooks();
-    if (!hooks || !hooks->onConnectionEvent) return true;
     const FbxPropertyConnectionEvent event{type, kind, &source, &destination};
     const bool asking = type == EventType::eAskConnect || type == EventType::eAskDisconnect;
     for (FbxObject* owner : {source.GetOwner(), destination.GetOwner()}) {
         if (!owner) continue;
-        const bool agreed = hooks->onConnectionEvent(*owner, event);
+        const bool agreed = owner->OnConnectionEvent(event);
         if (asking && !agreed) return false;
     }
     return true;
@@ -66,8 +65,7 @@ FbxPropertyRef PropertyOf(const FbxPropertyLinkRecord* record) {
 
 // The filter of every object; null criteria leave it alone.
 FbxFilterHandle ObjectFilter() {
-    const FbxPropertyOwnerHooks* hooks = FbxPropertyRef::GetOwnerHooks();
-    return FbxObjectFilter::ForClass(hooks && hooks->objectClass ? hooks->objectClass() : FbxClassHandle());
+    return FbxObjectFilter::ForClass(FbxObject::ClassId);
 }
 
 FbxFilterHandle ObjectFilter(const FbxFilterHandle& criteria) {
