@@ -10,7 +10,6 @@
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
-#include "vuvuvu/objects/FbxClassHandle.h"
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/objects/FbxValueType.h"
