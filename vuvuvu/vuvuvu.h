@@ -71,6 +71,7 @@
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/objects/FbxPropertyValueCell.h"
+#include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/objects/FbxRgba.h"
 #include "vuvuvu/objects/FbxTypedValueHandler.h"
 #include "vuvuvu/objects/FbxUnitScale.h"

@@ -1,0 +1,60 @@
+// The field file finds its media folder through the registry of reference paths.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../base/FbxTempFolder.h"
+#include "../fileio/fieldfile/FbxMediaFixtures.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/objects/FbxRefPathRegistry.h"
+
+namespace vuvuvu {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FbxRefPathRegistryMediaTest, FieldFileMediaFolderComesFromTheRegisteredProjects) {
+    const std::string fixture = testing::MediaFixture("media_7400.fbx");
+    testing_support::TempFolder temp;
+    const std::string root = FbxFilePath::Normalise(temp.Path().string().c_str()).Text();
+    fs::create_directories(temp.Path() / "in");
+    const std::string scene = root + "/in/scene.fbx";
+    fs::copy_file(fixture, scene);
+
+    FbxRefPathRegistry registry;
+    registry.AddNamedPath("EmbeddedFileProject", (root + "/project/").c_str());
+    registry.AddNamedPath("TemporaryFileProject", (root + "/temporary").c_str());
+    {
+        FbxErrorState status;
+        FbxFieldFile file(FbxRecordWidth::eNarrow, status);
+        file.SetVersion7Mode(true);
+        file.SetReadContext(&registry);
+        ASSERT_TRUE(file.OpenProject(scene.c_str(), nullptr, true, true, nullptr)) << status.MessageText();
+        const std::string media = file.MediaFolder(true).Text();
+        EXPECT_EQ(media.rfind(root + "/project/", 0), 0u) << media;
+        EXPECT_EQ(media.substr(media.size() - 11), "/scene.fbm/") << media;
+        EXPECT_TRUE(fs::is_directory(media));
+    }
+    // A project folder that cannot be made, nor the one beside the scene, hands over
+    // to the temporary project.
+    temp.Write("blocked", "a file");
+    temp.Write("in/scene.fbm", "a file");
+    registry.AddNamedPath("EmbeddedFileProject", (root + "/blocked").c_str());
+    {
+        FbxErrorState status;
+        FbxFieldFile file(FbxRecordWidth::eNarrow, status);
+        file.SetVersion7Mode(true);
+        file.SetReadContext(&registry);
+        ASSERT_TRUE(file.OpenProject(scene.c_str(), nullptr, true, true, nullptr)) << status.MessageText();
+        const std::string media = file.MediaFolder(true).Text();
+        EXPECT_EQ(media.rfind(root + "/temporary/", 0), 0u) << media;
+        EXPECT_TRUE(fs::is_directory(media));
+    }
+}
+
+}  // namespace
+}  // namespace vuvuvu
