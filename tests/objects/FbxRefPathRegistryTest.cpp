@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../base/FbxTempFolder.h"
 #include "vuvuvu/base/FbxFilePath.h"
@@ -26,8 +27,7 @@ class Tree {
 public:
     Tree() : root(FbxFilePath::Normalise(mTemp.Path().string().c_str()).Text()) {}
     std::string Add(const std::string& relative) const {
-        const fs::path path = mTemp.Path() / relative;
-        fs::create_directories(path.parent_path());
+        fs::create_directories((mTemp.Path() / relative).parent_path());
         mTemp.Write(relative, "x");
         return root + "/" + relative;
     }
@@ -37,7 +37,7 @@ public:
     }
 
 private:
-    TempFolder mTemp;
+    TempFolder mTemp;  // made before root, which is read from it
 
 public:
     const std::string root;
@@ -66,7 +66,7 @@ protected:
         SetText(info, "DocumentEmbeddedUrl", embeddedUrl);
         return info;
     }
-    FbxPropertyRef Text(FbxObject* object, const char* name, const char* value) {
+    static FbxPropertyRef Text(FbxObject* object, const char* name, const char* value) {
         return SetText(object, name, value);
     }
     FbxObject* Plain() {
@@ -141,7 +141,10 @@ TEST_F(FbxRefPathRegistryTest, PathListsInAStringProperty) {
         {"a|b||c", 3, {"a", "b", "c"}, {true, true, true}},
         {"", 0, {}, {}},
         {"|||", 0, {}, {}},
-        {"|/tex/./wood.jpg||C:\\maps\\..\\x.png|rel/../y", 3, {"/tex/wood.jpg", "C:/x.png", "y"}, {false, false, true}},
+        {"|/tex/./wood.jpg||C:\\maps\\..\\x.png|rel/../y",
+         3,
+         {"/tex/wood.jpg", "C:/x.png", "y"},
+         {false, false, true}},
     };
     FbxObject* object = Plain();
     for (const Case& c : cases) {
@@ -162,7 +165,8 @@ TEST_F(FbxRefPathRegistryTest, DocumentFoldersFromTheInformationObject) {
     EXPECT_STREQ(FbxRefPathRegistry::MediaFolderOf(info, Kind::eFolder).Text(), "C:/scenes");
     EXPECT_STREQ(FbxRefPathRegistry::MediaFolderOf(info, Kind::eMediaFolder).Text(), "C:/scenes/a.fbm/");
     EXPECT_STREQ(FbxRefPathRegistry::SourceMediaFolderOf(info, Kind::eFolder).Text(), "/src/models");
-    EXPECT_STREQ(FbxRefPathRegistry::SourceMediaFolderOf(info, Kind::eMediaFolder).Text(), "/src/models/b.fbm/");
+    EXPECT_STREQ(FbxRefPathRegistry::SourceMediaFolderOf(info, Kind::eMediaFolder).Text(),
+                 "/src/models/b.fbm/");
     EXPECT_STREQ(FbxRefPathRegistry::EmbeddedMediaFolderOf(info).Text(), "/media/embedded/");
 
     // Empty texts, no information, and a file at the top of the host root.
@@ -226,10 +230,10 @@ TEST_F(FbxRefPathRegistryTest, ResolveInDocumentSearchesTheDocumentFoldersFirst)
     tree.Add("registered/only.jpg");
     FbxRefPathRegistry registry;
     registry.AddNamedPath("R", (tree.root + "/registered").c_str());
-    const FbxObject* info =
-        Info((tree.root + "/scenes/a.fbx").c_str(), (tree.root + "/src/b.fbx").c_str());
-    const FbxObject* withEmbedded = Info((tree.root + "/scenes/a.fbx").c_str(), (tree.root + "/src/b.fbx").c_str(),
-                                         (tree.root + "/embedded").c_str());
+    const FbxObject* info = Info((tree.root + "/scenes/a.fbx").c_str(), (tree.root + "/src/b.fbx").c_str());
+    const FbxObject* withEmbedded =
+        Info((tree.root + "/scenes/a.fbx").c_str(), (tree.root + "/src/b.fbx").c_str(),
+             (tree.root + "/embedded").c_str());
 
     FbxCharString out;
     // The document's media folder comes before the source's.

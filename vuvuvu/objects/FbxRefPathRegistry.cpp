@@ -48,7 +48,8 @@ int32_t DocumentFolders(const FbxObject* documentInfo, FbxCharString (&folders)[
     folders[count++] = FbxRefPathRegistry::MediaFolderOf(documentInfo, FbxDocumentFolderKind::eFolder);
     folders[count++] = FbxRefPathRegistry::MediaFolderOf(documentInfo, FbxDocumentFolderKind::eMediaFolder);
     folders[count++] = FbxRefPathRegistry::SourceMediaFolderOf(documentInfo, FbxDocumentFolderKind::eFolder);
-    folders[count++] = FbxRefPathRegistry::SourceMediaFolderOf(documentInfo, FbxDocumentFolderKind::eMediaFolder);
+    folders[count++] =
+        FbxRefPathRegistry::SourceMediaFolderOf(documentInfo, FbxDocumentFolderKind::eMediaFolder);
     return count;
 }
 
@@ -214,8 +215,8 @@ bool FbxRefPathRegistry::ResolveInDocument(const char* path, const FbxObject* do
     return ResolvePath(path, out);
 }
 
-bool FbxRefPathRegistry::LocateFile(const char* fileName, const char* extension, const FbxObject* documentInfo,
-                                    FbxCharString& out) const {
+bool FbxRefPathRegistry::LocateFile(const char* fileName, const char* extension,
+                                    const FbxObject* documentInfo, FbxCharString& out) const {
     if (!fileName) return false;
     if (extension && *extension == '.') ++extension;
     if (!FbxFilePath::HasNoRoot(fileName)) {
@@ -254,7 +255,8 @@ FbxCharString FbxRefPathRegistry::MediaFolderOf(const FbxObject* documentInfo, F
     return FolderOrMediaOfUrl(InfoText(documentInfo, "DocumentUrl"), kind);
 }
 
-FbxCharString FbxRefPathRegistry::SourceMediaFolderOf(const FbxObject* documentInfo, FbxDocumentFolderKind kind) {
+FbxCharString FbxRefPathRegistry::SourceMediaFolderOf(const FbxObject* documentInfo,
+                                                      FbxDocumentFolderKind kind) {
     return FolderOrMediaOfUrl(InfoText(documentInfo, "SrcDocumentUrl"), kind);
 }
 
