@@ -24,8 +24,7 @@ bool FbxCachedFile::Open(const char* path, FbxOpenMode mode, bool) {
     if (mBufferSize > kMaxBufferSize) mBufferSize = kMaxBufferSize;
     // The buffer here does all the buffering; a second stdio buffer would only copy twice.
     std::setvbuf(mFile, nullptr, _IONBF, 0);
-    mOwnedBuffer.reset(static_cast<unsigned char*>(FbxAllocZeroed(1, mBufferSize)));
-    mBuffer = mOwnedBuffer.get();
+    mBuffer.reset(static_cast<unsigned char*>(FbxAllocZeroed(1, mBufferSize)));
     mCursor = 0;
     mFilled = 0;
     mFilePosition = 0;
@@ -37,7 +36,7 @@ bool FbxCachedFile::Open(const char* path, FbxOpenMode mode, bool) {
 bool FbxCachedFile::WriteOutPending() {
     bool complete = true;
     if (mFilled > 0) {
-        uint64_t written = FbxDiskFile::Write(mBuffer, static_cast<uint64_t>(mFilled));
+        uint64_t written = FbxDiskFile::Write(mBuffer.get(), static_cast<uint64_t>(mFilled));
         mFilePosition += static_cast<int64_t>(written);
         complete = written == static_cast<uint64_t>(mFilled);
         if (!complete) mWriteFailed = true;
@@ -52,8 +51,7 @@ bool FbxCachedFile::Close() {
     if (!mBuffer) return FbxDiskFile::Close();
     bool complete = IsReadMode() || WriteOutPending();
     complete = complete && !mWriteFailed;
-    mBuffer = nullptr;
-    mOwnedBuffer.reset();
+    mBuffer.reset();
     mBuffered = false;
     mCursor = 0;
     mFilled = 0;
@@ -115,7 +113,7 @@ int FbxCachedFile::Seek(int64_t offset, FbxSeekOrigin origin) {
 }
 
 bool FbxCachedFile::Refill() {
-    uint64_t arrived = FbxDiskFile::Read(mBuffer, mBufferSize);
+    uint64_t arrived = FbxDiskFile::Read(mBuffer.get(), mBufferSize);
     if (arrived == 0) return false;
     mFilePosition += static_cast<int64_t>(arrived);
     mFilled = static_cast<int64_t>(arrived);
@@ -143,11 +141,11 @@ uint64_t FbxCachedFile::Read(void* buffer, uint64_t count) {
             uint64_t available = static_cast<uint64_t>(mFilled - mCursor);
             uint64_t wanted = count - copied;
             if (available >= wanted) {
-                std::memcpy(destination + copied, mBuffer + mCursor, wanted);
+                std::memcpy(destination + copied, mBuffer.get() + mCursor, wanted);
                 mCursor += static_cast<int64_t>(wanted);
                 return count;
             }
-            std::memcpy(destination + copied, mBuffer + mCursor, available);
+            std::memcpy(destination + copied, mBuffer.get() + mCursor, available);
             copied += available;
             mCursor = mFilled;
             mBuffered = false;
@@ -191,7 +189,7 @@ char* FbxCachedFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
             reachedEnd = true;
             break;
         }
-        unsigned char byte = mBuffer[mCursor];
+        unsigned char byte = mBuffer.get()[mCursor];
         if (wordMode) {
             if (stored == 0 && (byte == '\r' || byte == '\n')) {
                 ++mCursor;
@@ -209,7 +207,7 @@ char* FbxCachedFile::ReadLine(char* buffer, int32_t size, bool wordMode) {
             if (stored < limit) {
                 state = peek();
                 if (state < 0) return nullptr;
-                if (state > 0 && mBuffer[mCursor] == '\n') {
+                if (state > 0 && mBuffer.get()[mCursor] == '\n') {
                     ++mCursor;
                     buffer[stored++] = '\n';
                 }
@@ -240,7 +238,7 @@ uint64_t FbxCachedFile::Write(const void* data, uint64_t count) {
     if (count < mBufferSize || mFilled > 0) {
         uint64_t room = static_cast<uint64_t>(bufferSize - mCursor);
         copied = count < room ? count : room;
-        std::memcpy(mBuffer + mCursor, source, copied);
+        std::memcpy(mBuffer.get() + mCursor, source, copied);
         mCursor += static_cast<int64_t>(copied);
         if (mFilled < mCursor) mFilled = mCursor;
     }
@@ -248,7 +246,7 @@ uint64_t FbxCachedFile::Write(const void* data, uint64_t count) {
     if (remaining == 0) return count;
     if (mCursor == bufferSize && !WriteOutPending()) return 0;
     if (remaining < mBufferSize) {
-        std::memcpy(mBuffer, source + copied, remaining);
+        std::memcpy(mBuffer.get(), source + copied, remaining);
         mCursor = static_cast<int64_t>(remaining);
         mFilled = mCursor;
         return count;

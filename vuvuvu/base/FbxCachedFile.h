@@ -48,8 +48,7 @@ private:
     bool Refill();
 
     uint64_t mBufferSize;
-    FbxOwnedBlock<unsigned char> mOwnedBuffer;
-    unsigned char* mBuffer = nullptr;  // the owned buffer while open
+    FbxOwnedBlock<unsigned char> mBuffer;  // only while open
     bool mBuffered = false;
     int64_t mCursor = 0;
     int64_t mFilled = 0;
