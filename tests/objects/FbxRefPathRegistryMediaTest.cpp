@@ -28,13 +28,19 @@ TEST(FbxRefPathRegistryMediaTest, FieldFileMediaFolderComesFromTheRegisteredProj
     FbxRefPathRegistry registry;
     registry.AddNamedPath("EmbeddedFileProject", (root + "/project/").c_str());
     registry.AddNamedPath("TemporaryFileProject", (root + "/temporary").c_str());
-    {
+    // The media folder the scene gets, made on the way; empty when the scene would not open.
+    const auto openedMediaFolder = [&]() -> std::string {
         FbxErrorState status;
         FbxFieldFile file(FbxRecordWidth::eNarrow, status);
         file.SetVersion7Mode(true);
         file.SetReadContext(&registry);
-        ASSERT_TRUE(file.OpenProject(scene.c_str(), nullptr, true, true, nullptr)) << status.MessageText();
-        const std::string media = file.MediaFolder(true).Text();
+        const bool opened = file.OpenProject(scene.c_str(), nullptr, true, true, nullptr);
+        EXPECT_TRUE(opened) << status.MessageText();
+        return opened ? file.MediaFolder(true).Text() : std::string();
+    };
+    {
+        const std::string media = openedMediaFolder();
+        ASSERT_FALSE(media.empty());
         EXPECT_EQ(media.rfind(root + "/project/", 0), 0u) << media;
         EXPECT_EQ(media.substr(media.size() - 11), "/scene.fbm/") << media;
         EXPECT_TRUE(fs::is_directory(media));
@@ -45,12 +51,8 @@ TEST(FbxRefPathRegistryMediaTest, FieldFileMediaFolderComesFromTheRegisteredProj
     temp.Write("in/scene.fbm", "a file");
     registry.AddNamedPath("EmbeddedFileProject", (root + "/blocked").c_str());
     {
-        FbxErrorState status;
-        FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-        file.SetVersion7Mode(true);
-        file.SetReadContext(&registry);
-        ASSERT_TRUE(file.OpenProject(scene.c_str(), nullptr, true, true, nullptr)) << status.MessageText();
-        const std::string media = file.MediaFolder(true).Text();
+        const std::string media = openedMediaFolder();
+        ASSERT_FALSE(media.empty());
         EXPECT_EQ(media.rfind(root + "/temporary/", 0), 0u) << media;
         EXPECT_TRUE(fs::is_directory(media));
     }
