@@ -527,8 +527,6 @@ void FbxFieldFile::WriteStringValue(const char* text) {
         if (length > kMaxBinaryRaw - 5) return WriteFailed(eFbxInvalidParameter, kDoesNotFit);
         if (!BeginValue(uint64_t(length) + 5)) return;
         const int64_t before = colons - text;
-        unsigned char head[5] = {'S'};
-        StoreLittle(head + 1, uint64_t(length), 4);
         const int64_t after = length - before - 2;
         if (char* at = length <= kPlacedText ? writer.output.Reserve(length + 5) : nullptr) {
             at[0] = 'S';
@@ -537,6 +535,8 @@ void FbxFieldFile::WriteStringValue(const char* text) {
             std::memcpy(at + 5 + after, "\0\1", 2);
             FbxFieldWriteBuffer::Copy(at + 7 + after, text, before);
         } else {
+            unsigned char head[5] = {'S'};
+            StoreLittle(head + 1, uint64_t(length), 4);
             Put(head, 5);
             Put(colons + 2, after);
             Put("\0\1", 2);
