@@ -63,6 +63,16 @@ void FbxErrorState::SetCodeAndMessage(int32_t code, const char* format, ...) {
     va_end(args);
 }
 
+void FbxErrorState::AddWarning(const char* format, ...) {
+    FbxErrorState warning;
+    warning.SetKeepHistory(true);
+    va_list args;
+    va_start(args, format);
+    warning.SetCodeAndMessageV(eFbxSuccess, format, args);
+    va_end(args);
+    Merge(warning);
+}
+
 void FbxErrorState::SetCodeAndMessageV(int32_t code, const char* format, va_list args) {
     if (!format || format[0] == '\0') {
         SetCodeDefault(code);

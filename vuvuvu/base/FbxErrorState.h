@@ -61,6 +61,10 @@ public:
     // other's history, when it has one, is appended to this one's (turning it on).
     void Merge(const FbxErrorState& other);
 
+    // Notes a message in the history (turning it on) as a merged success would: the
+    // code and message stay as they are. For findings that must not fail a read.
+    void AddWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
     int32_t Code() const { return mCode; }
     bool IsError() const { return mCode != eFbxSuccess; }
     const FbxCharString& Message() const { return mMessage; }

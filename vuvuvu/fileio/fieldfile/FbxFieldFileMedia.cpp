@@ -8,7 +8,6 @@
 
 #include <zlib.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -30,18 +29,6 @@ namespace {
 
 using Handling = FbxEmbeddedMedia::Handling;
 using Extraction = FbxEmbeddedFileCallback::Extraction;
-
-// A refused name is noted in the history; the code stays, the caller sees the failure.
-void Warn(FbxErrorState& status, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Warn(FbxErrorState& status, const char* format, ...) {
-    FbxErrorState warning;
-    warning.SetKeepHistory(true);
-    va_list arguments;
-    va_start(arguments, format);
-    warning.SetCodeAndMessageV(eFbxSuccess, format, arguments);
-    va_end(arguments);
-    status.Merge(warning);
-}
 
 // Where one embedded file goes: a folder trusted as it is named, and a relative name
 // below it ("name", "1/name", "templates/a/name") looked up without following links.
@@ -105,7 +92,7 @@ FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create
         const char* dot = std::strchr(part, '.');
         size_t length = dot ? size_t(dot - part) : std::strlen(part);
         if (!FbxEmbeddedMedia::IsSafeFileName(part, length)) {
-            Warn(mStatus, "Template name '%s' does not name a safe folder", name);
+            mStatus.AddWarning("Template name '%s' does not name a safe folder", name);
             return FbxCharString();
         }
         if (!dot) break;
@@ -160,7 +147,7 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
 
     FbxCharString fileName = FbxFilePath::FileNamePart(name.Text(), true);
     if (!FbxEmbeddedMedia::IsSafeFileName(fileName.Text(), fileName.Length())) {
-        Warn(mStatus, "Embedded file '%s' has no safe file name and was not extracted", name.Text());
+        mStatus.AddWarning("Embedded file '%s' has no safe file name and was not extracted", name.Text());
         return false;
     }
 
@@ -177,8 +164,8 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
         shared = true;
     }
     if (targetFolder.IsEmpty() || !FbxFilePath::StaysInsideFolder(targetFolder.Text(), fileName.Text())) {
-        Warn(mStatus, "Embedded file '%s' would not stay inside '%s' and was not extracted", name.Text(),
-             targetFolder.Text());
+        mStatus.AddWarning("Embedded file '%s' would not stay inside '%s' and was not extracted", name.Text(),
+                           targetFolder.Text());
         return false;
     }
 

@@ -179,11 +179,7 @@ void FbxFieldFile::CheckSectionIdentity() {
     if (passed) return;
     // Other writers cannot know our identity constants, so a mismatch is only noted: a
     // warning in the history, the code left as it was.
-    FbxErrorState warning;
-    warning.SetKeepHistory(true);
-    warning.SetCodeAndMessage(eFbxSuccess, "Section %d of '%s' has no identity of ours", mCurrentSection,
-                              mFileName.Text());
-    mStatus.Merge(warning);
+    mStatus.AddWarning("Section %d of '%s' has no identity of ours", mCurrentSection, mFileName.Text());
 }
 
 void FbxFieldFile::ReadNodeId() {
