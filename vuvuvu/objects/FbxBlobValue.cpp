@@ -3,19 +3,17 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
 FbxBlobValue::FbxBlobValue(int32_t size) : mSize(size) {
     if (size < 1) return;
     // Zeroed so that a blob made for its size alone never hands out stale heap bytes.
-    mData = static_cast<unsigned char*>(FbxAllocZeroed(static_cast<size_t>(size), 1));
-    try {
-        mShareCount = FbxNew<int32_t>(1);
-    } catch (...) {
-        FbxFreeMemory(mData);
-        throw;
-    }
+    FbxOwnedBlock<unsigned char> data(
+        static_cast<unsigned char*>(FbxAllocZeroed(static_cast<size_t>(size), 1)));
+    mShareCount = FbxNew<int32_t>(1);
+    mData = data.release();
 }
 
 FbxBlobValue::FbxBlobValue(const FbxBlobValue& other) noexcept {
@@ -48,18 +46,12 @@ void FbxBlobValue::AssignBytes(const void* bytes, int32_t n) {
         return;
     }
     // Copied before the old share is dropped: the bytes may be this blob's own.
-    unsigned char* data = static_cast<unsigned char*>(FbxAllocBytes(static_cast<uint64_t>(n)));
-    int32_t* count;
-    try {
-        count = FbxNew<int32_t>(1);
-    } catch (...) {
-        FbxFreeMemory(data);
-        throw;
-    }
-    std::memcpy(data, bytes, static_cast<size_t>(n));
+    FbxOwnedBlock<unsigned char> data(static_cast<unsigned char*>(FbxAllocBytes(static_cast<uint64_t>(n))));
+    int32_t* count = FbxNew<int32_t>(1);
+    std::memcpy(data.get(), bytes, static_cast<size_t>(n));
     ReleaseBuffer();
     mShareCount = count;
-    mData = data;
+    mData = data.release();
     mSize = n;
 }
 
