@@ -18,15 +18,7 @@ bool IsValidRecord(const FbxDateTimeRecord& record) {
 
 FbxCalendarTime FbxCalendarTime::FromFields(int day, int month, int year, int hour, int minute, int second,
                                             int millisecond) {
-    FbxDateTimeRecord record;
-    record.year = year;
-    record.month = month;
-    record.day = day;
-    record.hour = hour;
-    record.minute = minute;
-    record.second = second;
-    record.millisecond = millisecond;
-    return FromRecord(record);
+    return FromRecord({year, month, day, hour, minute, second, millisecond});
 }
 
 FbxCalendarTime FbxCalendarTime::FromRecord(const FbxDateTimeRecord& record) {
@@ -43,15 +35,7 @@ FbxCalendarTime FbxCalendarTime::FromRecord(const FbxDateTimeRecord& record) {
 }
 
 FbxDateTimeRecord FbxCalendarTime::ToRecord() const {
-    FbxDateTimeRecord record;
-    record.year = mYear;
-    record.month = mMonth;
-    record.day = mDay;
-    record.hour = mHour;
-    record.minute = mMinute;
-    record.second = mSecond;
-    record.millisecond = mMillisecond;
-    return record;
+    return {mYear, mMonth, mDay, mHour, mMinute, mSecond, mMillisecond};
 }
 
 bool FbxCalendarTime::IsValid() const {
