@@ -31,23 +31,13 @@ constexpr UnitWord kUnitWords[] = {
     {"miles", &FbxUnitScale::Mile},
 };
 
-bool SameWordIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = *a;
-        char y = *b;
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (x == '\0') return true;
-    }
-}
-
 }  // namespace
 
 FbxLength::FbxLength(float value, const char* unitWord) : mValue(value) {
     if (!unitWord) return;
+    const FbxCharString word = FbxCharString::FromText(unitWord);
     for (const UnitWord& entry : kUnitWords) {
-        if (SameWordIgnoringCase(unitWord, entry.word)) {
+        if (word.CompareIgnoringCase(entry.word) == 0) {
             mUnit = *entry.unit;
             return;
         }
