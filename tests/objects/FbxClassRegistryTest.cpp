@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxLogMessage.h"
+#include "vuvuvu/objects/FbxCollection.h"
 
 namespace vuvuvu {
 namespace {
@@ -17,7 +18,10 @@ namespace {
 // in by several subsystems in an order unlike the places, with the curve
 // allocator step after place 33.
 struct Handles {
-    FbxClassHandle object, collection, document, scene, pose, characterPose, ioBase, importer;
+    // The object model's own rows are always in the table.
+    FbxClassHandle& object = FbxObject::ClassId;
+    FbxClassHandle& collection = FbxCollection::ClassId;
+    FbxClassHandle document, scene, pose, characterPose, ioBase, importer;
     FbxClassHandle curveBase, curve, kfCurve, node, genericNode, deformer, subDeformer, skin, cluster;
     FbxClassHandle material, lambert, phong, nodeAttribute, null, skeleton;
     FbxClassHandle layerContainer, geometryBase, geometry, mesh, proceduralGeometry;
@@ -63,10 +67,6 @@ void InstallCurveAllocator(FbxClassRegistry& registry, FbxClassTypeTree&) {
 
 constexpr FbxClassAllocator A = AllocateAny;
 
-const FbxClassRow kObjectRows[] = {
-    {1, &h.object, "FbxObject", nullptr, A, "Object", nullptr, nullptr},
-    {14, &h.collection, "FbxCollection", &h.object, A, "Collection", nullptr, "Collection::"},
-};
 const FbxClassRow kSceneRows[] = {
     {16, &h.document, "FbxDocument", &h.collection, A, "Document", nullptr, "Document::"},
     {17, &h.scene, "FbxScene", &h.document, A, "Scene", nullptr, "Scene::"},
@@ -112,7 +112,6 @@ const FbxClassRowSet kSets[] = {
     {"animation", kAnimationRows, kAnimationSteps},
     {"geometry", kGeometryRows, {}},
     {"scenegraph", kSceneRows, {}},
-    {"objects-test", kObjectRows, {}},
 };
 
 class FbxClassRegistryTest : public ::testing::Test {
@@ -287,7 +286,7 @@ TEST_F(FbxClassRegistryTest, CurveIsInstancedThroughTheKeyedCurveAllocator) {
 }
 
 TEST_F(FbxClassRegistryTest, NextClassWalksInByteOrder) {
-    std::vector<std::string> expected;
+    std::vector<std::string> expected = {"FbxObject", "FbxCollection"};
     for (const FbxClassRowSet& set : kSets) {
         for (const FbxClassRow& row : set.rows) expected.emplace_back(row.className);
     }
@@ -332,7 +331,7 @@ TEST(FbxClassRegistry, UnregisterUndoesStepsAndNullsTheHandles) {
     FbxClassTable table;
     for (const FbxClassRowSet& set : kSets) table.AddRowSet(set);
     table.AddRowSet(kSets[0]);          // once is enough
-    EXPECT_EQ(table.RowSetCount(), 7);  // the object model's own set and the six
+    EXPECT_EQ(table.RowSetCount(), 6);  // the object model's own set and the five
 
     std::unique_ptr<FbxLogMsg, void (*)(FbxLogMsg*)> message(FbxLogMsg::CreateError("t", "i"),
                                                              [](FbxLogMsg* m) { m->Destroy(); });

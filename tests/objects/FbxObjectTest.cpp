@@ -431,29 +431,6 @@ TEST_F(FbxObjectTest, TeardownDestroysFromTheFrontAndFollowsTheRecursiveFlag) {
     EXPECT_EQ(gTornDown, (std::vector<std::string>{"holder", "holder", "part"}));
 }
 
-TEST_F(FbxObjectTest, BulkDestructionLeavesSourcesAlone) {
-    static FbxObjectManager* const manager = reinterpret_cast<FbxObjectManager*>(0x10);
-    const FbxObjectManagerHooks saved = FbxObject::ManagerHooks();
-    static std::vector<FbxObject*> removed;
-    removed.clear();
-    FbxObjectManagerHooks hooks;
-    hooks.isBulkDestroying = [](const FbxObjectManager* m) { return m == manager; };
-    hooks.removeObject = [](FbxObjectManager*, FbxObject* object) { removed.push_back(object); };
-    FbxObject::SetManagerHooks(hooks);
-
-    FbxObject* scene = Scene::ClassId.Instantiate(manager, "scene", nullptr);
-    FbxObject* node = Node::ClassId.Instantiate(manager, "node", nullptr);
-    scene->AttachSourceObject(node);
-    // The manager destroys in list order, each object after the ones it holds, and
-    // forgets the connections of objects that go.
-    scene->GetPropertyTable()->Disconnect(0, *node->GetPropertyTable(), 0);
-    FbxObject::Destroy(scene);
-    EXPECT_EQ(gTornDown, (std::vector<std::string>{"scene"}));
-    EXPECT_EQ(removed, (std::vector<FbxObject*>{scene}));
-    FbxObject::Destroy(node);
-    FbxObject::SetManagerHooks(saved);
-}
-
 TEST_F(FbxObjectTest, ClassFilterAcceptsAndRejectsRealObjects) {
     Thing* holder = Keep<Thing>("holder");
     Node* node = Keep<Node>("node");

@@ -1,6 +1,7 @@
 #include "vuvuvu/objects/FbxClassTable.h"
 
 #include "vuvuvu/base/FbxLogMessage.h"
+#include "vuvuvu/objects/FbxCollection.h"
 
 namespace vuvuvu {
 namespace {
@@ -17,7 +18,13 @@ constexpr FbxClassTableStep kObjectModelSteps[] = {
     {kLogMessageClassesPlace, RegisterLogMessageClasses, UnregisterLogMessageClassNames},
 };
 
-constexpr FbxClassRowSet kObjectModelSet = {"objects", {}, kObjectModelSteps};
+const FbxClassRow kObjectModelRows[] = {
+    {1, &FbxObject::ClassId, "FbxObject", nullptr, FbxObject::Allocate, "Object", nullptr, nullptr},
+    {14, &FbxCollection::ClassId, "FbxCollection", &FbxObject::ClassId, FbxCollection::Allocate, "Collection",
+     nullptr, "Collection::"},
+};
+
+const FbxClassRowSet kObjectModelSet = {"objects", kObjectModelRows, kObjectModelSteps};
 
 }  // namespace
 

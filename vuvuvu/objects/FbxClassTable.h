@@ -65,4 +65,11 @@ private:
     FbxDynArray<const FbxClassRowSet*> mSets;
 };
 
+// Hands a subsystem's rows to the table when static data is initialised. It lives
+// in the file that defines the subsystem's class handles, so a program that uses
+// one of its classes has them all registered.
+struct FbxClassRowRegistrar {
+    explicit FbxClassRowRegistrar(const FbxClassRowSet& set) { FbxClassTable::Get().AddRowSet(set); }
+};
+
 }  // namespace vuvuvu

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxPeripheral.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
 
 namespace vuvuvu {
 namespace {
 
 std::atomic<int64_t> gNextUniqueId{0};
-FbxObjectManagerHooks gHooks;
 
 constexpr int32_t kRoot = 0;
 constexpr int32_t kMaxUserData = 2147483647;
@@ -38,7 +38,8 @@ FbxObject* FbxObject::Allocate(FbxObjectManager* manager, const char* name, cons
 }
 
 FbxObject* FbxObject::Create(FbxObjectManager* manager, const char* name) {
-    FbxObject* object = ClassId.Instantiate(manager, name, nullptr);
+    if (manager) return manager->CreateObjectOfClass(ClassId, name);
+    FbxObject* object = ClassId.Instantiate(nullptr, name, nullptr);
     if (object) object->SetRuntimeClassHandle(ClassId);
     return object;
 }
@@ -52,17 +53,9 @@ FbxObject* FbxObject::Create(FbxObject* container, const char* name) {
 
 void FbxObject::Destroy(FbxObject* object, bool recursive) {
     if (!object) return;
-    if (object->mManager && gHooks.removeObject) gHooks.removeObject(object->mManager, object);
+    if (object->mManager) object->mManager->UnregisterObject(object);
     object->TearDown(recursive);
     FbxDelete(object);
-}
-
-void FbxObject::SetManagerHooks(const FbxObjectManagerHooks& hooks) {
-    gHooks = hooks;
-}
-
-const FbxObjectManagerHooks& FbxObject::ManagerHooks() {
-    return gHooks;
 }
 
 FbxClassHandle FbxObject::GetClassHandle() const {
@@ -78,10 +71,7 @@ bool FbxObject::ReadContent(FbxUserStream&) {
 }
 
 FbxCharString FbxObject::TranslateText(const char* id, const char* defaultText) const {
-    if (mManager && gHooks.translateText) {
-        const char* text = gHooks.translateText(mManager, id);
-        return FbxCharString(text ? text : "");
-    }
+    if (mManager) return FbxCharString(mManager->LookupLocalizedText(id, defaultText));
     return FbxCharString(defaultText ? defaultText : id);
 }
 

@@ -23,17 +23,6 @@ class FbxObjectManager;
 class FbxPeripheral;
 class FbxUserStream;
 
-// What an object needs of its manager. The manager installs these when it exists;
-// until then an object behaves as one without a manager.
-struct FbxObjectManagerHooks {
-    // Takes the object out of the manager's lists before it is torn down.
-    void (*removeObject)(FbxObjectManager* manager, FbxObject* object) = nullptr;
-    // While true, teardown leaves sources and connections alone: every peer goes too.
-    bool (*isBulkDestroying)(const FbxObjectManager* manager) = nullptr;
-    // The manager's localised text for an id; null when it has none.
-    const char* (*translateText)(const FbxObjectManager* manager, const char* id) = nullptr;
-};
-
 // Results of LoadContent and UnloadContent.
 enum class FbxContentResult : int32_t {
     eFailed = 0,
@@ -62,9 +51,6 @@ public:
     static FbxObject* Create(FbxObject* container, const char* name);
     // Takes the object out of its manager, tears it down and frees it.
     static void Destroy(FbxObject* object, bool recursive = false);
-
-    static void SetManagerHooks(const FbxObjectManagerHooks& hooks);
-    static const FbxObjectManagerHooks& ManagerHooks();
 
     // Whether tearing the owner down destroys the source (the manager's rule).
     static bool CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive);
@@ -193,6 +179,8 @@ protected:
     }
 
 private:
+    friend class FbxObjectManager;
+
     struct UserDataPair {
         const void* key;
         void* value;
@@ -221,6 +209,7 @@ private:
     int64_t mUniqueId;
     uint32_t mFlags = 0;
     int32_t mContentLocks = 0;
+    int32_t mManagerSlot = -1;  // where the manager lists the object, -1 when it does not
 };
 
 // The text after the first "::", or the whole text when there is none.

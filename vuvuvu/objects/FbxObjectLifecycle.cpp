@@ -4,6 +4,7 @@
 
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
 namespace {
@@ -59,7 +60,7 @@ void FbxObject::BuildPropertyTable(const FbxObject* source) {
 }
 
 void FbxObject::TearDown(bool recursive) {
-    const bool bulk = mManager && ManagerHooks().isBulkDestroying && ManagerHooks().isBulkDestroying(mManager);
+    const bool bulk = mManager && mManager->GetBulkDestroyMode();
     if (mTable && !bulk) {
         // Destroying a source takes it out of the list, so the same index then
         // names the next one. Each step costs a logarithmic lookup in the list,

@@ -1,0 +1,290 @@
+#include "vuvuvu/objects/FbxObjectManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vuvuvu/base/FbxLocalizationTable.h"
+#include "vuvuvu/base/FbxNamePool.h"
+#include "vuvuvu/base/FbxTmpFilePeripheral.h"
+#include "vuvuvu/objects/FbxClassRegistry.h"
+#include "vuvuvu/objects/FbxCollection.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxManagerSteps.h"
+#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxRefPathRegistry.h"
+
+namespace vuvuvu {
+namespace {
+
+std::vector<std::string> gLog;
+
+// Classes of the higher subsystems that the manager treats by name, stood in by
+// test classes that log their teardown and the bulk mode it ran under.
+template <int Tag>
+class Logged : public FbxObject {
+public:
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<Logged>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    void TearDown(bool recursive) override {
+        gLog.push_back(std::string(GetName()) + (GetManager()->GetBulkDestroyMode() ? " (bulk)" : ""));
+        FbxObject::TearDown(recursive);
+    }
+};
+template <int Tag>
+FbxClassHandle Logged<Tag>::ClassId;
+
+using Document = Logged<0>;
+using CharacterPose = Logged<1>;
+using Evaluator = Logged<2>;
+using Plain = Logged<3>;
+
+FbxClassHandle gNoAllocator;
+
+const FbxClassRow kTestRows[] = {
+    {7, &CharacterPose::ClassId, "FbxCharacterPose", &FbxObject::ClassId, CharacterPose::Allocate, "Pose",
+     "CharacterPose", "Pose::"},
+    {16, &Document::ClassId, "FbxDocument", &FbxCollection::ClassId, Document::Allocate, "Document", nullptr,
+     "Document::"},
+    {25, &gNoAllocator, "FbxMediaClip", &FbxObject::ClassId, nullptr, nullptr, nullptr, nullptr},
+    {35, &Evaluator::ClassId, "FbxAnimEvalClassic", &FbxObject::ClassId, Evaluator::Allocate, "AnimationEvaluator",
+     nullptr, nullptr},
+    {98, &Plain::ClassId, "TestPlain", &FbxObject::ClassId, Plain::Allocate, "TestPlain", nullptr, nullptr},
+};
+const FbxClassRowSet kTestSet = {"objects-manager-test", kTestRows, {}};
+const FbxClassRowRegistrar kTestRegistrar(kTestSet);
+
+struct Traced {
+    Traced() {
+        gLog.clear();
+        FbxManagerSteps::SetTrace([](const char* name, bool startUp) {
+            gLog.push_back(std::string(startUp ? "up " : "down ") + name);
+        });
+    }
+    ~Traced() { FbxManagerSteps::SetTrace(nullptr); }
+};
+
+TEST(FbxObjectManager, StartsAndEndsInTheFixedOrder) {
+    FbxObjectManager* manager;
+    {
+        Traced traced;
+        manager = FbxObjectManager::Create();
+        EXPECT_EQ(gLog, (std::vector<std::string>{"up name pool", "up content peripherals", "up private record",
+                                                  "up classes", "up data types"}));
+        EXPECT_TRUE(FbxNamePool::Exists());
+        EXPECT_NE(FbxTmpFilePeripheral::TmpFileSingleton(), nullptr);
+        EXPECT_EQ(FbxDataTypeRegistry::CountDataTypes(), FbxDataTypeRegistry::kBuiltInCount);
+        EXPECT_EQ(FbxObjectManager::LiveCount(), 1);
+        EXPECT_FALSE(FbxObject::ClassId.IsNull());
+        EXPECT_EQ(manager->FindClassByTypeAndSubtype("Collection", nullptr), FbxCollection::ClassId);
+        // The libraries belong to a subsystem that adds them through its own steps.
+        EXPECT_EQ(manager->GetDocumentCount(), 0);
+        EXPECT_EQ(manager->GetDocumentAt(0), nullptr);
+        EXPECT_EQ(manager->GetRootLibrary(), nullptr);
+
+        gLog.clear();
+        manager->Destroy();
+        EXPECT_EQ(gLog, (std::vector<std::string>{"down documents", "down objects", "down default evaluator",
+                                                  "down user notifications", "down data types", "down classes",
+                                                  "down private record", "down message emitter", "down name pool",
+                                                  "down content peripherals", "down filter cache",
+                                                  "down xml parser"}));
+    }
+    EXPECT_EQ(FbxObjectManager::LiveCount(), 0);
+    EXPECT_FALSE(FbxNamePool::Exists());
+    EXPECT_EQ(FbxTmpFilePeripheral::TmpFileSingleton(), nullptr);
+    EXPECT_EQ(FbxDataTypeRegistry::CountDataTypes(), 0);
+    EXPECT_TRUE(FbxObject::ClassId.IsNull());
+}
+
+TEST(FbxObjectManager, LaterManagersShareTheProcessTablesButNotTheTypeTree) {
+    Traced traced;
+    FbxObjectManager* first = FbxObjectManager::Create();
+    gLog.clear();
+    FbxObjectManager* second = FbxObjectManager::Create();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"up private record"}));
+    EXPECT_EQ(FbxObjectManager::LiveCount(), 2);
+    EXPECT_EQ(second->FindClassByName("FbxCollection"), FbxCollection::ClassId);
+    EXPECT_TRUE(second->FindClassByTypeAndSubtype("Collection", nullptr).IsNull());
+    EXPECT_EQ(second->GetTypeTree().Count(), 0);
+    EXPECT_NE(first->GetRefPathRegistry(), second->GetRefPathRegistry());
+
+    // The first to go is not the last: the classes stay for the second.
+    gLog.clear();
+    first->Destroy();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"down documents", "down objects", "down default evaluator",
+                                              "down user notifications", "down private record",
+                                              "down message emitter"}));
+    EXPECT_FALSE(FbxCollection::ClassId.IsNull());
+    FbxCollection* collection = FbxCollection::Create(second, "still");
+    ASSERT_NE(collection, nullptr);
+    second->Destroy();
+    EXPECT_TRUE(FbxCollection::ClassId.IsNull());
+}
+
+class FbxObjectManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gLog.clear();
+        mManager = FbxObjectManager::Create();
+    }
+    void TearDown() override {
+        if (mManager) mManager->Destroy();
+    }
+
+    std::vector<FbxObject*> Listed() const {
+        std::vector<FbxObject*> listed;
+        for (int32_t i = 0; i < mManager->GetObjectCount(); ++i) listed.push_back(mManager->GetObjectAt(i));
+        return listed;
+    }
+
+    FbxObjectManager* mManager = nullptr;
+};
+
+TEST_F(FbxObjectManagerTest, CreatesByClassAndListsInCreationOrder) {
+    FbxObject* a = mManager->CreateObjectOfClass(Plain::ClassId, "a");
+    FbxObject* b = FbxObject::Create(mManager, "b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->GetManager(), mManager);
+    EXPECT_EQ(a->GetRuntimeClassHandle(), Plain::ClassId);
+    EXPECT_EQ(b->GetRuntimeClassHandle(), FbxObject::ClassId);
+    EXPECT_EQ(Listed(), (std::vector<FbxObject*>{a, b}));
+
+    // A class without allocator makes nothing and lists nothing.
+    EXPECT_EQ(mManager->CreateObjectOfClass(gNoAllocator, "clip"), nullptr);
+    EXPECT_EQ(mManager->GetObjectCount(), 2);
+
+    // With a source the object takes the source's runtime class; with a container it
+    // becomes one of the container's sources.
+    FbxCollection* container = FbxCollection::Create(mManager, "container");
+    a->SetRuntimeClassHandle(FbxObject::ClassId);
+    FbxObject* c = mManager->CreateObjectOfClass(Plain::ClassId, "c", container, a);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetRuntimeClassHandle(), FbxObject::ClassId);
+    EXPECT_TRUE(container->HasMember(c));
+    EXPECT_EQ(FbxObject::Create(container, "d")->GetDestinationObject(0), container);
+    EXPECT_EQ(mManager->GetObjectCount(), 5);
+}
+
+TEST_F(FbxObjectManagerTest, DocumentsHaveTheirOwnList) {
+    FbxObject* document = mManager->CreateObjectOfClass(Document::ClassId, "document");
+    FbxObject* plain = mManager->CreateObjectOfClass(Plain::ClassId, "plain");
+    EXPECT_EQ(mManager->GetDocumentCount(), 1);
+    EXPECT_EQ(mManager->GetDocumentAt(0), document);
+    EXPECT_EQ(mManager->GetDocumentAt(1), nullptr);
+    EXPECT_EQ(mManager->GetDocumentAt(-1), nullptr);
+    EXPECT_EQ(Listed(), (std::vector<FbxObject*>{plain}));
+
+    // Destroyed on its own, the document leaves the list, and the manager's end
+    // does not touch it again.
+    FbxObject::Destroy(document);
+    EXPECT_EQ(mManager->GetDocumentCount(), 0);
+    mManager->UnregisterObject(plain);
+    mManager->UnregisterObject(plain);  // not listed any more: nothing changes
+    EXPECT_EQ(mManager->GetObjectCount(), 0);
+    mManager->RegisterObject(plain);
+    mManager->RegisterObject(plain);  // once is enough
+    EXPECT_EQ(Listed(), (std::vector<FbxObject*>{plain}));
+}
+
+TEST_F(FbxObjectManagerTest, EndsDocumentsFirstThenObjectsInListOrder) {
+    mManager->CreateObjectOfClass(Plain::ClassId, "p1");
+    mManager->CreateObjectOfClass(CharacterPose::ClassId, "pose");
+    FbxObject* doomed = mManager->CreateObjectOfClass(Plain::ClassId, "doomed");
+    mManager->CreateObjectOfClass(Document::ClassId, "d1");
+    mManager->CreateObjectOfClass(Plain::ClassId, "p2");
+    mManager->CreateObjectOfClass(Document::ClassId, "d2");
+    FbxObject::Destroy(doomed);
+    gLog.clear();
+    mManager->Destroy();
+    mManager = nullptr;
+    EXPECT_EQ(gLog, (std::vector<std::string>{"d1", "d2", "p1", "pose (bulk)", "p2"}));
+}
+
+TEST_F(FbxObjectManagerTest, ManyObjectsLeaveInAnyOrder) {
+    std::vector<FbxObject*> made;
+    for (int i = 0; i < 300; ++i) made.push_back(mManager->CreateObjectOfClass(FbxObject::ClassId, "o"));
+    // Every third from the back, then reads by index see the rest in order.
+    std::vector<FbxObject*> kept;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 3 == 0) {
+            FbxObject::Destroy(made[i]);
+        } else {
+            kept.push_back(made[i]);
+        }
+    }
+    EXPECT_EQ(Listed(), kept);
+    for (FbxObject* object : kept) EXPECT_TRUE(mManager->IsRegistered(object));
+    for (size_t i = 0; i < kept.size(); i += 2) FbxObject::Destroy(kept[i]);
+    EXPECT_EQ(mManager->GetObjectCount(), 100);
+}
+
+TEST_F(FbxObjectManagerTest, DefaultEvaluatorIsMadeOnceAsASystemObject) {
+    FbxObject* evaluator = mManager->GetDefaultEvaluator();
+    ASSERT_NE(evaluator, nullptr);
+    EXPECT_STREQ(evaluator->GetName(), "VuvUvuDefaultEvaluator");
+    EXPECT_TRUE(evaluator->HasObjectFlags(FbxObject::eSystem));
+    EXPECT_EQ(mManager->GetDefaultEvaluator(), evaluator);
+    EXPECT_EQ(Listed(), (std::vector<FbxObject*>{evaluator}));
+}
+
+TEST_F(FbxObjectManagerTest, LocalizedTextFallsBackToTheDefaultThenTheId) {
+    EXPECT_STREQ(mManager->LookupLocalizedText("key", "fallback"), "fallback");
+    EXPECT_STREQ(mManager->LookupLocalizedText("key", nullptr), "key");
+    FbxObject* object = FbxObject::Create(mManager, "o");
+    EXPECT_STREQ(object->TranslateText("key", nullptr).Text(), "key");
+
+    FbxLocalizationTable* table = FbxLocalizationTable::Create();
+    mManager->AddLocalizationTable(table);
+    EXPECT_STREQ(mManager->LookupLocalizedText("key", "fallback"), "fallback");
+    mManager->RemoveLocalizationTable(table);
+    FbxLocalizationTable::Destroy(table);
+}
+
+TEST_F(FbxObjectManagerTest, SceneReferencesAreSystemObjects) {
+    FbxObject* reference = FbxObject::Create(mManager, "ref");
+    mManager->AddSceneReference(reference);
+    EXPECT_EQ(mManager->GetSceneReferenceCount(), 1);
+    EXPECT_EQ(mManager->GetSceneReferenceAt(0), reference);
+    EXPECT_EQ(mManager->GetSceneReferenceAt(1), nullptr);
+    EXPECT_TRUE(reference->HasObjectFlags(FbxObject::eSystem));
+}
+
+TEST_F(FbxObjectManagerTest, CollectionMembersStayAliveWhenRemoved) {
+    FbxCollection* collection = FbxCollection::Create(mManager, "c");
+    collection->RemoveAllMembers();  // nothing to do
+    FbxObject* a = FbxObject::Create(mManager, "a");
+    FbxObject* b = mManager->CreateObjectOfClass(Plain::ClassId, "b");
+    EXPECT_TRUE(collection->AttachMember(a));
+    EXPECT_TRUE(collection->AttachMember(b));
+    EXPECT_EQ(collection->GetMemberCount(), 2);
+    EXPECT_EQ(collection->GetMember(1), b);
+
+    collection->SetObjectFlags(FbxObject::eSelected, true);
+    collection->SetAllMembersSelected(true);
+    EXPECT_TRUE(a->IsSelectedFlagSet() && b->IsSelectedFlagSet());
+    collection->SetAllMembersSelected(false);
+    EXPECT_FALSE(a->IsSelectedFlagSet() || b->IsSelectedFlagSet());
+    EXPECT_TRUE(collection->IsSelectedFlagSet());
+
+    EXPECT_TRUE(collection->DetachMember(a));
+    EXPECT_FALSE(collection->HasMember(a));
+    EXPECT_FALSE(collection->HasMember(nullptr));
+    collection->RemoveAllMembers();
+    EXPECT_EQ(collection->GetMemberCount(), 0);
+    EXPECT_EQ(mManager->GetObjectCount(), 3);
+
+    // Destroyed recursively, a collection takes its members with it.
+    collection->AttachMember(b);
+    FbxObject::Destroy(collection, true);
+    EXPECT_EQ(Listed(), (std::vector<FbxObject*>{a}));
+}
+
+}  // namespace
+}  // namespace vuvuvu
