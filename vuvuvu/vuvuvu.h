@@ -81,3 +81,8 @@
 #include "vuvuvu/objects/FbxValueConvert.h"
 #include "vuvuvu/objects/FbxValueParse.h"
 #include "vuvuvu/objects/FbxValueType.h"
+#include "vuvuvu/scenegraph/FbxAxisFrame.h"
+#include "vuvuvu/scenegraph/FbxNodePivotSets.h"
+#include "vuvuvu/scenegraph/FbxNodeTransformData.h"
+#include "vuvuvu/scenegraph/FbxRotationOrder.h"
+#include "vuvuvu/scenegraph/FbxTransformLimits.h"

@@ -1,0 +1,108 @@
+#include "vuvuvu/scenegraph/FbxNodePivotSets.h"
+
+namespace vuvuvu {
+
+namespace {
+
+const FbxNodePivotSet kDefaultRecord;
+
+bool Equals3(const FbxVec4& a, const FbxVec4& b) {
+    return a.X() == b.X() && a.Y() == b.Y() && a.Z() == b.Z();
+}
+
+}  // namespace
+
+FbxVec4 FbxNodePivotSet::DefaultVector(Vector which) {
+    return which == GeometricScaling ? FbxVec4(1.0, 1.0, 1.0, 0.0) : FbxVec4();
+}
+
+void FbxNodePivotSet::Store(Vector which, const FbxVec4& value) {
+    mVectors[which] = value;
+    mPresent = static_cast<uint16_t>(mPresent | (1u << which));
+}
+
+const FbxNodePivotSet& FbxNodePivotSets::Record(Set set) const {
+    if (IsValid(set) && mRecords[set]) return *mRecords[set];
+    return kDefaultRecord;
+}
+
+FbxNodePivotSet& FbxNodePivotSets::WritableRecord(Set set) {
+    mUnchanged[set] = false;
+    if (!mRecords[set]) mRecords[set] = FbxMakeOwned<FbxNodePivotSet>();
+    return *mRecords[set];
+}
+
+void FbxNodePivotSets::SetVector(Set set, FbxNodePivotSet::Vector which, const FbxVec4& value) {
+    if (!IsValid(set)) return;
+    if (!mUnchanged[set] || !Equals3(value, FbxNodePivotSet::DefaultVector(which))) {
+        WritableRecord(set).Store(which, value);
+    }
+    if (set != SourceSet) return;
+    switch (which) {
+        case FbxNodePivotSet::RotationOffset:
+            mTransformData.StoreRotationOffset(value);
+            break;
+        case FbxNodePivotSet::RotationPivot:
+            mTransformData.StoreRotationPivot(value);
+            break;
+        case FbxNodePivotSet::PreRotation:
+            mTransformData.StorePreRotation(value);
+            break;
+        case FbxNodePivotSet::PostRotation:
+            mTransformData.StorePostRotation(value);
+            break;
+        case FbxNodePivotSet::ScalingOffset:
+            mTransformData.StoreScalingOffset(value);
+            break;
+        case FbxNodePivotSet::ScalingPivot:
+            mTransformData.StoreScalingPivot(value);
+            break;
+        default:
+            break;
+    }
+}
+
+void FbxNodePivotSets::SetRotationOrder(Set set, int32_t order) {
+    if (!IsValid(set)) return;
+    if (!mUnchanged[set] || order != 0) WritableRecord(set).SetRotationOrder(order);
+    if (set == SourceSet) mTransformData.StoreRotationOrder(order);
+}
+
+void FbxNodePivotSets::SetQuaternionInterpolation(Set set, int32_t mode) {
+    if (!IsValid(set)) return;
+    if (!mUnchanged[set] || mode != 0) WritableRecord(set).SetQuaternionInterpolation(mode);
+}
+
+void FbxNodePivotSets::SetRotationSpaceForLimitOnly(Set set, bool limitOnly) {
+    if (!IsValid(set)) return;
+    WritableRecord(set).SetRotationSpaceForLimitOnly(limitOnly);
+    if (set == SourceSet) mTransformData.StoreRotationSpaceForLimitOnly(limitOnly);
+}
+
+void FbxNodePivotSets::StorePivotState(Set set, State state) {
+    if (!IsValid(set) || state == SetInactive) return;
+    mStates[set] = state;
+}
+
+void FbxNodePivotSets::LoadIntoTransformData(Set set) {
+    if (!IsValid(set)) return;
+    const FbxNodePivotSet& record = Record(set);
+    mTransformData.StoreRotationOrder(record.RotationOrder());
+    mTransformData.StoreRotationSpaceForLimitOnly(record.RotationSpaceForLimitOnly());
+    mTransformData.StoreRotationOffset(record.Get(FbxNodePivotSet::RotationOffset));
+    mTransformData.StoreRotationPivot(record.Get(FbxNodePivotSet::RotationPivot));
+    mTransformData.StorePreRotation(record.Get(FbxNodePivotSet::PreRotation));
+    mTransformData.StorePostRotation(record.Get(FbxNodePivotSet::PostRotation));
+    mTransformData.StoreScalingOffset(record.Get(FbxNodePivotSet::ScalingOffset));
+    mTransformData.StoreScalingPivot(record.Get(FbxNodePivotSet::ScalingPivot));
+}
+
+void FbxNodePivotSets::Clear() {
+    for (int set = SourceSet; set <= DestinationSet; ++set) {
+        mUnchanged[set] = true;
+        mStates[set] = SetInactive;
+        if (mRecords[set]) mRecords[set]->Clear();
+    }
+}
+
+}  // namespace vuvuvu
