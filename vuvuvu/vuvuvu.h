@@ -2,6 +2,8 @@
 // The whole public API of the scene library. Headers whose opening comment says
 // they are internal to the library stay out of it.
 
+#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/KFCurveTypes.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxAtomic.h"
 #include "vuvuvu/base/FbxBase64.h"

@@ -1,0 +1,72 @@
+#pragma once
+// Curves built key by key for the store's tests, and the fixture that gives each
+// test clean process-wide pools.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+
+#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/KFCurveKeyPools.h"
+
+namespace vuvuvu::testing {
+
+constexpr uint32_t kAutoFlags = 0x2108;  // cubic, auto, time-independent
+constexpr uint32_t kThirdWeights = 3333u | 3333u << 16;
+
+struct KeySpec {
+    double seconds;
+    float value;
+    uint32_t flags = kAutoFlags;
+    float data0 = 0.0f;
+    float data1 = 0.0f;
+    uint32_t weightWord = kThirdWeights;
+    uint32_t velocityWord = 0;
+};
+
+inline int64_t Ticks(double seconds) {
+    return std::llround(seconds * 141120000.0);
+}
+
+inline KFCurveKeyAttributeContents ContentsOf(const KeySpec& key) {
+    return {key.flags, key.data0, key.data1, key.weightWord, key.velocityWord};
+}
+
+// Replaces the curve's keys with these, in order.
+template <typename Keys>
+void FillCurve(KFCurve& curve, const Keys& keys) {
+    int32_t count = 0;
+    for (const KeySpec& key : keys) {
+        (void)key;
+        ++count;
+    }
+    ASSERT_TRUE(curve.ReserveKeys(count, true));
+    int32_t i = 0;
+    for (const KeySpec& key : keys) {
+        KFCurveKeyRecord* record = curve.KeyRecordForWrite(i);
+        ASSERT_NE(record, nullptr);
+        record->time = Ticks(key.seconds);
+        record->value = key.value;
+        ASSERT_TRUE(curve.KeySetAttribute(i, ContentsOf(key)));
+        ++i;
+    }
+    ASSERT_EQ(curve.CountKeys(), count);
+}
+
+inline void FillCurve(KFCurve& curve, std::initializer_list<KeySpec> keys) {
+    FillCurve<std::initializer_list<KeySpec>>(curve, keys);
+}
+
+// Each test starts from pools that hold nothing but the default attribute and one
+// spare block, and ends by releasing them, so a key still held shows as a leak.
+class KFCurveTest : public ::testing::Test {
+protected:
+    void SetUp() override { KFCurve::InitKeyPools(); }
+    void TearDown() override { KFCurve::ReleaseKeyPools(); }
+
+    static int64_t LiveAttributes() { return KFCurveKeyAttributePool::Get().LiveCount(); }
+};
+
+}  // namespace vuvuvu::testing

@@ -1,0 +1,458 @@
+#include "vuvuvu/animation/KFCurve.h"
+
+#include <bit>
+#include <cassert>
+#include <cstring>
+
+#include "vuvuvu/animation/KFCurveKeyPools.h"
+#include "vuvuvu/animation/KFCurveTicks.h"
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr KFCurveKeyRecord kDefaultRecord = {0, nullptr, 0.0f};
+
+constexpr KFCurveKeyAttribute kDefaultAttribute = {
+    eKFInterpolationCubic | eKFTangentAuto | eKFTangentTimeIndependent, 0.0f, 0.0f, 3333, 3333, 0, 0, 1};
+
+// data0 and data1 compare as numbers; the weight and velocity words bit for bit,
+// since read as floats two different pairs of shorts (0 and -32768 against 0 and
+// 0) compare equal and sharing them would lose a weight or a velocity.
+bool SameContents(const KFCurveKeyAttribute& a, uint32_t flags, float data0, float data1, uint32_t weightWord,
+                  uint32_t velocityWord) {
+    return a.flags == flags && a.data0 == data0 && a.data1 == data1 && a.WeightWord() == weightWord &&
+           a.VelocityWord() == velocityWord;
+}
+
+bool SameContents(const KFCurveKeyAttribute& a, const KFCurveKeyAttribute& b) {
+    return SameContents(a, b.flags, b.data0, b.data1, b.WeightWord(), b.VelocityWord());
+}
+
+}  // namespace
+
+FbxOwned<KFCurve> KFCurve::Create() {
+    return FbxMakeOwned<KFCurve>();
+}
+
+KFCurve::~KFCurve() {
+    RemoveAllKeys();
+    mOptions |= 0x1;
+    NotifyKeyChange(eKFChangeDestroyed, -1);
+}
+
+const KFCurveKeyRecord& KFCurve::DefaultKeyRecord() {
+    return kDefaultRecord;
+}
+
+const KFCurveKeyAttribute& KFCurve::DefaultAttributeContents() {
+    return kDefaultAttribute;
+}
+
+KFCurveKeyRecord* KFCurve::RecordSlot(int32_t n) const {
+    if (n < 0 || !mBlockTable) return nullptr;
+    const int32_t block = n / kKeysPerBlock;
+    if (block > mLastBlock || !mBlockTable[block]) return nullptr;
+    return mBlockTable[block] + n % kKeysPerBlock;
+}
+
+const KFCurveKeyRecord& KFCurve::KeyRecordAt(int32_t n) const {
+    const KFCurveKeyRecord* record = RecordSlot(n);
+    return record ? *record : kDefaultRecord;
+}
+
+KFCurveKeyRecord* KFCurve::KeyRecordForWrite(int32_t n) {
+    return RecordSlot(n);
+}
+
+bool KFCurve::RaiseKeyCount(int32_t n) {
+    if (n < mKeyCount || (n > 0 && !RecordSlot(n - 1))) return false;
+    mKeyCount = n;
+    return true;
+}
+
+const KFCurveKeyAttribute& KFCurve::KeyAttributeOrDefault(int32_t n) const {
+    if (n >= mKeyCount) return kDefaultAttribute;
+    const KFCurveKeyRecord* record = RecordSlot(n);
+    return record && record->attribute ? *record->attribute : kDefaultAttribute;
+}
+
+float KFCurve::KeyDataValue(int32_t n, int32_t i) const {
+    const KFCurveKeyAttribute& attribute = KeyAttributeOrDefault(n);
+    switch (i) {
+        case 0: return attribute.data0;
+        case 1: return attribute.data1;
+        case 2: return static_cast<float>(attribute.weight0) / 9999.0f;
+        case 3: return static_cast<float>(attribute.weight1) / 9999.0f;
+        case 4: return static_cast<float>(attribute.velocity0) / 9999.0f;
+        case 5: return static_cast<float>(attribute.velocity1) / 9999.0f;
+        default: return 0.0f;
+    }
+}
+
+float KFCurve::KeyDataWord(int32_t n, int32_t i) const {
+    const KFCurveKeyAttribute& attribute = KeyAttributeOrDefault(n);
+    switch (i) {
+        case 0: return attribute.data0;
+        case 1: return attribute.data1;
+        case 2: return std::bit_cast<float>(attribute.WeightWord());
+        case 3: return std::bit_cast<float>(attribute.VelocityWord());
+        default: return 0.0f;
+    }
+}
+
+KFCurveKeyDescription KFCurve::GetKeyDescription(int32_t n) const {
+    const KFCurveKeyRecord& record = KeyRecordAt(n);
+    const KFCurveKeyAttribute& attribute = KeyAttributeOrDefault(n);
+    KFCurveKeyDescription description;
+    description.time = record.time;
+    description.value = record.value;
+    description.flags = attribute.flags;
+    description.data0 = attribute.data0;
+    description.data1 = attribute.data1;
+    description.weight0 = attribute.weight0;
+    description.weight1 = attribute.weight1;
+    description.velocity0 = attribute.velocity0;
+    description.velocity1 = attribute.velocity1;
+    return description;
+}
+
+double KFCurve::FractionalKeyIndex(FbxTimeValue time, int32_t* hint) const {
+    if (mKeyCount <= 0) return -1.0;
+    int32_t& cursor = hint ? *hint : mSearchHint;
+    const int64_t t = time.Ticks();
+    int32_t h = cursor < 0 ? 0 : (cursor > mKeyCount - 1 ? mKeyCount - 1 : cursor);
+    const KFCurveKeyRecord* key = RecordSlot(h);
+    const int64_t keyTime = key->time;
+    if (t < keyTime) {
+        // The key after d was later than the time, so the segment has a positive length.
+        for (int32_t d = h - 1; d >= 0; --d) {
+            const int64_t before = RecordSlot(d)->time;
+            if (t >= before) {
+                cursor = d;
+                return d + TickSpanSeconds(before, t) / TickSpanSeconds(before, RecordSlot(d + 1)->time);
+            }
+        }
+        cursor = 0;
+        return -0.5;
+    }
+    if (t == keyTime) {
+        cursor = h;
+        return h;
+    }
+    for (int32_t n = h + 1; n < mKeyCount; ++n) {
+        const int64_t after = RecordSlot(n)->time;
+        if (after >= t) {
+            cursor = n;
+            const int64_t before = RecordSlot(n - 1)->time;
+            return (n - 1) + TickSpanSeconds(before, t) / TickSpanSeconds(before, after);
+        }
+    }
+    cursor = mKeyCount;
+    return mKeyCount - 0.5;
+}
+
+void KFCurve::ReleaseAttribute(KFCurveKeyAttribute* attribute) {
+    if (attribute && --attribute->referenceCount <= 0) KFCurveKeyAttributePool::Get().Release(attribute);
+}
+
+KFCurveKeyAttribute* KFCurve::KeyDetachAttribute(int32_t n) {
+    if (n < 0 || n >= mKeyCount) return nullptr;
+    KFCurveKeyRecord* record = RecordSlot(n);
+    assert(record);
+    KFCurveKeyAttribute* current = record->attribute;
+    if (!current) {
+        record->attribute = KFCurveKeyAttributePool::Get().Allocate();
+        record->attribute->referenceCount = 1;
+    } else if (current->referenceCount >= 2) {
+        KFCurveKeyAttribute* copy = KFCurveKeyAttributePool::Get().Allocate();
+        *copy = *current;
+        copy->referenceCount = 1;
+        --current->referenceCount;
+        record->attribute = copy;
+    }
+    return record->attribute;
+}
+
+KFCurveKeyAttribute* KFCurve::KeyGetWritableAttribute(int32_t n) {
+    if (n < 0 || n >= mKeyCount) return nullptr;
+    KFCurveKeyAttribute* current = RecordSlot(n)->attribute;
+    if (current && current->referenceCount < 2) return current;
+    return KeyDetachAttribute(n);
+}
+
+bool KFCurve::KeySetAttribute(int32_t n, const KFCurveKeyAttributeContents& contents) {
+    KFCurveKeyRecord* record = RecordSlot(n);
+    if (!record) return false;
+    KFCurveKeyAttribute* current = record->attribute;
+    if (current && SameContents(*current, contents.flags, contents.data0, contents.data1, contents.weightWord,
+                                contents.velocityWord)) {
+        return true;
+    }
+    KFCurveKeyAttribute* target = current;
+    if (!current || current->referenceCount > 1) {
+        if (current) --current->referenceCount;
+        target = KFCurveKeyAttributePool::Get().Allocate();
+        record->attribute = target;
+    }
+    target->flags = contents.flags;
+    target->data0 = contents.data0;
+    target->data1 = contents.data1;
+    target->SetWeightWord(contents.weightWord);
+    target->SetVelocityWord(contents.velocityWord);
+    target->referenceCount = 1;
+    if (n >= mKeyCount) {
+        const int32_t oldCount = mKeyCount;
+        mKeyCount = n + 1;
+        KFCurveKeyAttribute* defaultAttribute = KFCurveKeyAttributePool::Get().DefaultAttribute();
+        for (int32_t i = oldCount; i < n; ++i) {
+            KFCurveKeyRecord* between = RecordSlot(i);
+            ReleaseAttribute(between->attribute);
+            between->attribute = defaultAttribute;
+            ++defaultAttribute->referenceCount;
+        }
+        NotifyKeyChange(eKFChangeKeysAdded, oldCount);
+        NotifyKeyChange(eKFChangeKeysAdded, n);
+    } else {
+        NotifyKeyChange(eKFChangeAttributeReplaced, n);
+    }
+    return true;
+}
+
+void KFCurve::ShareIdenticalAttributes(int32_t from, int32_t to) {
+    KFCurveKeyAttribute* defaultAttribute = KFCurveKeyAttributePool::Get().DefaultAttribute();
+    for (int32_t i = from < 0 ? 0 : from; i <= to && i <= mKeyCount - 2; ++i) {
+        KFCurveKeyAttribute* a = RecordSlot(i)->attribute;
+        KFCurveKeyRecord* next = RecordSlot(i + 1);
+        KFCurveKeyAttribute* b = next->attribute;
+        if (!a || !b || a == b || b == defaultAttribute) continue;
+        KFCurveKeyAttribute* shared = nullptr;
+        if (SameContents(*b, *a)) {
+            shared = a;
+        } else if (SameContents(*b, *defaultAttribute)) {
+            shared = defaultAttribute;
+        }
+        if (!shared) continue;
+        ReleaseAttribute(b);
+        next->attribute = shared;
+        ++shared->referenceCount;
+    }
+}
+
+uint64_t KFCurve::BlockTableBytes(int64_t n) {
+    if (n <= 0 || n > kMaxKeys) return 0;
+    return static_cast<uint64_t>((n + kKeysPerTableStep - 1) / kKeysPerTableStep) * 256;
+}
+
+void* KFCurve::AllocKeyMemory(uint64_t bytes) {
+    if (bytes == kKeyBlockBytes) return KFCurveKeyBlockPool::Get().Acquire();
+    return FbxAllocZeroed(1, bytes);
+}
+
+void KFCurve::FreeKeyMemory(void* block, uint64_t bytes) {
+    if (!block) return;
+    if (bytes == kKeyBlockBytes) {
+        KFCurveKeyBlockPool::Get().Return(block);
+    } else {
+        FbxFreeMemory(block);
+    }
+}
+
+bool KFCurve::ReserveKeys(int32_t n, bool release) {
+    return GrowKeyStorage(n, release);
+}
+
+bool KFCurve::GrowKeyStorage(int32_t n, bool release) {
+    if (n > kMaxKeys) return false;
+    if (n < 0) n = 0;
+    if (mKeyCapacity < n) {
+        const uint64_t tableBytes = BlockTableBytes(n);
+        auto* table = static_cast<KFCurveKeyRecord**>(AllocKeyMemory(tableBytes));
+        if (mBlockTable) {
+            std::memcpy(table, mBlockTable, sizeof(KFCurveKeyRecord*) * (mKeyCapacity / kKeysPerBlock));
+            FreeKeyMemory(mBlockTable, BlockTableBytes(mKeyCapacity));
+        }
+        mBlockTable = table;
+        mKeyCapacity = static_cast<int32_t>(tableBytes / sizeof(KFCurveKeyRecord*)) * kKeysPerBlock;
+    }
+    if (n > 0) {
+        for (int32_t block = mLastBlock + 1; block <= (n - 1) / kKeysPerBlock; ++block) {
+            mBlockTable[block] = static_cast<KFCurveKeyRecord*>(AllocKeyMemory(kKeyBlockBytes));
+            mLastBlock = block;
+        }
+    }
+    if (release) {
+        for (int32_t i = 0; i < mKeyCount; ++i) {
+            KFCurveKeyRecord* record = RecordSlot(i);
+            ReleaseAttribute(record->attribute);
+            record->attribute = nullptr;
+        }
+        mKeyCount = 0;
+    }
+    mPendingTime = kNoTime;
+    return true;
+}
+
+void KFCurve::RemoveAllKeys() {
+    mPendingTime = kNoTime;
+    const int32_t oldCount = mKeyCount;
+    if (mBlockTable) {
+        for (int32_t i = 0; i < mKeyCount; ++i) ReleaseAttribute(RecordSlot(i)->attribute);
+        for (int32_t block = mLastBlock; block >= 0; --block) {
+            FreeKeyMemory(mBlockTable[block], kKeyBlockBytes);
+            mBlockTable[block] = nullptr;
+        }
+        FreeKeyMemory(mBlockTable, BlockTableBytes(mKeyCapacity));
+    }
+    mBlockTable = nullptr;
+    mKeyCount = 0;
+    mKeyCapacity = 0;
+    mLastBlock = -1;
+    BeginKeyEdit();
+    NotifyKeyChange(eKFChangeKeysRemoved, 0);
+    NotifyKeyChange(eKFChangeKeysRemoved, oldCount);
+    EndKeyEdit();
+}
+
+void KFCurve::SetStaticValue(float value) {
+    mStaticValue = value;
+    NotifyKeyChange(eKFChangeStaticValue, -1);
+}
+
+void KFCurve::SetColor(const float* rgb) {
+    if (!rgb) return;
+    std::memcpy(mColor, rgb, sizeof(mColor));
+}
+
+void KFCurve::SetExtrapolationField(int32_t& mode, int32_t& count, int32_t newMode, int32_t newCount) {
+    mode = newMode;
+    count = newCount;
+    NotifyKeyChange(eKFChangeAttributes, -1);
+}
+
+void KFCurve::SetPreExtrapolation(int32_t mode, int32_t count) {
+    SetExtrapolationField(mPreMode, mPreCount, mode, count);
+}
+
+void KFCurve::SetPostExtrapolation(int32_t mode, int32_t count) {
+    SetExtrapolationField(mPostMode, mPostCount, mode, count);
+}
+
+void KFCurve::CopyFrom(const KFCurve& source, bool withKeys) {
+    BeginKeyEdit();
+    // Onto itself only the fields outside the keys are "copied": removing the
+    // keys first would lose them, and copying the blocks onto themselves would
+    // count every attribute twice.
+    if (&source != this) {
+        RemoveAllKeys();
+        if (source.mKeyCount > 0 && withKeys) {
+            mStaticValue = source.mStaticValue;
+        } else {
+            SetStaticValue(source.mStaticValue);
+        }
+        if (withKeys) {
+            ReserveKeys(source.mKeyCount, false);
+            NotifyKeyChange(eKFChangeKeysRemoved, 0);
+            NotifyKeyChange(eKFChangeKeysRemoved, mKeyCount - 1);
+            mKeyCount = source.mKeyCount;
+            if (mKeyCount > 0) {
+                for (int32_t block = 0; block <= (mKeyCount - 1) / kKeysPerBlock; ++block) {
+                    std::memcpy(mBlockTable[block], source.mBlockTable[block], kKeyBlockBytes);
+                }
+                for (int32_t i = 0; i < mKeyCount; ++i) {
+                    if (KFCurveKeyAttribute* attribute = RecordSlot(i)->attribute) ++attribute->referenceCount;
+                }
+                // Slots past the count came along with the last block; they hold no key of ours.
+                for (int32_t i = mKeyCount; i % kKeysPerBlock != 0; ++i) RecordSlot(i)->attribute = nullptr;
+            }
+            NotifyKeyChange(eKFChangeKeysAdded, 0);
+            NotifyKeyChange(eKFChangeKeysAdded, mKeyCount - 1);
+        }
+        std::memcpy(mColor, source.mColor, sizeof(mColor));
+        mTag = source.mTag;
+        mPendingTime = source.mPendingTime;
+        mPendingValue = source.mPendingValue;
+        mPreMode = source.mPreMode;
+        mPreCount = source.mPreCount;
+        mPostMode = source.mPostMode;
+        mPostCount = source.mPostCount;
+    }
+    NotifyKeyChange(eKFChangeAttributes, -1);
+    EndKeyEdit();
+}
+
+FbxOwned<KFCurve> KFCurve::CloneForRange(FbxTimeValue start, FbxTimeValue stop) const {
+    FbxOwned<KFCurve> clone = Create();
+    if (start.Ticks() == INT64_MIN + 1 && stop.Ticks() == INT64_MAX) {
+        clone->CopyFrom(*this, true);
+    } else {
+        clone->mStaticValue = mStaticValue;
+        clone->mTag = mTag;
+        clone->mPendingTime = mPendingTime;
+        clone->mPendingValue = mPendingValue;
+        clone->mChangeStamp = mChangeStamp;
+    }
+    return clone;
+}
+
+void KFCurve::DeliverChangeRecord() {
+    for (int32_t i = 0; i < mCallbacks.Count(); ++i) mCallbacks[i](this, &mChangeRecord, mCallbackData[i]);
+    ResetChangeRecord();
+}
+
+void KFCurve::NotifyKeyChange(uint32_t flags, int32_t index) {
+    mChangeRecord.flags |= flags;
+    mChangeRecord.count += 1;
+    if (mChangeRecord.first == -1 || index < mChangeRecord.first) mChangeRecord.first = index;
+    if (index > mChangeRecord.last) mChangeRecord.last = index;
+    ++mChangeStamp;
+    if (mOptions & 0x1) DeliverChangeRecord();
+}
+
+void KFCurve::ResetChangeRecord() {
+    mChangeRecord = KFCurveChangeRecord();
+}
+
+void KFCurve::SetNotifyImmediately(bool on) {
+    if (((mOptions & 0x1) != 0) == on) return;
+    if (on && mChangeRecord.count > 0) DeliverChangeRecord();
+    if (on) {
+        mOptions |= 0x1;
+    } else {
+        mOptions &= ~0x1u;
+    }
+}
+
+void KFCurve::BeginKeyEdit() {
+    ++mEditDepth;
+    SetNotifyImmediately(false);
+}
+
+void KFCurve::EndKeyEdit() {
+    if (mEditDepth <= 0) return;
+    if (--mEditDepth > 0) return;
+    if (mChangeRecord.count > 0 && mKeyCount > mSharingThreshold && (mOptions & 0x2) &&
+        (mChangeRecord.flags & 0x8800)) {
+        ShareIdenticalAttributes(mChangeRecord.first - 1, mChangeRecord.last);
+    }
+    mPendingTime = kNoTime;
+    SetNotifyImmediately(true);
+}
+
+void KFCurve::AddChangeCallback(KFCurveChangeCallback callback, void* userData) {
+    mCallbacks.Append(callback);
+    mCallbackData.Append(userData);
+}
+
+bool KFCurve::RemoveChangeCallback(KFCurveChangeCallback callback, void* userData) {
+    for (int32_t i = 0; i < mCallbacks.Count(); ++i) {
+        if (mCallbacks[i] == callback && mCallbackData[i] == userData) {
+            mCallbacks.RemoveAt(i);
+            mCallbackData.RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vuvuvu

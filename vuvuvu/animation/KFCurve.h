@@ -1,0 +1,191 @@
+#pragma once
+// The keyed curve store behind every animation curve: keys (time, float value,
+// shared attribute) in increasing time order, kept in blocks of 42 records behind
+// a table of block pointers; a static value for a curve without keys; pre- and
+// post-extrapolation; and one change channel whose notifications nest inside
+// BeginKeyEdit / EndKeyEdit. Attributes are shared by reference count and copied
+// before a write. Blocks and attributes come from two process-wide pools.
+//
+// A curve is used by one thread at a time; the pools are unsynchronised and are
+// set up and released only while object managers are created and destroyed.
+
+#include <cstdint>
+
+#include "vuvuvu/animation/KFCurveTypes.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxTimeValue.h"
+
+namespace vuvuvu {
+
+class KFCurve {
+public:
+    static constexpr int32_t kKeysPerBlock = 42;
+    static constexpr uint64_t kKeyBlockBytes = 1024;
+    // The table grows by 32 block pointers (1344 keys) at a time.
+    static constexpr int32_t kKeysPerTableStep = 32 * kKeysPerBlock;
+    // The most keys a curve can hold: the table size of more does not fit the
+    // 32-bit arithmetic of key indexes.
+    static constexpr int32_t kMaxKeys = 2147482304;
+    static constexpr int64_t kNoTime = INT64_MAX;
+
+    // The two process-wide pools (key blocks, key attributes with the default
+    // attribute). Made by the first object manager and released by the last; a
+    // curve used before that makes them on first use. Init does nothing while they
+    // exist, Release nothing when they do not.
+    static void InitKeyPools();
+    static void ReleaseKeyPools();
+
+    static FbxOwned<KFCurve> Create();
+    KFCurve() = default;
+    // Removes every key, then tells the callbacks that the curve goes (0x200, -1).
+    virtual ~KFCurve();
+    KFCurve(const KFCurve&) = delete;
+    KFCurve& operator=(const KFCurve&) = delete;
+
+    // --- Whole curve ---
+    void RemoveAllKeys();
+    // Copies keys (sharing their attributes) when withKeys is set, and the static
+    // value, colour, tag, pending pair and extrapolation. A curve copied onto
+    // itself keeps its keys as they are.
+    void CopyFrom(const KFCurve& source, bool withKeys);
+    // The whole time line copies everything; any other range only the static
+    // value, tag, pending pair and change stamp.
+    FbxOwned<KFCurve> CloneForRange(FbxTimeValue start, FbxTimeValue stop) const;
+
+    float StaticValue() const { return mStaticValue; }
+    void SetStaticValue(float value);
+    const float* Color() const { return mColor; }
+    // Null is ignored.
+    void SetColor(const float* rgb);
+    int32_t Tag() const { return mTag; }
+    void SetTag(int32_t tag) { mTag = tag; }
+
+    int32_t PreExtrapolation() const { return mPreMode; }
+    int32_t PreExtrapolationCount() const { return mPreCount; }
+    int32_t PostExtrapolation() const { return mPostMode; }
+    int32_t PostExtrapolationCount() const { return mPostCount; }
+    // Files may carry any mode; one outside 1..5 extrapolates as "none".
+    void SetPreExtrapolation(int32_t mode, int32_t count);
+    void SetPostExtrapolation(int32_t mode, int32_t count);
+
+    // --- Key access ---
+    int32_t CountKeys() const { return mKeyCount; }
+    // Key n's record while n lies in an allocated block, else the shared read-only
+    // default record (time 0, value 0, no attribute).
+    const KFCurveKeyRecord& KeyRecordAt(int32_t n) const;
+    static const KFCurveKeyRecord& DefaultKeyRecord();
+    // The record of slot n for filling in place after ReserveKeys; null for a slot
+    // outside the allocated blocks, so nothing ever writes the shared default.
+    KFCurveKeyRecord* KeyRecordForWrite(int32_t n);
+    // Raises the key count to n (keys filled in place); false for a lower count or
+    // one whose last record lies outside the allocated blocks.
+    bool RaiseKeyCount(int32_t n);
+
+    FbxTimeValue GetKeyTime(int32_t n) const { return FbxTimeValue(KeyRecordAt(n).time); }
+    float GetKeyValue(int32_t n) const { return KeyRecordAt(n).value; }
+    // The attribute of key n, or the default attribute's contents for a key
+    // without one (and for any index outside the curve).
+    const KFCurveKeyAttribute& KeyAttributeOrDefault(int32_t n) const;
+    static const KFCurveKeyAttribute& DefaultAttributeContents();
+
+    uint32_t KeyInterpolationBits(int32_t n) const { return KeyAttributeOrDefault(n).flags & eKFInterpolationMask; }
+    uint32_t KeyTangentModeBits(int32_t n, bool all) const {
+        return KeyAttributeOrDefault(n).flags & (all ? eKFTangentFieldMask : eKFTangentModeMask);
+    }
+    uint32_t KeyWeightedBits(int32_t n) const { return KeyAttributeOrDefault(n).flags & eKFWeightedMask; }
+    uint32_t KeyVelocityBits(int32_t n) const { return KeyAttributeOrDefault(n).flags & eKFVelocityMask; }
+    // Data values 0 to 5: data0, data1, then weights and velocities / 9999. 0
+    // for another index.
+    float KeyDataValue(int32_t n, int32_t i) const;
+    // Raw words 0 to 3 as float32: data0, data1, the weight word, the velocity
+    // word (a TCB key's bias is word 2). 0 for another index.
+    float KeyDataWord(int32_t n, int32_t i) const;
+    KFCurveKeyDescription GetKeyDescription(int32_t n) const;
+
+    // Fractional key index of a time: -1 without keys, -0.5 before the first key,
+    // count - 0.5 after the last, n exactly on key n, linear in time between keys.
+    // The search starts at the hint (the curve's own when null) and leaves it
+    // where it ended, so increasing times cost one step per key passed.
+    double FractionalKeyIndex(FbxTimeValue time, int32_t* hint = nullptr) const;
+    int32_t SearchHint() const { return mSearchHint; }
+
+    // --- Attribute sharing ---
+    // Key n ends with an attribute of its own (a copy of a shared one, a zeroed one
+    // when it had none). Null for an index outside the keys.
+    KFCurveKeyAttribute* KeyDetachAttribute(int32_t n);
+    KFCurveKeyAttribute* KeyGetWritableAttribute(int32_t n);
+    // Gives key n the contents; an index at or past the count adds keys up to n
+    // (the ones between get the default attribute). False, changing nothing, for a
+    // slot outside the reserved room.
+    bool KeySetAttribute(int32_t n, const KFCurveKeyAttributeContents& contents);
+    void ShareIdenticalAttributes(int32_t from, int32_t to);
+
+    // --- Storage ---
+    // Room for n keys (records of 0 .. n-1 in allocated blocks); release drops all
+    // keys first. False, changing nothing, for more than kMaxKeys.
+    bool ReserveKeys(int32_t n, bool release);
+    bool GrowKeyStorage(int32_t n, bool release);
+    int32_t KeyCapacity() const { return mKeyCapacity; }
+    int32_t LastBlock() const { return mLastBlock; }
+    // ceil(n / 1344) * 256: the table bytes for n keys; 0 above kMaxKeys.
+    static uint64_t BlockTableBytes(int64_t n);
+    // Exactly one key block's size comes from the block pool, anything else from
+    // zeroed heap memory; either way the memory is zeroed.
+    static void* AllocKeyMemory(uint64_t bytes);
+    static void FreeKeyMemory(void* block, uint64_t bytes);
+
+    // --- Change notification ---
+    void NotifyKeyChange(uint32_t flags, int32_t index);
+    void BeginKeyEdit();
+    // An end without a begin is ignored.
+    void EndKeyEdit();
+    void SetNotifyImmediately(bool on);
+    void ResetChangeRecord();
+    void BumpChangeStamp() { ++mChangeStamp; }
+    int32_t ChangeStamp() const { return mChangeStamp; }
+    const KFCurveChangeRecord& ChangeRecord() const { return mChangeRecord; }
+    uint32_t OptionBits() const { return mOptions; }
+    int32_t EditDepth() const { return mEditDepth; }
+    // Callbacks are called in the order they were added.
+    void AddChangeCallback(KFCurveChangeCallback callback, void* userData);
+    // Removes the first entry with this callback and user data; false when none.
+    bool RemoveChangeCallback(KFCurveChangeCallback callback, void* userData);
+
+    int64_t PendingTime() const { return mPendingTime; }
+    float PendingValue() const { return mPendingValue; }
+
+private:
+    KFCurveKeyRecord* RecordSlot(int32_t n) const;
+    void DeliverChangeRecord();
+    void ReleaseAttribute(KFCurveKeyAttribute* attribute);
+    void SetExtrapolationField(int32_t& mode, int32_t& count, int32_t newMode, int32_t newCount);
+
+    float mColor[3] = {1.0f, 1.0f, 1.0f};
+    float mStaticValue = 0.0f;
+    int32_t mChangeStamp = 0;
+    // 0x1: deliver notifications at once (off while an edit is open); 0x2: share
+    // equal neighbouring attributes when an edit ends.
+    uint32_t mOptions = 3;
+    int32_t mSharingThreshold = 16;
+    int32_t mEditDepth = 0;
+    // The table and its blocks come from AllocKeyMemory and go back through
+    // FreeKeyMemory with their sizes, which only the curve knows.
+    KFCurveKeyRecord** mBlockTable = nullptr;
+    int32_t mKeyCount = 0;
+    int32_t mKeyCapacity = 0;
+    int32_t mLastBlock = -1;
+    int32_t mPreMode = 1;
+    int32_t mPreCount = 0;
+    int32_t mPostMode = 1;
+    int32_t mPostCount = 0;
+    int32_t mTag = 0;
+    mutable int32_t mSearchHint = 0;
+    int64_t mPendingTime = kNoTime;
+    float mPendingValue = 0.0f;
+    KFCurveChangeRecord mChangeRecord;
+    FbxDynArray<KFCurveChangeCallback> mCallbacks;
+    FbxDynArray<void*> mCallbackData;
+};
+
+}  // namespace vuvuvu

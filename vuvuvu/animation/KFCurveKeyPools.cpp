@@ -1,0 +1,104 @@
+#include "vuvuvu/animation/KFCurveKeyPools.h"
+
+#include <cstring>
+
+#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu {
+namespace {
+
+KFCurveKeyAttributePool* gAttributePool = nullptr;
+KFCurveKeyBlockPool* gBlockPool = nullptr;
+
+}  // namespace
+
+KFCurveKeyAttributePool::KFCurveKeyAttributePool() {
+    mPool.Init(sizeof(KFCurveKeyAttribute), 0, true, false);
+    mDefault = Allocate();
+    *mDefault = KFCurve::DefaultAttributeContents();
+    mDefault->referenceCount = 1;
+}
+
+KFCurveKeyAttributePool::~KFCurveKeyAttributePool() {
+    // Keys of curves that outlive the pools may still hold the default attribute;
+    // they then keep it (it is freed with their last reference) rather than dangle.
+    if (mDefault && --mDefault->referenceCount <= 0) Release(mDefault);
+    mDefault = nullptr;
+    mPool.Reset();
+}
+
+KFCurveKeyAttribute* KFCurveKeyAttributePool::Allocate() {
+    void* item = mPool.Allocate();
+    std::memset(item, 0, sizeof(KFCurveKeyAttribute));
+    ++mLiveCount;
+    return static_cast<KFCurveKeyAttribute*>(item);
+}
+
+void KFCurveKeyAttributePool::Release(KFCurveKeyAttribute* attribute) {
+    if (!attribute) return;
+    --mLiveCount;
+    mPool.Release(attribute);
+}
+
+KFCurveKeyAttributePool& KFCurveKeyAttributePool::Get() {
+    if (!gAttributePool) gAttributePool = FbxNew<KFCurveKeyAttributePool>();
+    return *gAttributePool;
+}
+
+KFCurveKeyBlockPool::~KFCurveKeyBlockPool() {
+    for (void* block : mSpares) FbxFreeMemory(block);
+}
+
+void KFCurveKeyBlockPool::Prefill() {
+    while (mSpares.Count() < kSpareLimit) {
+        void* block = FbxAllocZeroed(1, kBlockBytes);
+        mSpares.Append(block);
+    }
+}
+
+void* KFCurveKeyBlockPool::Acquire() {
+    void* block;
+    if (mSpares.Count() > 0) {
+        block = mSpares[0];
+        mSpares.RemoveAt(0);
+    } else {
+        block = FbxAllocZeroed(1, kBlockBytes);
+    }
+    ++mHandedOut;
+    return block;
+}
+
+void KFCurveKeyBlockPool::Return(void* block) {
+    if (!block) return;
+    --mHandedOut;
+    if (mSpares.Count() < kSpareLimit) {
+        std::memset(block, 0, kBlockBytes);
+        mSpares.Append(block);
+    } else {
+        FbxFreeMemory(block);
+    }
+}
+
+KFCurveKeyBlockPool& KFCurveKeyBlockPool::Get() {
+    if (!gBlockPool) gBlockPool = FbxNew<KFCurveKeyBlockPool>();
+    return *gBlockPool;
+}
+
+bool KFCurveKeyPoolsExist() {
+    return gAttributePool && gBlockPool;
+}
+
+void KFCurve::InitKeyPools() {
+    KFCurveKeyBlockPool::Get();
+    KFCurveKeyAttributePool::Get();
+}
+
+void KFCurve::ReleaseKeyPools() {
+    FbxDelete(gAttributePool);
+    gAttributePool = nullptr;
+    FbxDelete(gBlockPool);
+    gBlockPool = nullptr;
+}
+
+}  // namespace vuvuvu
