@@ -421,5 +421,20 @@ TEST_F(KFCurveStoreTest, KeyWithoutAttributeGetsAZeroedOneOnDetach) {
     EXPECT_EQ(curve->GetKeyDescription(0).flags, 0x2108u);
 }
 
+TEST(KFCurveKeyPoolsTest, FirstManagerMakesThePoolsAndLastReleasesThem) {
+    ASSERT_FALSE(KFCurveKeyPoolsExist());
+    FbxObjectManager* first = FbxObjectManager::Create();
+    EXPECT_TRUE(KFCurveKeyPoolsExist());
+    EXPECT_EQ(KFCurveKeyAttributePool::Get().LiveCount(), 1);
+    EXPECT_EQ(KFCurveKeyBlockPool::Get().SpareCount(), 1);
+    FbxObjectManager* second = FbxObjectManager::Create();
+    KFCurveKeyAttribute* defaultAttribute = KFCurveKeyAttributePool::Get().DefaultAttribute();
+    first->Destroy();
+    EXPECT_TRUE(KFCurveKeyPoolsExist());
+    EXPECT_EQ(KFCurveKeyAttributePool::Get().DefaultAttribute(), defaultAttribute);
+    second->Destroy();
+    EXPECT_FALSE(KFCurveKeyPoolsExist());
+}
+
 }  // namespace
 }  // namespace vuvuvu

@@ -10,6 +10,7 @@
 
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/animation/KFCurveKeyPools.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu::testing {
 
@@ -59,14 +60,20 @@ inline void FillCurve(KFCurve& curve, std::initializer_list<KeySpec> keys) {
     FillCurve<std::initializer_list<KeySpec>>(curve, keys);
 }
 
-// Each test starts from pools that hold nothing but the default attribute and one
-// spare block, and ends by releasing them, so a key still held shows as a leak.
+// Each test runs inside one object manager, whose start-up makes pools holding
+// nothing but the default attribute and one spare block and whose shut-down
+// releases them, so a key still held shows as a leak.
 class KFCurveTest : public ::testing::Test {
 protected:
-    void SetUp() override { KFCurve::InitKeyPools(); }
-    void TearDown() override { KFCurve::ReleaseKeyPools(); }
+    void SetUp() override {
+        ASSERT_EQ(FbxObjectManager::LiveCount(), 0);
+        mManager = FbxObjectManager::Create();
+    }
+    void TearDown() override { mManager->Destroy(); }
 
     static int64_t LiveAttributes() { return KFCurveKeyAttributePool::Get().LiveCount(); }
+
+    FbxObjectManager* mManager = nullptr;
 };
 
 }  // namespace vuvuvu::testing
