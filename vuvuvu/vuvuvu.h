@@ -3,6 +3,7 @@
 // they are internal to the library stay out of it.
 
 #include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/KFCurveAutoTangents.h"
 #include "vuvuvu/animation/KFCurveTypes.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxAtomic.h"

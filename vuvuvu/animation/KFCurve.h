@@ -155,6 +155,36 @@ public:
     int64_t PendingTime() const { return mPendingTime; }
     float PendingValue() const { return mPendingValue; }
 
+    // --- Auto tangents ---
+    // The secants around key n (value difference over time in seconds, in single
+    // precision, 0 over a zero duration); the first key's left is its right and
+    // the last key's right its left; 0 and 0 for a single key or an index outside.
+    struct Secants {
+        double left = 0.0;
+        double right = 0.0;
+    };
+    Secants KeySecantSlopes(int32_t n) const;
+    float KeyLeftDerivativeFromAuto(int32_t n, double autoValue) const;
+    float KeyRightDerivativeFromAuto(int32_t n, double autoValue) const;
+    double KeyLeftAutoFromDerivative(int32_t n, double derivative) const;
+    double KeyRightAutoFromDerivative(int32_t n, double derivative) const;
+    struct AutoValues {
+        double left = 0.0;
+        double right = 0.0;
+    };
+    AutoValues KeyAutoValuesFromDerivatives(int32_t n, double leftDerivative, double rightDerivative) const;
+    // The monotone clamped derivative that serves both sides of key n.
+    float KeyClampedProgressiveDerivative(int32_t n) const;
+    struct TcbParameters {
+        double tension = 0.0;
+        double continuity = 0.0;
+        double bias = 0.0;
+    };
+    // The tension, continuity and bias that give key n these derivatives; the
+    // given tension is used unless the derivatives decide it.
+    TcbParameters KeyTcbFromDerivatives(int32_t n, double leftDerivative, double rightDerivative,
+                                        double tension) const;
+
 private:
     KFCurveKeyRecord* RecordSlot(int32_t n) const;
     void DeliverChangeRecord();
