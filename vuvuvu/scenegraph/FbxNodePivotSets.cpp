@@ -97,6 +97,10 @@ void FbxNodePivotSets::LoadIntoTransformData(Set set) {
     mTransformData.StoreScalingPivot(record.Get(FbxNodePivotSet::ScalingPivot));
 }
 
+void FbxNodePivotSets::ClearRecord(Set set) {
+    if (IsValid(set) && mRecords[set]) mRecords[set]->Clear();
+}
+
 void FbxNodePivotSets::Clear() {
     for (int set = SourceSet; set <= DestinationSet; ++set) {
         mUnchanged[set] = true;

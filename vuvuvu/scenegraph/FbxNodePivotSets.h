@@ -110,6 +110,9 @@ public:
     void LoadIntoTransformData(Set set);
     // Both sets unchanged and inactive, their records (kept allocated) cleared.
     void Clear();
+    // The set's own record, when it has one, back to defaults; whether the set
+    // counts as changed and its state stay.
+    void ClearRecord(Set set);
 
 private:
     static bool IsValid(Set set) { return set == SourceSet || set == DestinationSet; }

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "FbxSceneGraphTestSupport.h"
+#include "vuvuvu/objects/FbxPropertyFlagSet.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+
+namespace vuvuvu {
+namespace {
+
+using FbxNodePropertiesTest = SceneGraphTest;
+constexpr auto kSource = FbxNodePivotSets::SourceSet;
+constexpr auto kDestination = FbxNodePivotSets::DestinationSet;
+
+FbxVec4 V(double x, double y, double z) {
+    return {x, y, z, 0.0};
+}
+
+FbxVec4 ReadVector(const FbxPropertyRef& property) {
+    double value[3] = {-1, -1, -1};
+    EXPECT_TRUE(property.GetValueTyped(value, FbxValueType::Vector));
+    return V(value[0], value[1], value[2]);
+}
+
+void WriteVector(const FbxPropertyRef& property, const FbxVec4& v) {
+    const double value[3] = {v.X(), v.Y(), v.Z()};
+    EXPECT_TRUE(property.SetValueTyped(value, FbxValueType::Vector, false));
+}
+
+double ReadNumber(const FbxPropertyRef& property) {
+    double value = -1;
+    EXPECT_TRUE(property.GetValueTyped(&value, FbxValueType::Number));
+    return value;
+}
+
+bool ReadBool(const FbxPropertyRef& property) {
+    bool value = false;
+    EXPECT_TRUE(property.GetValueTyped(&value, FbxValueType::Bool));
+    return value;
+}
+
+void WriteBool(const FbxPropertyRef& property, bool value) {
+    EXPECT_TRUE(property.SetValueTyped(&value, FbxValueType::Bool, false));
+}
+
+void ExpectVecEq(const FbxVec4& got, const FbxVec4& expected) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], expected[i]) << "component " << i;
+}
+
+TEST_F(FbxNodePropertiesTest, NewNodesReadTheDefaults) {
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        FbxNode* node = Node(name);
+        EXPECT_EQ(node->GetDefaultAttributeIndex(), -1);
+        ExpectVecEq(ReadVector(node->LclTranslation), V(0, 0, 0));
+        ExpectVecEq(ReadVector(node->LclScaling), V(1, 1, 1));
+        ExpectVecEq(ReadVector(node->GeometricScaling), V(1, 1, 1));
+        ExpectVecEq(ReadVector(node->ScalingMax), V(1, 1, 1));
+        ExpectVecEq(ReadVector(node->ScalingMin), V(0, 0, 0));
+        EXPECT_EQ(ReadNumber(node->AxisLen), 10.0);
+        EXPECT_EQ(ReadNumber(node->Visibility), 1.0);
+        EXPECT_TRUE(ReadBool(node->Show));
+        EXPECT_TRUE(ReadBool(node->VisibilityInheritance));
+        EXPECT_FALSE(ReadBool(node->RotationActive));
+        EXPECT_EQ(node->GetInheritType(), 0);
+        EXPECT_EQ(node->ShadingMode(), FbxNode::eLightShading);
+        EXPECT_EQ(node->GetCullingMode(), FbxNode::eCullingOff);
+        EXPECT_TRUE(node->IsVisible());
+        EXPECT_EQ(node->GetLookAtTarget(), nullptr);
+    }
+}
+
+TEST_F(FbxNodePropertiesTest, EnumItemsAreDeclaredOnceHoweverManyNodes) {
+    FbxNode* last = nullptr;
+    for (int i = 0; i < 3; ++i) last = Node("node");
+    EXPECT_EQ(last->RotationOrder.GetEnumCount(), 7);
+    EXPECT_STREQ(last->RotationOrder.GetEnumItem(6), "Spheric XYZ");
+    EXPECT_EQ(last->QuaternionInterpolate.GetEnumCount(), 5);
+    EXPECT_STREQ(last->QuaternionInterpolate.GetEnumItem(4), "Squad");
+    EXPECT_EQ(last->InheritType.GetEnumCount(), 3);
+    EXPECT_STREQ(last->InheritType.GetEnumItem(2), "Rrs");
+}
+
+TEST_F(FbxNodePropertiesTest, OnlyTheLocalTransformAndVisibilityAreAnimatable) {
+    FbxNode* node = Node("node");
+    int declared = 0;
+    for (FbxPropertyRef p = node->RootProperty().GetFirstChild(); p.IsValid(); p = p.GetNextSibling()) {
+        ++declared;
+        EXPECT_TRUE(p.TestFlag(eFbxPropertyDeclared)) << p.GetNameText();
+        const std::string name = p.GetNameText();
+        const bool animatable = name == "Lcl Translation" || name == "Lcl Rotation" ||
+                                name == "Lcl Scaling" || name == "Visibility";
+        EXPECT_EQ(p.TestFlag(eFbxPropertyAnimatable), animatable) << name;
+    }
+    EXPECT_EQ(declared, 71);
+}
+
+TEST_F(FbxNodePropertiesTest, TypedAccess) {
+    FbxNode* node = Node("node");
+    const double half = 0.5;
+    node->Visibility.SetValueTyped(&half, FbxValueType::Number, false);
+    EXPECT_TRUE(node->IsVisible());
+    const double nan = std::nan("");
+    node->Visibility.SetValueTyped(&nan, FbxValueType::Number, false);
+    EXPECT_TRUE(node->IsVisible());
+    EXPECT_TRUE(node->SetVisible(false));
+    EXPECT_FALSE(node->IsVisible());
+
+    EXPECT_TRUE(node->SetInheritType(2));
+    EXPECT_EQ(node->GetInheritType(), 2);
+    EXPECT_EQ(node->TransformData().InheritType(), 2);
+
+    EXPECT_TRUE(node->ActivateRotationSettings(true));
+    EXPECT_TRUE(ReadBool(node->RotationActive));
+    EXPECT_TRUE(node->RotationLimits().IsActive());
+    EXPECT_TRUE(node->StoreRotationActive(false));
+    EXPECT_TRUE(node->RotationLimits().IsActive());
+
+    FbxNode* target = Node("target");
+    EXPECT_TRUE(node->SetLookAtTarget(target));
+    EXPECT_EQ(node->GetLookAtTarget(), target);
+    EXPECT_EQ(node->GetUpVectorTarget(), nullptr);
+    EXPECT_FALSE(node->SetUpVectorTarget(nullptr));
+    EXPECT_TRUE(node->SetUpVectorTarget(Material("not a node")));
+    EXPECT_EQ(node->GetUpVectorTarget(), nullptr);
+    // A target is no child: the hierarchy is untouched.
+    EXPECT_EQ(target->GetParent(), nullptr);
+}
+
+TEST_F(FbxNodePropertiesTest, PivotSetFollowsThePropertiesAfterReading) {
+    FbxNode* plain = Node("plain");
+    plain->SyncTransformDataFromProperties();
+    EXPECT_TRUE(plain->PivotSets().IsUnchanged(kSource));
+    ExpectVecEq(plain->PivotGeometricScaling(kSource), V(1, 1, 1));
+
+    FbxNode* node = Node("node");
+    node->SetPivotPreRotation(kDestination, V(9, 9, 9));
+    WriteVector(node->GeometricTranslation, V(1, 0, 0));
+    WriteVector(node->PreRotation, V(0, 0, 30));
+    WriteVector(node->RotationPivot, V(1, 2, 3));
+    const int32_t spheric = 6;
+    node->RotationOrder.SetValueTyped(&spheric, FbxValueType::Enum, false);
+    WriteBool(node->RotationSpaceForLimitOnly, true);
+    node->SyncTransformDataFromProperties();
+    ExpectVecEq(node->PivotGeometricTranslation(kSource), V(1, 0, 0));
+    ExpectVecEq(node->PivotPreRotation(kSource), V(0, 0, 30));
+    EXPECT_EQ(node->PivotRotationOrder(kSource), 6);
+    EXPECT_TRUE(node->PivotRotationSpaceForLimitOnly(kSource));
+    // The destination set starts over.
+    ExpectVecEq(node->PivotPreRotation(kDestination), V(0, 0, 0));
+    const FbxNodeTransformData& data = node->TransformData();
+    EXPECT_EQ(data.RotationFlags(), FbxNodeTransformData::PreRotationSet);
+    EXPECT_EQ(data.OffsetFlags(), FbxNodeTransformData::RotationPivotSet);
+    EXPECT_EQ(data.RotationOrder().Value(), 0);
+    EXPECT_TRUE(data.RotationSpaceForLimitOnly());
+}
+
+TEST_F(FbxNodePropertiesTest, LimitRecordsFollowTheProperties) {
+    FbxNode* node = Node("node");
+    WriteBool(node->TranslationActive, true);
+    WriteBool(node->TranslationMinY, true);
+    WriteVector(node->TranslationMin, V(-1, -2, -3));
+    WriteBool(node->ScalingMaxZ, true);
+    node->SyncTransformDataFromProperties();
+    const FbxTransformLimits& translation = node->TranslationLimits();
+    EXPECT_TRUE(translation.IsActive());
+    EXPECT_TRUE(translation.IsMinYActive());
+    EXPECT_FALSE(translation.IsMinXActive());
+    ExpectVecEq(translation.MinVector(), V(-1, -2, -3));
+    EXPECT_FALSE(node->RotationLimits().IsActive());
+    EXPECT_FALSE(node->ScalingLimits().IsActive());
+    EXPECT_TRUE(node->ScalingLimits().IsMaxZActive());
+    ExpectVecEq(node->ScalingLimits().MaxVector(), V(1, 1, 1));
+
+    WriteBool(node->TranslationActive, false);
+    node->SyncTransformDataFromProperties();
+    EXPECT_FALSE(node->TranslationLimits().IsActive());
+}
+
+TEST_F(FbxNodePropertiesTest, PropertiesFollowTheTransformData) {
+    FbxNode* node = Node("node");
+    node->SetPivotScalingPivot(kSource, V(4, 5, 6));
+    node->SetPivotRotationOrder(kSource, 3);
+    node->SetPivotQuaternionInterpolation(kSource, 2);
+    node->SetPivotGeometricScaling(kSource, V(2, 2, 2));
+    node->RotationLimits().Activate(true);
+    node->RotationLimits().SetMaxActive(false, true, false);
+    node->RotationLimits().SetMax(V(0, 45, 0));
+    node->SyncPropertiesFromTransformData();
+    ExpectVecEq(ReadVector(node->ScalingPivot), V(4, 5, 6));
+    ExpectVecEq(ReadVector(node->GeometricScaling), V(2, 2, 2));
+    int32_t order = -1;
+    node->RotationOrder.GetValueTyped(&order, FbxValueType::Enum);
+    EXPECT_EQ(order, 3);
+    int32_t mode = -1;
+    node->QuaternionInterpolate.GetValueTyped(&mode, FbxValueType::Enum);
+    EXPECT_EQ(mode, 2);
+    EXPECT_TRUE(ReadBool(node->RotationActive));
+    EXPECT_TRUE(ReadBool(node->RotationMaxY));
+    EXPECT_FALSE(ReadBool(node->RotationMaxX));
+    ExpectVecEq(ReadVector(node->RotationMax), V(0, 45, 0));
+
+    // And back again, unchanged.
+    FbxNode* copy = Node("copy");
+    node->SyncPropertiesFromTransformData();
+    copy->CopyFrom(*node);
+    copy->SyncTransformDataFromProperties();
+    EXPECT_TRUE(copy->RotationLimits() == node->RotationLimits());
+    ExpectVecEq(copy->PivotScalingPivot(kSource), V(4, 5, 6));
+}
+
+TEST_F(FbxNodePropertiesTest, CopyTakesPivotsAndTransformDataButNoRelations) {
+    FbxNode* source = Node("source");
+    source->SetPivotRotationOffset(kSource, V(1, 2, 3));
+    source->SetPivotGeometricRotation(kDestination, V(0, 90, 0));
+    source->SetPivotQuaternionInterpolation(kDestination, 4);
+    source->SetPivotRotationOrder(kSource, 5);
+    source->SetInheritType(1);
+    source->TranslationLimits().SetMin(V(-5, -5, -5));
+    source->SetCullingMode(FbxNode::eCullingOnCW);
+    source->SetShadingMode(FbxNode::eWireFrame);
+    source->SetPostTargetRotation(V(0, 0, 7));
+    source->SetVisible(false);
+    source->AddChildName("child");
+    source->AddCharacterLink(source, 0, 1, 2);
+    source->AddChild(Node("child"));
+
+    FbxNode* copy = Node("copy");
+    copy->CopyFrom(*source);
+    EXPECT_STREQ(copy->GetName(), "source");
+    ExpectVecEq(copy->PivotRotationOffset(kSource), V(1, 2, 3));
+    ExpectVecEq(copy->PivotGeometricRotation(kDestination), V(0, 90, 0));
+    EXPECT_EQ(copy->PivotQuaternionInterpolation(kDestination), 4);
+    // The set's order is not copied; the transform data's is.
+    EXPECT_EQ(copy->PivotRotationOrder(kSource), 0);
+    EXPECT_EQ(copy->TransformData().RotationOrder().Value(), 5);
+    EXPECT_EQ(copy->TransformData().InheritType(), 1);
+    EXPECT_EQ(copy->GetInheritType(), 1);
+    ExpectVecEq(copy->TranslationLimits().MinVector(), V(-5, -5, -5));
+    EXPECT_EQ(copy->GetCullingMode(), FbxNode::eCullingOnCW);
+    EXPECT_EQ(copy->ShadingMode(), FbxNode::eWireFrame);
+    ExpectVecEq(copy->PostTargetRotation(), V(0, 0, 7));
+    EXPECT_FALSE(copy->IsVisible());
+    EXPECT_EQ(copy->GetChildNameCount(), 0);
+    EXPECT_EQ(copy->GetCharacterLinkCount(), 0);
+    EXPECT_EQ(copy->GetChildCount(), 0);
+
+    // Another class copies nothing.
+    FbxObject* material = Material("material");
+    copy->CopyFrom(*material);
+    EXPECT_STREQ(copy->GetName(), "source");
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,410 @@
+#include "vuvuvu/scenegraph/FbxNode.h"
+
+#include <cstring>
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/objects/FbxClassTable.h"
+#include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxNodeAttribute.h"
+#include "vuvuvu/scenegraph/FbxPointerSet.h"
+
+namespace vuvuvu {
+
+FbxClassHandle FbxNode::ClassId;
+
+namespace {
+
+const FbxClassRow kRows[] = {
+    {40, &FbxNode::ClassId, "FbxNode", &FbxObject::ClassId, FbxNode::Allocate, "Model", nullptr, "Model::"},
+};
+const FbxClassRowSet kRowSet = {"scenegraph: node", kRows, {}};
+const FbxClassRowRegistrar kRegistrar(kRowSet);
+
+FbxFilterHandle NodeFilter() {
+    return FbxObjectFilter::ForClass(FbxNode::ClassId);
+}
+
+FbxFilterHandle AttributeFilter() {
+    return FbxObjectFilter::ForClass(FbxNodeAttribute::ClassId);
+}
+
+// Materials belong to a subsystem above this one; their class is known here by
+// name, and without it a node simply has no materials.
+FbxFilterHandle MaterialFilter() {
+    return FbxObjectFilter::ForClass(FbxObjectManager::FindClassByName("FbxSurfaceMaterial"));
+}
+
+FbxNode* AsNode(FbxObject* object) {
+    return object && object->RuntimeClassInherits(FbxNode::ClassId) ? static_cast<FbxNode*>(object) : nullptr;
+}
+
+bool HasChildNodes(const FbxNode* node) {
+    return node->RootProperty().GetSourceObjectCount(NodeFilter()) > 0;
+}
+
+// Whether making child a child of parent would close a loop: child is parent
+// itself or one of its ancestors, along any of their parent links.
+bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child) {
+    if (parent == child) return true;
+    // A node without children is nobody's ancestor: the common case of building a
+    // hierarchy from the top costs nothing.
+    if (!HasChildNodes(child)) return false;
+    const FbxFilterHandle nodes = NodeFilter();
+    FbxPointerSet visited;
+    FbxDynArray<const FbxNode*> pending;
+    pending.Append(parent);
+    while (pending.Count() > 0) {
+        const FbxNode* node = pending[pending.Count() - 1];
+        pending.RemoveAt(pending.Count() - 1);
+        if (node == child) return true;
+        if (!visited.Insert(node)) continue;
+        const FbxPropertyRef root = node->RootProperty();
+        const int32_t parents = root.CountDestinationsMatching(nodes);
+        for (int32_t i = 0; i < parents; ++i) {
+            pending.Append(static_cast<const FbxNode*>(root.GetDestinationMatching(nodes, i)));
+        }
+    }
+    return false;
+}
+
+void SetStatus(FbxErrorState* status, int32_t code, const char* message = nullptr) {
+    if (status == nullptr) return;
+    if (message != nullptr) {
+        status->SetCodeAndMessage(code, "%s", message);
+    } else {
+        status->SetCodeDefault(code);
+    }
+}
+
+}  // namespace
+
+// --- Creation and lifetime ---
+
+FbxNode::FbxNode(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
+
+FbxNode::~FbxNode() {
+    for (FbxCharString* name : mChildNames) FbxDelete(name);
+}
+
+FbxObject* FbxNode::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxNode>(manager, name, source);
+}
+
+FbxNode* FbxNode::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxNode*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+FbxNode* FbxNode::CreateInContainer(FbxObject* container, const char* name) {
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<FbxNode*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+}
+
+void FbxNode::BuildPropertyTable(const FbxObject* source) {
+    FbxObject::BuildPropertyTable(source);
+    mCullingMode = eCullingOff;
+    mLegacyModelVersion = false;
+    mShadingMode = eHardShading;
+    if (source == nullptr) {
+        ClearPivotSets();
+        SetVisible(true);
+    }
+    mShadingMode = eLightShading;
+}
+
+void FbxNode::TearDown(bool recursive) {
+    const bool bulk = GetManager() && GetManager()->GetBulkDestroyMode();
+    if (recursive && !bulk) DestroyDescendantsBottomUp();
+    for (FbxCharString* name : mChildNames) FbxDelete(name);
+    mChildNames.Free();
+    FbxObject::TearDown(recursive);
+}
+
+void FbxNode::DestroyDescendantsBottomUp() {
+    // Destroying recursively would otherwise nest one teardown per level of the
+    // hierarchy. Deepest first, each node finds no child nodes left when its own
+    // teardown runs.
+    FbxDynArray<FbxNode*> below;
+    CollectDescendants(below);
+    for (int32_t i = below.Count() - 1; i >= 0; --i) Destroy(below[i], true);
+}
+
+bool FbxNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
+    if (event.type == FbxConnectionEventType::eAskConnect && event.destination->GetOwner() == this &&
+        event.destination->GetId() == 0 && event.source->GetId() == 0) {
+        const FbxNode* child = AsNode(event.source->GetOwner());
+        if (child && WouldMakeCycle(this, child)) return false;
+    }
+    return FbxObject::OnConnectionEvent(event);
+}
+
+FbxCharString FbxNode::GetTypeNameText() const {
+    if (const FbxNodeAttribute* attribute = GetNodeAttribute()) return attribute->GetTypeNameText();
+    return FbxCharString("Null");
+}
+
+void FbxNode::ListTypeFlags(FbxTextList& flags) const {
+    if (const FbxNodeAttribute* attribute = GetNodeAttribute()) {
+        attribute->ListTypeFlags(flags);
+        return;
+    }
+    flags.Add("Null", 0);
+}
+
+FbxObject& FbxNode::CopyFrom(const FbxObject& other) {
+    if (!SameClassAs(other)) return *this;
+    const FbxNode& node = static_cast<const FbxNode&>(other);
+    mPostTargetRotation = node.mPostTargetRotation;
+    mUpTargetRotation = node.mUpTargetRotation;
+    SetVisible(node.IsVisible());
+    mShadingMode = node.mShadingMode;
+    for (PivotSet set : {FbxNodePivotSets::SourceSet, FbxNodePivotSets::DestinationSet}) {
+        for (int32_t which = 0; which < FbxNodePivotSet::VectorCount; ++which) {
+            const auto vector = static_cast<FbxNodePivotSet::Vector>(which);
+            mPivots.SetVector(set, vector, node.mPivots.Vector(set, vector));
+        }
+        SetPivotQuaternionInterpolation(set, node.PivotQuaternionInterpolation(set));
+    }
+    TransformData() = node.TransformData();
+    mCullingMode = node.mCullingMode;
+    return FbxObject::CopyFrom(other);
+}
+
+// --- Hierarchy ---
+
+bool FbxNode::AddChild(FbxNode* child) {
+    if (!child || WouldMakeCycle(this, child)) return false;
+    if (FbxNode* parent = child->GetParent()) parent->DetachChild(child);
+    return RootProperty().ConnectSourceObject(child, 0);
+}
+
+FbxNode* FbxNode::DetachChild(FbxNode* child) {
+    if (child) RootProperty().DisconnectSourceObject(child);
+    return child;
+}
+
+int32_t FbxNode::GetChildCount(bool recursive) const {
+    if (!recursive) return RootProperty().GetSourceObjectCount(NodeFilter());
+    FbxDynArray<FbxNode*> below;
+    CollectDescendants(below);
+    return below.Count();
+}
+
+FbxNode* FbxNode::ChildAt(int32_t index) const {
+    const FbxPropertyRef root = RootProperty();
+    const FbxFilterHandle nodes = NodeFilter();
+    if (index < 0 || index >= root.GetSourceObjectCount(nodes)) return nullptr;
+    return static_cast<FbxNode*>(root.GetSourceObject(nodes, index));
+}
+
+FbxNode* FbxNode::GetParent() const {
+    const FbxPropertyRef root = RootProperty();
+    const FbxFilterHandle nodes = NodeFilter();
+    if (root.CountDestinationsMatching(nodes) == 0) return nullptr;
+    return static_cast<FbxNode*>(root.GetDestinationMatching(nodes, 0));
+}
+
+void FbxNode::CollectDescendants(FbxDynArray<FbxNode*>& out) const {
+    // Depth first in child order, through a stack of its own. A node reached
+    // through a second parent is listed once.
+    const FbxFilterHandle nodes = NodeFilter();
+    FbxPointerSet listed;
+    FbxDynArray<const FbxNode*> pending;
+    pending.Append(this);
+    while (pending.Count() > 0) {
+        const FbxNode* node = pending[pending.Count() - 1];
+        pending.RemoveAt(pending.Count() - 1);
+        if (node != this) {
+            if (!listed.Insert(node)) continue;
+            out.Append(const_cast<FbxNode*>(node));
+        }
+        const FbxPropertyRef root = node->RootProperty();
+        for (int32_t i = root.GetSourceObjectCount(nodes) - 1; i >= 0; --i) {
+            pending.Append(static_cast<const FbxNode*>(root.GetSourceObject(nodes, i)));
+        }
+    }
+}
+
+FbxNode* FbxNode::FindChildByName(const char* name, bool recursive, bool initialName) const {
+    if (name == nullptr) return nullptr;
+    const auto matches = [&](const FbxNode* node) {
+        return std::strcmp(initialName ? node->GetInitialName() : node->GetName(), name) == 0;
+    };
+    if (!recursive) {
+        const int32_t count = GetChildCount(false);
+        for (int32_t i = 0; i < count; ++i) {
+            if (FbxNode* child = ChildAt(i); matches(child)) return child;
+        }
+        return nullptr;
+    }
+    FbxDynArray<FbxNode*> below;
+    CollectDescendants(below);
+    for (FbxNode* node : below) {
+        if (matches(node)) return node;
+    }
+    return nullptr;
+}
+
+void FbxNode::StorePivotStateRecursive(PivotSet set, FbxNodePivotSets::State state) {
+    StorePivotState(set, state);
+    FbxDynArray<FbxNode*> below;
+    CollectDescendants(below);
+    for (FbxNode* node : below) node->StorePivotState(set, state);
+}
+
+// --- Attributes ---
+
+int32_t FbxNode::GetNodeAttributeCount() const {
+    return RootProperty().GetSourceObjectCount(AttributeFilter());
+}
+
+FbxNodeAttribute* FbxNode::GetNodeAttributeByIndex(int32_t index) const {
+    if (index < 0 || index >= GetNodeAttributeCount()) return nullptr;
+    return static_cast<FbxNodeAttribute*>(RootProperty().GetSourceObject(AttributeFilter(), index));
+}
+
+int32_t FbxNode::GetNodeAttributeIndex(const FbxNodeAttribute* attribute, FbxErrorState* status) const {
+    if (status) status->Clear();
+    if (!attribute) {
+        SetStatus(status, eFbxInvalidParameter);
+        return -1;
+    }
+    for (int32_t i = GetNodeAttributeCount() - 1; i >= 0; --i) {
+        if (GetNodeAttributeByIndex(i) == attribute) return i;
+    }
+    SetStatus(status, eFbxUnknownError, "Cannot find node attribute");
+    return -1;
+}
+
+FbxNodeAttribute* FbxNode::GetNodeAttribute() const {
+    return GetNodeAttributeByIndex(GetDefaultAttributeIndex());
+}
+
+bool FbxNode::SetDefaultAttributeIndex(int32_t index, FbxErrorState* status) {
+    if (status) status->Clear();
+    if (index < 0 || index >= GetNodeAttributeCount()) {
+        SetStatus(status, eFbxIndexOutOfRange);
+        return false;
+    }
+    return DefaultAttributeIndex.SetValueTyped(&index, FbxValueType::Integer, false);
+}
+
+bool FbxNode::AttachNodeAttribute(FbxNodeAttribute* attribute, FbxErrorState* status) {
+    if (status) status->Clear();
+    if (!attribute || RootProperty().HasSourceObject(attribute)) return false;
+    const bool connected = RootProperty().ConnectSourceObject(attribute, 0);
+    if (connected && GetDefaultAttributeIndex() < 0) SetDefaultAttributeIndex(0, status);
+    return connected;
+}
+
+FbxNodeAttribute* FbxNode::SetNodeAttribute(FbxNodeAttribute* attribute) {
+    if (attribute) {
+        const int32_t attached = GetNodeAttributeIndex(attribute);
+        if (attached >= 0) {
+            SetDefaultAttributeIndex(attached);
+            return nullptr;
+        }
+    }
+    const int32_t defaultIndex = GetDefaultAttributeIndex();
+    FbxNodeAttribute* previous = nullptr;
+    const FbxPropertyRef root = RootProperty();
+    for (int32_t i = GetNodeAttributeCount() - 1; i >= 0; --i) {
+        FbxNodeAttribute* old = GetNodeAttributeByIndex(i);
+        root.DisconnectSourceObject(old);
+        if (i == defaultIndex) {
+            previous = old;
+        } else if (old->CountDestinationNodes() == 0) {
+            // An attribute another node still uses stays with that node.
+            Destroy(old);
+        }
+    }
+    if (attribute) {
+        root.ConnectSourceObject(attribute, 0);
+        SetDefaultAttributeIndex(0);
+    } else {
+        SetDefaultAttributeIndex(-1);
+    }
+    return previous;
+}
+
+FbxNodeAttribute* FbxNode::DetachNodeAttribute(FbxNodeAttribute* attribute) {
+    const int32_t index = GetNodeAttributeIndex(attribute);
+    return index < 0 ? nullptr : DetachNodeAttributeAt(index);
+}
+
+FbxNodeAttribute* FbxNode::DetachNodeAttributeAt(int32_t index, FbxErrorState* status) {
+    if (status) status->Clear();
+    FbxNodeAttribute* attribute = GetNodeAttributeByIndex(index);
+    if (!attribute) return nullptr;
+    RootProperty().DisconnectSourceObject(attribute);
+    const int32_t defaultIndex = GetDefaultAttributeIndex();
+    // The default index follows its attribute down; it never becomes -1.
+    if (defaultIndex >= index) SetDefaultAttributeIndex(defaultIndex - 1, status);
+    return attribute;
+}
+
+// --- Materials ---
+
+int32_t FbxNode::AddMaterial(FbxObject* material) {
+    RootProperty().ConnectSourceObject(material, 0);
+    return MaterialCount() - 1;
+}
+
+void FbxNode::DetachAllMaterials() {
+    RootProperty().DisconnectSourceObjectsMatching(MaterialFilter());
+}
+
+int32_t FbxNode::MaterialCount() const {
+    return RootProperty().GetSourceObjectCount(MaterialFilter());
+}
+
+FbxObject* FbxNode::MaterialAt(int32_t index) const {
+    if (index < 0 || index >= MaterialCount()) return nullptr;
+    return RootProperty().GetSourceObject(MaterialFilter(), index);
+}
+
+int32_t FbxNode::FindMaterialByName(const char* name) const {
+    if (name == nullptr) return -1;
+    const int32_t count = MaterialCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (std::strcmp(MaterialAt(i)->GetName(), name) == 0) return i;
+    }
+    return -1;
+}
+
+// --- Character links and child names ---
+
+int32_t FbxNode::AddCharacterLink(FbxObject* character, int32_t kind, int32_t nodeId, int32_t propertyIndex) {
+    return mCharacterLinks.Append({character, kind, nodeId, propertyIndex});
+}
+
+int32_t FbxNode::FindCharacterLink(FbxObject* character, int32_t kind, int32_t nodeId,
+                                   int32_t propertyIndex) const {
+    if (!character) return -1;
+    const CharacterLink wanted{character, kind, nodeId, propertyIndex};
+    for (int32_t i = 0; i < mCharacterLinks.Count(); ++i) {
+        if (mCharacterLinks[i] == wanted) return i;
+    }
+    return -1;
+}
+
+int32_t FbxNode::RemoveCharacterLink(FbxObject* character, int32_t kind, int32_t nodeId,
+                                     int32_t propertyIndex) {
+    const int32_t index = FindCharacterLink(character, kind, nodeId, propertyIndex);
+    if (index >= 0) mCharacterLinks.RemoveAt(index);
+    return index;
+}
+
+void FbxNode::AddChildName(const char* name) {
+    FbxOwned<FbxCharString> copy = FbxMakeOwned<FbxCharString>(name ? name : "");
+    mChildNames.Append(copy.get());
+    copy.release();
+}
+
+const char* FbxNode::GetChildName(int32_t index) const {
+    if (index < 0 || index >= mChildNames.Count()) return nullptr;
+    return mChildNames[index]->Text();
+}
+
+}  // namespace vuvuvu

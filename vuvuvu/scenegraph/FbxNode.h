@@ -1,0 +1,282 @@
+#pragma once
+// A node of a scene's transform hierarchy. It places the attributes attached to it
+// (skeleton, mesh, camera, light ...) and the materials connected to it. Every
+// relation is a connection on the node's root property: children, attributes and
+// materials are its sources, the parent is its first destination node. Nothing is
+// owned through a connection.
+//
+// The hierarchy stays a tree of finite depth: a connection that would make a node
+// its own ancestor is refused, whichever way it is asked for, and every walk over
+// the hierarchy keeps its own stack, so very deep chains are walked safely.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/scenegraph/FbxNodePivotSets.h"
+
+namespace vuvuvu {
+
+class FbxErrorState;
+class FbxNodeAttribute;
+
+class FbxNode : public FbxObject {
+public:
+    enum CullingMode : int32_t {
+        eCullingOff = 0,
+        eCullingOnCCW = 1,
+        eCullingOnCW = 2,
+    };
+    // From a model record's "Shading" letter: "W" 1, "F" 2, "Y" 3, "T" 4, "U" 5.
+    enum ShadingMode : int32_t {
+        eHardShading = 0,
+        eWireFrame = 1,
+        eFlatShading = 2,
+        eLightShading = 3,
+        eTextureShading = 4,
+        eFullShading = 5,
+    };
+    // A place in a character (or its control set) that refers to this node.
+    struct CharacterLink {
+        FbxObject* character;  // not owned
+        int32_t kind;          // 0 the character's own link, 1 to 3 its control set's tables
+        int32_t nodeId;
+        int32_t propertyIndex;
+        bool operator==(const CharacterLink& other) const = default;
+    };
+
+    static FbxClassHandle ClassId;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source);
+    static FbxNode* Create(FbxObjectManager* manager, const char* name);
+    // Null for a null container or one without a manager.
+    static FbxNode* CreateInContainer(FbxObject* container, const char* name);
+
+    FbxNode(FbxObjectManager* manager, const char* name);
+    ~FbxNode() override;
+
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    // Same class only: target rotations, visibility, shading, both pivot sets, the
+    // transform data, culling, then names and property values. Pivot-set orders,
+    // flags and states, child names, character links and connections stay.
+    FbxObject& CopyFrom(const FbxObject& other) override;
+    void BuildPropertyTable(const FbxObject* source) override;
+    void DeclareProperties(bool firstInstance) override;
+    void TearDown(bool recursive) override;
+    // The default attribute's, or "Null" without one.
+    FbxCharString GetTypeNameText() const override;
+    void ListTypeFlags(FbxTextList& flags) const override;
+    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
+
+    // --- Hierarchy ---
+    // False for null and for a child that is this node or one of its ancestors.
+    // A child with a parent leaves it first.
+    bool AddChild(FbxNode* child);
+    // Disconnects the child and returns it; null does nothing.
+    FbxNode* DetachChild(FbxNode* child);
+    // With recursive, the children of children count too.
+    int32_t GetChildCount(bool recursive = false) const;
+    FbxNode* ChildAt(int32_t index) const;
+    FbxNode* GetParent() const;
+    // Depth first in child order, the node itself never compared; names compare
+    // exactly, namespace prefix included. To find many nodes by name, build an
+    // FbxNodeNameIndex once instead.
+    FbxNode* FindChildByName(const char* name, bool recursive = true, bool initialName = false) const;
+
+    // --- Attributes, in connection order; status records are cleared on entry ---
+    int32_t GetNodeAttributeCount() const;
+    FbxNodeAttribute* GetNodeAttributeByIndex(int32_t index) const;
+    // Searched from the last; -1 with code 3 for null, code 1 when not attached.
+    int32_t GetNodeAttributeIndex(const FbxNodeAttribute* attribute, FbxErrorState* status = nullptr) const;
+    // The attribute at "DefaultAttributeIndex"; null when there is none.
+    FbxNodeAttribute* GetNodeAttribute() const;
+    int32_t GetDefaultAttributeIndex() const;
+    // False with code 4 outside the attributes.
+    bool SetDefaultAttributeIndex(int32_t index, FbxErrorState* status = nullptr);
+    // False for null and for an attribute already attached here. The first
+    // attribute becomes the default.
+    bool AttachNodeAttribute(FbxNodeAttribute* attribute, FbxErrorState* status = nullptr);
+    // Makes the attribute the node's only one and its default. The former default
+    // is detached and returned; the other former attributes are detached and
+    // destroyed unless another node still uses them. An attribute already attached
+    // just becomes the default (null is returned).
+    FbxNodeAttribute* SetNodeAttribute(FbxNodeAttribute* attribute);
+    // Detached, never destroyed; null when not attached.
+    FbxNodeAttribute* DetachNodeAttribute(FbxNodeAttribute* attribute);
+    FbxNodeAttribute* DetachNodeAttributeAt(int32_t index, FbxErrorState* status = nullptr);
+
+    // --- Materials: sources of the class "FbxSurfaceMaterial" ---
+    // The material count minus one, also when the connection failed.
+    int32_t AddMaterial(FbxObject* material);
+    void DetachAllMaterials();
+    int32_t MaterialCount() const;
+    FbxObject* MaterialAt(int32_t index) const;
+    // -1 when no material has the name exactly.
+    int32_t FindMaterialByName(const char* name) const;
+
+    // --- Character links ---
+    int32_t AddCharacterLink(FbxObject* character, int32_t kind, int32_t nodeId, int32_t propertyIndex);
+    // -1 when none, or for a null character.
+    int32_t FindCharacterLink(FbxObject* character, int32_t kind, int32_t nodeId,
+                              int32_t propertyIndex) const;
+    // The former index, -1 when none; later links move down.
+    int32_t RemoveCharacterLink(FbxObject* character, int32_t kind, int32_t nodeId, int32_t propertyIndex);
+    int32_t GetCharacterLinkCount() const { return mCharacterLinks.Count(); }
+    const CharacterLink& GetCharacterLink(int32_t index) const { return mCharacterLinks[index]; }
+
+    // --- Children named by an older file's "Children" record, until resolved ---
+    void AddChildName(const char* name);
+    // Null outside the names.
+    const char* GetChildName(int32_t index) const;
+    int32_t GetChildNameCount() const { return mChildNames.Count(); }
+
+    // --- Other state ---
+    int32_t ShadingMode() const { return mShadingMode; }
+    void SetShadingMode(int32_t mode) { mShadingMode = mode; }
+    int32_t GetCullingMode() const { return mCullingMode; }
+    void SetCullingMode(int32_t mode) { mCullingMode = mode; }
+    bool IsLegacyModelVersion() const { return mLegacyModelVersion; }
+    void SetLegacyModelVersion(bool legacy) { mLegacyModelVersion = legacy; }
+    const FbxVec4& PostTargetRotation() const { return mPostTargetRotation; }
+    void SetPostTargetRotation(const FbxVec4& rotation) { mPostTargetRotation = rotation; }
+    const FbxVec4& UpTargetRotation() const { return mUpTargetRotation; }
+    void SetUpTargetRotation(const FbxVec4& rotation) { mUpTargetRotation = rotation; }
+
+    // --- Transform data and pivot sets ---
+    FbxNodeTransformData& TransformData() { return mPivots.TransformData(); }
+    const FbxNodeTransformData& TransformData() const { return mPivots.TransformData(); }
+    FbxTransformLimits& TranslationLimits() { return TransformData().TranslationLimits(); }
+    FbxTransformLimits& RotationLimits() { return TransformData().RotationLimits(); }
+    FbxTransformLimits& ScalingLimits() { return TransformData().ScalingLimits(); }
+    const FbxNodePivotSets& PivotSets() const { return mPivots; }
+
+    using PivotSet = FbxNodePivotSets::Set;
+    FbxVec4 PivotRotationOffset(PivotSet set) const {
+        return mPivots.Vector(set, FbxNodePivotSet::RotationOffset);
+    }
+    FbxVec4 PivotRotationPivot(PivotSet set) const {
+        return mPivots.Vector(set, FbxNodePivotSet::RotationPivot);
+    }
+    FbxVec4 PivotPreRotation(PivotSet set) const { return mPivots.Vector(set, FbxNodePivotSet::PreRotation); }
+    FbxVec4 PivotPostRotation(PivotSet set) const {
+        return mPivots.Vector(set, FbxNodePivotSet::PostRotation);
+    }
+    FbxVec4 PivotScalingOffset(PivotSet set) const {
+        return mPivots.Vector(set, FbxNodePivotSet::ScalingOffset);
+    }
+    FbxVec4 PivotScalingPivot(PivotSet set) const {
+        return mPivots.Vector(set, FbxNodePivotSet::ScalingPivot);
+    }
+    FbxVec4 PivotGeometricTranslation(PivotSet set) const {
+        return mPivots.Vector(set, FbxNodePivotSet::GeometricTranslation);
+    }
+    FbxVec4 PivotGeometricRotation(PivotSet set) const {
+        return mPivots.Vector(set, FbxNodePivotSet::GeometricRotation);
+    }
+    FbxVec4 PivotGeometricScaling(PivotSet set) const {
+        return mPivots.Vector(set, FbxNodePivotSet::GeometricScaling);
+    }
+    int32_t PivotRotationOrder(PivotSet set) const { return mPivots.RotationOrder(set); }
+    int32_t PivotQuaternionInterpolation(PivotSet set) const { return mPivots.QuaternionInterpolation(set); }
+    bool PivotRotationSpaceForLimitOnly(PivotSet set) const { return mPivots.RotationSpaceForLimitOnly(set); }
+
+    void SetPivotRotationOffset(PivotSet set, const FbxVec4& v) {
+        mPivots.SetVector(set, FbxNodePivotSet::RotationOffset, v);
+    }
+    void SetPivotRotationPivot(PivotSet set, const FbxVec4& v) {
+        mPivots.SetVector(set, FbxNodePivotSet::RotationPivot, v);
+    }
+    void SetPivotPreRotation(PivotSet set, const FbxVec4& v) {
+        mPivots.SetVector(set, FbxNodePivotSet::PreRotation, v);
+    }
+    void SetPivotPostRotation(PivotSet set, const FbxVec4& v) {
+        mPivots.SetVector(set, FbxNodePivotSet::PostRotation, v);
+    }
+    void SetPivotScalingOffset(PivotSet set, const FbxVec4& v) {
+        mPivots.SetVector(set, FbxNodePivotSet::ScalingOffset, v);
+    }
+    void SetPivotScalingPivot(PivotSet set, const FbxVec4& v) {
+        mPivots.SetVector(set, FbxNodePivotSet::ScalingPivot, v);
+    }
+    void SetPivotGeometricTranslation(PivotSet set, const FbxVec4& v) {
+        mPivots.SetVector(set, FbxNodePivotSet::GeometricTranslation, v);
+    }
+    void SetPivotGeometricRotation(PivotSet set, const FbxVec4& v) {
+        mPivots.SetVector(set, FbxNodePivotSet::GeometricRotation, v);
+    }
+    void SetPivotGeometricScaling(PivotSet set, const FbxVec4& v) {
+        mPivots.SetVector(set, FbxNodePivotSet::GeometricScaling, v);
+    }
+    void SetPivotRotationOrder(PivotSet set, int32_t order) { mPivots.SetRotationOrder(set, order); }
+    // For the source set, "QuaternionInterpolate" takes the mode first.
+    void SetPivotQuaternionInterpolation(PivotSet set, int32_t mode);
+    void SetPivotRotationSpaceForLimitOnly(PivotSet set, bool limitOnly) {
+        mPivots.SetRotationSpaceForLimitOnly(set, limitOnly);
+    }
+    void StorePivotState(PivotSet set, FbxNodePivotSets::State state) { mPivots.StorePivotState(set, state); }
+    // The node and every node below it.
+    void StorePivotStateRecursive(PivotSet set, FbxNodePivotSets::State state);
+    FbxNodePivotSets::State PivotState(PivotSet set) const { return mPivots.PivotState(set); }
+    void LoadPivotSetIntoTransformData(PivotSet set) { mPivots.LoadIntoTransformData(set); }
+    void ClearPivotSets() { mPivots.Clear(); }
+
+    // After a model record is read: the pivot and rotation properties fill the
+    // source set (unless they all hold their defaults), and the limit properties
+    // the transform data's limit records (unless these already agree).
+    void SyncTransformDataFromProperties();
+    // The reverse: the properties from the source set and the limit records.
+    void SyncPropertiesFromTransformData();
+
+    // --- Typed access to properties ---
+    int32_t GetInheritType() const;
+    // Also stores the type in the transform data; the property set's result.
+    bool SetInheritType(int32_t inheritType);
+    // A "Visibility" that is not 0 (a NaN included) is visible.
+    bool IsVisible() const;
+    bool SetVisible(bool visible);
+    // The rotation limits' active bit and "RotationActive" together.
+    bool ActivateRotationSettings(bool active);
+    bool StoreRotationActive(bool active);
+    FbxNode* GetLookAtTarget() const;
+    FbxNode* GetUpVectorTarget() const;
+    bool SetLookAtTarget(FbxObject* target);
+    bool SetUpVectorTarget(FbxObject* target);
+
+    // Property handles, in member order.
+    FbxPropertyRef LclTranslation, LclRotation, LclScaling, Visibility, VisibilityInheritance;
+    FbxPropertyRef QuaternionInterpolate, RotationOffset, RotationPivot, ScalingOffset, ScalingPivot;
+    FbxPropertyRef TranslationActive, TranslationMin, TranslationMax;
+    FbxPropertyRef TranslationMinX, TranslationMinY, TranslationMinZ, TranslationMaxX, TranslationMaxY,
+        TranslationMaxZ;
+    FbxPropertyRef RotationOrder, RotationSpaceForLimitOnly, RotationStiffnessX, RotationStiffnessY,
+        RotationStiffnessZ, AxisLen, PreRotation, PostRotation;
+    FbxPropertyRef RotationActive, RotationMin, RotationMax;
+    FbxPropertyRef RotationMinX, RotationMinY, RotationMinZ, RotationMaxX, RotationMaxY, RotationMaxZ;
+    FbxPropertyRef InheritType, ScalingActive, ScalingMin, ScalingMax;
+    FbxPropertyRef ScalingMinX, ScalingMinY, ScalingMinZ, ScalingMaxX, ScalingMaxY, ScalingMaxZ;
+    FbxPropertyRef GeometricTranslation, GeometricRotation, GeometricScaling;
+    FbxPropertyRef MinDampRangeX, MinDampRangeY, MinDampRangeZ, MaxDampRangeX, MaxDampRangeY, MaxDampRangeZ;
+    FbxPropertyRef MinDampStrengthX, MinDampStrengthY, MinDampStrengthZ, MaxDampStrengthX, MaxDampStrengthY,
+        MaxDampStrengthZ;
+    FbxPropertyRef PreferedAngleX, PreferedAngleY, PreferedAngleZ;
+    FbxPropertyRef LookAtProperty, UpVectorProperty, Show, NegativePercentShapeSupport, DefaultAttributeIndex,
+        Freeze, LODBox;
+
+private:
+    // The node's children in child order, or every node below it depth first.
+    void CollectDescendants(FbxDynArray<FbxNode*>& out) const;
+    void DestroyDescendantsBottomUp();
+    bool SetTarget(const FbxPropertyRef& property, FbxObject* target);
+    FbxNode* TargetOf(const FbxPropertyRef& property) const;
+
+    int32_t mCullingMode = eCullingOff;
+    bool mLegacyModelVersion = false;
+    FbxNodePivotSets mPivots;
+    FbxDynArray<CharacterLink> mCharacterLinks;
+    FbxDynArray<FbxCharString*> mChildNames;  // owned texts
+    FbxVec4 mPostTargetRotation;
+    FbxVec4 mUpTargetRotation;
+    int32_t mShadingMode = eLightShading;
+};
+
+}  // namespace vuvuvu
