@@ -14,6 +14,7 @@
 namespace vuvuvu {
 
 class FbxClassTypeTree;
+class FbxFormatOptionSource;
 class FbxFormatRegistry;
 class FbxLibrary;
 class FbxLocalizationTable;
@@ -22,6 +23,12 @@ class FbxObject;
 class FbxRefPathRegistry;
 class FbxUserMessages;
 struct FbxManagerStepsAccess;
+
+// Which of the two option trees of a settings object.
+enum class FbxIOSide : int32_t {
+    eExport = 0,
+    eImport = 1,
+};
 
 class FbxObjectManager {
 public:
@@ -76,6 +83,17 @@ public:
     // For the start-up and shut-down steps that make and end these.
     void SetLibraries(FbxLibrary* root, FbxLibrary* system, FbxLibrary* user);
     void SetFormatRegistry(FbxFormatRegistry* registry) { mFormatRegistry = registry; }
+    // Not owned; the registry's options side, handed in with the registry.
+    void SetFormatOptionSource(FbxFormatOptionSource* source) { mFormatOptions = source; }
+
+    // --- Option trees of IO settings (FbxIOOptionTrees.cpp) ---
+    // The "Import" or "Export" tree below the settings' root property, then that
+    // side's "FileFormat" group; existing groups and options are found and reused.
+    void BuildIOSettingsTrees(FbxObject& settings, FbxIOSide side);
+    // Every reader (writer) of the format registry adds its options; nothing while
+    // the manager has no format registry.
+    void AddReaderOptions(FbxObject& settings);
+    void AddWriterOptions(FbxObject& settings);
 
     // The evaluator of objects without a scene, made by class on first use; it is
     // an ordinary listed object. Null when the evaluator class is not built.
@@ -124,6 +142,7 @@ private:
     FbxClassHandle mDocumentClass;
     void* mSpare = nullptr;
     FbxFormatRegistry* mFormatRegistry = nullptr;  // made and ended by the import framework's steps
+    FbxFormatOptionSource* mFormatOptions = nullptr;
     FbxOwned<FbxUserMessages> mUserNotifications;
     FbxOwned<FbxMessageEmitter> mMessageEmitter;
     FbxDynArray<FbxLocalizationTable*> mLocalizationTables;
