@@ -81,7 +81,8 @@ public:
     virtual bool ReservedQuery() const { return false; }
     virtual FbxCharString GetTypeNameText() const;
     virtual void ListTypeFlags(FbxTextList& flags) const;
-    virtual void SetOwnerDocument(FbxObject* document);
+    // Joins the document (null: leaves the current one); false when refused.
+    virtual bool SetOwnerDocument(FbxObject* document);
     virtual bool OnConnectionEvent(const FbxPropertyConnectionEvent& event);
     virtual bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property);
 

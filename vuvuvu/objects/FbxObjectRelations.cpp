@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
@@ -53,11 +54,12 @@ FbxObject* FbxObject::FindOwningDocument() const {
 FbxObject* FbxObject::FindRootDocument() const {
     FbxObject* document = FindOwningDocument();
     if (!document) return IsA("FbxDocument") ? const_cast<FbxObject*>(this) : nullptr;
-    // Documents do not nest in a cycle by construction; the bound guards a file
-    // that would make them.
-    for (int32_t depth = 0; depth < 1 << 20; ++depth) {
-        FbxObject* outer = document->FindOwningDocument();
-        if (!outer || outer == document) break;
+    // Documents refuse to nest in a loop; should connections have made one anyway,
+    // the walk ends at the last document before it would repeat.
+    FbxRedBlackMap<const FbxObject*, FbxNoValue> seen;
+    seen.Insert(document);
+    while (FbxObject* outer = document->FindOwningDocument()) {
+        if (!seen.Insert(outer).inserted) break;
         document = outer;
     }
     return document;
@@ -135,13 +137,12 @@ bool FbxObject::ChooseDefaultImplementation(FbxObject* implementation) {
     return true;
 }
 
-void FbxObject::SetOwnerDocument(FbxObject* document) {
+bool FbxObject::SetOwnerDocument(FbxObject* document) {
     FbxObject* current = FindOwningDocument();
     if (!document) {
-        if (current) current->DetachSourceObject(this);
-        return;
+        return !current || current->DetachSourceObject(this);
     }
-    if (current && current != document) return;
+    if (current && current != document) return false;
     if (!document->IsSourceObject(this)) document->AttachSourceObject(this);
     const FbxPropertyRef root = RootProperty();
     FbxPropertyRef property = root;
@@ -153,6 +154,7 @@ void FbxObject::SetOwnerDocument(FbxObject* document) {
         }
         property = property.IsSameAs(root) ? root.GetFirstDescendant() : root.GetNextDescendant(property);
     }
+    return document->IsSourceObject(this);
 }
 
 bool FbxObject::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
