@@ -1,0 +1,121 @@
+#pragma once
+// Classes of the subsystems above the scene graph that documents and videos reach
+// by class name (animation stacks and layers, file textures, lights, binding
+// tables, thumbnails), stood in by small test classes registered under those
+// names, and a fixture that makes one manager per test.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vuvuvu/objects/FbxCollection.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxTakeInfoTarget.h"
+#include "vuvuvu/scenegraph/FbxTakeRecord.h"
+#include "vuvuvu/scenegraph/FbxTextureFileNames.h"
+
+namespace vuvuvu::testing_support {
+
+// Logs every take record it is handed.
+class TestAnimStack : public FbxCollection, public FbxTakeInfoTarget {
+public:
+    static FbxClassHandle ClassId;
+    using FbxCollection::FbxCollection;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<TestAnimStack>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    void ResetFromTakeInfo(const FbxTakeRecord* record) override {
+        received.push_back(record ? record->description.Text() : "(none)");
+    }
+
+    std::vector<std::string> received;
+};
+
+class TestAnimLayer : public FbxCollection {
+public:
+    static FbxClassHandle ClassId;
+    using FbxCollection::FbxCollection;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<TestAnimLayer>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+};
+
+// Keeps what a video hands it, as a file texture does.
+class TestFileTexture : public FbxObject, public FbxTextureFileNames {
+public:
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<TestFileTexture>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    bool AssignFileName(const char* text) override { return Keep(fileName, text); }
+    bool AssignRelativeFileName(const char* text) override { return Keep(relativeFileName, text); }
+    void AssignMediaName(const char* text) override { mediaName = text ? text : ""; }
+
+    std::string fileName;
+    std::string relativeFileName;
+    std::string mediaName;
+
+private:
+    static bool Keep(std::string& field, const char* text) {
+        if (!text || !*text) return false;
+        field = text;
+        return true;
+    }
+};
+
+// Declares the text properties a video writes: "FileName" (a light) or
+// "DescAbsoluteURL" and "DescRelativeURL" (a binding table).
+template <int Tag>
+class TestTextHolder : public FbxObject {
+public:
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<TestTextHolder>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    void DeclareProperties(bool) override {
+        if constexpr (Tag == 0) {
+            FbxPropertyRef::FindOrCreate(RootProperty(), FbxKStringDataType, "FileName", "", true, nullptr);
+        } else {
+            for (const char* name : {"DescAbsoluteURL", "DescRelativeURL"}) {
+                FbxPropertyRef::FindOrCreate(RootProperty(), FbxXRefUrlDataType, name, "", true, nullptr);
+            }
+        }
+    }
+    std::string Text(const char* property) const {
+        return RootProperty().FindChildByName(property, FbxNameMatch::eExact).GetStringValue().Text();
+    }
+};
+template <int Tag>
+FbxClassHandle TestTextHolder<Tag>::ClassId;
+
+using TestLight = TestTextHolder<0>;
+using TestBindingTable = TestTextHolder<1>;
+
+class TestThumbnail : public FbxObject {
+public:
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<TestThumbnail>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+};
+
+// One manager per test, so every test starts from clean process-wide tables.
+class SceneGraphTest : public ::testing::Test {
+protected:
+    void SetUp() override { mManager = FbxObjectManager::Create(); }
+    void TearDown() override { mManager->Destroy(); }
+
+    FbxObjectManager* mManager = nullptr;
+};
+
+}  // namespace vuvuvu::testing_support

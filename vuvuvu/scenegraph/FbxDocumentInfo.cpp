@@ -1,0 +1,128 @@
+#include "vuvuvu/scenegraph/FbxDocumentInfo.h"
+
+#include "vuvuvu/objects/FbxCalendarTime.h"
+#include "vuvuvu/objects/FbxClassTable.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxPropertyDeclaration.h"
+
+namespace vuvuvu {
+
+FbxClassHandle FbxDocumentInfo::ClassId;
+
+namespace {
+
+const FbxClassRow kRows[] = {
+    {3, &FbxDocumentInfo::ClassId, "FbxDocumentInfo", &FbxObject::ClassId, FbxDocumentInfo::Allocate,
+     "SceneInfo", nullptr, nullptr},
+};
+const FbxClassRowSet kRowSet = {"scenegraph-document-info", kRows, {}};
+const FbxClassRowRegistrar kRegistrar(kRowSet);
+
+constexpr uint32_t kNotWritten = eFbxPropertyDeclared | eFbxPropertyNotSavable;
+
+bool StoreText(const FbxPropertyRef& property, const FbxCharString& text) {
+    return property.SetValueTyped(&text, FbxValueType::String, true);
+}
+
+bool StoreDate(const FbxPropertyRef& property, const FbxCalendarTime& date) {
+    return property.SetValueTyped(&date, FbxValueType::DateTime, true);
+}
+
+}  // namespace
+
+FbxObject* FbxDocumentInfo::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxDocumentInfo>(manager, name, source);
+}
+
+FbxDocumentInfo* FbxDocumentInfo::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxDocumentInfo*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+FbxDocumentInfo* FbxDocumentInfo::Create(FbxObject* container, const char* name) {
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<FbxDocumentInfo*>(
+        container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+}
+
+void FbxDocumentInfo::DeclareProperties(bool firstInstance) {
+    FbxObject::DeclareProperties(firstInstance);
+    const FbxPropertyRef root = RootProperty();
+    const FbxCharString empty;
+    const FbxCalendarTime noDate;
+    auto text = [&](const FbxPropertyRef& parent, const char* name, const FbxDataTypeRef& type,
+                    uint32_t flags) {
+        return DeclareProperty(parent, {name, type, flags}, firstInstance, &empty);
+    };
+    auto date = [&](const FbxPropertyRef& parent, const char* name) {
+        return DeclareProperty(parent, {name, FbxDateTimeDataType, eFbxPropertyDeclared}, firstInstance,
+                               &noDate);
+    };
+    auto application = [&](const FbxPropertyRef& parent, Application& out) {
+        out.vendor = text(parent, "ApplicationVendor", FbxKStringDataType, eFbxPropertyDeclared);
+        out.name = text(parent, "ApplicationName", FbxKStringDataType, eFbxPropertyDeclared);
+        out.version = text(parent, "ApplicationVersion", FbxKStringDataType, eFbxPropertyDeclared);
+    };
+
+    mDocumentUrl = text(root, "DocumentUrl", FbxUrlDataType, eFbxPropertyDeclared);
+    mSrcDocumentUrl = text(root, "SrcDocumentUrl", FbxUrlDataType, eFbxPropertyDeclared);
+    mOriginalCompound = DeclareProperty(root, {"Original", FbxCompoundDataType, eFbxPropertyDeclared},
+                                        firstInstance, nullptr);
+    application(mOriginalCompound, mOriginal);
+    mOriginal.dateTimeGmt = date(mOriginalCompound, "DateTime_GMT");
+    mOriginalFileName = text(mOriginalCompound, "FileName", FbxKStringDataType, eFbxPropertyDeclared);
+    mLastSavedCompound = DeclareProperty(root, {"LastSaved", FbxCompoundDataType, eFbxPropertyDeclared},
+                                         firstInstance, nullptr);
+    application(mLastSavedCompound, mLastSaved);
+    mLastSaved.dateTimeGmt = date(mLastSavedCompound, "DateTime_GMT");
+    mDocumentEmbeddedUrl = text(root, "DocumentEmbeddedUrl", FbxUrlDataType, kNotWritten);
+    mSceneThumbnail =
+        DeclareProperty(root, {"SceneThumbnail", FbxObjectDataType, kNotWritten}, firstInstance, nullptr);
+}
+
+FbxObject& FbxDocumentInfo::CopyFrom(const FbxObject& other) {
+    if (!SameClassAs(other)) return *this;
+    FbxObject::CopyFrom(other);
+    mTexts = static_cast<const FbxDocumentInfo&>(other).mTexts;
+    return *this;
+}
+
+void FbxDocumentInfo::TearDown(bool recursive) {
+    Clear();
+    FbxObject::TearDown(recursive);
+}
+
+void FbxDocumentInfo::Clear() {
+    mTexts = MetaData();
+    if (mSceneThumbnail.NotifyOwnerBeforeSet()) mSceneThumbnail.DisconnectAllSourceObjects();
+    const FbxCharString empty;
+    const FbxCalendarTime noDate;
+    for (const Application* application : {&mOriginal, &mLastSaved}) {
+        StoreText(application->name, empty);
+        StoreText(application->vendor, empty);
+        StoreText(application->version, empty);
+        if (application == &mOriginal) StoreText(mOriginalFileName, empty);
+        StoreDate(application->dateTimeGmt, noDate);
+    }
+    StoreText(mDocumentEmbeddedUrl, empty);
+}
+
+FbxObject* FbxDocumentInfo::GetSceneThumbnail() const {
+    if (!mSceneThumbnail.NotifyOwnerBeforeGet()) return nullptr;
+    FbxObject* source = mSceneThumbnail.GetSourceAt(0);
+    // Thumbnails belong to the scene extras, known here by class name.
+    const FbxClassHandle thumbnailClass = FbxObjectManager::FindClassByName("FbxThumbnail");
+    if (!source || !source->GetRuntimeClassHandle().Inherits(thumbnailClass)) return nullptr;
+    return source;
+}
+
+void FbxDocumentInfo::SetSceneThumbnail(FbxObject* thumbnail) {
+    if (!mSceneThumbnail.NotifyOwnerBeforeSet()) return;
+    mSceneThumbnail.DisconnectAllSourceObjects();
+    if (!thumbnail || !mSceneThumbnail.ConnectSourceObject(thumbnail, 0)) return;
+    mSceneThumbnail.SetValueSource(FbxPropertyLocalMode::eMakeLocal);
+    mSceneThumbnail.NotifyOwnerValueSet();
+}
+
+}  // namespace vuvuvu
