@@ -5,13 +5,13 @@
 #include <string>
 
 #include "FbxDocumentTestClasses.h"
+#include "FbxSceneGraphTestSupport.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
 
 namespace vuvuvu {
 namespace {
 
-using testing_support::SceneGraphTest;
 using testing_support::TestThumbnail;
 
 class FbxDocumentInfoTest : public SceneGraphTest {

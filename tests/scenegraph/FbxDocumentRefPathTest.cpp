@@ -8,6 +8,7 @@
 
 #include "../base/FbxTempFolder.h"
 #include "FbxDocumentTestClasses.h"
+#include "FbxSceneGraphTestSupport.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
@@ -16,7 +17,6 @@ namespace vuvuvu {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::SceneGraphTest;
 using testing_support::TempFolder;
 
 class FbxDocumentRefPathTest : public SceneGraphTest {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FbxDocumentTestClasses.h"
+#include "FbxSceneGraphTestSupport.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
@@ -13,7 +14,6 @@
 namespace vuvuvu {
 namespace {
 
-using testing_support::SceneGraphTest;
 using testing_support::TestAnimLayer;
 using testing_support::TestAnimStack;
 using testing_support::TestThumbnail;

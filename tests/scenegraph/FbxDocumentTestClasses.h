@@ -2,9 +2,7 @@
 // Classes of the subsystems above the scene graph that documents and videos reach
 // by class name (animation stacks and layers, file textures, lights, binding
 // tables, thumbnails), stood in by small test classes registered under those
-// names, and a fixture that makes one manager per test.
-
-#include <gtest/gtest.h>
+// names.
 
 #include <string>
 #include <vector>
@@ -107,15 +105,6 @@ public:
         return AllocateAs<TestThumbnail>(manager, name, source);
     }
     FbxClassHandle GetClassHandle() const override { return ClassId; }
-};
-
-// One manager per test, so every test starts from clean process-wide tables.
-class SceneGraphTest : public ::testing::Test {
-protected:
-    void SetUp() override { mManager = FbxObjectManager::Create(); }
-    void TearDown() override { mManager->Destroy(); }
-
-    FbxObjectManager* mManager = nullptr;
 };
 
 }  // namespace vuvuvu::testing_support

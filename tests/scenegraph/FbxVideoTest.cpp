@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "FbxDocumentTestClasses.h"
+#include "FbxSceneGraphTestSupport.h"
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu {
 namespace {
 
-using testing_support::SceneGraphTest;
 using testing_support::TestBindingTable;
 using testing_support::TestFileTexture;
 using testing_support::TestLight;

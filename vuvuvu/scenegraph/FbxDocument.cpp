@@ -8,7 +8,7 @@
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclaration.h"
+#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxTakeInfoTarget.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
@@ -72,15 +72,15 @@ void FbxDocument::BuildPropertyTable(const FbxObject* source) {
 void FbxDocument::DeclareProperties(bool firstInstance) {
     FbxCollection::DeclareProperties(firstInstance);
     const FbxPropertyRef root = RootProperty();
-    bool created = false;
-    mSourceObject = DeclareProperty(root, {"SourceObject", FbxObjectDataType, eFbxPropertyDeclared},
-                                    firstInstance, nullptr, &created);
-    if ((firstInstance || created) && mSourceObject.NotifyOwnerBeforeSet()) {
+    const bool existed = root.FindChildByName("SourceObject", FbxNameMatch::eExact).IsValid();
+    mSourceObject = FbxDeclareProperty(root, "SourceObject", FbxObjectDataType, firstInstance, nullptr,
+                                       FbxValueType::Reference);
+    if ((firstInstance || !existed) && mSourceObject.NotifyOwnerBeforeSet()) {
         mSourceObject.DisconnectAllSourceObjects();
     }
     const FbxCharString noStack;
-    mActiveAnimStackName = DeclareProperty(
-        root, {"ActiveAnimStackName", FbxKStringDataType, eFbxPropertyDeclared}, firstInstance, &noStack);
+    mActiveAnimStackName = FbxDeclareProperty(root, "ActiveAnimStackName", FbxKStringDataType, firstInstance,
+                                              &noStack, FbxValueType::String);
 }
 
 void FbxDocument::TearDown(bool recursive) {

@@ -4,7 +4,7 @@
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclaration.h"
+#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 
@@ -18,8 +18,6 @@ const FbxClassRow kRows[] = {
 };
 const FbxClassRowSet kRowSet = {"scenegraph-document-info", kRows, {}};
 const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-constexpr uint32_t kNotWritten = eFbxPropertyDeclared | eFbxPropertyNotSavable;
 
 bool StoreText(const FbxPropertyRef& property, const FbxCharString& text) {
     return property.SetValueTyped(&text, FbxValueType::String, true);
@@ -52,33 +50,36 @@ void FbxDocumentInfo::DeclareProperties(bool firstInstance) {
     const FbxCharString empty;
     const FbxCalendarTime noDate;
     auto text = [&](const FbxPropertyRef& parent, const char* name, const FbxDataTypeRef& type,
-                    uint32_t flags) {
-        return DeclareProperty(parent, {name, type, flags}, firstInstance, &empty);
+                    uint32_t extraFlags) {
+        return FbxDeclareProperty(parent, name, type, firstInstance, &empty, FbxValueType::String,
+                                  extraFlags);
     };
     auto date = [&](const FbxPropertyRef& parent, const char* name) {
-        return DeclareProperty(parent, {name, FbxDateTimeDataType, eFbxPropertyDeclared}, firstInstance,
-                               &noDate);
+        return FbxDeclareProperty(parent, name, FbxDateTimeDataType, firstInstance, &noDate,
+                                  FbxValueType::DateTime);
+    };
+    auto compound = [&](const char* name) {
+        return FbxDeclareProperty(root, name, FbxCompoundDataType, firstInstance, nullptr, FbxValueType{});
     };
     auto application = [&](const FbxPropertyRef& parent, Application& out) {
-        out.vendor = text(parent, "ApplicationVendor", FbxKStringDataType, eFbxPropertyDeclared);
-        out.name = text(parent, "ApplicationName", FbxKStringDataType, eFbxPropertyDeclared);
-        out.version = text(parent, "ApplicationVersion", FbxKStringDataType, eFbxPropertyDeclared);
+        out.vendor = text(parent, "ApplicationVendor", FbxKStringDataType, 0);
+        out.name = text(parent, "ApplicationName", FbxKStringDataType, 0);
+        out.version = text(parent, "ApplicationVersion", FbxKStringDataType, 0);
     };
 
-    mDocumentUrl = text(root, "DocumentUrl", FbxUrlDataType, eFbxPropertyDeclared);
-    mSrcDocumentUrl = text(root, "SrcDocumentUrl", FbxUrlDataType, eFbxPropertyDeclared);
-    mOriginalCompound = DeclareProperty(root, {"Original", FbxCompoundDataType, eFbxPropertyDeclared},
-                                        firstInstance, nullptr);
+    mDocumentUrl = text(root, "DocumentUrl", FbxUrlDataType, 0);
+    mSrcDocumentUrl = text(root, "SrcDocumentUrl", FbxUrlDataType, 0);
+    mOriginalCompound = compound("Original");
     application(mOriginalCompound, mOriginal);
     mOriginal.dateTimeGmt = date(mOriginalCompound, "DateTime_GMT");
-    mOriginalFileName = text(mOriginalCompound, "FileName", FbxKStringDataType, eFbxPropertyDeclared);
-    mLastSavedCompound = DeclareProperty(root, {"LastSaved", FbxCompoundDataType, eFbxPropertyDeclared},
-                                         firstInstance, nullptr);
+    mOriginalFileName = text(mOriginalCompound, "FileName", FbxKStringDataType, 0);
+    mLastSavedCompound = compound("LastSaved");
     application(mLastSavedCompound, mLastSaved);
     mLastSaved.dateTimeGmt = date(mLastSavedCompound, "DateTime_GMT");
-    mDocumentEmbeddedUrl = text(root, "DocumentEmbeddedUrl", FbxUrlDataType, kNotWritten);
-    mSceneThumbnail =
-        DeclareProperty(root, {"SceneThumbnail", FbxObjectDataType, kNotWritten}, firstInstance, nullptr);
+    // Both stay out of the files the writers make.
+    mDocumentEmbeddedUrl = text(root, "DocumentEmbeddedUrl", FbxUrlDataType, eFbxPropertyNotSavable);
+    mSceneThumbnail = FbxDeclareProperty(root, "SceneThumbnail", FbxObjectDataType, firstInstance, nullptr,
+                                         FbxValueType::Reference, eFbxPropertyNotSavable);
 }
 
 FbxObject& FbxDocumentInfo::CopyFrom(const FbxObject& other) {

@@ -4,19 +4,17 @@
 // joining and connecting refuse, but which other connections could still make)
 // ends the walk instead of running it forever.
 
-#include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxPointerSet.h"
 
 namespace vuvuvu {
 namespace {
-
-using ObjectSet = FbxRedBlackMap<const FbxObject*, FbxNoValue>;
 
 // Whether outer is reached going up from inner through every document each one
 // is a member of, not only the first.
 bool SitsInside(const FbxObject& inner, const FbxObject& outer) {
     FbxDynArray<const FbxObject*> pending;
-    ObjectSet seen;
+    FbxPointerSet seen;
     pending.Append(&inner);
     while (!pending.IsEmpty()) {
         const FbxObject* document = pending[pending.Count() - 1];
@@ -26,7 +24,7 @@ bool SitsInside(const FbxObject& inner, const FbxObject& outer) {
             const FbxDocument* owner = FbxDocument::AsDocument(document->GetDestinationObject(i));
             if (!owner) continue;
             if (owner == &outer) return true;
-            if (seen.Insert(owner).inserted) pending.Append(owner);
+            if (seen.Insert(owner)) pending.Append(owner);
         }
     }
     return false;
@@ -34,10 +32,10 @@ bool SitsInside(const FbxObject& inner, const FbxObject& outer) {
 
 // The document and its owners, nearest first.
 void CollectOwners(const FbxDocument& start, FbxDynArray<FbxDocument*>& chain) {
-    ObjectSet seen;
+    FbxPointerSet seen;
     for (FbxDocument* document = const_cast<FbxDocument*>(&start); document;
          document = FbxDocument::OwningDocumentOf(document)) {
-        if (!seen.Insert(document).inserted) break;
+        if (!seen.Insert(document)) break;
         chain.Append(document);
     }
 }
@@ -53,7 +51,7 @@ void WalkTemplateSources(const FbxDocument& top, Visit&& visit) {
         int32_t nextMember;
     };
     FbxDynArray<Frame> frames;
-    ObjectSet walked;
+    FbxPointerSet walked;
     walked.Insert(&top);
     frames.Append(Frame{&top, 0});
     while (!frames.IsEmpty()) {
@@ -68,7 +66,7 @@ void WalkTemplateSources(const FbxDocument& top, Visit&& visit) {
         if (!member) continue;
         if (FbxObject* source = member->GetTemplateSourceObject()) visit(*source);
         const FbxDocument* inner = FbxDocument::AsDocument(member);
-        if (inner && walked.Insert(inner).inserted) frames.Append(Frame{inner, 0});
+        if (inner && walked.Insert(inner)) frames.Append(Frame{inner, 0});
     }
 }
 
@@ -129,10 +127,10 @@ void FbxDocument::GetDocumentPath(FbxDynArray<FbxDocument*>& path, bool reset) c
 
 int32_t FbxDocument::GetReferencedDocuments(FbxDynArray<FbxDocument*>& documents) const {
     documents.Free();
-    ObjectSet listed;
+    FbxPointerSet listed;
     WalkTemplateSources(*this, [&](const FbxObject& source) {
         FbxDocument* owner = OwningDocumentOf(&source);
-        if (owner && listed.Insert(owner).inserted) documents.Append(owner);
+        if (owner && listed.Insert(owner)) documents.Append(owner);
     });
     return documents.Count();
 }
@@ -140,9 +138,9 @@ int32_t FbxDocument::GetReferencedDocuments(FbxDynArray<FbxDocument*>& documents
 int32_t FbxDocument::GetReferencedObjects(const FbxDocument* from, FbxDynArray<FbxObject*>& objects) const {
     objects.Free();
     if (!from) return 0;
-    ObjectSet listed;
+    FbxPointerSet listed;
     WalkTemplateSources(*this, [&](const FbxObject& source) {
-        if (OwningDocumentOf(&source) == from && listed.Insert(&source).inserted) {
+        if (OwningDocumentOf(&source) == from && listed.Insert(&source)) {
             objects.Append(const_cast<FbxObject*>(&source));
         }
     });

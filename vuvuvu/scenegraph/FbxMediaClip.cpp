@@ -6,7 +6,7 @@
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclaration.h"
+#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 
@@ -31,9 +31,8 @@ void FbxMediaClip::BuildPropertyTable(const FbxObject* source) {
 void FbxMediaClip::DeclareProperties(bool firstInstance) {
     FbxObject::DeclareProperties(firstInstance);
     const FbxPropertyRef root = RootProperty();
-    constexpr uint32_t kFlags = eFbxPropertyDeclared;
     auto declare = [&](const char* name, const FbxDataTypeRef& type, const void* value) {
-        return DeclareProperty(root, {name, type, kFlags}, firstInstance, value);
+        return FbxDeclareProperty(root, name, type, firstInstance, value, type.GetValueType());
     };
     const FbxCharString empty;
     const double grey[3] = {0.8, 0.8, 0.8};
@@ -53,8 +52,8 @@ void FbxMediaClip::DeclareProperties(bool firstInstance) {
     mLoop = declare("Loop", FbxBoolDataType, &off);
     mMute = declare("Mute", FbxBoolDataType, &off);
     mAccessMode = declare("AccessMode", FbxEnumDataType, &disk);
-    // On every declaration: an enum refuses an item it already holds.
-    for (const char* item : {"Disk", "Memory", "DiskAsync"}) mAccessMode.AddEnumItem(item);
+    const char* const accessItems[] = {"Disk", "Memory", "DiskAsync"};
+    FbxDeclareEnumItems(mAccessMode, accessItems, 3);
 }
 
 FbxObject& FbxMediaClip::CopyFrom(const FbxObject& other) {

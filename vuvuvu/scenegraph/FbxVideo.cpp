@@ -6,7 +6,7 @@
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclaration.h"
+#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxTextureFileNames.h"
 
 namespace vuvuvu {
@@ -64,7 +64,7 @@ void FbxVideo::DeclareProperties(bool firstInstance) {
     FbxMediaClip::DeclareProperties(firstInstance);
     const FbxPropertyRef root = RootProperty();
     auto declare = [&](const char* name, const FbxDataTypeRef& type, const void* value) {
-        return DeclareProperty(root, {name, type, eFbxPropertyDeclared}, firstInstance, value);
+        return FbxDeclareProperty(root, name, type, firstInstance, value, type.GetValueType());
     };
     const bool off = false;
     const int32_t zero = 0;
@@ -80,9 +80,9 @@ void FbxVideo::DeclareProperties(bool firstInstance) {
     mStartFrame = declare("StartFrame", FbxIntegerDataType, &zero);
     mStopFrame = declare("StopFrame", FbxIntegerDataType, &zero);
     mInterlaceMode = declare("InterlaceMode", FbxEnumDataType, &none);
-    for (const char* item : {"None", "Fields", "HalfEven", "HalfOdd", "FullEven", "FullOdd", "FullEvenOdd"}) {
-        mInterlaceMode.AddEnumItem(item);
-    }
+    const char* const interlaceItems[] = {"None",     "Fields",  "HalfEven",   "HalfOdd",
+                                          "FullEven", "FullOdd", "FullEvenOdd"};
+    FbxDeclareEnumItems(mInterlaceMode, interlaceItems, 7);
 }
 
 FbxObject& FbxVideo::CopyFrom(const FbxObject& other) {
