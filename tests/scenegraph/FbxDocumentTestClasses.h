@@ -10,6 +10,7 @@
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxTakeInfoTarget.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 #include "vuvuvu/scenegraph/FbxTextureFileNames.h"
@@ -54,6 +55,9 @@ public:
     bool AssignFileName(const char* text) override { return Keep(fileName, text); }
     bool AssignRelativeFileName(const char* text) override { return Keep(relativeFileName, text); }
     void AssignMediaName(const char* text) override { mediaName = text ? text : ""; }
+    FbxCharString FileNameText() const override { return FbxCharString(fileName.c_str()); }
+    FbxCharString RelativeFileNameText() const override { return FbxCharString(relativeFileName.c_str()); }
+    FbxCharString MediaNameString() const override { return FbxCharString(mediaName.c_str()); }
 
     std::string fileName;
     std::string relativeFileName;
@@ -67,35 +71,44 @@ private:
     }
 };
 
-// Declares the text properties a video writes: "FileName" (a light) or
-// "DescAbsoluteURL" and "DescRelativeURL" (a binding table).
-template <int Tag>
-class TestTextHolder : public FbxObject {
+// Declares the text properties a video writes: "DescAbsoluteURL" and
+// "DescRelativeURL", as a binding table does.
+class TestBindingTable : public FbxObject {
 public:
     static FbxClassHandle ClassId;
     using FbxObject::FbxObject;
     static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
-        return AllocateAs<TestTextHolder>(manager, name, source);
+        return AllocateAs<TestBindingTable>(manager, name, source);
     }
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     void DeclareProperties(bool) override {
-        if constexpr (Tag == 0) {
-            FbxPropertyRef::FindOrCreate(RootProperty(), FbxKStringDataType, "FileName", "", true, nullptr);
-        } else {
-            for (const char* name : {"DescAbsoluteURL", "DescRelativeURL"}) {
-                FbxPropertyRef::FindOrCreate(RootProperty(), FbxXRefUrlDataType, name, "", true, nullptr);
-            }
+        for (const char* name : {"DescAbsoluteURL", "DescRelativeURL"}) {
+            FbxPropertyRef::FindOrCreate(RootProperty(), FbxXRefUrlDataType, name, "", true, nullptr);
         }
     }
-    std::string Text(const char* property) const {
-        return RootProperty().FindChildByName(property, FbxNameMatch::eExact).GetStringValue().Text();
+    std::string Text(const char* property) const { return TextOf(*this, property); }
+
+    static std::string TextOf(const FbxObject& object, const char* property) {
+        return object.RootProperty().FindChildByName(property, FbxNameMatch::eExact).GetStringValue().Text();
     }
 };
-template <int Tag>
-FbxClassHandle TestTextHolder<Tag>::ClassId;
 
-using TestLight = TestTextHolder<0>;
-using TestBindingTable = TestTextHolder<1>;
+// A light's "FileName".
+class TestLight : public FbxNodeAttribute {
+public:
+    static FbxClassHandle ClassId;
+    using FbxNodeAttribute::FbxNodeAttribute;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<TestLight>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    int32_t GetAttributeType() const override { return eLight; }
+    void DeclareProperties(bool firstInstance) override {
+        FbxNodeAttribute::DeclareProperties(firstInstance);
+        FbxPropertyRef::FindOrCreate(RootProperty(), FbxKStringDataType, "FileName", "", true, nullptr);
+    }
+    std::string Text(const char* property) const { return TestBindingTable::TextOf(*this, property); }
+};
 
 class TestThumbnail : public FbxObject {
 public:

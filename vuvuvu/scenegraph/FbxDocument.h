@@ -65,6 +65,10 @@ public:
     int32_t GetTakeRecordCount() const { return mTakeRecords.Count(); }
     FbxTakeRecord* GetTakeRecordAt(int32_t index) const;
 
+    // For the file writers: a video for every file texture, light and binding
+    // table among the members that names a file but has no video yet.
+    void CreateVideosForMedia();
+
     // --- Documents within documents ---
     // The owners' names and this one's, outermost first, joined by "::".
     void GetPathName(FbxCharString& out) const;

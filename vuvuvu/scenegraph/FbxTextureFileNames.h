@@ -1,8 +1,11 @@
 #pragma once
 // What a file texture offers the video connected to it: the texture keeps the
-// video's file names and name as its own. File textures belong to the geometry
+// video's file names and name as its own, and tells them when videos are made for
+// the writers. File textures belong to the geometry
 // and materials subsystem, which implements this; the scene graph reaches them
 // only through it.
+
+#include "vuvuvu/base/FbxCharString.h"
 
 namespace vuvuvu {
 
@@ -12,6 +15,10 @@ public:
     virtual bool AssignFileName(const char* text) = 0;
     virtual bool AssignRelativeFileName(const char* text) = 0;
     virtual void AssignMediaName(const char* text) = 0;
+
+    virtual FbxCharString FileNameText() const = 0;
+    virtual FbxCharString RelativeFileNameText() const = 0;
+    virtual FbxCharString MediaNameString() const = 0;
 
 protected:
     ~FbxTextureFileNames() = default;
