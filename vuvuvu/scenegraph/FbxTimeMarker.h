@@ -1,0 +1,19 @@
+#pragma once
+// A named time on a scene's timeline, with whether playback loops at it.
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxTimeValue.h"
+
+namespace vuvuvu {
+
+struct FbxTimeMarker {
+    FbxCharString name;
+    FbxTimeValue time;
+    bool loop = false;
+
+    bool operator==(const FbxTimeMarker& other) const {
+        return name.Equals(other.name) && time.Ticks() == other.time.Ticks() && loop == other.loop;
+    }
+};
+
+}  // namespace vuvuvu
