@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/base/FbxTempFolder.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOptionUiRecord.h"
+
+namespace vuvuvu {
+namespace {
+
+using testing_support::TempFolder;
+
+constexpr char kUi[] = "Import|AdvOptGrp|UI";
+
+// Options of every value type a preset carries, below a group that is saved.
+void DeclareTestOptions(FbxIOSettings& settings) {
+    const FbxPropertyRef ui = settings.FindOption(kUi);
+    FbxIOSettings::AddOptionMinMax(ui, "Count", FbxIntegerDataType, "Count", FbxOptionValue::Integer(5), 0.9,
+                                   10.7, {});
+    FbxIOSettings::AddOptionMinMax(ui, "Scale", FbxNumberDataType, "Scale", FbxOptionValue::Number(1.5), -2.5,
+                                   2.5, {});
+    FbxIOSettings::AddOption(ui, "Start", FbxTimeDataType, "Start", FbxOptionValue::Time(FbxTimeValue(0)),
+                             {});
+    FbxIOSettings::AddOption(ui, "Name", FbxKStringDataType, "", FbxOptionValue::Text("plain"), {});
+    const FbxPropertyRef choice =
+        FbxIOSettings::AddOption(ui, "Choice", FbxEnumDataType, "Choice", FbxOptionValue::Integer(0), {});
+    choice.AddEnumItem("Low");
+    choice.AddEnumItem("High");
+    // Saved as far as its flags go; never written all the same.
+    const FbxPropertyRef password = FbxIOSettings::AddOption(ui, "Password", FbxKStringDataType, "Password",
+                                                             FbxOptionValue::Text(""), {});
+    FbxIOSettings::AddOption(password, "Hint", FbxKStringDataType, "Hint", FbxOptionValue::Text("first pet"),
+                             {});
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A written preset as a map from element path ("IOSRoot|Import|...") to its attributes.
+using Attributes = std::map<std::string, std::string>;
+using PresetElements = std::map<std::string, Attributes>;
+
+void Collect(xmlNode* node, const std::string& parentPath, PresetElements& out) {
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) continue;
+        const std::string path = parentPath.empty()
+                                     ? std::string(reinterpret_cast<const char*>(node->name))
+                                     : parentPath + "|" + reinterpret_cast<const char*>(node->name);
+        Attributes& attributes = out[path];
+        for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+            xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+            attributes[reinterpret_cast<const char*>(attribute->name)] =
+                value ? reinterpret_cast<char*>(value) : "";
+            xmlFree(value);
+        }
+        Collect(node->children, path, out);
+    }
+}
+
+PresetElements ParsePreset(const std::string& path) {
+    PresetElements elements;
+    xmlDoc* document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+    if (!document) return elements;
+    Collect(xmlDocGetRootElement(document), "", elements);
+    xmlFreeDoc(document);
+    return elements;
+}
+
+class FbxIOSettingsPresetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mManager = FbxObjectManager::Create();
+        mSettings = FbxIOSettings::Create(mManager, "IOSRoot");
+        DeclareTestOptions(*mSettings);
+    }
+    void TearDown() override { mManager->Destroy(); }
+
+    // Reads a preset written from the text.
+    bool ReadPreset(const std::string& xml) {
+        mFolder.Write("preset.xml", xml);
+        return mSettings->ReadXmlPreset(mFolder.File("preset.xml").c_str());
+    }
+
+    std::string UiPath(const char* name) const { return std::string(kUi) + "|" + name; }
+
+    FbxObjectManager* mManager = nullptr;
+    FbxIOSettings* mSettings = nullptr;
+    TempFolder mFolder;
+};
+
+TEST_F(FbxIOSettingsPresetsTest, WrittenValuesComeBackInAnotherSettingsObject) {
+    ASSERT_TRUE(mSettings->SetBoolOption("Import|IncludeGrp|Audio", false));
+    ASSERT_TRUE(mSettings->SetIntOption(UiPath("Count").c_str(), 7));
+    ASSERT_TRUE(mSettings->SetDoubleOption(UiPath("Scale").c_str(), -0.25));
+    const FbxTimeValue twoSeconds(2 * FbxTimeValue::kTicksPerSecond);
+    ASSERT_TRUE(mSettings->SetTimeOption(UiPath("Start").c_str(), twoSeconds));
+    mSettings->SetStringOption(UiPath("Name").c_str(), "a <quoted> & \"odd\" name");
+    ASSERT_TRUE(mSettings->SetIntOption(UiPath("Choice").c_str(), 1));
+    ASSERT_TRUE(mSettings->SetIntOption("Import|IncludeGrp|MergeMode", 2));
+    ASSERT_TRUE(mSettings->SetBoolOption("Export|IncludeGrp|Animation|BakeComplexAnimation", true));
+    const std::string file = mFolder.File("round.xml");
+    ASSERT_TRUE(mSettings->WriteXmlPreset(file.c_str()));
+
+    // The root is written under the name reading knows, whatever this object is called.
+    FbxIOSettings* other = FbxIOSettings::Create(mManager, "Other Settings");
+    DeclareTestOptions(*other);
+    ASSERT_TRUE(other->ReadXmlPreset(file.c_str()));
+    EXPECT_FALSE(other->GetBoolOption("Import|IncludeGrp|Audio", true));
+    EXPECT_EQ(other->GetIntOption(UiPath("Count").c_str(), 0), 7);
+    EXPECT_DOUBLE_EQ(other->GetDoubleOption(UiPath("Scale").c_str(), 0.0), -0.25);
+    EXPECT_EQ(other->GetTimeOption(UiPath("Start").c_str(), FbxTimeValue()).Ticks(), twoSeconds.Ticks());
+    EXPECT_STREQ(other->GetStringOption(UiPath("Name").c_str(), "").Text(), "a <quoted> & \"odd\" name");
+    EXPECT_EQ(other->GetIntOption(UiPath("Choice").c_str(), 0), 1);
+    EXPECT_EQ(other->GetIntOption("Import|IncludeGrp|MergeMode", 0), 2);
+    EXPECT_TRUE(other->GetBoolOption("Export|IncludeGrp|Animation|BakeComplexAnimation", false));
+    EXPECT_EQ(other->FindOption(UiPath("Choice").c_str()).GetEnumCount(), 2);
+}
+
+TEST_F(FbxIOSettingsPresetsTest, WritesEachOptionsFlagsLabelTypeAndValue) {
+    const std::string file = mFolder.File("written.xml");
+    ASSERT_TRUE(mSettings->WriteXmlPreset(file.c_str()));
+    const PresetElements elements = ParsePreset(file);
+    ASSERT_FALSE(elements.empty());
+    struct Case {
+        const char* path;
+        Attributes attributes;
+    };
+    const Case cases[] = {
+        {"IOSRoot",
+         {{"UIH", "1"}, {"UID", "0"}, {"UIG", "1"}, {"UIX", "0"}, {"UIP", "0"}, {"lbENU", "IOSRoot"}}},
+        {"IOSRoot|Import|PresetsGrp",
+         {{"UIH", "0"}, {"UID", "0"}, {"UIG", "1"}, {"UIX", "0"}, {"UIP", "1"}, {"lbENU", "Presets"}}},
+        {"IOSRoot|Import|PresetsGrp|Presets",
+         {{"UIH", "0"}, {"UID", "0"}, {"UIG", "0"}, {"lbENU", "Current Preset"}, {"dt", "Presets"}}},
+        {"IOSRoot|Import|IncludeGrp|Audio",
+         {{"UIH", "0"},
+          {"UID", "0"},
+          {"UIG", "0"},
+          {"UIBG", "1"},
+          {"UIX", "0"},
+          {"lbENU", "Audio"},
+          {"dt", "Bool"},
+          {"v", "1"}}},
+        {"IOSRoot|Import|IncludeGrp|MergeMode",
+         {{"UIH", "0"},
+          {"UID", "0"},
+          {"UIG", "0"},
+          {"lbENU", "File content"},
+          {"dt", "Enum"},
+          {"enumSelected", "Add and update animation"},
+          {"v", "1"},
+          {"enumItem_0", "Add"},
+          {"enumItem_1", "Add and update animation"},
+          {"enumItem_2", "Update animation"}}},
+        // The limits 0.9 and 10.7 of an int32 option are written truncated.
+        {"IOSRoot|Import|AdvOptGrp|UI|Count",
+         {{"UIH", "0"},
+          {"UID", "0"},
+          {"UIG", "0"},
+          {"lbENU", "Count"},
+          {"dt", "Integer"},
+          {"v", "5"},
+          {"min", "0"},
+          {"max", "10"}}},
+        {"IOSRoot|Import|AdvOptGrp|UI|Scale",
+         {{"UIH", "0"},
+          {"UID", "0"},
+          {"UIG", "0"},
+          {"lbENU", "Scale"},
+          {"dt", "Number"},
+          {"v", "1.5"},
+          {"min", "-2.5"},
+          {"max", "2.5"}}},
+        {"IOSRoot|Import|AdvOptGrp|UI|Start",
+         {{"UIH", "0"},
+          {"UID", "0"},
+          {"UIG", "0"},
+          {"lbENU", "Start"},
+          {"dt", "Time"},
+          {"v", "000:00:00:00"}}},
+        // No label: the name stands in.
+        {"IOSRoot|Import|AdvOptGrp|UI|Name",
+         {{"UIH", "0"}, {"UID", "0"}, {"UIG", "0"}, {"lbENU", "Name"}, {"dt", "KString"}, {"v", "plain"}}},
+        {"IOSRoot|Export|StatisticsGrp|Statistics",
+         {{"UIH", "0"}, {"UID", "0"}, {"UIG", "0"}, {"lbENU", "Statistics"}, {"dt", "Statistics"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto found = elements.find(c.path);
+        ASSERT_NE(found, elements.end());
+        EXPECT_EQ(found->second, c.attributes);
+    }
+}
+
+TEST_F(FbxIOSettingsPresetsTest, LeavesOutWhatIsNotSavedAndEveryPassword) {
+    mSettings->SetStringOption(UiPath("Password").c_str(), "hunter2");
+    const std::string file = mFolder.File("secret.xml");
+    ASSERT_TRUE(mSettings->WriteXmlPreset(file.c_str()));
+    const PresetElements elements = ParsePreset(file);
+    ASSERT_TRUE(elements.count("IOSRoot|Import|AdvOptGrp|UI"));
+    const char* absent[] = {
+        "IOSRoot|Import|FirstTimeRunNotice",
+        "IOSRoot|Import|FirstTimeRunNotice|FirstTimeRunNotice",  // below a group that is not saved
+        "IOSRoot|Import|IncludeGrp|OneClickMerge",
+        "IOSRoot|Import|AdvOptGrp|AxisConvGrp",
+        "IOSRoot|Import|AdvOptGrp|FileFormat",
+        "IOSRoot|Import|AdvOptGrp|UI|Password",
+        "IOSRoot|Import|AdvOptGrp|UI|Password|Hint",
+    };
+    for (const char* path : absent) EXPECT_EQ(elements.count(path), 0u) << path;
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(text.find("hunter2"), std::string::npos);
+    EXPECT_EQ(text.find("first pet"), std::string::npos);
+}
+
+TEST_F(FbxIOSettingsPresetsTest, ReadingAppliesFlagsLabelsAndValuesByTheGivenType) {
+    ASSERT_TRUE(ReadPreset(R"(<?xml version="1.0"?>
+<IOSRoot>
+  <Import>
+    <NoSuchGroup><Count v="99"/></NoSuchGroup>
+    <IncludeGrp UIH="1">
+      <Audio UIBG="0" v="0" dt="Bool" lbENU="Sound"/>
+      <MergeMode dt="Enum" v="0" enumItem_0="add" enumItem_1="ADD AND UPDATE ANIMATION"
+                 enumItem_2="Update animation" enumItem_3="Replace" enumSelected="Replace"/>
+      <EmbedTexture><ExtractFolder v="textures/out"/></EmbedTexture>
+    </IncludeGrp>
+    <AdvOptGrp>
+      <UI>
+        <Count dt="Integer" v="99999999999" min="-3" max="3"/>
+        <Scale v="0.75"/>
+        <Start dt="Time" v="not a time"/>
+        <Choice dt="Enum" v="1"/>
+      </UI>
+    </AdvOptGrp>
+  </Import>
+</IOSRoot>)"));
+    const FbxPropertyRef include = mSettings->FindOption("Import|IncludeGrp");
+    EXPECT_TRUE(include.TestFlag(eFbxOptionHidden));
+    EXPECT_TRUE(include.TestFlag(eFbxOptionGroup));  // an absent attribute leaves its flag alone
+
+    const FbxPropertyRef audio = mSettings->FindOption("Import|IncludeGrp|Audio");
+    EXPECT_FALSE(mSettings->GetBoolOption("Import|IncludeGrp|Audio", true));
+    EXPECT_FALSE(audio.TestFlag(eFbxOptionBoolGroup));
+    EXPECT_STREQ(FbxIOSettings::GetOptionUi(audio)->GetLabel(0), "Sound");
+
+    // Items already held in another letter case are not added again.
+    const FbxPropertyRef mergeMode = mSettings->FindOption("Import|IncludeGrp|MergeMode");
+    ASSERT_EQ(mergeMode.GetEnumCount(), 4);
+    EXPECT_STREQ(mergeMode.GetEnumItem(0), "Add");
+    EXPECT_STREQ(mergeMode.GetEnumItem(3), "Replace");
+    EXPECT_EQ(mSettings->GetIntOption("Import|IncludeGrp|MergeMode", -1), 3);
+
+    // "v" without "dt" is read as a string and converted to the option's own type.
+    EXPECT_STREQ(mSettings->GetStringOption("Import|IncludeGrp|EmbedTexture|ExtractFolder", "").Text(),
+                 "textures/out");
+    EXPECT_DOUBLE_EQ(mSettings->GetDoubleOption(UiPath("Scale").c_str(), 0.0), 0.75);
+
+    // A number beyond the int32 range saturates; the limits come with the value.
+    const FbxPropertyRef count = mSettings->FindOption(UiPath("Count").c_str());
+    EXPECT_EQ(mSettings->GetIntOption(UiPath("Count").c_str(), 0), INT32_MAX);
+    EXPECT_DOUBLE_EQ(count.GetLimitLow(), -3.0);
+    EXPECT_DOUBLE_EQ(count.GetLimitHigh(), 3.0);
+
+    EXPECT_EQ(mSettings->GetTimeOption(UiPath("Start").c_str(), FbxTimeValue(9)).Ticks(), 0);
+    EXPECT_EQ(mSettings->GetIntOption(UiPath("Choice").c_str(), 0), 1);
+}
+
+TEST_F(FbxIOSettingsPresetsTest, AnEnumValuePastItsItemsIsWrittenWithoutASelectedText) {
+    ASSERT_TRUE(ReadPreset(
+        R"(<IOSRoot><Import><AdvOptGrp><UI><Choice dt="Enum" v="5"/></UI></AdvOptGrp></Import></IOSRoot>)"));
+    ASSERT_EQ(mSettings->GetIntOption(UiPath("Choice").c_str(), 0), 5);
+    const std::string file = mFolder.File("past.xml");
+    ASSERT_TRUE(mSettings->WriteXmlPreset(file.c_str()));
+    const Attributes choice = ParsePreset(file)["IOSRoot|Import|AdvOptGrp|UI|Choice"];
+    EXPECT_EQ(choice.count("enumSelected"), 0u);
+    EXPECT_EQ(choice.at("v"), "5");
+}
+
+TEST_F(FbxIOSettingsPresetsTest, ARootElementMayNameAGroupOrNothing) {
+    // A preset of one side only.
+    ASSERT_TRUE(
+        ReadPreset(R"(<Export lbENU="Out"><IncludeGrp><Audio dt="Bool" v="0"/></IncludeGrp></Export>)"));
+    EXPECT_FALSE(mSettings->GetBoolOption("Export|IncludeGrp|Audio", true));
+    EXPECT_STREQ(FbxIOSettings::GetOptionUi(mSettings->FindOption("Export"))->GetLabel(0), "Out");
+
+    ASSERT_TRUE(ReadPreset(
+        R"(<Elsewhere><Import><IncludeGrp><Audio dt="Bool" v="0"/></IncludeGrp></Import></Elsewhere>)"));
+    EXPECT_TRUE(mSettings->GetBoolOption("Import|IncludeGrp|Audio", false));
+}
+
+TEST_F(FbxIOSettingsPresetsTest, FilesThatCannotBeReadAnswerFalseAndChangeNothing) {
+    EXPECT_FALSE(mSettings->ReadXmlPreset(mFolder.File("missing.xml").c_str()));
+    EXPECT_FALSE(mSettings->ReadXmlPreset(nullptr));
+    EXPECT_FALSE(ReadPreset("<IOSRoot><Import>"));
+    EXPECT_FALSE(ReadPreset(""));
+    EXPECT_FALSE(ReadPreset(R"(<?xml version="1.0"?>)"));
+    // An external entity is neither fetched nor substituted.
+    mFolder.Write("outside.txt", "leaked");
+    EXPECT_FALSE(ReadPreset("<!DOCTYPE IOSRoot [<!ENTITY x SYSTEM \"" + mFolder.File("outside.txt") +
+                            "\">]><IOSRoot><Import><AdvOptGrp><UI><Name v=\"&x;\"/></UI></AdvOptGrp></Import>"
+                            "</IOSRoot>"));
+    EXPECT_STREQ(mSettings->GetStringOption(UiPath("Name").c_str(), "").Text(), "plain");
+    EXPECT_TRUE(mSettings->GetBoolOption("Import|IncludeGrp|Audio", false));
+}
+
+TEST_F(FbxIOSettingsPresetsTest, WritingToAnUnwritablePlaceAnswersFalse) {
+    EXPECT_FALSE(mSettings->WriteXmlPreset(mFolder.File("no/such/folder/preset.xml").c_str()));
+    EXPECT_FALSE(mSettings->WriteXmlPreset(nullptr));
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,366 @@
+// Presets: the option tree as an XML document, one element per option named
+// after it, its flags, label and value as attributes.
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxFileFunctions.h"
+#include "vuvuvu/base/FbxTimeMode.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxOptionUiRecord.h"
+
+namespace vuvuvu {
+namespace {
+
+// The root is always written under this name, which reading takes for the root
+// whatever the settings object is called.
+constexpr char kRootElementName[] = "IOSRoot";
+
+// Secrets never reach a preset file, whatever their flags say.
+constexpr char kSecretOptionName[] = "Password";
+
+// Times are written as timecodes of the default time mode, "hhh:mm:ss:ff", with
+// a "*" after a time between frames.
+constexpr int32_t kTimecodeTextKind = 5;
+constexpr int32_t kDefaultTimeMode = 0;
+
+// No network, no external DTD, no entity substitution, and quiet: a malformed
+// preset simply reads as false.
+constexpr int kXmlReadOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+struct XmlDocFree {
+    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+using XmlDocOwned = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+struct XmlFree {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using XmlTextOwned = std::unique_ptr<xmlChar, XmlFree>;
+
+// An attribute's text, freed with the object; null when the element lacks it.
+class XmlAttribute {
+public:
+    XmlAttribute(xmlNode* node, const char* name) : mText(xmlGetProp(node, BAD_CAST name)) {}
+    ~XmlAttribute() {
+        if (mText) xmlFree(mText);
+    }
+    XmlAttribute(const XmlAttribute&) = delete;
+    XmlAttribute& operator=(const XmlAttribute&) = delete;
+
+    explicit operator bool() const { return mText != nullptr; }
+    const char* Text() const { return reinterpret_cast<const char*>(mText); }
+    bool Is(const char* text) const { return mText && std::strcmp(Text(), text) == 0; }
+
+private:
+    xmlChar* mText;
+};
+
+// Decimal text as an int32 the way C's atoi reads it, but saturating where atoi's
+// result is undefined.
+int32_t ParseInt32(const char* text) {
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int32_t(value);
+}
+
+// A limit truncated toward zero, saturating at the int32 range; NaN gives 0.
+int32_t TruncateToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return int32_t(value);
+}
+
+bool IsEnumType(const FbxDataTypeRef& type) {
+    return type == FbxEnumDataType || type == FbxAliasDataType;
+}
+
+// --- Writing ---
+
+// Null when the element or the name is missing or the name holds a blank.
+xmlAttr* AddPresetAttribute(xmlNode* element, const char* name, const char* value) {
+    if (!element || !name || std::strchr(name, ' ')) return nullptr;
+    return xmlNewProp(element, BAD_CAST name, BAD_CAST value);
+}
+
+void AddFlagAttribute(xmlNode* element, const char* name, const FbxPropertyRef& option, uint32_t flag) {
+    AddPresetAttribute(element, name, option.TestFlag(flag) ? "1" : "0");
+}
+
+void AddIntAttribute(xmlNode* element, const char* name, int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%" PRId32, value);
+    AddPresetAttribute(element, name, text);
+}
+
+void AddDoubleAttribute(xmlNode* element, const char* name, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    AddPresetAttribute(element, name, text);
+}
+
+void AddValueAttributes(xmlNode* element, const FbxPropertyRef& option, const FbxDataTypeRef& type) {
+    if (type == FbxBoolDataType) {
+        bool value = false;
+        option.GetValueTyped(&value, FbxValueType::Bool);
+        AddPresetAttribute(element, "v", value ? "1" : "0");
+    } else if (type == FbxIntegerDataType) {
+        int32_t value = 0;
+        option.GetValueTyped(&value, FbxValueType::Integer);
+        AddIntAttribute(element, "v", value);
+        if (option.HasLimitLow()) AddIntAttribute(element, "min", TruncateToInt32(option.GetLimitLow()));
+        if (option.HasLimitHigh()) AddIntAttribute(element, "max", TruncateToInt32(option.GetLimitHigh()));
+    } else if (type == FbxNumberDataType) {
+        AddDoubleAttribute(element, "v", option.GetDouble());
+        if (option.HasLimitLow()) AddDoubleAttribute(element, "min", option.GetLimitLow());
+        if (option.HasLimitHigh()) AddDoubleAttribute(element, "max", option.GetLimitHigh());
+    } else if (type == FbxTimeDataType) {
+        FbxTimeValue value;
+        option.GetValueTyped(&value, FbxValueType::Time);
+        char text[32];
+        value.ToText(text, sizeof text, kTimecodeTextKind, kDefaultTimeMode, kFbxTimeProtocolTimecode);
+        AddPresetAttribute(element, "v", text);
+    } else if (type == FbxKStringDataType || type == FbxWarningDataType) {
+        AddPresetAttribute(element, "v", option.GetStringValue().Text());
+    } else if (IsEnumType(type)) {
+        int32_t selected = -1;
+        option.GetValueTyped(&selected, FbxValueType::Enum);
+        if (selected >= 0) {
+            // A value past the items (a preset may set one) has no text to name.
+            if (const char* item = option.GetEnumItem(selected))
+                AddPresetAttribute(element, "enumSelected", item);
+            AddIntAttribute(element, "v", selected);
+        }
+        const int32_t count = option.GetEnumCount();
+        for (int32_t i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "enumItem_%" PRId32, i);
+            AddPresetAttribute(element, name, option.GetEnumItem(i));
+        }
+    }
+}
+
+xmlNode* MakeOptionElement(const FbxPropertyRef& option, const char* elementName) {
+    xmlNode* element = xmlNewNode(nullptr, BAD_CAST elementName);
+    if (!element) return nullptr;
+    const FbxDataTypeRef type = option.GetDataType();
+    const bool group = option.TestFlag(eFbxOptionGroup);
+    AddFlagAttribute(element, "UIH", option, eFbxOptionHidden);
+    AddFlagAttribute(element, "UID", option, eFbxOptionDisabled);
+    AddFlagAttribute(element, "UIG", option, eFbxOptionGroup);
+    if (type == FbxBoolDataType) AddFlagAttribute(element, "UIBG", option, eFbxOptionBoolGroup);
+    if (group || option.TestFlag(eFbxOptionBoolGroup))
+        AddFlagAttribute(element, "UIX", option, eFbxOptionUiX);
+    if (group) AddFlagAttribute(element, "UIP", option, eFbxOptionUiP);
+    AddPresetAttribute(element, "lbENU", option.GetLabel(true).Text());
+    if (!group) {
+        AddPresetAttribute(element, "dt", type.GetNameText());
+        AddValueAttributes(element, option, type);
+    }
+    return element;
+}
+
+// The option and everything below it, unless it is not to be saved. Recursion
+// follows the option tree, which only code declares.
+void WriteOptionTree(const FbxPropertyRef& option, const char* elementName, xmlNode* parent,
+                     xmlDoc* document) {
+    if (!option.IsValid() || option.TestFlag(eFbxOptionNotSaved)) return;
+    if (std::strcmp(elementName, kSecretOptionName) == 0) return;
+    xmlNode* element = MakeOptionElement(option, elementName);
+    if (!element) return;
+    if (parent) {
+        xmlAddChild(parent, element);
+    } else {
+        xmlDocSetRootElement(document, element);
+    }
+    for (FbxPropertyRef child = option.GetFirstChild(); child.IsValid(); child = child.GetNextSibling()) {
+        WriteOptionTree(child, child.GetNameText(), element, document);
+    }
+}
+
+// --- Reading ---
+
+enum class PresetValueKind {
+    eString,
+    eBool,
+    eInteger,
+    eNumber,
+    eEnum,
+    eTime,
+    eNone,  // types whose values presets do not carry
+};
+
+PresetValueKind KindOfDataTypeName(const XmlAttribute& dataType) {
+    if (dataType.Is("Bool")) return PresetValueKind::eBool;
+    if (dataType.Is("Number")) return PresetValueKind::eNumber;
+    if (dataType.Is("Enum") || dataType.Is("Alias")) return PresetValueKind::eEnum;
+    if (dataType.Is("Integer")) return PresetValueKind::eInteger;
+    if (dataType.Is("Time")) return PresetValueKind::eTime;
+    if (dataType.Is("Presets") || dataType.Is("Statistics") || dataType.Is("Units"))
+        return PresetValueKind::eNone;
+    return PresetValueKind::eString;  // "KString", "Warning", none or any other
+}
+
+void ApplyLabel(xmlNode* element, const FbxPropertyRef& option) {
+    const XmlAttribute label(element, "lbENU");
+    if (!label) return;
+    if (FbxOptionUiRecord* record = FbxIOOptionTree::GetOptionUi(option)) record->SetLabel(0, label.Text());
+}
+
+void ApplyFlags(xmlNode* element, const FbxPropertyRef& option) {
+    static constexpr struct {
+        const char* name;
+        uint32_t flag;
+    } kFlagAttributes[] = {
+        {"UIG", eFbxOptionGroup},  {"UIBG", eFbxOptionBoolGroup}, {"UID", eFbxOptionDisabled},
+        {"UIH", eFbxOptionHidden}, {"UIX", eFbxOptionUiX},        {"UIP", eFbxOptionUiP},
+    };
+    for (const auto& attribute : kFlagAttributes) {
+        const XmlAttribute text(element, attribute.name);
+        if (text) option.SetFlag(attribute.flag, text.Is("1"));
+    }
+}
+
+void ApplyLimits(xmlNode* element, const FbxPropertyRef& option, PresetValueKind kind) {
+    const auto parse = [kind](const XmlAttribute& text) {
+        return kind == PresetValueKind::eInteger ? double(ParseInt32(text.Text())) : std::atof(text.Text());
+    };
+    const XmlAttribute minimum(element, "min");
+    if (minimum) option.SetLimitLow(parse(minimum));
+    const XmlAttribute maximum(element, "max");
+    if (maximum) option.SetLimitHigh(parse(maximum));
+}
+
+void ApplyEnum(xmlNode* element, const FbxPropertyRef& option, const char* valueText) {
+    for (int32_t i = 0;; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "enumItem_%" PRId32, i);
+        const XmlAttribute item(element, name);
+        if (!item) break;
+        bool held = false;
+        const int32_t count = option.GetEnumCount();
+        for (int32_t k = 0; k < count && !held; ++k) {
+            const char* existing = option.GetEnumItem(k);
+            held = existing && FbxCharString(existing).CompareIgnoringCase(item.Text()) == 0;
+        }
+        if (!held) option.AddEnumItem(item.Text());
+    }
+    int32_t selected = ParseInt32(valueText);
+    const XmlAttribute selectedText(element, "enumSelected");
+    if (selectedText) {
+        const int32_t count = option.GetEnumCount();
+        for (int32_t k = 0; k < count; ++k) {
+            const char* existing = option.GetEnumItem(k);
+            if (existing && std::strcmp(existing, selectedText.Text()) == 0) {
+                selected = k;
+                break;
+            }
+        }
+    }
+    option.SetValueTyped(&selected, FbxValueType::Enum, true);
+}
+
+void ApplyValue(xmlNode* element, const FbxPropertyRef& option, PresetValueKind kind) {
+    const XmlAttribute value(element, "v");
+    if (!value) return;
+    switch (kind) {
+        case PresetValueKind::eString: {
+            const FbxCharString text(value.Text());
+            option.SetValueTyped(&text, FbxValueType::String, true);
+            break;
+        }
+        case PresetValueKind::eBool: {
+            const bool on = value.Is("1");
+            option.SetValueTyped(&on, FbxValueType::Bool, true);
+            break;
+        }
+        case PresetValueKind::eInteger: {
+            const int32_t number = ParseInt32(value.Text());
+            option.SetValueTyped(&number, FbxValueType::Integer, true);
+            ApplyLimits(element, option, kind);
+            break;
+        }
+        case PresetValueKind::eNumber: {
+            const double number = std::atof(value.Text());
+            option.SetValueTyped(&number, FbxValueType::Number, true);
+            ApplyLimits(element, option, kind);
+            break;
+        }
+        case PresetValueKind::eTime: {
+            // A text that is no time leaves the option as it was.
+            FbxTimeValue time;
+            if (time.FromText(value.Text(), kDefaultTimeMode, kFbxTimeProtocolTimecode)) {
+                option.SetValueTyped(&time, FbxValueType::Time, true);
+            }
+            break;
+        }
+        case PresetValueKind::eEnum:
+            ApplyEnum(element, option, value.Text());
+            break;
+        case PresetValueKind::eNone:
+            break;
+    }
+}
+
+// Applies the element to the parent's child of the same name, then its child
+// elements below that child. An element naming no option is skipped with all
+// below it, so the recursion is no deeper than the option tree.
+void ReadOptionNode(const FbxPropertyRef& parent, xmlNode* element) {
+    if (element->type != XML_ELEMENT_NODE) return;
+    const FbxPropertyRef option =
+        parent.FindChildByName(reinterpret_cast<const char*>(element->name), FbxNameMatch::eExact);
+    if (!option.IsValid()) return;
+    ApplyLabel(element, option);
+    const XmlAttribute dataType(element, "dt");
+    const PresetValueKind kind = KindOfDataTypeName(dataType);
+    ApplyFlags(element, option);
+    ApplyValue(element, option, kind);
+    for (xmlNode* child = element->children; child; child = child->next) ReadOptionNode(option, child);
+}
+
+}  // namespace
+
+bool FbxIOSettings::WriteXmlPreset(const char* fileName) const {
+    if (!fileName) return false;
+    const XmlDocOwned document(xmlNewDoc(BAD_CAST "1.0"));
+    if (!document) return false;
+    WriteOptionTree(RootProperty(), kRootElementName, nullptr, document.get());
+    // Formatted in memory and written through our own file layer, which reports a
+    // failure to the caller instead of printing it.
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(document.get(), &bytes, &size, "utf-8", 1);
+    const XmlTextOwned text(bytes);
+    if (!text || size <= 0) return false;
+    FbxDiskFile file;
+    if (!file.Open(fileName, FbxOpenMode::eCreate)) return false;
+    const bool written = file.Write(text.get(), uint64_t(size)) == uint64_t(size);
+    return file.Close() && written;
+}
+
+bool FbxIOSettings::ReadXmlPreset(const char* fileName) {
+    if (!fileName || !FbxFileExists(fileName)) return false;
+    const XmlDocOwned document(xmlReadFile(fileName, nullptr, kXmlReadOptions));
+    if (!document) return false;
+    xmlNode* rootElement = xmlDocGetRootElement(document.get());
+    if (!rootElement) return false;
+    const FbxPropertyRef top = FindOption(reinterpret_cast<const char*>(rootElement->name));
+    if (!top.IsValid()) return true;
+    ApplyLabel(rootElement, top);
+    for (xmlNode* child = rootElement->children; child; child = child->next) ReadOptionNode(top, child);
+    return true;
+}
+
+}  // namespace vuvuvu
