@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "FbxSceneGraphTestSupport.h"
@@ -134,7 +135,10 @@ TEST_F(FbxNodeTest, DeepChainIsWalkedWithoutRecursion) {
     FbxNode* root = Node("n0");
     FbxNode* deepest = root;
     for (int i = 1; i < kDepth; ++i) {
-        FbxNode* child = Node(("n" + std::to_string(i)).c_str());
+        // Formatted into a buffer: GCC 12 misreads "n" + std::to_string(i) as an overlapping copy.
+        char name[16];
+        std::snprintf(name, sizeof name, "n%d", i);
+        FbxNode* child = Node(name);
         ASSERT_TRUE(deepest->AddChild(child));
         deepest = child;
     }
