@@ -18,6 +18,7 @@
 
 namespace vuvuvu {
 
+class FbxCloneMap;
 class FbxObjectFilter;
 class FbxObjectManager;
 class FbxPeripheral;
@@ -63,7 +64,8 @@ public:
     virtual ~FbxObject();
     virtual FbxClassHandle GetClassHandle() const;
     virtual FbxObject& CopyFrom(const FbxObject& other);
-    virtual FbxObject* Duplicate(CloneType type, FbxObject* container, void* cloneMap) const;
+    // Classes whose clone re-creates objects of their own record those pairs in the map.
+    virtual FbxObject* Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const;
     virtual bool IsSelectedFlagSet() const { return HasObjectFlags(eSelected); }
     virtual void SetSelectedFlag(bool selected) { SetObjectFlags(eSelected, selected); }
     bool WriteContent(FbxUserStream& stream) const override;
@@ -129,6 +131,10 @@ public:
     FbxObject* FindRootDocument() const;
     FbxObject* GetScene() const;
     bool IsDeformer() const;
+    // Whether the runtime class or one of its ancestors has the name: the object
+    // classes of other subsystems are known here by name only.
+    bool IsA(const char* className) const { return ClassNamed(GetRuntimeClassHandle(), className); }
+    FbxObject* FirstDestinationOfClass(const char* className) const;
     int32_t CountSourceMaterials() const;
     FbxObject* GetSourceAnimStack(int32_t index) const;
     FbxObject* GetSourceAnimLayer(int32_t index) const;
@@ -187,13 +193,9 @@ private:
         void* value;
     };
 
-    // Whether the class or one of its ancestors has the name: the object classes
-    // of other subsystems are known here by name only.
     static bool ClassNamed(FbxClassHandle handle, const char* name);
-    bool IsA(const char* className) const { return ClassNamed(GetRuntimeClassHandle(), className); }
     int32_t CountSourcesOfClass(const char* className) const;
     FbxObject* SourceOfClassAt(const char* className, int32_t index) const;
-    FbxObject* FirstDestinationOfClass(const char* className) const;
 
     void ReleaseClassInstance();
     void DisconnectAll();

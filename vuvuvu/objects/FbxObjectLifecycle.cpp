@@ -141,7 +141,7 @@ bool FbxObject::HasSamePropertyValues(const FbxObject& other) const {
     return true;
 }
 
-FbxObject* FbxObject::Duplicate(CloneType type, FbxObject* container, void*) const {
+FbxObject* FbxObject::Duplicate(CloneType type, FbxObject* container, FbxCloneMap*) const {
     const FbxObject* source = nullptr;
     switch (type) {
         case CloneType::eSameClass:
@@ -152,10 +152,12 @@ FbxObject* FbxObject::Duplicate(CloneType type, FbxObject* container, void*) con
         default:
             return nullptr;
     }
-    FbxObject* copy = GetClassHandle().Instantiate(mManager, GetName(), source);
+    // Through the manager when there is one, so the copy is listed and ends with it.
+    FbxObject* copy = mManager ? mManager->CreateObjectOfClass(GetClassHandle(), GetName(), container, source)
+                               : GetClassHandle().Instantiate(nullptr, GetName(), source);
     if (!copy) return nullptr;
     copy->SetRuntimeClassHandle(GetClassHandle());
-    if (container) container->AttachSourceObject(copy);
+    if (!mManager && container) container->AttachSourceObject(copy);
     copy->CopyFrom(*this);
     return copy;
 }

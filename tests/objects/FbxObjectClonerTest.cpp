@@ -1,0 +1,642 @@
+#include "vuvuvu/objects/FbxObjectCloner.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "vuvuvu/objects/FbxClassRegistry.h"
+#include "vuvuvu/objects/FbxClassTable.h"
+#include "vuvuvu/objects/FbxCloneParticipants.h"
+#include "vuvuvu/objects/FbxCollection.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+
+namespace vuvuvu {
+namespace {
+
+// Classes of the higher subsystems that the cloner knows by name.
+template <int Tag>
+class Stand : public FbxObject {
+public:
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<Stand>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+};
+template <int Tag>
+FbxClassHandle Stand<Tag>::ClassId;
+
+using AnimStack = Stand<0>;
+using AnimLayer = Stand<1>;
+using CurveNode = Stand<2>;
+using Deformer = Stand<3>;
+using SubDeformer = Stand<4>;
+using Material = Stand<5>;
+using Constraint = Stand<6>;
+using NodeAttribute = Stand<7>;
+using Skin = Stand<8>;
+using BlendShape = Stand<9>;
+using Cluster = Stand<10>;
+using BlendShapeChannel = Stand<11>;
+using Shape = Stand<12>;
+using Texture = Stand<13>;
+using Thing = Stand<14>;
+
+class Scene : public FbxObject, public FbxRootNodeHolder {
+public:
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<Scene>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    FbxObject* GetRootNodeObject() const override { return root; }
+
+    FbxObject* root = nullptr;
+};
+FbxClassHandle Scene::ClassId;
+
+class Character : public FbxObject, public FbxCharacterLinkHolder {
+public:
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<Character>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    void DeclareProperties(bool firstInstance) override {
+        FbxObject::DeclareProperties(firstInstance);
+        const FbxDataTypeRef object = FbxDataTypeRegistry::FindDataTypeByName("object");
+        mLink = FbxPropertyRef::CreateDynamic(this, object, "Reference", "", true, nullptr);
+        FbxPropertyRef::CreateDynamic(this, object, "LeftArm", "", true, nullptr);
+    }
+    FbxPropertyRef GetCharacterLinkProperty() const override { return mLink; }
+
+private:
+    FbxPropertyRef mLink;
+};
+FbxClassHandle Character::ClassId;
+
+// Layers of channels of object references, copied with the object; a clone
+// re-creates the deformers as a geometry's own clone does.
+class Geometry : public FbxObject, public FbxLayerReferenceHolder {
+public:
+    using Channels = std::map<FbxLayerChannelKind, std::vector<FbxObject*>>;
+    static FbxClassHandle ClassId;
+    using FbxObject::FbxObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<Geometry>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    FbxObject& CopyFrom(const FbxObject& other) override {
+        FbxObject::CopyFrom(other);
+        if (SameClassAs(other)) layers = static_cast<const Geometry&>(other).layers;
+        return *this;
+    }
+    FbxObject* Duplicate(CloneType type, FbxObject* container, FbxCloneMap* map) const override {
+        FbxObject* copy = FbxObject::Duplicate(type, container, map);
+        if (!copy) return nullptr;
+        for (int32_t i = 0; i < GetSourceObjectCount(); ++i) {
+            FbxObject* deformer = GetSourceObject(i);
+            if (!deformer->IsA("FbxDeformer")) continue;
+            FbxObject* remade = deformer->Duplicate(CloneType::eSameClass, container, map);
+            copy->AttachSourceObject(remade);
+            FbxCloneRequest request;
+            request.Init(FbxCloneRequest::eSourcesNone, FbxCloneRequest::eDestinationsNone,
+                         CloneType::eSameClass);
+            request.clone = remade;
+            if (map) map->Add(deformer, request);
+        }
+        return copy;
+    }
+
+    int32_t GetReferenceLayerCount() const override { return static_cast<int32_t>(layers.size()); }
+    bool AcquireLayerReferences(int32_t layer, FbxLayerChannelKind kind,
+                                FbxLayerReferenceBlock& block) override {
+        if (layer < 0 || layer >= GetReferenceLayerCount()) return false;
+        auto channel = layers[layer].find(kind);
+        if (channel == layers[layer].end()) return false;
+        ++locks;
+        block.items = channel->second.data();
+        block.count = static_cast<int32_t>(channel->second.size());
+        return true;
+    }
+    void ReleaseLayerReferences(int32_t, FbxLayerChannelKind) override { --locks; }
+
+    std::vector<Channels> layers;
+    int locks = 0;
+};
+FbxClassHandle Geometry::ClassId;
+
+// The document class is a stand-in another test file registers; the scene row
+// takes it as its parent, picked up right after its row.
+FbxClassHandle gDocumentClass;
+
+const FbxClassRow kRows[] = {
+    {17, &Scene::ClassId, "FbxScene", &gDocumentClass, Scene::Allocate, "Scene", nullptr, nullptr},
+    {28, &AnimStack::ClassId, "FbxAnimStack", &FbxCollection::ClassId, AnimStack::Allocate, "Stack", nullptr,
+     nullptr},
+    {29, &AnimLayer::ClassId, "FbxAnimLayer", &FbxCollection::ClassId, AnimLayer::Allocate, "Layer", nullptr,
+     nullptr},
+    {30, &CurveNode::ClassId, "FbxAnimCurveNode", &FbxObject::ClassId, CurveNode::Allocate, "Curves", nullptr,
+     nullptr},
+    {42, &Deformer::ClassId, "FbxDeformer", &FbxObject::ClassId, Deformer::Allocate, "Deformer", nullptr,
+     nullptr},
+    {43, &SubDeformer::ClassId, "FbxSubDeformer", &FbxObject::ClassId, SubDeformer::Allocate, "SubDeformer",
+     nullptr, nullptr},
+    {44, &Constraint::ClassId, "FbxConstraint", &FbxObject::ClassId, Constraint::Allocate, "Constraint",
+     nullptr, nullptr},
+    {46, &Material::ClassId, "FbxSurfaceMaterial", &FbxObject::ClassId, Material::Allocate, "Material",
+     nullptr, nullptr},
+    {47, &NodeAttribute::ClassId, "FbxNodeAttribute", &FbxObject::ClassId, NodeAttribute::Allocate,
+     "Attribute", nullptr, nullptr},
+    {48, &Skin::ClassId, "FbxSkin", &Deformer::ClassId, Skin::Allocate, "Deformer", "Skin", nullptr},
+    {49, &BlendShape::ClassId, "FbxBlendShape", &Deformer::ClassId, BlendShape::Allocate, "Deformer",
+     "BlendShape", nullptr},
+    {51, &Cluster::ClassId, "FbxCluster", &SubDeformer::ClassId, Cluster::Allocate, "Deformer", "Cluster",
+     nullptr},
+    {52, &BlendShapeChannel::ClassId, "FbxBlendShapeChannel", &SubDeformer::ClassId,
+     BlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr},
+    {58, &Character::ClassId, "FbxCharacter", &Constraint::ClassId, Character::Allocate, "Constraint",
+     "Character", nullptr},
+    {73, &Shape::ClassId, "FbxShape", &NodeAttribute::ClassId, Shape::Allocate, "Geometry", "Shape", nullptr},
+    {74, &Geometry::ClassId, "FbxGeometry", &NodeAttribute::ClassId, Geometry::Allocate, "Geometry", nullptr,
+     nullptr},
+    {89, &Texture::ClassId, "FbxTexture", &FbxObject::ClassId, Texture::Allocate, "Texture", nullptr,
+     nullptr},
+    {97, &Thing::ClassId, "TestThing", &FbxObject::ClassId, Thing::Allocate, "Thing", nullptr, nullptr},
+};
+const FbxClassTableStep kSteps[] = {
+    {16,
+     [](FbxClassRegistry& registry, FbxClassTypeTree&) {
+         gDocumentClass = registry.FindClassByName("FbxDocument");
+     },
+     [] { gDocumentClass.Reset(); }},
+};
+const FbxClassRowSet kSet = {"objects-cloner-test", kRows, kSteps};
+const FbxClassRowRegistrar kRegistrar(kSet);
+
+class FbxObjectClonerTest : public ::testing::Test {
+protected:
+    void SetUp() override { mManager = FbxObjectManager::Create(); }
+    void TearDown() override { mManager->Destroy(); }
+
+    template <typename T>
+    T* Make(const char* name) {
+        return static_cast<T*>(mManager->CreateObjectOfClass(T::ClassId, name));
+    }
+    FbxObject* Document(const char* name) { return mManager->CreateObjectOfClass(gDocumentClass, name); }
+    FbxPropertyRef Number(FbxObject* object, const char* name) {
+        return FbxPropertyRef::CreateDynamic(object, FbxDataTypeRegistry::FindDataTypeByName("Number"), name,
+                                             "", true, nullptr);
+    }
+    static void Feed(FbxObject* source, FbxObject* destination) { destination->AttachSourceObject(source); }
+    std::vector<FbxObject*> Sources(const FbxObject* object) {
+        std::vector<FbxObject*> sources;
+        for (int32_t i = 0; i < object->GetSourceObjectCount(); ++i)
+            sources.push_back(object->GetSourceObject(i));
+        return sources;
+    }
+    int32_t CountOfClass(FbxClassHandle objectClass) const {
+        int32_t count = 0;
+        for (int32_t i = 0; i < mManager->GetObjectCount(); ++i) {
+            if (mManager->GetObjectAt(i)->GetRuntimeClassHandle() == objectClass) ++count;
+        }
+        return count;
+    }
+    static FbxCloneRequest Request(int32_t sources, int32_t destinations) {
+        FbxCloneRequest request;
+        request.Init(sources, destinations, FbxObject::CloneType::eSameClass);
+        return request;
+    }
+
+    FbxObjectManager* mManager = nullptr;
+};
+
+std::vector<FbxObject*> Walk(const FbxCloneMap& map) {
+    std::vector<FbxObject*> objects;
+    for (int32_t step = 0; step < map.WalkLength(); ++step) {
+        if (const FbxCloneMap::Entry* entry = map.EntryAtStep(step)) objects.push_back(entry->object);
+    }
+    return objects;
+}
+
+TEST_F(FbxObjectClonerTest, MapKeepsFirstEntryAndWalksInTheOrderObjectsWereAdded) {
+    // Made in one order, added in another, so the walk cannot be the address order by luck.
+    std::vector<FbxObject*> things;
+    for (const char* name : {"a", "b", "c", "d"}) things.push_back(Make<Thing>(name));
+    FbxCloneMap map;
+    for (int index : {2, 0, 3, 1}) EXPECT_TRUE(map.Add(things[index], Request(0x2, 0)));
+    EXPECT_FALSE(map.Add(things[0], Request(0x1, 0x1)));
+    EXPECT_FALSE(map.Add(nullptr, Request(0x1, 0x1)));
+    EXPECT_EQ(map.Find(things[0])->request.sourceMode, 0x2);
+    EXPECT_EQ(Walk(map), (std::vector<FbxObject*>{things[2], things[0], things[3], things[1]}));
+
+    // Removed and added again: only at its later step.
+    EXPECT_TRUE(map.Remove(things[0]));
+    EXPECT_FALSE(map.Remove(things[0]));
+    EXPECT_FALSE(map.Contains(things[0]));
+    EXPECT_TRUE(map.Add(things[0], Request(0, 0)));
+    EXPECT_EQ(Walk(map), (std::vector<FbxObject*>{things[2], things[3], things[1], things[0]}));
+    EXPECT_EQ(map.Count(), 4);
+    EXPECT_EQ(map.CloneOf(things[0]), nullptr);
+    EXPECT_EQ(map.CloneOf(nullptr), nullptr);
+}
+
+TEST_F(FbxObjectClonerTest, CollectingSourcesFollowsPropertiesToTheDepthAskedAndThroughTheFilter) {
+    // a <- b <- c <- d by objects; b's property draws on e's property; f is a
+    // material source of b.
+    Thing* a = Make<Thing>("a");
+    Thing* b = Make<Thing>("b");
+    Thing* c = Make<Thing>("c");
+    Thing* d = Make<Thing>("d");
+    Thing* e = Make<Thing>("e");
+    Material* f = Make<Material>("f");
+    Feed(b, a);
+    Feed(c, b);
+    Feed(d, c);
+    Number(b, "In").ConnectSource(Number(e, "Out"), 0);
+    Feed(f, b);
+    const FbxFilterHandle objects = FbxObjectFilter::ForClass(FbxObject::ClassId);
+
+    struct Case {
+        int32_t depth;
+        std::vector<FbxObject*> expected;
+    };
+    const Case cases[] = {
+        {0, {}},   {1, {b}}, {2, {b, c, f, e}}, {3, {b, c, d, f, e}}, {255, {b, c, d, f, e}},
+        {256, {}}, {-1, {}},
+    };
+    for (const Case& test : cases) {
+        FbxObjectSet set;
+        EXPECT_EQ(FbxCollectSourceObjects(set, a, objects, test.depth),
+                  static_cast<int32_t>(test.expected.size()))
+            << test.depth;
+        std::vector<FbxObject*> collected;
+        for (int32_t i = 0; i < set.Count(); ++i) collected.push_back(set.At(i));
+        EXPECT_EQ(collected, test.expected) << test.depth;
+    }
+
+    FbxObjectSet materials;
+    EXPECT_EQ(FbxCollectSourceObjects(materials, b, FbxObjectFilter::ForClass(Material::ClassId), 255), 1);
+    EXPECT_TRUE(materials.Contains(f));
+    FbxObjectSet none;
+    EXPECT_EQ(FbxCollectSourceObjects(none, nullptr, objects, 1), 0);
+    // What is in the set already is neither counted nor entered.
+    FbxObjectSet seeded;
+    seeded.Add(b);
+    EXPECT_EQ(FbxCollectSourceObjects(seeded, a, objects, 255), 0);
+}
+
+TEST_F(FbxObjectClonerTest, CloneObjectClonesWhatTheObjectDrawsOnAndJoinsItsDestinations) {
+    FbxObject* document = Document("doc");
+    Thing* a = Make<Thing>("a");
+    Thing* b = Make<Thing>("b");
+    Thing* c = Make<Thing>("c");
+    Thing* user = Make<Thing>("user");
+    Feed(b, a);
+    Feed(c, b);
+    Feed(a, user);
+    Feed(a, document);
+    const int32_t before = mManager->GetObjectCount();
+
+    FbxCloneMap map;
+    FbxObject* clone = FbxObjectCloner::CloneObject(a, &map, document);
+    ASSERT_NE(clone, a);
+    EXPECT_STREQ(clone->GetName(), "a");
+    EXPECT_EQ(mManager->GetObjectCount(), before + 3);
+    FbxObject* bClone = map.CloneOf(b);
+    FbxObject* cClone = map.CloneOf(c);
+    ASSERT_TRUE(bClone && cClone);
+    EXPECT_EQ(Sources(clone), std::vector<FbxObject*>{bClone});
+    EXPECT_EQ(Sources(bClone), std::vector<FbxObject*>{cClone});
+    EXPECT_EQ(Sources(a), std::vector<FbxObject*>{b});
+    // Joined the original's outside destination, once, and lives in the container.
+    EXPECT_EQ(Sources(user), (std::vector<FbxObject*>{a, clone}));
+    EXPECT_TRUE(document->IsSourceObject(clone));
+    EXPECT_EQ(clone->FindOwningDocument(), document);
+
+    EXPECT_EQ(FbxObjectCloner::CloneObject(nullptr, nullptr, document), nullptr);
+}
+
+TEST_F(FbxObjectClonerTest, RequestsWithoutModesLeaveClonesUnconnectedAndDoneEntriesStayDone) {
+    Thing* a = Make<Thing>("a");
+    Thing* b = Make<Thing>("b");
+    Feed(b, a);
+    FbxObjectCloner cloner;
+
+    FbxCloneMap bare;
+    bare.Add(a, Request(0, 0));
+    bare.Add(b, Request(0, 0));
+    ASSERT_TRUE(cloner.CloneAndConnect(bare, nullptr));
+    EXPECT_TRUE(Sources(bare.CloneOf(a)).empty());
+
+    FbxCloneMap map;
+    map.Add(a, Request(0x2, 0x1));
+    map.Add(b, Request(0x2, 0x1));
+    ASSERT_TRUE(cloner.CloneAndConnect(map, nullptr));
+    FbxObject* clone = map.CloneOf(a);
+    EXPECT_EQ(Sources(clone), std::vector<FbxObject*>{map.CloneOf(b)});
+    clone->DetachSourceObject(map.CloneOf(b));
+    EXPECT_TRUE(cloner.RebuildConnections(map.Find(a), map));
+    EXPECT_TRUE(Sources(clone).empty());
+
+    // Without an entry, an object or a clone nothing can be rebuilt; a source in
+    // the map without its clone fails the entry.
+    EXPECT_FALSE(cloner.RebuildConnections(nullptr, map));
+    EXPECT_FALSE(cloner.RemapLayerReferences(nullptr, map));
+    FbxCloneMap unmade;
+    unmade.Add(a, Request(0x2, 0));
+    unmade.Add(b, Request(0x2, 0));
+    EXPECT_FALSE(cloner.RebuildConnections(unmade.Find(a), unmade));
+    unmade.Find(a)->request.clone = Make<Thing>("stand-in");
+    EXPECT_FALSE(cloner.RebuildConnections(unmade.Find(a), unmade));
+}
+
+TEST_F(FbxObjectClonerTest, SourceModesChooseBetweenOriginalsAndClones) {
+    Thing* a = Make<Thing>("a");
+    Thing* inMap = Make<Thing>("in map");
+    Thing* outside = Make<Thing>("outside");
+    Feed(inMap, a);
+    Feed(outside, a);
+    struct Case {
+        int32_t mode;
+        bool cloneOfInMap;
+        bool inMapItself;
+        bool outsideItself;
+    };
+    const Case cases[] = {
+        {0x1, false, true, true},
+        {0x2, true, false, false},
+        {0x3, true, false, true},
+    };
+    for (const Case& test : cases) {
+        FbxCloneMap map;
+        map.Add(a, Request(test.mode, 0));
+        map.Add(inMap, Request(test.mode, 0));
+        FbxObjectCloner cloner;
+        ASSERT_TRUE(cloner.CloneAndConnect(map, nullptr));
+        const FbxObject* clone = map.CloneOf(a);
+        EXPECT_EQ(clone->IsSourceObject(map.CloneOf(inMap)), test.cloneOfInMap) << test.mode;
+        EXPECT_EQ(clone->IsSourceObject(inMap), test.inMapItself) << test.mode;
+        EXPECT_EQ(clone->IsSourceObject(outside), test.outsideItself) << test.mode;
+    }
+}
+
+TEST_F(FbxObjectClonerTest, PropertyLinksGoToTheClonesPropertiesAndFlagsFollowTheOriginal) {
+    Thing* a = Make<Thing>("a");
+    Thing* b = Make<Thing>("b");
+    Number(a, "In").ConnectSource(Number(b, "Out"), 0);
+    FbxCloneMap map;
+    map.Add(a, Request(0x2, 0));
+    map.Add(b, Request(0x2, 0));
+    FbxObjectCloner cloner;
+    ASSERT_TRUE(cloner.CloneAndConnect(map, nullptr));
+    const FbxPropertyRef in = map.CloneOf(a)->RootProperty().FindChildByName("In", FbxNameMatch::eExact);
+    ASSERT_EQ(in.GetSourcePropertyCount(), 1);
+    EXPECT_TRUE(in.GetSourcePropertyAt(0).IsSameAs(
+        map.CloneOf(b)->RootProperty().FindChildByName("Out", FbxNameMatch::eExact)));
+
+    // A clone made elsewhere takes the original's flags on the properties they share.
+    Number(a, "In").SetFlag(0x10, true);
+    Thing* madeElsewhere = Make<Thing>("a");
+    const FbxPropertyRef otherIn = Number(madeElsewhere, "In");
+    FbxCloneMap flags;
+    flags.Add(a, Request(0x1, 0));
+    flags.Find(a)->request.clone = madeElsewhere;
+    EXPECT_FALSE(otherIn.TestFlag(0x10));
+    EXPECT_TRUE(cloner.RebuildConnections(flags.Find(a), flags));
+    EXPECT_TRUE(otherIn.TestFlag(0x10));
+    EXPECT_TRUE(otherIn.HasSourceProperty(Number(b, "Out")));
+}
+
+TEST_F(FbxObjectClonerTest, DestinationsSkipScenesTheirRootNodesAndWhatIsCloned) {
+    Scene* scene = Make<Scene>("scene");
+    Thing* root = Make<Thing>("root");
+    scene->root = root;
+    Thing* sceneFirst = Make<Thing>("scene first");
+    Feed(sceneFirst, scene);
+    Feed(sceneFirst, root);
+    Thing* rootFirst = Make<Thing>("root first");
+    Feed(rootFirst, root);
+    Feed(rootFirst, scene);
+
+    FbxObject* clone = FbxObjectCloner::CloneObject(sceneFirst, nullptr, nullptr);
+    ASSERT_NE(clone, sceneFirst);
+    EXPECT_EQ(clone->GetDestinationObjectCount(), 0);
+    clone = FbxObjectCloner::CloneObject(rootFirst, nullptr, nullptr);
+    ASSERT_NE(clone, rootFirst);
+    EXPECT_TRUE(root->IsSourceObject(clone));
+    EXPECT_FALSE(scene->IsSourceObject(clone));
+
+    // A property that drives two same-named properties of other objects keeps both.
+    Thing* driver = Make<Thing>("driver");
+    Thing* x = Make<Thing>("x");
+    Thing* y = Make<Thing>("y");
+    Number(x, "Weight").ConnectSource(Number(driver, "Out"), 0);
+    Number(y, "Weight").ConnectSource(Number(driver, "Out"), 0);
+    FbxObject* driverClone = FbxObjectCloner::CloneObject(driver, nullptr, nullptr);
+    const FbxPropertyRef out = driverClone->RootProperty().FindChildByName("Out", FbxNameMatch::eExact);
+    EXPECT_TRUE(out.HasDestinationProperty(Number(x, "Weight")));
+    EXPECT_TRUE(out.HasDestinationProperty(Number(y, "Weight")));
+}
+
+TEST_F(FbxObjectClonerTest, DeformationMembersAreLeftToTheirGeometrysOwnClone) {
+    Thing* node = Make<Thing>("node");
+    Geometry* mesh = Make<Geometry>("mesh");
+    Skin* skin = Make<Skin>("skin");
+    Cluster* cluster = Make<Cluster>("cluster");
+    BlendShape* blendShape = Make<BlendShape>("blend");
+    BlendShapeChannel* channel = Make<BlendShapeChannel>("channel");
+    Shape* shape = Make<Shape>("shape");
+    Feed(mesh, node);
+    Feed(skin, mesh);
+    Feed(cluster, skin);
+    Feed(blendShape, mesh);
+    Feed(channel, blendShape);
+    Feed(shape, channel);
+
+    FbxObjectCloner cloner;
+    for (FbxObject* member : std::vector<FbxObject*>{skin, cluster, blendShape, channel, shape}) {
+        EXPECT_TRUE(cloner.IsDeformationMember(member)) << member->GetName();
+    }
+    Skin* looseSkin = Make<Skin>("loose skin");
+    Cluster* looseCluster = Make<Cluster>("loose cluster");
+    Shape* looseShape = Make<Shape>("loose shape");
+    BlendShapeChannel* looseChannel = Make<BlendShapeChannel>("loose channel");
+    Feed(looseShape, looseChannel);
+    for (FbxObject* other :
+         std::vector<FbxObject*>{looseSkin, looseCluster, looseShape, looseChannel, mesh, node}) {
+        EXPECT_FALSE(cloner.IsDeformationMember(other)) << other->GetName();
+    }
+    EXPECT_FALSE(cloner.IsDeformationMember(nullptr));
+
+    const int32_t before = mManager->GetObjectCount();
+    EXPECT_EQ(FbxObjectCloner::CloneObject(skin, nullptr, nullptr), skin);
+    EXPECT_EQ(mManager->GetObjectCount(), before);
+
+    FbxCloneMap map;
+    FbxObject* nodeClone = FbxObjectCloner::CloneObject(node, &map, nullptr);
+    ASSERT_NE(nodeClone, node);
+    FbxObject* meshClone = map.CloneOf(mesh);
+    ASSERT_NE(meshClone, nullptr);
+    EXPECT_EQ(Sources(nodeClone), std::vector<FbxObject*>{meshClone});
+    // The mesh's clone re-made its deformers; the cloner made none of the members.
+    EXPECT_EQ(CountOfClass(Skin::ClassId), 3);
+    EXPECT_EQ(CountOfClass(BlendShape::ClassId), 2);
+    EXPECT_EQ(CountOfClass(Cluster::ClassId), 2);
+    EXPECT_EQ(CountOfClass(BlendShapeChannel::ClassId), 2);
+    EXPECT_EQ(CountOfClass(Shape::ClassId), 2);
+    EXPECT_EQ(Sources(meshClone), (std::vector<FbxObject*>{map.CloneOf(skin), map.CloneOf(blendShape)}));
+    EXPECT_FALSE(map.Contains(cluster));
+}
+
+TEST_F(FbxObjectClonerTest, AnotherDocumentTakesTheLayersAndStacksOfCurveNodes) {
+    FbxObject* home = Document("home");
+    FbxObject* away = Document("away");
+    Thing* animated = Make<Thing>("animated");
+    CurveNode* curves = Make<CurveNode>("curves");
+    AnimLayer* layer = Make<AnimLayer>("layer");
+    AnimStack* stack = Make<AnimStack>("stack");
+    Feed(animated, home);
+    Feed(curves, animated);
+    Feed(curves, layer);
+    Feed(layer, stack);
+
+    FbxCloneMap same;
+    ASSERT_NE(FbxObjectCloner::CloneObject(animated, &same, home), animated);
+    EXPECT_TRUE(same.Contains(curves));
+    EXPECT_FALSE(same.Contains(layer));
+    EXPECT_FALSE(same.Contains(stack));
+
+    FbxCloneMap other;
+    ASSERT_NE(FbxObjectCloner::CloneObject(animated, &other, away), animated);
+    EXPECT_EQ(Walk(other), (std::vector<FbxObject*>{layer, stack, curves, animated}));
+    EXPECT_TRUE(away->IsSourceObject(other.CloneOf(stack)));
+    EXPECT_TRUE(other.CloneOf(stack)->IsSourceObject(other.CloneOf(layer)));
+}
+
+TEST_F(FbxObjectClonerTest, SameDocumentIsSettledOnce) {
+    FbxObject* home = Document("home");
+    FbxObject* away = Document("away");
+    Thing* member = Make<Thing>("member");
+    Thing* neighbour = Make<Thing>("neighbour");
+    Thing* stranger = Make<Thing>("stranger");
+    Feed(member, home);
+    Feed(neighbour, home);
+    Feed(stranger, away);
+    struct Case {
+        const FbxObject* object;
+        const FbxObject* target;
+        bool same;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false}, {member, nullptr, true},   {member, home, true},   {member, away, false},
+        {member, neighbour, true}, {member, stranger, false}, {member, member, true},
+    };
+    for (const Case& test : cases) {
+        FbxObjectCloner cloner;
+        cloner.UpdateSameDocument(test.object, test.target);
+        EXPECT_EQ(cloner.IsSameDocument(), test.same) << (test.target ? test.target->GetName() : "none");
+    }
+    FbxObjectCloner settled;
+    settled.UpdateSameDocument(member, home);
+    settled.UpdateSameDocument(member, away);
+    EXPECT_TRUE(settled.IsSameDocument());
+}
+
+TEST_F(FbxObjectClonerTest, CharactersComeAlongAfterWhatTheirLinkDrawsOn) {
+    Thing* arm = Make<Thing>("arm");
+    Character* character = Make<Character>("character");
+    Thing* reference = Make<Thing>("reference");
+    character->RootProperty().FindChildByName("LeftArm", FbxNameMatch::eExact).ConnectSourceObject(arm, 0);
+    character->GetCharacterLinkProperty().ConnectSourceObject(reference, 0);
+
+    FbxObjectCloner cloner;
+    FbxCloneMap map;
+    FbxDynArray<FbxObject*> list;
+    cloner.AddCharacterDependencies(arm, map, list);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list[0], reference);
+    EXPECT_EQ(list[1], character);
+    cloner.AddCharacterDependencies(arm, map, list);
+    EXPECT_EQ(list.Count(), 2);
+    FbxDynArray<FbxObject*> none;
+    map.Add(character, Request(0x2, 0));
+    cloner.AddCharacterDependencies(arm, map, none);
+    EXPECT_EQ(none.Count(), 0);
+
+    FbxCloneMap cloned;
+    FbxObject* armClone = FbxObjectCloner::CloneObject(arm, &cloned, nullptr);
+    FbxObject* characterClone = cloned.CloneOf(character);
+    ASSERT_NE(characterClone, nullptr);
+    EXPECT_TRUE(characterClone->RootProperty()
+                    .FindChildByName("LeftArm", FbxNameMatch::eExact)
+                    .HasSourceObject(armClone));
+    EXPECT_TRUE(static_cast<Character*>(characterClone)
+                    ->GetCharacterLinkProperty()
+                    .HasSourceObject(cloned.CloneOf(reference)));
+}
+
+TEST_F(FbxObjectClonerTest, LayerReferencesPointAtTheClonesOfTheirClass) {
+    Geometry* mesh = Make<Geometry>("mesh");
+    Material* cloned = Make<Material>("cloned");
+    Material* kept = Make<Material>("kept");
+    Texture* texture = Make<Texture>("texture");
+    Thing* impostor = Make<Thing>("impostor");
+    mesh->layers.resize(2);
+    mesh->layers[0][FbxLayerChannelKind::eMaterial] = {cloned, kept, impostor};
+    mesh->layers[0][FbxLayerChannelKind::eFirstTexture] = {texture};
+    mesh->layers[1][FbxLayerChannelKind::eMaterial] = {};
+    mesh->layers[1][FbxLayerChannelKind::eLastTexture] = {texture, nullptr};
+
+    FbxCloneMap map;
+    for (FbxObject* object : std::vector<FbxObject*>{mesh, cloned, texture, impostor})
+        map.Add(object, Request(0, 0));
+    FbxObjectCloner cloner;
+    ASSERT_TRUE(cloner.CloneAndConnect(map, nullptr));
+    auto* meshClone = static_cast<Geometry*>(map.CloneOf(mesh));
+    EXPECT_EQ(meshClone->layers[0][FbxLayerChannelKind::eMaterial],
+              (std::vector<FbxObject*>{map.CloneOf(cloned), nullptr, nullptr}));
+    EXPECT_EQ(meshClone->layers[0][FbxLayerChannelKind::eFirstTexture],
+              std::vector<FbxObject*>{map.CloneOf(texture)});
+    EXPECT_EQ(meshClone->layers[1][FbxLayerChannelKind::eLastTexture],
+              (std::vector<FbxObject*>{map.CloneOf(texture), nullptr}));
+    EXPECT_EQ(mesh->layers[0][FbxLayerChannelKind::eMaterial],
+              (std::vector<FbxObject*>{cloned, kept, impostor}));
+    EXPECT_EQ(mesh->locks, 0);
+    EXPECT_EQ(meshClone->locks, 0);
+
+    // Done entries stay as they are; a clone whose channels do not match the
+    // original's, or that has no layers at all, fails.
+    meshClone->layers[0][FbxLayerChannelKind::eFirstTexture] = {texture};
+    EXPECT_TRUE(cloner.RemapLayerReferences(map.Find(mesh), map));
+    EXPECT_EQ(meshClone->layers[0][FbxLayerChannelKind::eFirstTexture], std::vector<FbxObject*>{texture});
+    struct Case {
+        std::vector<Geometry::Channels> layers;
+    };
+    const Case mismatches[] = {
+        {{}},
+        {{{}, {}}},
+        {{{{FbxLayerChannelKind::eMaterial, {nullptr}}}, {}}},
+    };
+    for (const Case& test : mismatches) {
+        auto* other = Make<Geometry>("other");
+        other->layers = test.layers;
+        map.Find(mesh)->request.clone = other;
+        map.Find(mesh)->request.layersDone = false;
+        EXPECT_FALSE(cloner.RemapLayerReferences(map.Find(mesh), map));
+        EXPECT_EQ(other->locks, 0);
+        EXPECT_EQ(mesh->locks, 0);
+    }
+    map.Find(mesh)->request.clone = impostor;
+    map.Find(mesh)->request.layersDone = false;
+    EXPECT_FALSE(cloner.RemapLayerReferences(map.Find(mesh), map));
+    EXPECT_TRUE(cloner.RemapLayerReferences(map.Find(texture), map));
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,63 @@
+#pragma once
+// What the cloner asks of classes that live above the object model. Each is
+// implemented by the class named with it; the cloner finds it on an object by
+// dynamic_cast, so an object without it simply has nothing of the kind.
+
+#include <cstdint>
+
+#include "vuvuvu/objects/FbxPropertyRef.h"
+
+namespace vuvuvu {
+
+class FbxObject;
+
+// The scene: the root of its node hierarchy, which a clone must never join
+// through the scene's own destinations.
+class FbxRootNodeHolder {
+public:
+    virtual FbxObject* GetRootNodeObject() const = 0;
+
+protected:
+    ~FbxRootNodeHolder() = default;
+};
+
+// The character: the property whose first source object comes along, before the
+// character, when a character is cloned with an object it drives.
+class FbxCharacterLinkHolder {
+public:
+    virtual FbxPropertyRef GetCharacterLinkProperty() const = 0;
+
+protected:
+    ~FbxCharacterLinkHolder() = default;
+};
+
+// Kinds of layer channel whose direct arrays hold object references.
+enum class FbxLayerChannelKind : int32_t {
+    eMaterial = 4,
+    eFirstTexture = 14,
+    eLastTexture = 30,
+};
+
+// One channel's direct array of object references, handed out locked.
+struct FbxLayerReferenceBlock {
+    FbxObject** items = nullptr;
+    int32_t count = 0;
+};
+
+// The layer container: the object references held in its layers' material and
+// texture channels, which a clone must point at the clones of those objects.
+class FbxLayerReferenceHolder {
+public:
+    virtual int32_t GetReferenceLayerCount() const = 0;
+    // Locks the direct array of layer n's channel of the kind for writing and
+    // hands out its items; false, locking nothing, when the layer or the channel
+    // is absent. The block stays valid until ReleaseLayerReferences.
+    virtual bool AcquireLayerReferences(int32_t layer, FbxLayerChannelKind kind,
+                                        FbxLayerReferenceBlock& block) = 0;
+    virtual void ReleaseLayerReferences(int32_t layer, FbxLayerChannelKind kind) = 0;
+
+protected:
+    ~FbxLayerReferenceHolder() = default;
+};
+
+}  // namespace vuvuvu
