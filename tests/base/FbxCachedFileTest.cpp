@@ -437,6 +437,39 @@ TEST(FbxDiskFile, WorksOverACallerStream) {
     EXPECT_TRUE(file.UsesStream());
 }
 
+// A write at an offset lands there and leaves the position where it was, whether the
+// bytes it covers reached the file, wait in the stream's buffer or a cache, or belong to
+// a caller's stream.
+TEST(FbxDiskFile, WriteAtOverwritesInPlaceAndKeepsThePosition) {
+    TempFolder folder;
+    const std::string path = folder.File("at.bin");
+    const std::string big = Pattern(70000);
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached);
+        std::unique_ptr<FbxDiskFile> file =
+            cached ? std::make_unique<FbxCachedFile>(4096) : std::make_unique<FbxDiskFile>();
+        ASSERT_TRUE(file->Open(path.c_str(), FbxOpenMode::eCreate));
+        EXPECT_EQ(file->WriteGathered("ab", 2, big.data(), big.size()), big.size() + 2);
+        EXPECT_EQ(file->Write("cdef", 4), 4u);
+        EXPECT_EQ(file->WriteAt(1, "B", 1), 1u);
+        EXPECT_EQ(file->WriteAt(int64_t(big.size()) + 3, "D", 1), 1u);
+        EXPECT_EQ(file->Tell(), int64_t(big.size() + 6));
+        EXPECT_EQ(file->WriteGathered("g", 1, "h", 1), 2u);
+        EXPECT_EQ(file->Write("i", 1), 1u);
+        EXPECT_TRUE(file->Close());
+        EXPECT_EQ(ReadBytes(path), "aB" + big + "cDefghi");
+    }
+    MemoryStream stream("");
+    FbxDiskFile file;
+    ASSERT_TRUE(file.OpenStream(&stream, nullptr));
+    EXPECT_EQ(file.Write("abcd", 4), 4u);
+    EXPECT_EQ(file.WriteAt(1, "B", 1), 1u);
+    EXPECT_EQ(file.Tell(), 4);
+    EXPECT_EQ(file.Write("e", 1), 1u);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(stream.Bytes(), "aBcde");
+}
+
 TEST(FbxFileFunctions, CopyTimeAndSize) {
     TempFolder folder;
     const std::string source = folder.File("a.bin");

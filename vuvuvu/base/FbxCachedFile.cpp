@@ -257,6 +257,10 @@ uint64_t FbxCachedFile::Write(const void* data, uint64_t count) {
     return copied + written;
 }
 
+uint64_t FbxCachedFile::WriteAt(int64_t offset, const void* data, uint64_t count) {
+    return WriteAtBySeeking(offset, data, count);
+}
+
 bool FbxCachedFile::Truncate(int64_t size) {
     if (!mBuffer) return FbxDiskFile::Truncate(size);
     return false;

@@ -36,6 +36,8 @@ public:
     uint64_t Write(const void* data, uint64_t count) override;
     uint64_t WriteGathered(const void* first, uint64_t firstSize, const void* second,
                            uint64_t secondSize) override;
+    // Through the cache, by seeking there and back.
+    uint64_t WriteAt(int64_t offset, const void* data, uint64_t count) override;
     bool Truncate(int64_t size) override;
     bool AtEnd() override;
     // Logical size: the disk size, or further when buffered bytes reach beyond it.

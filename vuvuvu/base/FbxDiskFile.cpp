@@ -165,6 +165,20 @@ uint64_t FbxDiskFile::WriteGathered(const void* first, uint64_t firstSize, const
     return written + Write(second, secondSize);
 }
 
+uint64_t FbxDiskFile::WriteAt(int64_t offset, const void* data, uint64_t count) {
+    if (!mOpen || !data || count == 0) return 0;
+    if (!mUsesStream && mFile) return platform::WriteFileAt(mFile, offset, data, count);
+    return WriteAtBySeeking(offset, data, count);
+}
+
+uint64_t FbxDiskFile::WriteAtBySeeking(int64_t offset, const void* data, uint64_t count) {
+    if (!mOpen || !data || count == 0) return 0;
+    const int64_t back = Tell();
+    if (back < 0 || Seek(offset) != 0) return 0;
+    const uint64_t written = Write(data, count);
+    return Seek(back) == 0 ? written : 0;
+}
+
 bool FbxDiskFile::WriteFormatted(const char* format, va_list arguments) {
     if (!mOpen || !format) return false;
     uint64_t length = 0;

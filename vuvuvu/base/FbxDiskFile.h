@@ -54,6 +54,9 @@ public:
     // Both pieces, one after the other; on a plain file in one call to the system.
     virtual uint64_t WriteGathered(const void* first, uint64_t firstSize, const void* second,
                                    uint64_t secondSize);
+    // That piece at a file offset; the position stays where it was. On a plain file in
+    // one call to the system, with no seek.
+    virtual uint64_t WriteAt(int64_t offset, const void* data, uint64_t count);
     // Writes the whole formatted text, however long, through Write; true when every
     // byte was written.
     VUVUVU_PRINTF_FORMAT(2, 3) virtual bool Printf(const char* format, ...);
@@ -79,6 +82,8 @@ protected:
 
     // Puts the stream where gathered writes left the file, before any other use of it.
     bool CatchUpStream();
+    // WriteAt through Seek and Write, for files that keep bytes of their own.
+    uint64_t WriteAtBySeeking(int64_t offset, const void* data, uint64_t count);
 
     std::FILE* mFile = nullptr;
     // Where gathered writes left the file while the stream lags behind; -1: the stream

@@ -260,6 +260,20 @@ uint64_t WriteGathered(std::FILE* file, int64_t& position, const void* first, ui
     return written;
 }
 
+uint64_t WriteFileAt(std::FILE* file, int64_t offset, const void* data, uint64_t size) {
+    if (offset < 0 || std::fflush(file) != 0) return 0;
+    const char* next = static_cast<const char*>(data);
+    uint64_t written = 0;
+    while (written < size) {
+        const ssize_t done =
+            pwrite(fileno(file), next + written, size - written, off_t(offset) + off_t(written));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) break;
+        written += uint64_t(done);
+    }
+    return written;
+}
+
 bool TruncateFile(std::FILE* file, int64_t size) {
     if (size < 0 || std::fflush(file) != 0) return false;
     return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;

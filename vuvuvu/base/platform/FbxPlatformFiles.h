@@ -76,6 +76,10 @@ int64_t TellFile(std::FILE* file);
 // failure.
 uint64_t WriteGathered(std::FILE* file, int64_t& position, const void* first, uint64_t firstSize,
                        const void* second, uint64_t secondSize);
+// Writes the stream's pending bytes, then the piece at that file offset in one call to
+// the system; where the file and the stream stand is left as it was. Bytes written,
+// fewer on failure.
+uint64_t WriteFileAt(std::FILE* file, int64_t offset, const void* data, uint64_t size);
 bool TruncateFile(std::FILE* file, int64_t size);
 // stdio's own lock on a file, held over a run of GetByteUnlocked calls so that each
 // byte costs no lock of its own.
