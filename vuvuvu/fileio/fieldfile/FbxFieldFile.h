@@ -474,14 +474,23 @@ private:
     void PresetRecord(int32_t level, uint64_t end, uint64_t count, uint64_t bytes);
     bool PutRecordFields(uint64_t end, uint64_t count, uint64_t bytes);
     bool FitsRecordWidth(uint64_t value) const;
+    // The largest offset the file's record fields hold.
+    int64_t OffsetLimit() const;
+    char* PlaceBinaryValues(int64_t bytes, int32_t values);
     bool BeginValue(uint64_t bytes);
     void EndValue(uint64_t bytes, bool numeric);
     void PutIndent(int32_t extra);
     void PutValueText(const char* text, int32_t length, bool numeric);
     void BreakLineIfFull();
     void WriteBinaryNumber(char code, const void* bytes, int32_t size);
+    void WriteBinaryNumberChecked(char code, const void* bytes, int32_t size);
+    void BeginWriteFieldChecked(const char* name);
+    void EndWriteBlockChecked();
+    void WriteTextString(const char* text);
     void WriteTextNumber(const char* text, int32_t length);
     void WriteStringBytes(const char* bytes, int64_t length);
+    void WriteBinaryText(const char* text, int64_t length, const char* colons);
+    bool CompleteHeldRecord(int32_t level, uint64_t end);
     void WriteArray(FbxArrayElement element, int32_t count, const void* data, int32_t components,
                     int32_t stride);
     bool CheckArray(int32_t count, const void* data, int32_t components);

@@ -156,7 +156,7 @@ bool FbxFieldFile::WriteHeader(WriterKind writer, const FbxFileHeaderSummary* su
         mStatus.SetCodeAndMessage(eFbxUnknownError, kUnableToCreate, mFullPath.Text());
         return false;
     }
-    mWriter->output.Start(mCurrentChannel);
+    mWriter->output.Start(mCurrentChannel, OffsetLimit());
     mWriter->writingOpen = true;
     int32_t major, minor, revision;
     SplitVersion(mVersion, major, minor, revision);
@@ -247,7 +247,7 @@ bool FbxFieldFile::WriteKeyBlock() {
                                                        std::move(mChannelChain), FbxChannelState::eWriting);
     mCurrentChannel = mChannelChain.get();
     std::memset(keyBlock, 0, sizeof keyBlock);
-    mWriter->output.Start(mCurrentChannel);
+    mWriter->output.Start(mCurrentChannel, OffsetLimit());
     if (mCurrentChannel->Tell() != cipherStart || mRootChannel->RootHasError()) {
         mStatus.SetCodeDefault(eFbxUnknownError);
         return false;
@@ -348,7 +348,7 @@ bool FbxFieldFile::AppendToExistingFile(bool replaceLast) {
                  std::memcmp(footer + kFooterBlockBytes, kFooterMagic, sizeof kFooterMagic) == 0;
     const bool lastIsFirst = found && footer[0] == 0 && footer[1] == 0 && footer[2] == 0 && footer[3] == 0;
     channel.Seek(end);
-    mWriter->output.Start(&channel);
+    mWriter->output.Start(&channel, OffsetLimit());
     if (found && replaceLast && !lastIsFirst && mSections.Count() > 1) {
         const int64_t start = mSections[mSections.Count() - 1].start;
         mWriter->output.Stop();
@@ -357,7 +357,7 @@ bool FbxFieldFile::AppendToExistingFile(bool replaceLast) {
             return false;
         }
         mSections[mSections.Count() - 1].version = mVersion;
-        mWriter->output.Start(&channel);
+        mWriter->output.Start(&channel, OffsetLimit());
     } else {
         if (!found) {
             // The content already there gets the end a section needs to be found.

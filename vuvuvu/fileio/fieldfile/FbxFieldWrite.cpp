@@ -79,6 +79,33 @@ bool NeedsQuotes(const char* name) {
     return std::strpbrk(name, "@:;, \t\n\r") != nullptr;
 }
 
+// The first "::" of a text, or null. The library's searches are far quicker than a
+// loop of our own over the bytes, even on short names.
+const char* FindNameSeparator(const char* text, int64_t length) {
+    const char* end = text + length;
+    for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, ':', size_t(end - at))));
+         ++at) {
+        if (at[1] == ':') return at;
+    }
+    return nullptr;
+}
+
+// A binary text value: its code, its length and its bytes; a text holding "::" as the
+// part after it, 0, 1, and the part before it ("Model::Cube" as "Cube", 0, 1, "Model").
+void StoreBinaryText(char* at, const char* text, int64_t length, const char* colons) {
+    at[0] = 'S';
+    StoreLittle(at + 1, uint64_t(length), 4);
+    if (!colons) {
+        FbxFieldWriteBuffer::Copy(at + 5, text, length);
+        return;
+    }
+    const int64_t before = colons - text;
+    const int64_t after = length - before - 2;
+    FbxFieldWriteBuffer::Copy(at + 5, colons + 2, after);
+    std::memcpy(at + 5 + after, "\0\1", 2);
+    FbxFieldWriteBuffer::Copy(at + 7 + after, text, before);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- plumbing
@@ -120,6 +147,28 @@ bool FbxFieldFile::FitsRecordWidth(uint64_t value) const {
     return mWidth == FbxRecordWidth::eWide || value <= UINT32_MAX;
 }
 
+int64_t FbxFieldFile::OffsetLimit() const {
+    return mWidth == FbxRecordWidth::eWide ? INT64_MAX : int64_t(UINT32_MAX);
+}
+
+// Room in the buffer for binary values of that many bytes in all, counted in their
+// record, when they pass every check a value goes through: an open field, no error, a
+// buffer that takes them and offsets the record fields hold. Null leaves them to the
+// checked way. Within the file's offsets the record's value count and length fit too:
+// its values lie between its start and their end, each at least a byte long. Nothing
+// reaches the channel, so there is nothing to look at afterwards.
+inline char* FbxFieldFile::PlaceBinaryValues(int64_t bytes, int32_t values) {
+    FbxFieldWriteState* writer = mWriter.get();
+    if (!writer || writer->valueCounter <= 0 || mStatus.IsError()) return nullptr;
+    char* at = writer->output.Place(bytes);
+    if (!at) return nullptr;
+    FbxFieldWriteState::Level& record = writer->levels[writer->recordDepth];
+    record.valueCount += uint64_t(values);
+    record.valueBytes += uint64_t(bytes);
+    writer->valueCounter += values;
+    return at;
+}
+
 bool FbxFieldFile::PutRecordFields(uint64_t end, uint64_t count, uint64_t bytes) {
     unsigned char fields[24];
     return Put(fields, StoreRecordFields(fields, mWidth == FbxRecordWidth::eWide, end, count, bytes));
@@ -136,6 +185,18 @@ bool FbxFieldFile::CompleteRecord(int32_t level, uint64_t end) {
     const int32_t size =
         StoreRecordFields(fields, mWidth == FbxRecordWidth::eWide, end, record.valueCount, record.valueBytes);
     return mWriter->output.Patch(int64_t(record.start), fields, size);
+}
+
+// The record last begun at that level, when its header is still held (or there is
+// none), completed in place; false sends the caller the checked way.
+inline bool FbxFieldFile::CompleteHeldRecord(int32_t level, uint64_t end) {
+    const FbxFieldWriteState::Level& record = mWriter->levels[level];
+    if (record.start == 0) return true;
+    FbxFieldWriteBuffer& output = mWriter->output;
+    if (!output.Holds(int64_t(record.start))) return false;
+    StoreRecordFields(reinterpret_cast<unsigned char*>(output.HeldAt(int64_t(record.start))),
+                      mWidth == FbxRecordWidth::eWide, end, record.valueCount, record.valueBytes);
+    return true;
 }
 
 // Fills in the header of a record whose bytes are about to leave the buffer with what
@@ -200,6 +261,15 @@ void FbxFieldFile::EndValue(uint64_t bytes, bool numeric) {
 }
 
 void FbxFieldFile::WriteBinaryNumber(char code, const void* bytes, int32_t size) {
+    if (char* at = PlaceBinaryValues(size + 1, 1)) {
+        at[0] = code;
+        std::memcpy(at + 1, bytes, size_t(size));
+        return;
+    }
+    WriteBinaryNumberChecked(code, bytes, size);
+}
+
+void FbxFieldFile::WriteBinaryNumberChecked(char code, const void* bytes, int32_t size) {
     if (!BeginValue(uint64_t(size) + 1)) return;
     if (char* at = mWriter->output.Reserve(size + 1)) {
         at[0] = code;
@@ -230,7 +300,38 @@ void FbxFieldFile::WriteTextNumber(const char* text, int32_t length) {
 
 // ---------------------------------------------------------------- fields and blocks
 
+// A binary record header goes straight into the buffer when every check passes and the
+// record before it at its level is still held; anything else takes the checked way.
 void FbxFieldFile::BeginWriteField(const char* name) {
+    FbxFieldWriteState* writer = mWriter.get();
+    if (!mBinary || !name || name[0] == '"' || !writer || writer->valueCounter != 0 || mStatus.IsError() ||
+        !writer->output.Placing()) {
+        return BeginWriteFieldChecked(name);
+    }
+    const int64_t length = int64_t(std::strlen(name));
+    const bool wide = mWidth == FbxRecordWidth::eWide;
+    const int64_t start = writer->output.Tell();
+    char* at = length <= kMaxNameLength && CompleteHeldRecord(writer->recordDepth, uint64_t(start))
+                   ? writer->output.Place((wide ? 25 : 13) + length)
+                   : nullptr;
+    if (!at) return BeginWriteFieldChecked(name);
+    writer->levels[writer->recordDepth] = FbxFieldWriteState::Level{uint64_t(start), 0, 0, 0, 0, 0};
+    // Record fields left 0 for now, the name's length and the name; two fixed sizes, as
+    // a size picked at run time makes the compiler loop.
+    if (wide) {
+        std::memset(at, 0, 24);
+        at += 24;
+    } else {
+        std::memset(at, 0, 12);
+        at += 12;
+    }
+    at[0] = static_cast<char>(length);
+    FbxFieldWriteBuffer::Copy(at + 1, name, length);
+    writer->valueCounter = 1;
+    writer->column = writer->continuationIndent = writer->blockDepth * writer->blockDepth + 4;
+}
+
+void FbxFieldFile::BeginWriteFieldChecked(const char* name) {
     if (!CanWrite()) return;
     FbxFieldWriteState& writer = *mWriter;
     const char* stored = name ? name : "";
@@ -286,6 +387,11 @@ void FbxFieldFile::BeginWriteField(const char* name) {
 }
 
 void FbxFieldFile::EndWriteField() {
+    // A binary field ends in the writer's state alone.
+    if (mBinary && mWriter && mWriter->output.Placing() && !mStatus.IsError()) {
+        mWriter->valueCounter = 0;
+        return;
+    }
     if (!CanWrite()) return;
     if (!mBinary) Put("\n", 1);
     mWriter->valueCounter = 0;
@@ -311,7 +417,29 @@ void FbxFieldFile::BeginWriteBlock() {
     CheckWritten(false);
 }
 
+// A binary block's null record goes straight into the buffer as a record header does.
 void FbxFieldFile::EndWriteBlock() {
+    FbxFieldWriteState* writer = mWriter.get();
+    if (!mBinary || !writer || writer->blockDepth == 0 || mStatus.IsError() || !writer->output.Placing()) {
+        return EndWriteBlockChecked();
+    }
+    const bool wide = mWidth == FbxRecordWidth::eWide;
+    const int64_t end = writer->output.Tell();
+    char* at = CompleteHeldRecord(writer->recordDepth, uint64_t(end)) ? writer->output.Place(wide ? 25 : 13)
+                                                                      : nullptr;
+    if (!at) return EndWriteBlockChecked();
+    if (wide) {
+        std::memset(at, 0, 25);
+    } else {
+        std::memset(at, 0, 13);
+    }
+    writer->levels[writer->recordDepth] = FbxFieldWriteState::Level();
+    --writer->recordDepth;
+    --writer->blockDepth;
+    writer->valueCounter = 0;
+}
+
+void FbxFieldFile::EndWriteBlockChecked() {
     if (!CanWrite()) return;
     FbxFieldWriteState& writer = *mWriter;
     if (writer.blockDepth == 0) {
@@ -447,30 +575,16 @@ void FbxFieldFile::WriteDoubles(const double* values, int32_t count) {
         if (CanWrite()) WriteFailed(eFbxInvalidParameter, kNullValue);
         return;
     }
-    if (mBinary && count > 1 && CanWrite() && mWriter->valueCounter > 0) {
-        // When all of them fit, the values go in one piece with one check; otherwise
-        // one by one, so that a refusal falls on the same value.
-        FbxFieldWriteState& writer = *mWriter;
-        FbxFieldWriteState::Level& record = writer.levels[writer.recordDepth];
-        const uint64_t bytes = 9 * uint64_t(count);
-        char* at = FitsRecordWidth(record.valueCount + uint64_t(count)) &&
-                           FitsRecordWidth(record.valueBytes + bytes) &&
-                           FitsRecordWidth(uint64_t(writer.output.Tell()) + bytes)
-                       ? writer.output.Reserve(int64_t(bytes))
-                       : nullptr;
-        if (at) {
-            for (int32_t i = 0; i < count; ++i, at += 9) {
-                uint64_t bits;
-                std::memcpy(&bits, &values[i], 8);
-                at[0] = 'D';
-                StoreLittle(at + 1, bits, 8);
-            }
-            record.valueCount += uint64_t(count);
-            record.valueBytes += bytes;
-            writer.valueCounter += count;
-            CheckWritten(true);
-            return;
+    // When all of them pass, the values go in one piece; otherwise one by one, so that
+    // a refusal falls on the same value.
+    if (char* at = mBinary && count > 0 ? PlaceBinaryValues(9 * int64_t(count), count) : nullptr) {
+        for (int32_t i = 0; i < count; ++i, at += 9) {
+            uint64_t bits;
+            std::memcpy(&bits, &values[i], 8);
+            at[0] = 'D';
+            StoreLittle(at + 1, bits, 8);
         }
+        return;
     }
     for (int32_t i = 0; i < count; ++i) WriteDoubleValue(values[i]);
 }
@@ -485,66 +599,54 @@ void FbxFieldFile::WriteCharValue(char value) {
 }
 
 void FbxFieldFile::WriteStringBytes(const char* bytes, int64_t length) {
-    if (length > kMaxBinaryRaw - 5) {
-        if (CanWrite()) WriteFailed(eFbxInvalidParameter, kDoesNotFit);
-        return;
+    if (char* at = length <= kPlacedText ? PlaceBinaryValues(length + 5, 1) : nullptr) {
+        return StoreBinaryText(at, bytes, length, nullptr);
     }
+    WriteBinaryText(bytes, length, nullptr);
+}
+
+// The checked way of a binary text; colons: its first "::", or null to store the bytes
+// as they are.
+void FbxFieldFile::WriteBinaryText(const char* text, int64_t length, const char* colons) {
+    if (!CanWrite()) return;
+    if (length > kMaxBinaryRaw - 5) return WriteFailed(eFbxInvalidParameter, kDoesNotFit);
     if (!BeginValue(uint64_t(length) + 5)) return;
     if (char* at = length <= kPlacedText ? mWriter->output.Reserve(length + 5) : nullptr) {
-        at[0] = 'S';
-        StoreLittle(at + 1, uint64_t(length), 4);
-        FbxFieldWriteBuffer::Copy(at + 5, bytes, length);
+        StoreBinaryText(at, text, length, colons);
     } else {
         unsigned char head[5] = {'S'};
         StoreLittle(head + 1, uint64_t(length), 4);
         Put(head, 5);
-        Put(bytes, length);
+        if (colons) {
+            const int64_t before = colons - text;
+            Put(colons + 2, length - before - 2);
+            Put("\0\1", 2);
+            Put(text, before);
+        } else {
+            Put(text, length);
+        }
     }
     EndValue(uint64_t(length) + 5, false);
 }
 
 void FbxFieldFile::WriteStringValue(const char* text) {
+    if (!mBinary || !text) return WriteTextString(text);
+    const int64_t length = int64_t(std::strlen(text));
+    const char* colons = FindNameSeparator(text, length);
+    if (char* at = length <= kPlacedText ? PlaceBinaryValues(length + 5, 1) : nullptr) {
+        return StoreBinaryText(at, text, length, colons);
+    }
+    WriteBinaryText(text, length, colons);
+}
+
+// Text files, and a null text in either form.
+void FbxFieldFile::WriteTextString(const char* text) {
     if (!CanWrite()) return;
     if (!text) {
         WriteFailed(eFbxInvalidParameter, kNullValue);
         return;
     }
     FbxFieldWriteState& writer = *mWriter;
-    if (mBinary) {
-        // "Model::Cube" is stored as "Cube", 0, 1, "Model". The library's searches are
-        // far quicker than a loop of our own over the bytes, even on short names.
-        const int64_t length = int64_t(std::strlen(text));
-        const char* end = text + length;
-        const char* colons = nullptr;
-        for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, ':', size_t(end - at))));
-             ++at) {
-            if (at[1] == ':') {
-                colons = at;
-                break;
-            }
-        }
-        if (!colons) return WriteStringBytes(text, length);
-        if (length > kMaxBinaryRaw - 5) return WriteFailed(eFbxInvalidParameter, kDoesNotFit);
-        if (!BeginValue(uint64_t(length) + 5)) return;
-        const int64_t before = colons - text;
-        const int64_t after = length - before - 2;
-        if (char* at = length <= kPlacedText ? writer.output.Reserve(length + 5) : nullptr) {
-            at[0] = 'S';
-            StoreLittle(at + 1, uint64_t(length), 4);
-            FbxFieldWriteBuffer::Copy(at + 5, colons + 2, after);
-            std::memcpy(at + 5 + after, "\0\1", 2);
-            FbxFieldWriteBuffer::Copy(at + 7 + after, text, before);
-        } else {
-            unsigned char head[5] = {'S'};
-            StoreLittle(head + 1, uint64_t(length), 4);
-            Put(head, 5);
-            Put(colons + 2, after);
-            Put("\0\1", 2);
-            Put(text, before);
-        }
-        EndValue(uint64_t(length) + 5, false);
-        return;
-    }
     const int64_t length = int64_t(std::strlen(text));
     if (!BeginValue(0)) return;
     Put(writer.valueCounter > 1 ? ", \"" : "\"", writer.valueCounter > 1 ? 3 : 1);

@@ -7,41 +7,56 @@
 
 namespace vuvuvu {
 
-void FbxFieldWriteBuffer::Start(FbxFileChannel* channel) {
+void FbxFieldWriteBuffer::Start(FbxFileChannel* channel, int64_t offsetLimit) {
     mChannel = channel;
     mStart = channel ? channel->Tell() : 0;
     mFill = 0;
     mFailed = false;
     mPatchCount = 0;
+    mOffsetLimit = offsetLimit;
     mPlainChannel = channel && !channel->Parent();
     if (!mBytes) mBytes.reset(static_cast<char*>(FbxAllocMemory(size_t(kBytes))));
     if (!mPatches) mPatches.reset(static_cast<Pending*>(FbxAllocMemory(sizeof(Pending) * kPatches)));
+    SetPlaceEnd();
 }
 
 bool FbxFieldWriteBuffer::Stop() {
     bool flushed = Flush() && ApplyPatches();
     mChannel = nullptr;
+    SetPlaceEnd();
     return flushed;
 }
 
 bool FbxFieldWriteBuffer::Flush() {
     if (mFailed || !mChannel) return false;
-    if (mFill == 0) return true;
+    return WriteOut(mFill, nullptr, 0);
+}
+
+bool FbxFieldWriteBuffer::WriteOut(int64_t held, const void* piece, int64_t size) {
+    if (mFailed || !mChannel) return false;
+    const int64_t total = held + size;
+    if (total == 0) return true;
     // Past a plain channel's own buffering too: a file's writes then start where the
     // last one ended, not at whatever the stream kept back.
-    mFailed = (mPlainChannel ? mChannel->WriteGathered(mBytes.get(), uint64_t(mFill), nullptr, 0)
-                             : mChannel->Write(mBytes.get(), uint64_t(mFill))) != uint64_t(mFill);
+    mFailed = mChannel->WriteGathered(mBytes.get(), uint64_t(held), piece, uint64_t(size)) != uint64_t(total);
     mReached = true;
-    mStart += mFill;
-    mFill = 0;
+    mStart += total;
+    mFill -= held;
+    if (mFill > 0) std::memmove(mBytes.get(), mBytes.get() + held, size_t(mFill));
+    SetPlaceEnd();
     return !mFailed;
+}
+
+bool FbxFieldWriteBuffer::FlushFull() {
+    const int64_t kept = (mStart + mFill) % kAlignBytes;
+    return WriteOut(kept < mFill ? mFill - kept : mFill, nullptr, 0);
 }
 
 bool FbxFieldWriteBuffer::PutLarge(const void* data, int64_t size) {
     if (mFailed || !mChannel) return false;
     if (size <= 0) return true;
     if (size < kDirectBytes) {
-        if (mFill + size > kBytes && !Flush()) return false;
+        if (mFill + size > kBytes && !FlushFull()) return false;
         std::memcpy(mBytes.get() + mFill, data, size_t(size));
         mFill += size;
         return true;
@@ -49,15 +64,22 @@ bool FbxFieldWriteBuffer::PutLarge(const void* data, int64_t size) {
     return WriteThrough(data, size);
 }
 
-// What is held and the piece leave in one write.
+// What is held and the piece leave in one write, up to the last kAlignBytes boundary
+// the piece reaches; the rest of it is kept.
 bool FbxFieldWriteBuffer::WriteThrough(const void* data, int64_t size) {
     if (mFailed || !mChannel) return false;
-    const uint64_t total = uint64_t(mFill + size);
-    mFailed = mChannel->WriteGathered(mBytes.get(), uint64_t(mFill), data, uint64_t(size)) != total;
-    mReached = true;
-    mStart += int64_t(total);
-    mFill = 0;
-    return !mFailed;
+    const int64_t kept = (mStart + mFill + size) % kAlignBytes;
+    if (kept >= size) {
+        // It reaches none: kept whole, as a smaller piece is.
+        if (mFill + size > kBytes && !FlushFull()) return false;
+        std::memcpy(mBytes.get() + mFill, data, size_t(size));
+        mFill += size;
+        return true;
+    }
+    if (!WriteOut(mFill, data, size - kept)) return false;
+    std::memcpy(mBytes.get(), static_cast<const char*>(data) + (size - kept), size_t(kept));
+    mFill = kept;
+    return true;
 }
 
 bool FbxFieldWriteBuffer::PutText(const char* text) {
@@ -70,19 +92,25 @@ bool FbxFieldWriteBuffer::PatchLeft(int64_t offset, const void* data, int64_t si
         std::memcpy(mBytes.get() + (offset - mStart), data, size_t(size));
         return true;
     }
-    // Bytes already in the file: the channel stands at the buffer's start.
-    if (offset + size > mStart && !Flush()) return false;
-    if (size <= kPatchBytes && (mPatchCount < kPatches || ApplyPatches())) {
+    // Bytes that left and bytes still held: the held part is patched here.
+    if (offset + size > mStart) {
+        const int64_t left = mStart - offset;
+        std::memcpy(mBytes.get(), static_cast<const char*>(data) + left, size_t(size - left));
+        size = left;
+    }
+    // A plain channel writes the bytes in place at once, while the file's memory there is
+    // still at hand: much cheaper than at the end. Other channels would have to seek
+    // there and back, so the bytes wait.
+    if (!mPlainChannel && size <= kPatchBytes && (mPatchCount < kPatches || ApplyPatches())) {
         Pending& pending = mPatches.get()[mPatchCount++];
         pending.offset = offset;
         pending.size = size;
         std::memcpy(pending.bytes, data, size_t(size));
         return true;
     }
-    const int64_t back = mStart;
     mReached = true;
-    mFailed = mChannel->Seek(offset) != 0 || mChannel->Write(data, uint64_t(size)) != uint64_t(size) ||
-              mChannel->Seek(back) != 0;
+    mFailed = !WriteAt(offset, data, size);
+    SetPlaceEnd();
     return !mFailed;
 }
 
@@ -92,12 +120,24 @@ bool FbxFieldWriteBuffer::ApplyPatches() {
     mReached = true;
     for (int32_t k = 0; k < mPatchCount && !mFailed; ++k) {
         const Pending& pending = mPatches.get()[k];
-        mFailed = mChannel->Seek(pending.offset) != 0 ||
-                  mChannel->Write(pending.bytes, uint64_t(pending.size)) != uint64_t(pending.size);
+        mFailed = !(mPlainChannel ? WriteAt(pending.offset, pending.bytes, pending.size)
+                                  : mChannel->Seek(pending.offset) == 0 &&
+                                        mChannel->Write(pending.bytes, uint64_t(pending.size)) ==
+                                            uint64_t(pending.size));
     }
     mPatchCount = 0;
-    mFailed = mChannel->Seek(mStart) != 0 || mFailed;
+    if (!mPlainChannel) mFailed = mChannel->Seek(mStart) != 0 || mFailed;
+    SetPlaceEnd();
     return !mFailed;
+}
+
+// A plain channel writes at the offset without moving: no seek, and the file's later
+// writes go on from where they were. Enciphering and summing channels take the bytes
+// at their place in the stream and are put back at the buffer's start.
+bool FbxFieldWriteBuffer::WriteAt(int64_t offset, const void* data, int64_t size) {
+    if (mPlainChannel) return mChannel->WriteAt(offset, data, uint64_t(size)) == uint64_t(size);
+    return mChannel->Seek(offset) == 0 && mChannel->Write(data, uint64_t(size)) == uint64_t(size) &&
+           mChannel->Seek(mStart) == 0;
 }
 
 }  // namespace vuvuvu

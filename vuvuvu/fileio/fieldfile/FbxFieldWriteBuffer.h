@@ -4,7 +4,8 @@
 // short, so their header still lies in this buffer when it is patched and no seek
 // reaches the file. Large pieces go to the channel directly, and so do arrays from a
 // modest size on when the channel writes bytes as they are: those leave straight from
-// the caller's memory, never copied here.
+// the caller's memory, up to the last kAlignBytes boundary of the file they reach; only
+// the rest of them is copied here.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
@@ -29,9 +30,15 @@ public:
     // Arrays from this size on leave without a copy; smaller ones share a write with the
     // records around them.
     static constexpr int64_t kArrayDirectBytes = 1 << 15;
+    // Writes, but for the last, end on a boundary of this many bytes of the file, so each
+    // starts on one too: the system then keeps the file's bytes in a few large blocks of
+    // memory rather than in many small ones, which costs notably less to fill and to
+    // free again than the bytes' copying itself.
+    static constexpr int64_t kAlignBytes = 1 << 16;
 
-    // Writing starts at the channel's current position.
-    void Start(FbxFileChannel* channel);
+    // Writing starts at the channel's current position; the file holds no offset beyond
+    // offsetLimit (its record fields are that narrow).
+    void Start(FbxFileChannel* channel, int64_t offsetLimit);
     // Writes out what is held and the patches kept back, then lets go of the channel.
     bool Stop();
 
@@ -53,6 +60,20 @@ public:
         mFill += size;
         return at;
     }
+    // Room for a small piece, taken at once, when it fits both the buffer and the file's
+    // offsets and nothing waits to be looked at (a failed write, bytes that reached the
+    // channel since the last TakeReached); null otherwise. One comparison: the writer's
+    // hot path for values and record headers.
+    char* Place(int64_t size) {
+        if (mFill + size > mPlaceEnd) return nullptr;
+        char* at = mBytes.get() + mFill;
+        mFill += size;
+        return at;
+    }
+    // Whether Place can give room at all.
+    bool Placing() const { return mPlaceEnd >= 0; }
+    // The held byte at a file offset, for Holds(offset) offsets below Tell().
+    char* HeldAt(int64_t offset) { return mBytes.get() + (offset - mStart); }
     // Array data: put as it is, or written straight through when PassesArray says so.
     bool PutArray(const void* data, int64_t size) {
         return PassesArray(size) ? WriteThrough(data, size) : Put(data, size);
@@ -64,9 +85,9 @@ public:
     bool Holds(int64_t offset) const { return offset >= mStart; }
     bool PutText(const char* text);
     // Overwrites bytes already put, at a file offset below Tell(). Bytes that already
-    // left are patched when writing stops (or when kPatches are waiting): a seek in
-    // between would break the file's writes at odd offsets from then on, and writes
-    // that do not start on a page cost the file system dearly.
+    // left a plain channel are written in place at once, without a seek; through other
+    // channels they are patched when writing stops (or when kPatches are waiting): a
+    // seek in between would break the file's writes at odd offsets from then on.
     bool Patch(int64_t offset, const void* data, int64_t size) {
         // Mostly a record completed while its header is still held here.
         if (!mFailed && mChannel && offset >= mStart && offset + size <= mStart + mFill) {
@@ -84,6 +105,7 @@ public:
     bool TakeReached() {
         bool reached = mReached;
         mReached = false;
+        if (reached) SetPlaceEnd();
         return reached;
     }
     bool Active() const { return mChannel != nullptr; }
@@ -125,11 +147,24 @@ private:
     }
 
     bool PutLarge(const void* data, int64_t size);
+    // Writes out the first `held` bytes held and then `size` bytes of the piece in one
+    // write; keeps the held bytes after them.
+    bool WriteOut(int64_t held, const void* piece, int64_t size);
+    // Makes room in a full buffer: writes out what is held up to the file's last
+    // kAlignBytes boundary.
+    bool FlushFull();
     // Patch of bytes that already left, or of any bytes once writing failed.
     bool PatchLeft(int64_t offset, const void* data, int64_t size);
-    // Writes out what is held, then that piece from where it lies.
+    // Writes out what is held, then that piece from where it lies, as far as the file's
+    // last kAlignBytes boundary it reaches.
     bool WriteThrough(const void* data, int64_t size);
     bool ApplyPatches();
+    bool WriteAt(int64_t offset, const void* data, int64_t size);
+    // After anything that moved the buffer's start or changed its state.
+    void SetPlaceEnd() {
+        const int64_t offsetRoom = mOffsetLimit - mStart;
+        mPlaceEnd = !mChannel || mFailed || mReached ? -1 : offsetRoom < kBytes ? offsetRoom : kBytes;
+    }
 
     struct Pending {
         int64_t offset;
@@ -143,6 +178,9 @@ private:
     int32_t mPatchCount = 0;
     int64_t mStart = 0;
     int64_t mFill = 0;
+    // Place gives room while the fill stays within this; -1: never.
+    int64_t mPlaceEnd = -1;
+    int64_t mOffsetLimit = 0;
     bool mFailed = false;
     bool mReached = false;
     bool mPlainChannel = false;

@@ -138,6 +138,14 @@ uint64_t FbxFileChannel::WriteGathered(const void* first, uint64_t firstSize, co
     return written + Write(second, secondSize);
 }
 
+uint64_t FbxFileChannel::WriteAt(int64_t offset, const void* data, uint64_t size) {
+    if (!mParent && mFile) return mFile->WriteAt(offset, data, size);
+    const int64_t back = Tell();
+    if (Seek(offset) != 0) return 0;
+    const uint64_t written = Write(data, size);
+    return Seek(back) == 0 ? written : 0;
+}
+
 uint64_t FbxFileChannel::Write(const void* buffer, uint64_t size) {
     if (mParent) return mParent->Write(buffer, size);
     return mFile ? mFile->Write(buffer, size) : 0;

@@ -45,6 +45,9 @@ public:
     // Both pieces, one after the other: a root channel hands them to its file in one
     // write; a channel above it sends them on one at a time.
     uint64_t WriteGathered(const void* first, uint64_t firstSize, const void* second, uint64_t secondSize);
+    // That piece at a file offset, the position left where it was: a root channel hands
+    // it to its file; a channel above it seeks there, writes and seeks back.
+    uint64_t WriteAt(int64_t offset, const void* data, uint64_t size);
     // Writes through this channel's own Write; true when every byte was written.
     virtual bool Printf(const char* format, ...) VUVUVU_PRINTF_FORMAT(2, 3);
     virtual bool Truncate(int64_t size);
