@@ -3,13 +3,17 @@
 // its floor in the same run:
 //   binary, compressed arrays: deflating the same arrays at the same level into one
 //     reused buffer, plus fwrite of as many bytes as the library's file holds;
-//   binary, raw arrays: fwrite of as many bytes as the library's file holds;
+//   binary, raw arrays: the library's file written as a plain writer writes it: fwrite
+//     through the stream's own buffer, the bytes between the arrays from one block
+//     (their making is not timed) and each array from where the scene holds it (one
+//     fwrite of the whole file from one block is shown beside it);
 //   text: formatting the same numbers and texts with the customary formats ("%.15g",
 //     "%d") into one buffer, plus fwrite of it.
 // Prints each time and ratio.
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -194,9 +198,60 @@ uint64_t DeflateFloor(const Scene& scene, const std::string& path, uint64_t libr
     return written;
 }
 
-uint64_t RawFloor(const std::vector<unsigned char>& bytes, const std::string& path) {
+uint64_t OneWriteFloor(const std::vector<unsigned char>& bytes, const std::string& path) {
     WriteAll(path, bytes.data(), bytes.size());
     return bytes.size();
+}
+
+// The library's raw file, and where each array of the scene lies in it.
+struct RawFile {
+    std::vector<unsigned char> bytes;
+    struct Array {
+        uint64_t offset;
+        const void* data;
+        uint64_t size;
+    };
+    std::vector<Array> arrays;
+};
+
+RawFile ReadRawFile(const Scene& scene, const std::string& path) {
+    RawFile file;
+    file.bytes.resize(FileSize(path));
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in || std::fread(file.bytes.data(), 1, file.bytes.size(), in) != file.bytes.size()) std::abort();
+    std::fclose(in);
+    uint64_t cursor = 0;
+    auto locate = [&](const void* data, uint64_t size) {
+        const auto* first = static_cast<const unsigned char*>(data);
+        const auto found =
+            std::search(file.bytes.begin() + int64_t(cursor), file.bytes.end(), first, first + 64);
+        const uint64_t offset = uint64_t(found - file.bytes.begin());
+        if (offset + size > file.bytes.size() || std::memcmp(&file.bytes[offset], data, size) != 0)
+            std::abort();
+        file.arrays.push_back({offset, data, size});
+        cursor = offset + size;
+    };
+    for (const Geometry& g : scene.geometries) {
+        locate(g.vertices.data(), g.vertices.size() * 8);
+        locate(g.indices.data(), g.indices.size() * 4);
+        locate(g.normals.data(), g.normals.size() * 8);
+    }
+    return file;
+}
+
+uint64_t RawFloor(const RawFile& file, const std::string& path) {
+    std::remove(path.c_str());
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) std::abort();
+    uint64_t cursor = 0;
+    for (const RawFile::Array& array : file.arrays) {
+        std::fwrite(file.bytes.data() + cursor, 1, array.offset - cursor, out);
+        std::fwrite(array.data, 1, array.size, out);
+        cursor = array.offset + array.size;
+    }
+    std::fwrite(file.bytes.data() + cursor, 1, file.bytes.size() - cursor, out);
+    if (std::fclose(out) != 0) std::abort();
+    return file.bytes.size();
 }
 
 // The scene's numbers and texts formatted into one buffer, then written. The numbers
@@ -309,12 +364,16 @@ int main() {
 
     // Binary with raw arrays.
     const uint64_t rawSize = Library(scene, libraryPath, true, false);
-    std::vector<unsigned char> rawBytes(rawSize, 1);
+    const RawFile rawFile = ReadRawFile(scene, libraryPath);
     // Short runs: more of them, so the best is not a chance.
     library = bench::BestSeconds(4 * kRuns, sum, [&] { return Library(scene, libraryPath, true, false); });
-    floor = bench::BestSeconds(4 * kRuns, sum, [&] { return RawFloor(rawBytes, floorPath); });
+    floor = bench::BestSeconds(4 * kRuns, sum, [&] { return RawFloor(rawFile, floorPath); });
+    const double oneWrite =
+        bench::BestSeconds(4 * kRuns, sum, [&] { return OneWriteFloor(rawFile.bytes, floorPath); });
     std::printf("binary raw: %.1f MB written\n", double(rawSize) / 1e6);
     Report("binary raw", floor, library, 1.2);
+    std::printf("%-18s floor %.4f s  (one write of the whole file: ratio %.3f)\n", "", oneWrite,
+                library / oneWrite);
 
     // Text.
     std::vector<char> text;
