@@ -114,6 +114,9 @@ public:
     }
 
     int32_t GetReferenceLayerCount() const override { return static_cast<int32_t>(layers.size()); }
+    bool GetLayerReferenceMode(int32_t, FbxLayerChannelKind, FbxLayerReferenceMode&) const override {
+        return false;
+    }
     bool AcquireLayerReferences(int32_t layer, FbxLayerChannelKind kind,
                                 FbxLayerReferenceBlock& block) override {
         if (layer < 0 || layer >= GetReferenceLayerCount()) return false;

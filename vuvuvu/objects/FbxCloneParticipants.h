@@ -1,7 +1,8 @@
 #pragma once
-// What the cloner asks of classes that live above the object model. Each is
-// implemented by the class named with it; the cloner finds it on an object by
-// dynamic_cast, so an object without it simply has nothing of the kind.
+// What cloning (and the scene walks that share it) asks of classes that live
+// above the object model. Each is implemented by the class named with it and
+// found on an object by dynamic_cast, so an object without it simply has
+// nothing of the kind.
 
 #include <cstdint>
 
@@ -38,6 +39,13 @@ enum class FbxLayerChannelKind : int32_t {
     eLastTexture = 30,
 };
 
+// How a layer channel addresses its direct array.
+enum class FbxLayerReferenceMode : int32_t {
+    eDirect = 0,
+    eIndex = 1,
+    eIndexToDirect = 2,
+};
+
 // One channel's direct array of object references, handed out locked.
 struct FbxLayerReferenceBlock {
     FbxObject** items = nullptr;
@@ -45,12 +53,16 @@ struct FbxLayerReferenceBlock {
 };
 
 // The layer container: the object references held in its layers' material and
-// texture channels, which a clone must point at the clones of those objects.
+// texture channels, which a clone must point at the clones of those objects and
+// the reader's collector of repeated names reads.
 class FbxLayerReferenceHolder {
 public:
     virtual int32_t GetReferenceLayerCount() const = 0;
+    // False when layer n has no channel of the kind.
+    virtual bool GetLayerReferenceMode(int32_t layer, FbxLayerChannelKind kind,
+                                       FbxLayerReferenceMode& mode) const = 0;
     // Locks the direct array of layer n's channel of the kind for writing and
-    // hands out its items; false, locking nothing, when the layer or the channel
+    // hands out its items (the cloner rewrites them); false, locking nothing, when the layer or the channel
     // is absent. The block stays valid until ReleaseLayerReferences.
     virtual bool AcquireLayerReferences(int32_t layer, FbxLayerChannelKind kind,
                                         FbxLayerReferenceBlock& block) = 0;

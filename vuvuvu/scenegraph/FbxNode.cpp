@@ -281,6 +281,25 @@ FbxNodeAttribute* FbxNode::GetNodeAttribute() const {
     return GetNodeAttributeByIndex(GetDefaultAttributeIndex());
 }
 
+FbxNodeAttribute* FbxNode::GetGeometry() const {
+    FbxNodeAttribute* attribute = GetNodeAttribute();
+    if (!attribute) return nullptr;
+    switch (attribute->GetAttributeType()) {
+        case FbxNodeAttribute::eMesh:
+        case FbxNodeAttribute::eNurbs:
+        case FbxNodeAttribute::ePatch:
+        case FbxNodeAttribute::eNurbsCurve:
+        case FbxNodeAttribute::eTrimNurbsSurface:
+        case FbxNodeAttribute::eBoundary:
+        case FbxNodeAttribute::eNurbsSurface:
+        case FbxNodeAttribute::eSubDiv:
+        case FbxNodeAttribute::eLine:
+            return attribute->IsA("FbxGeometry") ? attribute : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
 bool FbxNode::SetDefaultAttributeIndex(int32_t index, FbxErrorState* status) {
     if (status) status->Clear();
     if (index < 0 || index >= GetNodeAttributeCount()) {

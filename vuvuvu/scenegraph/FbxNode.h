@@ -90,6 +90,9 @@ public:
     int32_t GetNodeAttributeIndex(const FbxNodeAttribute* attribute, FbxErrorState* status = nullptr) const;
     // The attribute at "DefaultAttributeIndex"; null when there is none.
     FbxNodeAttribute* GetNodeAttribute() const;
+    // The default attribute when it is a geometry (its type code one of the
+    // geometry kinds and its class derived from "FbxGeometry"); null otherwise.
+    FbxNodeAttribute* GetGeometry() const;
     int32_t GetDefaultAttributeIndex() const;
     // False with code 4 outside the attributes.
     bool SetDefaultAttributeIndex(int32_t index, FbxErrorState* status = nullptr);
