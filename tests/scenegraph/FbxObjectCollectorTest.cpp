@@ -159,6 +159,17 @@ TEST_F(FbxObjectCollectorTest, RepeatedNodeNamesAreMatchedOnTheirSecondMeeting) 
     EXPECT_EQ(collector.Seen(Check::eNodes).Count(), 10);
 }
 
+TEST_F(FbxObjectCollectorTest, ADeepChainOfOneNameIsWalkedWithoutRecursion) {
+    constexpr int32_t kDepth = 100000;
+    FbxNode* root = Node("link");
+    FbxNode* deepest = root;
+    for (int32_t i = 1; i < kDepth; ++i) deepest = Child(deepest, "link");
+    FbxObjectCollector collector;
+    const FbxDynArray<FbxObject*>& result = collector.Run(root);
+    ASSERT_EQ(result.Count(), kDepth - 1);
+    EXPECT_EQ(result[kDepth - 2], deepest);
+}
+
 TEST_F(FbxObjectCollectorTest, AReferenceSceneMatchesWhatItHoldsByName) {
     auto* reference = static_cast<TestScene*>(mManager->CreateObjectOfClass(TestScene::ClassId, "reference"));
     reference->root = Node("reference root");

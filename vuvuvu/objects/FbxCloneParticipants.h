@@ -72,4 +72,31 @@ protected:
     ~FbxLayerReferenceHolder() = default;
 };
 
+// One channel's references for the length of a scope: acquired when made,
+// released when it goes. Absent channels hold nothing and count 0.
+class FbxLayerReferenceLock {
+public:
+    FbxLayerReferenceLock(FbxLayerReferenceHolder& holder, int32_t layer, FbxLayerChannelKind kind)
+        : mHolder(holder),
+          mLayer(layer),
+          mKind(kind),
+          mHeld(holder.AcquireLayerReferences(layer, kind, mBlock)) {}
+    ~FbxLayerReferenceLock() {
+        if (mHeld) mHolder.ReleaseLayerReferences(mLayer, mKind);
+    }
+    FbxLayerReferenceLock(const FbxLayerReferenceLock&) = delete;
+    FbxLayerReferenceLock& operator=(const FbxLayerReferenceLock&) = delete;
+
+    bool IsHeld() const { return mHeld; }
+    int32_t Count() const { return mHeld ? mBlock.count : 0; }
+    FbxObject*& operator[](int32_t index) const { return mBlock.items[index]; }
+
+private:
+    FbxLayerReferenceHolder& mHolder;
+    int32_t mLayer;
+    FbxLayerChannelKind mKind;
+    FbxLayerReferenceBlock mBlock;
+    bool mHeld;
+};
+
 }  // namespace vuvuvu

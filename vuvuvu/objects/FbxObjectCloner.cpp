@@ -73,43 +73,18 @@ FbxPropertyRef SameProperty(const FbxPropertyRef& property, const FbxObject& obj
     return match;
 }
 
-// A layer channel's references, released when the holder goes.
-class AcquiredReferences {
-public:
-    AcquiredReferences(FbxLayerReferenceHolder& holder, int32_t layer, FbxLayerChannelKind kind)
-        : mHolder(holder),
-          mLayer(layer),
-          mKind(kind),
-          mHeld(holder.AcquireLayerReferences(layer, kind, mBlock)) {}
-    ~AcquiredReferences() {
-        if (mHeld) mHolder.ReleaseLayerReferences(mLayer, mKind);
-    }
-    AcquiredReferences(const AcquiredReferences&) = delete;
-    AcquiredReferences& operator=(const AcquiredReferences&) = delete;
-
-    bool Held() const { return mHeld; }
-    const FbxLayerReferenceBlock& Block() const { return mBlock; }
-
-private:
-    FbxLayerReferenceHolder& mHolder;
-    int32_t mLayer;
-    FbxLayerChannelKind mKind;
-    FbxLayerReferenceBlock mBlock;
-    bool mHeld;
-};
-
 // Points the clone's channel at the clones of the original's items that are of
 // the class; items without such a clone become null. False when the clone lacks
 // a channel the original fills, or holds another number of items.
 bool RemapChannel(FbxLayerReferenceHolder& original, FbxLayerReferenceHolder& clone, int32_t layer,
                   FbxLayerChannelKind kind, const char* className, const FbxCloneMap& map) {
-    AcquiredReferences from(original, layer, kind);
-    if (!from.Held() || from.Block().count <= 0) return true;
-    AcquiredReferences to(clone, layer, kind);
-    if (!to.Held() || to.Block().count != from.Block().count) return false;
-    for (int32_t i = 0; i < from.Block().count; ++i) {
-        FbxObject* itemClone = map.CloneOf(from.Block().items[i]);
-        to.Block().items[i] = itemClone && itemClone->IsA(className) ? itemClone : nullptr;
+    const FbxLayerReferenceLock from(original, layer, kind);
+    if (from.Count() <= 0) return true;
+    const FbxLayerReferenceLock to(clone, layer, kind);
+    if (!to.IsHeld() || to.Count() != from.Count()) return false;
+    for (int32_t i = 0; i < from.Count(); ++i) {
+        FbxObject* itemClone = map.CloneOf(from[i]);
+        to[i] = itemClone && itemClone->IsA(className) ? itemClone : nullptr;
     }
     return true;
 }

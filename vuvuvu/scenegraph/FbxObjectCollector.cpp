@@ -12,31 +12,6 @@ namespace vuvuvu {
 
 namespace {
 
-// A layer channel's references, released when the holder goes.
-class ReadReferences {
-public:
-    ReadReferences(FbxLayerReferenceHolder& holder, int32_t layer, FbxLayerChannelKind kind)
-        : mHolder(holder),
-          mLayer(layer),
-          mKind(kind),
-          mHeld(holder.AcquireLayerReferences(layer, kind, mBlock)) {}
-    ~ReadReferences() {
-        if (mHeld) mHolder.ReleaseLayerReferences(mLayer, mKind);
-    }
-    ReadReferences(const ReadReferences&) = delete;
-    ReadReferences& operator=(const ReadReferences&) = delete;
-
-    int32_t Count() const { return mHeld ? mBlock.count : 0; }
-    FbxObject* At(int32_t index) const { return mBlock.items[index]; }
-
-private:
-    FbxLayerReferenceHolder& mHolder;
-    int32_t mLayer;
-    FbxLayerChannelKind mKind;
-    FbxLayerReferenceBlock mBlock;
-    bool mHeld;
-};
-
 // Channels whose items are addressed through an index array only are left out.
 bool IsListedChannel(const FbxLayerReferenceHolder& holder, int32_t layer, FbxLayerChannelKind kind) {
     FbxLayerReferenceMode mode = FbxLayerReferenceMode::eDirect;
@@ -165,9 +140,9 @@ bool FbxObjectCollector::CheckLayerItems(Check check, FbxObject& geometry) {
         for (int32_t kindNumber = kFirst; kindNumber <= kLast; ++kindNumber) {
             const auto kind = static_cast<FbxLayerChannelKind>(kindNumber);
             if (!IsListedChannel(*layers, layer, kind)) continue;
-            const ReadReferences textures(*layers, layer, kind);
+            const FbxLayerReferenceLock textures(*layers, layer, kind);
             for (int32_t i = 0; i < textures.Count(); ++i) {
-                FbxObject* candidate = textures.At(i);
+                FbxObject* candidate = textures[i];
                 if (candidate && check == Check::eVideos)
                     candidate = candidate->RootProperty().GetSourceObject(videos, 0);
                 if (candidate) matched = CheckCandidate(check, candidate) || matched;
