@@ -111,10 +111,11 @@ TEST_F(FbxIOSettingsPresetsTest, WrittenValuesComeBackInAnotherSettingsObject) {
     ASSERT_TRUE(mSettings->SetIntOption(UiPath("Choice").c_str(), 1));
     ASSERT_TRUE(mSettings->SetIntOption("Import|IncludeGrp|MergeMode", 2));
     ASSERT_TRUE(mSettings->SetBoolOption("Export|IncludeGrp|Animation|BakeComplexAnimation", true));
+    // The root is written under the name reading knows, whatever the object is called.
+    mSettings->SetName("My Settings");
     const std::string file = mFolder.File("round.xml");
     ASSERT_TRUE(mSettings->WriteXmlPreset(file.c_str()));
 
-    // The root is written under the name reading knows, whatever this object is called.
     FbxIOSettings* other = FbxIOSettings::Create(mManager, "Other Settings");
     DeclareTestOptions(*other);
     ASSERT_TRUE(other->ReadXmlPreset(file.c_str()));
@@ -224,6 +225,19 @@ TEST_F(FbxIOSettingsPresetsTest, LeavesOutWhatIsNotSavedAndEveryPassword) {
     const std::string text = ReadFile(file);
     EXPECT_EQ(text.find("hunter2"), std::string::npos);
     EXPECT_EQ(text.find("first pet"), std::string::npos);
+}
+
+TEST_F(FbxIOSettingsPresetsTest, AnOptionWhoseNameIsNoElementNameStaysOutAndTheRestReadsBack) {
+    const FbxPropertyRef ui = mSettings->FindOption(kUi);
+    FbxIOSettings::AddOption(ui, "COLLAPSE EXTERNALS", FbxBoolDataType, "Collapse Externals",
+                             FbxOptionValue::Bool(true), {});
+    ASSERT_TRUE(mSettings->SetIntOption(UiPath("Count").c_str(), 9));
+    const std::string file = mFolder.File("names.xml");
+    ASSERT_TRUE(mSettings->WriteXmlPreset(file.c_str()));
+    ASSERT_TRUE(mSettings->SetIntOption(UiPath("Count").c_str(), 1));
+    ASSERT_TRUE(mSettings->ReadXmlPreset(file.c_str()));
+    EXPECT_EQ(mSettings->GetIntOption(UiPath("Count").c_str(), 0), 9);
+    EXPECT_EQ(ReadFile(file).find("COLLAPSE"), std::string::npos);
 }
 
 TEST_F(FbxIOSettingsPresetsTest, ReadingAppliesFlagsLabelsAndValuesByTheGivenType) {

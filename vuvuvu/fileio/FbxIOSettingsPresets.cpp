@@ -178,6 +178,9 @@ void WriteOptionTree(const FbxPropertyRef& option, const char* elementName, xmlN
                      xmlDoc* document) {
     if (!option.IsValid() || option.TestFlag(eFbxOptionNotSaved)) return;
     if (std::strcmp(elementName, kSecretOptionName) == 0) return;
+    // A name no XML element can carry ("COLLAPSE EXTERNALS") would make the whole
+    // file unreadable; such an option stays out instead.
+    if (xmlValidateNCName(BAD_CAST elementName, 0) != 0) return;
     xmlNode* element = MakeOptionElement(option, elementName);
     if (!element) return;
     if (parent) {
