@@ -39,7 +39,8 @@ TEST_F(KFCurveAutoTangentsTest, DerivativesFromAutoValuesInEachRegion) {
 
 TEST_F(KFCurveAutoTangentsTest, InversesGiveBackTheAutoValueInAllThreeRegions) {
     const double secantPairs[][2] = {{1.0, 3.0}, {3.0, 1.0}, {-2.0, 5.5}, {0.25, -4.0}, {2.0, 2.0}};
-    const double autoValues[] = {-1500.0, -900.0, -501.0, -250.0, 0.0, 37.5, 250.0, 499.0, 501.0, 900.0, 1500.0};
+    const double autoValues[] = {-1500.0, -900.0, -501.0, -250.0, 0.0,   37.5,
+                                 250.0,   499.0,  501.0,  900.0,  1500.0};
     for (const auto& pair : secantPairs) {
         const double left = pair[0];
         const double right = pair[1];
@@ -81,8 +82,10 @@ TEST_F(KFCurveAutoTangentsTest, InversesNeverAnswerNaN) {
                 for (double right : {-3.0, 0.0, 2.0}) {
                     double leftDerivative = e * scale;
                     double rightDerivative = e * scale;
-                    EXPECT_FALSE(std::isnan(LeftAutoFromDerivative(leftDerivative, left * scale, right * scale)));
-                    EXPECT_FALSE(std::isnan(RightAutoFromDerivative(rightDerivative, left * scale, right * scale)));
+                    EXPECT_FALSE(
+                        std::isnan(LeftAutoFromDerivative(leftDerivative, left * scale, right * scale)));
+                    EXPECT_FALSE(
+                        std::isnan(RightAutoFromDerivative(rightDerivative, left * scale, right * scale)));
                 }
             }
         }
@@ -131,18 +134,19 @@ TEST_F(KFCurveAutoTangentsTest, ClampedProgressiveDerivative) {
         double t2;
         float expected;
     } cases[] = {
-        {0.0f, 1.0f, 3.0f, 2.0, 1.5f},    // rising: the central slope is the smallest
-        {0.0f, 1.0f, 1.5f, 2.0, 0.75f},   // the central slope (0.75) beats 3 x the secants
-        {0.0f, 0.1f, 3.0f, 2.0, 0.3f},    // three times the left secant is the smallest
-        {3.0f, 2.0f, 0.0f, 2.0, -1.5f},   // falling: the largest of the negatives
-        {0.0f, 2.0f, 1.0f, 2.0, 0.0f},    // a local maximum
-        {0.0f, 0.0f, 1.0f, 2.0, 0.0f},    // a flat side counts as positive: min(0.5, 3, 0)
-        {0.0f, 1.0f, 2.0f, 1.0, 0.0f},    // the right key at the same time: its secant is 0
+        {0.0f, 1.0f, 3.0f, 2.0, 1.5f},   // rising: the central slope is the smallest
+        {0.0f, 1.0f, 1.5f, 2.0, 0.75f},  // the central slope (0.75) beats 3 x the secants
+        {0.0f, 0.1f, 3.0f, 2.0, 0.3f},   // three times the left secant is the smallest
+        {3.0f, 2.0f, 0.0f, 2.0, -1.5f},  // falling: the largest of the negatives
+        {0.0f, 2.0f, 1.0f, 2.0, 0.0f},   // a local maximum
+        {0.0f, 0.0f, 1.0f, 2.0, 0.0f},   // a flat side counts as positive: min(0.5, 3, 0)
+        {0.0f, 1.0f, 2.0f, 1.0, 0.0f},   // the right key at the same time: its secant is 0
     };
     for (const auto& c : cases) {
         FbxOwned<KFCurve> curve = KFCurve::Create();
         FillCurve(*curve, {{0.0, c.v0}, {1.0, c.v1}, {c.t2, c.v2}});
-        EXPECT_FLOAT_EQ(curve->KeyClampedProgressiveDerivative(1), c.expected) << c.v0 << " " << c.v1 << " " << c.v2;
+        EXPECT_FLOAT_EQ(curve->KeyClampedProgressiveDerivative(1), c.expected)
+            << c.v0 << " " << c.v1 << " " << c.v2;
         EXPECT_EQ(curve->KeyClampedProgressiveDerivative(0), 0.0f);
         EXPECT_EQ(curve->KeyClampedProgressiveDerivative(2), 0.0f);
     }

@@ -41,8 +41,8 @@ TEST_F(KFCurveStoreTest, FractionalKeyIndexOfTimes) {
         double seconds;
         double index;
         int32_t hintAfter;
-    } cases[] = {{2.0, 1.5, 2}, {1.0, 1.0, 1}, {-1.0, -0.5, 0}, {5.0, 2.5, 3}, {0.0, 0.0, 0},
-                 {3.0, 2.0, 2}, {0.25, 0.25, 1}, {2.5, 1.75, 2}};
+    } cases[] = {{2.0, 1.5, 2}, {1.0, 1.0, 1}, {-1.0, -0.5, 0}, {5.0, 2.5, 3},
+                 {0.0, 0.0, 0}, {3.0, 2.0, 2}, {0.25, 0.25, 1}, {2.5, 1.75, 2}};
     // Every case from every starting hint. A walk up ends on the key after the
     // time, a walk down on the key before it; the hints listed are those of a walk up.
     for (const auto& c : cases) {
@@ -90,8 +90,14 @@ TEST_F(KFCurveStoreTest, BlockAndTableBoundaries) {
     const struct {
         int64_t keys;
         uint64_t bytes;
-    } tables[] = {{1, 256}, {1344, 256}, {1345, 512}, {2688, 512}, {2689, 768},
-                  {KFCurve::kMaxKeys, 1597830ull * 256}, {int64_t{KFCurve::kMaxKeys} + 1, 0}, {0, 0}};
+    } tables[] = {{1, 256},
+                  {1344, 256},
+                  {1345, 512},
+                  {2688, 512},
+                  {2689, 768},
+                  {KFCurve::kMaxKeys, 1597830ull * 256},
+                  {int64_t{KFCurve::kMaxKeys} + 1, 0},
+                  {0, 0}};
     for (const auto& t : tables) EXPECT_EQ(KFCurve::BlockTableBytes(t.keys), t.bytes) << t.keys;
 
     FbxOwned<KFCurve> curve = KFCurve::Create();
@@ -254,7 +260,8 @@ TEST_F(KFCurveStoreTest, CopiesShareAttributesUntilOneWrites) {
 TEST_F(KFCurveStoreTest, CopyOntoItselfKeepsKeysAndCounts) {
     FbxOwned<KFCurve> curve = KFCurve::Create();
     std::vector<KeySpec> keys;
-    for (int i = 0; i < 50; ++i) keys.push_back({i * 0.5, static_cast<float>(i), 0x408, static_cast<float>(i)});
+    for (int i = 0; i < 50; ++i)
+        keys.push_back({i * 0.5, static_cast<float>(i), 0x408, static_cast<float>(i)});
     FillCurve(*curve, keys);
     const int64_t live = LiveAttributes();
     curve->SetStaticValue(2.0f);

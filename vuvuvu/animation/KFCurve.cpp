@@ -49,55 +49,52 @@ const KFCurveKeyAttribute& KFCurve::DefaultAttributeContents() {
     return kDefaultAttribute;
 }
 
-KFCurveKeyRecord* KFCurve::RecordSlot(int32_t n) const {
-    if (n < 0 || !mBlockTable) return nullptr;
-    const int32_t block = n / kKeysPerBlock;
-    if (block > mLastBlock || !mBlockTable[block]) return nullptr;
-    return mBlockTable[block] + n % kKeysPerBlock;
-}
-
-const KFCurveKeyRecord& KFCurve::KeyRecordAt(int32_t n) const {
-    const KFCurveKeyRecord* record = RecordSlot(n);
-    return record ? *record : kDefaultRecord;
-}
-
 KFCurveKeyRecord* KFCurve::KeyRecordForWrite(int32_t n) {
-    return RecordSlot(n);
+    KFCurveKeyRecord* record = RecordSlot(n);
+    if (record) BumpChangeStamp();
+    return record;
 }
 
 bool KFCurve::RaiseKeyCount(int32_t n) {
     if (n < mKeyCount || (n > 0 && !RecordSlot(n - 1))) return false;
     mKeyCount = n;
+    BumpChangeStamp();
     return true;
-}
-
-const KFCurveKeyAttribute& KFCurve::KeyAttributeOrDefault(int32_t n) const {
-    if (n >= mKeyCount) return kDefaultAttribute;
-    const KFCurveKeyRecord* record = RecordSlot(n);
-    return record && record->attribute ? *record->attribute : kDefaultAttribute;
 }
 
 float KFCurve::KeyDataValue(int32_t n, int32_t i) const {
     const KFCurveKeyAttribute& attribute = KeyAttributeOrDefault(n);
     switch (i) {
-        case 0: return attribute.data0;
-        case 1: return attribute.data1;
-        case 2: return static_cast<float>(attribute.weight0) / 9999.0f;
-        case 3: return static_cast<float>(attribute.weight1) / 9999.0f;
-        case 4: return static_cast<float>(attribute.velocity0) / 9999.0f;
-        case 5: return static_cast<float>(attribute.velocity1) / 9999.0f;
-        default: return 0.0f;
+        case 0:
+            return attribute.data0;
+        case 1:
+            return attribute.data1;
+        case 2:
+            return static_cast<float>(attribute.weight0) / 9999.0f;
+        case 3:
+            return static_cast<float>(attribute.weight1) / 9999.0f;
+        case 4:
+            return static_cast<float>(attribute.velocity0) / 9999.0f;
+        case 5:
+            return static_cast<float>(attribute.velocity1) / 9999.0f;
+        default:
+            return 0.0f;
     }
 }
 
 float KFCurve::KeyDataWord(int32_t n, int32_t i) const {
     const KFCurveKeyAttribute& attribute = KeyAttributeOrDefault(n);
     switch (i) {
-        case 0: return attribute.data0;
-        case 1: return attribute.data1;
-        case 2: return std::bit_cast<float>(attribute.WeightWord());
-        case 3: return std::bit_cast<float>(attribute.VelocityWord());
-        default: return 0.0f;
+        case 0:
+            return attribute.data0;
+        case 1:
+            return attribute.data1;
+        case 2:
+            return std::bit_cast<float>(attribute.WeightWord());
+        case 3:
+            return std::bit_cast<float>(attribute.VelocityWord());
+        default:
+            return 0.0f;
     }
 }
 
@@ -171,13 +168,17 @@ KFCurveKeyAttribute* KFCurve::KeyDetachAttribute(int32_t n) {
         --current->referenceCount;
         record->attribute = copy;
     }
+    BumpChangeStamp();
     return record->attribute;
 }
 
 KFCurveKeyAttribute* KFCurve::KeyGetWritableAttribute(int32_t n) {
     if (n < 0 || n >= mKeyCount) return nullptr;
     KFCurveKeyAttribute* current = RecordSlot(n)->attribute;
-    if (current && current->referenceCount < 2) return current;
+    if (current && current->referenceCount < 2) {
+        BumpChangeStamp();
+        return current;
+    }
     return KeyDetachAttribute(n);
 }
 
@@ -290,6 +291,7 @@ bool KFCurve::GrowKeyStorage(int32_t n, bool release) {
         mKeyCount = 0;
     }
     mPendingTime = kNoTime;
+    BumpChangeStamp();
     return true;
 }
 
@@ -360,7 +362,8 @@ void KFCurve::CopyFrom(const KFCurve& source, bool withKeys) {
                     std::memcpy(mBlockTable[block], source.mBlockTable[block], kKeyBlockBytes);
                 }
                 for (int32_t i = 0; i < mKeyCount; ++i) {
-                    if (KFCurveKeyAttribute* attribute = RecordSlot(i)->attribute) ++attribute->referenceCount;
+                    if (KFCurveKeyAttribute* attribute = RecordSlot(i)->attribute)
+                        ++attribute->referenceCount;
                 }
                 // Slots past the count came along with the last block; they hold no key of ours.
                 for (int32_t i = mKeyCount; i % kKeysPerBlock != 0; ++i) RecordSlot(i)->attribute = nullptr;
@@ -405,7 +408,7 @@ void KFCurve::NotifyKeyChange(uint32_t flags, int32_t index) {
     mChangeRecord.count += 1;
     if (mChangeRecord.first == -1 || index < mChangeRecord.first) mChangeRecord.first = index;
     if (index > mChangeRecord.last) mChangeRecord.last = index;
-    ++mChangeStamp;
+    BumpChangeStamp();
     if (mOptions & 0x1) DeliverChangeRecord();
 }
 

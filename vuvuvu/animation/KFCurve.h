@@ -73,10 +73,15 @@ public:
     int32_t CountKeys() const { return mKeyCount; }
     // Key n's record while n lies in an allocated block, else the shared read-only
     // default record (time 0, value 0, no attribute).
-    const KFCurveKeyRecord& KeyRecordAt(int32_t n) const;
+    const KFCurveKeyRecord& KeyRecordAt(int32_t n) const {
+        const KFCurveKeyRecord* record = RecordSlot(n);
+        return record ? *record : DefaultKeyRecord();
+    }
     static const KFCurveKeyRecord& DefaultKeyRecord();
     // The record of slot n for filling in place after ReserveKeys; null for a slot
     // outside the allocated blocks, so nothing ever writes the shared default.
+    // Handing a record out counts as a change (the change stamp moves): write it
+    // before the curve is next evaluated.
     KFCurveKeyRecord* KeyRecordForWrite(int32_t n);
     // Raises the key count to n (keys filled in place); false for a lower count or
     // one whose last record lies outside the allocated blocks.
@@ -86,10 +91,15 @@ public:
     float GetKeyValue(int32_t n) const { return KeyRecordAt(n).value; }
     // The attribute of key n, or the default attribute's contents for a key
     // without one (and for any index outside the curve).
-    const KFCurveKeyAttribute& KeyAttributeOrDefault(int32_t n) const;
+    const KFCurveKeyAttribute& KeyAttributeOrDefault(int32_t n) const {
+        const KFCurveKeyRecord* record = n < mKeyCount ? RecordSlot(n) : nullptr;
+        return record && record->attribute ? *record->attribute : DefaultAttributeContents();
+    }
     static const KFCurveKeyAttribute& DefaultAttributeContents();
 
-    uint32_t KeyInterpolationBits(int32_t n) const { return KeyAttributeOrDefault(n).flags & eKFInterpolationMask; }
+    uint32_t KeyInterpolationBits(int32_t n) const {
+        return KeyAttributeOrDefault(n).flags & eKFInterpolationMask;
+    }
     uint32_t KeyTangentModeBits(int32_t n, bool all) const {
         return KeyAttributeOrDefault(n).flags & (all ? eKFTangentFieldMask : eKFTangentModeMask);
     }
@@ -112,7 +122,8 @@ public:
 
     // --- Attribute sharing ---
     // Key n ends with an attribute of its own (a copy of a shared one, a zeroed one
-    // when it had none). Null for an index outside the keys.
+    // when it had none). Null for an index outside the keys. Like a record handed
+    // out for writing, this moves the change stamp.
     KFCurveKeyAttribute* KeyDetachAttribute(int32_t n);
     KFCurveKeyAttribute* KeyGetWritableAttribute(int32_t n);
     // Gives key n the contents; an index at or past the count adds keys up to n
@@ -142,7 +153,8 @@ public:
     void EndKeyEdit();
     void SetNotifyImmediately(bool on);
     void ResetChangeRecord();
-    void BumpChangeStamp() { ++mChangeStamp; }
+    // Wraps around rather than overflowing.
+    void BumpChangeStamp() { mChangeStamp = static_cast<int32_t>(static_cast<uint32_t>(mChangeStamp) + 1u); }
     int32_t ChangeStamp() const { return mChangeStamp; }
     const KFCurveChangeRecord& ChangeRecord() const { return mChangeRecord; }
     uint32_t OptionBits() const { return mOptions; }
@@ -154,6 +166,44 @@ public:
 
     int64_t PendingTime() const { return mPendingTime; }
     float PendingValue() const { return mPendingValue; }
+
+    // --- Evaluation ---
+    float ValueAtTime(FbxTimeValue time, int32_t* hint = nullptr) const;
+    // The pending value for a repeated time, else ValueAtTime kept as the pending pair.
+    float EvaluateCached(FbxTimeValue time, int32_t* hint = nullptr);
+    double ExtrapolatedKeyIndex(FbxTimeValue time, int32_t* hint = nullptr) const;
+    float ValueAtFractionalIndex(double index) const;
+    float KeyLeftDerivative(int32_t n) const;
+    float KeyRightDerivative(int32_t n) const;
+    float LeftDerivativeAtTime(FbxTimeValue time, int32_t* hint = nullptr) const;
+    float RightDerivativeAtTime(FbxTimeValue time, int32_t* hint = nullptr) const;
+    float KeyLeftControlValue(int32_t n) const;
+    float KeyRightControlValue(int32_t n) const;
+    float KeyLeftWeight(int32_t n) const;
+    float KeyRightWeight(int32_t n) const;
+    float KeyLeftVelocity(int32_t n) const;
+    float KeyRightVelocity(int32_t n) const;
+    bool KeyIsLeftWeighted(int32_t n) const;
+    bool KeyIsRightWeighted(int32_t n) const;
+    bool KeyHasLeftVelocity(int32_t n) const;
+    bool KeyHasRightVelocity(int32_t n) const;
+    float KeyLeftAuto(int32_t n, bool clampTest) const;
+    float KeyRightAuto(int32_t n, bool clampTest) const;
+    KeyTangentRecord KeyLeftTangentInfo(int32_t n) const;
+    KeyTangentRecord KeyRightTangentInfo(int32_t n) const;
+    struct FlatSides {
+        bool left = false;
+        bool right = false;
+    };
+    FlatSides KeyClampFlatSides(int32_t n) const;
+    bool KeyIsFlatAuto(int32_t n) const;
+
+    using SecantResidual = float (*)(float s, float target, float w0, float w1);
+    // Secant search in single precision from starts a and b: at most 15 steps,
+    // ending at a step below 1e-6, a zero residual or a residual that repeats.
+    static float SolveSecant(SecantResidual residual, float a, float b, float target, float w0, float w1);
+    // The segment's time Bezier (0, w0, 1 - w1, 1) at parameter 1 - s, minus target.
+    static float WeightedTimeResidual(float s, float target, float w0, float w1);
 
     // --- Auto tangents ---
     // The secants around key n (value difference over time in seconds, in single
@@ -186,10 +236,31 @@ public:
                                         double tension) const;
 
 private:
-    KFCurveKeyRecord* RecordSlot(int32_t n) const;
+    KFCurveKeyRecord* RecordSlot(int32_t n) const {
+        if (n < 0 || !mBlockTable) return nullptr;
+        const int32_t block = n / kKeysPerBlock;
+        if (block > mLastBlock || !mBlockTable[block]) return nullptr;
+        return mBlockTable[block] + n % kKeysPerBlock;
+    }
     void DeliverChangeRecord();
     void ReleaseAttribute(KFCurveKeyAttribute* attribute);
     void SetExtrapolationField(int32_t& mode, int32_t& count, int32_t newMode, int32_t newCount);
+    double Secant(int32_t a, int32_t b) const;
+    // The Bezier control values of the segment from key i to key i + 1.
+    struct SegmentControls {
+        int64_t fromTime, toTime;
+        double seconds;
+        float p0, p1, p2, p3;
+        float span;  // seconds, single precision
+        float w0, w1;
+        bool weighted;
+    };
+    static float SegmentValue(const SegmentControls& controls, double u);
+    const SegmentControls& CubicSegmentControls(int32_t i) const;
+    float CubicSegmentValue(int32_t i, double u) const;
+    float CubicSegmentSlope(int32_t i, double u) const;
+    float AutoLeftDerivative(int32_t n, uint32_t autoFlags, float autoValue) const;
+    float TcbLeftDerivative(int32_t n, const KFCurveKeyAttribute& tcb) const;
 
     float mColor[3] = {1.0f, 1.0f, 1.0f};
     float mStaticValue = 0.0f;
@@ -214,6 +285,12 @@ private:
     int64_t mPendingTime = kNoTime;
     float mPendingValue = 0.0f;
     KFCurveChangeRecord mChangeRecord;
+    // The control values of the segment sampled last, valid while the change stamp
+    // they were made at holds: sampling at increasing times computes the tangents
+    // of a segment once, not once per sample.
+    mutable SegmentControls mSegment = {};
+    mutable int32_t mSegmentKey = -1;
+    mutable int32_t mSegmentStamp = 0;
     FbxDynArray<KFCurveChangeCallback> mCallbacks;
     FbxDynArray<void*> mCallbackData;
 };

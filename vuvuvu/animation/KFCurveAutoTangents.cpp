@@ -111,13 +111,13 @@ double LeftAutoFromDerivative(double& derivative, double left, double right) {
     }
     if (upper) {
         const double k = left > right ? 1000.0 : -1000.0;
-        return LargerRoot(k / 250000.0, (left - right) / 200.0 - 2.0 * k / 500.0, (left + right) / 2.0 + k - e,
-                          500.0);
+        return LargerRoot(k / 250000.0, (left - right) / 200.0 - 2.0 * k / 500.0,
+                          (left + right) / 2.0 + k - e, 500.0);
     }
     if (lower) {
         const double k = left > right ? -1000.0 : 1000.0;
-        return SmallerRoot(k / 250000.0, 2.0 * k / 500.0 + (left - right) / 200.0, (left + right) / 2.0 + k - e,
-                           -500.0);
+        return SmallerRoot(k / 250000.0, 2.0 * k / 500.0 + (left - right) / 200.0,
+                           (left + right) / 2.0 + k - e, -500.0);
     }
     if (IsTiny(left - right)) return 0.0;
     return (200.0 * e - 100.0 * left - 100.0 * right) / (left - right);
@@ -140,13 +140,13 @@ double RightAutoFromDerivative(double& derivative, double left, double right) {
     }
     if (upper) {
         const double k = left > right ? -1000.0 : 1000.0;
-        return LargerRoot(k / 250000.0, (right - left) / 200.0 - 2.0 * k / 500.0, (left + right) / 2.0 + k - e,
-                          500.0);
+        return LargerRoot(k / 250000.0, (right - left) / 200.0 - 2.0 * k / 500.0,
+                          (left + right) / 2.0 + k - e, 500.0);
     }
     if (lower) {
         const double k = left > right ? 1000.0 : -1000.0;
-        return SmallerRoot(k / 250000.0, 2.0 * k / 500.0 + (right - left) / 200.0, (left + right) / 2.0 + k - e,
-                           -500.0);
+        return SmallerRoot(k / 250000.0, 2.0 * k / 500.0 + (right - left) / 200.0,
+                           (left + right) / 2.0 + k - e, -500.0);
     }
     if (IsTiny(left - right)) return 0.0;
     return (200.0 * e - 100.0 * left - 100.0 * right) / (right - left);
@@ -227,8 +227,8 @@ float KFCurve::KeyClampedProgressiveDerivative(int32_t n) const {
     return static_cast<float>(positive ? std::fmin(s, std::fmin(r, l)) : std::fmax(s, std::fmax(r, l)));
 }
 
-KFCurve::TcbParameters KFCurve::KeyTcbFromDerivatives(int32_t n, double leftDerivative, double rightDerivative,
-                                                      double tension) const {
+KFCurve::TcbParameters KFCurve::KeyTcbFromDerivatives(int32_t n, double leftDerivative,
+                                                      double rightDerivative, double tension) const {
     TcbParameters tcb;
     if (mKeyCount == 0 || n < 0 || n >= mKeyCount) return tcb;
     const Secants secants = KeySecantSlopes(n);

@@ -19,8 +19,13 @@ inline double WideTicksToSeconds(KFWideTicks ticks) {
     return static_cast<double>(ticks) / static_cast<double>(FbxTimeValue::kTicksPerSecond);
 }
 
-// (to - from) in seconds.
+// (to - from) in seconds; the wide form only when 64 bits overflow, since
+// converting 128 bits to double is a library call on the sampling path.
 inline double TickSpanSeconds(int64_t from, int64_t to) {
+    int64_t difference;
+    if (!__builtin_sub_overflow(to, from, &difference)) {
+        return static_cast<double>(difference) / static_cast<double>(FbxTimeValue::kTicksPerSecond);
+    }
     return WideTicksToSeconds(TickDifference(from, to));
 }
 

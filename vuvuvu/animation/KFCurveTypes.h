@@ -77,7 +77,8 @@ struct KFCurveKeyAttribute {
         return static_cast<uint16_t>(weight0) | static_cast<uint32_t>(static_cast<uint16_t>(weight1)) << 16;
     }
     uint32_t VelocityWord() const {
-        return static_cast<uint16_t>(velocity0) | static_cast<uint32_t>(static_cast<uint16_t>(velocity1)) << 16;
+        return static_cast<uint16_t>(velocity0) | static_cast<uint32_t>(static_cast<uint16_t>(velocity1))
+                                                      << 16;
     }
     void SetWeightWord(uint32_t word) {
         weight0 = static_cast<int16_t>(word & 0xffff);

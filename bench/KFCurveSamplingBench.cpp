@@ -1,0 +1,132 @@
+// Sampling animation as the converter does: 10,000 cubic auto curves of 200 keys
+// each, every one sampled over its key span at 60 frames per second in increasing
+// time through KFCurve::ValueAtTime with a hint. Sequential sampling must cost a
+// constant amount per sample however long the curve is.
+//
+// The floor, timed in the same run, walks the same keys kept as flat arrays of
+// times and values with a cursor and interpolates linearly. The ratio is
+// ours / floor (target: at most 5).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "vuvuvu/animation/KFCurve.h"
+
+namespace {
+
+using vuvuvu::FbxOwned;
+using vuvuvu::FbxTimeValue;
+using vuvuvu::KFCurve;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCurves = 10000;
+constexpr int kKeys = 200;
+constexpr int64_t kTicksPerFrame = FbxTimeValue::kTicksPerSecond / 60;
+
+struct FlatCurve {
+    std::vector<int64_t> times;
+    std::vector<float> values;
+};
+
+struct Scene {
+    std::vector<FbxOwned<KFCurve>> curves;
+    std::vector<FlatCurve> flat;
+};
+
+// Keys about a tenth of a second apart with some jitter, random values, all with
+// the default attribute (cubic, auto, time-independent), as files mostly hold them.
+Scene& TheScene() {
+    static Scene scene = [] {
+        KFCurve::InitKeyPools();
+        Scene made;
+        std::mt19937 random(19);
+        std::uniform_int_distribution<int64_t> gap(FbxTimeValue::kTicksPerSecond / 20,
+                                                   FbxTimeValue::kTicksPerSecond * 3 / 20);
+        std::uniform_real_distribution<float> value(-10.0f, 10.0f);
+        const vuvuvu::KFCurveKeyAttribute& defaults = KFCurve::DefaultAttributeContents();
+        const vuvuvu::KFCurveKeyAttributeContents contents = {defaults.flags, defaults.data0, defaults.data1,
+                                                              defaults.WeightWord(), defaults.VelocityWord()};
+        for (int c = 0; c < kCurves; ++c) {
+            FbxOwned<KFCurve> curve = KFCurve::Create();
+            FlatCurve flat;
+            curve->ReserveKeys(kKeys, true);
+            curve->BeginKeyEdit();  // the end of the edit folds the equal attributes into one
+            int64_t time = 0;
+            for (int k = 0; k < kKeys; ++k) {
+                vuvuvu::KFCurveKeyRecord* record = curve->KeyRecordForWrite(k);
+                record->time = time;
+                record->value = value(random);
+                curve->KeySetAttribute(k, contents);
+                flat.times.push_back(record->time);
+                flat.values.push_back(record->value);
+                time += gap(random);
+            }
+            curve->EndKeyEdit();
+            made.curves.push_back(std::move(curve));
+            made.flat.push_back(std::move(flat));
+        }
+        return made;
+    }();
+    return scene;
+}
+
+double SampleCurves(const Scene& scene, double& checksum) {
+    const auto start = Clock::now();
+    double sum = 0.0;
+    for (const FbxOwned<KFCurve>& curve : scene.curves) {
+        const int64_t last = curve->GetKeyTime(kKeys - 1).Ticks();
+        int32_t hint = 0;
+        for (int64_t t = curve->GetKeyTime(0).Ticks(); t <= last; t += kTicksPerFrame) {
+            sum += curve->ValueAtTime(FbxTimeValue(t), &hint);
+        }
+    }
+    checksum = sum;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double SampleFlat(const Scene& scene, double& checksum) {
+    const auto start = Clock::now();
+    double sum = 0.0;
+    for (const FlatCurve& curve : scene.flat) {
+        const int64_t* times = curve.times.data();
+        const float* values = curve.values.data();
+        const int64_t last = times[kKeys - 1];
+        int key = 0;
+        for (int64_t t = times[0]; t <= last; t += kTicksPerFrame) {
+            while (key < kKeys - 2 && times[key + 1] < t) ++key;
+            const double fraction =
+                static_cast<double>(t - times[key]) / static_cast<double>(times[key + 1] - times[key]);
+            sum += static_cast<float>(values[key] + (values[key + 1] - values[key]) * fraction);
+        }
+    }
+    checksum = sum;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_SampleCubicAutoCurves(benchmark::State& state) {
+    const Scene& scene = TheScene();
+    for (auto _ : state) {
+        double ours = 0.0;
+        double flat = 0.0;
+        const double seconds = SampleCurves(scene, ours);
+        const double floor = SampleFlat(scene, flat);
+        benchmark::DoNotOptimize(ours + flat);
+        state.SetIterationTime(seconds);
+        state.counters["floor_ms"] = floor * 1e3;
+        state.counters["ratio"] = seconds / floor;
+    }
+}
+
+BENCHMARK(BM_SampleCubicAutoCurves)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
