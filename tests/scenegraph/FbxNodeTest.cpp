@@ -174,6 +174,10 @@ TEST_F(FbxNodeTest, AttachingAttributes) {
     EXPECT_EQ(first->GetNode(0), node);
     EXPECT_EQ(first->GetNode(1), nullptr);
     EXPECT_EQ(first->GetAttributeType(), FbxNodeAttribute::eUnknown);
+    double color[3] = {0, 0, 0};
+    ASSERT_TRUE(first->Color.GetValueTyped(color, FbxValueType::Vector));
+    EXPECT_EQ(color[0], 0.8);
+    EXPECT_EQ(color[2], 0.8);
 
     FbxNodeAttribute* second = Attribute("second");
     EXPECT_TRUE(node->AttachNodeAttribute(second));

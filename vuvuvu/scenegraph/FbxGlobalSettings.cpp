@@ -38,36 +38,6 @@ const char* const kSnapOnFrameItems[] = {"NoSnap", "SnapOnFrame", "PlayOnFrame",
 
 constexpr int32_t kNoMarker = -1;
 
-int32_t ReadInt(const FbxPropertyRef& property, FbxValueType type) {
-    int32_t value = 0;
-    property.GetValueTyped(&value, type);
-    return value;
-}
-
-void WriteInt(const FbxPropertyRef& property, FbxValueType type, int32_t value) {
-    property.SetValueTyped(&value, type, false);
-}
-
-double ReadDouble(const FbxPropertyRef& property) {
-    double value = 0.0;
-    property.GetValueTyped(&value, FbxValueType::Number);
-    return value;
-}
-
-void WriteDouble(const FbxPropertyRef& property, double value) {
-    property.SetValueTyped(&value, FbxValueType::Number, false);
-}
-
-FbxTimeValue ReadTime(const FbxPropertyRef& property) {
-    FbxTimeValue value;
-    property.GetValueTyped(&value, FbxValueType::Time);
-    return value;
-}
-
-void WriteTime(const FbxPropertyRef& property, FbxTimeValue value) {
-    property.SetValueTyped(&value, FbxValueType::Time, false);
-}
-
 void SetStatus(FbxErrorState* status, int32_t code) {
     if (status != nullptr) status->SetCodeDefault(code);
 }
@@ -225,7 +195,7 @@ void FbxGlobalSettings::AddMarkersOf(FbxGlobalSettings& source) {
 void FbxGlobalSettings::ResetToDefaults() {
     ResetPropertiesToClassDefaults();
     WriteAxisFrame();
-    WriteInt(CurrentTimeMarker, FbxValueType::Integer, kNoMarker);
+    FbxWriteProperty(CurrentTimeMarker, FbxValueType::Integer, kNoMarker);
     RemoveAllTimeMarkers();
 }
 
@@ -233,23 +203,23 @@ void FbxGlobalSettings::ResetToDefaults() {
 
 void FbxGlobalSettings::RefreshAxisFrame() {
     const auto axis = [](const FbxPropertyRef& property) {
-        const int32_t value = ReadInt(property, FbxValueType::Integer);
+        const int32_t value = FbxReadProperty<int32_t>(property, FbxValueType::Integer);
         return value >= 0 && value <= 2 ? value : 0;
     };
     const auto sign = [](const FbxPropertyRef& property) {
-        return ReadInt(property, FbxValueType::Integer) < 0 ? -1 : 1;
+        return FbxReadProperty<int32_t>(property, FbxValueType::Integer) < 0 ? -1 : 1;
     };
     mAxisFrame = FbxAxisFrame::FromFields(axis(UpAxis), sign(UpAxisSign), axis(FrontAxis),
                                           sign(FrontAxisSign), axis(CoordAxis), sign(CoordAxisSign));
 }
 
 void FbxGlobalSettings::WriteAxisFrame() {
-    WriteInt(UpAxis, FbxValueType::Integer, mAxisFrame.UpAxis());
-    WriteInt(UpAxisSign, FbxValueType::Integer, mAxisFrame.UpSign());
-    WriteInt(FrontAxis, FbxValueType::Integer, mAxisFrame.FrontAxis());
-    WriteInt(FrontAxisSign, FbxValueType::Integer, mAxisFrame.FrontSign());
-    WriteInt(CoordAxis, FbxValueType::Integer, mAxisFrame.ThirdAxis());
-    WriteInt(CoordAxisSign, FbxValueType::Integer, mAxisFrame.ThirdSign());
+    FbxWriteProperty(UpAxis, FbxValueType::Integer, mAxisFrame.UpAxis());
+    FbxWriteProperty(UpAxisSign, FbxValueType::Integer, mAxisFrame.UpSign());
+    FbxWriteProperty(FrontAxis, FbxValueType::Integer, mAxisFrame.FrontAxis());
+    FbxWriteProperty(FrontAxisSign, FbxValueType::Integer, mAxisFrame.FrontSign());
+    FbxWriteProperty(CoordAxis, FbxValueType::Integer, mAxisFrame.ThirdAxis());
+    FbxWriteProperty(CoordAxisSign, FbxValueType::Integer, mAxisFrame.ThirdSign());
 }
 
 FbxAxisFrame FbxGlobalSettings::GetAxisFrame() {
@@ -263,11 +233,11 @@ void FbxGlobalSettings::SetAxisFrame(const FbxAxisFrame& frame) {
 }
 
 FbxUnitScale FbxGlobalSettings::GetUnitScale() const {
-    return FbxUnitScale(ReadDouble(UnitScaleFactor), 1.0);
+    return FbxUnitScale(FbxReadProperty<double>(UnitScaleFactor, FbxValueType::Number), 1.0);
 }
 
 void FbxGlobalSettings::SetUnitScale(const FbxUnitScale& unit) {
-    WriteDouble(UnitScaleFactor, unit.GetScaleFactor());
+    FbxWriteProperty(UnitScaleFactor, FbxValueType::Number, unit.GetScaleFactor());
 }
 
 // --- Colour and camera ---
@@ -298,50 +268,53 @@ bool FbxGlobalSettings::SetDefaultCamera(const char* camera) {
 // --- Time ---
 
 int32_t FbxGlobalSettings::GetTimeMode() const {
-    const int32_t mode = ReadInt(TimeMode, FbxValueType::Enum);
+    const int32_t mode = FbxReadProperty<int32_t>(TimeMode, FbxValueType::Enum);
     if (mode != kFbxTimeModeDefault) return mode;
     const int32_t processDefault = FbxGetDefaultTimeMode();
     return processDefault != kFbxTimeModeDefault ? processDefault : kFbxTimeMode30;
 }
 
 void FbxGlobalSettings::SetTimeMode(int32_t mode) {
-    WriteInt(TimeMode, FbxValueType::Enum, mode);
+    FbxWriteProperty(TimeMode, FbxValueType::Enum, mode);
 }
 
 int32_t FbxGlobalSettings::GetTimeProtocol() const {
-    const int32_t protocol = ReadInt(TimeProtocol, FbxValueType::Enum);
+    const int32_t protocol = FbxReadProperty<int32_t>(TimeProtocol, FbxValueType::Enum);
     if (protocol != kFbxTimeProtocolDefault) return protocol;
     const int32_t processDefault = FbxDefaultTimeProtocol();
     return processDefault != kFbxTimeProtocolDefault ? processDefault : kFbxTimeProtocolFrameCount;
 }
 
 void FbxGlobalSettings::SetTimeProtocol(int32_t protocol) {
-    WriteInt(TimeProtocol, FbxValueType::Enum, protocol);
+    FbxWriteProperty(TimeProtocol, FbxValueType::Enum, protocol);
 }
 
 int32_t FbxGlobalSettings::GetSnapOnFrameMode() const {
-    return ReadInt(SnapOnFrameMode, FbxValueType::Enum);
+    return FbxReadProperty<int32_t>(SnapOnFrameMode, FbxValueType::Enum);
 }
 
 void FbxGlobalSettings::SetSnapOnFrameMode(int32_t mode) {
-    WriteInt(SnapOnFrameMode, FbxValueType::Enum, mode);
+    FbxWriteProperty(SnapOnFrameMode, FbxValueType::Enum, mode);
 }
 
 FbxTimeSpan FbxGlobalSettings::GetTimelineSpan() const {
-    return {ReadTime(TimeSpanStart), ReadTime(TimeSpanStop)};
+    return {FbxReadProperty<FbxTimeValue>(TimeSpanStart, FbxValueType::Time),
+            FbxReadProperty<FbxTimeValue>(TimeSpanStop, FbxValueType::Time)};
 }
 
 void FbxGlobalSettings::SetTimelineSpan(const FbxTimeSpan& span) {
-    WriteTime(TimeSpanStart, span.start);
-    WriteTime(TimeSpanStop, span.stop);
+    FbxWriteProperty(TimeSpanStart, FbxValueType::Time, span.start);
+    FbxWriteProperty(TimeSpanStop, FbxValueType::Time, span.stop);
 }
 
 double FbxGlobalSettings::GetCustomFrameRate() const {
-    return GetTimeMode() == kFbxTimeModeCustom ? ReadDouble(CustomFrameRate) : -1.0;
+    return GetTimeMode() == kFbxTimeModeCustom
+               ? FbxReadProperty<double>(CustomFrameRate, FbxValueType::Number)
+               : -1.0;
 }
 
 void FbxGlobalSettings::SetCustomFrameRate(double rate) {
-    WriteDouble(CustomFrameRate, rate);
+    FbxWriteProperty(CustomFrameRate, FbxValueType::Number, rate);
 }
 
 // --- Time markers ---
@@ -416,7 +389,7 @@ bool FbxGlobalSettings::AddTimeMarker(const FbxTimeMarker& marker, FbxErrorState
 void FbxGlobalSettings::RemoveAllTimeMarkers() {
     TimeMarker.DestroyChildren();
     mTimeMarkerCount = 0;
-    WriteInt(CurrentTimeMarker, FbxValueType::Integer, kNoMarker);
+    FbxWriteProperty(CurrentTimeMarker, FbxValueType::Integer, kNoMarker);
 }
 
 bool FbxGlobalSettings::SetCurrentTimeMarker(int32_t index, FbxErrorState* status) {
@@ -425,12 +398,12 @@ bool FbxGlobalSettings::SetCurrentTimeMarker(int32_t index, FbxErrorState* statu
         SetStatus(status, eFbxIndexOutOfRange);
         return false;
     }
-    WriteInt(CurrentTimeMarker, FbxValueType::Integer, index);
+    FbxWriteProperty(CurrentTimeMarker, FbxValueType::Integer, index);
     return true;
 }
 
 int32_t FbxGlobalSettings::GetCurrentTimeMarkerIndex() const {
-    return ReadInt(CurrentTimeMarker, FbxValueType::Integer);
+    return FbxReadProperty<int32_t>(CurrentTimeMarker, FbxValueType::Integer);
 }
 
 }  // namespace vuvuvu

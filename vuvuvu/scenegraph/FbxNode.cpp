@@ -7,6 +7,7 @@
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
+#include "vuvuvu/scenegraph/FbxNodeLinks.h"
 #include "vuvuvu/scenegraph/FbxPointerSet.h"
 
 namespace vuvuvu {
@@ -39,18 +40,14 @@ FbxNode* AsNode(FbxObject* object) {
     return object && object->RuntimeClassInherits(FbxNode::ClassId) ? static_cast<FbxNode*>(object) : nullptr;
 }
 
-bool HasChildNodes(const FbxNode* node) {
-    return node->RootProperty().GetSourceObjectCount(NodeFilter()) > 0;
-}
-
 // Whether making child a child of parent would close a loop: child is parent
 // itself or one of its ancestors, along any of their parent links.
 bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child) {
     if (parent == child) return true;
     // A node without children is nobody's ancestor: the common case of building a
     // hierarchy from the top costs nothing.
-    if (!HasChildNodes(child)) return false;
-    const FbxFilterHandle nodes = NodeFilter();
+    const FbxNodeLinks links;
+    if (links.ChildCount(child) == 0) return false;
     FbxPointerSet visited;
     FbxDynArray<const FbxNode*> pending;
     pending.Append(parent);
@@ -59,11 +56,8 @@ bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child) {
         pending.RemoveAt(pending.Count() - 1);
         if (node == child) return true;
         if (!visited.Insert(node)) continue;
-        const FbxPropertyRef root = node->RootProperty();
-        const int32_t parents = root.CountDestinationsMatching(nodes);
-        for (int32_t i = 0; i < parents; ++i) {
-            pending.Append(static_cast<const FbxNode*>(root.GetDestinationMatching(nodes, i)));
-        }
+        const int32_t parents = links.ParentCount(node);
+        for (int32_t i = 0; i < parents; ++i) pending.Append(links.Parent(node, i));
     }
     return false;
 }
@@ -208,7 +202,7 @@ FbxNode* FbxNode::GetParent() const {
 void FbxNode::CollectDescendants(FbxDynArray<FbxNode*>& out) const {
     // Depth first in child order, through a stack of its own. A node reached
     // through a second parent is listed once.
-    const FbxFilterHandle nodes = NodeFilter();
+    const FbxNodeLinks links;
     FbxPointerSet listed;
     FbxDynArray<const FbxNode*> pending;
     pending.Append(this);
@@ -219,10 +213,7 @@ void FbxNode::CollectDescendants(FbxDynArray<FbxNode*>& out) const {
             if (!listed.Insert(node)) continue;
             out.Append(const_cast<FbxNode*>(node));
         }
-        const FbxPropertyRef root = node->RootProperty();
-        for (int32_t i = root.GetSourceObjectCount(nodes) - 1; i >= 0; --i) {
-            pending.Append(static_cast<const FbxNode*>(root.GetSourceObject(nodes, i)));
-        }
+        for (int32_t i = links.ChildCount(node) - 1; i >= 0; --i) pending.Append(links.Child(node, i));
     }
 }
 

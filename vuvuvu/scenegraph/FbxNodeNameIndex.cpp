@@ -5,6 +5,7 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxNodeLinks.h"
 
 namespace vuvuvu {
 
@@ -37,32 +38,34 @@ void FbxNodeNameIndex::Build(const FbxNode* root, bool initialName) {
     mCount = 0;
     mInitialName = initialName;
     if (root == nullptr) return;
-    const int32_t below = root->GetChildCount(true);
-    if (below == 0) return;
 
-    // At most half full, so every probe ends at an empty slot.
-    uint64_t capacity = 16;
-    while (capacity < static_cast<uint64_t>(below) * 2) capacity *= 2;
-    mSlots.reset(static_cast<Slot*>(FbxAllocZeroed(capacity, sizeof(Slot))));
-    mCapacity = capacity;
-
-    // Walked in the order FindChildByName searches, so the first node of a name
-    // keeps its slot.
+    // In the order FindChildByName searches, so the first node of a name keeps
+    // its slot.
+    const FbxNodeLinks links;
+    FbxDynArray<FbxNode*> below;
     FbxDynArray<const FbxNode*> pending;
     pending.Append(root);
     while (pending.Count() > 0) {
         const FbxNode* node = pending[pending.Count() - 1];
         pending.RemoveAt(pending.Count() - 1);
-        if (node != root) {
-            const char* name = NameOf(node);
-            const uint64_t hash = Hash(name);
-            Slot& slot = Locate(name, hash);
-            if (slot.node == nullptr) {
-                slot = {hash, const_cast<FbxNode*>(node)};
-                ++mCount;
-            }
+        if (node != root) below.Append(const_cast<FbxNode*>(node));
+        for (int32_t i = links.ChildCount(node) - 1; i >= 0; --i) pending.Append(links.Child(node, i));
+    }
+    if (below.Count() == 0) return;
+
+    // At most half full, so every probe ends at an empty slot.
+    uint64_t capacity = 16;
+    while (capacity < static_cast<uint64_t>(below.Count()) * 2) capacity *= 2;
+    mSlots.reset(static_cast<Slot*>(FbxAllocZeroed(capacity, sizeof(Slot))));
+    mCapacity = capacity;
+    for (FbxNode* node : below) {
+        const char* name = NameOf(node);
+        const uint64_t hash = Hash(name);
+        Slot& slot = Locate(name, hash);
+        if (slot.node == nullptr) {
+            slot = {hash, node};
+            ++mCount;
         }
-        for (int32_t i = node->GetChildCount(false) - 1; i >= 0; --i) pending.Append(node->ChildAt(i));
     }
 }
 

@@ -17,35 +17,20 @@ const char* const kRotationOrderItems[] = {"Euler XYZ", "Euler XZY", "Euler YZX"
                                            "Euler ZXY", "Euler ZYX", "Spheric XYZ"};
 const char* const kInheritTypeItems[] = {"RrSs", "RSrs", "Rrs"};
 
-FbxVec4 ReadVector(const FbxPropertyRef& property) {
-    double value[3] = {0.0, 0.0, 0.0};
-    property.GetValueTyped(value, FbxValueType::Vector);
-    return {value[0], value[1], value[2], 0.0};
-}
-
-void WriteVector(const FbxPropertyRef& property, const FbxVec4& vector) {
-    const double value[3] = {vector.X(), vector.Y(), vector.Z()};
-    property.SetValueTyped(value, FbxValueType::Vector, false);
-}
-
 int32_t ReadEnum(const FbxPropertyRef& property) {
-    int32_t value = 0;
-    property.GetValueTyped(&value, FbxValueType::Enum);
-    return value;
+    return FbxReadProperty<int32_t>(property, FbxValueType::Enum);
 }
 
 void WriteEnum(const FbxPropertyRef& property, int32_t value) {
-    property.SetValueTyped(&value, FbxValueType::Enum, false);
+    FbxWriteProperty(property, FbxValueType::Enum, value);
 }
 
 bool ReadBool(const FbxPropertyRef& property) {
-    bool value = false;
-    property.GetValueTyped(&value, FbxValueType::Bool);
-    return value;
+    return FbxReadProperty<bool>(property, FbxValueType::Bool);
 }
 
 void WriteBool(const FbxPropertyRef& property, bool value) {
-    property.SetValueTyped(&value, FbxValueType::Bool, false);
+    FbxWriteProperty(property, FbxValueType::Bool, value);
 }
 
 // A NaN component counts as different.
@@ -71,15 +56,16 @@ bool LimitsAgree(const FbxTransformLimits& limits, const LimitProperties& p) {
         if (min[axis] != ReadBool(*p.minFlags[axis]) || max[axis] != ReadBool(*p.maxFlags[axis]))
             return false;
     }
-    return Equals3(limits.MinVector(), ReadVector(p.min)) && Equals3(limits.MaxVector(), ReadVector(p.max));
+    return Equals3(limits.MinVector(), FbxReadVectorProperty(p.min)) &&
+           Equals3(limits.MaxVector(), FbxReadVectorProperty(p.max));
 }
 
 void LimitsFromProperties(FbxTransformLimits& limits, const LimitProperties& p) {
     limits.Activate(ReadBool(p.active));
     limits.SetMinActive(ReadBool(*p.minFlags[0]), ReadBool(*p.minFlags[1]), ReadBool(*p.minFlags[2]));
     limits.SetMaxActive(ReadBool(*p.maxFlags[0]), ReadBool(*p.maxFlags[1]), ReadBool(*p.maxFlags[2]));
-    limits.SetMin(ReadVector(p.min));
-    limits.SetMax(ReadVector(p.max));
+    limits.SetMin(FbxReadVectorProperty(p.min));
+    limits.SetMax(FbxReadVectorProperty(p.max));
 }
 
 struct NodeLimitProperties {
@@ -111,10 +97,10 @@ void PropertiesFromLimits(const FbxTransformLimits& limits, const LimitPropertie
     bool flags[3];
     limits.MinAxisFlags(flags[0], flags[1], flags[2]);
     for (int axis = 0; axis < 3; ++axis) WriteBool(*p.minFlags[axis], flags[axis]);
-    WriteVector(p.min, limits.MinVector());
+    FbxWriteVectorProperty(p.min, limits.MinVector());
     limits.MaxAxisFlags(flags[0], flags[1], flags[2]);
     for (int axis = 0; axis < 3; ++axis) WriteBool(*p.maxFlags[axis], flags[axis]);
-    WriteVector(p.max, limits.MaxVector());
+    FbxWriteVectorProperty(p.max, limits.MaxVector());
 }
 
 }  // namespace
@@ -317,14 +303,14 @@ void FbxNode::SyncTransformDataFromProperties() {
     bool anyPivot = ReadEnum(RotationOrder) != 0 || ReadEnum(QuaternionInterpolate) != 0;
     for (int32_t which = 0; which < FbxNodePivotSet::VectorCount && !anyPivot; ++which) {
         const FbxVec4 neutral = which == FbxNodePivotSet::GeometricScaling ? one : zero;
-        anyPivot = !Equals3(ReadVector(*pivotVectors[which]), neutral);
+        anyPivot = !Equals3(FbxReadVectorProperty(*pivotVectors[which]), neutral);
     }
     if (anyPivot) {
         SetPivotRotationOrder(source, ReadEnum(RotationOrder));
         // In the record's order: offsets, pivots and rotations, then the geometric transform.
         for (int32_t which = 0; which < FbxNodePivotSet::VectorCount; ++which) {
             mPivots.SetVector(source, static_cast<FbxNodePivotSet::Vector>(which),
-                              ReadVector(*pivotVectors[which]));
+                              FbxReadVectorProperty(*pivotVectors[which]));
         }
         SetPivotRotationSpaceForLimitOnly(source, ReadBool(RotationSpaceForLimitOnly));
         SetPivotQuaternionInterpolation(source, ReadEnum(QuaternionInterpolate));
@@ -344,15 +330,15 @@ void FbxNode::SyncTransformDataFromProperties() {
 
 void FbxNode::SyncPropertiesFromTransformData() {
     constexpr PivotSet source = FbxNodePivotSets::SourceSet;
-    WriteVector(RotationOffset, PivotRotationOffset(source));
-    WriteVector(RotationPivot, PivotRotationPivot(source));
-    WriteVector(PreRotation, PivotPreRotation(source));
-    WriteVector(PostRotation, PivotPostRotation(source));
-    WriteVector(ScalingOffset, PivotScalingOffset(source));
-    WriteVector(ScalingPivot, PivotScalingPivot(source));
-    WriteVector(GeometricTranslation, PivotGeometricTranslation(source));
-    WriteVector(GeometricRotation, PivotGeometricRotation(source));
-    WriteVector(GeometricScaling, PivotGeometricScaling(source));
+    FbxWriteVectorProperty(RotationOffset, PivotRotationOffset(source));
+    FbxWriteVectorProperty(RotationPivot, PivotRotationPivot(source));
+    FbxWriteVectorProperty(PreRotation, PivotPreRotation(source));
+    FbxWriteVectorProperty(PostRotation, PivotPostRotation(source));
+    FbxWriteVectorProperty(ScalingOffset, PivotScalingOffset(source));
+    FbxWriteVectorProperty(ScalingPivot, PivotScalingPivot(source));
+    FbxWriteVectorProperty(GeometricTranslation, PivotGeometricTranslation(source));
+    FbxWriteVectorProperty(GeometricRotation, PivotGeometricRotation(source));
+    FbxWriteVectorProperty(GeometricScaling, PivotGeometricScaling(source));
     WriteEnum(RotationOrder, PivotRotationOrder(source));
     WriteBool(RotationSpaceForLimitOnly, PivotRotationSpaceForLimitOnly(source));
     WriteEnum(QuaternionInterpolate, PivotQuaternionInterpolation(source));
