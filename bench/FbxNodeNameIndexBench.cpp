@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,7 +36,9 @@ std::vector<FbxNode*> BuildSkeleton(FbxObjectManager* manager, FbxNode* root, in
     FbxNode* spine = root;
     FbxNode* parent = root;
     for (int i = 0; i < count; ++i) {
-        FbxNode* bone = FbxNode::Create(manager, ("bone_" + std::to_string(i)).c_str());
+        char name[24];
+        std::snprintf(name, sizeof name, "bone_%d", i);
+        FbxNode* bone = FbxNode::Create(manager, name);
         if (i % 8 == 0) {
             spine->AddChild(bone);
             spine = bone;
