@@ -90,20 +90,23 @@ const char* FindNameSeparator(const char* text, int64_t length) {
     return nullptr;
 }
 
-// A binary text value: its code, its length and its bytes; a text holding "::" as the
-// part after it, 0, 1, and the part before it ("Model::Cube" as "Cube", 0, 1, "Model").
-void StoreBinaryText(char* at, const char* text, int64_t length, const char* colons) {
-    at[0] = 'S';
-    StoreLittle(at + 1, uint64_t(length), 4);
-    if (!colons) {
-        FbxFieldWriteBuffer::Copy(at + 5, text, length);
-        return;
-    }
+// A text holding "::" as the part after it, 0, 1, and the part before it: "Model::Cube"
+// as "Cube", 0, 1, "Model".
+void StoreSwappedHalves(char* at, const char* text, int64_t length, const char* colons) {
     const int64_t before = colons - text;
     const int64_t after = length - before - 2;
-    FbxFieldWriteBuffer::Copy(at + 5, colons + 2, after);
-    std::memcpy(at + 5 + after, "\0\1", 2);
-    FbxFieldWriteBuffer::Copy(at + 7 + after, text, before);
+    FbxFieldWriteBuffer::Copy(at, colons + 2, after);
+    std::memcpy(at + after, "\0\1", 2);
+    FbxFieldWriteBuffer::Copy(at + 2 + after, text, before);
+}
+
+// A binary text value: its code, its length and its bytes. Inline: most values of a
+// scene are short texts.
+inline void StoreBinaryText(char* at, const char* text, int64_t length, const char* colons) {
+    at[0] = 'S';
+    StoreLittle(at + 1, uint64_t(length), 4);
+    if (colons) return StoreSwappedHalves(at + 5, text, length, colons);
+    FbxFieldWriteBuffer::Copy(at + 5, text, length);
 }
 
 }  // namespace
