@@ -2,6 +2,8 @@
 // The timing every benchmark shares: the best of a few runs of a body that returns a
 // checksum of what it touched, so the work cannot be optimised away.
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 
@@ -15,6 +17,20 @@ double BestSeconds(int runs, uint64_t& checksum, Body body) {
         checksum = body();
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (seconds < best) best = seconds;
+    }
+    return best;
+}
+
+// The best of a few runs of each body, the bodies taking turns run by run, so that a
+// change in the machine's load meanwhile falls on all of them alike. The checksum is
+// the last body's.
+template <typename... Bodies>
+std::array<double, sizeof...(Bodies)> BestSecondsInTurns(int runs, uint64_t& checksum, Bodies... bodies) {
+    std::array<double, sizeof...(Bodies)> best;
+    best.fill(1e30);
+    for (int run = 0; run < runs; ++run) {
+        size_t which = 0;
+        ((best[which] = std::min(best[which], BestSeconds(1, checksum, bodies)), ++which), ...);
     }
     return best;
 }

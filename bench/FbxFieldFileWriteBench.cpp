@@ -354,34 +354,37 @@ int main() {
     constexpr int kRuns = 5;
     uint64_t sum = 0;
 
+    // Each library run takes its turn with its floor's runs, so that a change in the
+    // machine's load falls on both alike.
     // Binary with compressed arrays.
     const uint64_t compressedSize = Library(scene, libraryPath, true, true);
-    double library = bench::BestSeconds(kRuns, sum, [&] { return Library(scene, libraryPath, true, true); });
-    double floor =
-        bench::BestSeconds(kRuns, sum, [&] { return DeflateFloor(scene, floorPath, compressedSize); });
+    const auto compressed = bench::BestSecondsInTurns(
+        kRuns, sum, [&] { return Library(scene, libraryPath, true, true); },
+        [&] { return DeflateFloor(scene, floorPath, compressedSize); });
     std::printf("binary compressed: %.1f MB written\n", double(compressedSize) / 1e6);
-    Report("binary compressed", floor, library, 1.2);
+    Report("binary compressed", compressed[1], compressed[0], 1.2);
 
     // Binary with raw arrays.
     const uint64_t rawSize = Library(scene, libraryPath, true, false);
     const RawFile rawFile = ReadRawFile(scene, libraryPath);
     // Short runs: more of them, so the best is not a chance.
-    library = bench::BestSeconds(4 * kRuns, sum, [&] { return Library(scene, libraryPath, true, false); });
-    floor = bench::BestSeconds(4 * kRuns, sum, [&] { return RawFloor(rawFile, floorPath); });
-    const double oneWrite =
-        bench::BestSeconds(4 * kRuns, sum, [&] { return OneWriteFloor(rawFile.bytes, floorPath); });
+    const auto raw = bench::BestSecondsInTurns(
+        8 * kRuns, sum, [&] { return Library(scene, libraryPath, true, false); },
+        [&] { return RawFloor(rawFile, floorPath); },
+        [&] { return OneWriteFloor(rawFile.bytes, floorPath); });
     std::printf("binary raw: %.1f MB written\n", double(rawSize) / 1e6);
-    Report("binary raw", floor, library, 1.2);
-    std::printf("%-18s floor %.4f s  (one write of the whole file: ratio %.3f)\n", "", oneWrite,
-                library / oneWrite);
+    Report("binary raw", raw[1], raw[0], 1.2);
+    std::printf("%-18s floor %.4f s  (one write of the whole file: ratio %.3f)\n", "", raw[2],
+                raw[0] / raw[2]);
 
     // Text.
     std::vector<char> text;
     const uint64_t textSize = Library(scene, libraryPath, false, false);
-    library = bench::BestSeconds(kRuns, sum, [&] { return Library(scene, libraryPath, false, false); });
-    floor = bench::BestSeconds(kRuns, sum, [&] { return TextFloor(scene, floorPath, text); });
+    const auto textSeconds = bench::BestSecondsInTurns(
+        kRuns, sum, [&] { return Library(scene, libraryPath, false, false); },
+        [&] { return TextFloor(scene, floorPath, text); });
     std::printf("text: %.1f MB written (floor %.1f MB)\n", double(textSize) / 1e6, double(sum) / 1e6);
-    Report("text", floor, library, 1.5);
+    Report("text", textSeconds[1], textSeconds[0], 1.5);
 
     std::remove(libraryPath.c_str());
     std::remove(floorPath.c_str());
