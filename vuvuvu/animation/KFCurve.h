@@ -291,6 +291,12 @@ private:
     mutable SegmentControls mSegment = {};
     mutable int32_t mSegmentKey = -1;
     mutable int32_t mSegmentStamp = 0;
+    // The secant made last: an auto key's two sides, and the next segment's
+    // start, ask for the same one in turn.
+    mutable int32_t mSecantFrom = -1;
+    mutable int32_t mSecantTo = -1;
+    mutable int32_t mSecantStamp = 0;
+    mutable double mSecant = 0.0;
     FbxDynArray<KFCurveChangeCallback> mCallbacks;
     FbxDynArray<void*> mCallbackData;
 };

@@ -59,12 +59,16 @@ uint32_t RepetitionCount(int32_t count) {
 }  // namespace
 
 double KFCurve::Secant(int32_t a, int32_t b) const {
+    if (a == mSecantFrom && b == mSecantTo && mSecantStamp == mChangeStamp) return mSecant;
     const KFCurveKeyRecord& from = KeyRecordAt(a);
     const KFCurveKeyRecord& to = KeyRecordAt(b);
     const double seconds = TickSpanSeconds(from.time, to.time);
     // Keys sharing a time form a zero-length segment, which is flat.
-    if (!(seconds > 0.0)) return 0.0;
-    return static_cast<double>(to.value - from.value) / seconds;
+    mSecant = seconds > 0.0 ? static_cast<double>(to.value - from.value) / seconds : 0.0;
+    mSecantFrom = a;
+    mSecantTo = b;
+    mSecantStamp = mChangeStamp;
+    return mSecant;
 }
 
 // --- Derivatives of keys ---
