@@ -23,4 +23,16 @@ TEST(VuvuvuHeader, GivesTheWholeLibraryThroughOneTarget) {
     EXPECT_TRUE(vuvuvu::FbxClassRegistry::Get().FindClassByName("FbxNode").IsNull());  // nothing registered
 }
 
+TEST(VuvuvuHeader, GivesTheCurveStore) {
+    vuvuvu::FbxObjectManager* manager = vuvuvu::FbxObjectManager::Create();
+    {
+        vuvuvu::FbxOwned<vuvuvu::KFCurve> curve = vuvuvu::KFCurve::Create();
+        curve->SetStaticValue(2.5f);
+        EXPECT_EQ(curve->ValueAtTime(vuvuvu::FbxTimeValue(0)), 2.5f);
+        double derivative = 0.0;
+        EXPECT_EQ(vuvuvu::LeftAutoFromDerivative(derivative, 1.0, 3.0), 200.0);
+    }
+    manager->Destroy();
+}
+
 }  // namespace
