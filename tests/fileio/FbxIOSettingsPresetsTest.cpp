@@ -240,6 +240,30 @@ TEST_F(FbxIOSettingsPresetsTest, AnOptionWhoseNameIsNoElementNameStaysOutAndTheR
     EXPECT_EQ(ReadFile(file).find("COLLAPSE"), std::string::npos);
 }
 
+TEST_F(FbxIOSettingsPresetsTest, EnumItemsAreReadByIndexUpToTheFirstGap) {
+    // Attribute order does not matter; "enumItem_04" and "enumItem_5x" name no index;
+    // the missing index 4 ends the list, so index 5 is never read.
+    ASSERT_TRUE(ReadPreset(R"(<?xml version="1.0"?>
+<IOSRoot><Import><IncludeGrp>
+  <MergeMode dt="Enum" v="0" enumItem_5="Late" enumItem_3="Third" enumItem_04="Zero four" enumItem_5x="Suffix"
+             enumItem_0="add" enumItem_1="ADD AND UPDATE ANIMATION" enumItem_2="Update animation"/>
+</IncludeGrp></Import></IOSRoot>)"));
+    const FbxPropertyRef mergeMode = mSettings->FindOption("Import|IncludeGrp|MergeMode");
+    ASSERT_EQ(mergeMode.GetEnumCount(), 4);
+    EXPECT_STREQ(mergeMode.GetEnumItem(3), "Third");
+
+    // A long list costs one walk: each new item is appended once, repeats in any case are not.
+    std::string many = R"(<?xml version="1.0"?><IOSRoot><Import><IncludeGrp><MergeMode dt="Enum" v="0")";
+    constexpr int kItems = 4000;
+    for (int i = 0; i < kItems; ++i) {
+        many += " enumItem_" + std::to_string(i) + "=\"" + (i % 2 ? "ITEM " : "item ") + std::to_string(i / 2) + "\"";
+    }
+    many += "/></IncludeGrp></Import></IOSRoot>";
+    ASSERT_TRUE(ReadPreset(many));
+    EXPECT_EQ(mergeMode.GetEnumCount(), 4 + kItems / 2);
+    EXPECT_STREQ(mergeMode.GetEnumItem(4), "item 0");
+}
+
 TEST_F(FbxIOSettingsPresetsTest, ReadingAppliesFlagsLabelsAndValuesByTheGivenType) {
     ASSERT_TRUE(ReadPreset(R"(<?xml version="1.0"?>
 <IOSRoot>

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
@@ -246,19 +249,51 @@ void ApplyLimits(xmlNode* element, const FbxPropertyRef& option, PresetValueKind
     if (maximum) option.SetLimitHigh(parse(maximum));
 }
 
+// The attributes "enumItem_0", "enumItem_1" ... by index (the name as "%d" writes
+// the index); null where an index has none.
+std::vector<const xmlAttr*> EnumItemAttributes(const xmlNode* element) {
+    constexpr size_t kPrefixLength = 9;
+    size_t attributeCount = 0;
+    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) ++attributeCount;
+    std::vector<const xmlAttr*> items;
+    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+        const char* name = reinterpret_cast<const char*>(attribute->name);
+        if (std::strncmp(name, "enumItem_", kPrefixLength) != 0) continue;
+        const char* digits = name + kPrefixLength;
+        const size_t length = std::strlen(digits);
+        if (length == 0 || length > 10 || (digits[0] == '0' && length > 1)) continue;
+        if (std::strspn(digits, "0123456789") != length) continue;
+        const unsigned long long index = std::strtoull(digits, nullptr, 10);
+        // Items count from 0 without a gap, so an index past the attribute count is never reached.
+        if (index >= attributeCount) continue;
+        if (items.size() <= index) items.resize(index + 1, nullptr);
+        items[index] = attribute;
+    }
+    return items;
+}
+
+std::string CaseFolded(const char* text) {
+    std::string folded(text ? text : "");
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
 void ApplyEnum(xmlNode* element, const FbxPropertyRef& option, const char* valueText) {
-    for (int32_t i = 0;; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "enumItem_%" PRId32, i);
-        const XmlAttribute item(element, name);
-        if (!item) break;
-        bool held = false;
-        const int32_t count = option.GetEnumCount();
-        for (int32_t k = 0; k < count && !held; ++k) {
-            const char* existing = option.GetEnumItem(k);
-            held = existing && FbxCharString(existing).CompareIgnoringCase(item.Text()) == 0;
-        }
-        if (!held) option.AddEnumItem(item.Text());
+    // The items held so far, compared without regard to case, in a set: a preset
+    // listing many items must not cost a search of the list for each.
+    std::unordered_set<std::string> held;
+    for (int32_t k = 0; k < option.GetEnumCount(); ++k) held.insert(CaseFolded(option.GetEnumItem(k)));
+    // Likewise the "enumItem_N" attributes are found in one walk, not looked up by
+    // name one index at a time.
+    const std::vector<const xmlAttr*> items = EnumItemAttributes(element);
+    for (const xmlAttr* attribute : items) {
+        if (!attribute) break;
+        const std::unique_ptr<xmlChar, void (*)(void*)> text(xmlNodeListGetString(element->doc, attribute->children, 1),
+                                                             xmlFree);
+        const char* item = text ? reinterpret_cast<const char*>(text.get()) : "";
+        if (held.insert(CaseFolded(item)).second) option.AddEnumItem(item, true);
     }
     int32_t selected = ParseInt32(valueText);
     const XmlAttribute selectedText(element, "enumSelected");

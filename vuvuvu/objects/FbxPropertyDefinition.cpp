@@ -70,11 +70,11 @@ bool FbxPropertyDefinition::GetLimit(FbxPropertyLimitSlot slot, void* out, FbxVa
     return ConvertTypedValue(out, type, stored, mLimitType[static_cast<int32_t>(slot)]);
 }
 
-int32_t FbxPropertyDefinition::AddEnumItem(const char* text) {
+int32_t FbxPropertyDefinition::AddEnumItem(const char* text, bool knownNew) {
     const FbxValueType code = ValueType();
     if (code != FbxValueType::Enum && code != FbxValueType::StringListEnum) return -1;
     if (!mEnumItems) mEnumItems = FbxMakeOwned<FbxTextList>();
-    if (code == FbxValueType::Enum) {
+    if (code == FbxValueType::Enum && !knownNew) {
         const char* wanted = text ? text : "";
         for (int32_t i = 0; i < mEnumItems->Count(); ++i) {
             if (std::strcmp(mEnumItems->TextAt(i), wanted) == 0) return -1;

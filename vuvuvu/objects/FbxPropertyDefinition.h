@@ -62,8 +62,9 @@ public:
     bool GetLimit(FbxPropertyLimitSlot slot, void* out, FbxValueType type) const;
 
     // The index of the new item, or -1: the value type is no enum, or the item is
-    // already there and the enum takes no repeats (code 17; -17 does).
-    int32_t AddEnumItem(const char* text);
+    // already there and the enum takes no repeats (code 17; -17 does). A caller
+    // that has made sure the text is new says so, and the items are not searched.
+    int32_t AddEnumItem(const char* text, bool knownNew = false);
     int32_t EnumCount() const;
     // Null outside the items.
     const char* EnumItem(int32_t index) const;

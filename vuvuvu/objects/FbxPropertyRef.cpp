@@ -348,8 +348,8 @@ bool FbxPropertyRef::SetLimits(double low, double high) const {
 
 // --- Enum items ---
 
-int32_t FbxPropertyRef::AddEnumItem(const char* text) const {
-    return IsValid() ? mTable->AddEnumItem(mId, text) : -1;
+int32_t FbxPropertyRef::AddEnumItem(const char* text, bool knownNew) const {
+    return IsValid() ? mTable->AddEnumItem(mId, text, knownNew) : -1;
 }
 
 int32_t FbxPropertyRef::GetEnumCount() const {

@@ -136,7 +136,8 @@ public:
     bool SetLimits(double low, double high) const;
 
     // --- Enum items ---
-    int32_t AddEnumItem(const char* text) const;
+    // knownNew: the caller has made sure the text is not an item yet (see the definition's).
+    int32_t AddEnumItem(const char* text, bool knownNew = false) const;
     int32_t GetEnumCount() const;
     // Null outside the items or for a property that is no enum.
     const char* GetEnumItem(int32_t index) const;

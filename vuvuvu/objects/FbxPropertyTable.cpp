@@ -368,9 +368,9 @@ bool FbxPropertyTable::HasLimit(int32_t id, FbxPropertyLimitSlot slot) const {
     return definition && definition->HasLimit(slot);
 }
 
-int32_t FbxPropertyTable::AddEnumItem(int32_t id, const char* text) {
+int32_t FbxPropertyTable::AddEnumItem(int32_t id, const char* text, bool knownNew) {
     FbxPropertyDefinition* definition = ResolveDefinition(id).record;
-    return definition ? definition->AddEnumItem(text) : -1;
+    return definition ? definition->AddEnumItem(text, knownNew) : -1;
 }
 
 int32_t FbxPropertyTable::GetEnumCount(int32_t id) const {

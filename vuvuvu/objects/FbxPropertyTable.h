@@ -158,7 +158,7 @@ public:
     bool SetLimit(int32_t id, FbxPropertyLimitSlot slot, const void* value, FbxValueType type);
     bool GetLimit(int32_t id, FbxPropertyLimitSlot slot, void* out, FbxValueType type) const;
     bool HasLimit(int32_t id, FbxPropertyLimitSlot slot) const;
-    int32_t AddEnumItem(int32_t id, const char* text);
+    int32_t AddEnumItem(int32_t id, const char* text, bool knownNew = false);
     int32_t GetEnumCount(int32_t id) const;
     const char* GetEnumItem(int32_t id, int32_t index) const;
     const char* GetLabel(int32_t id) const;
