@@ -10,6 +10,7 @@
 #include "FbxDocumentTestClasses.h"
 #include "FbxSceneGraphTestSupport.h"
 #include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 
@@ -65,6 +66,27 @@ TEST_F(FbxDocumentRefPathTest, DocumentFoldersComeFirstInTheirOrder) {
     }
     FbxCharString none;
     EXPECT_FALSE(registry->ResolveInDocument("wood.jpg", document->GetInfo(), none));
+}
+
+TEST_F(FbxDocumentRefPathTest, PropertyPathsResolveThroughTheOwnersDocument) {
+    FbxDocument* document = FbxDocument::Create(mManager, "scene");
+    SetUrl(document->GetInfo()->DocumentUrl(), mRoot + "/scenes/a.fbx");
+    FbxObject* member = FbxObject::Create(mManager, "member");
+    document->AttachMember(member);
+    const FbxPropertyRef paths =
+        FbxPropertyRef::CreateDynamic(member, FbxDataTypeRegistry::FindDataTypeByName("KString"), "Paths", "", false, nullptr);
+    SetUrl(paths, "missing.png|wood.jpg");
+    const std::string copy = Add("scenes/wood.jpg");
+
+    FbxRefPathRegistry* registry = mManager->GetRefPathRegistry();
+    FbxCharString found;
+    EXPECT_TRUE(registry->ResolvePropertyPath(paths, 1, found));
+    EXPECT_EQ(std::string(found.Text()), copy);
+    EXPECT_FALSE(registry->ResolvePropertyPath(paths, 0, found));
+
+    // Outside a document only the registered folders are searched.
+    document->DetachMember(member);
+    EXPECT_FALSE(registry->ResolvePropertyPath(paths, 1, found));
 }
 
 }  // namespace

@@ -180,6 +180,15 @@ bool FbxRefPathRegistry::ResolvePath(const char* path, FbxCharString& out) const
     return false;
 }
 
+bool FbxRefPathRegistry::ResolvePropertyPath(const FbxPropertyRef& property, int32_t index,
+                                             FbxCharString& out) const {
+    const FbxObject* owner = property.GetOwner();
+    const FbxObject* document = owner ? owner->FindOwningDocument() : nullptr;
+    const auto* holder = dynamic_cast<const FbxDocumentInfoHolder*>(document);
+    return ResolveInDocument(NormalisedPathAt(property, index).Text(),
+                             holder ? holder->GetDocumentInfoObject() : nullptr, out);
+}
+
 bool FbxRefPathRegistry::ResolveInDocument(const char* path, const FbxObject* documentInfo,
                                            FbxCharString& out) const {
     if (!path || !*path) {

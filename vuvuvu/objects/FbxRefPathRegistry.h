@@ -23,6 +23,16 @@ enum class FbxDocumentFolderKind : int32_t {
     eMediaFolder = 1,
 };
 
+// A document: its information object, whose URLs name the document's own folders.
+// Implemented by the document class, found on an object by dynamic_cast.
+class FbxDocumentInfoHolder {
+public:
+    virtual const FbxObject* GetDocumentInfoObject() const = 0;
+
+protected:
+    ~FbxDocumentInfoHolder() = default;
+};
+
 class FbxRefPathRegistry : public FbxFolderLookup {
 public:
     struct Entry {
@@ -54,6 +64,9 @@ public:
 
     bool ResolvePath(const char* path, FbxCharString& out) const;
     bool ResolveInDocument(const char* path, const FbxObject* documentInfo, FbxCharString& out) const;
+    // The path at the index of a path-list property, through the folders of the
+    // document that owns the property's object.
+    bool ResolvePropertyPath(const FbxPropertyRef& property, int32_t index, FbxCharString& out) const;
     // The file name is matched as a prefix of a listed name, without regard to case;
     // a non-null extension (with or without its ".") filters by extension.
     bool LocateFile(const char* fileName, const char* extension, const FbxObject* documentInfo,

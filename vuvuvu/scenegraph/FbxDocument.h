@@ -11,6 +11,7 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/objects/FbxCollection.h"
+#include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 
 namespace vuvuvu {
@@ -18,7 +19,7 @@ namespace vuvuvu {
 class FbxErrorState;
 class FbxTakeRecord;
 
-class FbxDocument : public FbxCollection {
+class FbxDocument : public FbxCollection, public FbxDocumentInfoHolder {
 public:
     static FbxClassHandle ClassId;
     static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source);
@@ -45,6 +46,7 @@ public:
     virtual bool IsSourceObjectConnected(const FbxObject* object) const;
 
     FbxDocumentInfo* GetInfo() const { return mInfo.get(); }
+    const FbxObject* GetDocumentInfoObject() const override { return GetInfo(); }
     // The document owns the info from then on; the one it had is destroyed.
     void SetInfo(FbxDocumentInfo* info);
 
