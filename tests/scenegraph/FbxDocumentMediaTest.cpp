@@ -6,6 +6,7 @@
 #include "FbxSceneGraphTestSupport.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
 
 namespace vuvuvu {
@@ -13,7 +14,6 @@ namespace {
 
 using testing_support::TestBindingTable;
 using testing_support::TestFileTexture;
-using testing_support::TestLight;
 
 class FbxDocumentMediaTest : public SceneGraphTest {
 protected:
@@ -76,11 +76,11 @@ TEST_F(FbxDocumentMediaTest, TexturesGetAVideoNamedAfterTheirMedia) {
 
 TEST_F(FbxDocumentMediaTest, ALightsFileGivesItsNodeAVideo) {
     FbxNode* lit = Make<FbxNode>("lit");
-    auto* light = static_cast<TestLight*>(mManager->CreateObjectOfClass(TestLight::ClassId, "light"));
+    auto* light = FbxLight::Create(mManager, "light");
     ASSERT_TRUE(lit->AttachNodeAttribute(light));
     SetText(*light, "FileName", "/gobos/star.png");
     FbxNode* dark = Make<FbxNode>("dark");
-    auto* unlit = static_cast<TestLight*>(mManager->CreateObjectOfClass(TestLight::ClassId, "unlit"));
+    auto* unlit = FbxLight::Create(mManager, "unlit");
     ASSERT_TRUE(dark->AttachNodeAttribute(unlit));
 
     mDocument->CreateVideosForMedia();

@@ -8,7 +8,6 @@ FbxClassHandle TestAnimStack::ClassId;
 FbxClassHandle TestAnimLayer::ClassId;
 FbxClassHandle TestFileTexture::ClassId;
 FbxClassHandle TestThumbnail::ClassId;
-FbxClassHandle TestLight::ClassId;
 FbxClassHandle TestBindingTable::ClassId;
 
 namespace {
@@ -20,8 +19,6 @@ const FbxClassRow kRows[] = {
      "AnimationStack", nullptr, "AnimStack::"},
     {29, &TestAnimLayer::ClassId, "FbxAnimLayer", &FbxCollection::ClassId, TestAnimLayer::Allocate,
      "AnimationLayer", nullptr, "AnimLayer::"},
-    {68, &TestLight::ClassId, "FbxLight", &FbxNodeAttribute::ClassId, TestLight::Allocate, "NodeAttribute",
-     "Light", nullptr},
     {87, &TestBindingTable::ClassId, "FbxBindingTable", &FbxObject::ClassId, TestBindingTable::Allocate,
      "BindingTable", nullptr, "BindingTable::"},
     {90, &TestFileTexture::ClassId, "FbxFileTexture", &FbxObject::ClassId, TestFileTexture::Allocate,

@@ -1,7 +1,7 @@
 #pragma once
 // Classes of the subsystems above the scene graph that documents and videos reach
-// by class name (animation stacks and layers, file textures, lights, binding
-// tables, thumbnails), stood in by small test classes registered under those
+// by class name (animation stacks and layers, file textures, binding tables,
+// thumbnails), stood in by small test classes registered under those
 // names.
 
 #include <string>
@@ -91,23 +91,6 @@ public:
     static std::string TextOf(const FbxObject& object, const char* property) {
         return object.RootProperty().FindChildByName(property, FbxNameMatch::eExact).GetStringValue().Text();
     }
-};
-
-// A light's "FileName".
-class TestLight : public FbxNodeAttribute {
-public:
-    static FbxClassHandle ClassId;
-    using FbxNodeAttribute::FbxNodeAttribute;
-    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
-        return AllocateAs<TestLight>(manager, name, source);
-    }
-    FbxClassHandle GetClassHandle() const override { return ClassId; }
-    int32_t GetAttributeType() const override { return eLight; }
-    void DeclareProperties(bool firstInstance) override {
-        FbxNodeAttribute::DeclareProperties(firstInstance);
-        FbxPropertyRef::FindOrCreate(RootProperty(), FbxKStringDataType, "FileName", "", true, nullptr);
-    }
-    std::string Text(const char* property) const { return TestBindingTable::TextOf(*this, property); }
 };
 
 class TestThumbnail : public FbxObject {

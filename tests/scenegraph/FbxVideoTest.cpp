@@ -9,13 +9,13 @@
 #include "FbxSceneGraphTestSupport.h"
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
 
 namespace vuvuvu {
 namespace {
 
 using testing_support::TestBindingTable;
 using testing_support::TestFileTexture;
-using testing_support::TestLight;
 
 // Counts the value changes a video hears.
 class CountingVideo : public FbxVideo {
@@ -168,14 +168,14 @@ TEST_F(FbxVideoTest, ConnectingToATextureAskedOfTheTextureCopiesTheNames) {
 
 TEST_F(FbxVideoTest, ConnectingToALightOrABindingTableWritesTheirTexts) {
     FbxVideo* video = MakeVideo("clip", "/maps/gobo.png", "maps/gobo.png");
-    auto* light = static_cast<TestLight*>(mManager->CreateObjectOfClass(TestLight::ClassId, "light"));
+    auto* light = FbxLight::Create(mManager, "light");
     auto* table =
         static_cast<TestBindingTable*>(mManager->CreateObjectOfClass(TestBindingTable::ClassId, "table"));
     auto* other =
         static_cast<TestBindingTable*>(mManager->CreateObjectOfClass(TestBindingTable::ClassId, "other"));
 
     ASSERT_TRUE(light->RootProperty().ConnectSourceObject(video, 0));
-    EXPECT_EQ(light->Text("FileName"), "/maps/gobo.png");
+    EXPECT_EQ(testing_support::TestBindingTable::TextOf(*light, "FileName"), "/maps/gobo.png");
 
     ASSERT_TRUE(Property(*table, "DescAbsoluteURL").ConnectSourceObject(video, 0));
     EXPECT_EQ(table->Text("DescAbsoluteURL"), "/maps/gobo.png");

@@ -1,0 +1,82 @@
+#include "vuvuvu/scenegraph/FbxLight.h"
+
+#include "vuvuvu/objects/FbxClassTable.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+
+namespace vuvuvu {
+
+FbxClassHandle FbxLight::ClassId;
+
+namespace {
+
+const FbxClassRow kRows[] = {
+    {68, &FbxLight::ClassId, "FbxLight", &FbxNodeAttribute::ClassId, FbxLight::Allocate, "NodeAttribute",
+     "Light", nullptr},
+};
+const FbxClassRowSet kRowSet = {"scenegraph: light", kRows, {}};
+const FbxClassRowRegistrar kRegistrar(kRowSet);
+
+constexpr FbxAnimatable kAnim = FbxAnimatable::eYes;
+const char* const kLightTypes[] = {"Point Light", "Infinite Light", "Spot Light", "Area Light",
+                                   "Volume Light"};
+const char* const kDecayTypes[] = {"None", "Linear", "Quadratic", "Cubic"};
+const char* const kAreaLightShapes[] = {"Rectangle", "Sphere"};
+
+}  // namespace
+
+FbxObject* FbxLight::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxLight>(manager, name, source);
+}
+
+FbxLight* FbxLight::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxLight*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+FbxLight* FbxLight::CreateInContainer(FbxObject* container, const char* name) {
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<FbxLight*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+}
+
+void FbxLight::DeclareProperties(bool firstInstance) {
+    FbxNodeAttribute::DeclareProperties(firstInstance);
+    const FbxAttributeDeclarer d(RootProperty(), firstInstance);
+    LightType = d.Enum("LightType", ePoint, kLightTypes);
+    CastLight = d.Bool("CastLightOnObject", true);
+    DrawVolumetricLight = d.Bool("DrawVolumetricLight", true);
+    DrawGroundProjection = d.Bool("DrawGroundProjection", true);
+    DrawFrontFacingVolumetricLight = d.Bool("DrawFrontFacingVolumetricLight", false);
+    // The attribute's own "Color", found again: a light's is white and animatable.
+    Color = d.Color("Color", 1.0, 1.0, 1.0, kAnim);
+    Intensity = d.Number("Intensity", 100.0, kAnim);
+    InnerAngle = d.Number("InnerAngle", 0.0, kAnim);
+    OuterAngle = d.Number("OuterAngle", 45.0, kAnim);
+    Fog = d.Number("Fog", 50.0, kAnim);
+    DecayType = d.Enum("DecayType", eNone, kDecayTypes);
+    DecayStart = d.Number("DecayStart", 0.0, kAnim);
+    FileName = d.String("FileName", "");
+    EnableNearAttenuation = d.Bool("EnableNearAttenuation", false);
+    NearAttenuationStart = d.Number("NearAttenuationStart", 0.0, kAnim);
+    NearAttenuationEnd = d.Number("NearAttenuationEnd", 0.0, kAnim);
+    EnableFarAttenuation = d.Bool("EnableFarAttenuation", false);
+    FarAttenuationStart = d.Number("FarAttenuationStart", 0.0, kAnim);
+    FarAttenuationEnd = d.Number("FarAttenuationEnd", 0.0, kAnim);
+    CastShadows = d.Bool("CastShadows", false);
+    ShadowColor = d.Color("ShadowColor", 0.0, 0.0, 0.0, kAnim);
+    AreaLightShape = d.Enum("AreaLightShape", eRectangle, kAreaLightShapes);
+    LeftBarnDoor = d.Float("LeftBarnDoor", 20.0f, kAnim);
+    RightBarnDoor = d.Float("RightBarnDoor", 20.0f, kAnim);
+    TopBarnDoor = d.Float("TopBarnDoor", 20.0f, kAnim);
+    BottomBarnDoor = d.Float("BottomBarnDoor", 20.0f, kAnim);
+    EnableBarnDoor = d.Bool("EnableBarnDoor", false, kAnim);
+    for (const FbxPropertyRef* door : {&LeftBarnDoor, &RightBarnDoor, &TopBarnDoor, &BottomBarnDoor}) {
+        door->SetLimits(-90.0, 90.0);
+    }
+}
+
+void FbxLight::ListTypeFlags(FbxTextList& flags) const {
+    flags.Add("Light", 0);
+}
+
+}  // namespace vuvuvu
