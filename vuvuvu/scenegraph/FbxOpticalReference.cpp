@@ -1,0 +1,35 @@
+#include "vuvuvu/scenegraph/FbxOpticalReference.h"
+
+#include "vuvuvu/objects/FbxClassTable.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+
+namespace vuvuvu {
+
+FbxClassHandle FbxOpticalReference::ClassId;
+
+namespace {
+
+const FbxClassRow kRows[] = {
+    {70, &FbxOpticalReference::ClassId, "FbxOpticalReference", &FbxNodeAttribute::ClassId,
+     FbxOpticalReference::Allocate, "NodeAttribute", "Optical", nullptr},
+};
+const FbxClassRowSet kRowSet = {"scenegraph: optical reference", kRows, {}};
+const FbxClassRowRegistrar kRegistrar(kRowSet);
+
+}  // namespace
+
+FbxObject* FbxOpticalReference::Allocate(FbxObjectManager* manager, const char* name,
+                                         const FbxObject* source) {
+    return AllocateAs<FbxOpticalReference>(manager, name, source);
+}
+
+FbxOpticalReference* FbxOpticalReference::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxOpticalReference*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+void FbxOpticalReference::ListTypeFlags(FbxTextList& flags) const {
+    flags.Add("Marker", 0);
+}
+
+}  // namespace vuvuvu
