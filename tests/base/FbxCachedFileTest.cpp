@@ -459,6 +459,12 @@ TEST(FbxDiskFile, WriteAtOverwritesInPlaceAndKeepsThePosition) {
         EXPECT_TRUE(file->Close());
         EXPECT_EQ(ReadBytes(path), "aB" + big + "cDefghi");
     }
+    // Appending puts every write at the end: a write at an offset is refused.
+    FbxDiskFile appending;
+    ASSERT_TRUE(appending.Open(path.c_str(), FbxOpenMode::eAppend));
+    EXPECT_EQ(appending.WriteAt(0, "x", 1), 0u);
+    EXPECT_TRUE(appending.Close());
+    EXPECT_EQ(ReadBytes(path), "aB" + big + "cDefghi");
     MemoryStream stream("");
     FbxDiskFile file;
     ASSERT_TRUE(file.OpenStream(&stream, nullptr));

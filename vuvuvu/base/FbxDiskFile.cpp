@@ -166,7 +166,7 @@ uint64_t FbxDiskFile::WriteGathered(const void* first, uint64_t firstSize, const
 }
 
 uint64_t FbxDiskFile::WriteAt(int64_t offset, const void* data, uint64_t count) {
-    if (!mOpen || !data || count == 0) return 0;
+    if (!mOpen || !data || count == 0 || mMode == FbxOpenMode::eAppend) return 0;
     if (!mUsesStream && mFile) return platform::WriteFileAt(mFile, offset, data, count);
     return WriteAtBySeeking(offset, data, count);
 }

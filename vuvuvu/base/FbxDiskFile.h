@@ -55,7 +55,8 @@ public:
     virtual uint64_t WriteGathered(const void* first, uint64_t firstSize, const void* second,
                                    uint64_t secondSize);
     // That piece at a file offset; the position stays where it was. On a plain file in
-    // one call to the system, with no seek.
+    // one call to the system, with no seek. Refused (0) in append mode, where the system
+    // puts every write at the end.
     virtual uint64_t WriteAt(int64_t offset, const void* data, uint64_t count);
     // Writes the whole formatted text, however long, through Write; true when every
     // byte was written.
