@@ -6,12 +6,27 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxVector.h"
 
 namespace vuvuvu {
 
 class FbxNode;
 class FbxTransformLimits;
+
+// What the pose-based defaults read of a scene at its largest time: the
+// evaluated local and global transforms of nodes, and the control points of a
+// node's geometry. The animation evaluator and the geometry classes answer it.
+class FbxNodePoseSource {
+public:
+    virtual ~FbxNodePoseSource() = default;
+    virtual FbxVec4 LocalTranslation(const FbxNode& node) const = 0;
+    virtual FbxVec4 LocalScaling(const FbxNode& node) const = 0;
+    virtual FbxAffineMatrix GlobalTransform(const FbxNode& node) const = 0;
+    // 0 when the node has no geometry.
+    virtual int32_t ControlPointCount(const FbxNode& node) const = 0;
+    virtual FbxVec4 ControlPointAt(const FbxNode& node, int32_t index) const = 0;
+};
 
 class FbxNodeLimitsHelper {
 public:
@@ -51,6 +66,18 @@ public:
     void SetFactor(double factor) { mFactor = factor; }
 
     FbxNode* Node() const { return mNode; }
+
+    // The direction from the node towards its most significant child: the
+    // longest child of the node's own kind (marker, root or other skeleton, or
+    // no attribute), else the longest child, else the farthest control point of
+    // its geometry, else zero. Ties keep the earlier one.
+    static FbxVec4 BoneAxisVector(const FbxNode& node, const FbxNodePoseSource& pose);
+    // Fills what the inactive limits leave open from the pose: translation and
+    // scaling limits pinned to the local values, and a rotation space whose X
+    // axis follows the bone axis (pre-rotation, axis rotation, the axis length
+    // as the factor, Euler unless the node sits on its parent). Nothing for a
+    // node without a parent or with all three limits active.
+    void ComputeDefaultsFromPose(const FbxNodePoseSource& pose);
 
 private:
     FbxTransformLimits* Limits(int32_t kind) const;
