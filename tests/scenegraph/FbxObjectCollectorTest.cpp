@@ -10,7 +10,7 @@
 #include "vuvuvu/base/FbxNameRecord.h"
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
-#include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxNameCodec.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
 
@@ -67,23 +67,7 @@ public:
 };
 FbxClassHandle TestTexture::ClassId;
 
-class TestScene : public FbxDocument, public FbxRootNodeHolder {
-public:
-    static FbxClassHandle ClassId;
-    using FbxDocument::FbxDocument;
-    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
-        return AllocateAs<TestScene>(manager, name, source);
-    }
-    FbxClassHandle GetClassHandle() const override { return ClassId; }
-    FbxObject* GetRootNodeObject() const override { return root; }
-
-    FbxNode* root = nullptr;
-};
-FbxClassHandle TestScene::ClassId;
-
 const FbxClassRow kRows[] = {
-    {17, &TestScene::ClassId, "FbxScene", &FbxDocument::ClassId, TestScene::Allocate, "Scene", nullptr,
-     nullptr},
     {74, &TestGeometry::ClassId, "FbxGeometry", &FbxNodeAttribute::ClassId, TestGeometry::Allocate,
      "Geometry", "Mesh", nullptr},
     {89, &TestTexture::ClassId, "FbxTexture", &FbxObject::ClassId, TestTexture::Allocate, "Texture", nullptr,
@@ -171,9 +155,8 @@ TEST_F(FbxObjectCollectorTest, ADeepChainOfOneNameIsWalkedWithoutRecursion) {
 }
 
 TEST_F(FbxObjectCollectorTest, AReferenceSceneMatchesWhatItHoldsByName) {
-    auto* reference = static_cast<TestScene*>(mManager->CreateObjectOfClass(TestScene::ClassId, "reference"));
-    reference->root = Node("reference root");
-    Child(Child(reference->root, "Spine"), "Arm");
+    FbxScene* reference = FbxScene::Create(mManager, "reference");
+    Child(Child(reference->GetRootNode(), "Spine"), "Arm");
     reference->AttachMember(Material("Skin"));
 
     FbxNode* root = Node("root");
@@ -264,8 +247,8 @@ TEST_F(FbxObjectCollectorTest, TexturesAndTheirVideosAreCheckedFromListedChannel
 class RecordingCodec : public FbxNameCodec {
 public:
     RecordingCodec() : FbxNameCodec(':') {}
-    bool DecodeScene(FbxDocument*) override { return false; }
-    bool EncodeScene(FbxDocument*) override { return false; }
+    bool DecodeScene(FbxScene*) override { return false; }
+    bool EncodeScene(FbxScene*) override { return false; }
     bool DecodeName(FbxNameRecord&) override { return false; }
     bool EncodeName(FbxNameRecord&, bool) override { return false; }
     using FbxNameCodec::AddName;

@@ -98,6 +98,8 @@ public:
     // The evaluator of objects without a scene, made by class on first use; it is
     // an ordinary listed object. Null when the evaluator class is not built.
     FbxObject* GetDefaultEvaluator();
+    // The default evaluator when one was made, without making it.
+    FbxObject* FindDefaultEvaluator() const { return mDefaultEvaluator; }
 
     // Scene-reference objects are listed here too (not owned) and marked as system objects.
     void AddSceneReference(FbxObject* object);

@@ -95,13 +95,15 @@ public:
     // The document an object belongs to, null when none.
     static FbxDocument* OwningDocumentOf(const FbxObject* object);
 
+protected:
+    void DestroyTakeRecords();
+
 private:
     struct InfoDestroyer {
         void operator()(FbxObject* info) const { FbxObject::Destroy(info); }
     };
 
     FbxObject* FindAnimStack(const char* name) const;
-    void DestroyTakeRecords();
 
     FbxPropertyRef mSourceObject;
     FbxPropertyRef mActiveAnimStackName;

@@ -10,7 +10,7 @@
 
 namespace vuvuvu {
 
-class FbxDocument;
+class FbxScene;
 class FbxNameRecord;
 
 class FbxNameCodec {
@@ -20,8 +20,8 @@ public:
     FbxNameCodec& operator=(const FbxNameCodec&) = delete;
     virtual ~FbxNameCodec();
 
-    virtual bool DecodeScene(FbxDocument* scene) = 0;
-    virtual bool EncodeScene(FbxDocument* scene) = 0;
+    virtual bool DecodeScene(FbxScene* scene) = 0;
+    virtual bool EncodeScene(FbxScene* scene) = 0;
     virtual bool DecodeName(FbxNameRecord& name) = 0;
     virtual bool EncodeName(FbxNameRecord& name, bool keepReserved) = 0;
     // Frees every text and empties the table.

@@ -3,7 +3,7 @@
 #include "vuvuvu/objects/FbxCloneParticipants.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
@@ -49,7 +49,7 @@ void FbxObjectCollectorBase::Walk(FbxObject* object) {
     }
 }
 
-FbxObjectCollector::FbxObjectCollector(const FbxDocument* referenceScene) : mReferenceScene(referenceScene) {}
+FbxObjectCollector::FbxObjectCollector(const FbxScene* referenceScene) : mReferenceScene(referenceScene) {}
 
 void FbxObjectCollector::SetFlag(int32_t index, bool value) {
     if (index >= 0 && index < kCheckCount) mChecks[index] = value;
@@ -102,8 +102,7 @@ bool FbxObjectCollector::CheckCandidate(Check check, FbxObject* candidate) {
 bool FbxObjectCollector::InReferenceScene(Check check, const char* name) const {
     if (!mReferenceScene) return false;
     if (check == Check::eNodes) {
-        const auto* scene = dynamic_cast<const FbxRootNodeHolder*>(mReferenceScene);
-        const auto* root = scene ? dynamic_cast<const FbxNode*>(scene->GetRootNodeObject()) : nullptr;
+        const FbxNode* root = mReferenceScene->GetRootNode();
         return root && root->FindChildByName(name, true) != nullptr;
     }
     const FbxFilterHandle members =

@@ -13,9 +13,9 @@
 
 namespace vuvuvu {
 
-class FbxDocument;
 class FbxNode;
 class FbxObject;
+class FbxScene;
 
 class FbxObjectCollectorBase {
 public:
@@ -48,9 +48,8 @@ public:
         eVideos = 3,
     };
 
-    // The reference scene (may be null) tells its root node through
-    // FbxRootNodeHolder; only the node check is on.
-    explicit FbxObjectCollector(const FbxDocument* referenceScene = nullptr);
+    // The reference scene may be null; only the node check is on.
+    explicit FbxObjectCollector(const FbxScene* referenceScene = nullptr);
 
     // An index outside 0 to 3 changes nothing.
     void SetFlag(int32_t index, bool value);
@@ -87,7 +86,7 @@ private:
 
     bool mChecks[kCheckCount] = {true, false, false, false};
     Lists mLists[kCheckCount];
-    const FbxDocument* mReferenceScene;
+    const FbxScene* mReferenceScene;
 };
 
 }  // namespace vuvuvu

@@ -1,0 +1,300 @@
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+#include <cstring>
+
+#include "vuvuvu/objects/FbxClassTable.h"
+#include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxGlobalSettings.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
+#include "vuvuvu/scenegraph/FbxTimeWarpSet.h"
+#include "vuvuvu/scenegraph/FbxVideo.h"
+
+namespace vuvuvu {
+
+FbxClassHandle FbxScene::ClassId;
+
+namespace {
+
+const FbxClassRow kRows[] = {
+    {17, &FbxScene::ClassId, "FbxScene", &FbxDocument::ClassId, FbxScene::Allocate, "Scene", nullptr,
+     "Scene::"},
+};
+const FbxClassRowSet kRowSet = {"scenegraph-scene", kRows, {}};
+const FbxClassRowRegistrar kRegistrar(kRowSet);
+
+// Classes of the subsystems above the scene graph are known here by name.
+FbxClassHandle ClassByName(const char* name) {
+    return FbxObjectManager::FindClassByName(name);
+}
+
+}  // namespace
+
+// --- Sources by class ---
+
+int32_t FbxCountSourcesOfClass(const FbxObject& object, FbxClassHandle objectClass) {
+    if (!objectClass) return 0;
+    return object.RootProperty().GetSourceObjectCount(FbxObjectFilter::ForClass(objectClass));
+}
+
+FbxObject* FbxSourceOfClassAt(const FbxObject& object, FbxClassHandle objectClass, int32_t index) {
+    if (!objectClass || index < 0) return nullptr;
+    return object.RootProperty().GetSourceObject(FbxObjectFilter::ForClass(objectClass), index);
+}
+
+FbxObject* FbxFindSourceOfClass(const FbxObject& object, FbxClassHandle objectClass, const char* name) {
+    if (!objectClass) return nullptr;
+    return object.RootProperty().FindSourceObjectByName(FbxObjectFilter::ForClass(objectClass), name ? name : "",
+                                                        0);
+}
+
+// --- Making the scene ---
+
+FbxObject* FbxScene::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxScene>(manager, name, source);
+}
+
+FbxScene* FbxScene::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxScene*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+FbxScene::FbxScene(FbxObjectManager* manager, const char* name) : FbxDocument(manager, name) {}
+
+FbxScene::~FbxScene() {
+    // Teardown has released them; a scene that never was torn down must not keep them.
+    ReleaseTimeWarpSets();
+}
+
+FbxScene* FbxScene::AsScene(FbxObject* object) {
+    return dynamic_cast<FbxScene*>(object);
+}
+
+void FbxScene::BuildPropertyTable(const FbxObject* source) {
+    FbxDocument::BuildPropertyTable(source);
+    mRootNode = FbxNode::CreateInContainer(this, "RootNode");
+    CreateGlobalSettings();
+    CreateEvaluator();
+    mCurrentAnimStack = nullptr;
+    const FbxScene* sourceScene = AsScene(source);
+    if (!sourceScene) return;
+    FbxGlobalSettings* settings = GetGlobalSettings();
+    const FbxGlobalSettings* sourceSettings = sourceScene->GetGlobalSettings();
+    if (settings && sourceSettings) settings->CopyFrom(*sourceSettings);
+}
+
+void FbxScene::CreateGlobalSettings() {
+    FbxGlobalSettings::CreateInContainer(this, "GlobalSettings");
+}
+
+void FbxScene::CreateEvaluator() {
+    FbxObjectManager* manager = GetManager();
+    mEvaluator = manager ? manager->CreateObjectOfClass(ClassByName("FbxAnimEvalClassic"), "VuvUvuSceneEvaluator", this)
+                         : nullptr;
+}
+
+// --- Parts ---
+
+FbxObject* FbxScene::GetRootNodeObject() const {
+    return mRootNode;
+}
+
+FbxGlobalSettings* FbxScene::GetGlobalSettings() const {
+    return static_cast<FbxGlobalSettings*>(FbxSourceOfClassAt(*this, FbxGlobalSettings::ClassId, 0));
+}
+
+FbxNodeEvaluator* FbxScene::GetNodeEvaluator() const {
+    return FbxNodeEvaluator::Of(mEvaluator);
+}
+
+void FbxScene::ResetEvaluatorCaches() const {
+    if (FbxNodeEvaluator* evaluator = GetNodeEvaluator()) evaluator->Reset();
+}
+
+bool FbxScene::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
+    const bool memberLeft = event.type == FbxConnectionEventType::eDisconnected && event.source &&
+                            event.destination && event.source->GetId() == 0 &&
+                            event.destination->IsSameAs(RootProperty());
+    if (memberLeft) {
+        // A part that leaves the scene, most often because it is destroyed, is
+        // no longer the scene's; clearing lets its parts go on purpose and keeps them.
+        const FbxObject* member = event.source->GetOwner();
+        if (member == mCurrentAnimStack) mCurrentAnimStack = nullptr;
+        if (!mKeepingParts) {
+            if (member == mRootNode) mRootNode = nullptr;
+            if (member == mEvaluator) mEvaluator = nullptr;
+        }
+    }
+    return FbxDocument::OnConnectionEvent(event);
+}
+
+// --- Members by class ---
+
+int32_t FbxScene::GetCharacterCount() const {
+    return FbxCountSourcesOfClass(*this, ClassByName("FbxCharacter"));
+}
+FbxObject* FbxScene::GetCharacter(int32_t index) const {
+    return FbxSourceOfClassAt(*this, ClassByName("FbxCharacter"), index);
+}
+int32_t FbxScene::GetCharacterPoseCount() const {
+    return FbxCountSourcesOfClass(*this, ClassByName("FbxCharacterPose"));
+}
+FbxObject* FbxScene::GetCharacterPose(int32_t index) const {
+    return FbxSourceOfClassAt(*this, ClassByName("FbxCharacterPose"), index);
+}
+int32_t FbxScene::GetControlSetPlugCount() const {
+    return FbxCountSourcesOfClass(*this, ClassByName("FbxControlSetPlug"));
+}
+FbxObject* FbxScene::GetControlSetPlug(int32_t index) const {
+    return FbxSourceOfClassAt(*this, ClassByName("FbxControlSetPlug"), index);
+}
+int32_t FbxScene::GetGenericNodeCount() const {
+    return FbxCountSourcesOfClass(*this, ClassByName("FbxGenericNode"));
+}
+FbxObject* FbxScene::GetGenericNode(int32_t index) const {
+    return FbxSourceOfClassAt(*this, ClassByName("FbxGenericNode"), index);
+}
+FbxObject* FbxScene::FindGenericNode(const char* name) const {
+    return FbxFindSourceOfClass(*this, ClassByName("FbxGenericNode"), name);
+}
+int32_t FbxScene::GetGeometryCount() const {
+    return FbxCountSourcesOfClass(*this, ClassByName("FbxGeometry"));
+}
+FbxObject* FbxScene::GetGeometry(int32_t index) const {
+    return FbxSourceOfClassAt(*this, ClassByName("FbxGeometry"), index);
+}
+int32_t FbxScene::GetMaterialCount() const {
+    return FbxCountSourcesOfClass(*this, ClassByName("FbxSurfaceMaterial"));
+}
+FbxObject* FbxScene::GetMaterial(int32_t index) const {
+    return FbxSourceOfClassAt(*this, ClassByName("FbxSurfaceMaterial"), index);
+}
+FbxObject* FbxScene::FindMaterial(const char* name) const {
+    return FbxFindSourceOfClass(*this, ClassByName("FbxSurfaceMaterial"), name);
+}
+int32_t FbxScene::GetNodeCount() const {
+    return FbxCountSourcesOfClass(*this, FbxNode::ClassId);
+}
+FbxNode* FbxScene::GetNode(int32_t index) const {
+    return static_cast<FbxNode*>(FbxSourceOfClassAt(*this, FbxNode::ClassId, index));
+}
+int32_t FbxScene::GetPoseCount() const {
+    return FbxCountSourcesOfClass(*this, ClassByName("FbxPose"));
+}
+FbxObject* FbxScene::GetPose(int32_t index) const {
+    return FbxSourceOfClassAt(*this, ClassByName("FbxPose"), index);
+}
+int32_t FbxScene::GetTextureCount() const {
+    return FbxCountSourcesOfClass(*this, ClassByName("FbxTexture"));
+}
+FbxObject* FbxScene::GetTexture(int32_t index) const {
+    return FbxSourceOfClassAt(*this, ClassByName("FbxTexture"), index);
+}
+FbxObject* FbxScene::FindTexture(const char* name) const {
+    return FbxFindSourceOfClass(*this, ClassByName("FbxTexture"), name);
+}
+int32_t FbxScene::GetVideoCount() const {
+    return FbxCountSourcesOfClass(*this, FbxVideo::ClassId);
+}
+FbxObject* FbxScene::GetVideo(int32_t index) const {
+    return FbxSourceOfClassAt(*this, FbxVideo::ClassId, index);
+}
+
+namespace {
+
+void ListSourcesOfClass(const FbxObject& object, FbxClassHandle objectClass, FbxDynArray<FbxObject*>& list) {
+    list.Free();
+    const int32_t count = FbxCountSourcesOfClass(object, objectClass);
+    if (count == 0) return;
+    list.Reserve(count);
+    for (int32_t i = 0; i < count; ++i) list.Append(FbxSourceOfClassAt(object, objectClass, i));
+}
+
+}  // namespace
+
+void FbxScene::GetMaterials(FbxDynArray<FbxObject*>& list) const {
+    ListSourcesOfClass(*this, ClassByName("FbxSurfaceMaterial"), list);
+}
+
+void FbxScene::GetTextures(FbxDynArray<FbxObject*>& list) const {
+    ListSourcesOfClass(*this, ClassByName("FbxTexture"), list);
+}
+
+namespace {
+
+int32_t CreateMember(FbxScene& scene, const char* className, const char* name) {
+    FbxObjectManager* manager = scene.GetManager();
+    const FbxClassHandle objectClass = ClassByName(className);
+    if (!manager || !objectClass) return -1;
+    FbxObject* made = manager->CreateObjectOfClass(objectClass, name, &scene);
+    if (!made) return -1;
+    return FbxCountSourcesOfClass(scene, objectClass) - 1;
+}
+
+}  // namespace
+
+int32_t FbxScene::CreateCharacter(const char* name) {
+    return CreateMember(*this, "FbxCharacter", name);
+}
+
+int32_t FbxScene::CreateControlSetPlug(const char* name) {
+    return CreateMember(*this, "FbxControlSetPlug", name);
+}
+
+int32_t FbxScene::CreateCharacterPose(const char* name) {
+    return CreateMember(*this, "FbxCharacterPose", name);
+}
+
+bool FbxScene::DestroyCharacterPose(int32_t index) {
+    FbxObject* pose = GetCharacterPose(index);
+    if (!pose) return false;
+    FbxObject::Destroy(pose, false);
+    return true;
+}
+
+// --- Animation ---
+
+FbxObject* FbxScene::GetCurrentAnimationStack() {
+    if (mCurrentAnimStack) return mCurrentAnimStack;
+    const FbxClassHandle stackClass = ClassByName("FbxAnimStack");
+    const int32_t count = FbxCountSourcesOfClass(*this, stackClass);
+    FbxObject* chosen = nullptr;
+    if (count > 1) {
+        const FbxCharString active = ActiveAnimStackName().GetStringValue();
+        for (int32_t i = 0; i < count && !chosen; ++i) {
+            FbxObject* stack = FbxSourceOfClassAt(*this, stackClass, i);
+            if (stack && std::strcmp(stack->GetName(), active.Text()) == 0) chosen = stack;
+        }
+    }
+    if (!chosen) chosen = FbxSourceOfClassAt(*this, stackClass, 0);
+    mCurrentAnimStack = chosen;
+    return chosen;
+}
+
+void FbxScene::SetCurrentAnimationStack(FbxObject* stack) {
+    if (stack == mCurrentAnimStack) return;
+    mCurrentAnimStack = stack;
+    ResetEvaluatorCaches();
+}
+
+// --- Time-warp sets ---
+
+FbxTimeWarpSet* FbxScene::AddTimeWarpSet(const char* takeName) {
+    FbxTimeWarpSet* set = FbxTimeWarpSet::Create();
+    mTimeWarpSets.Add(takeName, set);
+    return set;
+}
+
+FbxTimeWarpSet* FbxScene::FindTimeWarpSet(const char* takeName) const {
+    return static_cast<FbxTimeWarpSet*>(mTimeWarpSets.Find(takeName ? takeName : ""));
+}
+
+void FbxScene::ReleaseTimeWarpSets() {
+    for (int32_t i = 0; i < mTimeWarpSets.Count(); ++i) {
+        static_cast<FbxTimeWarpSet*>(mTimeWarpSets.ItemAt(i))->Release();
+    }
+    mTimeWarpSets.Clear();
+}
+
+}  // namespace vuvuvu
