@@ -137,6 +137,31 @@ bool FbxObject::ChooseDefaultImplementation(FbxObject* implementation) {
     return true;
 }
 
+namespace {
+
+// Joining a document makes the object's sources without a document join too. A
+// walk with its own list keeps a deep hierarchy off the call stack; a join into
+// the same document asked while the walk runs (each connection tells the
+// object) leaves the sources to it.
+struct JoinWalk {
+    const FbxObject* document;
+    FbxDynArray<FbxObject*> pending;  // next last
+};
+thread_local JoinWalk* tJoinWalk = nullptr;
+
+class JoinWalkScope {
+public:
+    explicit JoinWalkScope(JoinWalk& walk) : mOuter(tJoinWalk) { tJoinWalk = &walk; }
+    ~JoinWalkScope() { tJoinWalk = mOuter; }
+    JoinWalkScope(const JoinWalkScope&) = delete;
+    JoinWalkScope& operator=(const JoinWalkScope&) = delete;
+
+private:
+    JoinWalk* mOuter;
+};
+
+}  // namespace
+
 bool FbxObject::SetOwnerDocument(FbxObject* document) {
     FbxObject* current = FindOwningDocument();
     if (!document) {
@@ -144,15 +169,40 @@ bool FbxObject::SetOwnerDocument(FbxObject* document) {
     }
     if (current && current != document) return false;
     if (!document->IsSourceObject(this)) document->AttachSourceObject(this);
-    const FbxPropertyRef root = RootProperty();
-    FbxPropertyRef property = root;
-    while (property.IsValid()) {
-        // By index: joining may connect further sources, which the count then includes.
-        for (int32_t i = 0; i < property.GetSourceCount(); ++i) {
-            FbxObject* source = property.GetSourceAt(i);
-            if (source && source != this && !source->FindOwningDocument()) source->SetOwnerDocument(document);
+    if (tJoinWalk && tJoinWalk->document == document) return document->IsSourceObject(this);
+
+    JoinWalk walk{document, {}};
+    const JoinWalkScope scope(walk);
+    FbxDynArray<FbxObject*>& joining = walk.pending;
+    FbxObject* object = this;
+    while (object) {
+        if (object != this) {
+            const FbxObject* owner = object->FindOwningDocument();
+            if (!owner && !document->IsSourceObject(object)) document->AttachSourceObject(object);
         }
-        property = property.IsSameAs(root) ? root.GetFirstDescendant() : root.GetNextDescendant(property);
+        // Sources go on last first, so they join in the order the walk meets them.
+        const int32_t pendingBefore = joining.Count();
+        const FbxPropertyRef root = object->RootProperty();
+        FbxPropertyRef property = root;
+        while (property.IsValid()) {
+            for (int32_t i = 0; i < property.GetSourceCount(); ++i) {
+                FbxObject* source = property.GetSourceAt(i);
+                if (source && source != object && !source->FindOwningDocument()) joining.Append(source);
+            }
+            property = property.IsSameAs(root) ? root.GetFirstDescendant() : root.GetNextDescendant(property);
+        }
+        for (int32_t low = pendingBefore, high = joining.Count() - 1; low < high; ++low, --high) {
+            FbxObject* swap = joining[low];
+            joining[low] = joining[high];
+            joining[high] = swap;
+        }
+        object = nullptr;
+        while (!joining.IsEmpty() && !object) {
+            FbxObject* next = joining[joining.Count() - 1];
+            joining.RemoveAt(joining.Count() - 1);
+            // One met twice, or made to join meanwhile, has its document already.
+            if (!next->FindOwningDocument()) object = next;
+        }
     }
     return document->IsSourceObject(this);
 }
