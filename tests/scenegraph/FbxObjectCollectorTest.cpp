@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FbxSceneGraphTestSupport.h"
+#include "FbxSceneTestClasses.h"
 #include "vuvuvu/base/FbxNameRecord.h"
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
@@ -68,7 +69,7 @@ public:
 FbxClassHandle TestTexture::ClassId;
 
 const FbxClassRow kRows[] = {
-    {74, &TestGeometry::ClassId, "FbxGeometry", &FbxNodeAttribute::ClassId, TestGeometry::Allocate,
+    {75, &TestGeometry::ClassId, "FbxMesh", &testing_support::TestLayeredGeometry::ClassId, TestGeometry::Allocate,
      "Geometry", "Mesh", nullptr},
     {89, &TestTexture::ClassId, "FbxTexture", &FbxObject::ClassId, TestTexture::Allocate, "Texture", nullptr,
      nullptr},

@@ -111,6 +111,21 @@ public:
     FbxTimeWarpSet* FindTimeWarpSet(const char* takeName) const;
     int32_t GetTimeWarpSetCount() const { return mTimeWarpSets.Count(); }
 
+    // --- Passes the readers run after reading a document ---
+    // Material channels in index form come to hold the node's materials
+    // themselves, in "IndexToDirect" form; direct ones are padded with them.
+    void ResolveMaterialLayerReferences();
+    // The same for channels in "Index" form only.
+    void ResolveMaterialIndexReferences();
+    void ResolveTextureLayerReferences();
+    // The reverse: the materials (textures) of the channels become connections
+    // of each node that uses the geometry.
+    void ConnectMaterialLayersToNodes();
+    void ConnectTextureLayersToNodes();
+    // Skeletons of old model records below a node that is not a skeleton inherit
+    // "RSrs"; from the node down. Answers the node's child count.
+    int32_t FixSkeletonInheritTypes(FbxNode* node);
+
     // Null for an object that is no scene.
     static FbxScene* AsScene(FbxObject* object);
     static const FbxScene* AsScene(const FbxObject* object) { return AsScene(const_cast<FbxObject*>(object)); }
