@@ -10,6 +10,8 @@
 #include "FbxSceneTestClasses.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
@@ -18,7 +20,6 @@ namespace {
 using testing_support::TestCurveNode;
 using testing_support::TestEvaluator;
 using testing_support::TestLayeredGeometry;
-using testing_support::TestLight;
 using CollectMode = FbxSceneRescaler::CollectMode;
 
 constexpr int32_t kRrSs = 0;
@@ -203,7 +204,7 @@ TEST_F(FbxSceneRescalerTest, PivotsKeepTheScaledLocalTransform) {
     ExpectVec(node->PivotScalingOffset(FbxNodePivotSets::SourceSet), 9.9, 9.9, 0.0);
 }
 
-TEST_F(FbxSceneRescalerTest, SkinsLightsFollowTheirOptions) {
+TEST_F(FbxSceneRescalerTest, SkinsLightsAndCamerasFollowTheirOptions) {
     FbxNode* root = mScene->GetRootNode();
     FbxNode* skinned = Under(Under(root, "top"), "skinned");
     auto* mesh = static_cast<TestLayeredGeometry*>(
@@ -221,7 +222,7 @@ TEST_F(FbxSceneRescalerTest, SkinsLightsFollowTheirOptions) {
     std::vector<FbxObject*> lights;
     for (const LightCase& c : cases) {
         FbxNode* lit = Under(root, "lit");
-        auto* light = static_cast<FbxNodeAttribute*>(mManager->CreateObjectOfClass(TestLight::ClassId, "light", mScene));
+        FbxLight* light = FbxLight::CreateInContainer(mScene, "light");
         lit->SetNodeAttribute(light);
         const FbxPropertyRef decay =
             FbxPropertyRef::FindOrCreate(light->RootProperty(), FbxEnumDataType, "DecayType", "", true, nullptr);
@@ -238,7 +239,20 @@ TEST_F(FbxSceneRescalerTest, SkinsLightsFollowTheirOptions) {
         lights.push_back(light);
     }
 
+    FbxCamera* camera = FbxCamera::CreateInContainer(mScene, "camera");
+    Under(root, "viewer")->SetNodeAttribute(camera);
+    const double nearPlane = Number(*camera, "NearPlane");
+    const double farPlane = Number(*camera, "FarPlane");
+
+    // Without the options only the transforms change.
+    FbxSceneRescaler::ConvertScene(FbxUnitScale::cm, root, FbxUnitScale::dm, FbxSceneRescaleOptions{});
+    EXPECT_DOUBLE_EQ(mesh->clusters[0][0].ElementAt(3, 0), 3.0);
+    EXPECT_FLOAT_EQ(intensities[2]->curves[0].values[0], 1.0f);
+    EXPECT_DOUBLE_EQ(Number(*lights[0], "disc_radius"), 2.0);
+    EXPECT_DOUBLE_EQ(Number(*camera, "NearPlane"), nearPlane);
+
     FbxSceneRescaleOptions options;
+    options.cameraClipPlanes = true;
     options.skinBindMatrices = true;
     options.lightIntensityCurves = true;
     options.photometricLightSizes = true;
@@ -250,6 +264,8 @@ TEST_F(FbxSceneRescalerTest, SkinsLightsFollowTheirOptions) {
         EXPECT_DOUBLE_EQ(matrix.ElementAt(3, 2), 50.0);
         EXPECT_DOUBLE_EQ(matrix.ElementAt(3, 3), 1.0);
     }
+    EXPECT_DOUBLE_EQ(Number(*camera, "NearPlane"), nearPlane * 10.0);
+    EXPECT_DOUBLE_EQ(Number(*camera, "FarPlane"), farPlane * 10.0);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].decay);
         EXPECT_FLOAT_EQ(intensities[i]->curves[0].values[0], cases[i].expectedKey);

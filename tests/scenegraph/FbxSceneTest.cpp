@@ -8,6 +8,7 @@
 #include "FbxDocumentTestClasses.h"
 #include "FbxSceneGraphTestSupport.h"
 #include "FbxSceneTestClasses.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 #include "vuvuvu/scenegraph/FbxTimeWarpSet.h"
@@ -188,6 +189,8 @@ TEST_F(FbxSceneTest, TimeWarpSetsAreFoundByTakeAndSharedWithCopies) {
 TEST_F(FbxSceneTest, CopyTakesTheGlobalSettingsThroughTheirOwnCopy) {
     mScene->GetGlobalSettings()->SetTimeMode(11);
     mScene->GetGlobalSettings()->SetUnitScale(FbxUnitScale::m);
+    mScene->GetLightSettings()->SetFogEnable(1);
+    mScene->GetCameraSettings()->SetViewingMode(2);
     SetActiveStackName("Walk");
     FbxScene* copy = FbxScene::Create(mManager, "copy");
     FbxGlobalSettings* settings = copy->GetGlobalSettings();
@@ -196,6 +199,9 @@ TEST_F(FbxSceneTest, CopyTakesTheGlobalSettingsThroughTheirOwnCopy) {
     EXPECT_EQ(settings->GetTimeMode(), 11);
     EXPECT_TRUE(settings->GetUnitScale() == FbxUnitScale::m);
     EXPECT_STREQ(copy->ActiveAnimStackName().GetStringValue().Text(), "Walk");
+    EXPECT_EQ(copy->GetLightSettings()->GetFogEnable(), 1);
+    EXPECT_EQ(copy->GetCameraSettings()->GetViewingMode(), 2);
+    EXPECT_NE(copy->GetCameraSettings()->GetProducerPerspective(), mScene->GetCameraSettings()->GetProducerPerspective());
     // The copy keeps its own parts.
     EXPECT_NE(copy->GetRootNode(), mScene->GetRootNode());
     EXPECT_EQ(copy->GetNodeCount(), 1);
@@ -262,6 +268,11 @@ TEST_F(FbxSceneTest, ClearingKeepsRootNodeAndEvaluatorAndStartsAgain) {
     ASSERT_TRUE(mScene->StoreTakeRecord(record));
     SetActiveStackName("Walk");
     mScene->GetGlobalSettings()->SetTimeMode(11);
+    mScene->GetLightSettings()->SetFogEnable(1);
+    FbxCamera* perspective = mScene->GetCameraSettings()->GetProducerPerspective();
+    ASSERT_NE(perspective, nullptr);
+    const double nearPlane = perspective->GetNearPlane();
+    perspective->SetNearPlane(nearPlane + 5.0);
     const int resets = evaluator->resets;
     const int32_t listedBefore = mManager->GetObjectCount();
 
@@ -276,6 +287,9 @@ TEST_F(FbxSceneTest, ClearingKeepsRootNodeAndEvaluatorAndStartsAgain) {
     EXPECT_EQ(mScene->GetAnimationEvaluator(), evaluator);
     EXPECT_EQ(evaluator->resets, resets + 1);
     EXPECT_NE(mScene->GetGlobalSettings()->GetTimeMode(), 11);
+    EXPECT_EQ(mScene->GetLightSettings()->GetFogEnable(), 0);
+    EXPECT_EQ(mScene->GetCameraSettings()->GetProducerPerspective(), perspective);
+    EXPECT_DOUBLE_EQ(perspective->GetNearPlane(), nearPlane);
     EXPECT_EQ(mScene->GetCurrentAnimationStack(), nullptr);
     EXPECT_EQ(mScene->GetTakeRecordCount(), 0);
     EXPECT_STREQ(mScene->ActiveAnimStackName().GetStringValue().Text(), "");
@@ -311,7 +325,10 @@ TEST_F(FbxSceneTest, DestroyingTheSceneEndsItsMembersAndAThumbnailOnlyItHolds) {
     FbxObject::Destroy(mScene);
     EXPECT_FALSE(Listed(child));
     EXPECT_FALSE(Listed(thumbnail));
-    EXPECT_EQ(mManager->GetObjectCount(), listedBefore - 3 + 5);  // the other scene's parts, its thumbnail, the album
+    // Gone: this scene's parts and its producer cameras with their nodes; made
+    // since: the other scene's, its thumbnail and the album.
+    const int32_t producerObjects = 2 * FbxSceneCameraSettings::kProducerCameraCount;
+    EXPECT_EQ(mManager->GetObjectCount(), listedBefore - 3 - producerObjects + 3 + producerObjects + 2);
     // Held by the album as well, the other scene's thumbnail stays.
     FbxObject* otherRoot = other->GetRootNode();
     FbxObject::Destroy(other, true);

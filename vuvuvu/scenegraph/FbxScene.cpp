@@ -74,11 +74,15 @@ FbxScene* FbxScene::AsScene(FbxObject* object) {
 void FbxScene::BuildPropertyTable(const FbxObject* source) {
     FbxDocument::BuildPropertyTable(source);
     mRootNode = FbxNode::CreateInContainer(this, "RootNode");
+    mLightSettings = FbxMakeOwned<FbxSceneLightSettings>();
+    mCameraSettings = FbxMakeOwned<FbxSceneCameraSettings>(this);
     CreateGlobalSettings();
     CreateEvaluator();
     mCurrentAnimStack = nullptr;
     const FbxScene* sourceScene = AsScene(source);
     if (!sourceScene) return;
+    if (sourceScene->mLightSettings) mLightSettings->Copy(*sourceScene->mLightSettings);
+    if (sourceScene->mCameraSettings) mCameraSettings->Copy(*sourceScene->mCameraSettings);
     FbxGlobalSettings* settings = GetGlobalSettings();
     const FbxGlobalSettings* sourceSettings = sourceScene->GetGlobalSettings();
     if (settings && sourceSettings) settings->CopyFrom(*sourceSettings);

@@ -1,8 +1,8 @@
 #pragma once
 // The document a scene file is read into and the converter walks. It holds the
 // root of the node hierarchy ("RootNode"), the global settings
-// ("GlobalSettings"), the animation evaluator ("VuvUvuSceneEvaluator") and the
-// time-warp sets of the older readers' takes; every other object of the scene is
+// ("GlobalSettings"), the animation evaluator ("VuvUvuSceneEvaluator"), its
+// light and camera settings and the time-warp sets of the older readers' takes; every other object of the scene is
 // a member. Members are listed by class in connection order; the same lists
 // serve any object's sources (a node's children, a geometry's materials).
 
@@ -10,8 +10,11 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
+#include "vuvuvu/scenegraph/FbxSceneLightSettings.h"
 
 namespace vuvuvu {
 
@@ -37,8 +40,9 @@ public:
     ~FbxScene() override;
 
     FbxClassHandle GetClassHandle() const override { return ClassId; }
-    // Same class only: the document part, the global settings through their own
-    // copy, and the time-warp sets shared with the source.
+    // Same class only: the document part, the light and camera settings, the
+    // global settings through their own copy, and the time-warp sets shared with
+    // the source.
     FbxObject& CopyFrom(const FbxObject& other) override;
     // A new scene in the same manager with clones of every member and their
     // connections, and its own root node; null when cloning failed.
@@ -46,7 +50,8 @@ public:
     void BuildPropertyTable(const FbxObject* source) override;
     void TearDown(bool recursive) override;
     // Destroys every member but the root node and the evaluator, and starts the
-    // scene again with fresh global settings and no document information.
+    // scene again with fresh global settings, default light settings and producer
+    // cameras, and no document information.
     void RemoveAllMembers() override;
     void Clear() { RemoveAllMembers(); }
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
@@ -60,6 +65,9 @@ public:
     FbxObject* GetAnimationEvaluator() const { return mEvaluator; }
     // The evaluator calls it with null when it ends while it is the scene's.
     void SetAnimationEvaluator(FbxObject* evaluator) { mEvaluator = evaluator; }
+    // Null after teardown.
+    FbxSceneLightSettings* GetLightSettings() const { return mLightSettings.get(); }
+    FbxSceneCameraSettings* GetCameraSettings() const { return mCameraSettings.get(); }
     // The evaluator's node evaluation; null without an evaluator.
     FbxNodeEvaluator* GetNodeEvaluator() const;
 
@@ -137,6 +145,8 @@ private:
     void ReleaseTimeWarpSets();
 
     FbxNode* mRootNode = nullptr;              // a member
+    FbxOwned<FbxSceneLightSettings> mLightSettings;
+    FbxOwned<FbxSceneCameraSettings> mCameraSettings;
     FbxObject* mEvaluator = nullptr;           // a member
     FbxObject* mCurrentAnimStack = nullptr;    // a member, chosen on first ask
     FbxNameTable mTimeWarpSets{20};            // take name -> FbxTimeWarpSet, one reference each

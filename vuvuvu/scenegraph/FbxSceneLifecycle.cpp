@@ -36,6 +36,8 @@ FbxObject& FbxScene::CopyFrom(const FbxObject& other) {
     if (!SameClassAs(other)) return *this;
     FbxDocument::CopyFrom(other);
     const auto& source = static_cast<const FbxScene&>(other);
+    if (mLightSettings && source.mLightSettings) mLightSettings->Copy(*source.mLightSettings);
+    if (mCameraSettings && source.mCameraSettings) mCameraSettings->Copy(*source.mCameraSettings);
     FbxGlobalSettings* settings = GetGlobalSettings();
     const FbxGlobalSettings* sourceSettings = source.GetGlobalSettings();
     if (settings && sourceSettings) settings->CopyFrom(*sourceSettings);
@@ -107,7 +109,9 @@ void FbxScene::RemoveAllMembers() {
     if (mRootNode) DetachMember(mRootNode);
     if (mEvaluator) DetachMember(mEvaluator);
     mKeepingParts = false;
+    if (mCameraSettings) mCameraSettings->InitProducerCameras();
     DestroyMembersFromFront(*this, true);
+    if (mLightSettings) mLightSettings->Reset();
     const FbxCharString noStack;
     ActiveAnimStackName().SetValueTyped(&noStack, FbxValueType::String, true);
     DestroyTakeRecords();
@@ -129,6 +133,9 @@ void FbxScene::RemoveAllMembers() {
 void FbxScene::TearDown(bool recursive) {
     mEvaluator = nullptr;
     mCurrentAnimStack = nullptr;
+    mLightSettings.reset();
+    // The producer cameras' nodes go with the camera settings.
+    mCameraSettings.reset();
     ReleaseTimeWarpSets();
     DestroyTakeRecords();
     // A thumbnail that only this scene's information holds goes with it.
