@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "FbxSceneGraphTestSupport.h"
@@ -53,7 +54,7 @@ protected:
     std::vector<FbxObject*> Materials(FbxNode* node, int count) {
         std::vector<FbxObject*> made;
         for (int i = 0; i < count; ++i) {
-            made.push_back(Material(("m" + std::to_string(i)).c_str()));
+            made.push_back(Material(Numbered('m', i)));
             node->AddMaterial(made.back());
         }
         return made;
@@ -61,10 +62,16 @@ protected:
     std::vector<FbxObject*> Textures(FbxNode* node, int count) {
         std::vector<FbxObject*> made;
         for (int i = 0; i < count; ++i) {
-            made.push_back(mManager->CreateObjectOfClass(mTextureClass, ("t" + std::to_string(i)).c_str()));
+            made.push_back(mManager->CreateObjectOfClass(mTextureClass, Numbered('t', i)));
             node->AttachSourceObject(made.back());
         }
         return made;
+    }
+    // Names are built in a buffer: GCC 12 flags string concatenation as an
+    // overlapping copy in optimised builds.
+    const char* Numbered(char letter, int number) {
+        std::snprintf(mName, sizeof mName, "%c%d", letter, number);
+        return mName;
     }
     static Channel Indexed(Mode mode, std::vector<int32_t> indices) {
         Channel channel;
@@ -75,6 +82,7 @@ protected:
 
     FbxScene* mScene = nullptr;
     FbxClassHandle mTextureClass;
+    char mName[16] = {};
 };
 
 TEST_F(FbxSceneFixupsTest, MaterialIndicesBecomeReferencesToTheNodesMaterials) {
