@@ -122,6 +122,16 @@ void ConnectDirectObjects(FbxLayerChannelEditor& layers, int32_t layer, FbxLayer
     }
 }
 
+// A geometry that no node uses keeps no channels of the kinds.
+void DestroyChannels(FbxLayerChannelEditor& layers, int32_t firstKind, int32_t lastKind) {
+    for (int32_t layer = 0; layer < layers.GetChannelLayerCount(); ++layer) {
+        for (int32_t kindCode = firstKind; kindCode <= lastKind; ++kindCode) {
+            const auto kind = static_cast<FbxLayerChannelKind>(kindCode);
+            if (layers.HasChannel(layer, kind)) layers.DestroyChannel(layer, kind);
+        }
+    }
+}
+
 FbxObject* AssetReferenceStandIn(FbxScene& scene, FbxObject& material) {
     const FbxPropertyRef reference =
         material.RootProperty().FindChildByName(kAssetReference, FbxNameMatch::eExact);
@@ -183,9 +193,8 @@ void FbxScene::ConnectMaterialLayersToNodes() {
         FbxLayerChannelEditor& layers = *geometry.layers;
         const int32_t nodeCount = geometry.attribute->GetNodeCount();
         if (nodeCount == 0) {
-            for (int32_t layer = 0; layer < layers.GetChannelLayerCount(); ++layer) {
-                if (layers.HasChannel(layer, kMaterial)) layers.DestroyChannel(layer, kMaterial);
-            }
+            const auto material = static_cast<int32_t>(kMaterial);
+            DestroyChannels(layers, material, material);
             continue;
         }
         for (int32_t instance = 0; instance < nodeCount; ++instance) {
@@ -243,12 +252,7 @@ void FbxScene::ConnectTextureLayersToNodes() {
         FbxLayerChannelEditor& layers = *geometry.layers;
         const int32_t nodeCount = geometry.attribute->GetNodeCount();
         if (nodeCount == 0) {
-            for (int32_t layer = 0; layer < layers.GetChannelLayerCount(); ++layer) {
-                for (int32_t kindCode = kFirstTexture; kindCode <= kLastTexture; ++kindCode) {
-                    const auto kind = static_cast<FbxLayerChannelKind>(kindCode);
-                    if (layers.HasChannel(layer, kind)) layers.DestroyChannel(layer, kind);
-                }
-            }
+            DestroyChannels(layers, kFirstTexture, kLastTexture);
             continue;
         }
         for (int32_t instance = 0; instance < nodeCount; ++instance) {

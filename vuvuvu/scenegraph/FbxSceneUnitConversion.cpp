@@ -9,6 +9,7 @@
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
+#include "vuvuvu/scenegraph/FbxNodeLimitsHelper.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxSceneAnimation.h"
 #include "vuvuvu/scenegraph/FbxSceneRescaler.h"
@@ -137,15 +138,16 @@ FbxNodeEvaluator* EvaluatorOf(const FbxNode& node) {
 }
 
 void ScaleLimits(FbxNode& node, double factor) {
-    for (FbxTransformLimits* limits : {&node.ScalingLimits(), &node.TranslationLimits()}) {
-        FbxVec4 minimum = limits->MinVector();
-        FbxVec4 maximum = limits->MaxVector();
+    FbxNodeLimitsHelper limits(&node);
+    for (int32_t kind : {FbxNodeLimitsHelper::eScaling, FbxNodeLimitsHelper::eTranslation}) {
+        FbxVec4 minimum = limits.MinVector(kind);
+        FbxVec4 maximum = limits.MaxVector(kind);
         for (int i = 0; i < 4; ++i) {
             minimum[i] *= factor;
             maximum[i] *= factor;
         }
-        limits->SetMin(minimum);
-        limits->SetMax(maximum);
+        limits.SetMinVector(kind, minimum);
+        limits.SetMaxVector(kind, maximum);
     }
 }
 
