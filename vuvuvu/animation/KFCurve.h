@@ -167,6 +167,71 @@ public:
     int64_t PendingTime() const { return mPendingTime; }
     float PendingValue() const { return mPendingValue; }
 
+    // --- Key editing (KFCurveEditing.cpp) ---
+    // Each answers by doing nothing for an index outside the keys, a key of the
+    // wrong kind or an unchanged value; a change is notified with the key index.
+    // Data values 0 to 5 as KeyDataValue reads them: weights clamped, velocities
+    // saturated.
+    void SetKeyDataValue(int32_t n, int32_t i, float value);
+    // Raw words 0 to 3 as KeyDataWord reads them, compared bit for bit.
+    void SetKeyDataWord(int32_t n, int32_t i, float value);
+    void SetKeyTangentModeBits(int32_t n, uint32_t mode);
+    void SetKeyWeightedBits(int32_t n, uint32_t bits, uint32_t mask);
+    void SetKeyVelocityBits(int32_t n, uint32_t bits, uint32_t mask);
+    // A cubic TCB key; at the count it appends (room reserved by the caller).
+    void SetKeyTCB(int32_t n, FbxTimeValue time, float value, float tension, float continuity, float bias);
+    // No order test: the caller keeps the times increasing.
+    void SetKeyTimeRaw(int32_t n, FbxTimeValue time);
+    void SetKeyValueRaw(int32_t n, float value);
+    // Weight data i (2 right, 3 next-left) stored so that slope times weight
+    // survives the rounding of small weights.
+    static void EncodeKeyWeight(int32_t i, float value, KFCurveKeyAttribute& attribute);
+
+    // A key's right side lives in its own attribute, its left side in the
+    // attribute of the key before it.
+    void SetKeyRightWeight(int32_t n, float weight, bool adjustSlope);
+    void SetKeyLeftWeight(int32_t n, float weight, bool adjustSlope);
+    void SetKeyRightWeightedFlag(int32_t n, bool on);
+    void SetKeyLeftWeightedFlag(int32_t n, bool on);
+    void SetKeyRightVelocity(int32_t n, float velocity);
+    void SetKeyLeftVelocity(int32_t n, float velocity);
+    void SetKeyRightVelocityFlag(int32_t n, bool on);
+    void SetKeyLeftVelocityFlag(int32_t n, bool on);
+    void SetKeyRightDerivative(int32_t n, float derivative);
+    void SetKeyRightAuto(int32_t n, float autoValue);
+    // n may be the count: the left side after the last key.
+    void SetKeyLeftDerivative(int32_t n, float derivative);
+    void SetKeyLeftAuto(int32_t n, float autoValue);
+    void SetKeyRightTangentInfo(int32_t n, const KeyTangentRecord& record, bool asDerivative);
+    void SetKeyLeftTangentInfo(int32_t n, const KeyTangentRecord& record, bool asDerivative);
+    void ScaleValues(float factor);
+    // Slopes scale with the values; auto values, tensions and weights do not.
+    void ScaleValuesAndTangents(float factor);
+
+    // --- Key insertion and removal (KFCurveInsertion.cpp) ---
+    // The index of the key at that time (an existing key there is replaced); -1
+    // when the curve cannot grow.
+    int32_t PutKeyAtTime(FbxTimeValue time, const KFCurveKeyDescription& description, int32_t* hint = nullptr);
+    // A cubic auto key holding the curve's value at that time.
+    int32_t AddKeyKeepingValue(FbxTimeValue time, int32_t* hint = nullptr);
+    // Shares the source key's attribute; -1 for a source index outside its keys.
+    int32_t PutKeyFromCurve(FbxTimeValue time, const KFCurve& source, int32_t sourceIndex,
+                            int32_t* hint = nullptr);
+    // A default-attribute key at or after the last key's time, without moves or
+    // notifications; -1 for an earlier time.
+    int32_t AppendKey(FbxTimeValue time, float value);
+    // Overwrites key n, or appends at n = count; false when the time would leave
+    // the keys out of order or n lies outside 0 .. count.
+    bool SetKeyAt(int32_t n, const KFCurveKeyDescription& description);
+    bool SetKeyFromCurve(int32_t n, const KFCurve& source, int32_t sourceIndex);
+    // The next key keeps its left side; the last key's value stays as the
+    // static value.
+    bool RemoveKey(int32_t n);
+    // first and last are clamped to the keys; false only without keys.
+    bool RemoveKeyRange(int32_t first, int32_t last);
+    // The keys strictly between the two times.
+    bool RemoveKeysInTimeRange(FbxTimeValue start, FbxTimeValue stop);
+
     // --- Evaluation ---
     float ValueAtTime(FbxTimeValue time, int32_t* hint = nullptr) const;
     // The pending value for a repeated time, else ValueAtTime kept as the pending pair.
@@ -243,6 +308,14 @@ private:
         return mBlockTable[block] + n % kKeysPerBlock;
     }
     void DeliverChangeRecord();
+    // Index of the first key whose time is not before (strict: after) the time.
+    int32_t LowerKeyBound(int64_t ticks, bool strict) const;
+    // Opens an empty record at n (the count not yet raised; room reserved).
+    void OpenKeySlot(int32_t n);
+    // Moves the records from..count-1 down to `to`.
+    void CloseKeyGap(int32_t to, int32_t from);
+    // Changes key n's flags in place (detaching a shared attribute first).
+    void ChangeKeyFlags(int32_t n, uint32_t bits, uint32_t mask);
     void ReleaseAttribute(KFCurveKeyAttribute* attribute);
     void SetExtrapolationField(int32_t& mode, int32_t& count, int32_t newMode, int32_t newCount);
     double Secant(int32_t a, int32_t b) const;

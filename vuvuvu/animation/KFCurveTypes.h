@@ -4,6 +4,7 @@
 // as the tangent queries report it. Flag, extrapolation and change codes are the
 // numbers files and callers see.
 
+#include <cmath>
 #include <cstdint>
 
 namespace vuvuvu {
@@ -109,6 +110,26 @@ struct KFCurveKeyRecord {
 };
 static_assert(sizeof(KFCurveKeyRecord) * 42 <= 1024, "42 records fill one 1024-byte block");
 
+// A weight as its stored short: clamped to 0.00010001 .. 0.99, times 9999, so
+// 1 .. 9899.
+inline int16_t KFCurveEncodeWeight(float weight) {
+    float w = weight;
+    if (!(w >= 0.00010001f)) w = 0.00010001f;  // NaN takes the low bound too
+    if (w > 0.99f) w = 0.99f;
+    return static_cast<int16_t>(std::trunc(w * 9999.0f));
+}
+
+// A velocity as its stored short (times 9999). Every place that stores a
+// velocity goes through here: the product saturates to the short's range and NaN
+// stores 0, where a plain conversion would be undefined.
+inline int16_t KFCurveEncodeVelocity(float velocity) {
+    const double scaled = std::trunc(static_cast<double>(velocity) * 9999.0);
+    if (!(scaled == scaled)) return 0;
+    if (scaled >= 32767.0) return INT16_MAX;
+    if (scaled <= -32768.0) return INT16_MIN;
+    return static_cast<int16_t>(scaled);
+}
+
 // A whole key passed in and out of the store.
 struct KFCurveKeyDescription {
     int64_t time = 0;
@@ -120,6 +141,20 @@ struct KFCurveKeyDescription {
     int16_t weight1 = 0;
     int16_t velocity0 = 0;
     int16_t velocity1 = 0;
+
+    // The whole key at once. A key that becomes cubic drops its weighted and
+    // velocity bits first; cubic auto keys always carry the time-independent bit.
+    void Set(int64_t keyTime, float keyValue, uint32_t interpolation, uint32_t tangentMode, float rightData,
+             float nextLeftData, uint32_t weightedBits, float rightWeight, float nextLeftWeight,
+             float rightVelocity, float nextLeftVelocity);
+
+    uint32_t WeightWord() const {
+        return static_cast<uint16_t>(weight0) | static_cast<uint32_t>(static_cast<uint16_t>(weight1)) << 16;
+    }
+    uint32_t VelocityWord() const {
+        return static_cast<uint16_t>(velocity0) | static_cast<uint32_t>(static_cast<uint16_t>(velocity1))
+                                                      << 16;
+    }
 };
 
 // The changes since the last delivery: all notified flags, the lowest and highest
