@@ -18,6 +18,8 @@
 
 namespace vuvuvu {
 
+class FbxFieldFile;
+
 class KFCurve {
 public:
     static constexpr int32_t kKeysPerBlock = 42;
@@ -232,6 +234,29 @@ public:
     // The keys strictly between the two times.
     bool RemoveKeysInTimeRange(FbxTimeValue start, FbxTimeValue stop);
 
+    // --- Curve file fields (KFCurveFileFields.cpp) ---
+    // Key format versions: below 4007 the key list, from 4007 the key arrays;
+    // from 4008 text files carry attribute data as the floats' bit patterns, from
+    // 4009 relative repetition is written as such.
+    static constexpr int32_t kKeyArraysVersion = 4007;
+    static constexpr int32_t kKeyDataBitsVersion = 4008;
+    static constexpr int32_t kLatestKeyVersion = 4009;
+    // The field file is positioned inside the curve's record. Damaged content is
+    // reported in the file's status as code 1, "Corrupted animation data.", and
+    // reading still succeeds with what was sound. False (nothing changed) for a
+    // record without "Default".
+    bool Retrieve(FbxFieldFile& file, bool defaultOnly, bool withColor);
+    // This curve read afresh, or null (the curve untouched) without "Default".
+    static KFCurve* RetrieveInto(FbxFieldFile& file, KFCurve* curve, bool defaultOnly, bool withColor);
+    // A new curve, or null without "Default".
+    static FbxOwned<KFCurve> RetrieveNew(FbxFieldFile& file, bool defaultOnly, bool withColor);
+    // The body of the reads above, after "Default" was found.
+    bool RetrieveKeys(FbxFieldFile& file, bool defaultOnly, bool withColor);
+    void RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion);
+    void RetrieveExtrapolation(FbxFieldFile& file);
+    bool Store(FbxFieldFile& file, bool defaultOnly, bool withColor, int32_t keyVersion) const;
+    void StoreKeyArrays(FbxFieldFile& file, int32_t keyVersion) const;
+
     // --- Evaluation ---
     float ValueAtTime(FbxTimeValue time, int32_t* hint = nullptr) const;
     // The pending value for a repeated time, else ValueAtTime kept as the pending pair.
@@ -314,6 +339,10 @@ private:
     void OpenKeySlot(int32_t n);
     // Moves the records from..count-1 down to `to`.
     void CloseKeyGap(int32_t to, int32_t from);
+    // Removes the keys whose byte is set (one per key) in one compacting pass;
+    // the key after each removed run keeps its left side, and a curve left
+    // without keys keeps the last removed key 0's value as its static value.
+    void RemoveFlaggedKeys(const uint8_t* flagged);
     // Changes key n's flags in place (detaching a shared attribute first).
     void ChangeKeyFlags(int32_t n, uint32_t bits, uint32_t mask);
     void ReleaseAttribute(KFCurveKeyAttribute* attribute);

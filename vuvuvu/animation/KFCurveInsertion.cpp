@@ -247,4 +247,49 @@ bool KFCurve::RemoveKeysInTimeRange(FbxTimeValue start, FbxTimeValue stop) {
     return true;
 }
 
+void KFCurve::RemoveFlaggedKeys(const uint8_t* flagged) {
+    if (mKeyCount <= 0) return;
+    mPendingTime = kNoTime;
+    BeginKeyEdit();
+    // The left side of the key after each removed run, read before anything
+    // moves: it is stored in the last removed key's attribute.
+    struct RunEnd {
+        int32_t landing;  // the next key's index after compaction
+        KeyTangentRecord left;
+    };
+    FbxDynArray<RunEnd> runEnds;
+    const float firstValue = RecordSlot(0)->value;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < mKeyCount; ++i) {
+        if (!flagged[i]) {
+            ++kept;
+            continue;
+        }
+        if (i + 1 < mKeyCount && !flagged[i + 1]) runEnds.Append({kept, KeyLeftTangentInfo(i + 1)});
+    }
+    if (kept == mKeyCount) {
+        EndKeyEdit();
+        return;
+    }
+    int32_t to = 0;
+    for (int32_t i = 0; i < mKeyCount; ++i) {
+        KFCurveKeyRecord* record = RecordSlot(i);
+        if (flagged[i]) {
+            ReleaseAttribute(record->attribute);
+            continue;
+        }
+        if (to != i) *RecordSlot(to) = *record;
+        ++to;
+    }
+    for (int32_t i = kept; i < mKeyCount; ++i) *RecordSlot(i) = {0, nullptr, 0.0f};
+    const int32_t oldCount = mKeyCount;
+    mKeyCount = kept;
+    BumpChangeStamp();
+    for (const RunEnd& end : runEnds) SetKeyLeftTangentInfo(end.landing, end.left, false);
+    NotifyKeyChange(eKFChangeKeysRemoved, 0);
+    NotifyKeyChange(eKFChangeKeysRemoved, oldCount - 1);
+    if (mKeyCount == 0) SetStaticValue(firstValue);
+    EndKeyEdit();
+}
+
 }  // namespace vuvuvu

@@ -123,6 +123,8 @@ public:
     const FbxNodeIdScrambling& NodeIdScrambling() const { return mScrambling; }
 
     bool IsBinary() const { return mBinary; }
+    // The caller's status record, into which readers of the file's content report.
+    FbxErrorState& Status() const { return mStatus; }
     bool IsByteSwapped() const { return mByteSwapped; }
     bool IsVersionAbove1999() const { return mVersionAbove1999; }
     bool IsEncrypted() const { return mEncrypted; }
