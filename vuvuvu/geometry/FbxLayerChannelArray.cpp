@@ -40,6 +40,7 @@ FbxLayerChannelArray::~FbxLayerChannelArray() {
 
 void FbxLayerChannelArray::ReplaceStorage(FbxOwned<FbxLayerChannelStorage> storage) {
     mStorage = std::move(storage);
+    mStorageHasHooks = mStorage && mStorage->HasHooks();
 }
 
 // --- Locks ---
@@ -80,13 +81,13 @@ void FbxLayerChannelArray::ReleaseWrite() {
         mStatus = eBufferConflict;
         return;
     }
-    if (mStorage && mStorage->HasHooks()) mStorage->OnReleaseWrite();
+    if (mStorageHasHooks) mStorage->OnReleaseWrite();
     mWriteLock = false;
 }
 
 // --- Items ---
 
-int32_t FbxLayerChannelArray::GetCount() {
+int32_t FbxLayerChannelArray::GetCountLocked() {
     if (!mStorage) {
         mStatus = eBadIndex;
         return 0;
@@ -99,7 +100,7 @@ int32_t FbxLayerChannelArray::GetCount() {
     return count;
 }
 
-bool FbxLayerChannelArray::GetAt(int32_t index, void* destination, size_t destinationSize, FbxValueType) {
+bool FbxLayerChannelArray::GetAtLocked(int32_t index, void* destination, size_t destinationSize, FbxValueType) {
     mStatus = eBadIndex;
     if (!mStorage || !destination) return false;
     const uint32_t itemSize = mStorage->ItemSize();
@@ -258,9 +259,10 @@ bool FbxLayerChannelArray::ReallocItems(int32_t count, bool noZero) {
     mStatus = eWriteLockRefused;
     if (!AcquireWrite()) return false;
     const int32_t oldCount = mStorage->Count();
-    mStorage->SetCapacity(BlocksFor(count));
+    const bool fresh = !mStorage->HasBlock();
+    mStorage->SetCapacity(BlocksFor(count), !noZero);
     mStorage->SetCount(count);
-    if (!noZero) {
+    if (!noZero && !fresh) {
         // Growing zeroes the new items; shrinking zeroes what the block keeps past the count.
         if (count > oldCount) {
             mStorage->ZeroItems(oldCount, count);
@@ -278,9 +280,10 @@ bool FbxLayerChannelArray::GrowLocked(int32_t n, bool noZero) {
     const int64_t newCount = static_cast<int64_t>(count) + n;
     if (newCount > FbxLayerChannelStorage::kMaxItems) return false;
     const int32_t blocks = BlocksFor(newCount);
-    if (!mStorage->HasBlock() || blocks > mStorage->Capacity()) mStorage->SetCapacity(blocks);
+    const bool fresh = !mStorage->HasBlock();
+    if (fresh || blocks > mStorage->Capacity()) mStorage->SetCapacity(blocks, !noZero);
     mStorage->SetCount(static_cast<int32_t>(newCount));
-    if (!noZero) mStorage->ZeroItems(count, static_cast<int32_t>(newCount));
+    if (!noZero && !fresh) mStorage->ZeroItems(count, static_cast<int32_t>(newCount));
     return true;
 }
 

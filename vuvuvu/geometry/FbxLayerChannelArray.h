@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
@@ -74,11 +75,27 @@ public:
 
     // --- Items ---
     // -1 when the read lock is refused.
-    int32_t GetCount();
+    int32_t GetCount() {
+        // Taking and dropping a read lock that no hook watches changes nothing, so
+        // the converter's item-by-item reads skip it.
+        if (ReadsFreely()) {
+            mStatus = eSuccess;
+            return mStorage->Count();
+        }
+        return GetCountLocked();
+    }
     // Copies the item into a destination of destinationSize bytes, which must hold
     // one item (the value type is not checked, only the size). Out of range: the
     // destination item is zero-filled and the answer is false.
-    bool GetAt(int32_t index, void* destination, size_t destinationSize, FbxValueType valueType = kOwnValueType);
+    bool GetAt(int32_t index, void* destination, size_t destinationSize, FbxValueType valueType = kOwnValueType) {
+        if (ReadsFreely() && destination && destinationSize >= mStorage->ItemSize() && index >= 0 &&
+            index < mStorage->Count()) {
+            CopyItem(destination, mStorage->ItemAt(index), mStorage->ItemSize());
+            mStatus = eSuccess;
+            return true;
+        }
+        return GetAtLocked(index, destination, destinationSize, valueType);
+    }
     template <typename T>
     bool GetAt(int32_t index, T& destination) {
         return GetAt(index, &destination, sizeof(T));
@@ -119,9 +136,34 @@ private:
         uint32_t itemSize;
     };
 
+    bool ReadsFreely() const {
+        return mStorage && !mStorageHasHooks && !mWriteLock && (mAccessFlags & eWrite) == 0;
+    }
+    static void CopyItem(void* destination, const void* item, uint32_t itemSize) {
+        // Fixed sizes let the compiler copy in registers.
+        switch (itemSize) {
+            case 32:
+                std::memcpy(destination, item, 32);
+                break;
+            case 16:
+                std::memcpy(destination, item, 16);
+                break;
+            case 8:
+                std::memcpy(destination, item, 8);
+                break;
+            case 4:
+                std::memcpy(destination, item, 4);
+                break;
+            default:
+                std::memcpy(destination, item, itemSize);
+                break;
+        }
+    }
+    int32_t GetCountLocked();
+    bool GetAtLocked(int32_t index, void* destination, size_t destinationSize, FbxValueType valueType);
     bool IsOwnType(FbxValueType valueType) const { return valueType == kOwnValueType || valueType == mValueType; }
     void RunAcquireHook() {
-        if (mStorage->HasHooks()) mStorage->OnAcquire();
+        if (mStorageHasHooks) mStorage->OnAcquire();
     }
     // Grows by n items under a write lock the caller holds.
     bool GrowLocked(int32_t n, bool noZero);
@@ -133,6 +175,7 @@ private:
     int32_t mReadLocks = 0;
     bool mWriteLock = false;
     FbxOwned<FbxLayerChannelStorage> mStorage;
+    bool mStorageHasHooks = false;
     size_t mBufferItemSize;
     int32_t mAccessFlags = eNoAccess;
     FbxDynArray<ConvertedBuffer> mConvertedBuffers;

@@ -20,13 +20,13 @@ void FbxLayerChannelStorage::Free() {
     mAllocatedSize = 0;
 }
 
-void FbxLayerChannelStorage::SetCapacity(int32_t capacity) {
+void FbxLayerChannelStorage::SetCapacity(int32_t capacity, bool zeroed) {
     if (capacity < 1) capacity = 1;
     if (static_cast<int64_t>(capacity) * 4 > static_cast<int64_t>(kMaxItems) + 3) throw std::bad_alloc();
     const uint64_t bytes = sizeof(Header) + FbxCheckedSize(static_cast<uint64_t>(capacity) * 4, mItemSize);
     if (mBlock && HeaderOf()->capacity == capacity) return;
     const int32_t count = Count();
-    void* block = FbxReallocMemory(mBlock, bytes);
+    void* block = !mBlock && zeroed ? FbxAllocZeroed(1, bytes) : FbxReallocMemory(mBlock, bytes);
     if (!block) throw std::bad_alloc();
     mBlock = static_cast<uint8_t*>(block);
     mAllocatedSize = bytes;

@@ -39,8 +39,9 @@ public:
     void Free();
     // Reallocates to exactly `capacity` blocks (at least one); the count is cut to
     // what the new capacity holds. Throws std::bad_alloc when the size is out of
-    // reach or the memory is not there.
-    void SetCapacity(int32_t capacity);
+    // reach or the memory is not there. A first block asked for zeroed comes from
+    // zeroed memory, so a large array is not written twice before its items are.
+    void SetCapacity(int32_t capacity, bool zeroed = false);
     // The caller keeps count within the capacity.
     void SetCount(int32_t count) { HeaderOf()->count = count; }
     void ZeroItems(int32_t first, int32_t end);

@@ -1,0 +1,118 @@
+#include "vuvuvu/geometry/FbxLayerChannelUserData.h"
+
+#include <cstring>
+
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+
+namespace vuvuvu {
+
+namespace {
+
+bool HasColumnArray(FbxValueType type) {
+    return type == FbxValueType::Bool || type == FbxValueType::Integer || type == FbxValueType::Float ||
+           type == FbxValueType::Number;
+}
+
+}  // namespace
+
+FbxLayerChannelUserData::~FbxLayerChannelUserData() {
+    FreeColumns();
+}
+
+FbxLayerChannelUserData* FbxLayerChannelUserData::CreateUserData(FbxLayerChannelOwner* owner, const char* name,
+                                                                 int32_t id,
+                                                                 const FbxDynArray<FbxDataTypeRef>& columnTypes,
+                                                                 const FbxDynArray<const char*>& columnNames) {
+    FbxLayerChannelUserData* channel = FbxNew<FbxLayerChannelUserData>();
+    channel->SetName(name);
+    channel->SetDataType(FbxLayerElementUserDataDataType);
+    channel->mId = id;
+    channel->mColumnTypes.Assign(columnTypes);
+    for (const char* columnName : columnNames) {
+        channel->mColumnNames.Append(FbxNew<FbxCharString>(columnName ? columnName : ""));
+    }
+    channel->AllocateArrays();
+    channel->SetOwner(owner, 0);
+    return channel;
+}
+
+FbxLayerChannelUserData* FbxLayerChannelUserData::CopyUserData(FbxLayerChannelOwner* owner,
+                                                               FbxLayerChannelUserData& source) {
+    FbxDynArray<const char*> names;
+    for (const FbxCharString* name : source.mColumnNames) names.Append(name->Text());
+    FbxLayerChannelUserData* channel = CreateUserData(nullptr, "", source.mId, source.mColumnTypes, names);
+    for (int32_t column = 0; column < channel->GetColumnCount(); ++column) {
+        FbxLayerChannelArray* to = channel->GetColumnArray(column);
+        FbxLayerChannelArray* from = source.GetColumnArray(column);
+        if (!to || !from) continue;
+        const int32_t count = from->GetCount();
+        if (count <= 0 || !to->SetItemCount(count, true)) continue;
+        void* items = from->GetBuffer(FbxLayerChannelArray::eRead);
+        void* target = to->GetBuffer(FbxLayerChannelArray::eReadWrite);
+        if (items && target) std::memcpy(target, items, static_cast<size_t>(count) * from->ItemSize());
+        if (target) to->ReleaseBuffer(target);
+        if (items) from->ReleaseBuffer(items);
+    }
+    channel->SetOwner(owner, 0);
+    return channel;
+}
+
+void FbxLayerChannelUserData::AllocateArrays() {
+    FbxLayerChannel::AllocateArrays();
+    const int32_t columns = mColumnTypes.Count();
+    mDirect->ReallocItems(columns);
+    for (int32_t column = 0; column < columns; ++column) {
+        const FbxValueType type = mColumnTypes[column].GetValueType();
+        if (!HasColumnArray(type)) continue;
+        void* items = mDirect->GetBuffer(FbxLayerChannelArray::eReadWrite);
+        if (!items) continue;
+        FbxLayerChannelArray* array = FbxNew<FbxLayerChannelArray>(type);
+        std::memcpy(static_cast<uint8_t*>(items) + static_cast<size_t>(column) * sizeof(void*), &array,
+                    sizeof array);
+        mDirect->ReleaseBuffer(items);
+    }
+}
+
+FbxLayerChannelArray* FbxLayerChannelUserData::GetColumnArray(int32_t column) {
+    FbxLayerChannelArray* array = nullptr;
+    if (column < 0 || column >= GetColumnCount()) return nullptr;
+    return mDirect->GetAt(column, array) ? array : nullptr;
+}
+
+FbxDataTypeRef FbxLayerChannelUserData::GetColumnType(int32_t column) const {
+    return column >= 0 && column < mColumnTypes.Count() ? mColumnTypes[column] : FbxDataTypeRef();
+}
+
+const char* FbxLayerChannelUserData::GetColumnName(int32_t column) const {
+    return column >= 0 && column < mColumnNames.Count() ? mColumnNames[column]->Text() : nullptr;
+}
+
+void FbxLayerChannelUserData::FreeColumns() {
+    if (mDirect) {
+        const int32_t count = mDirect->GetStorage() ? mDirect->GetStorage()->Count() : 0;
+        for (int32_t column = 0; column < count; ++column) {
+            FbxLayerChannelArray* array = nullptr;
+            std::memcpy(&array, mDirect->GetStorage()->ItemAt(column), sizeof array);
+            FbxDelete(array);
+        }
+        mDirect->Clear();
+    }
+    for (FbxCharString* name : mColumnNames) FbxDelete(name);
+    mColumnNames.Free();
+    mColumnTypes.Free();
+}
+
+bool FbxLayerChannelUserData::Clear() {
+    FreeColumns();
+    FbxLayerChannel::Clear();
+    return true;
+}
+
+int32_t FbxLayerChannelUserData::Footprint() {
+    const int64_t bytes = 8 * static_cast<int64_t>(mDirect->GetCount()) + 4 * static_cast<int64_t>(mIndex->GetCount()) +
+                          4 + 16 * static_cast<int64_t>(mColumnTypes.Count()) +
+                          8 * static_cast<int64_t>(mColumnNames.Count());
+    return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+}
+
+}  // namespace vuvuvu
