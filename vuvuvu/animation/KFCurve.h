@@ -19,6 +19,7 @@
 namespace vuvuvu {
 
 class FbxFieldFile;
+struct KFCurveRangeMode;
 
 class KFCurve {
 public:
@@ -234,6 +235,36 @@ public:
     // The keys strictly between the two times.
     bool RemoveKeysInTimeRange(FbxTimeValue start, FbxTimeValue stop);
 
+    // --- Pending value and shape-keeping edits (KFCurveShapeKeeping.cpp) ---
+    void SetPendingValue(FbxTimeValue time, float value);
+    void ClearPendingValue();
+    bool HasPendingValue() const { return mPendingTime != kNoTime; }
+    // Keys the pending value with this interpolation and tangent mode; the keys
+    // around it keep their sides. False when nothing is pending.
+    bool KeyPendingValue(int32_t* hint, uint32_t interpolation, uint32_t tangentMode);
+    // A key at that time holding the curve's value and slope there, so that the
+    // curve keeps its shape; the index of the key at that time.
+    int32_t InsertKeyKeepingShape(FbxTimeValue time, int32_t* hint = nullptr);
+    // Replaces this curve's keys between start + offset and stop + offset (bounds
+    // included) by the source's keys between start and stop, shifted by offset.
+    // A start of INT64_MIN + 1 or a stop of INT64_MAX is open (from the source's
+    // first or to its last key). Unless exact, the bounds snap to the source keys
+    // inside them. The slopes just outside the range are kept at the joins.
+    // Without source keys in range and with boundaryKeys, the range becomes flat
+    // at the source's static value, keyed at both bounds.
+    void ReplaceRangeFromCurve(const KFCurve& source, FbxTimeValue start, FbxTimeValue stop, bool exact,
+                               bool boundaryKeys, FbxTimeValue offset);
+    // Copied values become valueOffset + v (valueOffset - v mirrored, with user
+    // slopes negated); keys after the range take afterOffset the same way.
+    void ReplaceRangeFromCurveWithOffset(const KFCurve& source, FbxTimeValue start, FbxTimeValue stop,
+                                         float valueOffset, float afterOffset, bool mirror, bool mirrorAfter,
+                                         bool exact, bool boundaryKeys, FbxTimeValue offset);
+    // Copied values are scaled by a factor ramping from startFactor at start to
+    // stopFactor at stop; slopes are not scaled.
+    void ReplaceRangeFromCurveScaled(const KFCurve& source, FbxTimeValue start, FbxTimeValue stop,
+                                     float startFactor, float stopFactor, bool exact, bool boundaryKeys,
+                                     FbxTimeValue offset);
+
     // --- Curve file fields (KFCurveFileFields.cpp) ---
     // Key format versions: below 4007 the key list, from 4007 the key arrays;
     // from 4008 text files carry attribute data as the floats' bit patterns, from
@@ -343,6 +374,8 @@ private:
     // the key after each removed run keeps its left side, and a curve left
     // without keys keeps the last removed key 0's value as its static value.
     void RemoveFlaggedKeys(const uint8_t* flagged);
+    void ReplaceRange(const KFCurve& source, FbxTimeValue start, FbxTimeValue stop, bool exact, bool boundaryKeys,
+                      FbxTimeValue offset, const KFCurveRangeMode& mode);
     // Changes key n's flags in place (detaching a shared attribute first).
     void ChangeKeyFlags(int32_t n, uint32_t bits, uint32_t mask);
     void ReleaseAttribute(KFCurveKeyAttribute* attribute);
