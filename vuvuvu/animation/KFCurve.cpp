@@ -31,6 +31,10 @@ bool SameContents(const KFCurveKeyAttribute& a, const KFCurveKeyAttribute& b) {
 
 }  // namespace
 
+bool KFCurve::SameAttributeContents(const KFCurveKeyAttribute& a, const KFCurveKeyAttributeContents& b) {
+    return SameContents(a, b.flags, b.data0, b.data1, b.weightWord, b.velocityWord);
+}
+
 FbxOwned<KFCurve> KFCurve::Create() {
     return FbxMakeOwned<KFCurve>();
 }
@@ -222,9 +226,15 @@ bool KFCurve::KeySetAttribute(int32_t n, const KFCurveKeyAttributeContents& cont
 
 void KFCurve::ShareIdenticalAttributes(int32_t from, int32_t to) {
     KFCurveKeyAttribute* defaultAttribute = KFCurveKeyAttributePool::Get().DefaultAttribute();
-    for (int32_t i = from < 0 ? 0 : from; i <= to && i <= mKeyCount - 2; ++i) {
-        KFCurveKeyAttribute* a = RecordSlot(i)->attribute;
-        KFCurveKeyRecord* next = RecordSlot(i + 1);
+    const int32_t first = from < 0 ? 0 : from;
+    const int32_t last = to < mKeyCount - 2 ? to : mKeyCount - 2;
+    if (first > last) return;
+    // Walked block by block: reading whole curves runs this over every key.
+    KFCurveKeyRecord* current = RecordSlot(first);
+    for (int32_t i = first; i <= last; ++i) {
+        KFCurveKeyRecord* next = (i + 1) % kKeysPerBlock ? current + 1 : mBlockTable[(i + 1) / kKeysPerBlock];
+        KFCurveKeyAttribute* a = current->attribute;
+        current = next;
         KFCurveKeyAttribute* b = next->attribute;
         if (!a || !b || a == b || b == defaultAttribute) continue;
         KFCurveKeyAttribute* shared = nullptr;
@@ -283,11 +293,22 @@ bool KFCurve::GrowKeyStorage(int32_t n, bool release) {
         }
     }
     if (release) {
-        for (int32_t i = 0; i < mKeyCount; ++i) {
-            KFCurveKeyRecord* record = RecordSlot(i);
-            ReleaseAttribute(record->attribute);
-            record->attribute = nullptr;
-        }
+        // Keys mostly come in runs sharing one attribute: one release per run.
+        KFCurveKeyAttribute* run = nullptr;
+        int32_t runLength = 0;
+        const auto releaseRun = [&] {
+            if (run && (run->referenceCount -= runLength) <= 0) KFCurveKeyAttributePool::Get().Release(run);
+        };
+        ForEachKeyRecord([&](int32_t, KFCurveKeyRecord& record) {
+            if (record.attribute != run) {
+                releaseRun();
+                run = record.attribute;
+                runLength = 0;
+            }
+            ++runLength;
+            record.attribute = nullptr;
+        });
+        releaseRun();
         mKeyCount = 0;
     }
     mPendingTime = kNoTime;

@@ -283,7 +283,10 @@ public:
     static FbxOwned<KFCurve> RetrieveNew(FbxFieldFile& file, bool defaultOnly, bool withColor);
     // The body of the reads above, after "Default" was found.
     bool RetrieveKeys(FbxFieldFile& file, bool defaultOnly, bool withColor);
-    void RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion);
+    // True when some key may have to go (no attribute, or earlier than the key
+    // before it). Runs equal to the run before them (or to the default
+    // attribute) share that attribute, as ShareIdenticalAttributes would.
+    bool RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion);
     void RetrieveExtrapolation(FbxFieldFile& file);
     bool Store(FbxFieldFile& file, bool defaultOnly, bool withColor, int32_t keyVersion) const;
     void StoreKeyArrays(FbxFieldFile& file, int32_t keyVersion) const;
@@ -364,6 +367,20 @@ private:
         return mBlockTable[block] + n % kKeysPerBlock;
     }
     void DeliverChangeRecord();
+    static bool SameAttributeContents(const KFCurveKeyAttribute& a, const KFCurveKeyAttributeContents& b);
+    // f(index, record) for the keys from .. to - 1 (all keys by default), walked
+    // block by block.
+    template <typename F>
+    void ForEachKeyRecord(F f, int32_t from = 0, int32_t to = -1) {
+        if (to < 0) to = mKeyCount;
+        int32_t i = from;
+        while (i < to) {
+            KFCurveKeyRecord* records = mBlockTable[i / kKeysPerBlock];
+            const int32_t slot = i % kKeysPerBlock;
+            const int32_t end = to - i < kKeysPerBlock - slot ? i + (to - i) : i + (kKeysPerBlock - slot);
+            for (int32_t s = slot; i < end; ++i, ++s) f(i, records[s]);
+        }
+    }
     // Index of the first key whose time is not before (strict: after) the time.
     int32_t LowerKeyBound(int64_t ticks, bool strict) const;
     // Opens an empty record at n (the count not yet raised; room reserved).

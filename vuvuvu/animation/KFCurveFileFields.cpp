@@ -173,7 +173,6 @@ bool KFCurve::Retrieve(FbxFieldFile& file, bool defaultOnly, bool withColor) {
 
 KFCurve* KFCurve::RetrieveInto(FbxFieldFile& file, KFCurve* curve, bool defaultOnly, bool withColor) {
     if (!curve || !file.OpenReadField("Default")) return nullptr;
-    curve->RemoveAllKeys();
     curve->RetrieveKeys(file, defaultOnly, withColor);
     return curve;
 }
@@ -188,14 +187,17 @@ FbxOwned<KFCurve> KFCurve::RetrieveNew(FbxFieldFile& file, bool defaultOnly, boo
 bool KFCurve::RetrieveKeys(FbxFieldFile& file, bool defaultOnly, bool withColor) {
     // Reading is one edit whose record is dropped at the end: nobody hears of it.
     BeginKeyEdit();
-    RemoveAllKeys();
+    // Every key goes; the blocks stay for the keys about to be read.
+    const int32_t oldCount = mKeyCount;
+    ReserveKeys(0, true);
+    NotifyKeyChange(eKFChangeKeysRemoved, 0);
+    NotifyKeyChange(eKFChangeKeysRemoved, oldCount);
     SetStaticValue(static_cast<float>(file.ReadDoubleValue()));
     file.CloseReadField();
     if (!defaultOnly) {
         const int32_t keyVersion = file.ReadIntField("KeyVer", 0);
-        if (keyVersion >= kKeyArraysVersion) {
-            RetrieveKeyArrays(file, keyVersion);
-        }
+        bool checkKeys = false;
+        if (keyVersion >= kKeyArraysVersion) checkKeys = RetrieveKeyArrays(file, keyVersion);
         // Key lists (older versions) are read by the legacy channel reader.
         if (withColor && file.OpenReadField("Color")) {
             double rgb[3] = {0.0, 0.0, 0.0};
@@ -209,31 +211,37 @@ bool KFCurve::RetrieveKeys(FbxFieldFile& file, bool defaultOnly, bool withColor)
         // cannot be kept; equal times stay (a step).
         FbxDynArray<uint8_t> flagged;
         bool anyFlagged = false;
-        if (mKeyCount > 0) {
-            flagged.Resize(mKeyCount);
-            int64_t keptTime = INT64_MIN;
-            for (int32_t i = 0; i < mKeyCount; ++i) {
-                const KFCurveKeyRecord* record = RecordSlot(i);
-                const bool bad = !record->attribute || (i > 0 && record->time < keptTime);
-                flagged[i] = bad ? 1 : 0;
-                anyFlagged |= bad;
-                if (!bad) keptTime = record->time;
+        int64_t keptTime = INT64_MIN;
+        if (checkKeys) ForEachKeyRecord([&](int32_t i, KFCurveKeyRecord& record) {
+            const bool bad = !record.attribute || record.time < keptTime;
+            if (bad && !anyFlagged) {
+                // Only a damaged curve pays for the list.
+                anyFlagged = true;
+                flagged.Resize(mKeyCount);
+                std::memset(flagged.Data(), 0, static_cast<size_t>(mKeyCount));
             }
-        }
+            if (bad) {
+                flagged[i] = 1;
+            } else {
+                keptTime = record.time;
+            }
+        });
         if (anyFlagged) {
             ReportCorrupted(file);
             RemoveFlaggedKeys(flagged.Data());
         }
+        // Runs were shared while read; removed keys make new neighbours.
+        if (anyFlagged && mKeyCount > 1) ShareIdenticalAttributes(0, mKeyCount - 1);
     }
     ResetChangeRecord();
     EndKeyEdit();
-    if (mKeyCount > 1) ShareIdenticalAttributes(0, mKeyCount - 1);
     return true;
 }
 
-void KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
+bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
     file.Status().Clear();
     bool corrupted = false;
+    bool ordered = true;
 
     ArrayField<int64_t> times = OpenArray(file, "KeyTime", 'l', &FbxFieldFile::ReadInt64ArrayValue);
     corrupted |= times.damaged;
@@ -242,28 +250,35 @@ void KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
         times.count = 0;
     }
     if (times.count > 0) {
-        const bool convert = file.NeedsTimeConversion();
-        for (int32_t block = 0; block * kKeysPerBlock < times.count; ++block) {
-            KFCurveKeyRecord* records = mBlockTable[block];
-            const int32_t base = block * kKeysPerBlock;
-            const int32_t inBlock = times.count - base < kKeysPerBlock ? times.count - base : kKeysPerBlock;
-            for (int32_t slot = 0; slot < inBlock; ++slot) {
-                const int64_t ticks = times.items[base + slot];
-                records[slot] = {convert ? FbxTimeValue::FromFileTicks(ticks).Ticks() : ticks, nullptr, 0.0f};
-            }
-        }
         mKeyCount = times.count;
+        const int64_t* fileTimes = times.items;
+        int64_t previous = INT64_MIN;
+        if (file.NeedsTimeConversion()) {
+            ForEachKeyRecord([&](int32_t i, KFCurveKeyRecord& record) {
+                const int64_t ticks = FbxTimeValue::FromFileTicks(fileTimes[i]).Ticks();
+                ordered &= ticks >= previous;
+                previous = ticks;
+                record = {ticks, nullptr, 0.0f};
+            });
+        } else {
+            ForEachKeyRecord([&](int32_t i, KFCurveKeyRecord& record) {
+                ordered &= fileTimes[i] >= previous;
+                previous = fileTimes[i];
+                record = {fileTimes[i], nullptr, 0.0f};
+            });
+        }
     }
     if (times.present) file.CloseReadField();
     if (mKeyCount == 0) {
         if (corrupted) ReportCorrupted(file);
-        return;
+        return false;
     }
 
     ArrayField<float> values = OpenArray(file, "KeyValueFloat", 'f', &FbxFieldFile::ReadFloatArrayValue);
     if (values.present) {
         if (values.count == mKeyCount) {
-            for (int32_t i = 0; i < mKeyCount; ++i) RecordSlot(i)->value = values.items[i];
+            const float* fileValues = values.items;
+            ForEachKeyRecord([&](int32_t i, KFCurveKeyRecord& record) { record.value = fileValues[i]; });
         } else {
             corrupted = true;
         }
@@ -272,7 +287,9 @@ void KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
         ArrayField<double> doubles = OpenArray(file, "KeyValueDouble", 'd', &FbxFieldFile::ReadDoubleArrayValue);
         if (doubles.present) {
             if (doubles.count == mKeyCount) {
-                for (int32_t i = 0; i < mKeyCount; ++i) RecordSlot(i)->value = static_cast<float>(doubles.items[i]);
+                const double* fileValues = doubles.items;
+                ForEachKeyRecord(
+                    [&](int32_t i, KFCurveKeyRecord& record) { record.value = static_cast<float>(fileValues[i]); });
             } else {
                 corrupted = true;
             }
@@ -317,11 +334,14 @@ void KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
         file.CloseReadField();
     }
 
+    int32_t keysWithAttribute = 0;
     ArrayField<uint32_t> runs = OpenArray(file, "KeyAttrRefCount", 'i', &FbxFieldFile::ReadUIntArrayValue);
     if (runs.present) {
         const bool countsUsable = runs.count == entryCount;
         if (!countsUsable) corrupted = true;
         KFCurveKeyAttributePool& pool = KFCurveKeyAttributePool::Get();
+        KFCurveKeyAttribute* defaultAttribute = pool.DefaultAttribute();
+        KFCurveKeyAttribute* previousRun = nullptr;
         int32_t key = 0;
         for (int32_t j = 0; j < entryCount; ++j) {
             const uint32_t wanted = countsUsable ? runs.items[j] : 1u;
@@ -333,24 +353,38 @@ void KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
             const uint32_t room = static_cast<uint32_t>(mKeyCount - key);
             const int32_t given = static_cast<int32_t>(wanted < room ? wanted : room);
             if (wanted > room) corrupted = true;
-            KFCurveKeyAttribute* attribute = pool.Allocate();
             const KFCurveKeyAttributeContents& e = entries[j];
-            attribute->flags = e.flags;
-            attribute->data0 = e.data0;
-            attribute->data1 = e.data1;
-            attribute->SetWeightWord(e.weightWord);
-            attribute->SetVelocityWord(e.velocityWord);
-            attribute->referenceCount = given;
-            for (int32_t k = 0; k < given; ++k) RecordSlot(key + k)->attribute = attribute;
+            KFCurveKeyAttribute* attribute = nullptr;
+            if (key > 0 && SameAttributeContents(*previousRun, e)) {
+                attribute = previousRun;
+            } else if (key > 0 && SameAttributeContents(*defaultAttribute, e)) {
+                attribute = defaultAttribute;
+            }
+            if (attribute) {
+                attribute->referenceCount += given;
+            } else {
+                attribute = pool.Allocate();
+                attribute->flags = e.flags;
+                attribute->data0 = e.data0;
+                attribute->data1 = e.data1;
+                attribute->SetWeightWord(e.weightWord);
+                attribute->SetVelocityWord(e.velocityWord);
+                attribute->referenceCount = given;
+            }
+            previousRun = attribute;
+            ForEachKeyRecord([&](int32_t, KFCurveKeyRecord& record) { record.attribute = attribute; }, key,
+                             key + given);
             key += given;
         }
         if (key != mKeyCount) corrupted = true;
+        keysWithAttribute = key;
         file.CloseReadField();
     }
 
     BumpChangeStamp();
     RetrieveExtrapolation(file);
     if (corrupted) ReportCorrupted(file);
+    return !ordered || keysWithAttribute < mKeyCount;
 }
 
 void KFCurve::RetrieveExtrapolation(FbxFieldFile& file) {
