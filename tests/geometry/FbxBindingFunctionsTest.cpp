@@ -5,6 +5,8 @@
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxNamePairRegistry.h"
 #include "vuvuvu/objects/FbxLength.h"
+#include "vuvuvu/scenegraph/FbxGlobalSettings.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
 namespace {
@@ -353,6 +355,24 @@ TEST_F(BindingFunctionsTest, SceneAndNodeFunctionsFailWithoutTheirScene) {
         Result result;
         Evaluate(Operator(function, {{"NodePosition", "target"}, {"NodeDirection", "target"}}), object, result);
         EXPECT_FALSE(result.ok) << function;
+    }
+}
+
+TEST_F(BindingFunctionsTest, IsSceneYUpReadsTheScenesUpAxis) {
+    FbxScene* scene = FbxScene::Create(mManager, "scene");
+    FbxObject* object = FbxObject::Create(scene, "object");
+    FbxBindingOperator* op = Operator("IsSceneYUp", {});
+    struct Case {
+        int32_t up;
+        bool expected;
+    };
+    for (const Case& c : {Case{3, false}, Case{2, true}, Case{1, true}, Case{-3, false}}) {
+        scene->GetGlobalSettings()->SetAxisFrame(FbxAxisFrame(c.up, 1, FbxAxisFrame::RightHanded));
+        Result result;
+        Evaluate(op, object, result);
+        ASSERT_TRUE(result.ok) << c.up;
+        EXPECT_EQ(result.type, FbxValueType::Bool);
+        EXPECT_EQ(*static_cast<const bool*>(result.value), c.expected) << c.up;
     }
 }
 

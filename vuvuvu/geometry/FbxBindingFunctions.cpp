@@ -14,6 +14,7 @@
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
 
@@ -310,10 +311,8 @@ class SphericalToCartesian final : public BuiltInFunction {
 class IsSceneYUp final : public BuiltInFunction {
     bool Evaluate(const FbxBindingOperator&, const FbxObject& object, FbxValueType& outType,
                   void*& outValue) const override {
-        const FbxObject* scene = object.GetScene();
-        if (!scene || !FbxGlobalSettings::ClassId) return false;
-        auto* settings = static_cast<FbxGlobalSettings*>(
-            scene->RootProperty().GetSourceObject(FbxObjectFilter::ForClass(FbxGlobalSettings::ClassId), 0));
+        const auto* scene = dynamic_cast<const FbxScene*>(object.GetScene());
+        FbxGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
         if (!settings) return false;
         const bool yUp = settings->GetAxisFrame().UpAxis() != kZAxis;
         return Produce(FbxValueType::Bool, yUp, outType, outValue);
