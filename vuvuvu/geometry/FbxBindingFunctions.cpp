@@ -292,7 +292,7 @@ class SphericalToCartesian final : public BuiltInFunction {
         const double point[3] = {r * sinPhi * cosTheta, r * sinPhi * sinTheta, r * cosPhi};
         return ProduceDouble3(point, outType, outValue);
     }
-    // Kept as the files' writers expect it, though it undoes neither forward form;
+    // Kept as callers have always had it, though it undoes neither forward form;
     // nothing is written back.
     bool Invert(const FbxBindingOperator&, const FbxObject&, const void* input, void*& outValue,
                 FbxValueType& outType, bool, int32_t) const override {
