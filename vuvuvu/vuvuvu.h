@@ -150,4 +150,8 @@
 #include "vuvuvu/geometry/FbxBindingTable.h"
 #include "vuvuvu/geometry/FbxBindingTableBase.h"
 #include "vuvuvu/geometry/FbxBindingTableEntry.h"
+#include "vuvuvu/geometry/FbxCluster.h"
+#include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxImplementation.h"
+#include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/geometry/FbxSubDeformer.h"

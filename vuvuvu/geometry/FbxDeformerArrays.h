@@ -1,0 +1,28 @@
+#pragma once
+// Internal to the geometry classes: the exact resize the influence and blend
+// arrays share.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+
+namespace vuvuvu {
+
+// Capacity becomes exactly n (0 frees the block); every item past the old count
+// reads 0 afterwards, also when a block large enough was kept, whose tail may
+// still hold items an earlier shrink left behind. False for a negative n.
+template <typename T>
+bool FbxResizeExact(FbxDynArray<T>& array, int32_t n) {
+    const int32_t oldCount = array.Count();
+    if (!array.Resize(n)) return false;
+    for (int32_t i = oldCount; i < n; ++i) array[i] = T{};
+    return true;
+}
+
+template <typename T>
+void FbxCopyExact(FbxDynArray<T>& destination, const FbxDynArray<T>& source) {
+    FbxResizeExact(destination, source.Count());
+    for (int32_t i = 0; i < source.Count(); ++i) destination[i] = source[i];
+}
+
+}  // namespace vuvuvu
