@@ -1,0 +1,458 @@
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
+
+#include <cstring>
+
+#include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/objects/FbxClassTable.h"
+#include "vuvuvu/objects/FbxCollection.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxPropertyFlagSet.h"
+#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+
+namespace vuvuvu {
+
+FbxClassHandle FbxAnimCurveNode::ClassId;
+
+namespace {
+
+const FbxClassRow kRows[] = {
+    {30, &FbxAnimCurveNode::ClassId, "FbxAnimCurveNode", &FbxObject::ClassId, FbxAnimCurveNode::Allocate,
+     "AnimationCurveNode", nullptr, "AnimCurveNode::"},
+};
+const FbxClassRowSet kRowSet = {"animation: curve nodes", kRows, {}};
+const FbxClassRowRegistrar kRegistrar(kRowSet);
+
+const char* const kXyzw[] = {"X", "Y", "Z", "W"};
+const char* const kMatrixChannels[] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                       "8", "9", "A", "B", "C", "D", "E", "F"};
+
+FbxFilterHandle CurveFilter() {
+    return FbxObjectFilter::ForClass(FbxAnimCurve::ClassId);
+}
+
+FbxFilterHandle NodeFilter() {
+    return FbxObjectFilter::ForClass(FbxAnimCurveNode::ClassId);
+}
+
+FbxAnimCurve* FirstCurveOf(const FbxPropertyRef& channel) {
+    if (!channel.IsValid() || !FbxAnimCurve::ClassId) return nullptr;
+    return static_cast<FbxAnimCurve*>(channel.GetSourceObject(CurveFilter(), 0));
+}
+
+bool IsNumberChannel(FbxPropertyRef& channel, const FbxPropertyRef& compound, const char* name) {
+    channel = FbxPropertyRef::FindOrCreate(compound, FbxNumberDataType, name, "", false, nullptr);
+    return channel.IsValid();
+}
+
+}  // namespace
+
+// --- Object part ---
+
+FbxObject* FbxAnimCurveNode::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxAnimCurveNode>(manager, name, source);
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxAnimCurveNode*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::CreateInContainer(FbxObject* container, const char* name) {
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<FbxAnimCurveNode*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+}
+
+void FbxAnimCurveNode::Reset() {
+    mTypedChannels = 0;
+    mTransformKind = eNotTransform;
+    mQuaternionMode = 0;
+    mHints.Free();
+    mHintsMade = false;
+}
+
+void FbxAnimCurveNode::BuildPropertyTable(const FbxObject* source) {
+    FbxObject::BuildPropertyTable(source);
+    Reset();
+}
+
+void FbxAnimCurveNode::DeclareProperties(bool firstInstance) {
+    FbxObject::DeclareProperties(firstInstance);
+    mCompound = FbxDeclareProperty(RootProperty(), "d", FbxCompoundDataType, firstInstance, nullptr, FbxValueType{});
+}
+
+void FbxAnimCurveNode::TearDown(bool recursive) {
+    mHints.Free();
+    mHintsMade = false;
+    FbxObject::TearDown(recursive);
+}
+
+FbxObject& FbxAnimCurveNode::CopyFrom(const FbxObject& other) {
+    if (&other == this || !SameClassAs(other)) return *this;
+    FbxObject::CopyFrom(other);
+    const auto& node = static_cast<const FbxAnimCurveNode&>(other);
+    mTypedChannels = node.mTypedChannels;
+    mCompound.CopyValueFrom(node.mCompound);
+    mQuaternionMode = node.mQuaternionMode;
+    return *this;
+}
+
+// --- Creation ---
+
+const char* FbxAnimCurveNode::ShortTransformChannelName(const char* name) {
+    if (!name) return "";
+    if (std::strcmp(name, "Lcl Translation") == 0) return "T";
+    if (std::strcmp(name, "Lcl Rotation") == 0) return "R";
+    if (std::strcmp(name, "Lcl Scaling") == 0) return "S";
+    return name;
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::CreateTypedNode(const FbxPropertyRef& property, FbxObject* container) {
+    if (!container || !property.IsValid()) return nullptr;
+    const FbxCharString propertyName = property.GetName();
+    const char* nodeName = ShortTransformChannelName(propertyName.Text());
+    FbxAnimCurveNode* node = CreateInContainer(container, nodeName);
+    if (!node) return nullptr;
+
+    const FbxDataTypeRef dataType = property.GetDataType();
+    if (dataType == FbxLclTranslationDataType || std::strcmp(nodeName, "T") == 0) {
+        node->mTransformKind = eTranslation;
+    } else if (dataType == FbxLclRotationDataType || std::strcmp(nodeName, "R") == 0) {
+        node->mTransformKind = eRotation;
+    } else if (dataType == FbxLclQuaternionDataType) {
+        node->mTransformKind = eQuaternion;
+    } else if (dataType == FbxLclScalingDataType || std::strcmp(nodeName, "S") == 0) {
+        node->mTransformKind = eScaling;
+    }
+
+    double values[16] = {};
+    int32_t count = 0;
+    const char* const* names = kXyzw;
+    switch (property.GetValueType()) {
+    case FbxValueType::Vector2:
+        count = 2;
+        property.GetValueTyped(values, FbxValueType::Vector2);
+        break;
+    case FbxValueType::Vector:
+        count = 3;
+        property.GetValueTyped(values, FbxValueType::Vector);
+        break;
+    case FbxValueType::Vector4: {
+        count = 4;
+        FbxVec4 v;
+        property.GetValueTyped(&v, FbxValueType::Vector4);
+        for (int32_t i = 0; i < 4; ++i) values[i] = v[i];
+        break;
+    }
+    case FbxValueType::Matrix: {
+        count = 16;
+        names = kMatrixChannels;
+        const FbxAffineMatrix m = property.GetMatrix();
+        for (int32_t i = 0; i < 16; ++i) values[i] = m.ElementAt(i / 4, i % 4);
+        break;
+    }
+    default:
+        break;
+    }
+    const FbxPropertyRef compound = node->mCompound;
+    if (count > 0) {
+        node->mTypedChannels = static_cast<uint8_t>(count);
+        for (int32_t i = 0; i < count; ++i) {
+            FbxPropertyRef channel;
+            if (!IsNumberChannel(channel, compound, names[i])) continue;
+            channel.SetFlag(eFbxPropertyAnimatable, true);
+            channel.SetValueTyped(&values[i], FbxValueType::Number, false);
+        }
+        return node;
+    }
+    node->mTypedChannels = 1;
+    const FbxDataTypeRef channelType = dataType.IsValid() ? dataType : TypedValueDataType(property.GetValueType());
+    const FbxCharString fullName = property.GetHierarchicalName();
+    const FbxPropertyRef channel = FbxPropertyRef::FindOrCreate(compound, channelType, fullName.Text(), "", false,
+                                                                nullptr);
+    if (channel.IsValid()) {
+        channel.SetFlag(eFbxPropertyAnimatable, true);
+        channel.CopyValueFrom(property);
+    }
+    return node;
+}
+
+// --- Channels ---
+
+int32_t FbxAnimCurveNode::CountChannels() const {
+    int32_t count = 0;
+    for (FbxPropertyRef c = mCompound.GetFirstChild(); c.IsValid(); c = c.GetNextSibling()) ++count;
+    return count;
+}
+
+FbxPropertyRef FbxAnimCurveNode::ChannelAt(int32_t index) const {
+    if (index < 0) return FbxPropertyRef();
+    FbxPropertyRef c = mCompound.GetFirstChild();
+    for (int32_t i = 0; i < index && c.IsValid(); ++i) c = c.GetNextSibling();
+    return c;
+}
+
+FbxPropertyRef FbxAnimCurveNode::FindChannel(const char* name) const {
+    if (!name) return mCompound.GetFirstChild();
+    if (!*name) return FbxPropertyRef();
+    mCompound.BeginBatch();
+    const FbxPropertyRef found = mCompound.FindChildByName(name, FbxNameMatch::eExact);
+    mCompound.EndBatch();
+    return found;
+}
+
+int32_t FbxAnimCurveNode::IndexOfChannel(const char* name) const {
+    if (!name || !*name) return 0;
+    int32_t index = 0;
+    for (FbxPropertyRef c = mCompound.GetFirstChild(); c.IsValid(); c = c.GetNextSibling(), ++index) {
+        const char* channelName = c.GetNameText();
+        if (channelName && std::strcmp(channelName, name) == 0) return index;
+    }
+    return -1;
+}
+
+// --- Curves of channels ---
+
+bool FbxAnimCurveNode::AttachCurveToChannelProperty(const FbxPropertyRef& channel, FbxAnimCurve* curve,
+                                                    bool inFront) {
+    if (!channel.IsValid() || !curve) return false;
+    if (!inFront) return channel.ConnectSourceObject(curve, 0);
+    FbxDynArray<FbxObject*> held;
+    const int32_t count = channel.GetSourceCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (FbxObject* source = channel.GetSourceAt(i)) held.Append(source);
+    }
+    for (FbxObject* source : held) channel.DisconnectSourceObject(source);
+    const bool connected = channel.ConnectSourceObject(curve, 0);
+    for (FbxObject* source : held) channel.ConnectSourceObject(source, 0);
+    return connected;
+}
+
+bool FbxAnimCurveNode::AttachCurve(FbxAnimCurve* curve, int32_t channel, bool inFront) {
+    return AttachCurveToChannelProperty(ChannelAt(channel), curve, inFront);
+}
+
+bool FbxAnimCurveNode::DetachCurve(FbxAnimCurve* curve, int32_t channel) {
+    if (!curve || channel < 0 || channel >= CountChannels()) return false;
+    return ChannelAt(channel).DisconnectSourceObject(curve);
+}
+
+FbxAnimCurve* FbxAnimCurveNode::ChannelCurveOf(int32_t channel, int32_t index, const FbxAnimCurveNode* node) {
+    if (!node || index < 0 || !FbxAnimCurve::ClassId) return nullptr;
+    const FbxPropertyRef property = node->ChannelAt(channel);
+    if (!property.IsValid()) return nullptr;
+    const FbxFilterHandle curves = CurveFilter();
+    if (index >= property.GetSourceObjectCount(curves)) return nullptr;
+    return static_cast<FbxAnimCurve*>(property.GetSourceObject(curves, index));
+}
+
+FbxAnimCurve* FbxAnimCurveNode::ChannelCurve(int32_t channel, int32_t index, const char* name) const {
+    auto* self = const_cast<FbxAnimCurveNode*>(this);
+    const FbxAnimCurveNode* target = name ? self->FindSubNode(name) : nullptr;
+    return ChannelCurveOf(channel, index, target ? target : this);
+}
+
+int32_t FbxAnimCurveNode::CountChannelCurves(int32_t channel, const char* name) const {
+    auto* self = const_cast<FbxAnimCurveNode*>(this);
+    const FbxAnimCurveNode* target = name ? self->FindSubNode(name) : nullptr;
+    const FbxPropertyRef property = (target ? target : this)->ChannelAt(channel);
+    if (!property.IsValid() || !FbxAnimCurve::ClassId) return 0;
+    return property.GetSourceObjectCount(CurveFilter());
+}
+
+void FbxAnimCurveNode::SetCurveStaticValue(FbxAnimCurve* curve, double value) {
+    if (!curve) return;
+    if (KFCurve* store = curve->GetKFCurve()) store->SetStaticValue(static_cast<float>(value));
+}
+
+FbxAnimCurve* FbxAnimCurveNode::NewCurveOnChannel(FbxAnimCurveNode* target, const FbxPropertyRef& channel,
+                                                  const FbxPropertyRef& ownChannel) {
+    (void)target;
+    if (!channel.IsValid()) return nullptr;
+    FbxObject* scene = GetScene();
+    if (!scene) return nullptr;
+    FbxAnimCurve* curve = FbxAnimCurve::CreateConnectedTo(scene, "");
+    if (!curve) return nullptr;
+    AttachCurveToChannelProperty(channel, curve, false);
+    float value = 0.0f;
+    if (ownChannel.IsValid()) ownChannel.GetValueTyped(&value, FbxValueType::Float);
+    SetCurveStaticValue(curve, value);
+    return curve;
+}
+
+FbxAnimCurve* FbxAnimCurveNode::CreateChannelCurve(const char* subNodeName, int32_t channel) {
+    if (!subNodeName || !*subNodeName) return nullptr;
+    FbxAnimCurveNode* target = FindSubNode(subNodeName);
+    if (!target) return nullptr;
+    return NewCurveOnChannel(target, target->ChannelAt(channel), ChannelAt(channel));
+}
+
+FbxAnimCurve* FbxAnimCurveNode::CreateNamedChannelCurve(const char* subNodeName, const char* channelName) {
+    if (!subNodeName || !*subNodeName) return nullptr;
+    FbxAnimCurveNode* target = FindSubNode(subNodeName);
+    if (!target) return nullptr;
+    return NewCurveOnChannel(target, target->FindChannel(channelName), FindChannel(channelName));
+}
+
+// --- Sub-nodes ---
+
+bool FbxAnimCurveNode::Seen(Visited& visited, const FbxAnimCurveNode* node) {
+    for (const FbxAnimCurveNode* held : visited) {
+        if (held == node) return true;
+    }
+    visited.Append(node);
+    return false;
+}
+
+int32_t FbxAnimCurveNode::CountNodeSources() const {
+    return RootProperty().GetSourceObjectCount(NodeFilter());
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::NodeSourceAt(int32_t index) const {
+    return static_cast<FbxAnimCurveNode*>(RootProperty().GetSourceObject(NodeFilter(), index));
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::FindSubNode(const char* name) {
+    const char* shortName = ShortTransformChannelName(name);
+    if (!*shortName) return nullptr;
+    const char* own = GetName();
+    const size_t ownLength = own ? std::strlen(own) : 0;
+    if (std::strncmp(shortName, own ? own : "", ownLength) == 0) return this;
+    return FindSubNodeRecursive(this, shortName);
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::FindSubNodeRecursive(FbxAnimCurveNode* node, const char* shortName) {
+    Visited visited;
+    return FindSubNodeWalk(node, shortName, visited);
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::FindSubNodeWalk(FbxAnimCurveNode* node, const char* shortName,
+                                                    Visited& visited) {
+    if (!node || Seen(visited, node)) return nullptr;
+    if (std::strcmp(ShortTransformChannelName(node->GetName()), ShortTransformChannelName(shortName)) == 0) {
+        return node;
+    }
+    const int32_t count = node->CountNodeSources();
+    for (int32_t i = 0; i < count; ++i) {
+        if (FbxAnimCurveNode* hit = FindSubNodeWalk(node->NodeSourceAt(i), shortName, visited)) return hit;
+    }
+    return nullptr;
+}
+
+bool FbxAnimCurveNode::IsGroupNode() const {
+    if (CountNodeSources() == 0 || CountChannels() != 0) return false;
+    return !FbxAnimCurve::ClassId || RootProperty().GetSourceObjectCount(CurveFilter()) == 0;
+}
+
+// --- Keys ---
+
+bool FbxAnimCurveNode::HasKeyedCurves(int32_t mode) const {
+    Visited visited;
+    return HasKeyedCurvesWalk(mode, visited);
+}
+
+bool FbxAnimCurveNode::HasKeyedCurvesWalk(int32_t mode, Visited& visited) const {
+    if (Seen(visited, this)) return false;
+    if (mode == 0 && IsGroupNode()) return false;
+    if (mode == 1) {
+        const int32_t count = CountNodeSources();
+        for (int32_t i = 0; i < count; ++i) {
+            const FbxAnimCurveNode* child = NodeSourceAt(i);
+            if (child && child->HasKeyedCurvesWalk(1, visited)) return true;
+        }
+    }
+    const int32_t channels = CountChannels();
+    for (int32_t c = 0; c < channels; ++c) {
+        const FbxAnimCurve* curve = FirstCurveOf(ChannelAt(c));
+        if (curve && curve->KeyCount() > 0) return true;
+    }
+    return false;
+}
+
+bool FbxAnimCurveNode::AccumulateKeySpan(FbxTimeSpan& span) const {
+    Visited visited;
+    bool any = false;
+    AccumulateKeySpanWalk(span, any, visited);
+    return any;
+}
+
+bool FbxAnimCurveNode::AccumulateKeySpanWalk(FbxTimeSpan& span, bool& any, Visited& visited) const {
+    if (Seen(visited, this)) return any;
+    const int32_t count = CountNodeSources();
+    for (int32_t i = 0; i < count; ++i) {
+        if (const FbxAnimCurveNode* child = NodeSourceAt(i)) child->AccumulateKeySpanWalk(span, any, visited);
+    }
+    const int32_t channels = CountChannels();
+    for (int32_t c = 0; c < channels; ++c) {
+        const FbxAnimCurve* curve = FirstCurveOf(ChannelAt(c));
+        FbxTimeSpan keys;
+        if (!curve || !curve->GetKeySpan(keys)) continue;
+        FbxTimeValue::CombineSpans(span, keys, 1);
+        any = true;
+    }
+    return any;
+}
+
+// --- Evaluation and modes ---
+
+bool FbxAnimCurveNode::EvaluateChannels(double* out, uint32_t capacity, FbxTimeValue time) {
+    if (!out) return false;
+    const int32_t channels = CountChannels();
+    if (capacity < static_cast<uint32_t>(channels)) return false;
+    if (!mHintsMade) {
+        mHintsMade = true;
+        if (channels > 0) {
+            mHints.Resize(channels);
+            for (int32_t& hint : mHints) hint = 0;
+        }
+    }
+    // Quaternion modes wait for the layered evaluation; until then every mode
+    // evaluates channel by channel.
+    int32_t c = 0;
+    for (FbxPropertyRef channel = mCompound.GetFirstChild(); channel.IsValid(); channel = channel.GetNextSibling(), ++c) {
+        if (FbxAnimCurve* curve = FirstCurveOf(channel)) {
+            int32_t* hint = c < mHints.Count() ? &mHints[c] : nullptr;
+            out[c] = curve->Evaluate(time, hint);
+        } else {
+            out[c] = channel.GetDouble();
+        }
+    }
+    return true;
+}
+
+bool FbxAnimCurveNode::SetQuaternionInterpolation(uint16_t mode) {
+    if (mode > kMaxQuaternionMode) return false;
+    mQuaternionMode = mode;
+    return true;
+}
+
+void FbxAnimCurveNode::SetTransformKindFromProperty(const FbxPropertyRef& property) {
+    const FbxDataTypeRef dataType = property.GetDataType();
+    if (dataType == FbxLclTranslationDataType) {
+        mTransformKind = eTranslation;
+    } else if (dataType == FbxLclRotationDataType) {
+        mTransformKind = eRotation;
+    } else if (dataType == FbxLclQuaternionDataType) {
+        mTransformKind = eQuaternion;
+    } else if (dataType == FbxLclScalingDataType) {
+        mTransformKind = eScaling;
+    } else {
+        mTransformKind = eNotTransform;
+    }
+}
+
+FbxAnimCurveNode* FbxAnimCurveNode::FindOnLayer(const FbxPropertyRef& property, const FbxCollection& layer) {
+    if (!property.IsValid() || !ClassId) return nullptr;
+    const FbxFilterHandle nodes = NodeFilter();
+    const int32_t count = property.GetSourceObjectCount(nodes);
+    for (int32_t i = 0; i < count; ++i) {
+        FbxObject* node = property.GetSourceObject(nodes, i);
+        if (node && layer.HasMember(node)) return static_cast<FbxAnimCurveNode*>(node);
+    }
+    return nullptr;
+}
+
+}  // namespace vuvuvu

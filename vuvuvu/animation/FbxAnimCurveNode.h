@@ -1,0 +1,124 @@
+#pragma once
+// A curve node binds one animatable property to the curves that animate it on
+// one layer. Its channels are the child properties of its compound "d", each
+// holding the channel's default value with the channel's curves connected as
+// sources. A node whose sources are other curve nodes and that has no channels
+// or curves of its own is a group node. Curves are never owned by the node.
+//
+// Walks over a node's curve-node sources remember the nodes they have seen: a
+// file can connect curve nodes in a cycle.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxPropertyRef.h"
+
+namespace vuvuvu {
+
+class FbxAnimCurve;
+class FbxCollection;
+
+class FbxAnimCurveNode : public FbxObject {
+public:
+    static FbxClassHandle ClassId;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source);
+    static FbxAnimCurveNode* Create(FbxObjectManager* manager, const char* name);
+    static FbxAnimCurveNode* CreateInContainer(FbxObject* container, const char* name);
+    // A node for the property in the container's manager, named after it ("T",
+    // "R", "S" for the local transform), with channels by the property's value
+    // type holding its current value. Null for an invalid property or no container.
+    static FbxAnimCurveNode* CreateTypedNode(const FbxPropertyRef& property, FbxObject* container);
+    // "Lcl Translation" -> "T", "Lcl Rotation" -> "R", "Lcl Scaling" -> "S";
+    // other texts unchanged, null as "".
+    static const char* ShortTransformChannelName(const char* name);
+    // The first curve node among the property's sources that is a member of the layer.
+    static FbxAnimCurveNode* FindOnLayer(const FbxPropertyRef& property, const FbxCollection& layer);
+
+    enum TransformKind : int32_t {
+        eNotTransform = 0,
+        eTranslation = 1,
+        eRotation = 2,
+        eScaling = 3,
+        eQuaternion = 4,
+    };
+    static constexpr uint16_t kMaxQuaternionMode = 4;
+
+    FbxAnimCurveNode(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    FbxObject& CopyFrom(const FbxObject& other) override;
+    void BuildPropertyTable(const FbxObject* source) override;
+    void DeclareProperties(bool firstInstance) override;
+    void TearDown(bool recursive) override;
+
+    // --- Channels ---
+    int32_t CountChannels() const;
+    // Invalid for an index outside the channels.
+    FbxPropertyRef ChannelAt(int32_t index) const;
+    // The first channel for null, invalid for "", else the channel of that name.
+    FbxPropertyRef FindChannel(const char* name) const;
+    // 0 for null or "", -1 when no channel has the name (exact).
+    int32_t IndexOfChannel(const char* name) const;
+    FbxPropertyRef ChannelCompound() const { return mCompound; }
+    int32_t TypedChannelCount() const { return mTypedChannels; }
+
+    // --- Curves of channels ---
+    // In front: the curve becomes the channel's source 0, the others kept behind it.
+    static bool AttachCurveToChannelProperty(const FbxPropertyRef& channel, FbxAnimCurve* curve, bool inFront);
+    bool AttachCurve(FbxAnimCurve* curve, int32_t channel, bool inFront = false);
+    bool DetachCurve(FbxAnimCurve* curve, int32_t channel);
+    static FbxAnimCurve* ChannelCurveOf(int32_t channel, int32_t index, const FbxAnimCurveNode* node);
+    // In the sub-node that the name finds, else in this node.
+    FbxAnimCurve* ChannelCurve(int32_t channel, int32_t index, const char* name) const;
+    int32_t CountChannelCurves(int32_t channel, const char* name) const;
+    // A new unnamed curve in this node's scene on the found sub-node's channel,
+    // whose static value is this node's same channel read as float.
+    FbxAnimCurve* CreateChannelCurve(const char* subNodeName, int32_t channel);
+    FbxAnimCurve* CreateNamedChannelCurve(const char* subNodeName, const char* channelName);
+    static void SetCurveStaticValue(FbxAnimCurve* curve, double value);
+
+    // --- Sub-nodes ---
+    FbxAnimCurveNode* FindSubNode(const char* name);
+    static FbxAnimCurveNode* FindSubNodeRecursive(FbxAnimCurveNode* node, const char* shortName);
+    bool IsGroupNode() const;
+
+    // --- Keys ---
+    // Mode 0: false at once for a group node; mode 1: child curve nodes first.
+    bool HasKeyedCurves(int32_t mode) const;
+    // Widens the span by the key span of each channel's first curve, child
+    // nodes first; true when any curve contributed.
+    bool AccumulateKeySpan(FbxTimeSpan& span) const;
+
+    // --- Evaluation and modes ---
+    // One double per channel; false, writing nothing, for a null output or a
+    // capacity below the channel count.
+    bool EvaluateChannels(double* out, uint32_t capacity, FbxTimeValue time);
+    // False, keeping the mode, above 4.
+    bool SetQuaternionInterpolation(uint16_t mode);
+    uint16_t GetQuaternionInterpolation() const { return mQuaternionMode; }
+    void SetTransformKindFromProperty(const FbxPropertyRef& property);
+    int32_t GetTransformKind() const { return mTransformKind; }
+
+private:
+    using Visited = FbxDynArray<const FbxAnimCurveNode*>;
+    static bool Seen(Visited& visited, const FbxAnimCurveNode* node);
+    int32_t CountNodeSources() const;
+    FbxAnimCurveNode* NodeSourceAt(int32_t index) const;
+    bool HasKeyedCurvesWalk(int32_t mode, Visited& visited) const;
+    bool AccumulateKeySpanWalk(FbxTimeSpan& span, bool& any, Visited& visited) const;
+    static FbxAnimCurveNode* FindSubNodeWalk(FbxAnimCurveNode* node, const char* shortName, Visited& visited);
+    FbxAnimCurve* NewCurveOnChannel(FbxAnimCurveNode* target, const FbxPropertyRef& channel,
+                                    const FbxPropertyRef& ownChannel);
+    void Reset();
+
+    FbxPropertyRef mCompound;
+    uint8_t mTypedChannels = 0;
+    int32_t mTransformKind = eNotTransform;
+    uint16_t mQuaternionMode = 0;
+    // One search hint per channel, sized on the first evaluation.
+    FbxDynArray<int32_t> mHints;
+    bool mHintsMade = false;
+};
+
+}  // namespace vuvuvu
