@@ -2,6 +2,10 @@
 // The whole public API of the scene library. Headers whose opening comment says
 // they are internal to the library stay out of it.
 
+#include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/FbxAnimCurveKey.h"
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/animation/KFCurveAutoTangents.h"
 #include "vuvuvu/animation/KFCurveTypes.h"
