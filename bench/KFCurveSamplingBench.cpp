@@ -6,6 +6,11 @@
 // The floor, timed in the same run, walks the same keys kept as flat arrays of
 // times and values with a cursor and interpolates linearly. The ratio is
 // ours / floor (target: at most 5).
+//
+// The same curves held by scene objects are sampled through FbxAnimCurve::Evaluate
+// and, three channels at a time, through FbxAnimCurveNode::EvaluateChannels; the
+// floor of both is sampling their stores directly over the same times (target:
+// at most 1.2).
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +19,11 @@
 #include <random>
 #include <vector>
 
+#include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace {
 
@@ -122,6 +131,137 @@ void BM_SampleCubicAutoCurves(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SampleCubicAutoCurves)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+constexpr int kChannels = 3;
+
+// The scene's curves copied into curve objects, grouped three by three under
+// curve nodes; the manager lives as long as the process.
+struct ObjectScene {
+    vuvuvu::FbxObjectManager* manager = nullptr;
+    std::vector<vuvuvu::FbxAnimCurve*> curves;
+    std::vector<vuvuvu::FbxAnimCurveNode*> nodes;
+};
+
+ObjectScene& TheObjectScene() {
+    static ObjectScene scene = [] {
+        const Scene& stores = TheScene();
+        ObjectScene made;
+        made.manager = vuvuvu::FbxObjectManager::Create();
+        const char* const names[kChannels] = {"X", "Y", "Z"};
+        for (int c = 0; c + kChannels <= kCurves; c += kChannels) {
+            vuvuvu::FbxAnimCurveNode* node = vuvuvu::FbxAnimCurveNode::Create(made.manager, "T");
+            for (int i = 0; i < kChannels; ++i) {
+                vuvuvu::FbxAnimCurve* curve = vuvuvu::FbxAnimCurve::Create(made.manager, "");
+                curve->GetKFCurve()->CopyFrom(*stores.curves[c + i], true);
+                vuvuvu::FbxPropertyRef::FindOrCreate(node->ChannelCompound(), vuvuvu::FbxNumberDataType, names[i],
+                                                     "", false, nullptr);
+                node->AttachCurve(curve, i);
+                made.curves.push_back(curve);
+            }
+            made.nodes.push_back(node);
+        }
+        return made;
+    }();
+    return scene;
+}
+
+double SampleCurveObjects(const ObjectScene& scene, double& checksum) {
+    const auto start = Clock::now();
+    double sum = 0.0;
+    for (vuvuvu::FbxAnimCurve* curve : scene.curves) {
+        const int64_t last = curve->KeyTime(kKeys - 1).Ticks();
+        int32_t hint = 0;
+        for (int64_t t = curve->KeyTime(0).Ticks(); t <= last; t += kTicksPerFrame) {
+            sum += curve->Evaluate(FbxTimeValue(t), &hint);
+        }
+    }
+    checksum = sum;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double SampleCurveStores(const ObjectScene& scene, double& checksum) {
+    const auto start = Clock::now();
+    double sum = 0.0;
+    for (vuvuvu::FbxAnimCurve* curve : scene.curves) {
+        const KFCurve& store = *static_cast<vuvuvu::FbxAnimCurveKFCurve*>(curve)->Store();
+        const int64_t last = store.GetKeyTime(kKeys - 1).Ticks();
+        int32_t hint = 0;
+        for (int64_t t = store.GetKeyTime(0).Ticks(); t <= last; t += kTicksPerFrame) {
+            sum += store.ValueAtTime(FbxTimeValue(t), &hint);
+        }
+    }
+    checksum = sum;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Over the first channel's key span.
+double SampleNodes(const ObjectScene& scene, double& checksum) {
+    const auto start = Clock::now();
+    double sum = 0.0;
+    double out[kChannels];
+    for (size_t n = 0; n < scene.nodes.size(); ++n) {
+        const vuvuvu::FbxAnimCurve* first = scene.curves[n * kChannels];
+        const int64_t last = first->KeyTime(kKeys - 1).Ticks();
+        for (int64_t t = first->KeyTime(0).Ticks(); t <= last; t += kTicksPerFrame) {
+            scene.nodes[n]->EvaluateChannels(out, kChannels, FbxTimeValue(t));
+            sum += out[0] + out[1] + out[2];
+        }
+    }
+    checksum = sum;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double SampleNodeStores(const ObjectScene& scene, double& checksum) {
+    const auto start = Clock::now();
+    double sum = 0.0;
+    for (size_t n = 0; n < scene.nodes.size(); ++n) {
+        const KFCurve* stores[kChannels];
+        for (int i = 0; i < kChannels; ++i) {
+            stores[i] = static_cast<vuvuvu::FbxAnimCurveKFCurve*>(scene.curves[n * kChannels + i])->Store();
+        }
+        int32_t hints[kChannels] = {};
+        const int64_t last = stores[0]->GetKeyTime(kKeys - 1).Ticks();
+        for (int64_t t = stores[0]->GetKeyTime(0).Ticks(); t <= last; t += kTicksPerFrame) {
+            for (int i = 0; i < kChannels; ++i) sum += stores[i]->ValueAtTime(FbxTimeValue(t), &hints[i]);
+        }
+    }
+    checksum = sum;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <double (*Ours)(const ObjectScene&, double&), double (*Floor)(const ObjectScene&, double&)>
+void SampleAgainstStores(benchmark::State& state) {
+    const ObjectScene& scene = TheObjectScene();
+    for (auto _ : state) {
+        double ours = 0.0;
+        double direct = 0.0;
+        const double seconds = Ours(scene, ours);
+        const double floor = Floor(scene, direct);
+        benchmark::DoNotOptimize(ours + direct);
+        state.SetIterationTime(seconds);
+        state.counters["floor_ms"] = floor * 1e3;
+        state.counters["ratio"] = seconds / floor;
+    }
+}
+
+void BM_SampleThroughCurveObjects(benchmark::State& state) {
+    SampleAgainstStores<SampleCurveObjects, SampleCurveStores>(state);
+}
+
+void BM_SampleThroughCurveNodes(benchmark::State& state) {
+    SampleAgainstStores<SampleNodes, SampleNodeStores>(state);
+}
+
+BENCHMARK(BM_SampleThroughCurveObjects)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_SampleThroughCurveNodes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -169,6 +169,34 @@ TEST_F(CurveNodeTest, EvaluateChannelsChecksTheCapacity) {
     EXPECT_EQ(out[1], 3.0);
 }
 
+TEST_F(CurveNodeTest, EvaluationFollowsCurvesAndChannelsChangedBetweenCalls) {
+    FbxNode* node = MakeNode();
+    FbxAnimCurveNode* t = FbxAnimCurveNode::CreateTypedNode(node->LclTranslation, node);
+    double out[4] = {};
+    ASSERT_TRUE(t->EvaluateChannels(out, 4, FbxTimeValue(0)));
+    EXPECT_EQ(out[0], 1.0);
+    FbxAnimCurve* first = KeyedCurve(0.0, 1.0);
+    t->AttachCurve(first, 0);
+    ASSERT_TRUE(t->EvaluateChannels(out, 4, FbxTimeValue(0)));
+    EXPECT_EQ(out[0], 1.0f);
+    FbxAnimCurve* front = KeyedCurve(0.0, 1.0);
+    front->SetKeyValue(0, 7.0f);
+    t->AttachCurve(front, 0, true);
+    ASSERT_TRUE(t->EvaluateChannels(out, 4, FbxTimeValue(0)));
+    EXPECT_EQ(out[0], 7.0);
+    t->DetachCurve(front, 0);
+    ASSERT_TRUE(t->EvaluateChannels(out, 4, FbxTimeValue(0)));
+    EXPECT_EQ(out[0], 1.0);
+    FbxObject::Destroy(front);
+    FbxPropertyRef::FindOrCreate(t->ChannelCompound(), FbxNumberDataType, "W", "", false, nullptr);
+    EXPECT_FALSE(t->EvaluateChannels(out, 3, FbxTimeValue(0)));
+    ASSERT_TRUE(t->EvaluateChannels(out, 4, FbxTimeValue(0)));
+    EXPECT_EQ(out[3], 0.0);
+    FbxObject::Destroy(first);
+    ASSERT_TRUE(t->EvaluateChannels(out, 4, FbxTimeValue(0)));
+    EXPECT_EQ(out[0], 1.0);
+}
+
 TEST_F(CurveNodeTest, TransformKindFromTheProperty) {
     FbxNode* node = MakeNode();
     FbxAnimCurveNode* n = Named("x");

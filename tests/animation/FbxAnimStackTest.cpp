@@ -8,6 +8,7 @@
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 
@@ -127,6 +128,57 @@ TEST_F(AnimStackTest, GatheringTheCurvesOfAStackAndOfAProperty) {
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(curves[i], expected[i]) << i;
     CollectStackCurves(nullptr, curves);
     EXPECT_EQ(curves.Count(), 0);
+}
+
+}  // namespace
+}  // namespace vuvuvu::testing
+
+namespace vuvuvu::testing {
+namespace {
+
+TEST_F(AnimStackTest, CurveNodesAndCurvesInAScene) {
+    FbxScene* scene = FbxScene::Create(mManager, "scene");
+    ASSERT_TRUE(scene->CreateAnimStack("take", nullptr));
+    auto* stack = dynamic_cast<FbxAnimStack*>(scene->GetCurrentAnimationStack());
+    ASSERT_NE(stack, nullptr);
+    FbxAnimLayer* layer = stack->GetLayer(0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->GetScene(), scene);
+    FbxNode* node = FbxNode::Create(mManager, "n");
+    scene->GetRootNode()->AddChild(node);
+    const double t[3] = {4.0, 5.0, 6.0};
+    node->LclTranslation.SetValueTyped(t, FbxValueType::Vector, false);
+
+    FbxAnimCurveNode* curveNode = layer->AddCurveNodeForProperty(node->LclTranslation);
+    ASSERT_NE(curveNode, nullptr);
+    EXPECT_TRUE(layer->HasMember(curveNode));
+    EXPECT_TRUE(node->LclTranslation.TestFlag(0x4));
+    EXPECT_EQ(FbxAnimCurveNode::FindOnLayer(node->LclTranslation, *layer), curveNode);
+
+    FbxAnimCurve* y = curveNode->CreateNamedChannelCurve("T", "Y");
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(curveNode->ChannelCurve(1, 0, "Lcl Translation"), y);
+    EXPECT_EQ(y->GetKFCurve()->StaticValue(), 5.0f);
+    EXPECT_EQ(y->ChannelValue(), 5.0f);  // the channel's value, keys or not
+    FbxAnimCurve* z = curveNode->CreateChannelCurve("T", 2);
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->GetKFCurve()->StaticValue(), 6.0f);
+    EXPECT_EQ(curveNode->CreateChannelCurve("", 0), nullptr);
+    EXPECT_EQ(curveNode->CreateChannelCurve("Q", 0), nullptr);
+
+    // Unit conversion reaches the node and its curves through its editing interfaces.
+    auto* channels = dynamic_cast<FbxAnimCurveNodeChannels*>(static_cast<FbxObject*>(curveNode));
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->IndexOfChannel("Z"), 2);
+    FbxAnimCurveKeyEditor* editor = channels->ChannelCurve(2, 0);
+    ASSERT_EQ(editor, static_cast<FbxAnimCurveKeyEditor*>(z));
+    z->SetKey(0, FbxTimeValue(0), 2.0f, eKFInterpolationCubic, eKFTangentUser, 1.0f, 1.0f);
+    editor->ScaleKeyValue(0, 10.0f);
+    editor->ScaleKeyTangents(0, 10.0f);
+    editor->ScaleKeyValue(1, 10.0f);
+    EXPECT_EQ(z->KeyValue(0), 20.0f);
+    EXPECT_EQ(z->GetKFCurve()->GetKeyDescription(0).data0, 10.0f);
+    EXPECT_EQ(channels->ChannelCurve(0, 0), nullptr);
 }
 
 }  // namespace

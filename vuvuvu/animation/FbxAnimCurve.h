@@ -15,6 +15,7 @@
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/scenegraph/FbxAnimChannelEditors.h"
 
 namespace vuvuvu {
 
@@ -41,7 +42,7 @@ protected:
     int32_t mPostCount = 0;
 };
 
-class FbxAnimCurve : public FbxAnimCurveBase {
+class FbxAnimCurve : public FbxAnimCurveBase, public FbxAnimCurveKeyEditor {
 public:
     static FbxClassHandle ClassId;
     static constexpr int64_t kNoTime = INT64_MAX;
@@ -54,7 +55,7 @@ public:
     FbxClassHandle GetClassHandle() const override { return ClassId; }
 
     virtual void RemoveAllKeys() = 0;
-    virtual int32_t KeyCount() const = 0;
+    int32_t KeyCount() const override = 0;
     // Index 0 to the key count; the count appends. False when the time would
     // not lie strictly between the neighbours' times.
     virtual bool ReplaceCurveKey(int32_t index, const FbxAnimCurveKey& key) = 0;
@@ -65,8 +66,8 @@ public:
     virtual bool GetKeySpan(FbxTimeSpan& span) const = 0;
     virtual void PushExtrapolation() = 0;
     virtual void ReserveKeys(int32_t count) = 0;
-    virtual void BeginKeyEdit() = 0;
-    virtual void EndKeyEdit() = 0;
+    void BeginKeyEdit() override = 0;
+    void EndKeyEdit() override = 0;
     virtual void SetKey(int32_t index, FbxTimeValue time, float value, int32_t interpolation,
                         int32_t tangentMode = eKFTangentAuto, float data0 = 0.0f, float data1 = 0.0f,
                         int32_t weightedMode = 0, float weight0 = 1.0f / 3.0f, float weight1 = 1.0f / 3.0f,
@@ -113,6 +114,10 @@ public:
     virtual KFCurve* GetKFCurve() = 0;
     // Index 0 to count-1 only.
     virtual bool ReplaceKey(int32_t index, const FbxAnimCurveKeyImplementation& key) = 0;
+
+    // What unit conversion asks of a curve.
+    void ScaleKeyValue(int32_t key, float factor) override { MultiplyKeyValue(key, factor); }
+    void ScaleKeyTangents(int32_t key, float factor) override { MultiplyKeyTangents(key, factor); }
 
     void SetPreExtrapolation(int32_t mode);
     void SetPreExtrapolationCount(int32_t count);

@@ -38,9 +38,18 @@ FbxFilterHandle NodeFilter() {
     return FbxObjectFilter::ForClass(FbxAnimCurveNode::ClassId);
 }
 
+// The channel's first curve. Evaluation asks this for every channel at every
+// sample, so it walks the channel's few sources itself rather than going
+// through the shared filter cache.
 FbxAnimCurve* FirstCurveOf(const FbxPropertyRef& channel) {
-    if (!channel.IsValid() || !FbxAnimCurve::ClassId) return nullptr;
-    return static_cast<FbxAnimCurve*>(channel.GetSourceObject(CurveFilter(), 0));
+    if (!channel.IsValid()) return nullptr;
+    const int32_t count = channel.CountSources();
+    for (int32_t i = 0; i < count; ++i) {
+        const FbxPropertyRef source = channel.GetSource(i);
+        if (source.GetId() != 0) continue;  // a property, not an object
+        if (auto* curve = dynamic_cast<FbxAnimCurve*>(source.GetOwner())) return curve;
+    }
+    return nullptr;
 }
 
 bool IsNumberChannel(FbxPropertyRef& channel, const FbxPropertyRef& compound, const char* name) {
@@ -87,6 +96,8 @@ void FbxAnimCurveNode::DeclareProperties(bool firstInstance) {
 void FbxAnimCurveNode::TearDown(bool recursive) {
     mHints.Free();
     mHintsMade = false;
+    mChannelCache.Free();
+    mChannelCacheValid = false;
     FbxObject::TearDown(recursive);
 }
 
@@ -98,6 +109,25 @@ FbxObject& FbxAnimCurveNode::CopyFrom(const FbxObject& other) {
     mCompound.CopyValueFrom(node.mCompound);
     mQuaternionMode = node.mQuaternionMode;
     return *this;
+}
+
+bool FbxAnimCurveNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
+    mChannelCacheValid = false;
+    return FbxObject::OnConnectionEvent(event);
+}
+
+void FbxAnimCurveNode::RefreshChannelCache() {
+    const FbxPropertyTable* table = mCompound.GetTable();
+    const int32_t entries = table ? table->GetEntryCount() : 0;
+    const int32_t ids = table ? table->GetIdCount() : 0;
+    if (mChannelCacheValid && entries == mCachedEntryCount && ids == mCachedIdCount) return;
+    mChannelCache.Resize(0);
+    for (FbxPropertyRef c = mCompound.GetFirstChild(); c.IsValid(); c = c.GetNextSibling()) {
+        mChannelCache.Append({c.GetId(), FirstCurveOf(c)});
+    }
+    mChannelCacheValid = true;
+    mCachedEntryCount = entries;
+    mCachedIdCount = ids;
 }
 
 // --- Creation ---
@@ -255,6 +285,10 @@ FbxAnimCurve* FbxAnimCurveNode::ChannelCurve(int32_t channel, int32_t index, con
     return ChannelCurveOf(channel, index, target ? target : this);
 }
 
+FbxAnimCurveKeyEditor* FbxAnimCurveNode::ChannelCurve(int32_t channel, int32_t index) const {
+    return ChannelCurveOf(channel, index, this);
+}
+
 int32_t FbxAnimCurveNode::CountChannelCurves(int32_t channel, const char* name) const {
     auto* self = const_cast<FbxAnimCurveNode*>(this);
     const FbxAnimCurveNode* target = name ? self->FindSubNode(name) : nullptr;
@@ -400,7 +434,8 @@ bool FbxAnimCurveNode::AccumulateKeySpanWalk(FbxTimeSpan& span, bool& any, Visit
 
 bool FbxAnimCurveNode::EvaluateChannels(double* out, uint32_t capacity, FbxTimeValue time) {
     if (!out) return false;
-    const int32_t channels = CountChannels();
+    RefreshChannelCache();
+    const int32_t channels = mChannelCache.Count();
     if (capacity < static_cast<uint32_t>(channels)) return false;
     if (!mHintsMade) {
         mHintsMade = true;
@@ -411,13 +446,13 @@ bool FbxAnimCurveNode::EvaluateChannels(double* out, uint32_t capacity, FbxTimeV
     }
     // Quaternion modes wait for the layered evaluation; until then every mode
     // evaluates channel by channel.
-    int32_t c = 0;
-    for (FbxPropertyRef channel = mCompound.GetFirstChild(); channel.IsValid(); channel = channel.GetNextSibling(), ++c) {
-        if (FbxAnimCurve* curve = FirstCurveOf(channel)) {
-            int32_t* hint = c < mHints.Count() ? &mHints[c] : nullptr;
-            out[c] = curve->Evaluate(time, hint);
+    const int32_t hinted = mHints.Count();
+    for (int32_t c = 0; c < channels; ++c) {
+        const ChannelEntry& entry = mChannelCache[c];
+        if (entry.curve) {
+            out[c] = entry.curve->Evaluate(time, c < hinted ? &mHints[c] : nullptr);
         } else {
-            out[c] = channel.GetDouble();
+            out[c] = FbxPropertyRef(mCompound.GetTable(), entry.id).GetDouble();
         }
     }
     return true;

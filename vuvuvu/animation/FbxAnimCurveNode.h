@@ -14,13 +14,14 @@
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
+#include "vuvuvu/scenegraph/FbxAnimChannelEditors.h"
 
 namespace vuvuvu {
 
 class FbxAnimCurve;
 class FbxCollection;
 
-class FbxAnimCurveNode : public FbxObject {
+class FbxAnimCurveNode : public FbxObject, public FbxAnimCurveNodeChannels {
 public:
     static FbxClassHandle ClassId;
     static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source);
@@ -51,15 +52,16 @@ public:
     void BuildPropertyTable(const FbxObject* source) override;
     void DeclareProperties(bool firstInstance) override;
     void TearDown(bool recursive) override;
+    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
 
     // --- Channels ---
-    int32_t CountChannels() const;
+    int32_t CountChannels() const override;
     // Invalid for an index outside the channels.
-    FbxPropertyRef ChannelAt(int32_t index) const;
+    FbxPropertyRef ChannelAt(int32_t index) const override;
     // The first channel for null, invalid for "", else the channel of that name.
     FbxPropertyRef FindChannel(const char* name) const;
     // 0 for null or "", -1 when no channel has the name (exact).
-    int32_t IndexOfChannel(const char* name) const;
+    int32_t IndexOfChannel(const char* name) const override;
     FbxPropertyRef ChannelCompound() const { return mCompound; }
     int32_t TypedChannelCount() const { return mTypedChannels; }
 
@@ -71,6 +73,7 @@ public:
     static FbxAnimCurve* ChannelCurveOf(int32_t channel, int32_t index, const FbxAnimCurveNode* node);
     // In the sub-node that the name finds, else in this node.
     FbxAnimCurve* ChannelCurve(int32_t channel, int32_t index, const char* name) const;
+    FbxAnimCurveKeyEditor* ChannelCurve(int32_t channel, int32_t index) const override;
     int32_t CountChannelCurves(int32_t channel, const char* name) const;
     // A new unnamed curve in this node's scene on the found sub-node's channel,
     // whose static value is this node's same channel read as float.
@@ -111,6 +114,8 @@ private:
     FbxAnimCurve* NewCurveOnChannel(FbxAnimCurveNode* target, const FbxPropertyRef& channel,
                                     const FbxPropertyRef& ownChannel);
     void Reset();
+    // Brings the channel list with each channel's first curve up to date.
+    void RefreshChannelCache();
 
     FbxPropertyRef mCompound;
     uint8_t mTypedChannels = 0;
@@ -119,6 +124,19 @@ private:
     // One search hint per channel, sized on the first evaluation.
     FbxDynArray<int32_t> mHints;
     bool mHintsMade = false;
+    // Evaluation samples every channel at every frame; walking the property
+    // tree and the connections each time would cost more than the curves.
+    // Any connection event on the node drops the list, and a change in the
+    // shape of its property table (channels added or removed) shows in the
+    // two counts kept with it.
+    struct ChannelEntry {
+        int32_t id;
+        FbxAnimCurve* curve;
+    };
+    FbxDynArray<ChannelEntry> mChannelCache;
+    bool mChannelCacheValid = false;
+    int32_t mCachedEntryCount = -1;
+    int32_t mCachedIdCount = -1;
 };
 
 }  // namespace vuvuvu
