@@ -16,22 +16,12 @@ FbxClassHandle FbxAnimCurveKFCurve::ClassId;
 
 namespace {
 
-constexpr float kMinWeight = 0.00010001f;
-constexpr float kMaxWeight = 0.99f;
-
-// value x 9999 truncated, held at the int16 limits (NaN stores 0).
 int16_t Times9999(float value) {
-    const double scaled = std::trunc(static_cast<double>(value) * 9999.0);
-    if (!(scaled == scaled)) return 0;
-    if (scaled >= 32767.0) return 32767;
-    if (scaled <= -32768.0) return -32768;
-    return static_cast<int16_t>(scaled);
+    return KFCurveEncodeVelocity(value);
 }
 
 int16_t ClampedWeight(float weight) {
-    if (!(weight >= kMinWeight)) weight = kMinWeight;
-    if (weight > kMaxWeight) weight = kMaxWeight;
-    return Times9999(weight);
+    return KFCurveEncodeWeight(weight);
 }
 
 uint32_t PackPair(int16_t low, int16_t high) {
@@ -489,6 +479,101 @@ float FbxAnimCurveKFCurve::KeyLeftVelocity(int32_t index) const {
 
 float FbxAnimCurveKFCurve::KeyRightVelocity(int32_t index) const {
     return HasKey(index) ? mStore->KeyRightVelocity(index) : 0.0f;
+}
+
+// --- Adding, removing and scaling keys ---
+
+int32_t FbxAnimCurveKFCurve::AddKey(FbxTimeValue time, const FbxAnimCurveKeyImplementation& key, int32_t* last) {
+    if (!mStore) return 0;
+    KFCurveKeyDescription description = key.Description();
+    description.time = time.Ticks();
+    return mStore->PutKeyAtTime(time, description, last);
+}
+
+int32_t FbxAnimCurveKFCurve::AddCurveKey(FbxTimeValue time, const FbxAnimCurveKey* key, int32_t* last) {
+    const auto* record =
+        key ? dynamic_cast<const FbxAnimCurveKeyImplementation*>(key->GetImplementation()) : nullptr;
+    if (!record) return -1;
+    return AddKey(time, *record, last);
+}
+
+int32_t FbxAnimCurveKFCurve::AddKeyAtTime(FbxTimeValue time, int32_t* last) {
+    FbxAnimCurveKeyImplementation record;
+    record.Set(time, 0.0f);
+    return AddKey(time, record, last);
+}
+
+int32_t FbxAnimCurveKFCurve::InsertKey(FbxTimeValue time, int32_t* last) {
+    return mStore ? mStore->InsertKeyKeepingShape(time, last) : 0;
+}
+
+bool FbxAnimCurveKFCurve::RemoveKey(int32_t index) {
+    return mStore && mStore->RemoveKey(index);
+}
+
+bool FbxAnimCurveKFCurve::RemoveKeyRange(int32_t first, int32_t last) {
+    return mStore && mStore->CountKeys() > 0 && mStore->RemoveKeyRange(first, last);
+}
+
+bool FbxAnimCurveKFCurve::ScaleAllValues(float factor) {
+    if (!mStore) return false;
+    mStore->ScaleValues(factor);
+    return true;
+}
+
+bool FbxAnimCurveKFCurve::ScaleAllValuesAndTangents(float factor) {
+    if (!mStore) return false;
+    mStore->ScaleValuesAndTangents(factor);
+    return true;
+}
+
+// --- Setting tangents ---
+
+void FbxAnimCurveKFCurve::SetKeyLeftDerivative(int32_t index, float derivative) {
+    if (mStore && index >= 0 && index <= mStore->CountKeys()) mStore->SetKeyLeftDerivative(index, derivative);
+}
+
+void FbxAnimCurveKFCurve::SetKeyRightDerivative(int32_t index, float derivative) {
+    if (HasKey(index)) mStore->SetKeyRightDerivative(index, derivative);
+}
+
+void FbxAnimCurveKFCurve::SetKeyLeftTangentRecord(int32_t index, const KeyTangentRecord& record, bool force) {
+    if (mStore) mStore->SetKeyLeftTangentInfo(index, record, force);
+}
+
+void FbxAnimCurveKFCurve::SetKeyRightTangentRecord(int32_t index, const KeyTangentRecord& record, bool force) {
+    if (HasKey(index)) mStore->SetKeyRightTangentInfo(index, record, force);
+}
+
+void FbxAnimCurveKFCurve::SetKeyLeftWeight(int32_t index, float weight, bool adjustTangent) {
+    if (HasKey(index)) mStore->SetKeyLeftWeight(index, weight, adjustTangent);
+}
+
+void FbxAnimCurveKFCurve::SetKeyRightWeight(int32_t index, float weight, bool adjustTangent) {
+    if (HasKey(index)) mStore->SetKeyRightWeight(index, weight, adjustTangent);
+}
+
+// --- File fields ---
+
+bool FbxAnimCurveKFCurve::StoreToFile(FbxFieldFile& file, bool legacy) {
+    if (!mStore) return false;
+    PushExtrapolation();
+    return mStore->Store(file, false, true, legacy ? 4007 : 4009);
+}
+
+bool FbxAnimCurveKFCurve::RetrieveFromFile(FbxFieldFile& file) {
+    if (!mStore) return false;
+    const bool read = mStore->Retrieve(file, false, false);
+    // Copied out of the store first: each setter pushes all four back.
+    const int32_t preMode = mStore->PreExtrapolation();
+    const int32_t preCount = mStore->PreExtrapolationCount();
+    const int32_t postMode = mStore->PostExtrapolation();
+    const int32_t postCount = mStore->PostExtrapolationCount();
+    SetPreExtrapolation(preMode);
+    SetPreExtrapolationCount(preCount);
+    SetPostExtrapolation(postMode);
+    SetPostExtrapolationCount(postCount);
+    return read;
 }
 
 // --- The driven property ---

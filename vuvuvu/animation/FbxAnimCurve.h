@@ -14,6 +14,7 @@
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxAnimChannelEditors.h"
 
@@ -114,6 +115,28 @@ public:
     virtual KFCurve* GetKFCurve() = 0;
     // Index 0 to count-1 only.
     virtual bool ReplaceKey(int32_t index, const FbxAnimCurveKeyImplementation& key) = 0;
+    // A key already at that time is replaced; -1 for a key without a record.
+    virtual int32_t AddCurveKey(FbxTimeValue time, const FbxAnimCurveKey* key, int32_t* last = nullptr) = 0;
+    virtual int32_t AddKey(FbxTimeValue time, const FbxAnimCurveKeyImplementation& key, int32_t* last = nullptr) = 0;
+    // A cubic auto key valued 0.
+    virtual int32_t AddKeyAtTime(FbxTimeValue time, int32_t* last = nullptr) = 0;
+    // A key that keeps the curve's shape; at an existing key's time its index.
+    virtual int32_t InsertKey(FbxTimeValue time, int32_t* last = nullptr) = 0;
+    virtual bool RemoveKey(int32_t index) = 0;
+    virtual bool RemoveKeyRange(int32_t first, int32_t last) = 0;
+    virtual bool ScaleAllValues(float factor) = 0;
+    virtual bool ScaleAllValuesAndTangents(float factor) = 0;
+    // Index 0 to the key count (the left side after the last key).
+    virtual void SetKeyLeftDerivative(int32_t index, float derivative) = 0;
+    virtual void SetKeyRightDerivative(int32_t index, float derivative) = 0;
+    virtual void SetKeyLeftTangentRecord(int32_t index, const KeyTangentRecord& record, bool force = false) = 0;
+    virtual void SetKeyRightTangentRecord(int32_t index, const KeyTangentRecord& record, bool force = false) = 0;
+    virtual void SetKeyLeftWeight(int32_t index, float weight, bool adjustTangent = false) = 0;
+    virtual void SetKeyRightWeight(int32_t index, float weight, bool adjustTangent = false) = 0;
+    // Key version 4007 with legacy set, else 4009.
+    virtual bool StoreToFile(FbxFieldFile& file, bool legacy = false) = 0;
+    // The store's extrapolation read from the file becomes the curve's.
+    virtual bool RetrieveFromFile(FbxFieldFile& file) = 0;
 
     // What unit conversion asks of a curve.
     void ScaleKeyValue(int32_t key, float factor) override { MultiplyKeyValue(key, factor); }
@@ -191,6 +214,22 @@ public:
     bool SetChannelValue(float value, int32_t destinationIndex = 0) override;
     KFCurve* GetKFCurve() override;
     bool ReplaceKey(int32_t index, const FbxAnimCurveKeyImplementation& key) override;
+    int32_t AddCurveKey(FbxTimeValue time, const FbxAnimCurveKey* key, int32_t* last = nullptr) override;
+    int32_t AddKey(FbxTimeValue time, const FbxAnimCurveKeyImplementation& key, int32_t* last = nullptr) override;
+    int32_t AddKeyAtTime(FbxTimeValue time, int32_t* last = nullptr) override;
+    int32_t InsertKey(FbxTimeValue time, int32_t* last = nullptr) override;
+    bool RemoveKey(int32_t index) override;
+    bool RemoveKeyRange(int32_t first, int32_t last) override;
+    bool ScaleAllValues(float factor) override;
+    bool ScaleAllValuesAndTangents(float factor) override;
+    void SetKeyLeftDerivative(int32_t index, float derivative) override;
+    void SetKeyRightDerivative(int32_t index, float derivative) override;
+    void SetKeyLeftTangentRecord(int32_t index, const KeyTangentRecord& record, bool force = false) override;
+    void SetKeyRightTangentRecord(int32_t index, const KeyTangentRecord& record, bool force = false) override;
+    void SetKeyLeftWeight(int32_t index, float weight, bool adjustTangent = false) override;
+    void SetKeyRightWeight(int32_t index, float weight, bool adjustTangent = false) override;
+    bool StoreToFile(FbxFieldFile& file, bool legacy = false) override;
+    bool RetrieveFromFile(FbxFieldFile& file) override;
 
     // Each stores one cached field, then pushes all four into the store.
     void StorePreExtrapolationMode(int32_t mode);

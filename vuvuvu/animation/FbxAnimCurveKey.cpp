@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {
@@ -12,24 +13,12 @@ FbxAnimCurveKey::CreateHook gCreateHook = nullptr;
 FbxAnimCurveKey::CopyHook gCopyHook = nullptr;
 FbxAnimCurveKey::ReleaseHook gReleaseHook = nullptr;
 
-constexpr float kMinWeight = 0.00010001f;
-constexpr float kMaxWeight = 0.99f;
-
-// value x 9999 truncated; a value beyond the int16 range keeps its sign at the
-// limit instead of wrapping (and NaN stores 0).
 int16_t EncodeTimes9999(float value) {
-    const double scaled = std::trunc(static_cast<double>(value) * 9999.0);
-    if (!(scaled == scaled)) return 0;
-    if (scaled >= 32767.0) return 32767;
-    if (scaled <= -32768.0) return -32768;
-    return static_cast<int16_t>(scaled);
+    return KFCurveEncodeVelocity(value);
 }
 
 int16_t EncodeClampedWeight(float weight) {
-    // NaN falls to the lower bound rather than through the clamp.
-    if (!(weight >= kMinWeight)) weight = kMinWeight;
-    if (weight > kMaxWeight) weight = kMaxWeight;
-    return EncodeTimes9999(weight);
+    return KFCurveEncodeWeight(weight);
 }
 
 }  // namespace
@@ -107,17 +96,12 @@ void FbxAnimCurveKeyImplementation::SetInterpolation(int32_t interpolation) {
 
 void FbxAnimCurveKeyImplementation::SetTangentWeightAdjusted(int32_t dataIndex, double weight) {
     if (dataIndex != 2 && dataIndex != 3) return;
-    float w = static_cast<float>(weight);
-    if (!(w <= kMaxWeight)) w = kMaxWeight;
-    double scaled = std::trunc(static_cast<double>(w) * 9999.0);
-    if (!(scaled >= 1.0)) scaled = 1.0;
-    // Below about 1/100 the rounding to 1/9999 steps changes the weight much;
-    // the slope on that side takes up the difference so slope x weight holds.
-    if (w < 0.010001f) {
-        float& slope = dataIndex == 2 ? mData0 : mData1;
-        slope = static_cast<float>(slope * (static_cast<double>(w) * 9999.0 / scaled));
-    }
-    (dataIndex == 2 ? mWeight0 : mWeight1) = static_cast<int16_t>(scaled);
+    KFCurveKeyAttribute attribute = {mFlags, mData0, mData1, mWeight0, mWeight1, mVelocity0, mVelocity1, 1};
+    KFCurve::EncodeKeyWeight(dataIndex, static_cast<float>(weight), attribute);
+    mData0 = attribute.data0;
+    mData1 = attribute.data1;
+    mWeight0 = attribute.weight0;
+    mWeight1 = attribute.weight1;
 }
 
 float FbxAnimCurveKeyImplementation::GetDataFloat(int32_t dataIndex) const {
