@@ -4,13 +4,14 @@
 
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/objects/FbxManagerSteps.h"
 
 namespace vuvuvu {
 namespace {
 
-KFCurveKeyAttributePool* gAttributePool = nullptr;
-KFCurveKeyBlockPool* gBlockPool = nullptr;
+FbxOwned<KFCurveKeyAttributePool> gAttributePool;
+FbxOwned<KFCurveKeyBlockPool> gBlockPool;
 
 // The first manager makes the pools, the last releases them (after its objects,
 // and with them every curve, are gone). The steps live beside the pools so that
@@ -57,7 +58,7 @@ void KFCurveKeyAttributePool::Release(KFCurveKeyAttribute* attribute) {
 }
 
 KFCurveKeyAttributePool& KFCurveKeyAttributePool::Get() {
-    if (!gAttributePool) gAttributePool = FbxNew<KFCurveKeyAttributePool>();
+    if (!gAttributePool) gAttributePool = FbxMakeOwned<KFCurveKeyAttributePool>();
     return *gAttributePool;
 }
 
@@ -96,7 +97,7 @@ void KFCurveKeyBlockPool::Return(void* block) {
 }
 
 KFCurveKeyBlockPool& KFCurveKeyBlockPool::Get() {
-    if (!gBlockPool) gBlockPool = FbxNew<KFCurveKeyBlockPool>();
+    if (!gBlockPool) gBlockPool = FbxMakeOwned<KFCurveKeyBlockPool>();
     return *gBlockPool;
 }
 
@@ -110,10 +111,8 @@ void KFCurve::InitKeyPools() {
 }
 
 void KFCurve::ReleaseKeyPools() {
-    FbxDelete(gAttributePool);
-    gAttributePool = nullptr;
-    FbxDelete(gBlockPool);
-    gBlockPool = nullptr;
+    gAttributePool.reset();
+    gBlockPool.reset();
 }
 
 }  // namespace vuvuvu

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 
 #include <new>
+#include <utility>
 
 #include "vuvuvu/base/FbxLocalizationTable.h"
 #include "vuvuvu/base/FbxLogMessage.h"
@@ -293,9 +294,9 @@ FbxMessageEmitter& FbxObjectManager::GetMessageEmitter() {
     return *mMessageEmitter;
 }
 
-void FbxObjectManager::SetUserNotificationStore(FbxUserMessages* store) {
+void FbxObjectManager::SetUserNotificationStore(FbxOwned<FbxUserMessages> store) {
     FbxUserMessages::Destroy(mUserNotifications);
-    mUserNotifications.reset(store);
+    mUserNotifications = std::move(store);
 }
 
 }  // namespace vuvuvu

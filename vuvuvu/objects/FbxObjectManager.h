@@ -114,8 +114,8 @@ public:
     const char* LookupLocalizedText(const char* id, const char* defaultText) const;
     FbxMessageEmitter& GetMessageEmitter();
     FbxUserMessages* UserNotificationStore() const { return mUserNotifications.get(); }
-    // Takes ownership; the previous store is freed.
-    void SetUserNotificationStore(FbxUserMessages* store);
+    // The previous store is freed.
+    void SetUserNotificationStore(FbxOwned<FbxUserMessages> store);
 
 private:
     friend struct FbxManagerStepsAccess;
