@@ -11,6 +11,7 @@
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
+#include "vuvuvu/scenegraph/FbxPointerSet.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
@@ -333,12 +334,23 @@ FbxAnimCurve* FbxAnimCurveNode::CreateNamedChannelCurve(const char* subNodeName,
 
 // --- Sub-nodes ---
 
-bool FbxAnimCurveNode::Seen(Visited& visited, const FbxAnimCurveNode* node) {
-    for (const FbxAnimCurveNode* held : visited) {
-        if (held == node) return true;
+template <typename Visit>
+FbxAnimCurveNode* FbxAnimCurveNode::WalkSubNodes(FbxAnimCurveNode* root, Visit visit) {
+    // A file can connect curve nodes in a cycle or nest them deeply: the walk keeps
+    // its own stack and visits each node once.
+    FbxPointerSet seen;
+    FbxDynArray<FbxAnimCurveNode*> pending;
+    if (root) pending.Append(root);
+    while (pending.Count() > 0) {
+        FbxAnimCurveNode* node = pending[pending.Count() - 1];
+        pending.Resize(pending.Count() - 1, true);
+        if (!seen.Insert(node)) continue;
+        if (visit(node)) return node;
+        for (int32_t i = node->CountNodeSources() - 1; i >= 0; --i) {
+            if (FbxAnimCurveNode* child = node->NodeSourceAt(i)) pending.Append(child);
+        }
     }
-    visited.Append(node);
-    return false;
+    return nullptr;
 }
 
 int32_t FbxAnimCurveNode::CountNodeSources() const {
@@ -359,21 +371,10 @@ FbxAnimCurveNode* FbxAnimCurveNode::FindSubNode(const char* name) {
 }
 
 FbxAnimCurveNode* FbxAnimCurveNode::FindSubNodeRecursive(FbxAnimCurveNode* node, const char* shortName) {
-    Visited visited;
-    return FindSubNodeWalk(node, shortName, visited);
-}
-
-FbxAnimCurveNode* FbxAnimCurveNode::FindSubNodeWalk(FbxAnimCurveNode* node, const char* shortName,
-                                                    Visited& visited) {
-    if (!node || Seen(visited, node)) return nullptr;
-    if (std::strcmp(ShortTransformChannelName(node->GetName()), ShortTransformChannelName(shortName)) == 0) {
-        return node;
-    }
-    const int32_t count = node->CountNodeSources();
-    for (int32_t i = 0; i < count; ++i) {
-        if (FbxAnimCurveNode* hit = FindSubNodeWalk(node->NodeSourceAt(i), shortName, visited)) return hit;
-    }
-    return nullptr;
+    const char* wanted = ShortTransformChannelName(shortName);
+    return WalkSubNodes(node, [wanted](const FbxAnimCurveNode* candidate) {
+        return std::strcmp(ShortTransformChannelName(candidate->GetName()), wanted) == 0;
+    });
 }
 
 bool FbxAnimCurveNode::IsGroupNode() const {
@@ -384,20 +385,13 @@ bool FbxAnimCurveNode::IsGroupNode() const {
 // --- Keys ---
 
 bool FbxAnimCurveNode::HasKeyedCurves(int32_t mode) const {
-    Visited visited;
-    return HasKeyedCurvesWalk(mode, visited);
+    if (mode == 0 && IsGroupNode()) return false;
+    if (mode != 1) return HasOwnKeyedCurve();
+    return WalkSubNodes(const_cast<FbxAnimCurveNode*>(this),
+                        [](const FbxAnimCurveNode* node) { return node->HasOwnKeyedCurve(); }) != nullptr;
 }
 
-bool FbxAnimCurveNode::HasKeyedCurvesWalk(int32_t mode, Visited& visited) const {
-    if (Seen(visited, this)) return false;
-    if (mode == 0 && IsGroupNode()) return false;
-    if (mode == 1) {
-        const int32_t count = CountNodeSources();
-        for (int32_t i = 0; i < count; ++i) {
-            const FbxAnimCurveNode* child = NodeSourceAt(i);
-            if (child && child->HasKeyedCurvesWalk(1, visited)) return true;
-        }
-    }
+bool FbxAnimCurveNode::HasOwnKeyedCurve() const {
     const int32_t channels = CountChannels();
     for (int32_t c = 0; c < channels; ++c) {
         const FbxAnimCurve* curve = FirstCurveOf(ChannelAt(c));
@@ -407,26 +401,18 @@ bool FbxAnimCurveNode::HasKeyedCurvesWalk(int32_t mode, Visited& visited) const 
 }
 
 bool FbxAnimCurveNode::AccumulateKeySpan(FbxTimeSpan& span) const {
-    Visited visited;
     bool any = false;
-    AccumulateKeySpanWalk(span, any, visited);
-    return any;
-}
-
-bool FbxAnimCurveNode::AccumulateKeySpanWalk(FbxTimeSpan& span, bool& any, Visited& visited) const {
-    if (Seen(visited, this)) return any;
-    const int32_t count = CountNodeSources();
-    for (int32_t i = 0; i < count; ++i) {
-        if (const FbxAnimCurveNode* child = NodeSourceAt(i)) child->AccumulateKeySpanWalk(span, any, visited);
-    }
-    const int32_t channels = CountChannels();
-    for (int32_t c = 0; c < channels; ++c) {
-        const FbxAnimCurve* curve = FirstCurveOf(ChannelAt(c));
-        FbxTimeSpan keys;
-        if (!curve || !curve->GetKeySpan(keys)) continue;
-        FbxTimeValue::CombineSpans(span, keys, 1);
-        any = true;
-    }
+    WalkSubNodes(const_cast<FbxAnimCurveNode*>(this), [&span, &any](const FbxAnimCurveNode* node) {
+        const int32_t channels = node->CountChannels();
+        for (int32_t c = 0; c < channels; ++c) {
+            const FbxAnimCurve* curve = FirstCurveOf(node->ChannelAt(c));
+            FbxTimeSpan keys;
+            if (!curve || !curve->GetKeySpan(keys)) continue;
+            FbxTimeValue::CombineSpans(span, keys, 1);
+            any = true;
+        }
+        return false;
+    });
     return any;
 }
 

@@ -104,13 +104,13 @@ public:
     int32_t GetTransformKind() const { return mTransformKind; }
 
 private:
-    using Visited = FbxDynArray<const FbxAnimCurveNode*>;
-    static bool Seen(Visited& visited, const FbxAnimCurveNode* node);
     int32_t CountNodeSources() const;
     FbxAnimCurveNode* NodeSourceAt(int32_t index) const;
-    bool HasKeyedCurvesWalk(int32_t mode, Visited& visited) const;
-    bool AccumulateKeySpanWalk(FbxTimeSpan& span, bool& any, Visited& visited) const;
-    static FbxAnimCurveNode* FindSubNodeWalk(FbxAnimCurveNode* node, const char* shortName, Visited& visited);
+    // Calls visit on the node and every node below it, each once, depth first in
+    // source order, until visit answers true; answers the node it stopped at.
+    template <typename Visit>
+    static FbxAnimCurveNode* WalkSubNodes(FbxAnimCurveNode* root, Visit visit);
+    bool HasOwnKeyedCurve() const;
     FbxAnimCurve* NewCurveOnChannel(FbxAnimCurveNode* target, const FbxPropertyRef& channel,
                                     const FbxPropertyRef& ownChannel);
     void Reset();
