@@ -159,3 +159,4 @@
 #include "vuvuvu/geometry/FbxImplementation.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/geometry/FbxSubDeformer.h"
+#include "vuvuvu/geometry/FbxWeightedMappingTable.h"
