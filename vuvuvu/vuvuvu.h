@@ -159,4 +159,5 @@
 #include "vuvuvu/geometry/FbxImplementation.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/geometry/FbxSubDeformer.h"
+#include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 #include "vuvuvu/geometry/FbxWeightedMappingTable.h"
