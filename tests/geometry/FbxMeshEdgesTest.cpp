@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FbxMeshTopologyTestSupport.h"
+#include "vuvuvu/geometry/FbxDynArrayPair.h"
+#include "vuvuvu/geometry/FbxMeshTopology.h"
+
+namespace vuvuvu {
+namespace {
+
+using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+
+struct Fixture {
+    const char* name;
+    Polygons polygons;
+    int32_t controlPointCount;
+    std::vector<int32_t> edges;         // corners where the rebuilt edges start
+    Pairs edgePoints;                   // per edge
+    std::vector<int32_t> edgeOfCorner;  // per corner
+    std::vector<int32_t> cornerEdgeMap;
+    std::vector<int32_t> edgeTableOffsets;
+    std::vector<int32_t> edgeTableValues;
+    std::vector<int32_t> polygonTableOffsets;
+    std::vector<int32_t> polygonTableValues;
+};
+
+// Worked by hand from the polygons, side by side.
+const Fixture kFixtures[] = {
+    {"two triangles",
+     {{0, 1, 2}, {2, 1, 3}},
+     4,
+     {0, 1, 2, 4, 5},
+     {{0, 1}, {1, 2}, {2, 0}, {1, 3}, {3, 2}},
+     {0, 1, 2, 1, 3, 4},
+     {0, 1, 2, 0, 3, 4},
+     {0, 1, 3, 4, 5, 6},
+     {0, 0, 1, 0, 1, 1},
+     {0, 3, 6},
+     {0, 1, 2, 1, 3, 4}},
+    {"fan",
+     {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}},
+     5,
+     {0, 1, 2, 4, 5, 7, 8},
+     {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}, {3, 4}, {4, 0}},
+     {0, 1, 2, 2, 3, 4, 4, 5, 6},
+     {0, 1, 2, 0, 3, 4, 0, 5, 6},
+     {0, 1, 2, 4, 5, 7, 8, 9},
+     {0, 0, 0, 1, 1, 1, 2, 2, 2},
+     {0, 3, 6, 9},
+     {0, 1, 2, 2, 3, 4, 4, 5, 6}},
+    // The second polygon repeats point 0 at two neighbouring corners: its side 0-0
+    // and side 0-1 each match at both of its 0 corners, four matches for three
+    // corners, so the last one has no room in its share.
+    {"polygon repeating a point",
+     {{2, 3, 4}, {0, 0, 1}},
+     5,
+     {0, 1, 2, 3, 4},
+     {{2, 3}, {3, 4}, {4, 2}, {0, 0}, {0, 1}},
+     {0, 1, 2, 3, 4, 4},
+     {0, 1, 2, 3, 4},
+     {0, 1, 2, 3, 5, 7},
+     {0, 0, 0, 1, 1, 1, 1},
+     {0, 3, 6},
+     {0, 1, 2, 3, 3, 4}},
+    // Point 0 opens and closes the side 0-3 twice: at corners 3-4 and 4-0.
+    {"point repeated apart",
+     {{0, 1, 2, 0, 3}},
+     4,
+     {0, 1, 2, 3},
+     {{0, 1}, {1, 2}, {2, 0}, {0, 3}},
+     {0, 1, 2, 3, 3},
+     {0, 1, 2, 3},
+     {0, 1, 2, 3, 5},
+     {0, 0, 0, 0, 0},
+     {0, 5},
+     {0, 1, 2, 3, 3}},
+};
+
+Pairs AllEdgePoints(const FbxMeshTopology& topology) {
+    Pairs points;
+    for (int32_t e = 0; e < topology.EdgeCount(); ++e) {
+        int32_t a;
+        int32_t b;
+        topology.EdgePoints(e, a, b);
+        points.emplace_back(a, b);
+    }
+    return points;
+}
+
+std::vector<int32_t> AllEdgesOfCorners(const FbxMeshTopology& topology, int32_t controlPointCount) {
+    std::vector<int32_t> edges;
+    for (int32_t p = 0; p < topology.CountPolygons(); ++p)
+        for (int32_t k = 0; k < topology.PolygonSize(p); ++k)
+            edges.push_back(topology.EdgeOfCorner(p, k, controlPointCount));
+    return edges;
+}
+
+TEST(FbxMeshEdgesTest, EdgesAndTablesOfWorkedMeshes) {
+    for (const Fixture& f : kFixtures) {
+        SCOPED_TRACE(f.name);
+        FbxMeshTopology topology;
+        BuildPolygons(topology, f.polygons);
+        topology.RebuildEdges();
+        EXPECT_EQ(ToVector(topology.EdgeData(), topology.EdgeCount()), f.edges);
+
+        std::vector<std::pair<int32_t, int32_t>> walked;
+        topology.WalkNewEdges([&](int32_t corner, int32_t edge) { walked.emplace_back(corner, edge); });
+        ASSERT_EQ(walked.size(), f.edges.size());
+        for (size_t e = 0; e < walked.size(); ++e)
+            EXPECT_EQ(walked[e], std::make_pair(f.edges[e], int32_t(e)));
+
+        // The end point comes the same with and without the closing-corner cache.
+        EXPECT_EQ(AllEdgePoints(topology), f.edgePoints);
+        topology.BuildClosingCornerCache();
+        EXPECT_EQ(AllEdgePoints(topology), f.edgePoints);
+        topology.FreeClosingCornerCache();
+
+        // Every side finds its edge by the scan and through the corner-edge map.
+        EXPECT_EQ(AllEdgesOfCorners(topology, f.controlPointCount), f.edgeOfCorner);
+        topology.BuildCornerEdgeMap(f.controlPointCount);
+        EXPECT_EQ(ToVector(topology.CornerEdgeMapData(), topology.CornerEdgeMapCount()), f.cornerEdgeMap);
+        EXPECT_EQ(AllEdgesOfCorners(topology, f.controlPointCount), f.edgeOfCorner);
+
+        FbxEdgePolygonTable edgeTable;
+        FbxEdgePolygonTable polygonTable;
+        topology.BuildEdgePolygonTables(edgeTable, polygonTable, f.controlPointCount);
+        EXPECT_EQ(ToVector(edgeTable.offsets), f.edgeTableOffsets);
+        EXPECT_EQ(ToVector(edgeTable.values), f.edgeTableValues);
+        EXPECT_EQ(ToVector(polygonTable.offsets), f.polygonTableOffsets);
+        EXPECT_EQ(ToVector(polygonTable.values), f.polygonTableValues);
+        EXPECT_FALSE(topology.HasVertexAdjacency());
+    }
+}
+
+TEST(FbxMeshEdgesTest, QueriesOnTwoTriangles) {
+    FbxMeshTopology topology;
+    BuildPolygons(topology, {{0, 1, 2}, {2, 1, 3}});
+    topology.RebuildEdges();
+
+    struct Find {
+        int32_t a, b, n;
+        int32_t edge;
+        bool reversed;
+    };
+    const Find finds[] = {
+        {1, 2, -1, 1, false},  {2, 1, -1, 1, true},   {3, 1, -1, 3, true},    {0, 3, -1, -1, false},
+        {1, 3, 3, -1, false},  {1, 3, 4, 3, false},   {1, 3, 5, 3, false},    {1, 3, 6, -1, false},
+        {1, 2, -2, -1, false}, {4, 1, -1, -1, false}, {-1, 1, -1, -1, false},
+    };
+    for (const Find& find : finds) {
+        bool reversed = !find.reversed;
+        EXPECT_EQ(topology.FindEdgeByPoints(find.a, find.b, reversed, find.n, 4), find.edge)
+            << find.a << "-" << find.b << " within " << find.n;
+        EXPECT_EQ(reversed, find.reversed) << find.a << "-" << find.b;
+    }
+
+    std::vector<int32_t> polygons;
+    for (int32_t e = -1; e <= topology.EdgeCount(); ++e) polygons.push_back(topology.PolygonOfEdge(e));
+    EXPECT_EQ(polygons, (std::vector<int32_t>{-1, 0, 0, 0, 1, 1, -1}));
+    int32_t a = 5;
+    int32_t b = 5;
+    topology.EdgePoints(5, a, b);
+    EXPECT_EQ(std::make_pair(a, b), std::make_pair(-1, -1));
+    EXPECT_EQ(topology.EdgeOfCorner(2, 0, 4), -1);
+    EXPECT_EQ(topology.EdgeOfCorner(0, 3, 4), -1);
+
+    // The adjacency groups corners by control point, polygons and corners in order.
+    topology.BuildVertexAdjacency(4);
+    const Pairs expected[] = {{{0, 0}}, {{0, 1}, {1, 1}}, {{0, 2}, {1, 0}}, {{1, 2}}};
+    for (int32_t c = 0; c < 4; ++c) {
+        Pairs got;
+        for (int32_t j = 0; j < topology.AdjacentCornerCount(c); ++j) {
+            int32_t polygon;
+            int32_t corner;
+            ASSERT_TRUE(topology.AdjacentCornerAt(c, j, polygon, corner));
+            got.emplace_back(polygon, corner);
+        }
+        EXPECT_EQ(got, expected[c]) << c;
+    }
+    EXPECT_EQ(topology.AdjacentCornerCount(4), 0);
+}
+
+TEST(FbxMeshEdgesTest, AnEdgeEntryOutsideTheCorners) {
+    FbxMeshTopology topology;
+    BuildPolygons(topology, {{0, 1, 2}, {2, 1, 3}});
+    SetEdges(topology, {0, 99, 4});
+
+    int32_t a;
+    int32_t b;
+    topology.EdgePoints(1, a, b);
+    EXPECT_EQ(std::make_pair(a, b), std::make_pair(-1, -1));
+    topology.BuildClosingCornerCache();
+    topology.EdgePoints(1, a, b);
+    EXPECT_EQ(std::make_pair(a, b), std::make_pair(-1, -1));
+    EXPECT_EQ(topology.PolygonOfEdge(1), -1);
+    bool reversed;
+    EXPECT_EQ(topology.FindEdgeByPoints(1, 3, reversed, -1, 4), 2);
+
+    FbxDynArrayPair neighbours;
+    EXPECT_FALSE(neighbours.BuildPointNeighbours(topology, 4));
+    EXPECT_FALSE(neighbours.HasKeys());
+    EXPECT_EQ(neighbours.Values().Count(), 0);
+    EXPECT_FALSE(topology.HasClosingCornerCache());
+
+    // The bad edge gets no polygons; the others theirs.
+    FbxEdgePolygonTable edgeTable;
+    FbxEdgePolygonTable polygonTable;
+    topology.BuildEdgePolygonTables(edgeTable, polygonTable, 4);
+    EXPECT_EQ(ToVector(edgeTable.offsets), (std::vector<int32_t>{0, 1, 1, 2}));
+    EXPECT_EQ(ToVector(edgeTable.values), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(ToVector(polygonTable.values), (std::vector<int32_t>{0, 0, 0, 2, 0, 0}));
+
+    // Read edge lists name the first position of each new-edge corner, -1 when absent.
+    topology.BuildCornerEdgeMap(4);
+    EXPECT_EQ(ToVector(topology.CornerEdgeMapData(), topology.CornerEdgeMapCount()),
+              (std::vector<int32_t>{0, -1, -1, 0, 2, -1}));
+    EXPECT_EQ(AllEdgesOfCorners(topology, 4), (std::vector<int32_t>{0, -1, -1, -1, 2, -1}));
+}
+
+TEST(FbxMeshEdgesTest, AFirstCornerOfMinusOneClosesItsPolygon) {
+    // The last polygon starts at control point -1: its closing side must end there
+    // and not read a corner beyond the mesh, cache or no cache.
+    FbxMeshTopology topology;
+    BuildPolygons(topology, {{0, 1, 2}, {-1, 3, 4}});
+    topology.RebuildEdges();
+    EXPECT_EQ(ToVector(topology.EdgeData(), topology.EdgeCount()), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    const Pairs expected = {{0, 1}, {1, 2}, {2, 0}, {-1, 3}, {3, 4}, {4, -1}};
+    EXPECT_EQ(AllEdgePoints(topology), expected);
+    topology.BuildClosingCornerCache();
+    EXPECT_EQ(AllEdgePoints(topology), expected);
+
+    FbxDynArrayPair neighbours;
+    EXPECT_FALSE(neighbours.BuildPointNeighbours(topology, 5));
+
+    // An edge starting at -1 lists no polygons and leaves the table's shares alone.
+    FbxEdgePolygonTable edgeTable;
+    FbxEdgePolygonTable polygonTable;
+    topology.BuildEdgePolygonTables(edgeTable, polygonTable, 5);
+    EXPECT_EQ(ToVector(edgeTable.offsets), (std::vector<int32_t>{0, 1, 2, 3, 3, 4, 5}));
+    EXPECT_EQ(ToVector(polygonTable.values), (std::vector<int32_t>{0, 1, 2, 4, 5, 0}));
+}
+
+TEST(FbxMeshEdgesTest, EmptyMeshesAndRepeatedEdges) {
+    FbxMeshTopology empty;
+    empty.RebuildEdges();
+    EXPECT_EQ(empty.EdgeCount(), 0);
+    EXPECT_EQ(empty.EdgeData(), nullptr);
+    FbxEdgePolygonTable edgeTable;
+    FbxEdgePolygonTable polygonTable;
+    empty.BuildEdgePolygonTables(edgeTable, polygonTable, 0);
+    EXPECT_EQ(ToVector(edgeTable.offsets), (std::vector<int32_t>{0}));
+    EXPECT_EQ(ToVector(polygonTable.offsets), (std::vector<int32_t>{0}));
+    EXPECT_EQ(edgeTable.values.Count(), 0);
+    EXPECT_EQ(polygonTable.values.Count(), 0);
+
+    // A read list naming one side twice in the same direction lists its polygons once;
+    // the other direction counts as a side of its own.
+    FbxMeshTopology topology;
+    BuildPolygons(topology, {{0, 1, 2}, {2, 1, 3}});
+    SetEdges(topology, {1, 1, 3});
+    topology.BuildEdgePolygonTables(edgeTable, polygonTable, 4);
+    EXPECT_EQ(ToVector(edgeTable.offsets), (std::vector<int32_t>{0, 2, 2, 4}));
+    EXPECT_EQ(ToVector(edgeTable.values), (std::vector<int32_t>{0, 1, 0, 1}));
+    EXPECT_EQ(ToVector(polygonTable.values), (std::vector<int32_t>{0, 2, 0, 0, 2, 0}));
+}
+
+TEST(FbxMeshEdgesTest, CacheLifecycle) {
+    FbxMeshTopology topology;
+    BuildPolygons(topology, {{0, 1, 2}, {2, 1, 3}});
+    topology.RebuildEdges();
+
+    topology.BuildClosingCornerCache();
+    EXPECT_EQ(ToVector(topology.ClosingCornerData(), 6), (std::vector<int32_t>{-1, -1, 0, -1, -1, 2}));
+    topology.BuildVertexAdjacency(4);
+    EXPECT_FALSE(topology.HasClosingCornerCache());
+    topology.BuildCornerEdgeMap(4);
+    topology.FreeVertexAdjacency();
+    EXPECT_EQ(topology.CornerEdgeMapCount(), 0);
+
+    topology.BuildCornerEdgeMap(4);
+    EXPECT_TRUE(topology.HasVertexAdjacency());
+    topology.FreeCornerEdgeMap();
+    EXPECT_FALSE(topology.HasVertexAdjacency());
+
+    // The tables release an adjacency that was there before them.
+    topology.BuildVertexAdjacency(4);
+    FbxEdgePolygonTable edgeTable;
+    FbxEdgePolygonTable polygonTable;
+    topology.BuildEdgePolygonTables(edgeTable, polygonTable, 4);
+    EXPECT_FALSE(topology.HasVertexAdjacency());
+
+    // Without map and adjacency the edge of a corner comes from the scan.
+    EXPECT_EQ(topology.EdgeOfCorner(1, 0, 4), 1);
+}
+
+TEST(FbxMeshEdgesTest, PointCornerAndNeighbourTables) {
+    FbxMeshTopology topology;
+    BuildPolygons(topology, {{0, 1, 2}, {2, 1, 3}});
+    topology.RebuildEdges();
+
+    FbxDynArrayPair corners;
+    corners.BuildPointCorners(topology, 4);
+    EXPECT_EQ(ToVector(corners.Offsets()), (std::vector<int32_t>{0, 1, 3, 5}));
+    EXPECT_EQ(ToVector(corners.Values()), (std::vector<int32_t>{0, 1, 4, 2, 3, 5}));
+    EXPECT_EQ(corners.CountOf(3), 1);
+    EXPECT_EQ(corners.ValueAt(1, 1), 4);
+    EXPECT_EQ(corners.ValueAt(1, 2), -1);
+    EXPECT_EQ(corners.CountOf(-1), 0);
+    EXPECT_EQ(corners.ValueAt(-1, 0), -1);
+    EXPECT_EQ(corners.CountOf(4), 0);
+    corners.BuildPointCorners(topology, 0);
+    EXPECT_FALSE(corners.HasKeys());
+
+    FbxDynArrayPair neighbours;
+    ASSERT_TRUE(neighbours.BuildPointNeighbours(topology, 4));
+    EXPECT_EQ(ToVector(neighbours.Offsets()), (std::vector<int32_t>{0, 2, 5, 8}));
+    EXPECT_EQ(ToVector(neighbours.Values()), (std::vector<int32_t>{1, 2, 0, 2, 3, 1, 0, 3, 1, 2}));
+    // A count that leaves out a used point fails and empties the table.
+    EXPECT_FALSE(neighbours.BuildPointNeighbours(topology, 3));
+    EXPECT_FALSE(neighbours.HasKeys());
+    EXPECT_FALSE(neighbours.BuildPointNeighbours(topology, 0));
+
+    // A corner beyond the points counts for the last one.
+    FbxMeshTopology stray;
+    BuildPolygons(stray, {{7}});
+    corners.BuildPointCorners(stray, 4);
+    EXPECT_EQ(ToVector(corners.Offsets()), (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(corners.CountOf(3), 1);
+    EXPECT_EQ(corners.ValueAt(3, 0), 0);
+}
+
+}  // namespace
+}  // namespace vuvuvu

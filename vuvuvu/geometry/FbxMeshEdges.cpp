@@ -1,0 +1,287 @@
+// The edge list of a mesh topology and the caches and tables built over it.
+
+#include <cassert>
+#include <cstring>
+
+#include "vuvuvu/geometry/FbxDeformerArrays.h"
+#include "vuvuvu/geometry/FbxMeshTopology.h"
+#include "vuvuvu/geometry/FbxPairHashSet.h"
+
+namespace vuvuvu {
+
+namespace {
+
+bool IsValidPoint(int32_t point, int32_t controlPointCount) {
+    return point >= 0 && point < controlPointCount;
+}
+
+}  // namespace
+
+void FbxMeshTopology::CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const {
+    corners.Free();
+    const int32_t* points = mCorners.Data();
+    // A closed mesh has about half as many edges as corners.
+    FbxPairHashSet sides(mCorners.Count() / 2 + 1);
+    for (const FbxPolygonRecord& polygon : mPolygons) {
+        const int32_t end = polygon.start + polygon.size;
+        for (int32_t corner = polygon.start; corner < end; ++corner) {
+            const int32_t next = corner + 1 < end ? corner + 1 : polygon.start;
+            if (sides.Insert(FbxPairHashSet::UndirectedKey(points[corner], points[next])))
+                corners.Append(corner);
+        }
+    }
+}
+
+void FbxMeshTopology::RebuildEdges() {
+    CollectNewEdgeCorners(mEdges);
+}
+
+void FbxMeshTopology::EdgePoints(int32_t e, int32_t& a, int32_t& b) const {
+    a = -1;
+    b = -1;
+    if (e < 0 || e >= mEdges.Count()) return;
+    const int32_t start = mEdges[e];
+    if (!IsCorner(start)) return;
+    a = mCorners[start];
+    // The cache holds -1 both for a corner that closes no polygon and for one whose
+    // polygon starts at control point -1; the second must not be read as the first.
+    if (mClosingCornerBuilt && start < mClosingCorners.Count() && mClosingCorners[start] != -1) {
+        b = mClosingCorners[start];
+        return;
+    }
+    const int32_t next = NextCornerOf(start);
+    if (next >= 0) b = mCorners[next];
+}
+
+int32_t FbxMeshTopology::PolygonOfEdge(int32_t e) const {
+    if (e < 0 || e >= mEdges.Count()) return -1;
+    return PolygonOfCorner(mEdges[e]);
+}
+
+int32_t FbxMeshTopology::FindEdgeByPoints(int32_t a, int32_t b, bool& reversed, int32_t n,
+                                          int32_t controlPointCount) const {
+    reversed = false;
+    if (!IsValidPoint(a, controlPointCount) || !IsValidPoint(b, controlPointCount)) return -1;
+    if (n == -1) n = mEdges.Count();
+    if (n > mEdges.Count()) return -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t corner = mEdges[i];
+        if (!IsCorner(corner)) continue;
+        const int32_t start = mCorners[corner];
+        if (start != a && start != b) continue;
+        const int32_t next = NextCornerOf(corner);
+        if (next < 0) continue;
+        const int32_t end = mCorners[next];
+        if (start == a && end == b) return i;
+        if (start == b && end == a) {
+            reversed = true;
+            return i;
+        }
+    }
+    return -1;
+}
+
+int32_t FbxMeshTopology::MappedEdgeAt(int32_t i) const {
+    // Corners that start no edge read 0 like the rest of the zero-filled map, which
+    // would name edge 0; only an edge that starts at the corner is an answer.
+    const int32_t e = i < mCornerEdgeMap.Count() ? mCornerEdgeMap[i] : 0;
+    return e >= 0 && e < mEdges.Count() && mEdges[e] == i ? e : -1;
+}
+
+int32_t FbxMeshTopology::EdgeOfCorner(int32_t p, int32_t k, int32_t controlPointCount) const {
+    if (!IsPolygon(p) || k < 0 || k >= mPolygons[p].size) return -1;
+    const FbxPolygonRecord& polygon = mPolygons[p];
+    const int32_t c = mCorners[polygon.start + k];
+    const int32_t d = mCorners[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
+    if (!mAdjacencyBuilt || mCornerEdgeMap.Count() == 0) {
+        bool reversed;
+        return FindEdgeByPoints(c, d, reversed, -1, controlPointCount);
+    }
+    for (int32_t j = 0; j < AdjacentCornerCount(c); ++j) {
+        const CornerRef& ref = mAdjacencyPairs[mAdjacencyOffsets[c] + j];
+        if (!IsPolygon(ref.polygon)) continue;
+        const FbxPolygonRecord& around = mPolygons[ref.polygon];
+        if (ref.corner >= around.size) continue;
+        const int32_t here = around.start + ref.corner;
+        const int32_t previous = around.start + (ref.corner > 0 ? ref.corner - 1 : around.size - 1);
+        const int32_t next = around.start + (ref.corner + 1 < around.size ? ref.corner + 1 : 0);
+        if (mCorners[previous] == d) {
+            const int32_t e = MappedEdgeAt(previous);
+            if (e >= 0) return e;
+        }
+        if (mCorners[next] == d) {
+            const int32_t e = MappedEdgeAt(here);
+            if (e >= 0) return e;
+        }
+    }
+    return -1;
+}
+
+void FbxMeshTopology::BuildClosingCornerCache() {
+    if (mClosingCornerBuilt) return;
+    mClosingCorners.Resize(mCorners.Count());
+    int32_t* closing = mClosingCorners.Data();
+    for (int32_t i = 0; i < mCorners.Count(); ++i) closing[i] = -1;
+    for (const FbxPolygonRecord& polygon : mPolygons)
+        if (polygon.size > 0) closing[polygon.start + polygon.size - 1] = mCorners[polygon.start];
+    mClosingCornerBuilt = true;
+}
+
+void FbxMeshTopology::FreeClosingCornerCache() {
+    if (!mClosingCornerBuilt) return;
+    mClosingCorners.Free();
+    mClosingCornerBuilt = false;
+}
+
+void FbxMeshTopology::BuildVertexAdjacency(int32_t controlPointCount) {
+    if (mAdjacencyBuilt) return;
+    FreeVertexAdjacency();
+    const int32_t keys = controlPointCount > 0 ? controlPointCount : 0;
+    FbxResizeExact(mAdjacencyCounts, keys);
+    FbxResizeExact(mAdjacencyOffsets, keys + 1);
+    const int32_t* points = mCorners.Data();
+    for (int32_t i = 0; i < mCorners.Count(); ++i)
+        if (IsValidPoint(points[i], keys)) ++mAdjacencyCounts[points[i]];
+    for (int32_t c = 0; c < keys; ++c) mAdjacencyOffsets[c + 1] = mAdjacencyOffsets[c] + mAdjacencyCounts[c];
+
+    FbxResizeExact(mAdjacencyPairs, mAdjacencyOffsets[keys]);
+    FbxDynArray<int32_t> filled;
+    FbxResizeExact(filled, keys);
+    for (int32_t p = 0; p < mPolygons.Count(); ++p) {
+        const FbxPolygonRecord& polygon = mPolygons[p];
+        for (int32_t k = 0; k < polygon.size; ++k) {
+            const int32_t point = points[polygon.start + k];
+            if (!IsValidPoint(point, keys)) continue;
+            mAdjacencyPairs[mAdjacencyOffsets[point] + filled[point]++] = CornerRef{p, k};
+        }
+    }
+
+    FreeClosingCornerCache();
+    // The map's storage covers every corner from here on, zero-filled, while it
+    // still counts nothing.
+    if (mCorners.Count() > 0) {
+        mCornerEdgeMap.Reserve(mCorners.Count());
+        std::memset(mCornerEdgeMap.Data(), 0, sizeof(int32_t) * static_cast<size_t>(mCorners.Count()));
+    }
+    mAdjacencyBuilt = true;
+}
+
+void FbxMeshTopology::FreeVertexAdjacency() {
+    mAdjacencyCounts.Free();
+    mAdjacencyOffsets.Free();
+    mAdjacencyPairs.Free();
+    mAdjacencyBuilt = false;
+    mCornerEdgeMap.Free();
+}
+
+int32_t FbxMeshTopology::AdjacentCornerCount(int32_t controlPoint) const {
+    if (!mAdjacencyBuilt || controlPoint < 0 || controlPoint >= mAdjacencyCounts.Count()) return 0;
+    return mAdjacencyCounts[controlPoint];
+}
+
+bool FbxMeshTopology::AdjacentCornerAt(int32_t controlPoint, int32_t j, int32_t& polygon,
+                                       int32_t& corner) const {
+    if (j < 0 || j >= AdjacentCornerCount(controlPoint)) return false;
+    const CornerRef& ref = mAdjacencyPairs[mAdjacencyOffsets[controlPoint] + j];
+    polygon = ref.polygon;
+    corner = ref.corner;
+    return true;
+}
+
+void FbxMeshTopology::BuildCornerEdgeMap(int32_t controlPointCount) {
+    BuildVertexAdjacency(controlPointCount);
+    const int32_t cornerCount = mCorners.Count();
+    // Where each corner first occurs in the edge list, so that a new edge's corner
+    // is found without searching the list.
+    FbxDynArray<int32_t> firstPosition;
+    if (mEdges.Count() > 0) {
+        firstPosition.Resize(cornerCount);
+        for (int32_t i = 0; i < cornerCount; ++i) firstPosition[i] = -1;
+        for (int32_t m = 0; m < mEdges.Count(); ++m) {
+            const int32_t corner = mEdges[m];
+            if (IsCorner(corner) && firstPosition[corner] == -1) firstPosition[corner] = m;
+        }
+    }
+    FbxDynArray<int32_t> newEdgeCorners;
+    CollectNewEdgeCorners(newEdgeCorners);
+    if (mCornerEdgeMap.Capacity() < cornerCount) mCornerEdgeMap.Reserve(cornerCount);
+    for (const int32_t corner : newEdgeCorners) {
+        const int32_t count = mCornerEdgeMap.Count();
+        if (corner >= count) {
+            mCornerEdgeMap.Resize(corner + 1, true);
+            for (int32_t i = count; i < corner; ++i) mCornerEdgeMap[i] = 0;
+        }
+        mCornerEdgeMap[corner] = mEdges.Count() > 0 ? firstPosition[corner] : -1;
+    }
+}
+
+void FbxMeshTopology::FreeCornerEdgeMap() {
+    mCornerEdgeMap.Free();
+    FreeVertexAdjacency();
+}
+
+void FbxMeshTopology::BuildEdgePolygonTables(FbxEdgePolygonTable& edgeTable,
+                                             FbxEdgePolygonTable& polygonTable, int32_t controlPointCount) {
+    edgeTable.Free();
+    polygonTable.Free();
+    BuildVertexAdjacency(controlPointCount);
+    const int32_t polygonCount = mPolygons.Count();
+    const int32_t cornerCount = mCorners.Count();
+    const int32_t edgeCount = mEdges.Count();
+    const int32_t* points = mCorners.Data();
+
+    polygonTable.offsets.Resize(polygonCount + 1);
+    polygonTable.offsets[0] = 0;
+    for (int32_t p = 0; p < polygonCount; ++p)
+        polygonTable.offsets[p + 1] =
+            polygonTable.offsets[p] + (mPolygons[p].size > 0 ? mPolygons[p].size : 0);
+    FbxResizeExact(polygonTable.values, cornerCount);
+
+    edgeTable.offsets.Resize(edgeCount + 1);
+    edgeTable.offsets[0] = 0;
+    if (edgeCount > 0) {
+        const int64_t room = int64_t{3} * edgeCount;
+        edgeTable.values.Reserve(room < INT32_MAX ? static_cast<int32_t>(room) : INT32_MAX);
+    }
+
+    // The control point at the end of the side each corner starts.
+    FbxDynArray<int32_t> sideEnd;
+    sideEnd.Resize(cornerCount);
+    for (const FbxPolygonRecord& polygon : mPolygons)
+        for (int32_t k = 0; k < polygon.size; ++k)
+            sideEnd[polygon.start + k] = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
+    FbxDynArray<int32_t> filled;
+    FbxResizeExact(filled, polygonCount);
+    FbxPairHashSet seenSides(edgeCount);
+
+    int32_t listed = 0;
+    for (int32_t m = 0; m < edgeCount; ++m) {
+        const int32_t corner = mEdges[m];
+        if (IsCorner(corner)) {
+            const int32_t a = points[corner];
+            const int32_t u = sideEnd[corner];
+            if (a < controlPointCount && seenSides.Insert(FbxPairHashSet::DirectedKey(a, u))) {
+                const int32_t around = AdjacentCornerCount(a);
+                const CornerRef* refs = around > 0 ? mAdjacencyPairs.Data() + mAdjacencyOffsets[a] : nullptr;
+                for (int32_t j = 0; j < around; ++j) {
+                    const int32_t q = refs[j].polygon;
+                    const FbxPolygonRecord& polygon = mPolygons[q];
+                    const int32_t k = refs[j].corner;
+                    const int32_t next = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
+                    const int32_t previous = points[polygon.start + (k > 0 ? k - 1 : polygon.size - 1)];
+                    if (next != u && previous != u) continue;
+                    edgeTable.values.Append(q);
+                    ++listed;
+                    // A polygon repeating a control point can match more edges than
+                    // it has corners; its share of the table holds only the first.
+                    if (filled[q] < polygon.size)
+                        polygonTable.values[polygonTable.offsets[q] + filled[q]++] = m;
+                }
+            }
+        }
+        edgeTable.offsets[m + 1] = listed;
+    }
+    FreeVertexAdjacency();
+}
+
+}  // namespace vuvuvu
