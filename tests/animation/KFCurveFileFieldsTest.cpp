@@ -61,7 +61,7 @@ TEST_F(KFCurveFileFieldsTest, FixtureCurvesInEveryFormAndTimeBase) {
         {"curve_doubles", false, {0, 1, 2, 3}, {0, 2, 1, 4}},
         {"curve_runs", false, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
         {"curve_equal_times", false, {0, 1, 1, 2}, {0, 2, 1, 4}},
-        // The key list waits for the legacy channel reader: no keys.
+        // Without "KeyVer" the record is an empty key list: no keys.
         {"curve_default_only", false, {}, {}},
         {"curve_no_times", false, {}, {}},
         {"curve_values_short", true, {0, 1, 2, 3}, {0, 0, 0, 0}},

@@ -288,8 +288,24 @@ public:
     // attribute) share that attribute, as ShareIdenticalAttributes would.
     bool RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion);
     void RetrieveExtrapolation(FbxFieldFile& file);
+    // Key versions below 4007 are written as the key list of 4004, or of 4005
+    // for any other of them.
     bool Store(FbxFieldFile& file, bool defaultOnly, bool withColor, int32_t keyVersion) const;
     void StoreKeyArrays(FbxFieldFile& file, int32_t keyVersion) const;
+
+    // --- Key lists (KFCurveKeyLists.cpp) ---
+    static constexpr int32_t kKeyListTangentModelVersion = 4000;
+    static constexpr int32_t kKeyListWriteVersion = 4005;
+    // "KeyCount" and "Key" read as keys; invalid keys are marked in `invalid`
+    // (one byte per key, as long as the last marked key) for the caller to
+    // remove. False when nothing may follow the list (no keys, or a count that
+    // cannot be, reported as corrupted). A list holding fewer keys than its count
+    // says is reported as corrupted and keeps the keys it holds.
+    bool RetrieveKeyList(FbxFieldFile& file, int32_t keyVersion, FbxDynArray<uint8_t>& invalid);
+    // Tangents of lists older than 4000 in today's terms: four passes over the keys.
+    void UpgradeLegacyTangents();
+    // keyVersion 4004 or 4005.
+    void StoreKeyList(FbxFieldFile& file, int32_t keyVersion) const;
 
     // --- Evaluation ---
     float ValueAtTime(FbxTimeValue time, int32_t* hint = nullptr) const;

@@ -196,9 +196,14 @@ bool KFCurve::RetrieveKeys(FbxFieldFile& file, bool defaultOnly, bool withColor)
     file.CloseReadField();
     if (!defaultOnly) {
         const int32_t keyVersion = file.ReadIntField("KeyVer", 0);
+        const bool keyList = keyVersion < kKeyArraysVersion;
         bool checkKeys = false;
-        if (keyVersion >= kKeyArraysVersion) checkKeys = RetrieveKeyArrays(file, keyVersion);
-        // Key lists (older versions) are read by the legacy channel reader.
+        FbxDynArray<uint8_t> flagged;
+        if (!keyList) {
+            checkKeys = RetrieveKeyArrays(file, keyVersion);
+        } else if (RetrieveKeyList(file, keyVersion, flagged)) {
+            RetrieveExtrapolation(file);
+        }
         if (withColor && file.OpenReadField("Color")) {
             double rgb[3] = {0.0, 0.0, 0.0};
             file.ReadDoubles(rgb, 3);
@@ -209,8 +214,13 @@ bool KFCurve::RetrieveKeys(FbxFieldFile& file, bool defaultOnly, bool withColor)
         }
         // Keys left without an attribute, or earlier than the key before them,
         // cannot be kept; equal times stay (a step).
-        FbxDynArray<uint8_t> flagged;
-        bool anyFlagged = false;
+        bool anyFlagged = flagged.Count() > 0;
+        // The list marks only up to its last invalid key.
+        if (anyFlagged && flagged.Count() < mKeyCount) {
+            const int32_t from = flagged.Count();
+            flagged.Resize(mKeyCount);
+            std::memset(flagged.Data() + from, 0, static_cast<size_t>(mKeyCount - from));
+        }
         int64_t keptTime = INT64_MIN;
         if (checkKeys) ForEachKeyRecord([&](int32_t i, KFCurveKeyRecord& record) {
             const bool bad = !record.attribute || record.time < keptTime;
@@ -230,8 +240,10 @@ bool KFCurve::RetrieveKeys(FbxFieldFile& file, bool defaultOnly, bool withColor)
             ReportCorrupted(file);
             RemoveFlaggedKeys(flagged.Data());
         }
-        // Runs were shared while read; removed keys make new neighbours.
-        if (anyFlagged && mKeyCount > 1) ShareIdenticalAttributes(0, mKeyCount - 1);
+        if (keyList && keyVersion < kKeyListTangentModelVersion && mKeyCount > 0) UpgradeLegacyTangents();
+        // Runs were shared while read; removed keys and upgraded tangents make
+        // new neighbours.
+        if ((anyFlagged || keyList) && mKeyCount > 1) ShareIdenticalAttributes(0, mKeyCount - 1);
     }
     ResetChangeRecord();
     EndKeyEdit();
@@ -415,8 +427,14 @@ bool KFCurve::Store(FbxFieldFile& file, bool defaultOnly, bool withColor, int32_
     file.WriteDoubleField("Default", mStaticValue);
     if (defaultOnly) return true;
     if (mKeyCount > 0) {
-        file.WriteIntField("KeyVer", keyVersion);
-        if (keyVersion >= kKeyArraysVersion) StoreKeyArrays(file, keyVersion);
+        const int32_t written =
+            keyVersion >= kKeyArraysVersion || keyVersion == 4004 ? keyVersion : kKeyListWriteVersion;
+        file.WriteIntField("KeyVer", written);
+        if (written >= kKeyArraysVersion) {
+            StoreKeyArrays(file, written);
+        } else {
+            StoreKeyList(file, written);
+        }
         const auto side = [&](const char* name, int32_t mode, int32_t count) {
             if (mode == 0 || (mode == 1 && count == 0)) return;
             file.BeginWriteField(name);
