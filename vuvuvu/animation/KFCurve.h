@@ -307,6 +307,33 @@ public:
     // keyVersion 4004 or 4005.
     void StoreKeyList(FbxFieldFile& file, int32_t keyVersion) const;
 
+    // --- Resampling and splicing (KFCurveResampling.cpp) ---
+    // bit is 0 or eKFConstantNext; a change is notified with the key index.
+    void SetKeyConstantNextBit(int32_t n, uint32_t bit);
+    // A key turning cubic starts from weights of 1/3 and no velocities.
+    void SetKeyInterpolationBits(int32_t n, uint32_t interpolation);
+    // Key n (or a new key at n = count, room reserved) gets this time, value and
+    // a new attribute built as KFCurveKeyDescription::Set builds one from the
+    // key's present flags. False for a slot outside the reserved room.
+    bool SetKeyFull(int32_t n, FbxTimeValue time, float value, uint32_t interpolation, uint32_t tangentMode,
+                    float data0, float data1, uint32_t weightedMode, float weight0, float weight1, float velocity0,
+                    float velocity1);
+    // The destination's keys become the source's values at start + k * period up
+    // to stop (and at stop itself with addEndKey when the span is no whole number
+    // of periods), all of this interpolation and tangent mode. Nothing happens
+    // for an empty span, a period below 1 tick or more samples than a curve
+    // holds. The source may be the destination.
+    static void ResampleInto(const KFCurve& source, KFCurve& destination, FbxTimeValue start, FbxTimeValue stop,
+                             FbxTimeValue period, uint32_t interpolation, uint32_t tangentMode, bool addEndKey);
+    // The same samples, each of the kind of the source key at or before it; user
+    // tangents take the source's slopes there.
+    static void ResampleKeepingTangentsInto(const KFCurve& source, KFCurve& destination, FbxTimeValue start,
+                                            FbxTimeValue stop, FbxTimeValue period, bool addEndKey);
+    // The base's keys with the insert's keys in place of those of the base within
+    // the insert's span; user slopes at the joins follow the base. The
+    // destination may be either source.
+    static void SpliceInto(const KFCurve& base, const KFCurve& insert, KFCurve& destination);
+
     // --- Evaluation ---
     float ValueAtTime(FbxTimeValue time, int32_t* hint = nullptr) const;
     // The pending value for a repeated time, else ValueAtTime kept as the pending pair.
