@@ -8,6 +8,8 @@
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/animation/KFCurveAutoTangents.h"
+#include "vuvuvu/animation/KFCurveLayerBlending.h"
+#include "vuvuvu/animation/KFCurveTimeWarpTable.h"
 #include "vuvuvu/animation/KFCurveTypes.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxAtomic.h"

@@ -334,6 +334,15 @@ public:
     // destination may be either source.
     static void SpliceInto(const KFCurve& base, const KFCurve& insert, KFCurve& destination);
 
+    // --- Layer merging (KFCurveLayerBlending.cpp) ---
+    // Key n of the curve becomes user broken with the reference's slopes over one
+    // step on each side when either of its own slopes differs from those by more
+    // than the threshold (the first key has no left side, the last no right).
+    // Nothing for a missing curve or reference, a step below 1 tick or an index
+    // outside the keys.
+    static void BreakKeyTangentAgainst(int32_t n, KFCurve* curve, const KFCurve* reference, FbxTimeValue step,
+                                       float threshold);
+
     // --- Evaluation ---
     float ValueAtTime(FbxTimeValue time, int32_t* hint = nullptr) const;
     // The pending value for a repeated time, else ValueAtTime kept as the pending pair.
