@@ -3,87 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vuvuvu/base/FbxByteOrder.h"
-#include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/geometry/FbxLayerChannelStream.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu {
 
-namespace {
-
-// A record's arrays and name grow as their bytes arrive, never from the counts
-// alone: a block is at most twice what was already read, plus this.
-constexpr int64_t kFirstChunkBytes = 64 * 1024;
-
-bool WriteInt(FbxUserStream& stream, int32_t value) {
-    uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-    return stream.Write(bytes, 4) == 4;
-}
-
-bool ReadInt(FbxUserStream& stream, int32_t& value) {
-    uint8_t bytes[4];
-    if (stream.Read(bytes, 4) != 4) return false;
-    uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    value = static_cast<int32_t>(word);
-    return true;
-}
-
-bool WriteArray(FbxUserStream& stream, FbxLayerChannelArray& array) {
-    const int32_t count = array.GetCount();
-    if (count < 0 || !WriteInt(stream, count)) return false;
-    if (count == 0) return true;
-    void* items = array.GetBuffer(FbxLayerChannelArray::eRead);
-    if (!items) return false;
-    const uint64_t bytes = static_cast<uint64_t>(count) * array.ItemSize();
-    const bool written = stream.Write(items, bytes) == bytes;
-    array.ReleaseBuffer(items);
-    return written;
-}
-
-// The count is read first; the items then arrive chunk by chunk.
-bool ReadArray(FbxUserStream& stream, FbxLayerChannelArray& array) {
-    int32_t count = 0;
-    if (!ReadInt(stream, count) || count < 0) return false;
-    if (!array.ReallocItems(0)) return false;
-    const int64_t itemSize = array.ItemSize();
-    int32_t done = 0;
-    while (done < count) {
-        const int64_t chunkItems = std::max<int64_t>(std::max<int64_t>(kFirstChunkBytes / itemSize, 1), done);
-        const int32_t take = static_cast<int32_t>(std::min<int64_t>(chunkItems, count - done));
-        if (!array.AddItems(take)) return false;
-        void* items = array.GetBuffer(FbxLayerChannelArray::eReadWrite);
-        if (!items) return false;
-        const uint64_t bytes = static_cast<uint64_t>(take) * itemSize;
-        const uint64_t read = stream.Read(static_cast<uint8_t*>(items) + static_cast<size_t>(done) * itemSize, bytes);
-        array.ReleaseBuffer(items);
-        if (read != bytes) return false;
-        done += take;
-    }
-    return true;
-}
-
-bool ReadName(FbxUserStream& stream, FbxCharString& name) {
-    int32_t length = 0;
-    if (!ReadInt(stream, length)) return false;
-    if (length < 1) return true;
-    FbxDynArray<char> text;
-    int32_t done = 0;
-    while (done < length) {
-        const int32_t take =
-            static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(kFirstChunkBytes, done), length - done));
-        text.Resize(done + take + 1);
-        if (stream.Read(text.Data() + done, static_cast<uint64_t>(take)) != static_cast<uint64_t>(take)) return false;
-        done += take;
-        text[done] = '\0';
-    }
-    name = text.Data();
-    return true;
-}
-
-}  // namespace
+using namespace layerstream;
 
 FbxLayerChannel::~FbxLayerChannel() = default;
 
@@ -140,9 +66,7 @@ bool FbxLayerChannel::WriteContent(FbxUserStream& stream) {
         !WriteInt(stream, static_cast<int32_t>(mReferenceMode))) {
         return false;
     }
-    const size_t length = std::strlen(mName.Text());
-    if (!WriteInt(stream, static_cast<int32_t>(length))) return false;
-    return length == 0 || stream.Write(mName.Text(), length) == length;
+    return WriteText(stream, mName.Text());
 }
 
 bool FbxLayerChannel::ReadContent(FbxUserStream& stream) {
@@ -152,7 +76,7 @@ bool FbxLayerChannel::ReadContent(FbxUserStream& stream) {
     if (!ReadInt(stream, mapping) || !ReadInt(stream, reference)) return false;
     mMappingMode = static_cast<FbxLayerMappingMode>(mapping);
     mReferenceMode = static_cast<FbxLayerReferenceMode>(reference);
-    return ReadName(stream, mName);
+    return ReadText(stream, mName);
 }
 
 // --- The kinds ---

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vuvuvu/geometry/FbxLayerChannelStream.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu {
@@ -113,6 +114,64 @@ int32_t FbxLayerChannelUserData::Footprint() {
                           4 + 16 * static_cast<int64_t>(mColumnTypes.Count()) +
                           8 * static_cast<int64_t>(mColumnNames.Count());
     return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+}
+
+bool FbxLayerChannelUserData::WriteContent(FbxUserStream& stream) {
+    using namespace layerstream;
+    if (!WriteInt(stream, mId) || !WriteInt(stream, GetColumnCount())) return false;
+    for (int32_t column = 0; column < GetColumnCount(); ++column) {
+        if (!WriteText(stream, mColumnTypes[column].GetNameText()) || !WriteText(stream, GetColumnName(column))) {
+            return false;
+        }
+        FbxLayerChannelArray* array = GetColumnArray(column);
+        if (!(array ? WriteArray(stream, *array) : WriteInt(stream, 0))) return false;
+    }
+    if (!WriteArray(stream, *mIndex)) return false;
+    if (!WriteInt(stream, static_cast<int32_t>(GetMappingMode())) ||
+        !WriteInt(stream, static_cast<int32_t>(GetReferenceMode()))) {
+        return false;
+    }
+    return WriteText(stream, GetName().Text());
+}
+
+bool FbxLayerChannelUserData::ReadContent(FbxUserStream& stream) {
+    using namespace layerstream;
+    int32_t id = 0;
+    int32_t columnCount = 0;
+    if (!ReadInt(stream, id) || !ReadInt(stream, columnCount) || columnCount < 0) return false;
+    FreeColumns();
+    mId = id;
+    // Columns join one by one as their bytes arrive, so a lying count costs nothing.
+    for (int32_t column = 0; column < columnCount; ++column) {
+        FbxCharString typeName;
+        FbxCharString columnName;
+        if (!ReadText(stream, typeName) || !ReadText(stream, columnName)) return false;
+        const FbxDataTypeRef type = FbxDataTypeRegistry::FindDataTypeByName(typeName.Text());
+        if (!type.IsValid()) return false;
+        FbxOwned<FbxLayerChannelArray> array;
+        if (HasColumnArray(type.GetValueType())) {
+            array = FbxMakeOwned<FbxLayerChannelArray>(type.GetValueType());
+            if (!ReadArray(stream, *array)) return false;
+        } else {
+            int32_t itemCount = 0;
+            if (!ReadInt(stream, itemCount) || itemCount != 0) return false;
+        }
+        FbxLayerChannelArray* item = array.get();
+        if (mDirect->Add(&item) < 0) return false;
+        array.release();
+        mColumnTypes.Append(type);
+        mColumnNames.Append(FbxNew<FbxCharString>(columnName.Text()));
+    }
+    if (!ReadArray(stream, *mIndex)) return false;
+    int32_t mapping = 0;
+    int32_t reference = 0;
+    if (!ReadInt(stream, mapping) || !ReadInt(stream, reference)) return false;
+    SetMappingMode(static_cast<FbxLayerMappingMode>(mapping));
+    SetReferenceMode(static_cast<FbxLayerReferenceMode>(reference));
+    FbxCharString name;
+    if (!ReadText(stream, name)) return false;
+    SetName(name.Text());
+    return true;
 }
 
 }  // namespace vuvuvu

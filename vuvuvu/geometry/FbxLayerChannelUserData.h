@@ -2,7 +2,9 @@
 // Per-geometry user data in named, typed columns. The direct array holds one
 // reference per column: a column array of the column's value type for Bool,
 // Integer, Float and Number columns, null for any other type. The element owns
-// its column arrays, names and types.
+// its column arrays, names and types. Its content record carries the columns
+// by value (type name, column name, items), since the direct items are only
+// addresses of the column arrays.
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -23,6 +25,10 @@ public:
     // Also drops the columns; always true.
     bool Clear() override;
     int32_t Footprint() override;
+    bool WriteContent(FbxUserStream& stream) override;
+    // Replaces the columns with the record's; fails on a short record or an
+    // unknown column type, keeping the columns read so far.
+    bool ReadContent(FbxUserStream& stream) override;
 
     int32_t GetId() const { return mId; }
     int32_t GetColumnCount() const { return mColumnTypes.Count(); }
