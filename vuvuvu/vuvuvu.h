@@ -64,6 +64,7 @@
 #include "vuvuvu/fileio/fieldfile/FbxFolderLookup.h"
 #include "vuvuvu/fileio/fieldfile/FbxMemoryFile.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
+#include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
