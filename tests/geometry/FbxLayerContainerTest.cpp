@@ -8,7 +8,9 @@
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/geometry/FbxTexture.h"
+#include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectCloner.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -422,6 +424,36 @@ TEST_F(LayerContainerTest, ReferenceHooksReachMaterialAndTextureElements) {
     editor.DestroyChannel(0, FbxLayerChannelKind::eFirstTexture);
     EXPECT_FALSE(editor.HasChannel(0, FbxLayerChannelKind::eFirstTexture));
     EXPECT_EQ(container->RegisteredCount(), 1);
+}
+
+// A clone's layers are copies whose references point at the clones of what
+// the original's point at, when those are cloned along.
+TEST_F(LayerContainerTest, ACloneOfTheContainerPointsAtClonedTextures) {
+    FbxLayerContainer* container = Container();
+    FbxTexture* stone = FbxTexture::Create(mManager, "stone");
+    FbxTexture* moss = FbxTexture::Create(mManager, "moss");
+    container->AddTexture(stone, 0, 14);
+    container->AddTexture(moss, 0, 14);
+    FbxCloneRequest request;
+    request.Init(FbxCloneRequest::eSourcesNone, FbxCloneRequest::eDestinationsNone,
+                 FbxObject::CloneType::eSameClass);
+    FbxCloneMap map;
+    map.Add(container, request);
+    map.Add(stone, request);
+    FbxObjectCloner cloner;
+    ASSERT_TRUE(cloner.CloneAndConnect(map, nullptr));
+    auto* clone = static_cast<FbxLayerContainer*>(map.CloneOf(container));
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone, container);
+    FbxLayerChannelTexture* textures = clone->LayerAt(0)->GetTextureChannelOfType(14);
+    ASSERT_NE(textures, nullptr);
+    EXPECT_NE(textures, container->LayerAt(0)->GetTextureChannelOfType(14));
+    EXPECT_EQ(ReferenceAt(*textures, 0), map.CloneOf(stone));
+    EXPECT_NE(map.CloneOf(stone), stone);
+    // Not cloned along: no reference to the original is kept either.
+    EXPECT_EQ(ReferenceAt(*textures, 1), nullptr);
+    EXPECT_FALSE(textures->GetDirectArray().IsWriteLocked());
+    EXPECT_EQ(ReferenceAt(*container->LayerAt(0)->GetTextureChannelOfType(14), 1), moss);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "vuvuvu/base/FbxUserStream.h"
