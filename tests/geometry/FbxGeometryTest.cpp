@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "FbxDeformerTestSupport.h"
+#include "vuvuvu/geometry/FbxSurfacePhong.h"
+#include "vuvuvu/geometry/FbxTexture.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
 namespace {
@@ -61,6 +64,61 @@ TEST_F(GeometryClassTest, SkinBindingsRunOverAllSkins) {
     EXPECT_TRUE(SameDoubles(editor.GetClusterMatrix(3, FbxClusterMatrix::eTransform), FbxAffineMatrix()));
     EXPECT_TRUE(SameDoubles(editor.GetClusterMatrix(-1, FbxClusterMatrix::eTransform), FbxAffineMatrix()));
     editor.SetClusterMatrix(3, FbxClusterMatrix::eTransform, FbxAffineMatrix());
+}
+
+// The scene's fix-up passes turn index-form channels of a real geometry into
+// index-to-direct form over the node's materials and textures.
+TEST_F(GeometryClassTest, SceneFixupsResolveIndexFormChannels) {
+    FbxScene* scene = FbxScene::Create(mManager, "scene");
+    FbxGeometry* geometry = FbxGeometry::Create(mManager, "mesh");
+    scene->AttachSourceObject(geometry);
+    FbxNode* node = Node("node");
+    node->SetNodeAttribute(geometry);
+    FbxSurfacePhong* materials[2] = {FbxSurfacePhong::Create(mManager, "m0"), FbxSurfacePhong::Create(mManager, "m1")};
+    FbxTexture* textures[2] = {FbxTexture::Create(mManager, "t0"), FbxTexture::Create(mManager, "t1")};
+    for (int i = 0; i < 2; ++i) {
+        node->AddMaterial(materials[i]);
+        node->AttachSourceObject(textures[i]);
+    }
+    FbxGeometryLayer& layer = *geometry->LayerAt(geometry->AppendLayer());
+    FbxLayerChannel* materialChannel = layer.CreateChannel(FbxLayerKind::eMaterial, false);
+    materialChannel->SetReferenceMode(FbxLayerReferenceMode::eIndex);
+    for (int32_t index : {1, 0, 1}) materialChannel->GetIndexArray().Add(&index);
+    FbxLayerChannel* textureChannel = layer.CreateChannel(FbxLayerKind::eDiffuseTexture, false);
+    textureChannel->SetReferenceMode(FbxLayerReferenceMode::eIndex);
+    for (int32_t index : {1, 1, 7}) textureChannel->GetIndexArray().Add(&index);
+
+    scene->ResolveMaterialLayerReferences();
+    scene->ResolveTextureLayerReferences();
+
+    auto referenceAt = [](FbxLayerChannel& channel, int32_t index) {
+        FbxObject* item = nullptr;
+        return channel.GetDirectArray().GetAt(index, item) ? item : nullptr;
+    };
+    auto indexAt = [](FbxLayerChannel& channel, int32_t index) {
+        int32_t item = -2;
+        channel.GetIndexArray().GetAt(index, item);
+        return item;
+    };
+    EXPECT_EQ(materialChannel->GetReferenceMode(), FbxLayerReferenceMode::eIndexToDirect);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(referenceAt(*materialChannel, indexAt(*materialChannel, i)), materials[i == 1 ? 0 : 1]) << i;
+    }
+    EXPECT_EQ(textureChannel->GetReferenceMode(), FbxLayerReferenceMode::eIndexToDirect);
+    ASSERT_EQ(textureChannel->GetDirectArray().GetCount(), 1);
+    EXPECT_EQ(referenceAt(*textureChannel, 0), textures[1]);
+    EXPECT_EQ(indexAt(*textureChannel, 0), 0);
+    EXPECT_EQ(indexAt(*textureChannel, 1), 0);
+    EXPECT_EQ(indexAt(*textureChannel, 2), -1);
+    EXPECT_FALSE(materialChannel->GetDirectArray().IsWriteLocked());
+
+    // A geometry no node uses keeps no material or texture channels.
+    node->SetNodeAttribute(nullptr);
+    scene->ConnectMaterialLayersToNodes();
+    scene->ConnectTextureLayersToNodes();
+    EXPECT_EQ(layer.GetMaterialChannel(), nullptr);
+    EXPECT_EQ(layer.GetTextureChannelOfType(FbxLayerKind::eDiffuseTexture), nullptr);
+    EXPECT_EQ(geometry->RegisteredCount(), 0);
 }
 
 }  // namespace
