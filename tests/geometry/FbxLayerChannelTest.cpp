@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FbxContentStreamSupport.h"
 #include "FbxGeometryTestSupport.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
@@ -41,38 +42,6 @@ private:
     FbxObject* mObject;
     std::vector<FbxLayerChannel*> mChannels;
 };
-
-// Bytes in and out through a stream.
-class BytesStream : public FbxUserStream {
-public:
-    std::string bytes;
-    size_t position = 0;
-    int32_t GetState() override { return kStateOpen; }
-    bool Open(void*) override { return true; }
-    bool Close() override { return true; }
-    bool Discard() override { return true; }
-    uint64_t Write(const void* data, uint64_t count) override {
-        bytes.append(static_cast<const char*>(data), count);
-        return count;
-    }
-    uint64_t Read(void* buffer, uint64_t count) override {
-        const uint64_t n = std::min<uint64_t>(count, bytes.size() - position);
-        std::memcpy(buffer, bytes.data() + position, n);
-        position += n;
-        return n;
-    }
-    int32_t ReaderFormatId() override { return -1; }
-    int32_t WriterFormatId() override { return -1; }
-    bool Seek(int64_t, FbxSeekOrigin) override { return false; }
-    int64_t Tell() override { return static_cast<int64_t>(position); }
-    bool SetPosition(int64_t) override { return false; }
-    int32_t GetError() override { return 0; }
-    void ClearError() override {}
-};
-
-void AppendInt(std::string& bytes, int32_t value) {
-    bytes.append(reinterpret_cast<const char*>(&value), 4);
-}
 
 using LayerChannelTest = GeometryTest;
 
@@ -278,24 +247,24 @@ TEST_F(LayerChannelTest, TruncatedOrLyingRecordsFail) {
         int32_t directKept;  // items the direct array holds after the failure
     };
     std::string negative;
-    AppendInt(negative, -1);
+    AppendInt32(negative, -1);
     std::string huge;
-    AppendInt(huge, 0x7fffffff);  // two billion items promised, four bytes given
+    AppendInt32(huge, 0x7fffffff);  // two billion items promised, four bytes given
     huge.append("abcd");
     std::string shortItems;
-    AppendInt(shortItems, 3);
+    AppendInt32(shortItems, 3);
     shortItems.append(std::string(2 * 8, '\0'));
     std::string hugeName;
-    AppendInt(hugeName, 0);
-    AppendInt(hugeName, 0);
-    AppendInt(hugeName, 1);
-    AppendInt(hugeName, 0);
-    AppendInt(hugeName, 0x7ffffff0);
+    AppendInt32(hugeName, 0);
+    AppendInt32(hugeName, 0);
+    AppendInt32(hugeName, 1);
+    AppendInt32(hugeName, 0);
+    AppendInt32(hugeName, 0x7ffffff0);
     hugeName.append("name");
     std::string noModes;
-    AppendInt(noModes, 0);
-    AppendInt(noModes, 0);
-    AppendInt(noModes, 1);
+    AppendInt32(noModes, 0);
+    AppendInt32(noModes, 0);
+    AppendInt32(noModes, 1);
     const Case cases[] = {
         {"negative count", negative, 0},       {"count beyond the bytes", huge, -1},
         {"short items", shortItems, 3},        {"name longer than the record", hugeName, 0},
