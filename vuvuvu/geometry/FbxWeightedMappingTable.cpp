@@ -113,30 +113,31 @@ double FbxWeightedMappingTable::WeightSum(Side side, int32_t index, bool absolut
     return sum;
 }
 
-FbxWeightedMappingTable::IndexWeight* FbxWeightedMappingTable::MirrorOf(Side side, int32_t index, int32_t key,
-                                                                        int32_t occurrence) {
-    const PairList* mirror = ListAt(OtherSide(side), key);
-    if (!mirror) return nullptr;
-    for (int32_t k = 0; k < mirror->count; ++k) {
-        if (mirror->pairs[k].index == index && occurrence-- == 0) return &mirror->pairs[k];
-    }
-    return nullptr;
-}
-
 void FbxWeightedMappingTable::Normalize(Side side, bool absolute) {
     if (!IsSide(side)) return;
     FbxDynArray<PairList>& lists = mSides[side];
+    FbxDynArray<PairList>& mirrors = mSides[OtherSide(side)];
+    // Add appends a relation to both of its lists at once, so the pairs of list i
+    // naming k meet their mirrors in list k in the same order: one cursor per
+    // mirror list, where the search for the next mirror of list i resumes.
+    FbxDynArray<int32_t> cursors;
+    cursors.Resize(mirrors.Count());
     for (int32_t index = 0; index < lists.Count(); ++index) {
         const double sum = WeightSum(side, index, absolute);
         const PairList& list = lists[index];
         for (int32_t k = 0; k < list.count; ++k) {
             IndexWeight& pair = list.pairs[k];
             const double weight = sum == 0.0 ? 0.0 : (absolute ? std::fabs(pair.weight) : pair.weight) / sum;
-            int32_t occurrence = 0;
-            for (int32_t earlier = 0; earlier < k; ++earlier) occurrence += list.pairs[earlier].index == pair.index;
-            // A pair whose index a caller rewrote has no mirror; only its own side changes.
-            if (IndexWeight* mirror = MirrorOf(side, index, pair.index, occurrence)) mirror->weight = weight;
             pair.weight = weight;
+            // A pair whose index a caller rewrote may have no mirror; only its own side changes.
+            if (pair.index < 0 || pair.index >= mirrors.Count()) continue;
+            const PairList& mirror = mirrors[pair.index];
+            int32_t& cursor = cursors[pair.index];
+            while (cursor < mirror.count && mirror.pairs[cursor].index != index) ++cursor;
+            if (cursor < mirror.count) mirror.pairs[cursor++].weight = weight;
+        }
+        for (int32_t k = 0; k < list.count; ++k) {
+            if (list.pairs[k].index >= 0 && list.pairs[k].index < mirrors.Count()) cursors[list.pairs[k].index] = 0;
         }
     }
 }

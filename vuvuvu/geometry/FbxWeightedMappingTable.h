@@ -67,9 +67,6 @@ private:
     static bool IsSide(Side side) { return side == eSource || side == eDestination; }
     const PairList* ListAt(Side side, int32_t index) const;
     static void Append(PairList& list, IndexWeight pair);
-    // The mirror of the occurrence-th pair naming key in list (side, index):
-    // relations recorded twice stay matched pair for pair.
-    IndexWeight* MirrorOf(Side side, int32_t index, int32_t key, int32_t occurrence);
 
     FbxDynArray<PairList> mSides[2];
 };
