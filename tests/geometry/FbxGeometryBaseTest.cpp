@@ -7,6 +7,7 @@
 
 #include "FbxContentStreamSupport.h"
 #include "FbxGeometryTestSupport.h"
+#include "vuvuvu/base/FbxTmpFilePeripheral.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 #include "vuvuvu/geometry/FbxTexture.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
@@ -356,6 +357,22 @@ TEST_F(GeometryContentTest, RoundTripsIntoAFreshGeometryAndIntoItself) {
     ASSERT_TRUE(source->ReadContent(again));
     ExpectFilled(*source);
     EXPECT_EQ(Written(*source), bytes);
+}
+
+// The road the content takes in use: handed to the temporary file, cleared,
+// and loaded back from it, twice over.
+TEST_F(GeometryContentTest, TheTemporaryFileTakesAndGivesBackTheContent) {
+    FbxGeometryBase* geometry = Filled();
+    FbxTmpFilePeripheral peripheral;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(peripheral.UnloadContent(geometry));
+        geometry->ClearContent();
+        EXPECT_EQ(geometry->ControlPointCount(), 0);
+        EXPECT_EQ(geometry->LayerCount(), 0);
+        ASSERT_TRUE(peripheral.LoadContent(geometry));
+        ExpectFilled(*geometry);
+    }
 }
 
 TEST_F(GeometryContentTest, AnEmptyGeometryIsTwoCounts) {
