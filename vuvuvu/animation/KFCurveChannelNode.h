@@ -1,0 +1,227 @@
+#pragma once
+// The layered curve node: a tree of named channels whose leaves carry one keyed
+// curve each and whose inner nodes group channels (a "Lcl Rotation" node over
+// "X", "Y", "Z"; a model node over "T", "R", "S"). A node may carry a chain of
+// animation layers (copies of its own structure blended onto it, in ascending
+// layer id) and a time warp (another node whose curve remaps time). Takes of
+// older files are read into these trees, and quaternion-interpolated curve nodes
+// evaluate through one.
+//
+// Ownership: a node owns its children, its next layer and its curve (unless the
+// curve is lent to it). Time warps and layers are shared by reference count: a
+// hold is dropped through Release, which destroys the node once no counted
+// holder is left.
+
+#include <cstdint>
+#include <memory>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxTimeValue.h"
+
+namespace vuvuvu {
+
+class KFCurve;
+class KFCurveChannelNode;
+class TypedValueHandler;
+
+// Drops one hold on a node (KFCurveChannelNode::Release).
+struct KFCurveChannelNodeRelease {
+    void operator()(KFCurveChannelNode* node) const;
+};
+using KFCurveChannelNodeOwned = std::unique_ptr<KFCurveChannelNode, KFCurveChannelNodeRelease>;
+
+// Name, user name and node type, shared by a node and the copies made of it.
+struct KFCurveChannelNameRecord {
+    FbxCharString name;
+    FbxCharString userName;
+    const TypedValueHandler* type = nullptr;
+    int32_t referenceCount = 0;
+};
+
+class KFCurveChannelNode {
+public:
+    enum LayerType : int32_t {
+        eLayerPlain = 0,
+        eLayerAdditive = 1,
+        eLayerEulerRotation = 2,
+        eLayerMultiplicative = 3,
+        eLayerQuaternion = 4,
+    };
+    enum CacheState : int32_t {
+        eCacheInvalid = 1,
+        eCacheValid = 2,
+    };
+    // Time warps and layer chains come from files, which can link them in a
+    // cycle: every walk along them stops after this many links.
+    static constexpr int32_t kMaxLinkDepth = 256;
+
+    // --- Creation and destruction ---
+    static KFCurveChannelNodeOwned Create(const char* name, const char* userName, const TypedValueHandler* type,
+                                          int32_t layerType, int32_t layerId);
+    // The user name is the name, except for time-warp nodes, whose is empty.
+    static KFCurveChannelNodeOwned CreateNamed(const char* name, const TypedValueHandler* type, int32_t layerType,
+                                               int32_t layerId);
+    // The type by its handler's name ("Trigger" finds "Action"); null when unknown.
+    static KFCurveChannelNodeOwned CreateByTypeName(const char* name, const char* userName, const char* typeName,
+                                                    int32_t layerType, int32_t layerId);
+    // The node alone: the same name record, layer type, rotation order,
+    // quaternion mode and cache; layer id 0, no children, curve, time warp or layers.
+    KFCurveChannelNodeOwned CopyNodeOnly() const;
+
+    // Count - 1; the node is destroyed when the count is then 0 or less. Null is allowed.
+    static void Release(KFCurveChannelNode* node);
+    void AddReference() { ++mReferenceCount; }
+    // Count - 1, never destroying: for a holder giving back a count it took only
+    // to keep the node alive.
+    void DropReference() { --mReferenceCount; }
+    int32_t ReferenceCount() const { return mReferenceCount; }
+
+    ~KFCurveChannelNode();
+    KFCurveChannelNode(const KFCurveChannelNode&) = delete;
+    KFCurveChannelNode& operator=(const KFCurveChannelNode&) = delete;
+
+    // Destroys the children (last first), the curve (unless lent) and the next
+    // layer, releases the time warp; the node becomes its own owner again.
+    void ReleaseContents();
+
+    // --- Children ---
+    int32_t AppendChild(KFCurveChannelNodeOwned child);
+    // The child leaves the list and goes to the caller; null for a bad index.
+    KFCurveChannelNodeOwned DetachChildAt(int32_t index);
+    void DestroyChildAt(int32_t index);
+    int32_t ChildCount() const { return mChildren.Count(); }
+    KFCurveChannelNode* ChildAt(int32_t index) const {
+        return index >= 0 && index < mChildren.Count() ? mChildren[index] : nullptr;
+    }
+    bool ContainsChild(const KFCurveChannelNode* node, bool recursive) const;
+    KFCurveChannelNode* FindChildByType(const TypedValueHandler* type) const;
+    int32_t IndexOfChild(const KFCurveChannelNode* node) const;
+    // Names compare without regard to case.
+    int32_t IndexOfChildName(const char* name) const;
+    void SetParentNode(KFCurveChannelNode* parent) { mParent = parent; }
+    KFCurveChannelNode* ParentNode() const { return mParent; }
+    // Before the first child whose name is not below the new one (ignoring case).
+    int32_t InsertChildByName(KFCurveChannelNodeOwned child);
+
+    // --- Accessors ---
+    const char* Name() const;
+    const char* UserName() const;
+    const TypedValueHandler* NodeType() const;
+    void SetUserName(const char* userName);
+    // Takes over the other node's name record (name, user name, type).
+    void ShareNameRecordOf(const KFCurveChannelNode& other);
+    KFCurve* Curve() const { return mCurve; }
+    bool OwnsCurve() const { return mCurve && mCurveOwned; }
+    KFCurveChannelNode* TimeWarpNode() const { return mTimeWarp; }
+    KFCurveChannelNode* NextLayer() const { return mNextLayer; }
+    KFCurveChannelNode* Owner() const { return mOwner; }
+    void SetOwner(KFCurveChannelNode* owner) { mOwner = owner ? owner : this; }
+    int32_t LayerId() const { return mLayerId; }
+    void SetLayerId(int32_t layerId) { mLayerId = layerId; }
+    int32_t LayerType() const { return mLayerType; }
+    uint16_t QuaternionMode() const { return mQuaternionMode; }
+    int32_t RotationOrder() const { return mRotationOrder; }
+    int32_t CacheStateOf() const { return mCacheState; }
+
+    // --- Curve and time warp ---
+    // The node owns the new curve. The previous one goes back to the caller when
+    // the node owned it (null when it was lent). Setting the curve already held
+    // changes nothing and answers null.
+    FbxOwned<KFCurve> SetCurve(FbxOwned<KFCurve> curve);
+    void SetCurveDestroyingOld(FbxOwned<KFCurve> curve);
+    // The node holds a curve owned elsewhere and never destroys it; the
+    // previous curve as SetCurve hands it back.
+    FbxOwned<KFCurve> LendCurve(KFCurve* curve);
+    // Takes the curve away without destroying it: whoever holds it now owns it.
+    KFCurve* TakeCurve();
+    // Counted; the previous time warp is released. A node is never its own time warp.
+    void SetTimeWarpNode(KFCurveChannelNode* node);
+
+    // --- Layers ---
+    // Links the layer behind this node. The previous next layer is released with
+    // destroyOld, else handed back to the caller.
+    KFCurveChannelNodeOwned SetNextLayer(KFCurveChannelNodeOwned layer, bool destroyOld);
+    // Changing between Euler rotation (three children) and quaternion (four)
+    // adds or removes the "W" child; owner is given to a new "W".
+    void SetLayerType(int32_t type, KFCurveChannelNode* owner = nullptr);
+    // Along the chain from this node; null once a greater id comes first.
+    KFCurveChannelNode* FindLayer(int32_t layerId);
+    // Creates the layer in its sorted place unless it exists.
+    void EnsureLayer(int32_t layerId);
+    // A layer of empty curves with neutral static values linked behind this
+    // node; the previous next layer is released, or handed back in displaced.
+    KFCurveChannelNode* CreateLayerAfter(int32_t layerId);
+    KFCurveChannelNode* CreateLayerAfter(int32_t layerId, KFCurveChannelNodeOwned& displaced);
+    // On this node and every following layer.
+    void SetRotationOrder(int32_t order);
+    // Also resets the caches of the owner's whole chain.
+    void SetQuaternionMode(uint16_t mode);
+    void ResetEvaluationCache(int32_t layerId, bool allFollowing);
+    int32_t EffectiveLayerId(int32_t layerId) const { return layerId; }
+
+    // --- Trees ---
+    // Depth first; names compare without regard to case, and "T", "R", "S" also
+    // find the translation, rotation and scaling nodes by type.
+    KFCurveChannelNode* FindByNameDeep(const char* name) const;
+    // layerId -1 keeps each node's own id.
+    KFCurveChannelNodeOwned CopyTree(bool shareRecords, bool copyCurves, bool emptyCurves, int32_t layerId) const;
+    KFCurveChannelNodeOwned CopyWithCurves(bool shareRecords) const {
+        return CopyTree(shareRecords, true, false, -1);
+    }
+    void EnsureLeafCurves();
+    int32_t CountKeysDeep(bool includeLayers) const;
+    // Widens start and stop to the keys of the tree and its layers; false, leaving
+    // them, when there are no keys.
+    bool CollectKeySpan(FbxTimeValue& start, FbxTimeValue& stop) const;
+    // The selection holds one byte per position: byte 0 the node's own curve,
+    // byte i child i (which reads the selection from its own byte on). Bytes past
+    // the length select nothing; a null selection selects every channel. The
+    // time itself when no key lies beyond it.
+    FbxTimeValue NextKeyTime(FbxTimeValue time, const uint8_t* selection, int32_t selectionLength,
+                             bool includeLayers) const;
+    FbxTimeValue PreviousKeyTime(FbxTimeValue time, const uint8_t* selection, int32_t selectionLength) const;
+    // One neutral value per channel (the child count, or 1 for a leaf with a
+    // curve); answers that count and writes only within the capacity.
+    int32_t FillNeutralValues(double* values, int32_t capacity) const;
+    // The curve takes values[position] as a new last key, then each child takes
+    // values from the following positions; values past count are not read.
+    int32_t AppendKeyValues(FbxTimeValue time, const double* values, int32_t count, int32_t position = 0);
+
+private:
+    template <typename T, typename... Args>
+    friend T* FbxNew(Args&&... args);
+    KFCurveChannelNode(KFCurveChannelNameRecord* record, int32_t layerType, int32_t layerId);
+    static KFCurveChannelNameRecord* NewNameRecord(const char* name, const char* userName,
+                                                   const TypedValueHandler* type);
+    static void DetachNameRecord(KFCurveChannelNameRecord* record);
+    // The previous curve, owned by the caller when the node owned it.
+    FbxOwned<KFCurve> ReplaceCurve(KFCurve* curve, bool owned);
+    KFCurveChannelNode* LinkNewLayer(int32_t layerId, KFCurveChannelNodeOwned* displaced);
+    double NeutralValue(int32_t index) const;
+    void CollectSpan(int64_t& start, int64_t& stop, bool& found, int32_t depth) const;
+    FbxTimeValue NextKeyTimeAt(FbxTimeValue time, const uint8_t* selection, int32_t selectionLength,
+                               bool includeLayers, int32_t depth) const;
+
+    uint16_t mQuaternionMode = 0;
+    KFCurveChannelNameRecord* mNameRecord;
+    int32_t mReferenceCount = 0;
+    // Owned: destroyed through Release when they leave.
+    FbxDynArray<KFCurveChannelNode*> mChildren;
+    KFCurve* mCurve = nullptr;
+    bool mCurveOwned = false;
+    KFCurveChannelNode* mTimeWarp = nullptr;
+    KFCurveChannelNode* mNextLayer = nullptr;
+    KFCurveChannelNode* mOwner;
+    KFCurveChannelNode* mParent = nullptr;
+    int32_t mLayerType = eLayerPlain;
+    int32_t mLayerId = 0;
+    int32_t mRotationOrder = 0;
+    int32_t mCacheState = eCacheInvalid;
+    int64_t mCachedTime = INT64_MAX;
+    // The values the last cached evaluation returned, as many as it wrote.
+    FbxDynArray<double> mCachedValues;
+};
+
+}  // namespace vuvuvu
