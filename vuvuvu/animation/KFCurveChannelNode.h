@@ -10,7 +10,8 @@
 // Ownership: a node owns its children, its next layer and its curve (unless the
 // curve is lent to it). Time warps and layers are shared by reference count: a
 // hold is dropped through Release, which destroys the node once no counted
-// holder is left.
+// holder is left. Evaluation outputs carry their capacity; a tree may hold any
+// number of values per node.
 
 #include <cstdint>
 #include <memory>
@@ -189,6 +190,17 @@ public:
     // values from the following positions; values past count are not read.
     int32_t AppendKeyValues(FbxTimeValue time, const double* values, int32_t count, int32_t position = 0);
 
+    // --- Evaluation (KFCurveChannelNodeEvaluation.cpp) ---
+    // Each answers the number of values the evaluation yields. Evaluate writes
+    // nothing when the capacity is below that; EvaluatePlain and EvaluateLayer
+    // write the values that fit.
+    int32_t ValueCount() const;
+    int32_t EvaluatePlain(double* out, int32_t capacity, FbxTimeValue time, int32_t* hint) const;
+    int32_t Evaluate(double* out, int32_t capacity, FbxTimeValue time, int32_t* hint, bool useCache);
+    int32_t EvaluateLayer(double* out, int32_t capacity, FbxTimeValue time, int32_t layerId, int32_t* hint);
+    int32_t EvaluateRotationChannels(double* out, int32_t capacity, FbxTimeValue time, int32_t* hint,
+                                     bool useCache);
+
 private:
     template <typename T, typename... Args>
     friend T* FbxNew(Args&&... args);
@@ -203,6 +215,19 @@ private:
     void CollectSpan(int64_t& start, int64_t& stop, bool& found, int32_t depth) const;
     FbxTimeValue NextKeyTimeAt(FbxTimeValue time, const uint8_t* selection, int32_t selectionLength,
                                bool includeLayers, int32_t depth) const;
+
+    // Evaluation internals: the output has room for the node's value count.
+    struct Sink;
+    int32_t ChannelValueCount() const;
+    void PlainInto(Sink& sink, FbxTimeValue time, int32_t* hint) const;
+    int32_t EvaluateInto(double* out, FbxTimeValue time, int32_t* hint, bool useCache, int32_t depth);
+    int32_t EvaluateChildren(double* out, FbxTimeValue time, int32_t* hint, bool useCache, int32_t depth);
+    void BlendNextLayer(double* values, int32_t count, bool ownCurve, FbxTimeValue time, bool useCache,
+                        int32_t depth);
+    void LayerInto(Sink& sink, FbxTimeValue time, int32_t layerId, int32_t* hint);
+    int32_t RotationChannelsInto(double* out, FbxTimeValue time, int32_t* hint, bool useCache, int32_t depth);
+    bool InterpolateRotation(double* out, FbxTimeValue time, int32_t* hint);
+    void StoreCache(FbxTimeValue time, const double* values, int32_t count);
 
     uint16_t mQuaternionMode = 0;
     KFCurveChannelNameRecord* mNameRecord;
@@ -219,6 +244,8 @@ private:
     int32_t mLayerId = 0;
     int32_t mRotationOrder = 0;
     int32_t mCacheState = eCacheInvalid;
+    // Set while this node is evaluated as a time warp.
+    bool mWarpBusy = false;
     int64_t mCachedTime = INT64_MAX;
     // The values the last cached evaluation returned, as many as it wrote.
     FbxDynArray<double> mCachedValues;
