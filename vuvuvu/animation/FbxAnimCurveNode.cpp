@@ -95,6 +95,7 @@ void FbxAnimCurveNode::DeclareProperties(bool firstInstance) {
 }
 
 void FbxAnimCurveNode::TearDown(bool recursive) {
+    ReleaseLayeredNode();
     mHints.Free();
     mHintsMade = false;
     mChannelCache.Free();
@@ -114,6 +115,8 @@ FbxObject& FbxAnimCurveNode::CopyFrom(const FbxObject& other) {
 
 bool FbxAnimCurveNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     mChannelCacheValid = false;
+    // A channel may have gained or lost the curve whose store the layered node holds.
+    UnbindLayeredNode();
     return FbxObject::OnConnectionEvent(event);
 }
 
@@ -430,8 +433,16 @@ bool FbxAnimCurveNode::EvaluateChannels(double* out, uint32_t capacity, FbxTimeV
             for (int32_t& hint : mHints) hint = 0;
         }
     }
-    // Quaternion modes wait for the layered evaluation; until then every mode
-    // evaluates channel by channel.
+    if (mQuaternionMode != 0) {
+        if (!mLayered || !mLayeredBound) BuildLayeredNode(false);
+        // A layered node whose values do not line up with the channels (a
+        // quaternion node gives three angles) leaves them to the curves.
+        if (mLayered && mLayered->ValueCount() == channels) {
+            SyncMadeStores();
+            mLayered->Evaluate(out, static_cast<int32_t>(channels), time, nullptr, true);
+            return true;
+        }
+    }
     const int32_t hinted = mHints.Count();
     for (int32_t c = 0; c < channels; ++c) {
         const ChannelEntry& entry = mChannelCache[c];
@@ -447,6 +458,7 @@ bool FbxAnimCurveNode::EvaluateChannels(double* out, uint32_t capacity, FbxTimeV
 bool FbxAnimCurveNode::SetQuaternionInterpolation(uint16_t mode) {
     if (mode > kMaxQuaternionMode) return false;
     mQuaternionMode = mode;
+    if (mLayered) mLayered->SetQuaternionMode(mode);
     return true;
 }
 

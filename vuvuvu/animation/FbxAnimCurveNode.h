@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "vuvuvu/animation/KFCurveTypes.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxObject.h"
@@ -47,6 +49,7 @@ public:
     static constexpr uint16_t kMaxQuaternionMode = 4;
 
     FbxAnimCurveNode(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
+    ~FbxAnimCurveNode() override;
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     FbxObject& CopyFrom(const FbxObject& other) override;
     void BuildPropertyTable(const FbxObject* source) override;
@@ -95,13 +98,33 @@ public:
 
     // --- Evaluation and modes ---
     // One double per channel; false, writing nothing, for a null output or a
-    // capacity below the channel count.
+    // capacity below the channel count. With a quaternion interpolation mode the
+    // channels evaluate together through the layered node.
     bool EvaluateChannels(double* out, uint32_t capacity, FbxTimeValue time);
-    // False, keeping the mode, above 4.
+    // False, keeping the mode, above 4. An existing layered node takes the mode.
     bool SetQuaternionInterpolation(uint16_t mode);
     uint16_t GetQuaternionInterpolation() const { return mQuaternionMode; }
     void SetTransformKindFromProperty(const FbxPropertyRef& property);
     int32_t GetTransformKind() const { return mTransformKind; }
+
+    // --- Layered node ---
+    // A layered node over the channels, holding each channel's first curve's
+    // store (lent: it stays the curve's) or, for a channel without a curve, a
+    // store made for it; each store takes the channel's value as its static
+    // value. Built when missing unless existingOnly; bound afresh either way.
+    // Null when there is none. Any connection change on the node, and a bound
+    // store's destruction, unbinds it; the next evaluation binds again.
+    KFCurveChannelNode* BuildLayeredNode(bool existingOnly);
+    // Takes the lent stores back and empties the layered node, which stays.
+    void UnbindLayeredNode();
+    void ReleaseLayeredNode();
+    KFCurveChannelNode* LayeredNode() const { return mLayered.get(); }
+    // Whether channel i's store was made for the layered node (which then
+    // destroys it when unbound); -1 without flags or for an index outside them.
+    int32_t BorrowedStoreFlag(int32_t channel) const;
+    // The store made for channel i now belongs elsewhere: unbinding hands it
+    // over instead of destroying it. Ignored for an index outside the channels.
+    void ClearBorrowedStoreFlag(int32_t channel);
 
 private:
     int32_t CountNodeSources() const;
@@ -114,6 +137,12 @@ private:
     FbxAnimCurve* NewCurveOnChannel(FbxAnimCurveNode* target, const FbxPropertyRef& channel,
                                     const FbxPropertyRef& ownChannel);
     void Reset();
+    // The store the layered node holds for the channel, made anew (flagged) when
+    // the channel has no curve.
+    KFCurve* BindChannelStore(int32_t channel, KFCurveChannelNode& holder);
+    static void OnStoreChanged(KFCurve* store, const KFCurveChangeRecord* record, void* node);
+    void ForgetStore(KFCurve* store);
+    void SyncMadeStores();
     // Brings the channel list with each channel's first curve up to date.
     void RefreshChannelCache();
 
@@ -137,6 +166,14 @@ private:
     bool mChannelCacheValid = false;
     int32_t mCachedEntryCount = -1;
     int32_t mCachedIdCount = -1;
+
+    KFCurveChannelNodeOwned mLayered;
+    bool mLayeredBound = false;
+    // One byte per channel at binding: 1 where the store was made for the layered node.
+    FbxDynArray<uint8_t> mBorrowedFlags;
+    // The stores bound to the layered node, each told to call back on change:
+    // a change empties the node's cache, a destruction unbinds.
+    FbxDynArray<KFCurve*> mWatchedStores;
 };
 
 }  // namespace vuvuvu
