@@ -8,6 +8,7 @@
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/animation/KFCurveAutoTangents.h"
+#include "vuvuvu/animation/KFCurveChannelNode.h"
 #include "vuvuvu/animation/KFCurveLayerBlending.h"
 #include "vuvuvu/animation/KFCurveTimeWarpTable.h"
 #include "vuvuvu/animation/KFCurveTypes.h"
