@@ -27,8 +27,8 @@ void SetStatics(Node* node, std::initializer_list<double> values) {
 }
 
 // A node whose X, Y and Z children carry these static values.
-KFCurveChannelNodeOwned Vector3Constant(const char* name, const char* type, int32_t layerType, double x, double y,
-                                        double z) {
+KFCurveChannelNodeOwned Vector3Constant(const char* name, const char* type, int32_t layerType, double x,
+                                        double y, double z) {
     KFCurveChannelNodeOwned node = Vector3Node(name, type, layerType, {}, {}, {});
     SetStatics(node.get(), {x, y, z});
     return node;
@@ -125,7 +125,8 @@ TEST_F(ChannelEvaluationTest, LayerTypesBlendTheNextLayer) {
     }
 
     // Rotations compose: the layer's rotation turns first, then the base's.
-    KFCurveChannelNodeOwned euler = Vector3Constant("R", "Lcl Rotation", Node::eLayerEulerRotation, 40, 10, -20);
+    KFCurveChannelNodeOwned euler =
+        Vector3Constant("R", "Lcl Rotation", Node::eLayerEulerRotation, 40, 10, -20);
     SetStatics(euler->CreateLayerAfter(1), {15, -30, 60});
     double angles[3] = {};
     EXPECT_EQ(euler->Evaluate(angles, 3, At(0.0), nullptr, false), 3);
@@ -156,9 +157,10 @@ constexpr double kKeyAngles[4][3] = {{0, 0, 0}, {30, 60, 10}, {90, 20, -40}, {12
 KFCurveChannelNodeOwned RotationNode(uint32_t flags, uint16_t mode) {
     KFCurveChannelNodeOwned node = Vector3Node("R", "Lcl Rotation", Node::eLayerEulerRotation, {}, {}, {});
     for (int32_t c = 0; c < 3; ++c) {
-        const std::initializer_list<KeySpec> keys = {
-            {0.0, static_cast<float>(kKeyAngles[0][c]), flags}, {1.0, static_cast<float>(kKeyAngles[1][c]), flags},
-            {2.0, static_cast<float>(kKeyAngles[2][c]), flags}, {3.0, static_cast<float>(kKeyAngles[3][c]), flags}};
+        const std::initializer_list<KeySpec> keys = {{0.0, static_cast<float>(kKeyAngles[0][c]), flags},
+                                                     {1.0, static_cast<float>(kKeyAngles[1][c]), flags},
+                                                     {2.0, static_cast<float>(kKeyAngles[2][c]), flags},
+                                                     {3.0, static_cast<float>(kKeyAngles[3][c]), flags}};
         FillCurve(*node->ChildAt(c)->Curve(), keys);
     }
     node->SetQuaternionMode(mode);
@@ -208,8 +210,8 @@ TEST_F(ChannelEvaluationTest, QuaternionModesInterpolateRotationsBetweenKeys) {
     }
 
     // A quarter turn about X, half way: 45 degrees.
-    KFCurveChannelNodeOwned quarter =
-        Vector3Node("R", "Lcl Rotation", Node::eLayerEulerRotation, {{0.0, 0.0f}, {1.0, 90.0f}}, {{0.0, 0.0f}}, {{0.0, 0.0f}});
+    KFCurveChannelNodeOwned quarter = Vector3Node("R", "Lcl Rotation", Node::eLayerEulerRotation,
+                                                  {{0.0, 0.0f}, {1.0, 90.0f}}, {{0.0, 0.0f}}, {{0.0, 0.0f}});
     quarter->SetQuaternionMode(2);
     double angles[3] = {};
     quarter->Evaluate(angles, 3, At(0.5), nullptr, false);

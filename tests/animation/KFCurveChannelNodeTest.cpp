@@ -31,7 +31,8 @@ TEST_F(ChannelNodeTest, CreationNamesTypesAndSharesRecords) {
     EXPECT_EQ(Node::CreateByTypeName("Go", "Go", "No Such Type", 0, 0), nullptr);
 
     // A node-only copy shares the name record: a user name set on one shows on both.
-    KFCurveChannelNodeOwned rotation = Vector3Node("R", "Lcl Rotation", Node::eLayerEulerRotation, {}, {}, {});
+    KFCurveChannelNodeOwned rotation =
+        Vector3Node("R", "Lcl Rotation", Node::eLayerEulerRotation, {}, {}, {});
     rotation->SetRotationOrder(4);
     rotation->SetQuaternionMode(2);
     rotation->SetLayerId(0);
@@ -225,7 +226,8 @@ TEST_F(ChannelNodeTest, EnsureLayerKeepsTheChainSortedWithNeutralCurves) {
     KFCurveChannelNodeOwned quaternion = Vector3Node("Q", "Lcl Rotation", Node::eLayerQuaternion, {}, {}, {});
     quaternion->CreateLayerAfter(5);
     const float expected[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(quaternion->NextLayer()->ChildAt(i)->Curve()->StaticValue(), expected[i]);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(quaternion->NextLayer()->ChildAt(i)->Curve()->StaticValue(), expected[i]);
     KFCurveChannelNodeOwned translation =
         Vector3Node("T", "Lcl Translation", Node::eLayerAdditive, {{0.0, 5.0f}}, {}, {});
     KFCurveChannelNodeOwned displaced;
@@ -240,8 +242,8 @@ TEST_F(ChannelNodeTest, EnsureLayerKeepsTheChainSortedWithNeutralCurves) {
 
 TEST_F(ChannelNodeTest, CopyTreeForms) {
     KFCurveChannelNodeOwned model = Node::CreateNamed("Model", Handler("Number"), 0, 0);
-    model->AppendChild(Vector3Node("R", "Lcl Rotation", Node::eLayerEulerRotation,
-                                   {{0.0, 1.0f}, {1.0, 2.0f}}, {{0.0, 3.0f}}, {}));
+    model->AppendChild(Vector3Node("R", "Lcl Rotation", Node::eLayerEulerRotation, {{0.0, 1.0f}, {1.0, 2.0f}},
+                                   {{0.0, 3.0f}}, {}));
     model->ChildAt(0)->SetQuaternionMode(3);
     model->ChildAt(0)->SetRotationOrder(2);
 
@@ -259,7 +261,8 @@ TEST_F(ChannelNodeTest, CopyTreeForms) {
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.layerId);
-        KFCurveChannelNodeOwned copy = model->CopyTree(form.share, form.copyCurves, form.emptyCurves, form.layerId);
+        KFCurveChannelNodeOwned copy =
+            model->CopyTree(form.share, form.copyCurves, form.emptyCurves, form.layerId);
         ASSERT_EQ(copy->ChildCount(), 1);
         Node* rotation = copy->ChildAt(0);
         EXPECT_STREQ(rotation->Name(), "R");
@@ -325,8 +328,9 @@ TEST_F(ChannelNodeTest, FindByNameDeepIgnoresCaseAndKnowsTheTransformLetters) {
 }
 
 TEST_F(ChannelNodeTest, KeyTimesAcrossATree) {
-    KFCurveChannelNodeOwned node = Vector3Node("T", "Lcl Translation", Node::eLayerAdditive,
-                                               {{1.0, 0.0f}, {4.0, 0.0f}}, {{2.0, 0.0f}, {5.0, 0.0f}}, {{3.0, 0.0f}});
+    KFCurveChannelNodeOwned node =
+        Vector3Node("T", "Lcl Translation", Node::eLayerAdditive, {{1.0, 0.0f}, {4.0, 0.0f}},
+                    {{2.0, 0.0f}, {5.0, 0.0f}}, {{3.0, 0.0f}});
     Node* layer = node->CreateLayerAfter(1);
     FillCurve(*layer->ChildAt(1)->Curve(), {{2.5, 0.0f}, {6.0, 0.0f}});
     EXPECT_EQ(node->CountKeysDeep(false), 5);
@@ -343,16 +347,11 @@ TEST_F(ChannelNodeTest, KeyTimesAcrossATree) {
         double previous;
     };
     const Case cases[] = {
-        {0.0, nullptr, 0, false, 1.0, 0.0},
-        {1.0, nullptr, 0, false, 2.0, 1.0},
-        {2.0, nullptr, 0, false, 3.0, 1.0},
-        {2.0, nullptr, 0, true, 2.5, 1.0},
-        {1.0, xAndZ, 3, false, 3.0, 1.0},
-        {4.5, xAndZ, 3, false, 4.5, 4.0},
-        {1.0, xOnly, 1, false, 4.0, 1.0},
-        {4.0, nullptr, 0, false, 5.0, 3.0},
-        {5.0, nullptr, 0, true, 6.0, 4.0},
-        {6.0, nullptr, 0, true, 6.0, 5.0},
+        {0.0, nullptr, 0, false, 1.0, 0.0}, {1.0, nullptr, 0, false, 2.0, 1.0},
+        {2.0, nullptr, 0, false, 3.0, 1.0}, {2.0, nullptr, 0, true, 2.5, 1.0},
+        {1.0, xAndZ, 3, false, 3.0, 1.0},   {4.5, xAndZ, 3, false, 4.5, 4.0},
+        {1.0, xOnly, 1, false, 4.0, 1.0},   {4.0, nullptr, 0, false, 5.0, 3.0},
+        {5.0, nullptr, 0, true, 6.0, 4.0},  {6.0, nullptr, 0, true, 6.0, 5.0},
         {9.0, nullptr, 0, false, 9.0, 5.0},
     };
     for (const Case& c : cases) {

@@ -15,7 +15,8 @@ inline const TypedValueHandler* Handler(const char* name) {
 }
 
 // A "Number" leaf whose curve holds the keys (none: an empty curve).
-inline KFCurveChannelNodeOwned Leaf(const char* name, std::initializer_list<KeySpec> keys, int32_t layerId = 0) {
+inline KFCurveChannelNodeOwned Leaf(const char* name, std::initializer_list<KeySpec> keys,
+                                    int32_t layerId = 0) {
     KFCurveChannelNodeOwned node = KFCurveChannelNode::CreateNamed(name, Handler("Number"), 0, layerId);
     FbxOwned<KFCurve> curve = KFCurve::Create();
     if (keys.size() > 0) FillCurve(*curve, keys);

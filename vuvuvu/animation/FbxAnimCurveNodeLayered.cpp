@@ -79,7 +79,8 @@ KFCurveChannelNode* FbxAnimCurveNode::BuildLayeredNode(bool existingOnly) {
         for (int32_t i = 0; i < channels; ++i) {
             const FbxPropertyRef channel = ChannelAt(i);
             if (!channel.IsValid()) continue;
-            KFCurveChannelNodeOwned child = KFCurveChannelNode::CreateNamed(channel.GetNameText(), number, 0, 0);
+            KFCurveChannelNodeOwned child =
+                KFCurveChannelNode::CreateNamed(channel.GetNameText(), number, 0, 0);
             BindChannelStore(i, *child);
             mLayered->AppendChild(static_cast<KFCurveChannelNodeOwned&&>(child));
         }
@@ -90,7 +91,8 @@ KFCurveChannelNode* FbxAnimCurveNode::BuildLayeredNode(bool existingOnly) {
 
 void FbxAnimCurveNode::UnbindLayeredNode() {
     if (!mLayered) return;
-    for (KFCurve* store : mWatchedStores) store->RemoveChangeCallback(&FbxAnimCurveNode::OnStoreChanged, this);
+    for (KFCurve* store : mWatchedStores)
+        store->RemoveChangeCallback(&FbxAnimCurveNode::OnStoreChanged, this);
     mWatchedStores.Free();
 
     const bool children = mLayered->ChildCount() > 0;

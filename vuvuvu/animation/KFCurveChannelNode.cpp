@@ -165,7 +165,8 @@ int32_t KFCurveChannelNode::InsertChildByName(KFCurveChannelNodeOwned child) {
     if (!child) return -1;
     const char* name = child->Name();
     int32_t index = 0;
-    while (index < mChildren.Count() && mChildren[index]->mNameRecord->name.CompareIgnoringCase(name) < 0) ++index;
+    while (index < mChildren.Count() && mChildren[index]->mNameRecord->name.CompareIgnoringCase(name) < 0)
+        ++index;
     // The child's parent names this node, as for every other child: destroying
     // the child later must take it out of this list.
     child->mParent = this;
@@ -262,8 +263,7 @@ void KFCurveChannelNode::SetLayerType(int32_t type, KFCurveChannelNode* owner) {
     const int32_t expected = type == eLayerEulerRotation ? 3 : type == eLayerQuaternion ? 4 : present;
     if (expected != present) {
         if (present == 3 && type == eLayerQuaternion) {
-            KFCurveChannelNodeOwned w =
-                CreateNamed("W", HandlerAt(kNumberPlace), eLayerPlain, mLayerId);
+            KFCurveChannelNodeOwned w = CreateNamed("W", HandlerAt(kNumberPlace), eLayerPlain, mLayerId);
             w->SetCurve(KFCurve::Create());
             if (owner) w->mOwner = owner;
             AppendChild(static_cast<KFCurveChannelNodeOwned&&>(w));
@@ -290,8 +290,8 @@ void KFCurveChannelNode::EnsureLayer(int32_t layerId) {
         return;
     }
     KFCurveChannelNode* before = this;
-    for (int32_t depth = 0; depth < kMaxLinkDepth && before->mNextLayer && before->mNextLayer->mLayerId < layerId;
-         ++depth) {
+    for (int32_t depth = 0;
+         depth < kMaxLinkDepth && before->mNextLayer && before->mNextLayer->mLayerId < layerId; ++depth) {
         before = before->mNextLayer;
     }
     KFCurveChannelNode* after = before->mNextLayer;
@@ -309,7 +309,8 @@ KFCurveChannelNode* KFCurveChannelNode::CreateLayerAfter(int32_t layerId) {
     return LinkNewLayer(layerId, nullptr);
 }
 
-KFCurveChannelNode* KFCurveChannelNode::CreateLayerAfter(int32_t layerId, KFCurveChannelNodeOwned& displaced) {
+KFCurveChannelNode* KFCurveChannelNode::CreateLayerAfter(int32_t layerId,
+                                                         KFCurveChannelNodeOwned& displaced) {
     return LinkNewLayer(layerId, &displaced);
 }
 
@@ -377,7 +378,8 @@ KFCurveChannelNode* KFCurveChannelNode::FindByNameDeep(const char* name) const {
     if (std::strcmp(name, "R") == 0) byLetter = HandlerAt(TypedValueHandler::kLclRotationPlace);
     if (std::strcmp(name, "S") == 0) byLetter = HandlerAt(TypedValueHandler::kLclScalingPlace);
     for (KFCurveChannelNode* child : mChildren) {
-        if (child->mNameRecord->name.CompareIgnoringCase(name) == 0 || (byLetter && child->NodeType() == byLetter)) {
+        if (child->mNameRecord->name.CompareIgnoringCase(name) == 0 ||
+            (byLetter && child->NodeType() == byLetter)) {
             return child;
         }
         if (KFCurveChannelNode* found = child->FindByNameDeep(name)) return found;
@@ -456,13 +458,14 @@ bool KFCurveChannelNode::CollectKeySpan(FbxTimeValue& start, FbxTimeValue& stop)
     return true;
 }
 
-FbxTimeValue KFCurveChannelNode::NextKeyTime(FbxTimeValue time, const uint8_t* selection, int32_t selectionLength,
-                                             bool includeLayers) const {
+FbxTimeValue KFCurveChannelNode::NextKeyTime(FbxTimeValue time, const uint8_t* selection,
+                                             int32_t selectionLength, bool includeLayers) const {
     return NextKeyTimeAt(time, selection, selectionLength, includeLayers, 0);
 }
 
 FbxTimeValue KFCurveChannelNode::NextKeyTimeAt(FbxTimeValue time, const uint8_t* selection,
-                                               int32_t selectionLength, bool includeLayers, int32_t depth) const {
+                                               int32_t selectionLength, bool includeLayers,
+                                               int32_t depth) const {
     const int64_t t = time.Ticks();
     int64_t best = INT64_MAX;
     bool found = false;
@@ -479,7 +482,9 @@ FbxTimeValue KFCurveChannelNode::NextKeyTimeAt(FbxTimeValue time, const uint8_t*
     for (int32_t i = 0; i < mChildren.Count(); ++i) {
         if (!Selected(selection, selectionLength, i)) continue;
         const uint8_t* sub = selection ? selection + i : nullptr;
-        offer(mChildren[i]->NextKeyTimeAt(time, sub, selection ? selectionLength - i : 0, false, depth).Ticks());
+        offer(mChildren[i]
+                  ->NextKeyTimeAt(time, sub, selection ? selectionLength - i : 0, false, depth)
+                  .Ticks());
     }
     if (includeLayers && mNextLayer && depth + 1 < kMaxLinkDepth) {
         offer(mNextLayer->NextKeyTimeAt(time, selection, selectionLength, true, depth + 1).Ticks());
@@ -533,7 +538,8 @@ int32_t KFCurveChannelNode::AppendKeyValues(FbxTimeValue time, const double* val
         if (position >= 0 && position < count) mCurve->AppendKey(time, static_cast<float>(values[position]));
         ++position;
     }
-    for (KFCurveChannelNode* child : mChildren) position = child->AppendKeyValues(time, values, count, position);
+    for (KFCurveChannelNode* child : mChildren)
+        position = child->AppendKeyValues(time, values, count, position);
     return position;
 }
 

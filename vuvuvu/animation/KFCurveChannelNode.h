@@ -59,14 +59,14 @@ public:
     static constexpr int32_t kMaxLinkDepth = 256;
 
     // --- Creation and destruction ---
-    static KFCurveChannelNodeOwned Create(const char* name, const char* userName, const TypedValueHandler* type,
-                                          int32_t layerType, int32_t layerId);
+    static KFCurveChannelNodeOwned Create(const char* name, const char* userName,
+                                          const TypedValueHandler* type, int32_t layerType, int32_t layerId);
     // The user name is the name, except for time-warp nodes, whose is empty.
-    static KFCurveChannelNodeOwned CreateNamed(const char* name, const TypedValueHandler* type, int32_t layerType,
-                                               int32_t layerId);
+    static KFCurveChannelNodeOwned CreateNamed(const char* name, const TypedValueHandler* type,
+                                               int32_t layerType, int32_t layerId);
     // The type by its handler's name ("Trigger" finds "Action"); null when unknown.
-    static KFCurveChannelNodeOwned CreateByTypeName(const char* name, const char* userName, const char* typeName,
-                                                    int32_t layerType, int32_t layerId);
+    static KFCurveChannelNodeOwned CreateByTypeName(const char* name, const char* userName,
+                                                    const char* typeName, int32_t layerType, int32_t layerId);
     // The node alone: the same name record, layer type, rotation order,
     // quaternion mode and cache; layer id 0, no children, curve, time warp or layers.
     KFCurveChannelNodeOwned CopyNodeOnly() const;
@@ -167,7 +167,8 @@ public:
     // find the translation, rotation and scaling nodes by type.
     KFCurveChannelNode* FindByNameDeep(const char* name) const;
     // layerId -1 keeps each node's own id.
-    KFCurveChannelNodeOwned CopyTree(bool shareRecords, bool copyCurves, bool emptyCurves, int32_t layerId) const;
+    KFCurveChannelNodeOwned CopyTree(bool shareRecords, bool copyCurves, bool emptyCurves,
+                                     int32_t layerId) const;
     KFCurveChannelNodeOwned CopyWithCurves(bool shareRecords) const {
         return CopyTree(shareRecords, true, false, -1);
     }

@@ -25,6 +25,8 @@ public:
             mData = mHeap.Data();
         }
     }
+    ScratchValues(const ScratchValues&) = delete;
+    ScratchValues& operator=(const ScratchValues&) = delete;
     double* Data() { return mData; }
     double& operator[](int32_t i) { return mData[i]; }
 
@@ -73,7 +75,8 @@ void KFCurveChannelNode::PlainInto(Sink& sink, FbxTimeValue time, int32_t* hint)
     for (const KFCurveChannelNode* child : mChildren) child->PlainInto(sink, time, hint);
 }
 
-int32_t KFCurveChannelNode::EvaluatePlain(double* out, int32_t capacity, FbxTimeValue time, int32_t* hint) const {
+int32_t KFCurveChannelNode::EvaluatePlain(double* out, int32_t capacity, FbxTimeValue time,
+                                          int32_t* hint) const {
     Sink sink{out, out ? capacity : 0};
     PlainInto(sink, time, hint);
     return sink.position;
@@ -97,7 +100,8 @@ int32_t KFCurveChannelNode::EvaluateInto(double* out, FbxTimeValue time, int32_t
     if (warp && depth < kMaxLinkDepth && !warp->mWarpBusy) {
         warp->mWarpBusy = true;
         ScratchValues warped(warp->ValueCount());
-        if (warp->EvaluateInto(warped.Data(), time, nullptr, useCache, depth + 1) > 0) at.SetSeconds(warped[0]);
+        if (warp->EvaluateInto(warped.Data(), time, nullptr, useCache, depth + 1) > 0)
+            at.SetSeconds(warped[0]);
         warp->mWarpBusy = false;
     }
 
@@ -119,14 +123,16 @@ int32_t KFCurveChannelNode::EvaluateInto(double* out, FbxTimeValue time, int32_t
             if (child->EvaluateInto(values.Data(), at, hint, useCache, depth) > 0) quaternion[i] = values[0];
         }
         // With a curve of its own, a quaternion node blends nothing into its channels.
-        if (!mCurve && mNextLayer && depth < kMaxLinkDepth) BlendNextLayer(quaternion, 4, false, at, useCache, depth + 1);
+        if (!mCurve && mNextLayer && depth < kMaxLinkDepth)
+            BlendNextLayer(quaternion, 4, false, at, useCache, depth + 1);
         FbxAffineMatrix matrix;
         matrix.ReplaceQuaternion(FbxQuat(quaternion[0], quaternion[1], quaternion[2], quaternion[3]));
         const FbxVec4 angles = matrix.ExtractRotation();
         for (int32_t i = 0; i < 3; ++i) out[position++] = angles[i];
     } else {
         position += EvaluateChildren(out + position, at, hint, useCache, depth);
-        if (mNextLayer && depth < kMaxLinkDepth) BlendNextLayer(out, position, mCurve != nullptr, at, useCache, depth + 1);
+        if (mNextLayer && depth < kMaxLinkDepth)
+            BlendNextLayer(out, position, mCurve != nullptr, at, useCache, depth + 1);
     }
 
     if (useCache && mLayerId == 0) StoreCache(at, out, position);
@@ -137,7 +143,8 @@ int32_t KFCurveChannelNode::EvaluateChildren(double* out, FbxTimeValue time, int
                                              int32_t depth) {
     if (mLayerType == eLayerEulerRotation) return RotationChannelsInto(out, time, hint, useCache, depth);
     int32_t position = 0;
-    for (KFCurveChannelNode* child : mChildren) position += child->EvaluateInto(out + position, time, hint, useCache, depth);
+    for (KFCurveChannelNode* child : mChildren)
+        position += child->EvaluateInto(out + position, time, hint, useCache, depth);
     return position;
 }
 
@@ -176,8 +183,8 @@ void KFCurveChannelNode::BlendNextLayer(double* values, int32_t count, bool ownC
         }
         case eLayerQuaternion: {
             if (count < 4) break;
-            const FbxQuat product =
-                FbxQuat(values[0], values[1], values[2], values[3]).Product(FbxQuat(layer[0], layer[1], layer[2], layer[3]));
+            const FbxQuat product = FbxQuat(values[0], values[1], values[2], values[3])
+                                        .Product(FbxQuat(layer[0], layer[1], layer[2], layer[3]));
             for (int32_t i = 0; i < 4; ++i) values[i] = product[i];
             break;
         }
@@ -216,7 +223,8 @@ int32_t KFCurveChannelNode::RotationChannelsInto(double* out, FbxTimeValue time,
         return 3;
     }
     int32_t position = 0;
-    for (KFCurveChannelNode* child : mChildren) position += child->EvaluateInto(out + position, time, hint, useCache, depth);
+    for (KFCurveChannelNode* child : mChildren)
+        position += child->EvaluateInto(out + position, time, hint, useCache, depth);
     return position;
 }
 

@@ -128,7 +128,8 @@ Quat4 ControlQuaternion(const Segment& s, bool right) {
     double angles[3];
     for (int c = 0; c < 3; ++c) {
         const KFCurve& curve = *s.curves[c];
-        const int32_t index = c == 0 ? key : KeyAtSameTime(curve, right ? s.floors[c] : s.ceilings[c], keyTime);
+        const int32_t index =
+            c == 0 ? key : KeyAtSameTime(curve, right ? s.floors[c] : s.ceilings[c], keyTime);
         if (index >= 0) {
             angles[c] = right ? curve.KeyRightControlValue(index) : curve.KeyLeftControlValue(index);
         } else {
