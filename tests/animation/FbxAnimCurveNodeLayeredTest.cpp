@@ -200,5 +200,22 @@ TEST_F(LayeredCurveNodeTest, ChangingConnectionsUnbindsTheStores) {
     EXPECT_EQ(mCurves[0]->KeyCount(), 0);
 }
 
+TEST_F(LayeredCurveNodeTest, OneCurveOnTwoChannelsIsLetGoOnce) {
+    AttachKeyedCurves({0, 2});
+    ASSERT_TRUE(mRotation->AttachCurve(mCurves[0], 1));
+    mRotation->SetQuaternionInterpolation(4);
+    double angles[3] = {};
+    ASSERT_TRUE(mRotation->EvaluateChannels(angles, 3, FbxTimeValue(Ticks(1.0))));
+    EXPECT_EQ(angles[1], kKeyAngles[1][0]);
+    KFCurveChannelNode* layered = mRotation->LayeredNode();
+    EXPECT_EQ(layered->ChildAt(0)->Curve(), layered->ChildAt(1)->Curve());
+
+    FbxObject::Destroy(mCurves[0], false);
+    ASSERT_TRUE(mRotation->EvaluateChannels(angles, 3, FbxTimeValue(Ticks(1.0))));
+    EXPECT_NEAR(angles[0], 5.0, 1e-4);
+    EXPECT_NEAR(angles[1], 6.0, 1e-4);
+    mRotation->ReleaseLayeredNode();
+}
+
 }  // namespace
 }  // namespace vuvuvu::testing

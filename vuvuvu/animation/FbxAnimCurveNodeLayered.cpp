@@ -161,11 +161,9 @@ void FbxAnimCurveNode::OnStoreChanged(KFCurve* store, const KFCurveChangeRecord*
 void FbxAnimCurveNode::ForgetStore(KFCurve* store) {
     // The store is going: the layered node lets go of it at once, and the next
     // evaluation binds the channels again.
-    for (int32_t i = 0; i < mWatchedStores.Count(); ++i) {
-        if (mWatchedStores[i] == store) {
-            mWatchedStores.RemoveAt(i);
-            break;
-        }
+    // A curve on two channels is watched twice.
+    for (int32_t i = mWatchedStores.Count() - 1; i >= 0; --i) {
+        if (mWatchedStores[i] == store) mWatchedStores.RemoveAt(i);
     }
     if (!mLayered) return;
     if (mLayered->Curve() == store) mLayered->TakeCurve();
