@@ -10,10 +10,6 @@ namespace {
 using Node = KFCurveChannelNode;
 using ChannelEvaluationTest = KFCurveTest;
 
-FbxTimeValue At(double seconds) {
-    return FbxTimeValue(Ticks(seconds));
-}
-
 // A leaf without keys, answering its static value at every time.
 KFCurveChannelNodeOwned Constant(const char* name, double value, int32_t layerId = 0) {
     KFCurveChannelNodeOwned node = Leaf(name, {}, layerId);

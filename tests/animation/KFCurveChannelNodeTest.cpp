@@ -11,10 +11,6 @@ namespace {
 using Node = KFCurveChannelNode;
 using ChannelNodeTest = KFCurveTest;
 
-FbxTimeValue At(double seconds) {
-    return FbxTimeValue(Ticks(seconds));
-}
-
 TEST_F(ChannelNodeTest, CreationNamesTypesAndSharesRecords) {
     KFCurveChannelNodeOwned warp = Node::CreateNamed("Warp", Handler("TimeWarp"), 0, 0);
     EXPECT_STREQ(warp->Name(), "Warp");

@@ -129,7 +129,7 @@ public:
     // --- Curve and time warp ---
     // The node owns the new curve. The previous one goes back to the caller when
     // the node owned it (null when it was lent). Setting the curve already held
-    // changes nothing and answers null.
+    // answers null; the node then owns it.
     FbxOwned<KFCurve> SetCurve(FbxOwned<KFCurve> curve);
     void SetCurveDestroyingOld(FbxOwned<KFCurve> curve);
     // The node holds a curve owned elsewhere and never destroys it; the
@@ -220,6 +220,7 @@ private:
     // Evaluation internals: the output has room for the node's value count.
     struct Sink;
     int32_t ChannelValueCount() const;
+    int32_t ChildrenValueCount() const;
     void PlainInto(Sink& sink, FbxTimeValue time, int32_t* hint) const;
     int32_t EvaluateInto(double* out, FbxTimeValue time, int32_t* hint, bool useCache, int32_t depth);
     int32_t EvaluateChildren(double* out, FbxTimeValue time, int32_t* hint, bool useCache, int32_t depth);

@@ -59,6 +59,10 @@ struct KFCurveChannelNode::Sink {
 int32_t KFCurveChannelNode::ChannelValueCount() const {
     // A quaternion base layer blends its four channels into three Euler angles.
     if (mLayerType == eLayerQuaternion && mLayerId == 0) return 3;
+    return ChildrenValueCount();
+}
+
+int32_t KFCurveChannelNode::ChildrenValueCount() const {
     int32_t count = 0;
     for (const KFCurveChannelNode* child : mChildren) count += child->ValueCount();
     return count;
@@ -204,8 +208,7 @@ void KFCurveChannelNode::StoreCache(FbxTimeValue time, const double* values, int
 
 int32_t KFCurveChannelNode::EvaluateRotationChannels(double* out, int32_t capacity, FbxTimeValue time,
                                                      int32_t* hint, bool useCache) {
-    int32_t count = 0;
-    for (const KFCurveChannelNode* child : mChildren) count += child->ValueCount();
+    const int32_t count = ChildrenValueCount();
     if (!out || capacity < count) return count;
     return RotationChannelsInto(out, time, hint, useCache, 0);
 }
@@ -239,9 +242,7 @@ void KFCurveChannelNode::LayerInto(Sink& sink, FbxTimeValue time, int32_t layerI
     if (!node) return;
     if (node->mCurve) sink.Put(node->mCurve->ValueAtTime(time, hint));
     if (node->mLayerType == eLayerEulerRotation) {
-        int32_t count = 0;
-        for (const KFCurveChannelNode* child : node->mChildren) count += child->ValueCount();
-        ScratchValues values(count);
+        ScratchValues values(node->ChildrenValueCount());
         const int32_t written = node->RotationChannelsInto(values.Data(), time, hint, false, 0);
         for (int32_t i = 0; i < written; ++i) sink.Put(values[i]);
         return;
