@@ -30,20 +30,23 @@ public:
     }
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     void Reset() override { ++resets; }
-    const FbxAffineMatrix& NodeLocalMatrixAt(FbxNode& node, FbxTimeValue time, int32_t, bool,
-                                             bool force) override {
+    const FbxNodeEvaluatedTransform& NodeTransformAt(FbxNode& node, FbxTimeValue time, int32_t, bool,
+                                                     bool force) override {
         lastTime = time;
         lastForce = force;
         ++evaluations;
         auto* matrix = static_cast<FbxAffineMatrix*>(node.GetUserData(&ClassId));
-        return matrix ? *matrix : identity;
+        state.local = matrix ? *matrix : FbxAffineMatrix();
+        return state;
     }
+    void ForgetNode(const FbxNode&) override {}
+    void DropNode(const FbxNode&) override {}
 
     int resets = 0;
     int evaluations = 0;
     FbxTimeValue lastTime;
     bool lastForce = false;
-    FbxAffineMatrix identity;
+    FbxNodeEvaluatedTransform state;
 };
 
 class TestCharacter : public FbxObject {

@@ -7,8 +7,10 @@
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
+#include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxNodeLinks.h"
 #include "vuvuvu/scenegraph/FbxPointerSet.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
 
@@ -112,7 +114,80 @@ void FbxNode::TearDown(bool recursive) {
     if (recursive && !bulk) DestroyDescendantsBottomUp();
     for (FbxCharString* name : mChildNames) FbxDelete(name);
     mChildNames.Free();
+    // An evaluator's cache must not keep a state under this node's address,
+    // which a later object may reuse.
+    while (mEvaluatorLinks.Count() > 0) {
+        FbxNodeEvaluator* evaluator = mEvaluatorLinks[mEvaluatorLinks.Count() - 1];
+        mEvaluatorLinks.RemoveAt(mEvaluatorLinks.Count() - 1);
+        evaluator->DropNode(*this);
+    }
+    mEvaluatorLinks.Free();
     FbxObject::TearDown(recursive);
+}
+
+// --- Evaluation ---
+
+bool FbxNode::OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) {
+    if (type == FbxPropertyEventType::eValueSet) {
+        for (FbxNodeEvaluator* evaluator : mEvaluatorLinks) evaluator->ForgetNode(*this);
+    }
+    return FbxObject::OnPropertyEvent(type, property);
+}
+
+FbxNodeEvaluator* FbxNode::Evaluator() const {
+    if (const FbxScene* scene = FbxScene::AsScene(GetScene())) return scene->GetNodeEvaluator();
+    FbxObjectManager* manager = GetManager();
+    return manager ? FbxNodeEvaluator::Of(manager->GetDefaultEvaluator()) : nullptr;
+}
+
+namespace {
+
+const FbxNodeEvaluatedTransform& TransformOf(FbxNode& node, FbxTimeValue time, int32_t pivotSet, bool applyTarget,
+                                             bool force) {
+    static const FbxNodeEvaluatedTransform kNothingEvaluated;
+    FbxNodeEvaluator* evaluator = node.Evaluator();
+    return evaluator ? evaluator->NodeTransformAt(node, time, pivotSet, applyTarget, force) : kNothingEvaluated;
+}
+
+}  // namespace
+
+const FbxAffineMatrix& FbxNode::EvaluateTransformAt(FbxTimeValue time, int32_t pivotSet, bool applyTarget,
+                                                    bool force) {
+    return TransformOf(*this, time, pivotSet, applyTarget, force).global;
+}
+
+const FbxAffineMatrix& FbxNode::EvaluateLocalTransformAt(FbxTimeValue time, int32_t pivotSet, bool applyTarget,
+                                                         bool force) {
+    return TransformOf(*this, time, pivotSet, applyTarget, force).local;
+}
+
+const FbxVec4& FbxNode::EvaluateLocalTranslationAt(FbxTimeValue time, int32_t pivotSet, bool applyTarget,
+                                                   bool force) {
+    return TransformOf(*this, time, pivotSet, applyTarget, force).translation;
+}
+
+const FbxVec4& FbxNode::EvaluateLocalRotationAt(FbxTimeValue time, int32_t pivotSet, bool applyTarget, bool force) {
+    return TransformOf(*this, time, pivotSet, applyTarget, force).rotation;
+}
+
+const FbxVec4& FbxNode::EvaluateLocalScalingAt(FbxTimeValue time, int32_t pivotSet, bool applyTarget, bool force) {
+    return TransformOf(*this, time, pivotSet, applyTarget, force).scaling;
+}
+
+void FbxNode::LinkEvaluator(FbxNodeEvaluator* evaluator) {
+    for (FbxNodeEvaluator* linked : mEvaluatorLinks) {
+        if (linked == evaluator) return;
+    }
+    mEvaluatorLinks.Append(evaluator);
+}
+
+void FbxNode::UnlinkEvaluator(FbxNodeEvaluator* evaluator) {
+    for (int32_t i = 0; i < mEvaluatorLinks.Count(); ++i) {
+        if (mEvaluatorLinks[i] == evaluator) {
+            mEvaluatorLinks.RemoveAt(i);
+            return;
+        }
+    }
 }
 
 void FbxNode::DestroyDescendantsBottomUp() {

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxNodePivotSets.h"
@@ -20,6 +22,8 @@ namespace vuvuvu {
 
 class FbxErrorState;
 class FbxNodeAttribute;
+class FbxNodeEvaluator;
+struct FbxNodeEvaluatedTransform;
 
 class FbxNode : public FbxObject {
 public:
@@ -67,6 +71,30 @@ public:
     FbxCharString GetTypeNameText() const override;
     void ListTypeFlags(FbxTextList& flags) const override;
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
+    // A value set makes every evaluator that holds a state of the node compute it again.
+    bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override;
+
+    // --- Evaluation ---
+    // The scene's evaluator; for a node in no scene, the manager's default
+    // evaluator, made on first use. Null when neither exists.
+    FbxNodeEvaluator* Evaluator() const;
+    // The evaluated state at the time, computed when the evaluator's cached one is
+    // stale or force is set. Without an evaluator: identity matrices and zero vectors.
+    const FbxAffineMatrix& EvaluateTransformAt(FbxTimeValue time, int32_t pivotSet = 0, bool applyTarget = false,
+                                               bool force = false);
+    const FbxAffineMatrix& EvaluateLocalTransformAt(FbxTimeValue time, int32_t pivotSet = 0,
+                                                    bool applyTarget = false, bool force = false);
+    const FbxVec4& EvaluateLocalTranslationAt(FbxTimeValue time, int32_t pivotSet = 0, bool applyTarget = false,
+                                              bool force = false);
+    const FbxVec4& EvaluateLocalRotationAt(FbxTimeValue time, int32_t pivotSet = 0, bool applyTarget = false,
+                                           bool force = false);
+    const FbxVec4& EvaluateLocalScalingAt(FbxTimeValue time, int32_t pivotSet = 0, bool applyTarget = false,
+                                          bool force = false);
+    // An evaluator that caches a state of this node links itself here, so that
+    // the node's teardown can make it drop that state; it unlinks when it drops
+    // the state itself.
+    void LinkEvaluator(FbxNodeEvaluator* evaluator);
+    void UnlinkEvaluator(FbxNodeEvaluator* evaluator);
 
     // --- Hierarchy ---
     // False for null and for a child that is this node or one of its ancestors.
@@ -276,6 +304,7 @@ private:
     bool mLegacyModelVersion = false;
     FbxNodePivotSets mPivots;
     FbxDynArray<CharacterLink> mCharacterLinks;
+    FbxDynArray<FbxNodeEvaluator*> mEvaluatorLinks;  // not owned
     FbxDynArray<FbxCharString*> mChildNames;  // owned texts
     FbxVec4 mPostTargetRotation;
     FbxVec4 mUpTargetRotation;

@@ -8,20 +8,40 @@
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/FbxVector.h"
 
 namespace vuvuvu {
 
 class FbxNode;
 class FbxObject;
 
+// A node's evaluated local values (rotation as Euler degrees) and matrices at
+// one time. Vectors start zero, matrices as the identity.
+struct FbxNodeEvaluatedTransform {
+    FbxVec4 translation;
+    FbxVec4 rotation;
+    FbxVec4 scaling;
+    FbxAffineMatrix local;
+    FbxAffineMatrix global;
+};
+
 class FbxNodeEvaluator {
 public:
     // Drops every cached node state, value and curve-node answer.
     virtual void Reset() = 0;
-    // The node's local matrix at the time, computed again when the cached state is
-    // stale or force is set.
-    virtual const FbxAffineMatrix& NodeLocalMatrixAt(FbxNode& node, FbxTimeValue time, int32_t pivotSet,
-                                                     bool applyTarget, bool force) = 0;
+    // The node's evaluated transform at the time, computed again when the cached
+    // state is stale or force is set.
+    virtual const FbxNodeEvaluatedTransform& NodeTransformAt(FbxNode& node, FbxTimeValue time, int32_t pivotSet,
+                                                             bool applyTarget, bool force) = 0;
+    const FbxAffineMatrix& NodeLocalMatrixAt(FbxNode& node, FbxTimeValue time, int32_t pivotSet, bool applyTarget,
+                                             bool force) {
+        return NodeTransformAt(node, time, pivotSet, applyTarget, force).local;
+    }
+    // The node's cached state must be computed again at its next query.
+    virtual void ForgetNode(const FbxNode& node) = 0;
+    // The node is going away: its cached state is dropped. Only nodes that hold
+    // this evaluator in their evaluator links are told.
+    virtual void DropNode(const FbxNode& node) = 0;
 
     // Null for an object that is no evaluator.
     static FbxNodeEvaluator* Of(FbxObject* object);

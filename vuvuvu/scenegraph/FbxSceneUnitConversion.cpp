@@ -131,12 +131,6 @@ void RecomputePivots(FbxNode& node, const FbxAffineMatrix& local, double factor)
     node.SetPivotScalingOffset(kPivots, Offset(scalingOffset));
 }
 
-FbxNodeEvaluator* EvaluatorOf(const FbxNode& node) {
-    if (const FbxScene* scene = FbxScene::AsScene(node.GetScene())) return scene->GetNodeEvaluator();
-    FbxObjectManager* manager = node.GetManager();
-    return manager ? FbxNodeEvaluator::Of(manager->GetDefaultEvaluator()) : nullptr;
-}
-
 void ScaleLimits(FbxNode& node, double factor) {
     FbxNodeLimitsHelper limits(&node);
     for (int32_t kind : {FbxNodeLimitsHelper::eScaling, FbxNodeLimitsHelper::eTranslation}) {
@@ -219,7 +213,7 @@ void FbxSceneRescaler::ConvertScene(const FbxUnitScale& target, FbxNode* root, c
     FbxDynArray<FbxAffineMatrix> locals;
     FbxDynArray<bool> evaluated;
     for (FbxNode* node : rescaler.Nodes()) {
-        FbxNodeEvaluator* evaluator = EvaluatorOf(*node);
+        FbxNodeEvaluator* evaluator = node->Evaluator();
         const FbxTimeValue infinite(FbxTimeValue::kInfinite);
         locals.Append(evaluator ? evaluator->NodeLocalMatrixAt(*node, infinite, kPivots, false, true)
                                 : FbxAffineMatrix());
