@@ -2,9 +2,12 @@
 // The whole public API of the scene library. Headers whose opening comment says
 // they are internal to the library stay out of it.
 
+#include "vuvuvu/animation/AnimEvaluationCache.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveKey.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxAnimEvalClassic.h"
+#include "vuvuvu/animation/FbxAnimEvaluator.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/animation/KFCurveAutoTangents.h"

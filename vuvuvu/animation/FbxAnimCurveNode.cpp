@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/FbxAnimEvaluator.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/objects/FbxClassTable.h"
@@ -117,6 +118,9 @@ bool FbxAnimCurveNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event
     mChannelCacheValid = false;
     // A channel may have gained or lost the curve whose store the layered node holds.
     UnbindLayeredNode();
+    if (event.type == FbxConnectionEventType::eConnected || event.type == FbxConnectionEventType::eDisconnected) {
+        FbxAnimEvaluator::ForgetCurveNodeProperties(*this, event);
+    }
     return FbxObject::OnConnectionEvent(event);
 }
 

@@ -184,6 +184,8 @@ void FbxObjectManager::UnregisterObject(FbxObject* object) {
     if (slot >= list.slots.Count() || list.slots[slot] != object) return;
     list.slots[slot] = nullptr;
     object->mManagerSlot = -1;
+    // The default evaluator is also an ordinary object a caller may destroy.
+    if (object == mDefaultEvaluator) mDefaultEvaluator = nullptr;
     --list.count;
     if (list.count == 0) {
         list.slots.Free();

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "tests/animation/AnimEvaluatorTestSupport.h"
+#include "vuvuvu/animation/AnimEvaluationCache.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+
+namespace vuvuvu::testing {
+namespace {
+
+using EvaluationCacheTest = AnimEvaluatorTest;
+
+TEST_F(EvaluationCacheTest, NodeRecordsAreKeptPerTimeAndComputedAgainAtAnother) {
+    FbxNode* node = AddNode("node");
+    Animate(mBase, node->LclTranslation, {1.0, 2.0, 3.0});
+    FbxAnimEvaluator* evaluator = Evaluator();
+    ASSERT_NE(evaluator, nullptr);
+    EXPECT_EQ(evaluator->GetCache()->GetTime().Ticks(), FbxTimeValue::kInfinite);
+
+    AnimNodeEvalRecord& first = evaluator->GetNodeRecord(*node, Seconds(0.5), 0, false, false);
+    EXPECT_TRUE(first.evaluated);
+    ExpectVector(first.translation, 1.0, 2.0, 3.0);
+    EXPECT_EQ(evaluator->GetCache()->GetTime().Ticks(), Ticks(0.5));
+
+    // The transform data changes behind the evaluator's back: a query at the
+    // same time answers the cached record, one at another time computes again
+    // into the same record.
+    node->TransformData().StoreRotationOffset(FbxVec4(10.0, 0.0, 0.0, 0.0));
+    AnimNodeEvalRecord& again = evaluator->GetNodeRecord(*node, Seconds(0.5), 0, false, false);
+    EXPECT_EQ(&again, &first);
+    EXPECT_NEAR(again.global.ElementAt(3, 0), 1.0, 1e-12);
+    AnimNodeEvalRecord& later = evaluator->GetNodeRecord(*node, Seconds(0.75), 0, false, false);
+    EXPECT_EQ(&later, &first);
+    EXPECT_NEAR(later.global.ElementAt(3, 0), 11.0, 1e-12);
+    // Forcing computes at the current time without moving it.
+    node->TransformData().StoreRotationOffset(FbxVec4(20.0, 0.0, 0.0, 0.0));
+    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(*node, Seconds(0.75)).ElementAt(3, 0), 11.0, 1e-12);
+    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(*node, Seconds(0.75), 0, false, true).ElementAt(3, 0), 21.0, 1e-12);
+
+    // A value set on the node itself makes its record stale at once.
+    SetVector(node->LclScaling, 2.0, 2.0, 2.0);
+    EXPECT_FALSE(evaluator->GetCache()->FindNodeRecord(*node)->evaluated);
+    ExpectVector(node->EvaluateLocalScalingAt(Seconds(0.75)), 2.0, 2.0, 2.0);
+}
+
+TEST_F(EvaluationCacheTest, CurveNodeAnswersArePerLayerAndForgottenWithTheirConnections) {
+    FbxNode* node = AddNode("node");
+    FbxAnimLayer* upper = AddLayer("upper");
+    FbxAnimLayer* empty = AddLayer("empty");
+    FbxAnimCurveNode* onBase = Animate(mBase, node->LclTranslation, {1.0, 1.0, 1.0});
+    FbxAnimCurveNode* onUpper = Animate(upper, node->LclTranslation, {2.0, 2.0, 2.0});
+    FbxAnimEvaluator* evaluator = Evaluator();
+
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, mBase), onBase);
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, upper), onUpper);
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, empty), nullptr);
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, nullptr), nullptr);
+    // Only answers found are kept; a time change keeps them.
+    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 2);
+    evaluator->CacheAtTime(Seconds(3.0));
+    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 2);
+
+    // A curve node joining the property is seen at the next look-up: the
+    // connection makes the evaluator forget the property's answers.
+    FbxAnimCurveNode* late = Animate(empty, node->LclTranslation, {3.0, 3.0, 3.0});
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, empty), late);
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, mBase), onBase);
+
+    // A curve node leaving its layer, and one destroyed, are not answered again.
+    upper->DetachMember(onUpper);
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, upper), nullptr);
+    FbxObject::Destroy(onBase);
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, mBase), nullptr);
+
+    // Forgetting one property leaves the others' answers.
+    FbxAnimCurveNode* rotation = Animate(mBase, node->LclRotation, {0.0, 0.0, 0.0});
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclRotation, mBase), rotation);
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, empty), late);
+    const int32_t before = evaluator->GetCache()->CurveNodeAnswerCount();
+    evaluator->ForgetProperty(node->LclTranslation);
+    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), before - 1);
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclRotation, mBase), rotation);
+}
+
+TEST_F(EvaluationCacheTest, PropertyRecordsAreMadeOnDemandAndGoStaleWithTime) {
+    FbxNode* node = AddNode("node");
+    Set(node->Visibility, 1.0, FbxValueType::Number);
+    FbxAnimCurveNode* curveNode = mBase->AddCurveNodeForProperty(node->Visibility);
+    ASSERT_NE(curveNode, nullptr);
+    curveNode->AttachCurve(LinearCurve(0.0, 1.0), 0);
+    FbxAnimEvaluator* evaluator = Evaluator();
+
+    const AnimPropertyEvalRecord& record = evaluator->GetPropertyRecord(node->Visibility, Seconds(0.25));
+    EXPECT_TRUE(record.valid);
+    EXPECT_EQ(record.componentCount, 1);
+    EXPECT_NEAR(record.values[0], 0.25, 1e-6);
+    EXPECT_EQ(&evaluator->GetPropertyRecord(node->Visibility, Seconds(0.5)), &record);
+    EXPECT_NEAR(record.values[0], 0.5, 1e-6);
+    evaluator->ForgetProperty(node->Visibility);
+    EXPECT_FALSE(record.valid);
+    // The largest time stands for no time: the static value.
+    EXPECT_EQ(evaluator->GetPropertyRecord(node->Visibility, FbxTimeValue(FbxTimeValue::kInfinite)).values[0], 1.0);
+}
+
+TEST_F(EvaluationCacheTest, DestroyedNodesLeaveNoRecordBehind) {
+    FbxNode* parent = AddNode("parent");
+    FbxNode* child = AddNode("child", parent);
+    FbxAnimEvaluator* evaluator = Evaluator();
+    evaluator->GetNodeRecord(*child, Seconds(0.0), 0, false, false);
+    // The child's query evaluated the root node and the parent as well.
+    EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), 3);
+
+    FbxObject::Destroy(child);
+    EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), 2);
+    // A node made now, perhaps at the same address, starts from a fresh record.
+    FbxNode* next = AddNode("next");
+    SetVector(next->LclTranslation, 4.0, 5.0, 6.0);
+    ExpectVector(next->EvaluateLocalTranslationAt(Seconds(0.0)), 4.0, 5.0, 6.0);
+
+    // A node outside any scene goes through the manager's default evaluator;
+    // destroying that evaluator first leaves the node nothing dangling.
+    FbxNode* loose = FbxNode::Create(mManager, "loose");
+    SetVector(loose->LclTranslation, 7.0, 0.0, 0.0);
+    ExpectVector(loose->EvaluateLocalTranslationAt(Seconds(0.0)), 7.0, 0.0, 0.0);
+    FbxObject* defaultEvaluator = mManager->GetDefaultEvaluator();
+    ASSERT_NE(defaultEvaluator, nullptr);
+    EXPECT_STREQ(defaultEvaluator->GetName(), "VuvUvuDefaultEvaluator");
+    FbxObject::Destroy(defaultEvaluator);
+    EXPECT_EQ(mManager->FindDefaultEvaluator(), nullptr);
+    ExpectVector(loose->EvaluateLocalTranslationAt(Seconds(0.0)), 7.0, 0.0, 0.0);
+    FbxObject::Destroy(loose);
+
+    // The scene's evaluator destroyed while its nodes live: the scene lets go of it.
+    FbxObject::Destroy(evaluator);
+    EXPECT_EQ(mScene->GetAnimationEvaluator(), nullptr);
+    FbxObject::Destroy(parent);
+}
+
+TEST_F(EvaluationCacheTest, ResetDropsEverythingAndChangingTheStackResets) {
+    FbxNode* node = AddNode("node");
+    Animate(mBase, node->LclTranslation, {1.0, 1.0, 1.0});
+    FbxAnimEvaluator* evaluator = Evaluator();
+    evaluator->GetNodeRecord(*node, Seconds(0.0), 0, false, false);
+    EXPECT_GT(evaluator->GetCache()->NodeRecordCount(), 0);
+    EXPECT_GT(evaluator->GetCache()->CurveNodeAnswerCount(), 0);
+
+    FbxAnimStack* other = FbxAnimStack::CreateInContainer(mScene, "other");
+    mScene->SetCurrentAnimationStack(other);
+    EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), 0);
+    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 0);
+    EXPECT_EQ(evaluator->GetCache()->GetTime().Ticks(), FbxTimeValue::kInfinite);
+    // No layer on the new stack: the static value.
+    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)), 0.0, 0.0, 0.0);
+}
+
+}  // namespace
+}  // namespace vuvuvu::testing

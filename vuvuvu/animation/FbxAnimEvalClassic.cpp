@@ -1,0 +1,451 @@
+#include "vuvuvu/animation/FbxAnimEvalClassic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxAnimStack.h"
+#include "vuvuvu/objects/FbxClassTable.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxGlobalSettings.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu {
+
+FbxClassHandle FbxAnimEvalClassic::ClassId;
+
+namespace {
+
+const FbxClassRow kRows[] = {
+    {35, &FbxAnimEvalClassic::ClassId, "FbxAnimEvalClassic", &FbxAnimEvaluator::ClassId,
+     FbxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr},
+};
+const FbxClassRowSet kRowSet = {"animation: classic evaluator", kRows, {}};
+const FbxClassRowRegistrar kRegistrar(kRowSet);
+
+constexpr double kQuaternionEpsilon = 2.220446049250313e-16;  // 2^-52
+constexpr double kSlerpEpsilon = 1e-6;
+constexpr double kAimEpsilon = 1e-6;
+
+bool ReadBool(const FbxPropertyRef& property) {
+    bool value = false;
+    return property.GetValueTyped(&value, FbxValueType::Bool) && value;
+}
+
+int32_t ReadEnum(const FbxPropertyRef& property) {
+    int32_t value = 0;
+    return property.GetValueTyped(&value, FbxValueType::Enum) ? value : 0;
+}
+
+FbxVec4 ReadVector(const FbxPropertyRef& property) {
+    double values[3] = {0.0, 0.0, 0.0};
+    property.GetValueTyped(values, FbxValueType::Vector);
+    return {values[0], values[1], values[2], 1.0};
+}
+
+FbxAffineMatrix ScalingMatrix(const FbxVec4& scaling) {
+    FbxAffineMatrix matrix;
+    matrix.ElementAt(0, 0) = scaling[0];
+    matrix.ElementAt(1, 1) = scaling[1];
+    matrix.ElementAt(2, 2) = scaling[2];
+    return matrix;
+}
+
+FbxAffineMatrix RotationMatrixXYZ(const FbxVec4& angles) {
+    FbxAffineMatrix matrix;
+    matrix.SetEulerXYZ(angles);
+    return matrix;
+}
+
+// The rotation of Euler angles (about X, about Y, about Z) in the order, as a
+// quaternion, and back.
+FbxQuat QuaternionOfEuler(const double* angles, int32_t order) {
+    FbxAffineMatrix matrix;
+    FbxRotationOrder(order).EulerToMatrix(matrix, FbxVec4(angles[0], angles[1], angles[2], 0.0));
+    return matrix.RotationToQuaternion();
+}
+
+FbxVec4 EulerOfQuaternion(const FbxQuat& rotation, int32_t order) {
+    FbxAffineMatrix matrix;
+    matrix.SetRotationFromQuaternion(rotation);
+    return FbxRotationOrder(order).MatrixToEuler(matrix);
+}
+
+FbxQuat Weighted(const FbxQuat& q1, double w1, const FbxQuat& q2, double w2) {
+    return {q1.X() * w1 + q2.X() * w2, q1.Y() * w1 + q2.Y() * w2, q1.Z() * w1 + q2.Z() * w2,
+            q1.W() * w1 + q2.W() * w2};
+}
+
+bool IsUsableLayer(const FbxAnimLayer& layer) {
+    return !ReadBool(layer.Mute) && layer.GetSourceObjectCount() > 0;
+}
+
+}  // namespace
+
+FbxObject* FbxAnimEvalClassic::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxAnimEvalClassic>(manager, name, source);
+}
+
+FbxAnimEvalClassic* FbxAnimEvalClassic::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxAnimEvalClassic*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+FbxAnimEvalClassic* FbxAnimEvalClassic::CreateInContainer(FbxObject* container, const char* name) {
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<FbxAnimEvalClassic*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+}
+
+void FbxAnimEvalClassic::BuildPropertyTable(const FbxObject* source) {
+    FbxAnimEvaluator::BuildPropertyTable(source);
+    mPropertyBuffer.Free();
+    mChannelBuffer.Free();
+    SetObjectFlags(eSavable, false);
+}
+
+void FbxAnimEvalClassic::TearDown(bool recursive) {
+    mPropertyBuffer.Free();
+    mChannelBuffer.Free();
+    FbxAnimEvaluator::TearDown(recursive);
+}
+
+FbxAnimStack* FbxAnimEvalClassic::CurrentStack() const {
+    FbxScene* scene = FbxScene::AsScene(GetScene());
+    FbxObject* stack = scene ? scene->GetCurrentAnimationStack() : nullptr;
+    return stack && stack->RuntimeClassInherits(FbxAnimStack::ClassId) ? static_cast<FbxAnimStack*>(stack) : nullptr;
+}
+
+// --- Quaternions ---
+
+FbxQuat FbxAnimEvalClassic::QuaternionPower(const FbxQuat& q, double w) {
+    const double angle = std::acos(std::clamp(q.W(), -1.0, 1.0));
+    if (std::fabs(angle) <= kQuaternionEpsilon) return q;
+    const double factor = std::sin(w * angle) / std::sin(angle);
+    return {q.X() * factor, q.Y() * factor, q.Z() * factor, std::cos(w * angle)};
+}
+
+FbxQuat FbxAnimEvalClassic::QuaternionSlerp(const FbxQuat& q1, const FbxQuat& q2, double t) {
+    double d = q1.DotWith(q2);
+    if (d + 1.0 > kSlerpEpsilon) {
+        double sign = 1.0;
+        if (d < 0.0) {
+            d = -d;
+            sign = -1.0;
+        }
+        double w1 = 1.0 - t;
+        double w2 = t;
+        if (1.0 - d > kSlerpEpsilon) {
+            const double theta = std::acos(std::min(d, 1.0));
+            w1 = std::sin((1.0 - t) * theta) / std::sin(theta);
+            w2 = std::sin(t * theta) / std::sin(theta);
+        }
+        return Weighted(q1, w1, q2, sign * w2);
+    }
+    const bool firstIsIdentity = std::fabs(q1.X()) < kQuaternionEpsilon && std::fabs(q1.Y()) < kQuaternionEpsilon &&
+                                 std::fabs(q1.Z()) < kQuaternionEpsilon &&
+                                 std::fabs(q1.W() - 1.0) < kQuaternionEpsilon;
+    if (firstIsIdentity && std::fabs(q2.W() + q1.W()) < kQuaternionEpsilon) return q2;
+    const double s1 = std::sin((0.5 - t) * std::numbers::pi);
+    const double s2 = std::sin(t * std::numbers::pi);
+    const FbxQuat perpendicular(-q1.Y(), q1.X(), -q1.W(), q1.Z());
+    return Weighted(q1, s1, perpendicular, s2);
+}
+
+// --- Node evaluation ---
+
+void FbxAnimEvalClassic::EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int32_t pivotSet,
+                                      bool applyTargets) {
+    const bool destinationSet = pivotSet == FbxNodePivotSets::DestinationSet;
+    if (destinationSet) node.LoadPivotSetIntoTransformData(FbxNodePivotSets::DestinationSet);
+    EvaluateLocalTRS(record, node, time, CurrentStack());
+    node.TransformData().SetInheritType(ReadEnum(node.InheritType));
+    ComputeGlobalTransform(record, node, time, pivotSet, applyTargets);
+    ComputeLocalTransform(record, node, time, pivotSet, applyTargets);
+    if (destinationSet) node.LoadPivotSetIntoTransformData(FbxNodePivotSets::SourceSet);
+    record.evaluated = true;
+}
+
+void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+                                          FbxAnimStack* stack) {
+    const FbxPropertyRef properties[3] = {node.LclTranslation, node.LclRotation, node.LclScaling};
+    FbxVec4* values[3] = {&record.translation, &record.rotation, &record.scaling};
+    const BlendTarget targets[3] = {BlendTarget::eValue, BlendTarget::eRotation, BlendTarget::eScaling};
+    for (int i = 0; i < 3; ++i) *values[i] = ReadVector(properties[i]);
+
+    if (stack && !time.IsInfinite()) {
+        const int32_t rotationOrder = node.TransformData().RotationOrder().Value();
+        // A property starts from its static value and is written straight by a
+        // curve node on the first usable layer; every later layer blends into
+        // what the layers before it made. So a property whose first curve node
+        // lies on a later layer blends over its static value.
+        bool firstLayer = true;
+        const int32_t layerCount = FbxAnimStack::CountLayers(stack);
+        for (int32_t l = 0; l < layerCount; ++l) {
+            FbxAnimLayer* layer = stack->GetLayer(l);
+            if (!layer || !IsUsableLayer(*layer)) continue;
+            for (int i = 0; i < 3; ++i) {
+                if (!firstLayer) {
+                    BlendLayerValue(values[i]->Data(), 3, properties[i], rotationOrder, time, *layer, targets[i]);
+                    continue;
+                }
+                FbxAnimCurveNode* curveNode = FindCurveNode(properties[i], layer);
+                if (!curveNode) continue;
+                const int32_t channels = EvaluateIntoChannelBuffer(*curveNode, time);
+                FbxVec4 written(0.0, 0.0, 0.0, 1.0);
+                for (int32_t c = 0; c < std::min(channels, 3); ++c) written[c] = mChannelBuffer[c];
+                *values[i] = written;
+            }
+            firstLayer = false;
+        }
+    }
+
+    const FbxNodeTransformData& data = node.TransformData();
+    if (ReadBool(node.TranslationActive)) record.translation = data.TranslationLimits().Clamp(record.translation);
+    if (ReadBool(node.RotationActive)) {
+        if (node.PivotRotationSpaceForLimitOnly(FbxNodePivotSets::SourceSet)) {
+            // The limits are expressed in the rotation space of pre- and
+            // post-rotation, which the evaluated rotation does not use.
+            FbxAffineMatrix rotation = data.ComputeRotationMatrix(record.rotation, false);
+            const FbxVec4 limited = data.RotationLimits().Clamp(data.ComputeRotationAngles(rotation, true));
+            rotation = data.ComputeRotationMatrix(limited, true);
+            record.rotation = data.ComputeRotationAngles(rotation, false);
+        } else {
+            record.rotation = data.RotationLimits().Clamp(record.rotation);
+        }
+    }
+    if (ReadBool(node.ScalingActive)) record.scaling = data.ScalingLimits().Clamp(record.scaling);
+}
+
+int32_t FbxAnimEvalClassic::EvaluateIntoChannelBuffer(FbxAnimCurveNode& curveNode, FbxTimeValue time) {
+    const int32_t channels = curveNode.CountChannels();
+    if (channels <= 0) return 0;
+    if (mChannelBuffer.Count() < channels) mChannelBuffer.Resize(channels, true);
+    std::fill(mChannelBuffer.begin(), mChannelBuffer.end(), 0.0);
+    curveNode.EvaluateChannels(mChannelBuffer.Data(), static_cast<uint32_t>(mChannelBuffer.Count()), time);
+    return channels;
+}
+
+void FbxAnimEvalClassic::BlendLayerValue(double* accumulated, int32_t length, const FbxPropertyRef& property,
+                                         int32_t rotationOrder, FbxTimeValue time, FbxAnimLayer& layer,
+                                         BlendTarget target) {
+    FbxAnimCurveNode* curveNode = FindCurveNode(property, &layer);
+    if (!curveNode) return;
+    const int32_t channels = EvaluateIntoChannelBuffer(*curveNode, time);
+    if (channels == 0) return;
+
+    int32_t mode = ReadEnum(layer.BlendModeProperty);
+    if (layer.GetBlendModeBypass(static_cast<int32_t>(property.GetValueType()))) mode = FbxAnimLayer::eBlendOverride;
+    double weight = layer.Weight.GetDouble();
+    if (FbxAnimCurveNode* weightNode = FindCurveNode(layer.Weight, &layer)) {
+        // Its own small buffer: the channel buffer holds the layer's values.
+        double animatedWeight[4] = {weight, 0.0, 0.0, 0.0};
+        if (weightNode->EvaluateChannels(animatedWeight, 4, time)) weight = animatedWeight[0];
+    }
+    weight /= 100.0;
+
+    const double* layerValues = mChannelBuffer.Data();
+    const int32_t count = std::min(length, channels);
+    const auto blendPlain = [&]() {
+        for (int32_t i = 0; i < count; ++i) {
+            switch (mode) {
+                case FbxAnimLayer::eBlendAdditive: accumulated[i] += weight * layerValues[i]; break;
+                case FbxAnimLayer::eBlendOverride: accumulated[i] = weight * layerValues[i]; break;
+                case FbxAnimLayer::eBlendOverridePassthrough:
+                    accumulated[i] = weight * layerValues[i] + (1.0 - weight) * accumulated[i];
+                    break;
+                default: break;
+            }
+        }
+    };
+
+    switch (target) {
+        case BlendTarget::eValue: blendPlain(); break;
+        case BlendTarget::eRotation: {
+            const int32_t accumulation = ReadEnum(layer.RotationAccumulationModeProperty);
+            if (accumulation == FbxAnimLayer::eRotationByChannel) {
+                blendPlain();
+            } else if (accumulation == FbxAnimLayer::eRotationByLayer && length >= 3) {
+                double layerAngles[3] = {0.0, 0.0, 0.0};
+                for (int32_t i = 0; i < std::min(channels, 3); ++i) layerAngles[i] = layerValues[i];
+                FbxQuat blended = QuaternionOfEuler(accumulated, rotationOrder);
+                const FbxQuat layerRotation = QuaternionOfEuler(layerAngles, rotationOrder);
+                switch (mode) {
+                    case FbxAnimLayer::eBlendAdditive:
+                        blended = blended.Product(QuaternionPower(layerRotation, weight));
+                        break;
+                    case FbxAnimLayer::eBlendOverride: blended = QuaternionPower(layerRotation, weight); break;
+                    case FbxAnimLayer::eBlendOverridePassthrough:
+                        blended = QuaternionSlerp(blended, layerRotation, weight);
+                        break;
+                    default: blended = FbxQuat(); break;
+                }
+                const FbxVec4 angles = EulerOfQuaternion(blended, rotationOrder);
+                for (int i = 0; i < 3; ++i) accumulated[i] = angles[i];
+            }
+            break;
+        }
+        case BlendTarget::eScaling: {
+            const int32_t accumulation = ReadEnum(layer.ScaleAccumulationModeProperty);
+            if (accumulation == FbxAnimLayer::eScaleAdditive) {
+                blendPlain();
+                break;
+            }
+            if (accumulation != FbxAnimLayer::eScaleMultiply) break;
+            // Powers of magnitudes: a negative scale loses its sign.
+            for (int32_t i = 0; i < count; ++i) {
+                const double layerPart = std::pow(std::fabs(layerValues[i]), weight);
+                switch (mode) {
+                    case FbxAnimLayer::eBlendAdditive: accumulated[i] = layerPart * std::fabs(accumulated[i]); break;
+                    case FbxAnimLayer::eBlendOverride: accumulated[i] = layerPart; break;
+                    case FbxAnimLayer::eBlendOverridePassthrough:
+                        accumulated[i] = layerPart * std::pow(std::fabs(accumulated[i]), 1.0 - weight);
+                        break;
+                    default: break;
+                }
+            }
+            break;
+        }
+    }
+}
+
+// --- Matrices ---
+
+void FbxAnimEvalClassic::ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+                                                int32_t pivotSet, bool applyTargets) {
+    const FbxNodeTransformData& data = node.TransformData();
+    const FbxAffineMatrix localRotation = data.ComputeRotationMatrix(record.rotation, false);
+    const FbxAffineMatrix localScaling = ScalingMatrix(record.scaling);
+    FbxAffineMatrix globalRotation;
+    FbxAffineMatrix globalScaling;
+    FbxVec4 globalTranslation;
+    if (FbxNode* parent = node.GetParent()) {
+        const AnimNodeEvalRecord& parentRecord = GetNodeRecord(*parent, time, pivotSet, applyTargets, false);
+        const FbxAffineMatrix parentRotation = RotationMatrixXYZ(parentRecord.global.ExtractRotation());
+        globalRotation = parentRotation.Multiply(localRotation);
+        const FbxAffineMatrix parentScaleShear = parentRotation.Inverse().Multiply(parentRecord.global);
+        globalScaling =
+            data.ComputeGlobalScaling(parentScaleShear, localScaling, localRotation, parentRecord.scaling);
+        globalTranslation =
+            parentRecord.global.TransformPoint(data.ComputeTranslation(record.translation, localRotation, localScaling));
+    } else {
+        globalRotation = localRotation;
+        globalScaling = localScaling;
+        globalTranslation = data.ComputeTranslation(record.translation, localRotation, localScaling);
+    }
+    if (applyTargets) {
+        if (FbxNode* target = node.GetLookAtTarget()) {
+            globalRotation = Aim(node, *target, globalTranslation, globalRotation, time, pivotSet);
+        }
+    }
+    record.global = data.ComposeTransform(globalTranslation, globalRotation, globalScaling);
+}
+
+FbxAffineMatrix FbxAnimEvalClassic::Aim(FbxNode& node, FbxNode& target, const FbxVec4& globalTranslation,
+                                        const FbxAffineMatrix& rotation, FbxTimeValue time, int32_t pivotSet) {
+    const FbxVec4 targetPosition =
+        GetNodeRecord(target, time, pivotSet, false, false).global.ExtractTranslation();
+    FbxVec4 aim = targetPosition.Difference(globalTranslation);
+    // A target at the node's own place gives no direction: the node keeps its rotation.
+    const double aimLength = aim.Length3();
+    if (!(aimLength > 0.0)) return rotation;
+    aim.DivideInPlace(aimLength);
+
+    FbxVec4 up;
+    FbxVec4 fallbackUp;
+    if (FbxNode* upNode = node.GetUpVectorTarget()) {
+        up = GetNodeRecord(*upNode, time, pivotSet, false, false).global.ExtractTranslation().Difference(
+            globalTranslation);
+    } else {
+        up = FbxVec4(0.0, 1.0, 0.0, 0.0);
+        fallbackUp = FbxVec4(0.0, 0.0, aim.Y(), 0.0);
+        const FbxScene* scene = FbxScene::AsScene(node.GetScene());
+        if (FbxGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr) {
+            FbxAffineMatrix axes;
+            settings->GetAxisFrame().GetMatrix(axes);
+            if (!axes.IsNearIdentity(kAimEpsilon)) {
+                up = axes.TransformPoint(FbxVec4(0.0, 1.0, 0.0, 0.0));
+                fallbackUp = axes.TransformPoint(FbxVec4(0.0, 0.0, up.Dot3(aim), 0.0));
+            }
+        }
+    }
+    FbxVec4 side = aim.Cross3(up);
+    if (side.Length3() < kAimEpsilon) up = fallbackUp;
+    const auto normalise = [](FbxVec4& v) {
+        const double length = v.Length3();
+        if (length > 0.0) v.DivideInPlace(length);
+    };
+    normalise(up);
+    side = aim.Cross3(up);
+    if (side.Dot3(aim) < -kAimEpsilon) side = side.Negated();
+    up = side.Cross3(aim);
+    if (up.Dot3(side) < -kAimEpsilon) up = up.Negated();
+    normalise(up);
+    normalise(side);
+
+    const FbxAffineMatrix aimMatrix(FbxVec4(aim.X(), aim.Y(), aim.Z(), 0.0), FbxVec4(up.X(), up.Y(), up.Z(), 0.0),
+                                    FbxVec4(side.X(), side.Y(), side.Z(), 0.0), FbxVec4(0.0, 0.0, 0.0, 1.0));
+    return aimMatrix.Multiply(RotationMatrixXYZ(node.PostTargetRotation()));
+}
+
+void FbxAnimEvalClassic::ComputeLocalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+                                               int32_t pivotSet, bool applyTargets) {
+    FbxNode* parent = node.GetParent();
+    if (!parent) {
+        record.local = record.global;
+        return;
+    }
+    const AnimNodeEvalRecord& parentRecord = GetNodeRecord(*parent, time, pivotSet, applyTargets, false);
+    record.local = parentRecord.global.Inverse().Multiply(record.global);
+}
+
+// --- Property evaluation ---
+
+void FbxAnimEvalClassic::EvaluateProperty(AnimPropertyEvalRecord& record, const FbxPropertyRef& property,
+                                          FbxTimeValue time) {
+    const int32_t count = TypedValueComponentCount(property.GetValueType());
+    if (count <= 0 || count > AnimPropertyEvalRecord::kMaxComponents) return;
+    FbxValueType readAs = FbxValueType::Number;
+    switch (count) {
+        case 2: readAs = FbxValueType::Vector2; break;
+        case 3: readAs = FbxValueType::Vector; break;
+        case 4: readAs = FbxValueType::Vector4; break;
+        case 16: readAs = FbxValueType::Matrix; break;
+        default: break;
+    }
+    if (mPropertyBuffer.Count() < count) mPropertyBuffer.Resize(count, true);
+    double* value = mPropertyBuffer.Data();
+    std::fill(value, value + count, 0.0);
+    property.GetValueTyped(value, readAs);
+
+    FbxAnimStack* stack = FbxScene::AsScene(GetScene()) ? CurrentStack() : nullptr;
+    if (stack && !time.IsInfinite()) {
+        const int32_t layerCount = FbxAnimStack::CountLayers(stack);
+        int32_t firstAnimated = -1;
+        int32_t firstUnmuted = -1;
+        for (int32_t l = 0; l < layerCount && firstAnimated < 0; ++l) {
+            FbxAnimLayer* layer = stack->GetLayer(l);
+            if (!layer || ReadBool(layer->Mute)) continue;
+            if (firstUnmuted < 0) firstUnmuted = l;
+            if (FindCurveNode(property, layer)) firstAnimated = l;
+        }
+        if (firstAnimated >= 0) {
+            // Blending starts from nothing when the first layer is animated (so
+            // one full-weight layer gives exactly its curves), and from the
+            // static value when only a later layer is.
+            if (firstAnimated == firstUnmuted) std::fill(value, value + count, 0.0);
+            for (int32_t l = firstAnimated; l < layerCount; ++l) {
+                FbxAnimLayer* layer = stack->GetLayer(l);
+                if (!layer || ReadBool(layer->Mute)) continue;
+                BlendLayerValue(value, count, property, 0, time, *layer, BlendTarget::eValue);
+            }
+        }
+    }
+    record.valueType = readAs;
+    record.componentCount = count;
+    std::copy(value, value + count, record.values);
+    record.valid = true;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,71 @@
+#pragma once
+// The classic evaluator: a node's animated local translation, rotation and
+// scaling at a time, blended over the layers of its scene's current stack with
+// the layers' weights and modes, clamped by the node's limits, then turned into
+// global and local matrices through the node's pivots, inheritance and look-at
+// target; and the animated value of any property the same way.
+
+#include <cstdint>
+
+#include "vuvuvu/animation/FbxAnimEvaluator.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxQuat.h"
+
+namespace vuvuvu {
+
+class FbxAnimLayer;
+class FbxAnimStack;
+
+class FbxAnimEvalClassic : public FbxAnimEvaluator {
+public:
+    static FbxClassHandle ClassId;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source);
+    static FbxAnimEvalClassic* Create(FbxObjectManager* manager, const char* name);
+    // Null for a null container or one without a manager.
+    static FbxAnimEvalClassic* CreateInContainer(FbxObject* container, const char* name);
+
+    // How a layer's value meets the value of the layers before it.
+    enum class BlendTarget : int32_t {
+        eValue = 0,     // translation and any property: by the blend mode
+        eRotation = 1,  // by the rotation accumulation mode
+        eScaling = 2,   // by the scale accumulation mode
+    };
+
+    // q to the power w, along its own arc; q unchanged when its angle is 0.
+    static FbxQuat QuaternionPower(const FbxQuat& q, double w);
+    // The shortest arc from q1 (t = 0) to q2 (t = 1).
+    static FbxQuat QuaternionSlerp(const FbxQuat& q1, const FbxQuat& q2, double t);
+
+    FbxAnimEvalClassic(FbxObjectManager* manager, const char* name) : FbxAnimEvaluator(manager, name) {}
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    // The cache, empty buffers, and the object not savable.
+    void BuildPropertyTable(const FbxObject* source) override;
+    void TearDown(bool recursive) override;
+
+protected:
+    void EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int32_t pivotSet,
+                      bool applyTargets) override;
+    void EvaluateProperty(AnimPropertyEvalRecord& record, const FbxPropertyRef& property, FbxTimeValue time) override;
+
+private:
+    FbxAnimStack* CurrentStack() const;
+    void EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, FbxAnimStack* stack);
+    // Blends the property's curve node on the layer into the accumulated values.
+    void BlendLayerValue(double* accumulated, int32_t length, const FbxPropertyRef& property, int32_t rotationOrder,
+                         FbxTimeValue time, FbxAnimLayer& layer, BlendTarget target);
+    // The curve node's channels into the channel buffer; the channel count.
+    int32_t EvaluateIntoChannelBuffer(FbxAnimCurveNode& curveNode, FbxTimeValue time);
+    void ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int32_t pivotSet,
+                                bool applyTargets);
+    // The global rotation aiming the node at its look-at target.
+    FbxAffineMatrix Aim(FbxNode& node, FbxNode& target, const FbxVec4& globalTranslation,
+                        const FbxAffineMatrix& rotation, FbxTimeValue time, int32_t pivotSet);
+    void ComputeLocalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int32_t pivotSet,
+                               bool applyTargets);
+
+    // Both only grow; reused across calls.
+    FbxDynArray<double> mPropertyBuffer;
+    FbxDynArray<double> mChannelBuffer;
+};
+
+}  // namespace vuvuvu
