@@ -75,6 +75,20 @@ TEST_F(ClassicEvaluatorTest, PivotsPreAndPostRotationAndRotationOrderComposeTheT
     ExpectVector(node->EvaluateLocalRotationAt(Seconds(0.0)), 30.0, 45.0, 60.0);
 }
 
+TEST_F(ClassicEvaluatorTest, PivotSetOneIsUsedForItsEvaluationOnly) {
+    FbxNode* node = AddNode("node");
+    SetVector(node->LclTranslation, 1.0, 0.0, 0.0);
+    node->SetPivotRotationOffset(kSource, FbxVec4(10.0, 0.0, 0.0, 0.0));
+    node->SetPivotRotationOffset(FbxNodePivotSets::DestinationSet, FbxVec4(0.0, 20.0, 0.0, 0.0));
+    const FbxAffineMatrix& destination = node->EvaluateTransformAt(Seconds(0.0), 1);
+    EXPECT_NEAR(destination.ElementAt(3, 0), 1.0, 1e-12);
+    EXPECT_NEAR(destination.ElementAt(3, 1), 20.0, 1e-12);
+    ExpectVector(node->TransformData().RotationOffset(), 10.0, 0.0, 0.0);
+    const FbxAffineMatrix& source = node->EvaluateTransformAt(Seconds(0.0), 0, false, true);
+    EXPECT_NEAR(source.ElementAt(3, 0), 11.0, 1e-12);
+    EXPECT_NEAR(source.ElementAt(3, 1), 0.0, 1e-12);
+}
+
 TEST_F(ClassicEvaluatorTest, InheritTypesPassTheParentsRotationAndScalingAsNamed) {
     FbxNode* parent = AddNode("parent");
     SetVector(parent->LclTranslation, 5.0, 0.0, 0.0);

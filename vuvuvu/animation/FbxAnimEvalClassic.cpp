@@ -419,7 +419,7 @@ void FbxAnimEvalClassic::EvaluateProperty(AnimPropertyEvalRecord& record, const 
     std::fill(value, value + count, 0.0);
     property.GetValueTyped(value, readAs);
 
-    FbxAnimStack* stack = FbxScene::AsScene(GetScene()) ? CurrentStack() : nullptr;
+    FbxAnimStack* stack = CurrentStack();
     if (stack && !time.IsInfinite()) {
         const int32_t layerCount = FbxAnimStack::CountLayers(stack);
         int32_t firstAnimated = -1;
