@@ -34,7 +34,8 @@ TEST_F(EvaluationCacheTest, NodeRecordsAreKeptPerTimeAndComputedAgainAtAnother) 
     // Forcing computes at the current time without moving it.
     node->TransformData().StoreRotationOffset(FbxVec4(20.0, 0.0, 0.0, 0.0));
     EXPECT_NEAR(evaluator->GetNodeGlobalTransform(*node, Seconds(0.75)).ElementAt(3, 0), 11.0, 1e-12);
-    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(*node, Seconds(0.75), 0, false, true).ElementAt(3, 0), 21.0, 1e-12);
+    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(*node, Seconds(0.75), 0, false, true).ElementAt(3, 0), 21.0,
+                1e-12);
 
     // A value set on the node itself makes its record stale at once.
     SetVector(node->LclScaling, 2.0, 2.0, 2.0);
@@ -98,7 +99,8 @@ TEST_F(EvaluationCacheTest, PropertyRecordsAreMadeOnDemandAndGoStaleWithTime) {
     evaluator->ForgetProperty(node->Visibility);
     EXPECT_FALSE(record.valid);
     // The largest time stands for no time: the static value.
-    EXPECT_EQ(evaluator->GetPropertyRecord(node->Visibility, FbxTimeValue(FbxTimeValue::kInfinite)).values[0], 1.0);
+    EXPECT_EQ(evaluator->GetPropertyRecord(node->Visibility, FbxTimeValue(FbxTimeValue::kInfinite)).values[0],
+              1.0);
 }
 
 TEST_F(EvaluationCacheTest, DestroyedNodesLeaveNoRecordBehind) {

@@ -27,7 +27,9 @@ protected:
     }
 
     FbxAnimLayer* AddLayer(const char* name) { return FbxAnimLayer::CreateInContainer(mStack, name); }
-    FbxAnimEvaluator* Evaluator() const { return FbxAnimEvaluator::AsEvaluator(mScene->GetAnimationEvaluator()); }
+    FbxAnimEvaluator* Evaluator() const {
+        return FbxAnimEvaluator::AsEvaluator(mScene->GetAnimationEvaluator());
+    }
 
     FbxNode* AddNode(const char* name, FbxNode* parent = nullptr) {
         FbxNode* node = FbxNode::CreateInContainer(mScene, name);
@@ -76,9 +78,11 @@ inline void ExpectVector(const FbxVec4& actual, double x, double y, double z, do
     EXPECT_NEAR(actual[2], z, tolerance);
 }
 
-inline void ExpectMatrix(const FbxAffineMatrix& actual, const double (&expected)[4][4], double tolerance = 1e-9) {
+inline void ExpectMatrix(const FbxAffineMatrix& actual, const double (&expected)[4][4],
+                         double tolerance = 1e-9) {
     for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(actual.ElementAt(r, c), expected[r][c], tolerance) << r << "," << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(actual.ElementAt(r, c), expected[r][c], tolerance) << r << "," << c;
     }
 }
 

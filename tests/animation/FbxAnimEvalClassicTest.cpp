@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "tests/animation/AnimEvaluatorTestSupport.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -109,7 +110,8 @@ TEST_F(ClassicEvaluatorTest, InheritTypesPassTheParentsRotationAndScalingAsNamed
         // The local matrix is the global one seen from the parent.
         FbxAffineMatrix parentGlobal;
         parentGlobal.Assign(&kParent[0][0]);
-        const FbxAffineMatrix recomposed = parentGlobal.Multiply(child->EvaluateLocalTransformAt(Seconds(0.0)));
+        const FbxAffineMatrix recomposed =
+            parentGlobal.Multiply(child->EvaluateLocalTransformAt(Seconds(0.0)));
         EXPECT_EQ(recomposed.Compare(global, 1e-9), 0);
     }
 }
@@ -179,11 +181,11 @@ TEST_F(ClassicEvaluatorTest, LookAtTargetsAimTheXAxis) {
     }
     // Without apply targets the node keeps its own rotation.
     const FbxAffineMatrix& own = node->EvaluateTransformAt(Seconds(10.0), 0, false, true);
-    EXPECT_NEAR(own.ElementAt(0, 1), std::sin(10.0 * M_PI / 180.0), 1e-12);
+    EXPECT_NEAR(own.ElementAt(0, 1), std::sin(10.0 * std::numbers::pi / 180.0), 1e-12);
     // A target at the node's own place gives no direction to aim along.
     SetVector(target->LclTranslation, 0.0, 0.0, 0.0);
     const FbxAffineMatrix& same = node->EvaluateTransformAt(Seconds(11.0), 0, true);
-    EXPECT_NEAR(same.ElementAt(0, 1), std::sin(10.0 * M_PI / 180.0), 1e-12);
+    EXPECT_NEAR(same.ElementAt(0, 1), std::sin(10.0 * std::numbers::pi / 180.0), 1e-12);
     EXPECT_FALSE(std::isnan(same.ElementAt(1, 1)));
 
     // An up-vector node decides the second axis.
@@ -228,7 +230,14 @@ TEST_F(ClassicEvaluatorTest, TheFirstLayerIsWrittenAndLaterLayersBlendByMode) {
         {"additive full", 0, 100.0, 0, 0, {11, 12, 13}, {0, 0, 90}, {4, 6, 0.5}},
         {"override full", 1, 100.0, 0, 0, {10, 10, 10}, {0, 0, 60}, {2, 2, 0.5}},
         {"override half", 1, 50.0, 0, 0, {5, 5, 5}, {0, 0, 30}, {1.4142135624, 1.4142135624, 0.7071067812}},
-        {"pass-through quarter", 2, 25.0, 0, 0, {3.25, 4, 4.75}, {0, 0, 37.5}, {2, 2.7108060108, 0.8408964153}},
+        {"pass-through quarter",
+         2,
+         25.0,
+         0,
+         0,
+         {3.25, 4, 4.75},
+         {0, 0, 37.5},
+         {2, 2.7108060108, 0.8408964153}},
         {"by channel, added scales", 0, 50.0, 1, 1, {6, 7, 8}, {0, 0, 60}, {3, -4, 1.25}},
         {"pass-through by channel", 2, 25.0, 1, 1, {3.25, 4, 4.75}, {0, 0, 37.5}, {2, -2.75, 0.875}},
     };
@@ -301,7 +310,8 @@ TEST_F(ClassicEvaluatorTest, PropertyValuesBlendFromNothingOverTheLayers) {
     for (int32_t mode = 0; mode < 3; ++mode) {
         Set(mBase->BlendModeProperty, mode, FbxValueType::Enum);
         evaluator->ForgetProperty(node->Visibility);
-        EXPECT_NEAR(evaluator->GetPropertyRecord(node->Visibility, Seconds(0.5)).values[0], 0.5, 1e-7) << mode;
+        EXPECT_NEAR(evaluator->GetPropertyRecord(node->Visibility, Seconds(0.5)).values[0], 0.5, 1e-7)
+            << mode;
     }
     Set(mBase->BlendModeProperty, 0, FbxValueType::Enum);
     Set(mBase->Weight, 50.0, FbxValueType::Number);
@@ -310,7 +320,8 @@ TEST_F(ClassicEvaluatorTest, PropertyValuesBlendFromNothingOverTheLayers) {
 
     // Vectors blend per component; their record keeps three doubles.
     Animate(mBase, node->LclTranslation, {2.0, 4.0, 6.0});
-    const AnimPropertyEvalRecord& translation = evaluator->GetPropertyRecord(node->LclTranslation, Seconds(0.5));
+    const AnimPropertyEvalRecord& translation =
+        evaluator->GetPropertyRecord(node->LclTranslation, Seconds(0.5));
     EXPECT_EQ(translation.componentCount, 3);
     EXPECT_EQ(translation.valueType, FbxValueType::Vector);
     EXPECT_NEAR(translation.values[2], 3.0, 1e-7);
@@ -320,18 +331,18 @@ TEST_F(ClassicEvaluatorTest, QuaternionHelpers) {
     const double half = std::sqrt(0.5);
     const FbxQuat quarterTurnZ(0.0, 0.0, half, half);
     const FbxQuat eighth = FbxAnimEvalClassic::QuaternionPower(quarterTurnZ, 0.5);
-    EXPECT_NEAR(eighth.Z(), std::sin(M_PI / 8.0), 1e-12);
-    EXPECT_NEAR(eighth.W(), std::cos(M_PI / 8.0), 1e-12);
+    EXPECT_NEAR(eighth.Z(), std::sin(std::numbers::pi / 8.0), 1e-12);
+    EXPECT_NEAR(eighth.W(), std::cos(std::numbers::pi / 8.0), 1e-12);
     const FbxQuat identity;
     EXPECT_EQ(FbxAnimEvalClassic::QuaternionPower(identity, 0.3).W(), 1.0);
 
     const FbxQuat mid = FbxAnimEvalClassic::QuaternionSlerp(identity, quarterTurnZ, 0.5);
-    EXPECT_NEAR(mid.Z(), std::sin(M_PI / 8.0), 1e-12);
-    EXPECT_NEAR(mid.W(), std::cos(M_PI / 8.0), 1e-12);
+    EXPECT_NEAR(mid.Z(), std::sin(std::numbers::pi / 8.0), 1e-12);
+    EXPECT_NEAR(mid.W(), std::cos(std::numbers::pi / 8.0), 1e-12);
     // The same rotation written with the opposite sign takes the short way.
     const FbxQuat negated(0.0, 0.0, -half, -half);
     const FbxQuat shortWay = FbxAnimEvalClassic::QuaternionSlerp(identity, negated, 0.5);
-    EXPECT_NEAR(shortWay.Z(), std::sin(M_PI / 8.0), 1e-12);
+    EXPECT_NEAR(shortWay.Z(), std::sin(std::numbers::pi / 8.0), 1e-12);
     // Nearly equal ends interpolate linearly.
     const FbxQuat close = FbxAnimEvalClassic::QuaternionSlerp(identity, identity, 0.25);
     EXPECT_NEAR(close.W(), 1.0, 1e-15);

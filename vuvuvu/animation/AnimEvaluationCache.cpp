@@ -40,7 +40,8 @@ AnimPropertyEvalRecord* AnimEvaluationCache::FindPropertyRecord(const FbxPropert
     return found ? &found->value : nullptr;
 }
 
-FbxAnimCurveNode* AnimEvaluationCache::PropertyCurveNode(const FbxPropertyRef& property, const FbxAnimLayer* layer) {
+FbxAnimCurveNode* AnimEvaluationCache::PropertyCurveNode(const FbxPropertyRef& property,
+                                                         const FbxAnimLayer* layer) {
     const CurveNodeKey key{KeyOf(property), layer};
     if (auto* found = mCurveNodes.Find(key)) return found->value;
     FbxAnimCurveNode* curveNode = FindLayerCurveNode(property, layer);
@@ -48,7 +49,8 @@ FbxAnimCurveNode* AnimEvaluationCache::PropertyCurveNode(const FbxPropertyRef& p
     return curveNode;
 }
 
-FbxAnimCurveNode* AnimEvaluationCache::FindLayerCurveNode(const FbxPropertyRef& property, const FbxAnimLayer* layer) {
+FbxAnimCurveNode* AnimEvaluationCache::FindLayerCurveNode(const FbxPropertyRef& property,
+                                                          const FbxAnimLayer* layer) {
     return layer ? FbxAnimCurveNode::FindOnLayer(property, *layer) : nullptr;
 }
 

@@ -98,7 +98,9 @@ private:
             return layer < other.layer;
         }
     };
-    static PropertyKey KeyOf(const FbxPropertyRef& property) { return {property.GetTable(), property.GetId()}; }
+    static PropertyKey KeyOf(const FbxPropertyRef& property) {
+        return {property.GetTable(), property.GetId()};
+    }
 
     FbxNodeEvaluator& mOwner;
     FbxTimeValue mTime{FbxTimeValue::kInfinite};

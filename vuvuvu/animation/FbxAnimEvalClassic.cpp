@@ -84,7 +84,8 @@ bool IsUsableLayer(const FbxAnimLayer& layer) {
 
 }  // namespace
 
-FbxObject* FbxAnimEvalClassic::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+FbxObject* FbxAnimEvalClassic::Allocate(FbxObjectManager* manager, const char* name,
+                                        const FbxObject* source) {
     return AllocateAs<FbxAnimEvalClassic>(manager, name, source);
 }
 
@@ -95,7 +96,8 @@ FbxAnimEvalClassic* FbxAnimEvalClassic::Create(FbxObjectManager* manager, const 
 
 FbxAnimEvalClassic* FbxAnimEvalClassic::CreateInContainer(FbxObject* container, const char* name) {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<FbxAnimEvalClassic*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+    return static_cast<FbxAnimEvalClassic*>(
+        container->GetManager()->CreateObjectOfClass(ClassId, name, container));
 }
 
 void FbxAnimEvalClassic::BuildPropertyTable(const FbxObject* source) {
@@ -114,7 +116,8 @@ void FbxAnimEvalClassic::TearDown(bool recursive) {
 FbxAnimStack* FbxAnimEvalClassic::CurrentStack() const {
     FbxScene* scene = FbxScene::AsScene(GetScene());
     FbxObject* stack = scene ? scene->GetCurrentAnimationStack() : nullptr;
-    return stack && stack->RuntimeClassInherits(FbxAnimStack::ClassId) ? static_cast<FbxAnimStack*>(stack) : nullptr;
+    return stack && stack->RuntimeClassInherits(FbxAnimStack::ClassId) ? static_cast<FbxAnimStack*>(stack)
+                                                                       : nullptr;
 }
 
 // --- Quaternions ---
@@ -143,9 +146,9 @@ FbxQuat FbxAnimEvalClassic::QuaternionSlerp(const FbxQuat& q1, const FbxQuat& q2
         }
         return Weighted(q1, w1, q2, sign * w2);
     }
-    const bool firstIsIdentity = std::fabs(q1.X()) < kQuaternionEpsilon && std::fabs(q1.Y()) < kQuaternionEpsilon &&
-                                 std::fabs(q1.Z()) < kQuaternionEpsilon &&
-                                 std::fabs(q1.W() - 1.0) < kQuaternionEpsilon;
+    const bool firstIsIdentity =
+        std::fabs(q1.X()) < kQuaternionEpsilon && std::fabs(q1.Y()) < kQuaternionEpsilon &&
+        std::fabs(q1.Z()) < kQuaternionEpsilon && std::fabs(q1.W() - 1.0) < kQuaternionEpsilon;
     if (firstIsIdentity && std::fabs(q2.W() + q1.W()) < kQuaternionEpsilon) return q2;
     const double s1 = std::sin((0.5 - t) * std::numbers::pi);
     const double s2 = std::sin(t * std::numbers::pi);
@@ -155,8 +158,8 @@ FbxQuat FbxAnimEvalClassic::QuaternionSlerp(const FbxQuat& q1, const FbxQuat& q2
 
 // --- Node evaluation ---
 
-void FbxAnimEvalClassic::EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int32_t pivotSet,
-                                      bool applyTargets) {
+void FbxAnimEvalClassic::EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+                                      int32_t pivotSet, bool applyTargets) {
     const bool destinationSet = pivotSet == FbxNodePivotSets::DestinationSet;
     if (destinationSet) node.LoadPivotSetIntoTransformData(FbxNodePivotSets::DestinationSet);
     EvaluateLocalTRS(record, node, time, CurrentStack());
@@ -187,7 +190,8 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
             if (!layer || !IsUsableLayer(*layer)) continue;
             for (int i = 0; i < 3; ++i) {
                 if (!firstLayer) {
-                    BlendLayerValue(values[i]->Data(), 3, properties[i], rotationOrder, time, *layer, targets[i]);
+                    BlendLayerValue(values[i]->Data(), 3, properties[i], rotationOrder, time, *layer,
+                                    targets[i]);
                     continue;
                 }
                 FbxAnimCurveNode* curveNode = FindCurveNode(properties[i], layer);
@@ -202,7 +206,8 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
     }
 
     const FbxNodeTransformData& data = node.TransformData();
-    if (ReadBool(node.TranslationActive)) record.translation = data.TranslationLimits().Clamp(record.translation);
+    if (ReadBool(node.TranslationActive))
+        record.translation = data.TranslationLimits().Clamp(record.translation);
     if (ReadBool(node.RotationActive)) {
         if (node.PivotRotationSpaceForLimitOnly(FbxNodePivotSets::SourceSet)) {
             // The limits are expressed in the rotation space of pre- and
@@ -236,7 +241,8 @@ void FbxAnimEvalClassic::BlendLayerValue(double* accumulated, int32_t length, co
     if (channels == 0) return;
 
     int32_t mode = ReadEnum(layer.BlendModeProperty);
-    if (layer.GetBlendModeBypass(static_cast<int32_t>(property.GetValueType()))) mode = FbxAnimLayer::eBlendOverride;
+    if (layer.GetBlendModeBypass(static_cast<int32_t>(property.GetValueType())))
+        mode = FbxAnimLayer::eBlendOverride;
     double weight = layer.Weight.GetDouble();
     if (FbxAnimCurveNode* weightNode = FindCurveNode(layer.Weight, &layer)) {
         // Its own small buffer: the channel buffer holds the layer's values.
@@ -250,18 +256,25 @@ void FbxAnimEvalClassic::BlendLayerValue(double* accumulated, int32_t length, co
     const auto blendPlain = [&]() {
         for (int32_t i = 0; i < count; ++i) {
             switch (mode) {
-                case FbxAnimLayer::eBlendAdditive: accumulated[i] += weight * layerValues[i]; break;
-                case FbxAnimLayer::eBlendOverride: accumulated[i] = weight * layerValues[i]; break;
+                case FbxAnimLayer::eBlendAdditive:
+                    accumulated[i] += weight * layerValues[i];
+                    break;
+                case FbxAnimLayer::eBlendOverride:
+                    accumulated[i] = weight * layerValues[i];
+                    break;
                 case FbxAnimLayer::eBlendOverridePassthrough:
                     accumulated[i] = weight * layerValues[i] + (1.0 - weight) * accumulated[i];
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
     };
 
     switch (target) {
-        case BlendTarget::eValue: blendPlain(); break;
+        case BlendTarget::eValue:
+            blendPlain();
+            break;
         case BlendTarget::eRotation: {
             const int32_t accumulation = ReadEnum(layer.RotationAccumulationModeProperty);
             if (accumulation == FbxAnimLayer::eRotationByChannel) {
@@ -275,11 +288,15 @@ void FbxAnimEvalClassic::BlendLayerValue(double* accumulated, int32_t length, co
                     case FbxAnimLayer::eBlendAdditive:
                         blended = blended.Product(QuaternionPower(layerRotation, weight));
                         break;
-                    case FbxAnimLayer::eBlendOverride: blended = QuaternionPower(layerRotation, weight); break;
+                    case FbxAnimLayer::eBlendOverride:
+                        blended = QuaternionPower(layerRotation, weight);
+                        break;
                     case FbxAnimLayer::eBlendOverridePassthrough:
                         blended = QuaternionSlerp(blended, layerRotation, weight);
                         break;
-                    default: blended = FbxQuat(); break;
+                    default:
+                        blended = FbxQuat();
+                        break;
                 }
                 const FbxVec4 angles = EulerOfQuaternion(blended, rotationOrder);
                 for (int i = 0; i < 3; ++i) accumulated[i] = angles[i];
@@ -297,12 +314,17 @@ void FbxAnimEvalClassic::BlendLayerValue(double* accumulated, int32_t length, co
             for (int32_t i = 0; i < count; ++i) {
                 const double layerPart = std::pow(std::fabs(layerValues[i]), weight);
                 switch (mode) {
-                    case FbxAnimLayer::eBlendAdditive: accumulated[i] = layerPart * std::fabs(accumulated[i]); break;
-                    case FbxAnimLayer::eBlendOverride: accumulated[i] = layerPart; break;
+                    case FbxAnimLayer::eBlendAdditive:
+                        accumulated[i] = layerPart * std::fabs(accumulated[i]);
+                        break;
+                    case FbxAnimLayer::eBlendOverride:
+                        accumulated[i] = layerPart;
+                        break;
                     case FbxAnimLayer::eBlendOverridePassthrough:
                         accumulated[i] = layerPart * std::pow(std::fabs(accumulated[i]), 1.0 - weight);
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
             }
             break;
@@ -327,8 +349,8 @@ void FbxAnimEvalClassic::ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxN
         const FbxAffineMatrix parentScaleShear = parentRotation.Inverse().Multiply(parentRecord.global);
         globalScaling =
             data.ComputeGlobalScaling(parentScaleShear, localScaling, localRotation, parentRecord.scaling);
-        globalTranslation =
-            parentRecord.global.TransformPoint(data.ComputeTranslation(record.translation, localRotation, localScaling));
+        globalTranslation = parentRecord.global.TransformPoint(
+            data.ComputeTranslation(record.translation, localRotation, localScaling));
     } else {
         globalRotation = localRotation;
         globalScaling = localScaling;
@@ -343,7 +365,8 @@ void FbxAnimEvalClassic::ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxN
 }
 
 FbxAffineMatrix FbxAnimEvalClassic::Aim(FbxNode& node, FbxNode& target, const FbxVec4& globalTranslation,
-                                        const FbxAffineMatrix& rotation, FbxTimeValue time, int32_t pivotSet) {
+                                        const FbxAffineMatrix& rotation, FbxTimeValue time,
+                                        int32_t pivotSet) {
     const FbxVec4 targetPosition =
         GetNodeRecord(target, time, pivotSet, false, false).global.ExtractTranslation();
     FbxVec4 aim = targetPosition.Difference(globalTranslation);
@@ -355,8 +378,9 @@ FbxAffineMatrix FbxAnimEvalClassic::Aim(FbxNode& node, FbxNode& target, const Fb
     FbxVec4 up;
     FbxVec4 fallbackUp;
     if (FbxNode* upNode = node.GetUpVectorTarget()) {
-        up = GetNodeRecord(*upNode, time, pivotSet, false, false).global.ExtractTranslation().Difference(
-            globalTranslation);
+        up = GetNodeRecord(*upNode, time, pivotSet, false, false)
+                 .global.ExtractTranslation()
+                 .Difference(globalTranslation);
     } else {
         up = FbxVec4(0.0, 1.0, 0.0, 0.0);
         fallbackUp = FbxVec4(0.0, 0.0, aim.Y(), 0.0);
@@ -384,7 +408,8 @@ FbxAffineMatrix FbxAnimEvalClassic::Aim(FbxNode& node, FbxNode& target, const Fb
     normalise(up);
     normalise(side);
 
-    const FbxAffineMatrix aimMatrix(FbxVec4(aim.X(), aim.Y(), aim.Z(), 0.0), FbxVec4(up.X(), up.Y(), up.Z(), 0.0),
+    const FbxAffineMatrix aimMatrix(FbxVec4(aim.X(), aim.Y(), aim.Z(), 0.0),
+                                    FbxVec4(up.X(), up.Y(), up.Z(), 0.0),
                                     FbxVec4(side.X(), side.Y(), side.Z(), 0.0), FbxVec4(0.0, 0.0, 0.0, 1.0));
     return aimMatrix.Multiply(RotationMatrixXYZ(node.PostTargetRotation()));
 }
@@ -408,11 +433,20 @@ void FbxAnimEvalClassic::EvaluateProperty(AnimPropertyEvalRecord& record, const 
     if (count <= 0 || count > AnimPropertyEvalRecord::kMaxComponents) return;
     FbxValueType readAs = FbxValueType::Number;
     switch (count) {
-        case 2: readAs = FbxValueType::Vector2; break;
-        case 3: readAs = FbxValueType::Vector; break;
-        case 4: readAs = FbxValueType::Vector4; break;
-        case 16: readAs = FbxValueType::Matrix; break;
-        default: break;
+        case 2:
+            readAs = FbxValueType::Vector2;
+            break;
+        case 3:
+            readAs = FbxValueType::Vector;
+            break;
+        case 4:
+            readAs = FbxValueType::Vector4;
+            break;
+        case 16:
+            readAs = FbxValueType::Matrix;
+            break;
+        default:
+            break;
     }
     if (mPropertyBuffer.Count() < count) mPropertyBuffer.Resize(count, true);
     double* value = mPropertyBuffer.Data();

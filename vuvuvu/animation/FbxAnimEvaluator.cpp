@@ -51,13 +51,15 @@ void FbxAnimEvaluator::ForgetCurveNodeProperties(const FbxAnimCurveNode& curveNo
         if (nodeSceneEvaluator && nodeSceneEvaluator != ownerSceneEvaluator) {
             nodeSceneEvaluator->ForgetProperty(property);
         }
-        if (defaultEvaluator && defaultEvaluator != ownerSceneEvaluator && defaultEvaluator != nodeSceneEvaluator) {
+        if (defaultEvaluator && defaultEvaluator != ownerSceneEvaluator &&
+            defaultEvaluator != nodeSceneEvaluator) {
             defaultEvaluator->ForgetProperty(property);
         }
     };
     // The property at the other end of the connection, and, since a change of
     // the node's layers changes the answers of every property it drives, those too.
-    if (event.source && event.destination && event.source->GetOwner() == &curveNode) forget(*event.destination);
+    if (event.source && event.destination && event.source->GetOwner() == &curveNode)
+        forget(*event.destination);
     const FbxPropertyRef root = curveNode.RootProperty();
     const int32_t destinations = root.CountDestinations();
     for (int32_t i = 0; i < destinations; ++i) forget(root.GetDestination(i));
@@ -102,14 +104,16 @@ AnimNodeEvalRecord& FbxAnimEvaluator::GetNodeRecord(FbxNode& node, FbxTimeValue 
     return record;
 }
 
-const AnimPropertyEvalRecord& FbxAnimEvaluator::GetPropertyRecord(const FbxPropertyRef& property, FbxTimeValue time) {
+const AnimPropertyEvalRecord& FbxAnimEvaluator::GetPropertyRecord(const FbxPropertyRef& property,
+                                                                  FbxTimeValue time) {
     AnimPropertyEvalRecord& record = CacheAtTime(time).PropertyRecord(property);
     if (!record.valid) EvaluateProperty(record, property, time);
     return record;
 }
 
 FbxAnimCurveNode* FbxAnimEvaluator::FindCurveNode(const FbxPropertyRef& property, const FbxAnimLayer* layer) {
-    return mCache ? mCache->PropertyCurveNode(property, layer) : AnimEvaluationCache::FindLayerCurveNode(property, layer);
+    return mCache ? mCache->PropertyCurveNode(property, layer)
+                  : AnimEvaluationCache::FindLayerCurveNode(property, layer);
 }
 
 void FbxAnimEvaluator::ForgetProperty(const FbxPropertyRef& property) {

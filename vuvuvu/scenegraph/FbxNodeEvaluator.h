@@ -31,10 +31,11 @@ public:
     virtual void Reset() = 0;
     // The node's evaluated transform at the time, computed again when the cached
     // state is stale or force is set.
-    virtual const FbxNodeEvaluatedTransform& NodeTransformAt(FbxNode& node, FbxTimeValue time, int32_t pivotSet,
-                                                             bool applyTarget, bool force) = 0;
-    const FbxAffineMatrix& NodeLocalMatrixAt(FbxNode& node, FbxTimeValue time, int32_t pivotSet, bool applyTarget,
-                                             bool force) {
+    virtual const FbxNodeEvaluatedTransform& NodeTransformAt(FbxNode& node, FbxTimeValue time,
+                                                             int32_t pivotSet, bool applyTarget,
+                                                             bool force) = 0;
+    const FbxAffineMatrix& NodeLocalMatrixAt(FbxNode& node, FbxTimeValue time, int32_t pivotSet,
+                                             bool applyTarget, bool force) {
         return NodeTransformAt(node, time, pivotSet, applyTarget, force).local;
     }
     // The node's cached state must be computed again at its next query.
