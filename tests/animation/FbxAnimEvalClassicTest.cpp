@@ -282,6 +282,32 @@ TEST_F(ClassicEvaluatorTest, TheFirstLayerIsWrittenAndLaterLayersBlendByMode) {
     ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.25)), 3.5, 4.5, 5.5);
 }
 
+// Single-axis rotations are the same rotation in every order, and so is what
+// blending them by layer makes: the angles of each order must describe it.
+TEST_F(ClassicEvaluatorTest, RotationsBlendByLayerAsTheSameRotationInEveryOrder) {
+    FbxNode* node = AddNode("node");
+    Animate(mBase, node->LclRotation, {30.0, 0.0, 0.0});
+    FbxAnimLayer* upper = AddLayer("upper");
+    Animate(upper, node->LclRotation, {0.0, 40.0, 0.0});
+    Set(upper->Weight, 50.0, FbxValueType::Number);
+    FbxAffineMatrix reference;
+    for (int32_t order = FbxRotationOrder::EulerXYZ; order <= FbxRotationOrder::EulerZYX; ++order) {
+        SCOPED_TRACE(order);
+        node->SetPivotRotationOrder(kSource, order);
+        const FbxVec4 angles = node->EvaluateLocalRotationAt(Seconds(order), 0, false, true);
+        FbxAffineMatrix rotation;
+        FbxRotationOrder(order).EulerToMatrix(rotation, angles);
+        if (order == FbxRotationOrder::EulerXYZ) {
+            reference = rotation;
+            // Half of 40 about Y joined to 30 about X: both axes turn.
+            EXPECT_GT(std::fabs(angles[0]), 1.0);
+            EXPECT_GT(std::fabs(angles[1]), 1.0);
+        } else {
+            EXPECT_EQ(rotation.Compare(reference, 1e-9), 0);
+        }
+    }
+}
+
 TEST_F(ClassicEvaluatorTest, AFirstCurveNodeOnALaterLayerBlendsOverTheStaticValue) {
     FbxNode* node = AddNode("node");
     SetVector(node->LclTranslation, 1.0, 2.0, 3.0);
