@@ -303,6 +303,62 @@ TEST_F(KFCurveFileFieldsTest, DefaultOnlyAndMissingDefault) {
     EXPECT_EQ(target->StaticValue(), 0.75f);
 }
 
+// Reading overwrites the old keys' records in place: every old attribute
+// reference is given back once, whether the old keys were fewer or more than the
+// new ones, and attributes the old keys shared with another curve survive.
+TEST_F(KFCurveFileFieldsTest, ReadingIntoACurveWithKeysGivesBackTheirAttributes) {
+    const int64_t attributes = LiveAttributes();
+    FbxOwned<KFCurve> mixed = KFCurve::Create();
+    FillMixedCurve(*mixed);
+    const std::string files[] = {WriteCurveFile(*mixed, true, 7500, 4009, false, "into.fbx"),
+                                 WriteCurveFile(*mixed, false, 7400, 4009, false, "into_a.fbx"),
+                                 CurveFixture("curve_runs_too_few.fbx"), CurveFixture("curve_decreasing_times.fbx")};
+    const int32_t oldCounts[] = {2, 6, 100};
+    for (const std::string& path : files) {
+        const FbxRecordWidth width = path.find("into.fbx") != std::string::npos ? FbxRecordWidth::eWide
+                                                                                : FbxRecordWidth::eNarrow;
+        CurveFile fresh(path, width);
+        ASSERT_TRUE(fresh.ok) << path;
+        FbxOwned<KFCurve> expected = KFCurve::RetrieveNew(fresh.file, false, false);
+        ASSERT_TRUE(expected);
+        for (int32_t oldCount : oldCounts) {
+            SCOPED_TRACE(path + " over " + std::to_string(oldCount) + " keys");
+            // Runs of three keys sharing an attribute, then the default attribute.
+            std::vector<KeySpec> keys;
+            for (int32_t i = 0; i < oldCount; ++i) {
+                keys.push_back(i < oldCount / 2 ? KeySpec{i * 0.1, 1.0f, kUser, static_cast<float>(i / 3), 0.0f}
+                                                : KeySpec{i * 0.1, 2.0f});
+            }
+            FbxOwned<KFCurve> other = KFCurve::Create();
+            FillCurve(*other, keys);
+            other->ShareIdenticalAttributes(0, oldCount - 1);
+            FbxOwned<KFCurve> target = KFCurve::Create();
+            target->CopyFrom(*other, true);
+            const int32_t sharedCount = other->KeyRecordAt(0).attribute->referenceCount;
+
+            CurveFile f(path, width);
+            ASSERT_TRUE(f.ok);
+            ASSERT_TRUE(target->Retrieve(f.file, false, false));
+            EXPECT_EQ(f.status.Code(), fresh.status.Code());
+            ASSERT_EQ(target->CountKeys(), expected->CountKeys());
+            for (int32_t i = 0; i < target->CountKeys(); ++i) {
+                EXPECT_EQ(target->GetKeyTime(i).Ticks(), expected->GetKeyTime(i).Ticks()) << i;
+                EXPECT_EQ(target->GetKeyValue(i), expected->GetKeyValue(i)) << i;
+                EXPECT_EQ(target->KeyAttributeOrDefault(i).flags, expected->KeyAttributeOrDefault(i).flags) << i;
+                EXPECT_EQ(target->KeyDataValue(i, 0), expected->KeyDataValue(i, 0)) << i;
+            }
+            // No slot past the count keeps a reference.
+            for (int32_t i = target->CountKeys(); i < oldCount; ++i) {
+                EXPECT_EQ(target->KeyRecordAt(i).attribute, nullptr) << i;
+            }
+            EXPECT_EQ(other->KeyRecordAt(0).attribute->referenceCount, sharedCount / 2);
+            EXPECT_EQ(other->KeyDataValue(oldCount / 2 - 1, 0), static_cast<float>((oldCount / 2 - 1) / 3));
+        }
+    }
+    mixed.reset();
+    EXPECT_EQ(LiveAttributes(), attributes);
+}
+
 TEST_F(KFCurveFileFieldsTest, LongCommentsAreSplitIntoLines) {
     FbxOwned<KFCurve> curve = KFCurve::Create();
     std::vector<KeySpec> keys;

@@ -187,16 +187,17 @@ FbxOwned<KFCurve> KFCurve::RetrieveNew(FbxFieldFile& file, bool defaultOnly, boo
 bool KFCurve::RetrieveKeys(FbxFieldFile& file, bool defaultOnly, bool withColor) {
     // Reading is one edit whose record is dropped at the end: nobody hears of it.
     BeginKeyEdit();
-    // Every key goes; the blocks stay for the keys about to be read.
     const int32_t oldCount = mKeyCount;
-    ReserveKeys(0, true);
-    NotifyKeyChange(eKFChangeKeysRemoved, 0);
-    NotifyKeyChange(eKFChangeKeysRemoved, oldCount);
     SetStaticValue(static_cast<float>(file.ReadDoubleValue()));
     file.CloseReadField();
+    const int32_t keyVersion = defaultOnly ? 0 : file.ReadIntField("KeyVer", 0);
+    const bool keyList = keyVersion < kKeyArraysVersion;
+    // Every key goes; the blocks stay for the keys about to be read. Key arrays
+    // overwrite the old keys themselves, releasing their attributes as they go.
+    if (defaultOnly || keyList) ReserveKeys(0, true);
+    NotifyKeyChange(eKFChangeKeysRemoved, 0);
+    NotifyKeyChange(eKFChangeKeysRemoved, oldCount);
     if (!defaultOnly) {
-        const int32_t keyVersion = file.ReadIntField("KeyVer", 0);
-        const bool keyList = keyVersion < kKeyArraysVersion;
         bool checkKeys = false;
         FbxDynArray<uint8_t> flagged;
         if (!keyList) {
@@ -253,55 +254,41 @@ bool KFCurve::RetrieveKeys(FbxFieldFile& file, bool defaultOnly, bool withColor)
 bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
     file.Status().Clear();
     bool corrupted = false;
-    bool ordered = true;
 
+    // The arrays stay valid while the curve's record is loaded: all are read
+    // first, then every record is written once.
     ArrayField<int64_t> times = OpenArray(file, "KeyTime", 'l', &FbxFieldFile::ReadInt64ArrayValue);
     corrupted |= times.damaged;
-    if (times.count > 0 && !ReserveKeys(times.count, true)) {
-        corrupted = true;
-        times.count = 0;
-    }
-    if (times.count > 0) {
-        mKeyCount = times.count;
-        const int64_t* fileTimes = times.items;
-        int64_t previous = INT64_MIN;
-        if (file.NeedsTimeConversion()) {
-            ForEachKeyRecord([&](int32_t i, KFCurveKeyRecord& record) {
-                const int64_t ticks = FbxTimeValue::FromFileTicks(fileTimes[i]).Ticks();
-                ordered &= ticks >= previous;
-                previous = ticks;
-                record = {ticks, nullptr, 0.0f};
-            });
-        } else {
-            ForEachKeyRecord([&](int32_t i, KFCurveKeyRecord& record) {
-                ordered &= fileTimes[i] >= previous;
-                previous = fileTimes[i];
-                record = {fileTimes[i], nullptr, 0.0f};
-            });
-        }
-    }
     if (times.present) file.CloseReadField();
-    if (mKeyCount == 0) {
+    int32_t keyCount = times.count;
+    // The old keys stay in their records until the writing pass below.
+    if (keyCount > 0 && !GrowKeyStorage(keyCount, false)) {
+        corrupted = true;
+        keyCount = 0;
+    }
+    if (keyCount == 0) {
+        ReserveKeys(0, true);
         if (corrupted) ReportCorrupted(file);
         return false;
     }
 
-    ArrayField<float> values = OpenArray(file, "KeyValueFloat", 'f', &FbxFieldFile::ReadFloatArrayValue);
-    if (values.present) {
-        if (values.count == mKeyCount) {
-            const float* fileValues = values.items;
-            ForEachKeyRecord([&](int32_t i, KFCurveKeyRecord& record) { record.value = fileValues[i]; });
+    // Keys whose value array is missing or of the wrong length keep 0.
+    const float* floatValues = nullptr;
+    const double* doubleValues = nullptr;
+    ArrayField<float> floats = OpenArray(file, "KeyValueFloat", 'f', &FbxFieldFile::ReadFloatArrayValue);
+    if (floats.present) {
+        if (floats.count == keyCount) {
+            floatValues = floats.items;
         } else {
             corrupted = true;
         }
         file.CloseReadField();
     } else {
-        ArrayField<double> doubles = OpenArray(file, "KeyValueDouble", 'd', &FbxFieldFile::ReadDoubleArrayValue);
+        ArrayField<double> doubles =
+            OpenArray(file, "KeyValueDouble", 'd', &FbxFieldFile::ReadDoubleArrayValue);
         if (doubles.present) {
-            if (doubles.count == mKeyCount) {
-                const double* fileValues = doubles.items;
-                ForEachKeyRecord(
-                    [&](int32_t i, KFCurveKeyRecord& record) { record.value = static_cast<float>(fileValues[i]); });
+            if (doubles.count == keyCount) {
+                doubleValues = doubles.items;
             } else {
                 corrupted = true;
             }
@@ -311,18 +298,15 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
         }
     }
 
-    // Entries are kept aside and become attributes only when some key takes
-    // them, so no entry is left allocated with nobody holding it.
-    FbxDynArray<KFCurveKeyAttributeContents> entries;
     ArrayField<uint32_t> flags = OpenArray(file, "KeyAttrFlags", 'i', &FbxFieldFile::ReadUIntArrayValue);
     if (flags.present) {
         if (flags.count == 0) corrupted = true;
-        entries.Resize(flags.count);
-        for (int32_t j = 0; j < flags.count; ++j) entries[j] = {flags.items[j], 0.0f, 0.0f, 0u, 0u};
         file.CloseReadField();
     }
-    const int32_t entryCount = entries.Count();
+    const int32_t entryCount = flags.count;
 
+    // Four words per entry; entries without them have zero data.
+    const uint32_t* dataWords = nullptr;
     const bool dataAsFloats = file.IsBinary() || keyVersion == kKeyArraysVersion;
     if (file.OpenReadField("KeyAttrDataFloat")) {
         int32_t count = 0;
@@ -333,19 +317,20 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
             words = reinterpret_cast<const uint32_t*>(file.ReadIntArrayValue(count));
         }
         if (count / 4 == entryCount) {
-            for (int32_t j = 0; j < entryCount; ++j) {
-                const uint32_t* four = words + 4 * j;
-                entries[j].data0 = std::bit_cast<float>(four[0]);
-                entries[j].data1 = std::bit_cast<float>(four[1]);
-                entries[j].weightWord = four[2];
-                entries[j].velocityWord = four[3];
-            }
+            dataWords = words;
         } else {
             corrupted = true;
         }
         file.CloseReadField();
     }
 
+    // Entries become attributes only when some key takes them, so no entry is
+    // left allocated with nobody holding it. Each run ends at a key index.
+    struct Run {
+        KFCurveKeyAttribute* attribute;
+        int32_t end;
+    };
+    FbxDynArray<Run> attributeRuns;
     int32_t keysWithAttribute = 0;
     ArrayField<uint32_t> runs = OpenArray(file, "KeyAttrRefCount", 'i', &FbxFieldFile::ReadUIntArrayValue);
     if (runs.present) {
@@ -358,14 +343,21 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
         for (int32_t j = 0; j < entryCount; ++j) {
             const uint32_t wanted = countsUsable ? runs.items[j] : 1u;
             if (wanted == 0) continue;
-            if (key >= mKeyCount) {
+            if (key >= keyCount) {
                 corrupted = true;
                 break;
             }
-            const uint32_t room = static_cast<uint32_t>(mKeyCount - key);
+            const uint32_t room = static_cast<uint32_t>(keyCount - key);
             const int32_t given = static_cast<int32_t>(wanted < room ? wanted : room);
             if (wanted > room) corrupted = true;
-            const KFCurveKeyAttributeContents& e = entries[j];
+            KFCurveKeyAttributeContents e = {flags.items[j], 0.0f, 0.0f, 0u, 0u};
+            if (dataWords) {
+                const uint32_t* four = dataWords + 4 * j;
+                e.data0 = std::bit_cast<float>(four[0]);
+                e.data1 = std::bit_cast<float>(four[1]);
+                e.weightWord = four[2];
+                e.velocityWord = four[3];
+            }
             KFCurveKeyAttribute* attribute = nullptr;
             if (key > 0 && SameAttributeContents(*previousRun, e)) {
                 attribute = previousRun;
@@ -384,15 +376,85 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
                 attribute->referenceCount = given;
             }
             previousRun = attribute;
-            ForEachKeyRecord([&](int32_t, KFCurveKeyRecord& record) { record.attribute = attribute; }, key,
-                             key + given);
             key += given;
+            if (attributeRuns.Count() > 0 &&
+                attributeRuns[attributeRuns.Count() - 1].attribute == attribute) {
+                attributeRuns[attributeRuns.Count() - 1].end = key;
+            } else {
+                attributeRuns.Append({attribute, key});
+            }
         }
-        if (key != mKeyCount) corrupted = true;
+        if (key != keyCount) corrupted = true;
         keysWithAttribute = key;
         file.CloseReadField();
     }
+    // The keys past the runs have no attribute; they are removed after reading.
+    if (keysWithAttribute < keyCount) attributeRuns.Append({nullptr, keyCount});
 
+    // One pass writes each record whole; the old key's attribute is released
+    // (once per run of keys sharing it) as its record is overwritten.
+    KFCurveKeyAttributePool& pool = KFCurveKeyAttributePool::Get();
+    const int32_t oldCount = mKeyCount;
+    mKeyCount = keyCount;
+    KFCurveKeyAttribute* oldRun = nullptr;
+    int32_t oldRunLength = 0;
+    const auto releaseOld = [&](const KFCurveKeyRecord& record) {
+        if (record.attribute != oldRun) {
+            if (oldRun && (oldRun->referenceCount -= oldRunLength) <= 0) pool.Release(oldRun);
+            oldRun = record.attribute;
+            oldRunLength = 0;
+        }
+        ++oldRunLength;
+    };
+    bool ordered = true;
+    const auto writeKeys = [&](auto timeAt, auto valueAt) {
+        int64_t previous = INT64_MIN;
+        int32_t run = 0;
+        const int32_t lastBlock = (keyCount - 1) / kKeysPerBlock;
+        for (int32_t block = 0; block <= lastBlock; ++block) {
+            KFCurveKeyRecord* records = mBlockTable[block];
+            // The records are read and written once: ask for the next block early.
+            if (block < lastBlock) {
+                const char* next = reinterpret_cast<const char*>(mBlockTable[block + 1]);
+                for (uint64_t line = 0; line < kKeyBlockBytes; line += 64) __builtin_prefetch(next + line, 1);
+            }
+            const int32_t first = block * kKeysPerBlock;
+            const int32_t end = keyCount - first < kKeysPerBlock ? keyCount : first + kKeysPerBlock;
+            for (int32_t i = first; i < end; ++i) {
+                while (i >= attributeRuns[run].end) ++run;
+                KFCurveKeyRecord& record = records[i - first];
+                if (i < oldCount) releaseOld(record);
+                const int64_t ticks = timeAt(i);
+                ordered &= ticks >= previous;
+                previous = ticks;
+                record = {ticks, attributeRuns[run].attribute, valueAt(i)};
+            }
+        }
+    };
+    const auto withValues = [&](auto timeAt) {
+        if (floatValues) {
+            writeKeys(timeAt, [&](int32_t i) { return floatValues[i]; });
+        } else if (doubleValues) {
+            writeKeys(timeAt, [&](int32_t i) { return static_cast<float>(doubleValues[i]); });
+        } else {
+            writeKeys(timeAt, [](int32_t) { return 0.0f; });
+        }
+    };
+    const int64_t* fileTimes = times.items;
+    if (file.NeedsTimeConversion()) {
+        withValues([&](int32_t i) { return FbxTimeValue::FromFileTicks(fileTimes[i]).Ticks(); });
+    } else {
+        withValues([&](int32_t i) { return fileTimes[i]; });
+    }
+    if (oldCount > keyCount) {
+        ForEachKeyRecord(
+            [&](int32_t, KFCurveKeyRecord& record) {
+                releaseOld(record);
+                record.attribute = nullptr;
+            },
+            keyCount, oldCount);
+    }
+    if (oldRun && (oldRun->referenceCount -= oldRunLength) <= 0) pool.Release(oldRun);
     BumpChangeStamp();
     RetrieveExtrapolation(file);
     if (corrupted) ReportCorrupted(file);

@@ -16,17 +16,6 @@ int64_t Wrap(uint64_t value) {
     return static_cast<int64_t>(value);
 }
 
-// Floor division for a positive divisor, without the overflow of
-// floor(t / d) * d near the ends of the range.
-void FloorDivide(int64_t value, int64_t divisor, int64_t& quotient, int64_t& remainder) {
-    quotient = value / divisor;
-    remainder = value % divisor;
-    if (remainder < 0) {
-        remainder += divisor;
-        --quotient;
-    }
-}
-
 }  // namespace
 
 FbxTimeValue FbxTimeValue::Add(FbxTimeValue other) const {
@@ -91,19 +80,6 @@ void FbxTimeValue::CombineSpans(FbxTimeSpan& span, const FbxTimeSpan& other, int
 int64_t FbxTimeValue::WholeFrames(int32_t mode) const {
     const int64_t ticksPerFrame = FbxTimeModeTicksPerFrame(mode);
     return ticksPerFrame > 0 ? mTicks / ticksPerFrame : 0;
-}
-
-// Whole seconds are taken apart from the sub-second rest, so the sub-second
-// part is the only one scaled by the rate ratio and no count is rounded.
-// Floor division keeps the rest non-negative for negative times.
-FbxTimeValue FbxTimeValue::FromFileTicks(int64_t fileTicks) {
-    if (fileTicks == 0 || fileTicks == kInfinite || fileTicks == kMinusInfinite)
-        return FbxTimeValue(fileTicks);
-    int64_t wholeSeconds = 0, rest = 0;
-    FloorDivide(fileTicks, kFileTicksPerSecond, wholeSeconds, rest);
-    // At most about 2^63 / 46e9 seconds, so the product stays far inside 64 bits.
-    // Adding 164 rounds the rest to the nearest tick.
-    return FbxTimeValue(wholeSeconds * kTicksPerSecond + (rest + 164) * 141120 / 46186158);
 }
 
 int64_t FbxTimeValue::ToFileTicks() const {

@@ -54,7 +54,23 @@ public:
     // Conversions with the file tick base. 0 and both infinities pass unchanged.
     // Every 64-bit input converts in from the file base; going out, a time too
     // large for the file base (about 6.3 years) becomes the infinity of its sign.
-    static FbxTimeValue FromFileTicks(int64_t fileTicks);
+    // Inline: file readers convert every key time of a curve through it.
+    static FbxTimeValue FromFileTicks(int64_t fileTicks) {
+        if (fileTicks == 0 || fileTicks == kInfinite || fileTicks == kMinusInfinite)
+            return FbxTimeValue(fileTicks);
+        // Whole seconds are taken apart from the sub-second rest, so the rest is the
+        // only part scaled by the rate ratio and no count is rounded. Floor division
+        // keeps the rest non-negative for negative times.
+        int64_t wholeSeconds = fileTicks / kFileTicksPerSecond;
+        int64_t rest = fileTicks % kFileTicksPerSecond;
+        if (rest < 0) {
+            rest += kFileTicksPerSecond;
+            --wholeSeconds;
+        }
+        // At most about 2^63 / 46e9 seconds, so the product stays far inside 64 bits.
+        // Adding 164 rounds the rest to the nearest tick.
+        return FbxTimeValue(wholeSeconds * kTicksPerSecond + (rest + 164) * 141120 / 46186158);
+    }
     int64_t ToFileTicks() const;
 
     // Timecode. Mode 0 is the default mode, protocol 2 the default protocol.
