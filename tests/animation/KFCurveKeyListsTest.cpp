@@ -100,6 +100,8 @@ TEST_F(KFCurveKeyListsTest, FixtureListsAtEveryVersion) {
         {"keylist_negative_count", true, {}, 1, 0},
         {"keylist_count_over", true, {}, 1, 0},
         {"keylist_count_zero", false, {}, 1, 0},
+        // A count without the list: nothing read from any other field.
+        {"keylist_no_key_field", true, {}},
         {"keylist_types", true, {{2, 3, 0x4, kAny, kAny}, {3, 4, 0x108}, {4, 5, 0x4}}, 2, 2, true},
     };
     for (const ListCase& c : cases) {

@@ -169,11 +169,14 @@ bool KFCurve::RetrieveKeyList(FbxFieldFile& file, int32_t keyVersion, FbxDynArra
         return false;
     }
     if (count == 0) return false;
-    const bool opened = file.OpenReadField("Key");
+    if (!file.OpenReadField("Key")) {
+        ReportCorrupted(file);
+        return true;
+    }
     KeyValues values(file);
     // Every key takes three values at least, so a count the values cannot hold
     // reserves no more than they can; the store grows if they hold more.
-    const int32_t held = opened ? file.RemainingValueCount() / 3 : 0;
+    const int32_t held = file.RemainingValueCount() / 3;
     ReserveKeys(count < held ? count : held, false);
     const char timeType = file.CurrentValueType();
     KFCurveKeyAttributePool& pool = KFCurveKeyAttributePool::Get();
@@ -396,7 +399,7 @@ bool KFCurve::RetrieveKeyList(FbxFieldFile& file, int32_t keyVersion, FbxDynArra
         if (bad) markInvalid(n);
         previousLetter = letter;
     }
-    if (opened) file.CloseReadField();
+    file.CloseReadField();
     if (missing) ReportCorrupted(file);
     BumpChangeStamp();
     return true;
