@@ -26,10 +26,11 @@ inline std::string CurveFixturePath(const std::string& name) {
 
 // A field file opened inside its first record of this name.
 struct RecordFile {
-    RecordFile(const std::string& path, FbxRecordWidth width, const char* record = "Curve") : file(width, status) {
+    RecordFile(const std::string& path, FbxRecordWidth width, const char* record = "Curve")
+        : file(width, status) {
         file.SetVersion7Mode(true);
-        ok = file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr) && file.OpenReadField(record) &&
-             file.EnterReadBlock();
+        ok = file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr) &&
+             file.OpenReadField(record) && file.EnterReadBlock();
     }
     FbxErrorState status;
     FbxFieldFile file;
@@ -45,8 +46,8 @@ std::string WriteRecordFile(const std::string& name, bool binary, int32_t fileVe
     FbxFieldFile f(fileVersion >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
     f.SetVersion7Mode(fileVersion >= 7000);
     const std::string path = ScratchPath(name);
-    EXPECT_TRUE(
-        f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, fileVersion, binary, false, nullptr))
+    EXPECT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, fileVersion, binary,
+                                     false, nullptr))
         << status.MessageText();
     f.BeginWriteField(record);
     f.BeginWriteBlock();

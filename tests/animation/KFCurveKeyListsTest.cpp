@@ -67,7 +67,9 @@ TEST_F(KFCurveKeyListsTest, FixtureListsAtEveryVersion) {
           {6, 1, 0x108, 0, 0.75f, 3333, 3333},
           {7, 1, 0x208, 0.1f, 0.2f},
           {8, 0, 0x108}}},
-        {"keylist_4004", false, {{0, 1, 0x2}, {1, 2, 0x108}, {2, 3, 0x2000408, 1.5f, -1.5f, 3333, 4999}, {3, 4, 0x4}}},
+        {"keylist_4004",
+         false,
+         {{0, 1, 0x2}, {1, 2, 0x108}, {2, 3, 0x2000408, 1.5f, -1.5f, 3333, 4999}, {3, 4, 0x4}}},
         // Below 4004: keys after cubic automatic ones set their left auto value
         // to 100, an automatic key after a linear one has a right auto of -100
         // and one after a user key zeroes that key's next-left slope.
@@ -92,7 +94,9 @@ TEST_F(KFCurveKeyListsTest, FixtureListsAtEveryVersion) {
         // A linear key after a TCB key turns user broken with its secant; the
         // TCB key after a user key takes the user form, its next-left slope
         // (0.5 * (2 / 1 + 3 / 1)) from the TCB formula over the next two steps.
-        {"keylist_old_tcb", false, {{0, 0, 0x408, 1, 1}, {1, 1, 0xc08, kAny, 2.5f}, {2, 3, 0xc08, 3, 3}, {3, 6, 0x108}}},
+        {"keylist_old_tcb",
+         false,
+         {{0, 0, 0x408, 1, 1}, {1, 1, 0xc08, kAny, 2.5f}, {2, 3, 0xc08, 3, 3}, {3, 6, 0x108}}},
         {"keylist_equal_times", true, {{0, 1, 0x4, kAny, kAny}, {1, 3, 0x4, kAny, kAny}}},
         {"keylist_bad_letters", true, {{0, 1, 0x4, kAny, kAny}, {4, 5, 0x4, kAny, kAny}}},
         {"keylist_lying_count", true, {{0, 1, 0x4, kAny, kAny}, {1, 2, 0x4, kAny, kAny}}},
@@ -148,7 +152,8 @@ TEST_F(KFCurveKeyListsTest, FixtureListsAtEveryVersion) {
                     // The automatic key after the TCB key leaves its bias alone.
                     EXPECT_EQ(curve->KeyDataWord(7, 2), 0.3f);
                 } else if (base == "keylist_4006") {
-                    EXPECT_EQ(curve->KeyRecordAt(0).attribute, KFCurveKeyAttributePool::Get().DefaultAttribute());
+                    EXPECT_EQ(curve->KeyRecordAt(0).attribute,
+                              KFCurveKeyAttributePool::Get().DefaultAttribute());
                 }
             }
             EXPECT_EQ(LiveAttributes(), attributes);
@@ -220,16 +225,18 @@ TEST_F(KFCurveKeyListsTest, StoreThenRetrieveKeyLists) {
 // version the list does not define is written as 4005.
 TEST_F(KFCurveKeyListsTest, AutomaticKeysAt4004AndOtherVersions) {
     FbxOwned<KFCurve> curve = KFCurve::Create();
-    FillCurve(*curve, {{0.0, 0.0f, 0x108}, {1.0, 2.0f, 0x408, 3.0f, -1.0f}, {2.0, 1.0f, 0x908, 0.5f, 0.0f},
+    FillCurve(*curve, {{0.0, 0.0f, 0x108},
+                       {1.0, 2.0f, 0x408, 3.0f, -1.0f},
+                       {2.0, 1.0f, 0x908, 0.5f, 0.0f},
                        {3.0, 4.0f, 0x4}});
     const float nextLeft = curve->KeyLeftDerivative(1);
     const float right2 = curve->KeyRightDerivative(2);
     const float left3 = curve->KeyLeftDerivative(3);
     for (const int32_t keyVersion : {4004, 4006}) {
         SCOPED_TRACE(keyVersion);
-        const std::string path = testing::WriteRecordFile(
-            "auto" + std::to_string(keyVersion) + ".fbx", false, 6100, "Curve",
-            [&](FbxFieldFile& f) { curve->Store(f, false, false, keyVersion); });
+        const std::string path =
+            testing::WriteRecordFile("auto" + std::to_string(keyVersion) + ".fbx", false, 6100, "Curve",
+                                     [&](FbxFieldFile& f) { curve->Store(f, false, false, keyVersion); });
         RecordFile f(path, FbxRecordWidth::eNarrow);
         ASSERT_TRUE(f.ok);
         FbxOwned<KFCurve> back = KFCurve::RetrieveNew(f.file, false, false);

@@ -90,8 +90,8 @@ TEST_F(KFCurveResamplingTest, SingleKeyEdits) {
                        {1.0, 2.0f, 0x2},
                        {2.0, 3.0f, kUser, 1.0f, 2.0f, 100u | 200u << 16}});
     int32_t deliveries = 0;
-    curve->AddChangeCallback([](KFCurve*, const KFCurveChangeRecord*, void* d) { ++*static_cast<int32_t*>(d); },
-                             &deliveries);
+    curve->AddChangeCallback(
+        [](KFCurve*, const KFCurveChangeRecord*, void* d) { ++*static_cast<int32_t*>(d); }, &deliveries);
     // Linear to cubic: weights back to 1/3, weighted and velocity bits gone.
     curve->SetKeyInterpolationBits(0, 0x8);
     EXPECT_EQ(curve->KeyAttributeOrDefault(0).flags, 0x8u);
@@ -112,10 +112,11 @@ TEST_F(KFCurveResamplingTest, SingleKeyEdits) {
     const struct {
         float weight0, weight1, velocity0, velocity1;
         int16_t w0, w1, v0, v1;
-    } weights[] = {{1.5f, 0.0f, 10.0f, -10.0f, 9899, 1, 32767, -32768}, {0.25f, 0.5f, 0.5f, -0.001f, 2499, 4999, 4999, -9}};
+    } weights[] = {{1.5f, 0.0f, 10.0f, -10.0f, 9899, 1, 32767, -32768},
+                   {0.25f, 0.5f, 0.5f, -0.001f, 2499, 4999, 4999, -9}};
     for (const auto& w : weights) {
-        ASSERT_TRUE(curve->SetKeyFull(2, Seconds(2.5), 4.0f, 0x8, 0x400, 1.5f, -1.5f, 0x3000000, w.weight0, w.weight1,
-                                      w.velocity0, w.velocity1));
+        ASSERT_TRUE(curve->SetKeyFull(2, Seconds(2.5), 4.0f, 0x8, 0x400, 1.5f, -1.5f, 0x3000000, w.weight0,
+                                      w.weight1, w.velocity0, w.velocity1));
         const KFCurveKeyAttribute& a = curve->KeyAttributeOrDefault(2);
         EXPECT_EQ(a.flags, 0x3000408u);
         EXPECT_EQ(a.weight0, w.w0);
@@ -146,12 +147,21 @@ TEST_F(KFCurveResamplingTest, ResampleKeepingTangentKinds) {
                         {3.0, 3.0f, kLinear},
                         {4.0, 1.0f, 0x102}});
     FbxOwned<KFCurve> destination = KFCurve::Create();
-    KFCurve::ResampleKeepingTangentsInto(*source, *destination, Seconds(0), Seconds(4.75), Seconds(0.5), true);
+    KFCurve::ResampleKeepingTangentsInto(*source, *destination, Seconds(0), Seconds(4.75), Seconds(0.5),
+                                         true);
     const struct {
         double seconds;
         uint32_t flags;
-    } expected[] = {{0.0, kUser | 0x1000}, {0.5, kUser | 0x1000}, {1.0, 0x2108}, {1.5, 0x2108}, {2.0, 0x3108},
-                    {2.5, 0x3108},         {3.0, kLinear},        {3.5, kLinear}, {4.0, 0x2},    {4.5, 0x2},
+    } expected[] = {{0.0, kUser | 0x1000},
+                    {0.5, kUser | 0x1000},
+                    {1.0, 0x2108},
+                    {1.5, 0x2108},
+                    {2.0, 0x3108},
+                    {2.5, 0x3108},
+                    {3.0, kLinear},
+                    {3.5, kLinear},
+                    {4.0, 0x2},
+                    {4.5, 0x2},
                     {4.75, 0x2}};
     ASSERT_EQ(destination->CountKeys(), 11);
     for (int32_t k = 0; k < 11; ++k) {
@@ -177,8 +187,11 @@ TEST_F(KFCurveResamplingTest, ResampleKeepingTangentKinds) {
 
 TEST_F(KFCurveResamplingTest, SpliceJoinsFollowTheBase) {
     // A base of user keys with slopes 1 along v = t.
-    const std::vector<KeySpec> base = {{0.0, 0.0f, kUser, 1, 1}, {1.0, 1.0f, kUser, 1, 1}, {2.0, 2.0f, kUser, 1, 1},
-                                       {3.0, 3.0f, kUser, 1, 1}, {4.0, 4.0f, kUser, 1, 1}};
+    const std::vector<KeySpec> base = {{0.0, 0.0f, kUser, 1, 1},
+                                       {1.0, 1.0f, kUser, 1, 1},
+                                       {2.0, 2.0f, kUser, 1, 1},
+                                       {3.0, 3.0f, kUser, 1, 1},
+                                       {4.0, 4.0f, kUser, 1, 1}};
     FbxOwned<KFCurve> b = KFCurve::Create();
     FillCurve(*b, base);
     FbxOwned<KFCurve> insert = KFCurve::Create();

@@ -23,6 +23,7 @@
 
 namespace vuvuvu {
 
+class FbxFieldFile;
 class KFCurve;
 class KFCurveChannelNode;
 class TypedValueHandler;
@@ -201,6 +202,55 @@ public:
     int32_t EvaluateLayer(double* out, int32_t capacity, FbxTimeValue time, int32_t layerId, int32_t* hint);
     int32_t EvaluateRotationChannels(double* out, int32_t capacity, FbxTimeValue time, int32_t* hint,
                                      bool useCache);
+
+    // --- File fields (KFCurveChannelNodeFileFields.cpp) ---
+    // The "Channel" records of FBX 5 and 6 takes. Damage is reported in the
+    // file's status as code 1, "Incomplete Animation data.": a channel without a
+    // name (read all the same), records nested deeper than 64 (skipped) and a
+    // layer whose id does not rise along the chain (dropped).
+    // The block of the current record into the node; false when it has none.
+    static bool ReadFields(KFCurveChannelNode* node, FbxFieldFile& file, bool defaultOnly, bool createMissing,
+                           bool readColor);
+    // The next "Channel" record of the block into the parent's child of that name
+    // (or of that type for "T", "R", "S"; or of the name without a parenthesised
+    // suffix), or into a new child with createMissing. Null when no record is left.
+    static KFCurveChannelNode* ReadChannel(FbxFieldFile& file, KFCurveChannelNode& parent, bool defaultOnly,
+                                           bool createMissing, bool readColor);
+    // The next "Channel" record as a new tree; null when there is none.
+    static KFCurveChannelNodeOwned ReadRootChannel(FbxFieldFile& file, bool defaultOnly, bool readColor);
+    // A "LayerChannel" record as the node's next layer, in place of any chain the
+    // node had.
+    static KFCurveChannelNode* ReadLayerChannel(FbxFieldFile& file, KFCurveChannelNode* node,
+                                                bool defaultOnly);
+    static void ReadUserName(KFCurveChannelNode* node, FbxFieldFile& file);
+    // One record named recordName holding the node, its children and (unless
+    // defaultOnly) its layers; curves as KFCurve::Store writes them at keyVersion.
+    static bool WriteFields(const KFCurveChannelNode* node, FbxFieldFile& file, bool defaultOnly,
+                            bool shortChannelNames, bool skipUserName, const char* recordName,
+                            bool writeColor, int32_t keyVersion);
+    // Through the time-warp table (KFCurveTimeWarpTable.h).
+    static KFCurveChannelNode* FindTimeWarpById(int32_t id);
+    static bool FindTimeWarpId(const KFCurveChannelNode* node, int32_t& id);
+
+    // --- Layer blending (KFCurveLayerBlending.cpp) ---
+    // Values hold one double per channel (the node's own at 0 when it has a
+    // curve, else one per child), three Euler XYZ angles in degrees for type 2,
+    // a quaternion (x, y, z, w) for type 4. Each answers the count the layer's
+    // type gives and writes only when it fits the capacity; other types give 0.
+    // out = accumulated combined with the layer's values by the layer's type.
+    static int32_t CombineLayerValues(const KFCurveChannelNode& layer, double* out, int32_t capacity,
+                                      const double* accumulated, const double* values);
+    // out = the inverse of values under the layer's type; a factor of 0 gives 0.
+    static int32_t InvertLayerValues(const KFCurveChannelNode& layer, double* out, int32_t capacity,
+                                     const double* values);
+    // Clears allMatch for every key whose interpolation shares no bit with the
+    // mask, sets hasKeys when any key is seen; the next layers too with followLayers.
+    static void AllKeysHaveInterpolation(const KFCurveChannelNode* node, uint32_t mask, bool followLayers,
+                                         bool& allMatch, bool& hasKeys);
+    // KFCurve::BreakKeyTangentAgainst for every key of the node's curves against
+    // the reference tree's, walked child by child.
+    static void BreakTangentsAgainst(KFCurveChannelNode* node, const KFCurveChannelNode* reference,
+                                     FbxTimeValue step, float threshold);
 
 private:
     template <typename T, typename... Args>

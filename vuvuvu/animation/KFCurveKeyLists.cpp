@@ -46,12 +46,14 @@ bool IsCubicTcb(uint32_t flags) {
 }
 
 bool IsCubicUser(uint32_t flags) {
-    return IsCubic(flags) && (TangentMode(flags) == eKFTangentUser || TangentMode(flags) == eKFTangentUserBreak);
+    return IsCubic(flags) &&
+           (TangentMode(flags) == eKFTangentUser || TangentMode(flags) == eKFTangentUserBreak);
 }
 
 // Automatic with or without break.
 bool IsCubicAutomatic(uint32_t flags) {
-    return IsCubic(flags) && (TangentMode(flags) == eKFTangentAuto || TangentMode(flags) == eKFTangentAutoBreak);
+    return IsCubic(flags) &&
+           (TangentMode(flags) == eKFTangentAuto || TangentMode(flags) == eKFTangentAutoBreak);
 }
 
 bool IsCubicPlainAuto(uint32_t flags) {
@@ -274,8 +276,8 @@ bool KFCurve::RetrieveKeyList(FbxFieldFile& file, int32_t keyVersion, FbxDynArra
                     case 'P':
                     case 'q':
                     case 'Q':
-                        SetTangentMode(*working,
-                                       tangent == 'q' || tangent == 'Q' ? eKFTangentAutoBreak : eKFTangentAuto);
+                        SetTangentMode(*working, tangent == 'q' || tangent == 'Q' ? eKFTangentAutoBreak
+                                                                                  : eKFTangentAuto);
                         working->data0 = values.Float();
                         working->data1 = values.Float();
                         weights = true;
@@ -285,8 +287,8 @@ bool KFCurve::RetrieveKeyList(FbxFieldFile& file, int32_t keyVersion, FbxDynArra
                     case 'S':
                     case 'b':
                     case 'B':
-                        SetTangentMode(*working,
-                                       tangent == 'b' || tangent == 'B' ? eKFTangentUserBreak : eKFTangentUser);
+                        SetTangentMode(*working, tangent == 'b' || tangent == 'B' ? eKFTangentUserBreak
+                                                                                  : eKFTangentUser);
                         working->data0 = values.Float();
                         working->data1 = values.Float();
                         weights = keyVersion >= kWeightsVersion;
@@ -371,7 +373,8 @@ bool KFCurve::RetrieveKeyList(FbxFieldFile& file, int32_t keyVersion, FbxDynArra
                     const float previousValue = RecordSlot(n - 1)->value;
                     KFCurveKeyAttribute* p = previous();
                     p->data0 = static_cast<float>((p->data0 - previousValue) * 3.0 / seconds);
-                    p->data1 = letter == 'B' ? static_cast<float>((p->data1 - record->value) * -3.0 / seconds) : 0.0f;
+                    p->data1 = letter == 'B' ? static_cast<float>((p->data1 - record->value) * -3.0 / seconds)
+                                             : 0.0f;
                 }
                 break;
             }

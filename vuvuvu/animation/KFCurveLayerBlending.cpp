@@ -1,11 +1,16 @@
-// Layer merging helpers that need no layered node: the key walk across channels
-// and breaking a key's tangent against a reference curve.
+// Layer merging helpers: combining and inverting layer values by layer type,
+// the key walk across channels, the interpolation test over a tree and
+// breaking tangents against a reference.
 
 #include "vuvuvu/animation/KFCurveLayerBlending.h"
 
 #include <cmath>
 
 #include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxQuat.h"
+#include "vuvuvu/base/FbxVector.h"
 
 namespace vuvuvu {
 
@@ -69,6 +74,140 @@ void KFCurve::BreakKeyTangentAgainst(int32_t n, KFCurve* curve, const KFCurve* r
     curve->SetKeyLeftDerivative(n, left);
     curve->SetKeyRightDerivative(n, right);
     curve->EndKeyEdit();
+}
+
+// --- Operations on layered nodes ---
+
+namespace {
+
+// One value per channel: the node's own (at 0) when it has a curve, one per child.
+int32_t ChannelCount(const KFCurveChannelNode& node) {
+    const int32_t children = node.ChildCount();
+    return children > 0 ? children : (node.Curve() ? 1 : 0);
+}
+
+FbxAffineMatrix RotationOf(const double* angles) {
+    FbxAffineMatrix matrix;
+    matrix.ReplaceRotation(FbxVec4(angles[0], angles[1], angles[2], 0.0));
+    return matrix;
+}
+
+void StoreAngles(const FbxVec4& angles, double* out) {
+    out[0] = angles[0];
+    out[1] = angles[1];
+    out[2] = angles[2];
+}
+
+}  // namespace
+
+int32_t KFCurveChannelNode::CombineLayerValues(const KFCurveChannelNode& layer, double* out, int32_t capacity,
+                                               const double* accumulated, const double* values) {
+    switch (layer.LayerType()) {
+        case eLayerPlain:
+        case eLayerAdditive:
+        case eLayerMultiplicative: {
+            const int32_t count = ChannelCount(layer);
+            if (count > capacity) return count;
+            const bool product = layer.LayerType() == eLayerMultiplicative;
+            for (int32_t i = 0; i < count; ++i) {
+                out[i] = product ? accumulated[i] * values[i] : accumulated[i] + values[i];
+            }
+            return count;
+        }
+        case eLayerEulerRotation:
+            if (capacity < 3) return 3;
+            StoreAngles(RotationOf(accumulated).Multiply(RotationOf(values)).ExtractRotation(), out);
+            return 3;
+        case eLayerQuaternion: {
+            if (capacity < 4) return 4;
+            const FbxQuat a(accumulated[0], accumulated[1], accumulated[2], accumulated[3]);
+            const FbxQuat b(values[0], values[1], values[2], values[3]);
+            const FbxQuat product = a.Product(b);
+            for (int32_t i = 0; i < 4; ++i) out[i] = product[i];
+            return 4;
+        }
+        default:
+            return 0;
+    }
+}
+
+int32_t KFCurveChannelNode::InvertLayerValues(const KFCurveChannelNode& layer, double* out, int32_t capacity,
+                                              const double* values) {
+    switch (layer.LayerType()) {
+        case eLayerPlain:
+        case eLayerAdditive:
+        case eLayerMultiplicative: {
+            const int32_t count = ChannelCount(layer);
+            if (count > capacity) return count;
+            for (int32_t i = 0; i < count; ++i) {
+                if (layer.LayerType() != eLayerMultiplicative) {
+                    out[i] = -values[i];
+                } else {
+                    // A factor of 0 has no inverse; 0 keeps infinities out of
+                    // the baked keys.
+                    out[i] = values[i] == 0.0 ? 0.0 : 1.0 / values[i];
+                }
+            }
+            return count;
+        }
+        case eLayerEulerRotation:
+            if (capacity < 3) return 3;
+            StoreAngles(RotationOf(values).Inverse().ExtractRotation(), out);
+            return 3;
+        case eLayerQuaternion:
+            if (capacity < 4) return 4;
+            out[0] = -values[0];
+            out[1] = -values[1];
+            out[2] = -values[2];
+            out[3] = values[3];
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+namespace {
+
+void TestInterpolation(const KFCurveChannelNode* node, uint32_t mask, bool followLayers, bool& allMatch,
+                       bool& hasKeys, int32_t depth) {
+    if (!node || depth > KFCurveChannelNode::kMaxLinkDepth) return;
+    if (followLayers) TestInterpolation(node->NextLayer(), mask, true, allMatch, hasKeys, depth + 1);
+    for (int32_t i = 0; i < node->ChildCount(); ++i) {
+        TestInterpolation(node->ChildAt(i), mask, followLayers, allMatch, hasKeys, depth + 1);
+    }
+    if (const KFCurve* curve = node->Curve()) {
+        for (int32_t k = 0; k < curve->CountKeys(); ++k) {
+            hasKeys = true;
+            if (!(curve->KeyInterpolationBits(k) & mask)) allMatch = false;
+        }
+    }
+}
+
+void BreakTangents(KFCurveChannelNode* node, const KFCurveChannelNode* reference, FbxTimeValue step,
+                   float threshold, int32_t depth) {
+    if (!node || !reference || step.Ticks() <= 0 || depth > KFCurveChannelNode::kMaxLinkDepth) return;
+    if (node->ChildCount() != reference->ChildCount()) return;
+    if (node->Curve() && reference->Curve()) {
+        for (int32_t k = 0; k < node->Curve()->CountKeys(); ++k) {
+            KFCurve::BreakKeyTangentAgainst(k, node->Curve(), reference->Curve(), step, threshold);
+        }
+    } else if (!node->Curve()) {
+        for (int32_t i = 0; i < node->ChildCount(); ++i) {
+            BreakTangents(node->ChildAt(i), reference->ChildAt(i), step, threshold, depth + 1);
+        }
+    }
+}
+
+}  // namespace
+
+void KFCurveChannelNode::AllKeysHaveInterpolation(const KFCurveChannelNode* node, uint32_t mask,
+                                                  bool followLayers, bool& allMatch, bool& hasKeys) {
+    TestInterpolation(node, mask, followLayers, allMatch, hasKeys, 0);
+}
+
+void KFCurveChannelNode::BreakTangentsAgainst(KFCurveChannelNode* node, const KFCurveChannelNode* reference,
+                                              FbxTimeValue step, float threshold) {
+    BreakTangents(node, reference, step, threshold, 0);
 }
 
 }  // namespace vuvuvu

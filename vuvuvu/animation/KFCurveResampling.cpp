@@ -30,7 +30,8 @@ struct SampleSpan {
     bool endKey = false;
 };
 
-bool PlanSamples(FbxTimeValue start, FbxTimeValue stop, FbxTimeValue period, bool addEndKey, SampleSpan& span) {
+bool PlanSamples(FbxTimeValue start, FbxTimeValue stop, FbxTimeValue period, bool addEndKey,
+                 SampleSpan& span) {
     if (start.Ticks() >= stop.Ticks() || period.Ticks() <= 0) return false;
     const KFWideTicks length = TickDifference(start.Ticks(), stop.Ticks());
     const KFWideTicks samples = length / period.Ticks() + 1;
@@ -67,9 +68,9 @@ void KFCurve::SetKeyInterpolationBits(int32_t n, uint32_t interpolation) {
     NotifyKeyChange(eKFChangeAttributes, n);
 }
 
-bool KFCurve::SetKeyFull(int32_t n, FbxTimeValue time, float value, uint32_t interpolation, uint32_t tangentMode,
-                         float data0, float data1, uint32_t weightedMode, float weight0, float weight1,
-                         float velocity0, float velocity1) {
+bool KFCurve::SetKeyFull(int32_t n, FbxTimeValue time, float value, uint32_t interpolation,
+                         uint32_t tangentMode, float data0, float data1, uint32_t weightedMode, float weight0,
+                         float weight1, float velocity0, float velocity1) {
     mPendingTime = kNoTime;
     if (n < 0 || !RecordSlot(n)) return false;
     KFCurveKeyDescription key;
@@ -79,7 +80,8 @@ bool KFCurve::SetKeyFull(int32_t n, FbxTimeValue time, float value, uint32_t int
     BeginKeyEdit();
     // A slot past the count holds nothing yet.
     if (n >= mKeyCount) RecordSlot(n)->attribute = nullptr;
-    const bool set = KeySetAttribute(n, {key.flags, key.data0, key.data1, key.WeightWord(), key.VelocityWord()});
+    const bool set =
+        KeySetAttribute(n, {key.flags, key.data0, key.data1, key.WeightWord(), key.VelocityWord()});
     if (set) {
         KFCurveKeyRecord* record = KeyRecordForWrite(n);
         record->time = key.time;
@@ -91,7 +93,8 @@ bool KFCurve::SetKeyFull(int32_t n, FbxTimeValue time, float value, uint32_t int
 }
 
 void KFCurve::ResampleInto(const KFCurve& source, KFCurve& destination, FbxTimeValue start, FbxTimeValue stop,
-                           FbxTimeValue period, uint32_t interpolation, uint32_t tangentMode, bool addEndKey) {
+                           FbxTimeValue period, uint32_t interpolation, uint32_t tangentMode,
+                           bool addEndKey) {
     SampleSpan span;
     if (!PlanSamples(start, stop, period, addEndKey, span)) return;
     // Sampling a curve into itself reads from a copy of it.
@@ -125,8 +128,8 @@ void KFCurve::ResampleInto(const KFCurve& source, KFCurve& destination, FbxTimeV
     destination.NotifyKeyChange(eKFChangeKeysAdded, 0);
     destination.NotifyKeyChange(eKFChangeKeysAdded, span.count - 1);
     if (span.endKey) {
-        destination.SetKeyFull(span.count, stop, from->ValueAtTime(stop, &hint), interpolation, tangentMode, 0.0f,
-                               0.0f, 0u, 1.0f / 3.0f, 1.0f / 3.0f, 0.0f, 0.0f);
+        destination.SetKeyFull(span.count, stop, from->ValueAtTime(stop, &hint), interpolation, tangentMode,
+                               0.0f, 0.0f, 0u, 1.0f / 3.0f, 1.0f / 3.0f, 0.0f, 0.0f);
     }
     destination.EndKeyEdit();
 }
@@ -177,8 +180,8 @@ void KFCurve::ResampleKeepingTangentsInto(const KFCurve& source, KFCurve& destin
             }
         }
         const float value = from->ValueAtTime(time, &hint);
-        destination.SetKeyFull(k, time, value, interpolation, mode, right, left, 0u, 1.0f / 3.0f, 1.0f / 3.0f, 0.0f,
-                               0.0f);
+        destination.SetKeyFull(k, time, value, interpolation, mode, right, left, 0u, 1.0f / 3.0f, 1.0f / 3.0f,
+                               0.0f, 0.0f);
         if (slopes) {
             destination.SetKeyRightDerivative(k, right);
             destination.SetKeyLeftDerivative(k, left);

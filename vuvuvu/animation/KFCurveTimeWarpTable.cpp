@@ -44,7 +44,8 @@ KFCurveChannelNode* KFCurveTimeWarpTable::FindById(int32_t number) {
     for (int32_t i = 0; i < table.Count(); ++i) {
         const void* key = nullptr;
         void* value = table.ItemAt(i, &key);
-        if (AsNumber(value) == number) return const_cast<KFCurveChannelNode*>(static_cast<const KFCurveChannelNode*>(key));
+        if (AsNumber(value) == number)
+            return const_cast<KFCurveChannelNode*>(static_cast<const KFCurveChannelNode*>(key));
     }
     return nullptr;
 }
