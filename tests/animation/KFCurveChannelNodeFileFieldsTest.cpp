@@ -192,6 +192,17 @@ TEST_F(KFCurveChannelNodeFileFieldsTest, DamagedChains) {
             EXPECT_STREQ(f.status.MessageText(), "Incomplete Animation data.");
         }
     }
+    {
+        // 10,000 nested channels end the same way.
+        RecordFile f(CurveFixturePath("channels_deep_10000.fbx"), FbxRecordWidth::eNarrow, "Take");
+        ASSERT_TRUE(f.ok) << f.status.MessageText();
+        KFCurveChannelNodeOwned root = KFCurveChannelNode::ReadRootChannel(f.file, false, false);
+        ASSERT_TRUE(root);
+        int32_t depth = 1;
+        for (const KFCurveChannelNode* n = root.get(); n->ChildCount() > 0; n = n->ChildAt(0)) ++depth;
+        EXPECT_EQ(depth, 64);
+        EXPECT_STREQ(f.status.MessageText(), "Incomplete Animation data.");
+    }
     // A layer read into a node that has one replaces the old chain.
     RecordFile f(CurveFixturePath("channels_take.fbx"), FbxRecordWidth::eNarrow, "Take");
     ASSERT_TRUE(f.file.OpenReadField("Channel") && f.file.EnterReadBlock());

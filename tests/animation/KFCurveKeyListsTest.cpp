@@ -98,6 +98,9 @@ TEST_F(KFCurveKeyListsTest, FixtureListsAtEveryVersion) {
          false,
          {{0, 0, 0x408, 1, 1}, {1, 1, 0xc08, kAny, 2.5f}, {2, 3, 0xc08, 3, 3}, {3, 6, 0x108}}},
         {"keylist_equal_times", true, {{0, 1, 0x4, kAny, kAny}, {1, 3, 0x4, kAny, kAny}}},
+        {"keylist_decreasing_times",
+         true,
+         {{0, 1, 0x4, kAny, kAny}, {2, 2, 0x4, kAny, kAny}, {3, 4, 0x4, kAny, kAny}}},
         {"keylist_bad_letters", true, {{0, 1, 0x4, kAny, kAny}, {4, 5, 0x4, kAny, kAny}}},
         {"keylist_lying_count", true, {{0, 1, 0x4, kAny, kAny}, {1, 2, 0x4, kAny, kAny}}},
         // Nothing follows a list without keys: the extrapolation stays.
