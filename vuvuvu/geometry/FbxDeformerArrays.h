@@ -1,6 +1,6 @@
 #pragma once
-// Internal to the geometry classes: the exact resize the influence and blend
-// arrays share.
+// Internal to the geometry classes: the exact resize, trim and copy that the
+// influence, blend, full-weight and point-index arrays share.
 
 #include <cstdint>
 
@@ -17,6 +17,12 @@ bool FbxResizeExact(FbxDynArray<T>& array, int32_t n) {
     if (!array.Resize(n)) return false;
     for (int32_t i = oldCount; i < n; ++i) array[i] = T{};
     return true;
+}
+
+// Capacity trimmed to the count (0 frees the block).
+template <typename T>
+void FbxShrinkExact(FbxDynArray<T>& array) {
+    if (array.Capacity() != array.Count()) FbxResizeExact(array, array.Count());
 }
 
 template <typename T>

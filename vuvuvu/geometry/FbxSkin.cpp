@@ -19,11 +19,6 @@ const FbxClassRow kRows[] = {
 const FbxClassRowSet kRowSet = {"geometry-skin", kRows, {}};
 const FbxClassRowRegistrar kRegistrar(kRowSet);
 
-template <typename T>
-void ShrinkExact(FbxDynArray<T>& array) {
-    if (array.Capacity() != array.Count()) FbxResizeExact(array, array.Count());
-}
-
 }  // namespace
 
 FbxObject* FbxSkin::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
@@ -73,8 +68,8 @@ bool FbxSkin::ResizeBlendArrays(int32_t n) {
 }
 
 void FbxSkin::ShrinkToFit() {
-    ShrinkExact(mBlendIndices);
-    ShrinkExact(mBlendWeights);
+    FbxShrinkExact(mBlendIndices);
+    FbxShrinkExact(mBlendWeights);
 }
 
 FbxObject& FbxSkin::CopyFrom(const FbxObject& other) {
