@@ -4,8 +4,11 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/geometry/FbxBlendShape.h"
+#include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxDeformationClone.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
+#include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
@@ -137,6 +140,48 @@ void FbxGeometry::CopyDeformersFrom(const FbxGeometry& source) {
     }
 }
 
+// --- Target shapes ---
+
+template <typename Visit>
+void FbxGeometry::ForEachTargetShape(Visit visit) const {
+    const int32_t blendShapeCount = DeformerCountOfType(FbxDeformer::eBlendShape);
+    for (int32_t b = 0; b < blendShapeCount; ++b) {
+        const auto* blendShape = static_cast<const FbxBlendShape*>(DeformerOfType(b, FbxDeformer::eBlendShape));
+        const int32_t channelCount = blendShape ? blendShape->ChannelCount() : 0;
+        for (int32_t c = 0; c < channelCount; ++c) {
+            const FbxBlendShapeChannel* channel = blendShape->ChannelAt(c);
+            const int32_t shapeCount = channel ? channel->TargetShapeCount() : 0;
+            for (int32_t s = 0; s < shapeCount; ++s) {
+                if (FbxShape* shape = channel->TargetShapeAt(s)) visit(*shape);
+            }
+        }
+    }
+}
+
+int32_t FbxGeometry::TotalShapeCount() const {
+    int32_t count = 0;
+    ForEachTargetShape([&count](FbxShape&) { ++count; });
+    return count;
+}
+
+bool FbxGeometry::AppendShapeToChannel(int32_t blendShape, int32_t channel, FbxShape* shape, double fullWeight,
+                                       FbxErrorState* status) {
+    if (!shape) {
+        Report(status, eFbxInvalidParameter);
+        return false;
+    }
+    const auto* owner = blendShape >= 0 && blendShape < DeformerCountOfType(FbxDeformer::eBlendShape)
+                            ? static_cast<const FbxBlendShape*>(DeformerOfType(blendShape, FbxDeformer::eBlendShape))
+                            : nullptr;
+    FbxBlendShapeChannel* target = owner ? owner->ChannelAt(channel) : nullptr;
+    if (!target) {
+        Report(status, eFbxIndexOutOfRange);
+        return false;
+    }
+    ClearStatus(status);
+    return target->AppendTargetShape(shape, fullWeight);
+}
+
 // --- Copies and clones ---
 
 FbxObject& FbxGeometry::CopyFrom(const FbxObject& other) {
@@ -193,6 +238,12 @@ void FbxGeometry::BakePivot() {
     const int32_t pointCount = ControlPointCount();
     FbxVec4* points = pointCount > 0 ? ControlPointData() : nullptr;
     for (int32_t i = 0; points && i < pointCount; ++i) points[i] = pivot.TransformPoint(points[i]);
+    // Only targets that hold a full set of points move with the geometry.
+    ForEachTargetShape([&](FbxShape& shape) {
+        if (shape.ControlPointCount() != pointCount || pointCount == 0) return;
+        FbxVec4* targetPoints = shape.ControlPointData();
+        for (int32_t i = 0; i < pointCount; ++i) targetPoints[i] = pivot.TransformPoint(targetPoints[i]);
+    });
     BakeNormals(pivot);
 }
 

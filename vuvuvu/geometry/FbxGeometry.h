@@ -15,6 +15,7 @@ namespace vuvuvu {
 
 class FbxDeformer;
 class FbxErrorState;
+class FbxShape;
 class FbxSkin;
 
 class FbxGeometry : public FbxGeometryBase, public FbxSkinBindingEditor {
@@ -52,6 +53,14 @@ public:
     // taken off is destroyed only when no other geometry still uses it.
     void CopyDeformersFrom(const FbxGeometry& source);
 
+    // --- Target shapes, counted over the blend shapes in deformer order, their
+    // channels in order and each channel's targets in order ---
+    int32_t TotalShapeCount() const;
+    // Code 3 for a null shape, code 4 for a blend-shape or channel index
+    // outside; otherwise the channel's AppendTargetShape.
+    bool AppendShapeToChannel(int32_t blendShape, int32_t channel, FbxShape* shape, double fullWeight,
+                              FbxErrorState* status = nullptr);
+
     // --- Geometric pivot; absent means identity ---
     FbxAffineMatrix GetPivot() const;
     bool HasPivot() const { return mPivot != nullptr; }
@@ -70,6 +79,9 @@ public:
 private:
     // The skin holding the flat cluster index, which becomes the index within it; null past the last.
     FbxSkin* SkinOfCluster(int32_t& cluster) const;
+    // Every target shape in shape-index order.
+    template <typename Visit>
+    void ForEachTargetShape(Visit visit) const;
     void BakeNormals(const FbxAffineMatrix& pivot);
 
     FbxOwned<FbxAffineMatrix> mPivot;

@@ -1,0 +1,123 @@
+#include "vuvuvu/geometry/FbxShape.h"
+
+#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/geometry/FbxBlendShape.h"
+#include "vuvuvu/geometry/FbxBlendShapeChannel.h"
+#include "vuvuvu/geometry/FbxDeformationClone.h"
+#include "vuvuvu/geometry/FbxDeformerArrays.h"
+#include "vuvuvu/objects/FbxClassTable.h"
+#include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+
+namespace vuvuvu {
+
+FbxClassHandle FbxShape::ClassId;
+
+namespace {
+
+const FbxClassRow kRows[] = {
+    {73, &FbxShape::ClassId, "FbxShape", &FbxGeometryBase::ClassId, FbxShape::Allocate, "Geometry", "Shape",
+     nullptr},
+};
+const FbxClassRowSet kRowSet = {"geometry-shape", kRows, {}};
+const FbxClassRowRegistrar kRegistrar(kRowSet);
+
+}  // namespace
+
+FbxObject* FbxShape::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxShape>(manager, name, source);
+}
+
+FbxShape* FbxShape::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxShape*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+FbxShape* FbxShape::CreateInContainer(FbxObject* container, const char* name) {
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<FbxShape*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+}
+
+void FbxShape::DeclareProperties(bool firstInstance) {
+    FbxGeometryBase::DeclareProperties(firstInstance);
+    const FbxAttributeDeclarer d(RootProperty(), firstInstance);
+    LegacyStyle = d.Bool("LegacyStyle", true);
+    AbsoluteMode = d.Bool("AbsoluteMode", false);
+}
+
+void FbxShape::ListTypeFlags(FbxTextList& flags) const {
+    flags.Add("Shape", 0);
+}
+
+void FbxShape::AppendPointIndex(int32_t index) {
+    if (index >= 0) mPointIndices.Append(index);
+}
+
+bool FbxShape::ResizePointIndices(int32_t n) {
+    return FbxResizeExact(mPointIndices, n);
+}
+
+void FbxShape::ShrinkToFit() {
+    FbxShrinkExact(mPointIndices);
+    FbxGeometryBase::ShrinkToFit();
+}
+
+bool FbxShape::IsLegacyStyle() const {
+    return FbxAttributeBool(LegacyStyle);
+}
+
+bool FbxShape::IsAbsoluteMode() const {
+    return !IsLegacyStyle() && FbxAttributeBool(AbsoluteMode);
+}
+
+FbxBlendShapeChannel* FbxShape::GetOwnerChannel() const {
+    const FbxFilterHandle channels = FbxObjectFilter::ForClass(FbxBlendShapeChannel::ClassId);
+    const FbxPropertyRef root = RootProperty();
+    return root.CountDestinationsMatching(channels) > 0
+               ? static_cast<FbxBlendShapeChannel*>(root.GetDestinationMatching(channels, 0))
+               : nullptr;
+}
+
+bool FbxShape::SetOwnerChannel(FbxBlendShapeChannel* channel) {
+    FbxBlendShapeChannel* current = GetOwnerChannel();
+    if (current == channel) return true;
+    if (current) current->DetachSourceObject(this);
+    return !channel || channel->AttachSourceObject(this);
+}
+
+FbxGeometry* FbxShape::BaseGeometry() const {
+    const FbxBlendShapeChannel* channel = GetOwnerChannel();
+    const FbxBlendShape* blendShape = channel ? channel->GetBlendShape() : nullptr;
+    return blendShape ? blendShape->GetGeometry() : nullptr;
+}
+
+void FbxShape::Reset() {
+    mPointIndices.Free();
+    SetOwnerChannel(nullptr);
+}
+
+FbxObject& FbxShape::CopyFrom(const FbxObject& other) {
+    if (&other == this || !SameClassAs(other)) return *this;
+    const auto& source = static_cast<const FbxShape&>(other);
+    Reset();
+    FbxGeometryBase::CopyFrom(other);
+    if (!HasObjectFlags(eBeingCloned)) {
+        if (FbxBlendShapeChannel* channel = source.GetOwnerChannel()) SetOwnerChannel(channel);
+    }
+    FbxCopyExact(mPointIndices, source.mPointIndices);
+    return *this;
+}
+
+FbxObject* FbxShape::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
+    if (type != CloneType::eSameClass || !GetManager()) return FbxGeometryBase::Duplicate(type, container, cloneMap);
+    FbxObject* made = GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container);
+    if (!made || !made->GetClassHandle().Inherits(ClassId)) return nullptr;
+    made->SetObjectFlags(eBeingCloned, true);
+    made->CopyFrom(*this);
+    made->SetObjectFlags(eBeingCloned, false);
+    FbxRecordDeformationClone(cloneMap, this, made);
+    return made;
+}
+
+}  // namespace vuvuvu
