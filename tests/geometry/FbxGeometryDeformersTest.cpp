@@ -4,7 +4,11 @@
 
 #include "FbxDeformerTestSupport.h"
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/geometry/FbxBlendShape.h"
+#include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
+#include "vuvuvu/geometry/FbxGeometryWeightedMap.h"
+#include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxObjectCloner.h"
@@ -195,6 +199,61 @@ TEST_F(GeometryDeformerTest, ClonerLeavesDeformersToTheGeometry) {
     EXPECT_EQ(skinClone->GetDestinationObjectCount(), 1);
     EXPECT_EQ(geometry->DeformerCount(), 1);
     EXPECT_EQ(skin->GetDestinationObjectCount(), 1);
+}
+
+// Cloning a node clones its geometry; the geometry's own clone brings the skin,
+// its clusters and the blend shape with its channels and targets, once each.
+TEST_F(GeometryDeformerTest, NodeCloneBringsTheDeformationOnce) {
+    FbxNode* node = Node("node");
+    FbxGeometry* geometry = Geometry("mesh");
+    node->SetNodeAttribute(geometry);
+    FbxSkin* skin = Skin("skin");
+    skin->AttachSourceObject(Cluster("bone"));
+    geometry->AttachDeformer(skin);
+    FbxBlendShape* blendShape = FbxBlendShape::Create(mManager, "morph");
+    FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(mManager, "smile");
+    blendShape->AttachSourceObject(channel);
+    channel->AppendTargetShape(FbxShape::Create(mManager, "target"), 60.0);
+    geometry->AttachDeformer(blendShape);
+
+    const int32_t objectsBefore = mManager->GetObjectCount();
+    FbxCloneMap map;
+    auto* nodeClone = static_cast<FbxNode*>(FbxObjectCloner::CloneObject(node, &map, nullptr));
+    ASSERT_NE(nodeClone, node);
+    auto* geometryClone = static_cast<FbxGeometry*>(nodeClone->GetNodeAttribute());
+    ASSERT_NE(geometryClone, nullptr);
+    EXPECT_NE(geometryClone, geometry);
+    EXPECT_EQ(geometryClone->DeformerCountOfType(FbxDeformer::eSkin), 1);
+    EXPECT_EQ(geometryClone->DeformerCountOfType(FbxDeformer::eBlendShape), 1);
+    EXPECT_EQ(geometryClone->TotalShapeCount(), 1);
+    // Node, geometry, skin, cluster, blend shape, channel and target: seven new objects.
+    EXPECT_EQ(mManager->GetObjectCount(), objectsBefore + 7);
+    EXPECT_EQ(node->GetNodeAttribute(), geometry);
+    EXPECT_EQ(geometry->DeformerCount(), 2);
+    EXPECT_EQ(skin->GetDestinationObjectCount(), 1);
+    EXPECT_EQ(blendShape->GetDestinationObjectCount(), 1);
+}
+
+// A geometry that ends takes its deformers and weighted maps with it; a skin its clusters.
+TEST_F(GeometryDeformerTest, DestroyingTheGeometryEndsItsDeformers) {
+    FbxGeometry* geometry = Geometry("mesh");
+    FbxSkin* skin = Skin("skin");
+    FbxCluster* cluster = Cluster("bone");
+    skin->AttachSourceObject(cluster);
+    FbxBlendShape* blendShape = FbxBlendShape::Create(mManager, "morph");
+    FbxGeometryWeightedMap* weightedMap = FbxGeometryWeightedMap::Create(mManager, "map");
+    FbxNode* node = Node("kept");
+    geometry->AttachDeformer(skin);
+    geometry->AttachDeformer(blendShape);
+    geometry->AttachSourceObject(weightedMap);
+    geometry->AttachSourceObject(node);
+    FbxObject::Destroy(geometry);
+    for (const FbxObject* gone : {static_cast<const FbxObject*>(skin), static_cast<const FbxObject*>(cluster),
+                                  static_cast<const FbxObject*>(blendShape),
+                                  static_cast<const FbxObject*>(weightedMap)}) {
+        EXPECT_FALSE(Alive(gone));
+    }
+    EXPECT_TRUE(Alive(node));
 }
 
 TEST_F(GeometryDeformerTest, PivotCopiesOnlyWhenItMatters) {
