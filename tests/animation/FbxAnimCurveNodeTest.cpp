@@ -192,6 +192,12 @@ TEST_F(CurveNodeTest, EvaluationFollowsCurvesAndChannelsChangedBetweenCalls) {
     EXPECT_FALSE(t->EvaluateChannels(out, 3, FbxTimeValue(0)));
     ASSERT_TRUE(t->EvaluateChannels(out, 4, FbxTimeValue(0)));
     EXPECT_EQ(out[3], 0.0);
+    // The channel added after the first evaluation samples its curve like the others.
+    t->AttachCurve(KeyedCurve(0.0, 1.0), 3);
+    for (double seconds : {0.25, 0.75, 0.5}) {
+        ASSERT_TRUE(t->EvaluateChannels(out, 4, FbxTimeValue(Ticks(seconds))));
+        EXPECT_FLOAT_EQ(static_cast<float>(out[3]), static_cast<float>(1.0 + 2.0 * seconds)) << seconds;
+    }
     FbxObject::Destroy(first);
     ASSERT_TRUE(t->EvaluateChannels(out, 4, FbxTimeValue(0)));
     EXPECT_EQ(out[0], 1.0);

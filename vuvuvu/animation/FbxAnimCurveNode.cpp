@@ -1,5 +1,6 @@
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
@@ -81,8 +82,9 @@ void FbxAnimCurveNode::Reset() {
     mTypedChannels = 0;
     mTransformKind = eNotTransform;
     mQuaternionMode = 0;
+    // A new property table: new channel ids, and hints made afresh with them.
     mHints.Free();
-    mHintsMade = false;
+    mChannelCacheValid = false;
 }
 
 void FbxAnimCurveNode::BuildPropertyTable(const FbxObject* source) {
@@ -98,7 +100,6 @@ void FbxAnimCurveNode::DeclareProperties(bool firstInstance) {
 void FbxAnimCurveNode::TearDown(bool recursive) {
     ReleaseLayeredNode();
     mHints.Free();
-    mHintsMade = false;
     mChannelCache.Free();
     mChannelCacheValid = false;
     FbxObject::TearDown(recursive);
@@ -126,16 +127,19 @@ bool FbxAnimCurveNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event
 
 void FbxAnimCurveNode::RefreshChannelCache() {
     const FbxPropertyTable* table = mCompound.GetTable();
-    const int32_t entries = table ? table->GetEntryCount() : 0;
-    const int32_t ids = table ? table->GetIdCount() : 0;
-    if (mChannelCacheValid && entries == mCachedEntryCount && ids == mCachedIdCount) return;
     mChannelCache.Resize(0);
     for (FbxPropertyRef c = mCompound.GetFirstChild(); c.IsValid(); c = c.GetNextSibling()) {
         mChannelCache.Append({c.GetId(), FirstCurveOf(c)});
     }
+    const int32_t hinted = mHints.Count();
+    if (hinted < mChannelCache.Count()) {
+        mHints.Resize(mChannelCache.Count());
+        for (int32_t c = hinted; c < mHints.Count(); ++c) mHints[c] = 0;
+    }
     mChannelCacheValid = true;
-    mCachedEntryCount = entries;
-    mCachedIdCount = ids;
+    mCachedTable = table;
+    mCachedEntryCount = table ? table->GetEntryCount() : 0;
+    mCachedIdsHandedOut = table ? table->IdsHandedOut() : 0;
 }
 
 // --- Creation ---
@@ -427,16 +431,9 @@ bool FbxAnimCurveNode::AccumulateKeySpan(FbxTimeSpan& span) const {
 
 bool FbxAnimCurveNode::EvaluateChannels(double* out, uint32_t capacity, FbxTimeValue time) {
     if (!out) return false;
-    RefreshChannelCache();
+    if (!ChannelCacheCurrent()) RefreshChannelCache();
     const int32_t channels = mChannelCache.Count();
     if (capacity < static_cast<uint32_t>(channels)) return false;
-    if (!mHintsMade) {
-        mHintsMade = true;
-        if (channels > 0) {
-            mHints.Resize(channels);
-            for (int32_t& hint : mHints) hint = 0;
-        }
-    }
     if (mQuaternionMode != 0) {
         if (!mLayered || !mLayeredBound) BuildLayeredNode(false);
         // A layered node whose values do not line up with the channels (a
@@ -447,13 +444,15 @@ bool FbxAnimCurveNode::EvaluateChannels(double* out, uint32_t capacity, FbxTimeV
             return true;
         }
     }
-    const int32_t hinted = mHints.Count();
+    // Evaluating a curve changes neither list, so their storage is read once.
+    const ChannelEntry* entries = mChannelCache.Data();
+    int32_t* hints = mHints.Data();
+    assert(mHints.Count() >= channels);
     for (int32_t c = 0; c < channels; ++c) {
-        const ChannelEntry& entry = mChannelCache[c];
-        if (entry.curve) {
-            out[c] = entry.curve->Evaluate(time, c < hinted ? &mHints[c] : nullptr);
+        if (FbxAnimCurve* curve = entries[c].curve) {
+            out[c] = curve->Evaluate(time, hints + c);
         } else {
-            out[c] = FbxPropertyRef(mCompound.GetTable(), entry.id).GetDouble();
+            out[c] = FbxPropertyRef(mCompound.GetTable(), entries[c].id).GetDouble();
         }
     }
     return true;

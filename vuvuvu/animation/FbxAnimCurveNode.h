@@ -143,7 +143,15 @@ private:
     static void OnStoreChanged(KFCurve* store, const KFCurveChangeRecord* record, void* node);
     void ForgetStore(KFCurve* store);
     void SyncMadeStores();
-    // Brings the channel list with each channel's first curve up to date.
+    // Whether the channel list still matches the property table: evaluation
+    // asks at every call, so the answer is a few loads.
+    bool ChannelCacheCurrent() const {
+        const FbxPropertyTable* table = mCompound.GetTable();
+        return mChannelCacheValid && table == mCachedTable && table &&
+               table->GetEntryCount() == mCachedEntryCount && table->IdsHandedOut() == mCachedIdsHandedOut;
+    }
+    // Remakes the channel list with each channel's first curve, and gives every
+    // channel a search hint (hints already made are kept).
     void RefreshChannelCache();
 
     FbxPropertyRef mCompound;
@@ -152,20 +160,20 @@ private:
     uint16_t mQuaternionMode = 0;
     // One search hint per channel, sized on the first evaluation.
     FbxDynArray<int32_t> mHints;
-    bool mHintsMade = false;
     // Evaluation samples every channel at every frame; walking the property
     // tree and the connections each time would cost more than the curves.
     // Any connection event on the node drops the list, and a change in the
     // shape of its property table (channels added or removed) shows in the
-    // two counts kept with it.
+    // table's entry count or in the ids its chain has handed out.
     struct ChannelEntry {
         int32_t id;
         FbxAnimCurve* curve;
     };
     FbxDynArray<ChannelEntry> mChannelCache;
     bool mChannelCacheValid = false;
+    const FbxPropertyTable* mCachedTable = nullptr;
     int32_t mCachedEntryCount = -1;
-    int32_t mCachedIdCount = -1;
+    int32_t mCachedIdsHandedOut = -1;
 
     KFCurveChannelNodeOwned mLayered;
     bool mLayeredBound = false;

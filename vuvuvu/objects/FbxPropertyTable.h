@@ -180,6 +180,9 @@ public:
     int32_t NextId(int32_t id) const;
     // One more than the largest id the chain holds.
     int32_t GetIdCount() const;
+    // The ids handed out so far by the counter this table shares with its
+    // template chain: it moves whenever any table of the chain adds a property.
+    int32_t IdsHandedOut() const { return mIdCounter->nextId; }
     int32_t GetParent(int32_t id) const;
     // Walks in ascending id order; descendants therefore come in creation order,
     // not grouped by subtree.
