@@ -23,7 +23,8 @@ protected:
     FbxShape* Shape(const char* name, int32_t pointCount = 0) {
         FbxShape* shape = FbxShape::Create(mManager, name);
         shape->ResizeControlPoints(pointCount);
-        for (int32_t i = 0; i < pointCount; ++i) shape->ControlPointData()[i] = FbxVec4(i, 10.0 + i, 0.0, 1.0);
+        for (int32_t i = 0; i < pointCount; ++i)
+            shape->ControlPointData()[i] = FbxVec4(i, 10.0 + i, 0.0, 1.0);
         return shape;
     }
     FbxBlendShapeChannel* Channel(const char* name) { return FbxBlendShapeChannel::Create(mManager, name); }
@@ -55,7 +56,8 @@ protected:
 };
 
 std::vector<double> Weights(const FbxBlendShapeChannel& channel) {
-    return std::vector<double>(channel.FullWeightData(), channel.FullWeightData() + channel.FullWeightCount());
+    return std::vector<double>(channel.FullWeightData(),
+                               channel.FullWeightData() + channel.FullWeightCount());
 }
 
 TEST_F(BlendShapeTest, ClassesAreRegisteredWithTheirKinds) {
@@ -69,7 +71,8 @@ TEST_F(BlendShapeTest, ClassesAreRegisteredWithTheirKinds) {
     const Row rows[] = {
         {"Geometry", "Shape", FbxShape::ClassId, FbxGeometryBase::ClassId, "Shape"},
         {"Deformer", "BlendShape", FbxBlendShape::ClassId, FbxDeformer::ClassId, "Deformer"},
-        {"Deformer", "BlendShapeChannel", FbxBlendShapeChannel::ClassId, FbxSubDeformer::ClassId, "SubDeformer"},
+        {"Deformer", "BlendShapeChannel", FbxBlendShapeChannel::ClassId, FbxSubDeformer::ClassId,
+         "SubDeformer"},
         {"GeometryWeightedMap", nullptr, FbxGeometryWeightedMap::ClassId, FbxObject::ClassId, nullptr},
     };
     for (const Row& row : rows) {
@@ -88,7 +91,8 @@ TEST_F(BlendShapeTest, ClassesAreRegisteredWithTheirKinds) {
     EXPECT_EQ(Shape("s")->GetAttributeType(), FbxNodeAttribute::eShape);
     EXPECT_EQ(BlendShape("b")->DeformerTypeCode(), FbxDeformer::eBlendShape);
     EXPECT_EQ(Channel("c")->SubDeformerTypeCode(), FbxSubDeformer::eBlendShapeChannel);
-    EXPECT_STREQ(FbxGeometryWeightedMap::Create(mManager, "w")->GetNamePrefix().Text(), "GeometryWeightedMap::");
+    EXPECT_STREQ(FbxGeometryWeightedMap::Create(mManager, "w")->GetNamePrefix().Text(),
+                 "GeometryWeightedMap::");
 }
 
 // Absolute mode counts only once the shape stops being legacy style.
@@ -101,7 +105,8 @@ TEST_F(BlendShapeTest, LegacyStyleHidesAbsoluteMode) {
         bool absolute;
         bool expectAbsolute;
     };
-    const Case cases[] = {{true, true, false}, {false, true, true}, {false, false, false}, {true, false, false}};
+    const Case cases[] = {
+        {true, true, false}, {false, true, true}, {false, false, false}, {true, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "legacy " << c.legacy << ", absolute " << c.absolute);
         FbxShape* shape = Shape("shape");
@@ -259,7 +264,8 @@ TEST_F(BlendShapeTest, ChannelClonesAndCopiesKeepTheFullWeights) {
     FbxStoreDouble(channel->DeformPercent, 25.0);
 
     FbxCloneMap map;
-    auto* clone = static_cast<FbxBlendShapeChannel*>(channel->Duplicate(FbxObject::CloneType::eSameClass, nullptr, &map));
+    auto* clone = static_cast<FbxBlendShapeChannel*>(
+        channel->Duplicate(FbxObject::CloneType::eSameClass, nullptr, &map));
     FbxBlendShapeChannel* copy = Channel("copy");
     copy->CopyFrom(*channel);
     ASSERT_NE(clone, nullptr);
@@ -283,7 +289,8 @@ TEST_F(BlendShapeTest, ChannelClonesAndCopiesKeepTheFullWeights) {
 
 TEST_F(BlendShapeTest, GeometryClonesCarryBlendShapesOnce) {
     FbxGeometry* geometry = MorphedGeometry();
-    const auto* blendShape = static_cast<FbxBlendShape*>(geometry->DeformerOfType(0, FbxDeformer::eBlendShape));
+    const auto* blendShape =
+        static_cast<FbxBlendShape*>(geometry->DeformerOfType(0, FbxDeformer::eBlendShape));
     EXPECT_EQ(geometry->TotalShapeCount(), 3);
 
     FbxCloneMap map;
@@ -328,12 +335,9 @@ TEST_F(BlendShapeTest, AppendShapeToChannelReportsWhatIsMissing) {
         int32_t code;
     };
     const Case cases[] = {
-        {0, 1, true, true, eFbxSuccess},
-        {0, 0, false, false, eFbxInvalidParameter},
-        {1, 0, true, false, eFbxIndexOutOfRange},
-        {-1, 0, true, false, eFbxIndexOutOfRange},
-        {0, 2, true, false, eFbxIndexOutOfRange},
-        {0, -1, true, false, eFbxIndexOutOfRange},
+        {0, 1, true, true, eFbxSuccess},          {0, 0, false, false, eFbxInvalidParameter},
+        {1, 0, true, false, eFbxIndexOutOfRange}, {-1, 0, true, false, eFbxIndexOutOfRange},
+        {0, 2, true, false, eFbxIndexOutOfRange}, {0, -1, true, false, eFbxIndexOutOfRange},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "blend shape " << c.blendShape << ", channel " << c.channel);
@@ -344,7 +348,8 @@ TEST_F(BlendShapeTest, AppendShapeToChannelReportsWhatIsMissing) {
         EXPECT_EQ(status.Code(), c.code);
         EXPECT_EQ(geometry->AppendShapeToChannel(c.blendShape, c.channel, nullptr, 90.0, nullptr), false);
     }
-    const auto* blendShape = static_cast<FbxBlendShape*>(geometry->DeformerOfType(0, FbxDeformer::eBlendShape));
+    const auto* blendShape =
+        static_cast<FbxBlendShape*>(geometry->DeformerOfType(0, FbxDeformer::eBlendShape));
     EXPECT_EQ(Weights(*blendShape->ChannelAt(1)), (std::vector<double>{80.0, 90.0}));
     EXPECT_EQ(geometry->TotalShapeCount(), 4);
 }
@@ -352,7 +357,8 @@ TEST_F(BlendShapeTest, AppendShapeToChannelReportsWhatIsMissing) {
 // Only targets with as many points as the geometry move with its pivot.
 TEST_F(BlendShapeTest, BakePivotMovesEqualCountTargets) {
     FbxGeometry* geometry = MorphedGeometry();
-    const auto* blendShape = static_cast<FbxBlendShape*>(geometry->DeformerOfType(0, FbxDeformer::eBlendShape));
+    const auto* blendShape =
+        static_cast<FbxBlendShape*>(geometry->DeformerOfType(0, FbxDeformer::eBlendShape));
     FbxShape* partial = Shape("partial", 1);
     blendShape->ChannelAt(1)->AppendTargetShape(partial, 100.0);
     geometry->SetPivot(FbxAffineMatrix::FromTRS(FbxVec4(0, 0, 3, 0), FbxVec4(), FbxVec4(1, 1, 1, 0)));

@@ -156,7 +156,8 @@ TEST_F(GeometryDeformerTest, CloneRecreatesDeformersAndRecordsThem) {
     for (const bool withMap : {false, true}) {
         SCOPED_TRACE(withMap ? "with a clone map" : "without a clone map");
         FbxCloneMap map;
-        FbxObject* made = geometry->Duplicate(FbxObject::CloneType::eSameClass, nullptr, withMap ? &map : nullptr);
+        FbxObject* made =
+            geometry->Duplicate(FbxObject::CloneType::eSameClass, nullptr, withMap ? &map : nullptr);
         ASSERT_NE(made, nullptr);
         ASSERT_EQ(made->GetClassHandle(), FbxGeometry::ClassId);
         auto* clone = static_cast<FbxGeometry*>(made);
@@ -248,9 +249,9 @@ TEST_F(GeometryDeformerTest, DestroyingTheGeometryEndsItsDeformers) {
     geometry->AttachSourceObject(weightedMap);
     geometry->AttachSourceObject(node);
     FbxObject::Destroy(geometry);
-    for (const FbxObject* gone : {static_cast<const FbxObject*>(skin), static_cast<const FbxObject*>(cluster),
-                                  static_cast<const FbxObject*>(blendShape),
-                                  static_cast<const FbxObject*>(weightedMap)}) {
+    for (const FbxObject* gone :
+         {static_cast<const FbxObject*>(skin), static_cast<const FbxObject*>(cluster),
+          static_cast<const FbxObject*>(blendShape), static_cast<const FbxObject*>(weightedMap)}) {
         EXPECT_FALSE(Alive(gone));
     }
     EXPECT_TRUE(Alive(node));
@@ -292,7 +293,8 @@ TEST_F(GeometryDeformerTest, BakePivotMovesPointsAndRotatesNormals) {
          FbxVec4(2, 2, 3, 1), FbxVec4(0, 3, 0, 0.5)},
         // Scaled by 2, turned 90 degrees about Z, lifted by 5: the normal turns
         // but keeps its length of 3.
-        {"scaled and turned", FbxAffineMatrix::FromTRS(FbxVec4(0, 0, 5, 0), FbxVec4(0, 0, 90, 0), FbxVec4(2, 2, 2, 0)),
+        {"scaled and turned",
+         FbxAffineMatrix::FromTRS(FbxVec4(0, 0, 5, 0), FbxVec4(0, 0, 90, 0), FbxVec4(2, 2, 2, 0)),
          FbxVec4(-4, 2, 11, 1), FbxVec4(-3, 0, 0, 0.5)},
     };
     for (const Case& c : cases) {

@@ -38,7 +38,8 @@ FbxBlendShape* FbxBlendShape::Create(FbxObjectManager* manager, const char* name
 
 FbxBlendShape* FbxBlendShape::CreateInContainer(FbxObject* container, const char* name) {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<FbxBlendShape*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+    return static_cast<FbxBlendShape*>(
+        container->GetManager()->CreateObjectOfClass(ClassId, name, container));
 }
 
 void FbxBlendShape::ListTypeFlags(FbxTextList& flags) const {
@@ -82,7 +83,8 @@ FbxObject& FbxBlendShape::CopyFrom(const FbxObject& other) {
 }
 
 FbxObject* FbxBlendShape::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
-    if (type != CloneType::eSameClass || !GetManager()) return FbxDeformer::Duplicate(type, container, cloneMap);
+    if (type != CloneType::eSameClass || !GetManager())
+        return FbxDeformer::Duplicate(type, container, cloneMap);
     FbxObject* made = GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container);
     if (!made || !made->GetClassHandle().Inherits(ClassId)) return nullptr;
     auto* clone = static_cast<FbxBlendShape*>(made);

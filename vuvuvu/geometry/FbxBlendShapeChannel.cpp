@@ -29,7 +29,8 @@ FbxFilterHandle Shapes() {
 
 }  // namespace
 
-FbxObject* FbxBlendShapeChannel::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+FbxObject* FbxBlendShapeChannel::Allocate(FbxObjectManager* manager, const char* name,
+                                          const FbxObject* source) {
     return AllocateAs<FbxBlendShapeChannel>(manager, name, source);
 }
 
@@ -144,8 +145,10 @@ FbxObject& FbxBlendShapeChannel::CopyFrom(const FbxObject& other) {
     return *this;
 }
 
-FbxObject* FbxBlendShapeChannel::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
-    if (type != CloneType::eSameClass || !GetManager()) return FbxSubDeformer::Duplicate(type, container, cloneMap);
+FbxObject* FbxBlendShapeChannel::Duplicate(CloneType type, FbxObject* container,
+                                           FbxCloneMap* cloneMap) const {
+    if (type != CloneType::eSameClass || !GetManager())
+        return FbxSubDeformer::Duplicate(type, container, cloneMap);
     FbxObject* made = GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container);
     if (!made || !made->GetClassHandle().Inherits(ClassId)) return nullptr;
     auto* clone = static_cast<FbxBlendShapeChannel*>(made);

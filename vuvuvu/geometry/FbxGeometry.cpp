@@ -21,8 +21,8 @@ FbxClassHandle FbxGeometry::ClassId;
 namespace {
 
 const FbxClassRow kRows[] = {
-    {74, &FbxGeometry::ClassId, "FbxGeometry", &FbxGeometryBase::ClassId, FbxGeometry::Allocate, nullptr, nullptr,
-     nullptr},
+    {74, &FbxGeometry::ClassId, "FbxGeometry", &FbxGeometryBase::ClassId, FbxGeometry::Allocate, nullptr,
+     nullptr, nullptr},
 };
 const FbxClassRowSet kRowSet = {"geometry", kRows, {}};
 const FbxClassRowRegistrar kRegistrar(kRowSet);
@@ -105,7 +105,8 @@ int32_t FbxGeometry::DeformerCountOfType(int32_t type) const {
     if (type == FbxDeformer::eUnknown) return count;
     int32_t matching = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const auto* deformer = static_cast<const FbxDeformer*>(RootProperty().GetSourceObject(Deformers(), i));
+        const auto* deformer =
+            static_cast<const FbxDeformer*>(RootProperty().GetSourceObject(Deformers(), i));
         if (deformer && deformer->DeformerTypeCode() == type) ++matching;
     }
     return matching;
@@ -146,7 +147,8 @@ template <typename Visit>
 void FbxGeometry::ForEachTargetShape(Visit visit) const {
     const int32_t blendShapeCount = DeformerCountOfType(FbxDeformer::eBlendShape);
     for (int32_t b = 0; b < blendShapeCount; ++b) {
-        const auto* blendShape = static_cast<const FbxBlendShape*>(DeformerOfType(b, FbxDeformer::eBlendShape));
+        const auto* blendShape =
+            static_cast<const FbxBlendShape*>(DeformerOfType(b, FbxDeformer::eBlendShape));
         const int32_t channelCount = blendShape ? blendShape->ChannelCount() : 0;
         for (int32_t c = 0; c < channelCount; ++c) {
             const FbxBlendShapeChannel* channel = blendShape->ChannelAt(c);
@@ -164,15 +166,16 @@ int32_t FbxGeometry::TotalShapeCount() const {
     return count;
 }
 
-bool FbxGeometry::AppendShapeToChannel(int32_t blendShape, int32_t channel, FbxShape* shape, double fullWeight,
-                                       FbxErrorState* status) {
+bool FbxGeometry::AppendShapeToChannel(int32_t blendShape, int32_t channel, FbxShape* shape,
+                                       double fullWeight, FbxErrorState* status) {
     if (!shape) {
         Report(status, eFbxInvalidParameter);
         return false;
     }
-    const auto* owner = blendShape >= 0 && blendShape < DeformerCountOfType(FbxDeformer::eBlendShape)
-                            ? static_cast<const FbxBlendShape*>(DeformerOfType(blendShape, FbxDeformer::eBlendShape))
-                            : nullptr;
+    const auto* owner =
+        blendShape >= 0 && blendShape < DeformerCountOfType(FbxDeformer::eBlendShape)
+            ? static_cast<const FbxBlendShape*>(DeformerOfType(blendShape, FbxDeformer::eBlendShape))
+            : nullptr;
     FbxBlendShapeChannel* target = owner ? owner->ChannelAt(channel) : nullptr;
     if (!target) {
         Report(status, eFbxIndexOutOfRange);
@@ -194,7 +197,8 @@ FbxObject& FbxGeometry::CopyFrom(const FbxObject& other) {
 }
 
 FbxObject* FbxGeometry::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
-    if (type != CloneType::eSameClass || !GetManager()) return FbxGeometryBase::Duplicate(type, container, cloneMap);
+    if (type != CloneType::eSameClass || !GetManager())
+        return FbxGeometryBase::Duplicate(type, container, cloneMap);
     FbxObject* made = GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container);
     if (!made || !made->GetClassHandle().Inherits(ClassId)) return nullptr;
     auto* clone = static_cast<FbxGeometry*>(made);
@@ -205,7 +209,8 @@ FbxObject* FbxGeometry::Duplicate(CloneType type, FbxObject* container, FbxClone
     const int32_t count = DeformerCount();
     for (int32_t i = 0; i < count; ++i) {
         FbxDeformer* deformer = DeformerAt(i);
-        FbxObject* deformerClone = deformer ? deformer->Duplicate(CloneType::eSameClass, container, cloneMap) : nullptr;
+        FbxObject* deformerClone =
+            deformer ? deformer->Duplicate(CloneType::eSameClass, container, cloneMap) : nullptr;
         if (!deformerClone || !deformerClone->GetClassHandle().Inherits(FbxDeformer::ClassId)) continue;
         clone->AttachDeformer(static_cast<FbxDeformer*>(deformerClone));
         FbxRecordDeformationClone(cloneMap, deformer, deformerClone);

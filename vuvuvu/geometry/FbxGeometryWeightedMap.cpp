@@ -18,7 +18,8 @@ const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 }  // namespace
 
-FbxObject* FbxGeometryWeightedMap::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+FbxObject* FbxGeometryWeightedMap::Allocate(FbxObjectManager* manager, const char* name,
+                                            const FbxObject* source) {
     return AllocateAs<FbxGeometryWeightedMap>(manager, name, source);
 }
 

@@ -110,7 +110,8 @@ FbxObject& FbxShape::CopyFrom(const FbxObject& other) {
 }
 
 FbxObject* FbxShape::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
-    if (type != CloneType::eSameClass || !GetManager()) return FbxGeometryBase::Duplicate(type, container, cloneMap);
+    if (type != CloneType::eSameClass || !GetManager())
+        return FbxGeometryBase::Duplicate(type, container, cloneMap);
     FbxObject* made = GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container);
     if (!made || !made->GetClassHandle().Inherits(ClassId)) return nullptr;
     made->SetObjectFlags(eBeingCloned, true);
