@@ -1,10 +1,10 @@
 // Building and walking mesh topology at the sizes of a large scanned or sculpted mesh.
-// Building: two million quads corner by corner through the polygon building calls;
-// the floor appends the same eight million control-point indexes to a plain vector
-// (target ratio at most 3). Edges: on a grid of one million triangles, rebuilding the
-// edge list, the corner-edge map and the edge-polygon tables; the floor collects the
-// grid's unique sides in a hash set (target at most 5 for the three together).
-// Floors are timed in the same run, the bodies taking turns; ratio = ours / floor.
+// Building: two million quads corner by corner through the mesh's polygon building
+// calls, as the readers make them; the floor appends the same eight million control-point indexes to a plain
+// vector (target ratio at most 3). Edges: on a grid of one million triangles, rebuilding the edge list, the
+// corner-edge map and the edge-polygon tables; the floor collects the grid's unique sides in a hash set
+// (target at most 5 for the three together). Floors are timed in the same run, the bodies taking turns; ratio
+// = ours / floor.
 
 #include <benchmark/benchmark.h>
 
@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
+#include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace {
 
 using vuvuvu::FbxEdgePolygonTable;
+using vuvuvu::FbxMesh;
 using vuvuvu::FbxMeshTopology;
 
 constexpr int32_t kQuadColumns = 2000;
@@ -61,21 +64,26 @@ void Report(benchmark::State& state, double ours, double floor) {
 }
 
 void BM_BuildQuads(benchmark::State& state) {
+    vuvuvu::FbxObjectManager* manager = vuvuvu::FbxObjectManager::Create();
     for (auto _ : state) {
         uint64_t checksum = 0;
         const auto [ours, floor] = vuvuvu::bench::BestSecondsInTurns(
             5, checksum,
             [&] {
-                FbxMeshTopology topology;
+                FbxMesh* mesh = FbxMesh::Create(manager, "quads");
                 for (int32_t row = 0; row < kQuadRows; ++row)
                     for (int32_t column = 0; column < kQuadColumns; ++column) {
                         int32_t q[4];
                         QuadCorners(row, column, kQuadColumns, q);
-                        topology.StartPolygon(-1);
-                        for (int32_t corner : q) topology.AppendPolygonVertex(corner);
+                        mesh->StartPolygon(-1, -1, -1, true);
+                        for (int32_t corner : q) mesh->AppendPolygonVertex(corner, -1);
+                        mesh->FinishPolygon();
                     }
-                return static_cast<uint64_t>(topology.PolygonVertexCount()) +
-                       static_cast<uint64_t>(topology.PolygonVertex(kQuadRows * kQuadColumns - 1, 3));
+                const uint64_t sum =
+                    static_cast<uint64_t>(mesh->PolygonVertexCount()) +
+                    static_cast<uint64_t>(mesh->PolygonVertex(kQuadRows * kQuadColumns - 1, 3));
+                vuvuvu::FbxObject::Destroy(mesh);
+                return sum;
             },
             [&] {
                 std::vector<int32_t> corners;
@@ -91,6 +99,7 @@ void BM_BuildQuads(benchmark::State& state) {
         benchmark::DoNotOptimize(checksum);
         Report(state, ours, floor);
     }
+    manager->Destroy();
 }
 BENCHMARK(BM_BuildQuads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

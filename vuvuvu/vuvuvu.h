@@ -79,6 +79,7 @@
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 #include "vuvuvu/geometry/FbxLayerContainer.h"
 #include "vuvuvu/geometry/FbxLayeredTexture.h"
+#include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/geometry/FbxNurbsParameters.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"

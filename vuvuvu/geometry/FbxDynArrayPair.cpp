@@ -1,6 +1,7 @@
 #include "vuvuvu/geometry/FbxDynArrayPair.h"
 
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
+#include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
 
 namespace vuvuvu {
@@ -71,6 +72,22 @@ bool FbxDynArrayPair::BuildPointNeighbours(FbxMeshTopology& topology, int32_t co
     }
     topology.FreeClosingCornerCache();
     return valid;
+}
+
+void FbxDynArrayPair::BuildPointCorners(const FbxMesh* mesh) {
+    if (!mesh) {
+        Free();
+        return;
+    }
+    BuildPointCorners(mesh->Topology(), mesh->ControlPointCount());
+}
+
+bool FbxDynArrayPair::BuildPointNeighbours(FbxMesh* mesh, int32_t count) {
+    if (!mesh) {
+        Free();
+        return false;
+    }
+    return BuildPointNeighbours(mesh->Topology(), count);
 }
 
 int32_t FbxDynArrayPair::CountOf(int32_t i) const {

@@ -10,6 +10,7 @@
 
 namespace vuvuvu {
 
+class FbxMesh;
 class FbxMeshTopology;
 
 class FbxDynArrayPair {
@@ -24,6 +25,10 @@ public:
     // an edge has an end point outside 0 .. count - 1. The topology's closing-corner
     // cache is built for the purpose and released afterwards.
     bool BuildPointNeighbours(FbxMeshTopology& topology, int32_t count);
+    // The same over a mesh and its control-point count; a null mesh leaves the table
+    // empty (and the neighbours fail).
+    void BuildPointCorners(const FbxMesh* mesh);
+    bool BuildPointNeighbours(FbxMesh* mesh, int32_t count);
 
     // 0 for a key out of range.
     int32_t CountOf(int32_t i) const;

@@ -1,6 +1,5 @@
 // The edge list of a mesh topology and the caches and tables built over it.
 
-#include <cassert>
 #include <cstring>
 
 #include "vuvuvu/geometry/FbxDeformerArrays.h"

@@ -1,7 +1,6 @@
 #include "vuvuvu/geometry/FbxMeshTopology.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
 

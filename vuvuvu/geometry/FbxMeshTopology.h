@@ -61,6 +61,8 @@ public:
     const int32_t* PolygonVertexData() const { return mCorners.Data(); }
     int32_t* PolygonVertexData() { return mCorners.Data(); }
     const FbxPolygonRecord* PolygonData() const { return mPolygons.Data(); }
+    const FbxDynArray<FbxPolygonRecord>& PolygonRecords() const { return mPolygons; }
+    const FbxDynArray<int32_t>& Corners() const { return mCorners; }
     // True without polygons.
     bool IsTriangleMesh() const;
 
