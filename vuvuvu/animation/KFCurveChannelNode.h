@@ -252,6 +252,52 @@ public:
     static void BreakTangentsAgainst(KFCurveChannelNode* node, const KFCurveChannelNode* reference,
                                      FbxTimeValue step, float threshold);
 
+    // --- Layer and time-warp merge (KFCurveChannelNodeMerge.cpp) ---
+    enum MergeFlag : int32_t {
+        // The merged layers leave the chain (layer 0 loses its keys instead).
+        eMergeRemoveLayers = 2,
+        // The merged layers' keys in the span give way to neutral values.
+        eMergeClearLayers = 4,
+        // The target layer's keys in the span are replaced by the result.
+        eMergeReplaceTargetSpan = 8,
+        // The target layer's curves are replaced by the result.
+        eMergeReplaceTargetCurves = 16,
+    };
+    // Samples the chain from start to the first sample after stop, every
+    // period: the blended layers (all, or the ascending layerIds), read through
+    // the time warp with applyTimeWarp, or, with a reference, the target-layer
+    // value that makes the chain reproduce the reference. The result curves go
+    // to the destination's channels when given and where the flags say. With
+    // nothing sampled the result curves hold the blended value as static value.
+    // Nothing is sampled for a period below 1 tick or more samples than a curve
+    // holds.
+    static void MergeLayersAndTimeWarp(KFCurveChannelNode* node, const FbxDynArray<int32_t>* layerIds,
+                                       int32_t targetLayer, int32_t flags, FbxTimeValue start, FbxTimeValue stop,
+                                       FbxTimeValue period, KFCurveChannelNode* destination,
+                                       KFCurveChannelNode* reference, bool applyTimeWarp);
+    // Blends the layers from this node on (all, or those of layerIds from
+    // listPosition on) into values, which start as the neutral values.
+    static void AccumulateLayers(KFCurveChannelNode* node, double* values, int32_t capacity, FbxTimeValue time,
+                                 const FbxDynArray<int32_t>* layerIds, int32_t listPosition, int32_t* hint);
+    // The layers (listed, or all) below and above the target layer, by id.
+    static void CollectLayersAround(const KFCurveChannelNode* node, const FbxDynArray<int32_t>* layerIds,
+                                    int32_t targetLayer, FbxDynArray<int32_t>& below, FbxDynArray<int32_t>& above);
+    // The target's keys between start + offset and stop + offset become the
+    // source's between start and stop, channel by channel; rotations stay
+    // continuous with the target's keys around the span.
+    static void ReplaceSpanFrom(KFCurveChannelNode* target, const KFCurveChannelNode* source, FbxTimeValue start,
+                               FbxTimeValue stop, bool exact, bool boundaryKeys, FbxTimeValue offset);
+    // The whole turns (plus a half turn when the flipped triple is nearer) that
+    // bring the angles nearest the reference; whether the flipped triple was taken.
+    static bool EulerWrapOffsets(const KFCurveChannelNode& node, double* offsets, const double* angles,
+                                 const double* reference);
+    // A rotation node (no curve, three children) brings the angles nearest its
+    // own values at its previous key; any other node copies them.
+    static void FilterEulerAgainstPreviousKey(const KFCurveChannelNode& node, double* out, const double* angles,
+                                              FbxTimeValue time);
+    // The tree (and with withLayers every following layer) has keys, all constant.
+    static bool AllKeysConstant(const KFCurveChannelNode* node, bool withLayers);
+
 private:
     template <typename T, typename... Args>
     friend T* FbxNew(Args&&... args);
