@@ -52,7 +52,8 @@ KFCurveChannelNodeOwned LinearLeaf(int32_t layerType, std::initializer_list<Key>
     return node;
 }
 
-Node* AddLayer(Node* base, int32_t id, int32_t layerType, std::initializer_list<Key> keys, double staticValue) {
+Node* AddLayer(Node* base, int32_t id, int32_t layerType, std::initializer_list<Key> keys,
+               double staticValue) {
     Node* layer = base;
     while (layer->NextLayer()) layer = layer->NextLayer();
     layer = layer->CreateLayerAfter(id);
@@ -78,9 +79,15 @@ TEST_F(ChannelMergeTest, BakeSamplesTheBlendedChainAtEveryPeriodUpToTheFirstSamp
     };
     const Case cases[] = {
         {"additive", Node::eLayerAdditive, Node::eLayerAdditive, 2.0, {{0, 2}, {4, 6}, {8, 10}, {12, 12}}},
-        {"multiplicative", Node::eLayerMultiplicative, Node::eLayerMultiplicative, 2.0,
+        {"multiplicative",
+         Node::eLayerMultiplicative,
+         Node::eLayerMultiplicative,
+         2.0,
          {{0, 0}, {4, 8}, {8, 16}, {12, 20}}},
-        {"plain base, multiplied by 0", Node::eLayerPlain, Node::eLayerMultiplicative, 0.0,
+        {"plain base, multiplied by 0",
+         Node::eLayerPlain,
+         Node::eLayerMultiplicative,
+         0.0,
          {{0, 0}, {4, 0}, {8, 0}, {12, 0}}},
     };
     for (const Case& c : cases) {
@@ -99,10 +106,11 @@ TEST_F(ChannelMergeTest, BakeSamplesTheBlendedChainAtEveryPeriodUpToTheFirstSamp
     for (int32_t type : {Node::eLayerAdditive, Node::eLayerMultiplicative}) {
         KFCurveChannelNodeOwned node = LinearLeaf(type, {{0, 10}, {3, 10}});
         AddLayer(node.get(), 1, type, {}, 2.0);
-        Node::MergeLayersAndTimeWarp(node.get(), nullptr, 0, Node::eMergeReplaceTargetCurves, At(0), At(3), At(1),
-                                     nullptr, nullptr, true);
+        Node::MergeLayersAndTimeWarp(node.get(), nullptr, 0, Node::eMergeReplaceTargetCurves, At(0), At(3),
+                                     At(1), nullptr, nullptr, true);
         const double expected = type == Node::eLayerAdditive ? 12.0 : 20.0;
-        ExpectKeys(*node->Curve(), {{0, expected}, {1, expected}, {2, expected}, {3, expected}, {4, expected}});
+        ExpectKeys(*node->Curve(),
+                   {{0, expected}, {1, expected}, {2, expected}, {3, expected}, {4, expected}});
     }
 }
 
@@ -117,8 +125,8 @@ TEST_F(ChannelMergeTest, BakeReadsTheChainThroughTheTimeWarpAndKeysAtTheUnwarped
     for (bool apply : {true, false}) {
         SCOPED_TRACE(apply);
         KFCurveChannelNodeOwned destination = Leaf("X", {});
-        Node::MergeLayersAndTimeWarp(node.get(), nullptr, 0, 0, At(0), At(2), At(1), destination.get(), nullptr,
-                                     apply);
+        Node::MergeLayersAndTimeWarp(node.get(), nullptr, 0, 0, At(0), At(2), At(1), destination.get(),
+                                     nullptr, apply);
         if (apply) {
             ExpectKeys(*destination->Curve(), {{0, 2}, {1, 4}, {2, 6}, {3, 8}});
         } else {
@@ -141,8 +149,8 @@ TEST_F(ChannelMergeTest, AccumulateLayersBlendsTheListedLayersOnly) {
         double expected;
     };
     const Case cases[] = {
-        {{}, true, 0, 111.0},  {{0, 2}, false, 0, 101.0}, {{1}, false, 0, 10.0},
-        {{0, 2}, false, 1, 100.0}, {{3}, false, 0, 0.0},  {{-1, 1, 5}, false, 0, 10.0},
+        {{}, true, 0, 111.0},      {{0, 2}, false, 0, 101.0}, {{1}, false, 0, 10.0},
+        {{0, 2}, false, 1, 100.0}, {{3}, false, 0, 0.0},      {{-1, 1, 5}, false, 0, 10.0},
     };
     for (const Case& c : cases) {
         FbxDynArray<int32_t> ids;
@@ -156,10 +164,9 @@ TEST_F(ChannelMergeTest, AccumulateLayersBlendsTheListedLayersOnly) {
 TEST_F(ChannelMergeTest, BakedEulerAnglesStayContinuousWithTheKeysBakedBefore) {
     // X turns 0, 170, 190, 300 degrees; the layer composes rotation matrices,
     // whose angles come back within a half turn (190 as -170, 300 as -60).
-    KFCurveChannelNodeOwned node = Vector3Node("Lcl Rotation", "Lcl Rotation", Node::eLayerEulerRotation,
-                                               {{0, 0.0f, kLinear}, {1, 170.0f, kLinear}, {2, 190.0f, kLinear},
-                                                {3, 300.0f, kLinear}},
-                                               {}, {});
+    KFCurveChannelNodeOwned node = Vector3Node(
+        "Lcl Rotation", "Lcl Rotation", Node::eLayerEulerRotation,
+        {{0, 0.0f, kLinear}, {1, 170.0f, kLinear}, {2, 190.0f, kLinear}, {3, 300.0f, kLinear}}, {}, {});
     node->CreateLayerAfter(1);
     Node::MergeLayersAndTimeWarp(node.get(), nullptr, 0, Node::eMergeReplaceTargetCurves, At(0), At(3), At(1),
                                  nullptr, nullptr, true);
@@ -170,8 +177,9 @@ TEST_F(ChannelMergeTest, BakedEulerAnglesStayContinuousWithTheKeysBakedBefore) {
 
     // The same node filtered against its previous key: a flipped triple comes
     // back as the angles nearest that key.
-    KFCurveChannelNodeOwned baked = Vector3Node("R", "Lcl Rotation", Node::eLayerEulerRotation,
-                                                {{0, 350.0f, kLinear}}, {{0, 0.0f, kLinear}}, {{0, 0.0f, kLinear}});
+    KFCurveChannelNodeOwned baked =
+        Vector3Node("R", "Lcl Rotation", Node::eLayerEulerRotation, {{0, 350.0f, kLinear}},
+                    {{0, 0.0f, kLinear}}, {{0, 0.0f, kLinear}});
     double angles[3] = {180.0, 180.0, 190.0};  // the rotation of (0, 0, 10), flipped
     Node::FilterEulerAgainstPreviousKey(*baked, angles, angles, At(1));
     EXPECT_NEAR(angles[0], 360.0, 1e-9);
@@ -250,8 +258,8 @@ TEST_F(ChannelMergeTest, FlagsRemoveClearOrReplaceTheLayers) {
         KFCurveChannelNodeOwned node = chain();
         FbxDynArray<int32_t> ids;
         ids.Append(1);
-        Node::MergeLayersAndTimeWarp(node.get(), &ids, 0, Node::eMergeClearLayers, At(2), At(4), At(1), nullptr,
-                                     nullptr, true);
+        Node::MergeLayersAndTimeWarp(node.get(), &ids, 0, Node::eMergeClearLayers, At(2), At(4), At(1),
+                                     nullptr, nullptr, true);
         const KFCurve& layer = *node->NextLayer()->Curve();
         for (double t : {2.0, 3.0, 4.0}) EXPECT_NEAR(layer.ValueAtTime(At(t)), 0.0, 1e-4) << t;
         EXPECT_NEAR(layer.ValueAtTime(At(0)), 100.0, 1e-4);
@@ -261,8 +269,8 @@ TEST_F(ChannelMergeTest, FlagsRemoveClearOrReplaceTheLayers) {
     {
         SCOPED_TRACE("8: the base's keys in the span become the baked ones");
         KFCurveChannelNodeOwned node = chain();
-        Node::MergeLayersAndTimeWarp(node.get(), nullptr, 0, Node::eMergeReplaceTargetSpan, At(2), At(4), At(1),
-                                     nullptr, nullptr, true);
+        Node::MergeLayersAndTimeWarp(node.get(), nullptr, 0, Node::eMergeReplaceTargetSpan, At(2), At(4),
+                                     At(1), nullptr, nullptr, true);
         ExpectKeys(*node->Curve(), {{0, 0}, {1, 1}, {2, 1102}, {3, 1103}, {4, 1104}, {5, 5}, {6, 6}});
     }
     {
@@ -292,10 +300,9 @@ TEST_F(ChannelMergeTest, AnEmptySpanSamplesNothingButStillAppliesTheFlags) {
         KFCurveChannelNodeOwned node = LinearLeaf(c.type, {});
         node->Curve()->SetStaticValue(static_cast<float>(c.base));
         AddLayer(node.get(), 1, c.type, {}, c.layer);
-        Node::MergeLayersAndTimeWarp(node.get(), nullptr, 0,
-                                     Node::eMergeRemoveLayers | Node::eMergeReplaceTargetCurves, kNoSpanStart,
-                                     kNoSpanStop, FbxAnimationSettings::AnimationMergePeriod(), nullptr, nullptr,
-                                     true);
+        Node::MergeLayersAndTimeWarp(
+            node.get(), nullptr, 0, Node::eMergeRemoveLayers | Node::eMergeReplaceTargetCurves, kNoSpanStart,
+            kNoSpanStop, FbxAnimationSettings::AnimationMergePeriod(), nullptr, nullptr, true);
         EXPECT_EQ(node->NextLayer(), nullptr);
         EXPECT_EQ(node->Curve()->CountKeys(), 0);
         EXPECT_DOUBLE_EQ(node->Curve()->StaticValue(), c.expected);
@@ -323,14 +330,15 @@ TEST_F(ChannelMergeTest, AReferenceBakesTheTargetValueThatMakesTheChainReproduce
         double reference;
         double expected;
     };
-    for (const Case& c : {Case{Node::eLayerAdditive, 10, 5, 30, 15}, Case{Node::eLayerMultiplicative, 2, 5, 30, 3},
-                          Case{Node::eLayerMultiplicative, 2, 0, 30, 0}}) {
+    for (const Case& c :
+         {Case{Node::eLayerAdditive, 10, 5, 30, 15}, Case{Node::eLayerMultiplicative, 2, 5, 30, 3},
+          Case{Node::eLayerMultiplicative, 2, 0, 30, 0}}) {
         KFCurveChannelNodeOwned node = LinearLeaf(c.type, {{0, c.base}});
         AddLayer(node.get(), 1, c.type, {}, 0.0);
         AddLayer(node.get(), 2, c.type, {}, c.above);
         KFCurveChannelNodeOwned reference = LinearLeaf(c.type, {{0, c.reference}, {1, c.reference}}, 1);
-        Node::MergeLayersAndTimeWarp(node.get(), nullptr, 1, Node::eMergeReplaceTargetCurves, At(0), At(1), At(1),
-                                     nullptr, reference.get(), true);
+        Node::MergeLayersAndTimeWarp(node.get(), nullptr, 1, Node::eMergeReplaceTargetCurves, At(0), At(1),
+                                     At(1), nullptr, reference.get(), true);
         ExpectKeys(*node->FindLayer(1)->Curve(), {{0, c.expected}, {1, c.expected}, {2, c.expected}});
         double value = 0.0;
         node->Evaluate(&value, 1, At(1), nullptr, false);
@@ -370,9 +378,9 @@ TEST_F(ChannelMergeTest, ReplaceSpanKeepsRotationsContinuousAcrossTheSpan) {
     }
 
     // Other nodes replace curve by curve, child by child.
-    KFCurveChannelNodeOwned target = Vector3Node("T", "Lcl Translation", Node::eLayerPlain,
-                                                 {{0, 0.0f, kLinear}, {1, 1.0f, kLinear}, {2, 2.0f, kLinear}},
-                                                 {}, {});
+    KFCurveChannelNodeOwned target =
+        Vector3Node("T", "Lcl Translation", Node::eLayerPlain,
+                    {{0, 0.0f, kLinear}, {1, 1.0f, kLinear}, {2, 2.0f, kLinear}}, {}, {});
     KFCurveChannelNodeOwned source =
         Vector3Node("T", "Lcl Translation", Node::eLayerPlain, {{1, 50.0f, kLinear}}, {}, {});
     Node::ReplaceSpanFrom(target.get(), source.get(), At(1), At(1), false, true, FbxTimeValue(0));
@@ -380,8 +388,8 @@ TEST_F(ChannelMergeTest, ReplaceSpanKeepsRotationsContinuousAcrossTheSpan) {
 }
 
 TEST_F(ChannelMergeTest, AllKeysConstantNeedsKeysAndOnlyConstantOnes) {
-    KFCurveChannelNodeOwned constant =
-        Vector3Node("T", "Lcl Translation", Node::eLayerPlain, {{0, 1.0f, kConstant}}, {{1, 2.0f, kConstant}}, {});
+    KFCurveChannelNodeOwned constant = Vector3Node("T", "Lcl Translation", Node::eLayerPlain,
+                                                   {{0, 1.0f, kConstant}}, {{1, 2.0f, kConstant}}, {});
     EXPECT_TRUE(Node::AllKeysConstant(constant.get(), false));
     Node* layer = constant->CreateLayerAfter(1);
     FillCurve(*layer->ChildAt(2)->Curve(), {{0, 1.0f, kLinear}});

@@ -59,7 +59,8 @@ void SetStaticValues(KFCurveChannelNode* node, const double* values, int32_t cou
         if (position < count) curve->SetStaticValue(static_cast<float>(values[position]));
         ++position;
     }
-    for (int32_t i = 0; i < node->ChildCount(); ++i) SetStaticValues(node->ChildAt(i), values, count, position);
+    for (int32_t i = 0; i < node->ChildCount(); ++i)
+        SetStaticValues(node->ChildAt(i), values, count, position);
 }
 
 void TakeCurves(KFCurveChannelNode* node, BakedCurves& curves) {
@@ -153,9 +154,9 @@ void KFCurveChannelNode::AccumulateLayers(KFCurveChannelNode* node, double* valu
     }
 }
 
-void KFCurveChannelNode::CollectLayersAround(const KFCurveChannelNode* node, const FbxDynArray<int32_t>* layerIds,
-                                             int32_t targetLayer, FbxDynArray<int32_t>& below,
-                                             FbxDynArray<int32_t>& above) {
+void KFCurveChannelNode::CollectLayersAround(const KFCurveChannelNode* node,
+                                             const FbxDynArray<int32_t>* layerIds, int32_t targetLayer,
+                                             FbxDynArray<int32_t>& below, FbxDynArray<int32_t>& above) {
     below.Resize(0);
     above.Resize(0);
     for (int32_t depth = 0; node && depth < kMaxLinkDepth; ++depth, node = node->NextLayer()) {
@@ -166,8 +167,8 @@ void KFCurveChannelNode::CollectLayersAround(const KFCurveChannelNode* node, con
     }
 }
 
-bool KFCurveChannelNode::EulerWrapOffsets(const KFCurveChannelNode& node, double* offsets, const double* angles,
-                                          const double* reference) {
+bool KFCurveChannelNode::EulerWrapOffsets(const KFCurveChannelNode& node, double* offsets,
+                                          const double* angles, const double* reference) {
     const FbxRotationOrder order(node.RotationOrder());
     const FbxVec4 a(angles[0], angles[1], angles[2], 0.0);
     const FbxVec4 b(reference[0], reference[1], reference[2], 0.0);
@@ -223,12 +224,13 @@ void KFCurveChannelNode::ReplaceSpanFrom(KFCurveChannelNode* target, const KFCur
         double last[4];
         ChannelValues(*target, 4, targetStart, first);
         ChannelValues(*target, 4, targetStop, last);
-        const float startFactor = static_cast<float>(FbxQuat(first[0], first[1], first[2], first[3]).Magnitude());
+        const float startFactor =
+            static_cast<float>(FbxQuat(first[0], first[1], first[2], first[3]).Magnitude());
         const float stopFactor = static_cast<float>(FbxQuat(last[0], last[1], last[2], last[3]).Magnitude());
         for (int32_t i = 0; i < 4; ++i) {
-            target->ChildAt(i)->Curve()->ReplaceRangeFromCurveScaled(*source->ChildAt(i)->Curve(), start, stop,
-                                                                      startFactor, stopFactor, exact,
-                                                                      boundaryKeys, offset);
+            target->ChildAt(i)->Curve()->ReplaceRangeFromCurveScaled(*source->ChildAt(i)->Curve(), start,
+                                                                     stop, startFactor, stopFactor, exact,
+                                                                     boundaryKeys, offset);
         }
         return;
     }
@@ -299,11 +301,11 @@ int64_t SampleCount(FbxTimeValue start, FbxTimeValue stop, FbxTimeValue period) 
 
 }  // namespace
 
-void KFCurveChannelNode::MergeLayersAndTimeWarp(KFCurveChannelNode* node, const FbxDynArray<int32_t>* layerIds,
-                                                int32_t targetLayer, int32_t flags, FbxTimeValue start,
-                                                FbxTimeValue stop, FbxTimeValue period,
-                                                KFCurveChannelNode* destination, KFCurveChannelNode* reference,
-                                                bool applyTimeWarp) {
+void KFCurveChannelNode::MergeLayersAndTimeWarp(KFCurveChannelNode* node,
+                                                const FbxDynArray<int32_t>* layerIds, int32_t targetLayer,
+                                                int32_t flags, FbxTimeValue start, FbxTimeValue stop,
+                                                FbxTimeValue period, KFCurveChannelNode* destination,
+                                                KFCurveChannelNode* reference, bool applyTimeWarp) {
     if (!node) return;
     KFCurveChannelNodeOwned result = node->CopyTree(true, false, false, -1);
     result->EnsureLeafCurves();
@@ -367,7 +369,8 @@ void KFCurveChannelNode::MergeLayersAndTimeWarp(KFCurveChannelNode* node, const 
         if (!SampleTime(start.Ticks(), period.Ticks(), k, ticks)) break;
         const FbxTimeValue t(ticks);
         blendAt(t);
-        if (eulerResult && !reference) FilterEulerAgainstPreviousKey(*result, values.Data(), values.Data(), t);
+        if (eulerResult && !reference)
+            FilterEulerAgainstPreviousKey(*result, values.Data(), values.Data(), t);
         result->AppendKeyValues(t, values.Data(), room);
     }
     if (samples == 0) {
@@ -403,7 +406,8 @@ void KFCurveChannelNode::MergeLayersAndTimeWarp(KFCurveChannelNode* node, const 
                 channel->Curve()->ReplaceRangeFromCurve(*empty, start, stop, true, true, FbxTimeValue(0));
             };
             clear(layer, layer->NeutralValue(0));
-            for (int32_t i = 0; i < layer->ChildCount(); ++i) clear(layer->ChildAt(i), layer->NeutralValue(i));
+            for (int32_t i = 0; i < layer->ChildCount(); ++i)
+                clear(layer->ChildAt(i), layer->NeutralValue(i));
         }
     } else if (flags & eMergeRemoveLayers) {
         for (int32_t id : merged) {
