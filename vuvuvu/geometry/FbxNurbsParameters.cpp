@@ -1,9 +1,6 @@
 #include "vuvuvu/geometry/FbxNurbsParameters.h"
 
-#include <cstring>
 #include <limits>
-
-#include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {
 
@@ -34,8 +31,7 @@ int32_t FbxNurbsParameters::PointCountFor(int32_t uCount, int32_t vCount) {
 
 void FbxNurbsParameters::ResetParameters() {
     for (int32_t d = eU; d <= eV; ++d) {
-        mKnots[d].reset();
-        mKnotCount[d] = 0;
+        mKnots[d].Free();
         mOrder[d] = 0;
         mCount[d] = 0;
         mStep[d] = 0;
@@ -56,12 +52,11 @@ void FbxNurbsParameters::SetSteps(int32_t uStep, int32_t vStep) {
     mStep[eV] = vStep;
 }
 
-bool FbxNurbsParameters::AcceptsDimensions(int32_t uCount, int32_t uType, int32_t vCount, int32_t vType) const {
+bool FbxNurbsParameters::AcceptsDimensions(int32_t uCount, int32_t uType, int32_t vCount,
+                                           int32_t vType) const {
     if (PointCountFor(uCount, vCount) < 0) return false;
-    const int64_t largest = std::numeric_limits<int32_t>::max() - mSpareKnots;
-    const int64_t uKnots = KnotCountFor(uCount, mOrder[eU], uType);
-    const int64_t vKnots = KnotCountFor(vCount, mOrder[eV], vType);
-    return uKnots >= 0 && uKnots <= largest && vKnots >= 0 && vKnots <= largest;
+    return FbxKnotVector::CanHold(KnotCountFor(uCount, mOrder[eU], uType), mSpareKnots) &&
+           FbxKnotVector::CanHold(KnotCountFor(vCount, mOrder[eV], vType), mSpareKnots);
 }
 
 void FbxNurbsParameters::StoreDimensions(int32_t uCount, int32_t uType, int32_t vCount, int32_t vType) {
@@ -69,21 +64,12 @@ void FbxNurbsParameters::StoreDimensions(int32_t uCount, int32_t uType, int32_t 
     mType[eU] = uType;
     mCount[eV] = vCount;
     mType[eV] = vType;
-    for (int32_t d = eU; d <= eV; ++d) {
-        mKnots[d].reset();
-        mKnotCount[d] = static_cast<int32_t>(KnotCountFor(mCount[d], mOrder[d], mType[d]));
-        // At least one entry, so a vector of no knots is still present.
-        const uint64_t entries = static_cast<uint64_t>(mKnotCount[d]) + static_cast<uint64_t>(mSpareKnots);
-        mKnots[d].reset(static_cast<double*>(FbxAllocZeroed(entries == 0 ? 1 : entries, sizeof(double))));
-    }
+    for (int32_t d = eU; d <= eV; ++d)
+        mKnots[d].Make(KnotCountFor(mCount[d], mOrder[d], mType[d]), mSpareKnots);
 }
 
 void FbxNurbsParameters::CopyKnotsFrom(const FbxNurbsParameters& other) {
-    for (int32_t d = eU; d <= eV; ++d) {
-        if (!mKnots[d] || !other.mKnots[d]) continue;
-        const int32_t common = mKnotCount[d] < other.mKnotCount[d] ? mKnotCount[d] : other.mKnotCount[d];
-        std::memcpy(mKnots[d].get(), other.mKnots[d].get(), static_cast<size_t>(common) * sizeof(double));
-    }
+    for (int32_t d = eU; d <= eV; ++d) mKnots[d].CopyKnotsFrom(other.mKnots[d]);
 }
 
 void FbxNurbsParameters::CopySettingsFrom(const FbxNurbsParameters& other) {
@@ -95,7 +81,7 @@ void FbxNurbsParameters::CopySettingsFrom(const FbxNurbsParameters& other) {
 }
 
 int32_t FbxNurbsParameters::KnotCount(Direction d) const {
-    if (mKnots[d]) return mKnotCount[d];
+    if (mKnots[d].IsPresent()) return mKnots[d].Count();
     const int64_t knots = KnotCountFor(mCount[d], mOrder[d], mType[d]);
     if (knots > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (knots < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
@@ -103,9 +89,9 @@ int32_t FbxNurbsParameters::KnotCount(Direction d) const {
 }
 
 bool FbxNurbsParameters::CheckDirection(Direction d) const {
-    const double* knots = mKnots[d].get();
+    const double* knots = mKnots[d].Data();
     const int64_t order = mOrder[d];
-    const int64_t knotCount = mKnotCount[d];
+    const int64_t knotCount = mKnots[d].Count();
     // Windows never reach past the vector, also for an order below 1.
     for (int64_t i = 0; i <= knotCount - order - 1 && i < knotCount; ++i) {
         int64_t equal = 1;
@@ -119,7 +105,7 @@ bool FbxNurbsParameters::CheckDirection(Direction d) const {
 }
 
 bool FbxNurbsParameters::CheckKnots() const {
-    if (!mKnots[eU] || !mKnots[eV]) return false;
+    if (!mKnots[eU].IsPresent() || !mKnots[eV].IsPresent()) return false;
     return CheckDirection(eU) && CheckDirection(eV);
 }
 

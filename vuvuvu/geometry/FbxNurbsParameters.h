@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/geometry/FbxKnotVector.h"
 
 namespace vuvuvu {
 
@@ -48,10 +48,10 @@ public:
     int32_t KnotCountU() const { return KnotCount(eU); }
     int32_t KnotCountV() const { return KnotCount(eV); }
     // Null until the dimensions are set; zero-filled when made.
-    double* KnotsU() { return mKnots[eU].get(); }
-    double* KnotsV() { return mKnots[eV].get(); }
-    const double* KnotsU() const { return mKnots[eU].get(); }
-    const double* KnotsV() const { return mKnots[eV].get(); }
+    double* KnotsU() { return mKnots[eU].Data(); }
+    double* KnotsV() { return mKnots[eV].Data(); }
+    const double* KnotsU() const { return mKnots[eU].Data(); }
+    const double* KnotsV() const { return mKnots[eV].Data(); }
 
     // The file's "SurfaceDisplay" value, stored and copied only.
     int32_t GetDisplayMode() const { return mDisplayMode; }
@@ -95,8 +95,7 @@ private:
     int32_t mCount[2] = {0, 0};
     int32_t mStep[2] = {0, 0};
     int32_t mType[2] = {eOpen, eOpen};
-    FbxOwnedBlock<double> mKnots[2];
-    int32_t mKnotCount[2] = {0, 0};  // of the vectors held
+    FbxKnotVector mKnots[2];
     int32_t mDisplayMode = kDefaultDisplayMode;
     bool mSwapUVRequested = false;
     bool mRemapClustersRequested = false;
