@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "FbxGeometryTestSupport.h"
@@ -19,9 +18,9 @@ protected:
     FbxTrimNurbsSurface* Trimmed(const std::vector<bool>& outerFlags) {
         FbxTrimNurbsSurface* trimmed = FbxTrimNurbsSurface::Create(mManager, "trimmed");
         mBoundaries.clear();
-        for (size_t i = 0; i < outerFlags.size(); ++i) {
-            FbxBoundary* boundary = FbxBoundary::Create(mManager, ("b" + std::to_string(i)).c_str());
-            FbxStoreBool(boundary->OuterBoundary, outerFlags[i]);
+        for (const bool outer : outerFlags) {
+            FbxBoundary* boundary = FbxBoundary::Create(mManager, "boundary");
+            FbxStoreBool(boundary->OuterBoundary, outer);
             trimmed->AttachSourceObject(boundary);
             mBoundaries.push_back(boundary);
         }
