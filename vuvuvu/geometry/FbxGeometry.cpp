@@ -166,6 +166,15 @@ int32_t FbxGeometry::TotalShapeCount() const {
     return count;
 }
 
+FbxShape* FbxGeometry::TargetShapeOfIndex(int32_t shapeIndex) const {
+    FbxShape* found = nullptr;
+    int32_t index = 0;
+    ForEachTargetShape([&](FbxShape& shape) {
+        if (index++ == shapeIndex) found = &shape;
+    });
+    return found;
+}
+
 bool FbxGeometry::AppendShapeToChannel(int32_t blendShape, int32_t channel, FbxShape* shape,
                                        double fullWeight, FbxErrorState* status) {
     if (!shape) {

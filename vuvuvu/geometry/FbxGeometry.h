@@ -7,12 +7,15 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
 #include "vuvuvu/scenegraph/FbxSkinBindingEditor.h"
 
 namespace vuvuvu {
 
+class FbxAnimCurve;
+class FbxAnimLayer;
 class FbxDeformer;
 class FbxErrorState;
 class FbxShape;
@@ -61,6 +64,20 @@ public:
     bool AppendShapeToChannel(int32_t blendShape, int32_t channel, FbxShape* shape, double fullWeight,
                               FbxErrorState* status = nullptr);
 
+    // --- Shape animation (FbxGeometryShapeAnimation.cpp) ---
+    // The curve driving the channel's "DeformPercent" on the layer, made when
+    // asked. Code 1 for a null layer, code 4 for an index outside.
+    FbxAnimCurve* FindShapeChannelCurve(int32_t blendShape, int32_t channel, FbxAnimLayer* layer, bool create,
+                                        FbxErrorState* status = nullptr);
+    // Older files animate a target shape through a property named
+    // "<shape> (Shape)" or "Shape NN (Shape)": these move that curve node's
+    // curves behind those of the property named after the shape and drop it.
+    void MoveAllLegacyShapeCurves(FbxAnimLayer* layer);
+    void MoveLegacyShapeCurves(FbxAnimLayer* layer, int32_t shapeIndex);
+    static FbxCharString SuffixedLegacyShapeName(const char* name);
+    // Empty for a negative index.
+    static FbxCharString NumberedLegacyShapeName(int32_t shapeIndex);
+
     // --- Geometric pivot; absent means identity ---
     FbxAffineMatrix GetPivot() const;
     bool HasPivot() const { return mPivot != nullptr; }
@@ -79,6 +96,8 @@ public:
 private:
     // The skin holding the flat cluster index, which becomes the index within it; null past the last.
     FbxSkin* SkinOfCluster(int32_t& cluster) const;
+    // The target shape with that shape index; null outside.
+    FbxShape* TargetShapeOfIndex(int32_t shapeIndex) const;
     // Every target shape in shape-index order.
     template <typename Visit>
     void ForEachTargetShape(Visit visit) const;
