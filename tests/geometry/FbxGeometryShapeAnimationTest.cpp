@@ -11,6 +11,7 @@
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
+#include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
@@ -18,16 +19,6 @@
 
 namespace vuvuvu {
 namespace {
-
-// A geometry that answers as a mesh, for the fix-up that leaves meshes alone.
-class MeshLikeGeometry : public FbxGeometry {
-public:
-    using FbxGeometry::FbxGeometry;
-    static MeshLikeGeometry* Make(FbxObjectManager* manager, const char* name) {
-        return AllocateAs<MeshLikeGeometry>(manager, name, nullptr);
-    }
-    int32_t GetAttributeType() const override { return eMesh; }
-};
 
 class ShapeAnimationTest : public DeformerTest {
 protected:
@@ -210,7 +201,7 @@ TEST_F(ShapeAnimationTest, FixUpLeavesUnusedGeometriesAndMeshesAlone) {
     Animated(unused, "Smile", "Vector");
     FbxAnimCurveNode* unusedLegacy = Animated(unused, "Smile (Shape)", "Vector");
 
-    MeshLikeGeometry* mesh = MeshLikeGeometry::Make(mManager, "mesh");
+    FbxMesh* mesh = FbxMesh::Create(mManager, "mesh");
     Morph(mesh, {{"Smile"}});
     Animated(mesh, "Smile", "Vector");
     FbxAnimCurveNode* meshLegacy = Animated(mesh, "Smile (Shape)", "Vector");
