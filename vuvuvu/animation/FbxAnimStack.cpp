@@ -2,6 +2,7 @@
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxAnimPropertyLookups.h"
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
@@ -25,6 +26,7 @@ const FbxClassRow kRows[] = {
 };
 const FbxClassRowSet kRowSet = {"animation: stacks and layers", kRows, {}};
 const FbxClassRowRegistrar kRegistrar(kRowSet);
+const FbxAnimPropertyLookups kPropertyLookups;
 
 constexpr double kDefaultWeight = 100.0;
 constexpr double kDefaultColor = 0.8;

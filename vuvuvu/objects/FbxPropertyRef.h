@@ -224,6 +224,24 @@ public:
     FbxObject* FindAnySourceObjectByName(const char* name, int32_t start) const;
     FbxPropertyRef FindDestinationPropertyByName(const char* name, int32_t start) const;
 
+    // --- Animation (FbxPropertyRefAnimation.cpp): none while animation is not linked in ---
+    // The owner's scene's evaluator, or the manager's default one outside scenes.
+    FbxObject* GetAnimationEvaluator() const;
+    // The property's curve node on the layer; with create, one is added when there is none.
+    FbxObject* FindCurveNode(FbxObject* layer, bool create) const;
+    FbxObject* CreateCurveNode(FbxObject* layer) const;
+    // On the owner when that is a layer, else on the stack's first layer; a null
+    // stack is the scene's first stack, or its current one.
+    FbxObject* FindCurveNodeOnStack(FbxObject* stack, bool create) const;
+    FbxObject* FindCurveNodeOnCurrentStack(bool create) const;
+    // The first curve of the named channel (null or "": channel 0) of the curve
+    // node on the layer; with create, the node and the curve are made when missing.
+    FbxObject* FindAnimCurve(FbxObject* layer, const char* propertyName, const char* channelName,
+                             bool create) const;
+    FbxObject* FindChannelCurve(FbxObject* layer, const char* channelName, bool create) const;
+    // Keys on the curve node of the layer (null: the current stack's first layer).
+    bool IsAnimated(FbxObject* layer) const;
+
     // --- Notifications: the owner's answer, true without owner or events ---
     bool NotifyOwnerBeforeSet() const { return NotifyOwner(FbxPropertyEventType::eBeforeSet); }
     bool NotifyOwnerValueSet() const { return NotifyOwner(FbxPropertyEventType::eValueSet); }
