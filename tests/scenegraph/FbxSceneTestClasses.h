@@ -205,6 +205,9 @@ public:
         if (curve != 0 || channel < 0 || channel >= CountChannels()) return nullptr;
         return const_cast<TestCurve*>(&curves[channel]);
     }
+    // Key spans and interpolation modes belong to the animation tests.
+    bool AccumulateKeySpan(FbxTimeSpan&) const override { return false; }
+    bool SetQuaternionInterpolation(uint16_t) override { return false; }
 
     std::vector<std::string> names;
     std::vector<TestCurve> curves;

@@ -94,7 +94,7 @@ public:
     bool HasKeyedCurves(int32_t mode) const;
     // Widens the span by the key span of each channel's first curve, child
     // nodes first; true when any curve contributed.
-    bool AccumulateKeySpan(FbxTimeSpan& span) const;
+    bool AccumulateKeySpan(FbxTimeSpan& span) const override;
 
     // --- Evaluation and modes ---
     // One double per channel; false, writing nothing, for a null output or a
@@ -102,7 +102,7 @@ public:
     // channels evaluate together through the layered node.
     bool EvaluateChannels(double* out, uint32_t capacity, FbxTimeValue time);
     // False, keeping the mode, above 4. An existing layered node takes the mode.
-    bool SetQuaternionInterpolation(uint16_t mode);
+    bool SetQuaternionInterpolation(uint16_t mode) override;
     uint16_t GetQuaternionInterpolation() const { return mQuaternionMode; }
     void SetTransformKindFromProperty(const FbxPropertyRef& property);
     int32_t GetTransformKind() const { return mTransformKind; }

@@ -258,6 +258,13 @@ public:
     // The reverse: the properties from the source set and the limit records.
     void SyncPropertiesFromTransformData();
 
+    // --- Animation (FbxNodeAnimation.cpp) ---
+    // The key span of the curve nodes on the stack's layer (a null stack: the
+    // scene's first) driving the properties of this node, its default attribute
+    // and every node below. False, the span empty, when no curve has keys or
+    // there is no such stack or layer.
+    bool KeySpanOfLayer(FbxTimeSpan& span, FbxObject* stack, int32_t layerIndex) const;
+
     // --- Typed access to properties ---
     int32_t GetInheritType() const;
     // Also stores the type in the transform data; the property set's result.
@@ -294,6 +301,9 @@ public:
         Freeze, LODBox;
 
 private:
+    // "QuaternionInterpolate" to the "Lcl Rotation" curve node on the first
+    // layer of each of the scene's stacks.
+    void SyncQuaternionInterpolationToCurveNodes(int32_t mode);
     // The node's children in child order, or every node below it depth first.
     void CollectDescendants(FbxDynArray<FbxNode*>& out) const;
     void DestroyDescendantsBottomUp();

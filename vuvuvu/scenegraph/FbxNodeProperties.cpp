@@ -319,13 +319,14 @@ void FbxNode::SyncTransformDataFromProperties() {
     }
 
     const NodeLimitProperties limits = LimitPropertiesOf(*this);
-    if (LimitsAgree(TranslationLimits(), limits.translation) &&
-        LimitsAgree(RotationLimits(), limits.rotation) && LimitsAgree(ScalingLimits(), limits.scaling)) {
-        return;
+    if (!LimitsAgree(TranslationLimits(), limits.translation) ||
+        !LimitsAgree(RotationLimits(), limits.rotation) || !LimitsAgree(ScalingLimits(), limits.scaling)) {
+        LimitsFromProperties(TranslationLimits(), limits.translation);
+        LimitsFromProperties(RotationLimits(), limits.rotation);
+        LimitsFromProperties(ScalingLimits(), limits.scaling);
     }
-    LimitsFromProperties(TranslationLimits(), limits.translation);
-    LimitsFromProperties(RotationLimits(), limits.rotation);
-    LimitsFromProperties(ScalingLimits(), limits.scaling);
+
+    SyncQuaternionInterpolationToCurveNodes(ReadEnum(QuaternionInterpolate));
 }
 
 void FbxNode::SyncPropertiesFromTransformData() {

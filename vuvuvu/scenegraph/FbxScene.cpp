@@ -124,7 +124,11 @@ bool FbxScene::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
         // A part that leaves the scene, most often because it is destroyed, is
         // no longer the scene's; clearing lets its parts go on purpose and keeps them.
         const FbxObject* member = event.source->GetOwner();
-        if (member == mCurrentAnimStack) mCurrentAnimStack = nullptr;
+        if (member == mCurrentAnimStack) {
+            mCurrentAnimStack = nullptr;
+            // What the evaluator computed came from the stack that left.
+            ResetEvaluatorCaches();
+        }
         if (!mKeepingParts) {
             if (member == mRootNode) mRootNode = nullptr;
             if (member == mEvaluator) mEvaluator = nullptr;
