@@ -1,0 +1,42 @@
+#include "vuvuvu/geometry/FbxNodeEvaluatedPose.h"
+
+#include "vuvuvu/geometry/FbxGeometryBase.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+
+namespace vuvuvu {
+namespace {
+
+// Evaluation fills the node's cached state, which is not part of its value.
+FbxNode& Evaluated(const FbxNode& node) {
+    return const_cast<FbxNode&>(node);
+}
+
+const FbxGeometryBase* GeometryOf(const FbxNode& node) {
+    return dynamic_cast<const FbxGeometryBase*>(node.GetNodeAttribute());
+}
+
+}  // namespace
+
+FbxVec4 FbxNodeEvaluatedPose::LocalTranslation(const FbxNode& node) const {
+    return Evaluated(node).EvaluateLocalTranslationAt(mTime);
+}
+
+FbxVec4 FbxNodeEvaluatedPose::LocalScaling(const FbxNode& node) const {
+    return Evaluated(node).EvaluateLocalScalingAt(mTime);
+}
+
+FbxAffineMatrix FbxNodeEvaluatedPose::GlobalTransform(const FbxNode& node) const {
+    return Evaluated(node).EvaluateTransformAt(mTime);
+}
+
+int32_t FbxNodeEvaluatedPose::ControlPointCount(const FbxNode& node) const {
+    const FbxGeometryBase* geometry = GeometryOf(node);
+    return geometry ? geometry->ControlPointCount() : 0;
+}
+
+FbxVec4 FbxNodeEvaluatedPose::ControlPointAt(const FbxNode& node, int32_t index) const {
+    const FbxGeometryBase* geometry = GeometryOf(node);
+    return geometry ? geometry->ControlPointAt(index) : FbxVec4();
+}
+
+}  // namespace vuvuvu
