@@ -24,7 +24,25 @@ AnimNodeEvalRecord* AnimEvaluationCache::FindNodeRecord(const FbxNode& node) con
 }
 
 void AnimEvaluationCache::InvalidateNode(const FbxNode& node) {
+    // The global transforms below the node rest on its own. A record is only
+    // evaluated after its ancestors are, so a subtree whose top is stale or
+    // absent holds nothing evaluated: the walk stops there, and setting the
+    // values of many nodes of one evaluated hierarchy visits each record once.
     if (AnimNodeEvalRecord* record = FindNodeRecord(node)) record->evaluated = false;
+    FbxDynArray<const FbxNode*> pending;
+    for (int32_t i = node.GetChildCount() - 1; i >= 0; --i) {
+        if (const FbxNode* child = node.ChildAt(i)) pending.Append(child);
+    }
+    while (pending.Count() > 0) {
+        const FbxNode* below = pending[pending.Count() - 1];
+        pending.Resize(pending.Count() - 1, true);
+        AnimNodeEvalRecord* record = FindNodeRecord(*below);
+        if (!record || !record->evaluated) continue;
+        record->evaluated = false;
+        for (int32_t i = below->GetChildCount() - 1; i >= 0; --i) {
+            if (const FbxNode* child = below->ChildAt(i)) pending.Append(child);
+        }
+    }
 }
 
 void AnimEvaluationCache::RemoveNode(const FbxNode& node) {

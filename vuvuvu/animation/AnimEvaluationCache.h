@@ -56,7 +56,8 @@ public:
     // The node's record, made stale with zero vectors and identity matrices when absent.
     AnimNodeEvalRecord& NodeRecord(FbxNode& node);
     AnimNodeEvalRecord* FindNodeRecord(const FbxNode& node) const;
-    // Marks the node's record stale when there is one.
+    // Marks the node's record stale when there is one, and the evaluated
+    // records of the nodes below it.
     void InvalidateNode(const FbxNode& node);
     // Removes the node's record; the node's link to the owner is the caller's.
     void RemoveNode(const FbxNode& node);

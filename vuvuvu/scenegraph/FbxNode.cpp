@@ -205,6 +205,14 @@ bool FbxNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
         const FbxNode* child = AsNode(event.source->GetOwner());
         if (child && WouldMakeCycle(this, child)) return false;
     }
+    const bool parentChanged =
+        (event.type == FbxConnectionEventType::eConnected || event.type == FbxConnectionEventType::eDisconnected) &&
+        event.source && event.destination && event.source->GetOwner() == this && event.source->GetId() == 0 &&
+        event.destination->GetId() == 0 && AsNode(event.destination->GetOwner());
+    // Under another parent the node and everything below it move.
+    if (parentChanged) {
+        for (FbxNodeEvaluator* evaluator : mEvaluatorLinks) evaluator->ForgetNode(*this);
+    }
     return FbxObject::OnConnectionEvent(event);
 }
 

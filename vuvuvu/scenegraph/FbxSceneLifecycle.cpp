@@ -74,7 +74,8 @@ FbxObject* FbxScene::Duplicate(CloneType, FbxObject* container, FbxCloneMap* clo
     const int32_t memberCount = GetMemberCount();
     for (int32_t i = 0; i < memberCount; ++i) {
         FbxObject* member = GetMember(i);
-        if (!member || member == settings) continue;
+        // The copy made its own settings and evaluator; a clone would be a second one.
+        if (!member || member == settings || member == mEvaluator) continue;
         if (cloner.IsDeformationMember(member)) {
             removals.Append(member);
         } else {
