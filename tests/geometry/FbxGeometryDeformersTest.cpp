@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "FbxDeformerTestSupport.h"
 #include "vuvuvu/base/FbxErrorState.h"
@@ -20,9 +21,11 @@ class GeometryDeformerTest : public DeformerTest {
 protected:
     FbxGeometry* Geometry(const char* name) { return FbxGeometry::Create(mManager, name); }
 
-    bool Alive(const FbxObject* object) const {
+    // The name guards against a destroyed object's address reused by a new one.
+    bool Alive(const FbxObject* object, const char* name) const {
         for (int32_t i = 0; i < mManager->GetObjectCount(); ++i) {
-            if (mManager->GetObjectAt(i) == object) return true;
+            const FbxObject* live = mManager->GetObjectAt(i);
+            if (live == object && std::strcmp(live->GetName(), name) == 0) return true;
         }
         return false;
     }
@@ -101,7 +104,7 @@ TEST_F(GeometryDeformerTest, DetachLeavesTheDeformerAlive) {
 
     EXPECT_EQ(geometry->DetachDeformerAt(0, &status), skin);
     EXPECT_EQ(status.Code(), eFbxSuccess);
-    EXPECT_TRUE(Alive(skin));
+    EXPECT_TRUE(Alive(skin, "skin"));
     EXPECT_EQ(geometry->DeformerCount(), 1);
     EXPECT_EQ(geometry->DeformerAt(0), cache);
     EXPECT_EQ(geometry->DeformerOfType(0, FbxDeformer::eSkin), nullptr);
@@ -124,8 +127,8 @@ TEST_F(GeometryDeformerTest, CopyReplacesDeformersAndSparesSharedOnes) {
     neighbour->AttachDeformer(shared);
 
     destination->CopyFrom(*source);
-    EXPECT_FALSE(Alive(own));
-    ASSERT_TRUE(Alive(shared));
+    EXPECT_FALSE(Alive(own, "own"));
+    ASSERT_TRUE(Alive(shared, "shared"));
     EXPECT_EQ(neighbour->DeformerAt(0), shared);
     ASSERT_EQ(destination->DeformerCount(), 1);
     auto* copied = static_cast<FbxSkin*>(destination->DeformerOfType(0, FbxDeformer::eSkin));
@@ -139,7 +142,7 @@ TEST_F(GeometryDeformerTest, CopyReplacesDeformersAndSparesSharedOnes) {
     destination->CopyFrom(*destination);
     destination->CopyDeformersFrom(*destination);
     EXPECT_EQ(destination->DeformerAt(0), copied);
-    EXPECT_TRUE(Alive(copied));
+    EXPECT_TRUE(Alive(copied, "source skin"));
 }
 
 TEST_F(GeometryDeformerTest, CloneRecreatesDeformersAndRecordsThem) {
@@ -249,12 +252,11 @@ TEST_F(GeometryDeformerTest, DestroyingTheGeometryEndsItsDeformers) {
     geometry->AttachSourceObject(weightedMap);
     geometry->AttachSourceObject(node);
     FbxObject::Destroy(geometry);
-    for (const FbxObject* gone :
-         {static_cast<const FbxObject*>(skin), static_cast<const FbxObject*>(cluster),
-          static_cast<const FbxObject*>(blendShape), static_cast<const FbxObject*>(weightedMap)}) {
-        EXPECT_FALSE(Alive(gone));
-    }
-    EXPECT_TRUE(Alive(node));
+    EXPECT_FALSE(Alive(skin, "skin"));
+    EXPECT_FALSE(Alive(cluster, "bone"));
+    EXPECT_FALSE(Alive(blendShape, "morph"));
+    EXPECT_FALSE(Alive(weightedMap, "map"));
+    EXPECT_TRUE(Alive(node, "kept"));
 }
 
 TEST_F(GeometryDeformerTest, PivotCopiesOnlyWhenItMatters) {
