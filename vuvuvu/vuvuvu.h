@@ -10,6 +10,7 @@
 #include "vuvuvu/animation/FbxAnimEvaluator.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/FbxAnimationSettings.h"
+#include "vuvuvu/animation/FbxKeyFilter.h"
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/animation/KFCurveAutoTangents.h"
 #include "vuvuvu/animation/KFCurveChannelNode.h"
