@@ -13,8 +13,8 @@ namespace {
 
 using testing::At;
 using testing::FillCurve;
-using testing::KeySpec;
 using testing::kConstant;
+using testing::KeySpec;
 using testing::Leaf;
 using testing::Ticks;
 
@@ -74,8 +74,7 @@ TEST_F(FbxConstantKeyReducerTest, RunsOfUnchangingKeysGoAndStepsStay) {
 
 TEST_F(FbxConstantKeyReducerTest, AConstantCurveKeepsItsValueOrItsFirstKey) {
     for (bool keepFirst : {false, true}) {
-        KFCurveChannelNodeOwned node =
-            Vector3("T", 0, Keys({5, 5, 5, 5}), Keys({5, 5, 5}), Keys({1, 2}));
+        KFCurveChannelNodeOwned node = Vector3("T", 0, Keys({5, 5, 5, 5}), Keys({5, 5, 5}), Keys({1, 2}));
         FbxConstantKeyReducer reducer;
         reducer.SetKeepFirstKey(keepFirst);
         EXPECT_TRUE(reducer.RunOnNode(node.get(), true));
@@ -105,9 +104,17 @@ TEST_F(FbxConstantKeyReducerTest, PrecisionFollowsTheNodeOrItsParentByName) {
         const char* leaf;
         Kind kind;
     } names[] = {
-        {"T", "X", T},           {"Lcl Translation", "Y", T}, {"R", "X", R},         {"Lcl Rotation", "Z", R},
-        {"S", "X", S},           {"Lcl Scaling", "X", S},     {"Model", "T", T},     {"Model", "Lcl Rotation", R},
-        {"Model", "S", S},       {"Model", "X", O},           {"Lcl Rotation", "S", R},
+        {"T", "X", T},
+        {"Lcl Translation", "Y", T},
+        {"R", "X", R},
+        {"Lcl Rotation", "Z", R},
+        {"S", "X", S},
+        {"Lcl Scaling", "X", S},
+        {"Model", "T", T},
+        {"Model", "Lcl Rotation", R},
+        {"Model", "S", S},
+        {"Model", "X", O},
+        {"Lcl Rotation", "S", R},
         {"lcl rotation", "X", O},  // names compare exactly
     };
     const struct {
@@ -121,10 +128,12 @@ TEST_F(FbxConstantKeyReducerTest, PrecisionFollowsTheNodeOrItsParentByName) {
     };
     for (const auto& bump : bumps) {
         for (const auto& name : names) {
-            KFCurveChannelNodeOwned model = KFCurveChannelNode::CreateNamed("Model", testing::Handler("Number"), 0, 0);
+            KFCurveChannelNodeOwned model =
+                KFCurveChannelNode::CreateNamed("Model", testing::Handler("Number"), 0, 0);
             KFCurveChannelNode* parent = model.get();
             if (std::string(name.parent) != "Model") {
-                parent->AppendChild(KFCurveChannelNode::CreateNamed(name.parent, testing::Handler("Number"), 0, 0));
+                parent->AppendChild(
+                    KFCurveChannelNode::CreateNamed(name.parent, testing::Handler("Number"), 0, 0));
                 parent = parent->ChildAt(0);
             }
             parent->AppendChild(Leaf(name.leaf, {{0.0, 1.0f}, {1.0, 1.0f + bump.bump}, {2.0, 1.0f}}));
@@ -198,8 +207,7 @@ TEST_F(FbxConstantKeyReducerTest, CubicKeysMustBeFlat) {
 TEST_F(FbxConstantKeyReducerTest, NodesLeftAlone) {
     FbxConstantKeyReducer reducer;
     // Quaternion-interpolated rotations.
-    KFCurveChannelNodeOwned quaternion =
-        Vector3("R", 2, Keys({1, 1, 1}), Keys({1, 1, 1}), Keys({1, 1, 1}));
+    KFCurveChannelNodeOwned quaternion = Vector3("R", 2, Keys({1, 1, 1}), Keys({1, 1, 1}), Keys({1, 1, 1}));
     quaternion->SetQuaternionMode(1);
     EXPECT_FALSE(reducer.RunOnNode(quaternion.get(), true));
     EXPECT_EQ(quaternion->ChildAt(0)->Curve()->CountKeys(), 3);

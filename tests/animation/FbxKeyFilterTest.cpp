@@ -22,7 +22,9 @@ public:
         visits.push_back("curve:" + std::to_string(curve->CountKeys()));
         return false;
     }
-    bool RunOnCurves(KFCurve* const* curves, int32_t count) override { return RunOnCurvesDefault(curves, count); }
+    bool RunOnCurves(KFCurve* const* curves, int32_t count) override {
+        return RunOnCurvesDefault(curves, count);
+    }
     bool RunOnNode(KFCurveChannelNode* node, bool recursive) override {
         visits.push_back(std::string("node:") + node->Name());
         return RunOnNodeDefault(node, recursive);
@@ -45,12 +47,12 @@ TEST_F(FbxKeyFilterTest, SpanKeysAreTheKeysAtOrBeforeTheSpanEnds) {
         double start, stop;
         int32_t first, last;
     } cases[] = {
-        {1.0, 2.0, 1, 2},     // on keys
-        {1.5, 2.5, 1, 2},     // between keys: both ends fall back to the key before
-        {0.9, 2.99, 0, 2},    //
-        {-5.0, 10.0, 0, 3},   // around the keys
-        {5.0, 9.0, 3, 3},     // after every key
-        {-9.0, -1.0, 0, 0},   // before every key
+        {1.0, 2.0, 1, 2},    // on keys
+        {1.5, 2.5, 1, 2},    // between keys: both ends fall back to the key before
+        {0.9, 2.99, 0, 2},   //
+        {-5.0, 10.0, 0, 3},  // around the keys
+        {5.0, 9.0, 3, 3},    // after every key
+        {-9.0, -1.0, 0, 0},  // before every key
     };
     RecordingFilter filter;
     EXPECT_EQ(filter.FirstKeyInSpan(curve.get()), 0);
@@ -87,7 +89,8 @@ TEST_F(FbxKeyFilterTest, ResetRestoresTheWholeTimeLineAndClearsTheStatus) {
 TEST_F(FbxKeyFilterTest, DefaultWalksVisitEveryMemberAndAnswerTrue) {
     // A model node over a rotation node (three keyed leaves) and a leaf of its
     // own, with a curve on the model node itself.
-    KFCurveChannelNodeOwned model = KFCurveChannelNode::CreateNamed("Model", testing::Handler("Number"), 0, 0);
+    KFCurveChannelNodeOwned model =
+        KFCurveChannelNode::CreateNamed("Model", testing::Handler("Number"), 0, 0);
     KFCurveChannelNodeOwned rotation = KFCurveChannelNode::CreateNamed("R", testing::Handler("Number"), 0, 0);
     rotation->AppendChild(Leaf("X", {{0.0, 1.0f}}));
     rotation->AppendChild(Leaf("Y", {{0.0, 1.0f}, {1.0, 2.0f}}));
@@ -100,7 +103,7 @@ TEST_F(FbxKeyFilterTest, DefaultWalksVisitEveryMemberAndAnswerTrue) {
 
     RecordingFilter filter;
     EXPECT_TRUE(filter.RunOnNode(model.get(), true));
-    const std::vector<std::string> deep = {"node:Model", "node:R", "node:X", "curve:1", "node:Y", "curve:2",
+    const std::vector<std::string> deep = {"node:Model", "node:R",  "node:X", "curve:1", "node:Y", "curve:2",
                                            "node:Z",     "curve:0", "node:V", "curve:3", "curve:4"};
     EXPECT_EQ(filter.visits, deep);
 
@@ -110,7 +113,8 @@ TEST_F(FbxKeyFilterTest, DefaultWalksVisitEveryMemberAndAnswerTrue) {
 
     filter.visits.clear();
     EXPECT_TRUE(filter.IsNeededForNode(model.get(), true));
-    EXPECT_EQ(filter.visits, (std::vector<std::string>{"needed:1", "needed:2", "needed:0", "needed:3", "needed:4"}));
+    EXPECT_EQ(filter.visits,
+              (std::vector<std::string>{"needed:1", "needed:2", "needed:0", "needed:3", "needed:4"}));
 
     filter.visits.clear();
     KFCurve* curves[] = {model->Curve(), model->ChildAt(1)->Curve()};

@@ -40,7 +40,9 @@ TEST_F(FbxKeySyncFilterTest, EveryCurveGetsEveryKeyTimeAndKeepsItsShape) {
     // shape the new keys must keep.
     constexpr uint32_t kUser = 0x408;
     FbxOwned<KFCurve> d = KFCurve::Create();
-    FillCurve(*d, {{0.0, 0.0f, kUser, 1.5f, -2.0f}, {0.75, 3.0f, kUser, -2.0f, 3.0f}, {2.0, -1.0f, kUser, 3.0f, 0.25f}});
+    FillCurve(*d, {{0.0, 0.0f, kUser, 1.5f, -2.0f},
+                   {0.75, 3.0f, kUser, -2.0f, 3.0f},
+                   {2.0, -1.0f, kUser, 3.0f, 0.25f}});
     FbxOwned<KFCurve> before = d->CloneForRange(FbxTimeValue(INT64_MIN + 1), FbxTimeValue(INT64_MAX));
 
     FbxKeySyncFilter filter;
@@ -162,7 +164,8 @@ TEST_F(FbxKeySyncFilterTest, AtMostTwentyCurvesAreSynchronised) {
         // Curve i has one key at i seconds.
         std::vector<FbxOwned<KFCurve>> owned;
         std::vector<KFCurve*> curves;
-        KFCurveChannelNodeOwned node = KFCurveChannelNode::CreateNamed("Many", testing::Handler("Number"), 0, 0);
+        KFCurveChannelNodeOwned node =
+            KFCurveChannelNode::CreateNamed("Many", testing::Handler("Number"), 0, 0);
         for (int32_t i = 0; i < count; ++i) {
             owned.push_back(KFCurve::Create());
             FillCurve(*owned.back(), {{static_cast<double>(i), static_cast<float>(i), kLinear}});
@@ -204,8 +207,8 @@ TEST_F(FbxKeySyncFilterTest, AtMostTwentyCurvesAreSynchronised) {
 }
 
 TEST_F(FbxKeySyncFilterTest, NodesSynchroniseTheCurvesOfTheirChildren) {
-    KFCurveChannelNodeOwned node = testing::Vector3Node("R", "Lcl Rotation", 2, {{0.0, 0.0f}, {1.0, 10.0f}},
-                                                        {{0.5, 5.0f}}, {});
+    KFCurveChannelNodeOwned node =
+        testing::Vector3Node("R", "Lcl Rotation", 2, {{0.0, 0.0f}, {1.0, 10.0f}}, {{0.5, 5.0f}}, {});
     // A child without a curve is left out.
     node->AppendChild(KFCurveChannelNode::CreateNamed("W", testing::Handler("Number"), 0, 0));
     FbxKeySyncFilter filter;
