@@ -5,6 +5,8 @@
 #include "vuvuvu/animation/AnimEvaluationCache.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveKey.h"
+#include "vuvuvu/animation/FbxAnimCurveKeyFilter.h"
+#include "vuvuvu/animation/FbxAnimCurveKeyReducer.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimEvalClassic.h"
 #include "vuvuvu/animation/FbxAnimEvaluator.h"

@@ -1,0 +1,122 @@
+#include "vuvuvu/animation/FbxAnimCurveKeyReducer.h"
+
+#include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxConstantKeyReducer.h"
+#include "vuvuvu/animation/KFCurveChannelNode.h"
+
+namespace vuvuvu {
+
+FbxAnimCurveKeyReducer::FbxAnimCurveKeyReducer() {
+    SetDefaults();
+}
+
+const char* FbxAnimCurveKeyReducer::GetName() const {
+    return "Constant Key Reducer";
+}
+
+void FbxAnimCurveKeyReducer::SetDefaults() {
+    mTranslationPrecision = kDefaultTranslationPrecision;
+    mRotationPrecision = kDefaultRotationPrecision;
+    mScalingPrecision = kDefaultScalingPrecision;
+    mOtherPrecision = kDefaultOtherPrecision;
+    mCurrentPrecision = kDefaultOtherPrecision;
+    mKeepEnds = false;
+    mKeepFirstKey = false;
+    mFlatAutoTest = true;
+    FbxAnimCurveKeyFilter::Reset();
+}
+
+bool FbxAnimCurveKeyReducer::ApplyToCurveNode(FbxAnimCurveNode* node, FbxErrorState* status) {
+    if (!node || !node->HasKeyedCurves(0) || node->GetQuaternionInterpolation() != 0) return false;
+    // The layered node over the channels names the node's kind of channel.
+    double precision = mOtherPrecision;
+    if (KFCurveChannelNode* layered = node->BuildLayeredNode(false)) {
+        if (FbxConstantKeyReducer::HasOnlyConstantKeys(*layered)) {
+            node->ReleaseLayeredNode();
+            return false;
+        }
+        switch (FbxConstantKeyReducer::PrecisionKindOf(*layered)) {
+            case FbxConstantKeyReducer::PrecisionKind::eRotation:
+                precision = mRotationPrecision;
+                break;
+            case FbxConstantKeyReducer::PrecisionKind::eScaling:
+                precision = mScalingPrecision;
+                break;
+            case FbxConstantKeyReducer::PrecisionKind::eTranslation:
+                precision = mTranslationPrecision;
+                break;
+            default:
+                break;
+        }
+    }
+    const double previous = mCurrentPrecision;
+    mCurrentPrecision = precision;
+    node->ReleaseLayeredNode();
+    const bool result = FbxAnimCurveKeyFilter::ApplyToCurveNode(node, status);
+    mCurrentPrecision = previous;
+    return result;
+}
+
+bool FbxAnimCurveKeyReducer::WindowHolds(const FbxAnimCurve& curve, int32_t center, int32_t first,
+                                         int32_t last, double low, double high) const {
+    const int32_t from = center - 2 > first ? center - 2 : first;
+    const int32_t to = center + 2 < last ? center + 2 : last;
+    for (int32_t j = from; j <= to; ++j) {
+        const double value = curve.KeyValue(j);
+        if (!(value >= low && value <= high)) return false;
+        if (!(curve.KeyInterpolation(j) & eKFInterpolationCubic)) continue;
+        if (mFlatAutoTest && !(curve.KeyTangentMode(j, false) & eKFTangentAuto)) return false;
+        if (curve.KeyLeftAuto(j) != 0.0f || curve.KeyRightAuto(j) != 0.0f) return false;
+    }
+    return true;
+}
+
+bool FbxAnimCurveKeyReducer::ApplyToCurve(FbxAnimCurve* curve, FbxErrorState* status) {
+    if (status) status->Clear();
+    if (!curve || curve->KeyCount() == 0) {
+        if (status) status->SetCodeAndMessage(eFbxUnknownError, "%s", "No key to be filtered");
+        return false;
+    }
+    const int32_t first = FirstKeyInSpan(curve);
+    int32_t last = LastKeyInSpan(curve);
+    int32_t n = last;
+    int32_t lowest = first;
+    if (mKeepEnds) {
+        n = last - 1;
+        lowest = first + 1;
+        if (n < 0) return true;
+    }
+    while (n >= lowest) {
+        const double top = curve->KeyValue(n);
+        const double low = top - mCurrentPrecision;
+        const double high = top + mCurrentPrecision;
+        int32_t run = 0;
+        int32_t runLowest = n;
+        int32_t stoppedAt = n;
+        for (int32_t k = n; k >= lowest; --k) {
+            stoppedAt = k;
+            if (!WindowHolds(*curve, k, first, last, low, high)) break;
+            ++run;
+            runLowest = k;
+        }
+        if (run > 0) {
+            if (run < curve->KeyCount()) {
+                curve->RemoveKeyRange(runLowest, runLowest + run - 1);
+            } else if (mKeepFirstKey) {
+                curve->RemoveKeyRange(first + 1, last);
+            } else {
+                // The baked curves of older files start with a static value of
+                // 0: without keys the curve must still hold its constant.
+                const float value = curve->KeyValue(0);
+                curve->RemoveAllKeys();
+                FbxAnimCurveNode::SetCurveStaticValue(curve, value);
+            }
+            last -= run;
+        }
+        n = stoppedAt - 1;
+    }
+    return true;
+}
+
+}  // namespace vuvuvu
