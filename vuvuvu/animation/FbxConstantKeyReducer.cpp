@@ -17,16 +17,6 @@ bool NamedEither(const KFCurveChannelNode& node, const char* shortName, const ch
     return named(&node) || named(node.ParentNode());
 }
 
-void TestConstantKeys(const KFCurveChannelNode& node, bool& allConstant, bool& hasKeys) {
-    for (int32_t i = 0; i < node.ChildCount(); ++i) TestConstantKeys(*node.ChildAt(i), allConstant, hasKeys);
-    const KFCurve* curve = node.Curve();
-    if (!curve) return;
-    for (int32_t k = 0; k < curve->CountKeys(); ++k) {
-        hasKeys = true;
-        if (!(curve->KeyInterpolationBits(k) & eKFInterpolationConstant)) allConstant = false;
-    }
-}
-
 }  // namespace
 
 FbxConstantKeyReducer::FbxConstantKeyReducer() : FbxKeyFilter("Constant Key Reducer") {
@@ -59,7 +49,8 @@ FbxConstantKeyReducer::PrecisionKind FbxConstantKeyReducer::PrecisionKindOf(cons
 bool FbxConstantKeyReducer::HasOnlyConstantKeys(const KFCurveChannelNode& node) {
     bool allConstant = true;
     bool hasKeys = false;
-    TestConstantKeys(node, allConstant, hasKeys);
+    KFCurveChannelNode::AllKeysHaveInterpolation(&node, eKFInterpolationConstant, false, allConstant,
+                                                 hasKeys);
     return allConstant && hasKeys;
 }
 
