@@ -15,6 +15,7 @@
 #include "vuvuvu/animation/FbxConstantKeyReducer.h"
 #include "vuvuvu/animation/FbxKeyFilter.h"
 #include "vuvuvu/animation/FbxKeySyncFilter.h"
+#include "vuvuvu/animation/FbxRotationFilters.h"
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/animation/KFCurveAutoTangents.h"
 #include "vuvuvu/animation/KFCurveChannelNode.h"
