@@ -18,6 +18,14 @@ class FbxDynArrayPair;
 class FbxLayerChannel;
 class FbxLayerChannelArray;
 class FbxLayerChannelTexture;
+class FbxLayerChannelUV;
+
+// A sum of vectors and how many went into it, while normals are accumulated per
+// control point or per corner. A count below 1 stands for no normal.
+struct FbxNormalRecord {
+    FbxVec4 vector;
+    int32_t count;
+};
 
 class FbxMesh : public FbxGeometry {
 public:
@@ -180,6 +188,44 @@ public:
     bool CornerNormal(int32_t p, int32_t k, FbxVec4& normal) const;
     bool CornerUVByName(int32_t p, int32_t k, const char* uvSetName, FbxVec2d& uv, bool& unmapped) const;
 
+    // --- Normals (FbxMeshNormals.cpp) ---
+    // The sides of corner k are e1 = P(previous) - P(corner) and e2 = P(next) -
+    // P(corner); its cross product is e1 x e2 when clockwise, else e2 x e1.
+    // Layer 0's normal element from the polygons: per control point, or per corner
+    // (by polygon vertex even when the counts are equal), where smoothing elements
+    // by polygon or by edge give the smoothed corners their point's normal. False
+    // without a layer 0, and false, leaving the element as it was, when a corner
+    // names no control point. Without overwrite an existing element is kept (true).
+    bool GenerateNormals(bool overwrite = false, bool byControlPoint = false, bool clockwise = false);
+    // Layer 0's normal element per control point: the average of the cross products
+    // at its corners, normalised; (0, 0, 0, 1) for a point no polygon uses. False,
+    // changing nothing, when a corner names no control point.
+    bool GeneratePointNormals(bool clockwise = false);
+    // One record per corner, its normalised cross product with count 1.
+    bool ComputeCornerNormals(FbxDynArray<FbxNormalRecord>& records, bool clockwise) const;
+    // One record per control point: the sum of its corners' cross products.
+    // Both accumulations answer false, with no records, when a corner names no
+    // control point.
+    bool AccumulatePointNormals(FbxDynArray<FbxNormalRecord>& records, bool clockwise) const;
+    // Wherever the reference mesh (same topology, alike normal elements) has equal
+    // normals, within 1e-6, at corners of one control point with more than two
+    // corners, this mesh's per-corner normals there become their normalised average.
+    // False, changing nothing, when the meshes or their elements differ.
+    bool SmoothNormalsLike(const FbxMesh* reference);
+
+    // --- Tangents (FbxMeshTangents.cpp) ---
+    // Tangent and binormal elements, per corner and named like the UV set, in the
+    // layer (appended when it does not exist), from the first normal element and the
+    // UV set. The corners of one control point with equal normals (within 1e-6), the
+    // same UV index and the same handedness (any, with mergeHandedness) share their
+    // averaged frame; a tangent's w is its handedness. False without layer 0 normals
+    // or with a corner naming a negative control point; true, doing nothing, when
+    // layer 0 has tangents and overwrite is clear.
+    bool GenerateTangentsForUVSet(FbxLayerChannelUV* uvSet, int32_t layerIndex, bool overwrite, bool mergeHandedness);
+    // Every UV set of every layer, kind by kind; a failure skips the rest of its
+    // layer. The result of the last set, false without layers or UV sets.
+    bool GenerateTangents(bool overwrite = false, bool mergeHandedness = false);
+
     // Reference mode 1 or 2.
     static bool IsIndexed(const FbxLayerChannel& element);
 
@@ -204,5 +250,12 @@ private:
     bool mKeepHardEdges = false;
     bool mSpreadEdgeHardness = false;
 };
+
+// The tangent frame at each corner of a triangle from its positions, corner normals
+// and UVs: the tangents lie in each corner's tangent plane, their w the handedness
+// (1 or -1) shared by the triangle; the binormals are normal x tangent, negated
+// for a negative handedness.
+void ComputeTriangleTangentFrame(FbxVec4 tangents[3], FbxVec4 binormals[3], const FbxVec4 positions[3],
+                                 const FbxVec4 normals[3], const FbxVec2d uvs[3]);
 
 }  // namespace vuvuvu
