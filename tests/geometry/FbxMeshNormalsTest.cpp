@@ -30,7 +30,8 @@ const FbxVec4 kFold{0, 2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 1};
 void ExpectNormals(const Normals& actual, const Normals& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(actual[i][c], expected[i][c], 1e-12) << "item " << i << " [" << c << "]";
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(actual[i][c], expected[i][c], 1e-12) << "item " << i << " [" << c << "]";
     }
 }
 
@@ -48,7 +49,9 @@ protected:
         return mesh;
     }
 
-    static FbxLayerChannel* NormalElement(const FbxMesh& mesh, int32_t n = 0) { return mesh.NormalChannelAt(n); }
+    static FbxLayerChannel* NormalElement(const FbxMesh& mesh, int32_t n = 0) {
+        return mesh.NormalChannelAt(n);
+    }
 
     static Normals Items(FbxLayerChannel& element) {
         Normals items;
@@ -67,7 +70,8 @@ protected:
         for (const FbxVec4& item : items) array.Add(&item);
     }
 
-    static FbxLayerChannel* AddSmoothing(FbxMesh& mesh, FbxLayerMappingMode mapping, std::vector<int32_t> values) {
+    static FbxLayerChannel* AddSmoothing(FbxMesh& mesh, FbxLayerMappingMode mapping,
+                                         std::vector<int32_t> values) {
         FbxLayerChannel* element = mesh.LayerAt(0)->CreateChannel(FbxLayerKind::eSmoothing, false);
         element->SetMappingMode(mapping);
         FbxLayerChannelArray& array = element->GetDirectArray();
@@ -146,12 +150,18 @@ TEST_F(MeshNormalsTest, CornerNormalsAndSmoothing) {
         {"polygon A", FbxLayerMappingMode::eByPolygon, {1, 0}, {kFold, kFold, kUp, kSide, kSide, kSide}},
         {"no polygon", FbxLayerMappingMode::eByPolygon, {0, -1}, {kUp, kUp, kUp, kSide, kSide, kSide}},
         {"too few polygon values", FbxLayerMappingMode::eByPolygon, {}, {kUp, kUp, kUp, kSide, kSide, kSide}},
-        {"shared edge", FbxLayerMappingMode::eByEdge, {1, 0, 0, 0, 0}, {kFold, kFold, kUp, kFold, kFold, kSide}},
+        {"shared edge",
+         FbxLayerMappingMode::eByEdge,
+         {1, 0, 0, 0, 0},
+         {kFold, kFold, kUp, kFold, kFold, kSide}},
         // Only the corners of the polygon whose side it is: B's corner on point 1 stays.
         {"edge 1-2", FbxLayerMappingMode::eByEdge, {0, 1, 0, 0, 0}, {kUp, kFold, kUp, kSide, kSide, kSide}},
         // Edges beyond the values are not smoothed, and nothing past them is read.
         {"short edge values", FbxLayerMappingMode::eByEdge, {1}, {kFold, kFold, kUp, kFold, kFold, kSide}},
-        {"by vertex is ignored", FbxLayerMappingMode::eByControlPoint, {1, 1, 1, 1}, {kUp, kUp, kUp, kSide, kSide, kSide}},
+        {"by vertex is ignored",
+         FbxLayerMappingMode::eByControlPoint,
+         {1, 1, 1, 1},
+         {kUp, kUp, kUp, kSide, kSide, kSide}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,11 +309,13 @@ TEST_F(MeshNormalsTest, SmoothNormalsLikeRefusesAMeshThatDiffers) {
     const Case cases[] = {
         {"control points", [](FbxMesh& r) { r.ResizeControlPoints(6); }},
         {"a corner", [](FbxMesh& r) { r.PolygonVertexData()[4] = 3; }},
-        {"mapping", [](FbxMesh& r) { r.NormalChannelAt(0)->SetMappingMode(FbxLayerMappingMode::eByPolygon); }},
+        {"mapping",
+         [](FbxMesh& r) { r.NormalChannelAt(0)->SetMappingMode(FbxLayerMappingMode::eByPolygon); }},
         {"reference mode",
          [](FbxMesh& r) { r.NormalChannelAt(0)->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect); }},
         {"item count", [](FbxMesh& r) { r.NormalChannelAt(0)->GetDirectArray().Clear(); }},
-        {"element count", [](FbxMesh& r) { r.LayerAt(r.AppendLayer())->CreateChannel(FbxLayerKind::eNormal, false); }},
+        {"element count",
+         [](FbxMesh& r) { r.LayerAt(r.AppendLayer())->CreateChannel(FbxLayerKind::eNormal, false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

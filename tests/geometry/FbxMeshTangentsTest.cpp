@@ -29,7 +29,8 @@ FbxVec4 Unit(double x, double y, double z) {
 void ExpectVectors(const Vectors& actual, const Vectors& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(actual[i][c], expected[i][c], 1e-12) << "item " << i << " [" << c << "]";
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(actual[i][c], expected[i][c], 1e-12) << "item " << i << " [" << c << "]";
     }
 }
 
@@ -157,7 +158,8 @@ TEST_F(MeshTangentsTest, OppositeHandednessStaysApartUnlessMerged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.merge);
-        FbxMesh* mesh = Build({{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {-1, 0, 0, 1}}, {{0, 1, 2}, {0, 2, 3}});
+        FbxMesh* mesh =
+            Build({{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {-1, 0, 0, 1}}, {{0, 1, 2}, {0, 2, 3}});
         ASSERT_TRUE(mesh->GenerateNormals(true, true, false));
         AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}, {1, 0}});
         ASSERT_TRUE(mesh->GenerateTangents(true, c.merge));
@@ -238,7 +240,8 @@ TEST_F(MeshTangentsTest, GroupingAtAPointOfThousandsOfCornersFollowsThePairwiseR
     for (int32_t j = 1; j <= triangles + 1; ++j) {
         const double angle = 0.002 * j;
         const double radius = 1 + 0.3 * std::sin(7 * angle);
-        mesh->PutControlPoint({radius * std::cos(angle), radius * std::sin(angle), 0.1 * std::cos(5 * angle), 1}, j);
+        mesh->PutControlPoint(
+            {radius * std::cos(angle), radius * std::sin(angle), 0.1 * std::cos(5 * angle), 1}, j);
         uvItems.push_back({std::cos(angle), std::sin(angle)});
         uvItems.push_back({-std::cos(angle), std::sin(angle)});
     }
@@ -304,7 +307,8 @@ TEST_F(MeshTangentsTest, WhatIsRefusedAndWhatIsKept) {
     {
         SCOPED_TRACE("no normals");
         FbxMesh* mesh = Build(points, {{0, 1, 2}});
-        FbxLayerChannelUV* uvSet = AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}});
+        FbxLayerChannelUV* uvSet =
+            AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}});
         EXPECT_FALSE(mesh->GenerateTangentsForUVSet(uvSet, 0, true, false));
         EXPECT_FALSE(mesh->GenerateTangents(true, false));
         EXPECT_EQ(mesh->TangentChannelCount(), 0);
@@ -313,7 +317,8 @@ TEST_F(MeshTangentsTest, WhatIsRefusedAndWhatIsKept) {
         SCOPED_TRACE("a negative control point");
         FbxMesh* mesh = Build(points, {{0, 1, 2}, {0, 2, -1}});
         mesh->InitNormalChannel(0);
-        FbxLayerChannelUV* uvSet = AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}});
+        FbxLayerChannelUV* uvSet =
+            AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}});
         EXPECT_FALSE(mesh->GenerateTangentsForUVSet(uvSet, 0, true, false));
         EXPECT_EQ(mesh->TangentChannelCount(), 0);
         EXPECT_EQ(mesh->BinormalChannelCount(), 0);
@@ -322,7 +327,8 @@ TEST_F(MeshTangentsTest, WhatIsRefusedAndWhatIsKept) {
         SCOPED_TRACE("existing tangents without overwrite");
         FbxMesh* mesh = Build(points, {{0, 1, 2}});
         ASSERT_TRUE(mesh->GenerateNormals(true, false, false));
-        FbxLayerChannelUV* uvSet = AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}});
+        FbxLayerChannelUV* uvSet =
+            AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}});
         mesh->InitTangentChannel(1, 0, "old");
         EXPECT_TRUE(mesh->GenerateTangentsForUVSet(uvSet, 0, false, false));
         EXPECT_STREQ(mesh->LayerAt(0)->GetTangentChannel()->GetName().Text(), "old");
@@ -332,7 +338,8 @@ TEST_F(MeshTangentsTest, WhatIsRefusedAndWhatIsKept) {
         SCOPED_TRACE("a layer that does not exist yet");
         FbxMesh* mesh = Build(points, {{0, 1, 2}});
         ASSERT_TRUE(mesh->GenerateNormals(true, false, false));
-        FbxLayerChannelUV* uvSet = AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}});
+        FbxLayerChannelUV* uvSet =
+            AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}});
         ASSERT_TRUE(mesh->GenerateTangentsForUVSet(uvSet, 5, true, false));
         // One layer appended, holding both.
         ASSERT_EQ(mesh->LayerCount(), 2);
@@ -344,7 +351,8 @@ TEST_F(MeshTangentsTest, WhatIsRefusedAndWhatIsKept) {
         SCOPED_TRACE("a corner past the control points gets no frame");
         FbxMesh* mesh = Build(points, {{0, 1, 2}, {0, 2, 3}});
         SetCornerNormals(*mesh, Vectors(6, FbxVec4{0, 0, 1, 1}));
-        FbxLayerChannelUV* uvSet = AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}});
+        FbxLayerChannelUV* uvSet =
+            AddUVs(*mesh, "uv", FbxLayerMappingMode::eByControlPoint, {{0, 0}, {1, 0}, {0, 1}});
         ASSERT_TRUE(mesh->GenerateTangentsForUVSet(uvSet, 0, true, false));
         const Vectors tangents = Items(*mesh->LayerAt(0)->GetTangentChannel());
         ASSERT_EQ(tangents.size(), 6u);

@@ -19,7 +19,9 @@ namespace {
 
 constexpr double kSameNormal = 1e-6;
 
-bool IsLocked(FbxLayerChannelArray& array) { return array.IsWriteLocked() || array.GetReadLockCount() > 0; }
+bool IsLocked(FbxLayerChannelArray& array) {
+    return array.IsWriteLocked() || array.GetReadLockCount() > 0;
+}
 
 bool NearlyEqual4(const FbxVec4& a, const FbxVec4& b) {
     for (int c = 0; c < 4; ++c) {
@@ -134,7 +136,8 @@ bool SmoothCornerNormals(FbxMesh& mesh, FbxDynArray<FbxNormalRecord>& corners, b
     mesh.BuildClosingCornerCache();
     const int32_t elementCount = mesh.SmoothingChannelCount();
     for (int32_t s = 0; s < elementCount; ++s) {
-        if (FbxLayerChannel* element = mesh.SmoothingChannelAt(s)) MarkSmoothedCorners(mesh, *element, smoothed);
+        if (FbxLayerChannel* element = mesh.SmoothingChannelAt(s))
+            MarkSmoothedCorners(mesh, *element, smoothed);
     }
     mesh.FreeClosingCornerCache();
     mesh.FreeCornerEdgeMap();
@@ -235,8 +238,8 @@ bool SameTopology(const FbxMesh& a, const FbxMesh& b) {
     for (int32_t p = 0; p < polygonCount; ++p) {
         if (a.PolygonSize(p) != b.PolygonSize(p)) return false;
     }
-    return cornerCount == 0 || std::equal(a.PolygonVertexData(), a.PolygonVertexData() + cornerCount,
-                                          b.PolygonVertexData());
+    return cornerCount == 0 ||
+           std::equal(a.PolygonVertexData(), a.PolygonVertexData() + cornerCount, b.PolygonVertexData());
 }
 
 bool AlikeNormalElements(const FbxMesh& a, const FbxMesh& b) {
@@ -359,7 +362,8 @@ bool SmoothElementLike(FbxLayerChannel& mine, FbxLayerChannel& theirs, const Fbx
             if (item < 0) continue;
             const FbxVec4& value = reference[item];
             // A NaN equals nothing, and would upset the sort.
-            if (std::isnan(value[0]) || std::isnan(value[1]) || std::isnan(value[2]) || std::isnan(value[3])) {
+            if (std::isnan(value[0]) || std::isnan(value[1]) || std::isnan(value[2]) ||
+                std::isnan(value[3])) {
                 continue;
             }
             values.Append({value, item});
@@ -380,7 +384,8 @@ bool SmoothElementLike(FbxLayerChannel& mine, FbxLayerChannel& theirs, const Fbx
 }  // namespace
 
 bool FbxMesh::SmoothNormalsLike(const FbxMesh* reference) {
-    if (!reference || !SameTopology(*this, *reference) || !AlikeNormalElements(*this, *reference)) return false;
+    if (!reference || !SameTopology(*this, *reference) || !AlikeNormalElements(*this, *reference))
+        return false;
     FbxDynArrayPair pointCorners;
     BuildPointCorners(pointCorners);
     if (!pointCorners.HasKeys()) return false;

@@ -30,8 +30,10 @@ void ComputeTriangleTangentFrame(FbxVec4 tangents[3], FbxVec4 binormals[3], cons
     FbxVec4 tangent;
     FbxVec4 binormal;
     for (int axis = 0; axis < 3; ++axis) {
-        const FbxVec4 e1{positions[1][axis] - positions[0][axis], uvs[1][0] - uvs[0][0], uvs[1][1] - uvs[0][1], 0};
-        const FbxVec4 e2{positions[2][axis] - positions[0][axis], uvs[2][0] - uvs[0][0], uvs[2][1] - uvs[0][1], 0};
+        const FbxVec4 e1{positions[1][axis] - positions[0][axis], uvs[1][0] - uvs[0][0],
+                         uvs[1][1] - uvs[0][1], 0};
+        const FbxVec4 e2{positions[2][axis] - positions[0][axis], uvs[2][0] - uvs[0][0],
+                         uvs[2][1] - uvs[0][1], 0};
         FbxVec4 c = Normalised(e1.Cross3(e2));
         // A triangle flat in UV space gives no direction; 1 keeps the division finite.
         if (std::fabs(c[0]) <= kFlatUV) c[0] = 1.0;
@@ -95,7 +97,9 @@ struct RecordOrder {
     }
 };
 
-bool HasNaN(const FbxVec4& v) { return std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2]) || std::isnan(v[3]); }
+bool HasNaN(const FbxVec4& v) {
+    return std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2]) || std::isnan(v[3]);
+}
 
 bool SameKey(const FbxTangentCornerRecord& a, const FbxTangentCornerRecord& b, bool mergeHandedness) {
     return a.uvIndex == b.uvIndex && (mergeHandedness || a.tangent[3] == b.tangent[3]) &&
@@ -146,7 +150,8 @@ void GroupRecords(FbxTangentCornerRecord* records, const int32_t* list, int32_t 
         const FbxTangentCornerRecord& first = recordAt(runStarts[r]);
         for (int32_t u = r + 1; u < runCount; ++u) {
             const FbxTangentCornerRecord& other = recordAt(runStarts[u]);
-            if (other.uvIndex != first.uvIndex || (!mergeHandedness && other.tangent[3] != first.tangent[3])) break;
+            if (other.uvIndex != first.uvIndex || (!mergeHandedness && other.tangent[3] != first.tangent[3]))
+                break;
             if (other.normal[0] - first.normal[0] > kSameNormal) break;
             if (!SameGroupKey(first, other, mergeHandedness)) continue;
             link(r, u);
@@ -259,7 +264,8 @@ bool FbxMesh::GenerateTangentsForUVSet(FbxLayerChannelUV* uvSet, int32_t layerIn
     FbxLayerChannelArray& tangentArray = tangentElement->GetDirectArray();
     FbxLayerChannelArray& binormalArray = binormalElement->GetDirectArray();
     void* tangentBuffer = tangentArray.GetBuffer(FbxLayerChannelArray::eReadWrite);
-    void* binormalBuffer = tangentBuffer ? binormalArray.GetBuffer(FbxLayerChannelArray::eReadWrite) : nullptr;
+    void* binormalBuffer =
+        tangentBuffer ? binormalArray.GetBuffer(FbxLayerChannelArray::eReadWrite) : nullptr;
     if (!binormalBuffer) {
         if (tangentBuffer) tangentArray.ReleaseBuffer(tangentBuffer);
         return false;
