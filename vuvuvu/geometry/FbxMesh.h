@@ -221,7 +221,8 @@ public:
     // averaged frame; a tangent's w is its handedness. False without layer 0 normals
     // or with a corner naming a negative control point; true, doing nothing, when
     // layer 0 has tangents and overwrite is clear.
-    bool GenerateTangentsForUVSet(FbxLayerChannelUV* uvSet, int32_t layerIndex, bool overwrite, bool mergeHandedness);
+    bool GenerateTangentsForUVSet(FbxLayerChannelUV* uvSet, int32_t layerIndex, bool overwrite,
+                                  bool mergeHandedness);
     // Every UV set of every layer, kind by kind; a failure skips the rest of its
     // layer. The result of the last set, false without layers or UV sets.
     bool GenerateTangents(bool overwrite = false, bool mergeHandedness = false);
