@@ -3,6 +3,7 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxConstantKeyReducer.h"
+#include "vuvuvu/animation/KFConstantKeyRuns.h"
 #include "vuvuvu/animation/KFCurveChannelNode.h"
 
 namespace vuvuvu {
@@ -78,29 +79,17 @@ bool FbxAnimCurveKeyReducer::ApplyToCurve(FbxAnimCurve* curve, FbxErrorState* st
         if (status) status->SetCodeAndMessage(eFbxUnknownError, "%s", "No key to be filtered");
         return false;
     }
-    const int32_t first = FirstKeyInSpan(curve);
-    int32_t last = LastKeyInSpan(curve);
-    int32_t n = last;
-    int32_t lowest = first;
-    if (mKeepEnds) {
-        n = last - 1;
-        lowest = first + 1;
-        if (n < 0) return true;
-    }
-    while (n >= lowest) {
-        const double top = curve->KeyValue(n);
-        const double low = top - mCurrentPrecision;
-        const double high = top + mCurrentPrecision;
-        int32_t run = 0;
-        int32_t runLowest = n;
-        int32_t stoppedAt = n;
-        for (int32_t k = n; k >= lowest; --k) {
-            stoppedAt = k;
-            if (!WindowHolds(*curve, k, first, last, low, high)) break;
-            ++run;
-            runLowest = k;
-        }
-        if (run > 0) {
+    RemoveConstantKeyRuns(
+        FirstKeyInSpan(curve), LastKeyInSpan(curve), mKeepEnds,
+        [&](int32_t n) {
+            const double top = curve->KeyValue(n);
+            const double low = top - mCurrentPrecision;
+            const double high = top + mCurrentPrecision;
+            return [this, curve, low, high](int32_t k, int32_t first, int32_t last) {
+                return WindowHolds(*curve, k, first, last, low, high);
+            };
+        },
+        [&](int32_t runLowest, int32_t run, int32_t first, int32_t last) {
             if (run < curve->KeyCount()) {
                 curve->RemoveKeyRange(runLowest, runLowest + run - 1);
             } else if (mKeepFirstKey) {
@@ -112,10 +101,7 @@ bool FbxAnimCurveKeyReducer::ApplyToCurve(FbxAnimCurve* curve, FbxErrorState* st
                 curve->RemoveAllKeys();
                 FbxAnimCurveNode::SetCurveStaticValue(curve, value);
             }
-            last -= run;
-        }
-        n = stoppedAt - 1;
-    }
+        });
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vuvuvu/animation/KFConstantKeyRuns.h"
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/animation/KFCurveChannelNode.h"
 
@@ -104,32 +105,17 @@ bool FbxConstantKeyReducer::RunOnCurve(KFCurve* curve) {
         ReportFailure("No key to be filtered");
         return false;
     }
-    const int32_t first = FirstKeyInSpan(curve);
-    int32_t last = LastKeyInSpan(curve);
-    int32_t n = last;
-    int32_t lowest = first;
-    if (mKeepEnds) {
-        n = last - 1;
-        lowest = first + 1;
-        if (n < 0) return true;
-    }
-    const double p = mCurrentPrecision;
-    while (n >= lowest) {
-        const double top = curve->GetKeyValue(n);
-        const float low = static_cast<float>(top - p);
-        const float high = static_cast<float>(top + p);
-        // The run goes down from n while each key's window holds; it stops at
-        // the key that fails, or at the lowest key of the scan.
-        int32_t run = 0;
-        int32_t runLowest = n;
-        int32_t stoppedAt = n;
-        for (int32_t k = n; k >= lowest; --k) {
-            stoppedAt = k;
-            if (!WindowHolds(*curve, k, first, last, low, high)) break;
-            ++run;
-            runLowest = k;
-        }
-        if (run > 0) {
+    RemoveConstantKeyRuns(
+        FirstKeyInSpan(curve), LastKeyInSpan(curve), mKeepEnds,
+        [&](int32_t n) {
+            const double top = curve->GetKeyValue(n);
+            const float low = static_cast<float>(top - mCurrentPrecision);
+            const float high = static_cast<float>(top + mCurrentPrecision);
+            return [this, curve, low, high](int32_t k, int32_t first, int32_t last) {
+                return WindowHolds(*curve, k, first, last, low, high);
+            };
+        },
+        [&](int32_t runLowest, int32_t run, int32_t first, int32_t last) {
             if (run < curve->CountKeys()) {
                 curve->RemoveKeyRange(runLowest, runLowest + run - 1);
             } else if (mKeepFirstKey) {
@@ -139,11 +125,7 @@ bool FbxConstantKeyReducer::RunOnCurve(KFCurve* curve) {
                 curve->RemoveAllKeys();
                 curve->SetStaticValue(value);
             }
-            last -= run;
-        }
-        // The key that failed is not taken as the next run's top.
-        n = stoppedAt - 1;
-    }
+        });
     return true;
 }
 
