@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
-#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/FbxFieldSections.h"
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/FbxFileChannel.h"
 
 namespace {
 

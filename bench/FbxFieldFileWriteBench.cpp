@@ -24,7 +24,7 @@
 
 #include "FbxBenchTiming.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace {
 

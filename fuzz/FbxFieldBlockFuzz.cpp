@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vuvuvu/fileio/fieldfile/FbxFieldBlock.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldSections.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldValues.h"
-#include "vuvuvu/fileio/fieldfile/FbxFileChannel.h"
-#include "vuvuvu/fileio/fieldfile/FbxMemoryFile.h"
+#include "vuvuvu/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/FbxFieldSections.h"
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/FbxMemoryFile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "tests/support/FbxMemoryReadStream.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace {
 

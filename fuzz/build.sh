@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/fuzz
 mkdir -p "$out/corpus"
-sources=(vuvuvu/base/*.cpp vuvuvu/base/platform/*.cpp vuvuvu/fileio/fieldfile/*.cpp)
+sources=(vuvuvu/base/*.cpp vuvuvu/base/platform/*.cpp vuvuvu/fieldfile/*.cpp)
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. -I/usr/include/libxml2 \
   fuzz/FbxFieldBlockFuzz.cpp "${sources[@]}" -lz -lxml2 -lpthread -o "$out/FbxFieldBlockFuzz"
 # Whole-file opening, binary and text: ./build/fuzz/FbxFieldFileFuzz build/fuzz/file-corpus

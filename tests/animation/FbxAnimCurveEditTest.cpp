@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "../fileio/fieldfile/FbxFixtures.h"
+#include "../fieldfile/FbxFixtures.h"
 #include "KFCurveTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu::testing {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../fileio/fieldfile/FbxFixtures.h"
+#include "../fieldfile/FbxFixtures.h"
 #include "KFCurveTestSupport.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "../fileio/fieldfile/FbxFixtures.h"
+#include "../fieldfile/FbxFixtures.h"
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu::testing {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "../base/FbxTempFolder.h"
-#include "../fileio/fieldfile/FbxMediaFixtures.h"
+#include "../fieldfile/FbxMediaFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 
 namespace vuvuvu {

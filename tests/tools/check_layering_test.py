@@ -25,10 +25,10 @@ class CheckLayeringTest(unittest.TestCase):
         cases = [
             ("base/platform/FbxPlanted.cpp", '#include "vuvuvu/base/FbxCharString.h"', "vuvuvu/base/"),
             ("base/platform/FbxPlanted.h", "#  include <vuvuvu/base/FbxMemory.h>", "vuvuvu/base/"),
-            ("fileio/fieldfile/FbxPlanted.cpp", '#include "vuvuvu/base/platform/FbxPlatformText.h"',
+            ("fieldfile/FbxPlanted.cpp", '#include "vuvuvu/base/platform/FbxPlatformText.h"',
              "vuvuvu/base/platform/"),
-            ("base/FbxPlanted.h", '#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"',
-             "vuvuvu/fileio/fieldfile/"),
+            ("base/FbxPlanted.h", '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
+             "vuvuvu/fieldfile/"),
             ("base/FbxPlanted.cpp", '#include "vuvuvu/vuvuvu.h"', "vuvuvu/vuvuvu.h"),
             # A folder the table does not list may include nothing outside itself.
             ("unlisted/FbxPlanted.cpp", '#include "vuvuvu/base/FbxMemory.h"', "vuvuvu/base/"),
@@ -46,22 +46,22 @@ class CheckLayeringTest(unittest.TestCase):
         code, errors = run_check({
             "base/platform/FbxPlatformFiles.cpp": '#include "vuvuvu/base/platform/FbxPlatformFiles.h"',
             "base/FbxDiskFile.cpp": '#include "vuvuvu/base/platform/FbxPlatformFiles.h"',
-            "fileio/fieldfile/FbxFieldFile.cpp": '#include "vuvuvu/base/FbxMemory.h"',
-            "vuvuvu.h": '#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"',
+            "fieldfile/FbxFieldFile.cpp": '#include "vuvuvu/base/FbxMemory.h"',
+            "vuvuvu.h": '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
         })
         self.assertEqual((code, errors), (0, ""))
 
     def test_umbrella_exports_no_internal_header(self):
         files = {
-            "fileio/fieldfile/FbxFieldFile.h": "// The read API.",
-            "fileio/fieldfile/FbxScratchPool.h": "// Buffers kept for reuse.\n// Internal to the library.",
-            "vuvuvu.h": '#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"',
+            "fieldfile/FbxFieldFile.h": "// The read API.",
+            "fieldfile/FbxScratchPool.h": "// Buffers kept for reuse.\n// Internal to the library.",
+            "vuvuvu.h": '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
         }
         self.assertEqual(run_check(files), (0, ""))
-        files["vuvuvu.h"] += '\n#include "vuvuvu/fileio/fieldfile/FbxScratchPool.h"'
+        files["vuvuvu.h"] += '\n#include "vuvuvu/fieldfile/FbxScratchPool.h"'
         code, errors = run_check(files)
         self.assertEqual(code, 1)
-        self.assertIn("vuvuvu/vuvuvu.h:3: exports vuvuvu/fileio/fieldfile/FbxScratchPool.h", errors)
+        self.assertIn("vuvuvu/vuvuvu.h:3: exports vuvuvu/fieldfile/FbxScratchPool.h", errors)
         self.assertNotIn("FbxFieldFile", errors)
 
 

@@ -14,7 +14,7 @@
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxTimeValue.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxAnimChannelEditors.h"
 

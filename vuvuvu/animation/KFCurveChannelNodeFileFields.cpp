@@ -8,7 +8,7 @@
 #include "vuvuvu/animation/KFCurveChannelNode.h"
 #include "vuvuvu/animation/KFCurveTimeWarpTable.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/objects/FbxTypedValueHandler.h"
 
 namespace vuvuvu {

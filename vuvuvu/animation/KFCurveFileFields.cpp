@@ -10,7 +10,7 @@
 #include "vuvuvu/animation/KFCurve.h"
 #include "vuvuvu/animation/KFCurveKeyPools.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
 namespace {

@@ -11,7 +11,7 @@
 #include "vuvuvu/animation/KFCurveKeyPools.h"
 #include "vuvuvu/animation/KFCurveTicks.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/fileio/fieldfile/FbxFolderLookup.h"
+#include "vuvuvu/fieldfile/FbxFolderLookup.h"
 
 namespace vuvuvu {
 

@@ -1,0 +1,383 @@
+#include "vuvuvu/fieldfile/FbxAsciiReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/FbxMemoryFile.h"
+
+namespace vuvuvu {
+namespace {
+
+// Records what a block holds as "name=", "value=" and "child=" lines.
+class RecordingSink : public FbxAsciiBlockSink {
+public:
+    void StartOccurrence(const char* name, int64_t length) override {
+        events.push_back("name=" + std::string(name, size_t(length)));
+    }
+    void AppendValue(const char* text, int64_t length) override {
+        events.push_back("value=" + std::string(text, size_t(length)));
+    }
+    void SetChildOffset(int64_t offset) override { events.push_back("child=" + std::to_string(offset)); }
+
+    std::vector<std::string> events;
+};
+
+// A channel over text held in memory.
+struct TextChannel {
+    explicit TextChannel(std::string text)
+        : bytes(std::move(text)), file(bytes.data(), int64_t(bytes.size())) {
+        channel.Attach(&file);
+    }
+    std::string bytes;
+    FbxMemoryFile file;
+    FbxFileChannel channel;
+};
+
+// A block other than the text's first starts right after its opening brace, one level down.
+std::vector<std::string> Load(TextChannel& text, int64_t start = 0, FbxAsciiBlockExtents* extents = nullptr) {
+    RecordingSink sink;
+    FbxLoadAsciiBlock(&text.channel, start, start == 0 ? 0 : 1, extents, sink);
+    return sink.events;
+}
+
+std::vector<std::string> Load(const std::string& text) {
+    TextChannel channel(text);
+    return Load(channel);
+}
+
+std::string Offset(const std::string& text, const std::string& before) {
+    return std::to_string(text.find(before) + before.size());
+}
+
+// The gathering steps over plain characters many at a time: a quote, brace or line end
+// is found wherever it stands in a long run, and a statement kept across blocks holds
+// nothing of the block before.
+TEST(FbxAsciiReaderTest, SpecialCharactersAnywhereInLongRuns) {
+    FbxAsciiStatement kept;
+    for (size_t at = 0; at < 40; ++at) {
+        SCOPED_TRACE(at);
+        const std::string pad(at, 'x');
+        for (const char* special : {"\"q r\"", "{\n}", "\r", "\n"}) {
+            std::string text = "A: " + pad + std::string(special) + "y,\"" + pad + "&quot;\"\nB: 1\n";
+            std::vector<std::string> expected;
+            {
+                TextChannel channel(text);
+                RecordingSink sink;
+                FbxLoadAsciiBlock(&channel.channel, 0, 0, nullptr, sink);
+                expected = sink.events;
+            }
+            TextChannel channel(text);
+            RecordingSink sink;
+            FbxLoadAsciiBlock(&channel.channel, 0, 0, nullptr, sink, &kept);
+            EXPECT_EQ(sink.events, expected);
+            ASSERT_GE(expected.size(), 3u);
+            EXPECT_EQ(expected.back(), "value=1");
+            EXPECT_EQ(expected[expected.size() - 3], "value=" + pad + "\"");
+        }
+    }
+}
+
+TEST(FbxAsciiReaderTest, VersionLines) {
+    struct Case {
+        const char* line;
+        bool accepted;
+        int32_t version;
+    };
+    const Case cases[] = {
+        {"; FBX 7.4.0 project file\n", true, 7400},
+        {"; FBX 7.5.0 project file", true, 7500},
+        {";FBX 7.7.12 Project File\r\n", true, 7712},
+        {"; FBX 6.1 project file", true, 6100},
+        {"; Filmbox 2.7 project file", true, 2001},
+        {"; Filmbox 1.5 project file", true, 1000},
+        {"; Filmbox 4.5 project file", true, 4050},
+        {"; Filmbox 4.1 project file", true, 4001},
+        {"; Filmbox 5.2 project file", true, 5200},
+        {"; FBX 4.5 project file", true, 4500},
+        {"; FBX 0.0.0 project file", true, 0},
+        {"; FBX 7.9.99 project file", true, 7999},
+        {"; FBX 7.10.0 project file", false, 0},
+        {"; FBX 7.4.100 project file", false, 0},
+        {"; FBX -7.4.0 project file", false, 0},
+        {"# FBX 7.4.0 project file", false, 0},
+        {"; FBX 7,4,0 project file", false, 0},
+        {"; FBX 7.4.0 project files", false, 0},
+        {"; FBX 7.4.0 scene file", false, 0},
+        {"; FBX 7.4.0 project", false, 0},
+        {"; FBX 99999999999.4.0 project file", false, 0},
+        {"; FBX 2147483.4.0 project file", false, 0},
+        {"; FBX 2147482.4.0 project file", true, 2147482400},
+        {"Razerod FBX Binary  ", false, 0},
+        {"", false, 0},
+        // Only the first 63 characters count: "file" falls beyond them here.
+        {";                                                    FBX 7.4.0 project file", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t version = -1;
+        EXPECT_EQ(FbxParseAsciiVersionLine(c.line, version), c.accepted) << c.line;
+        if (c.accepted) {
+            EXPECT_EQ(version, c.version) << c.line;
+        }
+    }
+}
+
+TEST(FbxAsciiReaderTest, CheckHeaderReturnsToTheLineStart) {
+    TextChannel text("; FBX 7.3.0 project file\nA: 1\n");
+    int32_t version = 0;
+    EXPECT_TRUE(FbxCheckAsciiHeader(&text.channel, version));
+    EXPECT_EQ(version, 7300);
+    EXPECT_EQ(text.channel.Tell(), 0);
+}
+
+TEST(FbxAsciiReaderTest, RecordsAndValues) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"Vertices: 1,2.5,-3\n", {"name=Vertices", "value=1", "value=2.5", "value=-3"}},
+        {"A: \"\",7\n", {"name=A", "value=", "value=7"}},
+        {"A: \"x{y}\", \"a;b\"\n", {"name=A", "value=x{y}", "value=a;b"}},
+        {"A: 1\n; comment { with a brace\n   ;indented comment\nB: 2\n",
+         {"name=A", "value=1", "name=B", "value=2"}},
+        {"A: 1\nA: 2\na: 3\n", {"name=A", "value=1", "name=A", "value=2", "name=a", "value=3"}},
+        {"A: \"&quot;q&quot;&lf;&cr;&amp;&quot\"\n", {"name=A", "value=\"q\"\n\r&amp;&quot"}},
+        {"Lcl Translation: 1\n", {"name=Lcl Translation", "value=1"}},
+        {"\"odd: name\": 1\n", {"name=odd: name", "value=1"}},
+        {"A: 1,\n\t\t2,\n\t\t3\n", {"name=A", "value=1", "value=2", "value=3"}},
+        {"A: 1\r\nB: \"x\"\r\n", {"name=A", "value=1", "name=B", "value=x"}},
+        {"A: 1,2", {"name=A", "value=1", "value=2"}},
+        // The file's own '@' separates values and marks nothing.
+        {"A: 12@ , 5\nB: 34@\n", {"name=A", "value=12", "value=5", "name=B", "value=34"}},
+        // Values before any name belong to the unnamed field.
+        {"7, 8\n", {"name=", "value=7", "value=8"}},
+        // Text after a closing quote up to the separator is dropped.
+        {"A: \"x\"yz, 2\n", {"name=A", "value=x", "value=2"}},
+        {"A: ,,3\n", {"name=A", "value=3"}},
+        // A quoted text ends with its line.
+        {"A: \"open\nB: 2\n", {"name=A", "value=open", "name=B", "value=2"}},
+        {"N\xc3\xa9: \"\xe2\x82\xac\"\n", {"name=N\xc3\xa9", "value=\xe2\x82\xac"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Load(c.text), c.events) << c.text;
+    }
+}
+
+TEST(FbxAsciiReaderTest, NestedBlocksBecomeChildOffsets) {
+    const std::string text =
+        "Objects:  {\n"
+        "\tModel: 1, \"Cube\" {\n"
+        "\t\tVersion: 232\n"
+        "\t\tInner: {\n\t\t\tDeep: \"}\"\n\t\t}\n"
+        "\t}\n"
+        "\tVertices: *3 {\n\t\ta: 0.5,1,2\n\t}\n"
+        "\tEmpty:  {\n\t}\n"
+        "}\n"
+        "Takes: 2\n";
+    TextChannel channel(text);
+    EXPECT_EQ(Load(channel), (std::vector<std::string>{"name=Objects", "child=" + Offset(text, "Objects:  {"),
+                                                       "name=Takes", "value=2"}));
+    int64_t objects = std::stoll(Offset(text, "Objects:  {"));
+    EXPECT_EQ(Load(channel, objects),
+              (std::vector<std::string>{"name=Model", "value=1", "value=Cube",
+                                        "child=" + Offset(text, "\"Cube\" {"), "name=Vertices", "value=*3",
+                                        "child=" + Offset(text, "*3 {"), "name=Empty",
+                                        "child=" + Offset(text, "Empty:  {")}));
+    int64_t model = std::stoll(Offset(text, "\"Cube\" {"));
+    EXPECT_EQ(Load(channel, model), (std::vector<std::string>{"name=Version", "value=232", "name=Inner",
+                                                              "child=" + Offset(text, "Inner: {")}));
+    int64_t array = std::stoll(Offset(text, "*3 {"));
+    EXPECT_EQ(Load(channel, array), (std::vector<std::string>{"name=a", "value=0.5", "value=1", "value=2"}));
+    EXPECT_EQ(Load(channel, std::stoll(Offset(text, "Empty:  {"))), std::vector<std::string>{});
+}
+
+TEST(FbxAsciiReaderTest, UnterminatedBlocksRunToTheEnd) {
+    const std::string text = "A: {\n\tB: 1 {\n\t\tC: 2\n";
+    TextChannel channel(text);
+    EXPECT_EQ(Load(channel), (std::vector<std::string>{"name=A", "child=" + Offset(text, "A: {")}));
+    EXPECT_EQ(Load(channel, std::stoll(Offset(text, "A: {"))),
+              (std::vector<std::string>{"name=B", "value=1", "child=" + Offset(text, "B: 1 {")}));
+    EXPECT_EQ(Load(channel, std::stoll(Offset(text, "B: 1 {"))),
+              (std::vector<std::string>{"name=C", "value=2"}));
+}
+
+// A block's own scan starts mid-line, as its parent's scan was at the brace: a ';' right
+// after the brace is text there, not a comment that hides the closing brace.
+TEST(FbxAsciiReaderTest, AChildScanStartsAsItsParentSawTheBrace) {
+    const std::string text = "A: 1 {;}\nB: 2\n";
+    TextChannel channel(text);
+    EXPECT_EQ(Load(channel), (std::vector<std::string>{"name=A", "value=1", "child=" + Offset(text, "A: 1 {"),
+                                                       "name=B", "value=2"}));
+    for (const std::string& event : Load(channel, std::stoll(Offset(text, "A: 1 {")))) {
+        EXPECT_EQ(event.find("B"), std::string::npos) << event;
+    }
+
+    // Each child taking its later siblings for its own would make a walk that enters
+    // every child visit 2^40 blocks.
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "A: { ;}\n";
+    TextChannel many(lines);
+    std::vector<std::string> root = Load(many);
+    ASSERT_EQ(root.size(), 80u);
+    for (size_t k = 1; k < root.size(); k += 2) {
+        for (const std::string& event : Load(many, std::stoll(root[k].substr(6)))) {
+            EXPECT_EQ(event.find("A"), std::string::npos) << event;
+        }
+    }
+}
+
+TEST(FbxAsciiReaderTest, UnescapeAscii) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"&quot;", "\""}, {"a&lf;b&cr;c", "a\nb\rc"}, {"&&quot;&", "&\"&"},
+        {"&quo", "&quo"}, {"plain", "plain"},         {"&lf;&lf;", "\n\n"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        int64_t length = FbxAsciiParser::UnescapeAscii(text.data(), int64_t(text.size()));
+        EXPECT_EQ(text.substr(0, size_t(length)), c.out) << c.in;
+    }
+}
+
+TEST(FbxAsciiReaderTest, FindsTheFirstTopLevelRecordOnly) {
+    const struct {
+        std::string text;
+        bool found;
+    } cases[] = {
+        {"; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\nA: 1\n", true},
+        {"fbxheaderextension:  {\n}\n", false},
+        {"A: 1\nFBXHeaderExtension:  {\n}\n", false},
+        {"FBXHeaderExtension: 1\n", false},
+        {"Other: {\n}\nFBXHeaderExtension:  {\n}\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        TextChannel channel(c.text);
+        int64_t child = -1;
+        EXPECT_EQ(FbxFindAsciiSection(&channel.channel, 0, "FBXHeaderExtension", nullptr, child), c.found)
+            << c.text;
+        if (c.found) {
+            EXPECT_EQ(child, std::stoll(Offset(c.text, "FBXHeaderExtension:  {")));
+        }
+    }
+}
+
+// Each level holds a value and a block big enough to be remembered.
+std::string DeepText(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) {
+        text.append("L").append(std::to_string(i)).append(": ").append(300, '1').append(" {\n");
+    }
+    text += "Leaf: 7\n";
+    for (int i = 0; i < levels; ++i) text += "}\n";
+    return text;
+}
+
+TEST(FbxAsciiReaderTest, RememberedExtentsGiveTheSameBlocks) {
+    const std::string text = DeepText(40) + "After: 1\n";
+    TextChannel channel(text);
+    FbxAsciiBlockExtents extents(int64_t(text.size()));
+    int64_t plainStart = 0, fastStart = 0;
+    for (int level = 0; level <= 40; ++level) {
+        std::vector<std::string> plain = Load(channel, plainStart);
+        std::vector<std::string> fast = Load(channel, fastStart, &extents);
+        ASSERT_EQ(plain, fast) << "level " << level;
+        if (level == 0) {
+            EXPECT_GT(extents.Count(), 30);
+        }
+        if (level < 40) {
+            ASSERT_GE(plain.size(), 3u);
+            plainStart = fastStart = std::stoll(plain[2].substr(6));
+        }
+    }
+    // Loading the root again steps over the whole nest.
+    EXPECT_EQ(Load(channel, 0, &extents).back(), "value=1");
+}
+
+// Counts the bytes a scan pulls from the file.
+class CountingFile : public FbxMemoryFile {
+public:
+    using FbxMemoryFile::FbxMemoryFile;
+    uint64_t Read(void* buffer, uint64_t count) override {
+        uint64_t n = FbxMemoryFile::Read(buffer, count);
+        bytesRead += n;
+        return n;
+    }
+    uint64_t bytesRead = 0;
+};
+
+TEST(FbxAsciiReaderTest, WalkingDownDeepNestsReadsEachByteAFewTimes) {
+    std::string unterminated;
+    for (int i = 0; i < 3000; ++i) unterminated.append("L: ").append(300, '7').append(" {\n");
+    for (const std::string& text : {DeepText(3000), unterminated}) {
+        CountingFile file(text.data(), int64_t(text.size()));
+        FbxFileChannel channel;
+        channel.Attach(&file);
+        FbxAsciiBlockExtents extents(int64_t(text.size()));
+        int64_t start = 0;
+        for (int level = 0; level < kFbxAsciiMaxBlockDepth; ++level) {
+            RecordingSink sink;
+            FbxLoadAsciiBlock(&channel, start, level, &extents, sink);
+            ASSERT_EQ(sink.events.size(), 3u) << level;
+            start = std::stoll(sink.events[2].substr(6));
+        }
+        // Each block reads its own line and a chunk beyond; nothing scans the rest again.
+        EXPECT_LT(file.bytesRead, 2 * text.size() + uint64_t(kFbxAsciiMaxBlockDepth) * (1 << 16));
+    }
+}
+
+TEST(FbxAsciiReaderTest, HostileTextEndsBounded) {
+    // 10,000 levels: the root sees one record, and the walk down stays cheap.
+    const std::string deep = DeepText(10000);
+    TextChannel channel(deep);
+    FbxAsciiBlockExtents extents(int64_t(deep.size()));
+    int64_t start = 0;
+    for (int level = 0; level < kFbxAsciiMaxBlockDepth; ++level) {
+        RecordingSink sink;
+        FbxLoadAsciiBlock(&channel.channel, start, level, &extents, sink);
+        ASSERT_EQ(sink.events.size(), 3u);
+        start = std::stoll(sink.events[2].substr(6));
+    }
+
+    const std::string hostile[] = {
+        std::string(100000, '{'),           std::string(100000, '}'),
+        "A: \"" + std::string(100000, 'x'), "A: " + std::string(50000, '@') + std::string(50000, ','),
+        std::string(20000, '"') + "{",      std::string(100000, ' ') + "x",
+        std::string("A: 1\0\0\0B: 2", 12),
+    };
+    for (const std::string& text : hostile) {
+        TextChannel hostileChannel(text);
+        FbxAsciiBlockExtents hostileExtents(int64_t(text.size()));
+        RecordingSink sink;
+        FbxLoadAsciiBlock(&hostileChannel.channel, 0, 0, &hostileExtents, sink);
+        EXPECT_LE(sink.events.size(), text.size());
+    }
+
+    // Many blanks between words with no colon: lookahead must not go quadratic.
+    std::string words;
+    for (int i = 0; i < 200000; ++i) words += "w ";
+    EXPECT_EQ(Load(words).size(), 200001u);
+}
+
+TEST(FbxAsciiReaderTest, HugeToken) {
+    // One 100 MB value: gathered whole, handed over once.
+    struct SizeSink : FbxAsciiBlockSink {
+        void StartOccurrence(const char*, int64_t) override { ++names; }
+        void AppendValue(const char*, int64_t length) override { sizes.push_back(length); }
+        void SetChildOffset(int64_t) override {}
+        int names = 0;
+        std::vector<int64_t> sizes;
+    } sink;
+    const int64_t tokenBytes = 100 << 20;
+    TextChannel channel("A: " + std::string(size_t(tokenBytes), '9') + "\n");
+    FbxLoadAsciiBlock(&channel.channel, 0, 0, nullptr, sink);
+    EXPECT_EQ(sink.names, 1);
+    EXPECT_EQ(sink.sizes, std::vector<int64_t>{tokenBytes});
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,465 @@
+#include "vuvuvu/fieldfile/FbxFieldBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FbxFixtures.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/FbxFileChannel.h"
+
+namespace vuvuvu {
+namespace {
+
+using testing::FixturePath;
+
+// A fixture opened on a root channel with its top-level block loaded.
+struct LoadedFile {
+    FbxFileChannel channel;
+    FbxFieldBlock* block = nullptr;
+    bool swapped;
+    bool loaded = false;
+
+    LoadedFile(const std::string& name, int32_t version, bool byteSwapped = false, int64_t start = 27)
+        : swapped(byteSwapped) {
+        EXPECT_TRUE(channel.Open(FixturePath(name).c_str(), FbxOpenMode::eRead)) << name;
+        FbxRecordWidth width = version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow;
+        block = new FbxFieldBlock(&channel, start, true, byteSwapped, width);
+        loaded = block->Load();
+    }
+    ~LoadedFile() { delete block; }
+
+    FbxFieldValues* Occurrence(FbxFieldBlock* in, const char* name, int32_t i = 0) {
+        FbxFieldGroup* group = in->FindGroup(name);
+        EXPECT_NE(group, nullptr) << name;
+        return group ? group->At(i) : nullptr;
+    }
+    // The child block of a record, bounded by the record's end.
+    static FbxFieldBlock* Enter(FbxFieldBlock* in, FbxFieldValues* record) {
+        return in->OpenChildBlock(record->ChildOffset(), record->ChildEnd());
+    }
+};
+
+struct FileCase {
+    const char* name;
+    int32_t version;
+    bool swapped;
+};
+
+TEST(FbxFieldBlock, TypedValuesReadBackInBothWidthsAndByteOrders) {
+    const FileCase files[] = {{"values_7400.fbx", 7400, false},
+                              {"values_7500.fbx", 7500, false},
+                              {"values_swapped_7400.fbx", 7400, true}};
+    for (const FileCase& file : files) {
+        SCOPED_TRACE(file.name);
+        LoadedFile f(file.name, file.version, file.swapped);
+        ASSERT_TRUE(f.loaded);
+        FbxFieldValues* v = f.Occurrence(f.block, "vALUES");  // names match without regard to case
+        ASSERT_NE(v, nullptr);
+        const bool s = f.swapped;
+        ASSERT_EQ(v->Count(), 16);
+        EXPECT_EQ(std::string("CCZYIIFFLDDSSSRR"),
+                  std::string({v->TypeCodeAt(0), v->TypeCodeAt(1), v->TypeCodeAt(2), v->TypeCodeAt(3),
+                               v->TypeCodeAt(4), v->TypeCodeAt(5), v->TypeCodeAt(6), v->TypeCodeAt(7),
+                               v->TypeCodeAt(8), v->TypeCodeAt(9), v->TypeCodeAt(10), v->TypeCodeAt(11),
+                               v->TypeCodeAt(12), v->TypeCodeAt(13), v->TypeCodeAt(14), v->TypeCodeAt(15)}));
+        EXPECT_EQ(v->CharAt(0, s), 'x');
+        EXPECT_EQ(v->CharAt(1, s), 1);
+        EXPECT_EQ(v->ByteAt(2, s), 200);
+        EXPECT_EQ(v->ShortAt(3, s), -12345);
+        EXPECT_EQ(v->IntAt(4, s), -123456789);
+        EXPECT_EQ(v->IntAt(5, s), 2147483647);
+        EXPECT_EQ(v->UIntAt(5, s), 2147483647u);
+        EXPECT_EQ(v->FloatAt(6, s), 1.5f);
+        EXPECT_EQ(v->DoubleAt(7, s), -0.25);
+        EXPECT_EQ(v->Int64At(8, s), -1234567890123456789LL);
+        EXPECT_EQ(v->DoubleAt(9, s), 3.141592653589793);
+        EXPECT_EQ(v->FloatAt(9, s), 3.1415927f);
+        EXPECT_EQ(v->DoubleAt(10, s), -2.5e-300);
+        EXPECT_EQ(v->FloatAt(10, s), 0.0f);  // narrowed to a denormal, read as 0
+        EXPECT_STREQ(v->StringAt(11, s), "hello");
+        EXPECT_STREQ(v->StringAt(12, s), "");
+        EXPECT_STREQ(v->StringAt(13, s), "Model::Cube");
+        int32_t length = -1;
+        bool complete = false;
+        const auto* bytes = static_cast<const unsigned char*>(v->BinaryAt(14, length, complete, s));
+        ASSERT_EQ(length, 16);
+        EXPECT_TRUE(complete);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(bytes[k], k);
+        EXPECT_EQ(v->BinaryAt(15, length, complete, s), nullptr);
+        EXPECT_EQ(length, 0);
+
+        // Integer getters read only inside their own value: narrower integers are
+        // widened, other values too narrow for the getter answer 0.
+        EXPECT_EQ(v->IntAt(0, s), 'x');
+        EXPECT_EQ(v->ShortAt(2, s), 200);
+        EXPECT_EQ(v->Int64At(3, s), -12345);
+        EXPECT_EQ(v->Int64At(4, s), -123456789);
+        EXPECT_EQ(v->Int64At(6, s), 0);
+        EXPECT_EQ(v->CharAt(4, s), 0);
+        EXPECT_EQ(v->FloatAt(4, s), 0.0f);
+        EXPECT_STREQ(v->StringAt(4, s), "");
+        for (int32_t outside : {-1, 16, 1000}) {
+            EXPECT_EQ(v->IntAt(outside, s), 0);
+            EXPECT_EQ(v->DoubleAt(outside, s), 0.0);
+            EXPECT_STREQ(v->StringAt(outside, s), "");
+            EXPECT_EQ(v->TypeCodeAt(outside), 'S');
+        }
+
+        if (file.swapped) continue;
+        FbxFieldValues* empty = f.Occurrence(f.block, "Empty");
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->Count(), 0);
+        FbxFieldValues* many = f.Occurrence(f.block, "Many");
+        ASSERT_NE(many, nullptr);
+        ASSERT_EQ(many->Count(), 300);
+        for (int32_t i : {0, 7, 8, 9, 255, 299}) EXPECT_EQ(many->IntAt(i, s), i);
+    }
+}
+
+TEST(FbxFieldValues, TextValuesConvertWithClamps) {
+    FbxFieldValues v;
+    const char* texts[] = {"99999999999", "-40000", "123", "-9223372036854775808",
+                           "4.9e-324",    "1e-40",  "*3",  "abc"};
+    for (const char* text : texts) v.AddText(text);
+    ASSERT_EQ(v.Count(), 8);
+    EXPECT_FALSE(v.IsBinary());
+    EXPECT_EQ(v.IntAt(0, false), 2147483647);
+    EXPECT_EQ(v.ShortAt(1, false), 32767);
+    EXPECT_EQ(v.IntAt(1, false), -40000);
+    EXPECT_EQ(v.ShortAt(2, false), 123);
+    EXPECT_EQ(v.ByteAt(2, false), 123);
+    EXPECT_EQ(v.ByteAt(0, false), 255);  // the low byte, as for any wider number
+    EXPECT_EQ(v.ByteAt(1, false), 192);
+    EXPECT_EQ(v.Int64At(3, false), INT64_MAX);
+    EXPECT_EQ(v.UInt64At(2, false), 123u);
+    EXPECT_EQ(v.DoubleAt(4, false), 0.0);  // denormal
+    EXPECT_EQ(v.FloatAt(5, false), 0.0f);  // denormal once narrowed
+    EXPECT_EQ(v.DoubleAt(5, false), 1e-40);
+    EXPECT_EQ(v.TypeCodeAt(6), 'a');
+    EXPECT_EQ(v.TypeCodeAt(7), 'S');
+    EXPECT_EQ(v.TypeCodeAt(99), 'S');
+    EXPECT_EQ(v.CharAt(7, false), 'a');
+    EXPECT_STREQ(v.StringAt(7, false), "abc");
+    EXPECT_STREQ(v.StringAt(8, false), "");
+    EXPECT_EQ(v.IntAt(8, false), 0);
+
+    FbxFieldValues encoded;
+    encoded.AddText("YWJj");
+    encoded.AddText("");
+    encoded.AddText("Y!Jj");
+    int32_t length = 0;
+    bool complete = false;
+    const void* bytes = encoded.BinaryAt(0, length, complete, false);
+    ASSERT_EQ(length, 3);
+    EXPECT_EQ(std::memcmp(bytes, "abc", 3), 0);
+    EXPECT_EQ(encoded.BinaryAt(1, length, complete, false), nullptr);
+    EXPECT_EQ(encoded.BinaryAt(2, length, complete, false), nullptr);
+    EXPECT_EQ(length, 0);
+}
+
+TEST(FbxFieldValues, ParseRecordsLongerThanTheInlineOffsets) {
+    // 300 value bytes: beyond what one-byte offsets reach.
+    struct Case {
+        const char* name;
+        int32_t count;
+        std::vector<unsigned char> bytes;
+        int32_t binaryIndex;
+        int32_t binaryLength;
+    };
+    auto record = [](std::initializer_list<std::vector<unsigned char>> values) {
+        std::vector<unsigned char> bytes;
+        for (const auto& value : values) bytes.insert(bytes.end(), value.begin(), value.end());
+        return bytes;
+    };
+    auto raw = [](int32_t length) {
+        std::vector<unsigned char> value = {'R'};
+        for (int k = 0; k < 4; ++k) value.push_back(uint8_t(uint32_t(length) >> (8 * k)));
+        value.resize(value.size() + size_t(length), 0xAB);
+        return value;
+    };
+    const std::vector<unsigned char> int7 = {'I', 7, 0, 0, 0};
+    const Case cases[] = {
+        {"no values", 0, std::vector<unsigned char>(300, 0), -1, 0},
+        {"one long value", 1, raw(295), 0, 295},
+        {"a long value after a short one", 2, record({int7, raw(290)}), 1, 290},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.bytes.size(), 300u);
+        FbxFieldValues v;
+        ASSERT_TRUE(v.Parse(c.count, 300, reinterpret_cast<const char*>(c.bytes.data()), false, false));
+        EXPECT_EQ(v.Count(), c.count);
+        if (c.binaryIndex < 0) continue;
+        int32_t length = 0;
+        bool complete = false;
+        const auto* bytes =
+            static_cast<const unsigned char*>(v.BinaryAt(c.binaryIndex, length, complete, false));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(length, c.binaryLength);
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(bytes[0], 0xAB);
+        EXPECT_EQ(bytes[length - 1], 0xAB);
+        if (c.binaryIndex == 1) {
+            EXPECT_EQ(v.IntAt(0, false), 7);
+        }
+    }
+}
+
+template <typename T>
+using ArrayGetter = const T* (FbxFieldValues::*)(int32_t, int32_t&, bool);
+
+template <typename T>
+std::vector<T> Decoded(FbxFieldValues* values, ArrayGetter<T> getter, int32_t i, bool byteSwapped) {
+    int32_t n = -1;
+    const T* data = (values->*getter)(i, n, byteSwapped);
+    EXPECT_EQ(data == nullptr, n == 0);
+    return data ? std::vector<T>(data, data + n) : std::vector<T>();
+}
+
+TEST(FbxFieldBlock, ArraysRawAndCompressedDecode) {
+    std::vector<int32_t> zipInts;
+    std::vector<double> zipDoubles;
+    for (int k = 0; k < 5000; ++k) {
+        zipInts.push_back(int32_t((int64_t(k) * 7919) % 100003 - 50000));
+        zipDoubles.push_back(k * 0.5 - 3.0);
+    }
+    const FileCase files[] = {{"arrays_7400.fbx", 7400, false},
+                              {"arrays_7500.fbx", 7500, false},
+                              {"arrays_swapped_7500.fbx", 7500, true}};
+    for (const FileCase& file : files) {
+        SCOPED_TRACE(file.name);
+        LoadedFile f(file.name, file.version, file.swapped);
+        ASSERT_TRUE(f.loaded);
+        const bool s = f.swapped;
+        int32_t n = -1;
+        EXPECT_EQ(Decoded(f.Occurrence(f.block, "RawInts"), &FbxFieldValues::IntArrayAt, 0, s),
+                  (std::vector<int32_t>{1, -2, 3, 2147483647}));
+        EXPECT_EQ(Decoded(f.Occurrence(f.block, "ZipInts"), &FbxFieldValues::IntArrayAt, 0, s), zipInts);
+        EXPECT_EQ(Decoded(f.Occurrence(f.block, "RawDoubles"), &FbxFieldValues::DoubleArrayAt, 0, s),
+                  (std::vector<double>{0.5, -1.25, 1e300}));
+        EXPECT_EQ(Decoded(f.Occurrence(f.block, "ZipDoubles"), &FbxFieldValues::DoubleArrayAt, 0, s),
+                  zipDoubles);
+        EXPECT_EQ(Decoded(f.Occurrence(f.block, "ZipOne"), &FbxFieldValues::FloatArrayAt, 0, s),
+                  (std::vector<float>{2.5f}));
+        EXPECT_EQ(f.Occurrence(f.block, "ZipEmpty")->Int64ArrayAt(0, n, s), nullptr);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(f.Occurrence(f.block, "RawEmpty")->IntArrayAt(0, n, s), nullptr);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(Decoded(f.Occurrence(f.block, "Longs"), &FbxFieldValues::Int64ArrayAt, 0, s),
+                  (std::vector<int64_t>{-(int64_t(1) << 62), 7, int64_t(1) << 40}));
+        EXPECT_EQ(Decoded(f.Occurrence(f.block, "Floats"), &FbxFieldValues::FloatArrayAt, 0, s),
+                  (std::vector<float>{0.25f, -8.0f}));
+        FbxFieldValues* bytes = f.Occurrence(f.block, "Bytes");
+        EXPECT_EQ(Decoded(bytes, &FbxFieldValues::ByteArrayAt, 0, s), (std::vector<uint8_t>{0, 127, 255}));
+        EXPECT_EQ(Decoded(bytes, &FbxFieldValues::BoolArrayAt, 1, s), (std::vector<bool>{true, false, true}));
+
+        // Values after an array are found past its header and data.
+        FbxFieldValues* mixed = f.Occurrence(f.block, "Mixed");
+        ASSERT_EQ(mixed->Count(), 5);
+        EXPECT_EQ(mixed->IntAt(0, s), 7);
+        EXPECT_EQ(Decoded(mixed, &FbxFieldValues::DoubleArrayAt, 1, s), (std::vector<double>{1.0, 2.0}));
+        EXPECT_STREQ(mixed->StringAt(2, s), "after");
+        EXPECT_EQ(Decoded(mixed, &FbxFieldValues::IntArrayAt, 3, s), (std::vector<int32_t>{9}));
+        EXPECT_EQ(mixed->IntAt(4, s), -7);
+        // Wrong element width or a value that is no array: empty.
+        EXPECT_EQ(f.Occurrence(f.block, "RawInts")->DoubleArrayAt(0, n, s), nullptr);
+        EXPECT_EQ(mixed->IntArrayAt(0, n, s), nullptr);
+        EXPECT_EQ(n, 0);
+    }
+}
+
+TEST(FbxFieldBlock, ChildBlocksShareTheParentBufferAndOccurrencesKeepFileOrder) {
+    for (int32_t version : {7400, 7500}) {
+        SCOPED_TRACE(version);
+        LoadedFile f("nested_" + std::to_string(version) + ".fbx", version);
+        ASSERT_TRUE(f.loaded);
+        EXPECT_EQ(f.block->GroupCount(), 2);
+        FbxFieldValues* objects = f.Occurrence(f.block, "Objects");
+        ASSERT_NE(objects->ChildOffset(), 0);
+        FbxFieldBlock* children = f.Enter(f.block, objects);
+        EXPECT_EQ(children->Parent(), f.block);
+        EXPECT_EQ(children->Capacity(), f.block->Capacity() - f.block->Used());
+        ASSERT_TRUE(children->Load());
+
+        // "Model" and "model" are occurrences of one field, in file order.
+        FbxFieldGroup* models = children->FindGroup("MODEL");
+        ASSERT_EQ(models->Count(), 2);
+        EXPECT_EQ(models->At(0)->Int64At(0, false), 1001);
+        EXPECT_STREQ(models->At(0)->StringAt(1, false), "Model::Cube");
+        EXPECT_EQ(models->At(1)->Int64At(0, false), 1003);
+        EXPECT_EQ(models->At(1)->ChildOffset(), 0);
+
+        FbxFieldBlock* modelChildren = f.Enter(children, models->At(0));
+        ASSERT_TRUE(modelChildren->Load());
+        EXPECT_EQ(f.Occurrence(modelChildren, "Version")->IntAt(0, false), 232);
+        FbxFieldBlock* properties = f.Enter(modelChildren, f.Occurrence(modelChildren, "Properties70"));
+        ASSERT_TRUE(properties->Load());
+        FbxFieldGroup* p = properties->FindGroup("P");
+        ASSERT_EQ(p->Count(), 2);
+        EXPECT_STREQ(p->At(0)->StringAt(0, false), "Lcl Translation");
+        EXPECT_EQ(p->At(0)->DoubleAt(6, false), 3.0);
+        EXPECT_STREQ(p->At(1)->StringAt(0, false), "Visibility");
+
+        // Leaving a child and entering the next reuses the same buffer tail.
+        FbxFieldBlock* geometry = f.Enter(children, f.Occurrence(children, "Geometry"));
+        ASSERT_TRUE(geometry->Load());
+        int32_t n = 0;
+        const double* vertices = f.Occurrence(geometry, "Vertices")->DoubleArrayAt(0, n, false);
+        ASSERT_EQ(n, 24);
+        for (int k = 0; k < 24; ++k) EXPECT_EQ(vertices[k], k);
+        FbxFieldValues* emptyList = f.Occurrence(geometry, "EmptyList");
+        ASSERT_NE(emptyList->ChildOffset(), 0);
+        FbxFieldBlock* none = f.Enter(geometry, emptyList);
+        EXPECT_TRUE(none->Load());
+        EXPECT_EQ(none->GroupCount(), 0);
+
+        models->current = 1;
+        children->SetCurrentGroup(1);
+        children->Rewind();
+        EXPECT_EQ(children->Child(), nullptr);
+        EXPECT_EQ(children->CurrentGroup(), 0);
+        EXPECT_EQ(models->current, 0);
+    }
+}
+
+// A child list must end, null record included, inside its own record; one that would
+// run on into the parent's later siblings is unreadable, and the parent stays readable.
+TEST(FbxFieldBlock, ChildListsEndInsideTheirRecord) {
+    for (int32_t version : {7400, 7500}) {
+        SCOPED_TRACE(version);
+        LoadedFile f("child_escapes_" + std::to_string(version) + ".fbx", version);
+        ASSERT_TRUE(f.loaded);
+        EXPECT_EQ(f.block->GroupCount(), 4);
+
+        FbxFieldBlock* good = f.Enter(f.block, f.Occurrence(f.block, "Good"));
+        ASSERT_TRUE(good->Load());
+        EXPECT_EQ(f.Occurrence(good, "C")->IntAt(0, false), 1);
+
+        FbxFieldValues* outer = f.Occurrence(f.block, "Outer");
+        EXPECT_FALSE(f.Enter(f.block, outer)->Load());
+        // Unbounded, the same list would take in "Holder" and "Next" as well.
+        FbxFieldBlock* unbounded = f.block->OpenChildBlock(outer->ChildOffset(), 0);
+        ASSERT_TRUE(unbounded->Load());
+        EXPECT_NE(unbounded->FindGroup("Next"), nullptr);
+
+        FbxFieldBlock* holder = f.Enter(f.block, f.Occurrence(f.block, "Holder"));
+        ASSERT_TRUE(holder->Load());
+        FbxFieldValues* noNull = f.Occurrence(holder, "NoNull");
+        EXPECT_EQ(noNull->IntAt(0, false), 7);
+        EXPECT_FALSE(f.Enter(holder, noNull)->Load());
+
+        f.block->CloseChildBlock();
+        EXPECT_EQ(f.Occurrence(f.block, "Next")->IntAt(0, false), 2);
+    }
+}
+
+// Refuses any single allocation above 64 MB, so a lying size shows as an exception.
+void* CappedMalloc(size_t size) {
+    return size > (size_t(64) << 20) ? nullptr : std::malloc(size);
+}
+
+struct CappedHandlers {
+    FbxMallocHandler previous = FbxSetMallocHandler(&CappedMalloc);
+    ~CappedHandlers() { FbxSetMallocHandler(previous); }
+};
+
+TEST(FbxFieldBlock, MalformedFilesAreUnreadableWithoutHugeAllocations) {
+    FixturePath("values_7400.fbx");  // writes the catalog
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(testing::FixtureFolder::Get().Path())) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("broken_", 0) == 0) names.push_back(name);
+    }
+    ASSERT_GE(names.size(), 25u);
+    CappedHandlers capped;
+    for (const std::string& name : names) {
+        int32_t version = name.find("_7500") != std::string::npos ? 7500 : 7400;
+        bool loaded = true;
+        EXPECT_NO_THROW({
+            LoadedFile f(name, version);
+            loaded = f.loaded;
+        }) << name;
+        EXPECT_FALSE(loaded) << name;
+    }
+}
+
+TEST(FbxFieldBlock, LyingArraysReadEmpty) {
+    CappedHandlers capped;
+    for (int32_t version : {7400, 7500}) {
+        SCOPED_TRACE(version);
+        LoadedFile f("lying_arrays_" + std::to_string(version) + ".fbx", version);
+        ASSERT_TRUE(f.loaded);
+        for (int32_t g = 0; g < f.block->GroupCount(); ++g) {
+            const char* name = nullptr;
+            FbxFieldValues* values = f.block->GroupAt(g, &name)->At(0);
+            int32_t n = -1;
+            if (std::strcmp(name, "Good") == 0) {
+                EXPECT_EQ(Decoded(values, &FbxFieldValues::IntArrayAt, 0, false),
+                          (std::vector<int32_t>{1, 2, 3, 4}));
+                continue;
+            }
+            const void* ints = values->IntArrayAt(0, n, false);
+            EXPECT_EQ(ints, nullptr) << name;
+            EXPECT_EQ(n, 0) << name;
+            EXPECT_EQ(values->DoubleArrayAt(0, n, false), nullptr) << name;
+        }
+    }
+}
+
+// A block wider than the shared-buffer limit reads with a buffer per record. The
+// file is written by hand here, sparse where nothing is stored.
+TEST(FbxFieldBlock, HugeSpanFallsBackToBuffersPerRecord) {
+    const uint32_t farRecord = uint32_t(FbxFieldBlock::kSharedBufferLimit) + 1000;
+    std::string path = testing::ScratchPath("wide-span.fbx");
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto intValue = [&](int32_t v) {
+            out.put('I');
+            out.write(reinterpret_cast<const char*>(&v), 4);
+        };
+        out.write("Razerod FBX Binary  \0\x1a\0", 23);
+        u32(7400);
+        u32(farRecord);  // A: its children end right away; a hole follows
+        u32(1);
+        u32(5);
+        out.put(1);
+        out.put('A');
+        intValue(42);
+        out.write(std::string(13, '\0').data(), 13);
+        out.seekp(farRecord);
+        u32(farRecord + 19);  // B
+        u32(1);
+        u32(5);
+        out.put(1);
+        out.put('B');
+        intValue(7);
+        out.write(std::string(13, '\0').data(), 13);
+    }
+    FbxFileChannel channel;
+    ASSERT_TRUE(channel.Open(path.c_str(), FbxOpenMode::eRead));
+    FbxFieldBlock block(&channel, 27, true, false, FbxRecordWidth::eNarrow);
+    ASSERT_TRUE(block.Load());
+    EXPECT_EQ(block.Capacity(), 0);
+    EXPECT_EQ(block.FindGroup("A")->At(0)->IntAt(0, false), 42);
+    EXPECT_EQ(block.FindGroup("B")->At(0)->IntAt(0, false), 7);
+    std::filesystem::remove(path);
+}
+
+TEST(FbxFieldBlock, ClosedChannelLoadsEmpty) {
+    FbxFileChannel closed;
+    FbxFieldBlock block(&closed, 27, true, false, FbxRecordWidth::eNarrow);
+    EXPECT_TRUE(block.Load());
+    EXPECT_EQ(block.GroupCount(), 0);
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../base/FbxTempFolder.h"
+#include "FbxFixtures.h"
+#include "FbxMediaFixtures.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fieldfile/FbxEmbeddedFileCallback.h"
+#include "vuvuvu/fieldfile/FbxEmbeddedMedia.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFolderLookup.h"
+#include "vuvuvu/fieldfile/FbxMemoryFile.h"
+
+namespace vuvuvu {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Contents;
+using testing::FixtureFolder;
+using testing::MediaFixture;
+using testing_support::TempFolder;
+using Extraction = FbxEmbeddedFileCallback::Extraction;
+
+// Everything below a folder, links as links: folders "D", links "L" and their target,
+// files "F" and their bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const fs::path& path = it->path();
+        if (it->is_symlink()) {
+            entries[path.string()] = "L" + fs::read_symlink(path).string();
+        } else if (it->is_directory()) {
+            entries[path.string()] = "D";
+        } else {
+            entries[path.string()] = "F" + Contents(path);
+        }
+    }
+    return entries;
+}
+
+// Paths added, changed or removed between two snapshots that do not lie in the folder.
+std::vector<std::string> ChangesOutside(const std::map<std::string, std::string>& before,
+                                        const std::map<std::string, std::string>& after,
+                                        const std::string& folder) {
+    std::vector<std::string> outside;
+    // The folder itself counts as inside: making it is no write elsewhere.
+    std::string self = folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    auto inside = [&](const std::string& path) { return path.rfind(folder, 0) == 0 || path == self; };
+    for (const auto& [path, entry] : after) {
+        auto was = before.find(path);
+        if ((was == before.end() || was->second != entry) && !inside(path)) outside.push_back(path);
+    }
+    for (const auto& [path, entry] : before) {
+        if (!after.count(path) && !inside(path)) outside.push_back(path);
+    }
+    return outside;
+}
+
+// A test tree: in/scene.fbx (a copy of a fixture), outside/target.png, and tmp/ as the
+// temporary folder of the process while the scene lives.
+class Scene {
+public:
+    explicit Scene(const char* fixture = "media_7400.fbx") {
+        std::string fixturePath = MediaFixture(fixture);  // before the temporary folder moves
+        root = temp.Path().string();
+        fs::create_directories(temp.Path() / "in");
+        fs::create_directories(temp.Path() / "outside");
+        fs::create_directories(temp.Path() / "tmp");
+        temp.Write("outside/target.png", "keep");
+        const char* saved = std::getenv("TMPDIR");
+        mHadTmp = saved != nullptr;
+        if (saved) mSavedTmp = saved;
+        setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+        scene = root + "/in/scene.fbx";
+        media = root + "/in/scene.fbm/";
+        fs::copy_file(fixturePath, scene);
+        file.SetVersion7Mode(true);
+        opened = file.OpenProject(scene.c_str(), nullptr, true, true, nullptr);
+    }
+    ~Scene() {
+        if (mHadTmp) {
+            setenv("TMPDIR", mSavedTmp.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+    // Extracts the values of a top-level field under the name; the out names are those
+    // the call leaves.
+    bool Extract(const char* field, const char* name, const char* folder = nullptr, bool* written = nullptr,
+                 void* userData = nullptr) {
+        outName = name;
+        outRelative = "";
+        EXPECT_TRUE(file.OpenReadFieldAt(field, 0)) << field;
+        bool ok = file.ExtractEmbeddedFile(outName, outRelative, folder, written, userData);
+        file.CloseReadField();
+        return ok;
+    }
+
+    TempFolder temp;
+    std::string root, scene, media;
+    FbxErrorState status;
+    FbxFieldFile file{FbxRecordWidth::eNarrow, status};
+    bool opened = false;
+    FbxCharString outName, outRelative;
+
+private:
+    bool mHadTmp = false;
+    std::string mSavedTmp;
+};
+
+class Answering : public FbxEmbeddedFileCallback {
+public:
+    explicit Answering(Extraction answer) : mAnswer(answer) {}
+    Extraction EmbeddedFile(void* userData, const char* name, const void* data, uint64_t size) override {
+        ++calls;
+        lastUserData = userData;
+        lastName = name;
+        lastData.assign(static_cast<const char*>(data), size);
+        return mAnswer;
+    }
+    DataSource FileData(void*, const char*, const void*&, uint64_t&) override { return DataSource::eNone; }
+
+    int calls = 0;
+    void* lastUserData = nullptr;
+    std::string lastName, lastData;
+
+private:
+    Extraction mAnswer;
+};
+
+TEST(FbxFieldFileMediaTest, SafeFileNames) {
+    struct Case {
+        std::string name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"x.png", true},     {"wood texture.jpg", true},
+        {".hidden", true},   {"...", true},
+        {"", false},         {".", false},
+        {"..", false},       {"a:b", false},
+        {"a/b", false},      {"a\\b", false},
+        {"CON", false},      {"nul.txt", false},
+        {"Com1.png", false}, {"lpt9", false},
+        {"aux .x", false},   {"CONOUT$", false},
+        {"console", true},   {"com10", true},
+        {"comx", true},      {std::string("a\0b", 3), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FbxEmbeddedMedia::IsSafeFileName(c.name.data(), c.name.size()), c.safe) << c.name;
+    }
+}
+
+// Names as files give them: only the file-name part is used, inside the media folder,
+// or the name is refused; either way nothing changes anywhere else in the tree.
+TEST(FbxFieldFileMediaTest, HostileNamesNeverLeaveTheMediaFolder) {
+    struct Case {
+        const char* name;
+        const char* written;  // below the media folder; null when refused
+    };
+    const Case cases[] = {
+        {"../x.png", "x.png"},
+        {"/etc/x", "x"},
+        {"C:\\x", "x"},
+        {"C:\\dir\\..\\..\\up.png", "up.png"},
+        {"textures\\wood.png", "wood.png"},
+        {"../../../../../../../tmp/deep.png", "deep.png"},
+        {"a:b", nullptr},
+        {"C:x", nullptr},
+        {"", nullptr},
+        {".", nullptr},
+        {"..", nullptr},
+        {"dir/..", nullptr},
+        {"dir/", nullptr},
+        {"CON", nullptr},
+        {"textures/nul.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        ASSERT_TRUE(s.opened) << s.status.MessageText();
+        auto before = Snapshot(s.root);
+        bool written = false;
+        bool ok = s.Extract("Chunks", c.name, nullptr, &written);
+        EXPECT_EQ(ok, c.written != nullptr) << c.name;
+        EXPECT_EQ(written, c.written != nullptr) << c.name;
+        if (c.written) {
+            EXPECT_EQ(std::string(s.outName.Text()), s.media + c.written) << c.name;
+            EXPECT_EQ(std::string(s.outRelative.Text()), std::string("scene.fbm/") + c.written) << c.name;
+            EXPECT_EQ(Contents(s.media + c.written), "first-second") << c.name;
+        } else {
+            EXPECT_STREQ(s.outName.Text(), c.name);
+            EXPECT_EQ(s.status.Code(), 0) << c.name;
+            EXPECT_EQ(s.status.HistoryCount(), 1) << c.name;
+        }
+        EXPECT_EQ(ChangesOutside(before, Snapshot(s.root), s.media), std::vector<std::string>()) << c.name;
+    }
+}
+
+TEST(FbxFieldFileMediaTest, LinksPlantedInTheMediaFolderAreNeverFollowed) {
+    Scene s;
+    ASSERT_TRUE(s.opened) << s.status.MessageText();
+    fs::create_directories(s.media);
+    const fs::path outside = fs::path(s.root) / "outside";
+    fs::create_symlink(outside / "target.png", s.media + "x.png");
+    fs::create_symlink(outside / "new.png", s.media + "dangling.png");
+    fs::create_directory_symlink(outside, s.media + "1");
+    fs::create_directory_symlink(outside, s.media + "templates");
+    fs::create_hard_link(outside / "target.png", s.media + "hard.png");
+    auto before = Snapshot(s.root);
+
+    // A link in the file's place: nothing is written, and the name names no file.
+    EXPECT_FALSE(s.Extract("Chunks", "x.png"));
+    EXPECT_FALSE(s.Extract("Chunks", "dir/dangling.png"));
+    // A second file of one file name goes into "1/", which is a link: refused.
+    EXPECT_TRUE(s.Extract("Chunks", "a/same.png"));
+    EXPECT_FALSE(s.Extract("Other", "b/same.png"));
+    // Another name of a file elsewhere: left as it is, and only named.
+    bool written = true;
+    EXPECT_TRUE(s.Extract("Chunks", "hard.png", nullptr, &written));
+    EXPECT_FALSE(written);
+    // Template folders below a link are neither made nor written into.
+    FbxCharString folder = s.file.MakeTemplatePath("pkg.sub.t", true);
+    EXPECT_EQ(std::string(folder.Text()), s.media + "templates/pkg/sub");
+    EXPECT_EQ(s.status.Code(), eFbxUnknownError);
+    EXPECT_FALSE(s.Extract("Chunks", "t.template", folder.Text()));
+
+    EXPECT_EQ(Contents(outside / "target.png"), "keep");
+    EXPECT_FALSE(fs::exists(outside / "new.png"));
+    EXPECT_FALSE(fs::exists(outside / "same.png"));
+    EXPECT_FALSE(fs::exists(outside / "pkg"));
+    EXPECT_EQ(ChangesOutside(before, Snapshot(s.root), s.media), std::vector<std::string>());
+}
+
+TEST(FbxFieldFileMediaTest, OneTargetPerEmbeddedFile) {
+    Scene s;
+    ASSERT_TRUE(s.opened) << s.status.MessageText();
+    auto before = Snapshot(s.root);
+    bool written = false;
+    // Two files of one file name: the second goes into "1/", a third into "2/".
+    ASSERT_TRUE(s.Extract("Chunks", "d1/a.png", nullptr, &written));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(std::string(s.outName.Text()), s.media + "a.png");
+    ASSERT_TRUE(s.Extract("Other", "d2/a.png", nullptr, &written));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(std::string(s.outName.Text()), s.media + "1/a.png");
+    EXPECT_STREQ(s.outRelative.Text(), "scene.fbm/1/a.png");
+    ASSERT_TRUE(s.Extract("Big", "d3/a.png"));
+    EXPECT_EQ(std::string(s.outName.Text()), s.media + "2/a.png");
+    // The same name again: the file it became, nothing written.
+    ASSERT_TRUE(s.Extract("Other", "D1/A.PNG", nullptr, &written));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(std::string(s.outName.Text()), s.media + "a.png");
+    EXPECT_EQ(Contents(s.media + "a.png"), "first-second");
+    EXPECT_EQ(Contents(s.media + "1/a.png"), "other bytes");
+    std::string big = Contents(s.media + "2/a.png");
+    ASSERT_EQ(big.size(), 300000u);
+    for (size_t k = 0; k < big.size(); k += 997) ASSERT_EQ((unsigned char)big[k], (k * 7) % 251) << k;
+    EXPECT_TRUE(s.file.WasMediaExtracted());
+
+    // A last chunk that is empty, or no chunks: nothing is kept.
+    EXPECT_FALSE(s.Extract("EmptyLast", "e.png"));
+    EXPECT_FALSE(s.Extract("NoValues", "n.png"));
+    EXPECT_FALSE(fs::exists(s.media + "e.png"));
+    EXPECT_FALSE(fs::exists(s.media + "n.png"));
+    EXPECT_EQ(ChangesOutside(before, Snapshot(s.root), s.media), std::vector<std::string>());
+
+    // Closing forgets the names and the folder.
+    s.file.Close();
+    EXPECT_FALSE(s.file.WasMediaExtracted());
+    EXPECT_STREQ(s.file.MediaFolder(false).Text(), "");
+}
+
+TEST(FbxFieldFileMediaTest, CallbackAnswers) {
+    struct Case {
+        Extraction answer;
+        bool ok, written, fileWritten;
+    };
+    const Case cases[] = {
+        {Extraction::eNotHandled, false, false, false},
+        {Extraction::eWriteFile, true, true, true},
+        {Extraction::eHandled, true, true, false},
+        {Extraction(7), false, false, false},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        ASSERT_TRUE(s.opened) << s.status.MessageText();
+        Answering callback(c.answer);
+        s.file.SetMediaHandler(&callback);
+        EXPECT_TRUE(s.file.HasMediaHandler());
+        auto before = Snapshot(s.root);
+        int userData = 0;
+        bool written = false;
+        EXPECT_EQ(s.Extract("Chunks", "tex/a.png", nullptr, &written, &userData), c.ok) << int(c.answer);
+        EXPECT_EQ(written, c.written) << int(c.answer);
+        EXPECT_EQ(callback.calls, 1);
+        EXPECT_EQ(callback.lastUserData, &userData);
+        EXPECT_EQ(callback.lastName, "tex/a.png");
+        EXPECT_EQ(callback.lastData, "first-second");
+        EXPECT_EQ(fs::exists(s.media + "a.png"), c.fileWritten) << int(c.answer);
+        if (c.fileWritten) {
+            EXPECT_EQ(Contents(s.media + "a.png"), "first-second");
+        }
+
+        // A second call for the name: handled names answer at once, written ones name
+        // their file; neither asks the callback again.
+        bool again = s.Extract("Other", "tex/a.png", nullptr, &written);
+        EXPECT_EQ(again, c.ok) << int(c.answer);
+        EXPECT_EQ(callback.calls, c.ok ? 1 : 2) << int(c.answer);
+        EXPECT_EQ(ChangesOutside(before, Snapshot(s.root), s.media), std::vector<std::string>());
+    }
+}
+
+TEST(FbxFieldFileMediaTest, TextFilesAndWideRecordsExtractAlike) {
+    for (const char* fixture : {"media_ascii_7400.fbx", "media_7500.fbx"}) {
+        Scene s(fixture);
+        s.file.Close();
+        FbxFieldFile wide(std::string(fixture).find("7500") != std::string::npos ? FbxRecordWidth::eWide
+                                                                                 : FbxRecordWidth::eNarrow,
+                          s.status);
+        wide.SetVersion7Mode(true);
+        ASSERT_TRUE(wide.OpenProject(s.scene.c_str(), nullptr, true, true, nullptr)) << fixture;
+        ASSERT_TRUE(wide.OpenReadField("Chunks"));
+        FbxCharString name("a.png"), relative;
+        ASSERT_TRUE(wide.ExtractEmbeddedFile(name, relative, nullptr, nullptr, nullptr)) << fixture;
+        EXPECT_EQ(Contents(s.media + "a.png"), "first-second") << fixture;
+    }
+}
+
+TEST(FbxFieldFileMediaTest, TemplatePaths) {
+    Scene s;
+    ASSERT_TRUE(s.opened) << s.status.MessageText();
+    EXPECT_STREQ(s.file.MakeTemplatePath("a.b.c", false).Text(), "");  // no media folder yet
+    EXPECT_EQ(std::string(s.file.MakeTemplatePath("a.b.c", true).Text()), s.media + "templates/a/b");
+    EXPECT_TRUE(fs::is_directory(s.media + "templates/a/b"));
+    EXPECT_EQ(std::string(s.file.MakeTemplatePath("plain", true).Text()), s.media + "templates");
+    for (const char* bad : {"", "a..c", "..", "a.", ".a", "x.:.y", "a/b.c", "a\\b.c", "con.t", "../up"}) {
+        EXPECT_STREQ(s.file.MakeTemplatePath(bad, true).Text(), "") << bad;
+    }
+    EXPECT_EQ(s.status.Code(), 0);
+    FbxCharString folder = s.file.MakeTemplatePath("pkg.sub.t", true);
+    ASSERT_TRUE(s.Extract("Chunks", "t.template", folder.Text()));
+    EXPECT_EQ(std::string(s.outName.Text()), s.media + "templates/pkg/sub/t.template");
+    EXPECT_EQ(Contents(s.outName.Text()), "first-second");
+}
+
+class Folders : public FbxFolderLookup {
+public:
+    const char* FindPath(const char* name) const override {
+        auto found = entries.find(name);
+        return found == entries.end() ? nullptr : found->second.c_str();
+    }
+    std::map<std::string, std::string> entries;
+};
+
+std::string ChecksumFolder(const std::string& path) {
+    std::string lower = path;
+    for (char& c : lower) c = char(std::tolower((unsigned char)c));
+    unsigned long sum = adler32(adler32(0, nullptr, 0), (const Bytef*)lower.data(), uInt(lower.size()));
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%lX", sum);
+    return hex;
+}
+
+TEST(FbxFieldFileMediaTest, ChoosingTheMediaFolder) {
+    {
+        Scene s;
+        ASSERT_TRUE(s.opened) << s.status.MessageText();
+        EXPECT_STREQ(s.file.MediaFolder(false).Text(), "");
+        EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()), s.media);
+        EXPECT_TRUE(fs::is_directory(s.media));
+        // Kept: a later request changes nothing.
+        EXPECT_EQ(std::string(s.file.MediaFolder(true, (s.root + "/req").c_str()).Text()), s.media);
+    }
+    {
+        Scene s;
+        EXPECT_EQ(std::string(s.file.MediaFolder(true, (s.root + "/req/./x/..").c_str()).Text()),
+                  s.root + "/req/scene.fbm/");
+        s.file.SetMediaFolder((s.root + "/direct").c_str());
+        EXPECT_EQ(std::string(s.file.MediaFolder(false).Text()), s.root + "/direct/");
+    }
+    {
+        Scene s;
+        Folders folders;
+        folders.entries["EmbeddedFileProject"] = s.root + "/project";
+        s.file.SetReadContext(&folders);
+        EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()),
+                  s.root + "/project/" + ChecksumFolder(s.scene) + "/scene.fbm/");
+    }
+    {
+        // Every candidate that cannot be made passes to the next.
+        Scene s;
+        Folders folders;
+        s.temp.Write("blocked", "a file");
+        s.temp.Write("in/scene.fbm", "a file");
+        folders.entries["EmbeddedFileProject"] = s.root + "/blocked";
+        folders.entries["TemporaryFileProject"] = s.root + "/temporary";
+        s.file.SetReadContext(&folders);
+        EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()),
+                  s.root + "/temporary/" + ChecksumFolder(s.scene) + "/scene.fbm/");
+        s.file.Close();
+        folders.entries.erase("TemporaryFileProject");
+        s.file.SetReadContext(&folders);
+        ASSERT_TRUE(s.file.OpenProject(s.scene.c_str(), nullptr, true, true, nullptr));
+        EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()), s.root + "/tmp/scene.fbm/");
+        // Without a context, the folder beside the file, reported when it cannot be made.
+        s.file.Close();
+        s.file.SetReadContext(nullptr);
+        ASSERT_TRUE(s.file.OpenProject(s.scene.c_str(), nullptr, true, true, nullptr));
+        EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()), s.media);
+        EXPECT_EQ(s.status.Code(), eFbxUnknownError);
+        EXPECT_EQ(std::string(s.status.MessageText()), "Unable to create directory '" + s.media + "'");
+    }
+}
+
+// A file read from memory has no folder of its own: its media go to the temporary
+// folder, as new files only.
+TEST(FbxFieldFileMediaTest, FilesWithoutAPathWriteOnlyNewTemporaryFiles) {
+    Scene s;
+    s.file.Close();
+    std::vector<unsigned char> bytes = testing::ReadWholeFile(s.scene);
+    s.temp.Write("tmp/taken.png", "someone else's");
+    auto before = Snapshot(s.root);
+    for (const char* name : {"fresh.png", "taken.png"}) {
+        FbxMemoryFile memory(bytes.data(), int64_t(bytes.size()));
+        ASSERT_TRUE(s.file.OpenFile(&memory, nullptr, true, true, nullptr)) << s.status.MessageText();
+        ASSERT_TRUE(s.file.OpenReadField("Chunks"));
+        FbxCharString out(name), relative;
+        bool ok = s.file.ExtractEmbeddedFile(out, relative, nullptr, nullptr, nullptr);
+        EXPECT_EQ(ok, std::string(name) == "fresh.png") << name;
+        s.file.Close();
+    }
+    EXPECT_EQ(Contents(s.root + "/tmp/fresh.png"), "first-second");
+    EXPECT_EQ(Contents(s.root + "/tmp/taken.png"), "someone else's");
+    EXPECT_EQ(ChangesOutside(before, Snapshot(s.root), s.root + "/tmp/fresh.png"),
+              std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace vuvuvu

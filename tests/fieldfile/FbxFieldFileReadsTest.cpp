@@ -1,0 +1,324 @@
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FbxFieldFileTestSupport.h"
+#include "FbxFixtures.h"
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/fieldfile/FbxMemoryFile.h"
+
+namespace vuvuvu {
+namespace {
+
+using namespace fieldfiletest;
+using testing::FixtureFolder;
+
+// Navigating blocks and reading values and arrays.
+
+TEST(FbxFieldFileTest, TimeValuesInBothTickBases) {
+    // 1.5 s is 211,680,000 ticks; the file base stores it as 69,279,237,000.
+    // s is -1 where a text file holds seconds that its version reads as ticks.
+    struct Case {
+        const char* name;
+        int64_t t, s, spanStop;
+    };
+    const int64_t kSecond = 141120000, kFileSecond = 46186158000;
+    const Case cases[] = {
+        {"times_7400_tc127.fbx", 211680000, 211680000, kSecond},
+        {"times_ascii_7400_tc127.fbx", 211680000, -1, kSecond},
+        {"times_7700_tc127.fbx", 211680000, 211680000, kSecond},
+        {"times_ascii_7700_tc127.fbx", 211680000, -1, kSecond},
+        {"times_6100.fbx", 211680000, 211680000, kSecond},
+        // Stored ticks are taken as they are; a header extension of version 1004 or
+        // later without "TCDefinition" means 0.
+        {"times_7400.fbx", kFileSecond * 3 / 2, 211680000, kFileSecond},
+        {"times_ascii_7400.fbx", kFileSecond * 3 / 2, 1, kFileSecond},
+        {"times_7600.fbx", kFileSecond * 3 / 2, 211680000, kFileSecond},
+        {"times_ascii_7600.fbx", kFileSecond * 3 / 2, 1, kFileSecond},
+        {"times_7400_tc0.fbx", kFileSecond * 3 / 2, 211680000, kFileSecond},
+        {"times_ascii_7400_tc0.fbx", kFileSecond * 3 / 2, 1, kFileSecond},
+    };
+    for (const Case& c : cases) {
+        Opened opened(c.name);
+        ASSERT_TRUE(opened.ok) << c.name << ": " << opened.status.MessageText();
+        EXPECT_EQ(opened.file.ReadTimeField("T").Ticks(), c.t) << c.name;
+        if (c.s >= 0) {
+            EXPECT_EQ(opened.file.ReadTimeField("S").Ticks(), c.s) << c.name;
+        }
+        FbxTimeValue start, stop;
+        opened.file.ReadTimeSpanField("Span", start, stop);
+        EXPECT_EQ(start.Ticks(), 0) << c.name;
+        EXPECT_EQ(stop.Ticks(), c.spanStop) << c.name;
+        EXPECT_EQ(opened.file.ReadTimeField("Absent").Ticks(), 0) << c.name;
+    }
+    // The definition counts without a summary as well.
+    {
+        FbxErrorState status;
+        FbxFieldFile file(kNarrow, status);
+        file.SetVersion7Mode(true);
+        ASSERT_TRUE(
+            file.OpenProject(FieldFixture("times_7400_tc0.fbx").c_str(), nullptr, true, true, nullptr));
+        EXPECT_EQ(file.TimeCodeDefinition(), 0);
+        EXPECT_FALSE(file.NeedsTimeConversion());
+    }
+    // Text files up to version 2000 store seconds; later ones ticks.
+    Opened old("times_ascii_2000.fbx");
+    ASSERT_TRUE(old.ok);
+    EXPECT_EQ(old.file.ReadTimeField("T").Ticks(), 211680000);
+    Opened later("times_ascii_2001.fbx");
+    ASSERT_TRUE(later.ok);
+    EXPECT_EQ(later.file.ReadTimeField("T").Ticks(), 211680000);
+}
+
+TEST(FbxFieldFileTest, Navigation) {
+    for (const char* name : {"same_7400.fbx", "same_ascii_7400.fbx"}) {
+        Opened opened(name);
+        ASSERT_TRUE(opened.ok);
+        FbxFieldFile& f = opened.file;
+        ASSERT_TRUE(f.OpenReadField("objects"));
+        ASSERT_TRUE(f.EnterReadBlock());
+        EXPECT_EQ(f.BlockDepth(), 1);
+        EXPECT_EQ(f.CountFields("MODEL"), 3);
+        EXPECT_EQ(f.CountFields("Nothing"), 0);
+        // Reopening without closing starts the same occurrence again.
+        ASSERT_TRUE(f.OpenReadField("Model"));
+        EXPECT_EQ(f.ReadInt64Value(), 1001);
+        ASSERT_TRUE(f.OpenReadField("Model"));
+        EXPECT_EQ(f.ReadInt64Value(), 1001);
+        f.CloseReadField();
+        ASSERT_TRUE(f.OpenReadField("Model"));
+        EXPECT_EQ(f.ReadInt64Value(), 1003);
+        f.CloseReadField();
+        ASSERT_TRUE(f.OpenReadField("Model"));
+        f.CloseReadField();
+        EXPECT_FALSE(f.OpenReadField("Model"));
+        EXPECT_EQ(f.ReadInt64Value(), 0);
+        f.RewindReadBlock();
+        ASSERT_TRUE(f.OpenReadFieldAt("Model", 2));
+        EXPECT_EQ(f.ReadInt64Value(), 1004);
+        EXPECT_FALSE(f.OpenReadFieldAt("Model", 3));
+        EXPECT_FALSE(f.OpenReadFieldAt("Model", -1));
+
+        // An array read of the wrong type returns nothing and leaves the cursor.
+        ASSERT_TRUE(f.OpenReadField("Geometry"));
+        ASSERT_TRUE(f.EnterReadBlock());
+        ASSERT_TRUE(f.OpenReadField("Vertices"));
+        EXPECT_EQ(f.CurrentValueType(), f.IsBinary() ? 'd' : 'a');
+        int32_t count = -1;
+        const int32_t* ints = f.ReadIntArrayValue(count);
+        if (f.IsBinary()) {
+            EXPECT_NE(ints, nullptr);
+            EXPECT_EQ(count, 0);
+            EXPECT_EQ(f.RemainingValueCount(), 1);
+        }
+        const double* doubles = f.ReadDoubleArrayValue(count);
+        if (f.IsBinary()) {
+            EXPECT_EQ(count, 1500);
+            EXPECT_EQ(doubles[1499], 371.75);
+        }
+        EXPECT_EQ(f.RemainingValueCount(), 0);
+        doubles = f.ReadDoubleArrayValue(count);
+        EXPECT_NE(doubles, nullptr);
+        EXPECT_EQ(count, 0);
+        f.LeaveReadBlock();
+        f.LeaveReadBlock();
+        f.LeaveReadBlock();  // the root stays
+        EXPECT_EQ(f.BlockDepth(), 0);
+        EXPECT_TRUE(f.OpenReadField("Takes"));
+    }
+}
+
+TEST(FbxFieldFileTest, BrokenChildBlockReportsAndReturns) {
+    Opened opened("child_broken_7400.fbx");
+    ASSERT_TRUE(opened.ok) << opened.status.MessageText();
+    FbxFieldFile& f = opened.file;
+    ASSERT_TRUE(f.OpenReadField("Top"));
+    EXPECT_FALSE(f.EnterReadBlock());
+    EXPECT_EQ(opened.status.Code(), 7);
+    EXPECT_STREQ(opened.status.MessageText(), "File is corrupted: 'child_broken_7400.fbx'");
+    EXPECT_EQ(f.BlockDepth(), 0);
+    EXPECT_EQ(f.ReadIntValue(), 1);
+
+    Opened noNull("extension_no_null_7400.fbx");
+    ASSERT_TRUE(noNull.ok) << noNull.status.MessageText();
+    EXPECT_EQ(noNull.file.ReadIntField("A", 0), 5);
+}
+
+// A child list running past its own record's end is refused like any broken block.
+TEST(FbxFieldFileTest, ChildListRunningPastItsRecordIsCorrupted) {
+    for (const char* name : {"child_escapes_7400.fbx", "child_escapes_7500.fbx"}) {
+        FbxErrorState status;
+        FbxFieldFile f(WidthOf(name), status);
+        f.SetVersion7Mode(true);
+        ASSERT_TRUE(f.OpenProject(testing::FixturePath(name).c_str(), nullptr, true, true, nullptr)) << name;
+        ASSERT_TRUE(f.OpenReadField("Good"));
+        ASSERT_TRUE(f.EnterReadBlock());
+        EXPECT_EQ(f.ReadIntField("C", 0), 1);
+        f.LeaveReadBlock();
+        EXPECT_EQ(status.Code(), 0);
+
+        ASSERT_TRUE(f.OpenReadField("Outer"));
+        EXPECT_FALSE(f.EnterReadBlock());
+        EXPECT_EQ(status.Code(), 7) << name;
+        EXPECT_EQ(std::string(status.MessageText()), std::string("File is corrupted: '") + name + "'");
+        EXPECT_EQ(f.BlockDepth(), 0);
+        status.Clear();
+
+        ASSERT_TRUE(f.OpenReadField("Holder"));
+        ASSERT_TRUE(f.EnterReadBlock());
+        ASSERT_TRUE(f.OpenReadField("NoNull"));
+        EXPECT_EQ(f.ReadIntValue(), 7);
+        EXPECT_FALSE(f.EnterReadBlock());
+        EXPECT_EQ(status.Code(), 7) << name;
+        EXPECT_EQ(f.BlockDepth(), 1);
+        f.LeaveReadBlock();
+        EXPECT_EQ(f.ReadIntField("Next", 0), 2);
+    }
+}
+
+// A 32-bit binary file whose records "L" each hold the next, `levels` deep: per level a
+// 14-byte record head before its child and a 13-byte null record after it.
+std::string WriteDeepBinary(const std::string& name, int32_t levels) {
+    std::vector<unsigned char> bytes = testing::ReadWholeFile(FieldFixture("same_7400.fbx"));
+    bytes.resize(27);  // the header of a version 7400 file
+    const int64_t first = int64_t(bytes.size());
+    for (int32_t k = 0; k <= levels; ++k) {
+        const int64_t start = first + 14 * int64_t(k);
+        const int64_t end = start + 14 + 27 * int64_t(levels - k);
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(end >> shift));
+        bytes.insert(bytes.end(), 8, 0);  // no values
+        bytes.push_back(1);
+        bytes.push_back('L');
+    }
+    bytes.insert(bytes.end(), size_t(13) * size_t(levels + 1), 0);
+    testing::WriteWholeFile(testing::ScratchPath(name), bytes);
+    return name;
+}
+
+// However deep a binary file nests, a walk stops at the depth bound with an error, and
+// closing frees what it entered.
+TEST(FbxFieldFileTest, DeepBinaryNestingStopsAtTheDepthBound) {
+    FixtureFolder::Get();
+    Opened opened(WriteDeepBinary("deep_binary_7400.fbx", 100000));
+    ASSERT_TRUE(opened.ok) << opened.status.MessageText();
+    FbxFieldFile& f = opened.file;
+    int32_t entered = 0;
+    while (f.OpenReadField("L") && f.EnterReadBlock()) ++entered;
+    EXPECT_EQ(entered, 256);
+    EXPECT_EQ(opened.status.Code(), 7);
+    EXPECT_EQ(f.BlockDepth(), 256);
+    f.Close();
+    EXPECT_EQ(f.CurrentSection(), -1);
+}
+
+TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
+    // 10,000 nested blocks: the walk goes down to the depth bound, then stops with an error.
+    std::string deep;
+    for (int i = 0; i < 10000; ++i) deep += "L: " + std::to_string(i) + " {\n";
+    FixtureFolder::Get();
+    {
+        Opened opened(WriteText("deep.fbx", deep));
+        ASSERT_TRUE(opened.ok);
+        FbxFieldFile& f = opened.file;
+        int32_t entered = 0;
+        while (f.OpenReadField("L") && f.EnterReadBlock()) ++entered;
+        EXPECT_EQ(entered, 256);
+        EXPECT_EQ(opened.status.Code(), 7);
+    }
+    struct Case {
+        const char* name;
+        std::string body;
+        int32_t a;
+        bool aHasChildren;
+    };
+    const Case cases[] = {
+        {"quote.fbx", "A: 3, \"unterminated\nB: 4\n", 3, false},
+        {"block.fbx", "A: 5 {\n\tB: 6\n", 5, true},
+        {"at.fbx", "A: 7, 99@\nB: 8 {\n}\n", 7, false},
+        {"at_only.fbx", "@@@@\nA: 9@1\n", 9, false},
+        {"braces.fbx", std::string(5000, '}') + "\nA: 1\n", 0, false},
+        {"array_lies.fbx", "A: 2\nV: *5 {\n\ta: 1,2,3\n}\nW: *99999999999 {\n\ta: 1\n}\nX: *-3 {\n}\n", 2,
+         false},
+    };
+    for (const Case& c : cases) {
+        Opened opened(WriteText(c.name, c.body));
+        ASSERT_TRUE(opened.ok) << c.name;
+        FbxFieldFile& f = opened.file;
+        EXPECT_EQ(f.ReadIntField("A", 0), c.a) << c.name;
+        for (const char* array : {"V", "W", "X"}) {
+            if (!f.OpenReadField(array)) continue;
+            int32_t count = -1;
+            EXPECT_NE(f.ReadDoubleArrayValue(count), nullptr);
+            EXPECT_EQ(count, 0) << c.name << " " << array;
+            f.CloseReadField();
+        }
+        // Markers only come from nested blocks, so "99@" enters nothing.
+        if (f.OpenReadField("A")) {
+            EXPECT_EQ(f.EnterReadBlock(), c.aHasChildren) << c.name;
+        }
+    }
+}
+
+// Decoded arrays held at once by one open file stay within its budget: an array past it
+// reads as empty with code 7, reading goes on, and leaving a block gives its arrays back.
+TEST(FbxFieldFileTest, DecodedArraysStayWithinTheFileBudget) {
+    for (const char* name : {"same_7400.fbx", "same_ascii_7400.fbx"}) {
+        SCOPED_TRACE(name);
+        FixtureFolder::Get();
+        FbxErrorState status;
+        FbxFieldFile f(kNarrow, status);
+        f.SetVersion7Mode(true);
+        const std::string path = FieldFixture(name);
+        ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, true, true, nullptr));
+        const int64_t fileSize = int64_t(testing::ReadWholeFile(path).size());
+        EXPECT_EQ(f.DecodeBudget(), 64 * fileSize + (int64_t(256) << 20));
+
+        // 1500 doubles and 2000 ints do not fit in 15,000 bytes together.
+        f.SetDecodeBudget(15000);
+        ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, true, true, nullptr));
+        EXPECT_EQ(f.DecodeBudget(), 15000);
+        ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(f.OpenReadFieldAt("Geometry", 0) && f.EnterReadBlock());
+            int32_t count = -1;
+            if (round == 0) {
+                ASSERT_TRUE(f.OpenReadField("Vertices"));
+                EXPECT_EQ(f.ReadDoubleArrayValue(count)[1499], 371.75);
+                EXPECT_EQ(count, 1500);
+                ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
+                EXPECT_NE(f.ReadIntArrayValue(count), nullptr);
+                EXPECT_EQ(count, 0);
+                EXPECT_EQ(status.Code(), 7);
+                EXPECT_EQ(std::string(status.MessageText()),
+                          std::string("File is corrupted: '") + name + "'");
+                status.Clear();
+            }
+            ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
+            const int32_t* indices = f.ReadIntArrayValue(count);
+            EXPECT_EQ(count, round == 0 ? 0 : 2000);
+            if (round == 1) {
+                EXPECT_EQ(indices[0], -50000);
+            }
+            ASSERT_TRUE(f.OpenReadField("Floats"));
+            EXPECT_EQ(f.ReadFloatArrayValue(count)[0], 0.25f);
+            EXPECT_EQ(count, 3);
+            f.LeaveReadBlock();
+            f.CloseReadField();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,208 @@
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FbxFieldFileTestSupport.h"
+#include "FbxFixtures.h"
+#include "tests/support/FbxMemoryReadStream.h"
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fieldfile/FbxMemoryFile.h"
+
+namespace vuvuvu {
+namespace {
+
+using namespace fieldfiletest;
+using testing::FbxMemoryReadStream;
+using testing::FixtureFolder;
+
+// Arrays of text field files.
+
+size_t gLargestRequest = 0;
+void* RecordingMalloc(size_t size) {
+    gLargestRequest = std::max(gLargestRequest, size);
+    return std::malloc(size);
+}
+void* RecordingRealloc(void* block, size_t size) {
+    gLargestRequest = std::max(gLargestRequest, size);
+    return std::realloc(block, size);
+}
+
+// A text array takes memory for the elements its block holds, never for a count the
+// block does not back, whether or not the file's size is known.
+TEST(FbxFieldFileTest, TextArrayMemoryFollowsTheElementsThere) {
+    const std::string text =
+        "; FBX 7.4.0 project file\nLies: *200000000 {\n\ta: 1,2\n}\nTrue: *3 {\n\ta: 4,5,6\n}\n";
+    // Seeking from the start only, so the file's size is unknown.
+    FbxMemoryReadStream stream(text, FbxMemoryReadStream::Seeking::eFromStartOnly);
+    FbxErrorState status;
+    FbxFieldFile f(kNarrow, status);
+    f.SetVersion7Mode(true);
+    ASSERT_TRUE(f.OpenStream(&stream, nullptr, nullptr, false, true, nullptr)) << status.MessageText();
+
+    gLargestRequest = 0;
+    FbxMallocHandler oldMalloc = FbxSetMallocHandler(&RecordingMalloc);
+    FbxReallocHandler oldRealloc = FbxSetReallocHandler(&RecordingRealloc);
+    int32_t lies = -1, truthful = -1;
+    const double* items = nullptr;
+    if (f.OpenReadField("Lies")) f.ReadDoubleArrayValue(lies);
+    if (f.OpenReadField("True")) items = f.ReadDoubleArrayValue(truthful);
+    FbxSetMallocHandler(oldMalloc);
+    FbxSetReallocHandler(oldRealloc);
+
+    EXPECT_EQ(lies, 0);
+    ASSERT_EQ(truthful, 3);
+    EXPECT_EQ((std::vector<double>(items, items + 3)), (std::vector<double>{4, 5, 6}));
+    EXPECT_LT(gLargestRequest, size_t(1) << 20);
+}
+
+// A text array stays valid until its occurrence's array is read again or its level is
+// left, however many other occurrences and levels are read meanwhile.
+TEST(FbxFieldFileTest, TextArraysStayValidUntilTheirLevelIsLeft) {
+    FixtureFolder::Get();
+    Opened opened(WriteText("array_lifetimes.fbx",
+                            "V: *2 {\n\ta: 1,2\n}\nV: *2 {\n\ta: 3,4\n}\nV: *2 {\n\ta: 5,6\n}\n"
+                            "M:  {\n\tW: *1 {\n\t\ta: 9\n\t}\n}\n"));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+    auto read = [&](const char* name, int32_t n) {
+        int32_t count = -1;
+        EXPECT_TRUE(f.OpenReadFieldAt(name, n)) << name << n;
+        const double* items = f.ReadDoubleArrayValue(count);
+        f.CloseReadField();
+        return std::vector<double>(items, items + count);
+    };
+    int32_t count = -1;
+    const double* kept[3];
+    for (int32_t n = 0; n < 3; ++n) {
+        ASSERT_TRUE(f.OpenReadFieldAt("V", n));
+        kept[n] = f.ReadDoubleArrayValue(count);
+        ASSERT_EQ(count, 2);
+        f.CloseReadField();
+    }
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(f.OpenReadFieldAt("M", 0));
+        ASSERT_TRUE(f.EnterReadBlock());
+        EXPECT_EQ(read("W", 0), std::vector<double>{9});
+        f.LeaveReadBlock();
+        f.CloseReadField();
+    }
+    EXPECT_EQ(read("V", 1), (std::vector<double>{3, 4}));
+    const std::vector<std::vector<double>> expected = {{1, 2}, {3, 4}, {5, 6}};
+    for (int32_t n : {0, 2}) {
+        EXPECT_EQ(std::vector<double>(kept[n], kept[n] + 2), expected[size_t(n)]) << n;
+    }
+    f.RewindReadBlock();
+    for (int32_t n = 0; n < 3; ++n) EXPECT_EQ(read("V", n), expected[size_t(n)]) << n;
+}
+
+// A ';' right after a brace is no comment, for blocks and text arrays alike: neither
+// runs on into the records that follow its parent.
+TEST(FbxFieldFileTest, TextChildrenEndAtTheirOwnBraceAfterASemicolon) {
+    FixtureFolder::Get();
+    Opened opened(WriteText("semicolon_child.fbx", "A: 1 {;}\nB: 2\nVals: *2 { ;}\nOther: 7,8\n"));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+    ASSERT_TRUE(f.OpenReadField("A"));
+    ASSERT_TRUE(f.EnterReadBlock());
+    EXPECT_EQ(f.CountFields("B"), 0);
+    EXPECT_EQ(f.CountFields("Other"), 0);
+    f.LeaveReadBlock();
+    f.CloseReadField();
+
+    ASSERT_TRUE(f.OpenReadField("Vals"));
+    int32_t count = -1;
+    const int32_t* items = f.ReadIntArrayValue(count);
+    EXPECT_EQ(count, 0) << (count > 0 ? items[0] : 0);
+    f.CloseReadField();
+    EXPECT_EQ(f.ReadIntField("Other", 0), 7);
+}
+
+// Text arrays convert each element exactly as the matching getter converts a value text.
+TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
+    const std::string texts = "99999999999,-2147483648,300,-9223372036854775808,1e-40,4.9e-324,7,0";
+    std::string body = "T: " + texts + "\n";
+    for (const char* name : {"B", "C", "I", "U", "F", "D", "L"}) {
+        body += std::string(name) + ": *8 {\n\ta: " + texts + "\n}\n";
+    }
+    FixtureFolder::Get();
+    Opened opened(WriteText("array_texts.fbx", body));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+
+    struct Expected {
+        uint8_t byteValue;
+        bool boolValue;
+        int32_t intValue;
+        uint32_t uintValue;
+        float floatValue;
+        double doubleValue;
+        int64_t int64Value;
+    };
+    const Expected expected[8] = {
+        {255, true, 2147483647, 1215752191u, 99999997952.0f, 99999999999.0, 99999999999LL},
+        {0, true, 2147483647, 2147483648u, -2147483648.0f, -2147483648.0, -2147483648LL},
+        {44, true, 300, 300u, 300.0f, 300.0, 300},
+        {0, true, 2147483647, 0u, -9.223372036854775808e18f, -9.223372036854775808e18, INT64_MAX},
+        {1, true, 1, 1u, 0.0f, 1e-40, 1},  // a denormal float reads as 0
+        {4, true, 4, 4u, 0.0f, 0.0, 4},    // so does a denormal double
+        {7, true, 7, 7u, 7.0f, 7.0, 7},
+        {0, false, 0, 0u, 0.0f, 0.0, 0},
+    };
+
+    int32_t count = -1;
+    auto arrayOf = [&](const char* name, auto read) {
+        EXPECT_TRUE(f.OpenReadField(name)) << name;
+        auto* items = (f.*read)(count);
+        EXPECT_EQ(count, 8) << name;
+        f.CloseReadField();
+        return items;
+    };
+    const uint8_t* bytes = arrayOf("C", &FbxFieldFile::ReadByteArrayValue);
+    const bool* bools = arrayOf("B", &FbxFieldFile::ReadBoolArrayValue);
+    const int32_t* ints = arrayOf("I", &FbxFieldFile::ReadIntArrayValue);
+    const uint32_t* uints = arrayOf("U", &FbxFieldFile::ReadUIntArrayValue);
+    const float* floats = arrayOf("F", &FbxFieldFile::ReadFloatArrayValue);
+    const double* doubles = arrayOf("D", &FbxFieldFile::ReadDoubleArrayValue);
+    const int64_t* int64s = arrayOf("L", &FbxFieldFile::ReadInt64ArrayValue);
+    ASSERT_EQ(count, 8);
+
+    for (int32_t k = 0; k < 8; ++k) {
+        const Expected& e = expected[k];
+        EXPECT_EQ(bytes[k], e.byteValue) << k;
+        EXPECT_EQ(bools[k], e.boolValue) << k;
+        EXPECT_EQ(ints[k], e.intValue) << k;
+        EXPECT_EQ(uints[k], e.uintValue) << k;
+        EXPECT_EQ(floats[k], e.floatValue) << k;
+        EXPECT_EQ(doubles[k], e.doubleValue) << k;
+        EXPECT_EQ(int64s[k], e.int64Value) << k;
+
+        // The same text read as a single value gives the same number.
+        auto single = [&](auto read) {
+            EXPECT_TRUE(f.OpenReadFieldAt("T", 0));
+            for (int32_t skip = 0; skip < k; ++skip) f.ReadStringValue();
+            auto value = (f.*read)();
+            f.CloseReadField();
+            return value;
+        };
+        EXPECT_EQ(single(&FbxFieldFile::ReadByteValue), e.byteValue) << k;
+        EXPECT_EQ(single(&FbxFieldFile::ReadIntValue), e.intValue) << k;
+        EXPECT_EQ(single(&FbxFieldFile::ReadUIntValue), e.uintValue) << k;
+        EXPECT_EQ(single(&FbxFieldFile::ReadFloatValue), e.floatValue) << k;
+        EXPECT_EQ(single(&FbxFieldFile::ReadDoubleValue), e.doubleValue) << k;
+        EXPECT_EQ(single(&FbxFieldFile::ReadInt64Value), e.int64Value) << k;
+    }
+}
+
+}  // namespace
+}  // namespace vuvuvu

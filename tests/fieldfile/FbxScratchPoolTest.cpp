@@ -1,0 +1,98 @@
+#include "vuvuvu/fieldfile/FbxScratchPool.h"
+
+#include <gtest/gtest.h>
+
+#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
+
+#include <cstdint>
+
+namespace vuvuvu {
+namespace {
+
+TEST(FbxScratchPool, ReusesFittingBuffersAndFreesTheRest) {
+    FbxScratchPool pool;
+    uint64_t capacity = 0;
+    void* big = pool.Take(1 << 20, capacity);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(capacity, uint64_t(1) << 20);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(big) % 16, 0u);
+    pool.Give(big, capacity);
+    EXPECT_EQ(pool.Count(), 1);
+
+    struct Case {
+        uint64_t bytes;
+        bool reused;
+    };
+    const Case cases[] = {
+        {(1 << 20) - 100, true},  // fits
+        {(1 << 20) + 1, false},   // too large
+        {(1 << 19) - 1, false},   // the pooled one would waste over half
+        {100, false},             // small buffers never come from the pool
+    };
+    for (const Case& c : cases) {
+        void* buffer = pool.Take(c.bytes, capacity);
+        EXPECT_EQ(buffer == big, c.reused) << c.bytes;
+        EXPECT_GE(capacity, c.bytes);
+        pool.Give(buffer, capacity);
+    }
+    // Small buffers were freed, not kept; what stays is freed with the pool (leak check).
+    EXPECT_LE(pool.Count(), 3);
+    for (int i = 0; i < FbxScratchPool::kMaxBuffers + 10; ++i) {
+        void* buffer = pool.Take(1 << 16, capacity);
+        pool.Give(buffer, capacity);
+    }
+    EXPECT_LE(pool.Count(), FbxScratchPool::kMaxBuffers);
+}
+
+// A file's pool lives as long as the file: its idle buffers and the arrays the budget
+// holds never pass the budget's limit together.
+TEST(FbxScratchPool, IdleBuffersStayWithinTheBudget) {
+    constexpr int64_t kMegabyte = 1 << 20;
+    FbxDecodeBudget budget(3 * kMegabyte);
+    FbxScratchPool pool;
+    pool.SetBudget(&budget);
+    uint64_t capacity = 0;
+    void* held[3];
+    for (void*& buffer : held) {
+        ASSERT_TRUE(budget.Take(kMegabyte));
+        buffer = pool.Take(kMegabyte, capacity);
+    }
+    // Given back as their arrays are: the charge first, then the buffer.
+    for (void* buffer : held) {
+        budget.Give(kMegabyte);
+        pool.Give(buffer, uint64_t(kMegabyte));
+    }
+    EXPECT_EQ(pool.Count(), 3);
+    EXPECT_EQ(pool.IdleBytes(), uint64_t(3 * kMegabyte));
+
+    // An array that none of them fits: idle buffers make room for it, largest first.
+    ASSERT_TRUE(budget.Take(5 * kMegabyte / 2));
+    void* large = pool.Take(uint64_t(5 * kMegabyte / 2), capacity);
+    EXPECT_LE(int64_t(pool.IdleBytes()) + budget.Held(), budget.Limit());
+    EXPECT_EQ(pool.Count(), 0);
+    // One that fits a kept buffer reuses it and frees nothing.
+    budget.Give(5 * kMegabyte / 2);
+    pool.Give(large, capacity);
+    ASSERT_TRUE(budget.Take(2 * kMegabyte));
+    EXPECT_EQ(pool.Take(uint64_t(2 * kMegabyte), capacity), large);
+    EXPECT_EQ(pool.IdleBytes(), 0u);
+    budget.Give(2 * kMegabyte);
+    pool.Give(large, capacity);
+
+    // With 2 MB held elsewhere, the next fresh buffer leaves room only for 1 MB idle:
+    // the idle 2.5 MB goes; a buffer given back past the room is freed, not kept.
+    ASSERT_TRUE(budget.Take(2 * kMegabyte));
+    void* small = pool.Take(uint64_t(kMegabyte / 2), capacity);
+    EXPECT_EQ(pool.Count(), 0);
+    void* other = pool.Take(uint64_t(3 * kMegabyte / 4), capacity);
+    pool.Give(small, uint64_t(kMegabyte / 2));
+    pool.Give(other, capacity);
+    EXPECT_EQ(pool.Count(), 1);
+    EXPECT_LE(int64_t(pool.IdleBytes()) + budget.Held(), budget.Limit());
+    pool.Release();
+    EXPECT_EQ(pool.Count(), 0);
+    EXPECT_EQ(pool.IdleBytes(), 0u);
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+
+namespace vuvuvu {
+namespace {
+
+// Text numbers used to go through strto*; the fast path must give the same value for
+// every text, the awkward ones included.
+const char* const kTexts[] = {
+    "0", "-0", "1", "-1", "42", "007", "+5", " 12", "12 ", "12abc", "", "-", ".", "abc", "0x1A", "0x1p3",
+    "1e5", "1E-5", "-2.5e+3", ".5", "-.5", "5.", "1.7976931348623157e308", "1e309", "-1e309", "4.9e-324",
+    "2.2250738585072011e-308", "2.2250738585072014e-308", "1e-400", "1.17549435e-38", "1.4e-45", "3.4028235e38",
+    "3.5e38", "0.1", "0.30000000000000004", "123456789012345678901234567890.123456789012345678901234567890",
+    "0.000000000000000000000000000000000000000000000000000000000000000001234567890123456789",
+    "9007199254740993", "1.00000005960464477539062500000000000000000000000000001", "inf", "-inf", "nan",
+    "NaN", "infinity", "127", "128", "255", "256", "-129", "32767", "32768", "-32768", "2147483647",
+    "2147483648", "-2147483647", "-2147483648", "4294967295", "4294967296", "9223372036854775807",
+    "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
+    "18446744073709551616", "99999999999999999999999",
+    // Either side of the flush-to-zero bounds, 2^-1021 and 2^-125.
+    "4.4501477170144028e-308", "4.4501477170144023e-308", "-4.4501477170144028e-308", "2.3509887016445750e-38",
+    "2.3509885e-38", "-2.3509885e-38",
+};
+
+bool SameDouble(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+TEST(FbxTextNumbers, EveryGetterReadsLikeTheStandardConversions) {
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(text);
+        double d = std::strtod(text, nullptr);
+        // Values below the normal range's first binade are flushed to zero, as before.
+        if (d != 0.0 && std::isfinite(d) && std::logb(d) < -1021) d = 0.0;
+        EXPECT_TRUE(SameDouble(FbxFieldValues::DoubleFromText(text), d));
+        float f = float(std::strtod(text, nullptr));
+        if (f != 0.0f && std::isfinite(f) && std::logb(f) < -125) f = 0.0f;
+        float got = FbxFieldValues::FloatFromText(text);
+        EXPECT_TRUE(std::memcmp(&got, &f, sizeof f) == 0 || (std::isnan(got) && std::isnan(f)));
+
+        long asLong = std::strtol(text, nullptr, 10);
+        long long asLongLong = std::strtoll(text, nullptr, 10);
+        EXPECT_EQ(FbxFieldValues::ByteFromText(text), uint8_t(asLong));
+        EXPECT_EQ(FbxFieldValues::ShortFromText(text),
+                  asLong < -32767 || asLong > 32767 ? int16_t(32767) : int16_t(asLong));
+        EXPECT_EQ(FbxFieldValues::IntFromText(text),
+                  asLongLong < -2147483647LL || asLongLong > 2147483647LL ? INT32_MAX : int32_t(asLongLong));
+        EXPECT_EQ(FbxFieldValues::UIntFromText(text), uint32_t(std::strtoul(text, nullptr, 10)));
+        EXPECT_EQ(FbxFieldValues::Int64FromText(text), asLongLong == LLONG_MIN ? INT64_MAX : int64_t(asLongLong));
+        EXPECT_EQ(FbxFieldValues::UInt64FromText(text), uint64_t(std::strtoull(text, nullptr, 10)));
+
+        // Text arrays hand the length over; the results are the same.
+        const int64_t length = int64_t(std::strlen(text));
+        EXPECT_TRUE(SameDouble(FbxFieldValues::DoubleFromText(text, length), FbxFieldValues::DoubleFromText(text)));
+        float withLength = FbxFieldValues::FloatFromText(text, length);
+        EXPECT_TRUE(std::memcmp(&withLength, &got, sizeof got) == 0 || (std::isnan(got) && std::isnan(withLength)));
+        EXPECT_EQ(FbxFieldValues::IntFromText(text, length), FbxFieldValues::IntFromText(text));
+        EXPECT_EQ(FbxFieldValues::UIntFromText(text, length), FbxFieldValues::UIntFromText(text));
+        EXPECT_EQ(FbxFieldValues::Int64FromText(text, length), FbxFieldValues::Int64FromText(text));
+        EXPECT_EQ(FbxFieldValues::ByteFromText(text, length), FbxFieldValues::ByteFromText(text));
+    }
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,97 @@
+#include "vuvuvu/fieldfile/FbxEmbeddedMedia.h"
+
+#include <cstring>
+
+#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu {
+
+namespace {
+
+bool IsDeviceName(const char* name, size_t length) {
+    // Windows takes these as devices whatever extension follows, and blanks before it.
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    size_t stem = 0;
+    while (stem < length && name[stem] != '.') ++stem;
+    while (stem > 0 && name[stem - 1] == ' ') --stem;
+    char upper[8] = {};
+    if (stem >= sizeof upper) return false;
+    for (size_t i = 0; i < stem; ++i) {
+        char c = name[i];
+        upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    for (const char* device : kDevices) {
+        if (std::strcmp(upper, device) == 0) return true;
+    }
+    return stem == 4 && (std::strncmp(upper, "COM", 3) == 0 || std::strncmp(upper, "LPT", 3) == 0) &&
+           upper[3] >= '0' && upper[3] <= '9';
+}
+
+}  // namespace
+
+FbxEmbeddedMedia::~FbxEmbeddedMedia() {
+    ClearNames();
+}
+
+void FbxEmbeddedMedia::ClearNames() {
+    for (int32_t i = 0; i < mNames.Count(); ++i) FbxDelete(static_cast<Handled*>(mNames.ItemAt(i)));
+    mNames.Clear();
+    mPaths.Clear();
+}
+
+void FbxEmbeddedMedia::Reset() {
+    mFolder.Clear();
+    mExtracted = false;
+    ClearNames();
+}
+
+bool FbxEmbeddedMedia::IsSafeFileName(const char* name, size_t length) {
+    if (!name || length == 0) return false;
+    if ((length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char c = name[i];
+        if (c == '\0' || c == ':' || c == '/' || c == '\\') return false;
+    }
+    return !IsDeviceName(name, length);
+}
+
+void FbxEmbeddedMedia::SetFolder(const char* folder) {
+    mFolder = FbxFilePath::WithClosingSeparator(folder);
+}
+
+const FbxEmbeddedMedia::Handled* FbxEmbeddedMedia::Find(const char* name) const {
+    return static_cast<const Handled*>(mNames.Find(name));
+}
+
+void FbxEmbeddedMedia::Record(const char* name, Handling handling, const char* path) {
+    auto* handled = FbxNew<Handled>();
+    handled->handling = handling;
+    handled->path.AssignText(path);
+    mNames.Add(name, handled);
+    int32_t index = -1;
+    mPaths.Find(path, &index);
+    if (path && *path && index < 0) mPaths.Add(path, reinterpret_cast<void*>(intptr_t{1}));
+}
+
+FbxCharString FbxEmbeddedMedia::FreeName(const char* folder, const char* fileName) {
+    FbxCharString path(folder);
+    path.AppendText(fileName);
+    int32_t index = -1;
+    void* hint = mPaths.Find(path.Text(), &index);
+    if (index < 0) return FbxCharString(fileName);
+    intptr_t suffix = reinterpret_cast<intptr_t>(hint);
+    FbxCharString name;
+    for (;; ++suffix) {
+        name.AssignInt(int32_t(suffix));
+        name.AppendChar('/');
+        name.AppendText(fileName);
+        path.AssignText(folder);
+        path.AppendString(name);
+        if (!IsTaken(path.Text())) break;
+    }
+    *mPaths.ValueAt(index) = reinterpret_cast<void*>(suffix + 1);
+    return name;
+}
+
+}  // namespace vuvuvu

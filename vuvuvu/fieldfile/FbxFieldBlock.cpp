@@ -1,0 +1,200 @@
+#include "vuvuvu/fieldfile/FbxFieldBlock.h"
+
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/FbxFileChannel.h"
+
+namespace vuvuvu {
+
+FbxFieldGroup::~FbxFieldGroup() {
+    for (FbxFieldValues* values : occurrences) FbxDelete(values);
+}
+
+FbxFieldBlock::FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary, bool byteSwapped,
+                             FbxRecordWidth recordWidth, char* sharedBuffer, int64_t sharedCapacity)
+    : mChannel(channel),
+      mStart(start),
+      mBinary(binary),
+      mByteSwapped(byteSwapped),
+      mRecordWidth(recordWidth),
+      mBuffer(sharedBuffer),
+      mOwnsBuffer(sharedBuffer == nullptr),
+      mCapacity(sharedBuffer ? sharedCapacity : 0) {}
+
+FbxFieldBlock::~FbxFieldBlock() {
+    // Children go first: they may use the tail of this block's buffer.
+    CloseChildBlock();
+    for (int32_t i = 0; i < mNames.Count(); ++i) FbxDelete(static_cast<FbxFieldGroup*>(mNames.ItemAt(i)));
+    mNames.Clear();
+    mOrder.Resize(0);
+}
+
+FbxFieldGroup* FbxFieldBlock::GroupAt(int32_t i, const char** name) const {
+    return static_cast<FbxFieldGroup*>(mNames.ItemAt(i, name));
+}
+
+FbxFieldGroup* FbxFieldBlock::RecordAt(int32_t i, int32_t* occurrence) const {
+    if (i < 0 || i >= mOrder.Count()) return nullptr;
+    if (occurrence) *occurrence = mOrder[i].occurrence;
+    return mOrder[i].group;
+}
+
+FbxFieldGroup* FbxFieldBlock::FindGroup(const char* name, int32_t* indexOut) const {
+    return static_cast<FbxFieldGroup*>(mNames.Find(name, indexOut));
+}
+
+FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
+    auto* group = FindGroup(name);
+    if (!group) {
+        FbxOwned<FbxFieldGroup> added = FbxMakeOwned<FbxFieldGroup>();
+        mNames.ItemAt(mNames.Add(name, added.get()), &added->name);
+        group = added.release();
+    }
+    FbxOwned<FbxFieldValues> values = FbxMakeOwned<FbxFieldValues>();
+    values->SetScratchPool(mPool);
+    values->SetDecodeBudget(mBudget);
+    // Room in the order first, so neither append can fail once the other succeeded.
+    if (mOrder.Count() == mOrder.Capacity())
+        mOrder.Reserve(mOrder.Capacity() < 8 ? 8 : mOrder.Capacity() * 2);
+    group->occurrences.Append(values.get());
+    (void)values.release();  // the group's now
+    mOrder.Append(RecordPlace{group, group->Count() - 1});
+    return group;
+}
+
+FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset, int64_t childEnd) {
+    CloseChildBlock();
+    char* tail = nullptr;
+    int64_t tailCapacity = 0;
+    if (mBinary && mBuffer && mCapacity > mUsed) {
+        tail = mBuffer + mUsed;
+        tailCapacity = mCapacity - mUsed;
+    }
+    mChild = FbxMakeOwned<FbxFieldBlock>(mChannel, childOffset, mBinary, mByteSwapped, mRecordWidth, tail,
+                                         tailCapacity);
+    mChild->mParent = this;
+    mChild->mLimit = childEnd;
+    mChild->mPool = mPool;
+    mChild->mBudget = mBudget;
+    return mChild.get();
+}
+
+void FbxFieldBlock::CloseChildBlock() {
+    mChild.reset();
+}
+
+void FbxFieldBlock::Rewind() {
+    CloseChildBlock();
+    mCurrentGroup = 0;
+    for (int32_t i = 0; i < mNames.Count(); ++i) {
+        if (auto* group = GroupAt(i)) group->current = 0;
+    }
+}
+
+bool FbxFieldBlock::Load() {
+    if (!mBinary) return false;  // ASCII statements are parsed by the ASCII reader
+    return LoadBinary();
+}
+
+bool FbxFieldBlock::LoadBinary() {
+    if (!mChannel || !mChannel->RootIsOpen()) return true;
+    const int fieldBytes = FbxRecordFieldBytes(mRecordWidth);
+    const int64_t headerBytes = FbxRecordHeader::Bytes(mRecordWidth);
+    const int64_t fileSize = mChannel->GetSize();
+    unsigned char header[FbxRecordHeader::kMaxBytes];
+
+    // First only the chain of EndOffsets, to size the value buffer by the block's span.
+    if (mChannel->Seek(mStart) != 0) return false;
+    int64_t position = mStart;
+    // Children stay inside their parent record: otherwise every level of a nested chain
+    // could run on through one shared tail, and a walk would cost depth x tail length.
+    const uint64_t limit = mLimit > 0 ? uint64_t(mLimit) : uint64_t(INT64_MAX);
+    for (;;) {
+        if (uint64_t(position) + uint64_t(headerBytes) > limit) return false;
+        if (mChannel->Read(header, uint64_t(fieldBytes)) != uint64_t(fieldBytes)) return false;
+        uint64_t end = FbxRecordHeader::DecodeEnd(header, mRecordWidth, mByteSwapped);
+        if (end == 0) break;
+        if (end <= uint64_t(position) || end > limit || (fileSize > 0 && end >= uint64_t(fileSize))) {
+            return false;
+        }
+        position = int64_t(end);
+        if (mChannel->Seek(position) != 0) return false;
+    }
+    int64_t span = position - mStart + 1;
+    bool perRecord = true;
+    if (span <= kSharedBufferLimit) {
+        if (!mOwnsBuffer) {
+            if (mCapacity < span) return false;
+            perRecord = false;
+        } else {
+            mOwnedBuffer.reset();
+            mBuffer = nullptr;
+            try {
+                mOwnedBuffer.reset(static_cast<char*>(FbxAllocBytes(uint64_t(span))));
+                mBuffer = mOwnedBuffer.get();
+                perRecord = false;
+            } catch (const std::bad_alloc&) {
+                perRecord = true;  // fall back to one buffer per record
+            }
+        }
+        if (!perRecord) mCapacity = span;
+        mUsed = 0;
+    }
+
+    if (mChannel->Seek(mStart) != 0) return false;
+    position = mStart;
+    int64_t previousEnd = mStart;
+    char name[256];
+    for (;;) {
+        if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
+        const FbxRecordHeader record = FbxRecordHeader::Decode(header, mRecordWidth, mByteSwapped);
+        const uint64_t end = record.end;
+        const uint64_t count = record.valueCount;
+        const uint64_t valueBytes = record.valueBytes;
+        const int nameLength = record.nameLength;
+        if (end == 0) return true;  // the null record ends the block
+        if (end <= uint64_t(previousEnd) || end > uint64_t(INT64_MAX) ||
+            (fileSize > 0 && end >= uint64_t(fileSize))) {
+            return false;
+        }
+        if (fieldBytes == 8 && int64_t(valueBytes) < 0) return false;
+        if (mChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength)) return false;
+        name[nameLength] = '\0';
+        int64_t valuesStart = position + headerBytes + nameLength;
+        // The values must lie inside their record, and every value takes at least two
+        // bytes: a count beyond that is a lie, refused before anything is sized by it.
+        if (int64_t(end) < valuesStart || valueBytes > uint64_t(int64_t(end) - valuesStart) ||
+            valueBytes > uint64_t(INT32_MAX) || count > valueBytes / 2) {
+            return false;
+        }
+
+        FbxFieldGroup* group = AddFieldGroup(name);
+        FbxFieldValues* values = group->LastAdded();
+        if (count != 0) {
+            FbxOwnedBlock<char> ownData;
+            char* data;
+            if (perRecord) {
+                ownData.reset(static_cast<char*>(FbxAllocBytes(valueBytes)));
+                data = ownData.get();
+            } else {
+                if (int64_t(valueBytes) >= mCapacity - mUsed) return false;
+                data = mBuffer + mUsed;
+                mUsed += int64_t(valueBytes);
+            }
+            if (mChannel->Read(data, valueBytes) != valueBytes) return false;
+            // From here the values own a per-record buffer, whether or not they parse.
+            const bool ownsData = ownData.release() != nullptr;
+            if (!values->Parse(int32_t(count), int32_t(valueBytes), data, mByteSwapped, ownsData))
+                return false;
+        }
+        if (valuesStart + int64_t(valueBytes) < int64_t(end)) {
+            values->SetChildOffset(valuesStart + int64_t(valueBytes));
+            values->SetChildEnd(int64_t(end));
+        }
+        if (mChannel->Seek(int64_t(end)) != 0) return false;
+        previousEnd = int64_t(end);
+        position = int64_t(end);
+    }
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,121 @@
+#pragma once
+// One list of sibling records (the top level of a section, or the children of one
+// record) loaded into memory, its records grouped by name. Children are loaded only
+// when a reader enters them. All values of a binary block go into one buffer sized
+// by the block's span in the file; a child block fills the unused tail of its
+// parent's buffer, so entering and leaving children allocates nothing for values.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/fieldfile/FbxFieldRecord.h"
+#include "vuvuvu/fieldfile/FbxScratchPool.h"
+
+namespace vuvuvu {
+
+class FbxDecodeBudget;
+class FbxFileChannel;
+class FbxFieldValues;
+
+// All records of one name in a block, in file order.
+struct FbxFieldGroup {
+    FbxDynArray<FbxFieldValues*> occurrences;  // owned
+    int32_t current = 0;
+    const char* name = nullptr;  // the block's name table's copy
+
+    FbxFieldGroup() = default;
+    ~FbxFieldGroup();
+    FbxFieldGroup(const FbxFieldGroup&) = delete;
+    FbxFieldGroup& operator=(const FbxFieldGroup&) = delete;
+
+    int32_t Count() const { return occurrences.Count(); }
+    FbxFieldValues* At(int32_t i) const { return i >= 0 && i < Count() ? occurrences[i] : nullptr; }
+    // Occurrences are only ever appended, so the newest is the last one.
+    FbxFieldValues* LastAdded() const { return At(Count() - 1); }
+};
+
+class FbxFieldBlock {
+public:
+    // Blocks spanning more than this get one value buffer per record instead.
+    static constexpr int64_t kSharedBufferLimit = 262144000;
+
+    // A binary block given a shared buffer uses it without owning it.
+    FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary, bool byteSwapped,
+                  FbxRecordWidth recordWidth, char* sharedBuffer = nullptr, int64_t sharedCapacity = 0);
+    ~FbxFieldBlock();
+    FbxFieldBlock(const FbxFieldBlock&) = delete;
+    FbxFieldBlock& operator=(const FbxFieldBlock&) = delete;
+
+    // False when the block is unreadable; the caller then frees it.
+    bool Load();
+    // The group of that name, found or created, with a new empty occurrence appended.
+    FbxFieldGroup* AddFieldGroup(const char* name);
+    // The new child block (not yet loaded) replaces any open child. Its records, null
+    // record included, must end by childEnd (the parent record's end; 0: no bound).
+    FbxFieldBlock* OpenChildBlock(int64_t childOffset, int64_t childEnd);
+    void CloseChildBlock();
+    void Rewind();
+    // A binary block whose records, null record included, must end by this offset fails
+    // to load; 0 leaves only the file size as the bound.
+    void LimitTo(int64_t end) { mLimit = end; }
+    int64_t Limit() const { return mLimit; }
+    // Arrays decoded from this block and its children are charged there; not owned.
+    void SetDecodeBudget(FbxDecodeBudget* budget) { mBudget = budget; }
+    // Set on a root block before it loads: the pool its chain decodes arrays into, not
+    // owned and outliving the block. Null: a pool of the block's own.
+    void SetScratchPool(FbxScratchPool* pool) { mPool = pool ? pool : &mOwnPool; }
+
+    int32_t GroupCount() const { return mNames.Count(); }
+    // The records in file order: record i's group and its occurrence number there.
+    int32_t RecordCount() const { return mOrder.Count(); }
+    FbxFieldGroup* RecordAt(int32_t i, int32_t* occurrence = nullptr) const;
+    FbxFieldGroup* GroupAt(int32_t i, const char** name = nullptr) const;
+    // Names compare without regard to letter case.
+    FbxFieldGroup* FindGroup(const char* name, int32_t* indexOut = nullptr) const;
+
+    FbxFileChannel* Channel() const { return mChannel; }
+    int64_t Start() const { return mStart; }
+    bool IsBinary() const { return mBinary; }
+    bool IsByteSwapped() const { return mByteSwapped; }
+    FbxRecordWidth RecordWidth() const { return mRecordWidth; }
+    int64_t Capacity() const { return mCapacity; }
+    int64_t Used() const { return mUsed; }
+    FbxFieldBlock* Child() const { return mChild.get(); }
+    FbxFieldBlock* Parent() const { return mParent; }
+    int32_t CurrentGroup() const { return mCurrentGroup; }
+    void SetCurrentGroup(int32_t group) { mCurrentGroup = group; }
+
+private:
+    struct RecordPlace {
+        FbxFieldGroup* group;
+        int32_t occurrence;
+    };
+
+    bool LoadBinary();
+
+    int32_t mCurrentGroup = 0;
+    FbxNameTable mNames{20};
+    FbxDynArray<RecordPlace> mOrder;
+    FbxFileChannel* mChannel;  // borrowed
+    int64_t mStart;
+    int64_t mLimit = 0;
+    bool mBinary;
+    bool mByteSwapped;
+    FbxRecordWidth mRecordWidth;
+    FbxOwnedBlock<char> mOwnedBuffer;  // null while the parent's buffer is shared
+    char* mBuffer;
+    bool mOwnsBuffer;
+    int64_t mCapacity;
+    int64_t mUsed = 0;
+    FbxOwned<FbxFieldBlock> mChild;
+    FbxFieldBlock* mParent = nullptr;  // borrowed
+    // The root block's pool serves its whole chain; destroyed after every child.
+    FbxScratchPool mOwnPool;
+    FbxScratchPool* mPool = &mOwnPool;
+    FbxDecodeBudget* mBudget = nullptr;
+};
+
+}  // namespace vuvuvu

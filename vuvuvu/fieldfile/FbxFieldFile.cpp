@@ -1,0 +1,437 @@
+// Opening a field file and checking its header.
+
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include "vuvuvu/base/FbxByteOrder.h"
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fieldfile/FbxAsciiReader.h"
+#include "vuvuvu/fieldfile/FbxCipherFileChannel.h"
+#include "vuvuvu/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/FbxFieldFileTextArrays.h"
+#include "vuvuvu/fieldfile/FbxFieldWriteState.h"
+#include "vuvuvu/fieldfile/FbxFileChannel.h"
+
+namespace vuvuvu {
+
+namespace {
+
+constexpr char kMagic[] = "Razerod FBX Binary  ";
+constexpr char kMagicAlternative[] = "Vazivedu FBX Binary ";
+constexpr int64_t kHeaderBytes = 27;
+constexpr int64_t kKeyBlockBytes = 160;
+constexpr int64_t kKeyOffset = 38;
+constexpr int32_t kAsciiFallbackVersion = 1000;
+constexpr char kCorrupted[] = "File is corrupted: '%s'";
+
+constexpr int32_t kReadableVersions[] = {2000, 2001, 3000, 3001, 4000, 4001, 4050, 5000, 5800, 6000,
+                                         6100, 7000, 7099, 7100, 7200, 7300, 7400, 7500, 7600, 7700};
+
+}  // namespace
+
+// ---------------------------------------------------------------- summary
+
+FbxFileHeaderSummary::~FbxFileHeaderSummary() = default;
+
+void FbxFileHeaderSummary::Reset() {
+    cameraResolution = FbxCameraResolution();
+    fbxVersion = 0;
+    creationStampValid = false;
+    year = month = day = hour = minute = second = millisecond = 0;
+    creator = "";
+    ioPlugin = ple = binary = false;
+}
+
+bool FbxFileHeaderSummary::ReadExtra(FbxFieldFile&) {
+    return true;
+}
+
+// ---------------------------------------------------------------- life
+
+FbxFieldFile::FbxFieldFile(FbxRecordWidth width, FbxErrorState& status) : mStatus(status), mWidth(width) {
+    mStatus.Clear();
+    mScratchPool.SetBudget(&mDecodeBudget);
+}
+
+FbxFieldFile::~FbxFieldFile() {
+    Close();
+}
+
+void FbxFieldFile::ResetState() {
+    mVersionAbove1999 = mBinary = mByteSwapped = mEncrypted = false;
+    mVersion = 7700;
+    mFolder = mFileName = mFullPath = "";
+    mMedia.Reset();
+    mSections.Resize(0);
+    mCurrentSection = -1;
+    mNodeIdPending = false;
+    mNodeId.Resize(0);
+    mTimeCodeDefinition = kDefaultTimeCodeDefinition;
+    for (int32_t& part : mCreationTime) part = 0;
+    mExtents.reset();
+    mStatement.reset();
+}
+
+void FbxFieldFile::ResetForOpen() {
+    Close();
+    mChannelChain = FbxMakeOwned<FbxFileChannel>();
+    mRootChannel = mCurrentChannel = mChannelChain.get();
+}
+
+bool FbxFieldFile::Corrupted() {
+    mStatus.SetCodeAndMessage(eFbxInvalidFile, kCorrupted, mFileName.Text());
+    return false;
+}
+
+bool FbxFieldFile::Close(void** data, uint64_t* size) {
+    bool complete = true;
+    bool closed = true;
+    if (mRootChannel && mRootChannel->RootIsOpen()) {
+        CloseSection();
+        complete = FlushWriting();
+        if (data && size) mRootChannel->GetMemoryBuffer(data, size);
+        closed = mCurrentChannel->Close();
+    }
+    complete = EndWriting(complete, closed);
+    FreeSectionBlocks();
+    mKeptBlock.reset();
+    mScratchPool.Release();
+    mRootChannel = mCurrentChannel = nullptr;
+    mChannelChain.reset();
+    ResetState();
+    return complete;
+}
+
+// ---------------------------------------------------------------- opening
+
+bool FbxFieldFile::FinishOpen(bool opened, bool failWhenUnrecognised, bool checkCrc, bool openFirstSection,
+                              FbxFileHeaderSummary* summary) {
+    if (!opened) return false;
+    if (CheckHeader(failWhenUnrecognised, checkCrc, openFirstSection, summary)) return true;
+    // A failed open leaves the status set and nothing open.
+    CloseSection();
+    if (mCurrentChannel) mCurrentChannel->Close();
+    return false;
+}
+
+bool FbxFieldFile::OpenProject(const char* path, void* context, bool checkCrc, bool openFirstSection,
+                               FbxFileHeaderSummary* summary) {
+    ResetForOpen();
+    mContext = context;
+    const char* given = path ? path : "";
+    FbxCharString projectFolder = FbxFilePath::SwapExtension(given, ".fbd");
+    bool opened = false;
+    if (given[0] != '\0' && FbxFilePath::FolderExists(projectFolder.Text())) {
+        mFolder = projectFolder;
+        mFileName = "Project";
+        for (const char* extension : {".txt", ".bin"}) {
+            mFullPath = FbxFilePath::Combine(mFolder.Text(), "Project", false);
+            mFullPath.AppendText(extension);
+            opened = mRootChannel->Open(mFullPath.Text(), FbxOpenMode::eRead, true, mCacheSizeKb);
+            if (opened) break;
+        }
+    } else {
+        mFolder = FbxFilePath::FolderPart(given);
+        mFileName = FbxFilePath::FileNamePart(given, true);
+        mFullPath = given;
+        opened = mRootChannel->Open(mFullPath.Text(), FbxOpenMode::eRead, true, mCacheSizeKb);
+    }
+    if (!opened) mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
+    return FinishOpen(opened, true, checkCrc, openFirstSection, summary);
+}
+
+bool FbxFieldFile::OpenFileForRead(const char* path, void* context, bool checkCrc, bool openFirstSection,
+                                   FbxFileHeaderSummary* summary) {
+    ResetForOpen();
+    mContext = context;
+    const char* given = path ? path : "";
+    mFolder = FbxFilePath::FolderPart(given);
+    mFileName = FbxFilePath::FileNamePart(given, true);
+    mFullPath = FbxFilePath::Combine(mFolder.Text(), mFileName.Text(), false);
+    bool opened = mRootChannel->Open(mFullPath.Text(), FbxOpenMode::eRead, true, mCacheSizeKb);
+    if (!opened) mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
+    return FinishOpen(opened, false, checkCrc, openFirstSection, summary);
+}
+
+bool FbxFieldFile::OpenFile(FbxDiskFile* file, void* context, bool checkCrc, bool openFirstSection,
+                            FbxFileHeaderSummary* summary) {
+    ResetForOpen();
+    mContext = context;
+    if (file) {
+        mFullPath = file->OpenPath();
+        mFolder = FbxFilePath::FolderPart(mFullPath.Text());
+        mFileName = FbxFilePath::FileNamePart(mFullPath.Text(), true);
+    }
+    FbxOpenMode mode = file ? file->OpenMode() : FbxOpenMode::eNone;
+    if (file && file->IsOpen() && mode != FbxOpenMode::eRead && mode != FbxOpenMode::eCreate &&
+        mode != FbxOpenMode::eCreateReadWrite && mode != FbxOpenMode::eAppend &&
+        mode != FbxOpenMode::eReadWrite) {
+        mStatus.SetCodeDefault(eFbxUnknownError);
+        return false;
+    }
+    // "r+" as well as "w+": a section is added to a file that is already there.
+    mAccessMode = mode == FbxOpenMode::eCreate || mode == FbxOpenMode::eAppend ? AccessMode::Write
+                  : mode == FbxOpenMode::eCreateReadWrite || mode == FbxOpenMode::eReadWrite
+                      ? AccessMode::ReadWrite
+                      : AccessMode::Read;
+    mRootChannel->Attach(file);
+    bool opened = mRootChannel->RootIsOpen();
+    if (!opened) mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", mFullPath.Text());
+    return FinishOpen(opened, true, checkCrc, openFirstSection, summary);
+}
+
+bool FbxFieldFile::OpenStream(FbxUserStream* stream, void* streamData, void* context, bool checkCrc,
+                              bool openFirstSection, FbxFileHeaderSummary* summary) {
+    ResetForOpen();
+    mContext = context;
+    bool opened = mRootChannel->OpenStream(stream, streamData, "rb");
+    if (!opened) {
+        mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to open stream %x with data %x",
+                                  unsigned(reinterpret_cast<uintptr_t>(stream)),
+                                  unsigned(reinterpret_cast<uintptr_t>(streamData)));
+    }
+    return FinishOpen(opened, true, checkCrc, openFirstSection, summary);
+}
+
+bool FbxFieldFile::ReadBinaryHeader(int32_t& version) {
+    unsigned char header[kHeaderBytes];
+    if (mCurrentChannel->Read(header, sizeof header) != sizeof header) return false;
+    // The magic is compared as text: its terminator is the 21st byte.
+    char text[21];
+    std::memcpy(text, header, 21);
+    text[20] = text[20] == '\0' ? '\0' : '\x7f';
+    if (std::memcmp(text, kMagic, 21) != 0 && std::memcmp(text, kMagicAlternative, 21) != 0) return false;
+    mByteSwapped = header[22] != 0;
+    version = FbxLoadFileOrder<int32_t>(header + 23, mByteSwapped);
+    return true;
+}
+
+bool FbxFieldFile::IsReadableVersion(int32_t version) const {
+    for (int32_t readable : kReadableVersions) {
+        if (readable == version) return true;
+    }
+    return false;
+}
+
+bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool openFirstSection,
+                               FbxFileHeaderSummary* summary) {
+    if (summary) {
+        summary->cameraResolution.valid = false;
+        summary->creationStampValid = false;
+        summary->binary = false;
+    }
+    if (!mCurrentChannel) return false;
+    const int64_t begin = mCurrentChannel->Tell();
+    int32_t version = 0;
+    mByteSwapped = false;
+    if (ReadBinaryHeader(version)) {
+        mBinary = true;
+    } else {
+        mCurrentChannel->Seek(begin);
+        mBinary = false;
+        if (!FbxCheckAsciiHeader(mCurrentChannel, version)) {
+            if (failWhenUnrecognised) {
+                mStatus.SetCodeAndMessage(eFbxUnknownError, kCorrupted, mFileName.Text());
+                return false;
+            }
+            version = kAsciiFallbackVersion;
+        }
+    }
+    if (summary) summary->binary = mBinary;
+    mVersion = version;
+
+    // Versions 7401 to 7499 fit either width.
+    if ((version <= 7400 && mWidth == FbxRecordWidth::eWide) ||
+        (version >= 7500 && mWidth == FbxRecordWidth::eNarrow))
+        return Corrupted();
+    mVersionAbove1999 = version >= 2000;
+    const int64_t fileSize = std::max<int64_t>(mCurrentChannel->GetSize(), 0);
+    mExtents = mBinary ? nullptr : FbxMakeOwned<FbxAsciiBlockExtents>(fileSize);
+    mStatement = mBinary ? nullptr : FbxMakeOwned<FbxAsciiStatement>();
+    int64_t budget = mDecodeBudgetSetting;
+    if (budget <= 0) {
+        budget = fileSize > (INT64_MAX - kDecodeBudgetBase) / kDecodeBudgetPerFileByte
+                     ? INT64_MAX
+                     : fileSize * kDecodeBudgetPerFileByte + kDecodeBudgetBase;
+    }
+    mDecodeBudget.SetLimit(budget);
+
+    int64_t after = mCurrentChannel->Tell();
+    bool found = false;
+    if (!ReadHeaderExtension(summary, after, found)) return false;
+    if (mVersion != version) return Corrupted();
+
+    mCurrentChannel->Seek(mBinary && found ? after : mBinary ? kHeaderBytes + begin : begin);
+    int32_t major, minor, revision;
+    SplitVersion(version, major, minor, revision);
+    if (major > 7 || (major == 7 && !mVersion7Mode) || (mBinary && !IsReadableVersion(version))) {
+        mStatus.SetCodeAndMessage(eFbxUnsupportedFileVersion,
+                                  "FBX file version %d.%d.%d is not supported in this product", major, minor,
+                                  revision);
+        mSections.Resize(0);
+        mSections.Append(FbxFieldSection{mCurrentChannel->Tell(), version});
+        return false;
+    }
+
+    if (mBinary && mEncrypted) {
+        if (checkCrc && !CheckCrc()) return false;
+        unsigned char keyBlock[kKeyBlockBytes];
+        if (mCurrentChannel->Read(keyBlock, sizeof keyBlock) != sizeof keyBlock) return Corrupted();
+        int64_t cipherStart = mCurrentChannel->Tell();
+        mChannelChain = FbxMakeOwned<FbxCipherFileChannel>(
+            keyBlock + kKeyOffset, cipherStart, std::move(mChannelChain), FbxChannelState::eReading);
+        mCurrentChannel = mChannelChain.get();
+    }
+
+    int64_t firstStart = mCurrentChannel->Tell();
+    if (mBinary) {
+        FbxFindSections(*mCurrentChannel, firstStart, version, mByteSwapped, mSections);
+    } else {
+        mSections.Resize(0);
+        mSections.Append(FbxFieldSection{firstStart, version});
+    }
+    return openFirstSection ? OpenSection(0) : true;
+}
+
+bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& childEnd,
+                                             int64_t& after) {
+    const int64_t headerBytes = FbxRecordHeader::Bytes(mWidth);
+    unsigned char header[FbxRecordHeader::kMaxBytes];
+    char name[256];
+    childOffset = childEnd = after = 0;
+    if (mCurrentChannel->Seek(start) != 0) return false;
+    if (mCurrentChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
+    const FbxRecordHeader record = FbxRecordHeader::Decode(header, mWidth, mByteSwapped);
+    const uint64_t end = record.end;
+    const uint64_t valueBytes = record.valueBytes;
+    const int nameLength = record.nameLength;
+    if (end == 0) return false;
+    if (mCurrentChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength)) return false;
+    name[nameLength] = '\0';
+    if (std::strcmp(name, "FBXHeaderExtension") != 0) return false;
+
+    const int64_t fileSize = mCurrentChannel->GetSize();
+    int64_t valuesEnd = start + headerBytes + nameLength;
+    if (end > uint64_t(INT64_MAX) || int64_t(end) < valuesEnd || (fileSize > 0 && int64_t(end) > fileSize) ||
+        valueBytes > uint64_t(int64_t(end) - valuesEnd)) {
+        childOffset = -1;  // present but unreadable
+        return true;
+    }
+    valuesEnd += int64_t(valueBytes);
+    childOffset = valuesEnd < int64_t(end) ? valuesEnd : -1;
+    childEnd = int64_t(end);
+    after = int64_t(end);
+    // A null record may follow; it is stepped over only when it is there.
+    unsigned char null[FbxRecordHeader::kMaxBytes];
+    const int64_t nullBytes = headerBytes;
+    if (mCurrentChannel->Seek(after) == 0 &&
+        mCurrentChannel->Read(null, uint64_t(nullBytes)) == uint64_t(nullBytes)) {
+        bool allZero = true;
+        for (int64_t k = 0; k < nullBytes; ++k) allZero = allZero && null[k] == 0;
+        if (allZero) after += nullBytes;
+    }
+    return true;
+}
+
+bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& after, bool& found) {
+    const int64_t start = mCurrentChannel->Tell();
+    int64_t childOffset = -1;
+    int64_t childEnd = 0;
+    if (mBinary) {
+        found = FindBinaryHeaderExtension(start, childOffset, childEnd, after);
+    } else {
+        found =
+            FbxFindAsciiSection(mCurrentChannel, start, "FBXHeaderExtension", mExtents.get(), childOffset);
+    }
+    if (!found) return true;
+
+    if (childOffset <= 0) return Corrupted();
+    FbxOwned<FbxFieldBlock> block =
+        FbxMakeOwned<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped, mWidth);
+    block->LimitTo(childEnd);
+    block->SetDecodeBudget(&mDecodeBudget);
+    block->SetScratchPool(&mScratchPool);
+    if (!LoadBlock(block.get(), 1)) return Corrupted();
+    mCurrentBlock = block.get();
+    mDepth = 1;
+    bool result = true;
+
+    int32_t headerVersion = ReadIntField("FBXHeaderVersion", 0);
+    mVersion = ReadIntField("FBXVersion", 0);
+    if (summary) summary->fbxVersion = mVersion;
+    if (mBinary) {
+        int32_t encryption = ReadIntField("EncryptionType", 0);
+        if (encryption == 1) {
+            mEncrypted = true;
+        } else if (encryption != 0) {
+            mStatus.SetCodeAndMessage(eFbxUnknownError, "Encryption type is not supported");
+            result = false;
+        }
+    }
+    if (summary && headerVersion > 1000 && OpenReadField("CurrentCameraResolution")) {
+        if (EnterReadBlock()) {
+            FbxCameraResolution& camera = summary->cameraResolution;
+            camera.cameraName = ReadStringField("CameraName", "");
+            camera.resolutionMode = ReadStringField("CameraResolutionMode", "");
+            camera.width = ReadDoubleField("CameraResolutionW", 0.0);
+            camera.height = ReadDoubleField("CameraResolutionH", 0.0);
+            camera.valid = true;
+            LeaveReadBlock();
+        }
+        CloseReadField();
+    }
+    if (summary && headerVersion > 1001) {
+        if (OpenReadField("CreationTimeStamp")) {
+            if (EnterReadBlock()) {
+                if (ReadIntField("Version", 0) > 999) {
+                    summary->creationStampValid = true;
+                    summary->year = ReadIntField("Year", 0);
+                    summary->month = ReadIntField("Month", 0);
+                    summary->day = ReadIntField("Day", 0);
+                    summary->hour = ReadIntField("Hour", 0);
+                    summary->minute = ReadIntField("Minute", 0);
+                    summary->second = ReadIntField("Second", 0);
+                    summary->millisecond = ReadIntField("Millisecond", 0);
+                }
+                LeaveReadBlock();
+            }
+            CloseReadField();
+        }
+        summary->creator = ReadStringField("Creator", "");
+    }
+    // The time-code definition decides how every time of the file reads, so it is taken
+    // whether or not the caller asked for a summary.
+    if (headerVersion > 1002 && OpenReadField("OtherFlags")) {
+        if (EnterReadBlock()) {
+            if (summary) {
+                summary->ple = ReadIntField("FlagPLE", 0) == 1;
+                summary->ioPlugin = ReadIntField("FlagIOPlugin", 0) == 1;
+            }
+            if (headerVersion > 1003) mTimeCodeDefinition = ReadIntField("TCDefinition", 0);
+            LeaveReadBlock();
+        }
+        CloseReadField();
+    }
+    if (result && summary) result = summary->ReadExtra(*this);
+
+    DropLevel(0);
+    mCurrentBlock = nullptr;
+    mDepth = 0;
+    return result;
+}
+
+void FbxFieldFile::SplitVersion(int32_t version, int32_t& major, int32_t& minor, int32_t& revision) {
+    major = version / 1000;
+    minor = version % 1000 / 100;
+    revision = version % 100;
+}
+
+}  // namespace vuvuvu

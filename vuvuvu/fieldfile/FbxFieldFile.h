@@ -1,0 +1,512 @@
+#pragma once
+// The FBX field file on the reading side: one object opens a binary (32- or 64-bit
+// records, CRC-checked or enciphered) or text file, checks its header, lists its
+// sections, and lets readers walk the records of a section by name with typed reads.
+// Binary and text files answer the same calls.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/FbxEmbeddedMedia.h"
+#include "vuvuvu/fieldfile/FbxFieldRecord.h"
+#include "vuvuvu/fieldfile/FbxFieldSections.h"
+#include "vuvuvu/fieldfile/FbxScratchPool.h"
+#include "vuvuvu/fieldfile/FbxSectionIdentity.h"
+
+namespace vuvuvu {
+
+class FbxDiskFile;
+class FbxErrorState;
+class FbxFieldBlock;
+class FbxFieldFile;
+class FbxFieldValues;
+class FbxFileChannel;
+struct FbxFieldWriteState;
+enum class FbxArrayElement : int32_t;
+class FbxAsciiBlockExtents;
+class FbxAsciiStatement;
+class FbxEmbeddedFileCallback;
+class FbxFolderLookup;
+class FbxUserStream;
+
+struct FbxCameraResolution {
+    bool valid = false;
+    FbxCharString cameraName;
+    FbxCharString resolutionMode;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// Header facts copied out while the header is checked.
+class FbxFileHeaderSummary {
+public:
+    virtual ~FbxFileHeaderSummary();
+    virtual void Reset();
+    // Called at the end of the header extension, the extension's block current, so a
+    // derived summary can read more. False fails the open.
+    virtual bool ReadExtra(FbxFieldFile& file);
+
+    FbxCameraResolution cameraResolution;
+    int32_t fbxVersion = 0;
+    bool creationStampValid = false;
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    FbxCharString creator;
+    bool ioPlugin = false;
+    bool ple = false;
+    bool binary = false;
+};
+
+class FbxFieldFile {
+public:
+    static constexpr int32_t kDefaultTimeCodeDefinition = 127;
+    static constexpr int32_t kDefaultCacheSizeKb = 8;
+    // A decode budget of 0 stands for 64 times the file's size plus this; real files
+    // decode to less than 10 times their size.
+    static constexpr int64_t kDefaultDecodeBudget = 0;
+    static constexpr int64_t kDecodeBudgetBase = int64_t(256) << 20;
+    static constexpr int64_t kDecodeBudgetPerFileByte = 64;
+
+    // The width of the file's records (wide for versions 7500 and later). The status is
+    // the caller's and outlives the file; it is set to success here.
+    FbxFieldFile(FbxRecordWidth width, FbxErrorState& status);
+    virtual ~FbxFieldFile();
+    FbxFieldFile(const FbxFieldFile&) = delete;
+    FbxFieldFile& operator=(const FbxFieldFile&) = delete;
+
+    // ---- opening (each resets the object first)
+    // A "<path minus extension>.fbd" folder is opened as a project: its "Project.txt",
+    // else "Project.bin". Files that are no FBX files fail.
+    bool OpenProject(const char* path, void* context, bool checkCrc, bool openFirstSection,
+                     FbxFileHeaderSummary* summary);
+    // Files that are no FBX files read as text of version 1000.
+    bool OpenFileForRead(const char* path, void* context, bool checkCrc, bool openFirstSection,
+                         FbxFileHeaderSummary* summary);
+    // A file object the caller opened; it is not owned.
+    bool OpenFile(FbxDiskFile* file, void* context, bool checkCrc, bool openFirstSection,
+                  FbxFileHeaderSummary* summary);
+    bool OpenStream(FbxUserStream* stream, void* streamData, void* context, bool checkCrc,
+                    bool openFirstSection, FbxFileHeaderSummary* summary);
+    bool CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool openFirstSection,
+                     FbxFileHeaderSummary* summary);
+
+    bool OpenFirstSection() { return OpenSection(0); }
+    // Index n opens section n + 1.
+    bool OpenExtraSection(int32_t n) { return OpenSection(n + 1); }
+    bool OpenSection(int32_t n);
+    void CloseSection();
+    // Written memory data is handed out only when both pointers are given.
+    bool Close(void** data = nullptr, uint64_t* size = nullptr);
+
+    bool CheckNodeId(const char* password);
+    bool CheckCrc();
+
+    // ---- settings and questions
+    void SetCacheSize(int32_t kilobytes) { mCacheSizeKb = kilobytes; }
+    // Bytes of decoded arrays one open file may hold at once, taken when a file is
+    // opened. An array read past it is empty and sets code 7, and reading goes on.
+    void SetDecodeBudget(int64_t bytes) { mDecodeBudgetSetting = bytes; }
+    // The open file's budget.
+    int64_t DecodeBudget() const { return mDecodeBudget.Limit(); }
+    void SetVersion7Mode(bool on) { mVersion7Mode = on; }
+    bool IsVersion7Mode() const { return mVersion7Mode; }
+    // Named folders for the media folder, set by a reader for the length of a read.
+    void SetReadContext(FbxFolderLookup* context) { mReadContext = context; }
+    FbxFolderLookup* GetReadContext() const { return mReadContext; }
+    void SetEmbeddedSceneMode(bool on) { mEmbeddedSceneMode = on; }
+    bool IsEmbeddedSceneMode() const { return mEmbeddedSceneMode; }
+    // The byte and 5-character key that unscramble section passwords.
+    void SetNodeIdScrambling(const FbxNodeIdScrambling& scrambling) { mScrambling = scrambling; }
+    const FbxNodeIdScrambling& NodeIdScrambling() const { return mScrambling; }
+
+    bool IsBinary() const { return mBinary; }
+    // The caller's status record, into which readers of the file's content report.
+    FbxErrorState& Status() const { return mStatus; }
+    bool IsByteSwapped() const { return mByteSwapped; }
+    bool IsVersionAbove1999() const { return mVersionAbove1999; }
+    bool IsEncrypted() const { return mEncrypted; }
+    bool HasPendingNodeId() const { return mNodeIdPending; }
+    int32_t FileVersion() const { return mVersion; }
+    int32_t CurrentSection() const { return mCurrentSection; }
+    int32_t CurrentSectionVersion() const;
+    int32_t ExtraSectionCount() const;
+    int32_t SectionVersion(int32_t index) const;
+    int32_t TimeCodeDefinition() const { return mTimeCodeDefinition; }
+    bool NeedsTimeConversion() const { return mVersion != 7600 && mTimeCodeDefinition == 127; }
+    static void SplitVersion(int32_t version, int32_t& major, int32_t& minor, int32_t& revision);
+    // Year, month, day, hour, minute, second, millisecond of the open section.
+    const int32_t* CreationTime() const { return mCreationTime; }
+    void* Context() const { return mContext; }
+    const FbxCharString& FullPath() const { return mFullPath; }
+    const FbxCharString& FileName() const { return mFileName; }
+    const FbxCharString& Folder() const { return mFolder; }
+
+    // ---- paths, folders, creator text and time stamps (FbxFieldFilePaths.cpp)
+    // The name joined to the file's folder, normalised.
+    FbxCharString ResolveRelativePath(const char* name) const;
+    // The path relative to the file's folder; unchanged when no file is open by path.
+    FbxCharString RelativeToFileFolder(const char* path) const;
+    // The file's path with its extension replaced by the given one (".fbm"), ending with
+    // "/". When that folder is missing: empty without create; with create it is made,
+    // and failing that code 1 is set and the path returned all the same. Empty when the
+    // file has no path.
+    FbxCharString MakeFileFolder(bool create, const char* extension);
+    // The ".fbd" folder of the file when it exists, else empty.
+    FbxCharString ProjectFolderPath();
+    // "VUV UVU/DAZ Ovavida version 2020.3.7", with " build=0" when asked.
+    static FbxCharString CreatorText(bool withBuild);
+    // The creation time, each field clamped: "YYYY-MM-DD hh:mm:ss:mmm", and the 16
+    // digits that section identities mix in.
+    FbxCharString CreationTimeText() const;
+    FbxCharString CompactTimeText() const;
+
+    // ---- media folder and embedded files (FbxFieldFileMedia.cpp)
+    // The callback is not owned.
+    void SetMediaHandler(FbxEmbeddedFileCallback* callback) { mMedia.SetCallback(callback); }
+    bool HasMediaHandler() const { return mMedia.Callback() != nullptr; }
+    void SetMediaFolder(const char* folder) { mMedia.SetFolder(folder); }
+    // The folder embedded media are written into, ending with "/". Without create, the
+    // one known so far (maybe empty); with create and none known, it is chosen, made
+    // and kept: the requested folder, the context's "EmbeddedFileProject", the file's
+    // ".fbm" folder, "TemporaryFileProject", the temporary folder, each joined with
+    // the file's name with ".fbm", the first that can be made.
+    FbxCharString MediaFolder(bool create, const char* requested = nullptr);
+    // "<media folder>templates/a/b" for "a.b.c", made when asked. Empty, with a warning,
+    // for a name with a part that is no safe file name.
+    FbxCharString MakeTemplatePath(const char* dottedName, bool create);
+    // Called with the field holding an embedded file open: its raw values, in order,
+    // are the file's bytes. The callback sees them first; unless it takes them, they are
+    // written as the file-name part of `name` into `folder` (the media folder when none
+    // is given), only ever inside it, and `name` and `relativeName` become the file
+    // written and its path relative to the file's folder. A name is extracted once per
+    // read; a second embedded file of the same file name goes into "1/", "2/" ...
+    // `written` tells whether bytes were written by this call.
+    virtual bool ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
+                                     bool* written, void* userData);
+    // Whether anything was extracted since the file was opened.
+    bool WasMediaExtracted() const { return mMedia.WasExtracted(); }
+
+    // ---- navigation
+    bool OpenReadField(const char* name);
+    bool OpenReadFieldAt(const char* name, int32_t n);
+    void CloseReadField();
+    int32_t CountFields(const char* name) const;
+    // The records of the current block in file order, for walkers that know no names:
+    // their count, and record i's name with its number among the records of that name,
+    // as OpenReadFieldAt takes them. Names differing only in letter case read as the
+    // block's first spelling. Null outside the block.
+    int32_t FieldCount() const;
+    const char* FieldNameAt(int32_t i, int32_t* occurrence = nullptr) const;
+    // False without children; false with code 7 when they do not load or would lie
+    // deeper than kFbxAsciiMaxBlockDepth below the section's root, in either file form.
+    bool EnterReadBlock();
+    void LeaveReadBlock();
+    void RewindReadBlock();
+    // Nesting of the current block below the section's root block.
+    int32_t BlockDepth() const { return mDepth; }
+
+    // ---- values of the current occurrence, read at its cursor
+    int32_t ValueCount() const;
+    int32_t RemainingValueCount() const;
+    char CurrentValueType() const;
+    char ReadCharValue();
+    uint8_t ReadByteValue();
+    int16_t ReadShortValue();
+    int32_t ReadIntValue();
+    uint32_t ReadUIntValue();
+    bool ReadBoolValue() { return ReadIntValue() != 0; }
+    int64_t ReadInt64Value();
+    uint64_t ReadUInt64Value();
+    float ReadFloatValue();
+    double ReadDoubleValue();
+    // Valid until the next string, binary or array read of the same occurrence.
+    const char* ReadStringValue();
+    const char* ReadCStringValue() { return ReadStringValue(); }
+    const void* ReadBinaryValue(int32_t& length);
+    void ReadDoubles(double* out, int32_t n);
+    void ReadVector3Value(double out[3]) { ReadDoubles(out, 3); }
+    void ReadVector4Value(double out[4]) { ReadDoubles(out, 4); }
+    FbxTimeValue ReadTimeValue();
+
+    // ---- named fields: open, read, close; the default when absent
+    bool ReadBoolField(const char* name, bool fallback) { return ReadIntField(name, fallback ? 1 : 0) != 0; }
+    char ReadCharField(const char* name, char fallback);
+    int32_t ReadIntField(const char* name, int32_t fallback);
+    int64_t ReadInt64Field(const char* name, int64_t fallback);
+    double ReadDoubleField(const char* name, double fallback);
+    const char* ReadStringField(const char* name, const char* fallback = "");
+    const char* ReadCStringField(const char* name, const char* fallback = "") {
+        return ReadStringField(name, fallback);
+    }
+    FbxTimeValue ReadTimeField(const char* name);
+    void ReadTimeSpanField(const char* name, FbxTimeValue& start, FbxTimeValue& stop);
+    void ReadDoublesField(const char* name, double* out, const double* fallback, int32_t n);
+    void ReadVector3Field(const char* name, double out[3], const double* fallback) {
+        ReadDoublesField(name, out, fallback, 3);
+    }
+
+    // ---- arrays of the current occurrence: never null; count 0 when absent or
+    // damaged. Valid until the next string, binary or array read of the occurrence.
+    const uint8_t* ReadByteArrayValue(int32_t& count);
+    const bool* ReadBoolArrayValue(int32_t& count);
+    const int32_t* ReadIntArrayValue(int32_t& count);
+    const uint32_t* ReadUIntArrayValue(int32_t& count);
+    const float* ReadFloatArrayValue(int32_t& count);
+    const double* ReadDoubleArrayValue(int32_t& count);
+    const int64_t* ReadInt64ArrayValue(int32_t& count);
+
+    // ---- arrays of the current occurrence decoded straight into the caller's storage,
+    // nothing kept. First the element count of the array value at the cursor, which
+    // stays: 0 when there is none or its count is more than the bytes there can hold;
+    // 0 with code 7 when its elements would pass the decode budget (text arrays,
+    // bounded by the file's own bytes, are charged when read). Then a read into `out`,
+    // room for `capacity` elements, answers the element count and moves the cursor on;
+    // 0 when the value is no array of that type (cursor stays), does not fit (cursor
+    // stays), or is damaged or past the budget, like the reads above. On 0 `out` holds
+    // nothing usable.
+    int32_t ArrayValueCount();
+    int32_t ReadByteArrayInto(uint8_t* out, int32_t capacity);
+    int32_t ReadBoolArrayInto(bool* out, int32_t capacity);
+    int32_t ReadIntArrayInto(int32_t* out, int32_t capacity);
+    int32_t ReadUIntArrayInto(uint32_t* out, int32_t capacity);
+    int32_t ReadFloatArrayInto(float* out, int32_t capacity);
+    int32_t ReadDoubleArrayInto(double* out, int32_t capacity);
+    int32_t ReadInt64ArrayInto(int64_t* out, int32_t capacity);
+
+private:
+    // How one element type is decoded from a binary value and converted from a text.
+    using BinaryArrayDecoder = const void* (*)(FbxFieldValues& values, int32_t index, int32_t& count,
+                                               bool byteSwapped);
+    using TextConverter = void (*)(const char* text, int64_t length, void* slot);
+    struct AsciiArrays;
+
+    void ResetForOpen();
+    void ResetState();
+    bool FinishOpen(bool opened, bool failWhenUnrecognised, bool checkCrc, bool openFirstSection,
+                    FbxFileHeaderSummary* summary);
+    bool Corrupted();
+    bool ReadBinaryHeader(int32_t& version);
+    bool ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& after, bool& found);
+    bool FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& childEnd, int64_t& after);
+    bool LoadBlock(FbxFieldBlock* block, int32_t depth);
+    void FreeSectionBlocks();
+    void CheckSectionIdentity();
+    void ReadNodeId();
+    bool IsReadableVersion(int32_t version) const;
+
+    FbxFieldValues* CurrentValues() const;
+    bool Swapped() const;
+    const void* ReadArray(char code, int32_t elementSize, BinaryArrayDecoder decode, TextConverter convert,
+                          int32_t& count);
+    int32_t ReadArrayInto(char code, int32_t elementSize, TextConverter convert, void* out, int32_t capacity);
+    // "*N" of a text array when its elements fit the bytes after it; -1 otherwise.
+    int32_t AsciiArrayCount(FbxFieldValues* values, int32_t index, int32_t elementSize) const;
+    void* DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize, TextConverter convert,
+                           int32_t& count);
+    bool ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,
+                           TextConverter convert, void* out);
+    void KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes);
+    void DropLevel(int32_t depth);
+
+    FbxErrorState& mStatus;  // the caller's
+    // The top channel owns whatever lies below it; the root and current channels are
+    // views into that chain.
+    // Buffers of decoded arrays for every block of the open file, idle ones bounded by
+    // the decode budget; declared before the blocks, which give their buffers back.
+    FbxScratchPool mScratchPool;
+    FbxOwned<FbxFileChannel> mChannelChain;
+    FbxFileChannel* mRootChannel = nullptr;
+    FbxFileChannel* mCurrentChannel = nullptr;
+    FbxOwned<FbxFieldBlock> mKeptBlock;      // section 0's root, kept loaded once read
+    FbxOwned<FbxFieldBlock> mLoadedSection;  // the root of another open section
+    FbxFieldBlock* mSectionRoot = nullptr;   // one of the two
+    FbxFieldBlock* mCurrentBlock = nullptr;
+    FbxRecordWidth mWidth;
+    FbxDynArray<FbxFieldSection> mSections;
+    int32_t mCurrentSection = -1;
+    bool mVersionAbove1999 = false;
+    bool mBinary = false;
+    bool mByteSwapped = false;
+    bool mEncrypted = false;
+    int32_t mCacheSizeKb = kDefaultCacheSizeKb;
+    int64_t mDecodeBudgetSetting = kDefaultDecodeBudget;
+    FbxDecodeBudget mDecodeBudget;
+    bool mVersion7Mode = false;
+    int32_t mTimeCodeDefinition = kDefaultTimeCodeDefinition;
+    int32_t mVersion = 7700;
+    FbxCharString mFolder, mFileName, mFullPath;
+    void* mContext = nullptr;
+    FbxFolderLookup* mReadContext = nullptr;  // not owned
+    int32_t mCreationTime[7] = {};
+    bool mNodeIdPending = false;
+    FbxDynArray<char> mNodeId;  // scrambled, as stored
+    FbxNodeIdScrambling mScrambling;
+    FbxEmbeddedMedia mMedia;
+    bool mEmbeddedSceneMode = false;
+
+    int32_t mDepth = 0;
+    FbxOwned<FbxAsciiBlockExtents> mExtents;
+    // Text files: the gathering buffer of every block read, as large as the largest
+    // block's own text, kept until the file is closed.
+    FbxOwned<FbxAsciiStatement> mStatement;
+    // Decoded text arrays, kept per block level like the occurrence buffers of binary
+    // arrays: one per occurrence, freed when the level's block is left.
+    FbxOwned<AsciiArrays> mAsciiArrays;
+
+public:
+    // ---- writing: creating files, sections, fields and values
+    //
+    // A field is BeginWriteField, its values, optionally BeginWriteBlock ... nested
+    // fields ... EndWriteBlock, then EndWriteField. The first failure is kept in the
+    // status with its code and message; every later write does nothing, and Close
+    // answers false for a file any write of which failed.
+
+    // Who creates a file: a writer other than the FBX writers says so in the header.
+    enum class WriterKind : int32_t { None = 0, FbxWriter = 1, OtherWriter = 2 };
+    // How the open file may be used; the numbers are the ones callers see.
+    enum class AccessMode : int32_t { Read = 0, Write = 1, ReadWrite = 2 };
+    static constexpr int32_t kMaxWriteDepth = 200;
+    static constexpr int32_t kMaxNameLength = 255;
+
+    // version 0 takes the summary's "FBXVersion" (7700 without a summary); any version
+    // is mapped by WrittenVersion. A path without the extension "fbx" or "tmp" gets
+    // ".fbx"; an existing file of that path and its "<path>.fbd" project folder are
+    // deleted first. The record width of this object must fit the version.
+    bool CreateFileFromName(const char* path, WriterKind writer, int32_t version, bool binary, bool encrypt,
+                            const FbxFileHeaderSummary* summary);
+    bool CreateFileOnStream(FbxUserStream* stream, void* streamData, WriterKind writer, int32_t version,
+                            bool binary, bool encrypt, const FbxFileHeaderSummary* summary);
+    // A further section of a binary file: after CloseSection in a file being written,
+    // or at the end of an existing unenciphered file opened for reading and writing
+    // (replaceLast rewrites its last section unless that is the first).
+    bool OpenSectionForWriting(bool replaceLast);
+    // Once per binary section, at top level; false when not written.
+    bool WriteNodeId(const char* password);
+    void WriteComment(const char* text);
+    void SetCompressArrays(bool on);
+    void SetCompressionThreshold(int32_t bytes);
+    void SetCompressionLevel(int32_t level);
+    AccessMode GetAccessMode() const { return mAccessMode; }
+    // The writers' file-version option: "FBX201400" is 201400; -1 when unknown.
+    static int32_t FileVersionTag(const char* tag);
+    // The version a file asked for at that version is written with.
+    static int32_t WrittenVersion(int32_t version);
+    int64_t MaxRawDataSize() const;
+
+    void BeginWriteField(const char* name);
+    void EndWriteField();
+    void BeginWriteBlock();
+    void EndWriteBlock();
+
+    void WriteBoolValue(bool value);
+    void WriteSignedByteValue(int8_t value);
+    void WriteByteValue(uint8_t value);
+    void WriteShortValue(int16_t value);
+    void WriteUShortValue(uint16_t value);
+    void WriteIntValue(int32_t value);
+    void WriteUIntValue(uint32_t value);
+    void WriteInt64Value(int64_t value);
+    void WriteUInt64Value(uint64_t value);
+    void WriteFloatValue(float value);
+    void WriteDoubleValue(double value);
+    void WriteDoubles(const double* values, int32_t count);
+    void WriteVector3Value(const double values[3]) { WriteDoubles(values, 3); }
+    void WriteVector4Value(const double values[4]) { WriteDoubles(values, 4); }
+    void WriteCharValue(char value);
+    // Texts holding "::" are stored as their two halves exchanged in binary files.
+    void WriteStringValue(const char* text);
+    void WriteCStringValue(const char* text) { WriteStringValue(text); }
+    void WriteStringObjectValue(const FbxCharString& text) { WriteStringValue(text.Text()); }
+    void WriteRawValue(const void* data, int64_t size);
+    // A file's bytes as a raw value, once per path: a path already embedded or
+    // extracted is not written again (true). The media callback, when attached, may
+    // supply the bytes or refuse them; else the file is read from disk, from the
+    // alternate path when the path does not open. The callback gets the context.
+    bool WriteEmbeddedFileValue(const char* path, const char* alternatePath, void* context);
+    void WriteTimeValue(FbxTimeValue time);
+    void WriteTimeSpanValue(FbxTimeValue start, FbxTimeValue stop);
+
+    void WriteBoolField(const char* name, bool value);
+    void WriteIntField(const char* name, int32_t value);
+    void WriteInt64Field(const char* name, int64_t value);
+    void WriteDoubleField(const char* name, double value);
+    void WriteDoublesField(const char* name, const double* values, int32_t count);
+    void WriteVector3Field(const char* name, const double values[3]) { WriteDoublesField(name, values, 3); }
+    void WriteCharField(const char* name, char value);
+    void WriteStringField(const char* name, const char* text);
+    void WriteCStringField(const char* name, const char* text) { WriteStringField(name, text); }
+    void WriteStringObjectField(const char* name, const FbxCharString& text) {
+        WriteStringField(name, text.Text());
+    }
+    void WriteRawField(const char* name, const void* data, int64_t size);
+    void WriteTimeField(const char* name, FbxTimeValue time);
+    void WriteTimeSpanField(const char* name, FbxTimeValue start, FbxTimeValue stop);
+
+    // Arrays (version 7 mode only): count items of components elements each, stride
+    // bytes apart (0: back to back). Binary arrays of at least the threshold's size are
+    // compressed when compression is on.
+    void WriteByteArrayValue(int32_t count, const uint8_t* data, int32_t components = 1, int32_t stride = 0);
+    void WriteBoolArrayValue(int32_t count, const bool* data, int32_t components = 1, int32_t stride = 0);
+    void WriteIntArrayValue(int32_t count, const int32_t* data, int32_t components = 1, int32_t stride = 0);
+    void WriteUIntArrayValue(int32_t count, const uint32_t* data, int32_t components = 1, int32_t stride = 0);
+    void WriteFloatArrayValue(int32_t count, const float* data, int32_t components = 1, int32_t stride = 0);
+    void WriteDoubleArrayValue(int32_t count, const double* data, int32_t components = 1, int32_t stride = 0);
+    void WriteInt64ArrayValue(int32_t count, const int64_t* data, int32_t components = 1, int32_t stride = 0);
+
+private:
+    bool StartCreatedFile(WriterKind writer, int32_t version, bool binary, bool encrypt,
+                          const FbxFileHeaderSummary* summary, bool opened);
+    bool WriteHeader(WriterKind writer, const FbxFileHeaderSummary* summary);
+    bool WriteKeyBlock();
+    bool WriteSectionIdentity();
+    void WriteSectionEnd();
+    // CloseSection's part: a section being written gets its end.
+    void EndWrittenSection();
+    bool AppendToExistingFile(bool replaceLast);
+    bool CanWrite() const;
+    bool Writing() const;
+    void WriteFailed(int32_t code, const char* message = nullptr);
+    bool Put(const void* data, int64_t size);
+    bool PutText(const char* text);
+    void CheckWritten(bool numeric);
+    bool CompleteRecord(int32_t level, uint64_t end);
+    void PresetRecord(int32_t level, uint64_t end, uint64_t count, uint64_t bytes);
+    bool PutRecordFields(uint64_t end, uint64_t count, uint64_t bytes);
+    bool FitsRecordWidth(uint64_t value) const;
+    // The largest offset the file's record fields hold.
+    int64_t OffsetLimit() const;
+    char* PlaceBinaryValues(int64_t bytes, int32_t values);
+    bool BeginValue(uint64_t bytes);
+    void EndValue(uint64_t bytes, bool numeric);
+    void PutIndent(int32_t extra);
+    void PutValueText(const char* text, int32_t length, bool numeric);
+    void BreakLineIfFull();
+    void WriteBinaryNumber(char code, const void* bytes, int32_t size);
+    void WriteBinaryNumberChecked(char code, const void* bytes, int32_t size);
+    void BeginWriteFieldChecked(const char* name);
+    void EndWriteBlockChecked();
+    void WriteTextString(const char* text);
+    void WriteTextNumber(const char* text, int32_t length);
+    void WriteStringBytes(const char* bytes, int64_t length);
+    void WriteBinaryText(const char* text, int64_t length, const char* colons);
+    bool CompleteHeldRecord(int32_t level, uint64_t end);
+    void WriteArray(FbxArrayElement element, int32_t count, const void* data, int32_t components,
+                    int32_t stride);
+    bool CheckArray(int32_t count, const void* data, int32_t components);
+    void WriteBinaryArray(FbxArrayElement element, int64_t count, const void* data, int32_t components,
+                          int64_t stride);
+    void WriteTextArray(FbxArrayElement element, int64_t count, const void* data, int32_t components,
+                        int64_t stride);
+    // Close's part: the bytes still held go out before the channel closes; the result
+    // is whether the file being written is whole.
+    bool FlushWriting();
+    bool EndWriting(bool complete, bool closed);
+
+    FbxOwned<FbxFieldWriteState> mWriter;
+    AccessMode mAccessMode = AccessMode::Read;
+};
+
+}  // namespace vuvuvu

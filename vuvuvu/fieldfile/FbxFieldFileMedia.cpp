@@ -1,0 +1,234 @@
+// The media folder of a file and the extraction of the files it embeds.
+//
+// Embedded names come from file contents, so nothing they say may choose where bytes
+// go: a file is written as the file-name part of its name only, only when that part is
+// a safe file name that stays inside the target folder, and below the media folder
+// never through a symbolic link. The media folder itself is named after the input
+// file's path, never after anything inside the file.
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxFileFunctions.h"
+#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/fieldfile/FbxEmbeddedFileCallback.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/FbxFolderLookup.h"
+#include "vuvuvu/fieldfile/FbxMemoryFile.h"
+
+namespace vuvuvu {
+
+namespace {
+
+using Handling = FbxEmbeddedMedia::Handling;
+using Extraction = FbxEmbeddedFileCallback::Extraction;
+
+// Where one embedded file goes: a folder trusted as it is named, and a relative name
+// below it ("name", "1/name", "templates/a/name") looked up without following links.
+struct Target {
+    FbxCharString trusted;  // ends with "/"
+    FbxCharString relative;
+    FbxCharString Path() const { return FbxCharString::Concat(trusted, relative); }
+};
+
+}  // namespace
+
+FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
+    if (!create || !mMedia.Folder().IsEmpty()) return mMedia.Folder();
+    FbxCharString mediaName =
+        mFileName.IsEmpty() ? FbxCharString() : FbxFilePath::SwapExtension(mFileName.Text(), ".fbm");
+    auto choose = [this](const FbxCharString& candidate) {
+        if (candidate.IsEmpty() || !FbxFilePath::MakeFolders(candidate.Text())) return false;
+        mMedia.SetFolder(candidate.Text());
+        return true;
+    };
+    // A named folder of the context keeps the media of many files apart by a folder
+    // named after the checksum of each file's path.
+    auto fromContext = [&](const char* entry) {
+        const char* path = mReadContext->FindPath(entry);
+        if (!path || !*path || mFullPath.IsEmpty()) return FbxCharString(path ? path : "");
+        FbxCharString lower = mFullPath.LowerCaseCopy();
+        unsigned long checksum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(lower.Text()),
+                                         uInt(lower.Length()));
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "%lX", checksum);
+        FbxCharString folder = FbxFilePath::Combine(path, hex, false);
+        return FbxFilePath::Combine(folder.Text(), mediaName.Text(), false);
+    };
+    if (requested && *requested &&
+        choose(FbxFilePath::Combine(FbxFilePath::Normalise(requested).Text(), mediaName.Text(), false))) {
+        return mMedia.Folder();
+    }
+    if (mReadContext) {
+        if (choose(fromContext("EmbeddedFileProject"))) return mMedia.Folder();
+        if (!mFullPath.IsEmpty() && choose(FbxFilePath::SwapExtension(mFullPath.Text(), ".fbm"))) {
+            return mMedia.Folder();
+        }
+        if (choose(fromContext("TemporaryFileProject"))) return mMedia.Folder();
+        if (!mediaName.IsEmpty() &&
+            choose(FbxFilePath::Combine(FbxFilePath::TemporaryFolder().Text(), mediaName.Text(), false))) {
+            return mMedia.Folder();
+        }
+    }
+    mMedia.SetFolder(MakeFileFolder(true, ".fbm").Text());
+    return mMedia.Folder();
+}
+
+FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create) {
+    if (create && mMedia.Folder().IsEmpty()) MediaFolder(true, nullptr);
+    const FbxCharString& media = mMedia.Folder();
+    if (media.IsEmpty()) return FbxCharString();
+    // Every part names a folder or the template file, so each passes the file-name rules.
+    const char* name = dottedName ? dottedName : "";
+    FbxCharString relative("templates");
+    for (const char* part = name;;) {
+        const char* dot = std::strchr(part, '.');
+        size_t length = dot ? size_t(dot - part) : std::strlen(part);
+        if (!FbxEmbeddedMedia::IsSafeFileName(part, length)) {
+            mStatus.AddWarning("Template name '%s' does not name a safe folder", name);
+            return FbxCharString();
+        }
+        if (!dot) break;
+        relative.AppendChar('/');
+        relative.AppendBounded(part, int32_t(length));
+        part = dot + 1;
+    }
+    FbxCharString path = FbxFilePath::Combine(media.Text(), relative.Text(), false);
+    if (create && !FbxMakeFoldersBelow(media.Text(), relative.Text())) {
+        mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to create directory '%s'", path.Text());
+    }
+    return path;
+}
+
+bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
+                                       bool* written, void* userData) {
+    mMedia.SetExtracted();
+    if (written) *written = false;
+    FbxFieldValues* values = CurrentValues();
+    const FbxEmbeddedMedia::Handled* handled = mMedia.Find(name.Text());
+
+    if (!handled && mMedia.Callback()) {
+        FbxMemoryWriteFile memory;
+        if (!values || !memory.OpenForWriting(FbxAllocMemory(16), 0)) return false;
+        values->SetCursor(0);
+        bool complete = true;
+        while (values->Cursor() < values->Count()) {
+            int32_t length = 0;
+            const void* bytes = ReadBinaryValue(length);
+            if (length > 0 && memory.Write(bytes, uint64_t(length)) != uint64_t(length)) complete = false;
+        }
+        if (!complete) return false;
+        void* data = nullptr;
+        uint64_t size = 0;
+        memory.GetMemoryBuffer(&data, &size);
+        FbxOwnedBlock<void> owned(data);
+        Extraction answer = mMedia.Callback()->EmbeddedFile(userData, name.Text(), data, size);
+        if (answer == Extraction::eHandled) {
+            mMedia.Record(name.Text(), Handling::eByCallback, "");
+            if (written) *written = true;
+            return true;
+        }
+        if (answer != Extraction::eWriteFile) return false;
+    }
+    if (handled) {
+        if (handled->handling == Handling::eByCallback) return true;
+        // The file this name became earlier in the read, not a second copy.
+        name = handled->path;
+        relativeName = RelativeToFileFolder(handled->path.Text());
+        return true;
+    }
+
+    FbxCharString fileName = FbxFilePath::FileNamePart(name.Text(), true);
+    if (!FbxEmbeddedMedia::IsSafeFileName(fileName.Text(), fileName.Length())) {
+        mStatus.AddWarning("Embedded file '%s' has no safe file name and was not extracted", name.Text());
+        return false;
+    }
+
+    // The target folder: the given one, else the media folder, else (no path to name
+    // one after) the shared temporary folder.
+    bool shared = false;
+    FbxCharString targetFolder;
+    if (folder && *folder) {
+        targetFolder = FbxFilePath::WithClosingSeparator(folder);
+    } else if (!mFullPath.IsEmpty()) {
+        targetFolder = MediaFolder(true, nullptr);
+    } else {
+        targetFolder = FbxFilePath::TemporaryFolder();
+        shared = true;
+    }
+    if (targetFolder.IsEmpty() || !FbxFilePath::StaysInsideFolder(targetFolder.Text(), fileName.Text())) {
+        mStatus.AddWarning("Embedded file '%s' would not stay inside '%s' and was not extracted", name.Text(),
+                           targetFolder.Text());
+        return false;
+    }
+
+    // Below the media folder every level is made and looked up without following links,
+    // so a template folder made a link cannot lead out of it.
+    FbxCharString absoluteFolder =
+        FbxFilePath::WithClosingSeparator(FbxFilePath::AbsoluteOf(targetFolder.Text()).Text());
+    Target target;
+    target.trusted = absoluteFolder;
+    FbxCharString media =
+        FbxFilePath::WithClosingSeparator(FbxFilePath::AbsoluteOf(mMedia.Folder().Text()).Text());
+    if (!shared && !mMedia.Folder().IsEmpty() &&
+        FbxFilePath::StaysInsideFolder(media.Text(), absoluteFolder.Text())) {
+        target.trusted = media;
+        target.relative = absoluteFolder.SliceFrom(int32_t(media.Length()));
+        FbxCharString below = target.relative.HeadChars(int32_t(target.relative.Length()) - 1);
+        FbxMakeFoldersBelow(media.Text(), below.Text());
+    } else if (!shared) {
+        FbxFilePath::MakeFolders(absoluteFolder.Text());
+    }
+    target.relative.AppendString(mMedia.FreeName(absoluteFolder.Text(), fileName.Text()));
+
+    FbxDiskFile file;
+    bool opened = file.CreateBelow(target.trusted.Text(), target.relative.Text(),
+                                   shared ? FbxCreateRule::eExclusive : FbxCreateRule::eReplace);
+    FbxCharString path = target.Path();
+    // A target that cannot be written (a link or a folder in the way, no room) is not
+    // retried elsewhere: bytes named by a file never land outside the target folder.
+    if (!opened && (shared || !FbxIsPlainFile(path.Text()))) {
+        // Nothing written: the name may still name a file that is there.
+        FbxCharString beside =
+            FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(), relativeName.Text(), true);
+        if (FbxIsPlainFile(name.Text())) {
+            path = name;
+        } else if (!relativeName.IsEmpty() && FbxIsPlainFile(beside.Text())) {
+            path = beside;
+        } else {
+            return false;
+        }
+    }
+
+    if (opened) {
+        bool complete = values != nullptr;
+        int32_t lastLength = 0;
+        if (values) values->SetCursor(0);
+        while (complete && values->Cursor() < values->Count()) {
+            const void* bytes = ReadBinaryValue(lastLength);
+            if (lastLength > 0 && file.Write(bytes, uint64_t(lastLength)) != uint64_t(lastLength))
+                complete = false;
+        }
+        // A last chunk that is empty marks data that did not decode; a short write or a
+        // failed close leaves a file that is not the embedded one. Neither is kept.
+        bool closed = file.Close();
+        if (!complete || !closed || lastLength == 0) {
+            FbxDeleteFileBelow(target.trusted.Text(), target.relative.Text());
+            return false;
+        }
+        mMedia.Record(name.Text(), Handling::eWritten, path.Text());
+        if (written) *written = true;
+    }
+    name = path;
+    relativeName = RelativeToFileFolder(path.Text());
+    return true;
+}
+
+}  // namespace vuvuvu

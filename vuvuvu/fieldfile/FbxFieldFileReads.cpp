@@ -1,0 +1,443 @@
+// Reading the open file: moving through blocks and reading values, fields and arrays.
+
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+
+namespace vuvuvu {
+
+namespace {
+
+// Empty arrays handed out instead of null; 16-byte aligned like decoded ones.
+alignas(16) const unsigned char kEmptyArray[16] = {};
+
+// Array elements convert from their texts by the rules of the matching getter.
+template <typename T, T (*FromText)(const char*, int64_t)>
+void ConvertInto(const char* text, int64_t length, void* slot) {
+    T value = FromText(text, length);
+    std::memcpy(slot, &value, sizeof(T));
+}
+
+bool BoolFromText(const char* text, int64_t length) {
+    return FbxFieldValues::IntFromText(text, length) != 0;
+}
+
+uint8_t BoolByteFromText(const char* text, int64_t length) {
+    return BoolFromText(text, length) ? 1 : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- navigation
+
+FbxFieldValues* FbxFieldFile::CurrentValues() const {
+    if (!mCurrentBlock) return nullptr;
+    FbxFieldGroup* group = mCurrentBlock->GroupAt(mCurrentBlock->CurrentGroup());
+    return group ? group->At(group->current) : nullptr;
+}
+
+bool FbxFieldFile::Swapped() const {
+    return mCurrentBlock && mCurrentBlock->IsByteSwapped();
+}
+
+bool FbxFieldFile::OpenReadField(const char* name) {
+    if (!mCurrentBlock) return false;
+    int32_t index = -1;
+    FbxFieldGroup* group = mCurrentBlock->FindGroup(name, &index);
+    if (!group) return false;
+    mCurrentBlock->SetCurrentGroup(index);
+    FbxFieldValues* values = group->At(group->current);
+    if (!values) return false;
+    values->SetCursor(0);
+    return true;
+}
+
+bool FbxFieldFile::OpenReadFieldAt(const char* name, int32_t n) {
+    if (!mCurrentBlock) return false;
+    FbxFieldGroup* group = mCurrentBlock->FindGroup(name);
+    if (!group || n < 0 || n >= group->Count()) return false;
+    group->current = n;
+    return OpenReadField(name);
+}
+
+void FbxFieldFile::CloseReadField() {
+    if (!mCurrentBlock) return;
+    FbxFieldGroup* group = mCurrentBlock->GroupAt(mCurrentBlock->CurrentGroup());
+    if (group && group->current < group->Count()) ++group->current;
+}
+
+int32_t FbxFieldFile::CountFields(const char* name) const {
+    if (!mCurrentBlock) return 0;
+    FbxFieldGroup* group = mCurrentBlock->FindGroup(name);
+    return group ? group->Count() : 0;
+}
+
+int32_t FbxFieldFile::FieldCount() const {
+    return mCurrentBlock ? mCurrentBlock->RecordCount() : 0;
+}
+
+const char* FbxFieldFile::FieldNameAt(int32_t i, int32_t* occurrence) const {
+    FbxFieldGroup* group = mCurrentBlock ? mCurrentBlock->RecordAt(i, occurrence) : nullptr;
+    return group ? group->name : nullptr;
+}
+
+bool FbxFieldFile::EnterReadBlock() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values || values->ChildOffset() == 0) return false;
+    // Children always follow their record: an offset at or before the block's start
+    // would read backwards or loop.
+    if (values->ChildOffset() <= mCurrentBlock->Start()) return Corrupted();
+    FbxFieldBlock* child = mCurrentBlock->OpenChildBlock(values->ChildOffset(), values->ChildEnd());
+    mCurrentBlock = child;
+    ++mDepth;
+    if (!LoadBlock(child, mDepth)) {
+        Corrupted();
+        LeaveReadBlock();
+        return false;
+    }
+    return true;
+}
+
+void FbxFieldFile::LeaveReadBlock() {
+    if (!mCurrentBlock || !mCurrentBlock->Parent()) return;
+    DropLevel(mDepth);
+    FbxFieldBlock* parent = mCurrentBlock->Parent();
+    parent->CloseChildBlock();
+    mCurrentBlock = parent;
+    --mDepth;
+}
+
+void FbxFieldFile::RewindReadBlock() {
+    if (!mCurrentBlock) return;
+    DropLevel(mDepth + 1);
+    mCurrentBlock->Rewind();
+}
+
+// ---------------------------------------------------------------- values
+
+int32_t FbxFieldFile::ValueCount() const {
+    FbxFieldValues* values = CurrentValues();
+    return values ? values->Count() : 0;
+}
+
+int32_t FbxFieldFile::RemainingValueCount() const {
+    FbxFieldValues* values = CurrentValues();
+    return values ? values->Count() - values->Cursor() : 0;
+}
+
+char FbxFieldFile::CurrentValueType() const {
+    FbxFieldValues* values = CurrentValues();
+    return values ? values->TypeCodeAt(values->Cursor()) : 'S';
+}
+
+namespace {
+
+// The value at the cursor, which then moves on; 0 without a current occurrence.
+template <typename T>
+T ReadAtCursor(FbxFieldValues* values, T (FbxFieldValues::*get)(int32_t, bool) const, bool byteSwapped) {
+    if (!values) return T(0);
+    T value = (values->*get)(values->Cursor(), byteSwapped);
+    values->SetCursor(values->Cursor() + 1);
+    return value;
+}
+
+}  // namespace
+
+char FbxFieldFile::ReadCharValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::CharAt, Swapped());
+}
+
+uint8_t FbxFieldFile::ReadByteValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::ByteAt, Swapped());
+}
+
+int16_t FbxFieldFile::ReadShortValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::ShortAt, Swapped());
+}
+
+int32_t FbxFieldFile::ReadIntValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::IntAt, Swapped());
+}
+
+uint32_t FbxFieldFile::ReadUIntValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::UIntAt, Swapped());
+}
+
+int64_t FbxFieldFile::ReadInt64Value() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::Int64At, Swapped());
+}
+
+uint64_t FbxFieldFile::ReadUInt64Value() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::UInt64At, Swapped());
+}
+
+float FbxFieldFile::ReadFloatValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::FloatAt, Swapped());
+}
+
+double FbxFieldFile::ReadDoubleValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::DoubleAt, Swapped());
+}
+
+const char* FbxFieldFile::ReadStringValue() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return "";
+    const char* text = values->StringAt(values->Cursor(), Swapped());
+    values->SetCursor(values->Cursor() + 1);
+    return text;
+}
+
+const void* FbxFieldFile::ReadBinaryValue(int32_t& length) {
+    length = 0;
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return nullptr;
+    bool complete = true;
+    const void* bytes = values->BinaryAt(values->Cursor(), length, complete, Swapped());
+    values->SetCursor(values->Cursor() + 1);
+    if (!complete) {
+        mStatus.SetCodeAndMessage(eFbxUnknownError,
+                                  "Error decoding binary data chunk. The file may be corrupted.");
+    }
+    if (!bytes) length = 0;
+    return bytes;
+}
+
+void FbxFieldFile::ReadDoubles(double* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) out[i] = ReadDoubleValue();
+}
+
+FbxTimeValue FbxFieldFile::ReadTimeValue() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return FbxTimeValue();
+    bool ticks = mBinary ? values->TypeCodeAt(values->Cursor()) == 'L' : CurrentSectionVersion() > 2000;
+    if (ticks) {
+        int64_t stored = ReadInt64Value();
+        return NeedsTimeConversion() ? FbxTimeValue::FromFileTicks(stored) : FbxTimeValue(stored);
+    }
+    FbxTimeValue time;
+    time.SetSeconds(ReadDoubleValue());
+    return time;
+}
+
+// ---------------------------------------------------------------- named fields
+
+namespace {
+
+// Open, read one value, close; the fallback when the field is absent.
+template <typename T>
+T ReadNamed(FbxFieldFile& file, const char* name, T fallback, T (FbxFieldFile::*read)()) {
+    if (!file.OpenReadField(name)) return fallback;
+    T value = (file.*read)();
+    file.CloseReadField();
+    return value;
+}
+
+}  // namespace
+
+char FbxFieldFile::ReadCharField(const char* name, char fallback) {
+    return ReadNamed(*this, name, fallback, &FbxFieldFile::ReadCharValue);
+}
+
+int32_t FbxFieldFile::ReadIntField(const char* name, int32_t fallback) {
+    return ReadNamed(*this, name, fallback, &FbxFieldFile::ReadIntValue);
+}
+
+int64_t FbxFieldFile::ReadInt64Field(const char* name, int64_t fallback) {
+    return ReadNamed(*this, name, fallback, &FbxFieldFile::ReadInt64Value);
+}
+
+double FbxFieldFile::ReadDoubleField(const char* name, double fallback) {
+    return ReadNamed(*this, name, fallback, &FbxFieldFile::ReadDoubleValue);
+}
+
+const char* FbxFieldFile::ReadStringField(const char* name, const char* fallback) {
+    return ReadNamed(*this, name, fallback ? fallback : "", &FbxFieldFile::ReadStringValue);
+}
+
+FbxTimeValue FbxFieldFile::ReadTimeField(const char* name) {
+    return ReadNamed(*this, name, FbxTimeValue(), &FbxFieldFile::ReadTimeValue);
+}
+
+void FbxFieldFile::ReadTimeSpanField(const char* name, FbxTimeValue& start, FbxTimeValue& stop) {
+    start = stop = FbxTimeValue();
+    if (!OpenReadField(name)) return;
+    start = ReadTimeValue();
+    stop = ReadTimeValue();
+    CloseReadField();
+}
+
+void FbxFieldFile::ReadDoublesField(const char* name, double* out, const double* fallback, int32_t n) {
+    if (!OpenReadField(name)) {
+        if (fallback) std::memcpy(out, fallback, sizeof(double) * size_t(n > 0 ? n : 0));
+        return;
+    }
+    ReadDoubles(out, n);
+    CloseReadField();
+}
+
+// ---------------------------------------------------------------- arrays
+
+const void* FbxFieldFile::ReadArray(char code, int32_t elementSize, BinaryArrayDecoder decode,
+                                    TextConverter convert, int32_t& count) {
+    count = 0;
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return kEmptyArray;
+    const int32_t index = values->Cursor();
+    const char type = values->TypeCodeAt(index);
+    if (type != code && !(!mBinary && type == 'a')) return kEmptyArray;
+    values->SetCursor(index + 1);
+    const int64_t refusals = mDecodeBudget.Refusals();
+    const void* data = nullptr;
+    if (values->IsBinary()) {
+        data = decode(*values, index, count, Swapped());
+    } else {
+        data = DecodeAsciiArray(values, index, elementSize, convert, count);
+    }
+    if (mDecodeBudget.Refusals() != refusals) Corrupted();
+    if (!data || count <= 0 || reinterpret_cast<uintptr_t>(data) % 16 != 0) {
+        count = 0;
+        return kEmptyArray;
+    }
+    return data;
+}
+
+namespace {
+
+// Bytes per element of a binary array's type code; 0 for codes no read takes.
+int32_t ElementBytes(char code) {
+    switch (code) {
+        case 'b':
+        case 'c':
+            return 1;
+        case 'i':
+        case 'f':
+            return 4;
+        case 'd':
+        case 'l':
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+int32_t FbxFieldFile::ArrayValueCount() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return 0;
+    const int32_t index = values->Cursor();
+    if (!values->IsBinary()) return std::max(AsciiArrayCount(values, index, 1), 0);
+    const int32_t elementSize = ElementBytes(values->TypeCodeAt(index));
+    const int32_t count = elementSize ? values->ArrayCountAt(index, elementSize, Swapped()) : -1;
+    if (count <= 0) return 0;
+    // Refused as a pointer read would be now, so a caller never sizes storage past it.
+    const int64_t bytes = int64_t(count) * elementSize;
+    if (!mDecodeBudget.Take(bytes)) return Corrupted(), 0;
+    mDecodeBudget.Give(bytes);
+    return count;
+}
+
+int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverter convert, void* out,
+                                    int32_t capacity) {
+    FbxFieldValues* values = CurrentValues();
+    if (!values || !out || capacity <= 0) return 0;
+    const int32_t index = values->Cursor();
+    const char type = values->TypeCodeAt(index);
+    if (type != code && !(!mBinary && type == 'a')) return 0;
+    const int32_t count = values->IsBinary() ? values->ArrayCountAt(index, elementSize, Swapped())
+                                             : AsciiArrayCount(values, index, elementSize);
+    if (count > capacity) return 0;
+    values->SetCursor(index + 1);
+    if (count <= 0) return 0;
+    // Charged while decoding only: the caller holds the elements, not the file.
+    const int64_t bytes = int64_t(count) * elementSize;
+    if (!mDecodeBudget.Take(bytes)) return Corrupted(), 0;
+    FbxDecodeCharge charge(mDecodeBudget, bytes);
+    if (values->IsBinary()) return std::max(values->DecodeArrayInto(index, elementSize, out, count, Swapped()), 0);
+    return ConvertAsciiArray(values, count, elementSize, convert, out) ? count : 0;
+}
+
+namespace {
+
+template <typename T, const T* (FbxFieldValues::*Decode)(int32_t, int32_t&, bool)>
+const void* DecodeBinary(FbxFieldValues& values, int32_t index, int32_t& count, bool byteSwapped) {
+    return (values.*Decode)(index, count, byteSwapped);
+}
+
+}  // namespace
+
+const uint8_t* FbxFieldFile::ReadByteArrayValue(int32_t& count) {
+    return static_cast<const uint8_t*>(ReadArray('c', 1, DecodeBinary<uint8_t, &FbxFieldValues::ByteArrayAt>,
+                                                 ConvertInto<uint8_t, FbxFieldValues::ByteFromText>, count));
+}
+
+const bool* FbxFieldFile::ReadBoolArrayValue(int32_t& count) {
+    return static_cast<const bool*>(ReadArray('b', 1, DecodeBinary<bool, &FbxFieldValues::BoolArrayAt>,
+                                              ConvertInto<bool, BoolFromText>, count));
+}
+
+const int32_t* FbxFieldFile::ReadIntArrayValue(int32_t& count) {
+    return static_cast<const int32_t*>(ReadArray('i', 4, DecodeBinary<int32_t, &FbxFieldValues::IntArrayAt>,
+                                                 ConvertInto<int32_t, FbxFieldValues::IntFromText>, count));
+}
+
+const uint32_t* FbxFieldFile::ReadUIntArrayValue(int32_t& count) {
+    return static_cast<const uint32_t*>(
+        ReadArray('i', 4, DecodeBinary<uint32_t, &FbxFieldValues::UIntArrayAt>,
+                  ConvertInto<uint32_t, FbxFieldValues::UIntFromText>, count));
+}
+
+const float* FbxFieldFile::ReadFloatArrayValue(int32_t& count) {
+    return static_cast<const float*>(ReadArray('f', 4, DecodeBinary<float, &FbxFieldValues::FloatArrayAt>,
+                                               ConvertInto<float, FbxFieldValues::FloatFromText>, count));
+}
+
+const double* FbxFieldFile::ReadDoubleArrayValue(int32_t& count) {
+    return static_cast<const double*>(ReadArray('d', 8, DecodeBinary<double, &FbxFieldValues::DoubleArrayAt>,
+                                                ConvertInto<double, FbxFieldValues::DoubleFromText>, count));
+}
+
+const int64_t* FbxFieldFile::ReadInt64ArrayValue(int32_t& count) {
+    return static_cast<const int64_t*>(ReadArray('l', 8, DecodeBinary<int64_t, &FbxFieldValues::Int64ArrayAt>,
+                                                 ConvertInto<int64_t, FbxFieldValues::Int64FromText>, count));
+}
+
+int32_t FbxFieldFile::ReadByteArrayInto(uint8_t* out, int32_t capacity) {
+    return ReadArrayInto('c', 1, ConvertInto<uint8_t, FbxFieldValues::ByteFromText>, out, capacity);
+}
+
+int32_t FbxFieldFile::ReadBoolArrayInto(bool* out, int32_t capacity) {
+    // Decoded as bytes first: a stored byte other than 0 or 1 is no valid bool.
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    int32_t count = ReadArrayInto('b', 1, ConvertInto<uint8_t, BoolByteFromText>, bytes, capacity);
+    for (int32_t k = 0; k < count; ++k) bytes[k] = bytes[k] != 0;
+    return count;
+}
+
+int32_t FbxFieldFile::ReadIntArrayInto(int32_t* out, int32_t capacity) {
+    return ReadArrayInto('i', 4, ConvertInto<int32_t, FbxFieldValues::IntFromText>, out, capacity);
+}
+
+int32_t FbxFieldFile::ReadUIntArrayInto(uint32_t* out, int32_t capacity) {
+    return ReadArrayInto('i', 4, ConvertInto<uint32_t, FbxFieldValues::UIntFromText>, out, capacity);
+}
+
+int32_t FbxFieldFile::ReadFloatArrayInto(float* out, int32_t capacity) {
+    return ReadArrayInto('f', 4, ConvertInto<float, FbxFieldValues::FloatFromText>, out, capacity);
+}
+
+int32_t FbxFieldFile::ReadDoubleArrayInto(double* out, int32_t capacity) {
+    return ReadArrayInto('d', 8, ConvertInto<double, FbxFieldValues::DoubleFromText>, out, capacity);
+}
+
+int32_t FbxFieldFile::ReadInt64ArrayInto(int64_t* out, int32_t capacity) {
+    return ReadArrayInto('l', 8, ConvertInto<int64_t, FbxFieldValues::Int64FromText>, out, capacity);
+}
+
+}  // namespace vuvuvu

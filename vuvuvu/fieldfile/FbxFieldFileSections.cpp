@@ -1,0 +1,232 @@
+// Sections of the open file: loading their root blocks, their identity and password.
+
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fieldfile/FbxAsciiReader.h"
+#include "vuvuvu/fieldfile/FbxCrcFileChannel.h"
+#include "vuvuvu/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/FbxFileChannel.h"
+
+namespace vuvuvu {
+
+namespace {
+
+// Fills a block with what the text reader finds.
+class BlockSink : public FbxAsciiBlockSink {
+public:
+    explicit BlockSink(FbxFieldBlock& block) : mBlock(block) {}
+
+    void StartOccurrence(const char* name, int64_t) override {
+        mValues = mBlock.AddFieldGroup(name)->LastAdded();
+    }
+    void AppendValue(const char* text, int64_t) override { mValues->AddText(text); }
+    void SetChildOffset(int64_t offset) override { mValues->SetChildOffset(offset); }
+
+private:
+    FbxFieldBlock& mBlock;
+    FbxFieldValues* mValues = nullptr;
+};
+
+// "%d-%d-%d %d:%d:%d:%d"; fields that do not parse keep their value.
+void ParseCreationTime(const char* text, int32_t time[7]) {
+    static const char kAfter[7] = {'-', '-', ' ', ':', ':', ':', '\0'};
+    const char* at = text;
+    for (int k = 0; k < 7; ++k) {
+        char* end = nullptr;
+        long value = std::strtol(at, &end, 10);
+        if (end == at) return;
+        time[k] = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+        at = end;
+        if (k == 6) return;
+        if (kAfter[k] == ' ') {
+            while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\v' || *at == '\f')
+                ++at;
+        } else if (*at++ != kAfter[k]) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
+    // Entered blocks are freed as one recursive chain, so a binary file may nest no
+    // deeper than a text file: a deeper walk would exhaust the stack.
+    if (depth > kFbxAsciiMaxBlockDepth) return false;
+    if (block->IsBinary()) return block->Load();
+    BlockSink sink(*block);
+    FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mExtents.get(), sink, mStatement.get());
+    return true;
+}
+
+int32_t FbxFieldFile::CurrentSectionVersion() const {
+    return SectionVersion(mCurrentSection);
+}
+
+int32_t FbxFieldFile::ExtraSectionCount() const {
+    return mSections.Count() > 1 ? mSections.Count() - 1 : 0;
+}
+
+int32_t FbxFieldFile::SectionVersion(int32_t index) const {
+    return index >= 0 && index < mSections.Count() ? mSections[index].version : 0;
+}
+
+bool FbxFieldFile::OpenSection(int32_t n) {
+    if (mCurrentSection >= 0) return false;
+    if (n < 0 || n >= mSections.Count()) {
+        mStatus.SetCodeDefault(eFbxUnknownError);
+        return false;
+    }
+    mCurrentSection = n;
+    if (n == 0 && mKeptBlock) {
+        mKeptBlock->Rewind();
+        mSectionRoot = mKeptBlock.get();
+    } else {
+        FbxOwned<FbxFieldBlock> block =
+            FbxMakeOwned<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped, mWidth);
+        // A record list running past its section would read every later section too.
+        block->LimitTo(mSections[n].end);
+        block->SetDecodeBudget(&mDecodeBudget);
+        block->SetScratchPool(&mScratchPool);
+        if (!LoadBlock(block.get(), 0)) {
+            block.reset();
+            CloseSection();
+            return Corrupted();
+        }
+        mSectionRoot = block.get();
+        (n == 0 ? mKeptBlock : mLoadedSection) = std::move(block);
+        // Right after loading, the channel stands behind the section's null record.
+        if (mBinary) CheckSectionIdentity();
+    }
+    mCurrentBlock = mSectionRoot;
+    mDepth = 0;
+    if (mBinary) ReadNodeId();
+    return true;
+}
+
+void FbxFieldFile::FreeSectionBlocks() {
+    DropLevel(0);
+    mLoadedSection.reset();
+    if (mKeptBlock) mKeptBlock->Rewind();
+    mSectionRoot = nullptr;
+    mCurrentBlock = nullptr;
+    mDepth = 0;
+}
+
+void FbxFieldFile::CloseSection() {
+    EndWrittenSection();
+    FreeSectionBlocks();
+    mCurrentSection = -1;
+    mNodeIdPending = false;
+    mNodeId.Resize(0);
+}
+
+void FbxFieldFile::CheckSectionIdentity() {
+    FbxFieldBlock* block = mSectionRoot;
+    const bool byteSwapped = block->IsByteSwapped();
+    unsigned char identity[FbxSectionIdentity::kBytes] = {};
+    bool hasIdentity = false;
+    if (FbxFieldGroup* group = block->FindGroup("FileId")) {
+        if (FbxFieldValues* values = group->At(0)) {
+            int32_t length = 0;
+            bool complete = true;
+            const void* bytes = values->BinaryAt(0, length, complete, byteSwapped);
+            if (bytes && length == FbxSectionIdentity::kBytes) {
+                std::memcpy(identity, bytes, sizeof identity);
+                hasIdentity = true;
+            }
+        }
+    } else if (FbxFieldGroup* source = block->FindGroup("Source")) {
+        if (FbxFieldValues* values = source->At(0)) {
+            const char* text = values->StringAt(0, byteSwapped);
+            for (size_t k = 0; k < sizeof identity && text[k] != '\0'; ++k) identity[k] = uint8_t(text[k]);
+            hasIdentity = true;
+        }
+    }
+    bool hasTime = false;
+    for (int32_t& part : mCreationTime) part = 0;
+    if (FbxFieldGroup* group = block->FindGroup("CreationTime")) {
+        if (FbxFieldValues* values = group->At(0)) {
+            ParseCreationTime(values->StringAt(0, byteSwapped), mCreationTime);
+            hasTime = true;
+        }
+    }
+
+    unsigned char footer[FbxSectionIdentity::kBytes];
+    int64_t position = mCurrentChannel->Tell();
+    uint64_t got = mCurrentChannel->Read(footer, sizeof footer);
+    mCurrentChannel->Seek(position);
+
+    bool passed;
+    if (hasIdentity) {
+        char timeText[FbxSectionIdentity::kBytes + 1];
+        FbxSectionIdentity::CompactTimeText(mCreationTime, timeText);
+        passed =
+            hasTime && got == sizeof footer && FbxSectionIdentity::FooterMatches(identity, footer, timeText);
+    } else if (!hasTime) {
+        passed = mCurrentSection != mSections.Count() - 1 || got == 0;
+    } else {
+        passed = false;
+    }
+    if (passed) return;
+    // Other writers cannot know our identity constants, so a mismatch is only noted: a
+    // warning in the history, the code left as it was.
+    mStatus.AddWarning("Section %d of '%s' has no identity of ours", mCurrentSection, mFileName.Text());
+}
+
+void FbxFieldFile::ReadNodeId() {
+    mNodeIdPending = false;
+    mNodeId.Resize(0);
+    FbxFieldGroup* group = mSectionRoot->FindGroup("NodeId");
+    if (!group) group = mSectionRoot->FindGroup("Param2a");
+    FbxFieldValues* values = group ? group->At(0) : nullptr;
+    if (!values) return;
+    mNodeIdPending = true;
+    if (values->TypeCodeAt(0) != 'S') return;
+    // Taken as bytes, not as a text: a scrambled byte may well be 0.
+    int32_t length = 0;
+    bool complete = true;
+    const void* bytes = values->BinaryAt(0, length, complete, mSectionRoot->IsByteSwapped());
+    if (!bytes || length <= 0) return;
+    mNodeId.Resize(length);
+    std::memcpy(mNodeId.Data(), bytes, size_t(length));
+}
+
+bool FbxFieldFile::CheckNodeId(const char* password) {
+    if (!mNodeIdPending) return true;
+    const char* wanted = password ? password : "";
+    const int32_t length = mNodeId.Count();
+    bool equal = int64_t(std::strlen(wanted)) == length;
+    if (equal && length > 0) {
+        FbxDynArray<char> plain;
+        plain.Resize(length);
+        std::memcpy(plain.Data(), mNodeId.Data(), size_t(length));
+        mScrambling.Unscramble(plain.Data(), length);
+        equal = std::memcmp(plain.Data(), wanted, size_t(length)) == 0;
+        // The unscrambled text is not kept around.
+        std::memset(plain.Data(), 0, size_t(length));
+    }
+    if (equal) {
+        mNodeIdPending = false;
+        mNodeId.Resize(0);
+    }
+    return equal;
+}
+
+bool FbxFieldFile::CheckCrc() {
+    if (!mRootChannel || !mRootChannel->RootIsOpen() || !mBinary || !mEncrypted) return true;
+    FbxCrcFileChannel crc(0, mRootChannel, FbxChannelState::eReading);
+    if (crc.ChecksumOk()) return true;
+    mStatus.SetCodeAndMessage(eFbxUnknownError, "CRC check failed");
+    return false;
+}
+
+}  // namespace vuvuvu

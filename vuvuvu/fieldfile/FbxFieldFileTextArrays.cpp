@@ -1,0 +1,159 @@
+// Text arrays: an array value of a text file is a "*N" count and a child block holding
+// the elements, decoded when read and kept per block level.
+
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/fieldfile/FbxAsciiReader.h"
+#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/FbxFieldFileTextArrays.h"
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/FbxFileChannel.h"
+
+namespace vuvuvu {
+
+namespace {
+
+// Takes the one field of an array block, converting values as they come. Into storage
+// of the claimed count that the caller gives, or into a buffer of its own that grows
+// with the elements actually there, up to the claimed count, so a count that the text
+// does not back costs no memory.
+class ArraySink : public FbxAsciiBlockSink {
+public:
+    static constexpr int32_t kFirstElements = 1024;
+
+    ArraySink(int32_t expected, int32_t elementSize, void (*convert)(const char*, int64_t, void*), void* storage)
+        : mOut(static_cast<char*>(storage)),
+          mCapacity(storage ? expected : 0),
+          mExpected(expected),
+          mElementSize(elementSize),
+          mConvert(convert) {}
+    ArraySink(const ArraySink&) = delete;
+    ArraySink& operator=(const ArraySink&) = delete;
+
+    void StartOccurrence(const char*, int64_t) override { ++mOccurrences; }
+    void AppendValue(const char* text, int64_t length) override {
+        if (mCount < mExpected) {
+            if (mCount == mCapacity) Grow();
+            mConvert(text, length, mOut + int64_t(mCount) * mElementSize);
+        }
+        if (mCount < INT32_MAX) ++mCount;
+    }
+    void SetChildOffset(int64_t) override {}
+
+    // The block held one field of exactly the claimed count.
+    bool Complete() const { return mOccurrences == 1 && mCount == mExpected; }
+    // The elements of a complete array in the sink's own buffer, given up to the caller.
+    FbxOwnedBlock<void> Take() {
+        if (!Complete()) return nullptr;
+        mOut = nullptr;
+        return FbxOwnedBlock<void>(mOwned.release());
+    }
+
+private:
+    void Grow() {
+        int32_t capacity = mCapacity == 0              ? std::min(mExpected, kFirstElements)
+                           : mCapacity > mExpected / 2 ? mExpected
+                                                       : mCapacity * 2;
+        void* grown =
+            FbxReallocMemory(mOwned.get(), size_t(FbxCheckedSize(uint64_t(capacity), uint64_t(mElementSize))));
+        (void)mOwned.release();  // moved into the grown block
+        mOwned.reset(static_cast<char*>(grown));
+        mOut = mOwned.get();
+        mCapacity = capacity;
+    }
+
+    FbxOwnedBlock<char> mOwned;
+    char* mOut;
+    int32_t mCapacity;
+    int32_t mExpected;
+    int32_t mElementSize;
+    void (*mConvert)(const char* text, int64_t length, void* slot);
+    int32_t mOccurrences = 0;
+    int32_t mCount = 0;
+};
+
+}  // namespace
+
+int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int32_t elementSize) const {
+    const char* text = values->StringAt(index, false);
+    if (!text || text[0] != '*' || values->ChildOffset() <= mCurrentBlock->Start()) return -1;
+    char* end = nullptr;
+    long long count = std::strtoll(text + 1, &end, 10);
+    if (end == text + 1 || count <= 0 || count > INT32_MAX) return -1;
+    if (elementSize == 4 && count > 0x1FFFFFFF) return -1;
+    if (elementSize == 8 && count > 0xFFFFFFF) return -1;
+    // Every element takes a character and a separator or the closing brace, so a count
+    // the rest of the file cannot hold is a lie, refused before anyone sizes storage by it.
+    const int64_t fileSize = mCurrentChannel->GetSize();
+    if (fileSize > 0 && count > (fileSize - values->ChildOffset()) / 2) return -1;
+    return int32_t(count);
+}
+
+bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,
+                                     TextConverter convert, void* out) {
+    ArraySink sink(expected, elementSize, convert, out);
+    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink, mStatement.get());
+    return sink.Complete();
+}
+
+void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize,
+                                     TextConverter convert, int32_t& count) {
+    count = 0;
+    const int32_t expected = AsciiArrayCount(values, index, elementSize);
+    if (expected <= 0) return nullptr;
+
+    // Charged at the claimed size before parsing: a claim the text does not back fails
+    // anyway, one that it does is what the array will hold.
+    const int64_t bytes = int64_t(expected) * elementSize;
+    if (!mDecodeBudget.Take(bytes)) return nullptr;
+    FbxDecodeCharge charge(mDecodeBudget, bytes);
+    ArraySink sink(expected, elementSize, convert, nullptr);
+    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink, mStatement.get());
+    FbxOwnedBlock<void> out = sink.Take();
+    if (!out) return nullptr;
+    void* elements = out.get();
+    // One decoded array per occurrence, as with binary arrays.
+    KeepAsciiArray(values, std::move(out), bytes);
+    charge.Keep();
+    count = expected;
+    return elements;
+}
+
+void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes) {
+    if (!mAsciiArrays) mAsciiArrays = FbxMakeOwned<AsciiArrays>();
+    FbxDynArray<AsciiArrays::Entry>& entries = mAsciiArrays->entries;
+    if (auto* known = mAsciiArrays->index.Find(owner)) {
+        AsciiArrays::Entry& entry = entries[known->value];
+        FbxFreeMemory(entry.data);
+        mDecodeBudget.Give(entry.bytes);
+        entry.data = data.release();
+        entry.bytes = bytes;
+        return;
+    }
+    // Room first and the index next, so the append cannot fail once the index knows it.
+    if (entries.Count() == entries.Capacity()) entries.Reserve(std::max(8, entries.Capacity() * 2));
+    mAsciiArrays->index.Insert(owner, entries.Count());
+    entries.Append(AsciiArrays::Entry{owner, mDepth, data.release(), bytes});
+}
+
+void FbxFieldFile::DropLevel(int32_t depth) {
+    if (!mAsciiArrays) return;
+    FbxDynArray<AsciiArrays::Entry>& entries = mAsciiArrays->entries;
+    int32_t count = entries.Count();
+    for (; count > 0 && entries[count - 1].depth >= depth; --count) {
+        FbxFreeMemory(entries[count - 1].data);
+        mDecodeBudget.Give(entries[count - 1].bytes);
+        mAsciiArrays->index.Remove(entries[count - 1].owner);
+    }
+    entries.Resize(count, true);
+}
+
+}  // namespace vuvuvu

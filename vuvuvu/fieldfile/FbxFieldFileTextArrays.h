@@ -1,0 +1,37 @@
+#pragma once
+// The text arrays a field file keeps decoded, shared by the files that read, keep and
+// drop them.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+namespace vuvuvu {
+
+// Levels are entered and left in order, so the arrays are in order of depth and a
+// level is dropped from the end; the index finds an occurrence's array.
+struct FbxFieldFile::AsciiArrays {
+    struct Entry {
+        const FbxFieldValues* owner;
+        int32_t depth;
+        void* data;  // freed when the level is dropped
+        int64_t bytes;
+    };
+    AsciiArrays() = default;
+    // Levels are dropped, and their budget given back, before the file goes; whatever
+    // is left is freed here.
+    ~AsciiArrays() {
+        for (Entry& entry : entries) FbxFreeMemory(entry.data);
+    }
+    AsciiArrays(const AsciiArrays&) = delete;
+    AsciiArrays& operator=(const AsciiArrays&) = delete;
+
+    FbxDynArray<Entry> entries;
+    FbxRedBlackMap<const FbxFieldValues*, int32_t> index;
+};
+
+}  // namespace vuvuvu

@@ -1,0 +1,548 @@
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "vuvuvu/base/FbxBase64.h"
+#include "vuvuvu/base/FbxByteOrder.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/FbxFieldFileCodec.h"
+#include "vuvuvu/fieldfile/FbxScratchPool.h"
+
+namespace vuvuvu {
+
+namespace {
+
+const char kEmptyText[] = "";
+
+// from_chars is several times faster than the strto* family. It takes the common case,
+// a text that is one plain number; anything else (leading blanks or '+', hex, inf, nan,
+// out of range, trailing characters) goes to strto*, so results never differ. A length
+// below 0 stands for the terminated text's own.
+template <typename T, typename Fallback>
+T ParsePlainNumber(const char* text, int64_t length, Fallback fallback) {
+    const char first = text[0] == '-' ? text[1] : text[0];
+    if ((first >= '0' && first <= '9') || (std::is_floating_point_v<T> && first == '.')) {
+        const char* end = text + (length >= 0 ? size_t(length) : std::strlen(text));
+        T value;
+        auto [stop, error] = std::from_chars(text, end, value);
+        if (error == std::errc() && stop == end) return value;
+    }
+    return fallback(text);
+}
+
+long TextToLong(const char* text, int64_t length) {
+    return ParsePlainNumber<long>(text, length, [](const char* t) { return std::strtol(t, nullptr, 10); });
+}
+
+long long TextToLongLong(const char* text, int64_t length) {
+    return ParsePlainNumber<long long>(text, length,
+                                       [](const char* t) { return std::strtoll(t, nullptr, 10); });
+}
+
+double TextToDouble(const char* text, int64_t length) {
+    return ParsePlainNumber<double>(text, length, [](const char* t) { return std::strtod(t, nullptr); });
+}
+
+bool IsArrayCode(char code) {
+    return code == 'b' || code == 'c' || code == 'd' || code == 'f' || code == 'h' || code == 'i' ||
+           code == 'l';
+}
+
+// The array header after the type code: count, encoding byte, then the data length
+// as bits 32..55 in three bytes and bits 0..31 in four, all in the file's byte order.
+struct ArrayHeader {
+    uint32_t count;
+    uint8_t encoding;
+    uint64_t length;
+};
+
+ArrayHeader LoadArrayHeader(const char* p, bool byteSwapped) {
+    ArrayHeader header;
+    header.count = FbxLoadFileOrder<uint32_t>(p, byteSwapped);
+    header.encoding = uint8_t(p[4]);
+    uint64_t high = FbxLoadUnsigned(reinterpret_cast<const unsigned char*>(p) + 5, 3, byteSwapped);
+    header.length = high << 32 | FbxLoadFileOrder<uint32_t>(p + 8, byteSwapped);
+    return header;
+}
+
+constexpr int64_t kArrayHeaderBytes = 12;
+
+// Bytes taken by the value whose type code is at pos, code included; -1 when the
+// code is unknown, a length is negative, or the value runs past the value bytes.
+int64_t ValueStep(const char* data, int64_t pos, int64_t valueBytes, bool byteSwapped) {
+    int64_t step;
+    switch (data[pos]) {
+        case 'C':
+        case 'Z':
+            step = 2;
+            break;
+        case 'Y':
+            step = 3;
+            break;
+        case 'F':
+        case 'I':
+            step = 5;
+            break;
+        case 'D':
+        case 'L':
+            step = 9;
+            break;
+        case 'S':
+        case 'R': {
+            if (pos + 5 > valueBytes) return -1;
+            int32_t length = FbxLoadFileOrder<int32_t>(data + pos + 1, byteSwapped);
+            // A negative length would step the walk backwards.
+            if (length < 0) return -1;
+            step = 5 + int64_t(length);
+            break;
+        }
+        default: {
+            if (!IsArrayCode(data[pos]) || pos + 1 + kArrayHeaderBytes > valueBytes) return -1;
+            ArrayHeader header = LoadArrayHeader(data + pos + 1, byteSwapped);
+            if (header.encoding >= 2 || header.length > uint64_t(valueBytes)) return -1;
+            step = 1 + kArrayHeaderBytes + int64_t(header.length);
+            break;
+        }
+    }
+    return pos + step <= valueBytes ? step : -1;
+}
+
+// Values whose binary exponent lies below -125 (float) or -1021 (double), zero apart.
+bool IsDenormalFloat(float value) {
+    return value != 0.0f && std::fabs(value) < 0x1p-125f;
+}
+bool IsDenormalDouble(double value) {
+    return value != 0.0 && std::fabs(value) < 0x1p-1021;
+}
+
+}  // namespace
+
+FbxFieldValues::~FbxFieldValues() {
+    for (char* text : mTexts) FbxFreeMemory(text);
+    ReleaseScratch();
+}
+
+bool FbxFieldValues::Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped,
+                           bool ownsData) {
+    if (ownsData) mOwnedData.reset(data);
+    mData = data;
+    mCount = count;
+    mValueBytes = valueBytes;
+    mByteSwapped = byteSwapped;
+    if (IndexValues()) return true;
+    // Nothing of a record that failed to index is ever read.
+    mCount = 0;
+    return false;
+}
+
+bool FbxFieldValues::IndexValues() {
+    if (mCount < 0 || mValueBytes < 0 || (mCount > 0 && !mData)) return false;
+    // Each value takes at least two bytes, so a larger count is a lie; checked before
+    // the offset table is sized by it.
+    if (int64_t(mCount) * 2 > mValueBytes) return false;
+    // Value 0 always starts at 1; the others fit the inline bytes while the record is
+    // short. A single array, the common large record, needs no table.
+    if (mCount > 8 || (mCount > 1 && mValueBytes > 255)) {
+        mOffsets.reset(
+            static_cast<int32_t*>(FbxAllocMemory(FbxCheckedSize(uint64_t(mCount), sizeof(int32_t)))));
+    }
+    int64_t pos = 0;
+    for (int32_t i = 0; i < mCount; ++i) {
+        if (pos < 0 || pos >= mValueBytes) return false;
+        if (i >= 1) {
+            if (mOffsets) {
+                mOffsets.get()[i] = int32_t(pos + 1);
+            } else {
+                mInlineOffsets[i] = uint8_t(pos + 1);
+            }
+        }
+        int64_t step = ValueStep(mData, pos, mValueBytes, mByteSwapped);
+        if (step < 0) return false;
+        pos += step;
+    }
+    return true;
+}
+
+void FbxFieldValues::AddText(const char* text) {
+    FbxOwnedBlock<char> copy(FbxStrDup(text ? text : ""));
+    mTexts.Append(copy.get());
+    (void)copy.release();  // the values' now
+}
+
+int32_t FbxFieldValues::Count() const {
+    return mData ? mCount : mTexts.Count();
+}
+
+int64_t FbxFieldValues::OffsetOf(int32_t i) const {
+    if (i == 0) return 1;
+    return mOffsets ? mOffsets.get()[i] : mInlineOffsets[i];
+}
+
+bool FbxFieldValues::Span(int32_t i, int64_t& begin, int64_t& end) const {
+    if (!mData || i < 0 || i >= mCount) return false;
+    begin = OffsetOf(i);
+    end = begin - 1 + ValueStep(mData, begin - 1, mValueBytes, mByteSwapped);
+    return end >= begin;
+}
+
+const char* FbxFieldValues::TextAt(int32_t i) const {
+    if (mData || i < 0 || i >= mTexts.Count()) return nullptr;
+    return mTexts[i];
+}
+
+char FbxFieldValues::TypeCodeAt(int32_t i) const {
+    if (mData) return i >= 0 && i < mCount ? mData[OffsetOf(i) - 1] : 'S';
+    const char* text = TextAt(i);
+    return text && text[0] == '*' ? 'a' : 'S';
+}
+
+template <typename T>
+T FbxFieldValues::ReadNumber(int32_t i, bool byteSwapped) const {
+    int64_t begin, end;
+    if (!Span(i, begin, end)) return T(0);
+    if (begin + int64_t(sizeof(T)) <= end) return FbxLoadFileOrder<T>(mData + begin, byteSwapped);
+    // Never read past the value's own bytes: a narrower integer is widened, anything
+    // else answers 0.
+    if constexpr (std::is_integral_v<T>) {
+        switch (mData[begin - 1]) {
+            case 'C':
+            case 'Z':
+                return T(uint8_t(mData[begin]));
+            case 'Y':
+                return T(FbxLoadFileOrder<int16_t>(mData + begin, byteSwapped));
+            case 'I':
+                return T(FbxLoadFileOrder<int32_t>(mData + begin, byteSwapped));
+            default:
+                break;
+        }
+    }
+    return T(0);
+}
+
+uint8_t FbxFieldValues::ByteFromText(const char* text, int64_t length) {
+    // strtol, not atoi: atoi has no defined result for text beyond an int.
+    return uint8_t(TextToLong(text, length));
+}
+
+int16_t FbxFieldValues::ShortFromText(const char* text, int64_t length) {
+    long value = TextToLong(text, length);
+    return value < -32767 || value > 32767 ? int16_t(32767) : int16_t(value);
+}
+
+int32_t FbxFieldValues::IntFromText(const char* text, int64_t length) {
+    long long value = TextToLongLong(text, length);
+    return value < -2147483647LL || value > 2147483647LL ? INT32_MAX : int32_t(value);
+}
+
+uint32_t FbxFieldValues::UIntFromText(const char* text, int64_t length) {
+    return uint32_t(
+        ParsePlainNumber<unsigned long>(text, length, [](const char* t) { return std::strtoul(t, nullptr, 10); }));
+}
+
+int64_t FbxFieldValues::Int64FromText(const char* text, int64_t length) {
+    long long value = TextToLongLong(text, length);
+    return value == LLONG_MIN ? INT64_MAX : int64_t(value);
+}
+
+uint64_t FbxFieldValues::UInt64FromText(const char* text, int64_t length) {
+    return uint64_t(ParsePlainNumber<unsigned long long>(
+        text, length, [](const char* t) { return std::strtoull(t, nullptr, 10); }));
+}
+
+float FbxFieldValues::FloatFromText(const char* text, int64_t length) {
+    // Through double, as before: parsing straight to float could round differently.
+    float value = float(TextToDouble(text, length));
+    return IsDenormalFloat(value) ? 0.0f : value;
+}
+
+double FbxFieldValues::DoubleFromText(const char* text, int64_t length) {
+    double value = TextToDouble(text, length);
+    return IsDenormalDouble(value) ? 0.0 : value;
+}
+
+char FbxFieldValues::CharAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? text[0] : '\0';
+    }
+    return TypeCodeAt(i) == 'C' ? ReadNumber<char>(i, byteSwapped) : '\0';
+}
+
+uint8_t FbxFieldValues::ByteAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? ByteFromText(text) : 0;
+    }
+    return ReadNumber<uint8_t>(i, byteSwapped);
+}
+
+int16_t FbxFieldValues::ShortAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? ShortFromText(text) : 0;
+    }
+    return ReadNumber<int16_t>(i, byteSwapped);
+}
+
+int32_t FbxFieldValues::IntAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? IntFromText(text) : 0;
+    }
+    return ReadNumber<int32_t>(i, byteSwapped);
+}
+
+uint32_t FbxFieldValues::UIntAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? UIntFromText(text) : 0;
+    }
+    return ReadNumber<uint32_t>(i, byteSwapped);
+}
+
+int64_t FbxFieldValues::Int64At(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? Int64FromText(text) : 0;
+    }
+    return ReadNumber<int64_t>(i, byteSwapped);
+}
+
+uint64_t FbxFieldValues::UInt64At(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? UInt64FromText(text) : 0;
+    }
+    return ReadNumber<uint64_t>(i, byteSwapped);
+}
+
+float FbxFieldValues::FloatAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? FloatFromText(text) : 0.0f;
+    }
+    float value = 0.0f;
+    if (TypeCodeAt(i) == 'F') {
+        value = ReadNumber<float>(i, byteSwapped);
+    } else if (TypeCodeAt(i) == 'D') {
+        value = float(ReadNumber<double>(i, byteSwapped));
+    }
+    return IsDenormalFloat(value) ? 0.0f : value;
+}
+
+double FbxFieldValues::DoubleAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? DoubleFromText(text) : 0.0;
+    }
+    double value = 0.0;
+    if (TypeCodeAt(i) == 'D') {
+        value = ReadNumber<double>(i, byteSwapped);
+    } else if (TypeCodeAt(i) == 'F') {
+        value = ReadNumber<float>(i, byteSwapped);
+    }
+    return IsDenormalDouble(value) ? 0.0 : value;
+}
+
+void FbxFieldValues::ReleaseScratch() {
+    // The charge goes back first: the pool keeps what fits beside what stays charged.
+    if (mBudget) mBudget->Give(mCharged);
+    mCharged = 0;
+    if (mPool) {
+        mPool->Give(mScratch, mScratchCapacity);
+    } else {
+        FbxFreeIfSet(mScratch);
+    }
+    mScratch = nullptr;
+    mScratchCapacity = 0;
+}
+
+char* FbxFieldValues::NewScratch(uint64_t bytes) {
+    ReleaseScratch();
+    return AllocScratch(bytes);
+}
+
+char* FbxFieldValues::AllocScratch(uint64_t bytes) {
+    if (mPool) {
+        mScratch = static_cast<char*>(mPool->Take(bytes, mScratchCapacity));
+    } else {
+        mScratch = static_cast<char*>(FbxAllocBytes(bytes ? bytes : 1));
+        mScratchCapacity = bytes;
+    }
+    return mScratch;
+}
+
+const char* FbxFieldValues::StringAt(int32_t i, bool byteSwapped) {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? text : kEmptyText;
+    }
+    int64_t begin, end;
+    if (TypeCodeAt(i) != 'S' || !Span(i, begin, end) || begin + 4 > end) return kEmptyText;
+    int64_t length = FbxLoadFileOrder<int32_t>(mData + begin, byteSwapped);
+    const char* text = mData + begin + 4;
+    length = std::min<int64_t>(length, end - (begin + 4));
+    if (length <= 0) return kEmptyText;
+    const char* nul = static_cast<const char*>(std::memchr(text, '\0', size_t(length)));
+    if (nul && nul + 1 < text + length && nul[1] == '\x01') {
+        // "name\0\x01class" reads as "class::name".
+        const char* className = nul + 2;
+        int64_t classLength = text + length - className;
+        if (const void* classEnd = std::memchr(className, '\0', size_t(classLength))) {
+            classLength = static_cast<const char*>(classEnd) - className;
+        }
+        int64_t nameLength = nul - text;
+        char* out = NewScratch(uint64_t(classLength + 2 + nameLength + 1));
+        std::memcpy(out, className, size_t(classLength));
+        std::memcpy(out + classLength, "::", 2);
+        std::memcpy(out + classLength + 2, text, size_t(nameLength));
+        out[classLength + 2 + nameLength] = '\0';
+        return out;
+    }
+    int64_t textLength = nul ? nul - text : length;
+    char* out = NewScratch(uint64_t(textLength + 1));
+    std::memcpy(out, text, size_t(textLength));
+    out[textLength] = '\0';
+    return out;
+}
+
+const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped) {
+    length = 0;
+    complete = true;
+    if (!mData) {
+        const char* text = TextAt(i);
+        int64_t textLength = text ? int64_t(std::strlen(text)) : 0;
+        if (textLength == 0) return nullptr;
+        char* out = NewScratch(uint64_t(textLength / 4 * 3 + 3));
+        int64_t decoded = Base64Decode(text, textLength, out, textLength / 4 * 3 + 3);
+        if (decoded <= 0) return nullptr;
+        length = int32_t(decoded);
+        return out;
+    }
+    int64_t begin, end;
+    if (!Span(i, begin, end) || begin + 4 > mValueBytes) return nullptr;
+    int64_t stored = FbxLoadFileOrder<int32_t>(mData + begin, byteSwapped);
+    if (stored <= 0) return nullptr;
+    int64_t available = mValueBytes - (begin + 4);
+    if (stored > available) {
+        stored = available;
+        complete = false;
+    }
+    length = int32_t(stored);
+    return mData + begin + 4;
+}
+
+struct FbxFieldValues::StoredArray {
+    const char* data;
+    int64_t length;
+    int64_t decodedBytes;
+    uint8_t encoding;
+    int32_t count;
+};
+
+bool FbxFieldValues::StoredArrayAt(int32_t i, int32_t elementSize, bool byteSwapped,
+                                   StoredArray& stored) const {
+    int64_t begin, end;
+    if (!mData || !IsArrayCode(TypeCodeAt(i)) || !Span(i, begin, end)) return false;
+    if (begin + kArrayHeaderBytes > end) return false;
+    ArrayHeader header = LoadArrayHeader(mData + begin, byteSwapped);
+    if (header.encoding >= 2 || header.count > uint32_t(INT32_MAX) || header.count == 0) return false;
+    if (header.length > uint64_t(end - (begin + kArrayHeaderBytes))) return false;
+    stored.data = mData + begin + kArrayHeaderBytes;
+    stored.length = int64_t(header.length);
+    stored.decodedBytes = int64_t(header.count) * elementSize;
+    stored.encoding = header.encoding;
+    stored.count = int32_t(header.count);
+    // Bounded by what the stored bytes can inflate to, before anything is allocated.
+    if (header.encoding == 1) return stored.decodedBytes <= stored.length * kMaxInflateRatio;
+    return stored.length == stored.decodedBytes;
+}
+
+bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize, char* out, bool byteSwapped) {
+    if (stored.encoding == 1) {
+        FbxFixedBufferStream sink(out, stored.decodedBytes);
+        FbxFieldFileCodec codec;
+        if (codec.InflateArray(sink, stored.data, stored.length) != stored.length ||
+            sink.Filled() != stored.decodedBytes)
+            return false;
+    } else {
+        std::memcpy(out, stored.data, size_t(stored.length));
+    }
+    if (byteSwapped && elementSize > 1) {
+        for (int64_t k = 0; k < stored.decodedBytes; k += elementSize) {
+            for (int32_t a = 0, b = elementSize - 1; a < b; ++a, --b) std::swap(out[k + a], out[k + b]);
+        }
+    }
+    return true;
+}
+
+int32_t FbxFieldValues::ArrayCountAt(int32_t i, int32_t elementSize, bool byteSwapped) const {
+    StoredArray stored;
+    return StoredArrayAt(i, elementSize, byteSwapped, stored) ? stored.count : -1;
+}
+
+int32_t FbxFieldValues::DecodeArrayInto(int32_t i, int32_t elementSize, void* out, int32_t capacity,
+                                        bool byteSwapped) const {
+    StoredArray stored;
+    if (!out || !StoredArrayAt(i, elementSize, byteSwapped, stored) || stored.count > capacity) return -1;
+    return DecodeStored(stored, elementSize, static_cast<char*>(out), byteSwapped) ? stored.count : -1;
+}
+
+void* FbxFieldValues::DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t& count, bool byteSwapped) {
+    count = 0;
+    StoredArray stored;
+    if (!StoredArrayAt(i, elementSize, byteSwapped, stored)) return nullptr;
+    // The occurrence's earlier decode goes back before this one is charged.
+    ReleaseScratch();
+    if (mBudget) {
+        if (!mBudget->Take(stored.decodedBytes)) return nullptr;
+        mCharged = stored.decodedBytes;
+    }
+    char* out = AllocScratch(uint64_t(stored.decodedBytes));
+    if (reinterpret_cast<uintptr_t>(out) % 16 != 0) return nullptr;
+    if (!DecodeStored(stored, elementSize, out, byteSwapped)) return nullptr;
+    count = stored.count;
+    return out;
+}
+
+const uint8_t* FbxFieldValues::ByteArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const uint8_t*>(DecodeBinaryArray(i, 1, count, byteSwapped));
+}
+
+const bool* FbxFieldValues::BoolArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    auto* bytes = static_cast<uint8_t*>(DecodeBinaryArray(i, 1, count, byteSwapped));
+    // Any non-zero byte is true; stored as 0 or 1 so the bools are valid.
+    for (int32_t k = 0; k < count; ++k) bytes[k] = bytes[k] != 0;
+    return reinterpret_cast<const bool*>(bytes);
+}
+
+const int32_t* FbxFieldValues::IntArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const int32_t*>(DecodeBinaryArray(i, 4, count, byteSwapped));
+}
+
+const uint32_t* FbxFieldValues::UIntArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const uint32_t*>(DecodeBinaryArray(i, 4, count, byteSwapped));
+}
+
+const float* FbxFieldValues::FloatArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const float*>(DecodeBinaryArray(i, 4, count, byteSwapped));
+}
+
+const double* FbxFieldValues::DoubleArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const double*>(DecodeBinaryArray(i, 8, count, byteSwapped));
+}
+
+const int64_t* FbxFieldValues::Int64ArrayAt(int32_t i, int32_t& count, bool byteSwapped) {
+    return static_cast<const int64_t*>(DecodeBinaryArray(i, 8, count, byteSwapped));
+}
+
+}  // namespace vuvuvu
