@@ -21,7 +21,7 @@
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
-#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "tests/animation/KFCurveTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimEvalClassic.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "../fieldfile/FbxFixtures.h"
-#include "KFCurveTestSupport.h"
+#include "tests/fieldfile/FbxFixtures.h"
+#include "tests/animation/kfcurve/KFCurveTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/animation/KFCurveTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveKeyReducer.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"

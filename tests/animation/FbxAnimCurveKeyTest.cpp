@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tests/animation/KFCurveTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurveKey.h"
 
 namespace vuvuvu::testing {

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "tests/animation/KFCurveTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/objects/FbxTypedValueHandler.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 

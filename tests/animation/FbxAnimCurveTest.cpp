@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/animation/KFCurveTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/animation/KFCurveChannelNodeTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveChannelNodeTestSupport.h"
 #include "vuvuvu/animation/FbxConstantKeyReducer.h"
 
 namespace vuvuvu {

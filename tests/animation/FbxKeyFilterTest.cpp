@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/animation/KFCurveChannelNodeTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveChannelNodeTestSupport.h"
 #include "vuvuvu/animation/FbxKeyFilter.h"
 
 namespace vuvuvu {

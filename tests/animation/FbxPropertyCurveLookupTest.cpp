@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tests/animation/KFCurveTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimEvaluator.h"

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "tests/animation/KFCurveChannelNodeTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveChannelNodeTestSupport.h"
 #include "vuvuvu/animation/FbxRotationFilters.h"
-#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 
 namespace vuvuvu::testing {
 namespace {

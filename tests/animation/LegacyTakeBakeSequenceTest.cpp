@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tests/animation/KFCurveChannelNodeTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveChannelNodeTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveKeyReducer.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"

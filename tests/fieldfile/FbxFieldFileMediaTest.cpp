@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../base/FbxTempFolder.h"
+#include "tests/base/FbxTempFolder.h"
 #include "FbxFixtures.h"
 #include "FbxMediaFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"

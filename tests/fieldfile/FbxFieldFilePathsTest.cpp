@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../base/FbxTempFolder.h"
+#include "tests/base/FbxTempFolder.h"
 #include "FbxFixtures.h"
 #include "FbxMediaFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../base/FbxTempFolder.h"
-#include "../fieldfile/FbxMediaFixtures.h"
+#include "tests/base/FbxTempFolder.h"
+#include "tests/fieldfile/FbxMediaFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"

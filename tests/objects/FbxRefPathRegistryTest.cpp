@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../base/FbxTempFolder.h"
+#include "tests/base/FbxTempFolder.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../base/FbxTempFolder.h"
+#include "tests/base/FbxTempFolder.h"
 #include "FbxDocumentTestClasses.h"
 #include "FbxSceneGraphTestSupport.h"
 #include "vuvuvu/base/FbxFilePath.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/FbxAnimCurveKey.h"
-#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"

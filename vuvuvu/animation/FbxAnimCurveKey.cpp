@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {

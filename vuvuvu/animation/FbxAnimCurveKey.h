@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/animation/KFCurveTypes.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 
 namespace vuvuvu {

@@ -3,8 +3,8 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxConstantKeyReducer.h"
-#include "vuvuvu/animation/KFConstantKeyRuns.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFConstantKeyRuns.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 
 namespace vuvuvu {
 

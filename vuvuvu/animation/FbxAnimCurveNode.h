@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/animation/KFCurveChannelNode.h"
-#include "vuvuvu/animation/KFCurveTypes.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxObject.h"

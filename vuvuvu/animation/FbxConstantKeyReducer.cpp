@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "vuvuvu/animation/KFConstantKeyRuns.h"
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFConstantKeyRuns.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 
 namespace vuvuvu {
 

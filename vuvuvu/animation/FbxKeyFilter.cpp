@@ -1,7 +1,7 @@
 #include "vuvuvu/animation/FbxKeyFilter.h"
 
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 
 namespace vuvuvu {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {

@@ -7,9 +7,9 @@
 
 #include "vuvuvu/animation/FbxAnimationSettings.h"
 #include "vuvuvu/animation/FbxKeySyncFilter.h"
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
-#include "vuvuvu/animation/KFCurveTypes.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxQuat.h"
 #include "vuvuvu/objects/FbxTypedValueHandler.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tests/animation/KFCurveChannelNodeTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveChannelNodeTestSupport.h"
 
 namespace vuvuvu::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../fieldfile/FbxFixtures.h"
-#include "vuvuvu/animation/KFCurve.h"
+#include "tests/fieldfile/FbxFixtures.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 

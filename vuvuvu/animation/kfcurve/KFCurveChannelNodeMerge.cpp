@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
-#include "vuvuvu/animation/KFCurveTicks.h"
-#include "vuvuvu/animation/KFCurveTypes.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
 #include "vuvuvu/base/FbxQuat.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/scenegraph/FbxRotationOrder.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 
 namespace vuvuvu {
 

@@ -1,8 +1,8 @@
 #include <bit>
 #include <cmath>
 
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveTicks.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
 
 namespace vuvuvu {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <initializer_list>
 
-#include "tests/animation/KFCurveTestSupport.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "tests/animation/kfcurve/KFCurveTestSupport.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/objects/FbxTypedValueHandler.h"
 
 namespace vuvuvu::testing {

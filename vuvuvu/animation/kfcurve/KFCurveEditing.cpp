@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 
 namespace vuvuvu {
 namespace {

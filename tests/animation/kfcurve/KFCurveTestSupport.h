@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveKeyPools.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu::testing {

@@ -1,4 +1,4 @@
-#include "vuvuvu/animation/KFCurveTimeWarpTable.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTimeWarpTable.h"
 
 #include "vuvuvu/base/FbxSortedPointerMap.h"
 

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "tests/animation/KFCurveChannelNodeTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveChannelNodeTestSupport.h"
 #include "vuvuvu/animation/FbxAnimationSettings.h"
-#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 
 namespace vuvuvu::testing {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/animation/KFCurveTypes.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxTimeValue.h"

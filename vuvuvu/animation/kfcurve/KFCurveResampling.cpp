@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveKeyPools.h"
-#include "vuvuvu/animation/KFCurveTicks.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
 
 namespace vuvuvu {
 namespace {

@@ -1,4 +1,4 @@
-#include "vuvuvu/animation/KFCurveAutoTangents.h"
+#include "vuvuvu/animation/kfcurve/KFCurveAutoTangents.h"
 
 #include <gtest/gtest.h>
 

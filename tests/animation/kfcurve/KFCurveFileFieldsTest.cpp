@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../fieldfile/FbxFixtures.h"
+#include "tests/fieldfile/FbxFixtures.h"
 #include "KFCurveTestSupport.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"

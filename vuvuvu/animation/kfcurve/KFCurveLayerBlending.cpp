@@ -2,12 +2,12 @@
 // the key walk across channels, the interpolation test over a tree and
 // breaking tangents against a reference.
 
-#include "vuvuvu/animation/KFCurveLayerBlending.h"
+#include "vuvuvu/animation/kfcurve/KFCurveLayerBlending.h"
 
 #include <cmath>
 
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxQuat.h"
 #include "vuvuvu/base/FbxVector.h"

@@ -1,11 +1,11 @@
-#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 
 #include <bit>
 #include <cassert>
 #include <cstring>
 
-#include "vuvuvu/animation/KFCurveKeyPools.h"
-#include "vuvuvu/animation/KFCurveTicks.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tests/animation/KFCurveChannelNodeTestSupport.h"
+#include "tests/animation/kfcurve/KFCurveChannelNodeTestSupport.h"
 
 namespace vuvuvu::testing {
 namespace {

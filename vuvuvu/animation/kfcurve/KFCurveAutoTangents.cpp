@@ -1,9 +1,9 @@
-#include "vuvuvu/animation/KFCurveAutoTangents.h"
+#include "vuvuvu/animation/kfcurve/KFCurveAutoTangents.h"
 
 #include <cmath>
 
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveTicks.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
 
 namespace vuvuvu {
 namespace {

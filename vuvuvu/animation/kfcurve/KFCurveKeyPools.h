@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/animation/KFCurveTypes.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
 #include "vuvuvu/base/FbxBlockPool.h"
 #include "vuvuvu/base/FbxDynArray.h"
 

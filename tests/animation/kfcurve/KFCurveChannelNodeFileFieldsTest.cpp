@@ -4,8 +4,8 @@
 
 #include "KFCurveFileTestSupport.h"
 #include "KFCurveTestSupport.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
-#include "vuvuvu/animation/KFCurveTimeWarpTable.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTimeWarpTable.h"
 #include "vuvuvu/objects/FbxTypedValueHandler.h"
 
 namespace vuvuvu {

@@ -1,8 +1,8 @@
-#include "vuvuvu/animation/KFCurveKeyPools.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
 
 #include <cstring>
 
-#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/objects/FbxManagerSteps.h"

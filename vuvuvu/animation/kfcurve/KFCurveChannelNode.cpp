@@ -1,9 +1,9 @@
-#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "vuvuvu/animation/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/objects/FbxTypedValueHandler.h"
 
 namespace vuvuvu {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "KFCurveTestSupport.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
-#include "vuvuvu/animation/KFCurveLayerBlending.h"
-#include "vuvuvu/animation/KFCurveTimeWarpTable.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurveLayerBlending.h"
+#include "vuvuvu/animation/kfcurve/KFCurveTimeWarpTable.h"
 
 namespace vuvuvu {
 namespace {

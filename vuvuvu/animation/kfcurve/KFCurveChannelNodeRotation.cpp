@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveAutoTangents.h"
-#include "vuvuvu/animation/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveAutoTangents.h"
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxQuat.h"
 #include "vuvuvu/scenegraph/FbxRotationOrder.h"

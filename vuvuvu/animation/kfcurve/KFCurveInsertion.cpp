@@ -7,8 +7,8 @@
 #include <cassert>
 #include <cstring>
 
-#include "vuvuvu/animation/KFCurve.h"
-#include "vuvuvu/animation/KFCurveKeyPools.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
 
 namespace vuvuvu {
 namespace {
