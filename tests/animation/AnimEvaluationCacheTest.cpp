@@ -14,33 +14,33 @@ TEST_F(EvaluationCacheTest, NodeRecordsAreKeptPerTimeAndComputedAgainAtAnother) 
     Animate(mBase, node->LclTranslation, {1.0, 2.0, 3.0});
     FbxAnimEvaluator* evaluator = Evaluator();
     ASSERT_NE(evaluator, nullptr);
-    EXPECT_EQ(evaluator->GetCache()->GetTime().Ticks(), FbxTimeValue::kInfinite);
+    const AnimEvaluationCache& cache = *evaluator->GetCache();
+    EXPECT_EQ(cache.GetTime().Ticks(), FbxTimeValue::kInfinite);
 
-    AnimNodeEvalRecord& first = evaluator->GetNodeRecord(*node, Seconds(0.5), 0, false, false);
-    EXPECT_TRUE(first.evaluated);
+    AnimNodeEvalRecord& first = evaluator->GetNodeRecord(*node, Seconds(0.5));
+    EXPECT_TRUE(cache.IsCurrent(first));
     ExpectVector(first.translation, 1.0, 2.0, 3.0);
-    EXPECT_EQ(evaluator->GetCache()->GetTime().Ticks(), Ticks(0.5));
+    EXPECT_EQ(cache.GetTime().Ticks(), Ticks(0.5));
+    const uint64_t serial = first.serial;
+    EXPECT_EQ(&evaluator->GetNodeRecord(*node, Seconds(0.5)), &first);
+    EXPECT_EQ(first.serial, serial);
 
-    // The transform data changes behind the evaluator's back: a query at the
-    // same time answers the cached record, one at another time computes again
-    // into the same record.
-    node->TransformData().StoreRotationOffset(FbxVec4(10.0, 0.0, 0.0, 0.0));
-    AnimNodeEvalRecord& again = evaluator->GetNodeRecord(*node, Seconds(0.5), 0, false, false);
-    EXPECT_EQ(&again, &first);
-    EXPECT_NEAR(again.global.ElementAt(3, 0), 1.0, 1e-12);
-    AnimNodeEvalRecord& later = evaluator->GetNodeRecord(*node, Seconds(0.75), 0, false, false);
+    // Another time computes again into the same record; a time change leaves
+    // every record stale at once.
+    AnimNodeEvalRecord& later = evaluator->GetNodeRecord(*node, Seconds(0.75));
     EXPECT_EQ(&later, &first);
-    EXPECT_NEAR(later.global.ElementAt(3, 0), 11.0, 1e-12);
-    // Forcing computes at the current time without moving it.
-    node->TransformData().StoreRotationOffset(FbxVec4(20.0, 0.0, 0.0, 0.0));
-    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(*node, Seconds(0.75)).ElementAt(3, 0), 11.0, 1e-12);
-    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(*node, Seconds(0.75), 0, false, true).ElementAt(3, 0), 21.0,
-                1e-12);
+    EXPECT_NE(first.serial, serial);
+    evaluator->CacheAtTime(Seconds(1.0));
+    EXPECT_FALSE(cache.IsCurrent(first));
 
-    // A value set on the node itself makes its record stale at once.
+    // Transform data written directly makes the record stale, like a value set.
+    ASSERT_NEAR(evaluator->GetNodeGlobalTransform(*node, Seconds(0.75)).ElementAt(3, 0), 1.0, 1e-12);
+    node->TransformData().StoreRotationOffset(FbxVec4(10.0, 0.0, 0.0, 0.0));
+    EXPECT_FALSE(cache.IsCurrent(first));
+    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(*node, Seconds(0.75)).ElementAt(3, 0), 11.0, 1e-12);
     SetVector(node->LclScaling, 2.0, 2.0, 2.0);
-    EXPECT_FALSE(evaluator->GetCache()->FindNodeRecord(*node)->evaluated);
-    ExpectVector(node->EvaluateLocalScalingAt(Seconds(0.75)), 2.0, 2.0, 2.0);
+    EXPECT_FALSE(cache.IsCurrent(*cache.FindNodeRecord(*node, AnimNodeQuery{})));
+    ExpectVector(node->EvaluateLocalScalingAt(Seconds(0.75)).value(), 2.0, 2.0, 2.0);
 }
 
 TEST_F(EvaluationCacheTest, CurveNodeAnswersArePerLayerAndForgottenWithTheirConnections) {
@@ -55,10 +55,10 @@ TEST_F(EvaluationCacheTest, CurveNodeAnswersArePerLayerAndForgottenWithTheirConn
     EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, upper), onUpper);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, empty), nullptr);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, nullptr), nullptr);
-    // Only answers found are kept; a time change keeps them.
-    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 2);
+    // Answers are kept, "none" too (no layer asks nothing); a time change keeps them.
+    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 3);
     evaluator->CacheAtTime(Seconds(3.0));
-    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 2);
+    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 3);
 
     // A curve node joining the property is seen at the next look-up: the
     // connection makes the evaluator forget the property's answers.
@@ -76,9 +76,8 @@ TEST_F(EvaluationCacheTest, CurveNodeAnswersArePerLayerAndForgottenWithTheirConn
     FbxAnimCurveNode* rotation = Animate(mBase, node->LclRotation, {0.0, 0.0, 0.0});
     EXPECT_EQ(evaluator->FindCurveNode(node->LclRotation, mBase), rotation);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, empty), late);
-    const int32_t before = evaluator->GetCache()->CurveNodeAnswerCount();
     evaluator->ForgetProperty(node->LclTranslation);
-    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), before - 1);
+    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 1);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclRotation, mBase), rotation);
 }
 
@@ -91,13 +90,13 @@ TEST_F(EvaluationCacheTest, PropertyRecordsAreMadeOnDemandAndGoStaleWithTime) {
     FbxAnimEvaluator* evaluator = Evaluator();
 
     const AnimPropertyEvalRecord& record = evaluator->GetPropertyRecord(node->Visibility, Seconds(0.25));
-    EXPECT_TRUE(record.valid);
+    EXPECT_TRUE(evaluator->GetCache()->IsCurrent(record));
     EXPECT_EQ(record.componentCount, 1);
     EXPECT_NEAR(record.values[0], 0.25, 1e-6);
     EXPECT_EQ(&evaluator->GetPropertyRecord(node->Visibility, Seconds(0.5)), &record);
     EXPECT_NEAR(record.values[0], 0.5, 1e-6);
     evaluator->ForgetProperty(node->Visibility);
-    EXPECT_FALSE(record.valid);
+    EXPECT_FALSE(evaluator->GetCache()->IsCurrent(record));
     // The largest time stands for no time: the static value.
     EXPECT_EQ(evaluator->GetPropertyRecord(node->Visibility, FbxTimeValue(FbxTimeValue::kInfinite)).values[0],
               1.0);
@@ -107,7 +106,7 @@ TEST_F(EvaluationCacheTest, DestroyedNodesLeaveNoRecordBehind) {
     FbxNode* parent = AddNode("parent");
     FbxNode* child = AddNode("child", parent);
     FbxAnimEvaluator* evaluator = Evaluator();
-    evaluator->GetNodeRecord(*child, Seconds(0.0), 0, false, false);
+    evaluator->GetNodeRecord(*child, Seconds(0.0), FbxNodePivotSets::SourceSet, false, false);
     // The child's query evaluated the root node and the parent as well.
     EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), 3);
 
@@ -116,19 +115,19 @@ TEST_F(EvaluationCacheTest, DestroyedNodesLeaveNoRecordBehind) {
     // A node made now, perhaps at the same address, starts from a fresh record.
     FbxNode* next = AddNode("next");
     SetVector(next->LclTranslation, 4.0, 5.0, 6.0);
-    ExpectVector(next->EvaluateLocalTranslationAt(Seconds(0.0)), 4.0, 5.0, 6.0);
+    ExpectVector(next->EvaluateLocalTranslationAt(Seconds(0.0)).value(), 4.0, 5.0, 6.0);
 
     // A node outside any scene goes through the manager's default evaluator;
     // destroying that evaluator first leaves the node nothing dangling.
     FbxNode* loose = FbxNode::Create(mManager, "loose");
     SetVector(loose->LclTranslation, 7.0, 0.0, 0.0);
-    ExpectVector(loose->EvaluateLocalTranslationAt(Seconds(0.0)), 7.0, 0.0, 0.0);
+    ExpectVector(loose->EvaluateLocalTranslationAt(Seconds(0.0)).value(), 7.0, 0.0, 0.0);
     FbxObject* defaultEvaluator = mManager->GetDefaultEvaluator();
     ASSERT_NE(defaultEvaluator, nullptr);
     EXPECT_STREQ(defaultEvaluator->GetName(), "VuvUvuDefaultEvaluator");
     FbxObject::Destroy(defaultEvaluator);
     EXPECT_EQ(mManager->FindDefaultEvaluator(), nullptr);
-    ExpectVector(loose->EvaluateLocalTranslationAt(Seconds(0.0)), 7.0, 0.0, 0.0);
+    ExpectVector(loose->EvaluateLocalTranslationAt(Seconds(0.0)).value(), 7.0, 0.0, 0.0);
     FbxObject::Destroy(loose);
 
     // The scene's evaluator destroyed while its nodes live: the scene lets go of it.
@@ -141,7 +140,7 @@ TEST_F(EvaluationCacheTest, ResetDropsEverythingAndChangingTheStackResets) {
     FbxNode* node = AddNode("node");
     Animate(mBase, node->LclTranslation, {1.0, 1.0, 1.0});
     FbxAnimEvaluator* evaluator = Evaluator();
-    evaluator->GetNodeRecord(*node, Seconds(0.0), 0, false, false);
+    evaluator->GetNodeRecord(*node, Seconds(0.0), FbxNodePivotSets::SourceSet, false, false);
     EXPECT_GT(evaluator->GetCache()->NodeRecordCount(), 0);
     EXPECT_GT(evaluator->GetCache()->CurveNodeAnswerCount(), 0);
 
@@ -151,7 +150,7 @@ TEST_F(EvaluationCacheTest, ResetDropsEverythingAndChangingTheStackResets) {
     EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 0);
     EXPECT_EQ(evaluator->GetCache()->GetTime().Ticks(), FbxTimeValue::kInfinite);
     // No layer on the new stack: the static value.
-    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)), 0.0, 0.0, 0.0);
+    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)).value(), 0.0, 0.0, 0.0);
 }
 
 }  // namespace

@@ -70,10 +70,10 @@ TEST_F(ClassicEvaluatorTest, PivotsPreAndPostRotationAndRotationOrderComposeTheT
     // limits are active; no axis is limited.
     node->ActivateRotationSettings(true);
 
-    ExpectMatrix(node->EvaluateTransformAt(Seconds(0.0)), kPivotsCase);
+    ExpectMatrix(node->EvaluateTransformAt(Seconds(0.0)).value(), kPivotsCase);
     // Below the root node, whose transform is the identity, local equals global.
-    ExpectMatrix(node->EvaluateLocalTransformAt(Seconds(0.0)), kPivotsCase);
-    ExpectVector(node->EvaluateLocalRotationAt(Seconds(0.0)), 30.0, 45.0, 60.0);
+    ExpectMatrix(node->EvaluateLocalTransformAt(Seconds(0.0)).value(), kPivotsCase);
+    ExpectVector(node->EvaluateLocalRotationAt(Seconds(0.0)).value(), 30.0, 45.0, 60.0);
 }
 
 TEST_F(ClassicEvaluatorTest, PivotSetOneIsUsedForItsEvaluationOnly) {
@@ -81,11 +81,13 @@ TEST_F(ClassicEvaluatorTest, PivotSetOneIsUsedForItsEvaluationOnly) {
     SetVector(node->LclTranslation, 1.0, 0.0, 0.0);
     node->SetPivotRotationOffset(kSource, FbxVec4(10.0, 0.0, 0.0, 0.0));
     node->SetPivotRotationOffset(FbxNodePivotSets::DestinationSet, FbxVec4(0.0, 20.0, 0.0, 0.0));
-    const FbxAffineMatrix& destination = node->EvaluateTransformAt(Seconds(0.0), 1);
+    const FbxAffineMatrix destination =
+        node->EvaluateTransformAt(Seconds(0.0), FbxNodePivotSets::DestinationSet).value();
     EXPECT_NEAR(destination.ElementAt(3, 0), 1.0, 1e-12);
     EXPECT_NEAR(destination.ElementAt(3, 1), 20.0, 1e-12);
     ExpectVector(node->TransformData().RotationOffset(), 10.0, 0.0, 0.0);
-    const FbxAffineMatrix& source = node->EvaluateTransformAt(Seconds(0.0), 0, false, true);
+    const FbxAffineMatrix source =
+        node->EvaluateTransformAt(Seconds(0.0), FbxNodePivotSets::SourceSet, false, true).value();
     EXPECT_NEAR(source.ElementAt(3, 0), 11.0, 1e-12);
     EXPECT_NEAR(source.ElementAt(3, 1), 0.0, 1e-12);
 }
@@ -103,15 +105,15 @@ TEST_F(ClassicEvaluatorTest, InheritTypesPassTheParentsRotationAndScalingAsNamed
     for (int32_t inheritType = 0; inheritType < 3; ++inheritType) {
         SCOPED_TRACE(inheritType);
         Set(child->InheritType, inheritType, FbxValueType::Enum);
-        ExpectMatrix(parent->EvaluateTransformAt(Seconds(0.0)), kParent);
-        const FbxAffineMatrix& global = child->EvaluateTransformAt(Seconds(0.0));
+        ExpectMatrix(parent->EvaluateTransformAt(Seconds(0.0)).value(), kParent);
+        const FbxAffineMatrix global = child->EvaluateTransformAt(Seconds(0.0)).value();
         ExpectMatrix(global, kChildByInheritType[inheritType]);
         EXPECT_EQ(child->TransformData().InheritType(), inheritType);
         // The local matrix is the global one seen from the parent.
         FbxAffineMatrix parentGlobal;
         parentGlobal.Assign(&kParent[0][0]);
         const FbxAffineMatrix recomposed =
-            parentGlobal.Multiply(child->EvaluateLocalTransformAt(Seconds(0.0)));
+            parentGlobal.Multiply(child->EvaluateLocalTransformAt(Seconds(0.0)).value());
         EXPECT_EQ(recomposed.Compare(global, 1e-9), 0);
     }
 }
@@ -133,12 +135,12 @@ TEST_F(ClassicEvaluatorTest, LimitsClampTheAnimatedValuesWhenActive) {
     scaling.SetMaxActive(true, true, true);
 
     // Inactive limits leave the values.
-    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)), 5.0, -5.0, 0.5);
+    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)).value(), 5.0, -5.0, 0.5);
     Set(node->TranslationActive, true, FbxValueType::Bool);
     Set(node->ScalingActive, true, FbxValueType::Bool);
-    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)), 1.0, 0.0, 0.5);
-    ExpectVector(node->EvaluateLocalScalingAt(Seconds(0.0)), 0.5, 2.0, 1.0);
-    EXPECT_NEAR(node->EvaluateTransformAt(Seconds(0.0)).ElementAt(3, 0), 1.0, 1e-12);
+    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)).value(), 1.0, 0.0, 0.5);
+    ExpectVector(node->EvaluateLocalScalingAt(Seconds(0.0)).value(), 0.5, 2.0, 1.0);
+    EXPECT_NEAR(node->EvaluateTransformAt(Seconds(0.0)).value().ElementAt(3, 0), 1.0, 1e-12);
 
     // Rotation limits expressed in the rotation space of a pre-rotation of 90
     // about Z: 30 is -60 there, clamped to -45, which is 45 outside it.
@@ -147,10 +149,12 @@ TEST_F(ClassicEvaluatorTest, LimitsClampTheAnimatedValuesWhenActive) {
     rotation.SetMin(FbxVec4(0.0, 0.0, -45.0, 0.0));
     rotation.SetMinActive(false, false, true);
     node->ActivateRotationSettings(true);
-    ExpectVector(node->EvaluateLocalRotationAt(Seconds(0.0)), 0.0, 0.0, 30.0);
+    ExpectVector(node->EvaluateLocalRotationAt(Seconds(0.0)).value(), 0.0, 0.0, 30.0);
     // The pivot setters send no property event: the state is forced.
     node->SetPivotRotationSpaceForLimitOnly(kSource, true);
-    ExpectVector(node->EvaluateLocalRotationAt(Seconds(0.0), 0, false, true), 0.0, 0.0, 45.0);
+    ExpectVector(
+        node->EvaluateLocalRotationAt(Seconds(0.0), FbxNodePivotSets::SourceSet, false, true).value(), 0.0,
+        0.0, 45.0);
 }
 
 TEST_F(ClassicEvaluatorTest, LookAtTargetsAimTheXAxis) {
@@ -174,17 +178,20 @@ TEST_F(ClassicEvaluatorTest, LookAtTargetsAimTheXAxis) {
     for (const Case& c : cases) {
         SetVector(target->LclTranslation, c.target[0], c.target[1], c.target[2]);
         node->SetPostTargetRotation(FbxVec4(c.postTarget[0], c.postTarget[1], c.postTarget[2], 0.0));
-        const FbxAffineMatrix& aimed = node->EvaluateTransformAt(Seconds(++frame), 0, true);
+        const FbxAffineMatrix aimed =
+            node->EvaluateTransformAt(Seconds(++frame), FbxNodePivotSets::SourceSet, true).value();
         for (int r = 0; r < 3; ++r) {
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(aimed.ElementAt(r, k), c.rows[r][k], 1e-12) << frame;
         }
     }
     // Without apply targets the node keeps its own rotation.
-    const FbxAffineMatrix& own = node->EvaluateTransformAt(Seconds(10.0), 0, false, true);
+    const FbxAffineMatrix own =
+        node->EvaluateTransformAt(Seconds(10.0), FbxNodePivotSets::SourceSet, false, true).value();
     EXPECT_NEAR(own.ElementAt(0, 1), std::sin(10.0 * std::numbers::pi / 180.0), 1e-12);
     // A target at the node's own place gives no direction to aim along.
     SetVector(target->LclTranslation, 0.0, 0.0, 0.0);
-    const FbxAffineMatrix& same = node->EvaluateTransformAt(Seconds(11.0), 0, true);
+    const FbxAffineMatrix same =
+        node->EvaluateTransformAt(Seconds(11.0), FbxNodePivotSets::SourceSet, true).value();
     EXPECT_NEAR(same.ElementAt(0, 1), std::sin(10.0 * std::numbers::pi / 180.0), 1e-12);
     EXPECT_FALSE(std::isnan(same.ElementAt(1, 1)));
 
@@ -194,7 +201,8 @@ TEST_F(ClassicEvaluatorTest, LookAtTargetsAimTheXAxis) {
     ASSERT_TRUE(node->SetUpVectorTarget(up));
     SetVector(target->LclTranslation, 5.0, 0.0, 0.0);
     node->SetPostTargetRotation(FbxVec4());
-    const FbxAffineMatrix& upAimed = node->EvaluateTransformAt(Seconds(12.0), 0, true);
+    const FbxAffineMatrix upAimed =
+        node->EvaluateTransformAt(Seconds(12.0), FbxNodePivotSets::SourceSet, true).value();
     const double rows[3][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}};
     for (int r = 0; r < 3; ++r) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(upAimed.ElementAt(r, k), rows[r][k], 1e-12);
@@ -209,9 +217,9 @@ TEST_F(ClassicEvaluatorTest, TheFirstLayerIsWrittenAndLaterLayersBlendByMode) {
     Animate(mBase, node->LclTranslation, {1.0, 2.0, 3.0});
     Animate(mBase, node->LclRotation, {0.0, 0.0, 30.0});
     Animate(mBase, node->LclScaling, {2.0, -3.0, 1.0});
-    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)), 1.0, 2.0, 3.0);
-    ExpectVector(node->EvaluateLocalRotationAt(Seconds(0.0)), 0.0, 0.0, 30.0);
-    ExpectVector(node->EvaluateLocalScalingAt(Seconds(0.0)), 2.0, -3.0, 1.0);
+    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)).value(), 1.0, 2.0, 3.0);
+    ExpectVector(node->EvaluateLocalRotationAt(Seconds(0.0)).value(), 0.0, 0.0, 30.0);
+    ExpectVector(node->EvaluateLocalScalingAt(Seconds(0.0)).value(), 2.0, -3.0, 1.0);
 
     FbxAnimLayer* upper = AddLayer("upper");
     Animate(upper, node->LclTranslation, {10.0, 10.0, 10.0});
@@ -250,16 +258,16 @@ TEST_F(ClassicEvaluatorTest, TheFirstLayerIsWrittenAndLaterLayersBlendByMode) {
         Set(upper->ScaleAccumulationModeProperty, c.scaleAccumulation, FbxValueType::Enum);
         // Layer properties send no event to the node: each case at its own time.
         const FbxTimeValue time = Seconds(++frame);
-        ExpectVector(node->EvaluateLocalTranslationAt(time), c.t[0], c.t[1], c.t[2]);
-        ExpectVector(node->EvaluateLocalRotationAt(time), c.r[0], c.r[1], c.r[2], 1e-9);
-        ExpectVector(node->EvaluateLocalScalingAt(time), c.s[0], c.s[1], c.s[2], 1e-9);
+        ExpectVector(node->EvaluateLocalTranslationAt(time).value(), c.t[0], c.t[1], c.t[2]);
+        ExpectVector(node->EvaluateLocalRotationAt(time).value(), c.r[0], c.r[1], c.r[2], 1e-9);
+        ExpectVector(node->EvaluateLocalScalingAt(time).value(), c.s[0], c.s[1], c.s[2], 1e-9);
     }
 
     // A muted layer changes nothing; so does a layer holding nothing.
     Set(upper->Mute, true, FbxValueType::Bool);
     AddLayer("empty");
-    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(20.0)), 1.0, 2.0, 3.0);
-    ExpectVector(node->EvaluateLocalScalingAt(Seconds(20.0)), 2.0, -3.0, 1.0);
+    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(20.0)).value(), 1.0, 2.0, 3.0);
+    ExpectVector(node->EvaluateLocalScalingAt(Seconds(20.0)).value(), 2.0, -3.0, 1.0);
     Set(upper->Mute, false, FbxValueType::Bool);
 
     // The bypass bit of the transform properties' value type makes an additive
@@ -270,16 +278,16 @@ TEST_F(ClassicEvaluatorTest, TheFirstLayerIsWrittenAndLaterLayersBlendByMode) {
     Set(upper->ScaleAccumulationModeProperty, 0, FbxValueType::Enum);
     ASSERT_EQ(node->LclTranslation.GetValueType(), FbxValueType::Vector);
     upper->SetBlendModeBypass(static_cast<int32_t>(FbxValueType::Vector), true);
-    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(21.0)), 10.0, 10.0, 10.0);
-    ExpectVector(node->EvaluateLocalScalingAt(Seconds(21.0)), 2.0, 2.0, 0.5);
+    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(21.0)).value(), 10.0, 10.0, 10.0);
+    ExpectVector(node->EvaluateLocalScalingAt(Seconds(21.0)).value(), 2.0, 2.0, 0.5);
     upper->SetBlendModeBypass(static_cast<int32_t>(FbxValueType::Vector), false);
 
     // An animated weight: its curve on the layer replaces the static weight.
     FbxAnimCurveNode* weight = upper->AddCurveNodeForProperty(upper->Weight);
     ASSERT_NE(weight, nullptr);
     weight->AttachCurve(LinearCurve(0.0, 100.0), 0);
-    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.5)), 6.0, 7.0, 8.0);
-    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.25)), 3.5, 4.5, 5.5);
+    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.5)).value(), 6.0, 7.0, 8.0);
+    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.25)).value(), 3.5, 4.5, 5.5);
 }
 
 // Single-axis rotations are the same rotation in every order, and so is what
@@ -294,7 +302,8 @@ TEST_F(ClassicEvaluatorTest, RotationsBlendByLayerAsTheSameRotationInEveryOrder)
     for (int32_t order = FbxRotationOrder::EulerXYZ; order <= FbxRotationOrder::EulerZYX; ++order) {
         SCOPED_TRACE(order);
         node->SetPivotRotationOrder(kSource, order);
-        const FbxVec4 angles = node->EvaluateLocalRotationAt(Seconds(order), 0, false, true);
+        const FbxVec4 angles =
+            node->EvaluateLocalRotationAt(Seconds(order), FbxNodePivotSets::SourceSet, false, true).value();
         FbxAffineMatrix rotation;
         FbxRotationOrder(order).EulerToMatrix(rotation, angles);
         if (order == FbxRotationOrder::EulerXYZ) {
@@ -316,12 +325,13 @@ TEST_F(ClassicEvaluatorTest, AFirstCurveNodeOnALaterLayerBlendsOverTheStaticValu
     FbxAnimLayer* upper = AddLayer("upper");
     Animate(upper, node->LclTranslation, {10.0, 10.0, 10.0});
     Animate(upper, node->LclScaling, {3.0, 3.0, 3.0});
-    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)), 11.0, 12.0, 13.0);
-    ExpectVector(node->EvaluateLocalScalingAt(Seconds(0.0)), 6.0, 6.0, 6.0);
-    ExpectVector(node->EvaluateLocalRotationAt(Seconds(0.0)), 0.0, 0.0, 10.0);
+    ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)).value(), 11.0, 12.0, 13.0);
+    ExpectVector(node->EvaluateLocalScalingAt(Seconds(0.0)).value(), 6.0, 6.0, 6.0);
+    ExpectVector(node->EvaluateLocalRotationAt(Seconds(0.0)).value(), 0.0, 0.0, 10.0);
     // The largest time stands for no time: only static values.
-    ExpectVector(node->EvaluateLocalTranslationAt(FbxTimeValue(FbxTimeValue::kInfinite)), 1.0, 2.0, 3.0);
-    ExpectVector(node->EvaluateLocalRotationAt(FbxTimeValue(FbxTimeValue::kInfinite)), 0.0, 0.0, 0.0);
+    ExpectVector(node->EvaluateLocalTranslationAt(FbxTimeValue(FbxTimeValue::kInfinite)).value(), 1.0, 2.0,
+                 3.0);
+    ExpectVector(node->EvaluateLocalRotationAt(FbxTimeValue(FbxTimeValue::kInfinite)).value(), 0.0, 0.0, 0.0);
 }
 
 TEST_F(ClassicEvaluatorTest, PropertyValuesBlendFromNothingOverTheLayers) {
@@ -385,8 +395,8 @@ TEST_F(ClassicEvaluatorTest, ADeepHierarchyEvaluatesWithoutNesting) {
         SetVector(node->LclTranslation, 1.0, 0.0, 0.0);
         parent = node;
     }
-    EXPECT_NEAR(parent->EvaluateTransformAt(Seconds(0.0)).ElementAt(3, 0), kDepth, 1e-6);
-    EXPECT_NEAR(parent->EvaluateLocalTransformAt(Seconds(0.0)).ElementAt(3, 0), 1.0, 1e-9);
+    EXPECT_NEAR(parent->EvaluateTransformAt(Seconds(0.0)).value().ElementAt(3, 0), kDepth, 1e-6);
+    EXPECT_NEAR(parent->EvaluateLocalTransformAt(Seconds(0.0)).value().ElementAt(3, 0), 1.0, 1e-9);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 using EvaluatorStalenessTest = AnimEvaluatorTest;
 
 double GlobalX(FbxNode* node) {
-    return node->EvaluateTransformAt(FbxTimeValue(0)).ExtractTranslation()[0];
+    return node->EvaluateTransformAt(FbxTimeValue(0)).value().ExtractTranslation()[0];
 }
 
 TEST_F(EvaluatorStalenessTest, ChangesAboveANodeReachItsGlobalTransformAtTheSameTime) {
@@ -31,7 +31,7 @@ TEST_F(EvaluatorStalenessTest, ChangesAboveANodeReachItsGlobalTransformAtTheSame
     SetVector(top->LclTranslation, 30.0, 0.0, 0.0);
     SetVector(middle->LclTranslation, 2.0, 0.0, 0.0);
     EXPECT_DOUBLE_EQ(GlobalX(bottom), 33.0);
-    EXPECT_DOUBLE_EQ(bottom->EvaluateLocalTransformAt(FbxTimeValue(0)).ExtractTranslation()[0], 1.0);
+    EXPECT_DOUBLE_EQ(bottom->EvaluateLocalTransformAt(FbxTimeValue(0)).value().ExtractTranslation()[0], 1.0);
 
     // Under another parent the node moves with it, and so do the nodes below it.
     FbxNode* below = AddNode("below", bottom);

@@ -105,11 +105,11 @@ TEST_F(NodeAnimationTest, ADestroyedCurrentStackIsNoLongerTheScenes) {
     FbxNode* node = AddNode("n");
     Animate(otherBase, node->LclTranslation, {7.0, 0.0, 0.0});
     mScene->SetCurrentAnimationStack(other);
-    EXPECT_DOUBLE_EQ(node->EvaluateLocalTranslationAt(Seconds(0.5))[0], 7.0);
+    EXPECT_DOUBLE_EQ(node->EvaluateLocalTranslationAt(Seconds(0.5)).value()[0], 7.0);
 
     FbxObject::Destroy(other);
     EXPECT_EQ(mScene->GetCurrentAnimationStack(), mStack);
-    EXPECT_DOUBLE_EQ(node->EvaluateLocalTranslationAt(Seconds(0.5))[0], 0.0);
+    EXPECT_DOUBLE_EQ(node->EvaluateLocalTranslationAt(Seconds(0.5)).value()[0], 0.0);
 }
 
 }  // namespace

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/objects/FbxObject.h"
-#include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxAnimChannelEditors.h"
 #include "vuvuvu/scenegraph/FbxLayerChannelEditor.h"
-#include "vuvuvu/scenegraph/FbxSkinBindingEditor.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
+#include "vuvuvu/scenegraph/FbxSkinBindingEditor.h"
 
 namespace vuvuvu::testing_support {
 
@@ -30,8 +30,8 @@ public:
     }
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     void Reset() override { ++resets; }
-    const FbxNodeEvaluatedTransform& NodeTransformAt(FbxNode& node, FbxTimeValue time, int32_t, bool,
-                                                     bool force) override {
+    const FbxNodeEvaluatedTransform& NodeTransformAt(FbxNode& node, FbxTimeValue time, FbxNodePivotSets::Set,
+                                                     bool, bool force, FbxNodeEvaluatedParts) override {
         lastTime = time;
         lastForce = force;
         ++evaluations;
@@ -71,7 +71,9 @@ public:
 
 // A geometry whose layers hold channels in plain vectors; it logs the node
 // instances its channels are attached to.
-class TestLayeredGeometry : public FbxNodeAttribute, public FbxLayerChannelEditor, public FbxSkinBindingEditor {
+class TestLayeredGeometry : public FbxNodeAttribute,
+                            public FbxLayerChannelEditor,
+                            public FbxSkinBindingEditor {
 public:
     struct Channel {
         FbxLayerReferenceMode mode = FbxLayerReferenceMode::eDirect;

@@ -8,27 +8,42 @@ namespace vuvuvu {
 
 void AnimEvaluationCache::SetTime(FbxTimeValue time) {
     mTime = time;
-    for (auto& entry : mNodes) entry.value.evaluated = false;
-    for (auto& entry : mProperties) entry.value.valid = false;
+    ++mGeneration;
 }
 
-AnimNodeEvalRecord& AnimEvaluationCache::NodeRecord(FbxNode& node) {
-    const auto result = mNodes.Insert(&node);
+AnimNodeEvalRecord& AnimEvaluationCache::NodeRecord(FbxNode& node, AnimNodeQuery query) {
+    const AnimNodeRecordTable::Insertion result = mNodes.Insert(&node, query);
     if (result.inserted) node.LinkEvaluator(&mOwner);
-    return result.node->value;
+    return *result.record;
 }
 
-AnimNodeEvalRecord* AnimEvaluationCache::FindNodeRecord(const FbxNode& node) const {
-    auto* found = mNodes.Find(&node);
-    return found ? &found->value : nullptr;
+bool AnimEvaluationCache::HasCurrentRecord(const FbxNode& node) const {
+    for (uint32_t kind = 0; kind < AnimNodeQuery::kKinds; ++kind) {
+        const AnimNodeQuery query{
+            (kind & 2u) != 0 ? FbxNodePivotSets::DestinationSet : FbxNodePivotSets::SourceSet,
+            (kind & 1u) != 0};
+        const AnimNodeEvalRecord* record = mNodes.Find(&node, query);
+        if (record && IsCurrent(*record)) return true;
+    }
+    return false;
+}
+
+void AnimEvaluationCache::MarkStale(const FbxNode& node) {
+    for (uint32_t kind = 0; kind < AnimNodeQuery::kKinds; ++kind) {
+        const AnimNodeQuery query{
+            (kind & 2u) != 0 ? FbxNodePivotSets::DestinationSet : FbxNodePivotSets::SourceSet,
+            (kind & 1u) != 0};
+        if (AnimNodeEvalRecord* record = mNodes.Find(&node, query)) record->generation = 0;
+    }
 }
 
 void AnimEvaluationCache::InvalidateNode(const FbxNode& node) {
     // The global transforms below the node rest on its own. A record is only
-    // evaluated after its ancestors are, so a subtree whose top is stale or
-    // absent holds nothing evaluated: the walk stops there, and setting the
-    // values of many nodes of one evaluated hierarchy visits each record once.
-    if (AnimNodeEvalRecord* record = FindNodeRecord(node)) record->evaluated = false;
+    // current after its ancestors' are, so a subtree whose top holds nothing
+    // current holds nothing current below: the walk stops there, and setting
+    // the values of many nodes of one evaluated hierarchy visits each node once.
+    if (mNodes.Count() == 0) return;
+    MarkStale(node);
     FbxDynArray<const FbxNode*> pending;
     for (int32_t i = node.GetChildCount() - 1; i >= 0; --i) {
         if (const FbxNode* child = node.ChildAt(i)) pending.Append(child);
@@ -36,9 +51,8 @@ void AnimEvaluationCache::InvalidateNode(const FbxNode& node) {
     while (pending.Count() > 0) {
         const FbxNode* below = pending[pending.Count() - 1];
         pending.Resize(pending.Count() - 1, true);
-        AnimNodeEvalRecord* record = FindNodeRecord(*below);
-        if (!record || !record->evaluated) continue;
-        record->evaluated = false;
+        if (!HasCurrentRecord(*below)) continue;
+        MarkStale(*below);
         for (int32_t i = below->GetChildCount() - 1; i >= 0; --i) {
             if (const FbxNode* child = below->ChildAt(i)) pending.Append(child);
         }
@@ -60,10 +74,11 @@ AnimPropertyEvalRecord* AnimEvaluationCache::FindPropertyRecord(const FbxPropert
 
 FbxAnimCurveNode* AnimEvaluationCache::PropertyCurveNode(const FbxPropertyRef& property,
                                                          const FbxAnimLayer* layer) {
+    if (!layer) return nullptr;
     const CurveNodeKey key{KeyOf(property), layer};
     if (auto* found = mCurveNodes.Find(key)) return found->value;
     FbxAnimCurveNode* curveNode = FindLayerCurveNode(property, layer);
-    if (curveNode) mCurveNodes.Insert(key, curveNode);
+    mCurveNodes.Insert(key, curveNode);
     return curveNode;
 }
 
@@ -73,7 +88,7 @@ FbxAnimCurveNode* AnimEvaluationCache::FindLayerCurveNode(const FbxPropertyRef& 
 }
 
 void AnimEvaluationCache::ForgetProperty(const FbxPropertyRef& property) {
-    if (AnimPropertyEvalRecord* record = FindPropertyRecord(property)) record->valid = false;
+    if (AnimPropertyEvalRecord* record = FindPropertyRecord(property)) record->generation = 0;
     // The first answer of the property: the smallest key not below (property, no layer).
     const CurveNodeKey first{KeyOf(property), nullptr};
     using Node = decltype(mCurveNodes)::Node;
@@ -96,7 +111,8 @@ void AnimEvaluationCache::ForgetProperty(const FbxPropertyRef& property) {
 
 void AnimEvaluationCache::Reset() {
     mTime = FbxTimeValue(FbxTimeValue::kInfinite);
-    for (auto& entry : mNodes) entry.key->UnlinkEvaluator(&mOwner);
+    ++mGeneration;
+    mNodes.ForEachNode([this](const FbxNode* node) { const_cast<FbxNode*>(node)->UnlinkEvaluator(&mOwner); });
     mNodes.Clear();
     mProperties.Clear();
     mCurveNodes.Clear();

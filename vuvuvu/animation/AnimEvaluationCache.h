@@ -1,39 +1,39 @@
 #pragma once
 // What an animation evaluator remembers between queries: the current time, one
-// transform record per node evaluated at that time, one value record per
-// property evaluated at that time, and which curve node drives a property on a
-// layer. Moving to another time keeps the records but marks them stale; the
-// curve-node answers depend only on connections and survive time changes.
+// transform record per node and query kind (pivot set, targets applied or not)
+// evaluated at that time, one value record per property evaluated at that time,
+// and which curve node drives a property on a layer.
 //
-// Records live in the nodes of ordered maps, which never move while they are
-// in a map, so a reference to a record stays good until the record is dropped.
+// Every record carries the generation it was evaluated at; moving to another
+// time starts a new generation, so a time change costs the same however many
+// records the cache holds. The curve-node answers, "none" included, depend only
+// on connections and survive time changes; a connection change forgets them.
+//
+// Node records live in blocks that never move, so a reference to a record stays
+// good until the record is dropped (the node destroyed, or Reset). Its values
+// are those of the latest evaluation: a query at another time overwrites them.
 
 #include <cstdint>
 
+#include "vuvuvu/animation/AnimNodeRecordTable.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxValueType.h"
-#include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 
 namespace vuvuvu {
 
 class FbxAnimCurveNode;
 class FbxAnimLayer;
-class FbxNode;
+class FbxNodeEvaluator;
 class FbxPropertyTable;
-
-// A node's state at the cache's time; evaluated false means it must be computed.
-// The node's transform data is reached through the node, never kept here.
-struct AnimNodeEvalRecord : FbxNodeEvaluatedTransform {
-    bool evaluated = false;
-};
 
 // A property's value at the cache's time, as doubles of the value type whose
 // component count matches (Number, Vector2, Vector, Vector4 or Matrix).
 struct AnimPropertyEvalRecord {
     static constexpr int32_t kMaxComponents = 16;
-    bool valid = false;
+    // The generation the value was computed at; stale at any other.
+    uint64_t generation = 0;
     FbxValueType valueType = FbxValueType::Number;
     int32_t componentCount = 0;
     double values[kMaxComponents] = {};
@@ -50,32 +50,43 @@ public:
 
     // The largest time until a time is set.
     FbxTimeValue GetTime() const { return mTime; }
-    // Stores the time and marks every node and property record stale.
+    // Stores the time and starts a new generation: every record is stale.
     void SetTime(FbxTimeValue time);
+    uint64_t Generation() const { return mGeneration; }
 
-    // The node's record, made stale with zero vectors and identity matrices when absent.
-    AnimNodeEvalRecord& NodeRecord(FbxNode& node);
-    AnimNodeEvalRecord* FindNodeRecord(const FbxNode& node) const;
-    // Marks the node's record stale when there is one, and the evaluated
-    // records of the nodes below it.
+    // Whether the record holds a value of the current time.
+    bool IsCurrent(const AnimNodeEvalRecord& record) const { return record.generation == mGeneration; }
+    bool IsCurrent(const AnimPropertyEvalRecord& record) const { return record.generation == mGeneration; }
+    void MarkCurrent(AnimNodeEvalRecord& record) const { record.generation = mGeneration; }
+    void MarkCurrent(AnimPropertyEvalRecord& record) const { record.generation = mGeneration; }
+
+    // The node's record for the query kind, made stale with zero vectors and
+    // identity matrices when absent.
+    AnimNodeEvalRecord& NodeRecord(FbxNode& node, AnimNodeQuery query);
+    AnimNodeEvalRecord* FindNodeRecord(const FbxNode& node, AnimNodeQuery query) const {
+        return mNodes.Find(&node, query);
+    }
+    // Marks every record of the node stale, and the current records of the
+    // nodes below it.
     void InvalidateNode(const FbxNode& node);
-    // Removes the node's record; the node's link to the owner is the caller's.
+    // Removes the node's records; the node's link to the owner is the caller's.
     void RemoveNode(const FbxNode& node);
+    // Records of all nodes and query kinds.
     int32_t NodeRecordCount() const { return mNodes.Count(); }
 
-    // The property's value record, made invalid when absent.
+    // The property's value record, made stale when absent.
     AnimPropertyEvalRecord& PropertyRecord(const FbxPropertyRef& property);
     AnimPropertyEvalRecord* FindPropertyRecord(const FbxPropertyRef& property) const;
 
-    // The curve node found for the property on the layer; an answer found is
-    // kept, no answer is asked again next time.
+    // The curve node found for the property on the layer. Answers are kept,
+    // "none" too: a query repeated at every time then costs one look-up.
     FbxAnimCurveNode* PropertyCurveNode(const FbxPropertyRef& property, const FbxAnimLayer* layer);
     // Among the property's curve-node sources in connection order, the first
     // that the layer holds as a member.
     static FbxAnimCurveNode* FindLayerCurveNode(const FbxPropertyRef& property, const FbxAnimLayer* layer);
     int32_t CurveNodeAnswerCount() const { return mCurveNodes.Count(); }
 
-    // Invalidates the property's value record and drops its curve-node answers.
+    // Makes the property's value record stale and drops its curve-node answers.
     void ForgetProperty(const FbxPropertyRef& property);
     // Time unset, every record and answer dropped.
     void Reset();
@@ -102,10 +113,15 @@ private:
     static PropertyKey KeyOf(const FbxPropertyRef& property) {
         return {property.GetTable(), property.GetId()};
     }
+    // Whether any of the node's records is current.
+    bool HasCurrentRecord(const FbxNode& node) const;
+    void MarkStale(const FbxNode& node);
 
     FbxNodeEvaluator& mOwner;
     FbxTimeValue mTime{FbxTimeValue::kInfinite};
-    FbxRedBlackMap<FbxNode*, AnimNodeEvalRecord> mNodes;
+    // Starts above 0, the generation of a record never evaluated.
+    uint64_t mGeneration = 1;
+    AnimNodeRecordTable mNodes;
     FbxRedBlackMap<PropertyKey, AnimPropertyEvalRecord> mProperties;
     FbxRedBlackMap<CurveNodeKey, FbxAnimCurveNode*> mCurveNodes;
 };

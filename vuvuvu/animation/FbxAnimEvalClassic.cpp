@@ -6,7 +6,6 @@
 
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -159,18 +158,23 @@ FbxQuat FbxAnimEvalClassic::QuaternionSlerp(const FbxQuat& q1, const FbxQuat& q2
 // --- Node evaluation ---
 
 void FbxAnimEvalClassic::EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
-                                      int32_t pivotSet, bool applyTargets) {
-    const bool destinationSet = pivotSet == FbxNodePivotSets::DestinationSet;
-    if (destinationSet) node.LoadPivotSetIntoTransformData(FbxNodePivotSets::DestinationSet);
-    EvaluateLocalTRS(record, node, time, CurrentStack());
-    node.TransformData().SetInheritType(ReadEnum(node.InheritType));
-    ComputeGlobalTransform(record, node, time, pivotSet, applyTargets);
-    ComputeLocalTransform(record, node, time, pivotSet, applyTargets);
-    if (destinationSet) node.LoadPivotSetIntoTransformData(FbxNodePivotSets::SourceSet);
-    record.evaluated = true;
+                                      FbxNodePivotSets::Set pivotSet, bool applyTargets) {
+    const int32_t inheritType = ReadEnum(node.InheritType);
+    node.MirrorInheritType(inheritType);
+    const FbxNode& source = node;
+    if (pivotSet != FbxNodePivotSets::DestinationSet) {
+        EvaluateLocalTRS(record, node, source.TransformData(), time, CurrentStack());
+        ComputeGlobalTransform(record, node, source.TransformData(), time, pivotSet, applyTargets);
+        return;
+    }
+    FbxNodeTransformData destination = source.TransformData();
+    source.PivotSets().StoreSetInto(FbxNodePivotSets::DestinationSet, destination);
+    EvaluateLocalTRS(record, node, destination, time, CurrentStack());
+    ComputeGlobalTransform(record, node, destination, time, pivotSet, applyTargets);
 }
 
-void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node,
+                                          const FbxNodeTransformData& data, FbxTimeValue time,
                                           FbxAnimStack* stack) {
     const FbxPropertyRef properties[3] = {node.LclTranslation, node.LclRotation, node.LclScaling};
     FbxVec4* values[3] = {&record.translation, &record.rotation, &record.scaling};
@@ -178,7 +182,7 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
     for (int i = 0; i < 3; ++i) *values[i] = ReadVector(properties[i]);
 
     if (stack && !time.IsInfinite()) {
-        const int32_t rotationOrder = node.TransformData().RotationOrder().Value();
+        const int32_t rotationOrder = data.RotationOrder().Value();
         // A property starts from its static value and is written straight by a
         // curve node on the first usable layer; every later layer blends into
         // what the layers before it made. So a property whose first curve node
@@ -205,7 +209,6 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
         }
     }
 
-    const FbxNodeTransformData& data = node.TransformData();
     if (ReadBool(node.TranslationActive))
         record.translation = data.TranslationLimits().Clamp(record.translation);
     if (ReadBool(node.RotationActive)) {
@@ -334,21 +337,20 @@ void FbxAnimEvalClassic::BlendLayerValue(double* accumulated, int32_t length, co
 
 // --- Matrices ---
 
-void FbxAnimEvalClassic::ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
-                                                int32_t pivotSet, bool applyTargets) {
-    const FbxNodeTransformData& data = node.TransformData();
+void FbxAnimEvalClassic::ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxNode& node,
+                                                const FbxNodeTransformData& data, FbxTimeValue time,
+                                                FbxNodePivotSets::Set pivotSet, bool applyTargets) {
     const FbxAffineMatrix localRotation = data.ComputeRotationMatrix(record.rotation, false);
     const FbxAffineMatrix localScaling = ScalingMatrix(record.scaling);
     FbxAffineMatrix globalRotation;
     FbxAffineMatrix globalScaling;
     FbxVec4 globalTranslation;
     if (FbxNode* parent = node.GetParent()) {
-        const AnimNodeEvalRecord& parentRecord = GetNodeRecord(*parent, time, pivotSet, applyTargets, false);
-        const FbxAffineMatrix parentRotation = RotationMatrixXYZ(parentRecord.global.ExtractRotation());
-        globalRotation = parentRotation.Multiply(localRotation);
-        const FbxAffineMatrix parentScaleShear = parentRotation.Inverse().Multiply(parentRecord.global);
-        globalScaling =
-            data.ComputeGlobalScaling(parentScaleShear, localScaling, localRotation, parentRecord.scaling);
+        const AnimNodeEvalRecord& parentRecord = WithChildBasis(
+            GetNodeRecord(*parent, time, pivotSet, applyTargets, false, FbxNodeEvaluatedParts::eGlobal));
+        globalRotation = parentRecord.childRotation.Multiply(localRotation);
+        globalScaling = data.ComputeGlobalScaling(parentRecord.childScaleShear, localScaling, localRotation,
+                                                  parentRecord.scaling);
         globalTranslation = parentRecord.global.TransformPoint(
             data.ComputeTranslation(record.translation, localRotation, localScaling));
     } else {
@@ -366,9 +368,10 @@ void FbxAnimEvalClassic::ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxN
 
 FbxAffineMatrix FbxAnimEvalClassic::Aim(FbxNode& node, FbxNode& target, const FbxVec4& globalTranslation,
                                         const FbxAffineMatrix& rotation, FbxTimeValue time,
-                                        int32_t pivotSet) {
+                                        FbxNodePivotSets::Set pivotSet) {
     const FbxVec4 targetPosition =
-        GetNodeRecord(target, time, pivotSet, false, false).global.ExtractTranslation();
+        GetNodeRecord(target, time, pivotSet, false, false, FbxNodeEvaluatedParts::eGlobal)
+            .global.ExtractTranslation();
     FbxVec4 aim = targetPosition.Difference(globalTranslation);
     // A target at the node's own place gives no direction: the node keeps its rotation.
     const double aimLength = aim.Length3();
@@ -378,7 +381,7 @@ FbxAffineMatrix FbxAnimEvalClassic::Aim(FbxNode& node, FbxNode& target, const Fb
     FbxVec4 up;
     FbxVec4 fallbackUp;
     if (FbxNode* upNode = node.GetUpVectorTarget()) {
-        up = GetNodeRecord(*upNode, time, pivotSet, false, false)
+        up = GetNodeRecord(*upNode, time, pivotSet, false, false, FbxNodeEvaluatedParts::eGlobal)
                  .global.ExtractTranslation()
                  .Difference(globalTranslation);
     } else {
@@ -412,17 +415,6 @@ FbxAffineMatrix FbxAnimEvalClassic::Aim(FbxNode& node, FbxNode& target, const Fb
                                     FbxVec4(up.X(), up.Y(), up.Z(), 0.0),
                                     FbxVec4(side.X(), side.Y(), side.Z(), 0.0), FbxVec4(0.0, 0.0, 0.0, 1.0));
     return aimMatrix.Multiply(RotationMatrixXYZ(node.PostTargetRotation()));
-}
-
-void FbxAnimEvalClassic::ComputeLocalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
-                                               int32_t pivotSet, bool applyTargets) {
-    FbxNode* parent = node.GetParent();
-    if (!parent) {
-        record.local = record.global;
-        return;
-    }
-    const AnimNodeEvalRecord& parentRecord = GetNodeRecord(*parent, time, pivotSet, applyTargets, false);
-    record.local = parentRecord.global.Inverse().Multiply(record.global);
 }
 
 // --- Property evaluation ---
@@ -479,7 +471,6 @@ void FbxAnimEvalClassic::EvaluateProperty(AnimPropertyEvalRecord& record, const 
     record.valueType = readAs;
     record.componentCount = count;
     std::copy(value, value + count, record.values);
-    record.valid = true;
 }
 
 }  // namespace vuvuvu

@@ -43,26 +43,27 @@ public:
     void TearDown(bool recursive) override;
 
 protected:
-    void EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int32_t pivotSet,
-                      bool applyTargets) override;
+    // The destination set is evaluated from a copy of the node's transform data
+    // holding that set: the node itself is never changed by a query.
+    void EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+                      FbxNodePivotSets::Set pivotSet, bool applyTargets) override;
     void EvaluateProperty(AnimPropertyEvalRecord& record, const FbxPropertyRef& property,
                           FbxTimeValue time) override;
 
 private:
     FbxAnimStack* CurrentStack() const;
-    void EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, FbxAnimStack* stack);
+    void EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node, const FbxNodeTransformData& data,
+                          FbxTimeValue time, FbxAnimStack* stack);
     // Blends the property's curve node on the layer into the accumulated values.
     void BlendLayerValue(double* accumulated, int32_t length, const FbxPropertyRef& property,
                          int32_t rotationOrder, FbxTimeValue time, FbxAnimLayer& layer, BlendTarget target);
     // The curve node's channels into the channel buffer; the channel count.
     int32_t EvaluateIntoChannelBuffer(FbxAnimCurveNode& curveNode, FbxTimeValue time);
-    void ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
-                                int32_t pivotSet, bool applyTargets);
+    void ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxNode& node, const FbxNodeTransformData& data,
+                                FbxTimeValue time, FbxNodePivotSets::Set pivotSet, bool applyTargets);
     // The global rotation aiming the node at its look-at target.
     FbxAffineMatrix Aim(FbxNode& node, FbxNode& target, const FbxVec4& globalTranslation,
-                        const FbxAffineMatrix& rotation, FbxTimeValue time, int32_t pivotSet);
-    void ComputeLocalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int32_t pivotSet,
-                               bool applyTargets);
+                        const FbxAffineMatrix& rotation, FbxTimeValue time, FbxNodePivotSets::Set pivotSet);
 
     // Both only grow; reused across calls.
     FbxDynArray<double> mPropertyBuffer;

@@ -2,7 +2,6 @@
 
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -83,31 +82,80 @@ AnimEvaluationCache& FbxAnimEvaluator::CacheAtTime(FbxTimeValue time) {
     return *mCache;
 }
 
-AnimNodeEvalRecord& FbxAnimEvaluator::GetNodeRecord(FbxNode& node, FbxTimeValue time, int32_t pivotSet,
-                                                    bool applyTargets, bool force) {
+AnimNodeEvalRecord& FbxAnimEvaluator::GetNodeRecord(FbxNode& node, FbxTimeValue time,
+                                                    FbxNodePivotSets::Set pivotSet, bool applyTargets,
+                                                    bool force, FbxNodeEvaluatedParts parts) {
     AnimEvaluationCache& cache = CacheAtTime(time);
-    AnimNodeEvalRecord& record = cache.NodeRecord(node);
-    if (record.evaluated && !force) return record;
-    // A node's global transform needs its parent's: evaluating the stale
-    // ancestors here, top down, keeps a deep hierarchy from nesting one
-    // evaluation per level.
-    FbxDynArray<FbxNode*> staleAncestors;
-    for (FbxNode* parent = node.GetParent(); parent; parent = parent->GetParent()) {
-        if (cache.NodeRecord(*parent).evaluated) break;
-        staleAncestors.Append(parent);
+    const AnimNodeQuery query{pivotSet, applyTargets};
+    AnimNodeEvalRecord& record = cache.NodeRecord(node, query);
+    if (force || !cache.IsCurrent(record)) {
+        // A node's global transform needs its parent's: evaluating the stale
+        // ancestors here, top down, keeps a deep hierarchy from nesting one
+        // evaluation per level.
+        const int32_t base = mPendingAncestors.Count();
+        for (FbxNode* parent = node.GetParent(); parent; parent = parent->GetParent()) {
+            if (cache.IsCurrent(cache.NodeRecord(*parent, query))) break;
+            mPendingAncestors.Append(parent);
+        }
+        for (int32_t i = mPendingAncestors.Count() - 1; i >= base; --i) {
+            FbxNode& ancestor = *mPendingAncestors[i];
+            AnimNodeEvalRecord& ancestorRecord = cache.NodeRecord(ancestor, query);
+            EvaluateNode(ancestorRecord, ancestor, time, pivotSet, applyTargets);
+            ancestorRecord.serial = ++mSerial;
+            cache.MarkCurrent(ancestorRecord);
+        }
+        mPendingAncestors.Resize(base, true);
+        EvaluateNode(record, node, time, pivotSet, applyTargets);
+        record.serial = ++mSerial;
+        cache.MarkCurrent(record);
     }
-    for (int32_t i = staleAncestors.Count() - 1; i >= 0; --i) {
-        FbxNode& ancestor = *staleAncestors[i];
-        EvaluateNode(cache.NodeRecord(ancestor), ancestor, time, pivotSet, applyTargets);
-    }
-    EvaluateNode(record, node, time, pivotSet, applyTargets);
+    if (parts == FbxNodeEvaluatedParts::eAll)
+        EnsureLocalTransform(record, node, time, pivotSet, applyTargets);
     return record;
+}
+
+void FbxAnimEvaluator::EnsureLocalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+                                            FbxNodePivotSets::Set pivotSet, bool applyTargets) {
+    FbxNode* parent = node.GetParent();
+    if (!parent) {
+        if (record.localSerial != record.serial || record.localParentSerial != 0) {
+            record.local = record.global;
+            record.localSerial = record.serial;
+            record.localParentSerial = 0;
+        }
+        return;
+    }
+    AnimNodeEvalRecord& parentRecord =
+        GetNodeRecord(*parent, time, pivotSet, applyTargets, false, FbxNodeEvaluatedParts::eGlobal);
+    if (record.localSerial == record.serial && record.localParentSerial == parentRecord.serial) return;
+    // The children of one parent share its inverse.
+    if (parentRecord.inverseSerial != parentRecord.serial) {
+        parentRecord.inverseGlobal = parentRecord.global.Inverse();
+        parentRecord.inverseSerial = parentRecord.serial;
+    }
+    record.local = parentRecord.inverseGlobal.Multiply(record.global);
+    record.localSerial = record.serial;
+    record.localParentSerial = parentRecord.serial;
+}
+
+const AnimNodeEvalRecord& FbxAnimEvaluator::WithChildBasis(AnimNodeEvalRecord& parentRecord) {
+    if (parentRecord.childBasisSerial != parentRecord.serial) {
+        parentRecord.childRotation.LoadIdentity();
+        parentRecord.childRotation.SetEulerXYZ(parentRecord.global.ExtractRotation());
+        parentRecord.childScaleShear = parentRecord.childRotation.Inverse().Multiply(parentRecord.global);
+        parentRecord.childBasisSerial = parentRecord.serial;
+    }
+    return parentRecord;
 }
 
 const AnimPropertyEvalRecord& FbxAnimEvaluator::GetPropertyRecord(const FbxPropertyRef& property,
                                                                   FbxTimeValue time) {
-    AnimPropertyEvalRecord& record = CacheAtTime(time).PropertyRecord(property);
-    if (!record.valid) EvaluateProperty(record, property, time);
+    AnimEvaluationCache& cache = CacheAtTime(time);
+    AnimPropertyEvalRecord& record = cache.PropertyRecord(property);
+    if (!cache.IsCurrent(record)) {
+        EvaluateProperty(record, property, time);
+        cache.MarkCurrent(record);
+    }
     return record;
 }
 

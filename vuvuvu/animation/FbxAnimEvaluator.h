@@ -44,29 +44,43 @@ public:
 
     // The cache, moved to the time first when it was at another.
     AnimEvaluationCache& CacheAtTime(FbxTimeValue time);
-    // The node's record at the time, computed when stale or when forced. Stale
-    // ancestors are computed first, from the top down.
-    AnimNodeEvalRecord& GetNodeRecord(FbxNode& node, FbxTimeValue time, int32_t pivotSet, bool applyTargets,
-                                      bool force);
-    const FbxAffineMatrix& GetNodeGlobalTransform(FbxNode& node, FbxTimeValue time, int32_t pivotSet = 0,
-                                                  bool applyTargets = false, bool force = false) {
-        return GetNodeRecord(node, time, pivotSet, applyTargets, force).global;
+    // The node's record at the time for the pivot set and target flag, computed
+    // when stale or when forced. Stale ancestors are computed first, from the top
+    // down. With eGlobal the record's local matrix may be from an earlier query.
+    // The record belongs to the cache: a query at another time overwrites it.
+    AnimNodeEvalRecord& GetNodeRecord(FbxNode& node, FbxTimeValue time,
+                                      FbxNodePivotSets::Set pivotSet = FbxNodePivotSets::SourceSet,
+                                      bool applyTargets = false, bool force = false,
+                                      FbxNodeEvaluatedParts parts = FbxNodeEvaluatedParts::eAll);
+    // Parts of the record above; the references have its lifetime.
+    const FbxAffineMatrix& GetNodeGlobalTransform(
+        FbxNode& node, FbxTimeValue time, FbxNodePivotSets::Set pivotSet = FbxNodePivotSets::SourceSet,
+        bool applyTargets = false, bool force = false) {
+        return GetNodeRecord(node, time, pivotSet, applyTargets, force, FbxNodeEvaluatedParts::eGlobal)
+            .global;
     }
-    const FbxAffineMatrix& GetNodeLocalTransform(FbxNode& node, FbxTimeValue time, int32_t pivotSet = 0,
+    const FbxAffineMatrix& GetNodeLocalTransform(FbxNode& node, FbxTimeValue time,
+                                                 FbxNodePivotSets::Set pivotSet = FbxNodePivotSets::SourceSet,
                                                  bool applyTargets = false, bool force = false) {
         return GetNodeRecord(node, time, pivotSet, applyTargets, force).local;
     }
-    const FbxVec4& GetNodeLocalTranslation(FbxNode& node, FbxTimeValue time, int32_t pivotSet = 0,
+    const FbxVec4& GetNodeLocalTranslation(FbxNode& node, FbxTimeValue time,
+                                           FbxNodePivotSets::Set pivotSet = FbxNodePivotSets::SourceSet,
                                            bool applyTargets = false, bool force = false) {
-        return GetNodeRecord(node, time, pivotSet, applyTargets, force).translation;
+        return GetNodeRecord(node, time, pivotSet, applyTargets, force, FbxNodeEvaluatedParts::eGlobal)
+            .translation;
     }
-    const FbxVec4& GetNodeLocalRotation(FbxNode& node, FbxTimeValue time, int32_t pivotSet = 0,
+    const FbxVec4& GetNodeLocalRotation(FbxNode& node, FbxTimeValue time,
+                                        FbxNodePivotSets::Set pivotSet = FbxNodePivotSets::SourceSet,
                                         bool applyTargets = false, bool force = false) {
-        return GetNodeRecord(node, time, pivotSet, applyTargets, force).rotation;
+        return GetNodeRecord(node, time, pivotSet, applyTargets, force, FbxNodeEvaluatedParts::eGlobal)
+            .rotation;
     }
-    const FbxVec4& GetNodeLocalScaling(FbxNode& node, FbxTimeValue time, int32_t pivotSet = 0,
+    const FbxVec4& GetNodeLocalScaling(FbxNode& node, FbxTimeValue time,
+                                       FbxNodePivotSets::Set pivotSet = FbxNodePivotSets::SourceSet,
                                        bool applyTargets = false, bool force = false) {
-        return GetNodeRecord(node, time, pivotSet, applyTargets, force).scaling;
+        return GetNodeRecord(node, time, pivotSet, applyTargets, force, FbxNodeEvaluatedParts::eGlobal)
+            .scaling;
     }
     // The property's animated value at the time, computed when stale.
     const AnimPropertyEvalRecord& GetPropertyRecord(const FbxPropertyRef& property, FbxTimeValue time);
@@ -80,23 +94,36 @@ public:
 
     // --- What the scene graph asks (FbxNodeEvaluator) ---
     void Reset() override;
-    const FbxNodeEvaluatedTransform& NodeTransformAt(FbxNode& node, FbxTimeValue time, int32_t pivotSet,
-                                                     bool applyTarget, bool force) override {
-        return GetNodeRecord(node, time, pivotSet, applyTarget, force);
+    const FbxNodeEvaluatedTransform& NodeTransformAt(FbxNode& node, FbxTimeValue time,
+                                                     FbxNodePivotSets::Set pivotSet, bool applyTarget,
+                                                     bool force, FbxNodeEvaluatedParts parts) override {
+        return GetNodeRecord(node, time, pivotSet, applyTarget, force, parts);
     }
     void ForgetNode(const FbxNode& node) override { InvalidateNode(node); }
     void DropNode(const FbxNode& node) override;
 
 protected:
-    // Fills the record (values and matrices) and marks it evaluated.
-    virtual void EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time, int32_t pivotSet,
-                              bool applyTargets) = 0;
-    // Fills the record's value and marks it valid.
+    // Fills the record's values and global matrix; the base marks it current and
+    // makes the local matrix when a query asks for it.
+    virtual void EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+                              FbxNodePivotSets::Set pivotSet, bool applyTargets) = 0;
+    // What a child's global matrix builds on from its parent's record: the rotation
+    // of the parent's global matrix (Euler XYZ, scaling divided out) and the scale
+    // and shear that rotation leaves; made once per evaluation of the parent.
+    static const AnimNodeEvalRecord& WithChildBasis(AnimNodeEvalRecord& parentRecord);
+    // Fills the record's value; the base marks it current.
     virtual void EvaluateProperty(AnimPropertyEvalRecord& record, const FbxPropertyRef& property,
                                   FbxTimeValue time) = 0;
 
 private:
+    void EnsureLocalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+                              FbxNodePivotSets::Set pivotSet, bool applyTargets);
+
     FbxOwned<AnimEvaluationCache> mCache;
+    // The stale ancestors of the queries in progress; a look-at target's query
+    // runs inside its node's and stacks its own above.
+    FbxDynArray<FbxNode*> mPendingAncestors;
+    uint64_t mSerial = 0;
 };
 
 }  // namespace vuvuvu

@@ -6,7 +6,9 @@
 namespace vuvuvu {
 namespace {
 
-// Evaluation fills the node's cached state, which is not part of its value.
+// Evaluation fills the node's cached state, which is not part of its value. A
+// node that no evaluator answers for keeps the zero and identity pose the limit
+// defaults have always started from.
 FbxNode& Evaluated(const FbxNode& node) {
     return const_cast<FbxNode&>(node);
 }
@@ -18,15 +20,15 @@ const FbxGeometryBase* GeometryOf(const FbxNode& node) {
 }  // namespace
 
 FbxVec4 FbxNodeEvaluatedPose::LocalTranslation(const FbxNode& node) const {
-    return Evaluated(node).EvaluateLocalTranslationAt(mTime);
+    return Evaluated(node).EvaluateLocalTranslationAt(mTime).value_or(FbxVec4());
 }
 
 FbxVec4 FbxNodeEvaluatedPose::LocalScaling(const FbxNode& node) const {
-    return Evaluated(node).EvaluateLocalScalingAt(mTime);
+    return Evaluated(node).EvaluateLocalScalingAt(mTime).value_or(FbxVec4());
 }
 
 FbxAffineMatrix FbxNodeEvaluatedPose::GlobalTransform(const FbxNode& node) const {
-    return Evaluated(node).EvaluateTransformAt(mTime);
+    return Evaluated(node).EvaluateTransformAt(mTime).value_or(FbxAffineMatrix());
 }
 
 int32_t FbxNodeEvaluatedPose::ControlPointCount(const FbxNode& node) const {

@@ -127,69 +127,6 @@ void FbxNode::TearDown(bool recursive) {
 
 // --- Evaluation ---
 
-bool FbxNode::OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) {
-    if (type == FbxPropertyEventType::eValueSet) {
-        for (FbxNodeEvaluator* evaluator : mEvaluatorLinks) evaluator->ForgetNode(*this);
-    }
-    return FbxObject::OnPropertyEvent(type, property);
-}
-
-FbxNodeEvaluator* FbxNode::Evaluator() const {
-    if (const FbxScene* scene = FbxScene::AsScene(GetScene())) return scene->GetNodeEvaluator();
-    FbxObjectManager* manager = GetManager();
-    return manager ? FbxNodeEvaluator::Of(manager->GetDefaultEvaluator()) : nullptr;
-}
-
-namespace {
-
-const FbxNodeEvaluatedTransform& TransformOf(FbxNode& node, FbxTimeValue time, int32_t pivotSet, bool applyTarget,
-                                             bool force) {
-    static const FbxNodeEvaluatedTransform kNothingEvaluated;
-    FbxNodeEvaluator* evaluator = node.Evaluator();
-    return evaluator ? evaluator->NodeTransformAt(node, time, pivotSet, applyTarget, force) : kNothingEvaluated;
-}
-
-}  // namespace
-
-const FbxAffineMatrix& FbxNode::EvaluateTransformAt(FbxTimeValue time, int32_t pivotSet, bool applyTarget,
-                                                    bool force) {
-    return TransformOf(*this, time, pivotSet, applyTarget, force).global;
-}
-
-const FbxAffineMatrix& FbxNode::EvaluateLocalTransformAt(FbxTimeValue time, int32_t pivotSet, bool applyTarget,
-                                                         bool force) {
-    return TransformOf(*this, time, pivotSet, applyTarget, force).local;
-}
-
-const FbxVec4& FbxNode::EvaluateLocalTranslationAt(FbxTimeValue time, int32_t pivotSet, bool applyTarget,
-                                                   bool force) {
-    return TransformOf(*this, time, pivotSet, applyTarget, force).translation;
-}
-
-const FbxVec4& FbxNode::EvaluateLocalRotationAt(FbxTimeValue time, int32_t pivotSet, bool applyTarget, bool force) {
-    return TransformOf(*this, time, pivotSet, applyTarget, force).rotation;
-}
-
-const FbxVec4& FbxNode::EvaluateLocalScalingAt(FbxTimeValue time, int32_t pivotSet, bool applyTarget, bool force) {
-    return TransformOf(*this, time, pivotSet, applyTarget, force).scaling;
-}
-
-void FbxNode::LinkEvaluator(FbxNodeEvaluator* evaluator) {
-    for (FbxNodeEvaluator* linked : mEvaluatorLinks) {
-        if (linked == evaluator) return;
-    }
-    mEvaluatorLinks.Append(evaluator);
-}
-
-void FbxNode::UnlinkEvaluator(FbxNodeEvaluator* evaluator) {
-    for (int32_t i = 0; i < mEvaluatorLinks.Count(); ++i) {
-        if (mEvaluatorLinks[i] == evaluator) {
-            mEvaluatorLinks.RemoveAt(i);
-            return;
-        }
-    }
-}
-
 void FbxNode::DestroyDescendantsBottomUp() {
     // Destroying recursively would otherwise nest one teardown per level of the
     // hierarchy. Deepest first, each node finds no child nodes left when its own
@@ -205,14 +142,21 @@ bool FbxNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
         const FbxNode* child = AsNode(event.source->GetOwner());
         if (child && WouldMakeCycle(this, child)) return false;
     }
-    const bool parentChanged =
-        (event.type == FbxConnectionEventType::eConnected || event.type == FbxConnectionEventType::eDisconnected) &&
-        event.source && event.destination && event.source->GetOwner() == this && event.source->GetId() == 0 &&
-        event.destination->GetId() == 0 && AsNode(event.destination->GetOwner());
-    // Under another parent the node and everything below it move.
-    if (parentChanged) {
-        for (FbxNodeEvaluator* evaluator : mEvaluatorLinks) evaluator->ForgetNode(*this);
+    const bool parentChanged = (event.type == FbxConnectionEventType::eConnected ||
+                                event.type == FbxConnectionEventType::eDisconnected) &&
+                               event.source && event.destination && event.source->GetOwner() == this &&
+                               event.source->GetId() == 0 && event.destination->GetId() == 0 &&
+                               AsNode(event.destination->GetOwner());
+    // The node's own links changed: its parent or its scene may be another now.
+    const bool ownLinksChanged = (event.type == FbxConnectionEventType::eConnected ||
+                                  event.type == FbxConnectionEventType::eDisconnected) &&
+                                 event.source && event.source->GetOwner() == this;
+    if (ownLinksChanged) {
+        mParentKnown = false;
+        mSceneKnown = false;
     }
+    // Under another parent the node and everything below it move.
+    if (parentChanged) ForgetEvaluatedStates();
     return FbxObject::OnConnectionEvent(event);
 }
 
@@ -276,10 +220,12 @@ FbxNode* FbxNode::ChildAt(int32_t index) const {
 }
 
 FbxNode* FbxNode::GetParent() const {
-    const FbxPropertyRef root = RootProperty();
-    const FbxFilterHandle nodes = NodeFilter();
-    if (root.CountDestinationsMatching(nodes) == 0) return nullptr;
-    return static_cast<FbxNode*>(root.GetDestinationMatching(nodes, 0));
+    if (!mParentKnown) {
+        const FbxNodeLinks links;
+        mParentNode = links.ParentCount(this) > 0 ? links.Parent(this, 0) : nullptr;
+        mParentKnown = true;
+    }
+    return mParentNode;
 }
 
 void FbxNode::CollectDescendants(FbxDynArray<FbxNode*>& out) const {

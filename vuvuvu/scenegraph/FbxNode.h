@@ -10,6 +10,7 @@
 // the hierarchy keeps its own stack, so very deep chains are walked safely.
 
 #include <cstdint>
+#include <optional>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxDynArray.h"
@@ -74,22 +75,35 @@ public:
     // A value set makes every evaluator that holds a state of the node compute it again.
     bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override;
 
-    // --- Evaluation ---
+    // --- Evaluation (FbxNodeEvaluation.cpp) ---
+    using PivotSet = FbxNodePivotSets::Set;
     // The scene's evaluator; for a node in no scene, the manager's default
     // evaluator, made on first use. Null when neither exists.
     FbxNodeEvaluator* Evaluator() const;
     // The evaluated state at the time, computed when the evaluator's cached one is
-    // stale or force is set. Without an evaluator: identity matrices and zero vectors.
-    const FbxAffineMatrix& EvaluateTransformAt(FbxTimeValue time, int32_t pivotSet = 0, bool applyTarget = false,
-                                               bool force = false);
-    const FbxAffineMatrix& EvaluateLocalTransformAt(FbxTimeValue time, int32_t pivotSet = 0,
-                                                    bool applyTarget = false, bool force = false);
-    const FbxVec4& EvaluateLocalTranslationAt(FbxTimeValue time, int32_t pivotSet = 0, bool applyTarget = false,
-                                              bool force = false);
-    const FbxVec4& EvaluateLocalRotationAt(FbxTimeValue time, int32_t pivotSet = 0, bool applyTarget = false,
-                                           bool force = false);
-    const FbxVec4& EvaluateLocalScalingAt(FbxTimeValue time, int32_t pivotSet = 0, bool applyTarget = false,
-                                          bool force = false);
+    // stale or force is set; answered by value, so later queries leave it alone.
+    // Empty without an evaluator, with code 1 "No evaluator for the node" in the
+    // status when one is given: a node nobody evaluates has no transform to answer.
+    std::optional<FbxAffineMatrix> EvaluateTransformAt(FbxTimeValue time,
+                                                       PivotSet pivotSet = FbxNodePivotSets::SourceSet,
+                                                       bool applyTarget = false, bool force = false,
+                                                       FbxErrorState* status = nullptr);
+    std::optional<FbxAffineMatrix> EvaluateLocalTransformAt(FbxTimeValue time,
+                                                            PivotSet pivotSet = FbxNodePivotSets::SourceSet,
+                                                            bool applyTarget = false, bool force = false,
+                                                            FbxErrorState* status = nullptr);
+    std::optional<FbxVec4> EvaluateLocalTranslationAt(FbxTimeValue time,
+                                                      PivotSet pivotSet = FbxNodePivotSets::SourceSet,
+                                                      bool applyTarget = false, bool force = false,
+                                                      FbxErrorState* status = nullptr);
+    std::optional<FbxVec4> EvaluateLocalRotationAt(FbxTimeValue time,
+                                                   PivotSet pivotSet = FbxNodePivotSets::SourceSet,
+                                                   bool applyTarget = false, bool force = false,
+                                                   FbxErrorState* status = nullptr);
+    std::optional<FbxVec4> EvaluateLocalScalingAt(FbxTimeValue time,
+                                                  PivotSet pivotSet = FbxNodePivotSets::SourceSet,
+                                                  bool applyTarget = false, bool force = false,
+                                                  FbxErrorState* status = nullptr);
     // An evaluator that caches a state of this node links itself here, so that
     // the node's teardown can make it drop that state; it unlinks when it drops
     // the state itself.
@@ -174,14 +188,19 @@ public:
     void SetUpTargetRotation(const FbxVec4& rotation) { mUpTargetRotation = rotation; }
 
     // --- Transform data and pivot sets ---
-    FbxNodeTransformData& TransformData() { return mPivots.TransformData(); }
+    // Handing out the data for writing makes every evaluated state of the node and
+    // of the nodes below it stale; a reference kept and written after a later
+    // evaluation goes unseen, so ask again for each change.
+    FbxNodeTransformData& TransformData() {
+        ForgetEvaluatedStates();
+        return mPivots.TransformData();
+    }
     const FbxNodeTransformData& TransformData() const { return mPivots.TransformData(); }
     FbxTransformLimits& TranslationLimits() { return TransformData().TranslationLimits(); }
     FbxTransformLimits& RotationLimits() { return TransformData().RotationLimits(); }
     FbxTransformLimits& ScalingLimits() { return TransformData().ScalingLimits(); }
     const FbxNodePivotSets& PivotSets() const { return mPivots; }
 
-    using PivotSet = FbxNodePivotSets::Set;
     FbxVec4 PivotRotationOffset(PivotSet set) const {
         return mPivots.Vector(set, FbxNodePivotSet::RotationOffset);
     }
@@ -212,44 +231,54 @@ public:
     bool PivotRotationSpaceForLimitOnly(PivotSet set) const { return mPivots.RotationSpaceForLimitOnly(set); }
 
     void SetPivotRotationOffset(PivotSet set, const FbxVec4& v) {
-        mPivots.SetVector(set, FbxNodePivotSet::RotationOffset, v);
+        SetPivotVector(set, FbxNodePivotSet::RotationOffset, v);
     }
     void SetPivotRotationPivot(PivotSet set, const FbxVec4& v) {
-        mPivots.SetVector(set, FbxNodePivotSet::RotationPivot, v);
+        SetPivotVector(set, FbxNodePivotSet::RotationPivot, v);
     }
     void SetPivotPreRotation(PivotSet set, const FbxVec4& v) {
-        mPivots.SetVector(set, FbxNodePivotSet::PreRotation, v);
+        SetPivotVector(set, FbxNodePivotSet::PreRotation, v);
     }
     void SetPivotPostRotation(PivotSet set, const FbxVec4& v) {
-        mPivots.SetVector(set, FbxNodePivotSet::PostRotation, v);
+        SetPivotVector(set, FbxNodePivotSet::PostRotation, v);
     }
     void SetPivotScalingOffset(PivotSet set, const FbxVec4& v) {
-        mPivots.SetVector(set, FbxNodePivotSet::ScalingOffset, v);
+        SetPivotVector(set, FbxNodePivotSet::ScalingOffset, v);
     }
     void SetPivotScalingPivot(PivotSet set, const FbxVec4& v) {
-        mPivots.SetVector(set, FbxNodePivotSet::ScalingPivot, v);
+        SetPivotVector(set, FbxNodePivotSet::ScalingPivot, v);
     }
     void SetPivotGeometricTranslation(PivotSet set, const FbxVec4& v) {
-        mPivots.SetVector(set, FbxNodePivotSet::GeometricTranslation, v);
+        SetPivotVector(set, FbxNodePivotSet::GeometricTranslation, v);
     }
     void SetPivotGeometricRotation(PivotSet set, const FbxVec4& v) {
-        mPivots.SetVector(set, FbxNodePivotSet::GeometricRotation, v);
+        SetPivotVector(set, FbxNodePivotSet::GeometricRotation, v);
     }
     void SetPivotGeometricScaling(PivotSet set, const FbxVec4& v) {
-        mPivots.SetVector(set, FbxNodePivotSet::GeometricScaling, v);
+        SetPivotVector(set, FbxNodePivotSet::GeometricScaling, v);
     }
-    void SetPivotRotationOrder(PivotSet set, int32_t order) { mPivots.SetRotationOrder(set, order); }
+    void SetPivotRotationOrder(PivotSet set, int32_t order) {
+        mPivots.SetRotationOrder(set, order);
+        ForgetEvaluatedStates();
+    }
     // For the source set, "QuaternionInterpolate" takes the mode first.
     void SetPivotQuaternionInterpolation(PivotSet set, int32_t mode);
     void SetPivotRotationSpaceForLimitOnly(PivotSet set, bool limitOnly) {
         mPivots.SetRotationSpaceForLimitOnly(set, limitOnly);
+        ForgetEvaluatedStates();
     }
     void StorePivotState(PivotSet set, FbxNodePivotSets::State state) { mPivots.StorePivotState(set, state); }
     // The node and every node below it.
     void StorePivotStateRecursive(PivotSet set, FbxNodePivotSets::State state);
     FbxNodePivotSets::State PivotState(PivotSet set) const { return mPivots.PivotState(set); }
-    void LoadPivotSetIntoTransformData(PivotSet set) { mPivots.LoadIntoTransformData(set); }
-    void ClearPivotSets() { mPivots.Clear(); }
+    void LoadPivotSetIntoTransformData(PivotSet set) {
+        mPivots.LoadIntoTransformData(set);
+        ForgetEvaluatedStates();
+    }
+    void ClearPivotSets() {
+        mPivots.Clear();
+        ForgetEvaluatedStates();
+    }
 
     // After a model record is read: the pivot and rotation properties fill the
     // source set (unless they all hold their defaults), and the limit properties
@@ -300,7 +329,18 @@ public:
     FbxPropertyRef LookAtProperty, UpVectorProperty, Show, NegativePercentShapeSupport, DefaultAttributeIndex,
         Freeze, LODBox;
 
+    // The evaluator's step that copies "InheritType" into the transform data: the
+    // value is the node's own already, so nothing evaluated goes stale.
+    void MirrorInheritType(int32_t inheritType) { mPivots.TransformData().SetInheritType(inheritType); }
+
 private:
+    void SetPivotVector(PivotSet set, FbxNodePivotSet::Vector which, const FbxVec4& value) {
+        mPivots.SetVector(set, which, value);
+        ForgetEvaluatedStates();
+    }
+    // Every evaluator holding a state of the node computes it, and the states
+    // below it, again at the next query.
+    void ForgetEvaluatedStates();
     // "QuaternionInterpolate" to the "Lcl Rotation" curve node on the first
     // layer of each of the scene's stacks.
     void SyncQuaternionInterpolationToCurveNodes(int32_t mode);
@@ -315,6 +355,16 @@ private:
     FbxNodePivotSets mPivots;
     FbxDynArray<CharacterLink> mCharacterLinks;
     FbxDynArray<FbxNodeEvaluator*> mEvaluatorLinks;  // not owned
+    // Found on first need and forgotten when the node's own connections change:
+    // every query would otherwise walk them again.
+    mutable FbxObject* mSceneOfNode = nullptr;
+    mutable bool mSceneKnown = false;
+    mutable FbxNode* mParentNode = nullptr;
+    mutable bool mParentKnown = false;
+    // The evaluator object last seen and its evaluator interface.
+    mutable FbxObject* mEvaluatorObject = nullptr;
+    mutable FbxClassHandle mEvaluatorClass;
+    mutable FbxNodeEvaluator* mEvaluatorOfObject = nullptr;
     FbxDynArray<FbxCharString*> mChildNames;  // owned texts
     FbxVec4 mPostTargetRotation;
     FbxVec4 mUpTargetRotation;

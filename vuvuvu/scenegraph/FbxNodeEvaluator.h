@@ -1,14 +1,15 @@
 #pragma once
 // What the scene graph asks of the animation evaluator that a scene holds. The
 // evaluator class lives in the animation subsystem and implements this; the
-// scene and its walks find it on the evaluator object by dynamic_cast, so a
-// scene whose evaluator is absent simply evaluates nothing.
+// scene and its walks find it on the evaluator object by dynamic_cast. A node
+// query without any evaluator reports that, never a made-up identity.
 
 #include <cstdint>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/scenegraph/FbxNodePivotSets.h"
 
 namespace vuvuvu {
 
@@ -25,18 +26,28 @@ struct FbxNodeEvaluatedTransform {
     FbxAffineMatrix global;
 };
 
+// Whether a query needs the local matrix too: it costs an inverse of the
+// parent's global matrix, which a query for the global matrix alone skips.
+enum class FbxNodeEvaluatedParts : uint8_t {
+    eGlobal = 0,
+    eAll = 1,
+};
+
 class FbxNodeEvaluator {
 public:
     // Drops every cached node state, value and curve-node answer.
     virtual void Reset() = 0;
     // The node's evaluated transform at the time, computed again when the cached
-    // state is stale or force is set.
+    // state is stale or force is set. With eGlobal the local matrix may be left
+    // from an earlier query. The reference is into the evaluator's cache: the
+    // next query at another time (or for another node's ancestors) overwrites
+    // it, so copy what must be kept.
     virtual const FbxNodeEvaluatedTransform& NodeTransformAt(FbxNode& node, FbxTimeValue time,
-                                                             int32_t pivotSet, bool applyTarget,
-                                                             bool force) = 0;
-    const FbxAffineMatrix& NodeLocalMatrixAt(FbxNode& node, FbxTimeValue time, int32_t pivotSet,
-                                             bool applyTarget, bool force) {
-        return NodeTransformAt(node, time, pivotSet, applyTarget, force).local;
+                                                             FbxNodePivotSets::Set pivotSet, bool applyTarget,
+                                                             bool force, FbxNodeEvaluatedParts parts) = 0;
+    FbxAffineMatrix NodeLocalMatrixAt(FbxNode& node, FbxTimeValue time, FbxNodePivotSets::Set pivotSet,
+                                      bool applyTarget, bool force) {
+        return NodeTransformAt(node, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eAll).local;
     }
     // The node's cached state must be computed again at its next query.
     virtual void ForgetNode(const FbxNode& node) = 0;

@@ -85,16 +85,20 @@ void FbxNodePivotSets::StorePivotState(Set set, State state) {
 }
 
 void FbxNodePivotSets::LoadIntoTransformData(Set set) {
+    StoreSetInto(set, mTransformData);
+}
+
+void FbxNodePivotSets::StoreSetInto(Set set, FbxNodeTransformData& data) const {
     if (!IsValid(set)) return;
     const FbxNodePivotSet& record = Record(set);
-    mTransformData.StoreRotationOrder(record.RotationOrder());
-    mTransformData.StoreRotationSpaceForLimitOnly(record.RotationSpaceForLimitOnly());
-    mTransformData.StoreRotationOffset(record.Get(FbxNodePivotSet::RotationOffset));
-    mTransformData.StoreRotationPivot(record.Get(FbxNodePivotSet::RotationPivot));
-    mTransformData.StorePreRotation(record.Get(FbxNodePivotSet::PreRotation));
-    mTransformData.StorePostRotation(record.Get(FbxNodePivotSet::PostRotation));
-    mTransformData.StoreScalingOffset(record.Get(FbxNodePivotSet::ScalingOffset));
-    mTransformData.StoreScalingPivot(record.Get(FbxNodePivotSet::ScalingPivot));
+    data.StoreRotationOrder(record.RotationOrder());
+    data.StoreRotationSpaceForLimitOnly(record.RotationSpaceForLimitOnly());
+    data.StoreRotationOffset(record.Get(FbxNodePivotSet::RotationOffset));
+    data.StoreRotationPivot(record.Get(FbxNodePivotSet::RotationPivot));
+    data.StorePreRotation(record.Get(FbxNodePivotSet::PreRotation));
+    data.StorePostRotation(record.Get(FbxNodePivotSet::PostRotation));
+    data.StoreScalingOffset(record.Get(FbxNodePivotSet::ScalingOffset));
+    data.StoreScalingPivot(record.Get(FbxNodePivotSet::ScalingPivot));
 }
 
 void FbxNodePivotSets::ClearRecord(Set set) {

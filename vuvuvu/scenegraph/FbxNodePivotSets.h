@@ -108,6 +108,8 @@ public:
     // vectors into the transform data; the evaluator of the destination set loads
     // it and then loads the source set back.
     void LoadIntoTransformData(Set set);
+    // The same values into other transform data, leaving this one alone.
+    void StoreSetInto(Set set, FbxNodeTransformData& data) const;
     // Both sets unchanged and inactive, their records (kept allocated) cleared.
     void Clear();
     // The set's own record, when it has one, back to defaults; whether the set

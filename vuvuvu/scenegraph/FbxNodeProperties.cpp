@@ -300,7 +300,9 @@ void FbxNode::SyncTransformDataFromProperties() {
                                             &PostRotation,         &ScalingOffset,     &ScalingPivot,
                                             &GeometricTranslation, &GeometricRotation, &GeometricScaling};
     static_assert(sizeof(pivotVectors) / sizeof(pivotVectors[0]) == FbxNodePivotSet::VectorCount);
-    bool anyPivot = ReadEnum(RotationOrder) != 0 || ReadEnum(QuaternionInterpolate) != 0;
+    // The flag alone changes how the rotation limits clamp, so it fills the set too.
+    bool anyPivot = ReadEnum(RotationOrder) != 0 || ReadEnum(QuaternionInterpolate) != 0 ||
+                    ReadBool(RotationSpaceForLimitOnly);
     for (int32_t which = 0; which < FbxNodePivotSet::VectorCount && !anyPivot; ++which) {
         const FbxVec4 neutral = which == FbxNodePivotSet::GeometricScaling ? one : zero;
         anyPivot = !Equals3(FbxReadVectorProperty(*pivotVectors[which]), neutral);

@@ -1,0 +1,113 @@
+#include "vuvuvu/animation/AnimNodeRecordTable.h"
+
+#include <cassert>
+#include <utility>
+
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu {
+
+AnimNodeRecordTable::~AnimNodeRecordTable() {
+    for (Block* block : mBlocks) FbxDelete(block);
+}
+
+uint32_t AnimNodeRecordTable::Home(const FbxNode* node, uint32_t kind) const {
+    // Objects are at least 16 bytes apart; the multiply spreads the rest of the
+    // address over the high bits, which the shift keeps.
+    const uint64_t key = (reinterpret_cast<uintptr_t>(node) >> 4) * 4 + kind;
+    const uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(mixed >> 32) & static_cast<uint32_t>(mSlots.Count() - 1);
+}
+
+int32_t AnimNodeRecordTable::FindSlot(const FbxNode* node, uint32_t kind) const {
+    if (mSlots.Count() == 0) return -1;
+    const uint32_t mask = static_cast<uint32_t>(mSlots.Count() - 1);
+    for (uint32_t i = Home(node, kind);; i = (i + 1) & mask) {
+        const Slot& slot = mSlots[static_cast<int32_t>(i)];
+        if (!slot.node) return -1;
+        if (slot.node == node && slot.kind == kind) return static_cast<int32_t>(i);
+    }
+}
+
+AnimNodeEvalRecord* AnimNodeRecordTable::Find(const FbxNode* node, AnimNodeQuery query) const {
+    const int32_t slot = FindSlot(node, query.Kind());
+    return slot < 0 ? nullptr : &RecordAt(mSlots[slot].record);
+}
+
+void AnimNodeRecordTable::Grow() {
+    const FbxDynArray<Slot> old(std::move(mSlots));
+    const int32_t capacity = old.Count() == 0 ? 64 : old.Count() * 2;
+    mSlots.Resize(capacity, false);
+    for (Slot& slot : mSlots) slot = Slot{nullptr, 0, -1};
+    const uint32_t mask = static_cast<uint32_t>(capacity - 1);
+    for (const Slot& slot : old) {
+        if (!slot.node) continue;
+        uint32_t i = Home(slot.node, slot.kind);
+        while (mSlots[static_cast<int32_t>(i)].node) i = (i + 1) & mask;
+        mSlots[static_cast<int32_t>(i)] = slot;
+    }
+}
+
+int32_t AnimNodeRecordTable::TakeRecord() {
+    if (mFreeRecords.Count() > 0) {
+        const int32_t index = mFreeRecords[mFreeRecords.Count() - 1];
+        mFreeRecords.RemoveAt(mFreeRecords.Count() - 1);
+        RecordAt(index) = AnimNodeEvalRecord();
+        return index;
+    }
+    if (mRecordsMade == mBlocks.Count() * kBlockRecords) mBlocks.Append(FbxNew<Block>());
+    return mRecordsMade++;
+}
+
+AnimNodeRecordTable::Insertion AnimNodeRecordTable::Insert(const FbxNode* node, AnimNodeQuery query) {
+    const uint32_t kind = query.Kind();
+    if (const int32_t found = FindSlot(node, kind); found >= 0) {
+        return {&RecordAt(mSlots[found].record), false};
+    }
+    if ((mCount + 1) * 2 > mSlots.Count()) Grow();
+    const uint32_t mask = static_cast<uint32_t>(mSlots.Count() - 1);
+    uint32_t i = Home(node, kind);
+    while (mSlots[static_cast<int32_t>(i)].node) i = (i + 1) & mask;
+    const int32_t record = TakeRecord();
+    mSlots[static_cast<int32_t>(i)] = Slot{node, kind, record};
+    ++mCount;
+    return {&RecordAt(record), true};
+}
+
+void AnimNodeRecordTable::EraseSlot(int32_t slot) {
+    // Backward shift: later members of the probe run move into the gap, so a
+    // search never meets a hole inside a run and no tombstones pile up.
+    const uint32_t mask = static_cast<uint32_t>(mSlots.Count() - 1);
+    uint32_t hole = static_cast<uint32_t>(slot);
+    mFreeRecords.Append(mSlots[slot].record);
+    --mCount;
+    for (uint32_t next = (hole + 1) & mask;; next = (next + 1) & mask) {
+        Slot& candidate = mSlots[static_cast<int32_t>(next)];
+        if (!candidate.node) break;
+        const uint32_t home = Home(candidate.node, candidate.kind);
+        // The candidate may fill the hole unless its home lies after the hole, up to itself.
+        const bool homeAfterHole =
+            hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+        if (homeAfterHole) continue;
+        mSlots[static_cast<int32_t>(hole)] = candidate;
+        hole = next;
+    }
+    mSlots[static_cast<int32_t>(hole)] = Slot{nullptr, 0, -1};
+}
+
+void AnimNodeRecordTable::Remove(const FbxNode* node) {
+    for (uint32_t kind = 0; kind < AnimNodeQuery::kKinds; ++kind) {
+        const int32_t slot = FindSlot(node, kind);
+        if (slot >= 0) EraseSlot(slot);
+    }
+}
+
+void AnimNodeRecordTable::Clear() {
+    for (Slot& slot : mSlots) slot = Slot{nullptr, 0, -1};
+    mFreeRecords.Free();
+    mRecordsMade = 0;
+    mCount = 0;
+    assert(mSlots.Count() == 0 || !mSlots[0].node);
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,105 @@
+#pragma once
+// The node records of an evaluation cache: one per node and query kind, found
+// through one flat open-addressing table keyed by the node's address and the
+// kind, and kept in blocks that never move, so handing out a reference is safe
+// while the table grows.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
+#include "vuvuvu/scenegraph/FbxNodePivotSets.h"
+
+namespace vuvuvu {
+
+class FbxNode;
+
+// What a node query asks besides node and time: each kind has its own record,
+// since pivot sets and targets give different values at one time.
+struct AnimNodeQuery {
+    FbxNodePivotSets::Set pivotSet = FbxNodePivotSets::SourceSet;
+    bool applyTargets = false;
+
+    // 0 to 3; a set number other than the destination set's evaluates as the source set.
+    uint32_t Kind() const {
+        return (pivotSet == FbxNodePivotSets::DestinationSet ? 2u : 0u) | (applyTargets ? 1u : 0u);
+    }
+    static constexpr uint32_t kKinds = 4;
+};
+
+// A node's state at the cache's time. Only the cache's generation says whether
+// it is current; each evaluation gives it a new serial, which the values
+// derived from it remember.
+struct AnimNodeEvalRecord : FbxNodeEvaluatedTransform {
+    uint64_t generation = 0;
+    uint64_t serial = 0;
+    // The local matrix's inputs: this record's serial and the parent record's
+    // (0 without a parent) when it was last computed.
+    uint64_t localSerial = 0;
+    uint64_t localParentSerial = 0;
+    // What every child's evaluation builds on (the rotation of the global
+    // matrix and the scale and shear it leaves), made once per serial.
+    uint64_t childBasisSerial = 0;
+    FbxAffineMatrix childRotation;
+    FbxAffineMatrix childScaleShear;
+    // The inverse of the global matrix, for the children's local matrices.
+    uint64_t inverseSerial = 0;
+    FbxAffineMatrix inverseGlobal;
+};
+
+class AnimNodeRecordTable {
+public:
+    AnimNodeRecordTable() = default;
+    ~AnimNodeRecordTable();
+    AnimNodeRecordTable(const AnimNodeRecordTable&) = delete;
+    AnimNodeRecordTable& operator=(const AnimNodeRecordTable&) = delete;
+
+    struct Insertion {
+        AnimNodeEvalRecord* record;
+        bool inserted;
+    };
+    // The record, a fresh one (zero vectors, identity matrices, generation 0) when absent.
+    Insertion Insert(const FbxNode* node, AnimNodeQuery query);
+    AnimNodeEvalRecord* Find(const FbxNode* node, AnimNodeQuery query) const;
+    // Drops every record of the node.
+    void Remove(const FbxNode* node);
+    void Clear();
+    int32_t Count() const { return mCount; }
+
+    // Calls visit(node) for each record's node (a node once per record).
+    template <typename Visit>
+    void ForEachNode(Visit visit) const {
+        for (const Slot& slot : mSlots) {
+            if (slot.node) visit(slot.node);
+        }
+    }
+
+private:
+    static constexpr int32_t kBlockRecords = 64;
+    struct Block {
+        AnimNodeEvalRecord records[kBlockRecords];
+    };
+    struct Slot {
+        const FbxNode* node;  // null: empty
+        uint32_t kind;
+        int32_t record;
+    };
+
+    uint32_t Home(const FbxNode* node, uint32_t kind) const;
+    int32_t FindSlot(const FbxNode* node, uint32_t kind) const;
+    void Grow();
+    void EraseSlot(int32_t slot);
+    AnimNodeEvalRecord& RecordAt(int32_t index) const {
+        return mBlocks[index / kBlockRecords]->records[index % kBlockRecords];
+    }
+    int32_t TakeRecord();
+
+    FbxDynArray<Slot> mSlots;     // a power of two long, at most half full
+    FbxDynArray<Block*> mBlocks;  // owned
+    FbxDynArray<int32_t> mFreeRecords;
+    int32_t mRecordsMade = 0;
+    int32_t mCount = 0;
+};
+
+}  // namespace vuvuvu

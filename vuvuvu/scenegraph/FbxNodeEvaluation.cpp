@@ -1,0 +1,114 @@
+// A node's evaluation queries: which evaluator answers for it, the answers by
+// value, and the links through which evaluators that cache its state hear of
+// its changes and of its end.
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu {
+
+bool FbxNode::OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) {
+    if (type == FbxPropertyEventType::eValueSet) ForgetEvaluatedStates();
+    return FbxObject::OnPropertyEvent(type, property);
+}
+
+void FbxNode::ForgetEvaluatedStates() {
+    for (FbxNodeEvaluator* evaluator : mEvaluatorLinks) evaluator->ForgetNode(*this);
+}
+
+FbxNodeEvaluator* FbxNode::Evaluator() const {
+    if (!mSceneKnown) {
+        mSceneOfNode = FbxScene::AsScene(GetScene());
+        mSceneKnown = true;
+    }
+    FbxObject* object = nullptr;
+    if (const FbxScene* scene = static_cast<const FbxScene*>(mSceneOfNode)) {
+        object = scene->GetAnimationEvaluator();
+    } else if (FbxObjectManager* manager = GetManager()) {
+        object = manager->GetDefaultEvaluator();
+    }
+    // The scene may have been handed another evaluator since the last query, or
+    // a new one of another class may sit where a destroyed one was.
+    const FbxClassHandle objectClass = object ? object->GetClassHandle() : FbxClassHandle();
+    if (object != mEvaluatorObject || objectClass != mEvaluatorClass) {
+        mEvaluatorObject = object;
+        mEvaluatorClass = objectClass;
+        mEvaluatorOfObject = FbxNodeEvaluator::Of(object);
+    }
+    return mEvaluatorOfObject;
+}
+
+namespace {
+
+const FbxNodeEvaluatedTransform* TransformOf(FbxNode& node, FbxTimeValue time, FbxNode::PivotSet pivotSet,
+                                             bool applyTarget, bool force, FbxNodeEvaluatedParts parts,
+                                             FbxErrorState* status) {
+    if (status) status->Clear();
+    FbxNodeEvaluator* evaluator = node.Evaluator();
+    if (!evaluator) {
+        if (status) status->SetCodeAndMessage(eFbxUnknownError, "%s", "No evaluator for the node");
+        return nullptr;
+    }
+    return &evaluator->NodeTransformAt(node, time, pivotSet, applyTarget, force, parts);
+}
+
+}  // namespace
+
+std::optional<FbxAffineMatrix> FbxNode::EvaluateTransformAt(FbxTimeValue time, PivotSet pivotSet,
+                                                            bool applyTarget, bool force,
+                                                            FbxErrorState* status) {
+    const FbxNodeEvaluatedTransform* state =
+        TransformOf(*this, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eGlobal, status);
+    return state ? std::optional(state->global) : std::nullopt;
+}
+
+std::optional<FbxAffineMatrix> FbxNode::EvaluateLocalTransformAt(FbxTimeValue time, PivotSet pivotSet,
+                                                                 bool applyTarget, bool force,
+                                                                 FbxErrorState* status) {
+    const FbxNodeEvaluatedTransform* state =
+        TransformOf(*this, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eAll, status);
+    return state ? std::optional(state->local) : std::nullopt;
+}
+
+std::optional<FbxVec4> FbxNode::EvaluateLocalTranslationAt(FbxTimeValue time, PivotSet pivotSet,
+                                                           bool applyTarget, bool force,
+                                                           FbxErrorState* status) {
+    const FbxNodeEvaluatedTransform* state =
+        TransformOf(*this, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eGlobal, status);
+    return state ? std::optional(state->translation) : std::nullopt;
+}
+
+std::optional<FbxVec4> FbxNode::EvaluateLocalRotationAt(FbxTimeValue time, PivotSet pivotSet,
+                                                        bool applyTarget, bool force, FbxErrorState* status) {
+    const FbxNodeEvaluatedTransform* state =
+        TransformOf(*this, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eGlobal, status);
+    return state ? std::optional(state->rotation) : std::nullopt;
+}
+
+std::optional<FbxVec4> FbxNode::EvaluateLocalScalingAt(FbxTimeValue time, PivotSet pivotSet, bool applyTarget,
+                                                       bool force, FbxErrorState* status) {
+    const FbxNodeEvaluatedTransform* state =
+        TransformOf(*this, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eGlobal, status);
+    return state ? std::optional(state->scaling) : std::nullopt;
+}
+
+void FbxNode::LinkEvaluator(FbxNodeEvaluator* evaluator) {
+    for (FbxNodeEvaluator* linked : mEvaluatorLinks) {
+        if (linked == evaluator) return;
+    }
+    mEvaluatorLinks.Append(evaluator);
+}
+
+void FbxNode::UnlinkEvaluator(FbxNodeEvaluator* evaluator) {
+    for (int32_t i = 0; i < mEvaluatorLinks.Count(); ++i) {
+        if (mEvaluatorLinks[i] == evaluator) {
+            mEvaluatorLinks.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+}  // namespace vuvuvu
