@@ -1,29 +1,51 @@
 #include "vuvuvu/fileio/FbxPointerNumbering.h"
 
+#include <new>
 #include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {
 
-FbxPointerNumbering::FbxPointerNumbering(int32_t expected) {
-    uint64_t capacity = 16;
-    while (capacity < static_cast<uint64_t>(expected > 0 ? expected : 0) * 2) capacity *= 2;
-    Grow(capacity);
+namespace {
+
+// Table sizes: primes a little above the powers of two. Objects made one after
+// another lie at growing addresses, so the address itself, taken modulo a prime,
+// puts them in neighbouring slots: a walk in the order they were made touches
+// the table in order, and no allocation stride lines up with a prime.
+constexpr uint64_t kPrimes[] = {
+    17ull,        37ull,        67ull,         131ull,        257ull,        521ull,
+    1031ull,      2053ull,      4099ull,       8209ull,       16411ull,      32771ull,
+    65537ull,     131101ull,    262147ull,     524309ull,     1048583ull,    2097169ull,
+    4194319ull,   8388617ull,   16777259ull,   33554467ull,   67108879ull,   134217757ull,
+    268435459ull, 536870923ull, 1073741827ull, 2147483659ull, 4294967311ull,
+};
+
+// The smallest table size above twice the count, so the table stays at most half full.
+uint64_t CapacityFor(uint64_t count) {
+    for (const uint64_t prime : kPrimes) {
+        if (prime > count * 2) return prime;
+    }
+    throw std::bad_alloc();
 }
 
-uint64_t FbxPointerNumbering::Hash(const void* pointer) {
-    // Objects lie at least 16 bytes apart; the multiply spreads the rest over the word.
-    return (reinterpret_cast<uintptr_t>(pointer) >> 4) * 0x9E3779B97F4A7C15ull;
+}  // namespace
+
+FbxPointerNumbering::FbxPointerNumbering(int32_t expected) {
+    Grow(CapacityFor(static_cast<uint64_t>(expected > 0 ? expected : 0)));
+}
+
+uint64_t FbxPointerNumbering::Home(const void* pointer) const {
+    // Objects lie at least 16 bytes apart.
+    return (reinterpret_cast<uintptr_t>(pointer) >> 4) % mCapacity;
 }
 
 int32_t FbxPointerNumbering::NumberOf(const void* pointer) {
     if (pointer == nullptr) return -1;
-    // At most half full, so every probe meets an empty slot.
-    if (static_cast<uint64_t>(mCount + 1) * 2 > mCapacity) Grow(mCapacity * 2);
-    const uint64_t mask = mCapacity - 1;
+    if (static_cast<uint64_t>(mCount + 1) * 2 > mCapacity)
+        Grow(CapacityFor(static_cast<uint64_t>(mCount) + 1));
     Slot* slots = mSlots.get();
-    for (uint64_t i = (Hash(pointer) >> 32) & mask;; i = (i + 1) & mask) {
+    for (uint64_t i = Home(pointer);; i = i + 1 == mCapacity ? 0 : i + 1) {
         if (slots[i].pointer == pointer) return slots[i].number;
         if (slots[i].pointer == nullptr) {
             slots[i] = Slot{pointer, mCount};
@@ -33,17 +55,17 @@ int32_t FbxPointerNumbering::NumberOf(const void* pointer) {
 }
 
 void FbxPointerNumbering::Grow(uint64_t capacity) {
-    FbxOwnedBlock<Slot> slots(static_cast<Slot*>(FbxAllocZeroed(capacity, sizeof(Slot))));
-    const uint64_t mask = capacity - 1;
-    for (uint64_t i = 0; i < mCapacity; ++i) {
-        const Slot& slot = mSlots.get()[i];
-        if (slot.pointer == nullptr) continue;
-        uint64_t j = (Hash(slot.pointer) >> 32) & mask;
-        while (slots.get()[j].pointer != nullptr) j = (j + 1) & mask;
-        slots.get()[j] = slot;
-    }
-    mSlots = std::move(slots);
+    FbxOwnedBlock<Slot> old = std::move(mSlots);
+    const uint64_t oldCapacity = mCapacity;
+    mSlots.reset(static_cast<Slot*>(FbxAllocZeroed(capacity, sizeof(Slot))));
     mCapacity = capacity;
+    for (uint64_t j = 0; j < oldCapacity; ++j) {
+        const Slot& slot = old.get()[j];
+        if (slot.pointer == nullptr) continue;
+        uint64_t i = Home(slot.pointer);
+        while (mSlots.get()[i].pointer != nullptr) i = i + 1 == mCapacity ? 0 : i + 1;
+        mSlots.get()[i] = slot;
+    }
 }
 
 }  // namespace vuvuvu

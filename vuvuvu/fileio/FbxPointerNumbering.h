@@ -28,11 +28,12 @@ private:
         int32_t number;
     };
 
-    static uint64_t Hash(const void* pointer);
+    // The slot the address's probe starts at.
+    uint64_t Home(const void* pointer) const;
     void Grow(uint64_t capacity);
 
     FbxOwnedBlock<Slot> mSlots;
-    uint64_t mCapacity = 0;  // a power of two, or 0
+    uint64_t mCapacity = 0;  // a prime once made
     int32_t mCount = 0;
 };
 
