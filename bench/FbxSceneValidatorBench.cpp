@@ -18,6 +18,7 @@
 
 #include "FbxBenchTiming.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/FbxSourcesOfClass.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -25,7 +26,6 @@
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
-#include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -91,28 +91,11 @@ FbxScene* BuildScene(FbxObjectManager* manager) {
     return scene;
 }
 
-// The sources of one class, through one filter made up front.
-class Sources {
-public:
-    explicit Sources(FbxClassHandle objectClass)
-        : mFilter(FbxObjectFilter::Combine(FbxObjectFilter::ForClass(FbxObject::ClassId),
-                                           FbxObjectFilter::ForClass(objectClass))) {}
-    int32_t Count(const FbxObject& object) const {
-        return object.RootProperty().CountSourcesByFilter(mFilter);
-    }
-    FbxObject* At(const FbxObject& object, int32_t i) const {
-        return object.RootProperty().GetSourceByFilter(mFilter, i).GetOwner();
-    }
-
-private:
-    FbxFilterHandle mFilter;
-};
-
 // The cycle test the plain way: the scene's nodes numbered in a standard hash
 // map, one state per number, depth first through an explicit stack.
 bool PlainHasCycle(const FbxScene& scene) {
     enum : uint8_t { kFinished = 0, kNotVisited = 1, kOnPath = 2 };
-    const Sources nodes(FbxNode::ClassId);
+    const FbxSourcesOfClass nodes(FbxNode::ClassId);
     const int32_t nodeCount = nodes.Count(scene);
     std::unordered_map<const FbxObject*, int32_t> numbers;
     numbers.reserve(static_cast<size_t>(nodeCount));
@@ -164,7 +147,7 @@ bool IndicesWithin(const int32_t* values, int32_t count, int32_t lowest, int32_t
 // Skins, clusters, shapes and material indices the plain way; true when all are sound.
 bool PlainObjectsSound(const FbxScene& scene) {
     bool sound = true;
-    const Sources geometries(FbxGeometry::ClassId);
+    const FbxSourcesOfClass geometries(FbxGeometry::ClassId);
     const int32_t geometryCount = geometries.Count(scene);
     for (int32_t g = 0; g < geometryCount; ++g) {
         const auto* geometry = dynamic_cast<const FbxGeometry*>(geometries.At(scene, g));
@@ -188,7 +171,7 @@ bool PlainObjectsSound(const FbxScene& scene) {
             }
         }
     }
-    const Sources shapes(FbxShape::ClassId);
+    const FbxSourcesOfClass shapes(FbxShape::ClassId);
     for (int32_t i = 0; i < shapes.Count(scene); ++i) {
         const auto* shape = dynamic_cast<const FbxShape*>(shapes.At(scene, i));
         const FbxGeometry* base = shape->BaseGeometry();
@@ -213,64 +196,54 @@ bool PlainObjectsSound(const FbxScene& scene) {
     return sound;
 }
 
-void Report(benchmark::State& state, double ours, double floor) {
-    state.SetIterationTime(ours);
-    state.counters["floor_ms"] = floor * 1e3;
-    state.counters["ratio"] = ours / floor;
-}
-
-void BM_ValidateCycles(benchmark::State& state) {
+// Builds the scene, times ours against the floor, the two taking turns, and
+// checks both found the scene sound.
+template <typename Ours, typename Floor>
+void Compare(benchmark::State& state, Ours ours, Floor floor) {
     FbxObjectManager* manager = FbxObjectManager::Create();
     FbxScene* scene = BuildScene(manager);
     FbxSceneValidator validator(scene, nullptr, nullptr);
     for (auto _ : state) {
-        bool ours = false;
-        bool plain = false;
+        bool oursSound = false;
+        bool floorSound = false;
         uint64_t checksum = 0;
         const auto [oursSeconds, floorSeconds] = vuvuvu::bench::BestSecondsInTurns(
             5, checksum,
             [&] {
-                ours = validator.Validate(FbxSceneValidator::eCycles, false);
-                return uint64_t{ours};
+                oursSound = ours(validator);
+                return uint64_t{oursSound};
             },
             [&] {
-                plain = !PlainHasCycle(*scene);
-                return uint64_t{plain};
+                floorSound = floor(*scene);
+                return uint64_t{floorSound};
             });
-        if (!ours || !plain) state.SkipWithError("a cycle was found in a sound scene");
+        if (!oursSound || !floorSound) state.SkipWithError("a problem was found in a sound scene");
         benchmark::DoNotOptimize(checksum);
-        Report(state, oursSeconds, floorSeconds);
+        state.SetIterationTime(oursSeconds);
+        state.counters["floor_ms"] = floorSeconds * 1e3;
+        state.counters["ratio"] = oursSeconds / floorSeconds;
     }
-    state.counters["nodes"] = kNodeCount;
     manager->Destroy();
+}
+
+void BM_ValidateCycles(benchmark::State& state) {
+    Compare(
+        state,
+        [](FbxSceneValidator& validator) { return validator.Validate(FbxSceneValidator::eCycles, false); },
+        [](const FbxScene& scene) { return !PlainHasCycle(scene); });
+    state.counters["nodes"] = kNodeCount;
 }
 BENCHMARK(BM_ValidateCycles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ValidateObjectsAndMaterials(benchmark::State& state) {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxScene* scene = BuildScene(manager);
-    FbxSceneValidator validator(scene, nullptr, nullptr);
-    for (auto _ : state) {
-        bool ours = false;
-        bool plain = false;
-        uint64_t checksum = 0;
-        const auto [oursSeconds, floorSeconds] = vuvuvu::bench::BestSecondsInTurns(
-            5, checksum,
-            [&] {
-                ours = validator.Validate(FbxSceneValidator::eReaderObjectChecks, true);
-                ours = validator.CheckMaterialIndices() && ours;
-                return uint64_t{ours};
-            },
-            [&] {
-                plain = PlainObjectsSound(*scene);
-                return uint64_t{plain};
-            });
-        if (!ours || !plain) state.SkipWithError("a problem was found in a sound scene");
-        benchmark::DoNotOptimize(checksum);
-        Report(state, oursSeconds, floorSeconds);
-    }
+    Compare(
+        state,
+        [](FbxSceneValidator& validator) {
+            const bool sound = validator.Validate(FbxSceneValidator::eReaderObjectChecks, true);
+            return validator.CheckMaterialIndices() && sound;
+        },
+        PlainObjectsSound);
     state.counters["skinned_points"] = kMeshCount * kPointsPerMesh;
-    manager->Destroy();
 }
 BENCHMARK(BM_ValidateObjectsAndMaterials)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
