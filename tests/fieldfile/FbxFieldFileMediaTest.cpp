@@ -242,6 +242,30 @@ TEST(FbxFieldFileMediaTest, LinksPlantedInTheMediaFolderAreNeverFollowed) {
     EXPECT_EQ(ChangesOutside(before, Snapshot(s.root), s.media), std::vector<std::string>());
 }
 
+// A media folder that is already there as a link, to a folder or to nothing: nothing
+// is written through it, templates included, and a warning says why.
+TEST(FbxFieldFileMediaTest, AMediaFolderThatIsALinkIsRefused) {
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling);
+        Scene s;
+        ASSERT_TRUE(s.opened) << s.status.MessageText();
+        const fs::path outside = fs::path(s.root) / "outside";
+        fs::create_directory_symlink(dangling ? outside / "none" : outside, s.root + "/in/scene.fbm");
+        auto before = Snapshot(s.root);
+        bool written = true;
+        EXPECT_FALSE(s.Extract("Chunks", "x.png", nullptr, &written)) << s.outName.Text();
+        EXPECT_FALSE(written);
+        // A link to nothing cannot be made a folder at all, which fails on its own.
+        if (!dangling) {
+            EXPECT_EQ(s.status.Code(), 0);
+            ASSERT_EQ(s.status.HistoryCount(), 1);
+            EXPECT_NE(std::string(s.status.HistoryAt(0)).find("symbolic link"), std::string::npos);
+        }
+        s.file.MakeTemplatePath("pkg.t", true);
+        EXPECT_EQ(Snapshot(s.root), before);
+    }
+}
+
 TEST(FbxFieldFileMediaTest, OneTargetPerEmbeddedFile) {
     Scene s;
     ASSERT_TRUE(s.opened) << s.status.MessageText();
@@ -258,9 +282,15 @@ TEST(FbxFieldFileMediaTest, OneTargetPerEmbeddedFile) {
     ASSERT_TRUE(s.Extract("Big", "d3/a.png"));
     EXPECT_EQ(std::string(s.outName.Text()), s.media + "2/a.png");
     // The same name again: the file it became, nothing written.
-    ASSERT_TRUE(s.Extract("Other", "D1/A.PNG", nullptr, &written));
+    ASSERT_TRUE(s.Extract("Other", "d1/a.png", nullptr, &written));
     EXPECT_FALSE(written);
     EXPECT_EQ(std::string(s.outName.Text()), s.media + "a.png");
+    // A name differing in letter case only is another file: its bytes are its own, in a
+    // folder of its own, since many disks take "A.PNG" and "a.png" for one file.
+    ASSERT_TRUE(s.Extract("Other", "D1/A.PNG", nullptr, &written));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(std::string(s.outName.Text()), s.media + "3/A.PNG");
+    EXPECT_EQ(Contents(s.media + "3/A.PNG"), "other bytes");
     EXPECT_EQ(Contents(s.media + "a.png"), "first-second");
     EXPECT_EQ(Contents(s.media + "1/a.png"), "other bytes");
     std::string big = Contents(s.media + "2/a.png");

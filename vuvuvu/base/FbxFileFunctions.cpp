@@ -78,6 +78,10 @@ bool FbxIsPlainFile(const char* path) {
     return platform::StatPathNoFollow(path, status) && !status.isFolder && !status.isLink;
 }
 
+bool FbxIsFolderNotLink(const char* path) {
+    return platform::IsFolderNoFollow(path);
+}
+
 bool FbxMakeFoldersBelow(const char* trusted, const char* relative) {
     return platform::MakeFoldersBelow(trusted, relative);
 }

@@ -21,6 +21,8 @@ bool FbxSetFileModifiedTime(const char* path, int32_t seconds);
 // An existing file that is neither a folder nor a symbolic link (a link is examined
 // itself, never followed).
 bool FbxIsPlainFile(const char* path);
+// An existing folder that is no symbolic link itself (the link is not followed).
+bool FbxIsFolderNotLink(const char* path);
 
 // Names below a trusted folder, for files named by file contents: `relative` is
 // "a/b/name" with plain parts (never empty, "." or ".."). Each part is looked up from

@@ -30,6 +30,10 @@ bool IsDeviceName(const char* name, size_t length) {
 
 }  // namespace
 
+FbxEmbeddedMedia::FbxEmbeddedMedia() {
+    mNames.SetCaseSensitive(true);
+}
+
 FbxEmbeddedMedia::~FbxEmbeddedMedia() {
     ClearNames();
 }

@@ -25,7 +25,7 @@ public:
         FbxCharString path;  // the file written; empty when the callback took the bytes
     };
 
-    FbxEmbeddedMedia() = default;
+    FbxEmbeddedMedia();
     ~FbxEmbeddedMedia();
     FbxEmbeddedMedia(const FbxEmbeddedMedia&) = delete;
     FbxEmbeddedMedia& operator=(const FbxEmbeddedMedia&) = delete;
@@ -46,11 +46,12 @@ public:
     bool WasExtracted() const { return mExtracted; }
     void SetExtracted() { mExtracted = true; }
 
-    // Names compare without regard to letter case.
+    // Names compare with regard to letter case: "A.png" and "a.png" are two files.
     const Handled* Find(const char* name) const;
     void Record(const char* name, Handling handling, const char* path);
     // The file name, or "n/" and the file name with the smallest n from 1, whose path
-    // in the folder no name of this read has become.
+    // in the folder no name of this read has become. Paths compare without regard to
+    // letter case, as many disks do: "a.png" after "A.png" goes into "1/".
     FbxCharString FreeName(const char* folder, const char* fileName);
 
 private:

@@ -38,6 +38,16 @@ struct Target {
     FbxCharString Path() const { return FbxCharString::Concat(trusted, relative); }
 };
 
+// The media folder is named after the input file, and files are written into it by the
+// names that file gives. One that is already there as a symbolic link would carry them
+// wherever it points: it is refused, with a warning, and nothing is written.
+bool IsOwnMediaFolder(const char* media, FbxErrorState& status) {
+    if (FbxIsFolderNotLink(media)) return true;
+    status.AddWarning("Media folder '%s' is a symbolic link or no folder; nothing was extracted into it",
+                      media);
+    return false;
+}
+
 }  // namespace
 
 FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
@@ -101,7 +111,8 @@ FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create
         part = dot + 1;
     }
     FbxCharString path = FbxFilePath::Combine(media.Text(), relative.Text(), false);
-    if (create && !FbxMakeFoldersBelow(media.Text(), relative.Text())) {
+    if (create &&
+        (!IsOwnMediaFolder(media.Text(), mStatus) || !FbxMakeFoldersBelow(media.Text(), relative.Text()))) {
         mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to create directory '%s'", path.Text());
     }
     return path;
@@ -177,8 +188,13 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
     target.trusted = absoluteFolder;
     FbxCharString media =
         FbxFilePath::WithClosingSeparator(FbxFilePath::AbsoluteOf(mMedia.Folder().Text()).Text());
-    if (!shared && !mMedia.Folder().IsEmpty() &&
-        FbxFilePath::StaysInsideFolder(media.Text(), absoluteFolder.Text())) {
+    const bool inMedia = !shared && !mMedia.Folder().IsEmpty();
+    const bool belowMedia = inMedia && FbxFilePath::StaysInsideFolder(media.Text(), absoluteFolder.Text());
+    if ((belowMedia || (inMedia && std::strcmp(media.Text(), absoluteFolder.Text()) == 0)) &&
+        !IsOwnMediaFolder(media.Text(), mStatus)) {
+        return false;
+    }
+    if (belowMedia) {
         target.trusted = media;
         target.relative = absoluteFolder.SliceFrom(int32_t(media.Length()));
         FbxCharString below = target.relative.HeadChars(int32_t(target.relative.Length()) - 1);

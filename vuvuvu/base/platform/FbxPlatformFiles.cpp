@@ -150,6 +150,17 @@ bool PathExists(const char* path) {
     return path && access(path, F_OK) == 0;
 }
 
+bool IsFolderNoFollow(const char* path) {
+    if (!path || !*path) return false;
+    // A closing '/' would make the system follow a link in the last part.
+    std::string trimmed(path);
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    int folderFd = open(trimmed.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) return false;
+    close(folderFd);
+    return true;
+}
+
 bool MakeFolder(const char* path) {
     return path && mkdir(path, 0777) == 0;
 }

@@ -24,6 +24,9 @@ bool StatPath(const char* path, FileStatus& status);
 // As StatPath, but a symbolic link is reported as itself.
 bool StatPathNoFollow(const char* path, FileStatus& status);
 bool PathExists(const char* path);
+// Whether the path names a folder, opened without following a symbolic link in its
+// last part (closing '/' ignored): a link to a folder is no folder here.
+bool IsFolderNoFollow(const char* path);
 
 bool MakeFolder(const char* path);
 bool RemoveFolder(const char* path);
