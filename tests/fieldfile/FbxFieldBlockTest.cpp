@@ -138,7 +138,7 @@ TEST(FbxFieldValues, TextValuesConvertWithClamps) {
     EXPECT_EQ(v.ByteAt(2, false), 123);
     EXPECT_EQ(v.ByteAt(0, false), 255);  // the low byte, as for any wider number
     EXPECT_EQ(v.ByteAt(1, false), 192);
-    EXPECT_EQ(v.Int64At(3, false), INT64_MAX);
+    EXPECT_EQ(v.Int64At(3, false), INT64_MIN);  // the smallest value reads as itself
     EXPECT_EQ(v.UInt64At(2, false), 123u);
     EXPECT_EQ(v.DoubleAt(4, false), 0.0);  // denormal
     EXPECT_EQ(v.FloatAt(5, false), 0.0f);  // denormal once narrowed

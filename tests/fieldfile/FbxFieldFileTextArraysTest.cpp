@@ -128,6 +128,35 @@ TEST(FbxFieldFileTest, TextChildrenEndAtTheirOwnBraceAfterASemicolon) {
     EXPECT_EQ(f.ReadIntField("Other", 0), 7);
 }
 
+// A field holds one block: an array with a second array, or a block of fields, after it
+// has no elements of its own to read. It reads empty and says the file is damaged; a
+// value before or after a lone array does no harm.
+TEST(FbxFieldFileTest, ATextArrayWithoutABlockOfItsOwnIsReported) {
+    FixtureFolder::Get();
+    const struct {
+        const char* text;
+        int32_t count;
+        int32_t code;
+    } cases[] = {
+        {"A: *2 {\n\ta: 1,2\n} ,*1 {\n\ta: 9\n} \n", 0, eFbxInvalidFile},
+        {"A: *2 {\n\ta: 1,2\n}  {\n\tX: 1\n}\n", 0, eFbxInvalidFile},
+        {"A: 7,*2 {\n\ta: 1,2\n} ,5\n", 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Opened opened(WriteText("array_not_alone.fbx", c.text));
+        ASSERT_TRUE(opened.ok);
+        ASSERT_TRUE(opened.file.OpenReadField("A"));
+        int32_t count = -1;
+        while (opened.file.RemainingValueCount() > 0 && opened.file.CurrentValueType() != 'a') {
+            opened.file.ReadIntValue();
+        }
+        opened.file.ReadIntArrayValue(count);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(opened.status.Code(), c.code);
+    }
+}
+
 // Text arrays convert each element exactly as the matching getter converts a value text.
 TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
     const std::string texts = "99999999999,-2147483648,300,-9223372036854775808,1e-40,4.9e-324,7,0";
@@ -151,9 +180,9 @@ TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
     };
     const Expected expected[8] = {
         {255, true, 2147483647, 1215752191u, 99999997952.0f, 99999999999.0, 99999999999LL},
-        {0, true, 2147483647, 2147483648u, -2147483648.0f, -2147483648.0, -2147483648LL},
+        {0, true, INT32_MIN, 2147483648u, -2147483648.0f, -2147483648.0, -2147483648LL},
         {44, true, 300, 300u, 300.0f, 300.0, 300},
-        {0, true, 2147483647, 0u, -9.223372036854775808e18f, -9.223372036854775808e18, INT64_MAX},
+        {0, true, 2147483647, 0u, -9.223372036854775808e18f, -9.223372036854775808e18, INT64_MIN},
         {1, true, 1, 1u, 0.0f, 1e-40, 1},  // a denormal float reads as 0
         {4, true, 4, 4u, 0.0f, 0.0, 4},    // so does a denormal double
         {7, true, 7, 7u, 7.0f, 7.0, 7},

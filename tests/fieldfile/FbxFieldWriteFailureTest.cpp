@@ -250,6 +250,38 @@ TEST(WriteFailures, MisuseGivesItsCodeAndStopsWriting) {
          3, "Write field error : Blocks nest too deep"},
         {"block left that was never entered", true, true, [](FbxFieldFile& f) { f.EndWriteBlock(); }, 3,
          "Write field error : No block open"},
+        // What the text form cannot carry: refused, where it once corrupted the file.
+        {"comment inside a text field", false, true,
+         [](FbxFieldFile& f) {
+             f.BeginWriteField("A");
+             f.WriteComment("c");
+         },
+         3, "Write field error : Comment inside a field"},
+        {"quote inside a text name", false, true, [](FbxFieldFile& f) { f.BeginWriteField("a\"b"); }, 3,
+         "Write field error : Field name cannot be written in a text file"},
+        {"brace in a text name", false, true, [](FbxFieldFile& f) { f.BeginWriteField("a{"); }, 3,
+         "Write field error : Field name cannot be written in a text file"},
+        {"line break in a quoted text name", false, true,
+         [](FbxFieldFile& f) { f.BeginWriteField("\"a\nb\""); }, 3,
+         "Write field error : Field name cannot be written in a text file"},
+        {"empty name", true, true, [](FbxFieldFile& f) { f.BeginWriteField(""); }, 3,
+         "Write field error : Field name empty"},
+        {"quotes alone, text", false, true, [](FbxFieldFile& f) { f.BeginWriteField("\"\""); }, 3,
+         "Write field error : Field name empty"},
+        {"second text array", false, true,
+         [&](FbxFieldFile& f) {
+             f.BeginWriteField("A");
+             f.WriteIntArrayValue(1, ints);
+             f.WriteIntArrayValue(1, ints);
+         },
+         3, "Write field error : A text field holds one array and no block besides"},
+        {"block after a text array", false, true,
+         [&](FbxFieldFile& f) {
+             f.BeginWriteField("A");
+             f.WriteIntArrayValue(1, ints);
+             f.BeginWriteBlock();
+         },
+         3, "Write field error : A text field holds one array and no block besides"},
     };
     for (const Misuse& c : cases) {
         SCOPED_TRACE(c.name);

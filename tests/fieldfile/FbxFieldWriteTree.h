@@ -204,7 +204,7 @@ inline void CheckValue(FbxFieldFile& f, const Value& v, const std::string& where
         case Kind::Short:
             return ExpectBits(f.ReadShortValue(), v.bits, where);
         case Kind::UShort:
-            return ExpectBits(uint16_t(f.ReadShortValue()), v.bits, where);
+            return ExpectBits(f.ReadUShortValue(), v.bits, where);
         case Kind::Int:
             return ExpectBits(f.ReadIntValue(), v.bits, where);
         case Kind::UInt:
@@ -265,20 +265,30 @@ inline void CheckValue(FbxFieldFile& f, const Value& v, const std::string& where
 inline void CheckRecords(FbxFieldFile& f, const std::vector<Record>& records, const std::string& path) {
     std::map<std::string, int32_t> seen;
     for (const Record& r : records) {
-        // The quotes of a quoted name are not part of it.
+        // The quotes of a quoted name are not part of it: the leading one, and a closing
+        // one after it.
         std::string name = r.name;
-        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-            name = name.substr(1, name.size() - 2);
+        if (!name.empty() && name.front() == '"') {
+            name.erase(0, 1);
+            if (!name.empty() && name.back() == '"') name.pop_back();
+        }
         std::string key = name;
         std::transform(key.begin(), key.end(), key.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
         const std::string where = path + "/" + r.name + "#" + std::to_string(seen[key]);
-        ASSERT_TRUE(f.OpenReadFieldAt(name.c_str(), seen[key]++)) << where;
+        ASSERT_TRUE(f.OpenReadFieldAt(name.c_str(), seen[key]++)) << where << [&] {
+            std::string hex;
+            for (unsigned char c : r.name)
+                hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+            return " name " + hex;
+        }();
         EXPECT_EQ(int32_t(r.values.size()), f.ValueCount()) << where;
         for (size_t i = 0; i < r.values.size(); ++i)
             CheckValue(f, r.values[i], where + "[" + std::to_string(i) + "]");
         if (r.block) {
             ASSERT_TRUE(f.EnterReadBlock()) << where;
+            // No record more or less than written.
+            EXPECT_EQ(int32_t(r.children.size()), f.FieldCount()) << where;
             CheckRecords(f, r.children, where);
             f.LeaveReadBlock();
         }

@@ -48,12 +48,17 @@ TEST(FbxTextNumbers, EveryGetterReadsLikeTheStandardConversions) {
         long asLong = std::strtol(text, nullptr, 10);
         long long asLongLong = std::strtoll(text, nullptr, 10);
         EXPECT_EQ(FbxFieldValues::ByteFromText(text), uint8_t(asLong));
+        // Out of range reads as the largest value; the smallest reads as itself.
         EXPECT_EQ(FbxFieldValues::ShortFromText(text),
-                  asLong < -32767 || asLong > 32767 ? int16_t(32767) : int16_t(asLong));
+                  asLong < -32768 || asLong > 32767 ? int16_t(32767) : int16_t(asLong));
+        EXPECT_EQ(FbxFieldValues::UShortFromText(text),
+                  asLong < -32768 || asLong > 65535 ? uint16_t(65535) : uint16_t(asLong));
         EXPECT_EQ(FbxFieldValues::IntFromText(text),
-                  asLongLong < -2147483647LL || asLongLong > 2147483647LL ? INT32_MAX : int32_t(asLongLong));
+                  asLongLong < -2147483648LL || asLongLong > 2147483647LL ? INT32_MAX : int32_t(asLongLong));
         EXPECT_EQ(FbxFieldValues::UIntFromText(text), uint32_t(std::strtoul(text, nullptr, 10)));
-        EXPECT_EQ(FbxFieldValues::Int64FromText(text), asLongLong == LLONG_MIN ? INT64_MAX : int64_t(asLongLong));
+        const bool smallest = std::strcmp(text, "-9223372036854775808") == 0;
+        EXPECT_EQ(FbxFieldValues::Int64FromText(text),
+                  asLongLong == LLONG_MIN && !smallest ? INT64_MAX : int64_t(asLongLong));
         EXPECT_EQ(FbxFieldValues::UInt64FromText(text), uint64_t(std::strtoull(text, nullptr, 10)));
 
         // Text arrays hand the length over; the results are the same.

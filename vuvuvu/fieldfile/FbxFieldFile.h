@@ -215,6 +215,8 @@ public:
     char ReadCharValue();
     uint8_t ReadByteValue();
     int16_t ReadShortValue();
+    // The 16 bits of a short, as WriteUShortValue (or WriteShortValue) gave them.
+    uint16_t ReadUShortValue();
     int32_t ReadIntValue();
     uint32_t ReadUIntValue();
     bool ReadBoolValue() { return ReadIntValue() != 0; }
@@ -250,6 +252,7 @@ public:
 
     // ---- arrays of the current occurrence: never null; count 0 when absent or
     // damaged. Valid until the next string, binary or array read of the occurrence.
+    // A text array whose block holds no array of its count sets code 7.
     const uint8_t* ReadByteArrayValue(int32_t& count);
     const bool* ReadBoolArrayValue(int32_t& count);
     const int32_t* ReadIntArrayValue(int32_t& count);

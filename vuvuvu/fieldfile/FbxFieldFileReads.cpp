@@ -161,6 +161,10 @@ int16_t FbxFieldFile::ReadShortValue() {
     return ReadAtCursor(CurrentValues(), &FbxFieldValues::ShortAt, Swapped());
 }
 
+uint16_t FbxFieldFile::ReadUShortValue() {
+    return ReadAtCursor(CurrentValues(), &FbxFieldValues::UShortAt, Swapped());
+}
+
 int32_t FbxFieldFile::ReadIntValue() {
     return ReadAtCursor(CurrentValues(), &FbxFieldValues::IntAt, Swapped());
 }

@@ -101,7 +101,7 @@ bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expec
                                      TextConverter convert, void* out) {
     ArraySink sink(expected, elementSize, convert, out);
     FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink, mStatement.get());
-    return sink.Complete();
+    return sink.Complete() || Corrupted();
 }
 
 void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize,
@@ -118,7 +118,12 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     ArraySink sink(expected, elementSize, convert, nullptr);
     FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink, mStatement.get());
     FbxOwnedBlock<void> out = sink.Take();
-    if (!out) return nullptr;
+    // The block after the count is no array of it: a second array or a block of fields
+    // took its place.
+    if (!out) {
+        Corrupted();
+        return nullptr;
+    }
     void* elements = out.get();
     // One decoded array per occurrence, as with binary arrays.
     KeepAsciiArray(values, std::move(out), bytes);

@@ -233,14 +233,22 @@ uint8_t FbxFieldValues::ByteFromText(const char* text, int64_t length) {
     return uint8_t(TextToLong(text, length));
 }
 
+// Out of range reads as the largest value, but every value of the type, its smallest
+// included, reads as itself: what a writer wrote comes back.
 int16_t FbxFieldValues::ShortFromText(const char* text, int64_t length) {
     long value = TextToLong(text, length);
-    return value < -32767 || value > 32767 ? int16_t(32767) : int16_t(value);
+    return value < INT16_MIN || value > INT16_MAX ? int16_t(INT16_MAX) : int16_t(value);
+}
+
+// A short written signed or unsigned reads back as the same 16 bits, as in binary files.
+uint16_t FbxFieldValues::UShortFromText(const char* text, int64_t length) {
+    long value = TextToLong(text, length);
+    return value < INT16_MIN || value > UINT16_MAX ? uint16_t(UINT16_MAX) : uint16_t(value);
 }
 
 int32_t FbxFieldValues::IntFromText(const char* text, int64_t length) {
     long long value = TextToLongLong(text, length);
-    return value < -2147483647LL || value > 2147483647LL ? INT32_MAX : int32_t(value);
+    return value < INT32_MIN || value > INT32_MAX ? INT32_MAX : int32_t(value);
 }
 
 uint32_t FbxFieldValues::UIntFromText(const char* text, int64_t length) {
@@ -250,7 +258,11 @@ uint32_t FbxFieldValues::UIntFromText(const char* text, int64_t length) {
 
 int64_t FbxFieldValues::Int64FromText(const char* text, int64_t length) {
     long long value = TextToLongLong(text, length);
-    return value == LLONG_MIN ? INT64_MAX : int64_t(value);
+    if (value != LLONG_MIN) return int64_t(value);
+    // The smallest value itself, not a text beyond it that strtoll stopped there.
+    const char* end = text + (length >= 0 ? size_t(length) : std::strlen(text));
+    auto [stop, error] = std::from_chars(text, end, value);
+    return error == std::errc() && stop == end ? INT64_MIN : INT64_MAX;
 }
 
 uint64_t FbxFieldValues::UInt64FromText(const char* text, int64_t length) {
@@ -291,6 +303,14 @@ int16_t FbxFieldValues::ShortAt(int32_t i, bool byteSwapped) const {
         return text ? ShortFromText(text) : 0;
     }
     return ReadNumber<int16_t>(i, byteSwapped);
+}
+
+uint16_t FbxFieldValues::UShortAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? UShortFromText(text) : 0;
+    }
+    return ReadNumber<uint16_t>(i, byteSwapped);
 }
 
 int32_t FbxFieldValues::IntAt(int32_t i, bool byteSwapped) const {

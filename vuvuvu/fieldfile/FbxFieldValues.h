@@ -37,6 +37,7 @@ public:
     char CharAt(int32_t i, bool byteSwapped) const;
     uint8_t ByteAt(int32_t i, bool byteSwapped) const;
     int16_t ShortAt(int32_t i, bool byteSwapped) const;
+    uint16_t UShortAt(int32_t i, bool byteSwapped) const;
     int32_t IntAt(int32_t i, bool byteSwapped) const;
     uint32_t UIntAt(int32_t i, bool byteSwapped) const;
     int64_t Int64At(int32_t i, bool byteSwapped) const;
@@ -52,6 +53,7 @@ public:
     // rules. A length, when known, spares measuring the terminated text.
     static uint8_t ByteFromText(const char* text, int64_t length = -1);
     static int16_t ShortFromText(const char* text, int64_t length = -1);
+    static uint16_t UShortFromText(const char* text, int64_t length = -1);
     static int32_t IntFromText(const char* text, int64_t length = -1);
     static uint32_t UIntFromText(const char* text, int64_t length = -1);
     static int64_t Int64FromText(const char* text, int64_t length = -1);

@@ -79,6 +79,27 @@ bool NeedsQuotes(const char* name) {
     return std::strpbrk(name, "@:;, \t\n\r") != nullptr;
 }
 
+// A quoted name's quotes are not part of it: a leading one, and a closing one after it.
+// What is left must be carried by a quoted text, which ends at a quote or a line break,
+// and hold no brace, which opens or closes a block wherever it stands.
+bool CarriedAsTextName(const char* name, int64_t length) {
+    if (length > 0 && name[0] == '"') {
+        ++name;
+        length -= length > 1 && name[length - 2] == '"' ? 2 : 1;
+    }
+    for (int64_t i = 0; i < length; ++i) {
+        if (std::strchr("\"\n\r{}", name[i])) return false;
+    }
+    return true;
+}
+
+// A character that stands for itself as a bare value; others are written as a quoted
+// text of one character, which reads back as that character (a NUL as the empty text).
+bool IsBareCharacter(char c) {
+    if (c < 0x21 || c > 0x7E) return false;
+    return std::strchr(",:;@{}*", c) == nullptr;
+}
+
 // The first "::" of a text, or null. The library's searches are far quicker than a
 // loop of our own over the bytes, even on short names.
 const char* FindNameSeparator(const char* text, int64_t length) {
@@ -307,8 +328,8 @@ void FbxFieldFile::WriteTextNumber(const char* text, int32_t length) {
 // record before it at its level is still held; anything else takes the checked way.
 void FbxFieldFile::BeginWriteField(const char* name) {
     FbxFieldWriteState* writer = mWriter.get();
-    if (!mBinary || !name || name[0] == '"' || !writer || writer->valueCounter != 0 || mStatus.IsError() ||
-        !writer->output.Placing()) {
+    if (!mBinary || !name || name[0] == '"' || name[0] == '\0' || !writer || writer->valueCounter != 0 ||
+        mStatus.IsError() || !writer->output.Placing()) {
         return BeginWriteFieldChecked(name);
     }
     const int64_t length = int64_t(std::strlen(name));
@@ -348,8 +369,18 @@ void FbxFieldFile::BeginWriteFieldChecked(const char* name) {
         WriteFailed(eFbxInvalidParameter, "Write field error : Field name too long");
         return;
     }
+    // An empty name is the mark of a block's end in binary files, and no name in text.
+    if (length <= 0 || (stored[0] == '"' && length <= 2 && stored[length - 1] == '"')) {
+        WriteFailed(eFbxInvalidParameter, "Write field error : Field name empty");
+        return;
+    }
+    if (!mBinary && !CarriedAsTextName(stored, length)) {
+        WriteFailed(eFbxInvalidParameter, "Write field error : Field name cannot be written in a text file");
+        return;
+    }
     if (writer.valueCounter > 0) WriteFailed(eFbxUnknownError, "Begin Field error: last field not closed");
     writer.valueCounter = 1;
+    writer.textArrayWritten = false;
     if (mBinary) {
         const uint64_t start = uint64_t(writer.output.Tell());
         if (!FitsRecordWidth(start + 3 * 4 + 1 + uint64_t(length))) {
@@ -409,6 +440,7 @@ void FbxFieldFile::BeginWriteBlock() {
         return;
     }
     if (writer.valueCounter == 0) WriteFailed(eFbxInvalidParameter, kFieldNotOpened);
+    if (!mBinary && writer.textArrayWritten) return WriteFailed(eFbxInvalidParameter, kFbxTextArrayNotAlone);
     writer.valueCounter = 0;
     if (mBinary) {
         ++writer.recordDepth;
@@ -477,6 +509,11 @@ void FbxFieldFile::WriteComment(const char* text) {
         return;
     }
     if (mBinary) return;
+    // A comment line inside a text field would end it there.
+    if (mWriter->valueCounter > 0) {
+        WriteFailed(eFbxInvalidParameter, "Write field error : Comment inside a field");
+        return;
+    }
     PutIndent(0);
     // Written as it is: the text never serves as a format.
     if (text && *text) {
@@ -597,8 +634,12 @@ void FbxFieldFile::WriteDoubles(const double* values, int32_t count) {
 void FbxFieldFile::WriteCharValue(char value) {
     if (mBinary) return WriteBinaryNumber('C', &value, 1);
     if (!BeginValue(0)) return;
-    const char* escape = EscapeOf(value);
-    PutValueText(escape ? escape : &value, escape ? int32_t(std::strlen(escape)) : 1, false);
+    if (const char* escape = EscapeOf(value))
+        return PutValueText(escape, int32_t(std::strlen(escape)), false);
+    if (IsBareCharacter(value)) return PutValueText(&value, 1, false);
+    const char quoted[3] = {'"', value, '"'};
+    if (value == '\0') return PutValueText("\"\"", 2, false);
+    PutValueText(quoted, 3, false);
 }
 
 void FbxFieldFile::WriteStringBytes(const char* bytes, int64_t length) {

@@ -176,8 +176,13 @@ void FbxFieldFile::WriteBinaryArray(FbxArrayElement element, int64_t count, cons
 
 void FbxFieldFile::WriteTextArray(FbxArrayElement element, int64_t count, const void* data,
                                   int32_t components, int64_t stride) {
-    if (!BeginValue(0)) return;
     FbxFieldWriteState& writer = *mWriter;
+    if (writer.textArrayWritten) {
+        WriteFailed(eFbxInvalidParameter, kFbxTextArrayNotAlone);
+        return;
+    }
+    if (!BeginValue(0)) return;
+    writer.textArrayWritten = true;
     const int64_t entries = count * components;
     const int32_t elementBytes = InfoOf(element).size;
     char head[kFbxNumberTextBytes + 8];

@@ -12,6 +12,11 @@
 
 namespace vuvuvu {
 
+// A text array's elements are a block of its field: a second array or a block of fields
+// after it would take that place, and the array would read back empty.
+inline constexpr char kFbxTextArrayNotAlone[] =
+    "Write field error : A text field holds one array and no block besides";
+
 struct FbxFieldWriteState {
     static constexpr int32_t kMaxLevels = 200;
     static constexpr int32_t kDefaultThreshold = 1024;
@@ -29,7 +34,7 @@ struct FbxFieldWriteState {
 
     // Back to the state of a file that is not being written; settings stay.
     void Reset() {
-        writingOpen = failed = nodeIdWritten = false;
+        writingOpen = failed = nodeIdWritten = textArrayWritten = false;
         valueCounter = 0;
         recordDepth = blockDepth = column = continuationIndent = 0;
         levels[0] = Level();
@@ -40,6 +45,8 @@ struct FbxFieldWriteState {
     bool failed = false;
     bool nodeIdWritten = false;
     int32_t valueCounter = 0;
+    // Text files: the open field holds an array, which must stay its only value.
+    bool textArrayWritten = false;
     int32_t recordDepth = 0;
     int32_t blockDepth = 0;
     int32_t column = 0;
