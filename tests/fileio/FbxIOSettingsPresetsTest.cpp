@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/base/FbxTempFolder.h"
+#include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -254,7 +255,7 @@ TEST_F(FbxIOSettingsPresetsTest, EnumItemsAreReadByIndexUpToTheFirstGap) {
 
     // A long list costs one walk: each new item is appended once, repeats in any case are not.
     std::string many = R"(<?xml version="1.0"?><IOSRoot><Import><IncludeGrp><MergeMode dt="Enum" v="0")";
-    constexpr int kItems = 4000;
+    constexpr int kItems = 998;  // with "dt" and "v", as many attributes as an element may have
     for (int i = 0; i < kItems; ++i) {
         many += " enumItem_" + std::to_string(i) + "=\"" + (i % 2 ? "ITEM " : "item ") + std::to_string(i / 2) + "\"";
     }
@@ -352,6 +353,100 @@ TEST_F(FbxIOSettingsPresetsTest, FilesThatCannotBeReadAnswerFalseAndChangeNothin
                             "</IOSRoot>"));
     EXPECT_STREQ(mSettings->GetStringOption(UiPath("Name").c_str(), "").Text(), "plain");
     EXPECT_TRUE(mSettings->GetBoolOption("Import|IncludeGrp|Audio", false));
+}
+
+class ErrorTexts : public FbxMessageReceiver {
+public:
+    void Receive(FbxMessage* message) override {
+        FbxCharString text;
+        if (message->GetText(kFbxLogMsgRawMessageKey, text)) texts.push_back(text.Text());
+    }
+    std::vector<std::string> texts;
+};
+
+// Presets past the bounds are refused before anything is parsed or made, with an error
+// message naming the bound: the size, or the attributes (enum items) of one element.
+TEST_F(FbxIOSettingsPresetsTest, PresetsPastTheBoundsAreRefusedWithAnError) {
+    ErrorTexts errors;
+    mManager->GetMessageEmitter().AddReceiver(&errors);
+    const auto items = [](int count) {
+        std::string element = R"(<MergeMode dt="Enum" v="0")";
+        for (int i = 0; i < count; ++i)
+            element += " enumItem_" + std::to_string(i) + "=\"item " + std::to_string(i) + "\"";
+        return element + "/>";
+    };
+    const std::string head = R"(<?xml version="1.0"?><IOSRoot><Import><IncludeGrp><Audio dt="Bool" v="0"/>)";
+    const std::string tail = "</IncludeGrp></Import></IOSRoot>";
+    // Markup and quoted values are not counted as attributes.
+    const std::string quiet = "<!-- a=b c=d -->" + items(998) + R"(<Audio lbENU="x=y"/>)";
+    const struct {
+        std::string body;
+        bool read;
+        const char* error;
+    } cases[] = {
+        {quiet, true, nullptr},
+        {items(999), false, "more than 1000 attributes"},
+        {"<!--" + std::string(size_t(4) << 20, ' ') + "-->", false, "larger than 4 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error ? c.error : "within");
+        errors.texts.clear();
+        mSettings->SetBoolOption("Import|IncludeGrp|Audio", true);
+        EXPECT_EQ(ReadPreset(head + c.body + tail), c.read);
+        EXPECT_EQ(mSettings->GetBoolOption("Import|IncludeGrp|Audio", true), !c.read);
+        if (c.error) {
+            ASSERT_EQ(errors.texts.size(), 1u);
+            EXPECT_NE(errors.texts[0].find(c.error), std::string::npos) << errors.texts[0];
+        } else {
+            EXPECT_TRUE(errors.texts.empty());
+        }
+    }
+
+    // What cannot be read back is not written either.
+    errors.texts.clear();
+    FbxIOSettings* fresh = FbxIOSettings::Create(mManager, "Fresh");
+    DeclareTestOptions(*fresh);
+    const FbxPropertyRef choice = fresh->FindOption(UiPath("Choice").c_str());
+    for (int i = 2; i < 990; ++i) choice.AddEnumItem(("more " + std::to_string(i)).c_str());
+    ASSERT_TRUE(fresh->WriteXmlPreset(mFolder.File("many.xml").c_str()));
+    choice.AddEnumItem("one too many");
+    EXPECT_FALSE(fresh->WriteXmlPreset(mFolder.File("more.xml").c_str()));
+    ASSERT_EQ(errors.texts.size(), 1u);
+    EXPECT_NE(errors.texts[0].find("more than 1000"), std::string::npos);
+    mManager->GetMessageEmitter().RemoveReceiver(&errors);
+}
+
+// A flag is read only where a written preset can carry it, and no preset turns a group
+// into an option or back: writing what was read gives the same preset.
+TEST_F(FbxIOSettingsPresetsTest, FlagsAreTakenOnlyWhereTheyApply) {
+    const std::string first = mFolder.File("first.xml");
+    const std::string second = mFolder.File("second.xml");
+    ASSERT_TRUE(mSettings->WriteXmlPreset(first.c_str()));
+    ASSERT_TRUE(ReadPreset(R"(<IOSRoot><Import UIG="0"><IncludeGrp UIG="0" UIBG="1">
+      <Audio UIG="1" UIP="1"/></IncludeGrp>
+      <AdvOptGrp><UI><Count UIBG="1" UIX="1" UIP="1" UIG="1" UIH="1"/></UI></AdvOptGrp></Import></IOSRoot>)"));
+    const FbxPropertyRef include = mSettings->FindOption("Import|IncludeGrp");
+    const FbxPropertyRef audio = mSettings->FindOption("Import|IncludeGrp|Audio");
+    const FbxPropertyRef count = mSettings->FindOption(UiPath("Count").c_str());
+    EXPECT_TRUE(mSettings->FindOption("Import").TestFlag(eFbxOptionGroup));
+    EXPECT_TRUE(include.TestFlag(eFbxOptionGroup));
+    EXPECT_FALSE(include.TestFlag(eFbxOptionBoolGroup));
+    EXPECT_FALSE(audio.TestFlag(eFbxOptionGroup) || audio.TestFlag(eFbxOptionUiP));
+    EXPECT_FALSE(count.TestFlag(eFbxOptionBoolGroup) || count.TestFlag(eFbxOptionUiX) ||
+                 count.TestFlag(eFbxOptionUiP) || count.TestFlag(eFbxOptionGroup));
+    // A flag that applies is taken.
+    EXPECT_TRUE(count.TestFlag(eFbxOptionHidden));
+    count.SetFlag(eFbxOptionHidden, false);
+
+    // What was refused leaves the written preset as it was.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(mSettings->WriteXmlPreset(second.c_str()));
+        const PresetElements before = ParsePreset(first);
+        const PresetElements after = ParsePreset(second);
+        ASSERT_EQ(before.size(), after.size());
+        for (const auto& [path, attributes] : before) EXPECT_EQ(attributes, after.at(path)) << path;
+        ASSERT_TRUE(mSettings->ReadXmlPreset(second.c_str()));
+    }
 }
 
 TEST_F(FbxIOSettingsPresetsTest, WritingToAnUnwritablePlaceAnswersFalse) {

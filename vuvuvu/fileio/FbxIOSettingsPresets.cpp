@@ -12,14 +12,17 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
+#include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/base/FbxTimeMode.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxOptionUiRecord.h"
 
 namespace vuvuvu {
@@ -40,6 +43,63 @@ constexpr int32_t kDefaultTimeMode = 0;
 // No network, no external DTD, no entity substitution, and quiet: a malformed
 // preset simply reads as false.
 constexpr int kXmlReadOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// A preset of the whole option tree takes some 100 KB, and the longest list of enum
+// items a few dozen. Larger ones are refused, reading and writing alike: the XML parser
+// compares an element's attributes with each other, so their count bounds its work.
+constexpr int64_t kMaxPresetBytes = int64_t(4) << 20;
+constexpr int32_t kMaxPresetAttributes = 1000;
+
+// The refusal, as an error message to the manager's receivers: "Preset '<file>' <why>".
+void ReportPresetRefused(const FbxObject& settings, const char* why, const char* fileName) {
+    FbxObjectManager* manager = settings.GetManager();
+    if (!manager) return;
+    const std::string message = std::string("Preset '") + fileName + "' " + why;
+    manager->GetMessageEmitter().Emit(FbxLogMsg::CreateError(message.c_str(), "PresetRefused"));
+}
+
+constexpr char kPresetTooLarge[] = "is larger than 4 MB and was not read or written";
+constexpr char kPresetTooManyItems[] =
+    "gives an option more than 1000 attributes or enum items and was not read or written";
+
+// The largest number of attributes of one element of the document text, counted in one
+// pass before the parser sees it: '=' signs inside tags, outside quoted values, comments
+// and other markup left out.
+int32_t MostAttributesOfOneElement(const char* text, size_t size) {
+    int32_t most = 0;
+    size_t i = 0;
+    while (i < size) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (i + 1 < size && (text[i + 1] == '!' || text[i + 1] == '?')) {
+            // Markup that is no element: up to its '>' (a comment up to "-->").
+            const std::string_view rest(text + i, size - i);
+            const bool comment = rest.substr(0, 4) == "<!--";
+            const size_t end = comment ? rest.find("-->", 4) : rest.find('>');
+            if (end == std::string_view::npos) break;
+            i += end + 1;
+            continue;
+        }
+        int32_t attributes = 0;
+        char quote = '\0';
+        for (++i; i < size; ++i) {
+            const char c = text[i];
+            if (quote) {
+                if (c == quote) quote = '\0';
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                ++attributes;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (attributes > most) most = attributes;
+    }
+    return most;
+}
 
 struct XmlDocFree {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
@@ -175,6 +235,17 @@ xmlNode* MakeOptionElement(const FbxPropertyRef& option, const char* elementName
     return element;
 }
 
+// Whether every saved option below fits the attribute bound of a preset element: the
+// flags, label, type, value, limits and selection take at most 10 besides the items.
+bool FitsPreset(const FbxPropertyRef& option) {
+    if (!option.IsValid() || option.TestFlag(eFbxOptionNotSaved)) return true;
+    if (option.GetEnumCount() > kMaxPresetAttributes - 10) return false;
+    for (FbxPropertyRef child = option.GetFirstChild(); child.IsValid(); child = child.GetNextSibling()) {
+        if (!FitsPreset(child)) return false;
+    }
+    return true;
+}
+
 // The option and everything below it, unless it is not to be saved. Recursion
 // follows the option tree, which only code declares.
 void WriteOptionTree(const FbxPropertyRef& option, const char* elementName, xmlNode* parent,
@@ -225,17 +296,35 @@ void ApplyLabel(xmlNode* element, const FbxPropertyRef& option) {
     if (FbxOptionUiRecord* record = FbxIOOptionTree::GetOptionUi(option)) record->SetLabel(0, label.Text());
 }
 
+// Flags are taken only where a written preset carries them (MakeOptionElement), so
+// writing what was read gives the same preset; a group stays a group and an option an
+// option, whatever the preset says.
 void ApplyFlags(xmlNode* element, const FbxPropertyRef& option) {
+    const bool group = option.TestFlag(eFbxOptionGroup);
+    const auto applies = [&](uint32_t flag) {
+        switch (flag) {
+            case eFbxOptionGroup:
+                return false;
+            case eFbxOptionBoolGroup:
+                return option.GetDataType() == FbxBoolDataType;
+            case eFbxOptionUiX:
+                return group || option.TestFlag(eFbxOptionBoolGroup);
+            case eFbxOptionUiP:
+                return group;
+            default:
+                return true;
+        }
+    };
     static constexpr struct {
         const char* name;
         uint32_t flag;
     } kFlagAttributes[] = {
-        {"UIG", eFbxOptionGroup},  {"UIBG", eFbxOptionBoolGroup}, {"UID", eFbxOptionDisabled},
-        {"UIH", eFbxOptionHidden}, {"UIX", eFbxOptionUiX},        {"UIP", eFbxOptionUiP},
+        {"UIBG", eFbxOptionBoolGroup}, {"UID", eFbxOptionDisabled}, {"UIH", eFbxOptionHidden},
+        {"UIX", eFbxOptionUiX},        {"UIP", eFbxOptionUiP},
     };
     for (const auto& attribute : kFlagAttributes) {
         const XmlAttribute text(element, attribute.name);
-        if (text) option.SetFlag(attribute.flag, text.Is("1"));
+        if (text && applies(attribute.flag)) option.SetFlag(attribute.flag, text.Is("1"));
     }
 }
 
@@ -372,6 +461,10 @@ void ReadOptionNode(const FbxPropertyRef& parent, xmlNode* element) {
 
 bool FbxIOSettings::WriteXmlPreset(const char* fileName) const {
     if (!fileName) return false;
+    if (!FitsPreset(RootProperty())) {
+        ReportPresetRefused(*this, kPresetTooManyItems, fileName);
+        return false;
+    }
     const XmlDocOwned document(xmlNewDoc(BAD_CAST "1.0"));
     if (!document) return false;
     WriteOptionTree(RootProperty(), kRootElementName, nullptr, document.get());
@@ -382,6 +475,10 @@ bool FbxIOSettings::WriteXmlPreset(const char* fileName) const {
     xmlDocDumpFormatMemoryEnc(document.get(), &bytes, &size, "utf-8", 1);
     const XmlTextOwned text(bytes);
     if (!text || size <= 0) return false;
+    if (size > kMaxPresetBytes) {
+        ReportPresetRefused(*this, kPresetTooLarge, fileName);
+        return false;
+    }
     FbxDiskFile file;
     if (!file.Open(fileName, FbxOpenMode::eCreate)) return false;
     const bool written = file.Write(text.get(), uint64_t(size)) == uint64_t(size);
@@ -390,7 +487,23 @@ bool FbxIOSettings::WriteXmlPreset(const char* fileName) const {
 
 bool FbxIOSettings::ReadXmlPreset(const char* fileName) {
     if (!fileName || !FbxFileExists(fileName)) return false;
-    const XmlDocOwned document(xmlReadFile(fileName, nullptr, kXmlReadOptions));
+    // Read whole, at most one byte past the bound, then checked before parsing.
+    const int64_t onDisk = FbxFileSizeOnDisk(fileName);
+    FbxDiskFile file;
+    if (!file.Open(fileName, FbxOpenMode::eRead)) return false;
+    std::string text(size_t(onDisk < kMaxPresetBytes ? onDisk : kMaxPresetBytes) + 1, '\0');
+    text.resize(size_t(file.Read(text.data(), uint64_t(text.size()))));
+    file.Close();
+    if (int64_t(text.size()) > kMaxPresetBytes) {
+        ReportPresetRefused(*this, kPresetTooLarge, fileName);
+        return false;
+    }
+    if (MostAttributesOfOneElement(text.data(), text.size()) > kMaxPresetAttributes) {
+        ReportPresetRefused(*this, kPresetTooManyItems, fileName);
+        return false;
+    }
+    const XmlDocOwned document(
+        xmlReadMemory(text.data(), int(text.size()), fileName, nullptr, kXmlReadOptions));
     if (!document) return false;
     xmlNode* rootElement = xmlDocGetRootElement(document.get());
     if (!rootElement) return false;
