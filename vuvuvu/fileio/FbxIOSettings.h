@@ -90,6 +90,11 @@ public:
         return FbxIOOptionTree::GetOptionUi(option);
     }
 
+    // The common import options (units, sampling, takes, cameras, lights, user
+    // interface, deformation, axis conversion, cache), each under its group of the
+    // import tree; a group that is missing gets none (FbxImportOptions.cpp).
+    static void FillImportOptionGroups(FbxIOSettings& settings);
+
     const FbxMotionFormatRecord& GetImportMotionRecord() const { return mImportMotion; }
     const FbxMotionFormatRecord& GetExportMotionRecord() const { return mExportMotion; }
 

@@ -1,0 +1,64 @@
+#pragma once
+// The formats every format registry starts with: the FBX reader first (reader id
+// 0, the fallback), the readers of fourteen other formats, then the FBX 7 and FBX 6
+// writers and eleven writers of other formats. Only the FBX reader is built here;
+// the other rows carry their extension and description and no factory, so they
+// cannot be created. The FBX reader's factory looks into the file and hands it to
+// the FBX reader kind that accepts its major version; each kind joins the probe
+// table when its reader is built, and a kind not there yet is skipped.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxOwned.h"
+
+namespace vuvuvu {
+
+class FbxErrorState;
+class FbxFileReader;
+class FbxFormatRegistry;
+class FbxImporter;
+class FbxIOSettings;
+class FbxObjectManager;
+
+// Makes a reader of one FBX kind for the importer, reporting into the status.
+using FbxFbxReaderMaker = FbxOwned<FbxFileReader> (*)(FbxObjectManager& manager, FbxImporter& importer,
+                                                      int32_t id, FbxErrorState& status);
+
+class FbxBuiltInFormats {
+public:
+    // The FBX reader kinds, in the order they probe a file.
+    enum ReaderKind : int32_t {
+        eFbx5Reader = 0,
+        eFbx6Reader = 1,
+        eFbx7Reader = 2,
+    };
+    static constexpr int32_t kReaderKindCount = 3;
+
+    FbxBuiltInFormats() = delete;
+
+    // Appends the built-in readers and writers and sets both native ids.
+    static void RegisterAll(FbxFormatRegistry& registry);
+
+    // The FBX reader's factory: with a file name (else a file object, else a stream)
+    // each kind in the table opens the input plainly (no section is parsed), and the
+    // first whose open succeeds and whose major version it accepts wins: a fresh
+    // reader of that kind is the result. Without any input, a new FBX 7 reader.
+    // Null when no kind accepts the file. The result's status (the importer's) keeps
+    // its history.
+    static FbxOwned<FbxFileReader> CreateFbxReader(FbxObjectManager& manager, FbxImporter& importer,
+                                                   int32_t subId, int32_t id);
+    // FBX 5: below 6; FBX 6: 6; FBX 7: 7 and 8 (the importer refuses 8 later).
+    static bool IsReaderVersionAccepted(int32_t kind, int32_t major);
+
+    // The probe table, one process-wide maker per kind (null: not built). Each FBX
+    // reader sets its own when its subsystem registers; the previous one is returned.
+    static FbxFbxReaderMaker SetReaderMaker(ReaderKind kind, FbxFbxReaderMaker maker);
+    static FbxFbxReaderMaker GetReaderMaker(ReaderKind kind);
+
+    // The FBX reader's options (FbxImportOptions.cpp): the group
+    // "Import|AdvOptGrp|FileFormat|Fbx" and what it holds. Nothing happens when the
+    // group exists already, or when "FileFormat" is missing.
+    static void FillFbxImportOptions(FbxIOSettings& settings);
+};
+
+}  // namespace vuvuvu

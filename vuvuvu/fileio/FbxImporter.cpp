@@ -1,0 +1,359 @@
+#include "vuvuvu/fileio/FbxImporter.h"
+
+#include <utility>
+
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/FbxWorkerThread.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxFileReader.h"
+#include "vuvuvu/fileio/FbxFormatRegistry.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxDocumentInfo.h"
+#include "vuvuvu/scenegraph/FbxTakeRecord.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr char kUninitializedFilename[] = "Uninitialized filename";
+constexpr char kNoReader[] = "None of the registered readers can process the file";
+constexpr char kNoStreams[] = "Reader doesn't support streams";
+constexpr char kCurrentTakeNamePath[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
+constexpr int32_t kNewestMajorVersion = 7;
+constexpr int32_t kOldestReportedMajor = 5;
+
+}  // namespace
+
+FbxClassHandle FbxImporter::ClassId;
+
+FbxImporter::FbxImporter(FbxObjectManager* manager, const char* name)
+    : FbxIOBase(manager, name), mHeaderSummary(FbxMakeOwned<FbxFileHeaderSummary>()) {}
+
+FbxImporter::~FbxImporter() {
+    JoinWorker();
+    FreeTakeInfo();
+}
+
+FbxObject* FbxImporter::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxImporter>(manager, name, source);
+}
+
+FbxImporter* FbxImporter::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxImporter*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+void FbxImporter::TearDown(bool recursive) {
+    Reset();
+    SetIOSettingsSlot(nullptr, true);
+    FbxIOBase::TearDown(recursive);
+}
+
+// ---------------------------------------------------------------- opening
+
+bool FbxImporter::InitializeByName(const char* fileName, int32_t formatId, FbxIOSettings* settings) {
+    Reset();
+    SetIOSettingsSlot(settings, false);
+    mFormatId = formatId < 0 ? DetectReaderFormat(fileName) : formatId;
+    SetFileName(fileName);
+    const bool opened = OpenWithReader();
+    if (opened) SetProgressTotalFromStatistics();
+    return opened;
+}
+
+bool FbxImporter::InitializeByStream(FbxUserStream* stream, void* streamData, int32_t formatId,
+                                     FbxIOSettings* settings) {
+    Reset();
+    SetIOSettingsSlot(settings, false);
+    mFormatId = formatId < 0 && stream ? stream->ReaderFormatId() : formatId;
+    const bool opened = OpenStreamWithReader(stream, streamData);
+    if (opened) SetProgressTotalFromStatistics();
+    return opened;
+}
+
+void FbxImporter::SetProgressTotalFromStatistics() {
+    int64_t total = 0;
+    FbxCharString name;
+    int32_t count = 0;
+    for (int32_t i = 0; mStatistics.GetItem(i, name, count); ++i) total += count;
+    mProgress.SetTotal(static_cast<float>(total));
+}
+
+bool FbxImporter::MakeReader() {
+    const FbxFormatRegistry* registry = FbxFormatRegistry::Of(GetManager());
+    if (registry) mReader = registry->CreateReader(*GetManager(), *this, mFormatId);
+    if (mReader) return true;
+    GetStatus().SetCodeAndMessage(eFbxUnknownError, kNoReader);
+    return false;
+}
+
+bool FbxImporter::HasInputName(const FbxDiskFile* fileObject) {
+    if (fileObject || !GetFileName().IsEmpty()) return true;
+    GetStatus().SetCodeAndMessage(eFbxUnknownError, kUninitializedFilename);
+    return false;
+}
+
+bool FbxImporter::OpenWithReader(FbxOwned<FbxDiskFile> fileObject) {
+    if (!HasInputName(fileObject.get())) return false;
+    ClearReader();
+    return OpenReader(std::move(fileObject));
+}
+
+bool FbxImporter::ReopenFromName() {
+    if (!HasInputName(nullptr)) return false;
+    DropReader();
+    return OpenReader(nullptr);
+}
+
+bool FbxImporter::OpenReader(FbxOwned<FbxDiskFile> fileObject) {
+    // Kept where the FBX reader's factory can probe it, until the reader's open takes it.
+    mFileObject = std::move(fileObject);
+    if (!MakeReader()) {
+        mFileObject.reset();
+        return false;
+    }
+    bool opened;
+    if (mFileObject) {
+        opened = mReader->FileOpenOnFile(std::move(mFileObject));
+    } else {
+        const uint32_t flags = (mParseGlobalSettings ? eFbxOpenParseGlobalSettings : 0u) |
+                               (mParseDefinitions ? eFbxOpenParseDefinitions : 0u);
+        opened = mReader->FileOpenWithFlags(GetFileName().Text(), flags);
+    }
+    return TakeOpenResult(opened);
+}
+
+bool FbxImporter::OpenStreamWithReader(FbxUserStream* stream, void* streamData) {
+    if (!stream) {
+        GetStatus().SetCodeAndMessage(eFbxUnknownError, kUninitializedFilename);
+        return false;
+    }
+    ClearReader();
+    mStream = stream;
+    mStreamData = streamData;
+    if (!MakeReader()) return false;
+    if (!mReader->SupportsStreams()) {
+        GetStatus().SetCodeAndMessage(eFbxUnknownError, kNoStreams);
+        return false;
+    }
+    return TakeOpenResult(mReader->FileOpenOnStream(stream, streamData));
+}
+
+bool FbxImporter::TakeOpenResult(bool opened) {
+    if (!opened) {
+        if (&mReader->GetStatus() != &GetStatus()) GetStatus().Assign(mReader->GetStatus());
+        DropReader();
+        return false;
+    }
+    mReader->GetAxisInfo(mAxisFrame, mSystemUnit);
+    mReader->GetFrameRate(mFrameRate);
+    mReader->GetStatistics(mStatistics);
+    mReader->GetVersion(mFileVersion[0], mFileVersion[1], mFileVersion[2]);
+    if (!IsFbxFormat()) return true;
+    if (mFileVersion[0] > kNewestMajorVersion) {
+        GetStatus().SetCodeAndMessage(eFbxUnsupportedFileVersion,
+                                      "FBX File version %d is not supported in this product",
+                                      mFileVersion[0]);
+        DropReader();
+        return false;
+    }
+    FbxCameraResolution resolution;
+    resolution.valid = mReader->GetCameraResolution(resolution.cameraName, resolution.resolutionMode,
+                                                    resolution.width, resolution.height);
+    if (resolution.valid) {
+        mHeaderSummary->cameraResolution = resolution;
+    } else {
+        mHeaderSummary->cameraResolution.valid = false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- reading
+
+bool FbxImporter::Import(FbxDocument* document, bool nonBlocking) {
+    JoinWorker();
+    if (!nonBlocking) return RunImport(document);
+    mThreadArgument = FbxMakeOwned<ThreadArgument>(ThreadArgument{this, document});
+    mLastImportResult.store(false, std::memory_order_relaxed);
+    mImportRunning.store(true, std::memory_order_release);
+    GetStatus().Clear();
+    mWorker = FbxMakeOwned<FbxWorkerThread>(ImportThreadEntry, mThreadArgument.get(), false);
+    if (mWorker->IsAttached()) return true;
+    // No thread to run it: nothing will ever clear the running flag but this.
+    mWorker.reset();
+    mThreadArgument.reset();
+    mImportRunning.store(false, std::memory_order_release);
+    GetStatus().SetCodeDefault(eFbxUnknownError);
+    return false;
+}
+
+void FbxImporter::ImportThreadEntry(void* data) {
+    const auto* argument = static_cast<const ThreadArgument*>(data);
+    FbxImporter* importer = argument->importer;
+    const bool result = importer->RunImport(argument->document);
+    importer->mLastImportResult.store(result, std::memory_order_release);
+    importer->mImportRunning.store(false, std::memory_order_release);
+}
+
+bool FbxImporter::RunImport(FbxDocument* document) {
+    if (!mReader && !ReopenFromName()) return false;
+    mReader->SetProgressHandler(&mProgress);
+    if (!mMediaFolder.IsEmpty()) mReader->SetMediaFolder(mMediaFolder.Text());
+    mProgress.Reset();
+    if (IsFbxFormat()) {
+        ReadImportOptions();
+        RefreshTakeInfo();
+    }
+    const bool read = mReader->Read(document);
+    if (read && document) StoreSceneInfo(*document);
+    if (document && document->GetInfo()) {
+        const FbxCharString source = FbxFilePath::Normalise(GetFileName().Text());
+        document->GetInfo()->SrcDocumentUrl().SetValueTyped(&source, FbxValueType::String, true);
+    }
+    if (!read && &mReader->GetStatus() != &GetStatus()) GetStatus().Assign(mReader->GetStatus());
+    mProgress.Complete("");
+    return read;
+}
+
+// The file's scene information replaces the document's, but an embedded URL the
+// document already had stays.
+void FbxImporter::StoreSceneInfo(FbxDocument& document) {
+    FbxDocumentInfo* info = document.GetInfo();
+    if (!info) {
+        info = FbxDocumentInfo::Create(GetManager(), "");
+        document.SetInfo(info);
+    }
+    if (!mSceneInfo || !info) return;
+    const FbxPropertyRef& embeddedUrl = info->DocumentEmbeddedUrl();
+    const FbxCharString kept = embeddedUrl.GetStringValue();
+    info->CopyFrom(*mSceneInfo);
+    if (!kept.IsEmpty()) embeddedUrl.SetValueTyped(&kept, FbxValueType::String, true);
+}
+
+bool FbxImporter::ReadImportOptions() {
+    if (!mReader && !ReopenFromName()) return false;
+    if (mReader->GetReadOptions(true)) return true;
+    GetStatus().SetCodeDefault(eFbxUnknownError);
+    return false;
+}
+
+void FbxImporter::RefreshTakeInfo() {
+    FreeTakeInfo();
+    if (const FbxDynArray<FbxTakeRecord*>* takes = mReader->GetTakeInfoArray()) {
+        for (const FbxTakeRecord* take : *takes) {
+            if (take) mTakeInfo.Append(FbxNew<FbxTakeRecord>(*take));
+        }
+    }
+    DestroySceneInfo();
+    if (const FbxDocumentInfo* readerInfo = mReader->GetSceneInfo()) {
+        mSceneInfo = FbxDocumentInfo::Create(GetManager(), "");
+        if (mSceneInfo) {
+            mSceneInfo->CopyFrom(*readerInfo);
+            mSceneInfo->SetSceneThumbnail(readerInfo->GetSceneThumbnail());
+        }
+    }
+    mCurrentTakeName = mSettings ? mSettings->GetStringOption(kCurrentTakeNamePath, "") : FbxCharString();
+}
+
+// ---------------------------------------------------------------- state
+
+void FbxImporter::JoinWorker() {
+    if (mWorker) mWorker->Wait();
+    mWorker.reset();
+    mThreadArgument.reset();
+}
+
+void FbxImporter::ClearReader() {
+    // A running import uses the reader: it ends first.
+    JoinWorker();
+    mLastImportResult.store(false, std::memory_order_relaxed);
+    mImportRunning.store(false, std::memory_order_relaxed);
+    DropReader();
+}
+
+void FbxImporter::DropReader() {
+    mReader.reset();
+    mAxisFrame = FbxAxisFrame::YUpRightHandedA;
+    mSystemUnit = FbxUnitScale::cm;
+    mStatistics.Clear();
+    mFrameRate = 0;
+    mFileObject.reset();
+    mStream = nullptr;
+    mStreamData = nullptr;
+}
+
+void FbxImporter::Reset() {
+    ClearReader();
+    FreeTakeInfo();
+    mCurrentTakeName = "";
+    SetFileName("");
+    DestroySceneInfo();
+    mFileVersion[0] = mFileVersion[1] = mFileVersion[2] = 0;
+    GetStatus().Clear();
+    mHeaderSummary->Reset();
+}
+
+void FbxImporter::FreeTakeInfo() {
+    for (FbxTakeRecord* take : mTakeInfo) FbxDelete(take);
+    mTakeInfo.Free();
+}
+
+void FbxImporter::DestroySceneInfo() {
+    if (mSceneInfo) FbxObject::Destroy(mSceneInfo);
+    mSceneInfo = nullptr;
+}
+
+void FbxImporter::SetIOSettingsSlot(FbxIOSettings* settings, bool dropOnly) {
+    const bool own = mSettings && !mSettingsAreCallers;
+    if (settings) {
+        if (own) FbxObject::Destroy(mSettings);
+        mSettings = settings;
+        mSettingsAreCallers = true;
+    } else if (!own) {
+        mSettings = nullptr;
+    } else if (dropOnly) {
+        FbxObject::Destroy(mSettings);
+        mSettings = nullptr;
+    }
+    if (!dropOnly && !mSettings) {
+        mSettings = FbxIOSettings::Create(GetManager(), "IOSRoot");
+        mSettingsAreCallers = false;
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+void FbxImporter::GetFileVersion(int32_t& major, int32_t& minor, int32_t& revision) const {
+    if (mFileVersion[0] >= 1 && mFileVersion[0] < kOldestReportedMajor) {
+        major = kOldestReportedMajor;
+        minor = revision = 0;
+        return;
+    }
+    major = mFileVersion[0];
+    minor = mFileVersion[1];
+    revision = mFileVersion[2];
+}
+
+bool FbxImporter::IsFbxFormat() const {
+    const FbxFormatRegistry* registry = FbxFormatRegistry::Of(GetManager());
+    return registry && registry->IsFbxReader(mFormatId);
+}
+
+bool FbxImporter::GetStatistics(FbxObjectCountList* statistics) const {
+    if (!statistics) return false;
+    statistics->CopyFrom(mStatistics);
+    return true;
+}
+
+const FbxTakeRecord* FbxImporter::GetTakeInfo(int32_t index) const {
+    return index >= 0 && index < mTakeInfo.Count() ? mTakeInfo[index] : nullptr;
+}
+
+void FbxImporter::SetMediaFolder(const char* folder) {
+    mMediaFolder = folder ? folder : "";
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,175 @@
+#pragma once
+// Reads a file into a document or scene. The importer picks a reader through its
+// manager's format registry (by the file's extension; the FBX reader when nothing
+// matches), opens the file with it and keeps what the reader reports (axis frame,
+// unit, frame rate, object counts, version, header facts, takes and scene
+// information); then it has the reader read the document, on the calling thread or
+// on a worker thread. It owns its reader until the next initialisation, Reset or
+// its destruction, and reports through its status record.
+//
+//     FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+//     FbxImporter* importer = FbxImporter::Create(manager, "");
+//     if (importer->InitializeByName(path, -1, settings)) importer->Import(scene);
+
+#include <atomic>
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/fileio/FbxIOBase.h"
+#include "vuvuvu/fileio/FbxObjectCountList.h"
+#include "vuvuvu/fileio/FbxProgressMeter.h"
+#include "vuvuvu/objects/FbxUnitScale.h"
+#include "vuvuvu/scenegraph/FbxAxisFrame.h"
+
+namespace vuvuvu {
+
+class FbxDiskFile;
+class FbxDocument;
+class FbxDocumentInfo;
+class FbxFileHeaderSummary;
+class FbxFileReader;
+class FbxTakeRecord;
+class FbxUserStream;
+class FbxWorkerThread;
+
+class FbxImporter : public FbxIOBase {
+public:
+    static FbxClassHandle ClassId;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source);
+    static FbxImporter* Create(FbxObjectManager* manager, const char* name);
+
+    FbxImporter(FbxObjectManager* manager, const char* name);
+    ~FbxImporter() override;
+
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    // Forgets the file, then destroys the settings the importer made itself.
+    void TearDown(bool recursive) override;
+
+    bool Initialize(const char* fileName, int32_t formatId, FbxIOSettings* settings) override {
+        return InitializeByName(fileName, formatId, settings);
+    }
+    // Forgets the last file, attaches the settings (null: settings of its own),
+    // picks the reader (format id -1: by the file's extension), opens the file and
+    // sets the progress total to the sum of the file's object counts.
+    bool InitializeByName(const char* fileName, int32_t formatId, FbxIOSettings* settings);
+    // The same on a caller's stream, which is never owned; format id -1 asks the stream.
+    virtual bool InitializeByStream(FbxUserStream* stream, void* streamData, int32_t formatId,
+                                    FbxIOSettings* settings);
+    // Opens the input with a new reader of the chosen format: the file object when
+    // one is given (the importer owns it until the reader's open takes it over), else
+    // the file name. A major version above 7 of an FBX file is refused.
+    bool OpenWithReader(FbxOwned<FbxDiskFile> fileObject = nullptr);
+
+    // Reads the opened file (opening it from the file name first when no reader is
+    // open). Non-blocking: answers true at once and reads on a worker thread; the
+    // outcome shows in GetLastImportResult and the status once IsImportRunning is
+    // false. A running import is waited for before another starts.
+    bool Import(FbxDocument* document, bool nonBlocking = false);
+    bool IsImportRunning() const { return mImportRunning.load(std::memory_order_acquire); }
+    bool GetLastImportResult() const { return mLastImportResult.load(std::memory_order_acquire); }
+
+    // Given settings are the caller's (settings the importer made go); null forgets
+    // the caller's, or with dropOnly destroys the importer's own. Without dropOnly the
+    // importer makes settings "IOSRoot" of its own when it is left with none.
+    virtual void SetIOSettingsSlot(FbxIOSettings* settings, bool dropOnly);
+    void SetIOSettings(FbxIOSettings* settings) { SetIOSettingsSlot(settings, true); }
+    FbxIOSettings* GetIOSettings() const { return mSettings; }
+
+    // Filled by the FBX readers while they open a file.
+    FbxFileHeaderSummary* GetHeaderSummary() const { return mHeaderSummary.get(); }
+    // Majors 1 to 4 are reported as 5.0.0.
+    void GetFileVersion(int32_t& major, int32_t& minor, int32_t& revision) const;
+    int32_t GetFileFormat() const { return mFormatId; }
+    bool IsFbxFormat() const;
+    // Copies the file's object counts; false only for a null list.
+    bool GetStatistics(FbxObjectCountList* statistics) const;
+    const FbxAxisFrame& GetAxisFrame() const { return mAxisFrame; }
+    const FbxUnitScale& GetSystemUnit() const { return mSystemUnit; }
+    // The file's time mode; 0 when it gave none.
+    int32_t GetFrameRate() const { return mFrameRate; }
+    FbxProgressMeter& GetProgress() { return mProgress; }
+
+    // The takes the reader listed at the last read, and the take the settings named.
+    int32_t GetTakeCount() const { return mTakeInfo.Count(); }
+    // Null outside 0 .. GetTakeCount() - 1.
+    const FbxTakeRecord* GetTakeInfo(int32_t index) const;
+    const FbxCharString& GetCurrentTakeName() const { return mCurrentTakeName; }
+    // The importer's copy of the file's scene information; null when it had none.
+    FbxDocumentInfo* GetSceneInfo() const { return mSceneInfo; }
+
+    // A null or empty folder stores the empty text, which leaves the reader's own.
+    void SetMediaFolder(const char* folder);
+    const FbxCharString& GetMediaFolder() const { return mMediaFolder; }
+    void SetParseGlobalSettings(bool parse) { mParseGlobalSettings = parse; }
+    void SetParseDefinitions(bool parse) { mParseDefinitions = parse; }
+
+    // What the FBX reader's factory probes: the open input.
+    FbxDiskFile* GetFileObject() const { return mFileObject.get(); }
+    FbxUserStream* GetStream() const { return mStream; }
+    void* GetStreamData() const { return mStreamData; }
+    // The open reader, or null.
+    FbxFileReader* GetReader() const { return mReader.get(); }
+
+    // Forgets everything learnt from the last file.
+    void Reset();
+
+private:
+    struct ThreadArgument {
+        FbxImporter* importer;
+        FbxDocument* document;
+    };
+
+    // Sets "Uninitialized filename" when there is neither a file object nor a name.
+    bool HasInputName(const FbxDiskFile* fileObject);
+    // On the thread that runs the import: opens by the file name without waiting
+    // for a worker (it may be this thread).
+    bool ReopenFromName();
+    bool OpenReader(FbxOwned<FbxDiskFile> fileObject);
+    bool OpenStreamWithReader(FbxUserStream* stream, void* streamData);
+    bool MakeReader();
+    // The shared end of both opens: what the reader knows of the file.
+    bool TakeOpenResult(bool opened);
+    void SetProgressTotalFromStatistics();
+    // Waits for a running import, then drops the reader.
+    void ClearReader();
+    // The reader and everything it reported go; the worker is left alone.
+    void DropReader();
+    void JoinWorker();
+    bool RunImport(FbxDocument* document);
+    void StoreSceneInfo(FbxDocument& document);
+    bool ReadImportOptions();
+    void RefreshTakeInfo();
+    void FreeTakeInfo();
+    void DestroySceneInfo();
+    static void ImportThreadEntry(void* data);
+
+    int32_t mFormatId = -1;
+    FbxOwned<FbxFileReader> mReader;
+    FbxCharString mMediaFolder;
+    bool mParseGlobalSettings = false;
+    FbxAxisFrame mAxisFrame = FbxAxisFrame::YUpRightHandedA;
+    FbxUnitScale mSystemUnit = FbxUnitScale::cm;
+    int32_t mFrameRate = 0;
+    bool mParseDefinitions = true;
+    FbxObjectCountList mStatistics;
+    FbxOwned<FbxWorkerThread> mWorker;
+    FbxOwned<ThreadArgument> mThreadArgument;
+    // The worker stores the result first, then clears the running flag.
+    std::atomic<bool> mLastImportResult{false};
+    std::atomic<bool> mImportRunning{false};
+    FbxProgressMeter mProgress;
+    FbxOwned<FbxDiskFile> mFileObject;
+    FbxUserStream* mStream = nullptr;  // the caller's
+    void* mStreamData = nullptr;
+    FbxDynArray<FbxTakeRecord*> mTakeInfo;  // owned copies
+    FbxDocumentInfo* mSceneInfo = nullptr;  // owned: destroyed with Reset
+    FbxCharString mCurrentTakeName;
+    int32_t mFileVersion[3] = {0, 0, 0};
+    FbxOwned<FbxFileHeaderSummary> mHeaderSummary;
+    FbxIOSettings* mSettings = nullptr;
+    bool mSettingsAreCallers = true;
+};
+
+}  // namespace vuvuvu
