@@ -2,6 +2,7 @@
 // The whole public API of the scene library. Headers whose opening comment says
 // they are internal to the library stay out of it.
 
+#include "vuvuvu/FbxAllSubsystems.h"
 #include "vuvuvu/animation/AnimEvaluationCache.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveKey.h"
@@ -109,7 +110,6 @@
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
 #include "vuvuvu/objects/FbxCollection.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FbxGeometryTestSupport.h"
+#include "tests/support/FbxTestClasses.h"
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/objects/FbxClassTable.h"
@@ -14,7 +15,7 @@
 namespace vuvuvu {
 namespace {
 
-// The cache class belongs to a higher subsystem; the deformer finds it by name.
+// The cache class belongs to a higher subsystem; this stands in for it.
 class TestCache : public FbxObject {
 public:
     static FbxClassHandle ClassId;
@@ -27,7 +28,8 @@ public:
 FbxClassHandle TestCache::ClassId;
 
 const FbxClassRow kCacheRows[] = {
-    {9, &TestCache::ClassId, "FbxCache", &FbxObject::ClassId, TestCache::Allocate, "Cache", nullptr, "Cache::"},
+    {FbxClassTable::kProgramPlace, &TestCache::ClassId, "TestCache", &FbxObject::ClassId, TestCache::Allocate,
+     "Cache", nullptr, "Cache::"},
 };
 const FbxClassRowSet kCacheRowSet = {"geometry-cache-test", kCacheRows, {}};
 
@@ -49,12 +51,16 @@ using VertexCacheBareTest = GeometryTest;
 // the manager of a test exists, so that manager registers them.
 class VertexCacheTest : public GeometryTest {
 protected:
+    FbxClassStandIns mCacheStandIn{{&FbxUpperClasses::cache, &TestCache::ClassId}};
+
     void SetUp() override {
         FbxClassTable::Get().AddRowSet(kCacheRowSet);
         GeometryTest::SetUp();
     }
 
-    FbxVertexCacheDeformer* Deformer(const char* name) { return FbxVertexCacheDeformer::Create(mManager, name); }
+    FbxVertexCacheDeformer* Deformer(const char* name) {
+        return FbxVertexCacheDeformer::Create(mManager, name);
+    }
     FbxObject* Cache(const char* name) { return mManager->CreateObjectOfClass(TestCache::ClassId, name); }
 };
 
@@ -164,7 +170,8 @@ TEST_F(VertexCacheTest, AttachReplacesEveryCache) {
     // Attaching the cache it has keeps it, once.
     EXPECT_TRUE(deformer->AttachCache(third));
     EXPECT_EQ(deformer->ConnectedCache(), third);
-    EXPECT_EQ(deformer->RootProperty().GetSourceObjectCount(FbxObjectFilter::ForClass(TestCache::ClassId)), 1);
+    EXPECT_EQ(deformer->RootProperty().GetSourceObjectCount(FbxObjectFilter::ForClass(TestCache::ClassId)),
+              1);
 
     // Destroying the cache disconnects it.
     FbxObject::Destroy(third);

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "tests/support/FbxTestClasses.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
@@ -15,7 +16,7 @@
 namespace vuvuvu {
 namespace {
 
-// Classes of the higher subsystems that the cloner knows by name.
+// Stand-ins for the classes of the higher subsystems that the cloner tells apart.
 template <int Tag>
 class Stand : public FbxObject {
 public:
@@ -44,6 +45,7 @@ using BlendShapeChannel = Stand<11>;
 using Shape = Stand<12>;
 using Texture = Stand<13>;
 using Thing = Stand<14>;
+using Document = Stand<15>;
 
 class Scene : public FbxObject, public FbxRootNodeHolder {
 public:
@@ -101,7 +103,7 @@ public:
         if (!copy) return nullptr;
         for (int32_t i = 0; i < GetSourceObjectCount(); ++i) {
             FbxObject* deformer = GetSourceObject(i);
-            if (!deformer->IsA("FbxDeformer")) continue;
+            if (!deformer->IsA(Deformer::ClassId)) continue;
             FbxObject* remade = deformer->Duplicate(CloneType::eSameClass, container, map);
             copy->AttachSourceObject(remade);
             FbxCloneRequest request;
@@ -134,56 +136,67 @@ public:
 };
 FbxClassHandle Geometry::ClassId;
 
-// The document class is a stand-in another test file registers; the scene row
-// takes it as its parent, picked up right after its row.
-FbxClassHandle gDocumentClass;
+constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
 
 const FbxClassRow kRows[] = {
-    {17, &Scene::ClassId, "FbxScene", &gDocumentClass, Scene::Allocate, "Scene", nullptr, nullptr},
-    {28, &AnimStack::ClassId, "FbxAnimStack", &FbxCollection::ClassId, AnimStack::Allocate, "Stack", nullptr,
-     nullptr},
-    {29, &AnimLayer::ClassId, "FbxAnimLayer", &FbxCollection::ClassId, AnimLayer::Allocate, "Layer", nullptr,
-     nullptr},
-    {30, &CurveNode::ClassId, "FbxAnimCurveNode", &FbxObject::ClassId, CurveNode::Allocate, "Curves", nullptr,
-     nullptr},
-    {42, &Deformer::ClassId, "FbxDeformer", &FbxObject::ClassId, Deformer::Allocate, "Deformer", nullptr,
-     nullptr},
-    {43, &SubDeformer::ClassId, "FbxSubDeformer", &FbxObject::ClassId, SubDeformer::Allocate, "SubDeformer",
+    {kOwn, &Document::ClassId, "TestDocument", &FbxCollection::ClassId, Document::Allocate, "Document",
      nullptr, nullptr},
-    {44, &Constraint::ClassId, "FbxConstraint", &FbxObject::ClassId, Constraint::Allocate, "Constraint",
+    {kOwn, &Scene::ClassId, "TestScene", &Document::ClassId, Scene::Allocate, "Scene", nullptr, nullptr},
+    {kOwn, &AnimStack::ClassId, "TestAnimStack", &FbxCollection::ClassId, AnimStack::Allocate, "Stack",
      nullptr, nullptr},
-    {46, &Material::ClassId, "FbxSurfaceMaterial", &FbxObject::ClassId, Material::Allocate, "Material",
+    {kOwn, &AnimLayer::ClassId, "TestAnimLayer", &FbxCollection::ClassId, AnimLayer::Allocate, "Layer",
      nullptr, nullptr},
-    {47, &NodeAttribute::ClassId, "FbxNodeAttribute", &FbxObject::ClassId, NodeAttribute::Allocate,
+    {kOwn, &CurveNode::ClassId, "TestAnimCurveNode", &FbxObject::ClassId, CurveNode::Allocate, "Curves",
+     nullptr, nullptr},
+    {kOwn, &Deformer::ClassId, "TestDeformer", &FbxObject::ClassId, Deformer::Allocate, "Deformer", nullptr,
+     nullptr},
+    {kOwn, &SubDeformer::ClassId, "TestSubDeformer", &FbxObject::ClassId, SubDeformer::Allocate,
+     "SubDeformer", nullptr, nullptr},
+    {kOwn, &Constraint::ClassId, "TestConstraint", &FbxObject::ClassId, Constraint::Allocate, "Constraint",
+     nullptr, nullptr},
+    {kOwn, &Material::ClassId, "TestSurfaceMaterial", &FbxObject::ClassId, Material::Allocate, "Material",
+     nullptr, nullptr},
+    {kOwn, &NodeAttribute::ClassId, "TestNodeAttribute", &FbxObject::ClassId, NodeAttribute::Allocate,
      "Attribute", nullptr, nullptr},
-    {48, &Skin::ClassId, "FbxSkin", &Deformer::ClassId, Skin::Allocate, "Deformer", "Skin", nullptr},
-    {49, &BlendShape::ClassId, "FbxBlendShape", &Deformer::ClassId, BlendShape::Allocate, "Deformer",
+    {kOwn, &Skin::ClassId, "TestSkin", &Deformer::ClassId, Skin::Allocate, "Deformer", "Skin", nullptr},
+    {kOwn, &BlendShape::ClassId, "TestBlendShape", &Deformer::ClassId, BlendShape::Allocate, "Deformer",
      "BlendShape", nullptr},
-    {51, &Cluster::ClassId, "FbxCluster", &SubDeformer::ClassId, Cluster::Allocate, "Deformer", "Cluster",
+    {kOwn, &Cluster::ClassId, "TestCluster", &SubDeformer::ClassId, Cluster::Allocate, "Deformer", "Cluster",
      nullptr},
-    {52, &BlendShapeChannel::ClassId, "FbxBlendShapeChannel", &SubDeformer::ClassId,
+    {kOwn, &BlendShapeChannel::ClassId, "TestBlendShapeChannel", &SubDeformer::ClassId,
      BlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr},
-    {58, &Character::ClassId, "FbxCharacter", &Constraint::ClassId, Character::Allocate, "Constraint",
+    {kOwn, &Character::ClassId, "TestCharacter", &Constraint::ClassId, Character::Allocate, "Constraint",
      "Character", nullptr},
-    {73, &Shape::ClassId, "FbxShape", &NodeAttribute::ClassId, Shape::Allocate, "Geometry", "Shape", nullptr},
-    {74, &Geometry::ClassId, "FbxGeometry", &NodeAttribute::ClassId, Geometry::Allocate, "Geometry", nullptr,
+    {kOwn, &Shape::ClassId, "TestShape", &NodeAttribute::ClassId, Shape::Allocate, "Geometry", "Shape",
      nullptr},
-    {89, &Texture::ClassId, "FbxTexture", &FbxObject::ClassId, Texture::Allocate, "Texture", nullptr,
+    {kOwn, &Geometry::ClassId, "TestGeometry", &NodeAttribute::ClassId, Geometry::Allocate, "Geometry",
+     nullptr, nullptr},
+    {kOwn, &Texture::ClassId, "TestTexture", &FbxObject::ClassId, Texture::Allocate, "Texture", nullptr,
      nullptr},
-    {97, &Thing::ClassId, "TestThing", &FbxObject::ClassId, Thing::Allocate, "Thing", nullptr, nullptr},
+    {kOwn, &Thing::ClassId, "TestThing", &FbxObject::ClassId, Thing::Allocate, "Thing", nullptr, nullptr},
 };
-const FbxClassTableStep kSteps[] = {
-    {16,
-     [](FbxClassRegistry& registry, FbxClassTypeTree&) {
-         gDocumentClass = registry.FindClassByName("FbxDocument");
-     },
-     [] { gDocumentClass.Reset(); }},
-};
-const FbxClassRowSet kSet = {"objects-cloner-test", kRows, kSteps};
-const FbxClassRowRegistrar kRegistrar(kSet);
+const FbxClassRowSet kSet = {"objects-cloner-test", kRows, {}};
+const FbxTestClassRegistrar kRegistrar(kSet);
 
 class FbxObjectClonerTest : public ::testing::Test {
 protected:
+    FbxClassStandIns mStandIns{{&FbxUpperClasses::document, &Document::ClassId},
+                               {&FbxUpperClasses::scene, &Scene::ClassId},
+                               {&FbxUpperClasses::animStack, &AnimStack::ClassId},
+                               {&FbxUpperClasses::animLayer, &AnimLayer::ClassId},
+                               {&FbxUpperClasses::animCurveNode, &CurveNode::ClassId},
+                               {&FbxUpperClasses::deformer, &Deformer::ClassId},
+                               {&FbxUpperClasses::constraint, &Constraint::ClassId},
+                               {&FbxUpperClasses::surfaceMaterial, &Material::ClassId},
+                               {&FbxUpperClasses::nodeAttribute, &NodeAttribute::ClassId},
+                               {&FbxUpperClasses::skin, &Skin::ClassId},
+                               {&FbxUpperClasses::blendShape, &BlendShape::ClassId},
+                               {&FbxUpperClasses::cluster, &Cluster::ClassId},
+                               {&FbxUpperClasses::blendShapeChannel, &BlendShapeChannel::ClassId},
+                               {&FbxUpperClasses::character, &Character::ClassId},
+                               {&FbxUpperClasses::shape, &Shape::ClassId},
+                               {&FbxUpperClasses::geometry, &Geometry::ClassId},
+                               {&FbxUpperClasses::texture, &Texture::ClassId}};
     void SetUp() override { mManager = FbxObjectManager::Create(); }
     void TearDown() override { mManager->Destroy(); }
 
@@ -191,7 +204,9 @@ protected:
     T* Make(const char* name) {
         return static_cast<T*>(mManager->CreateObjectOfClass(T::ClassId, name));
     }
-    FbxObject* Document(const char* name) { return mManager->CreateObjectOfClass(gDocumentClass, name); }
+    FbxObject* MakeDocument(const char* name) {
+        return mManager->CreateObjectOfClass(Document::ClassId, name);
+    }
     FbxPropertyRef Number(FbxObject* object, const char* name) {
         return FbxPropertyRef::CreateDynamic(object, FbxDataTypeRegistry::FindDataTypeByName("Number"), name,
                                              "", true, nullptr);
@@ -295,7 +310,7 @@ TEST_F(FbxObjectClonerTest, CollectingSourcesFollowsPropertiesToTheDepthAskedAnd
 }
 
 TEST_F(FbxObjectClonerTest, CloneObjectClonesWhatTheObjectDrawsOnAndJoinsItsDestinations) {
-    FbxObject* document = Document("doc");
+    FbxObject* document = MakeDocument("doc");
     Thing* a = Make<Thing>("a");
     Thing* b = Make<Thing>("b");
     Thing* c = Make<Thing>("c");
@@ -498,8 +513,8 @@ TEST_F(FbxObjectClonerTest, DeformationMembersAreLeftToTheirGeometrysOwnClone) {
 }
 
 TEST_F(FbxObjectClonerTest, AnotherDocumentTakesTheLayersAndStacksOfCurveNodes) {
-    FbxObject* home = Document("home");
-    FbxObject* away = Document("away");
+    FbxObject* home = MakeDocument("home");
+    FbxObject* away = MakeDocument("away");
     Thing* animated = Make<Thing>("animated");
     CurveNode* curves = Make<CurveNode>("curves");
     AnimLayer* layer = Make<AnimLayer>("layer");
@@ -523,8 +538,8 @@ TEST_F(FbxObjectClonerTest, AnotherDocumentTakesTheLayersAndStacksOfCurveNodes) 
 }
 
 TEST_F(FbxObjectClonerTest, SameDocumentIsSettledOnce) {
-    FbxObject* home = Document("home");
-    FbxObject* away = Document("away");
+    FbxObject* home = MakeDocument("home");
+    FbxObject* away = MakeDocument("away");
     Thing* member = Make<Thing>("member");
     Thing* neighbour = Make<Thing>("neighbour");
     Thing* stranger = Make<Thing>("stranger");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FbxTestClasses.h"
 #include "vuvuvu/base/FbxLocalizationTable.h"
 #include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxTmpFilePeripheral.h"
@@ -46,18 +47,20 @@ using Plain = Logged<3>;
 
 FbxClassHandle gNoAllocator;
 
+constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
+
 const FbxClassRow kTestRows[] = {
-    {7, &CharacterPose::ClassId, "FbxCharacterPose", &FbxObject::ClassId, CharacterPose::Allocate, "Pose",
+    {kOwn, &CharacterPose::ClassId, "TestCharacterPose", &FbxObject::ClassId, CharacterPose::Allocate, "Pose",
      "CharacterPose", "Pose::"},
-    {16, &Document::ClassId, "FbxDocument", &FbxCollection::ClassId, Document::Allocate, "Document", nullptr,
-     "Document::"},
-    {25, &gNoAllocator, "FbxMediaClip", &FbxObject::ClassId, nullptr, nullptr, nullptr, nullptr},
-    {35, &Evaluator::ClassId, "FbxAnimEvalClassic", &FbxObject::ClassId, Evaluator::Allocate, "AnimationEvaluator",
-     nullptr, nullptr},
-    {98, &Plain::ClassId, "TestPlain", &FbxObject::ClassId, Plain::Allocate, "TestPlain", nullptr, nullptr},
+    {kOwn, &Document::ClassId, "TestDocument", &FbxCollection::ClassId, Document::Allocate, "Document",
+     nullptr, "Document::"},
+    {kOwn, &gNoAllocator, "TestNoAllocator", &FbxObject::ClassId, nullptr, nullptr, nullptr, nullptr},
+    {kOwn, &Evaluator::ClassId, "TestEvaluator", &FbxObject::ClassId, Evaluator::Allocate,
+     "AnimationEvaluator", nullptr, nullptr},
+    {kOwn, &Plain::ClassId, "TestPlain", &FbxObject::ClassId, Plain::Allocate, "TestPlain", nullptr, nullptr},
 };
 const FbxClassRowSet kTestSet = {"objects-manager-test", kTestRows, {}};
-const FbxClassRowRegistrar kTestRegistrar(kTestSet);
+const FbxTestClassRegistrar kTestRegistrar(kTestSet);
 
 struct Traced {
     Traced() {
@@ -74,8 +77,9 @@ TEST(FbxObjectManager, StartsAndEndsInTheFixedOrder) {
     {
         Traced traced;
         manager = FbxObjectManager::Create();
-        EXPECT_EQ(gLog, (std::vector<std::string>{"up name pool", "up content peripherals", "up private record",
-                                                  "up classes", "up data types"}));
+        EXPECT_EQ(gLog, (std::vector<std::string>{"up curve key pools", "up name pool",
+                                                  "up content peripherals", "up private record",
+                                                  "up format registry", "up classes", "up data types"}));
         EXPECT_TRUE(FbxNamePool::Exists());
         EXPECT_NE(FbxTmpFilePeripheral::TmpFileSingleton(), nullptr);
         EXPECT_EQ(FbxDataTypeRegistry::CountDataTypes(), FbxDataTypeRegistry::kBuiltInCount);
@@ -89,11 +93,12 @@ TEST(FbxObjectManager, StartsAndEndsInTheFixedOrder) {
 
         gLog.clear();
         manager->Destroy();
-        EXPECT_EQ(gLog, (std::vector<std::string>{"down documents", "down objects", "down default evaluator",
-                                                  "down user notifications", "down data types", "down classes",
-                                                  "down private record", "down message emitter", "down name pool",
-                                                  "down content peripherals", "down filter cache",
-                                                  "down xml parser"}));
+        EXPECT_EQ(gLog,
+                  (std::vector<std::string>{
+                      "down documents", "down objects", "down default evaluator", "down user notifications",
+                      "down data types", "down classes", "down format registry", "down private record",
+                      "down message emitter", "down name pool", "down curve key pools",
+                      "down content peripherals", "down filter cache", "down xml parser"}));
     }
     EXPECT_EQ(FbxObjectManager::LiveCount(), 0);
     EXPECT_FALSE(FbxNamePool::Exists());
@@ -107,7 +112,7 @@ TEST(FbxObjectManager, LaterManagersShareTheProcessTablesButNotTheTypeTree) {
     FbxObjectManager* first = FbxObjectManager::Create();
     gLog.clear();
     FbxObjectManager* second = FbxObjectManager::Create();
-    EXPECT_EQ(gLog, (std::vector<std::string>{"up private record"}));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"up private record", "up format registry"}));
     EXPECT_EQ(FbxObjectManager::LiveCount(), 2);
     EXPECT_EQ(second->FindClassByName("FbxCollection"), FbxCollection::ClassId);
     EXPECT_TRUE(second->FindClassByTypeAndSubtype("Collection", nullptr).IsNull());
@@ -118,8 +123,8 @@ TEST(FbxObjectManager, LaterManagersShareTheProcessTablesButNotTheTypeTree) {
     gLog.clear();
     first->Destroy();
     EXPECT_EQ(gLog, (std::vector<std::string>{"down documents", "down objects", "down default evaluator",
-                                              "down user notifications", "down private record",
-                                              "down message emitter"}));
+                                              "down user notifications", "down format registry",
+                                              "down private record", "down message emitter"}));
     EXPECT_FALSE(FbxCollection::ClassId.IsNull());
     FbxCollection* collection = FbxCollection::Create(second, "still");
     ASSERT_NE(collection, nullptr);
@@ -129,6 +134,10 @@ TEST(FbxObjectManager, LaterManagersShareTheProcessTablesButNotTheTypeTree) {
 
 class FbxObjectManagerTest : public ::testing::Test {
 protected:
+    FbxClassStandIns mStandIns{{&FbxUpperClasses::document, &Document::ClassId},
+                               {&FbxUpperClasses::characterPose, &CharacterPose::ClassId},
+                               {&FbxUpperClasses::animEvalClassic, &Evaluator::ClassId}};
+
     void SetUp() override {
         gLog.clear();
         mManager = FbxObjectManager::Create();

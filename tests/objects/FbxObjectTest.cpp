@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FbxTestClasses.h"
 #include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxTmpFilePeripheral.h"
 #include "vuvuvu/base/FbxUserStream.h"
@@ -54,7 +55,8 @@ public:
         FbxObject::TearDown(recursive);
     }
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override {
-        gConnectionEvents.push_back(std::string(GetName()) + ":" + std::to_string(static_cast<int>(event.type)) +
+        gConnectionEvents.push_back(std::string(GetName()) + ":" +
+                                    std::to_string(static_cast<int>(event.type)) +
                                     (event.kind == FbxConnectionEventKind::eOfSource ? "s" : "d"));
         if (gRefuser == this && event.type == gRefusedType) return false;
         return FbxObject::OnConnectionEvent(event);
@@ -69,7 +71,9 @@ public:
         GetPropertyTable()->GetValue(mWeight, &weight, FbxValueType::Number);
         return weight;
     }
-    bool SetWeight(double weight) { return WeightProperty().SetValueTyped(&weight, FbxValueType::Number, true); }
+    bool SetWeight(double weight) {
+        return WeightProperty().SetValueTyped(&weight, FbxValueType::Number, true);
+    }
     FbxPropertyRef WeightProperty() const { return FbxPropertyRef(GetPropertyTable(), mWeight); }
 
 private:
@@ -129,9 +133,17 @@ FbxClassHandle StoreDocument::ClassId;
 FbxPeripheral* StoreDocument::store = nullptr;
 
 // FbxObject <- FbxCollection <- FbxDocument <- FbxScene; FbxObject <- FbxNode,
-// FbxNodeAttribute <- FbxSkeleton, FbxDeformer, Thing.
+// FbxNodeAttribute <- FbxSkeleton, FbxDeformer, Thing; the layers above are told
+// these classes stand for theirs.
 class FbxObjectTest : public ::testing::Test {
 protected:
+    FbxClassStandIns mStandIns{{&FbxUpperClasses::document, &Document::ClassId},
+                               {&FbxUpperClasses::scene, &Scene::ClassId},
+                               {&FbxUpperClasses::node, &Node::ClassId},
+                               {&FbxUpperClasses::nodeAttribute, &Attribute::ClassId},
+                               {&FbxUpperClasses::deformer, &Deformer::ClassId},
+                               {&FbxUpperClasses::implementation, &Implementation::ClassId}};
+
     void SetUp() override {
         FbxNamePool::Create();
         gTornDown.clear();
@@ -139,24 +151,32 @@ protected:
         gConnectionEvents.clear();
         gPropertyEvents.clear();
         gRefuser = nullptr;
-        FbxObject::ClassId = mRegistry.AddClassRecord(mTypes, "FbxObject", FbxClassHandle(), FbxObject::Allocate, "Object");
+        FbxObject::ClassId =
+            mRegistry.AddClassRecord(mTypes, "FbxObject", FbxClassHandle(), FbxObject::Allocate, "Object");
         FbxObject::ClassId.SetNamePrefix("");
-        mCollection = mRegistry.AddClassRecord(mTypes, "FbxCollection", FbxObject::ClassId, nullptr, "Collection");
-        Document::ClassId = mRegistry.AddClassRecord(mTypes, "FbxDocument", mCollection, Document::Allocate, "Document");
-        Scene::ClassId = mRegistry.AddClassRecord(mTypes, "FbxScene", Document::ClassId, Scene::Allocate, "Scene");
-        Heavy::ClassId = mRegistry.AddClassRecord(mTypes, "Heavy", FbxObject::ClassId, Heavy::Allocate, "Heavy");
-        StoreDocument::ClassId =
-            mRegistry.AddClassRecord(mTypes, "StoreDocument", Document::ClassId, StoreDocument::Allocate, "Store");
-        Implementation::ClassId =
-            mRegistry.AddClassRecord(mTypes, "FbxImplementation", FbxObject::ClassId, Implementation::Allocate, "Impl");
-        Node::ClassId = mRegistry.AddClassRecord(mTypes, "FbxNode", FbxObject::ClassId, Node::Allocate, "Model");
+        mCollection =
+            mRegistry.AddClassRecord(mTypes, "FbxCollection", FbxObject::ClassId, nullptr, "Collection");
+        Document::ClassId =
+            mRegistry.AddClassRecord(mTypes, "FbxDocument", mCollection, Document::Allocate, "Document");
+        Scene::ClassId =
+            mRegistry.AddClassRecord(mTypes, "FbxScene", Document::ClassId, Scene::Allocate, "Scene");
+        Heavy::ClassId =
+            mRegistry.AddClassRecord(mTypes, "Heavy", FbxObject::ClassId, Heavy::Allocate, "Heavy");
+        StoreDocument::ClassId = mRegistry.AddClassRecord(mTypes, "StoreDocument", Document::ClassId,
+                                                          StoreDocument::Allocate, "Store");
+        Implementation::ClassId = mRegistry.AddClassRecord(mTypes, "FbxImplementation", FbxObject::ClassId,
+                                                           Implementation::Allocate, "Impl");
+        Node::ClassId =
+            mRegistry.AddClassRecord(mTypes, "FbxNode", FbxObject::ClassId, Node::Allocate, "Model");
         Node::ClassId.SetNamePrefix("Model::");
-        Attribute::ClassId =
-            mRegistry.AddClassRecord(mTypes, "FbxNodeAttribute", FbxObject::ClassId, Attribute::Allocate, "NodeAttribute");
-        Skeleton::ClassId =
-            mRegistry.AddClassRecord(mTypes, "FbxSkeleton", Attribute::ClassId, Skeleton::Allocate, "NodeAttribute", "LimbNode");
-        Deformer::ClassId = mRegistry.AddClassRecord(mTypes, "FbxDeformer", FbxObject::ClassId, Deformer::Allocate, "Deformer");
-        Thing::ClassId = mRegistry.AddClassRecord(mTypes, "Thing", FbxObject::ClassId, Thing::Allocate, "Thing");
+        Attribute::ClassId = mRegistry.AddClassRecord(mTypes, "FbxNodeAttribute", FbxObject::ClassId,
+                                                      Attribute::Allocate, "NodeAttribute");
+        Skeleton::ClassId = mRegistry.AddClassRecord(mTypes, "FbxSkeleton", Attribute::ClassId,
+                                                     Skeleton::Allocate, "NodeAttribute", "LimbNode");
+        Deformer::ClassId = mRegistry.AddClassRecord(mTypes, "FbxDeformer", FbxObject::ClassId,
+                                                     Deformer::Allocate, "Deformer");
+        Thing::ClassId =
+            mRegistry.AddClassRecord(mTypes, "Thing", FbxObject::ClassId, Thing::Allocate, "Thing");
     }
     void TearDown() override {
         // Latest first: a scene made early would take its members with it.
@@ -495,8 +515,8 @@ TEST_F(FbxObjectTest, ConnectAndDisconnectTellBothOwnersSourceFirst) {
     gConnectionEvents.clear();
     Forget(a);
     FbxObject::Destroy(a);
-    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"c:3d", "a:3d", "c:4d", "a:4d", "c:5d", "a:5d", "b:3d",
-                                                           "a:3d", "b:4d", "a:4d", "b:5d", "a:5d"}));
+    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"c:3d", "a:3d", "c:4d", "a:4d", "c:5d", "a:5d",
+                                                           "b:3d", "a:3d", "b:4d", "a:4d", "b:5d", "a:5d"}));
 }
 
 TEST_F(FbxObjectTest, PropertyEventsReachOnlyInitialisedObjects) {

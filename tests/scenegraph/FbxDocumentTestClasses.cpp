@@ -1,6 +1,6 @@
 #include "FbxDocumentTestClasses.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
+#include "tests/support/FbxTestClasses.h"
 
 namespace vuvuvu::testing_support {
 
@@ -12,20 +12,22 @@ FbxClassHandle TestBindingTable::ClassId;
 
 namespace {
 
+constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
+
 const FbxClassRow kRows[] = {
-    {2, &TestThumbnail::ClassId, "FbxThumbnail", &FbxObject::ClassId, TestThumbnail::Allocate, "Thumbnail",
-     nullptr, "Thumbnail::"},
-    {28, &TestAnimStack::ClassId, "FbxAnimStack", &FbxCollection::ClassId, TestAnimStack::Allocate,
+    {kOwn, &TestThumbnail::ClassId, "TestThumbnail", &FbxObject::ClassId, TestThumbnail::Allocate,
+     "Thumbnail", nullptr, "Thumbnail::"},
+    {kOwn, &TestAnimStack::ClassId, "TestAnimStack", &FbxCollection::ClassId, TestAnimStack::Allocate,
      "AnimationStack", nullptr, "AnimStack::"},
-    {29, &TestAnimLayer::ClassId, "FbxAnimLayer", &FbxCollection::ClassId, TestAnimLayer::Allocate,
+    {kOwn, &TestAnimLayer::ClassId, "TestAnimLayer", &FbxCollection::ClassId, TestAnimLayer::Allocate,
      "AnimationLayer", nullptr, "AnimLayer::"},
-    {87, &TestBindingTable::ClassId, "FbxBindingTable", &FbxObject::ClassId, TestBindingTable::Allocate,
+    {kOwn, &TestBindingTable::ClassId, "TestBindingTable", &FbxObject::ClassId, TestBindingTable::Allocate,
      "BindingTable", nullptr, "BindingTable::"},
-    {90, &TestFileTexture::ClassId, "FbxFileTexture", &FbxObject::ClassId, TestFileTexture::Allocate,
+    {kOwn, &TestFileTexture::ClassId, "TestFileTexture", &FbxObject::ClassId, TestFileTexture::Allocate,
      "Texture", nullptr, "Texture::"},
 };
 const FbxClassRowSet kRowSet = {"scenegraph-document-test", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
+const FbxTestClassRegistrar kRegistrar(kRowSet);
 
 }  // namespace
 

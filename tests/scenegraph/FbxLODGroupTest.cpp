@@ -4,7 +4,7 @@
 
 #include "FbxAttributeTestSupport.h"
 #include "FbxSceneGraphTestSupport.h"
-#include "vuvuvu/objects/FbxClassTable.h"
+#include "tests/support/FbxTestClasses.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/scenegraph/FbxCachedEffect.h"
 
@@ -12,10 +12,8 @@ namespace vuvuvu {
 namespace {
 
 using namespace attribute_test;
-using FbxLODGroupTest = SceneGraphTest;
-using FbxCachedEffectTest = SceneGraphTest;
 
-// The cache class belongs to a higher subsystem; the effect finds it by name.
+// The cache class belongs to a higher subsystem; this stands in for it.
 class TestCache : public FbxObject {
 public:
     static FbxClassHandle ClassId;
@@ -27,12 +25,20 @@ public:
 };
 FbxClassHandle TestCache::ClassId;
 
+constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
+
 const FbxClassRow kRows[] = {
-    {9, &TestCache::ClassId, "FbxCache", &FbxObject::ClassId, TestCache::Allocate, "Cache", nullptr,
+    {kOwn, &TestCache::ClassId, "TestCache", &FbxObject::ClassId, TestCache::Allocate, "Cache", nullptr,
      "Cache::"},
 };
 const FbxClassRowSet kRowSet = {"scenegraph-cache-test", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
+const FbxTestClassRegistrar kRegistrar(kRowSet);
+
+class FbxLODGroupTest : public SceneGraphTest {
+protected:
+    FbxClassStandIns mCacheStandIn{{&FbxUpperClasses::cache, &TestCache::ClassId}};
+};
+using FbxCachedEffectTest = FbxLODGroupTest;
 
 TEST_F(FbxLODGroupTest, Defaults) {
     FbxLODGroup* lod = FbxLODGroup::Create(mManager, "lod");

@@ -9,10 +9,9 @@
 #include "FbxSceneGraphTestSupport.h"
 #include "FbxSceneTestClasses.h"
 #include "vuvuvu/base/FbxNameRecord.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
-#include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxNameCodec.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
 
 namespace vuvuvu {
@@ -68,19 +67,23 @@ public:
 };
 FbxClassHandle TestTexture::ClassId;
 
+constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
+
 const FbxClassRow kRows[] = {
-    {75, &TestGeometry::ClassId, "FbxMesh", &testing_support::TestLayeredGeometry::ClassId, TestGeometry::Allocate,
-     "Geometry", "Mesh", nullptr},
-    {89, &TestTexture::ClassId, "FbxTexture", &FbxObject::ClassId, TestTexture::Allocate, "Texture", nullptr,
-     nullptr},
+    {kOwn, &TestGeometry::ClassId, "TestMesh", &testing_support::TestLayeredGeometry::ClassId,
+     TestGeometry::Allocate, "Geometry", "Mesh", nullptr},
+    {kOwn, &TestTexture::ClassId, "TestTexture", &FbxObject::ClassId, TestTexture::Allocate, "Texture",
+     nullptr, nullptr},
 };
 const FbxClassRowSet kSet = {"scenegraph-collector-test", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kSet);
+const FbxTestClassRegistrar kRegistrar(kSet);
 
 using Check = FbxObjectCollector::Check;
 
 class FbxObjectCollectorTest : public SceneGraphTest {
 protected:
+    FbxClassStandIns mTextureStandIn{{&FbxUpperClasses::texture, &TestTexture::ClassId}};
+
     FbxNode* Child(FbxNode* parent, const char* name) {
         FbxNode* node = Node(name);
         parent->AddChild(node);

@@ -1,6 +1,6 @@
 #include "FbxSceneGraphTestSupport.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
+#include "tests/support/FbxTestClasses.h"
 
 namespace vuvuvu {
 
@@ -8,12 +8,14 @@ FbxClassHandle TestMaterial::ClassId;
 
 namespace {
 
+constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
+
 const FbxClassRow kTestRows[] = {
-    {46, &TestMaterial::ClassId, "FbxSurfaceMaterial", &FbxObject::ClassId, TestMaterial::Allocate,
+    {kOwn, &TestMaterial::ClassId, "TestSurfaceMaterial", &FbxObject::ClassId, TestMaterial::Allocate,
      "Material", nullptr, "Material::"},
 };
 const FbxClassRowSet kTestSet = {"scenegraph-test", kTestRows, {}};
-const FbxClassRowRegistrar kTestRegistrar(kTestSet);
+const FbxTestClassRegistrar kTestRegistrar(kTestSet);
 
 }  // namespace
 

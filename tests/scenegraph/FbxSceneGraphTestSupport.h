@@ -1,10 +1,13 @@
 #pragma once
 // One object manager per test, so every test starts from fresh process-wide
-// tables, and the material class that a node counts its materials by: it belongs
-// to a higher subsystem, so the scene graph's tests register a stand-in row.
+// tables, and the scene graph's test stand-ins (a material, an evaluator, a
+// geometry of plain vectors ...) in place of the higher subsystems' classes.
 
 #include <gtest/gtest.h>
 
+#include "tests/scenegraph/FbxDocumentTestClasses.h"
+#include "tests/scenegraph/FbxSceneTestClasses.h"
+#include "tests/support/FbxTestClasses.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
@@ -23,6 +26,19 @@ public:
 
 class SceneGraphTest : public ::testing::Test {
 protected:
+    FbxClassStandIns mStandIns{
+        {&FbxUpperClasses::surfaceMaterial, &TestMaterial::ClassId},
+        {&FbxUpperClasses::animEvalClassic, &testing_support::TestEvaluator::ClassId},
+        {&FbxUpperClasses::animCurveNode, &testing_support::TestCurveNode::ClassId},
+        {&FbxUpperClasses::animStack, &testing_support::TestAnimStack::ClassId},
+        {&FbxUpperClasses::animLayer, &testing_support::TestAnimLayer::ClassId},
+        {&FbxUpperClasses::geometry, &testing_support::TestLayeredGeometry::ClassId},
+        {&FbxUpperClasses::fileTexture, &testing_support::TestFileTexture::ClassId},
+        {&FbxUpperClasses::bindingTable, &testing_support::TestBindingTable::ClassId},
+        {&FbxUpperClasses::thumbnail, &testing_support::TestThumbnail::ClassId},
+        {&FbxUpperClasses::character, &testing_support::TestCharacter::ClassId},
+        {&FbxUpperClasses::characterPose, &testing_support::TestCharacterPose::ClassId}};
+
     void SetUp() override { mManager = FbxObjectManager::Create(); }
     void TearDown() override { mManager->Destroy(); }
 

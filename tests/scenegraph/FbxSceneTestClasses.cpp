@@ -1,6 +1,6 @@
 #include "FbxSceneTestClasses.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
+#include "tests/support/FbxTestClasses.h"
 
 namespace vuvuvu::testing_support {
 
@@ -12,20 +12,22 @@ FbxClassHandle TestCurveNode::ClassId;
 
 namespace {
 
+constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
+
 const FbxClassRow kRows[] = {
-    {7, &TestCharacterPose::ClassId, "FbxCharacterPose", &FbxObject::ClassId, TestCharacterPose::Allocate, "Pose",
-     "CharacterPose", "Pose::"},
-    {30, &TestCurveNode::ClassId, "FbxAnimCurveNode", &FbxObject::ClassId, TestCurveNode::Allocate,
+    {kOwn, &TestCharacterPose::ClassId, "TestCharacterPose", &FbxObject::ClassId, TestCharacterPose::Allocate,
+     "Pose", "CharacterPose", "Pose::"},
+    {kOwn, &TestCurveNode::ClassId, "TestAnimCurveNode", &FbxObject::ClassId, TestCurveNode::Allocate,
      "AnimationCurveNode", nullptr, "AnimCurveNode::"},
-    {35, &TestEvaluator::ClassId, "FbxAnimEvalClassic", &FbxObject::ClassId, TestEvaluator::Allocate,
+    {kOwn, &TestEvaluator::ClassId, "TestAnimEvalClassic", &FbxObject::ClassId, TestEvaluator::Allocate,
      "AnimationEvaluator", nullptr, nullptr},
-    {58, &TestCharacter::ClassId, "FbxCharacter", &FbxObject::ClassId, TestCharacter::Allocate, "Constraint",
-     "Character", nullptr},
-    {74, &TestLayeredGeometry::ClassId, "FbxGeometry", &FbxNodeAttribute::ClassId, TestLayeredGeometry::Allocate,
-     "Geometry", nullptr, nullptr},
+    {kOwn, &TestCharacter::ClassId, "TestCharacter", &FbxObject::ClassId, TestCharacter::Allocate,
+     "Constraint", "Character", nullptr},
+    {kOwn, &TestLayeredGeometry::ClassId, "TestGeometry", &FbxNodeAttribute::ClassId,
+     TestLayeredGeometry::Allocate, "Geometry", nullptr, nullptr},
 };
 const FbxClassRowSet kRowSet = {"scenegraph-scene-test", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
+const FbxTestClassRegistrar kRegistrar(kRowSet);
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "vuvuvu/objects/FbxClassRegistry.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 
@@ -27,34 +26,6 @@ int16_t ClampedWeight(float weight) {
 uint32_t PackPair(int16_t low, int16_t high) {
     return static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16;
 }
-
-// Creating an FbxAnimCurve makes the store-backed curve, and keys get their
-// records from the library's handlers; both undone when the classes go.
-void InstallCurveHooks(FbxClassRegistry& registry, FbxClassTypeTree&) {
-    registry.OverrideClassAllocator(FbxAnimCurve::ClassId, FbxAnimCurveKFCurve::Allocate);
-    FbxAnimCurveKey::SetCreateHook(FbxAnimCurveKeyImplementation::CreateDefault);
-    FbxAnimCurveKey::SetCopyHook(FbxAnimCurveKeyImplementation::Clone);
-    FbxAnimCurveKey::SetReleaseHook(FbxAnimCurveKeyImplementation::Release);
-}
-
-void RemoveCurveHooks() {
-    FbxAnimCurveKey::SetCreateHook(nullptr);
-    FbxAnimCurveKey::SetCopyHook(nullptr);
-    FbxAnimCurveKey::SetReleaseHook(nullptr);
-}
-
-const FbxClassRow kRows[] = {
-    {31, &FbxAnimCurveBase::ClassId, "FbxAnimCurveBase", &FbxObject::ClassId, nullptr, nullptr, nullptr, nullptr},
-    {32, &FbxAnimCurve::ClassId, "FbxAnimCurve", &FbxAnimCurveBase::ClassId, nullptr, "AnimationCurve", nullptr,
-     "AnimCurve::"},
-    {33, &FbxAnimCurveKFCurve::ClassId, "FbxAnimCurveKFCurve", &FbxAnimCurve::ClassId,
-     FbxAnimCurveKFCurve::Allocate, "AnimationCurve", nullptr, nullptr},
-};
-constexpr FbxClassTableStep kSteps[] = {
-    {33, InstallCurveHooks, RemoveCurveHooks},
-};
-const FbxClassRowSet kRowSet = {"animation: curves", kRows, kSteps};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include "vuvuvu/animation/FbxAnimEvaluator.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxVector.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
@@ -21,13 +20,6 @@ namespace vuvuvu {
 FbxClassHandle FbxAnimCurveNode::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {30, &FbxAnimCurveNode::ClassId, "FbxAnimCurveNode", &FbxObject::ClassId, FbxAnimCurveNode::Allocate,
-     "AnimationCurveNode", nullptr, "AnimCurveNode::"},
-};
-const FbxClassRowSet kRowSet = {"animation: curve nodes", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 const char* const kXyzw[] = {"X", "Y", "Z", "W"};
 const char* const kMatrixChannels[] = {"0", "1", "2", "3", "4", "5", "6", "7",

@@ -17,13 +17,6 @@ FbxClassHandle FbxAnimEvalClassic::ClassId;
 
 namespace {
 
-const FbxClassRow kRows[] = {
-    {35, &FbxAnimEvalClassic::ClassId, "FbxAnimEvalClassic", &FbxAnimEvaluator::ClassId,
-     FbxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"animation: classic evaluator", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
 constexpr double kQuaternionEpsilon = 2.220446049250313e-16;  // 2^-52
 constexpr double kSlerpEpsilon = 1e-6;
 constexpr double kAimEpsilon = 1e-6;

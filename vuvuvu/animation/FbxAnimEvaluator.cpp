@@ -12,13 +12,6 @@ FbxClassHandle FbxAnimEvaluator::ClassId;
 
 namespace {
 
-const FbxClassRow kRows[] = {
-    {34, &FbxAnimEvaluator::ClassId, "FbxAnimEvaluator", &FbxObject::ClassId, nullptr, nullptr, nullptr,
-     "AnimEvaluator::"},
-};
-const FbxClassRowSet kRowSet = {"animation: evaluator base", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
 FbxAnimEvaluator* SceneEvaluatorOf(const FbxObject* object) {
     const FbxScene* scene = object ? FbxScene::AsScene(object->GetScene()) : nullptr;
     return scene ? FbxAnimEvaluator::AsEvaluator(scene->GetAnimationEvaluator()) : nullptr;

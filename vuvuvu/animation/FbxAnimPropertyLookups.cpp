@@ -72,7 +72,7 @@ PropertyLookups gLookups;
 
 }  // namespace
 
-FbxAnimPropertyLookups::FbxAnimPropertyLookups() {
+void FbxInstallAnimPropertyLookups() {
     FbxPropertyAnimation::Install(&gLookups);
 }
 

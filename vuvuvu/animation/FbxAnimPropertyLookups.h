@@ -1,12 +1,9 @@
 #pragma once
 // Puts the animation subsystem behind FbxPropertyRef's curve-node and curve
-// lookups. The stack and layer classes make one static instance, so any
-// program that can make a layer has the lookups.
+// lookups; the animation subsystem's registration calls it.
 
 namespace vuvuvu {
 
-struct FbxAnimPropertyLookups {
-    FbxAnimPropertyLookups();
-};
+void FbxInstallAnimPropertyLookups();
 
 }  // namespace vuvuvu

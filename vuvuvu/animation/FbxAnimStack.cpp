@@ -2,8 +2,6 @@
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
-#include "vuvuvu/animation/FbxAnimPropertyLookups.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -17,16 +15,6 @@ FbxClassHandle FbxAnimStack::ClassId;
 FbxClassHandle FbxAnimLayer::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {28, &FbxAnimStack::ClassId, "FbxAnimStack", &FbxCollection::ClassId, FbxAnimStack::Allocate,
-     "AnimationStack", nullptr, "AnimStack::"},
-    {29, &FbxAnimLayer::ClassId, "FbxAnimLayer", &FbxCollection::ClassId, FbxAnimLayer::Allocate,
-     "AnimationLayer", nullptr, "AnimLayer::"},
-};
-const FbxClassRowSet kRowSet = {"animation: stacks and layers", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-const FbxAnimPropertyLookups kPropertyLookups;
 
 constexpr double kDefaultWeight = 100.0;
 constexpr double kDefaultColor = 0.8;

@@ -1,22 +1,10 @@
 #include "vuvuvu/fileio/FbxIOSettings.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
 
 FbxClassHandle FbxIOSettings::ClassId;
-
-namespace {
-
-const FbxClassRow kIOSettingsRows[] = {
-    {8, &FbxIOSettings::ClassId, "FbxIOSettings", &FbxObject::ClassId, FbxIOSettings::Allocate, nullptr,
-     nullptr, nullptr},
-};
-const FbxClassRowSet kIOSettingsSet = {"fileio-settings", kIOSettingsRows, {}};
-const FbxClassRowRegistrar kIOSettingsRegistrar(kIOSettingsSet);
-
-}  // namespace
 
 FbxIOSettings::FbxIOSettings(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {
     mImportMotion.direction = FbxMotionFormatRecord::eImport;
@@ -45,6 +33,7 @@ void FbxIOSettings::BuildPropertyTable(const FbxObject* source) {
     FbxObjectManager* manager = GetManager();
     if (!manager) return;
     manager->BuildIOSettingsTrees(*this, FbxIOSide::eImport);
+    FillImportOptionGroups(*this);
     manager->BuildIOSettingsTrees(*this, FbxIOSide::eExport);
     manager->AddReaderOptions(*this);
     manager->AddWriterOptions(*this);

@@ -15,6 +15,7 @@
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -368,7 +369,7 @@ protected:
         const int32_t count = property.GetSourceObjectCount(FbxObjectFilter::ForClass(FbxObject::ClassId));
         for (int32_t i = 0; i < count; ++i) {
             const FbxObject* source = property.GetSourceObject(FbxObjectFilter::ForClass(FbxObject::ClassId), i);
-            if (source && source->IsA("FbxNode")) return source;
+            if (source && source->IsA(FbxUpper().node.Get())) return source;
         }
         return nullptr;
     }

@@ -2,7 +2,6 @@
 
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/geometry/FbxImplementation.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
@@ -22,19 +21,6 @@ FunctionRegistry& Registry() {
     return registry;
 }
 
-void RegisterFunctions(FbxClassRegistry&, FbxClassTypeTree&) {
-    FbxBindingOperator::RegisterBuiltInFunctions();
-}
-
-const FbxClassRow kRows[] = {
-    {88, &FbxBindingOperator::ClassId, "FbxBindingOperator", &FbxBindingTableBase::ClassId,
-     FbxBindingOperator::Allocate, "BindingOperator", nullptr, "BindingOperator::"},
-};
-const FbxClassTableStep kSteps[] = {
-    {88, RegisterFunctions, FbxBindingOperator::UnregisterBuiltInFunctions},
-};
-const FbxClassRowSet kRowSet = {"geometry-binding-operator", kRows, kSteps};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 // How deep operators are evaluating within each other on this thread.
 thread_local int32_t tNestingDepth = 0;

@@ -1,6 +1,5 @@
 #include "vuvuvu/geometry/FbxBindingTable.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
@@ -8,17 +7,6 @@
 namespace vuvuvu {
 
 FbxClassHandle FbxBindingTable::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {87, &FbxBindingTable::ClassId, "FbxBindingTable", &FbxBindingTableBase::ClassId, FbxBindingTable::Allocate,
-     "BindingTable", nullptr, "BindingTable::"},
-};
-const FbxClassRowSet kRowSet = {"geometry-binding-table", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxBindingTable::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxBindingTable>(manager, name, source);

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 
 namespace vuvuvu {
 
@@ -14,12 +13,6 @@ FbxClassHandle FbxBindingTableBase::ClassId;
 namespace {
 
 // Never made by class: it only carries the entries of tables and operators.
-const FbxClassRow kRows[] = {
-    {86, &FbxBindingTableBase::ClassId, "FbxBindingTableBase", &FbxObject::ClassId, nullptr, nullptr, nullptr,
-     nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-binding-table-base", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxDeformationClone.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
@@ -13,13 +12,6 @@ namespace vuvuvu {
 FbxClassHandle FbxBlendShape::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {49, &FbxBlendShape::ClassId, "FbxBlendShape", &FbxDeformer::ClassId, FbxBlendShape::Allocate, "Deformer",
-     "BlendShape", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-blend-shape", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 FbxFilterHandle Channels() {
     return FbxObjectFilter::ForClass(FbxBlendShapeChannel::ClassId);

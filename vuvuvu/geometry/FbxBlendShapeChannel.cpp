@@ -5,7 +5,6 @@
 #include "vuvuvu/geometry/FbxDeformationClone.h"
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxShape.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
@@ -15,13 +14,6 @@ namespace vuvuvu {
 FbxClassHandle FbxBlendShapeChannel::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {52, &FbxBlendShapeChannel::ClassId, "FbxBlendShapeChannel", &FbxSubDeformer::ClassId,
-     FbxBlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-blend-shape-channel", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 FbxFilterHandle Shapes() {
     return FbxObjectFilter::ForClass(FbxShape::ClassId);

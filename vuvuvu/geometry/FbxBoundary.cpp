@@ -1,7 +1,6 @@
 #include "vuvuvu/geometry/FbxBoundary.h"
 
 #include "vuvuvu/geometry/FbxNurbsCurve.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
@@ -9,17 +8,6 @@
 namespace vuvuvu {
 
 FbxClassHandle FbxBoundary::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {82, &FbxBoundary::ClassId, "FbxBoundary", &FbxGeometry::ClassId, FbxBoundary::Allocate, "Geometry",
-     "Boundary", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-boundary", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxBoundary::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxBoundary>(manager, name, source);

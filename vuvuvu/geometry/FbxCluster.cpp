@@ -1,7 +1,6 @@
 #include "vuvuvu/geometry/FbxCluster.h"
 
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -14,13 +13,6 @@ namespace vuvuvu {
 FbxClassHandle FbxCluster::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {51, &FbxCluster::ClassId, "FbxCluster", &FbxSubDeformer::ClassId, FbxCluster::Allocate, "Deformer", "Cluster",
-     nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-cluster", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 FbxAffineMatrix Rebuilt(const FbxAffineMatrix& stored) {
     FbxAffineMatrix rebuilt;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -14,13 +13,6 @@ namespace vuvuvu {
 FbxClassHandle FbxFileTexture::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {90, &FbxFileTexture::ClassId, "FbxFileTexture", &FbxTexture::ClassId, FbxFileTexture::Allocate, "Texture",
-     nullptr, "Texture::"},
-};
-const FbxClassRowSet kRowSet = {"geometry-file-texture", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 bool IsEmptyText(const char* text) {
     return !text || !*text;

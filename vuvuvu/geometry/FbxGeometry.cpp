@@ -10,7 +10,6 @@
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/FbxSkin.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
@@ -19,13 +18,6 @@ namespace vuvuvu {
 FbxClassHandle FbxGeometry::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {74, &FbxGeometry::ClassId, "FbxGeometry", &FbxGeometryBase::ClassId, FbxGeometry::Allocate, nullptr,
-     nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 // A pivot this close to the identity is not worth storing on a copy.
 constexpr double kPivotTolerance = 1e-6;

@@ -5,7 +5,6 @@
 
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxLayerChannelStream.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
@@ -14,13 +13,6 @@ namespace vuvuvu {
 FbxClassHandle FbxGeometryBase::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {72, &FbxGeometryBase::ClassId, "FbxGeometryBase", &FbxLayerContainer::ClassId, FbxGeometryBase::Allocate,
-     "Geometry", nullptr, "Geometry::"},
-};
-const FbxClassRowSet kRowSet = {"geometry-base", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 // What the record says a geometry is before the layers: a fixed part and one
 // block per control point.

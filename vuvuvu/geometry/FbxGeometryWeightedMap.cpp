@@ -1,22 +1,10 @@
 #include "vuvuvu/geometry/FbxGeometryWeightedMap.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
 
 FbxClassHandle FbxGeometryWeightedMap::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {4, &FbxGeometryWeightedMap::ClassId, "FbxGeometryWeightedMap", &FbxObject::ClassId,
-     FbxGeometryWeightedMap::Allocate, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::"},
-};
-const FbxClassRowSet kRowSet = {"geometry-weighted-map", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxGeometryWeightedMap::Allocate(FbxObjectManager* manager, const char* name,
                                             const FbxObject* source) {

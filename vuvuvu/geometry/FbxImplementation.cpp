@@ -4,7 +4,6 @@
 
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/geometry/FbxBindingTable.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -15,13 +14,6 @@ namespace vuvuvu {
 FbxClassHandle FbxImplementation::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {85, &FbxImplementation::ClassId, "FbxImplementation", &FbxObject::ClassId, FbxImplementation::Allocate,
-     "Implementation", nullptr, "Implementation::"},
-};
-const FbxClassRowSet kRowSet = {"geometry-implementation", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 // Numbers the tables of every implementation in the process, so their names
 // never repeat.

@@ -6,7 +6,6 @@
 #include "vuvuvu/geometry/FbxLayerChannelStream.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
 #include "vuvuvu/geometry/FbxTexture.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -16,13 +15,6 @@ namespace vuvuvu {
 FbxClassHandle FbxLayerContainer::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {71, &FbxLayerContainer::ClassId, "FbxLayerContainer", &FbxNodeAttribute::ClassId, FbxLayerContainer::Allocate,
-     nullptr, nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-layer-container", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 bool IsReferenceKind(FbxLayerChannelKind kind) {
     const auto code = static_cast<int32_t>(kind);

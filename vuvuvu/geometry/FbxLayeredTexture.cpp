@@ -1,6 +1,5 @@
 #include "vuvuvu/geometry/FbxLayeredTexture.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
@@ -9,13 +8,6 @@ namespace vuvuvu {
 FbxClassHandle FbxLayeredTexture::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {91, &FbxLayeredTexture::ClassId, "FbxLayeredTexture", &FbxTexture::ClassId, FbxLayeredTexture::Allocate,
-     "LayeredTexture", nullptr, "LayeredTexture::"},
-};
-const FbxClassRowSet kRowSet = {"geometry-layered-texture", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 FbxFilterHandle TextureFilter() {
     return FbxObjectFilter::ForClass(FbxTexture::ClassId);

@@ -1,22 +1,11 @@
 #include "vuvuvu/geometry/FbxLine.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 
 FbxClassHandle FbxLine::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {80, &FbxLine::ClassId, "FbxLine", &FbxGeometry::ClassId, FbxLine::Allocate, "Geometry", "Line", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-line", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxLine::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxLine>(manager, name, source);

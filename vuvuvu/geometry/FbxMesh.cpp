@@ -5,7 +5,6 @@
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
@@ -13,12 +12,6 @@ namespace vuvuvu {
 FbxClassHandle FbxMesh::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {75, &FbxMesh::ClassId, "FbxMesh", &FbxGeometry::ClassId, FbxMesh::Allocate, "Geometry", "Mesh", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-mesh", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 // A by-polygon indexed element takes the value at the new polygon's position,
 // its index array grown to the polygon count first.

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
@@ -11,12 +10,6 @@ namespace vuvuvu {
 FbxClassHandle FbxNurbs::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {77, &FbxNurbs::ClassId, "FbxNurbs", &FbxGeometry::ClassId, FbxNurbs::Allocate, "Geometry", "Nurb", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-nurbs", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 // Every entry 1; at least one entry, so a direction of no points still has its array.
 FbxOwnedBlock<int32_t> UnitMultiplicities(int32_t count) {

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "vuvuvu/geometry/FbxNurbsParameters.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
@@ -12,13 +11,6 @@ namespace vuvuvu {
 FbxClassHandle FbxNurbsCurve::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {79, &FbxNurbsCurve::ClassId, "FbxNurbsCurve", &FbxGeometry::ClassId, FbxNurbsCurve::Allocate, "Geometry",
-     "NurbsCurve", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-nurbs-curve", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 constexpr double kUnitWeightTolerance = 0.000001;
 

@@ -1,6 +1,5 @@
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -8,17 +7,6 @@
 namespace vuvuvu {
 
 FbxClassHandle FbxNurbsSurface::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {78, &FbxNurbsSurface::ClassId, "FbxNurbsSurface", &FbxGeometry::ClassId, FbxNurbsSurface::Allocate,
-     "Geometry", "NurbsSurface", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-nurbs-surface", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxNurbsSurface::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxNurbsSurface>(manager, name, source);

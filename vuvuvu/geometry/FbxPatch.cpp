@@ -3,7 +3,6 @@
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/geometry/FbxLayerChannelStream.h"
 #include "vuvuvu/geometry/FbxNurbsParameters.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
@@ -11,12 +10,6 @@ namespace vuvuvu {
 FbxClassHandle FbxPatch::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {76, &FbxPatch::ClassId, "FbxPatch", &FbxGeometry::ClassId, FbxPatch::Allocate, "Geometry", "Patch", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-patch", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 // The patch's own part of its content record, in record order.
 struct PatchRecord {
@@ -117,7 +110,9 @@ FbxObject& FbxPatch::CopyFrom(const FbxObject& other) {
     SetClosedFlags(source.mUClosed, source.mVClosed);
     SetUCapFlags(source.mUCappedBottom, source.mUCappedTop);
     SetVCapFlags(source.mVCappedBottom, source.mVCappedTop);
-    SetDimensions(source.mUCount, source.mUType, source.mVCount, source.mVType);
+    // The points come with the geometry's copy, as the source holds them: nothing is
+    // sized from the counts.
+    StoreDimensions(source.mUCount, source.mUType, source.mVCount, source.mVType);
     FbxGeometry::CopyFrom(other);
     return *this;
 }
@@ -142,16 +137,23 @@ bool FbxPatch::ReadContent(FbxUserStream& stream) {
                       ReadFlag(stream, r.uCappedBottom) && ReadFlag(stream, r.uCappedTop) &&
                       ReadFlag(stream, r.vCappedBottom) && ReadFlag(stream, r.vCappedTop) &&
                       ReadInt(stream, r.displayMode);
-    // The points come next in the record and replace any made here, so the counts
-    // are only checked and stored: the points are sized from the bytes that are
-    // there, never from these counts alone.
-    if (!read || !StoreDimensions(r.uCount, r.uType, r.vCount, r.vType)) return false;
+    // The points come next in the record, sized from the bytes that are there; counts
+    // that do not describe them are refused, so nothing later sizes anything by them.
+    if (!read || FbxNurbsParameters::PointCountFor(r.uCount, r.vCount) < 0) return false;
+    if (!FbxGeometry::ReadContent(stream)) return false;
+    if (ControlPointCount() != FbxNurbsParameters::PointCountFor(r.uCount, r.vCount)) {
+        // The geometry's part is already replaced: what is left is an empty patch.
+        ResetContent();
+        ResetControlPoints(0);
+        return false;
+    }
+    StoreDimensions(r.uCount, r.uType, r.vCount, r.vType);
     SetSteps(r.uStep, r.vStep);
     SetClosedFlags(r.uClosed, r.vClosed);
     SetUCapFlags(r.uCappedBottom, r.uCappedTop);
     SetVCapFlags(r.vCappedBottom, r.vCappedTop);
     mDisplayMode = r.displayMode;
-    return FbxGeometry::ReadContent(stream);
+    return true;
 }
 
 }  // namespace vuvuvu

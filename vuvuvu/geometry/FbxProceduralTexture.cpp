@@ -1,6 +1,5 @@
 #include "vuvuvu/geometry/FbxProceduralTexture.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
@@ -8,17 +7,6 @@
 namespace vuvuvu {
 
 FbxClassHandle FbxProceduralTexture::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {92, &FbxProceduralTexture::ClassId, "FbxProceduralTexture", &FbxTexture::ClassId,
-     FbxProceduralTexture::Allocate, "ProceduralTexture", nullptr, "ProceduralTexture::"},
-};
-const FbxClassRowSet kRowSet = {"geometry-procedural-texture", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxProceduralTexture::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxProceduralTexture>(manager, name, source);

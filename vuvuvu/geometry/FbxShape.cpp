@@ -5,7 +5,6 @@
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxDeformationClone.h"
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
@@ -13,17 +12,6 @@
 namespace vuvuvu {
 
 FbxClassHandle FbxShape::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {73, &FbxShape::ClassId, "FbxShape", &FbxGeometryBase::ClassId, FbxShape::Allocate, "Geometry", "Shape",
-     nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-shape", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxShape::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxShape>(manager, name, source);

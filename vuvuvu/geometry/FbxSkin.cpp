@@ -2,7 +2,6 @@
 
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -10,16 +9,6 @@
 namespace vuvuvu {
 
 FbxClassHandle FbxSkin::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {48, &FbxSkin::ClassId, "FbxSkin", &FbxDeformer::ClassId, FbxSkin::Allocate, "Deformer", "Skin", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-skin", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxSkin::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSkin>(manager, name, source);

@@ -1,22 +1,10 @@
 #include "vuvuvu/geometry/FbxSubDiv.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
 
 FbxClassHandle FbxSubDiv::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {84, &FbxSubDiv::ClassId, "FbxSubDiv", &FbxGeometry::ClassId, FbxSubDiv::Allocate, "Geometry", "Subdiv",
-     nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-subdiv", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxSubDiv::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSubDiv>(manager, name, source);

@@ -1,7 +1,6 @@
 #include "vuvuvu/geometry/FbxSurfaceLambert.h"
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
@@ -9,17 +8,6 @@
 namespace vuvuvu {
 
 FbxClassHandle FbxSurfaceLambert::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {93, &FbxSurfaceLambert::ClassId, "FbxSurfaceLambert", &FbxSurfaceMaterial::ClassId,
-     FbxSurfaceLambert::Allocate, "Material", nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-surface-lambert", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxSurfaceLambert::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSurfaceLambert>(manager, name, source);

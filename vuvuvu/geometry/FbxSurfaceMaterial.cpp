@@ -1,7 +1,6 @@
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
@@ -9,17 +8,6 @@
 namespace vuvuvu {
 
 FbxClassHandle FbxSurfaceMaterial::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {46, &FbxSurfaceMaterial::ClassId, "FbxSurfaceMaterial", &FbxObject::ClassId, FbxSurfaceMaterial::Allocate,
-     "Material", nullptr, "Material::"},
-};
-const FbxClassRowSet kRowSet = {"geometry-surface-material", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxSurfaceMaterial::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSurfaceMaterial>(manager, name, source);

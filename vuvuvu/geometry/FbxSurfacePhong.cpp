@@ -1,7 +1,6 @@
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
@@ -9,17 +8,6 @@
 namespace vuvuvu {
 
 FbxClassHandle FbxSurfacePhong::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {94, &FbxSurfacePhong::ClassId, "FbxSurfacePhong", &FbxSurfaceLambert::ClassId, FbxSurfacePhong::Allocate,
-     "Material", nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-surface-phong", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxSurfacePhong::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSurfacePhong>(manager, name, source);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
@@ -15,12 +14,6 @@ namespace vuvuvu {
 FbxClassHandle FbxTexture::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {89, &FbxTexture::ClassId, "FbxTexture", &FbxObject::ClassId, FbxTexture::Allocate, nullptr, nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-texture", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 // The "TextureTypeUse" item of each texture-use code.
 constexpr int32_t kUseItems[] = {0, 3, 4, 1, 2, 5};

@@ -3,7 +3,6 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
@@ -13,13 +12,6 @@ namespace vuvuvu {
 FbxClassHandle FbxTrimNurbsSurface::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {81, &FbxTrimNurbsSurface::ClassId, "FbxTrimNurbsSurface", &FbxGeometry::ClassId,
-     FbxTrimNurbsSurface::Allocate, "Geometry", "TrimNurbsSurface", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-trim-nurbs-surface", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 constexpr int32_t kNoSurfaceStatus = 1;
 

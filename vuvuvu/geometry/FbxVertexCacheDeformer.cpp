@@ -1,10 +1,10 @@
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 
 #include "vuvuvu/base/FbxTextList.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -12,18 +12,11 @@ FbxClassHandle FbxVertexCacheDeformer::ClassId;
 
 namespace {
 
-const FbxClassRow kRows[] = {
-    {50, &FbxVertexCacheDeformer::ClassId, "FbxVertexCacheDeformer", &FbxDeformer::ClassId,
-     FbxVertexCacheDeformer::Allocate, "Deformer", "VertexCacheDeformer", nullptr},
-};
-const FbxClassRowSet kRowSet = {"geometry-vertex-cache-deformer", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
 const char* const kChannelTypeItems[] = {"Positions", "Normals", "UVs", "UserDefined"};
 
 // Null while no class of that name is registered: then no source is a cache.
 FbxClassHandle CacheClass() {
-    return FbxObjectManager::FindClassByName("FbxCache");
+    return FbxUpper().cache.Get();
 }
 
 }  // namespace

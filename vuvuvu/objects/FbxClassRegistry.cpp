@@ -124,8 +124,10 @@ void FbxClassRegistry::RegisterClasses(FbxClassTypeTree& types, const FbxClassTa
     for (int32_t s = 0; s < table.RowSetCount(); ++s) {
         const FbxClassRowSet& set = table.RowSetAt(s);
         for (const FbxClassRow& row : set.rows) {
-            assert(row.place >= 1 && row.place <= FbxClassTable::kPlaceCount);
-            entries.Append({row.place, TableEntry::Kind::eRow, entries.Count(), &row});
+            assert(row.place >= FbxClassTable::kProgramPlace && row.place <= FbxClassTable::kPlaceCount);
+            const int32_t place =
+                row.place == FbxClassTable::kProgramPlace ? FbxClassTable::kPlaceCount + 1 : row.place;
+            entries.Append({place, TableEntry::Kind::eRow, entries.Count(), &row});
         }
         for (const FbxClassTableStep& step : set.steps) {
             entries.Append({step.afterPlace, TableEntry::Kind::eStep, entries.Count(), &step});
@@ -137,7 +139,7 @@ void FbxClassRegistry::RegisterClasses(FbxClassTypeTree& types, const FbxClassTa
         const TableEntry& entry = entries[i];
         if (entry.kind == TableEntry::Kind::eRow) {
             assert(i == 0 || entries[i - 1].kind != TableEntry::Kind::eRow ||
-                   entries[i - 1].place != entry.place);
+                   entries[i - 1].place != entry.place || entry.place > FbxClassTable::kPlaceCount);
             RegisterRow(types, *static_cast<const FbxClassRow*>(entry.item));
         } else {
             const auto& step = *static_cast<const FbxClassTableStep*>(entry.item);

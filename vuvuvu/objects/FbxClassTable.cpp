@@ -2,6 +2,7 @@
 
 #include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/objects/FbxCollection.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 namespace {
@@ -35,6 +36,11 @@ FbxClassTable::FbxClassTable() {
 FbxClassTable& FbxClassTable::Get() {
     static FbxClassTable table;
     return table;
+}
+
+FbxUpperClasses& FbxUpper() {
+    static FbxUpperClasses classes;
+    return classes;
 }
 
 void FbxClassTable::AddRowSet(const FbxClassRowSet& set) {

@@ -1,8 +1,10 @@
 #pragma once
 // The table of built-in classes that registration walks. Each subsystem hands in
-// its own rows, each row carrying its fixed place in the table, together with the
-// steps that must run between rows; registration interleaves them all by place,
-// so the order never depends on which subsystem handed in its rows first.
+// its rows from its one registration table (see vuvuvu/FbxAllSubsystems.h), each
+// row carrying its fixed place in the table, together with the steps that must run
+// between rows; registration interleaves them all by place, so the order never
+// depends on which subsystem handed in its rows first. A program linking
+// vuvuvu::vuvuvu has every subsystem's rows here before main.
 
 #include <cstdint>
 #include <span>
@@ -16,7 +18,7 @@ class FbxClassRegistry;
 class FbxClassTypeTree;
 
 struct FbxClassRow {
-    int32_t place;           // 1 to FbxClassTable::kPlaceCount, unique across the table
+    int32_t place;           // 1 to FbxClassTable::kPlaceCount, unique across the table, or kProgramPlace
     FbxClassHandle* handle;  // the class's static handle, filled at registration
     const char* className;
     // The parent's static handle, whose row has an earlier place; null for a root class.
@@ -45,6 +47,9 @@ struct FbxClassRowSet {
 class FbxClassTable {
 public:
     static constexpr int32_t kPlaceCount = 99;
+    // The place of a program's own classes: they follow every built-in row, in the
+    // order they were handed in.
+    static constexpr int32_t kProgramPlace = 0;
 
     // Holds the object model's own rows and steps from the start.
     FbxClassTable();
@@ -63,13 +68,6 @@ public:
 
 private:
     FbxDynArray<const FbxClassRowSet*> mSets;
-};
-
-// Hands a subsystem's rows to the table when static data is initialised. It lives
-// in the file that defines the subsystem's class handles, so a program that uses
-// one of its classes has them all registered.
-struct FbxClassRowRegistrar {
-    explicit FbxClassRowRegistrar(const FbxClassRowSet& set) { FbxClassTable::Get().AddRowSet(set); }
 };
 
 }  // namespace vuvuvu

@@ -2,9 +2,8 @@
 // The start-up and shut-down sequences of object managers. The manager's own work
 // and that of every subsystem above it run as steps at fixed places, so the order
 // is the same whichever subsystems a program links; a subsystem that is not built
-// has no steps. A subsystem hands in its steps from the file that defines its
-// class handles, through a static FbxManagerStepRegistrar, so they are in place
-// before main.
+// has no steps. A subsystem hands in its steps from its registration table (see
+// vuvuvu/FbxAllSubsystems.h), so they are in place before main.
 
 #include <cstdint>
 #include <span>
@@ -92,11 +91,6 @@ private:
     void Run(FbxObjectManager& manager, bool includeProcess, bool startUp) const;
 
     FbxDynArray<const FbxManagerStepSet*> mSets;
-};
-
-// Hands a subsystem's steps to the sequence when static data is initialised.
-struct FbxManagerStepRegistrar {
-    explicit FbxManagerStepRegistrar(const FbxManagerStepSet& set) { FbxManagerSteps::Get().AddStepSet(set); }
 };
 
 }  // namespace vuvuvu

@@ -131,10 +131,12 @@ public:
     FbxObject* FindRootDocument() const;
     FbxObject* GetScene() const;
     bool IsDeformer() const;
-    // Whether the runtime class or one of its ancestors has the name: the object
-    // classes of other subsystems are known here by name only.
+    // Whether the runtime class or one of its ancestors has the name (for users;
+    // the library itself tests by handle, see FbxUpperClasses.h).
     bool IsA(const char* className) const { return ClassNamed(GetRuntimeClassHandle(), className); }
-    FbxObject* FirstDestinationOfClass(const char* className) const;
+    // False for a null handle: a class whose layer is not built has no objects.
+    bool IsA(FbxClassHandle handle) const { return GetRuntimeClassHandle().Inherits(handle); }
+    FbxObject* FirstDestinationOfClass(FbxClassHandle handle) const;
     int32_t CountSourceMaterials() const;
     FbxObject* GetSourceAnimStack(int32_t index) const;
     FbxObject* GetSourceAnimLayer(int32_t index) const;
@@ -194,8 +196,8 @@ private:
     };
 
     static bool ClassNamed(FbxClassHandle handle, const char* name);
-    int32_t CountSourcesOfClass(const char* className) const;
-    FbxObject* SourceOfClassAt(const char* className, int32_t index) const;
+    int32_t CountSourcesOfClass(FbxClassHandle handle) const;
+    FbxObject* SourceOfClassAt(FbxClassHandle handle, int32_t index) const;
 
     void ReleaseClassInstance();
     void DisconnectAll();

@@ -1,6 +1,7 @@
 #include "vuvuvu/objects/FbxObjectCloner.h"
 
 #include "vuvuvu/objects/FbxCloneParticipants.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -55,8 +56,8 @@ bool InList(const FbxDynArray<FbxObject*>& list, const FbxObject* object) {
 }
 
 bool ChannelFeedsGeometry(const FbxObject& channel) {
-    const FbxObject* blendShape = channel.FirstDestinationOfClass("FbxBlendShape");
-    return blendShape && blendShape->FirstDestinationOfClass("FbxGeometry");
+    const FbxObject* blendShape = channel.FirstDestinationOfClass(FbxUpper().blendShape.Get());
+    return blendShape && blendShape->FirstDestinationOfClass(FbxUpper().geometry.Get());
 }
 
 // The property of the object that sits where the given one sits in its own
@@ -77,14 +78,14 @@ FbxPropertyRef SameProperty(const FbxPropertyRef& property, const FbxObject& obj
 // the class; items without such a clone become null. False when the clone lacks
 // a channel the original fills, or holds another number of items.
 bool RemapChannel(FbxLayerReferenceHolder& original, FbxLayerReferenceHolder& clone, int32_t layer,
-                  FbxLayerChannelKind kind, const char* className, const FbxCloneMap& map) {
+                  FbxLayerChannelKind kind, FbxClassHandle itemClass, const FbxCloneMap& map) {
     const FbxLayerReferenceLock from(original, layer, kind);
     if (from.Count() <= 0) return true;
     const FbxLayerReferenceLock to(clone, layer, kind);
     if (!to.IsHeld() || to.Count() != from.Count()) return false;
     for (int32_t i = 0; i < from.Count(); ++i) {
         FbxObject* itemClone = map.CloneOf(from[i]);
-        to[i] = itemClone && itemClone->IsA(className) ? itemClone : nullptr;
+        to[i] = itemClone && itemClone->IsA(itemClass) ? itemClone : nullptr;
     }
     return true;
 }
@@ -145,12 +146,12 @@ void FbxObjectCloner::UpdateSameDocument(const FbxObject* object, const FbxObjec
         mSameDocument = true;
         return;
     }
-    const FbxObject* targetDocument = target->IsA("FbxDocument") ? target : nullptr;
+    const FbxObject* targetDocument = target->IsA(FbxUpper().document.Get()) ? target : nullptr;
     const FbxPropertyRef targetRoot = target->RootProperty();
     const int32_t destinations = object->GetDestinationObjectCount();
     for (int32_t i = 0; i < destinations; ++i) {
         const FbxObject* document = object->GetDestinationObject(i);
-        if (!document || !document->IsA("FbxDocument")) continue;
+        if (!document || !document->IsA(FbxUpper().document.Get())) continue;
         const bool shared =
             targetDocument ? document == targetDocument : targetRoot.HasDestinationObject(document);
         if (shared) {
@@ -167,10 +168,10 @@ void FbxObjectCloner::AddSourcesToMap(FbxCloneMap& map, FbxObject* object, const
     for (int32_t i = 0; i < collected.Count(); ++i) {
         FbxObject* source = collected.At(i);
         // Curves cloned into another document need a layer and stack there to live in.
-        if (!mSameDocument && source->IsA("FbxAnimCurveNode")) {
-            if (FbxObject* layer = source->FirstDestinationOfClass("FbxAnimLayer")) {
+        if (!mSameDocument && source->IsA(FbxUpper().animCurveNode.Get())) {
+            if (FbxObject* layer = source->FirstDestinationOfClass(FbxUpper().animLayer.Get())) {
                 map.Add(layer, request);
-                if (FbxObject* stack = layer->FirstDestinationOfClass("FbxAnimStack"))
+                if (FbxObject* stack = layer->FirstDestinationOfClass(FbxUpper().animStack.Get()))
                     map.Add(stack, request);
             }
         }
@@ -185,7 +186,8 @@ void FbxObjectCloner::AddCharacterDependencies(FbxObject* object, const FbxClone
     const int32_t destinations = root.CountDestinations();
     for (int32_t i = 0; i < destinations; ++i) {
         FbxObject* owner = root.GetDestination(i).GetOwner();
-        if (!owner || !owner->IsA("FbxCharacter") || map.Contains(owner) || InList(list, owner)) continue;
+        if (!owner || !owner->IsA(FbxUpper().character.Get()) || map.Contains(owner) || InList(list, owner))
+            continue;
         if (const auto* character = dynamic_cast<const FbxCharacterLinkHolder*>(owner)) {
             FbxObject* linked = character->GetCharacterLinkProperty().GetSourceAt(0);
             if (linked && !map.Contains(linked) && !InList(list, linked)) list.Append(linked);
@@ -196,14 +198,16 @@ void FbxObjectCloner::AddCharacterDependencies(FbxObject* object, const FbxClone
 
 bool FbxObjectCloner::IsDeformationMember(const FbxObject* object) const {
     if (!object) return false;
-    if (object->IsA("FbxDeformer")) return object->FirstDestinationOfClass("FbxGeometry") != nullptr;
-    if (object->IsA("FbxCluster")) return object->FirstDestinationOfClass("FbxDeformer") != nullptr;
-    if (object->IsA("FbxBlendShapeChannel")) return ChannelFeedsGeometry(*object);
-    if (object->IsA("FbxShape")) {
+    if (object->IsA(FbxUpper().deformer.Get()))
+        return object->FirstDestinationOfClass(FbxUpper().geometry.Get()) != nullptr;
+    if (object->IsA(FbxUpper().cluster.Get()))
+        return object->FirstDestinationOfClass(FbxUpper().deformer.Get()) != nullptr;
+    if (object->IsA(FbxUpper().blendShapeChannel.Get())) return ChannelFeedsGeometry(*object);
+    if (object->IsA(FbxUpper().shape.Get())) {
         const int32_t destinations = object->GetDestinationObjectCount();
         for (int32_t i = 0; i < destinations; ++i) {
             const FbxObject* channel = object->GetDestinationObject(i);
-            if (channel && channel->IsA("FbxBlendShapeChannel") && ChannelFeedsGeometry(*channel))
+            if (channel && channel->IsA(FbxUpper().blendShapeChannel.Get()) && ChannelFeedsGeometry(*channel))
                 return true;
         }
     }
@@ -316,7 +320,7 @@ bool FbxObjectCloner::RebuildDestinations(const PropertyPair& pair, const FbxClo
     for (int32_t i = 0; i < destinations; ++i) {
         FbxObject* destination = pair.original.GetDestinationAt(i);
         if (!destination || IsDeformationMember(destination)) continue;
-        if (destination->IsA("FbxScene")) {
+        if (destination->IsA(FbxUpper().scene.Get())) {
             if (const auto* scene = dynamic_cast<const FbxRootNodeHolder*>(destination)) {
                 handled.Add(scene->GetRootNodeObject());
             }
@@ -352,8 +356,8 @@ bool FbxObjectCloner::RemapLayerReferences(FbxCloneMap::Entry* entry, const FbxC
 
     const int32_t layers = original->GetReferenceLayerCount();
     for (int32_t layer = 0; layer < layers; ++layer) {
-        if (!RemapChannel(*original, *clone, layer, FbxLayerChannelKind::eMaterial, "FbxSurfaceMaterial",
-                          map)) {
+        if (!RemapChannel(*original, *clone, layer, FbxLayerChannelKind::eMaterial,
+                          FbxUpper().surfaceMaterial.Get(), map)) {
             return false;
         }
     }
@@ -361,8 +365,8 @@ bool FbxObjectCloner::RemapLayerReferences(FbxCloneMap::Entry* entry, const FbxC
     constexpr auto kLast = static_cast<int32_t>(FbxLayerChannelKind::eLastTexture);
     for (int32_t layer = 0; layer < layers; ++layer) {
         for (int32_t kind = kFirst; kind <= kLast; ++kind) {
-            if (!RemapChannel(*original, *clone, layer, static_cast<FbxLayerChannelKind>(kind), "FbxTexture",
-                              map)) {
+            if (!RemapChannel(*original, *clone, layer, static_cast<FbxLayerChannelKind>(kind),
+                              FbxUpper().texture.Get(), map)) {
                 return false;
             }
         }

@@ -5,6 +5,7 @@
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 namespace {
@@ -15,19 +16,19 @@ constexpr int32_t kRoot = 0;
 
 bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive) {
     if (!owner || !source) return false;
-    if (owner->IsA("FbxScene")) return true;
-    if (owner->IsA("FbxNode")) {
+    if (owner->IsA(FbxUpper().scene.Get())) return true;
+    if (owner->IsA(FbxUpper().node.Get())) {
         // An attribute shared by two nodes stays with the other node, even when
         // destroying recursively.
-        if (source->IsA("FbxNodeAttribute")) return source->CountDestinationNodes() < 2;
-        if (source->IsA("FbxConstraint") || source->IsA("FbxDeformer")) return true;
+        if (source->IsA(FbxUpper().nodeAttribute.Get())) return source->CountDestinationNodes() < 2;
+        if (source->IsA(FbxUpper().constraint.Get()) || source->IsA(FbxUpper().deformer.Get())) return true;
         return recursive;
     }
-    if (owner->IsA("FbxGeometry")) {
-        if (source->IsA("FbxDeformer") || source->IsA("FbxGeometryWeightedMap")) return true;
+    if (owner->IsA(FbxUpper().geometry.Get())) {
+        if (source->IsA(FbxUpper().deformer.Get()) || source->IsA(FbxUpper().geometryWeightedMap.Get())) return true;
         return recursive;
     }
-    if (owner->IsA("FbxSkin")) return source->IsA("FbxCluster") || recursive;
+    if (owner->IsA(FbxUpper().skin.Get())) return source->IsA(FbxUpper().cluster.Get()) || recursive;
     return recursive;
 }
 

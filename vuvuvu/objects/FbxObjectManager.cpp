@@ -16,6 +16,7 @@
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 namespace {
@@ -40,7 +41,7 @@ struct FbxManagerStepsAccess {
     static void DestroyDocuments(FbxObjectManager& m) { m.DestroyListed(m.mDocuments, FbxClassHandle()); }
     static void DestroyObjects(FbxObjectManager& m) {
         // Character poses go without disconnecting: everything they link to goes too.
-        m.DestroyListed(m.mObjects, FbxObjectManager::FindClassByName("FbxCharacterPose"));
+        m.DestroyListed(m.mObjects, FbxUpper().characterPose.Get());
     }
     static void ForgetEvaluator(FbxObjectManager& m) { m.mDefaultEvaluator = nullptr; }
     static void FreeNotifications(FbxObjectManager& m) { FbxUserMessages::Destroy(m.mUserNotifications); }
@@ -91,7 +92,7 @@ extern const FbxManagerStepSet kObjectModelManagerSteps = {"objects", kStartUp, 
 
 FbxObjectManager::FbxObjectManager() {
     FbxManagerSteps::Get().RunStartUp(*this, gLiveManagers == 0);
-    mDocumentClass = FindClassByName("FbxDocument");
+    mDocumentClass = FbxUpper().document.Get();
     ++gLiveManagers;
 }
 
@@ -252,7 +253,7 @@ void FbxObjectManager::SetLibraries(FbxLibrary* root, FbxLibrary* system, FbxLib
 
 FbxObject* FbxObjectManager::GetDefaultEvaluator() {
     if (!mDefaultEvaluator) {
-        mDefaultEvaluator = CreateObjectOfClass(FindClassByName("FbxAnimEvalClassic"), "VuvUvuDefaultEvaluator");
+        mDefaultEvaluator = CreateObjectOfClass(FbxUpper().animEvalClassic.Get(), "VuvUvuDefaultEvaluator");
         if (mDefaultEvaluator) mDefaultEvaluator->SetObjectFlags(FbxObject::eSystem, true);
     }
     return mDefaultEvaluator;

@@ -8,6 +8,7 @@
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -18,42 +19,42 @@ bool FbxObject::ClassNamed(FbxClassHandle handle, const char* name) {
     return false;
 }
 
-int32_t FbxObject::CountSourcesOfClass(const char* className) const {
+int32_t FbxObject::CountSourcesOfClass(FbxClassHandle handle) const {
     int32_t count = 0;
     const int32_t sources = GetSourceObjectCount();
     for (int32_t i = 0; i < sources; ++i) {
         const FbxObject* source = GetSourceObject(i);
-        if (source && source->IsA(className)) ++count;
+        if (source && source->IsA(handle)) ++count;
     }
     return count;
 }
 
-FbxObject* FbxObject::SourceOfClassAt(const char* className, int32_t index) const {
+FbxObject* FbxObject::SourceOfClassAt(FbxClassHandle handle, int32_t index) const {
     if (index < 0) return nullptr;
     const int32_t sources = GetSourceObjectCount();
     for (int32_t i = 0; i < sources; ++i) {
         FbxObject* source = GetSourceObject(i);
-        if (source && source->IsA(className) && index-- == 0) return source;
+        if (source && source->IsA(handle) && index-- == 0) return source;
     }
     return nullptr;
 }
 
-FbxObject* FbxObject::FirstDestinationOfClass(const char* className) const {
+FbxObject* FbxObject::FirstDestinationOfClass(FbxClassHandle handle) const {
     const int32_t destinations = GetDestinationObjectCount();
     for (int32_t i = 0; i < destinations; ++i) {
         FbxObject* destination = GetDestinationObject(i);
-        if (destination && destination->IsA(className)) return destination;
+        if (destination && destination->IsA(handle)) return destination;
     }
     return nullptr;
 }
 
 FbxObject* FbxObject::FindOwningDocument() const {
-    return FirstDestinationOfClass("FbxDocument");
+    return FirstDestinationOfClass(FbxUpper().document.Get());
 }
 
 FbxObject* FbxObject::FindRootDocument() const {
     FbxObject* document = FindOwningDocument();
-    if (!document) return IsA("FbxDocument") ? const_cast<FbxObject*>(this) : nullptr;
+    if (!document) return IsA(FbxUpper().document.Get()) ? const_cast<FbxObject*>(this) : nullptr;
     // Documents refuse to nest in a loop; should connections have made one anyway,
     // the walk ends at the last document before it would repeat.
     FbxRedBlackMap<const FbxObject*, FbxNoValue> seen;
@@ -66,23 +67,23 @@ FbxObject* FbxObject::FindRootDocument() const {
 }
 
 FbxObject* FbxObject::GetScene() const {
-    return FirstDestinationOfClass("FbxScene");
+    return FirstDestinationOfClass(FbxUpper().scene.Get());
 }
 
 bool FbxObject::IsDeformer() const {
-    return ClassNamed(GetClassHandle(), "FbxDeformer");
+    return GetClassHandle().Inherits(FbxUpper().deformer.Get());
 }
 
 int32_t FbxObject::CountSourceMaterials() const {
-    return CountSourcesOfClass("FbxSurfaceMaterial");
+    return CountSourcesOfClass(FbxUpper().surfaceMaterial.Get());
 }
 
 FbxObject* FbxObject::GetSourceAnimStack(int32_t index) const {
-    return SourceOfClassAt("FbxAnimStack", index);
+    return SourceOfClassAt(FbxUpper().animStack.Get(), index);
 }
 
 FbxObject* FbxObject::GetSourceAnimLayer(int32_t index) const {
-    return SourceOfClassAt("FbxAnimLayer", index);
+    return SourceOfClassAt(FbxUpper().animLayer.Get(), index);
 }
 
 int32_t FbxObject::CountDestinationNodes() const {
@@ -90,7 +91,7 @@ int32_t FbxObject::CountDestinationNodes() const {
     const int32_t destinations = GetDestinationObjectCount();
     for (int32_t i = 0; i < destinations; ++i) {
         const FbxObject* destination = GetDestinationObject(i);
-        if (destination && destination->IsA("FbxNode")) ++count;
+        if (destination && destination->IsA(FbxUpper().node.Get())) ++count;
     }
     return count;
 }
@@ -113,7 +114,7 @@ int32_t FbxObject::CountImplementations(const FbxObjectFilter* criteria) const {
     const int32_t destinations = GetDestinationObjectCount();
     for (int32_t i = 0; i < destinations; ++i) {
         const FbxObject* destination = GetDestinationObject(i);
-        if (destination && destination->IsA("FbxImplementation") && Passes(criteria, *destination)) ++count;
+        if (destination && destination->IsA(FbxUpper().implementation.Get()) && Passes(criteria, *destination)) ++count;
     }
     return count;
 }
@@ -123,7 +124,7 @@ FbxObject* FbxObject::ImplementationAt(int32_t index, const FbxObjectFilter* cri
     const int32_t destinations = GetDestinationObjectCount();
     for (int32_t i = 0; i < destinations; ++i) {
         FbxObject* destination = GetDestinationObject(i);
-        if (destination && destination->IsA("FbxImplementation") && Passes(criteria, *destination) &&
+        if (destination && destination->IsA(FbxUpper().implementation.Get()) && Passes(criteria, *destination) &&
             index-- == 0) {
             return destination;
         }
@@ -215,7 +216,7 @@ bool FbxObject::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     if (event.destination->GetId() != 0) return true;
     FbxObject* destination = event.destination->GetOwner();
     if (!destination || destination == this) return true;
-    if (destination->IsA("FbxDocument")) {
+    if (destination->IsA(FbxUpper().document.Get())) {
         SetOwnerDocument(destination);
     } else if (FbxObject* document = destination->FindOwningDocument()) {
         SetOwnerDocument(document);

@@ -1,9 +1,9 @@
 #include "vuvuvu/scenegraph/FbxCachedEffect.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -13,18 +13,12 @@ namespace {
 
 // No type name or subtype of its own: files get the attribute's type name and
 // the effect's own type name text.
-const FbxClassRow kRows[] = {
-    {61, &FbxCachedEffect::ClassId, "FbxCachedEffect", &FbxNodeAttribute::ClassId, FbxCachedEffect::Allocate,
-     nullptr, nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: cached effect", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 constexpr int32_t kDefaultCategory = 3;
 
 // Null while no class of that name is registered: then no source is a cache.
 FbxClassHandle CacheClass() {
-    return FbxObjectManager::FindClassByName("FbxCache");
+    return FbxUpper().cache.Get();
 }
 
 }  // namespace

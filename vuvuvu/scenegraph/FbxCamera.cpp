@@ -1,6 +1,5 @@
 #include "vuvuvu/scenegraph/FbxCamera.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
@@ -9,13 +8,6 @@ namespace vuvuvu {
 FbxClassHandle FbxCamera::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {65, &FbxCamera::ClassId, "FbxCamera", &FbxNodeAttribute::ClassId, FbxCamera::Allocate, "NodeAttribute",
-     "Camera", nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: camera", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 constexpr FbxAnimatable kAnim = FbxAnimatable::eYes;
 

@@ -1,6 +1,5 @@
 #include "vuvuvu/scenegraph/FbxCameraStereo.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
@@ -9,13 +8,6 @@ namespace vuvuvu {
 FbxClassHandle FbxCameraStereo::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {66, &FbxCameraStereo::ClassId, "FbxCameraStereo", &FbxCamera::ClassId, FbxCameraStereo::Allocate,
-     "NodeAttribute", "CameraStereo", nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: stereo camera", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 const char* const kStereoModes[] = {"None", "Converged", "Off-axis", "Parallel"};
 

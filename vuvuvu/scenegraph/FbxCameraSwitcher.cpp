@@ -1,24 +1,12 @@
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 
 FbxClassHandle FbxCameraSwitcher::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {67, &FbxCameraSwitcher::ClassId, "FbxCameraSwitcher", &FbxNodeAttribute::ClassId,
-     FbxCameraSwitcher::Allocate, "NodeAttribute", "CameraSwitcher", nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: camera switcher", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxCameraSwitcher::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxCameraSwitcher>(manager, name, source);

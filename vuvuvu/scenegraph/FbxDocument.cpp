@@ -4,13 +4,13 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxTextList.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxTakeInfoTarget.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -18,17 +18,10 @@ FbxClassHandle FbxDocument::ClassId;
 
 namespace {
 
-const FbxClassRow kRows[] = {
-    {16, &FbxDocument::ClassId, "FbxDocument", &FbxCollection::ClassId, FbxDocument::Allocate, "Document",
-     nullptr, "Document::"},
-};
-const FbxClassRowSet kRowSet = {"scenegraph-document", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
 // Stacks and layers belong to the animation subsystem; their classes are known
 // here by name.
 FbxClassHandle AnimStackClass() {
-    return FbxObjectManager::FindClassByName("FbxAnimStack");
+    return FbxUpper().animStack.Get();
 }
 
 }  // namespace
@@ -165,7 +158,7 @@ bool FbxDocument::CreateAnimStack(const char* name, FbxErrorState* status) {
     if (manager) {
         stack = manager->CreateObjectOfClass(AnimStackClass(), stackName, this);
         if (stack) {
-            layer = manager->CreateObjectOfClass(FbxObjectManager::FindClassByName("FbxAnimLayer"), "Layer0",
+            layer = manager->CreateObjectOfClass(FbxUpper().animLayer.Get(), "Layer0",
                                                  this);
         }
     }

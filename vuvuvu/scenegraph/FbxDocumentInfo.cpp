@@ -1,23 +1,16 @@
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 
 #include "vuvuvu/objects/FbxCalendarTime.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
 FbxClassHandle FbxDocumentInfo::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {3, &FbxDocumentInfo::ClassId, "FbxDocumentInfo", &FbxObject::ClassId, FbxDocumentInfo::Allocate,
-     "SceneInfo", nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph-document-info", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 bool StoreText(const FbxPropertyRef& property, const FbxCharString& text) {
     return property.SetValueTyped(&text, FbxValueType::String, true);
@@ -113,7 +106,7 @@ FbxObject* FbxDocumentInfo::GetSceneThumbnail() const {
     if (!mSceneThumbnail.NotifyOwnerBeforeGet()) return nullptr;
     FbxObject* source = mSceneThumbnail.GetSourceAt(0);
     // Thumbnails belong to the scene extras, known here by class name.
-    const FbxClassHandle thumbnailClass = FbxObjectManager::FindClassByName("FbxThumbnail");
+    const FbxClassHandle thumbnailClass = FbxUpper().thumbnail.Get();
     if (!source || !source->GetRuntimeClassHandle().Inherits(thumbnailClass)) return nullptr;
     return source;
 }

@@ -4,7 +4,9 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxTextureFileNames.h"
@@ -13,11 +15,8 @@
 namespace vuvuvu {
 namespace {
 
-// File textures, lights and binding tables belong to the subsystems above; their
-// classes are known here by name.
-bool Inherits(const FbxObject& object, const char* className) {
-    const FbxClassHandle wanted = FbxObjectManager::FindClassByName(className);
-    return wanted && object.GetClassHandle().Inherits(wanted);
+bool Inherits(const FbxObject& object, FbxClassHandle wanted) {
+    return object.GetClassHandle().Inherits(wanted);
 }
 
 FbxCharString TextOf(const FbxObject& object, const char* propertyName) {
@@ -41,7 +40,7 @@ FbxVideo* MakeVideo(FbxObjectManager& manager, const char* name, const FbxCharSt
 const FbxNodeAttribute* LightOf(const FbxNode& node) {
     const FbxNodeAttribute* attribute = node.GetNodeAttribute();
     if (!attribute || attribute->GetAttributeType() != FbxNodeAttribute::eLight) return nullptr;
-    return Inherits(*attribute, "FbxLight") ? attribute : nullptr;
+    return Inherits(*attribute, FbxLight::ClassId) ? attribute : nullptr;
 }
 
 }  // namespace
@@ -57,7 +56,7 @@ void FbxDocument::CreateVideosForMedia() {
 
     for (int32_t i = 0; i < GetMemberCount(); ++i) {
         FbxObject* member = ownMember(i);
-        auto* texture = member && Inherits(*member, "FbxFileTexture")
+        auto* texture = member && Inherits(*member, FbxUpper().fileTexture.Get())
                             ? dynamic_cast<FbxTextureFileNames*>(member)
                             : nullptr;
         if (!texture) continue;
@@ -87,7 +86,7 @@ void FbxDocument::CreateVideosForMedia() {
 
     for (int32_t i = 0; i < GetMemberCount(); ++i) {
         FbxObject* member = ownMember(i);
-        if (!member || !Inherits(*member, "FbxBindingTable")) continue;
+        if (!member || !Inherits(*member, FbxUpper().bindingTable.Get())) continue;
         const FbxCharString absoluteUrl = TextOf(*member, "DescAbsoluteURL");
         const FbxCharString relativeUrl = TextOf(*member, "DescRelativeURL");
         if (absoluteUrl.IsEmpty() && relativeUrl.IsEmpty()) continue;

@@ -1,6 +1,5 @@
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
@@ -10,12 +9,6 @@ FbxClassHandle FbxGenericNode::ClassId;
 namespace {
 
 // Its objects carry no name prefix.
-const FbxClassRow kRows[] = {
-    {41, &FbxGenericNode::ClassId, "FbxGenericNode", &FbxObject::ClassId, FbxGenericNode::Allocate,
-     "GenericNode", "GenericNode", ""},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: generic node", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 }  // namespace
 

@@ -9,7 +9,6 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxTimeMode.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
@@ -20,13 +19,6 @@ namespace vuvuvu {
 FbxClassHandle FbxGlobalSettings::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {10, &FbxGlobalSettings::ClassId, "FbxGlobalSettings", &FbxObject::ClassId, FbxGlobalSettings::Allocate,
-     "GlobalSettings", nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: global settings", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 const char* const kTimeModeItems[] = {"Default",        "Frames120",      "Frames100",    "Frames60",
                                       "Frames50",       "Frames48",       "Frames30",     "Frames30_DROP",

@@ -1,23 +1,11 @@
 #include "vuvuvu/scenegraph/FbxLODGroup.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 
 FbxClassHandle FbxLODGroup::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {62, &FbxLODGroup::ClassId, "FbxLODGroup", &FbxNodeAttribute::ClassId, FbxLODGroup::Allocate,
-     "NodeAttribute", "LodGroup", nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: LOD group", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxLODGroup::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxLODGroup>(manager, name, source);

@@ -1,6 +1,5 @@
 #include "vuvuvu/scenegraph/FbxLight.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
@@ -9,13 +8,6 @@ namespace vuvuvu {
 FbxClassHandle FbxLight::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {68, &FbxLight::ClassId, "FbxLight", &FbxNodeAttribute::ClassId, FbxLight::Allocate, "NodeAttribute",
-     "Light", nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: light", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 constexpr FbxAnimatable kAnim = FbxAnimatable::eYes;
 const char* const kLightTypes[] = {"Point Light", "Infinite Light", "Spot Light", "Area Light",

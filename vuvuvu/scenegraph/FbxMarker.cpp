@@ -1,6 +1,5 @@
 #include "vuvuvu/scenegraph/FbxMarker.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
@@ -12,12 +11,6 @@ namespace {
 
 // No type name or subtype of its own: files get the attribute's type name and
 // the kind's type name text.
-const FbxClassRow kRows[] = {
-    {64, &FbxMarker::ClassId, "FbxMarker", &FbxNodeAttribute::ClassId, FbxMarker::Allocate, nullptr, nullptr,
-     nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: marker", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 const char* const kLooks[] = {"Cube", "Hard Cross", "Light Cross", "Sphere", "Capsule",
                               "Box",  "Bone",       "Circle",      "Square", "Stick"};

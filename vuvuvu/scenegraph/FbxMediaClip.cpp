@@ -4,7 +4,6 @@
 
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/base/FbxTimeValue.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 
@@ -15,11 +14,6 @@ FbxClassHandle FbxMediaClip::ClassId;
 namespace {
 
 // No allocator: a clip is always a video or an audio clip.
-const FbxClassRow kRows[] = {
-    {25, &FbxMediaClip::ClassId, "FbxMediaClip", &FbxObject::ClassId, nullptr, nullptr, nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph-media-clip", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 }  // namespace
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxNodeLinks.h"
@@ -18,12 +18,6 @@ FbxClassHandle FbxNode::ClassId;
 
 namespace {
 
-const FbxClassRow kRows[] = {
-    {40, &FbxNode::ClassId, "FbxNode", &FbxObject::ClassId, FbxNode::Allocate, "Model", nullptr, "Model::"},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: node", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
 FbxFilterHandle NodeFilter() {
     return FbxObjectFilter::ForClass(FbxNode::ClassId);
 }
@@ -35,7 +29,7 @@ FbxFilterHandle AttributeFilter() {
 // Materials belong to a subsystem above this one; their class is known here by
 // name, and without it a node simply has no materials.
 FbxFilterHandle MaterialFilter() {
-    return FbxObjectFilter::ForClass(FbxObjectManager::FindClassByName("FbxSurfaceMaterial"));
+    return FbxObjectFilter::ForClass(FbxUpper().surfaceMaterial.Get());
 }
 
 FbxNode* AsNode(FbxObject* object) {
@@ -314,7 +308,7 @@ FbxNodeAttribute* FbxNode::GetGeometry() const {
         case FbxNodeAttribute::eNurbsSurface:
         case FbxNodeAttribute::eSubDiv:
         case FbxNodeAttribute::eLine:
-            return attribute->IsA("FbxGeometry") ? attribute : nullptr;
+            return attribute->IsA(FbxUpper().geometry.Get()) ? attribute : nullptr;
         default:
             return nullptr;
     }

@@ -1,6 +1,6 @@
 // What a node asks of the curve nodes that drive it: key spans of a layer and
 // the quaternion interpolation of its rotation curves. The animation classes
-// are known here by name and reached through the channel interfaces.
+// are known here by their bound handles and reached through the channel interfaces.
 
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
@@ -9,6 +9,7 @@
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 namespace {
@@ -34,13 +35,13 @@ bool AccumulateObjectKeySpan(const FbxObject& object, const FbxCollection& layer
 bool FbxNode::KeySpanOfLayer(FbxTimeSpan& span, FbxObject* stack, int32_t layerIndex) const {
     span.start = FbxTimeValue(FbxTimeValue::kInfinite);
     span.stop = FbxTimeValue(FbxTimeValue::kMinusInfinite);
-    const FbxClassHandle curveNodeClass = FbxObjectManager::FindClassByName("FbxAnimCurveNode");
+    const FbxClassHandle curveNodeClass = FbxUpper().animCurveNode.Get();
     if (!stack) {
         const FbxObject* scene = GetScene();
-        const FbxClassHandle stackClass = FbxObjectManager::FindClassByName("FbxAnimStack");
+        const FbxClassHandle stackClass = FbxUpper().animStack.Get();
         stack = scene && stackClass ? FbxSourceOfClassAt(*scene, stackClass, 0) : nullptr;
     }
-    const FbxClassHandle layerClass = FbxObjectManager::FindClassByName("FbxAnimLayer");
+    const FbxClassHandle layerClass = FbxUpper().animLayer.Get();
     const auto* layer =
         stack && layerClass
             ? dynamic_cast<const FbxCollection*>(FbxSourceOfClassAt(*stack, layerClass, layerIndex))
@@ -68,7 +69,7 @@ bool FbxNode::KeySpanOfLayer(FbxTimeSpan& span, FbxObject* stack, int32_t layerI
 
 void FbxNode::SyncQuaternionInterpolationToCurveNodes(int32_t mode) {
     const FbxObject* scene = GetScene();
-    const FbxClassHandle stackClass = FbxObjectManager::FindClassByName("FbxAnimStack");
+    const FbxClassHandle stackClass = FbxUpper().animStack.Get();
     if (mode == 0 || !scene || !stackClass) return;
     const int32_t stacks = FbxCountSourcesOfClass(*scene, stackClass);
     for (int32_t i = 0; i < stacks; ++i) {

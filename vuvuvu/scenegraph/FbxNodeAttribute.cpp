@@ -1,6 +1,5 @@
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -10,17 +9,6 @@
 namespace vuvuvu {
 
 FbxClassHandle FbxNodeAttribute::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {47, &FbxNodeAttribute::ClassId, "FbxNodeAttribute", &FbxObject::ClassId, FbxNodeAttribute::Allocate,
-     "NodeAttribute", "NodeAttribute", "NodeAttribute::"},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: node attribute", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxNodeAttribute::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxNodeAttribute>(manager, name, source);

@@ -1,6 +1,5 @@
 #include "vuvuvu/scenegraph/FbxNull.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
@@ -9,13 +8,6 @@ namespace vuvuvu {
 FbxClassHandle FbxNull::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {63, &FbxNull::ClassId, "FbxNull", &FbxNodeAttribute::ClassId, FbxNull::Allocate, "NodeAttribute", "Null",
-     nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: null", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 const char* const kLooks[] = {"None", "Cross"};
 constexpr double kDefaultSize = 100.0;

@@ -7,6 +7,7 @@
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -18,18 +19,18 @@ bool IsListedChannel(const FbxLayerReferenceHolder& holder, int32_t layer, FbxLa
     return holder.GetLayerReferenceMode(layer, kind, mode) && mode != FbxLayerReferenceMode::eIndex;
 }
 
-const char* ClassNameOf(FbxObjectCollector::Check check) {
+FbxClassHandle ClassOf(FbxObjectCollector::Check check) {
     switch (check) {
         case FbxObjectCollector::Check::eMaterials:
-            return "FbxSurfaceMaterial";
+            return FbxUpper().surfaceMaterial.Get();
         case FbxObjectCollector::Check::eTextures:
-            return "FbxTexture";
+            return FbxUpper().texture.Get();
         case FbxObjectCollector::Check::eVideos:
-            return "FbxVideo";
+            return FbxVideo::ClassId;
         case FbxObjectCollector::Check::eNodes:
             break;
     }
-    return "FbxNode";
+    return FbxNode::ClassId;
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ bool FbxObjectCollector::InReferenceScene(Check check, const char* name) const {
         return root && root->FindChildByName(name, true) != nullptr;
     }
     const FbxFilterHandle members =
-        FbxObjectFilter::ForClass(FbxObjectManager::FindClassByName(ClassNameOf(check)));
+        FbxObjectFilter::ForClass(ClassOf(check));
     return mReferenceScene->RootProperty().FindSourceObjectByName(members, name, 0) != nullptr;
 }
 

@@ -1,22 +1,10 @@
 #include "vuvuvu/scenegraph/FbxOpticalReference.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
 
 FbxClassHandle FbxOpticalReference::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {70, &FbxOpticalReference::ClassId, "FbxOpticalReference", &FbxNodeAttribute::ClassId,
-     FbxOpticalReference::Allocate, "NodeAttribute", "Optical", nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: optical reference", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-}  // namespace
 
 FbxObject* FbxOpticalReference::Allocate(FbxObjectManager* manager, const char* name,
                                          const FbxObject* source) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
@@ -10,26 +9,12 @@
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxTimeWarpSet.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/scenegraph/FbxGenericNode.h"
 
 namespace vuvuvu {
 
 FbxClassHandle FbxScene::ClassId;
-
-namespace {
-
-const FbxClassRow kRows[] = {
-    {17, &FbxScene::ClassId, "FbxScene", &FbxDocument::ClassId, FbxScene::Allocate, "Scene", nullptr,
-     "Scene::"},
-};
-const FbxClassRowSet kRowSet = {"scenegraph-scene", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-// Classes of the subsystems above the scene graph are known here by name.
-FbxClassHandle ClassByName(const char* name) {
-    return FbxObjectManager::FindClassByName(name);
-}
-
-}  // namespace
 
 // --- Sources by class ---
 
@@ -94,7 +79,7 @@ void FbxScene::CreateGlobalSettings() {
 
 void FbxScene::CreateEvaluator() {
     FbxObjectManager* manager = GetManager();
-    mEvaluator = manager ? manager->CreateObjectOfClass(ClassByName("FbxAnimEvalClassic"), "VuvUvuSceneEvaluator", this)
+    mEvaluator = manager ? manager->CreateObjectOfClass(FbxUpper().animEvalClassic.Get(), "VuvUvuSceneEvaluator", this)
                          : nullptr;
 }
 
@@ -140,46 +125,46 @@ bool FbxScene::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
 // --- Members by class ---
 
 int32_t FbxScene::GetCharacterCount() const {
-    return FbxCountSourcesOfClass(*this, ClassByName("FbxCharacter"));
+    return FbxCountSourcesOfClass(*this, FbxUpper().character.Get());
 }
 FbxObject* FbxScene::GetCharacter(int32_t index) const {
-    return FbxSourceOfClassAt(*this, ClassByName("FbxCharacter"), index);
+    return FbxSourceOfClassAt(*this, FbxUpper().character.Get(), index);
 }
 int32_t FbxScene::GetCharacterPoseCount() const {
-    return FbxCountSourcesOfClass(*this, ClassByName("FbxCharacterPose"));
+    return FbxCountSourcesOfClass(*this, FbxUpper().characterPose.Get());
 }
 FbxObject* FbxScene::GetCharacterPose(int32_t index) const {
-    return FbxSourceOfClassAt(*this, ClassByName("FbxCharacterPose"), index);
+    return FbxSourceOfClassAt(*this, FbxUpper().characterPose.Get(), index);
 }
 int32_t FbxScene::GetControlSetPlugCount() const {
-    return FbxCountSourcesOfClass(*this, ClassByName("FbxControlSetPlug"));
+    return FbxCountSourcesOfClass(*this, FbxUpper().controlSetPlug.Get());
 }
 FbxObject* FbxScene::GetControlSetPlug(int32_t index) const {
-    return FbxSourceOfClassAt(*this, ClassByName("FbxControlSetPlug"), index);
+    return FbxSourceOfClassAt(*this, FbxUpper().controlSetPlug.Get(), index);
 }
 int32_t FbxScene::GetGenericNodeCount() const {
-    return FbxCountSourcesOfClass(*this, ClassByName("FbxGenericNode"));
+    return FbxCountSourcesOfClass(*this, FbxGenericNode::ClassId);
 }
 FbxObject* FbxScene::GetGenericNode(int32_t index) const {
-    return FbxSourceOfClassAt(*this, ClassByName("FbxGenericNode"), index);
+    return FbxSourceOfClassAt(*this, FbxGenericNode::ClassId, index);
 }
 FbxObject* FbxScene::FindGenericNode(const char* name) const {
-    return FbxFindSourceOfClass(*this, ClassByName("FbxGenericNode"), name);
+    return FbxFindSourceOfClass(*this, FbxGenericNode::ClassId, name);
 }
 int32_t FbxScene::GetGeometryCount() const {
-    return FbxCountSourcesOfClass(*this, ClassByName("FbxGeometry"));
+    return FbxCountSourcesOfClass(*this, FbxUpper().geometry.Get());
 }
 FbxObject* FbxScene::GetGeometry(int32_t index) const {
-    return FbxSourceOfClassAt(*this, ClassByName("FbxGeometry"), index);
+    return FbxSourceOfClassAt(*this, FbxUpper().geometry.Get(), index);
 }
 int32_t FbxScene::GetMaterialCount() const {
-    return FbxCountSourcesOfClass(*this, ClassByName("FbxSurfaceMaterial"));
+    return FbxCountSourcesOfClass(*this, FbxUpper().surfaceMaterial.Get());
 }
 FbxObject* FbxScene::GetMaterial(int32_t index) const {
-    return FbxSourceOfClassAt(*this, ClassByName("FbxSurfaceMaterial"), index);
+    return FbxSourceOfClassAt(*this, FbxUpper().surfaceMaterial.Get(), index);
 }
 FbxObject* FbxScene::FindMaterial(const char* name) const {
-    return FbxFindSourceOfClass(*this, ClassByName("FbxSurfaceMaterial"), name);
+    return FbxFindSourceOfClass(*this, FbxUpper().surfaceMaterial.Get(), name);
 }
 int32_t FbxScene::GetNodeCount() const {
     return FbxCountSourcesOfClass(*this, FbxNode::ClassId);
@@ -188,19 +173,19 @@ FbxNode* FbxScene::GetNode(int32_t index) const {
     return static_cast<FbxNode*>(FbxSourceOfClassAt(*this, FbxNode::ClassId, index));
 }
 int32_t FbxScene::GetPoseCount() const {
-    return FbxCountSourcesOfClass(*this, ClassByName("FbxPose"));
+    return FbxCountSourcesOfClass(*this, FbxUpper().pose.Get());
 }
 FbxObject* FbxScene::GetPose(int32_t index) const {
-    return FbxSourceOfClassAt(*this, ClassByName("FbxPose"), index);
+    return FbxSourceOfClassAt(*this, FbxUpper().pose.Get(), index);
 }
 int32_t FbxScene::GetTextureCount() const {
-    return FbxCountSourcesOfClass(*this, ClassByName("FbxTexture"));
+    return FbxCountSourcesOfClass(*this, FbxUpper().texture.Get());
 }
 FbxObject* FbxScene::GetTexture(int32_t index) const {
-    return FbxSourceOfClassAt(*this, ClassByName("FbxTexture"), index);
+    return FbxSourceOfClassAt(*this, FbxUpper().texture.Get(), index);
 }
 FbxObject* FbxScene::FindTexture(const char* name) const {
-    return FbxFindSourceOfClass(*this, ClassByName("FbxTexture"), name);
+    return FbxFindSourceOfClass(*this, FbxUpper().texture.Get(), name);
 }
 int32_t FbxScene::GetVideoCount() const {
     return FbxCountSourcesOfClass(*this, FbxVideo::ClassId);
@@ -222,18 +207,17 @@ void ListSourcesOfClass(const FbxObject& object, FbxClassHandle objectClass, Fbx
 }  // namespace
 
 void FbxScene::GetMaterials(FbxDynArray<FbxObject*>& list) const {
-    ListSourcesOfClass(*this, ClassByName("FbxSurfaceMaterial"), list);
+    ListSourcesOfClass(*this, FbxUpper().surfaceMaterial.Get(), list);
 }
 
 void FbxScene::GetTextures(FbxDynArray<FbxObject*>& list) const {
-    ListSourcesOfClass(*this, ClassByName("FbxTexture"), list);
+    ListSourcesOfClass(*this, FbxUpper().texture.Get(), list);
 }
 
 namespace {
 
-int32_t CreateMember(FbxScene& scene, const char* className, const char* name) {
+int32_t CreateMember(FbxScene& scene, FbxClassHandle objectClass, const char* name) {
     FbxObjectManager* manager = scene.GetManager();
-    const FbxClassHandle objectClass = ClassByName(className);
     if (!manager || !objectClass) return -1;
     FbxObject* made = manager->CreateObjectOfClass(objectClass, name, &scene);
     if (!made) return -1;
@@ -243,15 +227,15 @@ int32_t CreateMember(FbxScene& scene, const char* className, const char* name) {
 }  // namespace
 
 int32_t FbxScene::CreateCharacter(const char* name) {
-    return CreateMember(*this, "FbxCharacter", name);
+    return CreateMember(*this, FbxUpper().character.Get(), name);
 }
 
 int32_t FbxScene::CreateControlSetPlug(const char* name) {
-    return CreateMember(*this, "FbxControlSetPlug", name);
+    return CreateMember(*this, FbxUpper().controlSetPlug.Get(), name);
 }
 
 int32_t FbxScene::CreateCharacterPose(const char* name) {
-    return CreateMember(*this, "FbxCharacterPose", name);
+    return CreateMember(*this, FbxUpper().characterPose.Get(), name);
 }
 
 bool FbxScene::DestroyCharacterPose(int32_t index) {
@@ -265,7 +249,7 @@ bool FbxScene::DestroyCharacterPose(int32_t index) {
 
 FbxObject* FbxScene::GetCurrentAnimationStack() {
     if (mCurrentAnimStack) return mCurrentAnimStack;
-    const FbxClassHandle stackClass = ClassByName("FbxAnimStack");
+    const FbxClassHandle stackClass = FbxUpper().animStack.Get();
     const int32_t count = FbxCountSourcesOfClass(*this, stackClass);
     FbxObject* chosen = nullptr;
     if (count > 1) {

@@ -10,6 +10,7 @@
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 namespace {
@@ -45,11 +46,11 @@ private:
 };
 
 FbxClassHandle MaterialClass() {
-    return FbxObjectManager::FindClassByName("FbxSurfaceMaterial");
+    return FbxUpper().surfaceMaterial.Get();
 }
 
 FbxClassHandle TextureClass() {
-    return FbxObjectManager::FindClassByName("FbxTexture");
+    return FbxUpper().texture.Get();
 }
 
 // Appends the node's objects at the array's count until the array holds as many

@@ -10,6 +10,7 @@
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxSceneAnimation.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -17,7 +18,7 @@ namespace vuvuvu {
 
 FbxObject* FbxCurveNodeOnLayer(const FbxPropertyRef& property, const FbxObject* layer) {
     const auto* members = dynamic_cast<const FbxCollection*>(layer);
-    const FbxClassHandle curveNodeClass = FbxObjectManager::FindClassByName("FbxAnimCurveNode");
+    const FbxClassHandle curveNodeClass = FbxUpper().animCurveNode.Get();
     if (!members || !curveNodeClass || !property.IsValid()) return nullptr;
     const FbxFilterHandle curveNodes = FbxObjectFilter::ForClass(curveNodeClass);
     const int32_t count = property.GetSourceObjectCount(curveNodes);
@@ -29,11 +30,11 @@ FbxObject* FbxCurveNodeOnLayer(const FbxPropertyRef& property, const FbxObject* 
 }
 
 FbxObject* FbxAnimLayerOfStack(const FbxObject& stack, int32_t index) {
-    return FbxSourceOfClassAt(stack, FbxObjectManager::FindClassByName("FbxAnimLayer"), index);
+    return FbxSourceOfClassAt(stack, FbxUpper().animLayer.Get(), index);
 }
 
 int32_t FbxAnimLayerCountOfStack(const FbxObject& stack) {
-    return FbxCountSourcesOfClass(stack, FbxObjectManager::FindClassByName("FbxAnimLayer"));
+    return FbxCountSourcesOfClass(stack, FbxUpper().animLayer.Get());
 }
 
 // --- Collection ---
@@ -98,7 +99,7 @@ void FbxSceneRescaler::CollectCurveNodes(const FbxNode& node) {
     if (!scene) return;
     FbxDynArray<FbxCharString*> stackNames;
     scene->GetAnimStackNames(stackNames);
-    const FbxClassHandle stackClass = FbxObjectManager::FindClassByName("FbxAnimStack");
+    const FbxClassHandle stackClass = FbxUpper().animStack.Get();
     for (const FbxCharString* name : stackNames) {
         const FbxObject* stack = FbxFindSourceOfClass(*scene, stackClass, name->Text());
         const FbxObject* layer = stack ? FbxAnimLayerOfStack(*stack, 0) : nullptr;

@@ -14,6 +14,9 @@
 #include "vuvuvu/scenegraph/FbxSceneAnimation.h"
 #include "vuvuvu/scenegraph/FbxSceneRescaler.h"
 #include "vuvuvu/scenegraph/FbxSkinBindingEditor.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
 
 namespace vuvuvu {
 namespace {
@@ -171,7 +174,7 @@ void ScaleLightIntensityCurves(FbxNode& node, FbxObject& light, double factor) {
     const FbxPropertyRef intensity = TopProperty(light, "Intensity");
     const FbxScene* scene = FbxScene::AsScene(node.GetScene());
     if (!scene || !intensity.IsValid()) return;
-    const FbxClassHandle stackClass = FbxObjectManager::FindClassByName("FbxAnimStack");
+    const FbxClassHandle stackClass = FbxUpper().animStack.Get();
     const int32_t stackCount = FbxCountSourcesOfClass(*scene, stackClass);
     for (int32_t s = 0; s < stackCount; ++s) {
         const FbxObject* stack = FbxSourceOfClassAt(*scene, stackClass, s);
@@ -242,11 +245,11 @@ void FbxSceneRescaler::ConvertScene(const FbxUnitScale& target, FbxNode* root, c
         if (options.skinBindMatrices) ScaleSkinBindings(*node, factor);
         FbxNodeAttribute* attribute = node->GetNodeAttribute();
         if (!attribute) continue;
-        if (attribute->IsA("FbxLight")) {
+        if (attribute->IsA(FbxLight::ClassId)) {
             if (options.lightIntensityCurves) ScaleLightIntensityCurves(*node, *attribute, factor);
             if (options.photometricLightSizes) ScalePhotometricSizes(*attribute, factor);
         }
-        if (options.cameraClipPlanes && attribute->IsA("FbxCamera")) {
+        if (options.cameraClipPlanes && attribute->IsA(FbxCamera::ClassId)) {
             ScaleNumber(TopProperty(*attribute, "NearPlane"), factor);
             ScaleNumber(TopProperty(*attribute, "FarPlane"), factor);
         }

@@ -1,6 +1,5 @@
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
@@ -9,13 +8,6 @@ namespace vuvuvu {
 FbxClassHandle FbxSkeleton::ClassId;
 
 namespace {
-
-const FbxClassRow kRows[] = {
-    {69, &FbxSkeleton::ClassId, "FbxSkeleton", &FbxNodeAttribute::ClassId, FbxSkeleton::Allocate, nullptr,
-     nullptr, nullptr},
-};
-const FbxClassRowSet kRowSet = {"scenegraph: skeleton", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
 
 bool IsLimbKind(int32_t type) {
     return type == FbxSkeleton::eLimb || type == FbxSkeleton::eLimbNode;

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxTextureFileNames.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
 
 namespace vuvuvu {
 
@@ -15,22 +16,8 @@ FbxClassHandle FbxVideo::ClassId;
 
 namespace {
 
-const FbxClassRow kRows[] = {
-    {45, &FbxVideo::ClassId, "FbxVideo", &FbxMediaClip::ClassId, FbxVideo::Allocate, "Video", "Clip",
-     "Video::"},
-};
-const FbxClassRowSet kRowSet = {"scenegraph-video", kRows, {}};
-const FbxClassRowRegistrar kRegistrar(kRowSet);
-
-// File textures, lights and binding tables live in the subsystems above; their
-// classes are known here by name.
-FbxClassHandle ClassByName(const char* name) {
-    return FbxObjectManager::FindClassByName(name);
-}
-
-bool OwnerInherits(const FbxObject* owner, const char* className) {
-    const FbxClassHandle wanted = ClassByName(className);
-    return owner && wanted && owner->GetClassHandle().Inherits(wanted);
+bool OwnerInherits(const FbxObject* owner, FbxClassHandle wanted) {
+    return owner && owner->GetClassHandle().Inherits(wanted);
 }
 
 void StoreText(const FbxObject& owner, const char* propertyName, const FbxCharString& text) {
@@ -103,7 +90,7 @@ bool FbxVideo::GetImageSequence() const {
 }
 
 FbxTextureFileNames* FbxVideo::FirstDestinationTexture() const {
-    const FbxClassHandle textureClass = ClassByName("FbxFileTexture");
+    const FbxClassHandle textureClass = FbxUpper().fileTexture.Get();
     if (!textureClass) return nullptr;
     FbxObject* texture = RootProperty().GetDestinationMatching(FbxObjectFilter::ForClass(textureClass), 0);
     return dynamic_cast<FbxTextureFileNames*>(texture);
@@ -133,15 +120,15 @@ bool FbxVideo::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     if (copies) {
         FbxObject* owner = event.destination->GetOwner();
         const bool atRoot = event.destination->GetId() == 0;
-        if (atRoot && OwnerInherits(owner, "FbxFileTexture")) {
+        if (atRoot && OwnerInherits(owner, FbxUpper().fileTexture.Get())) {
             if (auto* texture = dynamic_cast<FbxTextureFileNames*>(owner)) {
                 texture->AssignFileName(GetFileName().Text());
                 texture->AssignRelativeFileName(GetRelativeFileName().Text());
                 texture->AssignMediaName(GetName());
             }
-        } else if (atRoot && OwnerInherits(owner, "FbxLight")) {
+        } else if (atRoot && OwnerInherits(owner, FbxLight::ClassId)) {
             StoreText(*owner, "FileName", GetFileName());
-        } else if (OwnerInherits(owner, "FbxBindingTable") &&
+        } else if (OwnerInherits(owner, FbxUpper().bindingTable.Get()) &&
                    std::strcmp(event.destination->GetNameText(), "DescAbsoluteURL") == 0) {
             StoreText(*owner, "DescAbsoluteURL", GetFileName());
             StoreText(*owner, "DescRelativeURL", GetRelativeFileName());

@@ -5,27 +5,12 @@
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/objects/FbxManagerSteps.h"
 
 namespace vuvuvu {
 namespace {
 
 FbxOwned<KFCurveKeyAttributePool> gAttributePool;
 FbxOwned<KFCurveKeyBlockPool> gBlockPool;
-
-// The first manager makes the pools, the last releases them (after its objects,
-// and with them every curve, are gone). The steps live beside the pools so that
-// any program that can make a curve has them.
-constexpr FbxManagerStep kStartUp[] = {
-    {FbxStartUpPlace::kCurveKeyPools, "curve key pools", FbxManagerStepScope::eProcess,
-     [](FbxObjectManager&) { KFCurve::InitKeyPools(); }},
-};
-constexpr FbxManagerStep kShutDown[] = {
-    {FbxShutDownPlace::kCurveKeyPools, "curve key pools", FbxManagerStepScope::eProcess,
-     [](FbxObjectManager&) { KFCurve::ReleaseKeyPools(); }},
-};
-constexpr FbxManagerStepSet kAnimationManagerSteps = {"animation", kStartUp, kShutDown};
-const FbxManagerStepRegistrar gAnimationManagerSteps(kAnimationManagerSteps);
 
 }  // namespace
 

@@ -1,0 +1,67 @@
+// A program as a new user writes it: it links vuvuvu::vuvuvu and names no class of
+// the library, only the manager and class names. Every built-in class must still be
+// registered, and a scene must still get its evaluator; nothing here may depend on
+// which object files the linker keeps. This file stays the only one of its program.
+
+#include <gtest/gtest.h>
+
+#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr const char* kBuiltInClasses[] = {
+    "FbxObject", "FbxCollection",
+    // scene graph
+    "FbxDocumentInfo", "FbxGlobalSettings", "FbxDocument", "FbxScene", "FbxMediaClip", "FbxNode",
+    "FbxGenericNode", "FbxVideo", "FbxNodeAttribute", "FbxCachedEffect", "FbxLODGroup", "FbxNull",
+    "FbxMarker", "FbxCamera", "FbxCameraStereo", "FbxCameraSwitcher", "FbxLight", "FbxSkeleton",
+    "FbxOpticalReference",
+    // animation
+    "FbxAnimStack", "FbxAnimLayer", "FbxAnimCurveNode", "FbxAnimCurveBase", "FbxAnimCurve",
+    "FbxAnimCurveKFCurve", "FbxAnimEvaluator", "FbxAnimEvalClassic",
+    // geometry
+    "FbxGeometryWeightedMap", "FbxDeformer", "FbxSubDeformer", "FbxSurfaceMaterial", "FbxSkin",
+    "FbxBlendShape", "FbxVertexCacheDeformer", "FbxCluster", "FbxBlendShapeChannel", "FbxLayerContainer",
+    "FbxGeometryBase", "FbxShape", "FbxGeometry", "FbxMesh", "FbxPatch", "FbxNurbs", "FbxNurbsSurface",
+    "FbxNurbsCurve", "FbxLine", "FbxTrimNurbsSurface", "FbxBoundary", "FbxProceduralGeometry", "FbxSubDiv",
+    "FbxImplementation", "FbxBindingTableBase", "FbxBindingTable", "FbxBindingOperator", "FbxTexture",
+    "FbxFileTexture", "FbxLayeredTexture", "FbxProceduralTexture", "FbxSurfaceLambert", "FbxSurfacePhong",
+    // import framework
+    "FbxIOSettings", "FbxIOBase", "FbxImporter"};
+
+struct Manager {
+    FbxObjectManager* manager = FbxObjectManager::Create();
+    ~Manager() { manager->Destroy(); }
+};
+
+TEST(LinkedAsAUserLinks, FindsEveryBuiltInClassByName) {
+    Manager held;
+    for (const char* name : kBuiltInClasses) {
+        SCOPED_TRACE(name);
+        const FbxClassHandle handle = FbxObjectManager::FindClassByName(name);
+        ASSERT_TRUE(handle);
+        EXPECT_STREQ(handle.Name(), name);
+    }
+}
+
+TEST(LinkedAsAUserLinks, ASceneMadeByClassNameHasItsEvaluator) {
+    Manager held;
+    FbxObject* scene =
+        held.manager->CreateObjectOfClass(FbxObjectManager::FindClassByName("FbxScene"), "scene");
+    ASSERT_NE(scene, nullptr);
+    int32_t evaluators = 0;
+    for (int32_t i = 0; i < scene->GetSourceObjectCount(); ++i) {
+        const FbxObject* source = scene->GetSourceObject(i);
+        if (source && source->IsA("FbxAnimEvalClassic")) ++evaluators;
+    }
+    EXPECT_EQ(evaluators, 1);
+    // FbxAnimCurve has no allocator of its own: only the animation table's hook
+    // makes a curve of it (the store-backed one).
+    EXPECT_NE(held.manager->CreateObjectOfClass(FbxObjectManager::FindClassByName("FbxAnimCurve"), "c"),
+              nullptr);
+}
+
+}  // namespace
+}  // namespace vuvuvu
