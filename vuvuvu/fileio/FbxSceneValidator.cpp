@@ -1,5 +1,7 @@
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 
+#include <cassert>
+
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
@@ -125,6 +127,7 @@ bool FbxSceneValidator::CheckCycles() {
         const int32_t number = numbers.NumberOf(node);
         // A node the document does not list is numbered when the walk meets it.
         if (number == states.Count()) states.Append(eNotVisited);
+        assert(number >= 0 && number < states.Count());
         if (states[number] == eOnPath) return false;
         if (states[number] == eNotVisited) {
             states[number] = eOnPath;
