@@ -145,11 +145,11 @@ FbxObject* FbxScene::GetControlSetPlug(int32_t index) const {
 int32_t FbxScene::GetGenericNodeCount() const {
     return FbxCountSourcesOfClass(*this, FbxGenericNode::ClassId);
 }
-FbxObject* FbxScene::GetGenericNode(int32_t index) const {
-    return FbxSourceOfClassAt(*this, FbxGenericNode::ClassId, index);
+FbxGenericNode* FbxScene::GetGenericNode(int32_t index) const {
+    return static_cast<FbxGenericNode*>(FbxSourceOfClassAt(*this, FbxGenericNode::ClassId, index));
 }
-FbxObject* FbxScene::FindGenericNode(const char* name) const {
-    return FbxFindSourceOfClass(*this, FbxGenericNode::ClassId, name);
+FbxGenericNode* FbxScene::FindGenericNode(const char* name) const {
+    return static_cast<FbxGenericNode*>(FbxFindSourceOfClass(*this, FbxGenericNode::ClassId, name));
 }
 int32_t FbxScene::GetGeometryCount() const {
     return FbxCountSourcesOfClass(*this, FbxUpper().geometry.Get());
@@ -190,8 +190,8 @@ FbxObject* FbxScene::FindTexture(const char* name) const {
 int32_t FbxScene::GetVideoCount() const {
     return FbxCountSourcesOfClass(*this, FbxVideo::ClassId);
 }
-FbxObject* FbxScene::GetVideo(int32_t index) const {
-    return FbxSourceOfClassAt(*this, FbxVideo::ClassId, index);
+FbxVideo* FbxScene::GetVideo(int32_t index) const {
+    return static_cast<FbxVideo*>(FbxSourceOfClassAt(*this, FbxVideo::ClassId, index));
 }
 
 namespace {

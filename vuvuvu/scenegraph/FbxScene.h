@@ -18,10 +18,12 @@
 
 namespace vuvuvu {
 
+class FbxGenericNode;
 class FbxGlobalSettings;
 class FbxNode;
 class FbxNodeEvaluator;
 class FbxTimeWarpSet;
+class FbxVideo;
 
 // Sources of the object's root property of the named class, in connection
 // order; a class that is not registered has none.
@@ -79,8 +81,8 @@ public:
     int32_t GetControlSetPlugCount() const;
     FbxObject* GetControlSetPlug(int32_t index) const;
     int32_t GetGenericNodeCount() const;
-    FbxObject* GetGenericNode(int32_t index) const;
-    FbxObject* FindGenericNode(const char* name) const;
+    FbxGenericNode* GetGenericNode(int32_t index) const;
+    FbxGenericNode* FindGenericNode(const char* name) const;
     int32_t GetGeometryCount() const;
     FbxObject* GetGeometry(int32_t index) const;
     int32_t GetMaterialCount() const;
@@ -94,7 +96,7 @@ public:
     FbxObject* GetTexture(int32_t index) const;
     FbxObject* FindTexture(const char* name) const;
     int32_t GetVideoCount() const;
-    FbxObject* GetVideo(int32_t index) const;
+    FbxVideo* GetVideo(int32_t index) const;
     // The list holds exactly the members of the class, in member order.
     void GetMaterials(FbxDynArray<FbxObject*>& list) const;
     void GetTextures(FbxDynArray<FbxObject*>& list) const;
