@@ -2,6 +2,19 @@
 // The status record through which the library reports failure: an operation
 // returns false or null and the caller's record holds a code and a message.
 // Optionally it keeps the distinct messages set on it, in order.
+//
+// How the library reports failure, one rule for all of it:
+// - Where the caller needs to know why (a file, a reader, an import, a write), the
+//   operation returns false or null and sets a code and message on the status
+//   record it was given or owns; texts from a file go in as arguments, never as
+//   the format.
+// - Where failure has one meaning (not found, out of range, refused), the answer is
+//   false, null or -1 alone, documented at the declaration.
+// - Sizes from outside are checked against what is there before anything is
+//   allocated. Memory running out otherwise throws std::bad_alloc, which is
+//   caught where a public operation on outside data begins (a read, a decode, an
+//   import) and turned into eFbxInsufficientMemory; inner code lets it pass.
+// - Inner invariants, which no input can break, are asserted, not reported.
 
 #include <cstdarg>
 #include <cstdint>
