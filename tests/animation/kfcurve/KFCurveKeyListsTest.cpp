@@ -101,6 +101,8 @@ TEST_F(KFCurveKeyListsTest, FixtureListsAtEveryVersion) {
         {"keylist_decreasing_times",
          true,
          {{0, 1, 0x4, kAny, kAny}, {2, 2, 0x4, kAny, kAny}, {3, 4, 0x4, kAny, kAny}}},
+        // 1 s goes as earlier than 2 s, and so does 1.5 s: times never decrease.
+        {"keylist_behind_kept", true, {{0, 1, 0x4, kAny, kAny}, {2, 2, 0x4, kAny, kAny}}},
         {"keylist_bad_letters", true, {{0, 1, 0x4, kAny, kAny}, {4, 5, 0x4, kAny, kAny}}},
         {"keylist_lying_count", true, {{0, 1, 0x4, kAny, kAny}, {1, 2, 0x4, kAny, kAny}}},
         // Nothing follows a list without keys: the extrapolation stays.

@@ -185,6 +185,8 @@ bool KFCurve::RetrieveKeyList(FbxFieldFile& file, int32_t keyVersion, FbxDynArra
     KFCurveKeyAttribute* const defaultAttribute = pool.DefaultAttribute();
     char previousLetter = '\0';
     bool missing = false;
+    bool hasKept = false;
+    int64_t keptTime = 0;
     const auto markInvalid = [&](int32_t n) {
         if (invalid.Count() < n + 1) {
             const int32_t from = invalid.Count();
@@ -382,7 +384,12 @@ bool KFCurve::RetrieveKeyList(FbxFieldFile& file, int32_t keyVersion, FbxDynArra
                 bad = true;
                 break;
         }
-        if (hasPrevious && record->time <= RecordSlot(n - 1)->time) bad = true;
+        // Against the last key kept, not the slot before: that key may be one that goes.
+        if (hasKept && record->time <= keptTime) bad = true;
+        if (!bad) {
+            hasKept = true;
+            keptTime = record->time;
+        }
 
         // Share the attribute with the key before or with the default one when
         // they hold the same.
