@@ -1,7 +1,6 @@
 #include "vuvuvu/geomconv/FbxChunkPool.h"
 
 #include <cassert>
-#include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
@@ -12,29 +11,11 @@ namespace {
 
 constexpr uint64_t kLinkSize = sizeof(void*);
 
-void* NextFree(void* block) {
-    void* next;
-    std::memcpy(&next, block, kLinkSize);
-    return next;
-}
-
-void SetNextFree(void* block, void* next) {
-    std::memcpy(block, &next, kLinkSize);
-}
-
 uint64_t RaisedBlockSize(uint64_t blockSize) {
     return blockSize < kLinkSize ? kLinkSize : blockSize;
 }
 
 }  // namespace
-
-void* FbxChunkPoolHandle::Allocate() {
-    return pool->Allocate();
-}
-
-void FbxChunkPoolHandle::Free(void* block) {
-    pool->Free(block);
-}
 
 FbxChunkPool::FbxChunkPool(uint64_t blockSize, uint64_t chunkSize)
     : mBlockSize(RaisedBlockSize(blockSize)), mChunkSize(chunkSize), mBlocksPerChunk(chunkSize / mBlockSize) {
@@ -59,10 +40,6 @@ void FbxChunkPool::Destroy(FbxChunkPoolHandle& handle) {
     handle.owns = false;
 }
 
-bool FbxChunkPool::HasRoom(const ChunkRecord& chunk) const {
-    return chunk.freeList != nullptr || uint64_t(chunk.used) < mBlocksPerChunk;
-}
-
 void FbxChunkPool::AddChunk() {
     FbxOwnedBlock<char> memory(static_cast<char*>(FbxAllocMemory(mChunkSize)));
     char* start = memory.get();
@@ -83,7 +60,7 @@ void FbxChunkPool::AddChunk() {
     mFreeCount += mBlocksPerChunk;
 }
 
-void* FbxChunkPool::Allocate() {
+void* FbxChunkPool::AllocateSlow() {
     if (mBlocksPerChunk == 0) return nullptr;
     if (mFreeCount == 0) {
         AddChunk();
@@ -92,25 +69,17 @@ void* FbxChunkPool::Allocate() {
         while (!HasRoom(mChunks[mCurrent])) ++mCurrent;
     }
     ChunkRecord& chunk = mChunks[mCurrent];
-    void* block;
-    if (chunk.freeList) {
-        block = chunk.freeList;
-        chunk.freeList = NextFree(block);
-    } else {
-        block = chunk.start + uint64_t(chunk.used) * mBlockSize;
-        ++chunk.used;
-    }
+    if (chunk.freeList) return TakeFreeBlock(chunk);
+    void* block = chunk.start + uint64_t(chunk.used) * mBlockSize;
+    ++chunk.used;
     --mFreeCount;
     if (!HasRoom(chunk)) mCurrent = mChunks.Count();
     return block;
 }
 
+// The current chunk was tried already.
 int32_t FbxChunkPool::ChunkOf(const void* block) const {
     const char* address = static_cast<const char*>(block);
-    if (mCurrent != mChunks.Count()) {
-        const ChunkRecord& current = mChunks[mCurrent];
-        if (current.start <= address && address < current.start + mChunkSize) return mCurrent;
-    }
     // The first record whose chunk ends past the block.
     int32_t low = 0;
     int32_t high = mChunks.Count();
@@ -125,14 +94,11 @@ int32_t FbxChunkPool::ChunkOf(const void* block) const {
     return low;
 }
 
-void FbxChunkPool::Free(void* block) {
+void FbxChunkPool::FreeSlow(void* block) {
     const int32_t owner = ChunkOf(block);
     assert(owner < mChunks.Count() && "the block is not from this pool");
-    ChunkRecord& chunk = mChunks[owner];
-    SetNextFree(block, chunk.freeList);
-    chunk.freeList = block;
+    PushFreeBlock(mChunks[owner], block);
     if (mCurrent == mChunks.Count()) mCurrent = owner;
-    ++mFreeCount;
 }
 
 void FbxChunkPool::Clear() {

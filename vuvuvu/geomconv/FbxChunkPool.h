@@ -6,6 +6,7 @@
 // Internal to the library: the triangulator's record storage, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
+#include <cstring>
 
 #include "vuvuvu/base/FbxDynArray.h"
 
@@ -29,8 +30,8 @@ struct FbxChunkPoolHandle {
     FbxChunkPool* pool = nullptr;
     bool owns = false;
 
-    void* Allocate();
-    void Free(void* block);
+    inline void* Allocate();
+    inline void Free(void* block);
 };
 
 class FbxChunkPool : public FbxAbstractAllocator {
@@ -54,9 +55,30 @@ public:
 
     // A block of the block size, not zeroed; null only from a pool whose chunk
     // holds no block.
-    void* Allocate();
+    void* Allocate() {
+        // The common case inline: the current chunk has room.
+        if (mCurrent != mChunks.Count()) {
+            ChunkRecord& chunk = mChunks[mCurrent];
+            if (chunk.freeList) return TakeFreeBlock(chunk);
+            if (uint64_t(chunk.used) + 1 < mBlocksPerChunk) {
+                --mFreeCount;
+                return chunk.start + uint64_t(chunk.used++) * mBlockSize;
+            }
+        }
+        return AllocateSlow();
+    }
     // Takes back a block that this pool handed out (not checked).
-    void Free(void* block);
+    void Free(void* block) {
+        if (mCurrent != mChunks.Count()) {
+            ChunkRecord& chunk = mChunks[mCurrent];
+            const char* address = static_cast<const char*>(block);
+            if (chunk.start <= address && address < chunk.start + mChunkSize) {
+                PushFreeBlock(chunk, block);
+                return;
+            }
+        }
+        FreeSlow(block);
+    }
     // Returns every chunk to the memory handlers. Blocks handed out become invalid.
     void Clear();
     // Takes every block back at once and keeps the chunks, so a pool refilled for
@@ -75,8 +97,25 @@ public:
     int32_t CurrentChunk() const { return mCurrent; }
 
 private:
+    void* AllocateSlow();
+    void FreeSlow(void* block);
+    // Pops the chunk's newest free block, which is not its last room.
+    void* TakeFreeBlock(ChunkRecord& chunk) {
+        void* block = chunk.freeList;
+        std::memcpy(&chunk.freeList, block, sizeof(void*));
+        --mFreeCount;
+        if (!HasRoom(chunk)) mCurrent = mChunks.Count();
+        return block;
+    }
+    void PushFreeBlock(ChunkRecord& chunk, void* block) {
+        std::memcpy(block, &chunk.freeList, sizeof(void*));
+        chunk.freeList = block;
+        ++mFreeCount;
+    }
     void AddChunk();
-    bool HasRoom(const ChunkRecord& chunk) const;
+    bool HasRoom(const ChunkRecord& chunk) const {
+        return chunk.freeList != nullptr || uint64_t(chunk.used) < mBlocksPerChunk;
+    }
     int32_t ChunkOf(const void* block) const;
 
     uint64_t mBlockSize;
@@ -86,5 +125,13 @@ private:
     int32_t mCurrent = 0;
     FbxDynArray<ChunkRecord> mChunks;
 };
+
+void* FbxChunkPoolHandle::Allocate() {
+    return pool->Allocate();
+}
+
+void FbxChunkPoolHandle::Free(void* block) {
+    pool->Free(block);
+}
 
 }  // namespace vuvuvu

@@ -1,7 +1,7 @@
 #include "vuvuvu/geomconv/FbxHalfEdgeMesh.h"
 
 #include <cassert>
-#include <cstring>
+#include <new>
 
 #include "vuvuvu/base/FbxMemory.h"
 
@@ -38,52 +38,6 @@ void FbxHalfEdgeMesh::Reset() {
 
 // --- Iteration and queries ---
 
-FbxHalfEdgeMesh::OutgoingIterator::OutgoingIterator(const Vertex* vertex)
-    : mStart(vertex->halfEdge), mDone(mStart == nullptr) {}
-
-FbxHalfEdgeMesh::HalfEdge* FbxHalfEdgeMesh::OutgoingIterator::Next() {
-    if (mDone) return nullptr;
-    if (!mCurrent) {
-        mCurrent = mStart;
-        return mCurrent;
-    }
-    if (!mBackward) {
-        HalfEdge* step = mCurrent->prev->twin;
-        if (step == mStart) {
-            mDone = true;
-            return nullptr;
-        }
-        if (step) {
-            mCurrent = step;
-            return step;
-        }
-        mBackward = true;
-        mCurrent = mStart;
-    }
-    if (!mCurrent->twin) {
-        mDone = true;
-        return nullptr;
-    }
-    mCurrent = mCurrent->twin->next;
-    return mCurrent;
-}
-
-FbxHalfEdgeMesh::HalfEdge* FbxHalfEdgeMesh::FindHalfEdge(const Vertex* a, const Vertex* b) {
-    OutgoingIterator it(a);
-    while (HalfEdge* h = it.Next())
-        if (End(h) == b) return h;
-    return nullptr;
-}
-
-FbxHalfEdgeMesh::HalfEdge* FbxHalfEdgeMesh::FaceHalfEdgeFrom(const Face* face, const Vertex* v) {
-    HalfEdge* h = face->halfEdge;
-    do {
-        if (h->origin == v) return h;
-        h = h->next;
-    } while (h != face->halfEdge);
-    return nullptr;
-}
-
 int32_t FbxHalfEdgeMesh::FaceDegree(const Face* face) {
     int32_t degree = 0;
     const HalfEdge* h = face->halfEdge;
@@ -104,21 +58,19 @@ FbxHalfEdgeMesh::HalfEdge* FbxHalfEdgeMesh::NextOutgoing(const Vertex* vertex, c
 // --- Records ---
 
 FbxHalfEdgeMesh::Vertex* FbxHalfEdgeMesh::AllocVertex() {
-    Vertex* vertex = static_cast<Vertex*>(mVertexPool.handle.Allocate());
+    Vertex* vertex = new (mVertexPool.handle.Allocate()) Vertex;
     ++mVertexCount;
     return vertex;
 }
 
 FbxHalfEdgeMesh::HalfEdge* FbxHalfEdgeMesh::AllocHalfEdge() {
-    HalfEdge* h = static_cast<HalfEdge*>(mHalfEdgePool.handle.Allocate());
-    std::memset(static_cast<void*>(h), 0, sizeof(HalfEdge));
+    HalfEdge* h = new (mHalfEdgePool.handle.Allocate()) HalfEdge{};
     ++mHalfEdgeCount;
     return h;
 }
 
 FbxHalfEdgeMesh::Face* FbxHalfEdgeMesh::AllocFace() {
-    Face* face = static_cast<Face*>(mFacePool.handle.Allocate());
-    std::memset(static_cast<void*>(face), 0, sizeof(Face));
+    Face* face = new (mFacePool.handle.Allocate()) Face{};
     face->prev = mLastFace;
     if (mLastFace) {
         mLastFace->next = face;

@@ -51,7 +51,8 @@ public:
     // next(twin(h)) until the next border.
     class OutgoingIterator {
     public:
-        explicit OutgoingIterator(const Vertex* vertex);
+        explicit OutgoingIterator(const Vertex* vertex)
+            : mStart(vertex->halfEdge), mDone(mStart == nullptr) {}
         // The next half-edge, null when the visit is complete.
         HalfEdge* Next();
 
@@ -152,5 +153,48 @@ private:
     int32_t mFaceCount = 0;
     int32_t mHalfEdgeCount = 0;
 };
+
+inline FbxHalfEdgeMesh::HalfEdge* FbxHalfEdgeMesh::OutgoingIterator::Next() {
+    if (mDone) return nullptr;
+    if (!mCurrent) {
+        mCurrent = mStart;
+        return mCurrent;
+    }
+    if (!mBackward) {
+        HalfEdge* step = mCurrent->prev->twin;
+        if (step == mStart) {
+            mDone = true;
+            return nullptr;
+        }
+        if (step) {
+            mCurrent = step;
+            return step;
+        }
+        mBackward = true;
+        mCurrent = mStart;
+    }
+    if (!mCurrent->twin) {
+        mDone = true;
+        return nullptr;
+    }
+    mCurrent = mCurrent->twin->next;
+    return mCurrent;
+}
+
+inline FbxHalfEdgeMesh::HalfEdge* FbxHalfEdgeMesh::FindHalfEdge(const Vertex* a, const Vertex* b) {
+    OutgoingIterator it(a);
+    while (HalfEdge* h = it.Next())
+        if (End(h) == b) return h;
+    return nullptr;
+}
+
+inline FbxHalfEdgeMesh::HalfEdge* FbxHalfEdgeMesh::FaceHalfEdgeFrom(const Face* face, const Vertex* v) {
+    HalfEdge* h = face->halfEdge;
+    do {
+        if (h->origin == v) return h;
+        h = h->next;
+    } while (h != face->halfEdge);
+    return nullptr;
+}
 
 }  // namespace vuvuvu

@@ -50,14 +50,6 @@ double FbxPlane3::Offset() const {
     return -FbxVec3d::Dot(normal.AsVector(), point);
 }
 
-void FbxRect2::Extend(const FbxVec2d& p) {
-    if (IsEmpty()) return;
-    if (p.X() < minX) minX = p.X();
-    if (p.Y() < minY) minY = p.Y();
-    if (p.X() > maxX) maxX = p.X();
-    if (p.Y() > maxY) maxY = p.Y();
-}
-
 int32_t FbxRect2::OutCode(const FbxVec2d& p) const {
     int32_t code = 0;
     if (p.X() < minX) {

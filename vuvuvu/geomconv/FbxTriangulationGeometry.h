@@ -82,7 +82,13 @@ struct FbxRect2 {
 
     static FbxRect2 FromPoint(const FbxVec2d& p) { return {p.X(), p.Y(), p.X(), p.Y()}; }
     bool IsEmpty() const { return minX > maxX; }
-    void Extend(const FbxVec2d& p);
+    void Extend(const FbxVec2d& p) {
+        if (IsEmpty()) return;
+        if (p.X() < minX) minX = p.X();
+        if (p.Y() < minY) minY = p.Y();
+        if (p.X() > maxX) maxX = p.X();
+        if (p.Y() > maxY) maxY = p.Y();
+    }
     FbxVec2d Center() const { return {(minX + maxX) * 0.5, (minY + maxY) * 0.5}; }
     int32_t OutCode(const FbxVec2d& p) const;
     SegmentClass ClassifySegment(const FbxVec2d& p, const FbxVec2d& q) const;
