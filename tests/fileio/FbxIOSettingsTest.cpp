@@ -70,8 +70,10 @@ TEST_F(FbxIOSettingsTest, EachSettingsObjectOwnsItsOptionsAndRecords) {
     EXPECT_TRUE(mSettings->GetBoolOption("Import|IncludeGrp|Audio", false));
 
     // Declared in one, an option does not appear in the other.
-    DeclarePassword();
-    EXPECT_FALSE(second->FindOption(kPasswordPath).IsValid());
+    FbxIOSettings::AddOption(mSettings->FindOption("Import|AdvOptGrp|UI"), "OwnOption", FbxBoolDataType,
+                             "Own Option", FbxOptionValue::Bool(true), {});
+    EXPECT_TRUE(mSettings->FindOption("Import|AdvOptGrp|UI|OwnOption").IsValid());
+    EXPECT_FALSE(second->FindOption("Import|AdvOptGrp|UI|OwnOption").IsValid());
 
     // One going away takes nothing of the other's with it.
     const FbxPropertyRef folder = second->FindOption("Import|IncludeGrp|EmbedTexture|ExtractFolder");

@@ -234,7 +234,6 @@ void FbxImporter::StoreSceneInfo(FbxDocument& document) {
 }
 
 bool FbxImporter::ReadImportOptions() {
-    if (!mReader && !ReopenFromName()) return false;
     if (mReader->GetReadOptions(true)) return true;
     GetStatus().SetCodeDefault(eFbxUnknownError);
     return false;
