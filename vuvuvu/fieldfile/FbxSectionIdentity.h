@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "vuvuvu/fieldfile/FbxNodeIdScrambling.h"
+
 namespace vuvuvu {
 
 struct FbxSectionIdentity {
@@ -38,19 +40,6 @@ struct FbxSectionIdentity {
     // identity unmixes (time text) to.
     static bool FooterMatches(const unsigned char identity[kBytes], const unsigned char footerCode[kBytes],
                               const char timeText[kBytes + 1]);
-};
-
-// Password texts of sections ("NodeId") are stored scrambled:
-//     stored[0] = text[0] ^ initial byte,  stored[i] = text[i] ^ stored[i-1] ^ key[i % 5].
-struct FbxNodeIdScrambling {
-    static constexpr unsigned char kDefaultInitialByte = 0x04;
-    static constexpr char kDefaultKey[6] = "vuVUv";
-
-    unsigned char initialByte = kDefaultInitialByte;
-    char key[5] = {kDefaultKey[0], kDefaultKey[1], kDefaultKey[2], kDefaultKey[3], kDefaultKey[4]};
-
-    // In place, over length bytes.
-    void Unscramble(char* text, int64_t length) const;
 };
 
 }  // namespace vuvuvu
