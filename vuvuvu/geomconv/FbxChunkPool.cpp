@@ -56,6 +56,7 @@ void FbxChunkPool::AddChunk() {
     }
     mChunks.InsertAt(low, ChunkRecord{start, nullptr, 0});
     (void)memory.release();  // the table's now
+    VUVUVU_POOL_POISON(start, mChunkSize);
     mCurrent = low;
     mFreeCount += mBlocksPerChunk;
 }
@@ -70,7 +71,8 @@ void* FbxChunkPool::AllocateSlow() {
     }
     ChunkRecord& chunk = mChunks[mCurrent];
     if (chunk.freeList) return TakeFreeBlock(chunk);
-    void* block = chunk.start + uint64_t(chunk.used) * mBlockSize;
+    char* block = chunk.start + uint64_t(chunk.used) * mBlockSize;
+    VUVUVU_POOL_UNPOISON(block, mBlockSize);
     ++chunk.used;
     --mFreeCount;
     if (!HasRoom(chunk)) mCurrent = mChunks.Count();
@@ -102,7 +104,10 @@ void FbxChunkPool::FreeSlow(void* block) {
 }
 
 void FbxChunkPool::Clear() {
-    for (const ChunkRecord& chunk : mChunks) FbxFreeMemory(chunk.start);
+    for (const ChunkRecord& chunk : mChunks) {
+        VUVUVU_POOL_UNPOISON(chunk.start, mChunkSize);
+        FbxFreeMemory(chunk.start);
+    }
     mChunks.Free();
     mCurrent = 0;
     mFreeCount = 0;
@@ -112,6 +117,7 @@ void FbxChunkPool::Reset() {
     for (ChunkRecord& chunk : mChunks) {
         chunk.freeList = nullptr;
         chunk.used = 0;
+        VUVUVU_POOL_POISON(chunk.start, mChunkSize);
     }
     mCurrent = 0;
     mFreeCount = uint64_t(mChunks.Count()) * mBlocksPerChunk;

@@ -10,6 +10,24 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 
+// Under AddressSanitizer the blocks not handed out are poisoned, so a record used
+// after its block went back to the pool is reported like any freed memory.
+#if defined(__SANITIZE_ADDRESS__)
+#define VUVUVU_POOL_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VUVUVU_POOL_POISONS 1
+#endif
+#endif
+#ifdef VUVUVU_POOL_POISONS
+#include <sanitizer/asan_interface.h>
+#define VUVUVU_POOL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define VUVUVU_POOL_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define VUVUVU_POOL_POISON(address, size) ((void)(address), (void)(size))
+#define VUVUVU_POOL_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace vuvuvu {
 
 // The base of the pools that are destroyed through a handle without knowing
@@ -62,7 +80,9 @@ public:
             if (chunk.freeList) return TakeFreeBlock(chunk);
             if (uint64_t(chunk.used) + 1 < mBlocksPerChunk) {
                 --mFreeCount;
-                return chunk.start + uint64_t(chunk.used++) * mBlockSize;
+                char* block = chunk.start + uint64_t(chunk.used++) * mBlockSize;
+                VUVUVU_POOL_UNPOISON(block, mBlockSize);
+                return block;
             }
         }
         return AllocateSlow();
@@ -102,6 +122,7 @@ private:
     // Pops the chunk's newest free block, which is not its last room.
     void* TakeFreeBlock(ChunkRecord& chunk) {
         void* block = chunk.freeList;
+        VUVUVU_POOL_UNPOISON(block, mBlockSize);
         std::memcpy(&chunk.freeList, block, sizeof(void*));
         --mFreeCount;
         if (!HasRoom(chunk)) mCurrent = mChunks.Count();
@@ -109,6 +130,7 @@ private:
     }
     void PushFreeBlock(ChunkRecord& chunk, void* block) {
         std::memcpy(block, &chunk.freeList, sizeof(void*));
+        VUVUVU_POOL_POISON(block, mBlockSize);
         chunk.freeList = block;
         ++mFreeCount;
     }
