@@ -153,6 +153,13 @@ const char* DataTypeName(Kind kind) {
     }
 }
 
+int32_t CountOptions(const FbxIOSettings& settings) {
+    const FbxPropertyRef root = settings.RootProperty();
+    int32_t count = 0;
+    for (FbxPropertyRef p = root.GetFirstDescendant(); p.IsValid(); p = root.GetNextDescendant(p)) ++count;
+    return count;
+}
+
 std::string ReadWholeFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -262,20 +269,11 @@ TEST_F(FbxImportOptionsTest, EveryFbxReaderOptionIsHiddenAndNotSaved) {
 TEST_F(FbxImportOptionsTest, FillingTheFbxGroupAgainKeepsWhatWasSet) {
     ASSERT_TRUE(mSettings->SetBoolOption(FbxPath("RelaxedFbxCheck").c_str(), true));
     mSettings->SetStringOption(FbxPath("Password").c_str(), "secret");
-    int32_t before = 0;
-    for (FbxPropertyRef p = mSettings->RootProperty().GetFirstDescendant(); p.IsValid();
-         p = mSettings->RootProperty().GetNextDescendant(p)) {
-        ++before;
-    }
+    const int32_t before = CountOptions(*mSettings);
 
     FbxBuiltInFormats::FillFbxImportOptions(*mSettings);
 
-    int32_t after = 0;
-    for (FbxPropertyRef p = mSettings->RootProperty().GetFirstDescendant(); p.IsValid();
-         p = mSettings->RootProperty().GetNextDescendant(p)) {
-        ++after;
-    }
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(CountOptions(*mSettings), before);
     EXPECT_TRUE(mSettings->GetBoolOption(FbxPath("RelaxedFbxCheck").c_str(), false));
     EXPECT_STREQ(mSettings->GetStringOption(FbxPath("Password").c_str(), "").Text(), "secret");
 }
