@@ -155,5 +155,21 @@ TEST(FbxChunkPoolTest, HandlesCreateAndDestroyOwnedPools) {
     EXPECT_EQ(tooSmall.ChunkCount(), 0);
 }
 
+#ifdef VUVUVU_POOL_POISONS
+TEST(FbxChunkPoolTest, IdleBlocksArePoisonedForTheSanitizer) {
+    FbxChunkPool pool(40, 400);
+    void* block = pool.Allocate();
+    EXPECT_FALSE(__asan_address_is_poisoned(block));
+    // Slots never handed out and blocks handed back are both off limits.
+    EXPECT_TRUE(__asan_address_is_poisoned(PoolBytes(block) + 40));
+    pool.Free(block);
+    EXPECT_TRUE(__asan_address_is_poisoned(block));
+    EXPECT_EQ(pool.Allocate(), block);
+    EXPECT_FALSE(__asan_address_is_poisoned(PoolBytes(block) + 39));
+    pool.Reset();
+    EXPECT_TRUE(__asan_address_is_poisoned(block));
+}
+#endif
+
 }  // namespace
 }  // namespace vuvuvu
