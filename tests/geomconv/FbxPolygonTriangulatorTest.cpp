@@ -196,6 +196,31 @@ TEST(FbxPolygonTriangulatorTest, OnlyASingleSegmentMayFailToBeForced) {
     EXPECT_TRUE(output.IsEmpty());
 }
 
+TEST(FbxPolygonTriangulatorTest, ASegmentWhoseWalkComesBackToATriangleIsDropped) {
+    // A 3 by 3 grid, each point moved by less than 1e-7: the segment 6-2 grazes
+    // corners within the crossing tolerance, and its walk through the triangles
+    // comes back to one it has crossed already. Merging those triangles would
+    // delete one edge twice (the sanitizer build reports the second use of its
+    // block); the segment is dropped instead, and being a loop of its own, the
+    // call goes on.
+    const std::vector<FbxVec2d> points{
+        {1.0000000263350586, 2.0000000815115149},         {2.0000000710888917, 2.0000000404190805},
+        {2.0000000643910569, 2.0000000914042384},         {1.0000000022017672, 1.0000000329010399},
+        {2.0000000604359425, 1.8256940726205325e-08},     {2.0000000941373939, 1.000000089554526},
+        {6.9217475616255545e-08, 1.0000000438738819},     {2.0000000627426999, 2.0000000265324158},
+        {2.0000000784236249, 1.0000000655279702},         {2.0000000280225025, 2.0000000208856235},
+        {6.6366208850290994e-08, 4.5107085473673204e-08}, {1.0000000912881302, 6.2421993426763961e-08},
+        {8.3287760404525413e-08, 2.0000000640240989}};
+    FbxPolygonTriangulator triangulator;
+    FbxReusableArray<int32_t> output;
+    EXPECT_TRUE(triangulator.Triangulate(points, 13, std::vector<int32_t>{6, 2}, std::vector<int32_t>{2},
+                                         FbxWinding::CounterClockwise, output));
+    for (int32_t index : Indices(output)) EXPECT_LT(index, 13);
+    // In a closed loop the same segment fails the call.
+    EXPECT_FALSE(triangulator.Triangulate(points, 13, std::vector<int32_t>{6, 2, 10, 6},
+                                          std::vector<int32_t>{4}, FbxWinding::CounterClockwise, output));
+}
+
 TEST(FbxPolygonTriangulatorTest, PointsThatAreNotNumbersEndTheCallQuietly) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
