@@ -8,45 +8,14 @@
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxOptionDefault.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
 
 namespace vuvuvu {
 namespace {
 
-struct RowDefault {
-    enum class Kind { eNone, eBool, eInteger, eNumber, eText } kind = Kind::eNone;
-    double number = 0.0;
-    const char* text = nullptr;
-
-    FbxOptionValue Value() const {
-        switch (kind) {
-            case Kind::eBool:
-                return FbxOptionValue::Bool(number != 0.0);
-            case Kind::eInteger:
-                return FbxOptionValue::Integer(static_cast<int32_t>(number));
-            case Kind::eNumber:
-                return FbxOptionValue::Number(number);
-            case Kind::eText:
-                return FbxOptionValue::Text(text);
-            case Kind::eNone:
-                break;
-        }
-        return {};
-    }
-};
-
-constexpr RowDefault kNoValue{};
-constexpr RowDefault kFalse{RowDefault::Kind::eBool, 0.0, nullptr};
-constexpr RowDefault kTrue{RowDefault::Kind::eBool, 1.0, nullptr};
-constexpr RowDefault Integer(int32_t value) {
-    return {RowDefault::Kind::eInteger, static_cast<double>(value), nullptr};
-}
-constexpr RowDefault Number(double value) {
-    return {RowDefault::Kind::eNumber, value, nullptr};
-}
-constexpr RowDefault Text(const char* value) {
-    return {RowDefault::Kind::eText, 0.0, value};
-}
+using RowDefault = FbxOptionDefault;
+using namespace option_defaults;
 
 constexpr FbxOptionSwitches kOn{true, true, true};
 constexpr FbxOptionSwitches kHidden{false, true, true};

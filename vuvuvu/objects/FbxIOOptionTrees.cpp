@@ -9,6 +9,7 @@
 #include "vuvuvu/objects/FbxIOOptionTree.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOptionDefault.h"
 
 namespace vuvuvu {
 namespace {
@@ -19,35 +20,8 @@ enum class RowKind {
     eOption,
 };
 
-struct RowDefault {
-    enum class Kind { eNone, eBool, eInteger, eText } kind = Kind::eNone;
-    int32_t number = 0;
-    const char* text = nullptr;
-
-    FbxOptionValue Value() const {
-        switch (kind) {
-            case Kind::eBool:
-                return FbxOptionValue::Bool(number != 0);
-            case Kind::eInteger:
-                return FbxOptionValue::Integer(number);
-            case Kind::eText:
-                return FbxOptionValue::Text(text);
-            case Kind::eNone:
-                break;
-        }
-        return {};
-    }
-};
-
-constexpr RowDefault kNoValue{};
-constexpr RowDefault kFalse{RowDefault::Kind::eBool, 0, nullptr};
-constexpr RowDefault kTrue{RowDefault::Kind::eBool, 1, nullptr};
-constexpr RowDefault Integer(int32_t value) {
-    return {RowDefault::Kind::eInteger, value, nullptr};
-}
-constexpr RowDefault Text(const char* value) {
-    return {RowDefault::Kind::eText, 0, value};
-}
+using RowDefault = FbxOptionDefault;
+using namespace option_defaults;
 
 constexpr FbxOptionSwitches kOn{true, true, true};
 constexpr FbxOptionSwitches kHidden{false, true, true};
