@@ -81,6 +81,8 @@
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
+#include "vuvuvu/geomconv/FbxGeometryConversion.h"
+#include "vuvuvu/geomconv/FbxNurbsDataTests.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometry.h"

@@ -35,4 +35,13 @@ TEST(VuvuvuHeader, GivesTheCurveStore) {
     manager->Destroy();
 }
 
+TEST(VuvuvuHeader, GivesTheGeometryConversion) {
+    vuvuvu::FbxObjectManager* manager = vuvuvu::FbxObjectManager::Create();
+    vuvuvu::FbxScene* scene = vuvuvu::FbxScene::Create(manager, "scene");
+    vuvuvu::FbxGeometryConversion conversion(manager);
+    EXPECT_TRUE(conversion.SeparateAllByMaterial(scene, true));
+    EXPECT_TRUE(conversion.TriangulateScene(scene, true, false));
+    manager->Destroy();
+}
+
 }  // namespace

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "FbxGeometryConversionTestSupport.h"
+#include "vuvuvu/geomconv/FbxAttributePass.h"
+#include "vuvuvu/geomconv/FbxGeometryConversion.h"
+#include "vuvuvu/geometry/FbxNurbs.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
+#include "vuvuvu/scenegraph/FbxNull.h"
+#include "vuvuvu/scenegraph/FbxSkeleton.h"
+
+namespace vuvuvu::geomconv_test {
+namespace {
+
+class TriangulateSceneTest : public ConversionTest {
+protected:
+    // What a conversion of the quad mesh would hand back: a mesh of the same
+    // content (deformers cloned), standing in for the triangulated copy.
+    FbxMesh* CopyOf(const FbxMesh* mesh) {
+        FbxMesh* copy = FbxMesh::Create(mManager, "converted");
+        copy->CopyFrom(*mesh);
+        copy->SetName("converted");
+        return copy;
+    }
+
+    static double Weight(const FbxBlendShapeChannel* channel) { return channel->DeformPercent.GetDouble(); }
+    static FbxBlendShapeChannel* ChannelOf(const FbxGeometry* geometry, int32_t index) {
+        auto* blendShape = static_cast<FbxBlendShape*>(geometry->DeformerOfType(0, FbxDeformer::eBlendShape));
+        return blendShape ? blendShape->ChannelAt(index) : nullptr;
+    }
+};
+
+const Polygons kTriangles = {{0, 1, 2}, {0, 2, 3}};
+
+TEST_F(TriangulateSceneTest, KeepsTriangleMeshesAndOtherAttributes) {
+    FbxMesh* triangles = Mesh(Node("tri"), 4, kTriangles);
+    FbxMesh* none = Mesh(Node("none"), 4, {});
+    FbxNodeAttribute* others[] = {FbxSkeleton::Create(mManager, "bone"),
+                                  FbxCamera::Create(mManager, "camera"), FbxNull::Create(mManager, "null")};
+    for (FbxNodeAttribute* attribute : others) Node(attribute->GetName())->AttachNodeAttribute(attribute);
+
+    FbxGeometryConversion conversion(mManager);
+    EXPECT_TRUE(conversion.TriangulateScene(mScene, true, false));
+    EXPECT_EQ(PolygonsOf(triangles), kTriangles);
+    EXPECT_TRUE(Alive(none));
+    for (FbxNodeAttribute* attribute : others) {
+        EXPECT_TRUE(Alive(attribute));
+        EXPECT_EQ(conversion.ConvertAttribute(attribute, true, false), attribute);
+    }
+    EXPECT_EQ(conversion.ConvertAttribute(triangles, true, true), triangles);
+    EXPECT_EQ(conversion.ConvertAttribute(nullptr, true, false), nullptr);
+    EXPECT_FALSE(conversion.TriangulateScene(nullptr, true, false));
+    EXPECT_TRUE(conversion.TriangulateScene(FbxScene::Create(mManager, "empty"), true, false));
+}
+
+TEST_F(TriangulateSceneTest, RefusesMeshesThatCannotBeTriangulatedAndGoesOn) {
+    const Polygons degenerate = {{0, 1, 2, 3}, {1, 2}};
+    const Polygons repeated = {{0, 1, 2, 1}};
+    FbxNode* degenerateNode = Node("degenerate");
+    FbxMesh* twoCorners = Mesh(degenerateNode, 4, degenerate);
+    FbxMesh* repeats = Mesh(Node("repeated"), 4, repeated);
+    FbxMesh* pointless = Mesh(Node("pointless"), 0, {{0, 1, 2, 3}});
+    FbxMesh* later = Mesh(Node("later"), 4, kTriangles);
+    FbxNurbs* nurbs = FbxNurbs::Create(mManager, "nurbs");
+    Node("surface")->AttachNodeAttribute(nurbs);
+
+    FbxGeometryConversion conversion(mManager);
+    EXPECT_FALSE(conversion.TriangulateScene(mScene, true, false));
+    for (FbxMesh* mesh : {twoCorners, repeats, pointless}) {
+        EXPECT_TRUE(Alive(mesh));
+        EXPECT_EQ(conversion.ConvertAttribute(mesh, true, false), nullptr);
+    }
+    EXPECT_EQ(PolygonsOf(twoCorners), degenerate);
+    EXPECT_EQ(PolygonsOf(repeats), repeated);
+    EXPECT_EQ(degenerateNode->GetNodeAttribute(), twoCorners);
+    EXPECT_TRUE(Alive(later));
+    EXPECT_TRUE(Alive(nurbs));
+}
+
+TEST_F(TriangulateSceneTest, OrphanedTargetShapesGoOnlyWhenTheirTurnComesAfterTheConversion) {
+    // One target joins the scene before its mesh, one after.
+    FbxShape* early = FbxShape::CreateInContainer(mScene, "early");
+    FbxNode* node = Node("model");
+    FbxMesh* mesh = Mesh(node, 4, {{0, 1, 2, 3}});
+    auto* blendShape = FbxBlendShape::Create(mManager, "morph");
+    mesh->AttachDeformer(blendShape);
+    auto* channel = FbxBlendShapeChannel::Create(mManager, "channel");
+    blendShape->AttachSourceObject(channel);
+    channel->AppendTargetShape(early, 100.0);
+    FbxShape* late = FbxShape::Create(mManager, "late");
+    channel->AppendTargetShape(late, 100.0);
+    FbxCamera* camera = FbxCamera::Create(mManager, "camera");
+    Node("cameraNode")->AttachNodeAttribute(camera);
+
+    FbxGeometryConversion conversion(mManager);
+    FbxMesh* converted = nullptr;
+    const bool result = FbxConvertSceneAttributes(mScene, true, [&](FbxNodeAttribute* attribute) {
+        if (attribute != mesh) return conversion.ConvertAttribute(attribute, true, false);
+        converted = CopyOf(mesh);
+        conversion.InstallConvertedAttribute(mesh, converted, true);
+        return static_cast<FbxNodeAttribute*>(converted);
+    });
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(Alive(mesh));
+    EXPECT_FALSE(Alive(blendShape));
+    EXPECT_FALSE(Alive(channel));
+    EXPECT_TRUE(Alive(early));
+    EXPECT_EQ(early->GetOwnerChannel(), nullptr);
+    EXPECT_FALSE(Alive(late));
+    EXPECT_TRUE(Alive(camera));
+    EXPECT_EQ(node->GetNodeAttribute(), converted);
+    // The converted mesh's own targets are in use and stay.
+    FbxBlendShapeChannel* newChannel = ChannelOf(converted, 0);
+    ASSERT_NE(newChannel, nullptr);
+    EXPECT_EQ(newChannel->TargetShapeCount(), 2);
+}
+
+TEST_F(TriangulateSceneTest, ConvertedAttributeTakesTheOldPlaceOnEveryNode) {
+    FbxNode* first = Node("first");
+    FbxNode* second = Node("second");
+    second->AttachNodeAttribute(FbxCamera::Create(mManager, "camera"));
+    FbxMesh* mesh = Mesh(first, 4, {{0, 1, 2, 3}});
+    second->AttachNodeAttribute(mesh);
+    second->SetDefaultAttributeIndex(0);
+
+    FbxGeometryConversion conversion(mManager);
+    FbxMesh* converted = CopyOf(mesh);
+    conversion.InstallConvertedAttribute(mesh, converted, true);
+    EXPECT_FALSE(Alive(mesh));
+    EXPECT_EQ(first->GetNodeAttribute(), converted);
+    EXPECT_EQ(second->GetNodeAttribute(), converted);
+    EXPECT_EQ(second->GetNodeAttributeCount(), 2);
+
+    // Without replace the old attribute stays beside the new default one.
+    FbxMesh* kept = Mesh(first, 4, {{0, 1, 2, 3}}, "kept");
+    FbxMesh* beside = CopyOf(kept);
+    conversion.InstallConvertedAttribute(kept, beside, false);
+    EXPECT_TRUE(Alive(kept));
+    EXPECT_EQ(MeshesOf(first), (std::vector<FbxMesh*>{converted, kept, beside}));
+    EXPECT_EQ(first->GetNodeAttribute(), beside);
+}
+
+TEST_F(TriangulateSceneTest, TransfersWeightCurvesAsCopiesAndWeightsAsValues) {
+    FbxMesh* mesh = Mesh(Node("model"), 4, {{0, 1, 2, 3}});
+    Morph(mesh, 2);
+    FbxAnimCurve* curve = KeyedWeight(ChannelOf(mesh, 0), 42.0f);
+    ASSERT_NE(curve, nullptr);
+    const double weight = 30.0;
+    ChannelOf(mesh, 1)->DeformPercent.SetValueTyped(&weight, FbxValueType::Number, false);
+    FbxMesh* converted = CopyOf(mesh);
+    mScene->AttachSourceObject(converted);
+
+    FbxGeometryConversion conversion(mManager);
+    conversion.TransferBlendShapeAnimation(mScene, mesh, converted);
+    FbxAnimCurveNode* node = WeightNode(ChannelOf(converted, 0), Layer());
+    ASSERT_NE(node, nullptr);
+    FbxAnimCurve* copied = node->ChannelCurve(0, 0, nullptr);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, curve);
+    ASSERT_EQ(copied->KeyCount(), 1);
+    EXPECT_EQ(copied->KeyValue(0), 42.0f);
+    EXPECT_EQ(Weight(ChannelOf(converted, 1)), 30.0);
+    EXPECT_EQ(WeightNode(ChannelOf(converted, 1), Layer()), nullptr);
+}
+
+TEST_F(TriangulateSceneTest, DestroysBlendShapesWithOrWithoutTheirCurves) {
+    for (const bool destroyCurves : {true, false}) {
+        SCOPED_TRACE(destroyCurves);
+        FbxMesh* mesh = Mesh(Node("model"), 4, {{0, 1, 2, 3}});
+        const std::vector<FbxShape*> targets = Morph(mesh, 1);
+        FbxBlendShapeChannel* channel = ChannelOf(mesh, 0);
+        FbxAnimCurve* curve = KeyedWeight(channel, 10.0f);
+        FbxAnimCurveNode* node = WeightNode(channel, Layer());
+        ASSERT_NE(node, nullptr);
+
+        FbxGeometryConversion::DestroyBlendShapes(mesh, destroyCurves);
+        EXPECT_EQ(mesh->DeformerCountOfType(FbxDeformer::eBlendShape), 0);
+        EXPECT_FALSE(Alive(channel));
+        EXPECT_FALSE(Alive(node));
+        EXPECT_EQ(Alive(curve), !destroyCurves);
+        EXPECT_TRUE(Alive(targets[0]));
+    }
+}
+
+}  // namespace
+}  // namespace vuvuvu::geomconv_test

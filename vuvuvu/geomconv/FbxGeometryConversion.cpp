@@ -1,0 +1,81 @@
+// The scene pass and the dispatch by attribute type, and how a converted
+// attribute takes the old one's place.
+
+#include "vuvuvu/geomconv/FbxGeometryConversion.h"
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/geomconv/FbxAttributePass.h"
+#include "vuvuvu/geometry/FbxGeometry.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxNodeAttribute.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu {
+namespace {
+
+// Itself when the mesh is made of triangles already; null when it cannot be
+// triangulated (a polygon of fewer than three corners or repeating a control
+// point, or no control points). Triangulation itself is not part of this build
+// yet, so a mesh that needs it answers null too and stays as it is.
+FbxNodeAttribute* ConvertMesh(FbxMesh* mesh) {
+    if (mesh->IsTriangleMesh()) return mesh;
+    if (mesh->HasBadPolygons() || mesh->ControlPointCount() == 0) return nullptr;
+    return nullptr;
+}
+
+FbxGeometry* AsGeometry(FbxNodeAttribute* attribute) {
+    return attribute && attribute->IsA(FbxGeometry::ClassId) ? static_cast<FbxGeometry*>(attribute) : nullptr;
+}
+
+}  // namespace
+
+bool FbxGeometryConversion::TriangulateScene(FbxScene* scene, bool replace, bool strip) {
+    return FbxConvertSceneAttributes(scene, replace, [&](FbxNodeAttribute* attribute) {
+        return ConvertAttribute(attribute, replace, strip);
+    });
+}
+
+FbxNodeAttribute* FbxGeometryConversion::ConvertAttribute(FbxNodeAttribute* attribute, bool replace,
+                                                          [[maybe_unused]] bool strip) {
+    if (!attribute) return nullptr;
+    FbxNodeAttribute* converted = attribute;
+    switch (attribute->GetAttributeType()) {
+        case FbxNodeAttribute::eMesh:
+            if (attribute->IsA(FbxMesh::ClassId)) converted = ConvertMesh(static_cast<FbxMesh*>(attribute));
+            break;
+        case FbxNodeAttribute::eNurbs:
+        case FbxNodeAttribute::ePatch:
+        case FbxNodeAttribute::eNurbsSurface:
+            // Surfaces are not tessellated by this build: they stay, and the pass fails.
+            converted = nullptr;
+            break;
+        default:
+            break;
+    }
+    if (converted && converted != attribute) InstallConvertedAttribute(attribute, converted, replace);
+    return converted;
+}
+
+void FbxGeometryConversion::InstallConvertedAttribute(FbxNodeAttribute* old, FbxNodeAttribute* converted,
+                                                      bool replace) {
+    if (!old || !converted || old == converted) return;
+    FbxGeometry* oldGeometry = AsGeometry(old);
+    FbxGeometry* newGeometry = AsGeometry(converted);
+    if (FbxScene* scene = FbxScene::AsScene(old->GetScene()); scene && oldGeometry && newGeometry) {
+        TransferBlendShapeAnimation(scene, oldGeometry, newGeometry);
+    }
+
+    FbxDynArray<FbxNode*> nodes;
+    for (int32_t i = 0; FbxNode* node = old->GetNode(i); ++i) nodes.Append(node);
+    for (FbxNode* node : nodes) {
+        if (replace) node->DetachNodeAttribute(old);
+        node->AttachNodeAttribute(converted);
+        node->SetDefaultAttributeIndex(node->GetNodeAttributeCount() - 1);
+    }
+    if (!replace) return;
+    if (oldGeometry) DestroyBlendShapes(oldGeometry, true);
+    FbxObject::Destroy(old);
+}
+
+}  // namespace vuvuvu

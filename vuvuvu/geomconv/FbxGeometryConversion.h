@@ -1,0 +1,77 @@
+#pragma once
+// The utility that prepares an imported scene for vertex extraction: it splits
+// every mesh that uses several materials into one mesh per material, and replaces
+// meshes and surfaces by triangle meshes. It keeps only the manager in which it
+// makes objects; callers construct it as a local. Failures show only as false or
+// null results: nothing is reported and nothing printed.
+//
+// With the replace flag, a converted attribute takes the old one's place on every
+// node and the old one is destroyed; without it, the new one joins each node beside
+// the old one and becomes the node's default attribute.
+
+#include <cstdint>
+
+namespace vuvuvu {
+
+class FbxGeometry;
+class FbxMesh;
+class FbxNodeAttribute;
+class FbxObject;
+class FbxObjectManager;
+class FbxScene;
+
+class FbxGeometryConversion {
+public:
+    explicit FbxGeometryConversion(FbxObjectManager* manager) : mManager(manager) {}
+
+    FbxObjectManager* GetManager() const { return mManager; }
+
+    // --- Separation by material (FbxMeshSeparation.cpp) ---
+    // SeparateByMaterial on every mesh among the object's sources (for a scene,
+    // every mesh of the scene), collected first; true only when every call was.
+    // False for null.
+    bool SeparateAllByMaterial(FbxObject* object, bool replace);
+    // One mesh per used material, named after the mesh's first node followed by
+    // "_Material" and the material's slot, with the polygons of that material, the
+    // control points they use in first-use order, the layer elements that follow
+    // polygons, and clones of the deformers re-indexed to the new points. Polygons
+    // whose material index names none of the node's materials share one extra slot
+    // after the last. False, changing nothing, for a null mesh, a mesh without
+    // node, a node without geometry, or a mesh with several material layers; true
+    // otherwise, also when nothing needed separating (one material, or materials
+    // not mapped by polygon).
+    bool SeparateByMaterial(FbxMesh* mesh, bool replace);
+
+    // --- Conversion of attributes (FbxGeometryConversion.cpp) ---
+    // ConvertAttribute on every node attribute of the scene, in member order.
+    // With replace, an attribute that came through unchanged is destroyed when
+    // the conversions before it left it orphaned (no sources, at most one
+    // destination, fewer destinations than at the start): the target shapes of
+    // replaced meshes. True when no conversion failed; false for a null scene.
+    bool TriangulateScene(FbxScene* scene, bool replace, bool strip);
+    // The attribute that stands for this one afterwards: itself when nothing had
+    // to be done (triangle meshes, attributes that are no mesh or surface), null
+    // when it cannot be converted (degenerate polygons, no control points, or a
+    // conversion this build does not make yet), the attribute then left as it was.
+    FbxNodeAttribute* ConvertAttribute(FbxNodeAttribute* attribute, bool replace, bool strip);
+    // The last steps of a conversion that made a new attribute: the blend-shape
+    // animation moves over (scene members only), the new attribute joins every
+    // node of the old one as its default attribute, and with replace the old one
+    // leaves the nodes and is destroyed with its blend shapes and their curves.
+    void InstallConvertedAttribute(FbxNodeAttribute* old, FbxNodeAttribute* converted, bool replace);
+
+    // --- Blend-shape helpers (FbxBlendShapeHelpers.cpp) ---
+    // For every stack and layer of the scene, every blend-shape channel of the
+    // old geometry passes its "DeformPercent" curve (a copy) or value to the same
+    // channel of the new geometry.
+    void TransferBlendShapeAnimation(FbxScene* scene, FbxGeometry* oldGeometry, FbxGeometry* newGeometry);
+    // Destroys the geometry's blend shapes, their channels and the channels'
+    // curve nodes; with destroyCurves also each curve left without sources and
+    // with at most one destination. Target shapes stay.
+    static void DestroyBlendShapes(FbxGeometry* geometry, bool destroyCurves);
+
+private:
+    FbxObjectManager* mManager;
+};
+
+}  // namespace vuvuvu
