@@ -260,6 +260,27 @@ TEST(FbxHalfEdgeMeshTest, DeleteFaceLeavesItsNeighboursWithBorders) {
     ExpectMeshInvariants(mesh, {a, b, c, d});
 }
 
+TEST(FbxHalfEdgeMeshTest, DeleteFaceOfAFaceThatMeetsACornerTwice) {
+    // Merging two of the three triangles around v, then the third, leaves one
+    // face a→b→c→v→c→a whose cycle leaves c twice, with the edge c-v inside it.
+    Mesh mesh;
+    Vertex* a = mesh.AddVertex(0, 0, 0);
+    Vertex* b = mesh.AddVertex(4, 0, 0);
+    Vertex* c = mesh.AddVertex(0, 4, 0);
+    Face* face = mesh.AddTriangle(a, b, c);
+    Vertex* v = mesh.InsertVertex(face, 1, 1, 0);
+    ASSERT_TRUE(mesh.DeleteEdge(v->halfEdge));
+    ASSERT_TRUE(mesh.DeleteEdge(Mesh::FindHalfEdge(b, v)));
+    ASSERT_EQ(mesh.FaceCount(), 1);
+    EXPECT_EQ(MeshFaceCorners(mesh), (std::vector<Corners>{{a, b, c, v, c}}));
+    ExpectMeshInvariants(mesh, {a, b, c, v});
+    // c's next half-edge after c→a is c→v, in the same face: it goes too, so c
+    // is left with nothing rather than with a half-edge that is gone.
+    mesh.DeleteFace(mesh.FirstFace());
+    EXPECT_EQ(mesh.HalfEdgeCount(), 0);
+    for (const Vertex* corner : {a, b, c, v}) EXPECT_EQ(corner->halfEdge, nullptr);
+}
+
 TEST(FbxHalfEdgeMeshTest, ResetEmptiesTheMeshAndReusesItsChunks) {
     Mesh* mesh = Mesh::Create();
     Vertex* a = mesh->AddVertex(0, 0, 0);
