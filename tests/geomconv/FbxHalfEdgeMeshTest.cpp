@@ -185,6 +185,28 @@ TEST(FbxHalfEdgeMeshTest, FlipEdgeIsRefusedWhenTheOppositeCornersAreJoined) {
     ExpectMeshInvariants(mesh, {a, b, c, d});
 }
 
+TEST(FbxHalfEdgeMeshTest, FlipEdgeIsRefusedBesideAFaceThatIsNoTriangle) {
+    // A failed re-triangulation can leave a larger face; flipping an edge of it
+    // as if it were a triangle would cut half-edges out of their cycles.
+    Mesh mesh;
+    Vertex* a = mesh.AddVertex(0, 0, 0);
+    Vertex* b = mesh.AddVertex(2, 0, 0);
+    Vertex* c = mesh.AddVertex(2, 2, 0);
+    Vertex* d = mesh.AddVertex(0, 2, 0);
+    Vertex* e = mesh.AddVertex(1, -1, 0);
+    Face* quad = mesh.AddTriangle(a, b, c);
+    mesh.AddTriangle(a, c, d);
+    mesh.AddTriangle(b, a, e);
+    ASSERT_TRUE(mesh.DeleteEdge(Mesh::FindHalfEdge(c, a)));
+    HalfEdge* ab = Mesh::FindHalfEdge(a, b);
+    ASSERT_EQ(ab->face, quad);
+    const std::vector<Corners> before = MeshFaceCorners(mesh);
+    EXPECT_FALSE(mesh.FlipEdge(ab));
+    EXPECT_FALSE(mesh.FlipEdge(ab->twin));
+    EXPECT_EQ(MeshFaceCorners(mesh), before);
+    ExpectMeshInvariants(mesh, {a, b, c, d, e});
+}
+
 TEST(FbxHalfEdgeMeshTest, DeleteEdgeMergesAndSplitFaceCutsAgain) {
     Mesh mesh;
     Vertex* a = mesh.AddVertex(0, 0, 0);
