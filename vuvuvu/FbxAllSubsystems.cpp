@@ -2,6 +2,7 @@
 
 #include "vuvuvu/animation/FbxAnimationRegistration.h"
 #include "vuvuvu/fileio/FbxFileIORegistration.h"
+#include "vuvuvu/fileio/fbx7/FbxFbx7Registration.h"
 #include "vuvuvu/geometry/FbxGeometryRegistration.h"
 #include "vuvuvu/scenegraph/FbxSceneGraphRegistration.h"
 
@@ -12,6 +13,7 @@ void FbxRegisterAllSubsystems() {
     FbxRegisterAnimation();
     FbxRegisterGeometry();
     FbxRegisterFileIO();
+    FbxRegisterFbx7();
 }
 
 namespace {

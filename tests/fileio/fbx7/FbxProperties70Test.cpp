@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "FbxReaderV7TestSupport.h"
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/fileio/fbx7/FbxPropertyFlags.h"
+#include "vuvuvu/objects/FbxBlobValue.h"
+#include "vuvuvu/objects/FbxCalendarTime.h"
+#include "vuvuvu/objects/FbxHalfFloat.h"
+#include "vuvuvu/objects/FbxLength.h"
+#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/scenegraph/FbxGenericNode.h"
+
+namespace vuvuvu::fbx7_properties_test {
+
+using testing::kSceneForms;
+
+class FbxProperties70Test : public testing::FbxReaderV7Test {
+protected:
+    // The generic node "Props" of the scene fixture, read in one form.
+    FbxObject* ReadProps(const std::string& form) {
+        if (!OpenSection("scene7" + form)) return nullptr;
+        ReadObjects();
+        return mReader->FindObjectById(100);
+    }
+
+    static FbxPropertyRef Find(const FbxObject& object, const char* path) {
+        return object.RootProperty().FindByPath(path, "|", FbxNameMatch::eExact);
+    }
+
+    template <typename T>
+    static T Value(const FbxPropertyRef& property) {
+        T value{};
+        EXPECT_TRUE(property.GetValueTyped(&value, property.GetValueType()));
+        return value;
+    }
+};
+
+// One row per value type: the property's value, and its limits when it has them.
+struct ScalarCase {
+    const char* name;
+    FbxValueType type;
+    double value;
+    double low;
+    double high;
+};
+
+constexpr ScalarCase kScalars[] = {
+    {"ByteP", FbxValueType::Byte, -5, -10, 10},
+    {"UByteP", FbxValueType::UByte, 200, 0, 255},
+    {"ShortP", FbxValueType::Short, -300, -1000, 1000},
+    {"UShortP", FbxValueType::UShort, 60000, 0, 65535},
+    {"UIntP", FbxValueType::UInteger, 4000000000.0, 0, 4294967295.0},
+    {"ULongP", FbxValueType::ULongLong, 9000000000000000000.0, 0, 9100000000000000000.0},
+    {"HalfP", FbxValueType::HalfFloat, 1.5, 0, 2},
+    // Stored in one byte: its value reads, not four bytes of the record.
+    {"BoolP", FbxValueType::Bool, 1, 0, 1},
+    {"IntP", FbxValueType::Integer, 42, -100, 100},
+    {"FloatP", FbxValueType::Float, 0.25, -1, 1},
+    {"NumberP", FbxValueType::Number, 0.5, 0, 1},
+    {"CompoundP|Child", FbxValueType::Number, 7, 0, 10},
+};
+
+TEST_F(FbxProperties70Test, EveryValueTypeReadsAlikeInEveryForm) {
+    for (const char* form : kSceneForms) {
+        SCOPED_TRACE(form);
+        FbxObject* props = ReadProps(form);
+        ASSERT_NE(props, nullptr);
+        for (const ScalarCase& row : kScalars) {
+            SCOPED_TRACE(row.name);
+            const FbxPropertyRef property = Find(*props, row.name);
+            ASSERT_TRUE(property.IsValid());
+            EXPECT_EQ(property.GetValueType(), row.type);
+            double value = 0;
+            ASSERT_TRUE(property.GetValueTyped(&value, FbxValueType::Number));
+            EXPECT_DOUBLE_EQ(value, row.value);
+            EXPECT_DOUBLE_EQ(property.GetLimitLow(), row.low);
+            EXPECT_DOUBLE_EQ(property.GetLimitHigh(), row.high);
+            EXPECT_TRUE(property.TestFlag(0x10));  // "U"
+            EXPECT_TRUE(property.TestFlag(kFbxPropertyCreatedByReader));
+        }
+        EXPECT_EQ(Value<int64_t>(Find(*props, "LongP")), -1234567890123);
+        const FbxPropertyRef vector2 = Find(*props, "Vec2P");
+        double pair[2] = {};
+        ASSERT_TRUE(vector2.GetValueTyped(pair, FbxValueType::Vector2));
+        EXPECT_EQ(pair[1], 2.0);
+        // The data-type name is looked up before the type name.
+        const FbxPropertyRef color = Find(*props, "ColorP");
+        EXPECT_STREQ(color.GetDataType().GetNameText(), "Color");
+        double rgb[3] = {};
+        ASSERT_TRUE(color.GetValueTyped(rgb, FbxValueType::Vector));
+        EXPECT_EQ(rgb[2], 0.375);
+        double four[4] = {};
+        ASSERT_TRUE(Find(*props, "Vec4P").GetValueTyped(four, FbxValueType::Vector4));
+        EXPECT_EQ(four[3], 4.0);
+        const FbxAffineMatrix matrix = Find(*props, "MatrixP").GetMatrix();
+        EXPECT_EQ(matrix.ElementAt(0, 0), 0.5);
+        EXPECT_EQ(matrix.ElementAt(3, 2), 14.5);
+        EXPECT_STREQ(Find(*props, "TextP").GetStringValue().Text(), "hello");
+        EXPECT_DOUBLE_EQ(Value<FbxTimeValue>(Find(*props, "TimeP")).Seconds(), 2.0);
+        const FbxLength distance = Find(*props, "DistP").GetDistance();
+        EXPECT_EQ(distance.GetValue(), 2.5f);
+        EXPECT_EQ(Value<FbxCalendarTime>(Find(*props, "DateP")).Year(), 2024);
+        EXPECT_EQ(Value<FbxCalendarTime>(Find(*props, "BadDateP")).Year(), 0);
+        EXPECT_TRUE(Find(*props, "RefP").IsValid());
+        EXPECT_TRUE(Find(*props, "CompoundP").IsValid());
+        // A child whose parent does not exist makes nothing; nor does an unknown type.
+        EXPECT_FALSE(Find(*props, "Missing|Child").IsValid());
+        EXPECT_FALSE(Find(*props, "Missing").IsValid());
+        EXPECT_FALSE(Find(*props, "UnknownP").IsValid());
+        // Names are cut at 1022 characters.
+        EXPECT_TRUE(Find(*props, std::string(1022, 'N').c_str()).IsValid());
+        EXPECT_FALSE(Find(*props, std::string(1100, 'N').c_str()).IsValid());
+        Renew();
+    }
+}
+
+// Stored in eight bytes: the enum reads its value, then its items ("~" separated, the
+// empty one skipped) are added and the value set again.
+TEST_F(FbxProperties70Test, EnumItemsFollowTheValue) {
+    for (const char* form : kSceneForms) {
+        SCOPED_TRACE(form);
+        FbxObject* props = ReadProps(form);
+        ASSERT_NE(props, nullptr);
+        const FbxPropertyRef property = Find(*props, "EnumP");
+        ASSERT_EQ(property.GetEnumCount(), 3);
+        EXPECT_STREQ(property.GetEnumItem(0), "a");
+        EXPECT_STREQ(property.GetEnumItem(2), "c");
+        EXPECT_EQ(Value<int32_t>(property), 1);
+        Renew();
+    }
+}
+
+// A blob is sized by the bytes that arrive, never by its declared total alone: two
+// chunks making the total, a chunk short of it, and chunks past it (cut at the total).
+TEST_F(FbxProperties70Test, BlobsTakeTheBytesThereUpToTheTotal) {
+    struct BlobCase {
+        const char* name;
+        int32_t size;
+    };
+    for (const char* form : kSceneForms) {
+        SCOPED_TRACE(form);
+        FbxObject* props = ReadProps(form);
+        ASSERT_NE(props, nullptr);
+        for (const BlobCase& row :
+             {BlobCase{"BlobP", 100}, BlobCase{"ShortBlobP", 40}, BlobCase{"LongBlobP", 10}}) {
+            SCOPED_TRACE(row.name);
+            const FbxBlobValue blob = Find(*props, row.name).GetBlob();
+            ASSERT_EQ(blob.GetSize(), row.size);
+            const auto* bytes = static_cast<const unsigned char*>(blob.GetData());
+            for (int32_t k = 0; k < row.size; ++k) ASSERT_EQ(bytes[k], (k * 13) % 256);
+        }
+        EXPECT_EQ(Status().Code(), eFbxSuccess);
+        Renew();
+    }
+}
+
+struct FlagCase {
+    const char* text;
+    uint32_t bits;
+};
+
+// "L" and "M" take the next character's digit value, which is then read again.
+TEST(FbxPropertyFlagsTest, FlagTextsGiveTheirBits) {
+    const FlagCase cases[] = {
+        {"A", 0x2},
+        {"A+UH", 0x2 | 0x4 | 0x10 | 0x20},
+        {"L1", 0x80},
+        {"L0", 0x780},
+        {"Le", 0x700},
+        {"L", 0x780},
+        {"M9", 9u << 11},
+        {"Mf", 0x7800},
+        {"AL1M0H", 0x2 | 0x80 | 0x7800 | 0x20},
+        {"xyz", 0},
+    };
+    for (const FlagCase& row : cases) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(ParsePropertyFlags(row.text).bits, row.bits);
+    }
+    EXPECT_EQ(PropertyFlagDigitValue('a'), 10);
+    EXPECT_EQ(PropertyFlagDigitValue('\0'), 15);
+}
+
+TEST_F(FbxProperties70Test, FlagsOfTheRecordReplaceThePropertysOwn) {
+    for (const char* form : kSceneForms) {
+        SCOPED_TRACE(form);
+        FbxObject* props = ReadProps(form);
+        ASSERT_NE(props, nullptr);
+        const uint32_t flags = Find(*props, "FlagsP").GetFlags();
+        EXPECT_EQ(flags & 0x7FFE, 0x2u | 0x80u | 0x7800u | 0x20u | kFbxPropertyCreatedByReader);
+        Renew();
+    }
+}
+
+// 20,000 records in one block, as one batch.
+TEST_F(FbxProperties70Test, ABlockOfManyRecordsReadsWhole) {
+    ASSERT_TRUE(OpenSection("many_properties7_7400.fbx"));
+    ReadObjects();
+    FbxObject* many = mReader->FindObjectById(1);
+    ASSERT_NE(many, nullptr);
+    for (int32_t k : {0, 9999, 19999}) {
+        const FbxPropertyRef property = Find(*many, ("P" + std::to_string(k)).c_str());
+        ASSERT_TRUE(property.IsValid());
+        EXPECT_EQ(property.GetDouble(), double(k));
+    }
+}
+
+}  // namespace vuvuvu::fbx7_properties_test

@@ -1,0 +1,328 @@
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+
+#include <utility>
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/scenegraph/FbxAxisFrame.h"
+#include "vuvuvu/scenegraph/FbxGlobalSettings.h"
+#include "vuvuvu/scenegraph/FbxTakeRecord.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr char kFileNotOpened[] = "File not opened";
+constexpr char kRelaxedCheckPath[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
+constexpr char kCacheSizePath[] = "Import|AdvOptGrp|Cache|CacheSize";
+
+// In the order of FbxFileReaderV7::ReadOption.
+constexpr const char* kReadOptionPaths[FbxFileReaderV7::kReadOptionCount] = {
+    "Import|AdvOptGrp|FileFormat|Fbx|Animation",
+    "Import|AdvOptGrp|FileFormat|Fbx|Audio",
+    "Import|AdvOptGrp|FileFormat|Fbx|Shape",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementNormal",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementBinormal",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementTangent",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementVertexColor",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementPolygroup",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementSmoothing",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementUserData",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementVisibility",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementEdgeCrease",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementVertexCrease",
+    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementHole",
+    "Import|AdvOptGrp|FileFormat|Fbx|CalculateLegacyShapeNormal",
+    "Import|AdvOptGrp|FileFormat|Fbx|Link",
+    "Import|AdvOptGrp|FileFormat|Fbx|Constraint",
+    "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData",
+};
+
+}  // namespace
+
+FbxFileReaderV7::FbxFileReaderV7(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
+                                 FbxErrorState& status)
+    : FbxFileReader(manager, formatId, status), mPrivate(FbxMakeOwned<FbxFileReaderV7Private>()) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    state.manager = &manager;
+    state.importer = &importer;
+    state.status = &status;
+    state.temporaryGlobalSettings = FbxGlobalSettings::Create(&manager, "TempGlobalSettings");
+    FbxIOSettings* settings = importer.GetIOSettings();
+    if (settings) state.strict = !settings->GetBoolOption(kRelaxedCheckPath, false);
+    SetIOSettings(settings);
+    for (bool& option : state.options) option = true;
+}
+
+FbxFileReaderV7::~FbxFileReaderV7() {
+    if (mPrivate->fieldFile) FileClose();
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxObject::Destroy(state.temporaryGlobalSettings);
+    for (FbxTakeRecord* take : state.takeInfo) FbxDelete(take);
+}
+
+FbxOwned<FbxFileReader> FbxFileReaderV7::Make(FbxObjectManager& manager, FbxImporter& importer,
+                                              int32_t formatId, FbxErrorState& status) {
+    return FbxMakeOwned<FbxFileReaderV7>(manager, importer, formatId, status);
+}
+
+// ---------------------------------------------------------------- opening
+
+FbxOwned<FbxFieldFile> FbxFileReaderV7::MakeFieldFile(FbxRecordWidth width) {
+    FbxOwned<FbxFieldFile> file = FbxMakeOwned<FbxFieldFile>(width, *mPrivate->status);
+    const FbxIOSettings* settings = GetIOSettings();
+    file->SetCacheSize(settings ? settings->GetIntOption(kCacheSizePath, FbxFieldFile::kDefaultCacheSizeKb)
+                                : FbxFieldFile::kDefaultCacheSizeKb);
+    file->SetVersion7Mode(true);
+    return file;
+}
+
+// A file of 7500 or later has 64-bit record fields and one before 32-bit ones; the
+// field file refuses a width that does not match, so each width is tried in turn.
+template <typename OpenInput>
+bool FbxFileReaderV7::OpenWith(OpenInput openInput) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxFileHeaderSummary record;
+    bool opened = false;
+    for (const FbxRecordWidth width : {FbxRecordWidth::eWide, FbxRecordWidth::eNarrow}) {
+        state.fieldFile = MakeFieldFile(width);
+        record.Reset();
+        opened = openInput(*state.fieldFile, record);
+        if (opened) break;
+        state.fieldFile->Close();
+        state.fieldFile.reset();
+    }
+    if (!opened) {
+        state.fileObject.reset();
+        return false;
+    }
+    if (record.cameraResolution.width != 0.0 && record.cameraResolution.height != 0.0 &&
+        !record.cameraResolution.resolutionMode.IsEmpty()) {
+        SetCameraResolution(record.cameraResolution.cameraName.Text(),
+                            record.cameraResolution.resolutionMode.Text(), record.cameraResolution.width,
+                            record.cameraResolution.height);
+    }
+    if (state.parseGlobalSettings) ParseGlobalSettings();
+    if (state.parseDefinitions) ReadDefinitionCounts();
+    CopyHeaderSummary(record);
+    return true;
+}
+
+void FbxFileReaderV7::CopyHeaderSummary(const FbxFileHeaderSummary& record) {
+    FbxFileHeaderSummary* summary = mPrivate->importer->GetHeaderSummary();
+    if (!summary) return;
+    FbxCharString cameraName, resolutionMode;
+    double width = 0.0, height = 0.0;
+    summary->cameraResolution.valid = GetCameraResolution(cameraName, resolutionMode, width, height);
+    summary->cameraResolution.cameraName = cameraName;
+    summary->cameraResolution.resolutionMode = resolutionMode;
+    summary->cameraResolution.width = width;
+    summary->cameraResolution.height = height;
+    summary->creationStampValid = record.creationStampValid;
+    summary->year = record.year;
+    summary->month = record.month;
+    summary->day = record.day;
+    summary->hour = record.hour;
+    summary->minute = record.minute;
+    summary->second = record.second;
+    summary->millisecond = record.millisecond;
+    summary->creator = record.creator;
+    summary->fbxVersion = record.fbxVersion;
+}
+
+bool FbxFileReaderV7::FileOpenOnFile(FbxOwned<FbxDiskFile> file) {
+    if (!file) return false;
+    if (mPrivate->fieldFile) FileClose();
+    mPrivate->fileObject = std::move(file);
+    FbxDiskFile* fileObject = mPrivate->fileObject.get();
+    return OpenWith([this, fileObject](FbxFieldFile& fieldFile, FbxFileHeaderSummary& record) {
+        return fieldFile.OpenFile(fileObject, this, false, false, &record);
+    });
+}
+
+bool FbxFileReaderV7::FileOpenWithFlags(const char* fileName, uint32_t flags) {
+    mPrivate->parseGlobalSettings = (flags & eFbxOpenParseGlobalSettings) != 0;
+    mPrivate->parseDefinitions = (flags & eFbxOpenParseDefinitions) != 0;
+    return FileOpen(fileName);
+}
+
+bool FbxFileReaderV7::FileOpenOnStream(FbxUserStream* stream, void* streamData) {
+    if (mPrivate->fieldFile) FileClose();
+    return OpenWith([this, stream, streamData](FbxFieldFile& fieldFile, FbxFileHeaderSummary& record) {
+        return fieldFile.OpenStream(stream, streamData, this, false, false, &record);
+    });
+}
+
+bool FbxFileReaderV7::FileOpen(const char* fileName) {
+    if (mPrivate->fieldFile) FileClose();
+    const FbxCharString path = FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(), fileName, true);
+    return OpenWith([this, &path](FbxFieldFile& fieldFile, FbxFileHeaderSummary& record) {
+        return fieldFile.OpenProject(path.Text(), this, false, false, &record);
+    });
+}
+
+bool FbxFileReaderV7::FileClose() {
+    FbxFileReaderV7Private& state = *mPrivate;
+    if (!state.fieldFile) {
+        state.status->SetCodeAndMessage(eFbxUnknownError, kFileNotOpened);
+        return false;
+    }
+    const bool closed = state.fieldFile->Close();
+    state.fieldFile.reset();
+    state.fileObject.reset();
+    DiscardTemporaryCopy();
+    return closed;
+}
+
+bool FbxFileReaderV7::IsFileOpen() {
+    return mPrivate->fieldFile != nullptr;
+}
+
+// ---------------------------------------------------------------- queries
+
+bool FbxFileReaderV7::GetVersion(int32_t& major, int32_t& minor, int32_t& revision) {
+    major = minor = revision = 0;
+    if (!mPrivate->fieldFile) return false;
+    FbxFieldFile::SplitVersion(mPrivate->fieldFile->SectionVersion(0), major, minor, revision);
+    return true;
+}
+
+bool FbxFileReaderV7::GetReadOptions(bool parse) {
+    return GetReadOptions(nullptr, parse);
+}
+
+bool FbxFileReaderV7::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
+    FbxFieldFile* file = explicitFile ? explicitFile : mPrivate->fieldFile.get();
+    if (!file) {
+        mPrivate->status->SetCodeAndMessage(eFbxUnknownError, kFileNotOpened);
+        return false;
+    }
+    if (!parse) return false;
+    // The header content (takes, model counts, password) is read here once the
+    // document read lands; until then opening the section is the whole answer.
+    if (file->CurrentSection() != -1) return true;
+    const bool opened = file->OpenFirstSection();
+    if (opened) file->CloseSection();
+    return opened;
+}
+
+bool FbxFileReaderV7::Read(FbxDocument*) {
+    mPrivate->status->SetCodeAndMessage(eFbxUnknownError, "Reading FBX 7 documents is not supported yet");
+    return false;
+}
+
+void FbxFileReaderV7::ReadProperties(FbxObject* object) {
+    if (object) ReadObjectProperties(*object);
+}
+
+bool FbxFileReaderV7::GetAxisInfo(FbxAxisFrame& axisFrame, FbxUnitScale& unit) {
+    FbxGlobalSettings* settings = mPrivate->temporaryGlobalSettings;
+    if (!settings) return false;
+    axisFrame = settings->GetAxisFrame();
+    unit = settings->GetUnitScale();
+    return true;
+}
+
+bool FbxFileReaderV7::GetStatistics(FbxObjectCountList& statistics) {
+    if (!mPrivate->statistics) {
+        statistics.Clear();
+        return false;
+    }
+    statistics.CopyFrom(*mPrivate->statistics);
+    return true;
+}
+
+// The settings answer a default mode of their own when the file set none, so a file
+// whose settings were not read answers 0 here rather than that default.
+bool FbxFileReaderV7::GetFrameRate(int32_t& timeMode) {
+    const FbxGlobalSettings* settings = mPrivate->temporaryGlobalSettings;
+    timeMode = settings && mPrivate->globalSettingsParsed ? settings->GetTimeMode() : 0;
+    return timeMode != 0;
+}
+
+FbxDynArray<FbxTakeRecord*>* FbxFileReaderV7::GetTakeInfoArray() {
+    return &mPrivate->takeInfo;
+}
+
+void FbxFileReaderV7::SetProgressHandler(FbxProgressMeter* progress) {
+    mPrivate->progress = progress;
+}
+
+void FbxFileReaderV7::SetMediaFolder(const char* folder) {
+    if (mPrivate->fieldFile) mPrivate->fieldFile->SetMediaFolder(folder);
+}
+
+void FbxFileReaderV7::SetMediaHandler(FbxEmbeddedFileCallback* handler) {
+    if (mPrivate->fieldFile) mPrivate->fieldFile->SetMediaHandler(handler);
+}
+
+// ---------------------------------------------------------------- objects by id
+
+void FbxFileReaderV7::RegisterObjectId(int64_t id, FbxObject* object) {
+    mPrivate->idToObject.Insert(id, object);
+    mPrivate->objectToId.Insert(object, id);
+}
+
+void FbxFileReaderV7::UnregisterObjectId(FbxObject* object) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    auto* entry = state.objectToId.Find(object);
+    if (!entry) return;
+    auto* byId = state.idToObject.Find(entry->value);
+    if (byId && byId->value == object) state.idToObject.RemoveNode(byId);
+    state.objectToId.RemoveNode(entry);
+}
+
+FbxObject* FbxFileReaderV7::FindObjectById(int64_t id) const {
+    const auto* entry = mPrivate->idToObject.Find(id);
+    return entry ? entry->value : nullptr;
+}
+
+bool FbxFileReaderV7::FindObjectId(const FbxObject* object, int64_t& id) const {
+    const auto* entry = mPrivate->objectToId.Find(object);
+    if (!entry) return false;
+    id = entry->value;
+    return true;
+}
+
+// ---------------------------------------------------------------- state
+
+void FbxFileReaderV7::LoadReadOptions() {
+    const FbxIOSettings* settings = GetIOSettings();
+    for (int32_t option = 0; option < kReadOptionCount; ++option) {
+        mPrivate->options[option] = settings ? settings->GetBoolOption(kReadOptionPaths[option], true) : true;
+    }
+}
+
+bool FbxFileReaderV7::IsReadOptionOn(ReadOption option) const {
+    return option >= 0 && option < kReadOptionCount && mPrivate->options[option];
+}
+
+FbxObjectTemplateMap& FbxFileReaderV7::GetTemplateMap() const {
+    return mPrivate->templates;
+}
+
+FbxFieldFile* FbxFileReaderV7::GetFieldFile() const {
+    return mPrivate->fieldFile.get();
+}
+
+FbxGlobalSettings* FbxFileReaderV7::GetTemporaryGlobalSettings() const {
+    return mPrivate->temporaryGlobalSettings;
+}
+
+bool FbxFileReaderV7::IsStrict() const {
+    return mPrivate->strict;
+}
+
+bool FbxFileReaderV7::IsStopped() const {
+    return mPrivate->stop;
+}
+
+void FbxFileReaderV7::SetProgressSuppressed(bool suppressed) {
+    mPrivate->progressSuppressed = suppressed;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,168 @@
+#pragma once
+// The reader of FBX 7 files. The importer drives it through the file-reader base: it
+// opens a file (64-bit record fields first, 32-bit ones when that fails), answers the
+// file's version, axis frame, unit, frame rate and object counts from the global
+// settings and Definitions read at open time, and reads the document. The sections'
+// readers below are public so that a document read, and tests, can run them on an
+// open file: Definitions with its property templates, the Objects section through the
+// object factory, the "Properties70" blocks and chunked binary data.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/fileio/FbxFileReader.h"
+#include "vuvuvu/objects/FbxClassHandle.h"
+
+namespace vuvuvu {
+
+class FbxBinaryDataSink;
+class FbxDocument;
+class FbxFieldFile;
+class FbxGlobalSettings;
+class FbxImporter;
+class FbxObject;
+class FbxObjectTemplateMap;
+class FbxObjectTypeList;
+class FbxReferenceTable;
+struct FbxFileReaderV7Private;
+
+class FbxFileReaderV7 : public FbxFileReader {
+public:
+    // The reading switches, loaded from the import options before a document read.
+    enum ReadOption : int32_t {
+        eAnimation,
+        eAudio,
+        eShape,
+        eNormal,
+        eBinormal,
+        eTangent,
+        eVertexColor,
+        ePolygroup,
+        eSmoothing,
+        eUserData,
+        eVisibility,
+        eEdgeCrease,
+        eVertexCrease,
+        eHole,
+        eCalculateLegacyShapeNormal,
+        eLink,
+        eConstraint,
+        eExtractEmbeddedData,
+        kReadOptionCount,
+    };
+
+    // Strict checks unless the importer's settings ask for relaxed reading.
+    FbxFileReaderV7(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
+                    FbxErrorState& status);
+    ~FbxFileReaderV7() override;
+
+    // The probe table's maker of this kind.
+    static FbxOwned<FbxFileReader> Make(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
+                                        FbxErrorState& status);
+
+    // ---- the file-reader operations
+    // The version of the file's first section; false without an open file.
+    bool GetVersion(int32_t& major, int32_t& minor, int32_t& revision) override;
+    // The reader keeps the file object open for as long as the file is.
+    bool FileOpenOnFile(FbxOwned<FbxDiskFile> file) override;
+    // Bit 0 parses the global settings, bit 1 counts the Definitions.
+    bool FileOpenWithFlags(const char* fileName, uint32_t flags) override;
+    bool FileOpenOnStream(FbxUserStream* stream, void* streamData) override;
+    // The name is taken relative to the working folder.
+    bool FileOpen(const char* fileName) override;
+    // Code 1 "File not opened" without a file; else the field file's close.
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool parse) override;
+    // The document read is not built yet: code 1, nothing changed.
+    bool Read(FbxDocument* document) override;
+    void ReadProperties(FbxObject* object) override;
+    bool GetAxisInfo(FbxAxisFrame& axisFrame, FbxUnitScale& unit) override;
+    bool GetStatistics(FbxObjectCountList& statistics) override;
+    bool GetFrameRate(int32_t& timeMode) override;
+    FbxDynArray<FbxTakeRecord*>* GetTakeInfoArray() override;
+    void SetProgressHandler(FbxProgressMeter* progress) override;
+    void SetMediaFolder(const char* folder) override;
+    void SetMediaHandler(FbxEmbeddedFileCallback* handler) override;
+    bool SupportsStreams() override { return true; }
+
+    // With an explicit field file, that one is read for the length of the call. With
+    // parse and no section open, the first section is opened and closed again;
+    // without parse, false.
+    bool GetReadOptions(FbxFieldFile* explicitFile, bool parse);
+
+    // ---- global settings
+    // At open time the first section is opened for it (and "Objects" entered in a 7.0
+    // file, which keeps the settings there), and closed again.
+    void ReadGlobalSettingsSection(FbxGlobalSettings& settings, bool atOpenTime);
+    void ParseGlobalSettings();
+    // The current record's "Version" and properties; true.
+    bool ReadGlobalSettings(FbxGlobalSettings& settings);
+
+    // ---- Definitions and Objects
+    // The types in Definitions order ("Character" read as "Constraint") and a template
+    // per known class; true.
+    bool ReadDefinitions(FbxDocument* document, FbxObjectTypeList& types);
+    // The counts per "ObjectType" into the statistics, from the first section.
+    void ReadDefinitionCounts();
+    static void OrderObjectTypes(FbxObjectTypeList& types);
+    // Every record of the listed types into the document; false once reading stopped
+    // (a corrupted record, or the progress callback asking to stop).
+    bool ReadObjectsSection(FbxDocument* document, FbxObjectTypeList& types,
+                            const FbxReferenceTable* references);
+    // One record whose block is entered; true.
+    bool ReadObject(FbxDocument* document, const FbxCharString& type, const FbxCharString& subtype,
+                    const FbxCharString& name, int64_t id, FbxObject* referenced,
+                    const FbxReferenceTable* references);
+    // A progress step, then the record's "Properties70".
+    bool ReadObjectProperties(FbxObject& object);
+    // As above, then the object reads its own content (a curve its keys).
+    bool ReadObjectPropertiesAndNotify(FbxObject& object);
+    // The current record's "Properties70" block into the object; true.
+    bool ReadProperties70(FbxObject& object);
+    // The current record's next value is the declared total, its "BinaryData" children
+    // the chunks. Data short of the total is no error; data past it is ignored.
+    bool ReadBinaryData(FbxBinaryDataSink& sink);
+
+    // ---- objects by id
+    // The first registration of an id, and of an object, wins.
+    void RegisterObjectId(int64_t id, FbxObject* object);
+    void UnregisterObjectId(FbxObject* object);
+    // Null when the id is not registered.
+    FbxObject* FindObjectById(int64_t id) const;
+    // False when the object is not registered.
+    bool FindObjectId(const FbxObject* object, int64_t& id) const;
+
+    // ---- state a document read sets up
+    void LoadReadOptions();
+    bool IsReadOptionOn(ReadOption option) const;
+    FbxObjectTemplateMap& GetTemplateMap() const;
+    FbxFieldFile* GetFieldFile() const;
+    FbxGlobalSettings* GetTemporaryGlobalSettings() const;
+    bool IsStrict() const;
+    bool IsStopped() const;
+    // While set, reading objects does not advance the progress meter.
+    void SetProgressSuppressed(bool suppressed);
+
+private:
+    template <typename OpenInput>
+    bool OpenWith(OpenInput openInput);
+    FbxOwned<FbxFieldFile> MakeFieldFile(FbxRecordWidth width);
+    void CopyHeaderSummary(const FbxFileHeaderSummary& record);
+    FbxObject* ObjectOfId(FbxDocument* document, int64_t id) const;
+    FbxObject* ReferencedObject(FbxDocument* document, const FbxReferenceTable* references,
+                                const char* name) const;
+    void ReadObjectRecord(FbxDocument* document, const char* type, const FbxReferenceTable* references);
+    void DispatchObject(FbxDocument* document, const FbxCharString& type, const FbxCharString& subtype,
+                        const FbxCharString& name, int64_t id, FbxObject* referenced);
+    void ReadGeneric(FbxDocument* document, FbxClassHandle objectClass, const FbxCharString& name, int64_t id,
+                     FbxObject* referenced);
+    void Keep(FbxDocument* document, int64_t id, FbxObject* object);
+    void ReadTemplate(const char* className);
+    void ReadPropertyRecord(FbxObject& object);
+
+    FbxOwned<FbxFileReaderV7Private> mPrivate;
+};
+
+}  // namespace vuvuvu

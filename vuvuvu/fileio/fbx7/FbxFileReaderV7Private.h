@@ -1,0 +1,59 @@
+#pragma once
+// The FBX 7 reader's state, which every section reader works on: the open field
+// file, the id maps, the templates, the scene being read, the progress and stop
+// flags and the reading switches.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxObjectCountList.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxObjectTemplateMap.h"
+
+namespace vuvuvu {
+
+class FbxGlobalSettings;
+class FbxImporter;
+class FbxProgressMeter;
+class FbxScene;
+class FbxTakeRecord;
+
+// The readers' statistics kind, which takes what Add is given.
+class FbxDefinitionCounts : public FbxObjectCountList {
+public:
+    bool Add(const char* name, int32_t count) override {
+        AppendItem(name, count);
+        return true;
+    }
+};
+
+struct FbxFileReaderV7Private {
+    FbxOwned<FbxFieldFile> fieldFile;
+    // A caller's file object, open for as long as the field file reads it.
+    FbxOwned<FbxDiskFile> fileObject;
+    FbxObjectManager* manager = nullptr;
+    FbxImporter* importer = nullptr;
+    FbxErrorState* status = nullptr;
+    FbxRedBlackMap<int64_t, FbxObject*> idToObject;
+    FbxRedBlackMap<const FbxObject*, int64_t> objectToId;
+    bool parseGlobalSettings = false;
+    // Owned: destroyed with the reader.
+    FbxGlobalSettings* temporaryGlobalSettings = nullptr;
+    bool globalSettingsParsed = false;  // the file's settings reached the temporary ones
+    bool parseDefinitions = true;
+    FbxOwned<FbxDefinitionCounts> statistics;
+    FbxObjectTemplateMap templates;
+    FbxScene* scene = nullptr;
+    FbxDynArray<FbxTakeRecord*> takeInfo;  // owned records
+    FbxProgressMeter* progress = nullptr;
+    bool progressSuppressed = true;
+    bool stop = false;
+    bool strict = true;
+    bool options[FbxFileReaderV7::kReadOptionCount] = {};
+};
+
+}  // namespace vuvuvu

@@ -1,0 +1,83 @@
+#include "vuvuvu/fileio/fbx7/FbxObjectTemplateMap.h"
+
+#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxPropertyRef.h"
+
+namespace vuvuvu {
+namespace {
+
+void ApplyProperty(const FbxPropertyRef& objectRoot, const FbxPropertyRef& templateRoot,
+                   const FbxPropertyRef& source) {
+    const bool ownValue = source.IsNotDirectlyInherited();
+    const bool ownFlags = FbxObjectTemplateMap::HasOverriddenFlags(source);
+    if (!ownValue && !ownFlags) return;
+    const FbxCharString path = source.GetHierarchicalName();
+    const FbxPropertyRef target = objectRoot.FindByPath(path.Text(), "|", FbxNameMatch::eExact);
+    if (target.IsValid()) {
+        if (ownValue && !target.IsNotDirectlyInherited()) target.CopyValueFrom(source);
+        if (!ownFlags) return;
+        for (int32_t bit = 0; bit < FbxObjectTemplateMap::kTemplateFlagBits; ++bit) {
+            const uint32_t flag = uint32_t(1) << bit;
+            if (!target.IsFlagModified(flag) && source.IsFlagModified(flag))
+                target.SetFlag(flag, source.TestFlag(flag));
+        }
+        return;
+    }
+    const FbxPropertyRef sourceParent = source.GetParent();
+    if (!sourceParent.IsValid()) return;
+    // The walk visits parents first, so a parent created a moment ago is found here.
+    const FbxPropertyRef parent =
+        sourceParent.IsSameAs(templateRoot)
+            ? objectRoot
+            : objectRoot.FindByPath(sourceParent.GetHierarchicalName().Text(), "|", FbxNameMatch::eExact);
+    if (!parent.IsValid()) return;
+    const FbxPropertyRef created = FbxPropertyRef::CreateLike(parent, source, false);
+    if (created.IsValid()) created.CopyValueFrom(source);
+}
+
+}  // namespace
+
+bool FbxObjectTemplateMap::Add(FbxClassHandle objectClass, FbxObject* templateObject) {
+    if (!objectClass) {
+        FbxObject::Destroy(templateObject);
+        return false;
+    }
+    if (!mTemplates.Insert(objectClass.Info(), templateObject).inserted) FbxObject::Destroy(templateObject);
+    return true;
+}
+
+FbxObject* FbxObjectTemplateMap::Find(FbxClassHandle objectClass) const {
+    const auto* node = mTemplates.Find(objectClass.Info());
+    return node ? node->value : nullptr;
+}
+
+bool FbxObjectTemplateMap::ApplyTemplate(FbxObject* object) const {
+    if (!object) return false;
+    const FbxClassHandle objectClass = object->GetRuntimeClassHandle();
+    if (!objectClass) return false;
+    const FbxObject* templateObject = Find(objectClass);
+    if (!templateObject) return false;
+    const FbxPropertyRef objectRoot = object->RootProperty();
+    const FbxPropertyRef templateRoot = templateObject->RootProperty();
+    objectRoot.BeginBatch();
+    for (FbxPropertyRef source = templateRoot.GetFirstDescendant(); source.IsValid();
+         source = templateRoot.GetNextDescendant(source)) {
+        ApplyProperty(objectRoot, templateRoot, source);
+    }
+    objectRoot.EndBatch();
+    return true;
+}
+
+void FbxObjectTemplateMap::Clear() {
+    for (auto& entry : mTemplates) FbxObject::Destroy(entry.value);
+    mTemplates.Clear();
+}
+
+bool FbxObjectTemplateMap::HasOverriddenFlags(const FbxPropertyRef& property) {
+    for (int32_t bit = 0; bit < kTemplateFlagBits; ++bit) {
+        if (property.IsFlagModified(uint32_t(1) << bit)) return true;
+    }
+    return false;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,42 @@
+#include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
+
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu {
+
+int32_t FbxObjectTypeList::IndexOf(const char* type) const {
+    for (int32_t i = 0; i < mTypes.Count(); ++i) {
+        if (mTypes[i]->EqualsText(type)) return i;
+    }
+    return -1;
+}
+
+bool FbxObjectTypeList::AppendUnique(const char* type) {
+    if (IndexOf(type) >= 0) return false;
+    FbxCharString* entry = FbxNew<FbxCharString>(type);
+    mTypes.Append(entry);
+    return true;
+}
+
+void FbxObjectTypeList::MoveToFront(const char* type) {
+    const int32_t index = IndexOf(type);
+    if (index < 0) return;
+    FbxCharString* entry = mTypes[index];
+    mTypes.RemoveAt(index);
+    mTypes.InsertAt(0, entry);
+}
+
+void FbxObjectTypeList::MoveToEnd(const char* type) {
+    const int32_t index = IndexOf(type);
+    if (index < 0) return;
+    FbxCharString* entry = mTypes[index];
+    mTypes.RemoveAt(index);
+    mTypes.Append(entry);
+}
+
+void FbxObjectTypeList::Clear() {
+    for (FbxCharString* entry : mTypes) FbxDelete(entry);
+    mTypes.Free();
+}
+
+}  // namespace vuvuvu

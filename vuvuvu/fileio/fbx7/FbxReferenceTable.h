@@ -1,0 +1,45 @@
+#pragma once
+// The references of one document read: objects that live in other documents or
+// files, by the name object records of the Objects section refer to them with
+// ("ReferenceTo"). The first entry of a name is the one found.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxRedBlackMap.h"
+
+namespace vuvuvu {
+
+class FbxObject;
+
+struct FbxReferenceEntry {
+    bool external = false;
+    FbxCharString name;
+    FbxCharString objectName;
+    FbxCharString documentName;
+    FbxCharString documentPath;  // names joined with "::"
+    FbxObject* resolved = nullptr;
+    int64_t objectId = -1;  // internal references only
+};
+
+class FbxReferenceTable {
+public:
+    FbxReferenceTable() = default;
+    ~FbxReferenceTable();
+    FbxReferenceTable(const FbxReferenceTable&) = delete;
+    FbxReferenceTable& operator=(const FbxReferenceTable&) = delete;
+
+    FbxReferenceEntry& AddEntry(bool external, const char* name, const char* objectName,
+                                const char* documentName, const char* documentPath, int64_t objectId);
+    // The first entry of exactly that name, or null.
+    const FbxReferenceEntry* Find(const char* name) const;
+    int32_t Count() const { return mEntries.Count(); }
+    FbxReferenceEntry& At(int32_t index) const { return *mEntries[index]; }
+
+private:
+    FbxDynArray<FbxReferenceEntry*> mEntries;  // owned
+    FbxRedBlackMap<FbxCharString, int32_t> mByName;
+};
+
+}  // namespace vuvuvu

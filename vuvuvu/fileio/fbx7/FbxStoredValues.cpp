@@ -1,0 +1,87 @@
+#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+
+#include <cmath>
+#include <limits>
+
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+namespace vuvuvu {
+namespace {
+
+enum class StoredKind { eInteger, eReal, eNone };
+
+StoredKind KindAtCursor(const FbxFieldFile& file) {
+    // Text files answer 'S' for every scalar: the text converts to either kind.
+    if (!file.IsBinary()) return StoredKind::eInteger;
+    switch (file.CurrentValueType()) {
+        case 'C':
+        case 'Z':
+        case 'B':
+        case 'Y':
+        case 'I':
+        case 'L':
+            return StoredKind::eInteger;
+        case 'F':
+        case 'D':
+            return StoredKind::eReal;
+        default:
+            return StoredKind::eNone;
+    }
+}
+
+// A real converted to an integer saturates; NaN reads as 0.
+template <typename T>
+T RealToInteger(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= double(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
+    if (value >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return T(value);
+}
+
+double ReadReal(FbxFieldFile& file) {
+    return file.CurrentValueType() == 'F' ? double(file.ReadFloatValue()) : file.ReadDoubleValue();
+}
+
+}  // namespace
+
+int64_t ReadStoredInteger(FbxFieldFile& file) {
+    switch (KindAtCursor(file)) {
+        case StoredKind::eInteger:
+            return file.ReadInt64Value();
+        case StoredKind::eReal:
+            return RealToInteger<int64_t>(ReadReal(file));
+        case StoredKind::eNone:
+            break;
+    }
+    file.ReadStringValue();  // a text or raw value where a number was due: passed over
+    return 0;
+}
+
+uint64_t ReadStoredUnsigned(FbxFieldFile& file) {
+    switch (KindAtCursor(file)) {
+        case StoredKind::eInteger:
+            return file.ReadUInt64Value();
+        case StoredKind::eReal:
+            return RealToInteger<uint64_t>(ReadReal(file));
+        case StoredKind::eNone:
+            break;
+    }
+    file.ReadStringValue();
+    return 0;
+}
+
+double ReadStoredNumber(FbxFieldFile& file) {
+    if (!file.IsBinary()) return file.ReadDoubleValue();
+    switch (KindAtCursor(file)) {
+        case StoredKind::eInteger:
+            return double(file.ReadInt64Value());
+        case StoredKind::eReal:
+            return ReadReal(file);
+        case StoredKind::eNone:
+            break;
+    }
+    file.ReadStringValue();
+    return 0.0;
+}
+
+}  // namespace vuvuvu
