@@ -24,12 +24,6 @@ std::vector<int64_t> KeyTimes(const FbxAnimCurve& curve) {
     return times;
 }
 
-std::vector<int64_t> TimesAt(std::initializer_list<double> seconds) {
-    std::vector<int64_t> times;
-    for (double s : seconds) times.push_back(Ticks(s));
-    return times;
-}
-
 // A filter with nothing of its own but the apply operation, counting the curves.
 class CountingFilter : public FbxAnimCurveKeyFilter {
 public:

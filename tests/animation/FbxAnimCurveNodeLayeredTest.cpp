@@ -12,9 +12,6 @@
 namespace vuvuvu::testing {
 namespace {
 
-// The keys of kfchannel_expected.py: every channel keyed at 0, 1, 2 and 3 s.
-constexpr double kKeyAngles[4][3] = {{0, 0, 0}, {30, 60, 10}, {90, 20, -40}, {120, 45, 30}};
-
 class LayeredCurveNodeTest : public KFCurveTest {
 protected:
     void SetUp() override {

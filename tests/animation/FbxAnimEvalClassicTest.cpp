@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "tests/animation/AnimEvaluatorTestSupport.h"
+#include "tests/support/FbxNodeTestSupport.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu::testing {
@@ -37,7 +38,6 @@ constexpr double kChildByInheritType[3][4][4] = {
 };
 
 using ClassicEvaluatorTest = AnimEvaluatorTest;
-constexpr auto kSource = FbxNodePivotSets::SourceSet;
 
 TEST_F(ClassicEvaluatorTest, RegisteredAsTheSceneAndDefaultEvaluators) {
     FbxObject* evaluator = mScene->GetAnimationEvaluator();

@@ -15,22 +15,12 @@ using testing::At;
 using testing::FillCurve;
 using testing::kConstant;
 using testing::KeySpec;
+using testing::KeyTimes;
 using testing::Leaf;
 using testing::Ticks;
+using testing::TimesAt;
 
 constexpr uint32_t kUserFlat = 0x408;  // cubic, user tangent
-
-std::vector<int64_t> KeyTimes(const KFCurve& curve) {
-    std::vector<int64_t> times;
-    for (int32_t k = 0; k < curve.CountKeys(); ++k) times.push_back(curve.GetKeyTime(k).Ticks());
-    return times;
-}
-
-std::vector<int64_t> TimesAt(std::initializer_list<double> seconds) {
-    std::vector<int64_t> times;
-    for (double s : seconds) times.push_back(Ticks(s));
-    return times;
-}
 
 // Keys at 0, 1, 2 ... s holding the values, flat automatic unless flags are given.
 std::vector<KeySpec> Keys(std::initializer_list<float> values, uint32_t flags = testing::kAutoFlags) {

@@ -11,21 +11,11 @@ namespace {
 
 using testing::At;
 using testing::FillCurve;
+using testing::KeyTimes;
 using testing::kLinear;
 using testing::Leaf;
 using testing::Ticks;
-
-std::vector<int64_t> KeyTimes(const KFCurve& curve) {
-    std::vector<int64_t> times;
-    for (int32_t k = 0; k < curve.CountKeys(); ++k) times.push_back(curve.GetKeyTime(k).Ticks());
-    return times;
-}
-
-std::vector<int64_t> TimesAt(std::initializer_list<double> seconds) {
-    std::vector<int64_t> times;
-    for (double s : seconds) times.push_back(Ticks(s));
-    return times;
-}
+using testing::TimesAt;
 
 class FbxKeySyncFilterTest : public testing::KFCurveTest {};
 

@@ -7,14 +7,13 @@
 #include <functional>
 
 #include "tests/animation/AnimEvaluatorTestSupport.h"
+#include "tests/support/FbxNodeTestSupport.h"
 #include "vuvuvu/base/FbxErrorState.h"
 
 namespace vuvuvu::testing {
 namespace {
 
 using NodeEvaluationTest = AnimEvaluatorTest;
-constexpr auto kSource = FbxNodePivotSets::SourceSet;
-constexpr auto kDestination = FbxNodePivotSets::DestinationSet;
 
 FbxVec4 GlobalTranslation(FbxNode* node, FbxNodePivotSets::Set set = kSource, bool applyTarget = false) {
     return node->EvaluateTransformAt(FbxTimeValue(0), set, applyTarget).value().ExtractTranslation();
@@ -145,6 +144,23 @@ TEST_F(NodeEvaluationTest, ANodeMovedToAnotherSceneIsAnsweredByThatScenesEvaluat
     ExpectVector(GlobalTranslation(node), 1.0, 0.0, 0.0);
     other->DetachMember(node);
     EXPECT_EQ(node->Evaluator(), FbxNodeEvaluator::Of(mManager->GetDefaultEvaluator()));
+}
+
+TEST_F(NodeEvaluationTest, AnimationAddedOrRemovedAtOneTimeReachesTheNextQuery) {
+    FbxNode* node = AddNode("node");
+    FbxNode* child = AddNode("child", node);
+    const FbxTimeValue time = Seconds(0.5);
+    ExpectVector(GlobalTranslation(child), 0.0, 0.0, 0.0);
+    // A curve node on the node's translation moves it and the child below.
+    Animate(mBase, node->LclTranslation, {1.0, 0.0, 0.0});
+    ExpectVector(child->EvaluateTransformAt(time).value().ExtractTranslation(), 1.0, 0.0, 0.0);
+    // A second layer adds to it; destroyed again, it leaves nothing behind.
+    FbxAnimLayer* upper = AddLayer("upper");
+    FbxAnimCurveNode* added = Animate(upper, node->LclTranslation, {0.0, 2.0, 0.0});
+    ExpectVector(child->EvaluateTransformAt(time).value().ExtractTranslation(), 1.0, 2.0, 0.0);
+    FbxObject::Destroy(added);
+    FbxObject::Destroy(upper);
+    ExpectVector(child->EvaluateTransformAt(time).value().ExtractTranslation(), 1.0, 0.0, 0.0);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FbxMathExpect.h"
+
 namespace vuvuvu {
 namespace {
+
+using testing::ExpectMatrixNear;
 
 FbxAffineMatrix Translation(double x, double y, double z) {
     FbxAffineMatrix m;
@@ -15,15 +19,6 @@ FbxAffineMatrix Scaling(double x, double y, double z) {
     FbxAffineMatrix m;
     m.ScaleRows(FbxVec4(x, y, z, 0.0));
     return m;
-}
-
-void ExpectMatrixNear(const FbxAffineMatrix& got, const FbxAffineMatrix& expected, double tolerance) {
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            EXPECT_NEAR(got.ElementAt(r, c), expected.ElementAt(r, c), tolerance)
-                << "(" << r << ", " << c << ")";
-        }
-    }
 }
 
 TEST(FbxAffineMatrix, MultiplyAppliesTheOtherMatrixFirst) {

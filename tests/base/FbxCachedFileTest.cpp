@@ -48,7 +48,7 @@ TEST(FbxCachedFile, SequentialReadsAcrossBufferBoundaries) {
     };
     const Case cases[] = {{16, 1}, {16, 3}, {16, 15}, {16, 16}, {16, 17}, {16, 40}, {7, 5}, {8192, 333}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "buffer " << c.bufferSize << " chunk " << c.chunk);
+        SCOPED_TRACE(::testing::Message() << "buffer " << c.bufferSize << " chunk " << c.chunk);
         FbxCachedFile file(c.bufferSize);
         ASSERT_TRUE(file.Open(path.c_str(), FbxOpenMode::eRead));
         std::string got;
@@ -85,7 +85,7 @@ TEST(FbxCachedFile, SeekAndTellFromEveryOrigin) {
                           {-30, FbxSeekOrigin::eCurrent, 435}, {0, FbxSeekOrigin::eBegin, 0},
                           {31, FbxSeekOrigin::eBegin, 31},     {400, FbxSeekOrigin::eCurrent, 436}};
     for (const Step& step : steps) {
-        SCOPED_TRACE(testing::Message() << step.offset << " from " << int(step.origin));
+        SCOPED_TRACE(::testing::Message() << step.offset << " from " << int(step.origin));
         ASSERT_EQ(file.Seek(step.offset, step.origin), 0);
         ASSERT_EQ(file.Tell(), step.expectedPosition);
         char got[5] = {};
@@ -115,7 +115,7 @@ TEST(FbxCachedFile, LineReadingFollowsLineEndRules) {
     };
     for (uint64_t bufferSize : {uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{8192}}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "buffer " << bufferSize << " size " << c.size);
+            SCOPED_TRACE(::testing::Message() << "buffer " << bufferSize << " size " << c.size);
             FbxCachedFile cached(bufferSize);
             FbxDiskFile plain;
             ASSERT_TRUE(cached.Open(path.c_str(), FbxOpenMode::eRead));

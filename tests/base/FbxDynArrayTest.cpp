@@ -7,10 +7,13 @@
 #include <new>
 #include <vector>
 
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {
 namespace {
+
+using testing::FailingRealloc;
 
 template <typename T>
 std::vector<T> Items(const FbxDynArray<T>& array) {
@@ -202,10 +205,6 @@ TEST(FbxDynArrayTest, CapacityNeverGrowsPastA32BitCount) {
             EXPECT_EQ(dynarray_detail::NextCapacity(c.capacity, c.growByOne), c.expected);
         }
     }
-}
-
-void* FailingRealloc(void*, size_t) {
-    return nullptr;
 }
 
 TEST(FbxDynArrayTest, FailedGrowthLeavesTheArrayAsItWas) {

@@ -4,11 +4,14 @@
 
 #include <cmath>
 
+#include "tests/support/FbxMathExpect.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxQuat.h"
 
 namespace vuvuvu {
 namespace {
+
+using testing::ExpectMatrixNear;
 
 void ExpectVecNear(const FbxVec4& got, const FbxVec4& expected, double tolerance) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], tolerance) << "component " << i;
@@ -17,14 +20,6 @@ void ExpectVecNear(const FbxVec4& got, const FbxVec4& expected, double tolerance
 void ExpectBlockNear(const FbxAffineMatrix& got, const double (&rows)[3][3], double tolerance) {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(got.ElementAt(r, c), rows[r][c], tolerance) << r << ", " << c;
-    }
-}
-
-void ExpectMatrixNear(const FbxAffineMatrix& got, const FbxAffineMatrix& expected, double tolerance) {
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            EXPECT_NEAR(got.ElementAt(r, c), expected.ElementAt(r, c), tolerance) << r << ", " << c;
-        }
     }
 }
 
@@ -192,7 +187,7 @@ const EulerCase kEulerCases[] = {
 
 TEST(FbxEuler, EveryOrderBuildsTheRotationAndReadsItBack) {
     for (const EulerCase& c : kEulerCases) {
-        SCOPED_TRACE(testing::Message() << "order " << c.order << " angles " << c.angles[0] << ", "
+        SCOPED_TRACE(::testing::Message() << "order " << c.order << " angles " << c.angles[0] << ", "
                                         << c.angles[1] << ", " << c.angles[2]);
         FbxAffineMatrix m;
         m.StoreTranslation(FbxVec4(5.0, 6.0, 7.0, 0.0));
@@ -275,7 +270,7 @@ const QuatCase kQuatCases[] = {
 TEST(FbxEuler, QuaternionAndRotationBlockConvertBothWays) {
     for (const QuatCase& c : kQuatCases) {
         const FbxQuat q(c.q[0], c.q[1], c.q[2], c.q[3]);
-        SCOPED_TRACE(testing::Message() << q.X() << ", " << q.Y() << ", " << q.Z() << ", " << q.W());
+        SCOPED_TRACE(::testing::Message() << q.X() << ", " << q.Y() << ", " << q.Z() << ", " << q.W());
         FbxAffineMatrix m;
         m.SetRotationFromQuaternion(q);
         ExpectBlockNear(m, c.rows, 1e-15);
@@ -378,7 +373,7 @@ FbxAffineMatrix FromRows(const double (&rows)[4][4]) {
 
 TEST(FbxEuler, ComposeAndDecomposeWithNegativeScaling) {
     for (const TrsCase& c : kTrsCases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "scaling " << c.scaling[0] << ", " << c.scaling[1] << ", " << c.scaling[2]);
         const FbxVec4 t = Angles(c.translation), r = Angles(c.rotation), s = Angles(c.scaling);
         const FbxAffineMatrix expected = FromRows(c.matrix);
@@ -449,7 +444,7 @@ TEST(FbxEuler, TransformOrderAndRotationProducts) {
 TEST(FbxEuler, ZeroScalingDecomposesAndRebuildsWithoutNaN) {
     const double scalings[][3] = {{0, 1, 1}, {2, 0, -1}, {1, 1, 0}, {0, 0, 3}, {0, 0, 0}};
     for (const auto& scaling : scalings) {
-        SCOPED_TRACE(testing::Message() << scaling[0] << ", " << scaling[1] << ", " << scaling[2]);
+        SCOPED_TRACE(::testing::Message() << scaling[0] << ", " << scaling[1] << ", " << scaling[2]);
         const FbxAffineMatrix flattened =
             FbxAffineMatrix::FromTRS(FbxVec4(1, 2, 3, 0), FbxVec4(10, 20, 40, 0), Angles(scaling));
         FbxAffineMatrix moved = flattened;

@@ -6,8 +6,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "tests/support/FbxFailingAllocators.h"
+
 namespace vuvuvu {
 namespace {
+
+using testing::FailingRealloc;
 
 void* FailingMalloc(size_t) {
     return nullptr;
@@ -15,10 +19,6 @@ void* FailingMalloc(size_t) {
 void* FailingCalloc(size_t, size_t) {
     return nullptr;
 }
-void* FailingRealloc(void*, size_t) {
-    return nullptr;
-}
-
 int gCountedMallocs = 0;
 void* CountingMalloc(size_t size) {
     ++gCountedMallocs;

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FbxFailingAllocators.h"
+
 namespace vuvuvu {
 namespace {
+
+using testing::CountedMalloc;
+using testing::gAllocationsLeft;
 
 // Checks every red-black rule and the key order below a node; returns the black
 // height, or -1 after reporting a broken rule.
@@ -179,11 +184,6 @@ TEST(FbxRedBlackMapTest, ArenaMapReleasesOwnedTextsOnClear) {
     EXPECT_EQ(map.Count(), 0);
     map.Insert("again", FbxCharString("x"));
     EXPECT_STREQ(map.Find("again")->value.Text(), "x");
-}
-
-int gAllocationsLeft = 0;
-void* CountedMalloc(size_t size) {
-    return gAllocationsLeft-- > 0 ? std::malloc(size) : nullptr;
 }
 
 TEST(FbxRedBlackMapTest, FailedInsertLeavesTheMapAsItWas) {

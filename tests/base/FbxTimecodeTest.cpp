@@ -48,7 +48,7 @@ void ExpectParts(const FbxTimecodeParts& p, int32_t hours, int32_t minutes, int3
 
 TEST(FbxTimecode, ComposeAndSplitInEveryMode) {
     for (const TimecodeCase& c : kEveryMode) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode);
         FbxTimeValue t;
         ASSERT_TRUE(t.ComposeFromParts(c.hours, c.minutes, c.seconds, c.frames, c.field, c.mode));
         EXPECT_EQ(t.Ticks(), c.ticks);

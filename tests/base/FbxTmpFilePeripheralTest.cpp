@@ -74,7 +74,7 @@ char Marker(uint8_t value) {
 
 // Every test gets a temporary folder of its own, so the store's files can be
 // counted and examined.
-class TmpFilePeripheralTest : public testing::Test {
+class TmpFilePeripheralTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* previous = getenv("TMPDIR");

@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {
 namespace {
+
+using testing::CountedMalloc;
+using testing::CountedRealloc;
+using testing::gAllocationsLeft;
 
 std::vector<std::string> Details(const FbxUserMessageEntry& entry) {
     std::vector<std::string> lines;
@@ -157,15 +162,6 @@ TEST(FbxUserMessagesTest, DestroyShutsDownAndFreesTheHeldStoreThroughItsOwnDestr
     FbxUserMessages::Destroy(store);
     EXPECT_EQ(store, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"destroyed inactive", "entries 0"}));
-}
-
-// Fails every allocation after the first `gAllocationsLeft`.
-int gAllocationsLeft = 0;
-void* CountedMalloc(size_t size) {
-    return gAllocationsLeft-- > 0 ? std::malloc(size) : nullptr;
-}
-void* CountedRealloc(void* block, size_t size) {
-    return gAllocationsLeft-- > 0 ? std::realloc(block, size) : nullptr;
 }
 
 template <typename Call>

@@ -10,10 +10,6 @@ namespace {
 
 using BindingTableTest = BindingTest;
 
-std::string Text(const FbxPropertyRef& property) {
-    return property.GetStringValue().Text();
-}
-
 TEST_F(BindingTableTest, NewEntryIsUntypedOnBothSidesAndHandlesCheckTheirKind) {
     FbxBindingTableEntry entry;
     EXPECT_STREQ(entry.GetSource().Text(), "");
@@ -99,7 +95,8 @@ TEST_F(BindingTableTest, CopyReplacesEntriesAndClearsUserData) {
     ASSERT_EQ(target->EntryCount(), 3u);
     for (uint64_t i = 0; i < 3; ++i) {
         EXPECT_STREQ(target->EntryAt(i)->GetSource().Text(), source->EntryAt(i)->GetSource().Text());
-        EXPECT_STREQ(target->EntryAt(i)->GetDestination().Text(), source->EntryAt(i)->GetDestination().Text());
+        EXPECT_STREQ(target->EntryAt(i)->GetDestination().Text(),
+                     source->EntryAt(i)->GetDestination().Text());
         EXPECT_STREQ(target->EntryAt(i)->GetEntryType(FbxBindingSide::eSource), "FbxPropertyEntry");
         EXPECT_EQ(target->EntryAt(i)->GetUserData(), nullptr);
     }
@@ -117,9 +114,9 @@ TEST_F(BindingTableTest, PropertiesDefaultToEmptyTextsAndShaderTags) {
     FbxBindingTable* table = FbxBindingTable::Create(mManager, "table");
     EXPECT_EQ(Text(table->DescTAG()), "shader");
     EXPECT_EQ(Text(table->CodeTAG()), "shader");
-    for (const FbxPropertyRef* property : {&table->TargetName(), &table->TargetType(), &table->DescRelativeURL(),
-                                           &table->DescAbsoluteURL(), &table->CodeRelativeURL(),
-                                           &table->CodeAbsoluteURL()}) {
+    for (const FbxPropertyRef* property :
+         {&table->TargetName(), &table->TargetType(), &table->DescRelativeURL(), &table->DescAbsoluteURL(),
+          &table->CodeRelativeURL(), &table->CodeAbsoluteURL()}) {
         EXPECT_TRUE(property->IsValid());
         EXPECT_EQ(Text(*property), "");
     }

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <limits>
+#include <string>
 
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/geometry/FbxImplementation.h"
@@ -13,6 +14,11 @@
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
+
+// A property's value as text.
+inline std::string Text(const FbxPropertyRef& property) {
+    return property.GetStringValue().Text();
+}
 
 struct BindingArgument {
     const char* destination;

@@ -108,7 +108,7 @@ TEST_F(BlendShapeTest, LegacyStyleHidesAbsoluteMode) {
     const Case cases[] = {
         {true, true, false}, {false, true, true}, {false, false, false}, {true, false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "legacy " << c.legacy << ", absolute " << c.absolute);
+        SCOPED_TRACE(::testing::Message() << "legacy " << c.legacy << ", absolute " << c.absolute);
         FbxShape* shape = Shape("shape");
         FbxStoreBool(shape->LegacyStyle, c.legacy);
         FbxStoreBool(shape->AbsoluteMode, c.absolute);
@@ -340,7 +340,7 @@ TEST_F(BlendShapeTest, AppendShapeToChannelReportsWhatIsMissing) {
         {0, 2, true, false, eFbxIndexOutOfRange}, {0, -1, true, false, eFbxIndexOutOfRange},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "blend shape " << c.blendShape << ", channel " << c.channel);
+        SCOPED_TRACE(::testing::Message() << "blend shape " << c.blendShape << ", channel " << c.channel);
         FbxErrorState status;
         status.SetCodeDefault(eFbxInvalidFile);
         FbxShape* shape = c.withShape ? Shape("added", 2) : nullptr;

@@ -72,7 +72,7 @@ TEST_F(GeometryDeformerTest, LookupByTypeWithStatusCodes) {
         {-1, FbxDeformer::eUnknown, nullptr, eFbxIndexOutOfRange},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "index " << c.index << ", type " << c.type);
+        SCOPED_TRACE(::testing::Message() << "index " << c.index << ", type " << c.type);
         FbxErrorState status;
         status.SetCodeDefault(eFbxInvalidFile);
         EXPECT_EQ(geometry->DeformerOfType(c.index, c.type, &status), c.expected);

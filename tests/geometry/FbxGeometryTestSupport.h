@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 
 namespace vuvuvu {
+
+constexpr int32_t kDiffuse = FbxLayerKind::eDiffuseTexture;
+constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 
 class GeometryTest : public ::testing::Test {
 protected:

@@ -11,10 +11,6 @@ namespace {
 
 using ImplementationTest = BindingTest;
 
-std::string Text(const FbxPropertyRef& property) {
-    return property.GetStringValue().Text();
-}
-
 // The number after the last blank of a table's name.
 int NameNumber(const FbxObject* table) {
     const char* blank = std::strrchr(table->GetName(), ' ');

@@ -18,8 +18,6 @@ namespace vuvuvu {
 namespace {
 
 using Vectors = std::vector<FbxVec4>;
-constexpr int32_t kDiffuse = FbxLayerKind::eDiffuseTexture;
-
 FbxVec4 Unit(double x, double y, double z) {
     FbxVec4 v{x, y, z, 1};
     v.Normalise3();

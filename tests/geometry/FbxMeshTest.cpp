@@ -15,8 +15,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr int32_t kDiffuse = FbxLayerKind::eDiffuseTexture;
-
 class MeshTest : public GeometryTest {
 protected:
     FbxMesh* Mesh(const char* name = "mesh") { return FbxMesh::Create(mManager, name); }

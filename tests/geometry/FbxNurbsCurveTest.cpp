@@ -18,8 +18,6 @@ namespace vuvuvu {
 namespace {
 
 using NurbsCurveTest = GeometryTest;
-constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
-
 std::vector<double> Knots(const FbxNurbsCurve& curve) {
     const double* knots = curve.Knots();
     return knots ? std::vector<double>(knots, knots + curve.KnotCount()) : std::vector<double>{};
@@ -63,7 +61,7 @@ TEST_F(NurbsCurveTest, KnotCountsPerForm) {
         {0, 1, FbxNurbsCurve::eOpen, 1},     {2, 4, FbxNurbsCurve::ePeriodic, 9},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.points << " points, order " << c.order << ", form " << c.form);
+        SCOPED_TRACE(::testing::Message() << c.points << " points, order " << c.order << ", form " << c.form);
         FbxNurbsCurve* curve = FbxNurbsCurve::Create(mManager, "curve");
         curve->SetOrder(c.order);
         ASSERT_TRUE(curve->SetPointCountAndForm(c.points, c.form));
@@ -99,7 +97,7 @@ TEST_F(NurbsCurveTest, ResetStateAndRefusedCounts) {
         {kIntMax, 1, FbxNurbsCurve::eOpen},  // more knots than an int32 counts
     };
     for (const auto& c : kRefused) {
-        SCOPED_TRACE(testing::Message() << "order " << c.order << ", " << c.points << " points");
+        SCOPED_TRACE(::testing::Message() << "order " << c.order << ", " << c.points << " points");
         curve->SetOrder(c.order);
         EXPECT_FALSE(curve->SetPointCountAndForm(c.points, c.form));
         EXPECT_EQ(curve->ControlPointCount(), 5);

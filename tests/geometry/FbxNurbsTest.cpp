@@ -23,8 +23,6 @@ using NurbsTest = GeometryTest;
 constexpr int32_t kOpen = FbxNurbsParameters::eOpen;
 constexpr int32_t kClosed = FbxNurbsParameters::eClosed;
 constexpr int32_t kPeriodic = FbxNurbsParameters::ePeriodic;
-constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
-
 std::vector<double> Doubles(const double* values, int32_t count) {
     return values ? std::vector<double>(values, values + count) : std::vector<double>{};
 }
@@ -88,7 +86,7 @@ TEST_F(NurbsTest, KnotCountsByType) {
         {kPeriodic, 1, 0, 1}, {kOpen, 3, 5, 8}, {kPeriodic, 3, 6, 11},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << ", order " << c.order << ", count " << c.count);
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << ", order " << c.order << ", count " << c.count);
         FbxNurbsSurface* surface = FbxNurbsSurface::Create(mManager, "surface");
         surface->SetOrders(c.order, 2);
         ASSERT_TRUE(surface->SetDimensions(c.count, c.type, 2, kOpen));

@@ -45,7 +45,7 @@ TEST_F(TrimNurbsSurfaceTest, RegionsFromOuterFlags) {
         {{true, false, false, true}, {3, 1}},  {{}, {}},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.flags.size() << " boundaries, " << c.sizes.size() << " regions");
+        SCOPED_TRACE(::testing::Message() << c.flags.size() << " boundaries, " << c.sizes.size() << " regions");
         FbxTrimNurbsSurface* trimmed = Trimmed(c.flags);
         trimmed->RebuildRegions();
         EXPECT_EQ(RegionSizes(*trimmed), c.sizes);
@@ -77,7 +77,7 @@ TEST_F(TrimNurbsSurfaceTest, BoundaryInRegionStaysInsideTheRegion) {
         {2, 1, -1}, {-1, 1, -1}, {0, 2, -1}, {0, -1, -1},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << "index " << c.index << ", region " << c.region);
+        SCOPED_TRACE(::testing::Message() << "index " << c.index << ", region " << c.region);
         EXPECT_EQ(trimmed->BoundaryInRegion(c.index, c.region),
                   c.boundary < 0 ? nullptr : mBoundaries[c.boundary]);
     }

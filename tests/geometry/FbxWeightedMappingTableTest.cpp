@@ -9,10 +9,10 @@ namespace vuvuvu {
 namespace {
 
 using Table = FbxWeightedMappingTable;
-using Pairs = std::vector<std::pair<int32_t, double>>;
+using WeightPairs = std::vector<std::pair<int32_t, double>>;
 
-Pairs ListOf(const Table& table, Table::Side side, int32_t index) {
-    Pairs pairs;
+WeightPairs ListOf(const Table& table, Table::Side side, int32_t index) {
+    WeightPairs pairs;
     for (int32_t k = 0; k < table.PairCount(side, index); ++k) {
         const Table::IndexWeight* pair = table.Pair(side, index, k);
         pairs.emplace_back(pair->index, pair->weight);
@@ -37,8 +37,8 @@ TEST(FbxWeightedMappingTableTest, AddRecordsBothDirectionsAndNothingElse) {
     EXPECT_EQ(table.ListCount(Table::eDestination), 6);
     ASSERT_TRUE(table.Add(2, 5, 0.25));
 
-    EXPECT_EQ(ListOf(table, Table::eSource, 2), (Pairs{{5, 0.25}}));
-    EXPECT_EQ(ListOf(table, Table::eDestination, 5), (Pairs{{2, 0.25}}));
+    EXPECT_EQ(ListOf(table, Table::eSource, 2), (WeightPairs{{5, 0.25}}));
+    EXPECT_EQ(ListOf(table, Table::eDestination, 5), (WeightPairs{{2, 0.25}}));
     for (int32_t s = 0; s < 2; ++s) EXPECT_EQ(table.PairCount(Table::eSource, s), 0) << s;
     for (int32_t d = 0; d < 5; ++d) EXPECT_EQ(table.PairCount(Table::eDestination, d), 0) << d;
     EXPECT_EQ(table.FindPair(Table::eSource, 2, 4), -1);
@@ -55,7 +55,7 @@ TEST(FbxWeightedMappingTableTest, IndexesOutsideTheTable) {
     for (const auto& c : refused) {
         EXPECT_FALSE(table.Add(c.source, c.destination, 1.0)) << c.source << ", " << c.destination;
     }
-    EXPECT_EQ(ListOf(table, Table::eSource, 1), (Pairs{{2, 0.5}}));
+    EXPECT_EQ(ListOf(table, Table::eSource, 1), (WeightPairs{{2, 0.5}}));
     EXPECT_EQ(table.PairCount(Table::eSource, 0), 0);
 
     const auto badSide = static_cast<Table::Side>(2);
@@ -69,7 +69,7 @@ TEST(FbxWeightedMappingTableTest, IndexesOutsideTheTable) {
     EXPECT_EQ(table.FindPair(Table::eDestination, 3, 1), -1);
     EXPECT_EQ(table.WeightSum(Table::eDestination, 7, false), 0.0);
     table.Normalize(badSide, false);
-    EXPECT_EQ(ListOf(table, Table::eSource, 1), (Pairs{{2, 0.5}}));
+    EXPECT_EQ(ListOf(table, Table::eSource, 1), (WeightPairs{{2, 0.5}}));
 
     // A negative count leaves a table without lists.
     EXPECT_FALSE(table.Init(-1, 4));
@@ -83,15 +83,20 @@ TEST(FbxWeightedMappingTableTest, NormalizeUpdatesBothSides) {
         const char* name;
         Table::Side side;
         bool absolute;
-        Pairs list;      // the pairs of list 0 on the normalised side, added in order
-        Pairs expected;  // list 0 afterwards
-        double sum;      // WeightSum before normalising
+        WeightPairs list;      // the pairs of list 0 on the normalised side, added in order
+        WeightPairs expected;  // list 0 afterwards
+        double sum;            // WeightSum before normalising
     };
     const Case cases[] = {
         {"plain", Table::eDestination, false, {{0, 1.0}, {1, 3.0}}, {{0, 0.25}, {1, 0.75}}, 4.0},
         {"absolute", Table::eDestination, true, {{0, -1.0}, {1, 3.0}}, {{0, 0.25}, {1, 0.75}}, 4.0},
         {"signed sum", Table::eSource, false, {{0, -1.0}, {1, 3.0}}, {{0, -0.5}, {1, 1.5}}, 2.0},
-        {"zero sum", Table::eSource, false, {{0, -2.0}, {1, 2.0}, {2, 0.0}}, {{0, 0.0}, {1, 0.0}, {2, 0.0}}, 0.0},
+        {"zero sum",
+         Table::eSource,
+         false,
+         {{0, -2.0}, {1, 2.0}, {2, 0.0}},
+         {{0, 0.0}, {1, 0.0}, {2, 0.0}},
+         0.0},
         {"all zero, absolute", Table::eDestination, true, {{1, 0.0}, {2, -0.0}}, {{1, 0.0}, {2, 0.0}}, 0.0},
     };
     for (const Case& c : cases) {
@@ -110,7 +115,7 @@ TEST(FbxWeightedMappingTableTest, NormalizeUpdatesBothSides) {
 
         table.Normalize(c.side, c.absolute);
         EXPECT_EQ(ListOf(table, c.side, 0), c.expected);
-        EXPECT_EQ(ListOf(table, c.side, 2), (Pairs{{2, 1.0}}));
+        EXPECT_EQ(ListOf(table, c.side, 2), (WeightPairs{{2, 1.0}}));
         ExpectMirrored(table);
     }
 }
@@ -124,16 +129,17 @@ TEST(FbxWeightedMappingTableTest, NormalizeKeepsRepeatedRelationsMatched) {
     table.Add(1, 1, 2.0);
 
     table.Normalize(Table::eSource, false);
-    EXPECT_EQ(ListOf(table, Table::eSource, 0), (Pairs{{1, 0.125}, {0, 0.25}, {1, 0.625}}));
-    EXPECT_EQ(ListOf(table, Table::eDestination, 1), (Pairs{{0, 0.125}, {0, 0.625}, {1, 1.0}}));
-    EXPECT_EQ(ListOf(table, Table::eDestination, 0), (Pairs{{0, 0.25}}));
+    EXPECT_EQ(ListOf(table, Table::eSource, 0), (WeightPairs{{1, 0.125}, {0, 0.25}, {1, 0.625}}));
+    EXPECT_EQ(ListOf(table, Table::eDestination, 1), (WeightPairs{{0, 0.125}, {0, 0.625}, {1, 1.0}}));
+    EXPECT_EQ(ListOf(table, Table::eDestination, 0), (WeightPairs{{0, 0.25}}));
 
     // A pair whose index was rewritten has no mirror: only its own list changes.
     table.Pair(Table::eDestination, 0, 0)->index = 1;
     table.Normalize(Table::eDestination, false);
-    EXPECT_EQ(ListOf(table, Table::eDestination, 0), (Pairs{{1, 1.0}}));
-    EXPECT_EQ(ListOf(table, Table::eSource, 0), (Pairs{{1, 0.125 / 1.75}, {0, 0.25}, {1, 0.625 / 1.75}}));
-    EXPECT_EQ(ListOf(table, Table::eSource, 1), (Pairs{{1, 1.0 / 1.75}}));
+    EXPECT_EQ(ListOf(table, Table::eDestination, 0), (WeightPairs{{1, 1.0}}));
+    EXPECT_EQ(ListOf(table, Table::eSource, 0),
+              (WeightPairs{{1, 0.125 / 1.75}, {0, 0.25}, {1, 0.625 / 1.75}}));
+    EXPECT_EQ(ListOf(table, Table::eSource, 1), (WeightPairs{{1, 1.0 / 1.75}}));
 }
 
 TEST(FbxWeightedMappingTableTest, CopyIsExactAndIndependent) {

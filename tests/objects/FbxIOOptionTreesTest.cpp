@@ -19,10 +19,10 @@ constexpr uint32_t H = eFbxOptionHidden;
 constexpr uint32_t NS = eFbxOptionNotSaved;
 constexpr uint32_t D = eFbxOptionDisabled;
 constexpr uint32_t BG = eFbxOptionBoolGroup;
-constexpr uint32_t X = eFbxOptionUiX;
+constexpr uint32_t UX = eFbxOptionUiX;
 constexpr uint32_t P = eFbxOptionUiP;
 constexpr uint32_t R = eFbxOptionRootGroup;
-constexpr uint32_t kOptionFlags = G | H | NS | D | BG | X | P | R;
+constexpr uint32_t kOptionFlags = G | H | NS | D | BG | UX | P | R;
 
 struct ExpectedRow {
     const char* path;
@@ -34,14 +34,14 @@ struct ExpectedRow {
 // Every group and option of both trees, in tree order within each group.
 const ExpectedRow kImportTree[] = {
     {"Import", "KString", "Import", G | R},
-    {"Import|FirstTimeRunNotice", "KString", "Welcome!", G | NS | X},
+    {"Import|FirstTimeRunNotice", "KString", "Welcome!", G | NS | UX},
     {"Import|FirstTimeRunNotice|FirstTimeRunNotice", "Warning", "FirstTimeRunNotice", 0},
     {"Import|PlugInGrp", "KString", "Plugin Information", G | H},
     {"Import|PresetsGrp", "KString", "Presets", G | P},
     {"Import|PresetsGrp|Presets", "Presets", "Current Preset", 0},
-    {"Import|StatisticsGrp", "KString", "Statistics", G | X},
+    {"Import|StatisticsGrp", "KString", "Statistics", G | UX},
     {"Import|StatisticsGrp|Statistics", "Statistics", "Statistics", 0},
-    {"Import|IncludeGrp", "KString", "Include", G | X},
+    {"Import|IncludeGrp", "KString", "Include", G | UX},
     {"Import|IncludeGrp|MergeMode", "Enum", "File content", 0},
     {"Import|IncludeGrp|MergeModeDescription", "TextLine", "MergeModeDescription", NS},
     {"Import|IncludeGrp|OneClickMerge", "Bool", "One Click Merge", H | NS},
@@ -67,14 +67,14 @@ const ExpectedRow kImportTree[] = {
 
 const ExpectedRow kExportTree[] = {
     {"Export", "KString", "Export", G | R},
-    {"Export|FirstTimeRunNotice", "KString", "Welcome!", G | NS | X},
+    {"Export|FirstTimeRunNotice", "KString", "Welcome!", G | NS | UX},
     {"Export|FirstTimeRunNotice|FirstTimeRunNotice", "Warning", "FirstTimeRunNotice", 0},
     {"Export|PlugInGrp", "KString", "Plugin Information", G | H},
     {"Export|PresetsGrp", "KString", "Presets", G | P},
     {"Export|PresetsGrp|Presets", "Presets", "Current Preset", 0},
-    {"Export|StatisticsGrp", "KString", "Statistics", G | X | H},
+    {"Export|StatisticsGrp", "KString", "Statistics", G | UX | H},
     {"Export|StatisticsGrp|Statistics", "Statistics", "Statistics", 0},
-    {"Export|IncludeGrp", "KString", "Include", G | X},
+    {"Export|IncludeGrp", "KString", "Include", G | UX},
     {"Export|IncludeGrp|Geometry", "KString", "Geometry", G},
     {"Export|IncludeGrp|Animation", "Bool", "Animation", BG},
     {"Export|IncludeGrp|Animation|ExtraGrp", "KString", "Extra Options", G},

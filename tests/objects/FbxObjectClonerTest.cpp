@@ -33,7 +33,7 @@ FbxClassHandle Stand<Tag>::ClassId;
 using AnimStack = Stand<0>;
 using AnimLayer = Stand<1>;
 using CurveNode = Stand<2>;
-using Deformer = Stand<3>;
+using ClonedDeformer = Stand<3>;
 using SubDeformer = Stand<4>;
 using Material = Stand<5>;
 using Constraint = Stand<6>;
@@ -44,8 +44,8 @@ using Cluster = Stand<10>;
 using BlendShapeChannel = Stand<11>;
 using Shape = Stand<12>;
 using Texture = Stand<13>;
-using Thing = Stand<14>;
-using Document = Stand<15>;
+using ClonedThing = Stand<14>;
+using ClonedDocument = Stand<15>;
 
 class Scene : public FbxObject, public FbxRootNodeHolder {
 public:
@@ -103,7 +103,7 @@ public:
         if (!copy) return nullptr;
         for (int32_t i = 0; i < GetSourceObjectCount(); ++i) {
             FbxObject* deformer = GetSourceObject(i);
-            if (!deformer->IsA(Deformer::ClassId)) continue;
+            if (!deformer->IsA(ClonedDeformer::ClassId)) continue;
             FbxObject* remade = deformer->Duplicate(CloneType::eSameClass, container, map);
             copy->AttachSourceObject(remade);
             FbxCloneRequest request;
@@ -136,20 +136,19 @@ public:
 };
 FbxClassHandle Geometry::ClassId;
 
-constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
-
-const FbxClassRow kRows[] = {
-    {kOwn, &Document::ClassId, "TestDocument", &FbxCollection::ClassId, Document::Allocate, "Document",
-     nullptr, nullptr},
-    {kOwn, &Scene::ClassId, "TestScene", &Document::ClassId, Scene::Allocate, "Scene", nullptr, nullptr},
+const FbxClassRow kClonerRows[] = {
+    {kOwn, &ClonedDocument::ClassId, "TestDocument", &FbxCollection::ClassId, ClonedDocument::Allocate,
+     "Document", nullptr, nullptr},
+    {kOwn, &Scene::ClassId, "TestScene", &ClonedDocument::ClassId, Scene::Allocate, "Scene", nullptr,
+     nullptr},
     {kOwn, &AnimStack::ClassId, "TestAnimStack", &FbxCollection::ClassId, AnimStack::Allocate, "Stack",
      nullptr, nullptr},
     {kOwn, &AnimLayer::ClassId, "TestAnimLayer", &FbxCollection::ClassId, AnimLayer::Allocate, "Layer",
      nullptr, nullptr},
     {kOwn, &CurveNode::ClassId, "TestAnimCurveNode", &FbxObject::ClassId, CurveNode::Allocate, "Curves",
      nullptr, nullptr},
-    {kOwn, &Deformer::ClassId, "TestDeformer", &FbxObject::ClassId, Deformer::Allocate, "Deformer", nullptr,
-     nullptr},
+    {kOwn, &ClonedDeformer::ClassId, "TestDeformer", &FbxObject::ClassId, ClonedDeformer::Allocate,
+     "Deformer", nullptr, nullptr},
     {kOwn, &SubDeformer::ClassId, "TestSubDeformer", &FbxObject::ClassId, SubDeformer::Allocate,
      "SubDeformer", nullptr, nullptr},
     {kOwn, &Constraint::ClassId, "TestConstraint", &FbxObject::ClassId, Constraint::Allocate, "Constraint",
@@ -158,8 +157,8 @@ const FbxClassRow kRows[] = {
      nullptr, nullptr},
     {kOwn, &NodeAttribute::ClassId, "TestNodeAttribute", &FbxObject::ClassId, NodeAttribute::Allocate,
      "Attribute", nullptr, nullptr},
-    {kOwn, &Skin::ClassId, "TestSkin", &Deformer::ClassId, Skin::Allocate, "Deformer", "Skin", nullptr},
-    {kOwn, &BlendShape::ClassId, "TestBlendShape", &Deformer::ClassId, BlendShape::Allocate, "Deformer",
+    {kOwn, &Skin::ClassId, "TestSkin", &ClonedDeformer::ClassId, Skin::Allocate, "Deformer", "Skin", nullptr},
+    {kOwn, &BlendShape::ClassId, "TestBlendShape", &ClonedDeformer::ClassId, BlendShape::Allocate, "Deformer",
      "BlendShape", nullptr},
     {kOwn, &Cluster::ClassId, "TestCluster", &SubDeformer::ClassId, Cluster::Allocate, "Deformer", "Cluster",
      nullptr},
@@ -173,19 +172,20 @@ const FbxClassRow kRows[] = {
      nullptr, nullptr},
     {kOwn, &Texture::ClassId, "TestTexture", &FbxObject::ClassId, Texture::Allocate, "Texture", nullptr,
      nullptr},
-    {kOwn, &Thing::ClassId, "TestThing", &FbxObject::ClassId, Thing::Allocate, "Thing", nullptr, nullptr},
+    {kOwn, &ClonedThing::ClassId, "TestThing", &FbxObject::ClassId, ClonedThing::Allocate, "Thing", nullptr,
+     nullptr},
 };
-const FbxClassRowSet kSet = {"objects-cloner-test", kRows, {}};
-const FbxTestClassRegistrar kRegistrar(kSet);
+const FbxClassRowSet kClonerSet = {"objects-cloner-test", kClonerRows, {}};
+const FbxTestClassRegistrar kClonerRegistrar(kClonerSet);
 
 class FbxObjectClonerTest : public ::testing::Test {
 protected:
-    FbxClassStandIns mStandIns{{&FbxUpperClasses::document, &Document::ClassId},
+    FbxClassStandIns mStandIns{{&FbxUpperClasses::document, &ClonedDocument::ClassId},
                                {&FbxUpperClasses::scene, &Scene::ClassId},
                                {&FbxUpperClasses::animStack, &AnimStack::ClassId},
                                {&FbxUpperClasses::animLayer, &AnimLayer::ClassId},
                                {&FbxUpperClasses::animCurveNode, &CurveNode::ClassId},
-                               {&FbxUpperClasses::deformer, &Deformer::ClassId},
+                               {&FbxUpperClasses::deformer, &ClonedDeformer::ClassId},
                                {&FbxUpperClasses::constraint, &Constraint::ClassId},
                                {&FbxUpperClasses::surfaceMaterial, &Material::ClassId},
                                {&FbxUpperClasses::nodeAttribute, &NodeAttribute::ClassId},
@@ -205,7 +205,7 @@ protected:
         return static_cast<T*>(mManager->CreateObjectOfClass(T::ClassId, name));
     }
     FbxObject* MakeDocument(const char* name) {
-        return mManager->CreateObjectOfClass(Document::ClassId, name);
+        return mManager->CreateObjectOfClass(ClonedDocument::ClassId, name);
     }
     FbxPropertyRef Number(FbxObject* object, const char* name) {
         return FbxPropertyRef::CreateDynamic(object, FbxDataTypeRegistry::FindDataTypeByName("Number"), name,
@@ -245,7 +245,7 @@ std::vector<FbxObject*> Walk(const FbxCloneMap& map) {
 TEST_F(FbxObjectClonerTest, MapKeepsFirstEntryAndWalksInTheOrderObjectsWereAdded) {
     // Made in one order, added in another, so the walk cannot be the address order by luck.
     std::vector<FbxObject*> things;
-    for (const char* name : {"a", "b", "c", "d"}) things.push_back(Make<Thing>(name));
+    for (const char* name : {"a", "b", "c", "d"}) things.push_back(Make<ClonedThing>(name));
     FbxCloneMap map;
     for (int index : {2, 0, 3, 1}) EXPECT_TRUE(map.Add(things[index], Request(0x2, 0)));
     EXPECT_FALSE(map.Add(things[0], Request(0x1, 0x1)));
@@ -267,11 +267,11 @@ TEST_F(FbxObjectClonerTest, MapKeepsFirstEntryAndWalksInTheOrderObjectsWereAdded
 TEST_F(FbxObjectClonerTest, CollectingSourcesFollowsPropertiesToTheDepthAskedAndThroughTheFilter) {
     // a <- b <- c <- d by objects; b's property draws on e's property; f is a
     // material source of b.
-    Thing* a = Make<Thing>("a");
-    Thing* b = Make<Thing>("b");
-    Thing* c = Make<Thing>("c");
-    Thing* d = Make<Thing>("d");
-    Thing* e = Make<Thing>("e");
+    ClonedThing* a = Make<ClonedThing>("a");
+    ClonedThing* b = Make<ClonedThing>("b");
+    ClonedThing* c = Make<ClonedThing>("c");
+    ClonedThing* d = Make<ClonedThing>("d");
+    ClonedThing* e = Make<ClonedThing>("e");
     Material* f = Make<Material>("f");
     Feed(b, a);
     Feed(c, b);
@@ -311,10 +311,10 @@ TEST_F(FbxObjectClonerTest, CollectingSourcesFollowsPropertiesToTheDepthAskedAnd
 
 TEST_F(FbxObjectClonerTest, CloneObjectClonesWhatTheObjectDrawsOnAndJoinsItsDestinations) {
     FbxObject* document = MakeDocument("doc");
-    Thing* a = Make<Thing>("a");
-    Thing* b = Make<Thing>("b");
-    Thing* c = Make<Thing>("c");
-    Thing* user = Make<Thing>("user");
+    ClonedThing* a = Make<ClonedThing>("a");
+    ClonedThing* b = Make<ClonedThing>("b");
+    ClonedThing* c = Make<ClonedThing>("c");
+    ClonedThing* user = Make<ClonedThing>("user");
     Feed(b, a);
     Feed(c, b);
     Feed(a, user);
@@ -341,8 +341,8 @@ TEST_F(FbxObjectClonerTest, CloneObjectClonesWhatTheObjectDrawsOnAndJoinsItsDest
 }
 
 TEST_F(FbxObjectClonerTest, RequestsWithoutModesLeaveClonesUnconnectedAndDoneEntriesStayDone) {
-    Thing* a = Make<Thing>("a");
-    Thing* b = Make<Thing>("b");
+    ClonedThing* a = Make<ClonedThing>("a");
+    ClonedThing* b = Make<ClonedThing>("b");
     Feed(b, a);
     FbxObjectCloner cloner;
 
@@ -370,14 +370,14 @@ TEST_F(FbxObjectClonerTest, RequestsWithoutModesLeaveClonesUnconnectedAndDoneEnt
     unmade.Add(a, Request(0x2, 0));
     unmade.Add(b, Request(0x2, 0));
     EXPECT_FALSE(cloner.RebuildConnections(unmade.Find(a), unmade));
-    unmade.Find(a)->request.clone = Make<Thing>("stand-in");
+    unmade.Find(a)->request.clone = Make<ClonedThing>("stand-in");
     EXPECT_FALSE(cloner.RebuildConnections(unmade.Find(a), unmade));
 }
 
 TEST_F(FbxObjectClonerTest, SourceModesChooseBetweenOriginalsAndClones) {
-    Thing* a = Make<Thing>("a");
-    Thing* inMap = Make<Thing>("in map");
-    Thing* outside = Make<Thing>("outside");
+    ClonedThing* a = Make<ClonedThing>("a");
+    ClonedThing* inMap = Make<ClonedThing>("in map");
+    ClonedThing* outside = Make<ClonedThing>("outside");
     Feed(inMap, a);
     Feed(outside, a);
     struct Case {
@@ -405,8 +405,8 @@ TEST_F(FbxObjectClonerTest, SourceModesChooseBetweenOriginalsAndClones) {
 }
 
 TEST_F(FbxObjectClonerTest, PropertyLinksGoToTheClonesPropertiesAndFlagsFollowTheOriginal) {
-    Thing* a = Make<Thing>("a");
-    Thing* b = Make<Thing>("b");
+    ClonedThing* a = Make<ClonedThing>("a");
+    ClonedThing* b = Make<ClonedThing>("b");
     Number(a, "In").ConnectSource(Number(b, "Out"), 0);
     FbxCloneMap map;
     map.Add(a, Request(0x2, 0));
@@ -420,7 +420,7 @@ TEST_F(FbxObjectClonerTest, PropertyLinksGoToTheClonesPropertiesAndFlagsFollowTh
 
     // A clone made elsewhere takes the original's flags on the properties they share.
     Number(a, "In").SetFlag(0x10, true);
-    Thing* madeElsewhere = Make<Thing>("a");
+    ClonedThing* madeElsewhere = Make<ClonedThing>("a");
     const FbxPropertyRef otherIn = Number(madeElsewhere, "In");
     FbxCloneMap flags;
     flags.Add(a, Request(0x1, 0));
@@ -433,12 +433,12 @@ TEST_F(FbxObjectClonerTest, PropertyLinksGoToTheClonesPropertiesAndFlagsFollowTh
 
 TEST_F(FbxObjectClonerTest, DestinationsSkipScenesTheirRootNodesAndWhatIsCloned) {
     Scene* scene = Make<Scene>("scene");
-    Thing* root = Make<Thing>("root");
+    ClonedThing* root = Make<ClonedThing>("root");
     scene->root = root;
-    Thing* sceneFirst = Make<Thing>("scene first");
+    ClonedThing* sceneFirst = Make<ClonedThing>("scene first");
     Feed(sceneFirst, scene);
     Feed(sceneFirst, root);
-    Thing* rootFirst = Make<Thing>("root first");
+    ClonedThing* rootFirst = Make<ClonedThing>("root first");
     Feed(rootFirst, root);
     Feed(rootFirst, scene);
 
@@ -451,9 +451,9 @@ TEST_F(FbxObjectClonerTest, DestinationsSkipScenesTheirRootNodesAndWhatIsCloned)
     EXPECT_FALSE(scene->IsSourceObject(clone));
 
     // A property that drives two same-named properties of other objects keeps both.
-    Thing* driver = Make<Thing>("driver");
-    Thing* x = Make<Thing>("x");
-    Thing* y = Make<Thing>("y");
+    ClonedThing* driver = Make<ClonedThing>("driver");
+    ClonedThing* x = Make<ClonedThing>("x");
+    ClonedThing* y = Make<ClonedThing>("y");
     Number(x, "Weight").ConnectSource(Number(driver, "Out"), 0);
     Number(y, "Weight").ConnectSource(Number(driver, "Out"), 0);
     FbxObject* driverClone = FbxObjectCloner::CloneObject(driver, nullptr, nullptr);
@@ -463,7 +463,7 @@ TEST_F(FbxObjectClonerTest, DestinationsSkipScenesTheirRootNodesAndWhatIsCloned)
 }
 
 TEST_F(FbxObjectClonerTest, DeformationMembersAreLeftToTheirGeometrysOwnClone) {
-    Thing* node = Make<Thing>("node");
+    ClonedThing* node = Make<ClonedThing>("node");
     Geometry* mesh = Make<Geometry>("mesh");
     Skin* skin = Make<Skin>("skin");
     Cluster* cluster = Make<Cluster>("cluster");
@@ -515,7 +515,7 @@ TEST_F(FbxObjectClonerTest, DeformationMembersAreLeftToTheirGeometrysOwnClone) {
 TEST_F(FbxObjectClonerTest, AnotherDocumentTakesTheLayersAndStacksOfCurveNodes) {
     FbxObject* home = MakeDocument("home");
     FbxObject* away = MakeDocument("away");
-    Thing* animated = Make<Thing>("animated");
+    ClonedThing* animated = Make<ClonedThing>("animated");
     CurveNode* curves = Make<CurveNode>("curves");
     AnimLayer* layer = Make<AnimLayer>("layer");
     AnimStack* stack = Make<AnimStack>("stack");
@@ -540,9 +540,9 @@ TEST_F(FbxObjectClonerTest, AnotherDocumentTakesTheLayersAndStacksOfCurveNodes) 
 TEST_F(FbxObjectClonerTest, SameDocumentIsSettledOnce) {
     FbxObject* home = MakeDocument("home");
     FbxObject* away = MakeDocument("away");
-    Thing* member = Make<Thing>("member");
-    Thing* neighbour = Make<Thing>("neighbour");
-    Thing* stranger = Make<Thing>("stranger");
+    ClonedThing* member = Make<ClonedThing>("member");
+    ClonedThing* neighbour = Make<ClonedThing>("neighbour");
+    ClonedThing* stranger = Make<ClonedThing>("stranger");
     Feed(member, home);
     Feed(neighbour, home);
     Feed(stranger, away);
@@ -567,9 +567,9 @@ TEST_F(FbxObjectClonerTest, SameDocumentIsSettledOnce) {
 }
 
 TEST_F(FbxObjectClonerTest, CharactersComeAlongAfterWhatTheirLinkDrawsOn) {
-    Thing* arm = Make<Thing>("arm");
+    ClonedThing* arm = Make<ClonedThing>("arm");
     Character* character = Make<Character>("character");
-    Thing* reference = Make<Thing>("reference");
+    ClonedThing* reference = Make<ClonedThing>("reference");
     character->RootProperty().FindChildByName("LeftArm", FbxNameMatch::eExact).ConnectSourceObject(arm, 0);
     character->GetCharacterLinkProperty().ConnectSourceObject(reference, 0);
 
@@ -604,7 +604,7 @@ TEST_F(FbxObjectClonerTest, LayerReferencesPointAtTheClonesOfTheirClass) {
     Material* cloned = Make<Material>("cloned");
     Material* kept = Make<Material>("kept");
     Texture* texture = Make<Texture>("texture");
-    Thing* impostor = Make<Thing>("impostor");
+    ClonedThing* impostor = Make<ClonedThing>("impostor");
     mesh->layers.resize(2);
     mesh->layers[0][FbxLayerChannelKind::eMaterial] = {cloned, kept, impostor};
     mesh->layers[0][FbxLayerChannelKind::eFirstTexture] = {texture};

@@ -40,20 +40,18 @@ public:
 template <int Tag>
 FbxClassHandle Logged<Tag>::ClassId;
 
-using Document = Logged<0>;
+using LoggedDocument = Logged<0>;
 using CharacterPose = Logged<1>;
 using Evaluator = Logged<2>;
 using Plain = Logged<3>;
 
 FbxClassHandle gNoAllocator;
 
-constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
-
 const FbxClassRow kTestRows[] = {
     {kOwn, &CharacterPose::ClassId, "TestCharacterPose", &FbxObject::ClassId, CharacterPose::Allocate, "Pose",
      "CharacterPose", "Pose::"},
-    {kOwn, &Document::ClassId, "TestDocument", &FbxCollection::ClassId, Document::Allocate, "Document",
-     nullptr, "Document::"},
+    {kOwn, &LoggedDocument::ClassId, "TestDocument", &FbxCollection::ClassId, LoggedDocument::Allocate,
+     "Document", nullptr, "Document::"},
     {kOwn, &gNoAllocator, "TestNoAllocator", &FbxObject::ClassId, nullptr, nullptr, nullptr, nullptr},
     {kOwn, &Evaluator::ClassId, "TestEvaluator", &FbxObject::ClassId, Evaluator::Allocate,
      "AnimationEvaluator", nullptr, nullptr},
@@ -134,7 +132,7 @@ TEST(FbxObjectManager, LaterManagersShareTheProcessTablesButNotTheTypeTree) {
 
 class FbxObjectManagerTest : public ::testing::Test {
 protected:
-    FbxClassStandIns mStandIns{{&FbxUpperClasses::document, &Document::ClassId},
+    FbxClassStandIns mStandIns{{&FbxUpperClasses::document, &LoggedDocument::ClassId},
                                {&FbxUpperClasses::characterPose, &CharacterPose::ClassId},
                                {&FbxUpperClasses::animEvalClassic, &Evaluator::ClassId}};
 
@@ -182,7 +180,7 @@ TEST_F(FbxObjectManagerTest, CreatesByClassAndListsInCreationOrder) {
 }
 
 TEST_F(FbxObjectManagerTest, DocumentsHaveTheirOwnList) {
-    FbxObject* document = mManager->CreateObjectOfClass(Document::ClassId, "document");
+    FbxObject* document = mManager->CreateObjectOfClass(LoggedDocument::ClassId, "document");
     FbxObject* plain = mManager->CreateObjectOfClass(Plain::ClassId, "plain");
     EXPECT_EQ(mManager->GetDocumentCount(), 1);
     EXPECT_EQ(mManager->GetDocumentAt(0), document);
@@ -206,9 +204,9 @@ TEST_F(FbxObjectManagerTest, EndsDocumentsFirstThenObjectsInListOrder) {
     mManager->CreateObjectOfClass(Plain::ClassId, "p1");
     mManager->CreateObjectOfClass(CharacterPose::ClassId, "pose");
     FbxObject* doomed = mManager->CreateObjectOfClass(Plain::ClassId, "doomed");
-    mManager->CreateObjectOfClass(Document::ClassId, "d1");
+    mManager->CreateObjectOfClass(LoggedDocument::ClassId, "d1");
     mManager->CreateObjectOfClass(Plain::ClassId, "p2");
-    mManager->CreateObjectOfClass(Document::ClassId, "d2");
+    mManager->CreateObjectOfClass(LoggedDocument::ClassId, "d2");
     FbxObject::Destroy(doomed);
     gLog.clear();
     mManager->Destroy();

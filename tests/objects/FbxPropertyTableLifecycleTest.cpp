@@ -16,7 +16,7 @@ namespace {
 using test::PropertyTableTest;
 using Ids = std::vector<int32_t>;
 using Depth = FbxPropertyLookupDepth;
-constexpr auto kExact = FbxNameMatch::eExact;
+using test::kExact;
 
 TEST_F(PropertyTableTest, DestroyEntryRemovesTheFirstEntryAlongTheChain) {
     MakeClassTemplate();

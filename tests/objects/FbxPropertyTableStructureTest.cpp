@@ -12,8 +12,8 @@
 namespace vuvuvu {
 namespace {
 
+using test::kExact;
 using test::PropertyTableTest;
-constexpr auto kExact = FbxNameMatch::eExact;
 constexpr auto kIgnoreCase = FbxNameMatch::eIgnoreCase;
 
 using Ids = std::vector<int32_t>;

@@ -11,6 +11,8 @@
 
 namespace vuvuvu::test {
 
+constexpr auto kExact = FbxNameMatch::eExact;
+
 // Names live in the process-wide pool, which outlives every table of a test.
 class PropertyTableTest : public ::testing::Test {
 protected:

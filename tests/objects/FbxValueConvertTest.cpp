@@ -63,7 +63,7 @@ struct Row {
 };
 
 // clang-format off
-const Row kRows[] = {
+const Row kConversionRows[] = {
     // source value       B      UB     S       US       UI            LL     ULL                     H         Bo   I      F      N      V2        V            V4  M   E      SE     Str     T  Ref Blob   D  DT
     {T::Byte, "-1",     {"-1", "255", "-1",   "65535", "4294967295", "-1",  "18446744073709551615", "0xBC00", "1", "-1",  "-1",  "-1",  "-1,-1",  "-1,-1,-1",  X,  X,  "-1",  "-1",  "-1",   X, X,  "ff",  X, X}},
     {T::Byte, "100",    {"100","100", "100",  "100",   "100",        "100", "100",                  "0x5640", "1", "100", "100", "100", "100,100","100,100,100",X, X,  "100", "100", "100",  X, X,  "64",  X, X}},
@@ -135,15 +135,15 @@ std::vector<T> SourcesOf(const Row& row) {
 }
 
 TEST(ConvertTypedValue, EveryPairAsTheTableGives) {
-    for (const Row& row : kRows) {
+    for (const Row& row : kConversionRows) {
         for (T source : SourcesOf(row)) {
             ValueCell from(source);
             from.Set(row.value);
             const std::string sourceBefore = from.Show();
             for (int column = 0; column < kColumnCount; ++column) {
                 const T destination = kColumns[column];
-                SCOPED_TRACE(testing::Message() << "from " << static_cast<int>(source) << " \"" << row.value
-                                                << "\" to " << static_cast<int>(destination));
+                SCOPED_TRACE(::testing::Message() << "from " << static_cast<int>(source) << " \"" << row.value
+                                                  << "\" to " << static_cast<int>(destination));
                 ValueCell to(destination);
                 to.Set(Sentinel(destination));
                 const std::string untouched = to.Show();
@@ -168,7 +168,7 @@ TEST(ConvertTypedValue, EveryPairAsTheTableGives) {
 TEST(ConvertTypedValue, RowsCoverEverySourceConsistently) {
     for (T source : kColumns) {
         const Row* first = nullptr;
-        for (const Row& row : kRows) {
+        for (const Row& row : kConversionRows) {
             bool matches = false;
             for (T code : SourcesOf(row)) matches = matches || code == source;
             if (!matches) continue;

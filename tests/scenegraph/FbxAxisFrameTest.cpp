@@ -31,7 +31,7 @@ TEST(FbxAxisFrame, ConstructorPicksAxesAndSigns) {
         {-1, -2, 0, {0, -1, 2, -1, 1, -1}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.up << ", " << c.front << ", " << c.handedness);
+        SCOPED_TRACE(::testing::Message() << c.up << ", " << c.front << ", " << c.handedness);
         ExpectFields(FbxAxisFrame(c.up, c.front, c.handedness), c.fields);
     }
 }
@@ -44,7 +44,7 @@ TEST(FbxAxisFrame, EveryValidFrameHasTheRequestedHandedness) {
     for (int32_t up : {-3, -2, -1, 1, 2, 3}) {
         for (int32_t front : {-2, -1, 1, 2}) {
             for (int32_t handedness : {0, 1}) {
-                SCOPED_TRACE(testing::Message() << up << ", " << front << ", " << handedness);
+                SCOPED_TRACE(::testing::Message() << up << ", " << front << ", " << handedness);
                 const FbxAxisFrame frame(up, front, handedness);
                 EXPECT_EQ(frame.IsLeftHanded(), handedness != 0);
                 // The matrix is a signed permutation: a right-handed frame keeps
@@ -91,7 +91,7 @@ TEST(FbxAxisFrame, ArgumentsOutsideTheDomainGiveTheDefaultFrameAndAStatus) {
         int32_t up, front;
     } cases[] = {{0, 1}, {4, 1}, {-4, 2}, {2, 0}, {2, 3}, {1, -3}, {INT32_MIN, 1}, {2, INT32_MIN}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.up << ", " << c.front);
+        SCOPED_TRACE(::testing::Message() << c.up << ", " << c.front);
         EXPECT_EQ(FbxAxisFrame(c.up, c.front, 1), FbxAxisFrame::DefaultFrame);
         FbxErrorState status;
         EXPECT_EQ(FbxAxisFrame(c.up, c.front, 1, &status), FbxAxisFrame::DefaultFrame);

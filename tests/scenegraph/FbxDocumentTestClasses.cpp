@@ -12,9 +12,7 @@ FbxClassHandle TestBindingTable::ClassId;
 
 namespace {
 
-constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
-
-const FbxClassRow kRows[] = {
+const FbxClassRow kDocumentClassRows[] = {
     {kOwn, &TestThumbnail::ClassId, "TestThumbnail", &FbxObject::ClassId, TestThumbnail::Allocate,
      "Thumbnail", nullptr, "Thumbnail::"},
     {kOwn, &TestAnimStack::ClassId, "TestAnimStack", &FbxCollection::ClassId, TestAnimStack::Allocate,
@@ -26,8 +24,8 @@ const FbxClassRow kRows[] = {
     {kOwn, &TestFileTexture::ClassId, "TestFileTexture", &FbxObject::ClassId, TestFileTexture::Allocate,
      "Texture", nullptr, "Texture::"},
 };
-const FbxClassRowSet kRowSet = {"scenegraph-document-test", kRows, {}};
-const FbxTestClassRegistrar kRegistrar(kRowSet);
+const FbxClassRowSet kDocumentClassRowSet = {"scenegraph-document-test", kDocumentClassRows, {}};
+const FbxTestClassRegistrar kDocumentClassRegistrar(kDocumentClassRowSet);
 
 }  // namespace
 

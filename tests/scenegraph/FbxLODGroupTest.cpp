@@ -25,14 +25,12 @@ public:
 };
 FbxClassHandle TestCache::ClassId;
 
-constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
-
-const FbxClassRow kRows[] = {
+const FbxClassRow kCacheRows[] = {
     {kOwn, &TestCache::ClassId, "TestCache", &FbxObject::ClassId, TestCache::Allocate, "Cache", nullptr,
      "Cache::"},
 };
-const FbxClassRowSet kRowSet = {"scenegraph-cache-test", kRows, {}};
-const FbxTestClassRegistrar kRegistrar(kRowSet);
+const FbxClassRowSet kCacheRowSet = {"scenegraph-cache-test", kCacheRows, {}};
+const FbxTestClassRegistrar kCacheRegistrar(kCacheRowSet);
 
 class FbxLODGroupTest : public SceneGraphTest {
 protected:

@@ -5,15 +5,15 @@
 #include <cstdint>
 
 #include "FbxSceneGraphTestSupport.h"
+#include "tests/support/FbxNodeTestSupport.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 
 namespace vuvuvu {
 namespace {
 
 using FbxNodeLimitsHelperTest = SceneGraphTest;
-constexpr FbxNode::PivotSet kSource = FbxNodePivotSets::SourceSet;
-
-void ExpectVec(const FbxVec4& v, double x, double y, double z) {
+using testing::kSource;
+void ExpectVecExactly(const FbxVec4& v, double x, double y, double z) {
     EXPECT_EQ(v.X(), x);
     EXPECT_EQ(v.Y(), y);
     EXPECT_EQ(v.Z(), z);
@@ -61,23 +61,23 @@ TEST_F(FbxNodeLimitsHelperTest, DefaultValuesAndPivotValues) {
     FbxNode* node = Node("n");
     FbxNodeLimitsHelper limits(node);
     limits.SetDefaultValue(FbxNodeLimitsHelper::eScaling, FbxVec4(2.0, 2.0, 2.0, 0.0));
-    ExpectVec(node->ScalingLimits().MinVector(), 2.0, 2.0, 2.0);
-    ExpectVec(node->ScalingLimits().MaxVector(), 2.0, 2.0, 2.0);
-    ExpectVec(limits.DefaultValue(FbxNodeLimitsHelper::eScaling), 2.0, 2.0, 2.0);
+    ExpectVecExactly(node->ScalingLimits().MinVector(), 2.0, 2.0, 2.0);
+    ExpectVecExactly(node->ScalingLimits().MaxVector(), 2.0, 2.0, 2.0);
+    ExpectVecExactly(limits.DefaultValue(FbxNodeLimitsHelper::eScaling), 2.0, 2.0, 2.0);
 
     limits.SetDefaultValue(FbxNodeLimitsHelper::eRotation, FbxVec4(10.0, 20.0, 30.0, 0.0));
-    ExpectVec(node->PivotPreRotation(kSource), 10.0, 20.0, 30.0);
-    ExpectVec(limits.DefaultValue(FbxNodeLimitsHelper::eRotation), 10.0, 20.0, 30.0);
-    ExpectVec(node->RotationLimits().MinVector(), 0.0, 0.0, 0.0);
+    ExpectVecExactly(node->PivotPreRotation(kSource), 10.0, 20.0, 30.0);
+    ExpectVecExactly(limits.DefaultValue(FbxNodeLimitsHelper::eRotation), 10.0, 20.0, 30.0);
+    ExpectVecExactly(node->RotationLimits().MinVector(), 0.0, 0.0, 0.0);
 
     limits.SetMaxVector(FbxNodeLimitsHelper::eTranslation, FbxVec4(1.0, 2.0, 3.0, 0.0));
-    ExpectVec(limits.MaxVector(FbxNodeLimitsHelper::eTranslation), 1.0, 2.0, 3.0);
-    ExpectVec(limits.MinVector(FbxNodeLimitsHelper::eTranslation), 0.0, 0.0, 0.0);
-    ExpectVec(limits.MinVector(4), 0.0, 0.0, 0.0);
+    ExpectVecExactly(limits.MaxVector(FbxNodeLimitsHelper::eTranslation), 1.0, 2.0, 3.0);
+    ExpectVecExactly(limits.MinVector(FbxNodeLimitsHelper::eTranslation), 0.0, 0.0, 0.0);
+    ExpectVecExactly(limits.MinVector(4), 0.0, 0.0, 0.0);
 
     limits.SetAxisRotation(FbxVec4(0.0, 90.0, 0.0, 0.0));
-    ExpectVec(node->PivotPostRotation(kSource), 0.0, 90.0, 0.0);
-    ExpectVec(limits.AxisRotation(), 0.0, 90.0, 0.0);
+    ExpectVecExactly(node->PivotPostRotation(kSource), 0.0, 90.0, 0.0);
+    ExpectVecExactly(limits.AxisRotation(), 0.0, 90.0, 0.0);
 
     EXPECT_TRUE(limits.IsRotationTypeEuler());
     limits.SetRotationTypeEuler(false);
@@ -109,10 +109,10 @@ TEST_F(FbxNodeLimitsHelperTest, EmptyLimitsBlockLeavesNeutralRecords) {
         EXPECT_TRUE(limits.IsAuto(kind));
         EXPECT_FALSE(limits.HasAxisLimits(kind));
     }
-    ExpectVec(node->TranslationLimits().MinVector(), 0.0, 0.0, 0.0);
-    ExpectVec(node->TranslationLimits().MaxVector(), 0.0, 0.0, 0.0);
-    ExpectVec(node->ScalingLimits().MinVector(), 1.0, 1.0, 1.0);
-    ExpectVec(node->ScalingLimits().MaxVector(), 1.0, 1.0, 1.0);
+    ExpectVecExactly(node->TranslationLimits().MinVector(), 0.0, 0.0, 0.0);
+    ExpectVecExactly(node->TranslationLimits().MaxVector(), 0.0, 0.0, 0.0);
+    ExpectVecExactly(node->ScalingLimits().MinVector(), 1.0, 1.0, 1.0);
+    ExpectVecExactly(node->ScalingLimits().MaxVector(), 1.0, 1.0, 1.0);
     EXPECT_EQ(node->PivotRotationOrder(kSource), 0);
 }
 

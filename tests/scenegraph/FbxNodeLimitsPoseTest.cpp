@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "FbxSceneGraphTestSupport.h"
+#include "tests/support/FbxMathExpect.h"
+#include "tests/support/FbxNodeTestSupport.h"
 #include "vuvuvu/scenegraph/FbxMarker.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeLimitsHelper.h"
@@ -12,20 +14,12 @@
 namespace vuvuvu {
 namespace {
 
+using testing::ExpectVec;
+using testing::kSource;
+using testing::Read;
+using testing::Write;
+
 using FbxNodeLimitsPoseTest = SceneGraphTest;
-constexpr FbxNode::PivotSet kSource = FbxNodePivotSets::SourceSet;
-
-FbxVec4 Read(const FbxPropertyRef& property) {
-    double v[3] = {0.0, 0.0, 0.0};
-    property.GetValueTyped(v, FbxValueType::Vector);
-    return {v[0], v[1], v[2], 0.0};
-}
-
-void Write(const FbxPropertyRef& property, double x, double y, double z) {
-    const double v[3] = {x, y, z};
-    property.SetValueTyped(v, FbxValueType::Vector, false);
-}
-
 // The rest pose straight from the nodes' local properties, with plain
 // translation, Euler XYZ rotation and scaling.
 class PropertyPose : public FbxNodePoseSource {
@@ -48,12 +42,6 @@ public:
 
     std::map<const FbxNode*, std::vector<FbxVec4>> points;
 };
-
-void ExpectVec(const FbxVec4& v, double x, double y, double z) {
-    EXPECT_NEAR(v.X(), x, 1e-9);
-    EXPECT_NEAR(v.Y(), y, 1e-9);
-    EXPECT_NEAR(v.Z(), z, 1e-9);
-}
 
 TEST_F(FbxNodeLimitsPoseTest, BoneAxisPrefersChildrenOfTheNodesOwnKind) {
     PropertyPose pose;

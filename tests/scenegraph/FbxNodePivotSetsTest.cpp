@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FbxMathExpect.h"
+
 namespace vuvuvu {
 namespace {
 
 using Set = FbxNodePivotSets;
+using testing::ExpectVecEq;
+using testing::V;
 using Vec = FbxNodePivotSet;
-
-FbxVec4 V(double x, double y, double z) {
-    return {x, y, z, 0.0};
-}
-
-void ExpectVecEq(const FbxVec4& got, const FbxVec4& expected) {
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], expected[i]) << "component " << i;
-}
 
 TEST(FbxNodePivotSets, DefaultsWrittenToAnUnchangedSetStoreNothing) {
     FbxNodePivotSets sets;

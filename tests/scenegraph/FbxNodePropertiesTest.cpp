@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "FbxSceneGraphTestSupport.h"
+#include "tests/support/FbxMathExpect.h"
+#include "tests/support/FbxNodeTestSupport.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 
@@ -10,13 +12,10 @@ namespace vuvuvu {
 namespace {
 
 using FbxNodePropertiesTest = SceneGraphTest;
-constexpr auto kSource = FbxNodePivotSets::SourceSet;
-constexpr auto kDestination = FbxNodePivotSets::DestinationSet;
-
-FbxVec4 V(double x, double y, double z) {
-    return {x, y, z, 0.0};
-}
-
+using testing::ExpectVecEq;
+using testing::kDestination;
+using testing::kSource;
+using testing::V;
 FbxVec4 ReadVector(const FbxPropertyRef& property) {
     double value[3] = {-1, -1, -1};
     EXPECT_TRUE(property.GetValueTyped(value, FbxValueType::Vector));
@@ -42,10 +41,6 @@ bool ReadBool(const FbxPropertyRef& property) {
 
 void WriteBool(const FbxPropertyRef& property, bool value) {
     EXPECT_TRUE(property.SetValueTyped(&value, FbxValueType::Bool, false));
-}
-
-void ExpectVecEq(const FbxVec4& got, const FbxVec4& expected) {
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], expected[i]) << "component " << i;
 }
 
 TEST_F(FbxNodePropertiesTest, NewNodesReadTheDefaults) {

@@ -5,8 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/support/FbxMathExpect.h"
+
 namespace vuvuvu {
 namespace {
+
+using testing::ExpectMatrixNear;
+using testing::ExpectVecNear;
+using testing::V;
 
 FbxAffineMatrix Rows(const double (&rows)[4][4]) {
     FbxAffineMatrix m;
@@ -85,23 +91,6 @@ const FbxAffineMatrix kLeafByInherit[3] = {
           {-3.892784302680294, 13.302917257024838, 5.912178299254794, 1.0}}),
 };
 
-void ExpectMatrixNear(const FbxAffineMatrix& got, const FbxAffineMatrix& expected, double tolerance) {
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            EXPECT_NEAR(got.ElementAt(r, c), expected.ElementAt(r, c), tolerance)
-                << "(" << r << ", " << c << ")";
-        }
-    }
-}
-
-void ExpectVecNear(const FbxVec4& got, const FbxVec4& expected, double tolerance) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], tolerance) << "component " << i;
-}
-
-FbxVec4 V(double x, double y, double z) {
-    return {x, y, z, 0.0};
-}
-
 FbxAffineMatrix ScalingMatrix(const FbxVec4& s) {
     FbxAffineMatrix m;
     m.ScaleRows(s);
@@ -144,7 +133,7 @@ const Trs kRootTrs{V(10, -20, 30), V(30, -50, 75), V(2, 0.5, 1.5)};
 
 TEST(FbxNodeTransformData, RootChainMatchesTheTextbookProductForEveryRotationOrder) {
     for (int32_t order = 0; order < 7; ++order) {
-        SCOPED_TRACE(testing::Message() << "order " << order);
+        SCOPED_TRACE(::testing::Message() << "order " << order);
         FbxNodeTransformData data;
         StoreFullSet(data, order);
         // The setter keeps only Euler orders; the spheric one is reached directly.
@@ -180,7 +169,7 @@ TEST(FbxNodeTransformData, ChildChainMatchesEachInheritType) {
     const FbxAffineMatrix parentGlobal = EvaluateGlobal(parentData, parentTrs, nullptr, FbxVec4());
     const Trs childTrs{V(4, -1, 2), V(-10, 45, 15), V(1.5, 0.5, 2)};
     for (int32_t inherit = 0; inherit < 3; ++inherit) {
-        SCOPED_TRACE(testing::Message() << "inherit type " << inherit);
+        SCOPED_TRACE(::testing::Message() << "inherit type " << inherit);
         FbxNodeTransformData child;
         StoreFullSet(child, 2);
         child.SetInheritType(inherit);
@@ -200,7 +189,7 @@ TEST(FbxNodeTransformData, ThreeLevelChainKeepsTheGrandparentScalingUnderRrs) {
 
     const Trs leafTrs{V(1, 2, 3), V(40, 10, -25), V(0.5, 2, 1)};
     for (int32_t inherit = 0; inherit < 3; ++inherit) {
-        SCOPED_TRACE(testing::Message() << "inherit type " << inherit);
+        SCOPED_TRACE(::testing::Message() << "inherit type " << inherit);
         FbxNodeTransformData leaf;
         leaf.StoreRotationPivot(V(1, 1, 0));
         leaf.StoreScalingPivot(V(0, 2, 1));
@@ -216,7 +205,7 @@ TEST(FbxNodeTransformData, InheritTypeOutsideTheItemsComposesAsRrSs) {
     const FbxAffineMatrix parentGlobal = EvaluateGlobal(parentData, parentTrs, nullptr, FbxVec4());
     const Trs childTrs{V(4, -1, 2), V(-10, 45, 15), V(1.5, 0.5, 2)};
     for (int32_t inherit : {3, 7, -1, std::numeric_limits<int32_t>::min()}) {
-        SCOPED_TRACE(testing::Message() << "inherit type " << inherit);
+        SCOPED_TRACE(::testing::Message() << "inherit type " << inherit);
         FbxNodeTransformData child;
         StoreFullSet(child, 2);
         child.SetInheritType(inherit);
@@ -316,7 +305,7 @@ TEST(FbxNodeTransformData, EachOffsetAndPivotAloneMovesTheTranslation) {
 TEST(FbxNodeTransformData, RotationAnglesInvertTheRotationMatrixForEveryOrder) {
     const FbxVec4 angles = V(25, -35, 50);
     for (int32_t order = 0; order < 7; ++order) {
-        SCOPED_TRACE(testing::Message() << "order " << order);
+        SCOPED_TRACE(::testing::Message() << "order " << order);
         FbxNodeTransformData data;
         StoreFullSet(data, order);
         data.RotationOrder().Set(order);

@@ -67,16 +67,14 @@ public:
 };
 FbxClassHandle TestTexture::ClassId;
 
-constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
-
-const FbxClassRow kRows[] = {
+const FbxClassRow kCollectorRows[] = {
     {kOwn, &TestGeometry::ClassId, "TestMesh", &testing_support::TestLayeredGeometry::ClassId,
      TestGeometry::Allocate, "Geometry", "Mesh", nullptr},
     {kOwn, &TestTexture::ClassId, "TestTexture", &FbxObject::ClassId, TestTexture::Allocate, "Texture",
      nullptr, nullptr},
 };
-const FbxClassRowSet kSet = {"scenegraph-collector-test", kRows, {}};
-const FbxTestClassRegistrar kRegistrar(kSet);
+const FbxClassRowSet kSet = {"scenegraph-collector-test", kCollectorRows, {}};
+const FbxTestClassRegistrar kCollectorRegistrar(kSet);
 
 using Check = FbxObjectCollector::Check;
 

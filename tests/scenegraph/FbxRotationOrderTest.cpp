@@ -4,18 +4,14 @@
 
 #include <cmath>
 
+#include "tests/support/FbxMathExpect.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 
 namespace vuvuvu {
 namespace {
 
-FbxVec4 V(double x, double y, double z) {
-    return {x, y, z, 0.0};
-}
-
-void ExpectVecNear(const FbxVec4& got, const FbxVec4& expected, double tolerance) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], tolerance) << "component " << i;
-}
+using testing::ExpectVecNear;
+using testing::V;
 
 FbxAffineMatrix AxisRotation(int axis, double degrees) {
     FbxVec4 angles;
@@ -29,7 +25,7 @@ TEST(FbxRotationOrder, EulerOrdersTurnAboutTheirFirstAxisFirst) {
     const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
     const FbxVec4 angles = V(25, -35, 50);
     for (int order = 0; order < 6; ++order) {
-        SCOPED_TRACE(testing::Message() << "order " << order);
+        SCOPED_TRACE(::testing::Message() << "order " << order);
         const int* a = axes[order];
         const FbxAffineMatrix expected = AxisRotation(a[2], angles[a[2]])
                                              .Multiply(AxisRotation(a[1], angles[a[1]]))
@@ -44,7 +40,7 @@ TEST(FbxRotationOrder, EulerOrdersTurnAboutTheirFirstAxisFirst) {
 TEST(FbxRotationOrder, SphericOrderRoundTripsAndKeepsTranslationAndScaling) {
     const FbxRotationOrder spheric(FbxRotationOrder::SphericXYZ);
     for (const FbxVec4& angles : {V(30, -20, 40), V(0, 0, 90), V(-60, 10, 0), V(5, 80, -70)}) {
-        SCOPED_TRACE(testing::Message() << angles[0] << ", " << angles[1] << ", " << angles[2]);
+        SCOPED_TRACE(::testing::Message() << angles[0] << ", " << angles[1] << ", " << angles[2]);
         FbxAffineMatrix m;
         spheric.EulerToMatrix(m, angles);
         ExpectVecNear(spheric.MatrixToEuler(m), angles, 1e-9);
@@ -114,7 +110,7 @@ TEST(FbxRotationOrder, NearestEquivalentEulerBalancesTheOuterAnglesAtTheLock) {
         {1, V(40, 0, 90), V(20, 30, 90), V(15, 25, 90)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "order " << c.order);
+        SCOPED_TRACE(::testing::Message() << "order " << c.order);
         FbxVec4 out;
         FbxRotationOrder(c.order).NearestEquivalentEuler(out, c.angles, c.reference);
         ExpectVecNear(out, c.expected, 1e-9);

@@ -8,8 +8,6 @@ FbxClassHandle TestMaterial::ClassId;
 
 namespace {
 
-constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
-
 const FbxClassRow kTestRows[] = {
     {kOwn, &TestMaterial::ClassId, "TestSurfaceMaterial", &FbxObject::ClassId, TestMaterial::Allocate,
      "Material", nullptr, "Material::"},

@@ -8,6 +8,8 @@
 #include "FbxDocumentTestClasses.h"
 #include "FbxSceneGraphTestSupport.h"
 #include "FbxSceneTestClasses.h"
+#include "tests/support/FbxMathExpect.h"
+#include "tests/support/FbxNodeTestSupport.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
@@ -17,6 +19,10 @@
 namespace vuvuvu {
 namespace {
 
+using testing::ExpectVec;
+using testing::Read;
+using testing::Write;
+
 using testing_support::TestCurveNode;
 using testing_support::TestEvaluator;
 using testing_support::TestLayeredGeometry;
@@ -25,27 +31,12 @@ using CollectMode = FbxSceneRescaler::CollectMode;
 constexpr int32_t kRrSs = 0;
 constexpr int32_t kRrs = 2;
 
-FbxVec4 Read(const FbxPropertyRef& property) {
-    double value[3] = {0.0, 0.0, 0.0};
-    property.GetValueTyped(value, FbxValueType::Vector);
-    return FbxVec4(value[0], value[1], value[2], 0.0);
-}
-
-void Write(const FbxPropertyRef& property, double x, double y, double z) {
-    const double value[3] = {x, y, z};
-    property.SetValueTyped(value, FbxValueType::Vector, false);
-}
-
-double Number(const FbxObject& object, const char* name) {
+double NumberOf(const FbxObject& object, const char* name) {
     double value = 0.0;
-    object.RootProperty().FindChildByName(name, FbxNameMatch::eExact).GetValueTyped(&value, FbxValueType::Number);
+    object.RootProperty()
+        .FindChildByName(name, FbxNameMatch::eExact)
+        .GetValueTyped(&value, FbxValueType::Number);
     return value;
-}
-
-void ExpectVec(const FbxVec4& actual, double x, double y, double z) {
-    EXPECT_NEAR(actual.X(), x, 1e-9);
-    EXPECT_NEAR(actual.Y(), y, 1e-9);
-    EXPECT_NEAR(actual.Z(), z, 1e-9);
 }
 
 class FbxSceneRescalerTest : public SceneGraphTest {
@@ -54,8 +45,9 @@ protected:
         SceneGraphTest::SetUp();
         mScene = FbxScene::Create(mManager, "scene");
         ASSERT_TRUE(mScene->CreateAnimStack("Take", nullptr));
+        // The scene makes its stacks of the stand-in class, not of the library's own.
         mStack = mScene->RootProperty().FindSourceObjectByName(
-            FbxObjectFilter::ForClass(FbxObjectManager::FindClassByName("FbxAnimStack")), "Take", 0);
+            FbxObjectFilter::ForClass(testing_support::TestAnimStack::ClassId), "Take", 0);
         ASSERT_NE(mStack, nullptr);
         mLayer = static_cast<FbxCollection*>(mStack->GetSourceObject(0));
     }
@@ -118,7 +110,8 @@ TEST_F(FbxSceneRescalerTest, EachModeTakesItsNodesAndTheirCurveNodes) {
 
     // Only "Rrs" nodes below the top level; an "RrSs" one lets its children be seen.
     rescaler.CollectNodes(root, CollectMode::eRrsBelowTop, none);
-    EXPECT_EQ(Names(rescaler.Nodes()), (std::vector<std::string>{"a1", "a11", "a21", "hidden", "below hidden"}));
+    EXPECT_EQ(Names(rescaler.Nodes()),
+              (std::vector<std::string>{"a1", "a11", "a21", "hidden", "below hidden"}));
     EXPECT_EQ(rescaler.ScalingCurveNodes().Count(), 1);
     EXPECT_TRUE(rescaler.TranslationCurveNodes().IsEmpty());
 
@@ -150,7 +143,8 @@ TEST_F(FbxSceneRescalerTest, CentimetresToMetresScaleTheTopLevelTransformsAndThe
     top->TranslationLimits().SetMax(FbxVec4(100.0, 200.0, 300.0, 0.0));
 
     // Converting to the unit the scene is in already changes nothing.
-    FbxSceneRescaler::ConvertScene(FbxUnitScale::cm, root, FbxUnitScale::cm, FbxSceneRescaleOptions{true, true});
+    FbxSceneRescaler::ConvertScene(FbxUnitScale::cm, root, FbxUnitScale::cm,
+                                   FbxSceneRescaleOptions{true, true});
     ExpectVec(Read(top->LclTranslation), 10.0, 20.0, 30.0);
 
     FbxSceneRescaler::ConvertScene(FbxUnitScale::m, root, FbxUnitScale::cm, FbxSceneRescaleOptions{});
@@ -189,12 +183,13 @@ TEST_F(FbxSceneRescalerTest, PivotsKeepTheScaledLocalTransform) {
     Write(node->LclTranslation, 100.0, 0.0, 0.0);
     Write(node->LclRotation, 0.0, 0.0, 90.0);
     node->SetPivotRotationPivot(FbxNodePivotSets::SourceSet, FbxVec4(10.0, 0.0, 0.0, 0.0));
-    FbxAffineMatrix local(FbxVec4(0.0, 1.0, 0.0, 0.0), FbxVec4(-1.0, 0.0, 0.0, 0.0), FbxVec4(0.0, 0.0, 1.0, 0.0),
-                          FbxVec4(110.0, -10.0, 0.0, 1.0));
+    FbxAffineMatrix local(FbxVec4(0.0, 1.0, 0.0, 0.0), FbxVec4(-1.0, 0.0, 0.0, 0.0),
+                          FbxVec4(0.0, 0.0, 1.0, 0.0), FbxVec4(110.0, -10.0, 0.0, 1.0));
     node->SetUserData(&TestEvaluator::ClassId, &local);
     auto* evaluator = static_cast<TestEvaluator*>(mScene->GetAnimationEvaluator());
 
-    FbxSceneRescaler::ConvertScene(FbxUnitScale::m, mScene->GetRootNode(), FbxUnitScale::cm, FbxSceneRescaleOptions{});
+    FbxSceneRescaler::ConvertScene(FbxUnitScale::m, mScene->GetRootNode(), FbxUnitScale::cm,
+                                   FbxSceneRescaleOptions{});
     EXPECT_EQ(evaluator->evaluations, 1);
     EXPECT_TRUE(evaluator->lastForce);
     EXPECT_EQ(evaluator->lastTime.Ticks(), FbxTimeValue::kInfinite);
@@ -209,7 +204,8 @@ TEST_F(FbxSceneRescalerTest, SkinsLightsAndCamerasFollowTheirOptions) {
     FbxNode* skinned = Under(Under(root, "top"), "skinned");
     auto* mesh = static_cast<TestLayeredGeometry*>(
         mManager->CreateObjectOfClass(TestLayeredGeometry::ClassId, "mesh", mScene));
-    const FbxAffineMatrix placed(FbxVec4(1, 0, 0, 0), FbxVec4(0, 1, 0, 0), FbxVec4(0, 0, 1, 0), FbxVec4(3, 4, 5, 1));
+    const FbxAffineMatrix placed(FbxVec4(1, 0, 0, 0), FbxVec4(0, 1, 0, 0), FbxVec4(0, 0, 1, 0),
+                                 FbxVec4(3, 4, 5, 1));
     mesh->clusters = {{placed, placed, placed}};
     skinned->SetNodeAttribute(mesh);
 
@@ -224,16 +220,18 @@ TEST_F(FbxSceneRescalerTest, SkinsLightsAndCamerasFollowTheirOptions) {
         FbxNode* lit = Under(root, "lit");
         FbxLight* light = FbxLight::CreateInContainer(mScene, "light");
         lit->SetNodeAttribute(light);
-        const FbxPropertyRef decay =
-            FbxPropertyRef::FindOrCreate(light->RootProperty(), FbxEnumDataType, "DecayType", "", true, nullptr);
+        const FbxPropertyRef decay = FbxPropertyRef::FindOrCreate(light->RootProperty(), FbxEnumDataType,
+                                                                  "DecayType", "", true, nullptr);
         decay.SetValueTyped(&c.decay, FbxValueType::Enum, false);
-        const FbxPropertyRef intensity =
-            FbxPropertyRef::FindOrCreate(light->RootProperty(), FbxNumberDataType, "Intensity", "", true, nullptr);
+        const FbxPropertyRef intensity = FbxPropertyRef::FindOrCreate(
+            light->RootProperty(), FbxNumberDataType, "Intensity", "", true, nullptr);
         const double full = 100.0;
         intensity.SetValueTyped(&full, FbxValueType::Number, false);
-        FbxPropertyRef::FindOrCreate(light->RootProperty(), FbxNumberDataType, "disc_radius", "", true, nullptr);
+        FbxPropertyRef::FindOrCreate(light->RootProperty(), FbxNumberDataType, "disc_radius", "", true,
+                                     nullptr);
         const double radius = 2.0;
-        light->RootProperty().FindChildByName("disc_radius", FbxNameMatch::eExact)
+        light->RootProperty()
+            .FindChildByName("disc_radius", FbxNameMatch::eExact)
             .SetValueTyped(&radius, FbxValueType::Number, false);
         intensities.push_back(Animate(intensity, {"Intensity"}, 1.0, {1.0f}));
         lights.push_back(light);
@@ -241,15 +239,15 @@ TEST_F(FbxSceneRescalerTest, SkinsLightsAndCamerasFollowTheirOptions) {
 
     FbxCamera* camera = FbxCamera::CreateInContainer(mScene, "camera");
     Under(root, "viewer")->SetNodeAttribute(camera);
-    const double nearPlane = Number(*camera, "NearPlane");
-    const double farPlane = Number(*camera, "FarPlane");
+    const double nearPlane = NumberOf(*camera, "NearPlane");
+    const double farPlane = NumberOf(*camera, "FarPlane");
 
     // Without the options only the transforms change.
     FbxSceneRescaler::ConvertScene(FbxUnitScale::cm, root, FbxUnitScale::dm, FbxSceneRescaleOptions{});
     EXPECT_DOUBLE_EQ(mesh->clusters[0][0].ElementAt(3, 0), 3.0);
     EXPECT_FLOAT_EQ(intensities[2]->curves[0].values[0], 1.0f);
-    EXPECT_DOUBLE_EQ(Number(*lights[0], "disc_radius"), 2.0);
-    EXPECT_DOUBLE_EQ(Number(*camera, "NearPlane"), nearPlane);
+    EXPECT_DOUBLE_EQ(NumberOf(*lights[0], "disc_radius"), 2.0);
+    EXPECT_DOUBLE_EQ(NumberOf(*camera, "NearPlane"), nearPlane);
 
     FbxSceneRescaleOptions options;
     options.cameraClipPlanes = true;
@@ -264,15 +262,15 @@ TEST_F(FbxSceneRescalerTest, SkinsLightsAndCamerasFollowTheirOptions) {
         EXPECT_DOUBLE_EQ(matrix.ElementAt(3, 2), 50.0);
         EXPECT_DOUBLE_EQ(matrix.ElementAt(3, 3), 1.0);
     }
-    EXPECT_DOUBLE_EQ(Number(*camera, "NearPlane"), nearPlane * 10.0);
-    EXPECT_DOUBLE_EQ(Number(*camera, "FarPlane"), farPlane * 10.0);
+    EXPECT_DOUBLE_EQ(NumberOf(*camera, "NearPlane"), nearPlane * 10.0);
+    EXPECT_DOUBLE_EQ(NumberOf(*camera, "FarPlane"), farPlane * 10.0);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].decay);
         EXPECT_FLOAT_EQ(intensities[i]->curves[0].values[0], cases[i].expectedKey);
         EXPECT_NEAR(intensities[i]->Value(0), cases[i].expectedKey, 1e-3);
         // The light's own intensity stays; its photometric size follows the unit.
-        EXPECT_DOUBLE_EQ(Number(*lights[i], "Intensity"), 100.0);
-        EXPECT_DOUBLE_EQ(Number(*lights[i], "disc_radius"), 20.0);
+        EXPECT_DOUBLE_EQ(NumberOf(*lights[i], "Intensity"), 100.0);
+        EXPECT_DOUBLE_EQ(NumberOf(*lights[i], "disc_radius"), 20.0);
     }
 }
 

@@ -12,9 +12,7 @@ FbxClassHandle TestCurveNode::ClassId;
 
 namespace {
 
-constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
-
-const FbxClassRow kRows[] = {
+const FbxClassRow kSceneClassRows[] = {
     {kOwn, &TestCharacterPose::ClassId, "TestCharacterPose", &FbxObject::ClassId, TestCharacterPose::Allocate,
      "Pose", "CharacterPose", "Pose::"},
     {kOwn, &TestCurveNode::ClassId, "TestAnimCurveNode", &FbxObject::ClassId, TestCurveNode::Allocate,
@@ -26,8 +24,8 @@ const FbxClassRow kRows[] = {
     {kOwn, &TestLayeredGeometry::ClassId, "TestGeometry", &FbxNodeAttribute::ClassId,
      TestLayeredGeometry::Allocate, "Geometry", nullptr, nullptr},
 };
-const FbxClassRowSet kRowSet = {"scenegraph-scene-test", kRows, {}};
-const FbxTestClassRegistrar kRegistrar(kRowSet);
+const FbxClassRowSet kSceneClassRowSet = {"scenegraph-scene-test", kSceneClassRows, {}};
+const FbxTestClassRegistrar kSceneClassRegistrar(kSceneClassRowSet);
 
 }  // namespace
 

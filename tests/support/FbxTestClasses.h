@@ -15,6 +15,9 @@
 
 namespace vuvuvu {
 
+// The class-table place of every test's own classes.
+constexpr int32_t kOwn = FbxClassTable::kProgramPlace;
+
 struct FbxTestClassRegistrar {
     explicit FbxTestClassRegistrar(const FbxClassRowSet& set) { FbxClassTable::Get().AddRowSet(set); }
 };

@@ -147,9 +147,6 @@ TEST_F(ChannelEvaluationTest, LayerTypesBlendTheNextLayer) {
     EXPECT_DOUBLE_EQ(value, 10.0);
 }
 
-// Keys of every channel at 0, 1, 2 and 3 s; see kfchannel_expected.py.
-constexpr double kKeyAngles[4][3] = {{0, 0, 0}, {30, 60, 10}, {90, 20, -40}, {120, 45, 30}};
-
 KFCurveChannelNodeOwned RotationNode(uint32_t flags, uint16_t mode) {
     KFCurveChannelNodeOwned node = Vector3Node("R", "Lcl Rotation", Node::eLayerEulerRotation, {}, {}, {});
     for (int32_t c = 0; c < 3; ++c) {

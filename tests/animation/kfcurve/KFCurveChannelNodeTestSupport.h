@@ -37,11 +37,4 @@ inline KFCurveChannelNodeOwned Vector3Node(const char* name, const char* type, i
     return node;
 }
 
-inline FbxTimeValue At(double seconds) {
-    return FbxTimeValue(Ticks(seconds));
-}
-
-constexpr uint32_t kLinear = 0x4;
-constexpr uint32_t kConstant = 0x2;
-
 }  // namespace vuvuvu::testing

@@ -12,10 +12,10 @@ namespace {
 using testing::FillCurve;
 using testing::KeySpec;
 using testing::kThirdWeights;
+using testing::kUser;
+using testing::kUserBreak;
 using testing::Ticks;
 
-constexpr uint32_t kUser = 0x408;       // cubic, user
-constexpr uint32_t kUserBreak = 0xC08;  // cubic, user with break
 constexpr uint32_t kTcb = 0x208;
 
 class KFCurveEditingTest : public testing::KFCurveTest {};
@@ -26,17 +26,20 @@ TEST_F(KFCurveEditingTest, DataValuesAreEncodedClampedAndSaturated) {
         float value;
         int32_t stored;
     } cases[] = {
-        {2, 1.5f, 9899},   {2, 0.0f, 1},         {2, -3.0f, 1},      {2, 0.5f, 4999},
-        {3, 0.99f, 9899},  {3, 0.25f, 2499},     {4, 2.0f, 19998},   {4, -1.0f, -9999},
-        {4, 10.0f, 32767}, {5, -10.0f, -32768},  {5, 1e30f, 32767},  {4, std::numeric_limits<float>::quiet_NaN(), 0},
+        {2, 1.5f, 9899},     {2, 0.0f, 1},      {2, -3.0f, 1},
+        {2, 0.5f, 4999},     {3, 0.99f, 9899},  {3, 0.25f, 2499},
+        {4, 2.0f, 19998},    {4, -1.0f, -9999}, {4, 10.0f, 32767},
+        {5, -10.0f, -32768}, {5, 1e30f, 32767}, {4, std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const auto& c : cases) {
         FbxOwned<KFCurve> curve = KFCurve::Create();
         FillCurve(*curve, {{0.0, 0.0f, kUser}, {1.0, 1.0f, kUser}});
         curve->SetKeyDataValue(0, c.index, c.value);
         const KFCurveKeyAttribute& a = curve->KeyAttributeOrDefault(0);
-        const int32_t stored = c.index == 2 ? a.weight0 : c.index == 3 ? a.weight1 : c.index == 4 ? a.velocity0
-                                                                                                   : a.velocity1;
+        const int32_t stored = c.index == 2   ? a.weight0
+                               : c.index == 3 ? a.weight1
+                               : c.index == 4 ? a.velocity0
+                                              : a.velocity1;
         EXPECT_EQ(stored, c.stored) << c.index << " " << c.value;
     }
     EXPECT_EQ(KFCurveEncodeVelocity(3.2767f), 32763);
@@ -81,8 +84,9 @@ TEST_F(KFCurveEditingTest, FlagSettersKeepTheirFields) {
 
     // An unchanged value sends nothing.
     int32_t deliveries = 0;
-    curve->AddChangeCallback([](KFCurve*, const KFCurveChangeRecord*, void* data) { ++*static_cast<int32_t*>(data); },
-                             &deliveries);
+    curve->AddChangeCallback(
+        [](KFCurve*, const KFCurveChangeRecord*, void* data) { ++*static_cast<int32_t*>(data); },
+        &deliveries);
     curve->SetKeyTangentModeBits(0, 0x100);
     curve->SetKeyDataValue(0, 0, 0.0f);
     curve->SetKeyDataWord(0, 2, std::bit_cast<float>(kThirdWeights));
@@ -95,7 +99,9 @@ TEST_F(KFCurveEditingTest, FlagSettersKeepTheirFields) {
 
 TEST_F(KFCurveEditingTest, SidesRefusedOnTcbAndOutsideTheKeys) {
     FbxOwned<KFCurve> curve = KFCurve::Create();
-    FillCurve(*curve, {{0.0, 0.0f, kTcb, 0.5f, 0.25f, std::bit_cast<uint32_t>(0.75f)}, {1.0, 1.0f, kUser}, {2.0, 2.0f, kUser}});
+    FillCurve(*curve, {{0.0, 0.0f, kTcb, 0.5f, 0.25f, std::bit_cast<uint32_t>(0.75f)},
+                       {1.0, 1.0f, kUser},
+                       {2.0, 2.0f, kUser}});
     const KFCurveKeyAttribute before = curve->KeyAttributeOrDefault(0);
     curve->SetKeyLeftWeight(1, 0.5f, false);
     curve->SetKeyLeftVelocity(1, 0.5f);
@@ -121,7 +127,8 @@ TEST_F(KFCurveEditingTest, SidesRefusedOnTcbAndOutsideTheKeys) {
 TEST_F(KFCurveEditingTest, LeftDerivativeOfAUserKeyWithoutBreakSetsItsRightSlope) {
     for (uint32_t mode : {kUser, kUserBreak}) {
         FbxOwned<KFCurve> curve = KFCurve::Create();
-        FillCurve(*curve, {{0.0, 0.0f, kUser, 1.0f, 1.0f}, {1.0, 1.0f, mode, 2.0f, 2.0f}, {2.0, 0.0f, kUser}});
+        FillCurve(*curve,
+                  {{0.0, 0.0f, kUser, 1.0f, 1.0f}, {1.0, 1.0f, mode, 2.0f, 2.0f}, {2.0, 0.0f, kUser}});
         curve->SetKeyLeftDerivative(1, 5.0f);
         EXPECT_EQ(curve->KeyDataValue(0, 1), 5.0f);
         EXPECT_FLOAT_EQ(curve->KeyLeftDerivative(1), 5.0f);
@@ -153,7 +160,8 @@ TEST_F(KFCurveEditingTest, TangentRecordsRoundTrip) {
         EXPECT_EQ(target->KeyIsRightWeighted(1), source->KeyIsRightWeighted(1));
         // Key 0's right side differs between the curves; from key 1 on they agree.
         for (double t = 1.0; t <= 2.5; t += 0.125) {
-            EXPECT_NEAR(target->ValueAtTime(FbxTimeValue(Ticks(t))), source->ValueAtTime(FbxTimeValue(Ticks(t))), 1e-4)
+            EXPECT_NEAR(target->ValueAtTime(FbxTimeValue(Ticks(t))),
+                        source->ValueAtTime(FbxTimeValue(Ticks(t))), 1e-4)
                 << std::hex << kind << " at " << t;
         }
     }
@@ -161,8 +169,10 @@ TEST_F(KFCurveEditingTest, TangentRecordsRoundTrip) {
 
 TEST_F(KFCurveEditingTest, ScalingValuesAndTangents) {
     FbxOwned<KFCurve> curve = KFCurve::Create();
-    FillCurve(*curve, {{0.0, 1.0f, kUser, 1.5f, -0.5f}, {1.0, 2.0f, kUserBreak, 2.0f, 0.25f},
-                       {2.0, 3.0f, 0x2108, 0.3f, 0.0f}, {3.0, 4.0f, kUser, 4.0f, 0.0f}});
+    FillCurve(*curve, {{0.0, 1.0f, kUser, 1.5f, -0.5f},
+                       {1.0, 2.0f, kUserBreak, 2.0f, 0.25f},
+                       {2.0, 3.0f, 0x2108, 0.3f, 0.0f},
+                       {3.0, 4.0f, kUser, 4.0f, 0.0f}});
     curve->SetStaticValue(5.0f);
     curve->ScaleValuesAndTangents(1.0f);
     EXPECT_EQ(curve->StaticValue(), 5.0f);
@@ -203,7 +213,8 @@ TEST_F(KFCurveEditingTest, EditingOneCurveLeavesASharingCopyAlone) {
 TEST_F(KFCurveEditingTest, DescriptionSetBuildsTheFlags) {
     KFCurveKeyDescription d;
     d.flags = 0x4 | 0x1000000 | 0x10000000 | 0x20000;  // linear with stale bits
-    d.Set(Ticks(1.0), 2.0f, eKFInterpolationCubic, eKFTangentAuto, 0.5f, 0.25f, 0x2000000, 2.0f, 0.0f, 5.0f, -1.0f);
+    d.Set(Ticks(1.0), 2.0f, eKFInterpolationCubic, eKFTangentAuto, 0.5f, 0.25f, 0x2000000, 2.0f, 0.0f, 5.0f,
+          -1.0f);
     EXPECT_EQ(d.flags, 0x20000u | 0x2000000u | 0x2108u);
     EXPECT_EQ(d.weight0, 9899);
     EXPECT_EQ(d.weight1, 1);

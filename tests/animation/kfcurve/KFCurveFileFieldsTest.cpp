@@ -7,42 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/fieldfile/FbxFixtures.h"
+#include "KFCurveFileTestSupport.h"
 #include "KFCurveTestSupport.h"
+#include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
 namespace {
 
+using testing::CurveFixturePath;
 using testing::FillCurve;
-using testing::FixtureFolder;
 using testing::KeySpec;
+using testing::kUser;
+using testing::RecordFile;
 using testing::Ticks;
 
-constexpr uint32_t kUser = 0x408;
-constexpr uint32_t kAuto = 0x2108;
-
-// Files from tests/fixtures/fbxcurves.py, written once.
-std::string CurveFixture(const std::string& name) {
-    static const bool written = std::system(("python3 \"" VUVUVU_FIXTURES_DIR "/fbxcurves.py\" \"" +
-                                             FixtureFolder::Get().Path().string() + "\"")
-                                                .c_str()) == 0;
-    EXPECT_TRUE(written) << "fbxcurves.py failed";
-    return (FixtureFolder::Get().Path() / name).string();
-}
-
-// A field file opened inside its "Curve" record.
-struct CurveFile {
-    CurveFile(const std::string& path, FbxRecordWidth width) : file(width, status) {
-        file.SetVersion7Mode(true);
-        ok = file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr) && file.OpenReadField("Curve") &&
-             file.EnterReadBlock();
-    }
-    FbxErrorState status;
-    FbxFieldFile file;
-    bool ok = false;
-};
+constexpr uint32_t kAuto = testing::kAutoFlags;
 
 class KFCurveFileFieldsTest : public testing::KFCurveTest {};
 
@@ -80,7 +61,7 @@ TEST_F(KFCurveFileFieldsTest, FixtureCurvesInEveryFormAndTimeBase) {
             SCOPED_TRACE(name);
             const int64_t attributes = LiveAttributes();
             {
-                CurveFile f(CurveFixture(name), FbxRecordWidth::eNarrow);
+                RecordFile f(CurveFixturePath(name), FbxRecordWidth::eNarrow);
                 ASSERT_TRUE(f.ok) << f.status.MessageText();
                 FbxOwned<KFCurve> curve = KFCurve::Create();
                 int32_t deliveries = 0;
@@ -160,8 +141,8 @@ std::string WriteCurveFile(const KFCurve& curve, bool binary, int32_t fileVersio
     FbxFieldFile f(fileVersion >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
     f.SetVersion7Mode(true);
     const std::string path = testing::ScratchPath(name);
-    EXPECT_TRUE(
-        f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, fileVersion, binary, false, nullptr))
+    EXPECT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, fileVersion, binary,
+                                     false, nullptr))
         << status.MessageText();
     f.BeginWriteField("Curve");
     f.BeginWriteBlock();
@@ -193,17 +174,18 @@ TEST_F(KFCurveFileFieldsTest, StoreThenRetrieveInEveryForm) {
         bool binary;
         int32_t fileVersion;
         int32_t keyVersion;
-    } forms[] = {{true, 7400, 4009}, {true, 7500, 4007}, {true, 7700, 4008}, {false, 7400, 4009},
-                 {false, 7400, 4007}, {false, 7500, 4008}};
+    } forms[] = {{true, 7400, 4009},  {true, 7500, 4007},  {true, 7700, 4008},
+                 {false, 7400, 4009}, {false, 7400, 4007}, {false, 7500, 4008}};
     for (const auto& form : forms) {
-        const std::string name = std::string(form.binary ? "bin" : "txt") + std::to_string(form.fileVersion) + "_" +
-                                 std::to_string(form.keyVersion) + ".fbx";
+        const std::string name = std::string(form.binary ? "bin" : "txt") + std::to_string(form.fileVersion) +
+                                 "_" + std::to_string(form.keyVersion) + ".fbx";
         SCOPED_TRACE(name);
         FbxOwned<KFCurve> curve = KFCurve::Create();
         FillMixedCurve(*curve);
         ASSERT_EQ(curve->KeyRecordAt(0).attribute, curve->KeyRecordAt(1).attribute);
-        const std::string path = WriteCurveFile(*curve, form.binary, form.fileVersion, form.keyVersion, false, name);
-        CurveFile f(path, form.fileVersion >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow);
+        const std::string path =
+            WriteCurveFile(*curve, form.binary, form.fileVersion, form.keyVersion, false, name);
+        RecordFile f(path, form.fileVersion >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow);
         ASSERT_TRUE(f.ok) << f.status.MessageText();
         FbxOwned<KFCurve> back = KFCurve::RetrieveNew(f.file, false, true);
         ASSERT_TRUE(back);
@@ -240,17 +222,19 @@ TEST_F(KFCurveFileFieldsTest, StoreThenRetrieveInEveryForm) {
         if (!form.binary) {
             std::ifstream in(path);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_NE(text.find(";KeyAttrFlags: Cubic|TangeantUser, Cubic|TangeantTCB, Constant|ConstantNext, "
-                                "Linear|SelectLeft, Cubic|TangeantAuto|GenericTimeIndependent|WeightedRight\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                text.find(";KeyAttrFlags: Cubic|TangeantUser, Cubic|TangeantTCB, Constant|ConstantNext, "
+                          "Linear|SelectLeft, Cubic|TangeantAuto|GenericTimeIndependent|WeightedRight\n"),
+                std::string::npos)
                 << text;
             const bool dataComment = form.keyVersion != 4007;
-            EXPECT_EQ(text.find(";KeyAttrDataFloat: RightSlope:1.5, NextLeftSlope:-2, RightWeight:0.010001, "
-                                "NextLeftWeight:0.989999, RightVelocity:0.00070007, NextLeftVelocity:-0.00160016; "
-                                "TCBTension:0.5, TCBContinuity:-0.25, TCBBias:0.125; RightAuto:0, NextLeftAuto:0; "
-                                "RightSlope:0, NextLeftSlope:0, RightWeight:0, NextLeftWeight:0, RightVelocity:0, "
-                                "NextLeftVelocity:0; RightAuto:0.3, NextLeftAuto:0.1\n") != std::string::npos,
-                      dataComment)
+            EXPECT_EQ(
+                text.find(";KeyAttrDataFloat: RightSlope:1.5, NextLeftSlope:-2, RightWeight:0.010001, "
+                          "NextLeftWeight:0.989999, RightVelocity:0.00070007, NextLeftVelocity:-0.00160016; "
+                          "TCBTension:0.5, TCBContinuity:-0.25, TCBBias:0.125; RightAuto:0, NextLeftAuto:0; "
+                          "RightSlope:0, NextLeftSlope:0, RightWeight:0, NextLeftWeight:0, RightVelocity:0, "
+                          "NextLeftVelocity:0; RightAuto:0.3, NextLeftAuto:0.1\n") != std::string::npos,
+                dataComment)
                 << text;
         }
     }
@@ -260,9 +244,10 @@ TEST_F(KFCurveFileFieldsTest, DefaultOnlyAndMissingDefault) {
     FbxOwned<KFCurve> curve = KFCurve::Create();
     FillMixedCurve(*curve);
     for (bool binary : {true, false}) {
-        const std::string path = WriteCurveFile(*curve, binary, 7400, 4009, true, binary ? "d.fbx" : "d_a.fbx");
+        const std::string path =
+            WriteCurveFile(*curve, binary, 7400, 4009, true, binary ? "d.fbx" : "d_a.fbx");
         {
-            CurveFile f(path, FbxRecordWidth::eNarrow);
+            RecordFile f(path, FbxRecordWidth::eNarrow);
             ASSERT_TRUE(f.ok);
             FbxOwned<KFCurve> back = KFCurve::RetrieveNew(f.file, false, false);
             ASSERT_TRUE(back);
@@ -273,7 +258,7 @@ TEST_F(KFCurveFileFieldsTest, DefaultOnlyAndMissingDefault) {
         }
         {
             // Read into a curve with keys: they go, its extrapolation stays.
-            CurveFile f(path, FbxRecordWidth::eNarrow);
+            RecordFile f(path, FbxRecordWidth::eNarrow);
             FbxOwned<KFCurve> target = KFCurve::Create();
             FillCurve(*target, {{0.0, 1.0f}, {1.0, 2.0f}});
             target->SetPostExtrapolation(2, 4);
@@ -286,7 +271,7 @@ TEST_F(KFCurveFileFieldsTest, DefaultOnlyAndMissingDefault) {
     }
     // A record without "Default" is not read at all.
     const std::string path = WriteCurveFile(*curve, true, 7400, 4009, false, "full.fbx");
-    CurveFile f(path, FbxRecordWidth::eNarrow);
+    RecordFile f(path, FbxRecordWidth::eNarrow);
     ASSERT_TRUE(f.ok);
     f.file.LeaveReadBlock();
     f.file.CloseReadField();
@@ -297,7 +282,7 @@ TEST_F(KFCurveFileFieldsTest, DefaultOnlyAndMissingDefault) {
     EXPECT_FALSE(KFCurve::RetrieveNew(f.file, false, false));
     EXPECT_EQ(target->CountKeys(), 2);
     // Default only on the reading side: keys in the file are left alone.
-    CurveFile g(path, FbxRecordWidth::eNarrow);
+    RecordFile g(path, FbxRecordWidth::eNarrow);
     ASSERT_TRUE(target->Retrieve(g.file, true, false));
     EXPECT_EQ(target->CountKeys(), 0);
     EXPECT_EQ(target->StaticValue(), 0.75f);
@@ -312,12 +297,13 @@ TEST_F(KFCurveFileFieldsTest, ReadingIntoACurveWithKeysGivesBackTheirAttributes)
     FillMixedCurve(*mixed);
     const std::string files[] = {WriteCurveFile(*mixed, true, 7500, 4009, false, "into.fbx"),
                                  WriteCurveFile(*mixed, false, 7400, 4009, false, "into_a.fbx"),
-                                 CurveFixture("curve_runs_too_few.fbx"), CurveFixture("curve_decreasing_times.fbx")};
+                                 CurveFixturePath("curve_runs_too_few.fbx"),
+                                 CurveFixturePath("curve_decreasing_times.fbx")};
     const int32_t oldCounts[] = {2, 6, 100};
     for (const std::string& path : files) {
-        const FbxRecordWidth width = path.find("into.fbx") != std::string::npos ? FbxRecordWidth::eWide
-                                                                                : FbxRecordWidth::eNarrow;
-        CurveFile fresh(path, width);
+        const FbxRecordWidth width =
+            path.find("into.fbx") != std::string::npos ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow;
+        RecordFile fresh(path, width);
         ASSERT_TRUE(fresh.ok) << path;
         FbxOwned<KFCurve> expected = KFCurve::RetrieveNew(fresh.file, false, false);
         ASSERT_TRUE(expected);
@@ -326,8 +312,9 @@ TEST_F(KFCurveFileFieldsTest, ReadingIntoACurveWithKeysGivesBackTheirAttributes)
             // Runs of three keys sharing an attribute, then the default attribute.
             std::vector<KeySpec> keys;
             for (int32_t i = 0; i < oldCount; ++i) {
-                keys.push_back(i < oldCount / 2 ? KeySpec{i * 0.1, 1.0f, kUser, static_cast<float>(i / 3), 0.0f}
-                                                : KeySpec{i * 0.1, 2.0f});
+                keys.push_back(i < oldCount / 2
+                                   ? KeySpec{i * 0.1, 1.0f, kUser, static_cast<float>(i / 3), 0.0f}
+                                   : KeySpec{i * 0.1, 2.0f});
             }
             FbxOwned<KFCurve> other = KFCurve::Create();
             FillCurve(*other, keys);
@@ -336,7 +323,7 @@ TEST_F(KFCurveFileFieldsTest, ReadingIntoACurveWithKeysGivesBackTheirAttributes)
             target->CopyFrom(*other, true);
             const int32_t sharedCount = other->KeyRecordAt(0).attribute->referenceCount;
 
-            CurveFile f(path, width);
+            RecordFile f(path, width);
             ASSERT_TRUE(f.ok);
             ASSERT_TRUE(target->Retrieve(f.file, false, false));
             EXPECT_EQ(f.status.Code(), fresh.status.Code());
@@ -344,7 +331,8 @@ TEST_F(KFCurveFileFieldsTest, ReadingIntoACurveWithKeysGivesBackTheirAttributes)
             for (int32_t i = 0; i < target->CountKeys(); ++i) {
                 EXPECT_EQ(target->GetKeyTime(i).Ticks(), expected->GetKeyTime(i).Ticks()) << i;
                 EXPECT_EQ(target->GetKeyValue(i), expected->GetKeyValue(i)) << i;
-                EXPECT_EQ(target->KeyAttributeOrDefault(i).flags, expected->KeyAttributeOrDefault(i).flags) << i;
+                EXPECT_EQ(target->KeyAttributeOrDefault(i).flags, expected->KeyAttributeOrDefault(i).flags)
+                    << i;
                 EXPECT_EQ(target->KeyDataValue(i, 0), expected->KeyDataValue(i, 0)) << i;
             }
             // No slot past the count keeps a reference.
@@ -373,7 +361,7 @@ TEST_F(KFCurveFileFieldsTest, LongCommentsAreSplitIntoLines) {
         if (line.find("TangeantUser") != std::string::npos) ++flagLines;
     }
     EXPECT_GT(flagLines, 1);
-    CurveFile f(path, FbxRecordWidth::eNarrow);
+    RecordFile f(path, FbxRecordWidth::eNarrow);
     FbxOwned<KFCurve> back = KFCurve::RetrieveNew(f.file, false, false);
     ASSERT_TRUE(back);
     ASSERT_EQ(back->CountKeys(), 300);

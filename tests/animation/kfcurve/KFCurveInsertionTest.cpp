@@ -9,9 +9,8 @@ namespace {
 
 using testing::FillCurve;
 using testing::KeySpec;
+using testing::kUser;
 using testing::Ticks;
-
-constexpr uint32_t kUser = 0x408;
 
 class KFCurveInsertionTest : public testing::KFCurveTest {};
 
@@ -76,7 +75,9 @@ TEST_F(KFCurveInsertionTest, InsertionAcrossBlockBoundaries) {
         ASSERT_EQ(curve->CountKeys(), 85);
         ExpectInOrder(*curve);
         for (int32_t i = 0; i < 85; ++i) {
-            const float expected = i < at ? static_cast<float>(i) : i == at ? -1.0f : static_cast<float>(i - 1);
+            const float expected = i < at    ? static_cast<float>(i)
+                                   : i == at ? -1.0f
+                                             : static_cast<float>(i - 1);
             ASSERT_EQ(curve->GetKeyValue(i), expected) << at << " " << i;
         }
     }
@@ -134,7 +135,9 @@ TEST_F(KFCurveInsertionTest, PutKeyFromCurveSharesTheAttribute) {
 
 TEST_F(KFCurveInsertionTest, RemoveKeyKeepsTheNextKeysLeftSide) {
     FbxOwned<KFCurve> curve = KFCurve::Create();
-    FillCurve(*curve, {{0.0, 0.0f, kUser, 1.0f, -1.0f}, {1.0, 2.0f, kUser, 0.5f, 3.0f}, {2.0, 1.0f, 0xC08, 2.0f, 0.0f},
+    FillCurve(*curve, {{0.0, 0.0f, kUser, 1.0f, -1.0f},
+                       {1.0, 2.0f, kUser, 0.5f, 3.0f},
+                       {2.0, 1.0f, 0xC08, 2.0f, 0.0f},
                        {3.0, 0.0f, kUser}});
     const float leftBefore = curve->KeyLeftDerivative(2);
     const float rightBefore = curve->KeyRightDerivative(2);
@@ -158,8 +161,9 @@ TEST_F(KFCurveInsertionTest, RemoveKeysInTimeRange) {
         double start, stop;
         std::vector<float> left;
     } cases[] = {
-        {1.0, 3.0, {0, 1, 3, 4}}, {0.5, 3.5, {0, 4}},      {-1.0, 5.0, {}},        {3.0, 1.0, {0, 1, 2, 3, 4}},
-        {4.0, 9.0, {0, 1, 2, 3, 4}}, {2.0, 2.0, {0, 1, 2, 3, 4}}, {1.5, 2.5, {0, 1, 3, 4}},
+        {1.0, 3.0, {0, 1, 3, 4}},    {0.5, 3.5, {0, 4}},          {-1.0, 5.0, {}},
+        {3.0, 1.0, {0, 1, 2, 3, 4}}, {4.0, 9.0, {0, 1, 2, 3, 4}}, {2.0, 2.0, {0, 1, 2, 3, 4}},
+        {1.5, 2.5, {0, 1, 3, 4}},
     };
     for (const auto& c : cases) {
         FbxOwned<KFCurve> curve = KFCurve::Create();
@@ -181,7 +185,8 @@ TEST_F(KFCurveInsertionTest, RemoveKeyRangeClampsAndGivesBlocksBack) {
         int32_t first, last;
         int32_t removedFrom, removedCount;
     } cases[] = {
-        {-5, 2, 0, 3}, {120, 200, 120, 6}, {130, 140, 0, 0}, {7, 3, 0, 0}, {10, 10, 10, 1}, {30, 100, 30, 71}, {0, 125, 0, 126},
+        {-5, 2, 0, 3},   {120, 200, 120, 6}, {130, 140, 0, 0}, {7, 3, 0, 0},
+        {10, 10, 10, 1}, {30, 100, 30, 71},  {0, 125, 0, 126},
     };
     for (const auto& c : cases) {
         FbxOwned<KFCurve> curve = KFCurve::Create();

@@ -11,10 +11,9 @@ namespace vuvuvu {
 namespace {
 
 using testing::FillCurve;
+using testing::kLinear;
+using testing::kUser;
 using testing::Ticks;
-
-constexpr uint32_t kUser = 0x408;
-constexpr uint32_t kLinear = 0x4;
 
 class KFCurveLayerBlendingTest : public testing::KFCurveTest {};
 

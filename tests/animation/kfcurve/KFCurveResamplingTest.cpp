@@ -10,10 +10,10 @@ namespace {
 
 using testing::FillCurve;
 using testing::KeySpec;
+using testing::kLinear;
+using testing::kUser;
 using testing::Ticks;
 
-constexpr uint32_t kLinear = 0x4;
-constexpr uint32_t kUser = 0x408;
 constexpr uint32_t kThirds = 3333u | 3333u << 16;
 
 FbxTimeValue Seconds(double s) {

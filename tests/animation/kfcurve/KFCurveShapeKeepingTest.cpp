@@ -7,18 +7,15 @@
 namespace vuvuvu {
 namespace {
 
+using testing::At;
 using testing::FillCurve;
 using testing::KeySpec;
+using testing::kUser;
+using testing::kUserBreak;
 using testing::Ticks;
 
-constexpr uint32_t kUser = 0x408;
-constexpr uint32_t kUserBreak = 0xC08;
 constexpr FbxTimeValue kOpenStart(INT64_MIN + 1);
 constexpr FbxTimeValue kOpenStop(INT64_MAX);
-
-FbxTimeValue At(double seconds) {
-    return FbxTimeValue(Ticks(seconds));
-}
 
 class KFCurveShapeKeepingTest : public testing::KFCurveTest {};
 
@@ -74,7 +71,8 @@ TEST_F(KFCurveShapeKeepingTest, InsertionKeepsTheCurveAtSampledTimes) {
             }
             int32_t i = 0;
             for (double t = 0.0; t <= 4.0; t += 0.05, ++i) {
-                EXPECT_NEAR(curve->ValueAtTime(At(t)), before[i], 1e-4) << kind.name << " at " << at << ", t " << t;
+                EXPECT_NEAR(curve->ValueAtTime(At(t)), before[i], 1e-4)
+                    << kind.name << " at " << at << ", t " << t;
             }
         }
     }
@@ -96,7 +94,9 @@ TEST_F(KFCurveShapeKeepingTest, ReplaceRangeKeepsOutsideKeysAndJoinSlopes) {
                        {2.0, 9.0f, kUser, 0.0f, 0.0f},
                        {3.0, 1.0f, kUser, 4.0f, 0.0f}});
     FbxOwned<KFCurve> source = KFCurve::Create();
-    FillCurve(*source, {{0.0, 5.0f, kUser, 1.0f, 1.0f}, {0.5, 6.0f, kUser, 1.0f, 1.0f}, {1.0, 7.0f, kUser, 1.0f, 1.0f}});
+    FillCurve(
+        *source,
+        {{0.0, 5.0f, kUser, 1.0f, 1.0f}, {0.5, 6.0f, kUser, 1.0f, 1.0f}, {1.0, 7.0f, kUser, 1.0f, 1.0f}});
     const float leftSlope = curve->LeftDerivativeAtTime(At(1.0));
     const float rightSlope = curve->RightDerivativeAtTime(At(2.0));
     curve->ReplaceRangeFromCurve(*source, At(0.0), At(1.0), false, false, At(1.0));
@@ -123,8 +123,11 @@ TEST_F(KFCurveShapeKeepingTest, ReplaceRangeKeepsOutsideKeysAndJoinSlopes) {
 
 TEST_F(KFCurveShapeKeepingTest, BoundaryKeysMakeAFlatStretch) {
     FbxOwned<KFCurve> curve = KFCurve::Create();
-    FillCurve(*curve, {{0.0, 0.0f, kUser, 1.0f, 1.0f}, {1.0, 1.0f, kUser, 1.0f, 1.0f}, {2.0, 2.0f, kUser, 1.0f, 1.0f},
-                       {3.0, 3.0f, kUser, 1.0f, 1.0f}, {4.0, 4.0f, kUser, 1.0f, 1.0f}});
+    FillCurve(*curve, {{0.0, 0.0f, kUser, 1.0f, 1.0f},
+                       {1.0, 1.0f, kUser, 1.0f, 1.0f},
+                       {2.0, 2.0f, kUser, 1.0f, 1.0f},
+                       {3.0, 3.0f, kUser, 1.0f, 1.0f},
+                       {4.0, 4.0f, kUser, 1.0f, 1.0f}});
     const float justBefore = curve->ValueAtTime(FbxTimeValue(Ticks(1.0) - 1));
     FbxOwned<KFCurve> source = KFCurve::Create();
     source->SetStaticValue(7.0f);
@@ -140,12 +143,14 @@ TEST_F(KFCurveShapeKeepingTest, BoundaryKeysMakeAFlatStretch) {
 
 TEST_F(KFCurveShapeKeepingTest, OffsetMirrorAndScaledCopies) {
     FbxOwned<KFCurve> source = KFCurve::Create();
-    FillCurve(*source, {{0.0, 1.0f, kUser, 2.0f, -3.0f}, {1.0, 2.0f, kUser, 0.5f, 0.25f}, {2.0, 4.0f, kUser, 1.0f, 1.0f}});
+    FillCurve(
+        *source,
+        {{0.0, 1.0f, kUser, 2.0f, -3.0f}, {1.0, 2.0f, kUser, 0.5f, 0.25f}, {2.0, 4.0f, kUser, 1.0f, 1.0f}});
     {
         FbxOwned<KFCurve> curve = KFCurve::Create();
         FillCurve(*curve, {{-1.0, 1.0f, kUser}, {5.0, 3.0f, kUser}});
-        curve->ReplaceRangeFromCurveWithOffset(*source, kOpenStart, kOpenStop, 0.0f, 0.0f, true, false, false, false,
-                                               FbxTimeValue(0));
+        curve->ReplaceRangeFromCurveWithOffset(*source, kOpenStart, kOpenStop, 0.0f, 0.0f, true, false, false,
+                                               false, FbxTimeValue(0));
         ASSERT_EQ(curve->CountKeys(), 5);
         EXPECT_EQ(curve->GetKeyValue(1), -1.0f);
         EXPECT_EQ(curve->GetKeyValue(2), -2.0f);
@@ -158,8 +163,8 @@ TEST_F(KFCurveShapeKeepingTest, OffsetMirrorAndScaledCopies) {
     {
         FbxOwned<KFCurve> curve = KFCurve::Create();
         FillCurve(*curve, {{-1.0, 1.0f, kUser}, {5.0, 3.0f, kUser}});
-        curve->ReplaceRangeFromCurveWithOffset(*source, At(0.0), At(2.0), 10.0f, 100.0f, false, true, true, false,
-                                               FbxTimeValue(0));
+        curve->ReplaceRangeFromCurveWithOffset(*source, At(0.0), At(2.0), 10.0f, 100.0f, false, true, true,
+                                               false, FbxTimeValue(0));
         ASSERT_EQ(curve->CountKeys(), 5);
         EXPECT_EQ(curve->GetKeyValue(1), 11.0f);
         EXPECT_EQ(curve->GetKeyValue(3), 14.0f);
@@ -167,7 +172,8 @@ TEST_F(KFCurveShapeKeepingTest, OffsetMirrorAndScaledCopies) {
     }
     {
         FbxOwned<KFCurve> curve = KFCurve::Create();
-        curve->ReplaceRangeFromCurveScaled(*source, At(0.0), At(2.0), 0.0f, 1.0f, true, false, FbxTimeValue(0));
+        curve->ReplaceRangeFromCurveScaled(*source, At(0.0), At(2.0), 0.0f, 1.0f, true, false,
+                                           FbxTimeValue(0));
         ASSERT_EQ(curve->CountKeys(), 3);
         EXPECT_EQ(curve->GetKeyValue(0), 0.0f);
         EXPECT_EQ(curve->GetKeyValue(1), 1.0f);
@@ -177,7 +183,8 @@ TEST_F(KFCurveShapeKeepingTest, OffsetMirrorAndScaledCopies) {
     {
         // A range of no length takes the first factor.
         FbxOwned<KFCurve> curve = KFCurve::Create();
-        curve->ReplaceRangeFromCurveScaled(*source, At(1.0), At(1.0), 3.0f, 0.0f, true, false, FbxTimeValue(0));
+        curve->ReplaceRangeFromCurveScaled(*source, At(1.0), At(1.0), 3.0f, 0.0f, true, false,
+                                           FbxTimeValue(0));
         ASSERT_EQ(curve->CountKeys(), 1);
         EXPECT_EQ(curve->GetKeyValue(0), 6.0f);
     }

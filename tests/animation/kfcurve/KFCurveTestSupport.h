@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
@@ -16,6 +17,10 @@ namespace vuvuvu::testing {
 
 constexpr uint32_t kAutoFlags = 0x2108;  // cubic, auto, time-independent
 constexpr uint32_t kThirdWeights = 3333u | 3333u << 16;
+constexpr uint32_t kUser = 0x408;       // cubic, user
+constexpr uint32_t kUserBreak = 0xC08;  // cubic, user with break
+constexpr uint32_t kLinear = 0x4;
+constexpr uint32_t kConstant = 0x2;
 
 struct KeySpec {
     double seconds;
@@ -63,6 +68,25 @@ inline void FillCurve(KFCurve& curve, std::initializer_list<KeySpec> keys) {
 // Each test runs inside one object manager, whose start-up makes pools holding
 // nothing but the default attribute and one spare block and whose shut-down
 // releases them, so a key still held shows as a leak.
+inline FbxTimeValue At(double seconds) {
+    return FbxTimeValue(Ticks(seconds));
+}
+
+inline std::vector<int64_t> KeyTimes(const KFCurve& curve) {
+    std::vector<int64_t> times;
+    for (int32_t k = 0; k < curve.CountKeys(); ++k) times.push_back(curve.GetKeyTime(k).Ticks());
+    return times;
+}
+
+inline std::vector<int64_t> TimesAt(std::initializer_list<double> seconds) {
+    std::vector<int64_t> times;
+    for (double s : seconds) times.push_back(Ticks(s));
+    return times;
+}
+
+// Keys of every channel at 0, 1, 2 and 3 s: those of kfchannel_expected.py.
+constexpr double kKeyAngles[4][3] = {{0, 0, 0}, {30, 60, 10}, {90, 20, -40}, {120, 45, 30}};
+
 class KFCurveTest : public ::testing::Test {
 protected:
     void SetUp() override {
