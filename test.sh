@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the layering, builds everything with
-# AddressSanitizer and UBSan and runs the whole test suite. The optimised build
-# with the benchmarks is built too (not run), so that it cannot rot unseen.
-# Warnings are errors in both. CMAKE_BUILD_PARALLEL_LEVEL caps the jobs.
+# Installs what is missing, checks the layering, builds the library and the tests
+# with AddressSanitizer and UBSan and runs the whole test suite. The optimised build
+# with the benchmarks (and no tests) is built too (not run), so that it cannot rot
+# unseen. Warnings are errors in both. CMAKE_BUILD_PARALLEL_LEVEL caps the jobs. Its
+# last line is what the run cost: CPU-seconds (user and system time of this script
+# and everything it ran) and wall seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+report_cost() {
+  # `times` in a pipeline would report the pipeline's subshell, so it writes a file.
+  local record cpu
+  record=$(mktemp)
+  times >"$record"
+  cpu=$(awk '{ for (i = 1; i <= 2; ++i) { split($i, part, "m"); sum += part[1] * 60 + part[2] } }
+             END { printf "%.0f", sum }' "$record")
+  rm -f "$record"
+  echo "test.sh cost: ${cpu} CPU-seconds, ${SECONDS} s wall"
+}
+trap report_cost EXIT
 tools/ensure-deps.sh
 python3 tools/check-layering.py
 
@@ -24,7 +38,8 @@ configure_and_build() {
 
 configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DVUVUVU_SANITIZE=ON
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DVUVUVU_SANITIZE=OFF -DVUVUVU_BENCHMARKS=ON
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DVUVUVU_SANITIZE=OFF -DVUVUVU_BENCHMARKS=ON \
+  -DVUVUVU_TESTS=OFF
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

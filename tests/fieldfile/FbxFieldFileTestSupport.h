@@ -18,13 +18,9 @@ namespace vuvuvu::fieldfiletest {
 
 using testing::FixtureFolder;
 
-// Files from tests/fixtures/fbxfieldfiles.py, written once into the fixture folder.
+// Files from tests/fixtures/fbxfieldfiles.py, in the fixture folder.
 inline std::string FieldFixture(const std::string& name) {
-    static const bool written = std::system(("python3 \"" VUVUVU_FIXTURES_DIR "/fbxfieldfiles.py\" \"" +
-                                             FixtureFolder::Get().Path().string() + "\"")
-                                                .c_str()) == 0;
-    EXPECT_TRUE(written) << "fbxfieldfiles.py failed";
-    return (FixtureFolder::Get().Path() / name).string();
+    return testing::FixturePath(name);
 }
 
 inline FbxRecordWidth WidthOf(const std::string& name) {

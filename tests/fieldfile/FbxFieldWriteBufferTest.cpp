@@ -19,17 +19,9 @@
 namespace vuvuvu {
 namespace {
 
+using testing::ReadWholeFile;
 using testing::ScratchPath;
 using Buffer = FbxFieldWriteBuffer;
-
-// In one read: the files here run to megabytes.
-std::vector<unsigned char> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::vector<unsigned char> bytes(size_t(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bytes;
-}
 
 // Keeps what is written at the stream's position; refuses writes past a budget.
 class VectorStream : public FbxUserStream {

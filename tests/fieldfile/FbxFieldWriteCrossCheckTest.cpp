@@ -27,13 +27,6 @@ bool RunCrossCheck(const std::string& arguments) {
     return std::system(command.c_str()) == 0;
 }
 
-std::vector<unsigned char> FromHex(const std::string& hex) {
-    std::vector<unsigned char> out(hex.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    return out;
-}
-
 template <typename T>
 T As(const std::vector<unsigned char>& bytes) {
     T value{};

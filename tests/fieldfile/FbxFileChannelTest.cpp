@@ -14,16 +14,10 @@ namespace vuvuvu {
 namespace {
 
 using testing::FixturePath;
+using testing::FromHex;
 using testing::ReadWholeFile;
 using testing::ScratchPath;
 using testing::WriteWholeFile;
-
-std::vector<unsigned char> FromHex(const std::string& hex) {
-    std::vector<unsigned char> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back((unsigned char)std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
 
 const unsigned char kKey[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 

@@ -1,6 +1,7 @@
 #pragma once
-// Test files come from tests/fixtures/fbxwriter.py, run once per test program into
-// a fresh temporary folder that is removed at exit.
+// Test files come from the fixture writers of tests/fixtures/, run once at build time
+// into the build tree; each test program copies that catalogue into a fresh temporary
+// folder, removed at exit, where the tests also write files of their own.
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,24 @@ private:
         mPath = std::filesystem::temp_directory_path() /
                 ("vuvuvu-fixtures-" + std::to_string(stamp) + "-" + std::to_string(device()));
         std::filesystem::create_directories(mPath);
-        mWritten = RunWriter(std::string("\"").append(mPath.string()).append("\""));
+        mWritten = CopyCatalog();
+    }
+
+    // One folder per writer; copied rather than read in place, since tests write files
+    // beside the fixtures and programs run side by side.
+    bool CopyCatalog() {
+        std::error_code error;
+        bool copied = false;
+        for (std::filesystem::directory_iterator writer(VUVUVU_FIXTURE_CATALOG_DIR, error), end;
+             !error && writer != end; writer.increment(error)) {
+            if (!writer->is_directory()) continue;
+            std::filesystem::copy(
+                writer->path(), mPath,
+                std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive,
+                error);
+            copied = !error;
+        }
+        return copied && !error;
     }
 
 public:
@@ -54,7 +72,7 @@ private:
 
 inline std::string FixturePath(const std::string& name) {
     FixtureFolder& folder = FixtureFolder::Get();
-    EXPECT_TRUE(folder.mWritten) << "the fixture writer failed";
+    EXPECT_TRUE(folder.mWritten) << "no fixture catalogue in " VUVUVU_FIXTURE_CATALOG_DIR;
     return (folder.Path() / name).string();
 }
 
@@ -62,9 +80,21 @@ inline std::string ScratchPath(const std::string& name) {
     return (FixtureFolder::Get().Path() / name).string();
 }
 
+// In one read: some files here run to megabytes.
 inline std::vector<unsigned char> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<unsigned char> bytes(size_t(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bytes;
+}
+
+inline std::vector<unsigned char> FromHex(const std::string& hex) {
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
 }
 
 inline void WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes) {

@@ -1,10 +1,8 @@
 #pragma once
-// Files that embed media, from tests/fixtures/fbxmediafiles.py, written once into the
-// fixture folder.
+// Files that embed media, from tests/fixtures/fbxmediafiles.py, in the fixture folder.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,11 +13,7 @@
 namespace vuvuvu::testing {
 
 inline std::string MediaFixture(const std::string& name) {
-    static const bool written = std::system(("python3 \"" VUVUVU_FIXTURES_DIR "/fbxmediafiles.py\" \"" +
-                                             FixtureFolder::Get().Path().string() + "\"")
-                                                .c_str()) == 0;
-    EXPECT_TRUE(written) << "fbxmediafiles.py failed";
-    return (FixtureFolder::Get().Path() / name).string();
+    return FixturePath(name);
 }
 
 inline std::string Contents(const std::filesystem::path& path) {

@@ -17,6 +17,7 @@
 #include "vuvuvu/fieldfile/FbxCipherFileChannel.h"
 #include "vuvuvu/fieldfile/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/FbxFieldFileTextArrays.h"
+#include "vuvuvu/fieldfile/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/FbxFieldWriteState.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
 
@@ -56,9 +57,57 @@ bool FbxFileHeaderSummary::ReadExtra(FbxFieldFile&) {
 
 // ---------------------------------------------------------------- life
 
-FbxFieldFile::FbxFieldFile(FbxRecordWidth width, FbxErrorState& status) : mStatus(status), mWidth(width) {
+FbxFieldFile::FbxFieldFile(FbxRecordWidth width, FbxErrorState& status)
+    : mStatus(status), mReader(FbxMakeOwned<FbxFieldReadState>()), mWidth(width) {
     mStatus.Clear();
-    mScratchPool.SetBudget(&mDecodeBudget);
+}
+
+void FbxFieldFile::SetDecodeBudget(int64_t bytes) {
+    mReader->decodeBudgetSetting = bytes;
+}
+
+int64_t FbxFieldFile::DecodeBudget() const {
+    return mReader->decodeBudget.Limit();
+}
+
+void FbxFieldFile::SetReadContext(FbxFolderLookup* context) {
+    mReader->readContext = context;
+}
+
+FbxFolderLookup* FbxFieldFile::GetReadContext() const {
+    return mReader->readContext;
+}
+
+void FbxFieldFile::SetEmbeddedSceneMode(bool on) {
+    mReader->embeddedSceneMode = on;
+}
+
+bool FbxFieldFile::IsEmbeddedSceneMode() const {
+    return mReader->embeddedSceneMode;
+}
+
+int32_t FbxFieldFile::BlockDepth() const {
+    return mReader->depth;
+}
+
+bool FbxFieldFile::HasPendingNodeId() const {
+    return mReader->nodeIdPending;
+}
+
+void FbxFieldFile::SetMediaHandler(FbxEmbeddedFileCallback* callback) {
+    mReader->media.SetCallback(callback);
+}
+
+bool FbxFieldFile::HasMediaHandler() const {
+    return mReader->media.Callback() != nullptr;
+}
+
+void FbxFieldFile::SetMediaFolder(const char* folder) {
+    mReader->media.SetFolder(folder);
+}
+
+bool FbxFieldFile::WasMediaExtracted() const {
+    return mReader->media.WasExtracted();
 }
 
 FbxFieldFile::~FbxFieldFile() {
@@ -69,15 +118,15 @@ void FbxFieldFile::ResetState() {
     mVersionAbove1999 = mBinary = mByteSwapped = mEncrypted = false;
     mVersion = 7700;
     mFolder = mFileName = mFullPath = "";
-    mMedia.Reset();
-    mSections.Resize(0);
+    mReader->media.Reset();
+    mReader->sections.Resize(0);
     mCurrentSection = -1;
-    mNodeIdPending = false;
-    mNodeId.Resize(0);
+    mReader->nodeIdPending = false;
+    mReader->nodeId.Resize(0);
     mTimeCodeDefinition = kDefaultTimeCodeDefinition;
     for (int32_t& part : mCreationTime) part = 0;
-    mExtents.reset();
-    mStatement.reset();
+    mReader->extents.reset();
+    mReader->statement.reset();
 }
 
 void FbxFieldFile::ResetForOpen() {
@@ -102,8 +151,8 @@ bool FbxFieldFile::Close(void** data, uint64_t* size) {
     }
     complete = EndWriting(complete, closed);
     FreeSectionBlocks();
-    mKeptBlock.reset();
-    mScratchPool.Release();
+    mReader->keptBlock.reset();
+    mReader->scratchPool.Release();
     mRootChannel = mCurrentChannel = nullptr;
     mChannelChain.reset();
     ResetState();
@@ -254,15 +303,15 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
         return Corrupted();
     mVersionAbove1999 = version >= 2000;
     const int64_t fileSize = std::max<int64_t>(mCurrentChannel->GetSize(), 0);
-    mExtents = mBinary ? nullptr : FbxMakeOwned<FbxAsciiBlockExtents>(fileSize);
-    mStatement = mBinary ? nullptr : FbxMakeOwned<FbxAsciiStatement>();
-    int64_t budget = mDecodeBudgetSetting;
+    mReader->extents = mBinary ? nullptr : FbxMakeOwned<FbxAsciiBlockExtents>(fileSize);
+    mReader->statement = mBinary ? nullptr : FbxMakeOwned<FbxAsciiStatement>();
+    int64_t budget = mReader->decodeBudgetSetting;
     if (budget <= 0) {
         budget = fileSize > (INT64_MAX - kDecodeBudgetBase) / kDecodeBudgetPerFileByte
                      ? INT64_MAX
                      : fileSize * kDecodeBudgetPerFileByte + kDecodeBudgetBase;
     }
-    mDecodeBudget.SetLimit(budget);
+    mReader->decodeBudget.SetLimit(budget);
 
     int64_t after = mCurrentChannel->Tell();
     bool found = false;
@@ -276,8 +325,8 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
         mStatus.SetCodeAndMessage(eFbxUnsupportedFileVersion,
                                   "FBX file version %d.%d.%d is not supported in this product", major, minor,
                                   revision);
-        mSections.Resize(0);
-        mSections.Append(FbxFieldSection{mCurrentChannel->Tell(), version});
+        mReader->sections.Resize(0);
+        mReader->sections.Append(FbxFieldSection{mCurrentChannel->Tell(), version});
         return false;
     }
 
@@ -293,10 +342,10 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
 
     int64_t firstStart = mCurrentChannel->Tell();
     if (mBinary) {
-        FbxFindSections(*mCurrentChannel, firstStart, version, mByteSwapped, mSections);
+        FbxFindSections(*mCurrentChannel, firstStart, version, mByteSwapped, mReader->sections);
     } else {
-        mSections.Resize(0);
-        mSections.Append(FbxFieldSection{firstStart, version});
+        mReader->sections.Resize(0);
+        mReader->sections.Append(FbxFieldSection{firstStart, version});
     }
     return openFirstSection ? OpenSection(0) : true;
 }
@@ -348,8 +397,8 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
     if (mBinary) {
         found = FindBinaryHeaderExtension(start, childOffset, childEnd, after);
     } else {
-        found =
-            FbxFindAsciiSection(mCurrentChannel, start, "FBXHeaderExtension", mExtents.get(), childOffset);
+        found = FbxFindAsciiSection(mCurrentChannel, start, "FBXHeaderExtension", mReader->extents.get(),
+                                    childOffset);
     }
     if (!found) return true;
 
@@ -357,11 +406,11 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
     FbxOwned<FbxFieldBlock> block =
         FbxMakeOwned<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped, mWidth);
     block->LimitTo(childEnd);
-    block->SetDecodeBudget(&mDecodeBudget);
-    block->SetScratchPool(&mScratchPool);
+    block->SetDecodeBudget(&mReader->decodeBudget);
+    block->SetScratchPool(&mReader->scratchPool);
     if (!LoadBlock(block.get(), 1)) return Corrupted();
-    mCurrentBlock = block.get();
-    mDepth = 1;
+    mReader->currentBlock = block.get();
+    mReader->depth = 1;
     bool result = true;
 
     int32_t headerVersion = ReadIntField("FBXHeaderVersion", 0);
@@ -423,8 +472,8 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
     if (result && summary) result = summary->ReadExtra(*this);
 
     DropLevel(0);
-    mCurrentBlock = nullptr;
-    mDepth = 0;
+    mReader->currentBlock = nullptr;
+    mReader->depth = 0;
     return result;
 }
 

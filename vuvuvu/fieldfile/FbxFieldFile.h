@@ -10,12 +10,8 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxTimeValue.h"
-#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
-#include "vuvuvu/fieldfile/FbxEmbeddedMedia.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
-#include "vuvuvu/fieldfile/FbxFieldSections.h"
-#include "vuvuvu/fieldfile/FbxScratchPool.h"
-#include "vuvuvu/fieldfile/FbxSectionIdentity.h"
+#include "vuvuvu/fieldfile/FbxNodeIdScrambling.h"
 
 namespace vuvuvu {
 
@@ -25,10 +21,9 @@ class FbxFieldBlock;
 class FbxFieldFile;
 class FbxFieldValues;
 class FbxFileChannel;
+struct FbxFieldReadState;
 struct FbxFieldWriteState;
 enum class FbxArrayElement : int32_t;
-class FbxAsciiBlockExtents;
-class FbxAsciiStatement;
 class FbxEmbeddedFileCallback;
 class FbxFolderLookup;
 class FbxUserStream;
@@ -108,16 +103,16 @@ public:
     void SetCacheSize(int32_t kilobytes) { mCacheSizeKb = kilobytes; }
     // Bytes of decoded arrays one open file may hold at once, taken when a file is
     // opened. An array read past it is empty and sets code 7, and reading goes on.
-    void SetDecodeBudget(int64_t bytes) { mDecodeBudgetSetting = bytes; }
+    void SetDecodeBudget(int64_t bytes);
     // The open file's budget.
-    int64_t DecodeBudget() const { return mDecodeBudget.Limit(); }
+    int64_t DecodeBudget() const;
     void SetVersion7Mode(bool on) { mVersion7Mode = on; }
     bool IsVersion7Mode() const { return mVersion7Mode; }
     // Named folders for the media folder, set by a reader for the length of a read.
-    void SetReadContext(FbxFolderLookup* context) { mReadContext = context; }
-    FbxFolderLookup* GetReadContext() const { return mReadContext; }
-    void SetEmbeddedSceneMode(bool on) { mEmbeddedSceneMode = on; }
-    bool IsEmbeddedSceneMode() const { return mEmbeddedSceneMode; }
+    void SetReadContext(FbxFolderLookup* context);
+    FbxFolderLookup* GetReadContext() const;
+    void SetEmbeddedSceneMode(bool on);
+    bool IsEmbeddedSceneMode() const;
     // The byte and 5-character key that unscramble section passwords.
     void SetNodeIdScrambling(const FbxNodeIdScrambling& scrambling) { mScrambling = scrambling; }
     const FbxNodeIdScrambling& NodeIdScrambling() const { return mScrambling; }
@@ -128,7 +123,7 @@ public:
     bool IsByteSwapped() const { return mByteSwapped; }
     bool IsVersionAbove1999() const { return mVersionAbove1999; }
     bool IsEncrypted() const { return mEncrypted; }
-    bool HasPendingNodeId() const { return mNodeIdPending; }
+    bool HasPendingNodeId() const;
     int32_t FileVersion() const { return mVersion; }
     int32_t CurrentSection() const { return mCurrentSection; }
     int32_t CurrentSectionVersion() const;
@@ -165,9 +160,9 @@ public:
 
     // ---- media folder and embedded files (FbxFieldFileMedia.cpp)
     // The callback is not owned.
-    void SetMediaHandler(FbxEmbeddedFileCallback* callback) { mMedia.SetCallback(callback); }
-    bool HasMediaHandler() const { return mMedia.Callback() != nullptr; }
-    void SetMediaFolder(const char* folder) { mMedia.SetFolder(folder); }
+    void SetMediaHandler(FbxEmbeddedFileCallback* callback);
+    bool HasMediaHandler() const;
+    void SetMediaFolder(const char* folder);
     // The folder embedded media are written into, ending with "/". Without create, the
     // one known so far (maybe empty); with create and none known, it is chosen, made
     // and kept: the requested folder, the context's "EmbeddedFileProject", the file's
@@ -187,7 +182,7 @@ public:
     virtual bool ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                                      bool* written, void* userData);
     // Whether anything was extracted since the file was opened.
-    bool WasMediaExtracted() const { return mMedia.WasExtracted(); }
+    bool WasMediaExtracted() const;
 
     // ---- navigation
     bool OpenReadField(const char* name);
@@ -206,7 +201,7 @@ public:
     void LeaveReadBlock();
     void RewindReadBlock();
     // Nesting of the current block below the section's root block.
-    int32_t BlockDepth() const { return mDepth; }
+    int32_t BlockDepth() const;
 
     // ---- values of the current occurrence, read at its cursor
     int32_t ValueCount() const;
@@ -284,7 +279,6 @@ private:
     using BinaryArrayDecoder = const void* (*)(FbxFieldValues& values, int32_t index, int32_t& count,
                                                bool byteSwapped);
     using TextConverter = void (*)(const char* text, int64_t length, void* slot);
-    struct AsciiArrays;
 
     void ResetForOpen();
     void ResetState();
@@ -317,47 +311,25 @@ private:
     FbxErrorState& mStatus;  // the caller's
     // The top channel owns whatever lies below it; the root and current channels are
     // views into that chain.
-    // Buffers of decoded arrays for every block of the open file, idle ones bounded by
-    // the decode budget; declared before the blocks, which give their buffers back.
-    FbxScratchPool mScratchPool;
     FbxOwned<FbxFileChannel> mChannelChain;
     FbxFileChannel* mRootChannel = nullptr;
     FbxFileChannel* mCurrentChannel = nullptr;
-    FbxOwned<FbxFieldBlock> mKeptBlock;      // section 0's root, kept loaded once read
-    FbxOwned<FbxFieldBlock> mLoadedSection;  // the root of another open section
-    FbxFieldBlock* mSectionRoot = nullptr;   // one of the two
-    FbxFieldBlock* mCurrentBlock = nullptr;
+    // The reading side's state; declared after the channels, so its blocks go first.
+    FbxOwned<FbxFieldReadState> mReader;
     FbxRecordWidth mWidth;
-    FbxDynArray<FbxFieldSection> mSections;
     int32_t mCurrentSection = -1;
     bool mVersionAbove1999 = false;
     bool mBinary = false;
     bool mByteSwapped = false;
     bool mEncrypted = false;
     int32_t mCacheSizeKb = kDefaultCacheSizeKb;
-    int64_t mDecodeBudgetSetting = kDefaultDecodeBudget;
-    FbxDecodeBudget mDecodeBudget;
     bool mVersion7Mode = false;
     int32_t mTimeCodeDefinition = kDefaultTimeCodeDefinition;
     int32_t mVersion = 7700;
     FbxCharString mFolder, mFileName, mFullPath;
     void* mContext = nullptr;
-    FbxFolderLookup* mReadContext = nullptr;  // not owned
     int32_t mCreationTime[7] = {};
-    bool mNodeIdPending = false;
-    FbxDynArray<char> mNodeId;  // scrambled, as stored
     FbxNodeIdScrambling mScrambling;
-    FbxEmbeddedMedia mMedia;
-    bool mEmbeddedSceneMode = false;
-
-    int32_t mDepth = 0;
-    FbxOwned<FbxAsciiBlockExtents> mExtents;
-    // Text files: the gathering buffer of every block read, as large as the largest
-    // block's own text, kept until the file is closed.
-    FbxOwned<FbxAsciiStatement> mStatement;
-    // Decoded text arrays, kept per block level like the occurrence buffers of binary
-    // arrays: one per occurrence, freed when the level's block is left.
-    FbxOwned<AsciiArrays> mAsciiArrays;
 
 public:
     // ---- writing: creating files, sections, fields and values

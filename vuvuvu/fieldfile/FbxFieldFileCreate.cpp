@@ -12,8 +12,10 @@
 #include "vuvuvu/base/FbxRandomBytes.h"
 #include "vuvuvu/fieldfile/FbxCipherFileChannel.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/FbxFieldWriteState.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/FbxSectionIdentity.h"
 
 namespace vuvuvu {
 
@@ -216,8 +218,8 @@ bool FbxFieldFile::WriteHeader(WriterKind writer, const FbxFileHeaderSummary* su
     mTimeCodeDefinition = kDefaultTimeCodeDefinition;
 
     if (mEncrypted && !WriteKeyBlock()) return false;
-    mSections.Resize(0);
-    mSections.Append(FbxFieldSection{mWriter->output.Tell(), mVersion});
+    mReader->sections.Resize(0);
+    mReader->sections.Append(FbxFieldSection{mWriter->output.Tell(), mVersion});
     mCurrentSection = 0;
     if (mBinary && !WriteSectionIdentity()) return false;
     return !mStatus.IsError();
@@ -296,7 +298,7 @@ void FbxFieldFile::WriteSectionEnd() {
 
     const int64_t padding = 16 - writer.output.Tell() % 16;
     Put(bytes, padding);
-    const FbxFieldSection& section = mSections[mCurrentSection];
+    const FbxFieldSection& section = mReader->sections[mCurrentSection];
     const int64_t length = mCurrentSection == 0 ? 0 : writer.output.Tell() - section.start;
     StoreInt32(bytes, uint32_t(length));
     StoreInt32(bytes + 4, uint32_t(section.version));
@@ -319,17 +321,17 @@ bool FbxFieldFile::OpenSectionForWriting(bool replaceLast) {
     }
     if (mAccessMode == AccessMode::Write) {
         if (!Writing()) return false;
-        mSections.Append(FbxFieldSection{mWriter->output.Tell(), mVersion});
+        mReader->sections.Append(FbxFieldSection{mWriter->output.Tell(), mVersion});
     } else if (mAccessMode != AccessMode::ReadWrite || mEncrypted || !AppendToExistingFile(replaceLast)) {
         return false;
     }
-    mCurrentSection = mSections.Count() - 1;
+    mCurrentSection = mReader->sections.Count() - 1;
     mWriter->writingOpen = true;
     mWriter->nodeIdWritten = false;
     mWriter->recordDepth = mWriter->blockDepth = mWriter->valueCounter = 0;
     mWriter->levels[0] = FbxFieldWriteState::Level();
     if (WriteSectionIdentity()) return true;
-    mSections.Resize(mCurrentSection, true);
+    mReader->sections.Resize(mCurrentSection, true);
     mCurrentSection = -1;
     mWriter->writingOpen = false;
     return false;
@@ -349,14 +351,14 @@ bool FbxFieldFile::AppendToExistingFile(bool replaceLast) {
     const bool lastIsFirst = found && footer[0] == 0 && footer[1] == 0 && footer[2] == 0 && footer[3] == 0;
     channel.Seek(end);
     mWriter->output.Start(&channel, OffsetLimit());
-    if (found && replaceLast && !lastIsFirst && mSections.Count() > 1) {
-        const int64_t start = mSections[mSections.Count() - 1].start;
+    if (found && replaceLast && !lastIsFirst && mReader->sections.Count() > 1) {
+        const int64_t start = mReader->sections[mReader->sections.Count() - 1].start;
         mWriter->output.Stop();
         if (channel.Seek(start) != 0 || !channel.Truncate(start)) {
             mStatus.SetCodeDefault(eFbxUnknownError);
             return false;
         }
-        mSections[mSections.Count() - 1].version = mVersion;
+        mReader->sections[mReader->sections.Count() - 1].version = mVersion;
         mWriter->output.Start(&channel, OffsetLimit());
     } else {
         if (!found) {
@@ -371,7 +373,7 @@ bool FbxFieldFile::AppendToExistingFile(bool replaceLast) {
                 return false;
             }
         }
-        mSections.Append(FbxFieldSection{mWriter->output.Tell(), mVersion});
+        mReader->sections.Append(FbxFieldSection{mWriter->output.Tell(), mVersion});
     }
     ReadClock(mCreationTime);
     return true;

@@ -19,6 +19,7 @@
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileCallback.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
@@ -51,18 +52,18 @@ bool IsOwnMediaFolder(const char* media, FbxErrorState& status) {
 }  // namespace
 
 FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
-    if (!create || !mMedia.Folder().IsEmpty()) return mMedia.Folder();
+    if (!create || !mReader->media.Folder().IsEmpty()) return mReader->media.Folder();
     FbxCharString mediaName =
         mFileName.IsEmpty() ? FbxCharString() : FbxFilePath::SwapExtension(mFileName.Text(), ".fbm");
     auto choose = [this](const FbxCharString& candidate) {
         if (candidate.IsEmpty() || !FbxFilePath::MakeFolders(candidate.Text())) return false;
-        mMedia.SetFolder(candidate.Text());
+        mReader->media.SetFolder(candidate.Text());
         return true;
     };
     // A named folder of the context keeps the media of many files apart by a folder
     // named after the checksum of each file's path.
     auto fromContext = [&](const char* entry) {
-        const char* path = mReadContext->FindPath(entry);
+        const char* path = mReader->readContext->FindPath(entry);
         if (!path || !*path || mFullPath.IsEmpty()) return FbxCharString(path ? path : "");
         FbxCharString lower = mFullPath.LowerCaseCopy();
         unsigned long checksum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(lower.Text()),
@@ -74,26 +75,26 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
     };
     if (requested && *requested &&
         choose(FbxFilePath::Combine(FbxFilePath::Normalise(requested).Text(), mediaName.Text(), false))) {
-        return mMedia.Folder();
+        return mReader->media.Folder();
     }
-    if (mReadContext) {
-        if (choose(fromContext("EmbeddedFileProject"))) return mMedia.Folder();
+    if (mReader->readContext) {
+        if (choose(fromContext("EmbeddedFileProject"))) return mReader->media.Folder();
         if (!mFullPath.IsEmpty() && choose(FbxFilePath::SwapExtension(mFullPath.Text(), ".fbm"))) {
-            return mMedia.Folder();
+            return mReader->media.Folder();
         }
-        if (choose(fromContext("TemporaryFileProject"))) return mMedia.Folder();
+        if (choose(fromContext("TemporaryFileProject"))) return mReader->media.Folder();
         if (!mediaName.IsEmpty() &&
             choose(FbxFilePath::Combine(FbxFilePath::TemporaryFolder().Text(), mediaName.Text(), false))) {
-            return mMedia.Folder();
+            return mReader->media.Folder();
         }
     }
-    mMedia.SetFolder(MakeFileFolder(true, ".fbm").Text());
-    return mMedia.Folder();
+    mReader->media.SetFolder(MakeFileFolder(true, ".fbm").Text());
+    return mReader->media.Folder();
 }
 
 FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create) {
-    if (create && mMedia.Folder().IsEmpty()) MediaFolder(true, nullptr);
-    const FbxCharString& media = mMedia.Folder();
+    if (create && mReader->media.Folder().IsEmpty()) MediaFolder(true, nullptr);
+    const FbxCharString& media = mReader->media.Folder();
     if (media.IsEmpty()) return FbxCharString();
     // Every part names a folder or the template file, so each passes the file-name rules.
     const char* name = dottedName ? dottedName : "";
@@ -120,12 +121,12 @@ FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create
 
 bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                                        bool* written, void* userData) {
-    mMedia.SetExtracted();
+    mReader->media.SetExtracted();
     if (written) *written = false;
     FbxFieldValues* values = CurrentValues();
-    const FbxEmbeddedMedia::Handled* handled = mMedia.Find(name.Text());
+    const FbxEmbeddedMedia::Handled* handled = mReader->media.Find(name.Text());
 
-    if (!handled && mMedia.Callback()) {
+    if (!handled && mReader->media.Callback()) {
         FbxMemoryWriteFile memory;
         if (!values || !memory.OpenForWriting(FbxAllocMemory(16), 0)) return false;
         values->SetCursor(0);
@@ -140,9 +141,9 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
         uint64_t size = 0;
         memory.GetMemoryBuffer(&data, &size);
         FbxOwnedBlock<void> owned(data);
-        Extraction answer = mMedia.Callback()->EmbeddedFile(userData, name.Text(), data, size);
+        Extraction answer = mReader->media.Callback()->EmbeddedFile(userData, name.Text(), data, size);
         if (answer == Extraction::eHandled) {
-            mMedia.Record(name.Text(), Handling::eByCallback, "");
+            mReader->media.Record(name.Text(), Handling::eByCallback, "");
             if (written) *written = true;
             return true;
         }
@@ -187,8 +188,8 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
     Target target;
     target.trusted = absoluteFolder;
     FbxCharString media =
-        FbxFilePath::WithClosingSeparator(FbxFilePath::AbsoluteOf(mMedia.Folder().Text()).Text());
-    const bool inMedia = !shared && !mMedia.Folder().IsEmpty();
+        FbxFilePath::WithClosingSeparator(FbxFilePath::AbsoluteOf(mReader->media.Folder().Text()).Text());
+    const bool inMedia = !shared && !mReader->media.Folder().IsEmpty();
     const bool belowMedia = inMedia && FbxFilePath::StaysInsideFolder(media.Text(), absoluteFolder.Text());
     if ((belowMedia || (inMedia && std::strcmp(media.Text(), absoluteFolder.Text()) == 0)) &&
         !IsOwnMediaFolder(media.Text(), mStatus)) {
@@ -202,7 +203,7 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
     } else if (!shared) {
         FbxFilePath::MakeFolders(absoluteFolder.Text());
     }
-    target.relative.AppendString(mMedia.FreeName(absoluteFolder.Text(), fileName.Text()));
+    target.relative.AppendString(mReader->media.FreeName(absoluteFolder.Text(), fileName.Text()));
 
     FbxDiskFile file;
     bool opened = file.CreateBelow(target.trusted.Text(), target.relative.Text(),
@@ -239,7 +240,7 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
             FbxDeleteFileBelow(target.trusted.Text(), target.relative.Text());
             return false;
         }
-        mMedia.Record(name.Text(), Handling::eWritten, path.Text());
+        mReader->media.Record(name.Text(), Handling::eWritten, path.Text());
         if (written) *written = true;
     }
     name = path;

@@ -8,6 +8,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
 
 namespace vuvuvu {
@@ -37,21 +38,21 @@ uint8_t BoolByteFromText(const char* text, int64_t length) {
 // ---------------------------------------------------------------- navigation
 
 FbxFieldValues* FbxFieldFile::CurrentValues() const {
-    if (!mCurrentBlock) return nullptr;
-    FbxFieldGroup* group = mCurrentBlock->GroupAt(mCurrentBlock->CurrentGroup());
+    if (!mReader->currentBlock) return nullptr;
+    FbxFieldGroup* group = mReader->currentBlock->GroupAt(mReader->currentBlock->CurrentGroup());
     return group ? group->At(group->current) : nullptr;
 }
 
 bool FbxFieldFile::Swapped() const {
-    return mCurrentBlock && mCurrentBlock->IsByteSwapped();
+    return mReader->currentBlock && mReader->currentBlock->IsByteSwapped();
 }
 
 bool FbxFieldFile::OpenReadField(const char* name) {
-    if (!mCurrentBlock) return false;
+    if (!mReader->currentBlock) return false;
     int32_t index = -1;
-    FbxFieldGroup* group = mCurrentBlock->FindGroup(name, &index);
+    FbxFieldGroup* group = mReader->currentBlock->FindGroup(name, &index);
     if (!group) return false;
-    mCurrentBlock->SetCurrentGroup(index);
+    mReader->currentBlock->SetCurrentGroup(index);
     FbxFieldValues* values = group->At(group->current);
     if (!values) return false;
     values->SetCursor(0);
@@ -59,31 +60,31 @@ bool FbxFieldFile::OpenReadField(const char* name) {
 }
 
 bool FbxFieldFile::OpenReadFieldAt(const char* name, int32_t n) {
-    if (!mCurrentBlock) return false;
-    FbxFieldGroup* group = mCurrentBlock->FindGroup(name);
+    if (!mReader->currentBlock) return false;
+    FbxFieldGroup* group = mReader->currentBlock->FindGroup(name);
     if (!group || n < 0 || n >= group->Count()) return false;
     group->current = n;
     return OpenReadField(name);
 }
 
 void FbxFieldFile::CloseReadField() {
-    if (!mCurrentBlock) return;
-    FbxFieldGroup* group = mCurrentBlock->GroupAt(mCurrentBlock->CurrentGroup());
+    if (!mReader->currentBlock) return;
+    FbxFieldGroup* group = mReader->currentBlock->GroupAt(mReader->currentBlock->CurrentGroup());
     if (group && group->current < group->Count()) ++group->current;
 }
 
 int32_t FbxFieldFile::CountFields(const char* name) const {
-    if (!mCurrentBlock) return 0;
-    FbxFieldGroup* group = mCurrentBlock->FindGroup(name);
+    if (!mReader->currentBlock) return 0;
+    FbxFieldGroup* group = mReader->currentBlock->FindGroup(name);
     return group ? group->Count() : 0;
 }
 
 int32_t FbxFieldFile::FieldCount() const {
-    return mCurrentBlock ? mCurrentBlock->RecordCount() : 0;
+    return mReader->currentBlock ? mReader->currentBlock->RecordCount() : 0;
 }
 
 const char* FbxFieldFile::FieldNameAt(int32_t i, int32_t* occurrence) const {
-    FbxFieldGroup* group = mCurrentBlock ? mCurrentBlock->RecordAt(i, occurrence) : nullptr;
+    FbxFieldGroup* group = mReader->currentBlock ? mReader->currentBlock->RecordAt(i, occurrence) : nullptr;
     return group ? group->name : nullptr;
 }
 
@@ -92,11 +93,11 @@ bool FbxFieldFile::EnterReadBlock() {
     if (!values || values->ChildOffset() == 0) return false;
     // Children always follow their record: an offset at or before the block's start
     // would read backwards or loop.
-    if (values->ChildOffset() <= mCurrentBlock->Start()) return Corrupted();
-    FbxFieldBlock* child = mCurrentBlock->OpenChildBlock(values->ChildOffset(), values->ChildEnd());
-    mCurrentBlock = child;
-    ++mDepth;
-    if (!LoadBlock(child, mDepth)) {
+    if (values->ChildOffset() <= mReader->currentBlock->Start()) return Corrupted();
+    FbxFieldBlock* child = mReader->currentBlock->OpenChildBlock(values->ChildOffset(), values->ChildEnd());
+    mReader->currentBlock = child;
+    ++mReader->depth;
+    if (!LoadBlock(child, mReader->depth)) {
         Corrupted();
         LeaveReadBlock();
         return false;
@@ -105,18 +106,18 @@ bool FbxFieldFile::EnterReadBlock() {
 }
 
 void FbxFieldFile::LeaveReadBlock() {
-    if (!mCurrentBlock || !mCurrentBlock->Parent()) return;
-    DropLevel(mDepth);
-    FbxFieldBlock* parent = mCurrentBlock->Parent();
+    if (!mReader->currentBlock || !mReader->currentBlock->Parent()) return;
+    DropLevel(mReader->depth);
+    FbxFieldBlock* parent = mReader->currentBlock->Parent();
     parent->CloseChildBlock();
-    mCurrentBlock = parent;
-    --mDepth;
+    mReader->currentBlock = parent;
+    --mReader->depth;
 }
 
 void FbxFieldFile::RewindReadBlock() {
-    if (!mCurrentBlock) return;
-    DropLevel(mDepth + 1);
-    mCurrentBlock->Rewind();
+    if (!mReader->currentBlock) return;
+    DropLevel(mReader->depth + 1);
+    mReader->currentBlock->Rewind();
 }
 
 // ---------------------------------------------------------------- values
@@ -296,14 +297,14 @@ const void* FbxFieldFile::ReadArray(char code, int32_t elementSize, BinaryArrayD
     const char type = values->TypeCodeAt(index);
     if (type != code && !(!mBinary && type == 'a')) return kEmptyArray;
     values->SetCursor(index + 1);
-    const int64_t refusals = mDecodeBudget.Refusals();
+    const int64_t refusals = mReader->decodeBudget.Refusals();
     const void* data = nullptr;
     if (values->IsBinary()) {
         data = decode(*values, index, count, Swapped());
     } else {
         data = DecodeAsciiArray(values, index, elementSize, convert, count);
     }
-    if (mDecodeBudget.Refusals() != refusals) Corrupted();
+    if (mReader->decodeBudget.Refusals() != refusals) Corrupted();
     if (!data || count <= 0 || reinterpret_cast<uintptr_t>(data) % 16 != 0) {
         count = 0;
         return kEmptyArray;
@@ -342,8 +343,8 @@ int32_t FbxFieldFile::ArrayValueCount() {
     if (count <= 0) return 0;
     // Refused as a pointer read would be now, so a caller never sizes storage past it.
     const int64_t bytes = int64_t(count) * elementSize;
-    if (!mDecodeBudget.Take(bytes)) return Corrupted(), 0;
-    mDecodeBudget.Give(bytes);
+    if (!mReader->decodeBudget.Take(bytes)) return Corrupted(), 0;
+    mReader->decodeBudget.Give(bytes);
     return count;
 }
 
@@ -361,8 +362,8 @@ int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverte
     if (count <= 0) return 0;
     // Charged while decoding only: the caller holds the elements, not the file.
     const int64_t bytes = int64_t(count) * elementSize;
-    if (!mDecodeBudget.Take(bytes)) return Corrupted(), 0;
-    FbxDecodeCharge charge(mDecodeBudget, bytes);
+    if (!mReader->decodeBudget.Take(bytes)) return Corrupted(), 0;
+    FbxDecodeCharge charge(mReader->decodeBudget, bytes);
     if (values->IsBinary()) return std::max(values->DecodeArrayInto(index, elementSize, out, count, Swapped()), 0);
     return ConvertAsciiArray(values, count, elementSize, convert, out) ? count : 0;
 }

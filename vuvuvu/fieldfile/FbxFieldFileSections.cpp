@@ -12,8 +12,10 @@
 #include "vuvuvu/fieldfile/FbxAsciiReader.h"
 #include "vuvuvu/fieldfile/FbxCrcFileChannel.h"
 #include "vuvuvu/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/FbxSectionIdentity.h"
 
 namespace vuvuvu {
 
@@ -63,7 +65,8 @@ bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
     if (depth > kFbxAsciiMaxBlockDepth) return false;
     if (block->IsBinary()) return block->Load();
     BlockSink sink(*block);
-    FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mExtents.get(), sink, mStatement.get());
+    FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mReader->extents.get(), sink,
+                      mReader->statement.get());
     return true;
 }
 
@@ -72,65 +75,65 @@ int32_t FbxFieldFile::CurrentSectionVersion() const {
 }
 
 int32_t FbxFieldFile::ExtraSectionCount() const {
-    return mSections.Count() > 1 ? mSections.Count() - 1 : 0;
+    return mReader->sections.Count() > 1 ? mReader->sections.Count() - 1 : 0;
 }
 
 int32_t FbxFieldFile::SectionVersion(int32_t index) const {
-    return index >= 0 && index < mSections.Count() ? mSections[index].version : 0;
+    return index >= 0 && index < mReader->sections.Count() ? mReader->sections[index].version : 0;
 }
 
 bool FbxFieldFile::OpenSection(int32_t n) {
     if (mCurrentSection >= 0) return false;
-    if (n < 0 || n >= mSections.Count()) {
+    if (n < 0 || n >= mReader->sections.Count()) {
         mStatus.SetCodeDefault(eFbxUnknownError);
         return false;
     }
     mCurrentSection = n;
-    if (n == 0 && mKeptBlock) {
-        mKeptBlock->Rewind();
-        mSectionRoot = mKeptBlock.get();
+    if (n == 0 && mReader->keptBlock) {
+        mReader->keptBlock->Rewind();
+        mReader->sectionRoot = mReader->keptBlock.get();
     } else {
-        FbxOwned<FbxFieldBlock> block =
-            FbxMakeOwned<FbxFieldBlock>(mCurrentChannel, mSections[n].start, mBinary, mByteSwapped, mWidth);
+        FbxOwned<FbxFieldBlock> block = FbxMakeOwned<FbxFieldBlock>(
+            mCurrentChannel, mReader->sections[n].start, mBinary, mByteSwapped, mWidth);
         // A record list running past its section would read every later section too.
-        block->LimitTo(mSections[n].end);
-        block->SetDecodeBudget(&mDecodeBudget);
-        block->SetScratchPool(&mScratchPool);
+        block->LimitTo(mReader->sections[n].end);
+        block->SetDecodeBudget(&mReader->decodeBudget);
+        block->SetScratchPool(&mReader->scratchPool);
         if (!LoadBlock(block.get(), 0)) {
             block.reset();
             CloseSection();
             return Corrupted();
         }
-        mSectionRoot = block.get();
-        (n == 0 ? mKeptBlock : mLoadedSection) = std::move(block);
+        mReader->sectionRoot = block.get();
+        (n == 0 ? mReader->keptBlock : mReader->loadedSection) = std::move(block);
         // Right after loading, the channel stands behind the section's null record.
         if (mBinary) CheckSectionIdentity();
     }
-    mCurrentBlock = mSectionRoot;
-    mDepth = 0;
+    mReader->currentBlock = mReader->sectionRoot;
+    mReader->depth = 0;
     if (mBinary) ReadNodeId();
     return true;
 }
 
 void FbxFieldFile::FreeSectionBlocks() {
     DropLevel(0);
-    mLoadedSection.reset();
-    if (mKeptBlock) mKeptBlock->Rewind();
-    mSectionRoot = nullptr;
-    mCurrentBlock = nullptr;
-    mDepth = 0;
+    mReader->loadedSection.reset();
+    if (mReader->keptBlock) mReader->keptBlock->Rewind();
+    mReader->sectionRoot = nullptr;
+    mReader->currentBlock = nullptr;
+    mReader->depth = 0;
 }
 
 void FbxFieldFile::CloseSection() {
     EndWrittenSection();
     FreeSectionBlocks();
     mCurrentSection = -1;
-    mNodeIdPending = false;
-    mNodeId.Resize(0);
+    mReader->nodeIdPending = false;
+    mReader->nodeId.Resize(0);
 }
 
 void FbxFieldFile::CheckSectionIdentity() {
-    FbxFieldBlock* block = mSectionRoot;
+    FbxFieldBlock* block = mReader->sectionRoot;
     const bool byteSwapped = block->IsByteSwapped();
     unsigned char identity[FbxSectionIdentity::kBytes] = {};
     bool hasIdentity = false;
@@ -172,7 +175,7 @@ void FbxFieldFile::CheckSectionIdentity() {
         passed =
             hasTime && got == sizeof footer && FbxSectionIdentity::FooterMatches(identity, footer, timeText);
     } else if (!hasTime) {
-        passed = mCurrentSection != mSections.Count() - 1 || got == 0;
+        passed = mCurrentSection != mReader->sections.Count() - 1 || got == 0;
     } else {
         passed = false;
     }
@@ -183,40 +186,40 @@ void FbxFieldFile::CheckSectionIdentity() {
 }
 
 void FbxFieldFile::ReadNodeId() {
-    mNodeIdPending = false;
-    mNodeId.Resize(0);
-    FbxFieldGroup* group = mSectionRoot->FindGroup("NodeId");
-    if (!group) group = mSectionRoot->FindGroup("Param2a");
+    mReader->nodeIdPending = false;
+    mReader->nodeId.Resize(0);
+    FbxFieldGroup* group = mReader->sectionRoot->FindGroup("NodeId");
+    if (!group) group = mReader->sectionRoot->FindGroup("Param2a");
     FbxFieldValues* values = group ? group->At(0) : nullptr;
     if (!values) return;
-    mNodeIdPending = true;
+    mReader->nodeIdPending = true;
     if (values->TypeCodeAt(0) != 'S') return;
     // Taken as bytes, not as a text: a scrambled byte may well be 0.
     int32_t length = 0;
     bool complete = true;
-    const void* bytes = values->BinaryAt(0, length, complete, mSectionRoot->IsByteSwapped());
+    const void* bytes = values->BinaryAt(0, length, complete, mReader->sectionRoot->IsByteSwapped());
     if (!bytes || length <= 0) return;
-    mNodeId.Resize(length);
-    std::memcpy(mNodeId.Data(), bytes, size_t(length));
+    mReader->nodeId.Resize(length);
+    std::memcpy(mReader->nodeId.Data(), bytes, size_t(length));
 }
 
 bool FbxFieldFile::CheckNodeId(const char* password) {
-    if (!mNodeIdPending) return true;
+    if (!mReader->nodeIdPending) return true;
     const char* wanted = password ? password : "";
-    const int32_t length = mNodeId.Count();
+    const int32_t length = mReader->nodeId.Count();
     bool equal = int64_t(std::strlen(wanted)) == length;
     if (equal && length > 0) {
         FbxDynArray<char> plain;
         plain.Resize(length);
-        std::memcpy(plain.Data(), mNodeId.Data(), size_t(length));
+        std::memcpy(plain.Data(), mReader->nodeId.Data(), size_t(length));
         mScrambling.Unscramble(plain.Data(), length);
         equal = std::memcmp(plain.Data(), wanted, size_t(length)) == 0;
         // The unscrambled text is not kept around.
         std::memset(plain.Data(), 0, size_t(length));
     }
     if (equal) {
-        mNodeIdPending = false;
-        mNodeId.Resize(0);
+        mReader->nodeIdPending = false;
+        mReader->nodeId.Resize(0);
     }
     return equal;
 }

@@ -14,6 +14,7 @@
 #include "vuvuvu/fieldfile/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/FbxFieldFileTextArrays.h"
+#include "vuvuvu/fieldfile/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
 
@@ -84,7 +85,7 @@ private:
 
 int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int32_t elementSize) const {
     const char* text = values->StringAt(index, false);
-    if (!text || text[0] != '*' || values->ChildOffset() <= mCurrentBlock->Start()) return -1;
+    if (!text || text[0] != '*' || values->ChildOffset() <= mReader->currentBlock->Start()) return -1;
     char* end = nullptr;
     long long count = std::strtoll(text + 1, &end, 10);
     if (end == text + 1 || count <= 0 || count > INT32_MAX) return -1;
@@ -100,7 +101,8 @@ int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int
 bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,
                                      TextConverter convert, void* out) {
     ArraySink sink(expected, elementSize, convert, out);
-    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink, mStatement.get());
+    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1, mReader->extents.get(),
+                      sink, mReader->statement.get());
     return sink.Complete() || Corrupted();
 }
 
@@ -113,10 +115,11 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     // Charged at the claimed size before parsing: a claim the text does not back fails
     // anyway, one that it does is what the array will hold.
     const int64_t bytes = int64_t(expected) * elementSize;
-    if (!mDecodeBudget.Take(bytes)) return nullptr;
-    FbxDecodeCharge charge(mDecodeBudget, bytes);
+    if (!mReader->decodeBudget.Take(bytes)) return nullptr;
+    FbxDecodeCharge charge(mReader->decodeBudget, bytes);
     ArraySink sink(expected, elementSize, convert, nullptr);
-    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mDepth + 1, mExtents.get(), sink, mStatement.get());
+    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1, mReader->extents.get(),
+                      sink, mReader->statement.get());
     FbxOwnedBlock<void> out = sink.Take();
     // The block after the count is no array of it: a second array or a block of fields
     // took its place.
@@ -133,30 +136,30 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
 }
 
 void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes) {
-    if (!mAsciiArrays) mAsciiArrays = FbxMakeOwned<AsciiArrays>();
-    FbxDynArray<AsciiArrays::Entry>& entries = mAsciiArrays->entries;
-    if (auto* known = mAsciiArrays->index.Find(owner)) {
-        AsciiArrays::Entry& entry = entries[known->value];
+    if (!mReader->textArrays) mReader->textArrays = FbxMakeOwned<FbxFieldTextArrays>();
+    FbxDynArray<FbxFieldTextArrays::Entry>& entries = mReader->textArrays->entries;
+    if (auto* known = mReader->textArrays->index.Find(owner)) {
+        FbxFieldTextArrays::Entry& entry = entries[known->value];
         FbxFreeMemory(entry.data);
-        mDecodeBudget.Give(entry.bytes);
+        mReader->decodeBudget.Give(entry.bytes);
         entry.data = data.release();
         entry.bytes = bytes;
         return;
     }
     // Room first and the index next, so the append cannot fail once the index knows it.
     if (entries.Count() == entries.Capacity()) entries.Reserve(std::max(8, entries.Capacity() * 2));
-    mAsciiArrays->index.Insert(owner, entries.Count());
-    entries.Append(AsciiArrays::Entry{owner, mDepth, data.release(), bytes});
+    mReader->textArrays->index.Insert(owner, entries.Count());
+    entries.Append(FbxFieldTextArrays::Entry{owner, mReader->depth, data.release(), bytes});
 }
 
 void FbxFieldFile::DropLevel(int32_t depth) {
-    if (!mAsciiArrays) return;
-    FbxDynArray<AsciiArrays::Entry>& entries = mAsciiArrays->entries;
+    if (!mReader->textArrays) return;
+    FbxDynArray<FbxFieldTextArrays::Entry>& entries = mReader->textArrays->entries;
     int32_t count = entries.Count();
     for (; count > 0 && entries[count - 1].depth >= depth; --count) {
         FbxFreeMemory(entries[count - 1].data);
-        mDecodeBudget.Give(entries[count - 1].bytes);
-        mAsciiArrays->index.Remove(entries[count - 1].owner);
+        mReader->decodeBudget.Give(entries[count - 1].bytes);
+        mReader->textArrays->index.Remove(entries[count - 1].owner);
     }
     entries.Resize(count, true);
 }

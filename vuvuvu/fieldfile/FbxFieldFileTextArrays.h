@@ -8,27 +8,28 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
-#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
 
+class FbxFieldValues;
+
 // Levels are entered and left in order, so the arrays are in order of depth and a
 // level is dropped from the end; the index finds an occurrence's array.
-struct FbxFieldFile::AsciiArrays {
+struct FbxFieldTextArrays {
     struct Entry {
         const FbxFieldValues* owner;
         int32_t depth;
         void* data;  // freed when the level is dropped
         int64_t bytes;
     };
-    AsciiArrays() = default;
+    FbxFieldTextArrays() = default;
     // Levels are dropped, and their budget given back, before the file goes; whatever
     // is left is freed here.
-    ~AsciiArrays() {
+    ~FbxFieldTextArrays() {
         for (Entry& entry : entries) FbxFreeMemory(entry.data);
     }
-    AsciiArrays(const AsciiArrays&) = delete;
-    AsciiArrays& operator=(const AsciiArrays&) = delete;
+    FbxFieldTextArrays(const FbxFieldTextArrays&) = delete;
+    FbxFieldTextArrays& operator=(const FbxFieldTextArrays&) = delete;
 
     FbxDynArray<Entry> entries;
     FbxRedBlackMap<const FbxFieldValues*, int32_t> index;

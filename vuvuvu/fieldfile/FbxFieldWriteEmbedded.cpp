@@ -12,6 +12,7 @@
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileCallback.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/FbxFieldWriteState.h"
 
 namespace vuvuvu {
@@ -61,10 +62,10 @@ private:
 
 bool FbxFieldFile::WriteEmbeddedFileValue(const char* path, const char* alternatePath, void* context) {
     if (!CanWrite() || !path || !*path) return false;
-    if (mMedia.Find(path)) return true;
+    if (mReader->media.Find(path)) return true;
     FbxEmbeddedFileCallback::DataSource source = FbxEmbeddedFileCallback::DataSource::eFromDisk;
     EmbeddedSource bytes;
-    if (FbxEmbeddedFileCallback* callback = mMedia.Callback()) {
+    if (FbxEmbeddedFileCallback* callback = mReader->media.Callback()) {
         const void* data = nullptr;
         uint64_t size = 0;
         source = callback->FileData(context, path, data, size);
@@ -116,11 +117,11 @@ bool FbxFieldFile::WriteEmbeddedFileValue(const char* path, const char* alternat
     }
     EndValue(mBinary ? uint64_t(size) + 5 : 0, false);
     if (mStatus.IsError()) return false;
-    mMedia.Record(path,
-                  source == FbxEmbeddedFileCallback::DataSource::eInMemory
-                      ? FbxEmbeddedMedia::Handling::eByCallback
-                      : FbxEmbeddedMedia::Handling::eWritten,
-                  "");
+    mReader->media.Record(path,
+                          source == FbxEmbeddedFileCallback::DataSource::eInMemory
+                              ? FbxEmbeddedMedia::Handling::eByCallback
+                              : FbxEmbeddedMedia::Handling::eWritten,
+                          "");
     return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/fieldfile/FbxFixtures.h"
@@ -15,13 +14,9 @@
 
 namespace vuvuvu::testing {
 
-// Files from tests/fixtures/fbxcurves.py, written once per test program.
+// Files from tests/fixtures/fbxcurves.py, in the fixture folder.
 inline std::string CurveFixturePath(const std::string& name) {
-    static const bool written = std::system(("python3 \"" VUVUVU_FIXTURES_DIR "/fbxcurves.py\" \"" +
-                                             FixtureFolder::Get().Path().string() + "\"")
-                                                .c_str()) == 0;
-    EXPECT_TRUE(written) << "fbxcurves.py failed";
-    return (FixtureFolder::Get().Path() / name).string();
+    return FixturePath(name);
 }
 
 // A field file opened inside its first record of this name.
