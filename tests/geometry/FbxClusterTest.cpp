@@ -10,7 +10,7 @@
 namespace vuvuvu {
 namespace {
 
-// Composed by tests/geometry/compose_bind_matrices.py, outside the library's
+// Composed by tests/geometry/bind_matrices_expected.py, outside the library's
 // matrix code.
 const double kMirrored[4][4] = {
     {0.70710678118654768, 1.2247448713915892, 1.4142135623730949, 0.0},
