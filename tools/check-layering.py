@@ -8,7 +8,8 @@ SOURCE_ROOT is the folder holding vuvuvu/ (this checkout by default); the table
 is tools/layering.txt of this checkout unless --table names another. Every target
 sees the whole source root, so a wrong-way include of inline code would still
 build; this check keeps it out. A header is internal when its opening comment
-says "Internal to the library".
+says "Internal to the library"; the umbrella may not reach one at all, directly
+or through the headers it includes.
 """
 import argparse
 import pathlib
@@ -59,15 +60,34 @@ def opening_comment(path):
     return " ".join(comment)
 
 
+def included_headers(source_root, path):
+    """(line number, vuvuvu/... path) of each library header the file includes."""
+    for number, line in enumerate(path.read_text().splitlines(), 1):
+        match = INCLUDE.match(line)
+        if match and (source_root / match.group(1)).is_file():
+            yield number, match.group(1)
+
+
 def internal_exports(source_root):
+    """Every internal header the umbrella reaches, with the chain of includes to it,
+    each reached header walked once."""
     umbrella = source_root / "vuvuvu" / "vuvuvu.h"
     if not umbrella.is_file():
         return
-    for number, line in enumerate(umbrella.read_text().splitlines(), 1):
-        match = INCLUDE.match(line)
-        header = source_root / match.group(1) if match else None
-        if header and header.is_file() and INTERNAL in opening_comment(header):
-            yield f"vuvuvu/vuvuvu.h:{number}: exports {match.group(1)}, which is internal to the library"
+    seen = set()
+    for number, first in included_headers(source_root, umbrella):
+        pending = [(first, [first])]
+        while pending:
+            header, chain = pending.pop()
+            if header in seen:
+                continue
+            seen.add(header)
+            if INTERNAL in opening_comment(source_root / header):
+                through = "".join(f" through {step}" for step in chain[:-1])
+                yield f"vuvuvu/vuvuvu.h:{number}: exports {header}{through}, which is internal to the library"
+                continue
+            for _, below in included_headers(source_root, source_root / header):
+                pending.append((below, chain + [below]))
 
 
 def main(arguments):

@@ -64,6 +64,22 @@ class CheckLayeringTest(unittest.TestCase):
         self.assertIn("vuvuvu/vuvuvu.h:3: exports vuvuvu/fieldfile/FbxScratchPool.h", errors)
         self.assertNotIn("FbxFieldFile", errors)
 
+    def test_umbrella_reaches_no_internal_header_through_another(self):
+        files = {
+            "fieldfile/FbxFieldFile.h": '// The read API.\n#include "vuvuvu/fieldfile/FbxFieldValues.h"',
+            "fieldfile/FbxFieldValues.h": '// Values.\n#include "vuvuvu/fieldfile/FbxScratchPool.h"',
+            "fieldfile/FbxScratchPool.h": "// Buffers kept for reuse.\n// Internal to the library.",
+            "fieldfile/FbxFieldFile.cpp": '#include "vuvuvu/fieldfile/FbxScratchPool.h"',
+            "vuvuvu.h": '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
+        }
+        code, errors = run_check(files)
+        self.assertEqual(code, 1)
+        self.assertIn("vuvuvu/vuvuvu.h:2: exports vuvuvu/fieldfile/FbxScratchPool.h through "
+                      "vuvuvu/fieldfile/FbxFieldFile.h through vuvuvu/fieldfile/FbxFieldValues.h", errors)
+        # A source file may include what it likes of its own folder.
+        files["fieldfile/FbxFieldValues.h"] = "// Values."
+        self.assertEqual(run_check(files), (0, ""))
+
 
 if __name__ == "__main__":
     unittest.main()
