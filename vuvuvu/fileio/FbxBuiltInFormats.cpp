@@ -16,47 +16,87 @@ namespace vuvuvu {
 namespace {
 
 // One plug-in of the built-in table: its entries' extensions and descriptions,
-// each list null-terminated.
+// each list null-terminated, and the callback declaring its options. The FBX
+// writers also list the file versions they write, with a label and a sentence
+// for each.
 struct PluginRow {
     const char* extensions[4];
     const char* descriptions[4];
     bool isFbx;
+    FbxFormatOptionsFill fillOptions;
+    const char* const* versions = nullptr;
+    const char* const* versionLabels = nullptr;
+    const char* const* versionDescriptions = nullptr;
 };
+
+using Formats = FbxBuiltInFormats;
 
 constexpr PluginRow kReaderRows[] = {
-    {{"fbx"}, {"FBX (*.fbx)"}, true},
-    {{"dxf"}, {"AutoCAD DXF (*.dxf)"}, false},
-    {{"obj"}, {"Alias OBJ (*.obj)"}, false},
-    {{"3ds"}, {"3D Studio 3DS (*.3ds)"}, false},
-    {{"dae"}, {"Collada DAE (*.dae)"}, false},
-    {{"abc"}, {"Alembic ABC (*.abc)"}, false},
-    {{"bvh"}, {"Biovision BVH (*.bvh)"}, false},
-    {{"htr"}, {"Motion Analysis HTR (*.htr)"}, false},
-    {{"trc"}, {"Motion Analysis TRC (*.trc)"}, false},
-    {{"asf"}, {"Acclaim ASF (*.asf)"}, false},
-    {{"amc"}, {"Acclaim AMC (*.amc)"}, false},
-    {{"c3d"}, {"Vicon C3D (*.c3d)"}, false},
-    {{"aoa"}, {"Adaptive Optics AOA (*.aoa)"}, false},
-    {{"mcd"}, {"Superfluo MCD (*.mcd)"}, false},
-    {{"zip"}, {"(*.zip)"}, false},
+    {{"fbx"}, {"FBX (*.fbx)"}, true, Formats::FillFbxImportOptions},
+    {{"dxf"}, {"AutoCAD DXF (*.dxf)"}, false, Formats::FillDxfImportOptions},
+    {{"obj"}, {"Alias OBJ (*.obj)"}, false, Formats::FillObjImportOptions},
+    {{"3ds"}, {"3D Studio 3DS (*.3ds)"}, false, Formats::Fill3dsImportOptions},
+    {{"dae"}, {"Collada DAE (*.dae)"}, false, nullptr},
+    {{"abc"}, {"Alembic ABC (*.abc)"}, false, nullptr},
+    {{"bvh"}, {"Biovision BVH (*.bvh)"}, false, Formats::FillBvhImportOptions},
+    {{"htr"}, {"Motion Analysis HTR (*.htr)"}, false, Formats::FillHtrImportOptions},
+    {{"trc"}, {"Motion Analysis TRC (*.trc)"}, false, Formats::FillTrcImportOptions},
+    {{"asf"}, {"Acclaim ASF (*.asf)"}, false, Formats::FillAsfImportOptions},
+    {{"amc"}, {"Acclaim AMC (*.amc)"}, false, Formats::FillAmcImportOptions},
+    {{"c3d"}, {"Vicon C3D (*.c3d)"}, false, Formats::FillMotionImportOptions},
+    {{"aoa"}, {"Adaptive Optics AOA (*.aoa)"}, false, Formats::FillMotionImportOptions},
+    {{"mcd"}, {"Superfluo MCD (*.mcd)"}, false, Formats::FillMotionImportOptions},
+    {{"zip"}, {"(*.zip)"}, false, nullptr},
 };
 
+constexpr const char* kFbx7Versions[] = {"FBX202000", "FBX201900", "FBX201800", "FBX201600", "FBX201400",
+                                         "FBX201300", "FBX201200", "FBX201100", nullptr};
+constexpr const char* kFbx7Labels[] = {"FBX 2020", "FBX 2019", "FBX 2018", "FBX 2016/2017", "FBX 2014/2015",
+                                       "FBX 2013", "FBX 2012", "FBX 2011", nullptr};
+// Each sentence names its version, so that no two are alike.
+constexpr const char* kFbx7Descriptions[] = {
+    "FBX202000: file version 7.7, read by readers of file version 7.7 and later.",
+    "FBX201900: file version 7.5, read by readers of file version 7.5 and later.",
+    "FBX201800: file version 7.5, read by readers of file version 7.5 and later.",
+    "FBX201600: file version 7.5, read by readers of file version 7.5 and later.",
+    "FBX201400: file version 7.4, read by readers of file version 7.4 and later.",
+    "FBX201300: file version 7.3, read by readers of file version 7.3 and later.",
+    "FBX201200: file version 7.2, read by readers of file version 7.2 and later.",
+    "FBX201100: file version 7.1, read by readers of file version 7.1 and later.",
+    nullptr};
+constexpr const char* kFbx6Versions[] = {"FBX201000", "FBX200900", "FBX200611", nullptr};
+constexpr const char* kFbx6Labels[] = {"FBX 2010", "FBX 2009", "FBX 2006", nullptr};
+constexpr const char* kFbx6Descriptions[] = {
+    "FBX201000: file version 6.1, read by readers of file version 6.1 and later.",
+    "FBX200900: file version 6.1, read by readers of file version 6.1 and later.",
+    "FBX200611: file version 6.1, read by readers of file version 6.1 and later.", nullptr};
+
 constexpr PluginRow kWriterRows[] = {
-    {{"fbx", "fbx", "fbx"}, {"FBX binary (*.fbx)", "FBX ascii (*.fbx)", "FBX encrypted (*.fbx)"}, true},
+    {{"fbx", "fbx", "fbx"},
+     {"FBX binary (*.fbx)", "FBX ascii (*.fbx)", "FBX encrypted (*.fbx)"},
+     true,
+     Formats::FillFbxExportOptions,
+     kFbx7Versions,
+     kFbx7Labels,
+     kFbx7Descriptions},
     {{"fbx", "fbx", "fbx"},
      {"FBX 6.0 binary (*.fbx)", "FBX 6.0 ascii (*.fbx)", "FBX 6.0 encrypted (*.fbx)"},
-     true},
-    {{"dxf"}, {"AutoCAD DXF (*.dxf)"}, false},
-    {{"obj"}, {"Alias OBJ (*.obj)"}, false},
-    {{"dae"}, {"Collada DAE (*.dae)"}, false},
-    {{"bvh"}, {"Biovision BVH (*.bvh)"}, false},
-    {{"htr"}, {"Motion Analysis HTR (*.htr)"}, false},
-    {{"trc"}, {"Motion Analysis TRC (*.trc)"}, false},
-    {{"asf"}, {"Acclaim ASF (*.asf)"}, false},
-    {{"amc"}, {"Acclaim AMC (*.amc)"}, false},
-    {{"c3d"}, {"Vicon C3D (*.c3d)"}, false},
-    {{"aoa"}, {"Adaptive Optics AOA (*.aoa)"}, false},
-    {{"mcd"}, {"Superfluo MCD (*.mcd)"}, false},
+     true,
+     Formats::FillFbxExportOptions,
+     kFbx6Versions,
+     kFbx6Labels,
+     kFbx6Descriptions},
+    {{"dxf"}, {"AutoCAD DXF (*.dxf)"}, false, Formats::FillDxfExportOptions},
+    {{"obj"}, {"Alias OBJ (*.obj)"}, false, Formats::FillObjExportOptions},
+    {{"dae"}, {"Collada DAE (*.dae)"}, false, Formats::FillColladaExportOptions},
+    {{"bvh"}, {"Biovision BVH (*.bvh)"}, false, Formats::FillBvhExportOptions},
+    {{"htr"}, {"Motion Analysis HTR (*.htr)"}, false, Formats::FillHtrExportOptions},
+    {{"trc"}, {"Motion Analysis TRC (*.trc)"}, false, Formats::FillTrcExportOptions},
+    {{"asf"}, {"Acclaim ASF (*.asf)"}, false, Formats::FillAsfExportOptions},
+    {{"amc"}, {"Acclaim AMC (*.amc)"}, false, Formats::FillAmcExportOptions},
+    {{"c3d"}, {"Vicon C3D (*.c3d)"}, false, Formats::FillMotionExportOptions},
+    {{"aoa"}, {"Adaptive Optics AOA (*.aoa)"}, false, Formats::FillMotionExportOptions},
+    {{"mcd"}, {"Superfluo MCD (*.mcd)"}, false, Formats::FillMotionExportOptions},
 };
 
 constexpr uint8_t kFbxFlag = 1;
@@ -69,6 +109,12 @@ const void* DescribeRow(FbxFormatInfo request, int32_t) {
             return Rows[Row].extensions;
         case FbxFormatInfo::eDescriptions:
             return Rows[Row].descriptions;
+        case FbxFormatInfo::eVersions:
+            return Rows[Row].versions;
+        case FbxFormatInfo::eVersionDescriptions:
+            return Rows[Row].versionDescriptions;
+        case FbxFormatInfo::eVersionLabels:
+            return Rows[Row].versionLabels;
         case FbxFormatInfo::eFbxFlag:
             return Rows[Row].isFbx ? &kFbxFlag : nullptr;
         default:
@@ -140,14 +186,20 @@ void FbxBuiltInFormats::RegisterAll(FbxFormatRegistry& registry) {
     for (size_t row = 0; row < kReaderDescriptions.size(); ++row) {
         const bool fbx = row == 0;
         const FbxFormatRange range = registry.RegisterReader(
-            fbx ? CreateFbxReader : nullptr, kReaderDescriptions[row], fbx ? FillFbxImportOptions : nullptr);
+            fbx ? CreateFbxReader : nullptr, kReaderDescriptions[row], kReaderRows[row].fillOptions);
         if (fbx && IsUsable(range)) registry.mNativeReaderId = range.firstId;
     }
     for (size_t row = 0; row < kWriterDescriptions.size(); ++row) {
-        const FbxFormatRange range = registry.RegisterWriter(nullptr, kWriterDescriptions[row], nullptr);
+        const FbxFormatRange range =
+            registry.RegisterWriter(nullptr, kWriterDescriptions[row], kWriterRows[row].fillOptions);
         if (row == 0 && IsUsable(range)) registry.mNativeWriterId = range.firstId;
     }
     registry.mRegisteringBuiltIns = false;
+}
+
+const char* const* FbxBuiltInFormats::DescribeFbxWriter(WriterPlugin writer, FbxFormatInfo request) {
+    if (writer != eFbx7Writer && writer != eFbx6Writer) return nullptr;
+    return static_cast<const char* const*>(kWriterDescriptions[writer](request, 0));
 }
 
 bool FbxBuiltInFormats::IsReaderVersionAccepted(int32_t kind, int32_t major) {

@@ -10,12 +10,12 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/fileio/FbxFormatRegistry.h"
 
 namespace vuvuvu {
 
 class FbxErrorState;
 class FbxFileReader;
-class FbxFormatRegistry;
 class FbxImporter;
 class FbxIOSettings;
 class FbxObjectManager;
@@ -33,6 +33,11 @@ public:
         eFbx7Reader = 2,
     };
     static constexpr int32_t kReaderKindCount = 3;
+    // The FBX writer plug-ins, first in the writer table.
+    enum WriterPlugin : int32_t {
+        eFbx7Writer = 0,
+        eFbx6Writer = 1,
+    };
 
     FbxBuiltInFormats() = delete;
 
@@ -59,6 +64,39 @@ public:
     // "Import|AdvOptGrp|FileFormat|Fbx" and what it holds. Nothing happens when the
     // group exists already, or when "FileFormat" is missing.
     static void FillFbxImportOptions(FbxIOSettings& settings);
+
+    // What an FBX writer's description callback answers (the version lists of
+    // eVersions, eVersionDescriptions, eVersionLabels); null for anything else.
+    static const char* const* DescribeFbxWriter(WriterPlugin writer, FbxFormatInfo request);
+
+    // The FBX writers' options (FbxExportOptions.cpp): the group
+    // "Export|AdvOptGrp|Fbx", filled by the first of both writers to ask.
+    static void FillFbxExportOptions(FbxIOSettings& settings);
+
+    // The options of the other formats (FbxFormatOptions.cpp), whose readers and
+    // writers are not built: declared all the same, so that the tree has its
+    // whole shape for presets and queries. Each adds nothing where its parent
+    // group is missing.
+    static void FillDxfImportOptions(FbxIOSettings& settings);
+    static void FillObjImportOptions(FbxIOSettings& settings);
+    static void Fill3dsImportOptions(FbxIOSettings& settings);
+    static void FillBvhImportOptions(FbxIOSettings& settings);
+    static void FillHtrImportOptions(FbxIOSettings& settings);
+    static void FillTrcImportOptions(FbxIOSettings& settings);
+    static void FillAsfImportOptions(FbxIOSettings& settings);
+    static void FillAmcImportOptions(FbxIOSettings& settings);
+    static void FillDxfExportOptions(FbxIOSettings& settings);
+    static void FillObjExportOptions(FbxIOSettings& settings);
+    static void FillColladaExportOptions(FbxIOSettings& settings);
+    static void FillBvhExportOptions(FbxIOSettings& settings);
+    static void FillHtrExportOptions(FbxIOSettings& settings);
+    static void FillTrcExportOptions(FbxIOSettings& settings);
+    static void FillAsfExportOptions(FbxIOSettings& settings);
+    static void FillAmcExportOptions(FbxIOSettings& settings);
+    // The "Motion_Base" group every motion format shares, made by the first to
+    // ask and left alone after; the C3D, AOA and MCD entries' own callbacks.
+    static void FillMotionImportOptions(FbxIOSettings& settings);
+    static void FillMotionExportOptions(FbxIOSettings& settings);
 };
 
 }  // namespace vuvuvu

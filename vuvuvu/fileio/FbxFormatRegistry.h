@@ -26,9 +26,10 @@ class FbxObjectManager;
 enum class FbxFormatInfo : int32_t {
     eExtensions = 0,
     eDescriptions = 1,
-    eVersions = 2,  // writers: the version names of the entry at the index
-    eVersionTexts = 3,
-    eVersionCompatibility = 4,
+    eVersions = 2,             // writers: the version names of the entry at the index
+    eVersionDescriptions = 3,  // one sentence per version: what reads it
+    eVersionLabels = 4,        // one short label per version
+
     eFbxFlag = 0xFBFB,
 };
 

@@ -35,6 +35,7 @@ void FbxIOSettings::BuildPropertyTable(const FbxObject* source) {
     manager->BuildIOSettingsTrees(*this, FbxIOSide::eImport);
     FillImportOptionGroups(*this);
     manager->BuildIOSettingsTrees(*this, FbxIOSide::eExport);
+    FillExportOptionGroups(*this);
     manager->AddReaderOptions(*this);
     manager->AddWriterOptions(*this);
 }

@@ -90,10 +90,14 @@ public:
         return FbxIOOptionTree::GetOptionUi(option);
     }
 
-    // The common import options (units, sampling, takes, cameras, lights, user
+    // The plug-in options and the common import options (units, sampling, takes, cameras, lights, user
     // interface, deformation, axis conversion, cache), each under its group of the
     // import tree; a group that is missing gets none (FbxImportOptions.cpp).
     static void FillImportOptionGroups(FbxIOSettings& settings);
+    // The plug-in options and the common export options (units, baking, curve
+    // filters, what to include, user interface, cache), each under its group of
+    // the export tree; no writer reads them (FbxExportOptions.cpp).
+    static void FillExportOptionGroups(FbxIOSettings& settings);
 
     const FbxMotionFormatRecord& GetImportMotionRecord() const { return mImportMotion; }
     const FbxMotionFormatRecord& GetExportMotionRecord() const { return mExportMotion; }

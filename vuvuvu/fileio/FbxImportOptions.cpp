@@ -3,23 +3,18 @@
 // group, which its entry of the format registry declares. Both are tables; a row
 // whose parent is missing is left out, as is everything below it.
 
-#include <span>
-
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxOptionRows.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
-#include "vuvuvu/objects/FbxOptionDefault.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
 
 namespace vuvuvu {
 namespace {
 
-using RowDefault = FbxOptionDefault;
+using OptionRow = FbxOptionRow;
 using namespace option_defaults;
-
-constexpr FbxOptionSwitches kOn{true, true, true};
-constexpr FbxOptionSwitches kHidden{false, true, true};
-constexpr FbxOptionSwitches kHiddenNotSaved{false, false, true};
+using namespace option_switches;
 
 // Unit names come from the predefined units themselves, in their table's order.
 void AddUnitItems(const FbxPropertyRef& option) {
@@ -32,20 +27,6 @@ void AddSamplingItems(const FbxPropertyRef& option) {
     for (const char* item : {"Scene", "File", "Custom"}) option.AddEnumItem(item);
 }
 
-// One group (no data type) or option below the parent path.
-struct OptionRow {
-    const char* parent;
-    const char* name;
-    const FbxDataTypeRef* dataType;  // null for a group
-    const char* label;
-    RowDefault value;
-    FbxOptionSwitches switches;
-    uint32_t extraFlags = 0;  // set after the switches
-    void (*addItems)(const FbxPropertyRef& option) = nullptr;
-};
-
-constexpr uint32_t kScaleConversionFlag = 0x200000;  // read by nothing here; kept for presets
-
 constexpr char kUnits[] = "Import|AdvOptGrp|UnitsGrp";
 constexpr char kAnimation[] = "Import|IncludeGrp|Animation";
 constexpr char kSampling[] = "Import|IncludeGrp|Animation|SamplingPanel";
@@ -54,14 +35,10 @@ constexpr char kUi[] = "Import|AdvOptGrp|UI";
 constexpr char kDeformation[] = "Import|IncludeGrp|Animation|Deformation";
 constexpr char kAxis[] = "Import|AdvOptGrp|AxisConvGrp";
 
-// The version file's path is the maker's; the host is one that never answers, and
-// nothing here fetches it.
-constexpr char kPluginVersionsUrl[] = "https://example.invalid/us/fbx/versions/fbxversion.xml";
-
 const OptionRow kCommonImportRows[] = {
     {kUnits, "ScaleConversion", &FbxBoolDataType, "Use Scale Conversion", kTrue, kHiddenNotSaved},
     {kUnits, "TotalUnitsScale", &FbxTextLineDataType, "Total Units Scale", kNoValue, kOn},
-    {kUnits, "DynamicScaleConversion", &FbxBoolDataType, "Automatic", kTrue, kOn, kScaleConversionFlag},
+    {kUnits, "DynamicScaleConversion", &FbxBoolDataType, "Automatic", kTrue, kOn, kFbxScaleConversionFlag},
     {kUnits, "UnitsSelector", &FbxEnumDataType, "File units converted to", Integer(0), kOn,
      eFbxOptionDisabled, AddUnitItems},
     {kUnits, "MasterScale", &FbxNumberDataType, "Additional Scale Factor", Number(1.0), kHiddenNotSaved},
@@ -82,7 +59,8 @@ const OptionRow kCommonImportRows[] = {
     {"Import|IncludeGrp|LightGrp", "Light", &FbxBoolDataType, "Lights", kTrue, kOn},
     {kUi, "ShowWarningsManager", &FbxBoolDataType, "Show Warning Manager", kTrue, kOn},
     {kUi, "GenerateLogData", &FbxBoolDataType, "Generate Log Data", kTrue, kOn},
-    {kUi, "PluginVersionsURL", &FbxKStringDataType, "Plugin Versions URL", Text(kPluginVersionsUrl), kHidden},
+    {kUi, "PluginVersionsURL", &FbxKStringDataType, "Plugin Versions URL", Text(kFbxPluginVersionsUrl),
+     kHidden},
     {kUi, "ShowUIMode", &FbxBoolDataType, "Show UI", kTrue, kHiddenNotSaved},
     {kDeformation, "Skins", &FbxBoolDataType, "Skins", kTrue, kOn},
     {kDeformation, "UseMatrixFromPose", &FbxBoolDataType, "Use Matrix From Pose", kFalse, kHiddenNotSaved},
@@ -141,31 +119,17 @@ const OptionRow kFbxImportRows[] = {
     {kFbx, "KeepProducerCamSrcObj", &FbxBoolDataType, "KeepProducerCamSrcObj", kFalse, kHiddenNotSaved},
 };
 
-void AddRows(FbxIOSettings& settings, std::span<const OptionRow> rows) {
-    for (const OptionRow& row : rows) {
-        const FbxPropertyRef parent = settings.FindOption(row.parent);
-        if (!parent.IsValid()) continue;
-        const FbxPropertyRef option =
-            row.dataType ? FbxIOSettings::AddOption(parent, row.name, *row.dataType, row.label,
-                                                    row.value.Value(), row.switches)
-                         : FbxIOSettings::AddOptionGroup(parent, row.name, FbxKStringDataType, row.label,
-                                                         row.switches);
-        if (!option.IsValid()) continue;
-        if (row.extraFlags) option.SetFlag(row.extraFlags, true);
-        if (row.addItems) row.addItems(option);
-    }
-}
-
 }  // namespace
 
 void FbxIOSettings::FillImportOptionGroups(FbxIOSettings& settings) {
-    AddRows(settings, kCommonImportRows);
+    FbxAddPlugInOptions(settings, FbxPlugInSide::eImport);
+    FbxAddOptionRows(settings, kCommonImportRows);
 }
 
 void FbxBuiltInFormats::FillFbxImportOptions(FbxIOSettings& settings) {
     // Filled once: a second call keeps whatever was set in between.
     if (settings.FindOption(kFbx).IsValid()) return;
-    AddRows(settings, kFbxImportRows);
+    FbxAddOptionRows(settings, kFbxImportRows);
 }
 
 }  // namespace vuvuvu
