@@ -72,13 +72,15 @@ TEST_F(EvaluationCacheTest, CurveNodeAnswersArePerLayerAndForgottenWithTheirConn
     FbxObject::Destroy(onBase);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, mBase), nullptr);
 
-    // Forgetting one property leaves the others' answers.
+    // Forgetting one property drops every answer at once; the others are
+    // found again, the same.
     FbxAnimCurveNode* rotation = Animate(mBase, node->LclRotation, {0.0, 0.0, 0.0});
     EXPECT_EQ(evaluator->FindCurveNode(node->LclRotation, mBase), rotation);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, empty), late);
     evaluator->ForgetProperty(node->LclTranslation);
-    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 1);
+    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 0);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclRotation, mBase), rotation);
+    EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, empty), late);
 }
 
 TEST_F(EvaluationCacheTest, PropertyRecordsAreMadeOnDemandAndGoStaleWithTime) {

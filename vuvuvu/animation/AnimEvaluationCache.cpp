@@ -1,5 +1,7 @@
 #include "vuvuvu/animation/AnimEvaluationCache.h"
 
+#include <utility>
+
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -42,6 +44,7 @@ void AnimEvaluationCache::InvalidateNode(const FbxNode& node) {
     // current after its ancestors' are, so a subtree whose top holds nothing
     // current holds nothing current below: the walk stops there, and setting
     // the values of many nodes of one evaluated hierarchy visits each node once.
+    ++mChanges;
     if (mNodes.Count() == 0) return;
     MarkStale(node);
     FbxDynArray<const FbxNode*> pending;
@@ -60,6 +63,7 @@ void AnimEvaluationCache::InvalidateNode(const FbxNode& node) {
 }
 
 void AnimEvaluationCache::RemoveNode(const FbxNode& node) {
+    ++mChanges;
     mNodes.Remove(&node);
 }
 
@@ -72,13 +76,50 @@ AnimPropertyEvalRecord* AnimEvaluationCache::FindPropertyRecord(const FbxPropert
     return found ? &found->value : nullptr;
 }
 
+uint32_t AnimEvaluationCache::AnswerSlot(const FbxPropertyTable* table, int32_t id,
+                                         const FbxAnimLayer* layer) const {
+    const uint64_t key = (reinterpret_cast<uintptr_t>(table) >> 4) * 31 + static_cast<uint32_t>(id) +
+                         (reinterpret_cast<uintptr_t>(layer) >> 4) * 0x100000001B3ull;
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) &
+           static_cast<uint32_t>(mAnswers.Count() - 1);
+}
+
+void AnimEvaluationCache::GrowAnswers() {
+    const FbxDynArray<CurveNodeAnswer> old(std::move(mAnswers));
+    const int32_t capacity = old.Count() == 0 ? 256 : old.Count() * 2;
+    mAnswers.Resize(capacity, false);
+    for (CurveNodeAnswer& answer : mAnswers) answer = CurveNodeAnswer{nullptr, 0, 0, nullptr, nullptr};
+    const uint32_t mask = static_cast<uint32_t>(capacity - 1);
+    for (const CurveNodeAnswer& answer : old) {
+        if (answer.epoch != mAnswerEpoch) continue;
+        uint32_t i = AnswerSlot(answer.table, answer.id, answer.layer);
+        while (mAnswers[static_cast<int32_t>(i)].epoch == mAnswerEpoch) i = (i + 1) & mask;
+        mAnswers[static_cast<int32_t>(i)] = answer;
+    }
+}
+
+void AnimEvaluationCache::ForgetAnswers() {
+    ++mAnswerEpoch;
+    mAnswerCount = 0;
+    ++mChanges;
+}
+
 FbxAnimCurveNode* AnimEvaluationCache::PropertyCurveNode(const FbxPropertyRef& property,
                                                          const FbxAnimLayer* layer) {
     if (!layer) return nullptr;
-    const CurveNodeKey key{KeyOf(property), layer};
-    if (auto* found = mCurveNodes.Find(key)) return found->value;
+    const FbxPropertyTable* table = property.GetTable();
+    const int32_t id = property.GetId();
+    if ((mAnswerCount + 1) * 2 > mAnswers.Count()) GrowAnswers();
+    const uint32_t mask = static_cast<uint32_t>(mAnswers.Count() - 1);
+    uint32_t i = AnswerSlot(table, id, layer);
+    for (;; i = (i + 1) & mask) {
+        const CurveNodeAnswer& answer = mAnswers[static_cast<int32_t>(i)];
+        if (answer.epoch != mAnswerEpoch) break;
+        if (answer.table == table && answer.id == id && answer.layer == layer) return answer.curveNode;
+    }
     FbxAnimCurveNode* curveNode = FindLayerCurveNode(property, layer);
-    mCurveNodes.Insert(key, curveNode);
+    mAnswers[static_cast<int32_t>(i)] = CurveNodeAnswer{table, id, mAnswerEpoch, layer, curveNode};
+    ++mAnswerCount;
     return curveNode;
 }
 
@@ -89,24 +130,7 @@ FbxAnimCurveNode* AnimEvaluationCache::FindLayerCurveNode(const FbxPropertyRef& 
 
 void AnimEvaluationCache::ForgetProperty(const FbxPropertyRef& property) {
     if (AnimPropertyEvalRecord* record = FindPropertyRecord(property)) record->generation = 0;
-    // The first answer of the property: the smallest key not below (property, no layer).
-    const CurveNodeKey first{KeyOf(property), nullptr};
-    using Node = decltype(mCurveNodes)::Node;
-    Node* run = nullptr;
-    for (Node* node = mCurveNodes.Root(); node;) {
-        if (node->key < first) {
-            node = static_cast<Node*>(node->right);
-        } else {
-            run = node;
-            node = static_cast<Node*>(node->left);
-        }
-    }
-    const PropertyKey forgotten = first.property;
-    while (run && !(forgotten < run->key.property) && !(run->key.property < forgotten)) {
-        Node* next = decltype(mCurveNodes)::Next(run);
-        mCurveNodes.RemoveNode(run);
-        run = next;
-    }
+    ForgetAnswers();
 }
 
 void AnimEvaluationCache::Reset() {
@@ -115,7 +139,7 @@ void AnimEvaluationCache::Reset() {
     mNodes.ForEachNode([this](const FbxNode* node) { const_cast<FbxNode*>(node)->UnlinkEvaluator(&mOwner); });
     mNodes.Clear();
     mProperties.Clear();
-    mCurveNodes.Clear();
+    ForgetAnswers();
 }
 
 }  // namespace vuvuvu

@@ -84,10 +84,19 @@ public:
     // Among the property's curve-node sources in connection order, the first
     // that the layer holds as a member.
     static FbxAnimCurveNode* FindLayerCurveNode(const FbxPropertyRef& property, const FbxAnimLayer* layer);
-    int32_t CurveNodeAnswerCount() const { return mCurveNodes.Count(); }
+    int32_t CurveNodeAnswerCount() const { return mAnswerCount; }
 
-    // Makes the property's value record stale and drops its curve-node answers.
+    // Makes the property's value record stale and drops the curve-node answers
+    // (all of them: they are asked again as needed).
     void ForgetProperty(const FbxPropertyRef& property);
+    // Moves on every change that may alter what a node's evaluation reads
+    // besides its own values: forgotten properties, nodes made stale, Reset.
+    uint64_t ChangeCount() const { return mChanges; }
+    // Every record stale at once, as after a time change; the time stays.
+    void MakeAllStale() {
+        ++mGeneration;
+        ++mChanges;
+    }
     // Time unset, every record and answer dropped.
     void Reset();
 
@@ -99,20 +108,22 @@ private:
             return table != other.table ? table < other.table : id < other.id;
         }
     };
-    // One map for every (property, layer) answer: a property's answers sit
-    // next to one another, so forgetting a property removes one run.
-    struct CurveNodeKey {
-        PropertyKey property;
+    // One (property, layer) answer. Answers are asked at every evaluation and
+    // forgotten rarely, so they sit in one flat table that forgetting empties
+    // at once: a slot of an older epoch is an empty slot.
+    struct CurveNodeAnswer {
+        const FbxPropertyTable* table;
+        int32_t id;
+        uint64_t epoch;
         const FbxAnimLayer* layer;
-        bool operator<(const CurveNodeKey& other) const {
-            if (property < other.property) return true;
-            if (other.property < property) return false;
-            return layer < other.layer;
-        }
+        FbxAnimCurveNode* curveNode;
     };
     static PropertyKey KeyOf(const FbxPropertyRef& property) {
         return {property.GetTable(), property.GetId()};
     }
+    uint32_t AnswerSlot(const FbxPropertyTable* table, int32_t id, const FbxAnimLayer* layer) const;
+    void GrowAnswers();
+    void ForgetAnswers();
     // Whether any of the node's records is current.
     bool HasCurrentRecord(const FbxNode& node) const;
     void MarkStale(const FbxNode& node);
@@ -123,7 +134,10 @@ private:
     uint64_t mGeneration = 1;
     AnimNodeRecordTable mNodes;
     FbxRedBlackMap<PropertyKey, AnimPropertyEvalRecord> mProperties;
-    FbxRedBlackMap<CurveNodeKey, FbxAnimCurveNode*> mCurveNodes;
+    FbxDynArray<CurveNodeAnswer> mAnswers;  // a power of two long, at most half full
+    uint64_t mAnswerEpoch = 1;
+    int32_t mAnswerCount = 0;
+    uint64_t mChanges = 0;
 };
 
 }  // namespace vuvuvu

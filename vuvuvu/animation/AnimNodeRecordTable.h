@@ -13,6 +13,8 @@
 
 namespace vuvuvu {
 
+class FbxAnimCurveNode;
+class FbxAnimLayer;
 class FbxNode;
 
 // What a node query asks besides node and time: each kind has its own record,
@@ -43,6 +45,11 @@ struct AnimNodeEvalRecord : FbxNodeEvaluatedTransform {
     uint64_t childBasisSerial = 0;
     FbxAffineMatrix childRotation;
     FbxAffineMatrix childScaleShear;
+    // The curve nodes driving the local translation, rotation and scaling on
+    // the first layer, as found while the cache's change count was this.
+    const FbxAnimLayer* curveNodesLayer = nullptr;
+    uint64_t curveNodesChanges = 0;
+    FbxAnimCurveNode* curveNodes[3] = {nullptr, nullptr, nullptr};
     // The inverse of the global matrix, for the children's local matrices.
     uint64_t inverseSerial = 0;
     FbxAffineMatrix inverseGlobal;

@@ -70,7 +70,8 @@ public:
 
     // --- Curves of channels ---
     // In front: the curve becomes the channel's source 0, the others kept behind it.
-    static bool AttachCurveToChannelProperty(const FbxPropertyRef& channel, FbxAnimCurve* curve, bool inFront);
+    static bool AttachCurveToChannelProperty(const FbxPropertyRef& channel, FbxAnimCurve* curve,
+                                             bool inFront);
     bool AttachCurve(FbxAnimCurve* curve, int32_t channel, bool inFront = false);
     bool DetachCurve(FbxAnimCurve* curve, int32_t channel);
     static FbxAnimCurve* ChannelCurveOf(int32_t channel, int32_t index, const FbxAnimCurveNode* node);
@@ -101,6 +102,12 @@ public:
     // capacity below the channel count. With a quaternion interpolation mode the
     // channels evaluate together through the layered node.
     bool EvaluateChannels(double* out, uint32_t capacity, FbxTimeValue time);
+    // CountChannels from the list that evaluation keeps: a few loads while the
+    // channels stay as they are, where CountChannels walks the property tree.
+    int32_t EvaluatedChannelCount() {
+        if (!ChannelCacheCurrent()) RefreshChannelCache();
+        return mChannelCache.Count();
+    }
     // False, keeping the mode, above 4. An existing layered node takes the mode.
     bool SetQuaternionInterpolation(uint16_t mode) override;
     uint16_t GetQuaternionInterpolation() const { return mQuaternionMode; }

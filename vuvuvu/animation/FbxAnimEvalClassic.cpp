@@ -70,6 +70,9 @@ FbxQuat Weighted(const FbxQuat& q1, double w1, const FbxQuat& q2, double w2) {
             q1.W() * w1 + q2.W() * w2};
 }
 
+const FbxDynArray<FbxAnimLayer*> kNoLayers;
+FbxAnimCurveNode* const kNoCurveNodes[3] = {nullptr, nullptr, nullptr};
+
 bool IsUsableLayer(const FbxAnimLayer& layer) {
     return !ReadBool(layer.Mute) && layer.GetSourceObjectCount() > 0;
 }
@@ -96,12 +99,15 @@ void FbxAnimEvalClassic::BuildPropertyTable(const FbxObject* source) {
     FbxAnimEvaluator::BuildPropertyTable(source);
     mPropertyBuffer.Free();
     mChannelBuffer.Free();
+    mUsableLayers.Free();
+    mLayersGeneration = 0;
     SetObjectFlags(eSavable, false);
 }
 
 void FbxAnimEvalClassic::TearDown(bool recursive) {
     mPropertyBuffer.Free();
     mChannelBuffer.Free();
+    mUsableLayers.Free();
     FbxAnimEvaluator::TearDown(recursive);
 }
 
@@ -150,55 +156,81 @@ FbxQuat FbxAnimEvalClassic::QuaternionSlerp(const FbxQuat& q1, const FbxQuat& q2
 
 // --- Node evaluation ---
 
+const FbxDynArray<FbxAnimLayer*>& FbxAnimEvalClassic::UsableLayers() {
+    // The same for every node at one time: found once per time, and again after
+    // any change the cache hears of.
+    const AnimEvaluationCache& cache = *GetCache();
+    if (mLayersGeneration == cache.Generation() && mLayersChanges == cache.ChangeCount())
+        return mUsableLayers;
+    mLayersGeneration = cache.Generation();
+    mLayersChanges = cache.ChangeCount();
+    mUsableLayers.Resize(0, true);
+    if (FbxAnimStack* stack = CurrentStack()) {
+        const int32_t layerCount = FbxAnimStack::CountLayers(stack);
+        for (int32_t l = 0; l < layerCount; ++l) {
+            FbxAnimLayer* layer = stack->GetLayer(l);
+            if (layer && IsUsableLayer(*layer)) mUsableLayers.Append(layer);
+        }
+    }
+    return mUsableLayers;
+}
+
+FbxAnimCurveNode* const* FbxAnimEvalClassic::FirstLayerCurveNodes(AnimNodeEvalRecord& record,
+                                                                  const FbxPropertyRef* properties,
+                                                                  const FbxAnimLayer* layer) {
+    // Connections change far more rarely than times: the record keeps the
+    // answers until the cache hears of a change.
+    const uint64_t changes = GetCache()->ChangeCount();
+    if (record.curveNodesLayer != layer || record.curveNodesChanges != changes) {
+        for (int i = 0; i < 3; ++i) record.curveNodes[i] = FindCurveNode(properties[i], layer);
+        record.curveNodesLayer = layer;
+        record.curveNodesChanges = GetCache()->ChangeCount();
+    }
+    return record.curveNodes;
+}
+
 void FbxAnimEvalClassic::EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
                                       FbxNodePivotSets::Set pivotSet, bool applyTargets) {
     const int32_t inheritType = ReadEnum(node.InheritType);
     node.MirrorInheritType(inheritType);
     const FbxNode& source = node;
     if (pivotSet != FbxNodePivotSets::DestinationSet) {
-        EvaluateLocalTRS(record, node, source.TransformData(), time, CurrentStack());
+        EvaluateLocalTRS(record, node, source.TransformData(), time);
         ComputeGlobalTransform(record, node, source.TransformData(), time, pivotSet, applyTargets);
         return;
     }
     FbxNodeTransformData destination = source.TransformData();
     source.PivotSets().StoreSetInto(FbxNodePivotSets::DestinationSet, destination);
-    EvaluateLocalTRS(record, node, destination, time, CurrentStack());
+    EvaluateLocalTRS(record, node, destination, time);
     ComputeGlobalTransform(record, node, destination, time, pivotSet, applyTargets);
 }
 
 void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node,
-                                          const FbxNodeTransformData& data, FbxTimeValue time,
-                                          FbxAnimStack* stack) {
+                                          const FbxNodeTransformData& data, FbxTimeValue time) {
     const FbxPropertyRef properties[3] = {node.LclTranslation, node.LclRotation, node.LclScaling};
     FbxVec4* values[3] = {&record.translation, &record.rotation, &record.scaling};
     const BlendTarget targets[3] = {BlendTarget::eValue, BlendTarget::eRotation, BlendTarget::eScaling};
-    for (int i = 0; i < 3; ++i) *values[i] = ReadVector(properties[i]);
-
-    if (stack && !time.IsInfinite()) {
-        const int32_t rotationOrder = data.RotationOrder().Value();
-        // A property starts from its static value and is written straight by a
-        // curve node on the first usable layer; every later layer blends into
-        // what the layers before it made. So a property whose first curve node
-        // lies on a later layer blends over its static value.
-        bool firstLayer = true;
-        const int32_t layerCount = FbxAnimStack::CountLayers(stack);
-        for (int32_t l = 0; l < layerCount; ++l) {
-            FbxAnimLayer* layer = stack->GetLayer(l);
-            if (!layer || !IsUsableLayer(*layer)) continue;
-            for (int i = 0; i < 3; ++i) {
-                if (!firstLayer) {
-                    BlendLayerValue(values[i]->Data(), 3, properties[i], rotationOrder, time, *layer,
-                                    targets[i]);
-                    continue;
-                }
-                FbxAnimCurveNode* curveNode = FindCurveNode(properties[i], layer);
-                if (!curveNode) continue;
-                const int32_t channels = EvaluateIntoChannelBuffer(*curveNode, time);
-                FbxVec4 written(0.0, 0.0, 0.0, 1.0);
-                for (int32_t c = 0; c < std::min(channels, 3); ++c) written[c] = mChannelBuffer[c];
-                *values[i] = written;
-            }
-            firstLayer = false;
+    const FbxDynArray<FbxAnimLayer*>& layers = time.IsInfinite() ? kNoLayers : UsableLayers();
+    // A property starts from its static value and is written straight by a
+    // curve node on the first usable layer; every later layer blends into what
+    // the layers before it made. So a property whose first curve node lies on a
+    // later layer blends over its static value.
+    FbxAnimCurveNode* const* written =
+        layers.Count() > 0 ? FirstLayerCurveNodes(record, properties, layers[0]) : kNoCurveNodes;
+    for (int i = 0; i < 3; ++i) {
+        if (!written[i]) {
+            *values[i] = ReadVector(properties[i]);
+            continue;
+        }
+        const int32_t channels = EvaluateIntoChannelBuffer(*written[i], time);
+        FbxVec4 value(0.0, 0.0, 0.0, 1.0);
+        for (int32_t c = 0; c < std::min(channels, 3); ++c) value[c] = mChannelBuffer[c];
+        *values[i] = value;
+    }
+    const int32_t rotationOrder = data.RotationOrder().Value();
+    for (int32_t l = 1; l < layers.Count(); ++l) {
+        for (int i = 0; i < 3; ++i) {
+            BlendLayerValue(values[i]->Data(), 3, properties[i], rotationOrder, time, *layers[l], targets[i]);
         }
     }
 
@@ -220,7 +252,7 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
 }
 
 int32_t FbxAnimEvalClassic::EvaluateIntoChannelBuffer(FbxAnimCurveNode& curveNode, FbxTimeValue time) {
-    const int32_t channels = curveNode.CountChannels();
+    const int32_t channels = curveNode.EvaluatedChannelCount();
     if (channels <= 0) return 0;
     if (mChannelBuffer.Count() < channels) mChannelBuffer.Resize(channels, true);
     std::fill(mChannelBuffer.begin(), mChannelBuffer.end(), 0.0);

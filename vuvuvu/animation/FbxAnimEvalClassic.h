@@ -52,8 +52,14 @@ protected:
 
 private:
     FbxAnimStack* CurrentStack() const;
+    // The current stack's layers that are not muted and hold something, in order.
+    const FbxDynArray<FbxAnimLayer*>& UsableLayers();
+    // The curve nodes of the three properties (translation, rotation, scaling) on the layer.
+    FbxAnimCurveNode* const* FirstLayerCurveNodes(AnimNodeEvalRecord& record,
+                                                  const FbxPropertyRef* properties,
+                                                  const FbxAnimLayer* layer);
     void EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node, const FbxNodeTransformData& data,
-                          FbxTimeValue time, FbxAnimStack* stack);
+                          FbxTimeValue time);
     // Blends the property's curve node on the layer into the accumulated values.
     void BlendLayerValue(double* accumulated, int32_t length, const FbxPropertyRef& property,
                          int32_t rotationOrder, FbxTimeValue time, FbxAnimLayer& layer, BlendTarget target);
@@ -68,6 +74,9 @@ private:
     // Both only grow; reused across calls.
     FbxDynArray<double> mPropertyBuffer;
     FbxDynArray<double> mChannelBuffer;
+    FbxDynArray<FbxAnimLayer*> mUsableLayers;
+    uint64_t mLayersGeneration = 0;
+    uint64_t mLayersChanges = 0;
 };
 
 }  // namespace vuvuvu

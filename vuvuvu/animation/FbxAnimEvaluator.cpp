@@ -57,6 +57,11 @@ void FbxAnimEvaluator::ForgetCurveNodeProperties(const FbxAnimCurveNode& curveNo
     for (int32_t i = 0; i < destinations; ++i) forget(root.GetDestination(i));
 }
 
+void FbxAnimEvaluator::NoteStackChange(const FbxObject& stack) {
+    FbxAnimEvaluator* evaluator = SceneEvaluatorOf(&stack);
+    if (evaluator && evaluator->mCache) evaluator->mCache->MakeAllStale();
+}
+
 void FbxAnimEvaluator::BuildPropertyTable(const FbxObject* source) {
     FbxObject::BuildPropertyTable(source);
     mCache = FbxMakeOwned<AnimEvaluationCache>(*this);
@@ -158,7 +163,12 @@ FbxAnimCurveNode* FbxAnimEvaluator::FindCurveNode(const FbxPropertyRef& property
 }
 
 void FbxAnimEvaluator::ForgetProperty(const FbxPropertyRef& property) {
-    if (mCache) mCache->ForgetProperty(property);
+    if (!mCache) return;
+    mCache->ForgetProperty(property);
+    // A curve node joining or leaving a node's property changes the node's values.
+    FbxObject* owner = property.IsValid() ? property.GetOwner() : nullptr;
+    if (owner && owner->RuntimeClassInherits(FbxNode::ClassId))
+        mCache->InvalidateNode(*static_cast<FbxNode*>(owner));
 }
 
 void FbxAnimEvaluator::InvalidateNode(const FbxNode& node) {

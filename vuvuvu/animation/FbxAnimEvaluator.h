@@ -35,6 +35,10 @@ public:
     static void ForgetCurveNodeProperties(const FbxAnimCurveNode& curveNode,
                                           const FbxPropertyConnectionEvent& event);
 
+    // After the stack's layers changed: the evaluator of the stack's scene reads
+    // them again before its next evaluation.
+    static void NoteStackChange(const FbxObject& stack);
+
     FbxAnimEvaluator(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     // Makes the cache.

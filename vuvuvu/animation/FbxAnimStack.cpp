@@ -1,5 +1,7 @@
 #include "vuvuvu/animation/FbxAnimStack.h"
 
+#include "vuvuvu/animation/FbxAnimEvaluator.h"
+
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
@@ -62,6 +64,14 @@ FbxAnimStack* FbxAnimStack::Create(FbxObjectManager* manager, const char* name) 
 FbxAnimStack* FbxAnimStack::CreateInContainer(FbxObject* container, const char* name) {
     if (!container || !container->GetManager()) return nullptr;
     return static_cast<FbxAnimStack*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+}
+
+bool FbxAnimStack::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
+    const bool membersChanged = (event.type == FbxConnectionEventType::eConnected ||
+                                 event.type == FbxConnectionEventType::eDisconnected) &&
+                                event.destination && event.destination->GetOwner() == this;
+    if (membersChanged) FbxAnimEvaluator::NoteStackChange(*this);
+    return FbxCollection::OnConnectionEvent(event);
 }
 
 int32_t FbxAnimStack::CountLayers(const FbxObject* object) {
@@ -151,8 +161,8 @@ void FbxAnimLayer::DeclareProperties(bool firstInstance) {
                                                           firstInstance, &zero, FbxValueType::Enum);
     ScaleAccumulationModeProperty = FbxDeclareProperty(root, "ScaleAccumulationMode", FbxEnumDataType,
                                                        firstInstance, &zero, FbxValueType::Enum);
-    BlendModeBypass = FbxDeclareProperty(root, "BlendModeBypass", FbxULongLongDataType, firstInstance, &noBits,
-                                         FbxValueType::ULongLong);
+    BlendModeBypass = FbxDeclareProperty(root, "BlendModeBypass", FbxULongLongDataType, firstInstance,
+                                         &noBits, FbxValueType::ULongLong);
 }
 
 bool FbxAnimLayer::GetBlendModeBypass(int32_t valueType) const {
@@ -203,7 +213,8 @@ void CollectStackCurves(const FbxAnimStack* stack, FbxDynArray<FbxAnimCurve*>& c
     }
 }
 
-void CollectPropertyCurves(const FbxObject* object, const FbxAnimStack* stack, FbxDynArray<FbxAnimCurve*>& curves) {
+void CollectPropertyCurves(const FbxObject* object, const FbxAnimStack* stack,
+                           FbxDynArray<FbxAnimCurve*>& curves) {
     curves.Free();
     if (!object || !stack) return;
     const int32_t layers = FbxAnimStack::CountLayers(stack);
@@ -213,7 +224,8 @@ void CollectPropertyCurves(const FbxObject* object, const FbxAnimStack* stack, F
         if (!layer) continue;
         root.BeginBatch();
         for (FbxPropertyRef p = root.GetFirstDescendant(); p.IsValid(); p = root.GetNextDescendant(p)) {
-            if (const FbxAnimCurveNode* node = FbxAnimCurveNode::FindOnLayer(p, *layer)) AppendNodeCurves(*node, curves);
+            if (const FbxAnimCurveNode* node = FbxAnimCurveNode::FindOnLayer(p, *layer))
+                AppendNodeCurves(*node, curves);
         }
         root.EndBatch();
     }

@@ -29,6 +29,9 @@ public:
     FbxAnimStack(FbxObjectManager* manager, const char* name) : FbxCollection(manager, name) {}
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     void DeclareProperties(bool firstInstance) override;
+    // A layer joining or leaving the stack (destroyed ones included) makes
+    // everything the evaluator of the stack's scene computed stale.
+    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
 
     FbxTimeSpan GetLocalSpan() const;
     FbxTimeSpan GetReferenceSpan() const;
@@ -85,6 +88,7 @@ public:
 void CollectStackCurves(const FbxAnimStack* stack, FbxDynArray<FbxAnimCurve*>& curves);
 // The curves of the curve nodes that animate the object's properties (depth
 // first below its root) on the stack's layers, layer by layer.
-void CollectPropertyCurves(const FbxObject* object, const FbxAnimStack* stack, FbxDynArray<FbxAnimCurve*>& curves);
+void CollectPropertyCurves(const FbxObject* object, const FbxAnimStack* stack,
+                           FbxDynArray<FbxAnimCurve*>& curves);
 
 }  // namespace vuvuvu

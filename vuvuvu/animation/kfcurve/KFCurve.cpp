@@ -1,5 +1,7 @@
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 
+#include <algorithm>
+
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -118,39 +120,103 @@ KFCurveKeyDescription KFCurve::GetKeyDescription(int32_t n) const {
     return description;
 }
 
+namespace {
+
+// Keys this close to the cursor are stepped through; farther ones are searched,
+// so a read at a random time costs about log(keys) while sampling in order stays
+// one step per key passed.
+constexpr int32_t kNearKeys = 4;
+
+}  // namespace
+
+int32_t KFCurve::FirstKeyPassing(int64_t t, bool reached, int32_t from, int32_t to) const {
+    const auto passes = [&](int32_t n) {
+        const int64_t keyTime = KeyTimeWithin(n);
+        return reached ? keyTime >= t : keyTime > t;
+    };
+    if (from >= to || passes(from)) return from;
+    if (!passes(to - 1)) return to;
+    // Key from fails and key to - 1 passes, so their times differ. The first
+    // probe is where t would sit among evenly spaced keys, as baked curves
+    // mostly are; the search gallops from there, then bisects.
+    const double first = static_cast<double>(KeyTimeWithin(from));
+    const double share =
+        (static_cast<double>(t) - first) / (static_cast<double>(KeyTimeWithin(to - 1)) - first);
+    const double spread = static_cast<double>(to - 2 - from);
+    const int32_t guess = from + 1 + static_cast<int32_t>(std::clamp(share, 0.0, 1.0) * spread);
+    int32_t low = from + 1;  // key low - 1 fails
+    int32_t high = to - 1;   // key high passes
+    if (passes(guess)) {
+        high = guess;
+        for (int32_t step = 1; high - step > from; step *= 2) {
+            if (!passes(high - step)) {
+                low = high - step + 1;
+                break;
+            }
+            high -= step;
+        }
+    } else {
+        low = guess + 1;
+        for (int32_t step = 1; low + step - 1 < to - 1; step *= 2) {
+            if (passes(low + step - 1)) {
+                high = low + step - 1;
+                break;
+            }
+            low += step;
+        }
+    }
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (passes(middle)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
 double KFCurve::FractionalKeyIndex(FbxTimeValue time, int32_t* hint) const {
     if (mKeyCount <= 0) return -1.0;
     int32_t& cursor = hint ? *hint : mSearchHint;
     const int64_t t = time.Ticks();
-    int32_t h = cursor < 0 ? 0 : (cursor > mKeyCount - 1 ? mKeyCount - 1 : cursor);
-    const KFCurveKeyRecord* key = RecordSlot(h);
-    const int64_t keyTime = key->time;
+    const int32_t h = cursor < 0 ? 0 : (cursor > mKeyCount - 1 ? mKeyCount - 1 : cursor);
+    const int64_t keyTime = KeyTimeWithin(h);
+    const auto between = [&](int32_t d) {
+        // Key d + 1 is later than the time, so the segment has a positive length.
+        cursor = d;
+        const int64_t before = KeyTimeWithin(d);
+        return d + TickSpanSeconds(before, t) / TickSpanSeconds(before, KeyTimeWithin(d + 1));
+    };
     if (t < keyTime) {
-        // The key after d was later than the time, so the segment has a positive length.
-        for (int32_t d = h - 1; d >= 0; --d) {
-            const int64_t before = RecordSlot(d)->time;
-            if (t >= before) {
-                cursor = d;
-                return d + TickSpanSeconds(before, t) / TickSpanSeconds(before, RecordSlot(d + 1)->time);
-            }
+        // The last key at or before the time.
+        const int32_t nearEnd = h > kNearKeys ? h - kNearKeys : 0;
+        for (int32_t d = h - 1; d >= nearEnd; --d) {
+            if (KeyTimeWithin(d) <= t) return between(d);
         }
-        cursor = 0;
-        return -0.5;
+        const int32_t d = FirstKeyPassing(t, false, 0, nearEnd) - 1;
+        if (d < 0) {
+            cursor = 0;
+            return -0.5;
+        }
+        return between(d);
     }
     if (t == keyTime) {
         cursor = h;
         return h;
     }
-    for (int32_t n = h + 1; n < mKeyCount; ++n) {
-        const int64_t after = RecordSlot(n)->time;
-        if (after >= t) {
-            cursor = n;
-            const int64_t before = RecordSlot(n - 1)->time;
-            return (n - 1) + TickSpanSeconds(before, t) / TickSpanSeconds(before, after);
-        }
+    // The first key at or after the time.
+    const int32_t nearEnd = mKeyCount - h - 1 > kNearKeys ? h + 1 + kNearKeys : mKeyCount;
+    int32_t n = h + 1;
+    while (n < nearEnd && KeyTimeWithin(n) < t) ++n;
+    if (n == nearEnd) n = FirstKeyPassing(t, true, nearEnd, mKeyCount);
+    if (n == mKeyCount) {
+        cursor = mKeyCount;
+        return mKeyCount - 0.5;
     }
-    cursor = mKeyCount;
-    return mKeyCount - 0.5;
+    const double index = between(n - 1);
+    cursor = n;
+    return index;
 }
 
 void KFCurve::ReleaseAttribute(KFCurveKeyAttribute* attribute) {

@@ -9,6 +9,7 @@
 // A curve is used by one thread at a time; the pools are unsynchronised and are
 // set up and released only while object managers are created and destroyed.
 
+#include <cassert>
 #include <cstdint>
 
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
@@ -119,7 +120,8 @@ public:
     // Fractional key index of a time: -1 without keys, -0.5 before the first key,
     // count - 0.5 after the last, n exactly on key n, linear in time between keys.
     // The search starts at the hint (the curve's own when null) and leaves it
-    // where it ended, so increasing times cost one step per key passed.
+    // where it ended: increasing times cost one step per key passed, a time far
+    // from the hint a bisection.
     double FractionalKeyIndex(FbxTimeValue time, int32_t* hint = nullptr) const;
     int32_t SearchHint() const { return mSearchHint; }
 
@@ -214,7 +216,8 @@ public:
     // --- Key insertion and removal (KFCurveInsertion.cpp) ---
     // The index of the key at that time (an existing key there is replaced); -1
     // when the curve cannot grow.
-    int32_t PutKeyAtTime(FbxTimeValue time, const KFCurveKeyDescription& description, int32_t* hint = nullptr);
+    int32_t PutKeyAtTime(FbxTimeValue time, const KFCurveKeyDescription& description,
+                         int32_t* hint = nullptr);
     // A cubic auto key holding the curve's value at that time.
     int32_t AddKeyKeepingValue(FbxTimeValue time, int32_t* hint = nullptr);
     // Shares the source key's attribute; -1 for a source index outside its keys.
@@ -316,15 +319,16 @@ public:
     // a new attribute built as KFCurveKeyDescription::Set builds one from the
     // key's present flags. False for a slot outside the reserved room.
     bool SetKeyFull(int32_t n, FbxTimeValue time, float value, uint32_t interpolation, uint32_t tangentMode,
-                    float data0, float data1, uint32_t weightedMode, float weight0, float weight1, float velocity0,
-                    float velocity1);
+                    float data0, float data1, uint32_t weightedMode, float weight0, float weight1,
+                    float velocity0, float velocity1);
     // The destination's keys become the source's values at start + k * period up
     // to stop (and at stop itself with addEndKey when the span is no whole number
     // of periods), all of this interpolation and tangent mode. Nothing happens
     // for an empty span, a period below 1 tick or more samples than a curve
     // holds. The source may be the destination.
-    static void ResampleInto(const KFCurve& source, KFCurve& destination, FbxTimeValue start, FbxTimeValue stop,
-                             FbxTimeValue period, uint32_t interpolation, uint32_t tangentMode, bool addEndKey);
+    static void ResampleInto(const KFCurve& source, KFCurve& destination, FbxTimeValue start,
+                             FbxTimeValue stop, FbxTimeValue period, uint32_t interpolation,
+                             uint32_t tangentMode, bool addEndKey);
     // The same samples, each of the kind of the source key at or before it; user
     // tangents take the source's slopes there.
     static void ResampleKeepingTangentsInto(const KFCurve& source, KFCurve& destination, FbxTimeValue start,
@@ -412,6 +416,14 @@ public:
                                         double tension) const;
 
 private:
+    // Among keys from ..< to, the first whose time reaches t (with reached) or
+    // passes it; to when none does.
+    int32_t FirstKeyPassing(int64_t t, bool reached, int32_t from, int32_t to) const;
+    // Key n's time, for n within the keys: the searches' inner step, unchecked.
+    int64_t KeyTimeWithin(int32_t n) const {
+        assert(n >= 0 && n < mKeyCount);
+        return mBlockTable[n / kKeysPerBlock][n % kKeysPerBlock].time;
+    }
     KFCurveKeyRecord* RecordSlot(int32_t n) const {
         if (n < 0 || !mBlockTable) return nullptr;
         const int32_t block = n / kKeysPerBlock;
@@ -443,8 +455,8 @@ private:
     // the key after each removed run keeps its left side, and a curve left
     // without keys keeps the last removed key 0's value as its static value.
     void RemoveFlaggedKeys(const uint8_t* flagged);
-    void ReplaceRange(const KFCurve& source, FbxTimeValue start, FbxTimeValue stop, bool exact, bool boundaryKeys,
-                      FbxTimeValue offset, const KFCurveRangeMode& mode);
+    void ReplaceRange(const KFCurve& source, FbxTimeValue start, FbxTimeValue stop, bool exact,
+                      bool boundaryKeys, FbxTimeValue offset, const KFCurveRangeMode& mode);
     // Changes key n's flags in place (detaching a shared attribute first).
     void ChangeKeyFlags(int32_t n, uint32_t bits, uint32_t mask);
     void ReleaseAttribute(KFCurveKeyAttribute* attribute);
