@@ -9,6 +9,7 @@
 #include "vuvuvu/fileio/fbx7/FbxPropertyFlags.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
+#include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxHalfFloat.h"
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxObject.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
@@ -44,12 +45,19 @@ double ReadReal(FbxFieldFile& file) {
 
 }  // namespace
 
-int64_t ReadStoredInteger(FbxFieldFile& file) {
+namespace {
+
+template <typename T>
+T ReadStoredIntegral(FbxFieldFile& file) {
     switch (KindAtCursor(file)) {
         case StoredKind::eInteger:
-            return file.ReadInt64Value();
+            if constexpr (std::is_signed_v<T>) {
+                return file.ReadInt64Value();
+            } else {
+                return file.ReadUInt64Value();
+            }
         case StoredKind::eReal:
-            return RealToInteger<int64_t>(ReadReal(file));
+            return RealToInteger<T>(ReadReal(file));
         case StoredKind::eNone:
             break;
     }
@@ -57,17 +65,14 @@ int64_t ReadStoredInteger(FbxFieldFile& file) {
     return 0;
 }
 
+}  // namespace
+
+int64_t ReadStoredInteger(FbxFieldFile& file) {
+    return ReadStoredIntegral<int64_t>(file);
+}
+
 uint64_t ReadStoredUnsigned(FbxFieldFile& file) {
-    switch (KindAtCursor(file)) {
-        case StoredKind::eInteger:
-            return file.ReadUInt64Value();
-        case StoredKind::eReal:
-            return RealToInteger<uint64_t>(ReadReal(file));
-        case StoredKind::eNone:
-            break;
-    }
-    file.ReadStringValue();
-    return 0;
+    return ReadStoredIntegral<uint64_t>(file);
 }
 
 double ReadStoredNumber(FbxFieldFile& file) {
