@@ -24,21 +24,12 @@ namespace {
 
 using namespace vuvuvu::testing;
 
-struct RandomForm {
-    const char* name;
-    bool binary;
-    int32_t version;
-    bool encrypt;
-    bool compress;
-    bool version7;
-};
-
 // Characters that mean something to the text form, and some that do not.
 constexpr char kTouchy[] = "\"\":;,@{}*& \t\n\r\\'&quot;&lf;&cr;";
 
 class RandomRecords {
 public:
-    RandomRecords(uint32_t seed, const RandomForm& form) : mRandom(seed), mForm(form) {}
+    RandomRecords(uint32_t seed, const WriteForm& form) : mRandom(seed), mForm(form) {}
 
     std::vector<Record> Records(int32_t depth) {
         std::vector<Record> records;
@@ -207,7 +198,7 @@ private:
     }
 
     std::mt19937 mRandom;
-    RandomForm mForm;
+    WriteForm mForm;
 };
 
 // WriteRecords with comments dropped in between calls, inside fields as well.
@@ -264,10 +255,10 @@ TEST(TextValues, EveryCharacterAndEveryRangeEndReadsBack) {
     }
 }
 
-class RandomWrites : public ::testing::TestWithParam<RandomForm> {};
+class RandomWrites : public ::testing::TestWithParam<WriteForm> {};
 
 // The records a section of the form holds besides the caller's: its header's.
-int32_t HeaderRecordCount(const RandomForm& form) {
+int32_t HeaderRecordCount(const WriteForm& form) {
     const std::string path = ScratchPath(std::string("property_empty_") + form.name + ".fbx");
     FbxErrorState status;
     {
@@ -285,7 +276,7 @@ int32_t HeaderRecordCount(const RandomForm& form) {
 }
 
 TEST_P(RandomWrites, RandomWritesReadBackEqualOrFailTheClose) {
-    const RandomForm& form = GetParam();
+    const WriteForm& form = GetParam();
     const int32_t headerRecords = HeaderRecordCount(form);
     int32_t accepted = 0;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
@@ -325,14 +316,14 @@ TEST_P(RandomWrites, RandomWritesReadBackEqualOrFailTheClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RandomWrites,
-                         ::testing::Values(RandomForm{"binary32", true, 7400, false, false, true},
-                                           RandomForm{"binary64_compressed", true, 7700, false, true, true},
-                                           RandomForm{"enciphered32", true, 7400, true, true, true},
-                                           RandomForm{"text_7400", false, 7400, false, false, true},
-                                           RandomForm{"text_7700", false, 7700, false, false, true},
-                                           RandomForm{"binary_6100", true, 6100, false, false, false},
-                                           RandomForm{"text_6100", false, 6100, false, false, false}),
-                         [](const ::testing::TestParamInfo<RandomForm>& info) {
+                         ::testing::Values(WriteForm{"binary32", true, 7400, false, false, true},
+                                           WriteForm{"binary64_compressed", true, 7700, false, true, true},
+                                           WriteForm{"enciphered32", true, 7400, true, true, true},
+                                           WriteForm{"text_7400", false, 7400, false, false, true},
+                                           WriteForm{"text_7700", false, 7700, false, false, true},
+                                           WriteForm{"binary_6100", true, 6100, false, false, false},
+                                           WriteForm{"text_6100", false, 6100, false, false, false}),
+                         [](const ::testing::TestParamInfo<WriteForm>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -16,14 +16,7 @@ namespace {
 
 using namespace vuvuvu::testing;
 
-struct Form {
-    const char* name;
-    bool binary;
-    int32_t version;
-    bool encrypt;
-    bool compress;
-    bool version7;
-};
+using Form = WriteForm;
 
 // Stands for every password whose scrambled form holds a byte 0: its second byte
 // is chosen to cancel the first scrambled byte and the key.

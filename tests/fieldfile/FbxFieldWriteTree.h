@@ -19,6 +19,16 @@ inline FbxRecordWidth WidthOf(bool wide) {
     return wide ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow;
 }
 
+// One way of writing a file: its form, version and switches.
+struct WriteForm {
+    const char* name;
+    bool binary;
+    int32_t version;
+    bool encrypt;
+    bool compress;
+    bool version7;
+};
+
 enum class Kind {
     Bool,
     SignedByte,
