@@ -442,17 +442,30 @@ TEST_F(NurbsTest, PatchContentRecord) {
         EXPECT_EQ(read->ControlPointCount(), 2);
     }
 
-    // Large counts that fit are taken, and the points come from the bytes that follow.
-    std::string large = bytes.substr(0, 34);
-    const int32_t count = 40000;
-    std::memcpy(large.data() + 8, &count, 4);
-    std::memcpy(large.data() + 12, &count, 4);
-    AppendInt32(large, 0);
-    AppendInt32(large, 0);
-    BytesStream stream(large);
-    EXPECT_TRUE(read->ReadContent(stream));
-    EXPECT_EQ(read->GetUCount(), 40000);
-    EXPECT_EQ(read->ControlPointCount(), 0);
+    // Counts that fit but do not describe the points that follow (46,340 x 46,340 over
+    // none: a record of some 40 bytes that a copy once sized 68 GB by) are refused; the
+    // geometry's part was read by then, so an empty patch is left.
+    const int32_t sides[][3] = {{46340, 46340, 0}, {8000, 8000, 0}, {2, 2, 1}, {1, 3, 2}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side[0]);
+        std::string lying = bytes.substr(0, 34);
+        std::memcpy(lying.data() + 8, &side[0], 4);
+        std::memcpy(lying.data() + 12, &side[1], 4);
+        AppendInt32(lying, side[2]);
+        lying.append(size_t(side[2]) * 32, '\0');
+        AppendInt32(lying, 0);
+        BytesStream stream(lying);
+        EXPECT_FALSE(read->ReadContent(stream));
+        EXPECT_EQ(read->GetUCount(), 0);
+        EXPECT_EQ(read->ControlPointCount(), 0);
+        // A copy takes the points as the source holds them, never sized by its counts.
+        ASSERT_TRUE(patch->SetDimensions(2, FbxPatch::eBSpline, 2, FbxPatch::eBezier));
+        patch->ResetControlPoints(1);
+        read->CopyFrom(*patch);
+        EXPECT_EQ(read->GetUCount(), 2);
+        EXPECT_EQ(read->ControlPointCount(), 1);
+    }
+    patch->SetDimensions(2, FbxPatch::eBSpline, 1, FbxPatch::eBezier);
 
     // A stream that stops taking bytes fails the write.
     BytesStream full;
