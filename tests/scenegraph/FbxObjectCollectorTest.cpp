@@ -251,22 +251,22 @@ public:
     RecordingCodec() : FbxNameCodec(':') {}
     bool DecodeScene(FbxScene*) override { return false; }
     bool EncodeScene(FbxScene*) override { return false; }
-    bool DecodeName(FbxNameRecord&) override { return false; }
     bool EncodeName(FbxNameRecord&, bool) override { return false; }
     using FbxNameCodec::AddName;
 };
 
-TEST(FbxNameCodec, OwnsTheTextsOfTheNamesItMet) {
+TEST(FbxNameCodec, OwnsTheEntriesOfTheNamesItMet) {
     RecordingCodec codec;
     EXPECT_EQ(codec.GetSeparator(), ':');
-    codec.AddName("Cube", "Cube_ncl1_1");
-    codec.AddName("Cone", "Cone_ncl1_2");
+    codec.AddName("Cube")->useCount = 3;
+    codec.AddName("Cone");
     ASSERT_EQ(codec.NamesSeen().Count(), 2);
-    EXPECT_STREQ(static_cast<const FbxCharString*>(codec.NamesSeen().Find("Cube"))->Text(), "Cube_ncl1_1");
+    EXPECT_STREQ(codec.FindName("cube")->name.Text(), "Cube");
+    EXPECT_EQ(codec.FindName("Cube")->useCount, 3);
     codec.ClearNames();
     EXPECT_EQ(codec.NamesSeen().Count(), 0);
-    // Texts still held when the codec ends are freed with it.
-    codec.AddName("Sphere", "Sphere");
+    // Entries still held when the codec ends are freed with it.
+    codec.AddName("Sphere");
 }
 
 }  // namespace
