@@ -62,7 +62,27 @@ const SeparationCase kSeparationCases[] = {
      {{{0, 1, 2}, {2, 3, 4}}}},
 };
 
-class MeshSeparationTest : public ConversionTest {};
+class MeshSeparationTest : public ConversionTest {
+protected:
+    // The cube of two materials on the node "Box" (mBox).
+    FbxMesh* Box() {
+        mBox = Node("Box", 2);
+        FbxMesh* mesh = Mesh(mBox, 8, CubeFaces());
+        MaterialIndexes(mesh, {0, 0, 0, 1, 1, 1});
+        return mesh;
+    }
+
+    // A new element of layer 0, mapped by polygon vertex.
+    static FbxLayerChannel* CornerElement(FbxMesh* mesh, int32_t kind, FbxLayerSlot slot,
+                                          FbxLayerReferenceMode reference) {
+        FbxLayerChannel* element = mesh->LayerAt(0)->CreateChannel(kind, slot);
+        element->SetMappingMode(FbxLayerMappingMode::eByPolygonVertex);
+        element->SetReferenceMode(reference);
+        return element;
+    }
+
+    FbxNode* mBox = nullptr;
+};
 
 TEST_F(MeshSeparationTest, SplitsPolygonsBySlot) {
     for (const SeparationCase& c : kSeparationCases) {
@@ -160,21 +180,19 @@ TEST_F(MeshSeparationTest, ReplacesOnEveryNodeOrKeepsTheOldMesh) {
 }
 
 TEST_F(MeshSeparationTest, CarriesLayerValuesThatFollowPolygons) {
-    FbxNode* node = Node("Box", 2);
-    FbxMesh* mesh = Mesh(node, 8, CubeFaces());
-    MaterialIndexes(mesh, {0, 0, 0, 1, 1, 1});
+    FbxMesh* mesh = Box();
+    FbxNode* node = mBox;
     FbxGeometryLayer* layer = mesh->LayerAt(0);
     // Normals per corner, direct: corner c holds (c, 0, 0).
-    FbxLayerChannel* normals = layer->CreateChannel(FbxLayerKind::eNormal);
-    normals->SetMappingMode(FbxLayerMappingMode::eByPolygonVertex);
+    FbxLayerChannel* normals =
+        CornerElement(mesh, FbxLayerKind::eNormal, FbxLayerSlot::eTexture, FbxLayerReferenceMode::eDirect);
     std::vector<FbxVec4> normalValues;
     for (int32_t c = 0; c < 24; ++c) normalValues.emplace_back(c, 0.0, 0.0, 0.0);
     Fill(normals->GetDirectArray(), normalValues);
     // UVs per corner through indexes: corner c names UV 23 - c, UV u is (u, -u).
-    FbxLayerChannel* uvs = layer->CreateChannel(FbxLayerKind::eDiffuseTexture, FbxLayerSlot::eUVSet);
+    FbxLayerChannel* uvs = CornerElement(mesh, FbxLayerKind::eDiffuseTexture, FbxLayerSlot::eUVSet,
+                                         FbxLayerReferenceMode::eIndexToDirect);
     uvs->SetName("map1");
-    uvs->SetMappingMode(FbxLayerMappingMode::eByPolygonVertex);
-    uvs->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect);
     std::vector<FbxVec2d> uvValues;
     std::vector<int32_t> uvIndexes;
     for (int32_t u = 0; u < 24; ++u) {
@@ -234,18 +252,15 @@ TEST_F(MeshSeparationTest, CarriesLayerValuesThatFollowPolygons) {
 }
 
 TEST_F(MeshSeparationTest, ShortOrWrongLayerArraysCopyOnlyWhatIsThere) {
-    FbxNode* node = Node("Box", 2);
-    FbxMesh* mesh = Mesh(node, 8, CubeFaces());
-    MaterialIndexes(mesh, {0, 0, 0, 1, 1, 1});
-    FbxGeometryLayer* layer = mesh->LayerAt(0);
+    FbxMesh* mesh = Box();
+    FbxNode* node = mBox;
     // Three normals for 24 corners.
-    FbxLayerChannel* normals = layer->CreateChannel(FbxLayerKind::eNormal);
-    normals->SetMappingMode(FbxLayerMappingMode::eByPolygonVertex);
+    FbxLayerChannel* normals =
+        CornerElement(mesh, FbxLayerKind::eNormal, FbxLayerSlot::eTexture, FbxLayerReferenceMode::eDirect);
     Fill(normals->GetDirectArray(), std::vector<FbxVec4>{{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}});
     // Five indexes, one of them past the two UVs and one negative.
-    FbxLayerChannel* uvs = layer->CreateChannel(FbxLayerKind::eDiffuseTexture, FbxLayerSlot::eUVSet);
-    uvs->SetMappingMode(FbxLayerMappingMode::eByPolygonVertex);
-    uvs->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect);
+    FbxLayerChannel* uvs = CornerElement(mesh, FbxLayerKind::eDiffuseTexture, FbxLayerSlot::eUVSet,
+                                         FbxLayerReferenceMode::eIndexToDirect);
     Fill(uvs->GetDirectArray(), std::vector<FbxVec2d>{{0.5, 0.5}, {0.25, 0.75}});
     Fill(uvs->GetIndexArray(), std::vector<int32_t>{1, 0, 5, -1, 1});
 
@@ -266,9 +281,8 @@ TEST_F(MeshSeparationTest, ShortOrWrongLayerArraysCopyOnlyWhatIsThere) {
 }
 
 TEST_F(MeshSeparationTest, RebuildsTangentsWhereTheMeshHadThem) {
-    FbxNode* node = Node("Box", 2);
-    FbxMesh* mesh = Mesh(node, 8, CubeFaces());
-    MaterialIndexes(mesh, {0, 0, 0, 1, 1, 1});
+    FbxMesh* mesh = Box();
+    FbxNode* node = mBox;
     ASSERT_TRUE(mesh->GenerateNormals(true));
     FbxLayerChannel* uvs =
         mesh->LayerAt(0)->CreateChannel(FbxLayerKind::eDiffuseTexture, FbxLayerSlot::eUVSet);
@@ -290,10 +304,9 @@ TEST_F(MeshSeparationTest, RebuildsTangentsWhereTheMeshHadThem) {
 }
 
 TEST_F(MeshSeparationTest, ReindexesSkinInfluencesIntoTheMeshesThatKeepThePoint) {
-    FbxNode* node = Node("Box", 2);
+    FbxMesh* mesh = Box();
+    FbxNode* node = mBox;
     FbxNode* bone = Node("bone");
-    FbxMesh* mesh = Mesh(node, 8, CubeFaces());
-    MaterialIndexes(mesh, {0, 0, 0, 1, 1, 1});
     FbxSkin* skin = FbxSkin::Create(mManager, "skin");
     mesh->AttachDeformer(skin);
     FbxCluster* cluster = FbxCluster::Create(mManager, "cluster");

@@ -1,7 +1,5 @@
 #include "vuvuvu/geomconv/FbxLayerValueCopier.h"
 
-#include <cstring>
-
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 
@@ -122,27 +120,6 @@ void FbxLayerValueCopier::AddArrays(FbxLayerMappingMode mapping, FbxLayerChannel
         pair.index = reinterpret_cast<const int32_t*>(AcquireRead(oldIndex, pair.indexCount));
     }
     mPairs.Append(pair);
-}
-
-void FbxLayerValueCopier::CopyItem(uint8_t* destination, const uint8_t* source, uint32_t itemSize) {
-    // Fixed sizes let the compiler copy in registers.
-    switch (itemSize) {
-        case 32:
-            std::memcpy(destination, source, 32);
-            break;
-        case 16:
-            std::memcpy(destination, source, 16);
-            break;
-        case 8:
-            std::memcpy(destination, source, 8);
-            break;
-        case 4:
-            std::memcpy(destination, source, 4);
-            break;
-        default:
-            std::memcpy(destination, source, itemSize);
-            break;
-    }
 }
 
 void FbxLayerValueCopier::Release(Pair& pair) {

@@ -14,10 +14,10 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxLayerChannelArray.h"
 
 namespace vuvuvu {
 
-class FbxLayerChannelArray;
 class FbxLayerChannelUserData;
 
 // The items of an array held for reading while the reader lives; none (count 0)
@@ -115,11 +115,11 @@ private:
             return;  // the index array could not be read
         }
         if (position >= pair.directCount || pair.count >= pair.capacity) return;
-        CopyItem(pair.out + static_cast<size_t>(pair.count) * pair.itemSize,
-                 pair.direct + static_cast<size_t>(position) * pair.itemSize, pair.itemSize);
+        FbxLayerChannelArray::CopyItem(pair.out + static_cast<size_t>(pair.count) * pair.itemSize,
+                                       pair.direct + static_cast<size_t>(position) * pair.itemSize,
+                                       pair.itemSize);
         ++pair.count;
     }
-    static void CopyItem(uint8_t* destination, const uint8_t* source, uint32_t itemSize);
     void AddArrays(FbxLayerMappingMode mapping, FbxLayerChannelArray& oldDirect,
                    FbxLayerChannelArray* oldIndex, FbxLayerChannelArray& newDirect,
                    FbxLayerChannelArray* newIndex, const FbxLayerValueBounds& bounds);

@@ -30,7 +30,7 @@ public:
         eBadIndex = 3,          // no storage, a null argument or an index out of range
         eLocked = 4,
         eWriteLockRefused = 5,
-        eReadLockRefused = 6,   // also left by a search that found nothing
+        eReadLockRefused = 6,  // also left by a search that found nothing
         eNotHandedOut = 7,
         eBufferConflict = 8,
     };
@@ -87,7 +87,8 @@ public:
     // Copies the item into a destination of destinationSize bytes, which must hold
     // one item (the value type is not checked, only the size). Out of range: the
     // destination item is zero-filled and the answer is false.
-    bool GetAt(int32_t index, void* destination, size_t destinationSize, FbxValueType valueType = kOwnValueType) {
+    bool GetAt(int32_t index, void* destination, size_t destinationSize,
+               FbxValueType valueType = kOwnValueType) {
         if (ReadsFreely() && destination && destinationSize >= mStorage->ItemSize() && index >= 0 &&
             index < mStorage->Count()) {
             CopyItem(destination, mStorage->ItemAt(index), mStorage->ItemSize());
@@ -128,17 +129,7 @@ public:
     void CopyToVec2dArray(FbxDynArray<FbxVec2d>& out);
     void CopyToVec4dArray(FbxDynArray<FbxVec4>& out);
 
-private:
-    struct ConvertedBuffer {
-        void* buffer;
-        int32_t count;
-        FbxValueType valueType;
-        uint32_t itemSize;
-    };
-
-    bool ReadsFreely() const {
-        return mStorage && !mStorageHasHooks && !mWriteLock && (mAccessFlags & eWrite) == 0;
-    }
+    // One item of itemSize bytes, for callers that move items between arrays.
     static void CopyItem(void* destination, const void* item, uint32_t itemSize) {
         // Fixed sizes let the compiler copy in registers.
         switch (itemSize) {
@@ -159,9 +150,23 @@ private:
                 break;
         }
     }
+
+private:
+    struct ConvertedBuffer {
+        void* buffer;
+        int32_t count;
+        FbxValueType valueType;
+        uint32_t itemSize;
+    };
+
+    bool ReadsFreely() const {
+        return mStorage && !mStorageHasHooks && !mWriteLock && (mAccessFlags & eWrite) == 0;
+    }
     int32_t GetCountLocked();
     bool GetAtLocked(int32_t index, void* destination, size_t destinationSize, FbxValueType valueType);
-    bool IsOwnType(FbxValueType valueType) const { return valueType == kOwnValueType || valueType == mValueType; }
+    bool IsOwnType(FbxValueType valueType) const {
+        return valueType == kOwnValueType || valueType == mValueType;
+    }
     void RunAcquireHook() {
         if (mStorageHasHooks) mStorage->OnAcquire();
     }
