@@ -3,14 +3,16 @@
 // must stay near constant time however long the list still is: the time per
 // object should not grow with N.
 //
-// The floor, timed in the same run, destroys the same kind of objects made without
-// a manager, one by one in creation order. The ratio is ours / floor.
+// The floor, timed in the same run, ends a plain list of as many plain objects
+// (a name and a property value each, FbxPlainObjects.h), freeing them one by
+// one from the front. The ratio is ours / floor.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
+#include "bench/FbxPlainObjects.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
@@ -37,18 +39,19 @@ double BestManagerSeconds(int count) {
 }
 
 double BestFloorSeconds(int count) {
-    // Class handles live while a manager does.
-    FbxObjectManager* manager = FbxObjectManager::Create();
     double best = 1e30;
-    std::vector<FbxObject*> objects;
+    std::vector<vuvuvu::bench::PlainObject*> objects;
     for (int run = 0; run < 3; ++run) {
         objects.clear();
-        for (int i = 0; i < count; ++i) objects.push_back(FbxObject::Create(static_cast<FbxObjectManager*>(nullptr), "object"));
+        for (int i = 0; i < count; ++i) objects.push_back(new vuvuvu::bench::PlainObject("object", 1));
         const auto start = std::chrono::steady_clock::now();
-        for (FbxObject* object : objects) FbxObject::Destroy(object);
+        for (vuvuvu::bench::PlainObject*& object : objects) {
+            vuvuvu::bench::PlainDestroy(object);
+            object = nullptr;
+        }
+        objects.clear();
         best = std::min(best, Seconds(start));
     }
-    manager->Destroy();
     return best;
 }
 
@@ -67,5 +70,10 @@ void BM_DestroyManager(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DestroyManager)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyManager)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -5,17 +5,21 @@
 // constant time however many members are left: destroying should cost about what
 // building cost, at every N.
 //
-// Timed in the same run: building the scene (the floor) and destroying it. The
-// ratio is destroy / build. The attributes stand for meshes and the curve
-// objects for animation curves, whose classes come with later subsystems; both
-// are held the way those will be (an attribute source of the node, a source of
-// "Lcl Translation").
+// The floor, timed in the same run, destroys the same scene held the plain way
+// (FbxPlainObjects.h: each node with its 71 property values, its attribute and
+// curve, the same connections), member by member from the front, each taken out
+// of its neighbours' lists. The ratio is ours / floor; building is not timed. The attributes stand for meshes
+// and the curve objects for animation curves, whose classes come with later subsystems; both are held the way
+// those will be (an attribute source of the node, a source of "Lcl Translation").
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
+#include "bench/FbxPlainObjects.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
@@ -54,31 +58,80 @@ double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+using vuvuvu::bench::PlainObject;
+
+constexpr size_t kNodeValues = 71;
+
+// The scene's members in creation order, the scene first.
+std::vector<PlainObject*> BuildPlain(int nodeCount) {
+    std::vector<PlainObject*> members;
+    auto* scene = new PlainObject("scene", 1);
+    auto* root = new PlainObject("RootNode", kNodeValues);
+    vuvuvu::bench::PlainConnect(*root, *scene);
+    members.push_back(scene);
+    members.push_back(root);
+    PlainObject* parent = root;
+    char name[32];
+    for (int i = 0; i < nodeCount; ++i) {
+        std::snprintf(name, sizeof name, "node%d", i);
+        auto* node = new PlainObject(name, kNodeValues);
+        auto* attribute = new PlainObject(name, 1);
+        auto* curve = new PlainObject(name, 1);
+        if (i % kBranchLength == 0) parent = root;
+        vuvuvu::bench::PlainConnect(*node, *parent);
+        parent = node;
+        vuvuvu::bench::PlainConnect(*attribute, *node);
+        vuvuvu::bench::PlainConnect(*curve, *node);
+        for (PlainObject* member : {node, attribute, curve}) {
+            vuvuvu::bench::PlainConnect(*member, *scene);
+            members.push_back(member);
+        }
+    }
+    return members;
+}
+
+// Every member but the scene leaves its neighbours' lists and is freed; the
+// scene's own list goes last, whole.
+void DestroyPlain(std::vector<PlainObject*>& members) {
+    PlainObject* scene = members.front();
+    for (size_t i = 1; i < members.size(); ++i) {
+        PlainObject* member = members[i];
+        member->destinations.erase(
+            std::find(member->destinations.begin(), member->destinations.end(), scene));
+        vuvuvu::bench::PlainDestroy(member);
+    }
+    scene->sources.clear();
+    vuvuvu::bench::PlainDestroy(scene);
+    members.clear();
+}
+
 void BM_DestroySceneOfNodes(benchmark::State& state) {
     const int nodeCount = static_cast<int>(state.range(0));
-    double bestBuild = 1e30;
+    double bestFloor = 1e30;
     double bestDestroy = 1e30;
     for (auto _ : state) {
         for (int run = 0; run < 3; ++run) {
             FbxObjectManager* manager = FbxObjectManager::Create();
             const int32_t listedBefore = manager->GetObjectCount();
-            auto start = std::chrono::steady_clock::now();
             FbxScene* scene = Build(manager, nodeCount);
-            const double build = Since(start);
-            start = std::chrono::steady_clock::now();
+            auto start = std::chrono::steady_clock::now();
             FbxObject::Destroy(scene);
             const double destroy = Since(start);
             // Everything the scene held went with it.
             if (manager->GetObjectCount() != listedBefore) state.SkipWithError("members left behind");
             manager->Destroy();
-            if (build < bestBuild) bestBuild = build;
+            std::vector<PlainObject*> plain = BuildPlain(nodeCount);
+            start = std::chrono::steady_clock::now();
+            DestroyPlain(plain);
+            const double floor = Since(start);
+            if (floor < bestFloor) bestFloor = floor;
             if (destroy < bestDestroy) bestDestroy = destroy;
         }
     }
     const double objects = 3.0 * nodeCount;
-    state.counters["build_ns_per_object"] = bestBuild * 1e9 / objects;
+    state.counters["floor_ns_per_object"] = bestFloor * 1e9 / objects;
     state.counters["destroy_ns_per_object"] = bestDestroy * 1e9 / objects;
-    state.counters["ratio"] = bestDestroy / bestBuild;
+    state.counters["ratio"] = bestDestroy / bestFloor;
 }
 
 }  // namespace

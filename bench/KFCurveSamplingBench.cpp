@@ -4,7 +4,9 @@
 // constant amount per sample however long the curve is.
 //
 // The floor, timed in the same run, walks the same keys kept as flat arrays of
-// times and values with a cursor and interpolates linearly. The ratio is
+// times and cubic Bezier control values (made once from the curve's own key
+// slopes, as the curve makes them) with a cursor, and evaluates the same cubic
+// in the same float arithmetic; both sums are checked equal. The ratio is
 // ours / floor (target: at most 5).
 //
 // The same curves held by scene objects are sampled through FbxAnimCurve::Evaluate
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -36,10 +39,37 @@ constexpr int kCurves = 10000;
 constexpr int kKeys = 200;
 constexpr int64_t kTicksPerFrame = FbxTimeValue::kTicksPerSecond / 60;
 
+// Key k's time and value, and the inner control values of the segment after it.
 struct FlatCurve {
     std::vector<int64_t> times;
     std::vector<float> values;
+    std::vector<float> after;   // p1
+    std::vector<float> before;  // p2
 };
+
+// The segment controls of unweighted cubic keys, as the curve computes them.
+void AddControls(const KFCurve& curve, FlatCurve& flat) {
+    for (int k = 0; k + 1 < kKeys; ++k) {
+        const double seconds = static_cast<double>(flat.times[k + 1] - flat.times[k]) /
+                               static_cast<double>(FbxTimeValue::kTicksPerSecond);
+        const float span = static_cast<float>(seconds);
+        const float d0 = curve.KeyRightDerivative(k);
+        const float d1 = curve.KeyLeftDerivative(k + 1);
+        flat.after.push_back(flat.values[k] + static_cast<float>(static_cast<double>(d0 * span) / 3.0));
+        flat.before.push_back(flat.values[k + 1] - static_cast<float>(static_cast<double>(d1 * span) / 3.0));
+    }
+}
+
+float Lerp(float a, float b, float u) {
+    return a + (b - a) * u;
+}
+
+float BezierAt(float p0, float p1, float p2, float p3, float u) {
+    const float a = Lerp(p0, p1, u);
+    const float b = Lerp(p1, p2, u);
+    const float c = Lerp(p2, p3, u);
+    return Lerp(Lerp(a, b, u), Lerp(b, c, u), u);
+}
 
 struct Scene {
     std::vector<FbxOwned<KFCurve>> curves;
@@ -75,6 +105,7 @@ Scene& TheScene() {
                 time += gap(random);
             }
             curve->EndKeyEdit();
+            AddControls(*curve, flat);
             made.curves.push_back(std::move(curve));
             made.flat.push_back(std::move(flat));
         }
@@ -107,9 +138,16 @@ double SampleFlat(const Scene& scene, double& checksum) {
         int key = 0;
         for (int64_t t = times[0]; t <= last; t += kTicksPerFrame) {
             while (key < kKeys - 2 && times[key + 1] < t) ++key;
-            const double fraction =
-                static_cast<double>(t - times[key]) / static_cast<double>(times[key + 1] - times[key]);
-            sum += static_cast<float>(values[key] + (values[key + 1] - values[key]) * fraction);
+            if (t == times[key] || t == times[key + 1]) {
+                sum += t == times[key] ? values[key] : values[key + 1];
+                continue;
+            }
+            const double from =
+                static_cast<double>(t - times[key]) / static_cast<double>(FbxTimeValue::kTicksPerSecond);
+            const double span = static_cast<double>(times[key + 1] - times[key]) /
+                                static_cast<double>(FbxTimeValue::kTicksPerSecond);
+            const auto u = static_cast<float>(from / span);
+            sum += BezierAt(values[key], curve.after[key], curve.before[key], values[key + 1], u);
         }
     }
     checksum = sum;
@@ -124,6 +162,10 @@ void BM_SampleCubicAutoCurves(benchmark::State& state) {
         const double seconds = SampleCurves(scene, ours);
         const double floor = SampleFlat(scene, flat);
         benchmark::DoNotOptimize(ours + flat);
+        if (std::fabs(ours - flat) > 1e-9 * std::fabs(flat)) {
+            state.SkipWithError("the curve and its floor sample different values");
+            break;
+        }
         state.SetIterationTime(seconds);
         state.counters["floor_ms"] = floor * 1e3;
         state.counters["ratio"] = seconds / floor;
@@ -157,8 +199,8 @@ ObjectScene& TheObjectScene() {
             for (int i = 0; i < kChannels; ++i) {
                 vuvuvu::FbxAnimCurve* curve = vuvuvu::FbxAnimCurve::Create(made.manager, "");
                 curve->GetKFCurve()->CopyFrom(*stores.curves[c + i], true);
-                vuvuvu::FbxPropertyRef::FindOrCreate(node->ChannelCompound(), vuvuvu::FbxNumberDataType, names[i],
-                                                     "", false, nullptr);
+                vuvuvu::FbxPropertyRef::FindOrCreate(node->ChannelCompound(), vuvuvu::FbxNumberDataType,
+                                                     names[i], "", false, nullptr);
                 node->AttachCurve(curve, i);
                 made.curves.push_back(curve);
             }
