@@ -15,7 +15,8 @@ namespace vuvuvu {
 // back as itself is destroyed when it now has no sources, at most one destination
 // and fewer destinations than before the pass: conversions earlier in the pass
 // orphaned it (the target shapes of a replaced mesh). One whose turn came before
-// the conversion that orphaned it stays.
+// the conversion that orphaned it stays. The list is taken first, so a conversion
+// may destroy the attribute it is given but no other attribute of the list.
 template <typename Convert>
 bool FbxConvertSceneAttributes(FbxScene* scene, bool replace, Convert&& convert) {
     if (!scene) return false;
