@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vuvuvu {
-namespace {
+namespace vuvuvu::chunk_pool_test {
 
 char* PoolBytes(void* block) {
     return static_cast<char*>(block);
@@ -171,5 +170,4 @@ TEST(FbxChunkPoolTest, IdleBlocksArePoisonedForTheSanitizer) {
 }
 #endif
 
-}  // namespace
-}  // namespace vuvuvu
+}  // namespace vuvuvu::chunk_pool_test

@@ -6,8 +6,7 @@
 #include <set>
 #include <vector>
 
-namespace vuvuvu {
-namespace {
+namespace vuvuvu::half_edge_mesh_test {
 
 using Mesh = FbxHalfEdgeMesh;
 using Vertex = Mesh::Vertex;
@@ -371,5 +370,4 @@ TEST(FbxHalfEdgeMeshTest, RandomEditsKeepTheInvariants) {
     }
 }
 
-}  // namespace
-}  // namespace vuvuvu
+}  // namespace vuvuvu::half_edge_mesh_test

@@ -12,8 +12,7 @@
 #include "FbxTriangulatorTestSupport.h"
 #include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
 
-namespace vuvuvu {
-namespace {
+namespace vuvuvu::triangulator_random_test {
 
 using namespace triangulator_test;
 
@@ -138,5 +137,4 @@ TEST(FbxPolygonTriangulatorRandomTest, ALongSideAcrossManyTriangles) {
     ExpectTriangulatesPolygon(points, Indices(output));
 }
 
-}  // namespace
-}  // namespace vuvuvu
+}  // namespace vuvuvu::triangulator_random_test

@@ -9,8 +9,7 @@
 #include "FbxTriangulatorTestSupport.h"
 #include "vuvuvu/base/FbxMemory.h"
 
-namespace vuvuvu {
-namespace {
+namespace vuvuvu::triangulator_call_test {
 
 using namespace triangulator_test;
 using Triangles = std::vector<int32_t>;
@@ -299,5 +298,4 @@ TEST(FbxPolygonTriangulatorTest, AWarmTriangulatorAllocatesNothing) {
     EXPECT_EQ(AllocationCounter::Count(), warm);
 }
 
-}  // namespace
-}  // namespace vuvuvu
+}  // namespace vuvuvu::triangulator_call_test

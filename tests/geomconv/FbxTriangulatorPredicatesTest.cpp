@@ -8,8 +8,7 @@
 #include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
 #include "vuvuvu/geomconv/FbxTriangulationGeometry.h"
 
-namespace vuvuvu {
-namespace {
+namespace vuvuvu::triangulator_predicates_test {
 
 using T = FbxPolygonTriangulator;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -297,5 +296,4 @@ TEST(FbxTriangulatorPredicatesTest, EdgeCrossedCountsSinglePointContactsOnly) {
         EXPECT_EQ(T::EdgeCrossed(k.edge, k.from, k.to), k.expected) << k.from.X() << "," << k.from.Y();
 }
 
-}  // namespace
-}  // namespace vuvuvu
+}  // namespace vuvuvu::triangulator_predicates_test
