@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
@@ -53,6 +54,24 @@ TEST_F(TriangulateSceneTest, KeepsTriangleMeshesAndOtherAttributes) {
     EXPECT_EQ(conversion.ConvertAttribute(nullptr, true, false), nullptr);
     EXPECT_FALSE(conversion.TriangulateScene(nullptr, true, false));
     EXPECT_TRUE(conversion.TriangulateScene(FbxScene::Create(mManager, "empty"), true, false));
+}
+
+TEST_F(TriangulateSceneTest, SeparatedTriangleMeshesPassTheConvertersRoad) {
+    FbxNode* node = Node("Body", 2);
+    FbxMesh* mesh = Mesh(node, 4, kTriangles);
+    MaterialIndexes(mesh, {1, 0});
+    const std::vector<FbxShape*> targets = Morph(mesh, 1);
+
+    FbxGeometryConversion conversion(mManager);
+    EXPECT_TRUE(conversion.SeparateAllByMaterial(mScene, true));
+    EXPECT_TRUE(conversion.TriangulateScene(mScene, true, false));
+    const std::vector<FbxMesh*> meshes = MeshesOf(node);
+    EXPECT_EQ(NamesOf(meshes), (std::vector<std::string>{"Body_Material0", "Body_Material1"}));
+    EXPECT_EQ(PolygonsOf(meshes[0]), (Polygons{{0, 1, 2}}));
+    EXPECT_EQ(OldPointsOf(meshes[0]), (std::vector<int32_t>{0, 2, 3}));
+    for (FbxMesh* piece : meshes) EXPECT_NE(ChannelOf(piece, 0), nullptr);
+    // The old target lost its channel before the pass began: it stays, unconnected.
+    EXPECT_TRUE(Alive(targets[0]));
 }
 
 TEST_F(TriangulateSceneTest, RefusesMeshesThatCannotBeTriangulatedAndGoesOn) {
