@@ -9,6 +9,7 @@
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
@@ -51,7 +52,10 @@ FbxFileReaderV7::FbxFileReaderV7(FbxObjectManager& manager, FbxImporter& importe
     state.manager = &manager;
     state.importer = &importer;
     state.status = &status;
+    // The reader's alone: listed, it would also be the manager's to destroy, and a
+    // manager going first would leave the reader a dangling pointer.
     state.temporaryGlobalSettings = FbxGlobalSettings::Create(&manager, "TempGlobalSettings");
+    manager.UnregisterObject(state.temporaryGlobalSettings);
     FbxIOSettings* settings = importer.GetIOSettings();
     if (settings) state.strict = !settings->GetBoolOption(kRelaxedCheckPath, false);
     SetIOSettings(settings);
