@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <vector>
 
 namespace vuvuvu::bench {
 
@@ -33,6 +35,25 @@ std::array<double, sizeof...(Bodies)> BestSecondsInTurns(int runs, uint64_t& che
         ((best[which] = std::min(best[which], BestSeconds(1, checksum, bodies)), ++which), ...);
     }
     return best;
+}
+
+// Processor time of one run of a body that returns a checksum, for walks that
+// take turns with their floor run by run.
+template <typename Checksum, typename Body>
+double ProcessSeconds(Checksum& checksum, Body body) {
+    const std::clock_t start = std::clock();
+    checksum = body();
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// The median of repeated measurements with the smallest and largest.
+struct Spread {
+    double median, low, high;
+};
+
+inline Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
 }
 
 }  // namespace vuvuvu::bench

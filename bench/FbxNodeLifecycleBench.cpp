@@ -17,6 +17,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/FbxBenchTiming.h"
 #include "bench/FbxPlainObjects.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -99,22 +100,6 @@ double Floor(int count) {
     return sum;
 }
 
-template <typename Body>
-double Seconds(double& checksum, Body body) {
-    const std::clock_t start = std::clock();
-    checksum = body();
-    return double(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
-struct Spread {
-    double median, low, high;
-};
-
-Spread Of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 }  // namespace
 
 int main() {
@@ -136,15 +121,16 @@ int main() {
         std::vector<double> floorTimes, oursTimes, ratios;
         uint64_t allocations = 0;
         for (int r = 0; r < kRepetitions; ++r) {
-            const double f = Seconds(floor, [&] { return Floor(count); });
+            const double f = bench::ProcessSeconds(floor, [&] { return Floor(count); });
             const uint64_t allocationsBefore = gAllocations;
-            const double o = Seconds(ours, [&] { return Ours(scene, count, bytes); });
+            const double o = bench::ProcessSeconds(ours, [&] { return Ours(scene, count, bytes); });
             allocations = gAllocations - allocationsBefore;
             floorTimes.push_back(f);
             oursTimes.push_back(o);
             ratios.push_back(o / f);
         }
-        const Spread f = Of(floorTimes), o = Of(oursTimes), q = Of(ratios);
+        const bench::Spread f = bench::SpreadOf(floorTimes), o = bench::SpreadOf(oursTimes),
+                            q = bench::SpreadOf(ratios);
         std::printf(
             "  %6d nodes: floor %6.0f ns/node [%.0f, %.0f], ours %6.0f ns/node [%.0f, %.0f], ratio %5.1f "
             "[%.1f, %.1f]; %.1f allocations and %.0f bytes per node\n",

@@ -22,6 +22,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/FbxBenchTiming.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
@@ -162,22 +163,6 @@ double NodeByNode(const Scene& scene) {
     return sum;
 }
 
-template <typename Body>
-double Seconds(double& checksum, Body body) {
-    const std::clock_t start = std::clock();
-    checksum = body();
-    return double(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
-struct Spread {
-    double median, low, high;
-};
-
-Spread Of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 }  // namespace
 
 int main() {
@@ -208,17 +193,18 @@ int main() {
     double nodeSum = 0.0;
     std::vector<double> floorTimes, oursTimes, nodeTimes, ratios, orderRatios;
     for (int r = 0; r < kRepetitions; ++r) {
-        const double floor = Seconds(floorSum, [&] { return Floor(scene, globals, hints); });
-        const double ours = Seconds(oursSum, [&] { return TimeByTime(scene); });
-        const double byNode = Seconds(nodeSum, [&] { return NodeByNode(scene); });
+        const double floor = bench::ProcessSeconds(floorSum, [&] { return Floor(scene, globals, hints); });
+        const double ours = bench::ProcessSeconds(oursSum, [&] { return TimeByTime(scene); });
+        const double byNode = bench::ProcessSeconds(nodeSum, [&] { return NodeByNode(scene); });
         floorTimes.push_back(floor);
         oursTimes.push_back(ours);
         nodeTimes.push_back(byNode);
         ratios.push_back(ours / floor);
         orderRatios.push_back(byNode / ours);
     }
-    const Spread f = Of(floorTimes), o = Of(oursTimes), n = Of(nodeTimes), q = Of(ratios),
-                 p = Of(orderRatios);
+    const bench::Spread f = bench::SpreadOf(floorTimes), o = bench::SpreadOf(oursTimes),
+                        n = bench::SpreadOf(nodeTimes), q = bench::SpreadOf(ratios),
+                        p = bench::SpreadOf(orderRatios);
     std::printf("%d nodes, %d times, %d repetitions (median [min, max]); worst element difference %.2g\n",
                 kNodes, kTimes, kRepetitions, worst);
     std::printf("  floor, plain T.R.S loop           %7.3f s [%.3f, %.3f]\n", f.median, f.low, f.high);

@@ -1,5 +1,7 @@
 #include "vuvuvu/animation/FbxAnimEvaluator.h"
 
+#include <cmath>
+
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -136,13 +138,46 @@ void FbxAnimEvaluator::EnsureLocalTransform(AnimNodeEvalRecord& record, FbxNode&
     record.localParentSerial = parentRecord.serial;
 }
 
-const AnimNodeEvalRecord& FbxAnimEvaluator::WithChildBasis(AnimNodeEvalRecord& parentRecord) {
-    if (parentRecord.childBasisSerial != parentRecord.serial) {
-        parentRecord.childRotation.LoadIdentity();
-        parentRecord.childRotation.SetEulerXYZ(parentRecord.global.ExtractRotation());
-        parentRecord.childScaleShear = parentRecord.childRotation.Inverse().Multiply(parentRecord.global);
-        parentRecord.childBasisSerial = parentRecord.serial;
+namespace {
+
+// The rotation of a global matrix whose rows are orthogonal (a rotation with
+// scaling and no shear): the rows divided by their lengths, negated for a
+// left-handed matrix, as the Euler XYZ angles extracted from it rebuild it.
+// False for any other matrix, which takes the way through the angles.
+bool RotationOfOrthogonalRows(const FbxAffineMatrix& global, FbxAffineMatrix& rotation) {
+    constexpr double kOrthogonal = 1e-12;
+    const FbxVec4 scaling = global.ExtractScaling();
+    FbxVec4 rows[3];
+    for (int row = 0; row < 3; ++row) {
+        if (!(std::fabs(scaling[row]) > 0.0)) return false;
+        for (int column = 0; column < 3; ++column)
+            rows[row][column] = global.ElementAt(row, column) / scaling[row];
     }
+    if (std::fabs(rows[0].Dot3(rows[1])) > kOrthogonal || std::fabs(rows[0].Dot3(rows[2])) > kOrthogonal ||
+        std::fabs(rows[1].Dot3(rows[2])) > kOrthogonal) {
+        return false;
+    }
+    rotation.LoadIdentity();
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) rotation.ElementAt(row, column) = rows[row][column];
+    }
+    return true;
+}
+
+}  // namespace
+
+const AnimNodeEvalRecord& FbxAnimEvaluator::WithChildBasis(AnimNodeEvalRecord& parentRecord) {
+    if (parentRecord.childBasisSerial == parentRecord.serial) return parentRecord;
+    FbxAffineMatrix& rotation = parentRecord.childRotation;
+    if (RotationOfOrthogonalRows(parentRecord.global, rotation)) {
+        // A rotation's inverse is its transpose.
+        parentRecord.childScaleShear = rotation.Transposed().Multiply(parentRecord.global);
+    } else {
+        rotation.LoadIdentity();
+        rotation.SetEulerXYZ(parentRecord.global.ExtractRotation());
+        parentRecord.childScaleShear = rotation.Inverse().Multiply(parentRecord.global);
+    }
+    parentRecord.childBasisSerial = parentRecord.serial;
     return parentRecord;
 }
 
