@@ -7,6 +7,9 @@
 #include "vuvuvu/geomconv/FbxAttributePass.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxNurbs.h"
+#include "vuvuvu/geometry/FbxNurbsSurface.h"
+#include "vuvuvu/geometry/FbxPatch.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -45,11 +48,20 @@ FbxNodeAttribute* FbxGeometryConversion::ConvertAttribute(FbxNodeAttribute* attr
             if (attribute->IsA(FbxMesh::ClassId)) converted = ConvertMesh(static_cast<FbxMesh*>(attribute));
             break;
         case FbxNodeAttribute::eNurbs:
-        case FbxNodeAttribute::ePatch:
-        case FbxNodeAttribute::eNurbsSurface:
-            // Surfaces are not tessellated by this build: they stay, and the pass fails.
-            converted = nullptr;
+            converted =
+                attribute->IsA(FbxNurbs::ClassId) ? NurbsToMesh(static_cast<FbxNurbs*>(attribute)) : nullptr;
             break;
+        case FbxNodeAttribute::ePatch:
+            converted =
+                attribute->IsA(FbxPatch::ClassId) ? PatchToMesh(static_cast<FbxPatch*>(attribute)) : nullptr;
+            break;
+        case FbxNodeAttribute::eNurbsSurface: {
+            FbxNurbs* nurbs = attribute->IsA(FbxNurbsSurface::ClassId)
+                                  ? NurbsSurfaceToNurbs(static_cast<FbxNurbsSurface*>(attribute))
+                                  : nullptr;
+            converted = nurbs ? NurbsToMesh(nurbs) : nullptr;
+            break;
+        }
         default:
             break;
     }

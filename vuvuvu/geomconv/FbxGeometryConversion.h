@@ -15,9 +15,13 @@ namespace vuvuvu {
 
 class FbxGeometry;
 class FbxMesh;
+class FbxNode;
 class FbxNodeAttribute;
+class FbxNurbs;
+class FbxNurbsSurface;
 class FbxObject;
 class FbxObjectManager;
+class FbxPatch;
 class FbxScene;
 
 class FbxGeometryConversion {
@@ -51,14 +55,46 @@ public:
     bool TriangulateScene(FbxScene* scene, bool replace, bool strip);
     // The attribute that stands for this one afterwards: itself when nothing had
     // to be done (triangle meshes, attributes that are no mesh or surface), null
-    // when it cannot be converted (degenerate polygons, no control points, or a
-    // conversion this build does not make yet), the attribute then left as it was.
+    // when it cannot be converted (degenerate polygons, no control points, a
+    // surface NurbsToMesh or PatchToMesh refuses, or a conversion this build does
+    // not make yet), the attribute then left as it was. A NURBS surface becomes
+    // a NURBS first (NurbsSurfaceToNurbs), which stays unconnected.
     FbxNodeAttribute* ConvertAttribute(FbxNodeAttribute* attribute, bool replace, bool strip);
     // The last steps of a conversion that made a new attribute: the blend-shape
     // animation moves over (scene members only), the new attribute joins every
     // node of the old one as its default attribute, and with replace the old one
     // leaves the nodes and is destroyed with its blend shapes and their curves.
     void InstallConvertedAttribute(FbxNodeAttribute* old, FbxNodeAttribute* converted, bool replace);
+
+    // --- Surfaces into meshes (FbxSurfaceToMesh.cpp) ---
+    // A triangle mesh of the tessellated surface with its grid UVs, the
+    // surface's layers and pivot, its blend-shape targets tessellated alike and
+    // its skin resampled onto the mesh points. Null, creating nothing, for a null
+    // surface or one that cannot be evaluated: counts, orders, types or knot
+    // vectors the surface's data does not back, a direction without a span, a
+    // grid of more than 2^24 points, or a position that is not finite.
+    FbxMesh* NurbsToMesh(FbxNurbs* nurbs);
+    FbxMesh* PatchToMesh(FbxPatch* patch);
+
+    // --- NURBS surfaces and the exchange of U and V (FbxNurbsTranspose.cpp) ---
+    // A new NURBS named like the surface with its description, points, deformer
+    // clones, layers and pivot; U and V exchanged unless the surface's normals are
+    // flipped (empty when such a surface fails the NURBS data test).
+    FbxNurbs* NurbsSurfaceToNurbs(FbxNurbsSurface* surface);
+    // A copy (named like the surface, joined to its first node) whose U and V
+    // are exchanged with swap; with swap or clusters its target shapes, and with
+    // clusters its cluster indices, follow the transposed points. Null when the
+    // surface fails the NURBS data test.
+    FbxNurbsSurface* TransposeNurbsSurface(FbxNurbsSurface* surface, bool swap, bool clusters);
+    // The same for a NURBS, as an unnamed copy, without checks or node.
+    FbxNurbs* TransposeNurbs(FbxNurbs* nurbs, bool swap, bool clusters);
+    // When the node's geometry is a NURBS surface, a NURBS takes its place (with
+    // its blend-shape animation) and the surface is destroyed.
+    bool ReplaceNodeNurbsSurface(FbxNode* node);
+    // The attribute replaces the node's default one on every node using that
+    // one, which is then destroyed. Nothing for a null node, attribute or
+    // default attribute.
+    void ReplaceNodeAttribute(FbxNode* node, FbxNodeAttribute* attribute);
 
     // --- Blend-shape helpers (FbxBlendShapeHelpers.cpp) ---
     // For every stack and layer of the scene, every blend-shape channel of the
