@@ -1,0 +1,467 @@
+#include "vuvuvu/fileio/FbxTextureLayerConverter.h"
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/FbxTextureLayerRecords.h"
+#include "vuvuvu/fileio/FbxTextureLayerSteps.h"
+#include "vuvuvu/geometry/FbxGeometry.h"
+#include "vuvuvu/geometry/FbxGeometryLayer.h"
+#include "vuvuvu/geometry/FbxLayeredTexture.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxSurfaceMaterial.h"
+#include "vuvuvu/geometry/FbxSurfacePhong.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxNodeAttribute.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu {
+
+using namespace texture_layers;
+
+namespace {
+
+// A stack of textures on one channel: the textures in layer order with their
+// normalised blend modes. Up to one per layer.
+struct TextureStack {
+    FbxDynArray<FbxObject*> textures;
+    FbxDynArray<int32_t> modes;
+
+    uint64_t Hash() const {
+        uint64_t hash = 0;
+        for (int32_t i = 0; i < textures.Count(); ++i) {
+            hash = FbxMixRecordWord(hash, reinterpret_cast<uintptr_t>(textures[i]));
+            hash = FbxMixRecordWord(hash, static_cast<uint32_t>(modes[i]));
+        }
+        return hash;
+    }
+};
+
+// The stack a layered texture holds now: its texture sources and their modes.
+void StackOf(const FbxLayeredTexture& layered, TextureStack& stack) {
+    stack.textures.Free();
+    stack.modes.Free();
+    for (int32_t i = 0; i < layered.TextureSourceCount(); ++i) {
+        int32_t mode = 0;
+        layered.LayerBlendModeAt(i, mode);
+        stack.textures.Append(layered.TextureSourceAt(i));
+        stack.modes.Append(mode);
+    }
+}
+
+// One texture element of a layer, read once per node: its indices, and its
+// items as a run of the conversion's item list.
+struct ChannelSource {
+    int32_t channel;
+    int32_t blendMode;
+    const int32_t* indices;
+    int32_t indexCount;
+    int32_t firstItem;
+    int32_t itemCount;
+};
+
+}  // namespace
+
+struct FbxTextureLayerConverter::Tables {
+    // Every distinct record met, with the material made for it.
+    FbxTextureRecordTable<FbxObject*> materials;
+
+    // Layered textures in the order they were met, each with the stack it held
+    // then (its run of keyTextures and keyModes), found again by the stack.
+    struct LayeredEntry {
+        uint64_t hash;
+        FbxLayeredTexture* texture;
+        int32_t firstKey;
+        int32_t keyLength;
+    };
+    FbxDynArray<LayeredEntry> layered;
+    FbxDynArray<FbxObject*> keyTextures;
+    FbxDynArray<int32_t> keyModes;
+    FbxInsertionOrderIndex layeredIndex;
+
+    // Layered textures of the file that an equal earlier one replaced: still
+    // named by texture elements until the scene is done, then destroyed.
+    FbxDynArray<FbxLayeredTexture*> replaced;
+
+    void Clear() {
+        materials.Clear();
+        layered.Free();
+        keyTextures.Free();
+        keyModes.Free();
+        layeredIndex.Clear();
+    }
+
+    bool HoldsStack(const LayeredEntry& entry, const TextureStack& stack) const {
+        if (entry.keyLength != stack.textures.Count()) return false;
+        for (int32_t i = 0; i < entry.keyLength; ++i) {
+            if (keyTextures[entry.firstKey + i] != stack.textures[i] ||
+                keyModes[entry.firstKey + i] != stack.modes[i])
+                return false;
+        }
+        return true;
+    }
+
+    // Layered textures holding the stack, in the order met: each answers by
+    // visit(texture) whether the search ends there.
+    template <typename Visit>
+    FbxLayeredTexture* FindLayered(uint64_t hash, const TextureStack& stack, Visit visit) const {
+        // Equal stacks sit in one probe run, so the walk goes on past a refusal.
+        FbxLayeredTexture* found = nullptr;
+        layeredIndex.Find(hash, [&](int32_t i) {
+            const LayeredEntry& entry = layered[i];
+            if (entry.hash != hash || !HoldsStack(entry, stack) || !visit(entry.texture)) return false;
+            found = entry.texture;
+            return true;
+        });
+        return found;
+    }
+
+    void AddLayered(uint64_t hash, FbxLayeredTexture* texture, const TextureStack& stack) {
+        const int32_t firstKey = keyTextures.Count();
+        for (int32_t i = 0; i < stack.textures.Count(); ++i) {
+            keyTextures.Append(stack.textures[i]);
+            keyModes.Append(stack.modes[i]);
+        }
+        const int32_t position = layered.Append({hash, texture, firstKey, stack.textures.Count()});
+        layeredIndex.Insert(hash, position, layered.Count(), [&](int32_t i) { return layered[i].hash; });
+    }
+};
+
+FbxTextureLayerConverter::FbxTextureLayerConverter(FbxObjectManager* container, FbxObject* defaultMaterial)
+    : mContainer(container), mDefaultMaterial(defaultMaterial), mTables(FbxNew<Tables>()) {}
+
+FbxTextureLayerConverter::~FbxTextureLayerConverter() = default;
+
+int32_t FbxTextureLayerConverter::GetMaterialCount() const {
+    return mTables->materials.Count();
+}
+
+FbxObject* FbxTextureLayerConverter::DefaultMaterial(FbxObject* scene) {
+    if (!mDefaultMaterial && mContainer) {
+        mDefaultMaterial =
+            mContainer->CreateObjectOfClass(FbxSurfaceMaterial::ClassId, "DefaultMaterial", scene);
+    }
+    return mDefaultMaterial;
+}
+
+bool FbxTextureLayerConverter::ConvertScene(FbxScene* scene) {
+    if (!scene) return false;
+    mTables->Clear();
+    scene->ConnectMaterialLayersToNodes();
+
+    bool converted = true;
+    FbxDynArray<FbxObject*> oldMaterials;
+    const FbxSourcesOfClass nodes(FbxNode::ClassId);
+    for (int32_t i = 0; i < nodes.Count(*scene); ++i) {
+        auto* node = static_cast<FbxNode*>(nodes.At(*scene, i));
+        if (!node || !node->GetGeometry()) continue;
+        for (int32_t m = 0; m < node->MaterialCount(); ++m) {
+            FbxObject* material = node->MaterialAt(m);
+            bool listed = false;
+            for (const FbxObject* old : oldMaterials) listed = listed || old == material;
+            if (material && !listed) oldMaterials.Append(material);
+        }
+        converted = ConvertNode(*node) && converted;
+    }
+    for (FbxObject* material : oldMaterials) {
+        if (material->CountDestinationNodes() == 0) FbxObject::Destroy(material);
+    }
+    for (FbxLayeredTexture* texture : mTables->replaced) FbxObject::Destroy(texture);
+    mTables->replaced.Free();
+    return converted;
+}
+
+// The conversion of one geometry of a node: the records of its polygons, the
+// layered textures they stack, and the materials made of them.
+class FbxTextureLayerConverter::NodeConversion {
+public:
+    NodeConversion(FbxTextureLayerConverter& converter, FbxNode& node, FbxLayerContainer& geometry)
+        : mConverter(converter),
+          mTables(*converter.mTables),
+          mNode(node),
+          mGeometry(geometry),
+          mScene(node.GetScene()) {}
+
+    void Run(int32_t polygonCount);
+
+private:
+    void ReadLayers();
+    void FillRecord(int32_t p, FbxPolygonTextureRecord& record);
+    FbxObject* StackedTexture(const TextureStack& stack);
+    FbxObject* ResolveFileLayered(FbxLayeredTexture& layered);
+    FbxObject* MaterialFor(const FbxPolygonTextureRecord& record);
+    void ReplaceNodeMaterials(FbxTextureRecordTable<int32_t>& nodeTable);
+
+    FbxTextureLayerConverter& mConverter;
+    Tables& mTables;
+    FbxNode& mNode;
+    FbxLayerContainer& mGeometry;
+    FbxObject* mScene;
+    int32_t mLayeredCount = 0;  // names "NewLayeredTexture" + count, per geometry
+
+    // Layer 0's material indices and the node's materials, read once.
+    FbxLayerChannel* mMaterialElement = nullptr;
+    const int32_t* mMaterialIndices = nullptr;
+    int32_t mMaterialIndexCount = 0;
+    FbxDynArray<FbxObject*> mNodeMaterials;
+    // The texture elements layer by layer: layer i's are sources
+    // mLayerStarts[i] to mLayerStarts[i + 1] - 1.
+    FbxDynArray<ChannelSource> mSources;
+    FbxDynArray<int32_t> mLayerStarts;
+    FbxDynArray<FbxObject*> mItems;
+    // Per channel, the stack the current polygon builds (two layers or more).
+    TextureStack mStacks[kFbxTextureChannelCount];
+};
+
+void FbxTextureLayerConverter::NodeConversion::ReadLayers() {
+    FbxGeometryLayer* first = mGeometry.LayerAt(0);
+    mMaterialElement = first ? first->GetMaterialChannel() : nullptr;
+    if (mMaterialElement) {
+        FbxLayerChannelArray& indices = mMaterialElement->GetIndexArray();
+        mMaterialIndexCount = indices.GetCount();
+        mMaterialIndices = static_cast<const int32_t*>(indices.ItemAddress(0));
+        if (!mMaterialIndices) mMaterialIndexCount = 0;
+    }
+    for (int32_t m = 0; m < mNode.MaterialCount(); ++m) mNodeMaterials.Append(mNode.MaterialAt(m));
+    for (int32_t i = 0; i < mGeometry.LayerCount(); ++i) {
+        mLayerStarts.Append(mSources.Count());
+        const FbxGeometryLayer* layer = mGeometry.LayerAt(i);
+        for (int32_t c = 0; layer && c < kFbxTextureChannelCount; ++c) {
+            auto* element = static_cast<FbxLayerChannelTexture*>(TextureElement(*layer, c));
+            if (!element) continue;
+            FbxLayerChannelArray& indices = element->GetIndexArray();
+            FbxLayerChannelArray& direct = element->GetDirectArray();
+            ChannelSource source{
+                c, element->GetBlendMode(), nullptr, indices.GetCount(), mItems.Count(), direct.GetCount()};
+            source.indices = static_cast<const int32_t*>(indices.ItemAddress(0));
+            if (!source.indices) source.indexCount = 0;
+            for (int32_t k = 0; k < source.itemCount; ++k) {
+                FbxObject* item = nullptr;
+                direct.GetAt(k, item);
+                mItems.Append(item);
+            }
+            mSources.Append(source);
+        }
+    }
+    mLayerStarts.Append(mSources.Count());
+}
+
+// What polygon p receives: layer 0's material and textures, then each later
+// layer's textures stacked onto them channel by channel. Only layer 0 holds a
+// material element (the layers were checked), so a polygon has one record.
+void FbxTextureLayerConverter::NodeConversion::FillRecord(int32_t p, FbxPolygonTextureRecord& record) {
+    record.Init();
+    const int32_t materialIndex = p < mMaterialIndexCount ? mMaterialIndices[p] : -1;
+    record.materialIndex = materialIndex;
+    record.material =
+        materialIndex < 0
+            ? mConverter.DefaultMaterial(mScene)
+            : (materialIndex < mNodeMaterials.Count() ? mNodeMaterials[materialIndex] : nullptr);
+    uint32_t stacked = 0;  // channels whose stack holds two textures or more
+    FbxLayeredTexture* fileLayered[kFbxTextureChannelCount] = {};
+    for (int32_t layer = 0; layer + 1 < mLayerStarts.Count(); ++layer) {
+        for (int32_t s = mLayerStarts[layer]; s < mLayerStarts[layer + 1]; ++s) {
+            const ChannelSource& source = mSources[s];
+            const int32_t index = p < source.indexCount ? source.indices[p] : -1;
+            if (index < 0 || index >= source.itemCount) continue;
+            FbxObject* texture = mItems[source.firstItem + index];
+            const int32_t c = source.channel;
+            if (layer == 0 || !record.textures[c]) {
+                record.textures[c] = texture;
+                record.blendModes[c] = source.blendMode;
+                if (texture && texture->IsA(FbxLayeredTexture::ClassId)) {
+                    fileLayered[c] = static_cast<FbxLayeredTexture*>(texture);
+                }
+                continue;
+            }
+            if (FbxLayeredTexture* layered = fileLayered[c]) {
+                // A layered texture of the file takes the later layers' textures itself.
+                if (!layered->IsSourceObject(texture)) layered->AttachSourceObject(texture);
+                layered->SetLayerModeCode(layered->TextureSourceCount() - 1,
+                                          FbxNormaliseBlendMode(source.blendMode));
+                continue;
+            }
+            TextureStack& stack = mStacks[c];
+            if (!(stacked & (1u << c))) {
+                stacked |= 1u << c;
+                stack.textures.Resize(0);
+                stack.modes.Resize(0);
+                stack.textures.Append(record.textures[c]);
+                stack.modes.Append(FbxNormaliseBlendMode(record.blendModes[c]));
+            }
+            stack.textures.Append(texture);
+            stack.modes.Append(FbxNormaliseBlendMode(source.blendMode));
+        }
+    }
+    for (int32_t c = 0; c < kFbxTextureChannelCount; ++c) {
+        FbxObject* texture = nullptr;
+        if (stacked & (1u << c)) {
+            texture = StackedTexture(mStacks[c]);
+        } else if (fileLayered[c]) {
+            texture = ResolveFileLayered(*fileLayered[c]);
+        } else {
+            continue;
+        }
+        record.textures[c] = texture;
+        record.blendModes[c] = kFbxNormalBlendMode;
+    }
+}
+
+// The layered texture of a stack: one made for an equal stack before, or a new
+// one. None is made only to be thrown away.
+FbxObject* FbxTextureLayerConverter::NodeConversion::StackedTexture(const TextureStack& stack) {
+    const uint64_t hash = stack.Hash();
+    if (FbxLayeredTexture* found = mTables.FindLayered(hash, stack, [](FbxLayeredTexture*) { return true; }))
+        return found;
+    FbxCharString name("NewLayeredTexture");
+    name += FbxCharString::FromInt(mLayeredCount++);
+    auto* layered = static_cast<FbxLayeredTexture*>(
+        mConverter.mContainer->CreateObjectOfClass(FbxLayeredTexture::ClassId, name.Text(), mScene));
+    if (!layered) return nullptr;
+    for (int32_t i = 0; i < stack.textures.Count(); ++i) {
+        layered->AttachSourceObject(stack.textures[i]);
+        layered->SetLayerModeCode(i, stack.modes[i]);
+    }
+    mTables.AddLayered(hash, layered, stack);
+    return layered;
+}
+
+// A layered texture of the file: the first met of its equals stands for all.
+FbxObject* FbxTextureLayerConverter::NodeConversion::ResolveFileLayered(FbxLayeredTexture& layered) {
+    TextureStack stack;
+    StackOf(layered, stack);
+    const uint64_t hash = stack.Hash();
+    FbxLayeredTexture* equal = mTables.FindLayered(
+        hash, stack, [&](FbxLayeredTexture* known) { return known == &layered || known->IsEqual(layered); });
+    if (!equal) {
+        mTables.AddLayered(hash, &layered, stack);
+        return &layered;
+    }
+    if (equal != &layered) {
+        bool listed = false;
+        for (const FbxLayeredTexture* replaced : mTables.replaced) listed = listed || replaced == &layered;
+        if (!listed) mTables.replaced.Append(&layered);
+    }
+    return equal;
+}
+
+void FbxTextureLayerConverter::NodeConversion::Run(int32_t polygonCount) {
+    ReadLayers();
+    // Each record's table value is its own material index: a polygon's index
+    // never changes here, only what the indices name (ReplaceNodeMaterials).
+    FbxTextureRecordTable<int32_t> nodeTable;
+    FbxPolygonTextureRecord record;
+    for (int32_t p = 0; p < polygonCount; ++p) {
+        FillRecord(p, record);
+        nodeTable.FindOrAdd(record, FbxHashTextureRecord(record), record.materialIndex);
+    }
+    if (mMaterialElement) ReplaceNodeMaterials(nodeTable);
+}
+
+// A copy of the record's material with its textures on their channels, made
+// once per distinct record for the whole scene.
+FbxObject* FbxTextureLayerConverter::NodeConversion::MaterialFor(const FbxPolygonTextureRecord& record) {
+    const uint64_t hash = FbxHashTextureRecord(record);
+    if (auto* known = mTables.materials.Find(record, hash)) return known->value;
+    FbxObject* copy = nullptr;
+    if (record.material) {
+        copy = mConverter.mContainer->CreateObjectOfClass(record.material->GetRuntimeClassHandle(),
+                                                          record.material->GetName(), mScene);
+    }
+    if (copy && copy->IsA(FbxSurfaceMaterial::ClassId)) {
+        copy->CopyFrom(*record.material);
+        for (int32_t c = 0; c < kFbxTextureChannelCount; ++c) {
+            FbxObject* texture = record.textures[c];
+            if (!texture) continue;
+            const FbxPropertyRef channel =
+                copy->RootProperty().FindChildByName(kFbxTextureChannelProperties[c], FbxNameMatch::eExact);
+            if (!channel.IsValid()) continue;
+            channel.ConnectSourceObject(texture, 0);
+            FbxObject* scene = copy->GetScene();
+            if (scene && !texture->FirstDestinationOfClass(FbxScene::ClassId))
+                scene->AttachSourceObject(texture);
+        }
+    } else {
+        copy = nullptr;  // a copy that is no material counts as none
+    }
+    mTables.materials.FindOrAdd(record, hash, copy);
+    return copy;
+}
+
+// The node's materials become the copies: slot v takes the material of the last
+// record (in the order records were met) whose index is v; each filled slot is
+// added to the node, and layer 0's indices follow.
+void FbxTextureLayerConverter::NodeConversion::ReplaceNodeMaterials(
+    FbxTextureRecordTable<int32_t>& nodeTable) {
+    const int32_t slotCount = mNode.MaterialCount();
+    mNode.DetachAllMaterials();
+    FbxDynArray<FbxObject*> slots;
+    slots.Resize(slotCount);
+    for (FbxObject*& slot : slots) slot = nullptr;
+    for (int32_t e = 0; e < nodeTable.Count(); ++e) {
+        auto& entry = nodeTable.At(e);
+        FbxObject* material = MaterialFor(entry.record);
+        if (entry.value >= 0 && entry.value < slotCount) slots[entry.value] = material;
+    }
+    FbxDynArray<int32_t> remap;
+    remap.Resize(slotCount);
+    for (int32_t j = 0; j < slotCount; ++j) remap[j] = slots[j] ? mNode.AddMaterial(slots[j]) : j;
+    FbxLayerChannelArray& indices = mMaterialElement->GetIndexArray();
+    const int32_t count = indices.GetCount();
+    auto* values = static_cast<int32_t*>(indices.ItemAddress(0));
+    for (int32_t i = 0; values && i < count; ++i) {
+        if (values[i] >= 0 && values[i] < slotCount) values[i] = remap[values[i]];
+    }
+}
+
+bool FbxTextureLayerConverter::ConvertNode(FbxNode& node) {
+    for (int32_t a = 0; a < node.GetNodeAttributeCount(); ++a) {
+        FbxNodeAttribute* attribute = node.GetNodeAttributeByIndex(a);
+        if (!attribute || !attribute->IsA(FbxGeometry::ClassId) ||
+            attribute->GetAttributeType() == FbxNodeAttribute::eSubDiv) {
+            continue;
+        }
+        auto& geometry = static_cast<FbxLayerContainer&>(*attribute);
+        bool anyMaterialElement = false;
+        for (int32_t i = 0; i < geometry.LayerCount(); ++i) {
+            anyMaterialElement = anyMaterialElement || geometry.LayerAt(i)->GetMaterialChannel();
+        }
+        if ((!anyMaterialElement || node.MaterialCount() == 0) && HasTextureElements(geometry)) {
+            // Textures with nothing to hang on: a material of the node's own.
+            FbxCharString name(node.GetName());
+            name += "Mat";
+            FbxObject* material = FbxSurfacePhong::CreateInContainer(node.GetScene(), name.Text());
+            if (!material) material = FbxSurfacePhong::Create(mContainer, name.Text());
+            FbxGeometryLayer* first = geometry.LayerAt(0);
+            FbxLayerChannel* element = first->GetMaterialChannel();
+            if (!element) element = first->CreateChannel(FbxLayerKind::eMaterial);
+            element->SetMappingMode(FbxLayerMappingMode::eAllSame);
+            element->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect);
+            if (!node.RootProperty().HasSourceObject(material)) node.AddMaterial(material);
+            FbxLayerChannelArray& indices = element->GetIndexArray();
+            indices.Clear();
+            const int32_t zero = 0;
+            indices.Add(&zero);
+        }
+        if (!CanConvertLayers(node, geometry)) return false;
+        if (!HasTextureElements(geometry)) return true;
+        const bool byPolygon = HasElementsByPolygon(geometry);
+        NameUVSets(geometry);
+        int32_t polygonCount = 1;
+        if (byPolygon) {
+            if (!geometry.IsA(FbxMesh::ClassId)) return false;
+            auto& mesh = static_cast<FbxMesh&>(geometry);
+            polygonCount = mesh.CountPolygons();
+            SpreadAllSameElements(mesh);
+        }
+        NodeConversion(*this, node, geometry).Run(polygonCount);
+        RemoveTextureLayers(node, geometry);
+    }
+    return true;
+}
+
+}  // namespace vuvuvu
