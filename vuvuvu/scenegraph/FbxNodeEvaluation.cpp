@@ -43,16 +43,19 @@ FbxNodeEvaluator* FbxNode::Evaluator() const {
 
 namespace {
 
-const FbxNodeEvaluatedTransform* TransformOf(FbxNode& node, FbxTimeValue time, FbxNode::PivotSet pivotSet,
-                                             bool applyTarget, bool force, FbxNodeEvaluatedParts parts,
-                                             FbxErrorState* status) {
+// One part of the node's evaluated state, copied out; empty without an evaluator.
+template <typename Value>
+std::optional<Value> EvaluatedPart(FbxNode& node, FbxTimeValue time, FbxNode::PivotSet pivotSet,
+                                   bool applyTarget, bool force, FbxErrorState* status,
+                                   Value FbxNodeEvaluatedTransform::*part,
+                                   FbxNodeEvaluatedParts parts = FbxNodeEvaluatedParts::eGlobal) {
     if (status) status->Clear();
     FbxNodeEvaluator* evaluator = node.Evaluator();
     if (!evaluator) {
         if (status) status->SetCodeAndMessage(eFbxUnknownError, "%s", "No evaluator for the node");
-        return nullptr;
+        return std::nullopt;
     }
-    return &evaluator->NodeTransformAt(node, time, pivotSet, applyTarget, force, parts);
+    return evaluator->NodeTransformAt(node, time, pivotSet, applyTarget, force, parts).*part;
 }
 
 }  // namespace
@@ -60,39 +63,34 @@ const FbxNodeEvaluatedTransform* TransformOf(FbxNode& node, FbxTimeValue time, F
 std::optional<FbxAffineMatrix> FbxNode::EvaluateTransformAt(FbxTimeValue time, PivotSet pivotSet,
                                                             bool applyTarget, bool force,
                                                             FbxErrorState* status) {
-    const FbxNodeEvaluatedTransform* state =
-        TransformOf(*this, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eGlobal, status);
-    return state ? std::optional(state->global) : std::nullopt;
+    return EvaluatedPart(*this, time, pivotSet, applyTarget, force, status,
+                         &FbxNodeEvaluatedTransform::global);
 }
 
 std::optional<FbxAffineMatrix> FbxNode::EvaluateLocalTransformAt(FbxTimeValue time, PivotSet pivotSet,
                                                                  bool applyTarget, bool force,
                                                                  FbxErrorState* status) {
-    const FbxNodeEvaluatedTransform* state =
-        TransformOf(*this, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eAll, status);
-    return state ? std::optional(state->local) : std::nullopt;
+    return EvaluatedPart(*this, time, pivotSet, applyTarget, force, status, &FbxNodeEvaluatedTransform::local,
+                         FbxNodeEvaluatedParts::eAll);
 }
 
 std::optional<FbxVec4> FbxNode::EvaluateLocalTranslationAt(FbxTimeValue time, PivotSet pivotSet,
                                                            bool applyTarget, bool force,
                                                            FbxErrorState* status) {
-    const FbxNodeEvaluatedTransform* state =
-        TransformOf(*this, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eGlobal, status);
-    return state ? std::optional(state->translation) : std::nullopt;
+    return EvaluatedPart(*this, time, pivotSet, applyTarget, force, status,
+                         &FbxNodeEvaluatedTransform::translation);
 }
 
 std::optional<FbxVec4> FbxNode::EvaluateLocalRotationAt(FbxTimeValue time, PivotSet pivotSet,
                                                         bool applyTarget, bool force, FbxErrorState* status) {
-    const FbxNodeEvaluatedTransform* state =
-        TransformOf(*this, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eGlobal, status);
-    return state ? std::optional(state->rotation) : std::nullopt;
+    return EvaluatedPart(*this, time, pivotSet, applyTarget, force, status,
+                         &FbxNodeEvaluatedTransform::rotation);
 }
 
 std::optional<FbxVec4> FbxNode::EvaluateLocalScalingAt(FbxTimeValue time, PivotSet pivotSet, bool applyTarget,
                                                        bool force, FbxErrorState* status) {
-    const FbxNodeEvaluatedTransform* state =
-        TransformOf(*this, time, pivotSet, applyTarget, force, FbxNodeEvaluatedParts::eGlobal, status);
-    return state ? std::optional(state->scaling) : std::nullopt;
+    return EvaluatedPart(*this, time, pivotSet, applyTarget, force, status,
+                         &FbxNodeEvaluatedTransform::scaling);
 }
 
 void FbxNode::LinkEvaluator(FbxNodeEvaluator* evaluator) {
