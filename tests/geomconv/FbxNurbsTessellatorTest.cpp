@@ -6,23 +6,15 @@
 #include <vector>
 
 #include "FbxSurfaceTestSupport.h"
-#include "vuvuvu/geometry/FbxWeightedMappingTable.h"
 
 namespace vuvuvu::geomconv_test {
 namespace {
 
-struct NurbsRun {
-    int32_t columns = 0;
-    int32_t rows = 0;
-    std::vector<FbxVec4> positions;
-    std::vector<FbxVec4> normals;
-};
-
 // A NURBS of the two directions over the points and weights, tessellated; the
 // mapping, when given, is sized control points x vertices.
-NurbsRun TessellateNurbs(const ReferenceNurbsDirection& u, const ReferenceNurbsDirection& v,
-                         const std::vector<FbxVec4>& points, const std::vector<double>& weights,
-                         FbxWeightedMappingTable* mapping = nullptr) {
+TessellatedGrid TessellateNurbs(const ReferenceNurbsDirection& u, const ReferenceNurbsDirection& v,
+                                const std::vector<FbxVec4>& points, const std::vector<double>& weights,
+                                FbxWeightedMappingTable* mapping = nullptr) {
     FbxNurbsTessellator tessellator(u.order, v.order);
     tessellator.SetClosedU(u.closed);
     tessellator.SetClosedV(v.closed);
@@ -32,22 +24,14 @@ NurbsRun TessellateNurbs(const ReferenceNurbsDirection& u, const ReferenceNurbsD
     tessellator.SetKnotsU(u.knots.data(), static_cast<int64_t>(u.knots.size()));
     tessellator.SetKnotsV(v.knots.data(), static_cast<int64_t>(v.knots.size()));
     tessellator.SetWeights(weights.data());
-    NurbsRun run;
-    run.columns = tessellator.VertexCountU();
-    run.rows = tessellator.VertexCountV();
-    run.positions.assign(static_cast<size_t>(run.columns) * run.rows, FbxVec4());
-    run.normals.assign(run.positions.size(), FbxVec4());
-    if (mapping) mapping->Init(u.count * v.count, run.columns * run.rows);
-    tessellator.SetOutputPositions(run.positions.data());
-    tessellator.SetOutputNormals(run.normals.data());
-    tessellator.Tessellate(mapping);
-    return run;
+    if (mapping) mapping->Init(u.count * v.count, tessellator.VertexCountU() * tessellator.VertexCountV());
+    return RunTessellator(tessellator, mapping);
 }
 
 void ExpectMatchesReference(const ReferenceNurbsDirection& u, const ReferenceNurbsDirection& v,
                             const std::vector<FbxVec4>& points, const std::vector<double>& weights) {
     FbxWeightedMappingTable mapping(0, 0);
-    const NurbsRun run = TessellateNurbs(u, v, points, weights, &mapping);
+    const TessellatedGrid run = TessellateNurbs(u, v, points, weights, &mapping);
     const std::vector<ReferenceVertex> expected = ReferenceNurbsGrid(u, v, points, weights);
     ASSERT_EQ(run.columns, static_cast<int32_t>(u.Parameters().size()));
     ASSERT_EQ(run.rows, static_cast<int32_t>(v.Parameters().size()));
@@ -92,7 +76,7 @@ TEST(NurbsTessellatorTest, KnotVectorsOfTheirOwn) {
         // Clamped bicubic 4 x 4: the Bezier surface of the same points.
         const ReferenceNurbsDirection u = Open(4, 4, 4);
         const std::vector<FbxVec4> points = GridPoints(4, 4);
-        const NurbsRun run = TessellateNurbs(u, u, points, ones);
+        const TessellatedGrid run = TessellateNurbs(u, u, points, ones);
         ASSERT_EQ(run.columns, 5);
         ASSERT_EQ(run.rows, 5);
         for (int32_t r = 0; r < 5; ++r) {
@@ -134,8 +118,8 @@ TEST(NurbsTessellatorTest, KnotVectorsOfTheirOwn) {
         const std::vector<FbxVec4> points = GridPoints(5, 5);
         std::vector<double> raised(25, 1.0);
         raised[12] = 6.0;
-        const NurbsRun plain = TessellateNurbs(u, u, points, ones);
-        const NurbsRun pulled = TessellateNurbs(u, u, points, raised);
+        const TessellatedGrid plain = TessellateNurbs(u, u, points, ones);
+        const TessellatedGrid pulled = TessellateNurbs(u, u, points, raised);
         ExpectMatchesReference(u, u, points, raised);
         const int32_t middle = (plain.rows / 2) * plain.columns + plain.columns / 2;
         const double before = plain.positions[middle].Difference(points[12]).Length3();

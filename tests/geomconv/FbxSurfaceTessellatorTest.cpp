@@ -6,31 +6,9 @@
 #include <vector>
 
 #include "FbxSurfaceTestSupport.h"
-#include "vuvuvu/geometry/FbxWeightedMappingTable.h"
 
 namespace vuvuvu::geomconv_test {
 namespace {
-
-// What one run of a tessellator wrote.
-struct TessellatedGrid {
-    int32_t columns = 0;
-    int32_t rows = 0;
-    std::vector<FbxVec4> positions;
-    std::vector<FbxVec4> normals;
-};
-
-TessellatedGrid RunTessellator(FbxSurfaceTessellator& tessellator,
-                               FbxWeightedMappingTable* mapping = nullptr) {
-    TessellatedGrid grid;
-    grid.columns = tessellator.VertexCountU();
-    grid.rows = tessellator.VertexCountV();
-    grid.positions.assign(static_cast<size_t>(grid.columns) * grid.rows, FbxVec4());
-    grid.normals.assign(grid.positions.size(), FbxVec4());
-    tessellator.SetOutputPositions(grid.positions.data());
-    tessellator.SetOutputNormals(grid.normals.data());
-    tessellator.Tessellate(mapping);
-    return grid;
-}
 
 // A patch of the directions' types, counts, closed flags and steps.
 struct PatchSetup {

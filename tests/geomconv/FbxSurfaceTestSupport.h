@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/geomconv/FbxSurfaceTessellator.h"
+#include "vuvuvu/geometry/FbxWeightedMappingTable.h"
 
 namespace vuvuvu::geomconv_test {
 
@@ -38,6 +40,27 @@ inline void ExpectNearXYZ(const FbxVec4& got, const FbxVec4& expected, double to
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(got[c], expected[c], tolerance) << what << " " << index << " component " << c;
     }
+}
+
+// What one run of a tessellator wrote.
+struct TessellatedGrid {
+    int32_t columns = 0;
+    int32_t rows = 0;
+    std::vector<FbxVec4> positions;
+    std::vector<FbxVec4> normals;
+};
+
+inline TessellatedGrid RunTessellator(FbxSurfaceTessellator& tessellator,
+                                      FbxWeightedMappingTable* mapping = nullptr) {
+    TessellatedGrid grid;
+    grid.columns = tessellator.VertexCountU();
+    grid.rows = tessellator.VertexCountV();
+    grid.positions.assign(static_cast<size_t>(grid.columns) * grid.rows, FbxVec4());
+    grid.normals.assign(grid.positions.size(), FbxVec4());
+    tessellator.SetOutputPositions(grid.positions.data());
+    tessellator.SetOutputNormals(grid.normals.data());
+    tessellator.Tessellate(mapping);
+    return grid;
 }
 
 // ------------------------------------------------------------------- Splines

@@ -150,6 +150,22 @@ void SwapTrimCurves(FbxNurbsSurface& surface) {
     }
 }
 
+// The copy of a U x V grid with its directions exchanged (with swap) and its
+// deformers following (with swap or clusters); the source gives the counts and
+// the points before the exchange, and may be the copy itself. False when the
+// exchanged dimensions are refused.
+template <typename Surface>
+bool TransposeCopy(Surface& copy, const Surface& source, bool swap, bool clusters,
+                   bool (*swapDirections)(Surface&)) {
+    const int32_t uCount = source.GetUCount();
+    const int32_t vCount = source.GetVCount();
+    FbxDynArray<FbxVec4> base;
+    GridPoints(source, uCount, vCount, base);
+    if (swap && !swapDirections(copy)) return false;
+    if (swap || clusters) TransposeDeformers(copy, base, uCount, vCount, clusters);
+    return true;
+}
+
 // A surface's type as the older form numbers it: periodic and closed kept,
 // anything else open.
 int32_t NurbsTypeOf(int32_t type) {
@@ -189,17 +205,8 @@ FbxNurbs* FbxGeometryConversion::NurbsSurfaceToNurbs(FbxNurbsSurface* surface) {
     // way; a surface that cannot be transposed leaves the NURBS empty.
     const bool transpose = !surface->NormalsFlipped();
     if (transpose && !FbxNurbsSurfaceDataTest(*surface)) return nurbs;
-    const int32_t uCount = surface->GetUCount();
-    const int32_t vCount = surface->GetVCount();
     CopySurfaceInto(*surface, *nurbs);
-    if (!transpose) return nurbs;
-    FbxDynArray<FbxVec4> base;
-    GridPoints(*nurbs, uCount, vCount, base);
-    if (!SwapNurbsDirections(*nurbs)) {
-        nurbs->ResetContent();
-        return nurbs;
-    }
-    TransposeDeformers(*nurbs, base, uCount, vCount, true);
+    if (transpose && !TransposeCopy(*nurbs, *nurbs, true, true, &SwapNurbsDirections)) nurbs->ResetContent();
     return nurbs;
 }
 
@@ -209,18 +216,11 @@ FbxNurbsSurface* FbxGeometryConversion::TransposeNurbsSurface(FbxNurbsSurface* s
     FbxNurbsSurface* copy = FbxNurbsSurface::Create(mManager, surface->GetName());
     if (!copy) return nullptr;
     copy->CopyFrom(*surface);
-    const int32_t uCount = surface->GetUCount();
-    const int32_t vCount = surface->GetVCount();
-    FbxDynArray<FbxVec4> base;
-    GridPoints(*surface, uCount, vCount, base);
-    if (swap && !SwapDirections(*copy)) {
+    if (!TransposeCopy(*copy, *surface, swap, clusters, &SwapDirections<FbxNurbsSurface>)) {
         FbxObject::Destroy(copy);
         return nullptr;
     }
-    if (swap || clusters) {
-        TransposeDeformers(*copy, base, uCount, vCount, clusters);
-        SwapTrimCurves(*copy);
-    }
+    if (swap || clusters) SwapTrimCurves(*copy);
     if (FbxNode* node = surface->GetNode(0)) node->AttachNodeAttribute(copy);
     return copy;
 }
@@ -231,15 +231,10 @@ FbxNurbs* FbxGeometryConversion::TransposeNurbs(FbxNurbs* nurbs, bool swap, bool
     if (!copy) return nullptr;
     copy->CopyFrom(*nurbs);
     copy->SetName("");
-    const int32_t uCount = nurbs->GetUCount();
-    const int32_t vCount = nurbs->GetVCount();
-    FbxDynArray<FbxVec4> base;
-    GridPoints(*nurbs, uCount, vCount, base);
-    if (swap && !SwapNurbsDirections(*copy)) {
+    if (!TransposeCopy(*copy, *nurbs, swap, clusters, &SwapNurbsDirections)) {
         FbxObject::Destroy(copy);
         return nullptr;
     }
-    if (swap || clusters) TransposeDeformers(*copy, base, uCount, vCount, clusters);
     return copy;
 }
 
