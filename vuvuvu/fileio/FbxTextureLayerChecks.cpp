@@ -29,14 +29,14 @@ bool HasEnoughIndices(FbxLayerChannel& element, int32_t polygonCount) {
     return element.GetMappingMode() == FbxLayerMappingMode::eByPolygon ? count >= polygonCount : count >= 1;
 }
 
-template <typename Check>
-bool EveryIndex(FbxLayerChannel& element, Check check) {
+// Every index is -1 or names a usable item (usable[index] set).
+bool EveryIndex(FbxLayerChannel& element, const FbxDynArray<uint8_t>& usable) {
     FbxLayerChannelArray& indices = element.GetIndexArray();
     const int32_t count = indices.GetCount();
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t index = -1;
-        indices.GetAt(i, index);
-        if (index != -1 && !check(index)) return false;
+    const auto* values = static_cast<const int32_t*>(indices.ItemAddress(0));
+    for (int32_t i = 0; values && i < count; ++i) {
+        const int32_t index = values[i];
+        if (index != -1 && (index < 0 || index >= usable.Count() || !usable[index])) return false;
     }
     return true;
 }
@@ -46,12 +46,13 @@ bool CanConvertMaterialElement(const FbxNode& node, FbxLayerChannel& element, in
         !HasEnoughIndices(element, polygonCount)) {
         return false;
     }
-    const int32_t materialCount = node.MaterialCount();
-    return EveryIndex(element, [&](int32_t index) {
-        if (index < 0 || index >= materialCount) return false;
-        const FbxObject* material = node.MaterialAt(index);
-        return material && material->IsA(FbxSurfaceMaterial::ClassId);
-    });
+    // The node's materials are asked once, not once per index.
+    FbxDynArray<uint8_t> usable;
+    for (int32_t m = 0; m < node.MaterialCount(); ++m) {
+        const FbxObject* material = node.MaterialAt(m);
+        usable.Append(material && material->IsA(FbxSurfaceMaterial::ClassId) ? 1 : 0);
+    }
+    return EveryIndex(element, usable);
 }
 
 bool CanConvertTextureElement(FbxLayerChannel& element, int32_t polygonCount) {
@@ -64,13 +65,13 @@ bool CanConvertTextureElement(FbxLayerChannel& element, int32_t polygonCount) {
         for (int32_t i = indices.GetCount(); i < polygonCount; ++i) indices.Add(&none);
     }
     FbxLayerChannelArray& direct = element.GetDirectArray();
-    const int32_t directCount = direct.GetCount();
-    return EveryIndex(element, [&](int32_t index) {
-        if (index < 0 || index >= directCount) return false;
+    FbxDynArray<uint8_t> usable;
+    for (int32_t k = 0; k < direct.GetCount(); ++k) {
         FbxObject* texture = nullptr;
-        direct.GetAt(index, texture);
-        return texture && texture->IsA(FbxTexture::ClassId);
-    });
+        direct.GetAt(k, texture);
+        usable.Append(texture && texture->IsA(FbxTexture::ClassId) ? 1 : 0);
+    }
+    return EveryIndex(element, usable);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "vuvuvu/fileio/FbxTextureLayerConverter.h"
 
+#include <bit>
+#include <cassert>
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
@@ -26,36 +28,51 @@ using namespace texture_layers;
 namespace {
 
 // A stack of textures on one channel: the textures in layer order with their
-// normalised blend modes. Up to one per layer.
+// normalised blend modes, up to one per layer. Sized once for the layers, it is
+// refilled for every polygon without allocating.
 struct TextureStack {
     FbxDynArray<FbxObject*> textures;
     FbxDynArray<int32_t> modes;
+    int32_t count = 0;
+
+    void Size(int32_t layers) {
+        textures.Resize(layers);
+        modes.Resize(layers);
+        count = 0;
+    }
+    void Push(FbxObject* texture, int32_t mode) {
+        assert(count < textures.Count());
+        textures.Data()[count] = texture;
+        modes.Data()[count] = mode;
+        ++count;
+    }
 
     uint64_t Hash() const {
+        const FbxObject* const* stackTextures = textures.Data();
+        const int32_t* stackModes = modes.Data();
         uint64_t hash = 0;
-        for (int32_t i = 0; i < textures.Count(); ++i) {
-            hash = FbxMixRecordWord(hash, reinterpret_cast<uintptr_t>(textures[i]));
-            hash = FbxMixRecordWord(hash, static_cast<uint32_t>(modes[i]));
+        for (int32_t i = 0; i < count; ++i) {
+            hash = FbxMixRecordWord(hash, reinterpret_cast<uintptr_t>(stackTextures[i]));
+            hash = FbxMixRecordWord(hash, static_cast<uint32_t>(stackModes[i]));
         }
-        return hash;
+        return FbxFinishRecordHash(hash);
     }
 };
 
 // The stack a layered texture holds now: its texture sources and their modes.
 void StackOf(const FbxLayeredTexture& layered, TextureStack& stack) {
-    stack.textures.Free();
-    stack.modes.Free();
+    stack.Size(layered.TextureSourceCount());
     for (int32_t i = 0; i < layered.TextureSourceCount(); ++i) {
         int32_t mode = 0;
         layered.LayerBlendModeAt(i, mode);
-        stack.textures.Append(layered.TextureSourceAt(i));
-        stack.modes.Append(mode);
+        stack.Push(layered.TextureSourceAt(i), mode);
     }
 }
 
 // One texture element of a layer, read once per node: its indices, and its
 // items as a run of the conversion's item list.
 struct ChannelSource {
+    int32_t layer;
     int32_t channel;
     int32_t blendMode;
     const int32_t* indices;
@@ -96,7 +113,7 @@ struct FbxTextureLayerConverter::Tables {
     }
 
     bool HoldsStack(const LayeredEntry& entry, const TextureStack& stack) const {
-        if (entry.keyLength != stack.textures.Count()) return false;
+        if (entry.keyLength != stack.count) return false;
         for (int32_t i = 0; i < entry.keyLength; ++i) {
             if (keyTextures[entry.firstKey + i] != stack.textures[i] ||
                 keyModes[entry.firstKey + i] != stack.modes[i])
@@ -122,11 +139,11 @@ struct FbxTextureLayerConverter::Tables {
 
     void AddLayered(uint64_t hash, FbxLayeredTexture* texture, const TextureStack& stack) {
         const int32_t firstKey = keyTextures.Count();
-        for (int32_t i = 0; i < stack.textures.Count(); ++i) {
+        for (int32_t i = 0; i < stack.count; ++i) {
             keyTextures.Append(stack.textures[i]);
             keyModes.Append(stack.modes[i]);
         }
-        const int32_t position = layered.Append({hash, texture, firstKey, stack.textures.Count()});
+        const int32_t position = layered.Append({hash, texture, firstKey, stack.count});
         layeredIndex.Insert(hash, position, layered.Count(), [&](int32_t i) { return layered[i].hash; });
     }
 };
@@ -208,16 +225,19 @@ private:
     const int32_t* mMaterialIndices = nullptr;
     int32_t mMaterialIndexCount = 0;
     FbxDynArray<FbxObject*> mNodeMaterials;
-    // The texture elements layer by layer: layer i's are sources
-    // mLayerStarts[i] to mLayerStarts[i + 1] - 1.
+    // The texture elements in layer order, their items in one list, each
+    // marked when it is a layered texture (asked once, not per polygon).
     FbxDynArray<ChannelSource> mSources;
-    FbxDynArray<int32_t> mLayerStarts;
     FbxDynArray<FbxObject*> mItems;
+    FbxDynArray<uint8_t> mItemIsLayered;
     // Per channel, the stack the current polygon builds (two layers or more).
     TextureStack mStacks[kFbxTextureChannelCount];
+    // The channels the record of the previous polygon filled.
+    uint32_t mTouched = 0;
 };
 
 void FbxTextureLayerConverter::NodeConversion::ReadLayers() {
+    for (TextureStack& stack : mStacks) stack.Size(mGeometry.LayerCount());
     FbxGeometryLayer* first = mGeometry.LayerAt(0);
     mMaterialElement = first ? first->GetMaterialChannel() : nullptr;
     if (mMaterialElement) {
@@ -228,85 +248,90 @@ void FbxTextureLayerConverter::NodeConversion::ReadLayers() {
     }
     for (int32_t m = 0; m < mNode.MaterialCount(); ++m) mNodeMaterials.Append(mNode.MaterialAt(m));
     for (int32_t i = 0; i < mGeometry.LayerCount(); ++i) {
-        mLayerStarts.Append(mSources.Count());
         const FbxGeometryLayer* layer = mGeometry.LayerAt(i);
         for (int32_t c = 0; layer && c < kFbxTextureChannelCount; ++c) {
             auto* element = static_cast<FbxLayerChannelTexture*>(TextureElement(*layer, c));
             if (!element) continue;
             FbxLayerChannelArray& indices = element->GetIndexArray();
             FbxLayerChannelArray& direct = element->GetDirectArray();
-            ChannelSource source{
-                c, element->GetBlendMode(), nullptr, indices.GetCount(), mItems.Count(), direct.GetCount()};
+            ChannelSource source{i,
+                                 c,
+                                 element->GetBlendMode(),
+                                 nullptr,
+                                 indices.GetCount(),
+                                 mItems.Count(),
+                                 direct.GetCount()};
             source.indices = static_cast<const int32_t*>(indices.ItemAddress(0));
             if (!source.indices) source.indexCount = 0;
             for (int32_t k = 0; k < source.itemCount; ++k) {
                 FbxObject* item = nullptr;
                 direct.GetAt(k, item);
                 mItems.Append(item);
+                mItemIsLayered.Append(item && item->IsA(FbxLayeredTexture::ClassId) ? 1 : 0);
             }
             mSources.Append(source);
         }
     }
-    mLayerStarts.Append(mSources.Count());
 }
 
 // What polygon p receives: layer 0's material and textures, then each later
 // layer's textures stacked onto them channel by channel. Only layer 0 holds a
 // material element (the layers were checked), so a polygon has one record.
+// The record comes filled as the previous polygon left it (initialised for the
+// first); the channels that polygon touched are put back first.
 void FbxTextureLayerConverter::NodeConversion::FillRecord(int32_t p, FbxPolygonTextureRecord& record) {
-    record.Init();
+    for (uint32_t touched = mTouched; touched; touched &= touched - 1) {
+        const int32_t c = std::countr_zero(touched);
+        record.textures[c] = nullptr;
+        record.blendModes[c] = kFbxNormalBlendMode;
+    }
+    mTouched = 0;
     const int32_t materialIndex = p < mMaterialIndexCount ? mMaterialIndices[p] : -1;
     record.materialIndex = materialIndex;
     record.material =
         materialIndex < 0
             ? mConverter.DefaultMaterial(mScene)
             : (materialIndex < mNodeMaterials.Count() ? mNodeMaterials[materialIndex] : nullptr);
-    uint32_t stacked = 0;  // channels whose stack holds two textures or more
-    FbxLayeredTexture* fileLayered[kFbxTextureChannelCount] = {};
-    for (int32_t layer = 0; layer + 1 < mLayerStarts.Count(); ++layer) {
-        for (int32_t s = mLayerStarts[layer]; s < mLayerStarts[layer + 1]; ++s) {
-            const ChannelSource& source = mSources[s];
-            const int32_t index = p < source.indexCount ? source.indices[p] : -1;
-            if (index < 0 || index >= source.itemCount) continue;
-            FbxObject* texture = mItems[source.firstItem + index];
-            const int32_t c = source.channel;
-            if (layer == 0 || !record.textures[c]) {
-                record.textures[c] = texture;
-                record.blendModes[c] = source.blendMode;
-                if (texture && texture->IsA(FbxLayeredTexture::ClassId)) {
-                    fileLayered[c] = static_cast<FbxLayeredTexture*>(texture);
-                }
-                continue;
-            }
-            if (FbxLayeredTexture* layered = fileLayered[c]) {
-                // A layered texture of the file takes the later layers' textures itself.
-                if (!layered->IsSourceObject(texture)) layered->AttachSourceObject(texture);
-                layered->SetLayerModeCode(layered->TextureSourceCount() - 1,
-                                          FbxNormaliseBlendMode(source.blendMode));
-                continue;
-            }
-            TextureStack& stack = mStacks[c];
-            if (!(stacked & (1u << c))) {
-                stacked |= 1u << c;
-                stack.textures.Resize(0);
-                stack.modes.Resize(0);
-                stack.textures.Append(record.textures[c]);
-                stack.modes.Append(FbxNormaliseBlendMode(record.blendModes[c]));
-            }
-            stack.textures.Append(texture);
-            stack.modes.Append(FbxNormaliseBlendMode(source.blendMode));
-        }
-    }
-    for (int32_t c = 0; c < kFbxTextureChannelCount; ++c) {
-        FbxObject* texture = nullptr;
-        if (stacked & (1u << c)) {
-            texture = StackedTexture(mStacks[c]);
-        } else if (fileLayered[c]) {
-            texture = ResolveFileLayered(*fileLayered[c]);
-        } else {
+    uint32_t stacked = 0;      // channels whose stack holds two textures or more
+    uint32_t fileLayered = 0;  // channels holding a layered texture of the file
+    const ChannelSource* sources = mSources.Data();
+    FbxObject* const* items = mItems.Data();
+    const uint8_t* itemIsLayered = mItemIsLayered.Data();
+    for (int32_t s = 0; s < mSources.Count(); ++s) {
+        const ChannelSource& source = sources[s];
+        const int32_t index = p < source.indexCount ? source.indices[p] : -1;
+        if (index < 0 || index >= source.itemCount) continue;
+        FbxObject* texture = items[source.firstItem + index];
+        const int32_t c = source.channel;
+        const uint32_t bit = 1u << c;
+        if (source.layer == 0 || !record.textures[c]) {
+            mTouched |= bit;
+            record.textures[c] = texture;
+            record.blendModes[c] = source.blendMode;
+            if (itemIsLayered[source.firstItem + index]) fileLayered |= bit;
             continue;
         }
-        record.textures[c] = texture;
+        if (fileLayered & bit) {
+            // A layered texture of the file takes the later layers' textures itself.
+            auto* layered = static_cast<FbxLayeredTexture*>(record.textures[c]);
+            if (!layered->IsSourceObject(texture)) layered->AttachSourceObject(texture);
+            layered->SetLayerModeCode(layered->TextureSourceCount() - 1,
+                                      FbxNormaliseBlendMode(source.blendMode));
+            continue;
+        }
+        TextureStack& stack = mStacks[c];
+        if (!(stacked & bit)) {
+            stacked |= bit;
+            stack.count = 0;
+            stack.Push(record.textures[c], FbxNormaliseBlendMode(record.blendModes[c]));
+        }
+        stack.Push(texture, FbxNormaliseBlendMode(source.blendMode));
+    }
+    for (uint32_t pending = stacked | fileLayered; pending; pending &= pending - 1) {
+        const int32_t c = std::countr_zero(pending);
+        record.textures[c] = (stacked >> c) & 1u
+                                 ? StackedTexture(mStacks[c])
+                                 : ResolveFileLayered(*static_cast<FbxLayeredTexture*>(record.textures[c]));
         record.blendModes[c] = kFbxNormalBlendMode;
     }
 }
@@ -322,7 +347,7 @@ FbxObject* FbxTextureLayerConverter::NodeConversion::StackedTexture(const Textur
     auto* layered = static_cast<FbxLayeredTexture*>(
         mConverter.mContainer->CreateObjectOfClass(FbxLayeredTexture::ClassId, name.Text(), mScene));
     if (!layered) return nullptr;
-    for (int32_t i = 0; i < stack.textures.Count(); ++i) {
+    for (int32_t i = 0; i < stack.count; ++i) {
         layered->AttachSourceObject(stack.textures[i]);
         layered->SetLayerModeCode(i, stack.modes[i]);
     }
@@ -355,6 +380,7 @@ void FbxTextureLayerConverter::NodeConversion::Run(int32_t polygonCount) {
     // never changes here, only what the indices name (ReplaceNodeMaterials).
     FbxTextureRecordTable<int32_t> nodeTable;
     FbxPolygonTextureRecord record;
+    record.Init();
     for (int32_t p = 0; p < polygonCount; ++p) {
         FillRecord(p, record);
         nodeTable.FindOrAdd(record, FbxHashTextureRecord(record), record.materialIndex);

@@ -64,6 +64,16 @@ inline uint64_t FbxMixRecordWord(uint64_t hash, uint64_t word) {
     return (hash ^ word) * 0x9E3779B97F4A7C15ull;
 }
 
+// Brings the high bits down: the tables pick slots by the low bits, which the
+// multiplications above leave depending on the words' low bits only.
+inline uint64_t FbxFinishRecordHash(uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return hash ^ (hash >> 33);
+}
+
 // Channels without a texture always hold the normal blend mode, so only the
 // channels with one take part: equal records still hash alike.
 inline uint64_t FbxHashTextureRecord(const FbxPolygonTextureRecord& record) {
@@ -75,15 +85,19 @@ inline uint64_t FbxHashTextureRecord(const FbxPolygonTextureRecord& record) {
                                 reinterpret_cast<uintptr_t>(record.textures[c]) + static_cast<uint64_t>(c));
         hash = FbxMixRecordWord(hash, static_cast<uint32_t>(record.blendModes[c]));
     }
-    return hash ^ (hash >> 29);
+    return FbxFinishRecordHash(hash);
 }
 
+// Every field compared, without an early exit, so the loop runs as vector code.
 inline bool FbxSameTextureRecord(const FbxPolygonTextureRecord& a, const FbxPolygonTextureRecord& b) {
-    if (a.material != b.material || a.materialIndex != b.materialIndex) return false;
+    uint64_t difference =
+        (reinterpret_cast<uintptr_t>(a.material) ^ reinterpret_cast<uintptr_t>(b.material)) |
+        static_cast<uint32_t>(a.materialIndex ^ b.materialIndex);
     for (int32_t c = 0; c < kFbxTextureChannelCount; ++c) {
-        if (a.textures[c] != b.textures[c] || a.blendModes[c] != b.blendModes[c]) return false;
+        difference |= reinterpret_cast<uintptr_t>(a.textures[c]) ^ reinterpret_cast<uintptr_t>(b.textures[c]);
+        difference |= static_cast<uint32_t>(a.blendModes[c] ^ b.blendModes[c]);
     }
-    return true;
+    return difference == 0;
 }
 
 // An open-addressing index over items kept elsewhere in insertion order: it
