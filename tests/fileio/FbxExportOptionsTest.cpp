@@ -134,18 +134,7 @@ std::vector<std::string> EnumItems(const FbxPropertyRef& option) {
     return items;
 }
 
-class FbxExportOptionsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        mManager = FbxObjectManager::Create();
-        mSettings = FbxIOSettings::Create(mManager, "IOSRoot");
-        ASSERT_NE(mSettings, nullptr);
-    }
-    void TearDown() override { mManager->Destroy(); }
-
-    FbxObjectManager* mManager = nullptr;
-    FbxIOSettings* mSettings = nullptr;
-};
+using FbxExportOptionsTest = SettingsFixture;
 
 TEST_F(FbxExportOptionsTest, EveryCommonExportOptionMatchesItsRow) {
     for (const OptionRowExpectation& row : kCommonExportRows) ExpectOptionRow(*mSettings, row);

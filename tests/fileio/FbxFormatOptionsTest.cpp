@@ -120,18 +120,7 @@ int32_t CountChildrenNamed(const FbxPropertyRef& group, const char* name) {
     return count;
 }
 
-class FbxFormatOptionsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        mManager = FbxObjectManager::Create();
-        mSettings = FbxIOSettings::Create(mManager, "IOSRoot");
-        ASSERT_NE(mSettings, nullptr);
-    }
-    void TearDown() override { mManager->Destroy(); }
-
-    FbxObjectManager* mManager = nullptr;
-    FbxIOSettings* mSettings = nullptr;
-};
+using FbxFormatOptionsTest = SettingsFixture;
 
 TEST_F(FbxFormatOptionsTest, EveryFormatOptionMatchesItsRow) {
     for (const OptionRowExpectation& row : kRows) ExpectOptionRow(*mSettings, row);

@@ -1,6 +1,7 @@
 #pragma once
 // Checks an option of a settings tree against one row of the table it comes
-// from: label, data type, default, the three switches, extra flags and limits.
+// from: label, data type, default, the three switches, extra flags and limits;
+// and a fixture holding a new settings object.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataType.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxOptionUiRecord.h"
 
 namespace vuvuvu::option_table_expect {
@@ -78,5 +80,19 @@ inline void ExpectOptionRow(const FbxIOSettings& settings, const OptionRowExpect
             break;
     }
 }
+
+// A manager with one settings object "IOSRoot", as every program makes it.
+class SettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mManager = FbxObjectManager::Create();
+        mSettings = FbxIOSettings::Create(mManager, "IOSRoot");
+        ASSERT_NE(mSettings, nullptr);
+    }
+    void TearDown() override { mManager->Destroy(); }
+
+    FbxObjectManager* mManager = nullptr;
+    FbxIOSettings* mSettings = nullptr;
+};
 
 }  // namespace vuvuvu::option_table_expect
