@@ -395,6 +395,7 @@ TEST_F(SurfaceToMeshTest, SurfacesItCannotEvaluateAreRefusedAndKept) {
     FbxNurbs* weightless = nurbs("zero weights", 3, 4, FbxNurbsParameters::eOpen);
     for (int32_t i = 0; i < weightless->ControlPointCount(); ++i) weightless->ControlPointData()[i][3] = 0.0;
     nurbs("order 0", 0, 4, FbxNurbsParameters::eOpen);
+    nurbs("fewer points than the order", 4, 3, FbxNurbsParameters::eOpen);
     nurbs("short control points", 3, 4, FbxNurbsParameters::eOpen)->ResizeControlPoints(5);
     // 701 x 701 vertices of 24 x 24 weights each: more pairs than the bound.
     FbxNurbs* skinned = FbxNurbs::Create(mManager, "skinned order 24");
