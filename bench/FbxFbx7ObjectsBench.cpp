@@ -4,9 +4,10 @@
 //
 // Timed in the same run, taking turns: ours reads Definitions and Objects into a
 // scene; the floor walks the same records through the same read API, then creates
-// the same objects in the scene and sets the same properties directly. Both must
-// end with the same objects and values. Each run starts from a fresh manager; the
-// median ratio of the runs is reported with its spread. Ratio = ours / floor.
+// the same objects in the scene, keeps them by id and sets the same properties
+// directly. Both must end with the same objects and values. Each run starts from a
+// fresh manager; the median ratio of the runs is reported with its spread.
+// Ratio = ours / floor.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
@@ -150,7 +152,8 @@ double ReadOurs(const std::string& path, double& sum) {
     return seconds;
 }
 
-// The same walk through the read API, then the same objects and properties made by hand.
+// The same walk through the read API, then the same objects made by hand, found again
+// by id and given the same properties.
 double ReadFloor(const std::string& path, double& sum) {
     Session session(path);
     FbxFieldFile& file = *session.reader->GetFieldFile();
@@ -158,6 +161,10 @@ double ReadFloor(const std::string& path, double& sum) {
     const double seconds = Seconds([&] {
         std::vector<double> values;
         values.reserve(size_t(kNodeCount) * 4);
+        std::vector<int64_t> ids;
+        ids.reserve(size_t(kNodeCount));
+        std::unordered_map<int64_t, FbxObject*> byId;
+        byId.reserve(size_t(kNodeCount));
         int32_t nodes = 0;
         if (file.OpenReadField("Definitions")) {
             if (file.EnterReadBlock()) {
@@ -168,7 +175,7 @@ double ReadFloor(const std::string& path, double& sum) {
         }
         if (file.OpenReadField("Objects") && file.EnterReadBlock()) {
             while (file.OpenReadField("AnimationCurveNode")) {
-                file.ReadInt64Value();
+                ids.push_back(file.ReadInt64Value());
                 file.ReadStringValue();
                 file.ReadStringValue();
                 if (file.EnterReadBlock()) {
@@ -193,6 +200,7 @@ double ReadFloor(const std::string& path, double& sum) {
         }
         for (int32_t k = 0; k < nodes; ++k) {
             FbxObject* node = manager.CreateObjectOfClass(FbxAnimCurveNode::ClassId, "T");
+            byId.emplace(ids[size_t(k)], node);
             const FbxPropertyRef root = node->RootProperty();
             root.BeginBatch();
             const FbxPropertyRef compound =

@@ -73,11 +73,10 @@ void FbxObjectTemplateMap::Clear() {
     mTemplates.Clear();
 }
 
+// One lookup for all bits: a property sets some of them itself exactly when it sets
+// any one of them.
 bool FbxObjectTemplateMap::HasOverriddenFlags(const FbxPropertyRef& property) {
-    for (int32_t bit = 0; bit < kTemplateFlagBits; ++bit) {
-        if (property.IsFlagModified(uint32_t(1) << bit)) return true;
-    }
-    return false;
+    return property.IsFlagModified((uint32_t(1) << kTemplateFlagBits) - 1);
 }
 
 }  // namespace vuvuvu
