@@ -7,10 +7,13 @@
 // their stack from a table indexed by them. Checked equal: the floor's distinct
 // records are as many as the materials the converter made, and every layered
 // texture it made holds the stack the floor's table gives it. Each run builds a
-// fresh scene (not timed). Ratio = converter / floor, median of the runs.
+// fresh scene (not timed). Ratio = converter / floor: the median of the runs'
+// ratios with the lowest and highest, and the ratio of the best times, which a
+// busy machine disturbs least.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -211,6 +214,8 @@ void BM_ConvertMillionPolygonsThreeLayers(benchmark::State& state) {
         state.counters["ratio"] = ratio.median;
         state.counters["ratio_low"] = ratio.low;
         state.counters["ratio_high"] = ratio.high;
+        state.counters["ratio_best"] = *std::min_element(converterTimes.begin(), converterTimes.end()) /
+                                       *std::min_element(floorTimes.begin(), floorTimes.end());
     }
 }
 BENCHMARK(BM_ConvertMillionPolygonsThreeLayers)

@@ -19,6 +19,7 @@
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
+#include "vuvuvu/scenegraph/FbxPointerSet.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
@@ -172,15 +173,14 @@ bool FbxTextureLayerConverter::ConvertScene(FbxScene* scene) {
 
     bool converted = true;
     FbxDynArray<FbxObject*> oldMaterials;
+    FbxPointerSet listed;
     const FbxSourcesOfClass nodes(FbxNode::ClassId);
     for (int32_t i = 0; i < nodes.Count(*scene); ++i) {
         auto* node = static_cast<FbxNode*>(nodes.At(*scene, i));
         if (!node || !node->GetGeometry()) continue;
         for (int32_t m = 0; m < node->MaterialCount(); ++m) {
             FbxObject* material = node->MaterialAt(m);
-            bool listed = false;
-            for (const FbxObject* old : oldMaterials) listed = listed || old == material;
-            if (material && !listed) oldMaterials.Append(material);
+            if (material && listed.Insert(material)) oldMaterials.Append(material);
         }
         converted = ConvertNode(*node) && converted;
     }
@@ -210,6 +210,7 @@ private:
     void FillRecord(int32_t p, FbxPolygonTextureRecord& record);
     FbxObject* StackedTexture(const TextureStack& stack);
     FbxObject* ResolveFileLayered(FbxLayeredTexture& layered);
+    FbxObject* ResolveKnown(FbxLayeredTexture& layered);
     FbxObject* MaterialFor(const FbxPolygonTextureRecord& record);
     void ReplaceNodeMaterials(FbxTextureRecordTable<int32_t>& nodeTable);
 
@@ -234,6 +235,13 @@ private:
     TextureStack mStacks[kFbxTextureChannelCount];
     // The channels the record of the previous polygon filled.
     uint32_t mTouched = 0;
+    // What each layered texture of the file met so far resolved to, until a
+    // later layer's texture joins it.
+    struct Resolved {
+        FbxLayeredTexture* texture;
+        FbxObject* resolved;
+    };
+    FbxDynArray<Resolved> mResolved;
 };
 
 void FbxTextureLayerConverter::NodeConversion::ReadLayers() {
@@ -314,7 +322,12 @@ void FbxTextureLayerConverter::NodeConversion::FillRecord(int32_t p, FbxPolygonT
         if (fileLayered & bit) {
             // A layered texture of the file takes the later layers' textures itself.
             auto* layered = static_cast<FbxLayeredTexture*>(record.textures[c]);
-            if (!layered->IsSourceObject(texture)) layered->AttachSourceObject(texture);
+            if (!layered->IsSourceObject(texture)) {
+                layered->AttachSourceObject(texture);
+                for (Resolved& known : mResolved) {
+                    if (known.texture == layered) known.resolved = nullptr;
+                }
+            }
             layered->SetLayerModeCode(layered->TextureSourceCount() - 1,
                                       FbxNormaliseBlendMode(source.blendMode));
             continue;
@@ -353,6 +366,17 @@ FbxObject* FbxTextureLayerConverter::NodeConversion::StackedTexture(const Textur
     }
     mTables.AddLayered(hash, layered, stack);
     return layered;
+}
+
+FbxObject* FbxTextureLayerConverter::NodeConversion::ResolveKnown(FbxLayeredTexture& layered) {
+    for (Resolved& known : mResolved) {
+        if (known.texture != &layered) continue;
+        if (!known.resolved) known.resolved = ResolveFileLayered(layered);
+        return known.resolved;
+    }
+    FbxObject* resolved = ResolveFileLayered(layered);
+    mResolved.Append({&layered, resolved});
+    return resolved;
 }
 
 // A layered texture of the file: the first met of its equals stands for all.
