@@ -2,22 +2,13 @@
 
 #include <limits>
 
-#include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/base/platform/FbxPlatformText.h"
 
 namespace vuvuvu {
 
-// Delegating first makes the object whole, so the destructor frees a partly copied
-// history when copying throws.
-FbxErrorState::FbxErrorState(const FbxErrorState& other) : FbxErrorState() {
-    mCode = other.mCode;
-    mMessage = other.mMessage;
-    mKeepHistory = other.mKeepHistory;
+FbxErrorState::FbxErrorState(const FbxErrorState& other)
+    : mCode(other.mCode), mMessage(other.mMessage), mKeepHistory(other.mKeepHistory) {
     AppendHistoryCopies(other);
-}
-
-FbxErrorState::~FbxErrorState() {
-    ReleaseHistory();
 }
 
 void FbxErrorState::Assign(const FbxErrorState& other) {
@@ -25,20 +16,20 @@ void FbxErrorState::Assign(const FbxErrorState& other) {
     mCode = other.mCode;
     mMessage.Assign(other.mMessage);
     mKeepHistory = other.mKeepHistory;
-    ReleaseHistory();
+    mHistory.Clear();
     AppendHistoryCopies(other);
 }
 
 void FbxErrorState::Clear() {
     mCode = eFbxSuccess;
     mMessage.Clear();
-    ReleaseHistory();
+    mHistory.Clear();
 }
 
 bool FbxErrorState::SetKeepHistory(bool keep) {
     const bool previous = mKeepHistory;
     mKeepHistory = keep;
-    if (!keep) ReleaseHistory();
+    if (!keep) mHistory.Clear();
     return previous;
 }
 
@@ -86,7 +77,7 @@ void FbxErrorState::SetCodeAndMessageV(int32_t code, const char* format, va_list
     for (const FbxCharString* entry : mHistory) {
         if (entry->Compare(buffer) == 0) return;
     }
-    FbxTextList::AppendHeapString(mHistory, buffer);
+    mHistory.Append(FbxMakeOwned<FbxCharString>(buffer));
 }
 
 void FbxErrorState::Merge(const FbxErrorState& other) {
@@ -104,15 +95,11 @@ const char* FbxErrorState::HistoryAt(int32_t i) const {
     return mHistory[i]->Text();
 }
 
-void FbxErrorState::ReleaseHistory() {
-    FbxTextList::FreeItemArray(mHistory);
-}
-
 void FbxErrorState::AppendHistoryCopies(const FbxErrorState& other) {
     // Counted up front: merging a record into itself must not chase its own tail.
     const int32_t count = other.mHistory.Count();
     for (int32_t i = 0; i < count && mHistory.Count() < std::numeric_limits<int32_t>::max(); ++i) {
-        FbxTextList::AppendHeapString(mHistory, other.mHistory[i]->Text());
+        mHistory.Append(FbxMakeOwned<FbxCharString>(other.mHistory[i]->Text()));
     }
 }
 

@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 
 namespace vuvuvu {
 
@@ -47,7 +47,7 @@ public:
         Assign(other);
         return *this;
     }
-    ~FbxErrorState();
+    ~FbxErrorState() = default;
 
     // Code, message, keep-history flag and a copy of the history; self-assignment
     // changes nothing.
@@ -91,13 +91,12 @@ public:
     static const char* DefaultText(int32_t code);
 
 private:
-    void ReleaseHistory();
     void AppendHistoryCopies(const FbxErrorState& other);
 
     int32_t mCode = eFbxSuccess;
     FbxCharString mMessage;
     bool mKeepHistory = false;
-    FbxDynArray<FbxCharString*> mHistory;
+    FbxOwningArray<FbxCharString> mHistory;
 };
 
 }  // namespace vuvuvu

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/base/FbxTextList.h"
 
 namespace vuvuvu {
@@ -41,13 +42,13 @@ void FbxNameRecord::SplitNamespace(FbxDynArray<FbxCharString*>& partsOut, char s
         return;
     }
     // Gathered aside and handed over whole, so a failure leaves the caller's array empty.
-    FbxHeapStringArray parts;
+    FbxOwningArray<FbxCharString> parts;
     for (int32_t at = rest.LastIndexOfChar(separator); at >= 0; at = rest.LastIndexOfChar(separator)) {
-        FbxTextList::AppendHeapString(parts.items, rest.SliceFrom(at + 1).Text());
+        parts.Append(FbxMakeOwned<FbxCharString>(rest.SliceFrom(at + 1).Text()));
         rest = rest.HeadChars(at);
     }
-    FbxTextList::AppendHeapString(parts.items, rest.Text());
-    partsOut = std::move(parts.items);
+    parts.Append(FbxMakeOwned<FbxCharString>(rest.Text()));
+    partsOut = parts.ReleaseAll();
 }
 
 }  // namespace vuvuvu

@@ -8,9 +8,7 @@
 
 namespace vuvuvu {
 
-FbxTextList::~FbxTextList() {
-    FreeItemArray(mItems);
-}
+FbxTextList::~FbxTextList() = default;
 
 bool FbxTextList::SetTextAt(int32_t index, const char* text) {
     if (index < 0 || index >= mItems.Count()) return false;
@@ -21,22 +19,15 @@ bool FbxTextList::SetTextAt(int32_t index, const char* text) {
 int32_t FbxTextList::InsertAt(int32_t index, const char* text, uint64_t value) {
     if (index < 0) return -1;
     // Braced: clang before 16 cannot initialise an aggregate from parentheses.
-    FbxOwned<Pair> pair = FbxMakeOwned<Pair>(Pair{FbxCharString(text), value});
-    const int32_t at = mItems.InsertAt(index, pair.get());
-    (void)pair.release();  // the list's now
-    return at;
+    return mItems.InsertAt(index, FbxMakeOwned<Pair>(Pair{FbxCharString(text), value}));
 }
 
 bool FbxTextList::RemoveAt(int32_t index) {
-    if (index < 0 || index >= mItems.Count()) return false;
-    Pair* pair = mItems[index];
-    mItems.RemoveAt(index);
-    FbxDelete(pair);
-    return true;
+    return mItems.DestroyAt(index);
 }
 
 void FbxTextList::Clear() {
-    FreeItemArray(mItems);
+    mItems.Clear();
 }
 
 void FbxTextList::JoinedText(FbxCharString& out) const {
@@ -105,11 +96,6 @@ const char* FbxTextList::TextAt(int32_t index) const {
 uint64_t FbxTextList::ValueAt(int32_t index) const {
     if (index < 0 || index >= mItems.Count()) return 0;
     return mItems[index]->value;
-}
-
-void FbxTextList::FreeItemArray(FbxDynArray<Pair*>& items) {
-    for (Pair* pair : items) FbxDelete(pair);
-    items.Free();
 }
 
 void FbxTextList::FreeItemArray(FbxDynArray<FbxCharString*>& items) {

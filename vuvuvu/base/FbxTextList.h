@@ -6,6 +6,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 
 namespace vuvuvu {
 
@@ -44,26 +45,14 @@ public:
     const char* TextAt(int32_t index) const;
     uint64_t ValueAt(int32_t index) const;
 
-    // Releases an item array owned elsewhere and leaves it empty: of pairs, or of
-    // heap strings (FbxCharString::NewFromText).
-    static void FreeItemArray(FbxDynArray<Pair*>& items);
+    // Releases an array of heap strings (FbxCharString::NewFromText) that an API
+    // filled for its caller, and leaves it empty.
     static void FreeItemArray(FbxDynArray<FbxCharString*>& items);
     // Appends a heap copy of text to such an array of heap strings.
     static void AppendHeapString(FbxDynArray<FbxCharString*>& items, const char* text);
 
 private:
-    FbxDynArray<Pair*> mItems;
-};
-
-// Heap strings gathered before they are handed over whole; whatever is still here when
-// it goes out of scope is freed.
-struct FbxHeapStringArray {
-    FbxHeapStringArray() = default;
-    ~FbxHeapStringArray() { FbxTextList::FreeItemArray(items); }
-    FbxHeapStringArray(const FbxHeapStringArray&) = delete;
-    FbxHeapStringArray& operator=(const FbxHeapStringArray&) = delete;
-
-    FbxDynArray<FbxCharString*> items;
+    FbxOwningArray<Pair> mItems;
 };
 
 }  // namespace vuvuvu

@@ -27,17 +27,16 @@ FbxUserMessageEntry::FbxUserMessageEntry(int32_t level, const char* title, const
 
 const FbxCharString* FbxUserMessageEntry::DetailAt(int32_t index) const {
     if (index < 0 || index >= DetailCount()) return nullptr;
-    return mDetails.items[index];
+    return mDetails[index];
 }
 
 int32_t FbxUserMessageEntry::AddDetailLine(FbxCharString&& text) {
     mFresh = false;
     if (text.IsEmpty()) return -1;
-    for (const FbxCharString* line : mDetails.items) {
+    for (const FbxCharString* line : mDetails) {
         if (line->Equals(text)) return -1;
     }
-    MakeRoomForOne(mDetails.items);
-    return mDetails.items.Append(FbxNew<FbxCharString>(std::move(text)));
+    return mDetails.Append(FbxMakeOwned<FbxCharString>(std::move(text)));
 }
 
 FbxUserMessages::~FbxUserMessages() {
@@ -48,9 +47,9 @@ FbxUserMessages::~FbxUserMessages() {
 int32_t FbxUserMessages::AddEntry(int32_t id, const char* title, const char* text, int32_t level) {
     if (FindEntry(id)) return id;
     FbxOwned<FbxUserMessageEntry> entry(FbxNew<FbxUserMessageEntry>(level, title, text));
-    MakeRoomForOne(mEntries);
+    mEntries.ReserveOneMore();
     mIndex.Insert(IndexKey(id), entry.get());
-    mEntries.Append(entry.release());
+    mEntries.Append(std::move(entry));
     return id;
 }
 
@@ -86,8 +85,7 @@ void FbxUserMessages::Shutdown() {
 void FbxUserMessages::FreeEntries() {
     // The records point into the entries, so they go first.
     mReferences.Free();
-    for (FbxUserMessageEntry* entry : mEntries) FbxDelete(entry);
-    mEntries.Free();
+    mEntries.Clear();
     mIndex.Clear();
 }
 

@@ -9,8 +9,8 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/base/FbxSortedPointerMap.h"
-#include "vuvuvu/base/FbxTextList.h"
 
 namespace vuvuvu {
 
@@ -26,10 +26,10 @@ public:
     const FbxCharString& Title() const { return mTitle; }
     const FbxCharString& Text() const { return mText; }
 
-    int32_t DetailCount() const { return mDetails.items.Count(); }
+    int32_t DetailCount() const { return mDetails.Count(); }
     // Null for an index outside the list.
     const FbxCharString* DetailAt(int32_t index) const;
-    const FbxDynArray<FbxCharString*>& DetailList() const { return mDetails.items; }
+    const FbxOwningArray<FbxCharString>& DetailList() const { return mDetails; }
 
 private:
     friend class FbxUserMessages;
@@ -41,7 +41,7 @@ private:
     int32_t mLevel;
     FbxCharString mTitle;
     FbxCharString mText;
-    FbxHeapStringArray mDetails;
+    FbxOwningArray<FbxCharString> mDetails;
 };
 
 // One AddDetail call: the entry it went to and the index of the line it added,
@@ -87,7 +87,7 @@ private:
     void FreeEntries();
 
     FbxSortedPointerMap mIndex;
-    FbxDynArray<FbxUserMessageEntry*> mEntries;  // owned
+    FbxOwningArray<FbxUserMessageEntry> mEntries;
     FbxDynArray<FbxUserMessageReference> mReferences;
     bool mActive = true;
 };
