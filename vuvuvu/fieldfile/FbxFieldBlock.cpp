@@ -1,14 +1,14 @@
 #include "vuvuvu/fieldfile/FbxFieldBlock.h"
 
+#include <utility>
+
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
 
-FbxFieldGroup::~FbxFieldGroup() {
-    for (FbxFieldValues* values : occurrences) FbxDelete(values);
-}
+FbxFieldGroup::~FbxFieldGroup() = default;
 
 FbxFieldBlock::FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary, bool byteSwapped,
                              FbxRecordWidth recordWidth, char* sharedBuffer, int64_t sharedCapacity)
@@ -56,8 +56,7 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     // Room in the order first, so neither append can fail once the other succeeded.
     if (mOrder.Count() == mOrder.Capacity())
         mOrder.Reserve(mOrder.Capacity() < 8 ? 8 : mOrder.Capacity() * 2);
-    group->occurrences.Append(values.get());
-    (void)values.release();  // the group's now
+    group->occurrences.Append(std::move(values));
     mOrder.Append(RecordPlace{group, group->Count() - 1});
     return group;
 }

@@ -11,6 +11,7 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fieldfile/FbxScratchPool.h"
 
@@ -22,7 +23,7 @@ class FbxFieldValues;
 
 // All records of one name in a block, in file order.
 struct FbxFieldGroup {
-    FbxDynArray<FbxFieldValues*> occurrences;  // owned
+    FbxOwningArray<FbxFieldValues> occurrences;
     int32_t current = 0;
     const char* name = nullptr;  // the block's name table's copy
 

@@ -127,7 +127,6 @@ bool IsDenormalDouble(double value) {
 }  // namespace
 
 FbxFieldValues::~FbxFieldValues() {
-    for (char* text : mTexts) FbxFreeMemory(text);
     ReleaseScratch();
 }
 
@@ -173,9 +172,7 @@ bool FbxFieldValues::IndexValues() {
 }
 
 void FbxFieldValues::AddText(const char* text) {
-    FbxOwnedBlock<char> copy(FbxStrDup(text ? text : ""));
-    mTexts.Append(copy.get());
-    (void)copy.release();  // the values' now
+    mTexts.Append(FbxOwnedBlock<char>(FbxStrDup(text ? text : "")));
 }
 
 int32_t FbxFieldValues::Count() const {
@@ -252,8 +249,8 @@ int32_t FbxFieldValues::IntFromText(const char* text, int64_t length) {
 }
 
 uint32_t FbxFieldValues::UIntFromText(const char* text, int64_t length) {
-    return uint32_t(
-        ParsePlainNumber<unsigned long>(text, length, [](const char* t) { return std::strtoul(t, nullptr, 10); }));
+    return uint32_t(ParsePlainNumber<unsigned long>(
+        text, length, [](const char* t) { return std::strtoul(t, nullptr, 10); }));
 }
 
 int64_t FbxFieldValues::Int64FromText(const char* text, int64_t length) {
@@ -487,7 +484,8 @@ bool FbxFieldValues::StoredArrayAt(int32_t i, int32_t elementSize, bool byteSwap
     return stored.length == stored.decodedBytes;
 }
 
-bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize, char* out, bool byteSwapped) {
+bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize, char* out,
+                                  bool byteSwapped) {
     if (stored.encoding == 1) {
         FbxFixedBufferStream sink(out, stored.decodedBytes);
         FbxFieldFileCodec codec;

@@ -10,6 +10,7 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 
 namespace vuvuvu {
 
@@ -112,7 +113,7 @@ private:
     T ReadNumber(int32_t i, bool byteSwapped) const;
 
     int32_t mCursor = 0;
-    FbxDynArray<char*> mTexts;             // freed with the values
+    FbxOwningArray<char, FbxFreeDeleter> mTexts;
     FbxOwnedBlock<const char> mOwnedData;  // null when the data lie in the block's buffer
     const char* mData = nullptr;
     int32_t mCount = 0;

@@ -243,7 +243,7 @@ void FbxImporter::RefreshTakeInfo() {
     FreeTakeInfo();
     if (const FbxDynArray<FbxTakeRecord*>* takes = mReader->GetTakeInfoArray()) {
         for (const FbxTakeRecord* take : *takes) {
-            if (take) mTakeInfo.Append(FbxNew<FbxTakeRecord>(*take));
+            if (take) mTakeInfo.Append(FbxMakeOwned<FbxTakeRecord>(*take));
         }
     }
     DestroySceneInfo();
@@ -296,8 +296,7 @@ void FbxImporter::Reset() {
 }
 
 void FbxImporter::FreeTakeInfo() {
-    for (FbxTakeRecord* take : mTakeInfo) FbxDelete(take);
-    mTakeInfo.Free();
+    mTakeInfo.Clear();
 }
 
 void FbxImporter::DestroySceneInfo() {

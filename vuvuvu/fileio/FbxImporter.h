@@ -17,6 +17,7 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fileio/FbxIOBase.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
@@ -163,8 +164,8 @@ private:
     FbxOwned<FbxDiskFile> mFileObject;
     FbxUserStream* mStream = nullptr;  // the caller's
     void* mStreamData = nullptr;
-    FbxDynArray<FbxTakeRecord*> mTakeInfo;  // owned copies
-    FbxDocumentInfo* mSceneInfo = nullptr;  // owned: destroyed with Reset
+    FbxOwningArray<FbxTakeRecord> mTakeInfo;  // copies of the reader's
+    FbxDocumentInfo* mSceneInfo = nullptr;    // owned: destroyed with Reset
     FbxCharString mCurrentTakeName;
     int32_t mFileVersion[3] = {0, 0, 0};
     FbxOwned<FbxFileHeaderSummary> mHeaderSummary;

@@ -1,7 +1,6 @@
 #include "vuvuvu/fileio/FbxObjectCountList.h"
 
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxTextList.h"
 
 namespace vuvuvu {
 
@@ -28,7 +27,7 @@ FbxObjectCountList& FbxObjectCountList::CopyFrom(const FbxObjectCountList& other
 }
 
 void FbxObjectCountList::Clear() {
-    FbxTextList::FreeItemArray(mNames);
+    mNames.Clear();
     mCounts.Free();
 }
 
@@ -36,7 +35,7 @@ void FbxObjectCountList::AppendItem(const char* name, int32_t count) {
     // The count goes first: should the name fail to be stored, every listed name
     // still has its count.
     mCounts.Append(count);
-    FbxTextList::AppendHeapString(mNames, name);
+    mNames.Append(FbxMakeOwned<FbxCharString>(name));
 }
 
 }  // namespace vuvuvu

@@ -8,6 +8,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 
 namespace vuvuvu {
 
@@ -34,7 +35,7 @@ protected:
     void AppendItem(const char* name, int32_t count);
 
 private:
-    FbxDynArray<FbxCharString*> mNames;  // owned, as long as mCounts
+    FbxOwningArray<FbxCharString> mNames;  // as long as mCounts
     FbxDynArray<int32_t> mCounts;
 };
 

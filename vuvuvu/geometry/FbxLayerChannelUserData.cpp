@@ -20,17 +20,16 @@ FbxLayerChannelUserData::~FbxLayerChannelUserData() {
     FreeColumns();
 }
 
-FbxLayerChannelUserData* FbxLayerChannelUserData::CreateUserData(FbxLayerChannelOwner* owner, const char* name,
-                                                                 int32_t id,
-                                                                 const FbxDynArray<FbxDataTypeRef>& columnTypes,
-                                                                 const FbxDynArray<const char*>& columnNames) {
+FbxLayerChannelUserData* FbxLayerChannelUserData::CreateUserData(
+    FbxLayerChannelOwner* owner, const char* name, int32_t id, const FbxDynArray<FbxDataTypeRef>& columnTypes,
+    const FbxDynArray<const char*>& columnNames) {
     FbxLayerChannelUserData* channel = FbxNew<FbxLayerChannelUserData>();
     channel->SetName(name);
     channel->SetDataType(FbxLayerElementUserDataDataType);
     channel->mId = id;
     channel->mColumnTypes.Assign(columnTypes);
     for (const char* columnName : columnNames) {
-        channel->mColumnNames.Append(FbxNew<FbxCharString>(columnName ? columnName : ""));
+        channel->mColumnNames.Append(FbxMakeOwned<FbxCharString>(columnName ? columnName : ""));
     }
     channel->AllocateArrays();
     channel->SetOwner(owner, 0);
@@ -98,8 +97,7 @@ void FbxLayerChannelUserData::FreeColumns() {
         }
         mDirect->Clear();
     }
-    for (FbxCharString* name : mColumnNames) FbxDelete(name);
-    mColumnNames.Free();
+    mColumnNames.Clear();
     mColumnTypes.Free();
 }
 
@@ -110,9 +108,9 @@ bool FbxLayerChannelUserData::Clear() {
 }
 
 int32_t FbxLayerChannelUserData::Footprint() {
-    const int64_t bytes = 8 * static_cast<int64_t>(mDirect->GetCount()) + 4 * static_cast<int64_t>(mIndex->GetCount()) +
-                          4 + 16 * static_cast<int64_t>(mColumnTypes.Count()) +
-                          8 * static_cast<int64_t>(mColumnNames.Count());
+    const int64_t bytes =
+        8 * static_cast<int64_t>(mDirect->GetCount()) + 4 * static_cast<int64_t>(mIndex->GetCount()) + 4 +
+        16 * static_cast<int64_t>(mColumnTypes.Count()) + 8 * static_cast<int64_t>(mColumnNames.Count());
     return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
 }
 
@@ -120,7 +118,8 @@ bool FbxLayerChannelUserData::WriteContent(FbxUserStream& stream) {
     using namespace layerstream;
     if (!WriteInt(stream, mId) || !WriteInt(stream, GetColumnCount())) return false;
     for (int32_t column = 0; column < GetColumnCount(); ++column) {
-        if (!WriteText(stream, mColumnTypes[column].GetNameText()) || !WriteText(stream, GetColumnName(column))) {
+        if (!WriteText(stream, mColumnTypes[column].GetNameText()) ||
+            !WriteText(stream, GetColumnName(column))) {
             return false;
         }
         FbxLayerChannelArray* array = GetColumnArray(column);
@@ -160,7 +159,7 @@ bool FbxLayerChannelUserData::ReadContent(FbxUserStream& stream) {
         if (mDirect->Add(&item) < 0) return false;
         array.release();
         mColumnTypes.Append(type);
-        mColumnNames.Append(FbxNew<FbxCharString>(columnName.Text()));
+        mColumnNames.Append(FbxMakeOwned<FbxCharString>(columnName.Text()));
     }
     if (!ReadArray(stream, *mIndex)) return false;
     int32_t mapping = 0;

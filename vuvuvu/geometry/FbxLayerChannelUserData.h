@@ -7,6 +7,7 @@
 // addresses of the column arrays.
 
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 
 namespace vuvuvu {
@@ -18,7 +19,8 @@ public:
                                                    const FbxDynArray<const char*>& columnNames);
     // Id, columns and column values of the source; no name, modes at their
     // defaults, no index items.
-    static FbxLayerChannelUserData* CopyUserData(FbxLayerChannelOwner* owner, FbxLayerChannelUserData& source);
+    static FbxLayerChannelUserData* CopyUserData(FbxLayerChannelOwner* owner,
+                                                 FbxLayerChannelUserData& source);
 
     ~FbxLayerChannelUserData() override;
 
@@ -46,7 +48,7 @@ private:
 
     int32_t mId = 0;
     FbxDynArray<FbxDataTypeRef> mColumnTypes;
-    FbxDynArray<FbxCharString*> mColumnNames;
+    FbxOwningArray<FbxCharString> mColumnNames;
 };
 
 }  // namespace vuvuvu

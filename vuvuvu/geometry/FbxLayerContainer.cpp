@@ -59,11 +59,7 @@ void FbxLayerContainer::TearDown(bool recursive) {
 // --- Layers ---
 
 int32_t FbxLayerContainer::AppendLayer() {
-    FbxOwned<FbxGeometryLayer> layer = FbxMakeOwned<FbxGeometryLayer>(*this);
-    const int32_t index = mLayers.Append(layer.get());
-    if (index < 0) return -1;
-    static_cast<void>(layer.release());
-    return index;
+    return mLayers.Append(FbxMakeOwned<FbxGeometryLayer>(*this));
 }
 
 FbxGeometryLayer* FbxLayerContainer::LayerAt(int32_t index) const {
@@ -92,8 +88,7 @@ FbxGeometryLayer* FbxLayerContainer::GetLayerOfType(int32_t n, int32_t kind, boo
 }
 
 void FbxLayerContainer::ClearLayers() {
-    for (FbxGeometryLayer* layer : mLayers) FbxDelete(layer);
-    mLayers.Free();
+    mLayers.Clear();
     // Every element still registered goes, also one that a layer counted more
     // than once: nothing else frees it once the container is gone. The list is
     // taken first so no element's teardown sees it. Destroying frees the arrays
@@ -295,7 +290,8 @@ int32_t FbxLayerContainer::LayerTextureCount(int32_t layerIndex, int32_t kind) c
     }
     const FbxNode* node = GetNode(0);
     if (!node) return 0;
-    const int32_t sources = node->RootProperty().GetSourceObjectCount(FbxObjectFilter::ForClass(FbxTexture::ClassId));
+    const int32_t sources =
+        node->RootProperty().GetSourceObjectCount(FbxObjectFilter::ForClass(FbxTexture::ClassId));
     FbxLayerChannelArray& indices = channel->GetIndexArray();
     const int32_t indexCount = indices.GetCount();
     FbxDynArray<int32_t> distinct;
@@ -320,7 +316,8 @@ int32_t FbxLayerContainer::LayerTextureIndexByName(const char* name, int32_t lay
     int32_t found = -1;
     for (int32_t i = 0; i < count && found < 0; ++i) {
         const FbxObject* texture = nullptr;
-        std::memcpy(&texture, static_cast<uint8_t*>(items) + static_cast<size_t>(i) * sizeof texture, sizeof texture);
+        std::memcpy(&texture, static_cast<uint8_t*>(items) + static_cast<size_t>(i) * sizeof texture,
+                    sizeof texture);
         if (texture && std::strcmp(texture->GetName(), name) == 0) found = i;
     }
     direct.ReleaseBuffer(items);
@@ -363,7 +360,8 @@ void FbxLayerContainer::ReleaseLayerReferences(int32_t layer, FbxLayerChannelKin
     if (!channel) return;
     FbxLayerChannelArray& direct = channel->GetDirectArray();
     FbxLayerChannelStorage* storage = direct.GetStorage();
-    if (!storage || !storage->Items() || (direct.GetAccessFlags() & FbxLayerChannelArray::eWrite) == 0) return;
+    if (!storage || !storage->Items() || (direct.GetAccessFlags() & FbxLayerChannelArray::eWrite) == 0)
+        return;
     void* items = storage->Items();
     direct.ReleaseBuffer(items);
 }
@@ -376,7 +374,8 @@ FbxLayerReferenceMode FbxLayerContainer::GetReferenceMode(int32_t layer, FbxLaye
     return ReferenceChannel(layer, kind)->GetReferenceMode();
 }
 
-void FbxLayerContainer::SetReferenceMode(int32_t layer, FbxLayerChannelKind kind, FbxLayerReferenceMode mode) {
+void FbxLayerContainer::SetReferenceMode(int32_t layer, FbxLayerChannelKind kind,
+                                         FbxLayerReferenceMode mode) {
     ReferenceChannel(layer, kind)->SetReferenceMode(mode);
 }
 
@@ -389,7 +388,8 @@ FbxObject* FbxLayerContainer::GetDirectAt(int32_t layer, FbxLayerChannelKind kin
     return ReferenceAt<FbxObject>(ReferenceChannel(layer, kind)->GetDirectArray(), index);
 }
 
-int32_t FbxLayerContainer::IndexOfDirect(int32_t layer, FbxLayerChannelKind kind, const FbxObject* object) const {
+int32_t FbxLayerContainer::IndexOfDirect(int32_t layer, FbxLayerChannelKind kind,
+                                         const FbxObject* object) const {
     return ReferenceChannel(layer, kind)->GetDirectArray().IndexOfValue(&object);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannelOwner.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
@@ -71,7 +72,8 @@ public:
                         bool inLayer = false);
     // The texture's position in the kind's texture element of the layer, added
     // when absent.
-    int32_t AddTexture(FbxTexture* texture, int32_t layerIndex = 0, int32_t kind = FbxLayerKind::eDiffuseTexture);
+    int32_t AddTexture(FbxTexture* texture, int32_t layerIndex = 0,
+                       int32_t kind = FbxLayerKind::eDiffuseTexture);
     int32_t NodeMaterialCount(FbxNode* node = nullptr) const;
     FbxSurfaceMaterial* NodeMaterialAt(int32_t index, FbxNode* node = nullptr) const;
     int32_t NodeMaterialIndexByName(const char* name, FbxNode* node = nullptr) const;
@@ -90,8 +92,10 @@ public:
 
     // --- FbxLayerReferenceHolder ---
     int32_t GetReferenceLayerCount() const override { return LayerCount(); }
-    bool GetLayerReferenceMode(int32_t layer, FbxLayerChannelKind kind, FbxLayerReferenceMode& mode) const override;
-    bool AcquireLayerReferences(int32_t layer, FbxLayerChannelKind kind, FbxLayerReferenceBlock& block) override;
+    bool GetLayerReferenceMode(int32_t layer, FbxLayerChannelKind kind,
+                               FbxLayerReferenceMode& mode) const override;
+    bool AcquireLayerReferences(int32_t layer, FbxLayerChannelKind kind,
+                                FbxLayerReferenceBlock& block) override;
     void ReleaseLayerReferences(int32_t layer, FbxLayerChannelKind kind) override;
 
     // --- FbxLayerChannelEditor ---
@@ -124,7 +128,7 @@ private:
     FbxNode* NodeOrFirst(FbxNode* node) const;
     void ConnectToScene(FbxObject* object);
 
-    FbxDynArray<FbxGeometryLayer*> mLayers;
+    FbxOwningArray<FbxGeometryLayer> mLayers;
     FbxDynArray<FbxLayerChannel*> mRegistry;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "vuvuvu/base/FbxOwned.h"
 
@@ -55,15 +56,6 @@ int FbxClassRegistry::ByName::Compare(const FbxClassInfo* node, const FbxClassIn
     return Compare(node, FbxClassHandle(const_cast<FbxClassInfo*>(other)).Name());
 }
 
-FbxClassRegistry::RecordList::~RecordList() {
-    DestroyAll();
-}
-
-void FbxClassRegistry::RecordList::DestroyAll() {
-    for (FbxClassInfo* record : list) FbxDelete(record);
-    list.Free();
-}
-
 FbxClassRegistry::~FbxClassRegistry() {
     // Only the tree's nodes refer to records here; they go before the records.
     mNames.Clear();
@@ -79,8 +71,8 @@ FbxClassHandle FbxClassRegistry::AddClassRecord(FbxClassTypeTree& types, const c
                                                 const char* typeName, const char* subtype) {
     FbxOwned<FbxClassInfo> record =
         FbxMakeOwned<FbxClassInfo>(className, parent.Info(), allocator, typeName, subtype);
-    mRecords.list.Append(record.get());
-    const FbxClassHandle handle(record.release());
+    const FbxClassHandle handle(record.get());
+    mRecords.Append(std::move(record));
     mNames.Insert(handle.Info());
     if (typeName) types.Add(handle);
     return handle;
@@ -157,7 +149,7 @@ void FbxClassRegistry::UnregisterClasses() {
     for (FbxClassHandle* handle : mFilledHandles) handle->Reset();
     mFilledHandles.Free();
     mNames.Clear();
-    mRecords.DestroyAll();
+    mRecords.Clear();
 }
 
 }  // namespace vuvuvu

@@ -9,6 +9,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 #include "vuvuvu/objects/FbxClassTable.h"
@@ -74,7 +75,7 @@ public:
 
     // Classes reachable by name, and all records the registry owns.
     int32_t ClassCount() const { return mNames.Count(); }
-    int32_t RecordCount() const { return mRecords.list.Count(); }
+    int32_t RecordCount() const { return mRecords.Count(); }
 
     // Registers the table's rows and steps in place order and fills the rows'
     // static handles.
@@ -89,17 +90,12 @@ private:
         static int Compare(const FbxClassInfo* node, const char* name);
         static int Compare(const FbxClassInfo* node, const FbxClassInfo* other);
     };
-    struct RecordList {
-        ~RecordList();
-        void DestroyAll();
-        FbxDynArray<FbxClassInfo*> list;  // owns each record
-    };
     using UndoStep = void (*)();
 
     void RegisterRow(FbxClassTypeTree& types, const FbxClassRow& row);
 
     FbxRedBlackMap<FbxClassInfo*, FbxNoValue, ByName> mNames;
-    RecordList mRecords;
+    FbxOwningArray<FbxClassInfo> mRecords;
     FbxDynArray<FbxClassHandle*> mFilledHandles;
     FbxDynArray<UndoStep> mUndoSteps;
 };

@@ -7,6 +7,7 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 
 namespace vuvuvu {
 
@@ -33,10 +34,6 @@ constexpr Alias kAliases[] = {
 
 struct Registry {
     Registry() { mNameIndex.SetCaseSensitive(false); }
-    ~Registry() {
-        for (FbxPropertyTable* table : mTables) FbxDelete(table);
-        mTables.Free();
-    }
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
@@ -44,7 +41,7 @@ struct Registry {
     FbxNameTable mNameIndex{20};             // name -> index + 1 in mDataTypes
     // Every table the registry made, listed or not: a data type added under a name
     // already taken is still the caller's to use, and goes with the rest.
-    FbxDynArray<FbxPropertyTable*> mTables;
+    FbxOwningArray<FbxPropertyTable> mTables;
 };
 
 FbxOwned<Registry>& RegistrySlot() {
@@ -67,9 +64,8 @@ FbxDataTypeRef FindByRegisteredName(const Registry& registry, const char* name) 
 
 FbxDataTypeRef FbxDataTypeRegistry::AddDataType(const char* name, FbxValueType code) {
     Registry& registry = GetRegistry();
-    FbxPropertyTable* table = FbxDataTypeRef::CreateTable(name, code).release();
-    registry.mTables.Append(table);
-    const FbxDataTypeRef dataType(table);
+    const int32_t made = registry.mTables.Append(FbxDataTypeRef::CreateTable(name, code));
+    const FbxDataTypeRef dataType(registry.mTables[made]);
     if (!FindDataTypeByName(name).IsValid()) {
         const int32_t index = registry.mDataTypes.Append(dataType);
         registry.mNameIndex.Add(name, reinterpret_cast<void*>(static_cast<intptr_t>(index) + 1));

@@ -108,10 +108,7 @@ bool FbxRefPathRegistry::AddPath(const char* name, const char* description, cons
             break;
         }
     }
-    if (!entry) {
-        entry = FbxNew<Entry>();
-        mEntries.Append(entry);
-    }
+    if (!entry) entry = mEntries[mEntries.Append(FbxMakeOwned<Entry>())];
     entry->name = name ? name : "";
     entry->description = description ? description : "";
     entry->folder = FbxFilePath::Normalise(path);
@@ -121,8 +118,7 @@ bool FbxRefPathRegistry::AddPath(const char* name, const char* description, cons
 bool FbxRefPathRegistry::RemovePath(const char* name) {
     for (int32_t i = 0; i < mEntries.Count(); ++i) {
         if (mEntries[i]->name.EqualsText(name ? name : "")) {
-            FbxDelete(mEntries[i]);
-            mEntries.RemoveAt(i);
+            mEntries.DestroyAt(i);
             return true;
         }
     }
@@ -130,8 +126,7 @@ bool FbxRefPathRegistry::RemovePath(const char* name) {
 }
 
 void FbxRefPathRegistry::Clear() {
-    for (Entry* entry : mEntries) FbxDelete(entry);
-    mEntries.Free();
+    mEntries.Clear();
 }
 
 const FbxRefPathRegistry::Entry* FbxRefPathRegistry::PathAt(int32_t index) const {

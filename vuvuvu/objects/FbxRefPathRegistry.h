@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
 
 namespace vuvuvu {
@@ -78,7 +78,7 @@ public:
     static FbxCharString SourceMediaFolderOf(const FbxObject* documentInfo, FbxDocumentFolderKind kind);
 
 private:
-    FbxDynArray<Entry*> mEntries;  // owned
+    FbxOwningArray<Entry> mEntries;
 };
 
 }  // namespace vuvuvu

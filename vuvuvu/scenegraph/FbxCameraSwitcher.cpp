@@ -43,13 +43,11 @@ FbxObject& FbxCameraSwitcher::CopyFrom(const FbxObject& other) {
 }
 
 void FbxCameraSwitcher::AddCameraName(const char* name) {
-    FbxOwned<FbxCharString> copy = FbxMakeOwned<FbxCharString>(name ? name : "");
-    if (mCameraNames.Append(copy.get()) >= 0) copy.release();
+    mCameraNames.Append(FbxMakeOwned<FbxCharString>(name ? name : ""));
 }
 
 void FbxCameraSwitcher::ClearCameraNames() {
-    for (FbxCharString* name : mCameraNames) FbxDelete(name);
-    mCameraNames.Free();
+    mCameraNames.Clear();
 }
 
 const char* FbxCameraSwitcher::GetCameraName(int32_t index) const {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 
 namespace vuvuvu {
@@ -40,7 +40,7 @@ public:
     FbxPropertyRef CameraIndex;
 
 private:
-    FbxDynArray<FbxCharString*> mCameraNames;  // owned texts
+    FbxOwningArray<FbxCharString> mCameraNames;
 };
 
 }  // namespace vuvuvu

@@ -1,16 +1,17 @@
 #include "vuvuvu/scenegraph/FbxDocument.h"
 
 #include <cstring>
+#include <utility>
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxTakeInfoTarget.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -83,8 +84,7 @@ void FbxDocument::TearDown(bool recursive) {
 }
 
 void FbxDocument::DestroyTakeRecords() {
-    for (FbxTakeRecord* record : mTakeRecords) FbxDelete(record);
-    mTakeRecords.Free();
+    mTakeRecords.Clear();
 }
 
 FbxObject& FbxDocument::CopyFrom(const FbxObject& other) {
@@ -94,11 +94,8 @@ FbxObject& FbxDocument::CopyFrom(const FbxObject& other) {
     mPeripheral = source.mPeripheral;
     const FbxCharString activeStack = source.mActiveAnimStackName.GetStringValue();
     mActiveAnimStackName.SetValueTyped(&activeStack, FbxValueType::String, true);
-    for (const FbxTakeRecord* record : source.mTakeRecords) {
-        FbxOwned<FbxTakeRecord> copy = FbxMakeOwned<FbxTakeRecord>(*record);
-        mTakeRecords.Append(copy.get());
-        copy.release();
-    }
+    for (const FbxTakeRecord* record : source.mTakeRecords)
+        mTakeRecords.Append(FbxMakeOwned<FbxTakeRecord>(*record));
     if (mInfo) {
         mInfo->Clear();
         if (source.mInfo) mInfo->CopyFrom(*source.mInfo);
@@ -111,11 +108,7 @@ void FbxDocument::ShrinkToFit() {
     for (int32_t i = 0; i < count; ++i) {
         if (FbxObject* member = GetMember(i)) member->ShrinkToFit();
     }
-    if (mTakeRecords.IsEmpty()) {
-        mTakeRecords.Free();
-    } else {
-        mTakeRecords.Reserve(mTakeRecords.Count());
-    }
+    mTakeRecords.ShrinkToFit();
 }
 
 void FbxDocument::SetInfo(FbxDocumentInfo* info) {
@@ -158,8 +151,7 @@ bool FbxDocument::CreateAnimStack(const char* name, FbxErrorState* status) {
     if (manager) {
         stack = manager->CreateObjectOfClass(AnimStackClass(), stackName, this);
         if (stack) {
-            layer = manager->CreateObjectOfClass(FbxUpper().animLayer.Get(), "Layer0",
-                                                 this);
+            layer = manager->CreateObjectOfClass(FbxUpper().animLayer.Get(), "Layer0", this);
         }
     }
     if (!stack || !layer) {
@@ -199,8 +191,8 @@ bool FbxDocument::StoreTakeRecord(const FbxTakeRecord& record) {
     } else {
         FbxOwned<FbxTakeRecord> made = FbxMakeOwned<FbxTakeRecord>();
         made->Assign(record);
-        mTakeRecords.Append(made.get());
-        stored = made.release();
+        stored = made.get();
+        mTakeRecords.Append(std::move(made));
     }
     if (auto* target = dynamic_cast<FbxTakeInfoTarget*>(stack)) target->ResetFromTakeInfo(stored);
     return true;

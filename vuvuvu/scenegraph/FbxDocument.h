@@ -10,14 +10,15 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
+#include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
 namespace vuvuvu {
 
 class FbxErrorState;
-class FbxTakeRecord;
 
 class FbxDocument : public FbxCollection, public FbxDocumentInfoHolder {
 public:
@@ -107,8 +108,8 @@ private:
 
     FbxPropertyRef mSourceObject;
     FbxPropertyRef mActiveAnimStackName;
-    FbxDynArray<FbxTakeRecord*> mTakeRecords;  // owned, with the records
-    FbxPeripheral* mPeripheral = nullptr;      // not owned
+    FbxOwningArray<FbxTakeRecord> mTakeRecords;
+    FbxPeripheral* mPeripheral = nullptr;  // not owned
     std::unique_ptr<FbxDocumentInfo, InfoDestroyer> mInfo;
 };
 

@@ -73,9 +73,7 @@ void SetStatus(FbxErrorState* status, int32_t code, const char* message = nullpt
 
 FbxNode::FbxNode(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
 
-FbxNode::~FbxNode() {
-    for (FbxCharString* name : mChildNames) FbxDelete(name);
-}
+FbxNode::~FbxNode() = default;
 
 FbxObject* FbxNode::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxNode>(manager, name, source);
@@ -106,8 +104,7 @@ void FbxNode::BuildPropertyTable(const FbxObject* source) {
 void FbxNode::TearDown(bool recursive) {
     const bool bulk = GetManager() && GetManager()->GetBulkDestroyMode();
     if (recursive && !bulk) DestroyDescendantsBottomUp();
-    for (FbxCharString* name : mChildNames) FbxDelete(name);
-    mChildNames.Free();
+    mChildNames.Clear();
     // An evaluator's cache must not keep a state under this node's address,
     // which a later object may reuse.
     while (mEvaluatorLinks.Count() > 0) {
@@ -430,9 +427,7 @@ int32_t FbxNode::RemoveCharacterLink(FbxObject* character, int32_t kind, int32_t
 }
 
 void FbxNode::AddChildName(const char* name) {
-    FbxOwned<FbxCharString> copy = FbxMakeOwned<FbxCharString>(name ? name : "");
-    mChildNames.Append(copy.get());
-    copy.release();
+    mChildNames.Append(FbxMakeOwned<FbxCharString>(name ? name : ""));
 }
 
 const char* FbxNode::GetChildName(int32_t index) const {

@@ -14,6 +14,7 @@
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/objects/FbxObject.h"
@@ -365,7 +366,7 @@ private:
     mutable FbxObject* mEvaluatorObject = nullptr;
     mutable FbxClassHandle mEvaluatorClass;
     mutable FbxNodeEvaluator* mEvaluatorOfObject = nullptr;
-    FbxDynArray<FbxCharString*> mChildNames;  // owned texts
+    FbxOwningArray<FbxCharString> mChildNames;
     FbxVec4 mPostTargetRotation;
     FbxVec4 mUpTargetRotation;
     int32_t mShadingMode = eLightShading;
