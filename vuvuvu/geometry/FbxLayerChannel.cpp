@@ -46,14 +46,13 @@ void FbxLayerChannel::SetOwner(FbxLayerChannelOwner* owner, int32_t) {
 }
 
 int32_t FbxLayerChannel::Footprint() {
-    const int64_t bytes = static_cast<int64_t>(mDirect->GetCount()) * mDirect->ItemSize() + 4 * mIndex->GetCount();
+    const int64_t bytes =
+        static_cast<int64_t>(mDirect->GetCount()) * mDirect->ItemSize() + 4 * mIndex->GetCount();
     return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
 }
 
 void FbxLayerChannel::ReleaseRef() {
-    const int32_t before = mRefCount;
-    if (mRefCount > 0) --mRefCount;
-    if (before > 1) return;
+    if (!IsGone(DropHolder())) return;
     if (mOwner) mOwner->UnregisterChannel(this);
     mOwner = nullptr;
     FbxDelete(this);
@@ -106,7 +105,8 @@ FbxLayerChannelVertexColor* FbxLayerChannelVertexColor::CreateVertexColor(FbxLay
     return Make<FbxLayerChannelVertexColor>(owner, name, FbxLayerElementVertexColorDataType);
 }
 
-FbxLayerChannelSmoothing* FbxLayerChannelSmoothing::CreateSmoothing(FbxLayerChannelOwner* owner, const char* name) {
+FbxLayerChannelSmoothing* FbxLayerChannelSmoothing::CreateSmoothing(FbxLayerChannelOwner* owner,
+                                                                    const char* name) {
     return Make<FbxLayerChannelSmoothing>(owner, name, FbxLayerElementSmoothingDataType);
 }
 
@@ -123,7 +123,8 @@ FbxLayerChannelVisibility* FbxLayerChannelVisibility::CreateVisibility(FbxLayerC
     return Make<FbxLayerChannelVisibility>(owner, name, FbxLayerElementVisibilityDataType);
 }
 
-FbxLayerChannelMaterial* FbxLayerChannelMaterial::CreateMaterial(FbxLayerChannelOwner* owner, const char* name) {
+FbxLayerChannelMaterial* FbxLayerChannelMaterial::CreateMaterial(FbxLayerChannelOwner* owner,
+                                                                 const char* name) {
     return Make<FbxLayerChannelMaterial>(owner, name, FbxLayerElementMaterialDataType);
 }
 
@@ -140,7 +141,8 @@ void FbxLayerChannelMaterial::SetOwner(FbxLayerChannelOwner* owner, int32_t node
 }
 
 FbxLayerChannelTexture* FbxLayerChannelTexture::CreateTexture(FbxLayerChannelOwner* owner, const char* name) {
-    FbxLayerChannelTexture* channel = Make<FbxLayerChannelTexture>(owner, name, FbxLayerElementTextureDataType);
+    FbxLayerChannelTexture* channel =
+        Make<FbxLayerChannelTexture>(owner, name, FbxLayerElementTextureDataType);
     channel->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect);
     return channel;
 }

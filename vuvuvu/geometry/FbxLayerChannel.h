@@ -8,6 +8,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxRefCounted.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxLayerChannelOwner.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
@@ -27,7 +28,9 @@ enum class FbxLayerMappingMode : int32_t {
     eAllSame = 5,          // "AllSame"
 };
 
-class FbxLayerChannel {
+// The count is private: an element leaves its owner's registry before it goes,
+// which a plain release would skip.
+class FbxLayerChannel : private FbxRefCounted<FbxLayerChannel, FbxFirstHolder::eUncounted> {
 public:
     FbxLayerChannel(const FbxLayerChannel&) = delete;
     FbxLayerChannel& operator=(const FbxLayerChannel&) = delete;
@@ -52,8 +55,8 @@ public:
     // 0 or 1 is destroyed; one still counted stays registered with one count less.
     void ReleaseRef();
     // A geometry layer that stores the element in a texture slot counts it.
-    void AddRef() { ++mRefCount; }
-    int32_t GetRefCount() const { return mRefCount; }
+    void AddRef() { AddReference(); }
+    int32_t GetRefCount() const { return ReferenceCount(); }
 
     FbxLayerMappingMode GetMappingMode() const { return mMappingMode; }
     void SetMappingMode(FbxLayerMappingMode mode) { mMappingMode = mode; }
@@ -93,7 +96,6 @@ private:
     FbxCharString mName;
     FbxDataTypeRef mDataType;
     FbxLayerChannelOwner* mOwner = nullptr;
-    int32_t mRefCount = 0;
 };
 
 // Normals, binormals and tangents: one class, told apart by the data type.

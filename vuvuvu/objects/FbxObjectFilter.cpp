@@ -36,16 +36,6 @@ bool TargetOf(const FbxLinkPoint* peer, FbxFilterTarget& target) {
 
 }  // namespace
 
-FbxObjectFilter* FbxObjectFilter::Retain() {
-    ++mHolders;
-    return this;
-}
-
-void FbxObjectFilter::Release() {
-    assert(mHolders > 0);
-    if (--mHolders == 0) FbxDelete(this);
-}
-
 FbxFilterHandle FbxObjectFilter::ForClass(FbxClassHandle objectClass) {
     return FbxObjectFilterCache::Get().ClassFilter(objectClass);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/FbxRefCounted.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 #include "vuvuvu/objects/FbxLinkFilter.h"
 
@@ -23,7 +24,7 @@ struct FbxFilterTarget {
     FbxClassHandle ownerClass;
 };
 
-class FbxObjectFilter {
+class FbxObjectFilter : public FbxRefCounted<FbxObjectFilter> {
 public:
     // The kind numbers a connection point compares before it compares filters.
     enum class Kind : int32_t {
@@ -36,15 +37,13 @@ public:
     virtual bool Test(const FbxFilterTarget& target) const = 0;
     virtual bool Equals(const FbxObjectFilter& other) const = 0;
     virtual ~FbxObjectFilter() = default;
-    FbxObjectFilter(const FbxObjectFilter&) = delete;
-    FbxObjectFilter& operator=(const FbxObjectFilter&) = delete;
 
-    // A new filter has one holder, its creator. The count is not atomic: filters
-    // are used by one thread at a time.
-    FbxObjectFilter* Retain();
-    // The last release destroys the filter.
-    void Release();
-    int32_t HolderCount() const { return mHolders; }
+    // A new filter has one holder, its creator; the last release destroys it.
+    FbxObjectFilter* Retain() {
+        AddReference();
+        return this;
+    }
+    int32_t HolderCount() const { return ReferenceCount(); }
 
     // The face a connection point holds; its Retain and Release count on this filter.
     FbxLinkFilter* LinkFace() { return &mFace; }
@@ -58,7 +57,7 @@ public:
     static void ReleaseRef(FbxFilterHandle& handle);
 
 protected:
-    FbxObjectFilter() : mFace(this) {}
+    FbxObjectFilter() : FbxRefCounted(1), mFace(this) {}
 
 private:
     class Face final : public FbxLinkFilter {
@@ -75,7 +74,6 @@ private:
     };
 
     Face mFace;
-    int32_t mHolders = 1;
 };
 
 // One counted reference to a filter, or null.

@@ -1,6 +1,5 @@
 #include "vuvuvu/objects/FbxPropertyDefinition.h"
 
-#include <cassert>
 #include <cstring>
 
 #include "vuvuvu/objects/FbxPropertyTable.h"
@@ -29,11 +28,6 @@ FbxOwned<FbxPropertyDefinition> FbxPropertyDefinition::CopyNameAndType() const {
     auto copy = FbxMakeOwned<FbxPropertyDefinition>(nullptr, mCode, mDataType);
     copy->mName.Assign(mName);
     return copy;
-}
-
-void FbxPropertyDefinition::Release() {
-    assert(mCount > 0);
-    if (--mCount == 0) FbxDelete(this);
 }
 
 FbxValueType FbxPropertyDefinition::ValueType() const {

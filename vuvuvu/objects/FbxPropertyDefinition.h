@@ -8,6 +8,7 @@
 
 #include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxRefCounted.h"
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/objects/FbxValueType.h"
 
@@ -20,10 +21,11 @@ enum class FbxPropertyLimitSlot : int32_t {
     eHigh = 2,
 };
 
-class FbxPropertyDefinition {
+class FbxPropertyDefinition : public FbxRefCounted<FbxPropertyDefinition> {
 public:
     // A fresh definition is counted by no entry yet; its maker owns it until an
-    // entry takes it. With a data type the plain code is 0.
+    // entry takes it. Each entry holding it counts once, and the last release
+    // frees it. With a data type the plain code is 0.
     static FbxOwned<FbxPropertyDefinition> Create(const char* name, FbxValueType code,
                                                   const FbxPropertyTable* dataType);
     // The name and the value type or data type only.
@@ -33,11 +35,6 @@ public:
     ~FbxPropertyDefinition();
     FbxPropertyDefinition(const FbxPropertyDefinition&) = delete;
     FbxPropertyDefinition& operator=(const FbxPropertyDefinition&) = delete;
-
-    // Each entry holding the definition counts once; the last release frees it.
-    void Retain() { ++mCount; }
-    void Release();
-    int32_t Count() const { return mCount; }
 
     const FbxPooledName& Name() const { return mName; }
     // The pooled name, "" while the name pool does not exist.
@@ -75,7 +72,6 @@ private:
     void*& LimitSlot(FbxPropertyLimitSlot slot) { return mLimits[static_cast<int32_t>(slot)]; }
     void* LimitSlot(FbxPropertyLimitSlot slot) const { return mLimits[static_cast<int32_t>(slot)]; }
 
-    int32_t mCount = 0;
     FbxPooledName mName;
     FbxPooledName mLabel;
     FbxValueType mCode;

@@ -1,7 +1,5 @@
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
 
-#include <cassert>
-
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {
@@ -11,11 +9,6 @@ FbxPropertyLinkRecord::FbxPropertyLinkRecord(FbxPropertyTable* table, int32_t id
 FbxPropertyLinkRecord::~FbxPropertyLinkRecord() {
     mPoint.DisconnectAllSources();
     mPoint.DisconnectAllDestinations();
-}
-
-void FbxPropertyLinkRecord::Release() {
-    assert(mCount > 0);
-    if (--mCount == 0) FbxDelete(this);
 }
 
 FbxPropertyLinkRecord* FbxPropertyLinkRecord::OfPoint(const FbxLinkPoint* point) {

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/FbxRefCounted.h"
 #include "vuvuvu/objects/FbxLinkPoint.h"
 
 namespace vuvuvu {
 
 class FbxPropertyTable;
 
-class FbxPropertyLinkRecord final : public FbxLinkOwner {
+class FbxPropertyLinkRecord final : public FbxLinkOwner, public FbxRefCounted<FbxPropertyLinkRecord> {
 public:
     FbxPropertyLinkRecord(FbxPropertyTable* table, int32_t id);
     // Disconnects everything while the record can still be asked which property
@@ -19,10 +20,6 @@ public:
     ~FbxPropertyLinkRecord();
     FbxPropertyLinkRecord(const FbxPropertyLinkRecord&) = delete;
     FbxPropertyLinkRecord& operator=(const FbxPropertyLinkRecord&) = delete;
-
-    void Retain() { ++mCount; }
-    void Release();
-    int32_t Count() const { return mCount; }
 
     FbxLinkPoint& Point() { return mPoint; }
     const FbxLinkPoint& Point() const { return mPoint; }
@@ -34,7 +31,6 @@ public:
     static FbxPropertyLinkRecord* OfPoint(const FbxLinkPoint* point);
 
 private:
-    int32_t mCount = 0;
     FbxPropertyTable* mTable;  // the table holding the record
     int32_t mId;
     FbxLinkPoint mPoint{this};

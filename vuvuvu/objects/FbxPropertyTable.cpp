@@ -31,11 +31,11 @@ FbxPropertyTable::FbxPropertyTable(FbxPropertyTable* templateTable) {
         templateTable->mFirstInstance = this;
         ++templateTable->mInstanceCount;
         mIdCounter = templateTable->mIdCounter;
-        ++mIdCounter->sharers;
+        mIdCounter->AddReference();
         return;
     }
     // The counter is ours only once the root is in; until then a failure frees it.
-    auto counter = FbxMakeOwned<FbxPropertyIdCounter>(FbxPropertyIdCounter{1, 0});
+    auto counter = FbxMakeOwned<FbxPropertyIdCounter>();
     mIdCounter = counter.get();
     AddEntry(-1, FbxPropertyDefinition::Create("", FbxValueType{}, nullptr),
              FbxPropertyValueCell::Create(FbxValueType{}, nullptr), false, false);
@@ -118,7 +118,7 @@ void FbxPropertyTable::RemoveIfEmpty(int32_t id) {
 void FbxPropertyTable::TakeDefinition(FbxPropertyTableEntry& entry, FbxPropertyDefinition* definition) {
     assert(!entry.definition && definition);
     mNameIndex.Insert(NameKey{entry.parentId, entry.id, definition->NameText()});
-    definition->Retain();
+    definition->AddReference();
     entry.definition = definition;
 }
 
@@ -131,7 +131,7 @@ void FbxPropertyTable::DropDefinition(FbxPropertyTableEntry& entry) {
 
 void FbxPropertyTable::TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell) {
     assert(!entry.valueCell && cell);
-    cell->Retain();
+    cell->AddReference();
     entry.valueCell = cell;
 }
 

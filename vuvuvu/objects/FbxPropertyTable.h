@@ -16,6 +16,7 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/FbxRefCounted.h"
 #include "vuvuvu/objects/FbxPropertyDefinition.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
@@ -27,11 +28,11 @@ namespace vuvuvu {
 class FbxObject;
 class FbxLinkFilter;
 
-// Shared by a table made without a template and every table made on it; the last
-// table to leave frees it.
-struct FbxPropertyIdCounter {
-    int32_t sharers;
-    int32_t nextId;
+// Shared by a table made without a template and every table made on it, each
+// holding one count; the last table to leave frees it.
+struct FbxPropertyIdCounter : FbxRefCounted<FbxPropertyIdCounter> {
+    FbxPropertyIdCounter() : FbxRefCounted(1) {}
+    int32_t nextId = 0;
 };
 
 // What one table holds of one property. A null record means: take it from the

@@ -25,7 +25,7 @@ FbxPropertyTable::~FbxPropertyTable() {
     }
 
     LeaveTemplate();
-    if (--mIdCounter->sharers == 0) FbxDelete(mIdCounter);
+    mIdCounter->Release();
 }
 
 void FbxPropertyTable::LeaveTemplate() {
@@ -140,7 +140,7 @@ FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
     assert(entry);
     if (!entry->linkRecord) {
         auto record = FbxMakeOwned<FbxPropertyLinkRecord>(this, id);
-        record->Retain();
+        record->AddReference();
         entry->linkRecord = record.release();
     }
     return entry->linkRecord;

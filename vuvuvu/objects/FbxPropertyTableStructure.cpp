@@ -120,9 +120,9 @@ int32_t FbxPropertyTable::AddEntry(int32_t parentId, FbxOwned<FbxPropertyDefinit
 
     FbxPropertyTableEntry entry{
         id, parentId, FbxPropertyFlagSet::AllFixed(0), definition.release(), cell.release(), link.release()};
-    if (entry.definition) entry.definition->Retain();
-    if (entry.valueCell) entry.valueCell->Retain();
-    if (entry.linkRecord) entry.linkRecord->Retain();
+    if (entry.definition) entry.definition->AddReference();
+    if (entry.valueCell) entry.valueCell->AddReference();
+    if (entry.linkRecord) entry.linkRecord->AddReference();
     mEntries.Append(entry);
     ++mIdCounter->nextId;
 

@@ -1,6 +1,5 @@
 #include "vuvuvu/objects/FbxPropertyValueCell.h"
 
-#include <cassert>
 #include <cstring>
 
 #include "vuvuvu/objects/FbxValueConvert.h"
@@ -25,11 +24,6 @@ FbxPropertyValueCell::~FbxPropertyValueCell() {
 
 FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Clone() const {
     return Create(mType, Value());
-}
-
-void FbxPropertyValueCell::Release() {
-    assert(mCount > 0);
-    if (--mCount == 0) FbxDelete(this);
 }
 
 const void* FbxPropertyValueCell::Value() const {

@@ -7,11 +7,12 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxRefCounted.h"
 #include "vuvuvu/objects/FbxValueType.h"
 
 namespace vuvuvu {
 
-class FbxPropertyValueCell {
+class FbxPropertyValueCell : public FbxRefCounted<FbxPropertyValueCell> {
 public:
     // The type's zero or empty value, then a copy of initial when given; a
     // reference (code 20) always starts null. The maker owns the fresh cell until
@@ -24,10 +25,6 @@ public:
     FbxPropertyValueCell& operator=(const FbxPropertyValueCell&) = delete;
 
     FbxOwned<FbxPropertyValueCell> Clone() const;
-
-    void Retain() { ++mCount; }
-    void Release();
-    int32_t Count() const { return mCount; }
 
     FbxValueType Type() const { return mType; }
     // The value itself; null when a heap value has no buffer.
@@ -43,7 +40,6 @@ private:
 
     void* MutableValue();
 
-    int32_t mCount = 0;
     FbxValueType mType;
     alignas(8) unsigned char mStorage[kInPlaceBytes] = {};
 };

@@ -8,10 +8,4 @@ FbxTimeWarpSet* FbxTimeWarpSet::Create() {
     return FbxNew<FbxTimeWarpSet>();
 }
 
-int32_t FbxTimeWarpSet::Release() {
-    const int32_t left = --mReferences;
-    if (left <= 0) FbxDelete(this);
-    return left;
-}
-
 }  // namespace vuvuvu

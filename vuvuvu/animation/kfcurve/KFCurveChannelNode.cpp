@@ -35,12 +35,11 @@ KFCurveChannelNameRecord* KFCurveChannelNode::NewNameRecord(const char* name, co
     record->name.AssignText(name ? name : "");
     record->userName.AssignText(userName ? userName : "");
     record->type = type;
-    record->referenceCount = 1;
     return record;
 }
 
 void KFCurveChannelNode::DetachNameRecord(KFCurveChannelNameRecord* record) {
-    if (record && --record->referenceCount <= 0) FbxDelete(record);
+    if (record) record->Release();
 }
 
 KFCurveChannelNode::KFCurveChannelNode(KFCurveChannelNameRecord* record, int32_t layerType, int32_t layerId)
@@ -71,7 +70,7 @@ KFCurveChannelNodeOwned KFCurveChannelNode::CreateByTypeName(const char* name, c
 }
 
 KFCurveChannelNodeOwned KFCurveChannelNode::CopyNodeOnly() const {
-    ++mNameRecord->referenceCount;
+    mNameRecord->AddReference();
     KFCurveChannelNodeOwned copy(FbxNew<KFCurveChannelNode>(mNameRecord, eLayerPlain, 0));
     copy->SetLayerType(mLayerType, nullptr);
     copy->mRotationOrder = mRotationOrder;
@@ -83,8 +82,7 @@ KFCurveChannelNodeOwned KFCurveChannelNode::CopyNodeOnly() const {
 }
 
 void KFCurveChannelNode::Release(KFCurveChannelNode* node) {
-    if (!node) return;
-    if (--node->mReferenceCount <= 0) FbxDelete(node);
+    if (node) node->FbxRefCounted::Release();
 }
 
 KFCurveChannelNode::~KFCurveChannelNode() {
@@ -193,7 +191,7 @@ void KFCurveChannelNode::SetUserName(const char* userName) {
 
 void KFCurveChannelNode::ShareNameRecordOf(const KFCurveChannelNode& other) {
     if (other.mNameRecord == mNameRecord) return;
-    ++other.mNameRecord->referenceCount;
+    other.mNameRecord->AddReference();
     DetachNameRecord(mNameRecord);
     mNameRecord = other.mNameRecord;
 }

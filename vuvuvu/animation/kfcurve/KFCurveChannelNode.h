@@ -19,6 +19,7 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxRefCounted.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 
 namespace vuvuvu {
@@ -34,15 +35,18 @@ struct KFCurveChannelNodeRelease {
 };
 using KFCurveChannelNodeOwned = std::unique_ptr<KFCurveChannelNode, KFCurveChannelNodeRelease>;
 
-// Name, user name and node type, shared by a node and the copies made of it.
-struct KFCurveChannelNameRecord {
+// Name, user name and node type, shared by a node and the copies made of it,
+// each holding one count.
+struct KFCurveChannelNameRecord : FbxRefCounted<KFCurveChannelNameRecord> {
+    KFCurveChannelNameRecord() : FbxRefCounted(1) {}
+
     FbxCharString name;
     FbxCharString userName;
     const TypedValueHandler* type = nullptr;
-    int32_t referenceCount = 0;
 };
 
-class KFCurveChannelNode {
+// A node's maker holds it uncounted; every further holder adds a count.
+class KFCurveChannelNode : public FbxRefCounted<KFCurveChannelNode, FbxFirstHolder::eUncounted> {
 public:
     enum LayerType : int32_t {
         eLayerPlain = 0,
@@ -74,11 +78,9 @@ public:
 
     // Count - 1; the node is destroyed when the count is then 0 or less. Null is allowed.
     static void Release(KFCurveChannelNode* node);
-    void AddReference() { ++mReferenceCount; }
     // Count - 1, never destroying: for a holder giving back a count it took only
     // to keep the node alive.
-    void DropReference() { --mReferenceCount; }
-    int32_t ReferenceCount() const { return mReferenceCount; }
+    void DropReference() { DropHolder(); }
 
     ~KFCurveChannelNode();
     KFCurveChannelNode(const KFCurveChannelNode&) = delete;
@@ -272,29 +274,33 @@ public:
     // Nothing is sampled for a period below 1 tick or more samples than a curve
     // holds.
     static void MergeLayersAndTimeWarp(KFCurveChannelNode* node, const FbxDynArray<int32_t>* layerIds,
-                                       int32_t targetLayer, int32_t flags, FbxTimeValue start, FbxTimeValue stop,
-                                       FbxTimeValue period, KFCurveChannelNode* destination,
-                                       KFCurveChannelNode* reference, bool applyTimeWarp);
+                                       int32_t targetLayer, int32_t flags, FbxTimeValue start,
+                                       FbxTimeValue stop, FbxTimeValue period,
+                                       KFCurveChannelNode* destination, KFCurveChannelNode* reference,
+                                       bool applyTimeWarp);
     // Blends the layers from this node on (all, or those of layerIds from
     // listPosition on) into values, which start as the neutral values.
-    static void AccumulateLayers(KFCurveChannelNode* node, double* values, int32_t capacity, FbxTimeValue time,
-                                 const FbxDynArray<int32_t>* layerIds, int32_t listPosition, int32_t* hint);
+    static void AccumulateLayers(KFCurveChannelNode* node, double* values, int32_t capacity,
+                                 FbxTimeValue time, const FbxDynArray<int32_t>* layerIds,
+                                 int32_t listPosition, int32_t* hint);
     // The layers (listed, or all) below and above the target layer, by id.
     static void CollectLayersAround(const KFCurveChannelNode* node, const FbxDynArray<int32_t>* layerIds,
-                                    int32_t targetLayer, FbxDynArray<int32_t>& below, FbxDynArray<int32_t>& above);
+                                    int32_t targetLayer, FbxDynArray<int32_t>& below,
+                                    FbxDynArray<int32_t>& above);
     // The target's keys between start + offset and stop + offset become the
     // source's between start and stop, channel by channel; rotations stay
     // continuous with the target's keys around the span.
-    static void ReplaceSpanFrom(KFCurveChannelNode* target, const KFCurveChannelNode* source, FbxTimeValue start,
-                               FbxTimeValue stop, bool exact, bool boundaryKeys, FbxTimeValue offset);
+    static void ReplaceSpanFrom(KFCurveChannelNode* target, const KFCurveChannelNode* source,
+                                FbxTimeValue start, FbxTimeValue stop, bool exact, bool boundaryKeys,
+                                FbxTimeValue offset);
     // The whole turns (plus a half turn when the flipped triple is nearer) that
     // bring the angles nearest the reference; whether the flipped triple was taken.
     static bool EulerWrapOffsets(const KFCurveChannelNode& node, double* offsets, const double* angles,
                                  const double* reference);
     // A rotation node (no curve, three children) brings the angles nearest its
     // own values at its previous key; any other node copies them.
-    static void FilterEulerAgainstPreviousKey(const KFCurveChannelNode& node, double* out, const double* angles,
-                                              FbxTimeValue time);
+    static void FilterEulerAgainstPreviousKey(const KFCurveChannelNode& node, double* out,
+                                              const double* angles, FbxTimeValue time);
     // The tree (and with withLayers every following layer) has keys, all constant.
     static bool AllKeysConstant(const KFCurveChannelNode* node, bool withLayers);
 
@@ -329,7 +335,6 @@ private:
 
     uint16_t mQuaternionMode = 0;
     KFCurveChannelNameRecord* mNameRecord;
-    int32_t mReferenceCount = 0;
     // Owned: destroyed through Release when they leave.
     FbxDynArray<KFCurveChannelNode*> mChildren;
     KFCurve* mCurve = nullptr;
