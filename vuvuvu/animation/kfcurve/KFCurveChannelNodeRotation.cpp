@@ -144,9 +144,9 @@ Quat4 ControlQuaternion(const Segment& s, bool right) {
 // Kochanek-Bartels tangent of the quaternion velocities around a key.
 Quat4 TcbTangent(const KFCurve& x, int32_t key, const Quat4& before, const Quat4& after, bool outgoing,
                  bool otherSideEmpty) {
-    const double tension = x.KeyDataWord(key, 0);
-    const double continuity = x.KeyDataWord(key, 1);
-    const double bias = x.KeyDataWord(key, 2);
+    const double tension = x.KeyDataWord(key, eKFDataTcbTension);
+    const double continuity = x.KeyDataWord(key, eKFDataTcbContinuity);
+    const double bias = x.KeyDataWord(key, eKFDataTcbBias);
     Quat4 a, b;
     if (outgoing) {
         a = Scaled(after, (1.0 - continuity) * (1.0 - bias));

@@ -56,23 +56,23 @@ void KFCurveKeyDescription::Set(int64_t keyTime, float keyValue, uint32_t interp
 }
 
 void KFCurve::SetKeyDataValue(int32_t n, int32_t i, float value) {
-    if (n < 0 || n >= mKeyCount || i < 0 || i > 5 || !RecordSlot(n)->attribute) return;
+    if (n < 0 || n >= mKeyCount || i < 0 || i > eKFDataNextLeftVelocity || !RecordSlot(n)->attribute) return;
     if (KeyDataValue(n, i) == value) return;
     KFCurveKeyAttribute* attribute = KeyGetWritableAttribute(n);
     switch (i) {
-        case 0:
+        case eKFDataRightSlope:
             attribute->data0 = value;
             break;
-        case 1:
+        case eKFDataNextLeftSlope:
             attribute->data1 = value;
             break;
-        case 2:
+        case eKFDataRightWeight:
             attribute->weight0 = KFCurveEncodeWeight(value);
             break;
-        case 3:
+        case eKFDataNextLeftWeight:
             attribute->weight1 = KFCurveEncodeWeight(value);
             break;
-        case 4:
+        case eKFDataRightVelocity:
             attribute->velocity0 = KFCurveEncodeVelocity(value);
             break;
         default:
@@ -115,7 +115,8 @@ void KFCurve::ChangeKeyFlags(int32_t n, uint32_t bits, uint32_t mask) {
 void KFCurve::SetKeyTangentModeBits(int32_t n, uint32_t mode) {
     if (n < 0 || n >= mKeyCount || !RecordSlot(n)->attribute) return;
     uint32_t bits = mode & eKFTangentFieldMask;
-    if (IsCubic(RecordSlot(n)->attribute->flags) && (bits & eKFTangentAuto)) bits |= eKFTangentTimeIndependent;
+    if (IsCubic(RecordSlot(n)->attribute->flags) && (bits & eKFTangentAuto))
+        bits |= eKFTangentTimeIndependent;
     ChangeKeyFlags(n, bits, eKFTangentFieldMask);
 }
 
@@ -127,7 +128,8 @@ void KFCurve::SetKeyVelocityBits(int32_t n, uint32_t bits, uint32_t mask) {
     ChangeKeyFlags(n, bits, mask & eKFVelocityMask);
 }
 
-void KFCurve::SetKeyTCB(int32_t n, FbxTimeValue time, float value, float tension, float continuity, float bias) {
+void KFCurve::SetKeyTCB(int32_t n, FbxTimeValue time, float value, float tension, float continuity,
+                        float bias) {
     if (n < 0 || n > mKeyCount) return;
     KFCurveKeyRecord* record = KeyRecordForWrite(n);
     if (!record) return;
@@ -185,10 +187,10 @@ void KFCurve::SetKeyRightWeight(int32_t n, float weight, bool adjustSlope) {
     BeginKeyEdit();
     SetKeyWeightedBits(n, eKFWeightedRight, eKFWeightedRight);
     if (adjustSlope) {
-        EncodeKeyWeight(2, weight, *KeyGetWritableAttribute(n));
+        EncodeKeyWeight(eKFDataRightWeight, weight, *KeyGetWritableAttribute(n));
         NotifyKeyChange(eKFChangeAttributes, n);
     } else {
-        SetKeyDataValue(n, 2, weight);
+        SetKeyDataValue(n, eKFDataRightWeight, weight);
     }
     EndKeyEdit();
 }
@@ -200,10 +202,10 @@ void KFCurve::SetKeyLeftWeight(int32_t n, float weight, bool adjustSlope) {
     BeginKeyEdit();
     SetKeyWeightedBits(n - 1, eKFWeightedNextLeft, eKFWeightedNextLeft);
     if (adjustSlope) {
-        EncodeKeyWeight(3, weight, *KeyGetWritableAttribute(n - 1));
+        EncodeKeyWeight(eKFDataNextLeftWeight, weight, *KeyGetWritableAttribute(n - 1));
         NotifyKeyChange(eKFChangeAttributes, n - 1);
     } else {
-        SetKeyDataValue(n - 1, 3, weight);
+        SetKeyDataValue(n - 1, eKFDataNextLeftWeight, weight);
     }
     EndKeyEdit();
 }
@@ -222,7 +224,7 @@ void KFCurve::SetKeyRightVelocity(int32_t n, float velocity) {
     if (n < 0 || n >= mKeyCount - 1 || !IsCubic(KeyAttributeOrDefault(n).flags)) return;
     BeginKeyEdit();
     SetKeyVelocityBits(n, eKFVelocityRight, eKFVelocityRight);
-    SetKeyDataValue(n, 4, velocity);
+    SetKeyDataValue(n, eKFDataRightVelocity, velocity);
     EndKeyEdit();
 }
 
@@ -232,7 +234,7 @@ void KFCurve::SetKeyLeftVelocity(int32_t n, float velocity) {
     if (!IsCubic(flags) || (flags & eKFTangentTcb)) return;
     BeginKeyEdit();
     SetKeyVelocityBits(n - 1, eKFVelocityNextLeft, eKFVelocityNextLeft);
-    SetKeyDataValue(n - 1, 5, velocity);
+    SetKeyDataValue(n - 1, eKFDataNextLeftVelocity, velocity);
     EndKeyEdit();
 }
 
@@ -252,9 +254,9 @@ void KFCurve::SetKeyRightDerivative(int32_t n, float derivative) {
     const uint32_t flags = KeyAttributeOrDefault(n).flags;
     if (!IsCubic(flags)) return;
     if (IsAutoMode(flags)) {
-        SetKeyDataValue(n, 0, static_cast<float>(KeyRightAutoFromDerivative(n, derivative)));
+        SetKeyDataValue(n, eKFDataRightAuto, static_cast<float>(KeyRightAutoFromDerivative(n, derivative)));
     } else if (IsUserMode(flags)) {
-        SetKeyDataValue(n, 0, derivative);
+        SetKeyDataValue(n, eKFDataRightSlope, derivative);
     }
 }
 
@@ -265,12 +267,12 @@ void KFCurve::SetKeyRightAuto(int32_t n, float autoValue) {
     if (!IsCubic(flags)) return;
     if (n < mKeyCount - 1) {
         if (IsAutoMode(flags)) {
-            SetKeyDataValue(n, 0, autoValue);
+            SetKeyDataValue(n, eKFDataRightAuto, autoValue);
         } else if (IsUserMode(flags)) {
-            SetKeyDataValue(n, 0, KeyRightDerivativeFromAuto(n, autoValue));
+            SetKeyDataValue(n, eKFDataRightSlope, KeyRightDerivativeFromAuto(n, autoValue));
         }
     } else if (IsAutoMode(flags)) {
-        SetKeyDataValue(n, 0, autoValue);
+        SetKeyDataValue(n, eKFDataRightAuto, autoValue);
     }
 }
 
@@ -283,16 +285,17 @@ void KFCurve::SetKeyLeftDerivative(int32_t n, float derivative) {
     BeginKeyEdit();
     const auto autoValue = [&] { return static_cast<float>(KeyLeftAutoFromDerivative(n, derivative)); };
     if (!IsCubic(previous)) {
-        if (Interpolation(previous) != 0) SetKeyDataValue(n - 1, 1, derivative);
+        if (Interpolation(previous) != 0) SetKeyDataValue(n - 1, eKFDataNextLeftSlope, derivative);
     } else if (IsAutoMode(previous)) {
         const bool slope = !hasKey || (IsCubic(key) && (key & eKFTangentUser));
-        SetKeyDataValue(n - 1, 1, slope ? derivative : autoValue());
+        SetKeyDataValue(n - 1, eKFDataNextLeftSlope, slope ? derivative : autoValue());
     } else if (IsUserMode(previous)) {
         const bool slope = !hasKey || !(IsCubic(key) && !(key & eKFTangentUser));
-        SetKeyDataValue(n - 1, 1, slope ? derivative : autoValue());
+        SetKeyDataValue(n - 1, eKFDataNextLeftSlope, slope ? derivative : autoValue());
     }
     // A user key without break has one slope for both sides.
-    if (hasKey && IsCubic(key) && (key & eKFTangentModeMask) == eKFTangentUser) SetKeyRightDerivative(n, derivative);
+    if (hasKey && IsCubic(key) && (key & eKFTangentModeMask) == eKFTangentUser)
+        SetKeyRightDerivative(n, derivative);
     EndKeyEdit();
 }
 
@@ -305,13 +308,13 @@ void KFCurve::SetKeyLeftAuto(int32_t n, float autoValue) {
     BeginKeyEdit();
     const auto derivative = [&] { return KeyLeftDerivativeFromAuto(n, autoValue); };
     if (!IsCubic(previous)) {
-        if (Interpolation(previous) != 0) SetKeyDataValue(n - 1, 1, autoValue);
+        if (Interpolation(previous) != 0) SetKeyDataValue(n - 1, eKFDataNextLeftAuto, autoValue);
     } else if (IsAutoMode(previous)) {
         const bool slope = hasKey && IsCubic(key) && !(key & eKFTangentAuto);
-        SetKeyDataValue(n - 1, 1, slope ? derivative() : autoValue);
+        SetKeyDataValue(n - 1, eKFDataNextLeftSlope, slope ? derivative() : autoValue);
     } else if (IsUserMode(previous)) {
         const bool slope = hasKey && !IsCubicAuto(key);
-        SetKeyDataValue(n - 1, 1, slope ? derivative() : autoValue);
+        SetKeyDataValue(n - 1, eKFDataNextLeftSlope, slope ? derivative() : autoValue);
     }
     if (hasKey && IsCubic(key) && (key & eKFTangentModeMask) == eKFTangentUser) SetKeyRightAuto(n, autoValue);
     EndKeyEdit();
@@ -353,7 +356,7 @@ void KFCurve::SetKeyRightTangentInfo(int32_t n, const KeyTangentRecord& record, 
             SetKeyRightAuto(n, record.autoValue);
         }
     } else if (IsCubicAuto(key)) {
-        SetKeyDataValue(n, 0, record.autoValue);
+        SetKeyDataValue(n, eKFDataRightAuto, record.autoValue);
     }
     EndKeyEdit();
 }

@@ -235,7 +235,7 @@ void KFCurve::SpliceInto(const KFCurve& base, const KFCurve& insert, KFCurve& de
     if (h >= 1) {
         const uint32_t flags = b->KeyAttributeOrDefault(h - 1).flags;
         if (IsCubic(flags) && IsUserTangent(flags)) {
-            destination.SetKeyDataValue(h - 1, 1, b->RightDerivativeAtTime(first));
+            destination.SetKeyDataValue(h - 1, eKFDataNextLeftSlope, b->RightDerivativeAtTime(first));
         }
     }
     if (l >= 0 && l < b->mKeyCount - 1) {
@@ -244,8 +244,8 @@ void KFCurve::SpliceInto(const KFCurve& base, const KFCurve& insert, KFCurve& de
             const int32_t end = h + in->mKeyCount - 1;
             destination.SetKeyInterpolationBits(end, eKFInterpolationCubic);
             destination.SetKeyTangentModeBits(end, eKFTangentUserBreak);
-            destination.SetKeyDataValue(end, 0, b->LeftDerivativeAtTime(last));
-            destination.SetKeyDataValue(end, 1, b->KeyAttributeOrDefault(l).data1);
+            destination.SetKeyDataValue(end, eKFDataRightSlope, b->LeftDerivativeAtTime(last));
+            destination.SetKeyDataValue(end, eKFDataNextLeftSlope, b->KeyAttributeOrDefault(l).data1);
         }
     }
     destination.EndKeyEdit();

@@ -75,7 +75,8 @@ bool KFCurve::KeyPendingValue(int32_t* hint, uint32_t interpolation, uint32_t ta
     if (tcb) {
         description.flags = eKFInterpolationCubic | eKFTangentTcb;
     } else if (cubic && (c & eKFTangentAuto)) {
-        description.Set(time, value, eKFInterpolationCubic, c, 0.0f, 0.0f, 0, 1.0f / 3.0f, 1.0f / 3.0f, 0.0f, 0.0f);
+        description.Set(time, value, eKFInterpolationCubic, c, 0.0f, 0.0f, 0, 1.0f / 3.0f, 1.0f / 3.0f, 0.0f,
+                        0.0f);
     } else {
         const uint32_t tangent = cubic && (c & eKFTangentAuto) ? c | eKFTangentTimeIndependent : c;
         description.flags = (cubic ? (tangent & eKFTangentFieldMask) : c) | b;
@@ -97,8 +98,10 @@ bool KFCurve::KeyPendingValue(int32_t* hint, uint32_t interpolation, uint32_t ta
     const bool hasFollowing = following < mKeyCount;
     KeyTangentRecord previousSide;
     KeyTangentRecord followingSide;
-    if (hasPrevious) previousSide = hasFollowing ? KeyRightTangentInfo(previous) : KeyLeftTangentInfo(previous);
-    if (hasFollowing) followingSide = hasPrevious ? KeyLeftTangentInfo(following) : KeyRightTangentInfo(following);
+    if (hasPrevious)
+        previousSide = hasFollowing ? KeyRightTangentInfo(previous) : KeyLeftTangentInfo(previous);
+    if (hasFollowing)
+        followingSide = hasPrevious ? KeyLeftTangentInfo(following) : KeyRightTangentInfo(following);
 
     if (exists) {
         const KeyTangentRecord left = KeyLeftTangentInfo(at);
@@ -152,14 +155,16 @@ bool KFCurve::KeyPendingValue(int32_t* hint, uint32_t interpolation, uint32_t ta
             (flags & eKFTangentUser) || ((flags & eKFTangentAuto) && KeyLeftAuto(before, false) != 0.0f);
         SetKeyRightTangentInfo(before, previousSide, asDerivative);
         if ((flags & eKFTangentAutoBreak) == eKFTangentAutoBreak) SetKeyRightAuto(before, 100.0f);
-        if (asDerivative && !(flags & eKFTangentBreak)) SetKeyLeftTangentInfo(before, previousSide, asDerivative);
+        if (asDerivative && !(flags & eKFTangentBreak))
+            SetKeyLeftTangentInfo(before, previousSide, asDerivative);
     }
     EndKeyEdit();
     return true;
 }
 
 int32_t KFCurve::InsertKeyKeepingShape(FbxTimeValue time, int32_t* hint) {
-    if (mKeyCount == 0 || time.Ticks() > RecordSlot(mKeyCount - 1)->time) return AddKeyKeepingValue(time, hint);
+    if (mKeyCount == 0 || time.Ticks() > RecordSlot(mKeyCount - 1)->time)
+        return AddKeyKeepingValue(time, hint);
     int32_t at = LowerKeyBound(time.Ticks(), false);
     if (at > mKeyCount - 1) at = mKeyCount - 1;
     if (RecordSlot(at)->time == time.Ticks()) return at;
@@ -175,8 +180,9 @@ void KFCurve::ReplaceRangeFromCurve(const KFCurve& source, FbxTimeValue start, F
 }
 
 void KFCurve::ReplaceRangeFromCurveWithOffset(const KFCurve& source, FbxTimeValue start, FbxTimeValue stop,
-                                              float valueOffset, float afterOffset, bool mirror, bool mirrorAfter,
-                                              bool exact, bool boundaryKeys, FbxTimeValue offset) {
+                                              float valueOffset, float afterOffset, bool mirror,
+                                              bool mirrorAfter, bool exact, bool boundaryKeys,
+                                              FbxTimeValue offset) {
     KFCurveRangeMode mode;
     mode.kind = KFCurveRangeMode::Kind::Offset;
     mode.valueOffset = valueOffset;
@@ -259,14 +265,17 @@ void KFCurve::ReplaceRange(const KFCurve& source, FbxTimeValue startTime, FbxTim
             } else if (mode.kind == KFCurveRangeMode::Kind::Scaled) {
                 // A range of no length takes the first factor alone.
                 const float e =
-                    span > 0.0f ? static_cast<float>(static_cast<double>(from.time) - static_cast<double>(start)) / span
-                                : 0.0f;
+                    span > 0.0f
+                        ? static_cast<float>(static_cast<double>(from.time) - static_cast<double>(start)) /
+                              span
+                        : 0.0f;
                 SetKeyValueRaw(last, from.value * ((1.0f - e) * mode.startFactor + e * mode.stopFactor));
             }
         }
         if (mode.kind == KFCurveRangeMode::Kind::Offset && mode.mirror && firstCopied > 0 &&
             IsUserMode(KeyAttributeOrDefault(firstCopied - 1).flags)) {
-            SetKeyDataValue(firstCopied - 1, 1, -KeyDataValue(firstCopied - 1, 1));
+            SetKeyDataValue(firstCopied - 1, eKFDataNextLeftSlope,
+                            -KeyDataValue(firstCopied - 1, eKFDataNextLeftSlope));
         }
         if (!openStart && firstCopied >= 0) {
             int32_t joined = LowerKeyBound(targetStart, false);
@@ -275,12 +284,13 @@ void KFCurve::ReplaceRange(const KFCurve& source, FbxTimeValue startTime, FbxTim
                 SetKeyLeftDerivative(joined, leftSlope);
             }
         }
-        if (!openStop && last >= 0 && (KeyAttributeOrDefault(last).flags & (eKFTangentUser | eKFTangentAuto))) {
+        if (!openStop && last >= 0 &&
+            (KeyAttributeOrDefault(last).flags & (eKFTangentUser | eKFTangentAuto))) {
             SetKeyRightDerivative(last, rightSlope);
         }
         if (mode.kind == KFCurveRangeMode::Kind::Offset && last >= 0 && std::fabs(mode.afterOffset) > 1e-6f) {
             if (mode.mirrorAfter && IsUserMode(KeyAttributeOrDefault(last).flags)) {
-                SetKeyDataValue(last, 1, -KeyDataValue(last, 1));
+                SetKeyDataValue(last, eKFDataNextLeftSlope, -KeyDataValue(last, eKFDataNextLeftSlope));
             }
             for (int32_t i = last + 1; i < mKeyCount; ++i) {
                 const float value = RecordSlot(i)->value;
@@ -314,8 +324,8 @@ void KFCurve::ReplaceRange(const KFCurve& source, FbxTimeValue startTime, FbxTim
             if (bound == kNoTime) continue;
             const int32_t key = LowerKeyBound(bound, false);
             if (key >= mKeyCount || RecordSlot(key)->time != bound) continue;
-            SetKeyDataValue(key, 0, 0.0f);
-            if (key > 0) SetKeyDataValue(key - 1, 1, 0.0f);
+            SetKeyDataValue(key, eKFDataRightSlope, 0.0f);
+            if (key > 0) SetKeyDataValue(key - 1, eKFDataNextLeftSlope, 0.0f);
         }
     }
     EndKeyEdit();

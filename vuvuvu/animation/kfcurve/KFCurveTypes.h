@@ -38,6 +38,24 @@ enum KFKeyFlag : uint32_t {
     eKFVelocityMask = 0x30000000,
 };
 
+// The data slots of a key's attribute as KeyDataValue, KeyDataWord and the key
+// implementation's GetDataFloat number them. Slots 0 and 1 are the key's right
+// side and the next key's left side: slopes, or auto values for an automatic key;
+// a TCB key reads slots 0 to 2 as tension, continuity and bias.
+enum KFKeyDataSlot : int32_t {
+    eKFDataRightSlope = 0,
+    eKFDataNextLeftSlope = 1,
+    eKFDataRightWeight = 2,
+    eKFDataNextLeftWeight = 3,
+    eKFDataRightVelocity = 4,
+    eKFDataNextLeftVelocity = 5,
+    eKFDataRightAuto = 0,
+    eKFDataNextLeftAuto = 1,
+    eKFDataTcbTension = 0,
+    eKFDataTcbContinuity = 1,
+    eKFDataTcbBias = 2,
+};
+
 // What a curve does before its first and after its last key.
 enum class KFExtrapolation : int32_t {
     eConstant = 1,
