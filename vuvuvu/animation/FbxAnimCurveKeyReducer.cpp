@@ -8,7 +8,7 @@
 
 namespace vuvuvu {
 
-FbxAnimCurveKeyReducer::FbxAnimCurveKeyReducer() {
+FbxAnimCurveKeyReducer::FbxAnimCurveKeyReducer() : FbxKeyReducerSettings(kDefaultPrecisions) {
     SetDefaults();
 }
 
@@ -17,46 +17,23 @@ const char* FbxAnimCurveKeyReducer::GetName() const {
 }
 
 void FbxAnimCurveKeyReducer::SetDefaults() {
-    mTranslationPrecision = kDefaultTranslationPrecision;
-    mRotationPrecision = kDefaultRotationPrecision;
-    mScalingPrecision = kDefaultScalingPrecision;
-    mOtherPrecision = kDefaultOtherPrecision;
-    mCurrentPrecision = kDefaultOtherPrecision;
-    mKeepEnds = false;
-    mKeepFirstKey = false;
-    mFlatAutoTest = true;
+    RestoreDefaultSettings(kDefaultPrecisions);
     FbxAnimCurveKeyFilter::Reset();
 }
 
 bool FbxAnimCurveKeyReducer::ApplyToCurveNode(FbxAnimCurveNode* node, FbxErrorState* status) {
     if (!node || !node->HasKeyedCurves(0) || node->GetQuaternionInterpolation() != 0) return false;
     // The layered node over the channels names the node's kind of channel.
-    double precision = mOtherPrecision;
+    PrecisionKind kind = PrecisionKind::eOther;
     if (KFCurveChannelNode* layered = node->BuildLayeredNode(false)) {
         if (FbxConstantKeyReducer::HasOnlyConstantKeys(*layered)) {
             node->ReleaseLayeredNode();
             return false;
         }
-        switch (FbxConstantKeyReducer::PrecisionKindOf(*layered)) {
-            case FbxConstantKeyReducer::PrecisionKind::eRotation:
-                precision = mRotationPrecision;
-                break;
-            case FbxConstantKeyReducer::PrecisionKind::eScaling:
-                precision = mScalingPrecision;
-                break;
-            case FbxConstantKeyReducer::PrecisionKind::eTranslation:
-                precision = mTranslationPrecision;
-                break;
-            default:
-                break;
-        }
+        kind = PrecisionKindOf(*layered);
     }
-    const double previous = mCurrentPrecision;
-    mCurrentPrecision = precision;
     node->ReleaseLayeredNode();
-    const bool result = FbxAnimCurveKeyFilter::ApplyToCurveNode(node, status);
-    mCurrentPrecision = previous;
-    return result;
+    return WithPrecisionOf(kind, [&] { return FbxAnimCurveKeyFilter::ApplyToCurveNode(node, status); });
 }
 
 bool FbxAnimCurveKeyReducer::WindowHolds(const FbxAnimCurve& curve, int32_t center, int32_t first,
@@ -67,7 +44,7 @@ bool FbxAnimCurveKeyReducer::WindowHolds(const FbxAnimCurve& curve, int32_t cent
         const double value = curve.KeyValue(j);
         if (!(value >= low && value <= high)) return false;
         if (!(curve.KeyInterpolation(j) & eKFInterpolationCubic)) continue;
-        if (mFlatAutoTest && !(curve.KeyTangentMode(j, false) & eKFTangentAuto)) return false;
+        if (FlatAutoTest() && !(curve.KeyTangentMode(j, false) & eKFTangentAuto)) return false;
         if (curve.KeyLeftAuto(j) != 0.0f || curve.KeyRightAuto(j) != 0.0f) return false;
     }
     return true;
@@ -80,11 +57,11 @@ bool FbxAnimCurveKeyReducer::ApplyToCurve(FbxAnimCurve* curve, FbxErrorState* st
         return false;
     }
     RemoveConstantKeyRuns(
-        FirstKeyInSpan(curve), LastKeyInSpan(curve), mKeepEnds,
+        FirstKeyInSpan(curve), LastKeyInSpan(curve), KeepEnds(),
         [&](int32_t n) {
             const double top = curve->KeyValue(n);
-            const double low = top - mCurrentPrecision;
-            const double high = top + mCurrentPrecision;
+            const double low = top - CurrentPrecision();
+            const double high = top + CurrentPrecision();
             return [this, curve, low, high](int32_t k, int32_t first, int32_t last) {
                 return WindowHolds(*curve, k, first, last, low, high);
             };
@@ -92,7 +69,7 @@ bool FbxAnimCurveKeyReducer::ApplyToCurve(FbxAnimCurve* curve, FbxErrorState* st
         [&](int32_t runLowest, int32_t run, int32_t first, int32_t last) {
             if (run < curve->KeyCount()) {
                 curve->RemoveKeyRange(runLowest, runLowest + run - 1);
-            } else if (mKeepFirstKey) {
+            } else if (KeepFirstKey()) {
                 curve->RemoveKeyRange(first + 1, last);
             } else {
                 // The baked curves of older files start with a static value of

@@ -9,15 +9,13 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/FbxKeyFilter.h"
+#include "vuvuvu/animation/FbxKeyReducerSettings.h"
 
 namespace vuvuvu {
 
-class FbxConstantKeyReducer : public FbxKeyFilter {
+class FbxConstantKeyReducer : public FbxKeyFilter, public FbxKeyReducerSettings {
 public:
-    static constexpr double kDefaultTranslationPrecision = 0.00009;
-    static constexpr double kDefaultRotationPrecision = 0.009;
-    static constexpr double kDefaultScalingPrecision = 0.004;
-    static constexpr double kDefaultOtherPrecision = 0.009;
+    static constexpr FbxKeyReducerPrecisions kDefaultPrecisions{0.00009, 0.009, 0.004, 0.009};
 
     FbxConstantKeyReducer();
 
@@ -29,53 +27,17 @@ public:
     bool RunOnNode(KFCurveChannelNode* node, bool recursive) override;
     // SetDefaults.
     void Reset() override;
-    // The precisions and flags of a new reducer, the whole time line and a clear status.
+    // The precisions and flags of a new reducer, the whole time line and a clear
+    // status. Without the flat-auto test, keys with flat auto values of any
+    // tangent mode qualify.
     void SetDefaults();
 
-    // The precision RunOnCurve uses: the other precision unless a node walk has
-    // chosen another for its curves.
-    double CurrentPrecision() const { return mCurrentPrecision; }
-    void SetCurrentPrecision(double precision) { mCurrentPrecision = precision; }
-    double TranslationPrecision() const { return mTranslationPrecision; }
-    double RotationPrecision() const { return mRotationPrecision; }
-    double ScalingPrecision() const { return mScalingPrecision; }
-    double OtherPrecision() const { return mOtherPrecision; }
-    void SetTranslationPrecision(double precision) { mTranslationPrecision = precision; }
-    void SetRotationPrecision(double precision) { mRotationPrecision = precision; }
-    void SetScalingPrecision(double precision) { mScalingPrecision = precision; }
-    void SetOtherPrecision(double precision) { mOtherPrecision = precision; }
-    // Keeps the first and last keys of the span.
-    bool KeepEnds() const { return mKeepEnds; }
-    void SetKeepEnds(bool on) { mKeepEnds = on; }
-    // A curve whose keys all go keeps its first key.
-    bool KeepFirstKey() const { return mKeepFirstKey; }
-    void SetKeepFirstKey(bool on) { mKeepFirstKey = on; }
-    // Cubic keys must be flat automatic keys; without it, keys with flat auto
-    // values of any tangent mode qualify.
-    bool FlatAutoTest() const { return mFlatAutoTest; }
-    void SetFlatAutoTest(bool on) { mFlatAutoTest = on; }
-
-    // Which precision a node's curves take: rotation when the node or its
-    // parent is named "R" or "Lcl Rotation", else scaling for "S" or "Lcl
-    // Scaling", else translation for "T" or "Lcl Translation", else other.
-    enum class PrecisionKind { eTranslation, eRotation, eScaling, eOther };
-    static PrecisionKind PrecisionKindOf(const KFCurveChannelNode& node);
-    double PrecisionFor(PrecisionKind kind) const;
     // Whether the tree (its layers left out) has keys and all of them are constant.
     static bool HasOnlyConstantKeys(const KFCurveChannelNode& node);
 
 private:
     bool WindowHolds(const KFCurve& curve, int32_t center, int32_t first, int32_t last, float low,
                      float high) const;
-
-    double mCurrentPrecision = kDefaultOtherPrecision;
-    double mTranslationPrecision = kDefaultTranslationPrecision;
-    double mRotationPrecision = kDefaultRotationPrecision;
-    double mScalingPrecision = kDefaultScalingPrecision;
-    double mOtherPrecision = kDefaultOtherPrecision;
-    bool mKeepEnds = false;
-    bool mKeepFirstKey = false;
-    bool mFlatAutoTest = true;
 };
 
 }  // namespace vuvuvu
