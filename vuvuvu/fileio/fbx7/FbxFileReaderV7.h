@@ -153,7 +153,8 @@ private:
     FbxObject* ObjectOfId(FbxDocument* document, int64_t id) const;
     FbxObject* ReferencedObject(FbxDocument* document, const FbxReferenceTable* references,
                                 const char* name) const;
-    void ReadObjectRecord(FbxDocument* document, const char* type, const FbxReferenceTable* references);
+    void ReadObjectRecord(FbxDocument* document, const FbxCharString& type,
+                          const FbxReferenceTable* references);
     void DispatchObject(FbxDocument* document, const FbxCharString& type, const FbxCharString& subtype,
                         const FbxCharString& name, int64_t id, FbxObject* referenced);
     void ReadGeneric(FbxDocument* document, FbxClassHandle objectClass, const FbxCharString& name, int64_t id,

@@ -160,7 +160,7 @@ bool FbxFileReaderV7::ReadObjectsSection(FbxDocument* document, FbxObjectTypeLis
             for (int32_t t = 0; t < types.Count() && !state.stop; ++t) {
                 const FbxCharString& type = types.At(t);
                 while (!state.stop && file.OpenReadField(type.Text()))
-                    ReadObjectRecord(document, type.Text(), references);
+                    ReadObjectRecord(document, type, references);
             }
             file.LeaveReadBlock();
         }
@@ -184,7 +184,7 @@ FbxObject* FbxFileReaderV7::ReferencedObject(FbxDocument* document, const FbxRef
 }
 
 // The record's field is open; it is closed here.
-void FbxFileReaderV7::ReadObjectRecord(FbxDocument* document, const char* type,
+void FbxFileReaderV7::ReadObjectRecord(FbxDocument* document, const FbxCharString& type,
                                        const FbxReferenceTable* references) {
     FbxFileReaderV7Private& state = *mPrivate;
     FbxFieldFile& file = *state.fieldFile;
@@ -202,7 +202,7 @@ void FbxFileReaderV7::ReadObjectRecord(FbxDocument* document, const char* type,
         if (nested && nested->IsA(FbxDocument::ClassId)) target = static_cast<FbxDocument*>(nested);
     }
     if (file.EnterReadBlock()) {
-        ReadObject(target, FbxCharString(type), subtype, name, id, referenced, references);
+        ReadObject(target, type, subtype, name, id, referenced, references);
         if (state.progress && state.progress->IsCancelled()) state.stop = true;
         file.LeaveReadBlock();
     }

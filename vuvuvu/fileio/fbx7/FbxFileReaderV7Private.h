@@ -13,6 +13,7 @@
 #include "vuvuvu/fileio/FbxObjectCountList.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTemplateMap.h"
+#include "vuvuvu/objects/FbxDataType.h"
 
 namespace vuvuvu {
 
@@ -54,6 +55,14 @@ struct FbxFileReaderV7Private {
     bool stop = false;
     bool strict = true;
     bool options[FbxFileReaderV7::kReadOptionCount] = {};
+
+    // The texts of the property record being read, in buffers reused record after
+    // record, and the data type the last type names gave.
+    struct RecordTexts {
+        FbxDynArray<char> name, typeName, dataTypeName;
+        FbxCharString lastTypeName, lastDataTypeName;
+        FbxDataTypeRef lastDataType;
+    } recordTexts;
 };
 
 }  // namespace vuvuvu

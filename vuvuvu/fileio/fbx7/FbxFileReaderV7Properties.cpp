@@ -1,6 +1,7 @@
 // The "Properties70" blocks of objects and templates, chunked binary data, and the
 // global settings.
 
+#include <climits>
 #include <cstring>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
@@ -26,37 +27,40 @@ namespace {
 // Names and type names of a property record are cut to this many characters.
 constexpr int32_t kMaxPropertyNameLength = 1022;
 
-FbxCharString CutName(const char* text) {
-    FbxCharString name;
-    name.AppendBounded(text, kMaxPropertyNameLength);
-    return name;
+// Keeps a text of the record past the next read of the record, cut to at most `limit`
+// characters, in a buffer that grows as needed and serves record after record.
+const char* KeepText(FbxDynArray<char>& buffer, const char* text, int32_t limit) {
+    int32_t length = 0;
+    while (length < limit && text[length] != '\0') ++length;
+    buffer.Resize(length + 1, true);
+    std::memcpy(buffer.Data(), text, size_t(length));
+    buffer[length] = '\0';
+    return buffer.Data();
 }
 
 // The data-type name first, when there is one, then the type name.
-FbxDataTypeRef FindRecordDataType(const FbxCharString& dataTypeName, const FbxCharString& typeName) {
-    if (!dataTypeName.IsEmpty()) {
-        const FbxDataTypeRef byDataTypeName = FbxDataTypeRegistry::FindDataTypeByName(dataTypeName.Text());
+FbxDataTypeRef FindRecordDataType(const char* dataTypeName, const char* typeName) {
+    if (*dataTypeName) {
+        const FbxDataTypeRef byDataTypeName = FbxDataTypeRegistry::FindDataTypeByName(dataTypeName);
         if (byDataTypeName.IsValid()) return byDataTypeName;
     }
-    return FbxDataTypeRegistry::FindDataTypeByName(typeName.Text());
+    return FbxDataTypeRegistry::FindDataTypeByName(typeName);
 }
 
 // The property the record names, made when missing: a child of an existing parent for
 // a "|" path, a dynamic property of the object for a plain name.
-FbxPropertyRef FindOrMakeProperty(FbxObject& object, const FbxCharString& name,
-                                  const FbxDataTypeRef& dataType) {
+FbxPropertyRef FindOrMakeProperty(FbxObject& object, const char* name, const FbxDataTypeRef& dataType) {
     const FbxPropertyRef root = object.RootProperty();
-    FbxPropertyRef property = root.FindByPath(name.Text(), "|", FbxNameMatch::eExact);
+    FbxPropertyRef property = root.FindByPath(name, "|", FbxNameMatch::eExact);
     if (property.IsValid()) return property;
-    const char* separator = std::strrchr(name.Text(), '|');
+    const char* separator = std::strrchr(name, '|');
     if (separator) {
-        const FbxCharString parentPath =
-            FbxCharString::FromBuffer(name.Text(), int32_t(separator - name.Text()));
+        const FbxCharString parentPath = FbxCharString::FromBuffer(name, int32_t(separator - name));
         const FbxPropertyRef parent = root.FindByPath(parentPath.Text(), "|", FbxNameMatch::eExact);
         if (!parent.IsValid()) return {};
         property = FbxPropertyRef::FindOrCreate(parent, dataType, separator + 1, "", true, nullptr);
     } else {
-        property = FbxPropertyRef::CreateDynamic(&object, dataType, name.Text(), "", true, nullptr);
+        property = FbxPropertyRef::CreateDynamic(&object, dataType, name, "", true, nullptr);
     }
     if (property.IsValid()) property.SetFlag(kFbxPropertyCreatedByReader, true);
     return property;
@@ -156,11 +160,19 @@ bool FbxFileReaderV7::ReadProperties70(FbxObject& object) {
 
 void FbxFileReaderV7::ReadPropertyRecord(FbxObject& object) {
     FbxFieldFile& file = *mPrivate->fieldFile;
-    const FbxCharString name = CutName(file.ReadStringValue());
-    const FbxCharString typeName = CutName(file.ReadStringValue());
-    const FbxCharString dataTypeName(file.ReadStringValue());
+    FbxFileReaderV7Private::RecordTexts& texts = mPrivate->recordTexts;
+    const char* name = KeepText(texts.name, file.ReadStringValue(), kMaxPropertyNameLength);
+    const char* typeName = KeepText(texts.typeName, file.ReadStringValue(), kMaxPropertyNameLength);
+    const char* dataTypeName = KeepText(texts.dataTypeName, file.ReadStringValue(), INT32_MAX);
     const FbxPropertyFlagWord flags = ParsePropertyFlags(file.ReadStringValue());
-    const FbxDataTypeRef dataType = FindRecordDataType(dataTypeName, typeName);
+    // Records of one block mostly repeat their types: the last answer is kept.
+    if (std::strcmp(typeName, texts.lastTypeName.Text()) != 0 ||
+        std::strcmp(dataTypeName, texts.lastDataTypeName.Text()) != 0) {
+        texts.lastDataType = FindRecordDataType(dataTypeName, typeName);
+        texts.lastTypeName = typeName;
+        texts.lastDataTypeName = dataTypeName;
+    }
+    const FbxDataTypeRef dataType = texts.lastDataType;
     if (!dataType.IsValid()) return;
     const FbxPropertyRef property = FindOrMakeProperty(object, name, dataType);
     if (!property.IsValid()) return;
