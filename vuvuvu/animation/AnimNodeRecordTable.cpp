@@ -3,13 +3,11 @@
 #include <cassert>
 #include <utility>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
-AnimNodeRecordTable::~AnimNodeRecordTable() {
-    for (Block* block : mBlocks) FbxDelete(block);
-}
+AnimNodeRecordTable::~AnimNodeRecordTable() = default;
 
 uint32_t AnimNodeRecordTable::Home(const FbxNode* node, uint32_t kind) const {
     // Objects are at least 16 bytes apart; the multiply spreads the rest of the
@@ -55,7 +53,7 @@ int32_t AnimNodeRecordTable::TakeRecord() {
         RecordAt(index) = AnimNodeEvalRecord();
         return index;
     }
-    if (mRecordsMade == mBlocks.Count() * kBlockRecords) mBlocks.Append(FbxNew<Block>());
+    if (mRecordsMade == mBlocks.Count() * kBlockRecords) mBlocks.Append(FbxMakeOwned<Block>());
     return mRecordsMade++;
 }
 

@@ -8,6 +8,7 @@
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxNodePivotSets.h"
 
@@ -102,8 +103,8 @@ private:
     }
     int32_t TakeRecord();
 
-    FbxDynArray<Slot> mSlots;     // a power of two long, at most half full
-    FbxDynArray<Block*> mBlocks;  // owned
+    FbxDynArray<Slot> mSlots;  // a power of two long, at most half full
+    FbxOwningArray<Block> mBlocks;
     FbxDynArray<int32_t> mFreeRecords;
     int32_t mRecordsMade = 0;
     int32_t mCount = 0;
