@@ -124,10 +124,12 @@ int32_t StackIndex(int32_t i0, int32_t i1, int32_t i2) {
 // The floor: the records of all polygons, built into a preallocated array.
 uint64_t BuildRecords(const Input& input, const Scene& scene, FbxObject* const* stacks,
                       std::vector<FbxPolygonTextureRecord>& records) {
+    FbxPolygonTextureRecord empty;
+    empty.Init();
     uint64_t checksum = 0;
     for (int32_t p = 0; p < kPolygons; ++p) {
         FbxPolygonTextureRecord& record = records[p];
-        record.Init();
+        record = empty;
         const int32_t materialIndex = input.materialIndices[p];
         record.materialIndex = materialIndex;
         record.material = scene.materials[materialIndex];
@@ -135,6 +137,7 @@ uint64_t BuildRecords(const Input& input, const Scene& scene, FbxObject* const* 
             StackIndex(input.textureIndices[0][p], input.textureIndices[1][p], input.textureIndices[2][p]);
         record.textures[0] = stacks[stack];
         record.blendModes[0] = kFbxNormalBlendMode;
+        record.channels = 1u;
         checksum += reinterpret_cast<uintptr_t>(record.textures[0]) ^ static_cast<uint64_t>(materialIndex);
     }
     return checksum;

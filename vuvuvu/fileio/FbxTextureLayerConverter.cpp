@@ -82,6 +82,19 @@ struct ChannelSource {
     int32_t itemCount;
 };
 
+uint64_t HashInputs(const int32_t* inputs, int32_t width) {
+    uint64_t hash = 0x2545F4914F6CDD1Dull;
+    for (int32_t i = 0; i < width; ++i) hash = FbxMixRecordWord(hash, static_cast<uint32_t>(inputs[i]));
+    return FbxFinishRecordHash(hash);
+}
+
+bool SameInputs(const int32_t* a, const int32_t* b, int32_t width) {
+    for (int32_t i = 0; i < width; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct FbxTextureLayerConverter::Tables {
@@ -207,7 +220,10 @@ public:
 
 private:
     void ReadLayers();
-    void FillRecord(int32_t p, FbxPolygonTextureRecord& record);
+    // The polygon's inputs: its material index, then the item index each
+    // texture element gives it (-1 for none).
+    void ReadInputs(int32_t p, int32_t* inputs) const;
+    void FillRecord(const int32_t* inputs, FbxPolygonTextureRecord& record);
     FbxObject* StackedTexture(const TextureStack& stack);
     FbxObject* ResolveFileLayered(FbxLayeredTexture& layered);
     FbxObject* ResolveKnown(FbxLayeredTexture& layered);
@@ -233,8 +249,6 @@ private:
     FbxDynArray<uint8_t> mItemIsLayered;
     // Per channel, the stack the current polygon builds (two layers or more).
     TextureStack mStacks[kFbxTextureChannelCount];
-    // The channels the record of the previous polygon filled.
-    uint32_t mTouched = 0;
     // What each layered texture of the file met so far resolved to, until a
     // later layer's texture joins it.
     struct Resolved {
@@ -285,16 +299,27 @@ void FbxTextureLayerConverter::NodeConversion::ReadLayers() {
 // What polygon p receives: layer 0's material and textures, then each later
 // layer's textures stacked onto them channel by channel. Only layer 0 holds a
 // material element (the layers were checked), so a polygon has one record.
-// The record comes filled as the previous polygon left it (initialised for the
-// first); the channels that polygon touched are put back first.
-void FbxTextureLayerConverter::NodeConversion::FillRecord(int32_t p, FbxPolygonTextureRecord& record) {
-    for (uint32_t touched = mTouched; touched; touched &= touched - 1) {
+// The record comes filled as the previous one left it (initialised for the
+// first); the channels that one filled are put back first.
+void FbxTextureLayerConverter::NodeConversion::ReadInputs(int32_t p, int32_t* inputs) const {
+    inputs[0] = p < mMaterialIndexCount ? mMaterialIndices[p] : -1;
+    const ChannelSource* sources = mSources.Data();
+    for (int32_t s = 0; s < mSources.Count(); ++s) {
+        const ChannelSource& source = sources[s];
+        const int32_t index = p < source.indexCount ? source.indices[p] : -1;
+        inputs[1 + s] = index >= 0 && index < source.itemCount ? index : -1;
+    }
+}
+
+void FbxTextureLayerConverter::NodeConversion::FillRecord(const int32_t* inputs,
+                                                          FbxPolygonTextureRecord& record) {
+    for (uint32_t touched = record.channels; touched; touched &= touched - 1) {
         const int32_t c = std::countr_zero(touched);
         record.textures[c] = nullptr;
         record.blendModes[c] = kFbxNormalBlendMode;
     }
-    mTouched = 0;
-    const int32_t materialIndex = p < mMaterialIndexCount ? mMaterialIndices[p] : -1;
+    record.channels = 0;
+    const int32_t materialIndex = inputs[0];
     record.materialIndex = materialIndex;
     record.material =
         materialIndex < 0
@@ -307,13 +332,13 @@ void FbxTextureLayerConverter::NodeConversion::FillRecord(int32_t p, FbxPolygonT
     const uint8_t* itemIsLayered = mItemIsLayered.Data();
     for (int32_t s = 0; s < mSources.Count(); ++s) {
         const ChannelSource& source = sources[s];
-        const int32_t index = p < source.indexCount ? source.indices[p] : -1;
-        if (index < 0 || index >= source.itemCount) continue;
+        const int32_t index = inputs[1 + s];
+        if (index < 0) continue;
         FbxObject* texture = items[source.firstItem + index];
         const int32_t c = source.channel;
         const uint32_t bit = 1u << c;
         if (source.layer == 0 || !record.textures[c]) {
-            mTouched |= bit;
+            record.channels |= bit;
             record.textures[c] = texture;
             record.blendModes[c] = source.blendMode;
             if (itemIsLayered[source.firstItem + index]) fileLayered |= bit;
@@ -400,13 +425,35 @@ FbxObject* FbxTextureLayerConverter::NodeConversion::ResolveFileLayered(FbxLayer
 
 void FbxTextureLayerConverter::NodeConversion::Run(int32_t polygonCount) {
     ReadLayers();
+    // Polygons with equal inputs get equal records: each distinct input is
+    // turned into its record once, in the order the polygons first show it, so
+    // the records enter the node table in polygon order as well. A polygon
+    // costs only the read and the lookup of its inputs.
+    const int32_t width = 1 + mSources.Count();
+    FbxDynArray<int32_t> inputs;  // the distinct inputs, width ints each
+    FbxDynArray<uint64_t> hashes;
+    FbxInsertionOrderIndex index;
+    FbxDynArray<int32_t> current;
+    current.Resize(width);
+    for (int32_t p = 0; p < polygonCount; ++p) {
+        ReadInputs(p, current.Data());
+        const uint64_t hash = HashInputs(current.Data(), width);
+        const int32_t found = index.Find(hash, [&](int32_t i) {
+            return hashes[i] == hash &&
+                   SameInputs(inputs.Data() + static_cast<int64_t>(i) * width, current.Data(), width);
+        });
+        if (found >= 0) continue;
+        for (const int32_t value : current) inputs.Append(value);
+        const int32_t position = hashes.Append(hash);
+        index.Insert(hash, position, hashes.Count(), [&](int32_t i) { return hashes[i]; });
+    }
     // Each record's table value is its own material index: a polygon's index
     // never changes here, only what the indices name (ReplaceNodeMaterials).
     FbxTextureRecordTable<int32_t> nodeTable;
     FbxPolygonTextureRecord record;
     record.Init();
-    for (int32_t p = 0; p < polygonCount; ++p) {
-        FillRecord(p, record);
+    for (int32_t i = 0; i < hashes.Count(); ++i) {
+        FillRecord(inputs.Data() + static_cast<int64_t>(i) * width, record);
         nodeTable.FindOrAdd(record, FbxHashTextureRecord(record), record.materialIndex);
     }
     if (mMaterialElement) ReplaceNodeMaterials(nodeTable);

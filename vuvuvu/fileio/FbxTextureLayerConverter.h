@@ -7,10 +7,11 @@
 // and a count per geometry). The texture elements are removed afterwards. The
 // FBX 5 and FBX 6 readers run one over every scene they read.
 //
-// The work is linear in the polygons: per polygon one record of what it gets,
-// found again in tables walked in the order records were first met, so which
-// of two variants wins a material slot, and every created name, is the same on
-// every run.
+// The work is linear in the polygons: per polygon one lookup of its inputs
+// (material index and texture indices), and one record of what it gets per
+// distinct input, kept in tables walked in the order records were first met, so
+// which of two variants wins a material slot, and every created name, is the
+// same on every run.
 
 #include <cstdint>
 

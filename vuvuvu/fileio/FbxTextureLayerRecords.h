@@ -4,8 +4,8 @@
 // records again. Records are hashed and compared field by field, pointers as
 // 64-bit values, never over their raw bytes (padding is no data).
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "vuvuvu/base/FbxDynArray.h"
 
@@ -48,6 +48,8 @@ struct FbxPolygonTextureRecord {
     FbxObject* textures[kFbxTextureChannelCount];
     int32_t blendModes[kFbxTextureChannelCount];
     int32_t materialIndex;
+    // The channels holding a texture; every other one holds none and mode 5.
+    uint32_t channels;
 
     // No material, no textures (blend mode 5 each), material index -1.
     void Init() {
@@ -57,6 +59,7 @@ struct FbxPolygonTextureRecord {
             blendModes[c] = kFbxNormalBlendMode;
         }
         materialIndex = -1;
+        channels = 0;
     }
 };
 
@@ -88,16 +91,15 @@ inline uint64_t FbxHashTextureRecord(const FbxPolygonTextureRecord& record) {
     return FbxFinishRecordHash(hash);
 }
 
-// Every field compared, without an early exit, so the loop runs as vector code.
+// Field by field; channels outside the mask hold the same (none, mode 5) in both.
 inline bool FbxSameTextureRecord(const FbxPolygonTextureRecord& a, const FbxPolygonTextureRecord& b) {
-    uint64_t difference =
-        (reinterpret_cast<uintptr_t>(a.material) ^ reinterpret_cast<uintptr_t>(b.material)) |
-        static_cast<uint32_t>(a.materialIndex ^ b.materialIndex);
-    for (int32_t c = 0; c < kFbxTextureChannelCount; ++c) {
-        difference |= reinterpret_cast<uintptr_t>(a.textures[c]) ^ reinterpret_cast<uintptr_t>(b.textures[c]);
-        difference |= static_cast<uint32_t>(a.blendModes[c] ^ b.blendModes[c]);
+    if (a.material != b.material || a.materialIndex != b.materialIndex || a.channels != b.channels)
+        return false;
+    for (uint32_t left = a.channels; left; left &= left - 1) {
+        const int32_t c = std::countr_zero(left);
+        if (a.textures[c] != b.textures[c] || a.blendModes[c] != b.blendModes[c]) return false;
     }
-    return difference == 0;
+    return true;
 }
 
 // An open-addressing index over items kept elsewhere in insertion order: it
