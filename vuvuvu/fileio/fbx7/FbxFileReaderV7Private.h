@@ -39,8 +39,11 @@ struct FbxFileReaderV7Private {
     FbxObjectManager* manager = nullptr;
     FbxImporter* importer = nullptr;
     FbxErrorState* status = nullptr;
-    FbxRedBlackMap<int64_t, FbxObject*> idToObject;
-    FbxRedBlackMap<const FbxObject*, int64_t> objectToId;
+    // Every object of a file enters both maps: nodes come from arenas, not one
+    // allocation each.
+    FbxRedBlackMap<int64_t, FbxObject*, FbxRedBlackCompare<int64_t>, FbxNodeSource::eArena> idToObject{1024};
+    FbxRedBlackMap<const FbxObject*, int64_t, FbxRedBlackCompare<const FbxObject*>, FbxNodeSource::eArena>
+        objectToId{1024};
     bool parseGlobalSettings = false;
     // Owned: destroyed with the reader.
     FbxGlobalSettings* temporaryGlobalSettings = nullptr;
