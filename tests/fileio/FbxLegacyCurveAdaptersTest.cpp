@@ -16,6 +16,7 @@
 #include "vuvuvu/fileio/FbxLegacyCurveAdapters.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::legacy_curve_adapters_test {
 
@@ -176,3 +177,83 @@ TEST_F(FbxLegacyCurveAdaptersTest, ACurveNodeBuildsAndDropsItsLegacyNode) {
 }
 
 }  // namespace vuvuvu::legacy_curve_adapters_test
+
+namespace vuvuvu::legacy_curve_merge_test {
+
+// A node whose translation is animated on one layer by a ramp of X from 0 to 10
+// over one second; the layered node of that curve node gets a second, additive
+// layer that adds 5 to X.
+class FbxLegacyCurveMergeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mManager = FbxObjectManager::Create();
+        FbxScene* scene = FbxScene::Create(mManager, "scene");
+        mNode = FbxNode::CreateInContainer(scene, "node");
+        mLayer = FbxAnimLayer::CreateInContainer(scene, "layer");
+        mCurveNode = static_cast<FbxAnimCurveNode*>(mNode->LclTranslation.FindCurveNode(mLayer, true));
+        ASSERT_NE(mCurveNode, nullptr);
+        mCurve = FbxAnimCurve::Create(mManager, "x");
+        mCurve->SetKey(0, FbxTimeValue(0), 0.0f, eKFInterpolationLinear);
+        mCurve->SetKey(1, FbxTimeValue(FbxTimeValue::kTicksPerSecond), 10.0f, eKFInterpolationLinear);
+        ASSERT_TRUE(mCurveNode->AttachCurve(mCurve, 0));
+    }
+    void TearDown() override { mManager->Destroy(); }
+
+    void AddAdditiveLayer() {
+        KFCurveChannelNode* layered = mCurveNode->BuildLayeredNode(false);
+        ASSERT_NE(layered, nullptr);
+        KFCurveChannelNode* layer = layered->CreateLayerAfter(1);
+        ASSERT_NE(layer, nullptr);
+        layer->SetLayerType(KFCurveChannelNode::eLayerAdditive);
+        ASSERT_NE(layer->ChildAt(0), nullptr);
+        ASSERT_NE(layer->ChildAt(0)->Curve(), nullptr);
+        layer->ChildAt(0)->Curve()->SetStaticValue(5.0f);
+    }
+
+    FbxObjectManager* mManager = nullptr;
+    FbxNode* mNode = nullptr;
+    FbxAnimLayer* mLayer = nullptr;
+    FbxAnimCurveNode* mCurveNode = nullptr;
+    FbxAnimCurve* mCurve = nullptr;
+};
+
+TEST_F(FbxLegacyCurveMergeTest, ALayeredNodeWithoutFurtherLayersIsLeftAlone) {
+    MergeObjectCurveLayers(mNode, mLayer);
+    EXPECT_EQ(mCurve->KeyCount(), 2);
+    EXPECT_FLOAT_EQ(mCurve->Evaluate(FbxTimeValue(FbxTimeValue::kTicksPerSecond / 2)), 5.0f);
+}
+
+TEST_F(FbxLegacyCurveMergeTest, ALayeredNodeWithAFurtherLayerIsMergedAndFiltered) {
+    AddAdditiveLayer();
+    MergeObjectCurveLayers(mNode, mLayer);
+    // The animation curve's own store is the reader's to refill from the merged
+    // node; here it must only have come through unharmed.
+    EXPECT_EQ(mCurve->KeyCount(), 2);
+}
+
+TEST(FbxLegacyChannelMerge, TheLayersAreBakedOverTheKeySpanIntoTheFirstLayer) {
+    // One channel: a ramp from 0 to 10 over a second, and an additive layer of 5.
+    KFCurveChannelNodeOwned ramp =
+        KFCurveChannelNode::Create("X", "X", nullptr, KFCurveChannelNode::eLayerPlain, 0);
+    ramp->EnsureLeafCurves();
+    const double values[] = {0.0, 10.0};
+    ramp->AppendKeyValues(FbxTimeValue(0), &values[0], 1);
+    ramp->AppendKeyValues(FbxTimeValue(FbxTimeValue::kTicksPerSecond), &values[1], 1);
+    KFCurveChannelNode* layer = ramp->CreateLayerAfter(1);
+    ASSERT_NE(layer, nullptr);
+    layer->SetLayerType(KFCurveChannelNode::eLayerAdditive);
+    ASSERT_NE(layer->Curve(), nullptr);
+    layer->Curve()->SetStaticValue(5.0f);
+
+    MergeChannelNodeLayers(ramp.get(), nullptr);
+    const KFCurve* merged = ramp->Curve();
+    ASSERT_NE(merged, nullptr);
+    EXPECT_NEAR(merged->ValueAtTime(FbxTimeValue(0)), 5.0f, 1e-4);
+    EXPECT_NEAR(merged->ValueAtTime(FbxTimeValue(FbxTimeValue::kTicksPerSecond / 2)), 10.0f, 1e-3);
+    EXPECT_NEAR(merged->ValueAtTime(FbxTimeValue(FbxTimeValue::kTicksPerSecond)), 15.0f, 1e-4);
+    // Sampled every thirtieth of a second from the first key to the first
+    // sample past the last: 0 to 31 thirtieths.
+    EXPECT_EQ(merged->CountKeys(), 32);
+}
+
+}  // namespace vuvuvu::legacy_curve_merge_test
