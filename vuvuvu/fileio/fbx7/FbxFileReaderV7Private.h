@@ -62,7 +62,7 @@ struct FbxFileReaderV7Private {
     // The texts of the property record being read, in buffers reused record after
     // record, and the data type the last type names gave.
     struct RecordTexts {
-        FbxDynArray<char> name, typeName, dataTypeName;
+        FbxDynArray<char> name, typeName, dataTypeName, parentPath;
         FbxCharString lastTypeName, lastDataTypeName;
         FbxDataTypeRef lastDataType;
     } recordTexts;

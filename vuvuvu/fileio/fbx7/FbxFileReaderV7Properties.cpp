@@ -48,19 +48,21 @@ FbxDataTypeRef FindRecordDataType(const char* dataTypeName, const char* typeName
 }
 
 // The property the record names, made when missing: a child of an existing parent for
-// a "|" path, a dynamic property of the object for a plain name.
-FbxPropertyRef FindOrMakeProperty(FbxObject& object, const char* name, const FbxDataTypeRef& dataType) {
+// a "|" path, a dynamic property of the object for a plain name. The path was just
+// looked up in full, so a missing property is made without looking again.
+FbxPropertyRef FindOrMakeProperty(FbxObject& object, const char* name, const FbxDataTypeRef& dataType,
+                                  FbxDynArray<char>& parentPath) {
     const FbxPropertyRef root = object.RootProperty();
     FbxPropertyRef property = root.FindByPath(name, "|", FbxNameMatch::eExact);
     if (property.IsValid()) return property;
     const char* separator = std::strrchr(name, '|');
     if (separator) {
-        const FbxCharString parentPath = FbxCharString::FromBuffer(name, int32_t(separator - name));
-        const FbxPropertyRef parent = root.FindByPath(parentPath.Text(), "|", FbxNameMatch::eExact);
+        const FbxPropertyRef parent =
+            root.FindByPath(KeepText(parentPath, name, int32_t(separator - name)), "|", FbxNameMatch::eExact);
         if (!parent.IsValid()) return {};
-        property = FbxPropertyRef::FindOrCreate(parent, dataType, separator + 1, "", true, nullptr);
+        property = FbxPropertyRef::FindOrCreate(parent, dataType, separator + 1, "", false, nullptr);
     } else {
-        property = FbxPropertyRef::CreateDynamic(&object, dataType, name, "", true, nullptr);
+        property = FbxPropertyRef::CreateDynamic(&object, dataType, name, "", false, nullptr);
     }
     if (property.IsValid()) property.SetFlag(kFbxPropertyCreatedByReader, true);
     return property;
@@ -174,7 +176,7 @@ void FbxFileReaderV7::ReadPropertyRecord(FbxObject& object) {
     }
     const FbxDataTypeRef dataType = texts.lastDataType;
     if (!dataType.IsValid()) return;
-    const FbxPropertyRef property = FindOrMakeProperty(object, name, dataType);
+    const FbxPropertyRef property = FindOrMakeProperty(object, name, dataType, texts.parentPath);
     if (!property.IsValid()) return;
     ApplyPropertyFlags(property, flags);
 
