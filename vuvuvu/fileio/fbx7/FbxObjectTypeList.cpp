@@ -13,30 +13,24 @@ int32_t FbxObjectTypeList::IndexOf(const char* type) const {
 
 bool FbxObjectTypeList::AppendUnique(const char* type) {
     if (IndexOf(type) >= 0) return false;
-    FbxCharString* entry = FbxNew<FbxCharString>(type);
-    mTypes.Append(entry);
+    mTypes.Append(FbxOwningArray<FbxCharString>::Owned(FbxNew<FbxCharString>(type)));
     return true;
 }
 
 void FbxObjectTypeList::MoveToFront(const char* type) {
     const int32_t index = IndexOf(type);
     if (index < 0) return;
-    FbxCharString* entry = mTypes[index];
-    mTypes.RemoveAt(index);
-    mTypes.InsertAt(0, entry);
+    mTypes.InsertAt(0, mTypes.TakeAt(index));
 }
 
 void FbxObjectTypeList::MoveToEnd(const char* type) {
     const int32_t index = IndexOf(type);
     if (index < 0) return;
-    FbxCharString* entry = mTypes[index];
-    mTypes.RemoveAt(index);
-    mTypes.Append(entry);
+    mTypes.Append(mTypes.TakeAt(index));
 }
 
 void FbxObjectTypeList::Clear() {
-    for (FbxCharString* entry : mTypes) FbxDelete(entry);
-    mTypes.Free();
+    mTypes.Clear();
 }
 
 }  // namespace vuvuvu

@@ -6,14 +6,13 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 
 namespace vuvuvu {
 
 class FbxObjectTypeList {
 public:
     FbxObjectTypeList() = default;
-    ~FbxObjectTypeList() { Clear(); }
     FbxObjectTypeList(const FbxObjectTypeList&) = delete;
     FbxObjectTypeList& operator=(const FbxObjectTypeList&) = delete;
 
@@ -29,7 +28,7 @@ public:
     void Clear();
 
 private:
-    FbxDynArray<FbxCharString*> mTypes;  // owned
+    FbxOwningArray<FbxCharString> mTypes;
 };
 
 }  // namespace vuvuvu

@@ -4,22 +4,22 @@
 
 namespace vuvuvu {
 
-FbxReferenceTable::~FbxReferenceTable() {
-    for (FbxReferenceEntry* entry : mEntries) FbxDelete(entry);
-}
-
 FbxReferenceEntry& FbxReferenceTable::AddEntry(bool external, const char* name, const char* objectName,
                                                const char* documentName, const char* documentPath,
                                                int64_t objectId) {
-    FbxReferenceEntry* entry = FbxNew<FbxReferenceEntry>();
+    FbxOwningArray<FbxReferenceEntry>::Owned owned(FbxNew<FbxReferenceEntry>());
+    FbxReferenceEntry* entry = owned.get();
     entry->external = external;
     entry->name = name;
     entry->objectName = objectName;
     entry->documentName = documentName;
     entry->documentPath = documentPath;
     entry->objectId = objectId;
-    const int32_t index = mEntries.Append(entry);
+    // Room first, so the entry is never listed without its name index.
+    mEntries.ReserveOneMore();
+    const int32_t index = mEntries.Count();
     mByName.Insert(entry->name, index);
+    mEntries.Append(std::move(owned));
     return *entry;
 }
 

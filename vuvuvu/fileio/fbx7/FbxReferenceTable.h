@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 
 namespace vuvuvu {
@@ -26,7 +26,6 @@ struct FbxReferenceEntry {
 class FbxReferenceTable {
 public:
     FbxReferenceTable() = default;
-    ~FbxReferenceTable();
     FbxReferenceTable(const FbxReferenceTable&) = delete;
     FbxReferenceTable& operator=(const FbxReferenceTable&) = delete;
 
@@ -38,7 +37,7 @@ public:
     FbxReferenceEntry& At(int32_t index) const { return *mEntries[index]; }
 
 private:
-    FbxDynArray<FbxReferenceEntry*> mEntries;  // owned
+    FbxOwningArray<FbxReferenceEntry> mEntries;
     FbxRedBlackMap<FbxCharString, int32_t> mByName;
 };
 
