@@ -17,14 +17,31 @@
 namespace vuvuvu {
 
 class FbxBinaryDataSink;
+class FbxBindingTableBase;
+class FbxBlendShapeChannel;
+class FbxBoundary;
+class FbxCluster;
 class FbxDocument;
 class FbxFieldFile;
+class FbxFileTexture;
+class FbxGeometry;
 class FbxGlobalSettings;
 class FbxImporter;
+class FbxLayeredTexture;
+class FbxLine;
+class FbxNurbs;
+class FbxNurbsCurve;
+class FbxNurbsSurface;
 class FbxObject;
 class FbxObjectTemplateMap;
 class FbxObjectTypeList;
+class FbxPatch;
 class FbxReferenceTable;
+class FbxScene;
+class FbxShape;
+class FbxSkin;
+class FbxSurfaceMaterial;
+class FbxTrimNurbsSurface;
 struct FbxFileReaderV7Private;
 
 class FbxFileReaderV7 : public FbxFileReader {
@@ -144,6 +161,55 @@ public:
     bool IsStopped() const;
     // While set, reading objects does not advance the progress meter.
     void SetProgressSuppressed(bool suppressed);
+
+    // ---- deformers (the current record's block is entered)
+    bool ReadSkin(FbxSkin& skin);
+    bool ReadCluster(FbxCluster& cluster);
+    bool ReadBlendShapeChannel(FbxBlendShapeChannel& channel);
+    // The result of the property read.
+    bool ReadBindingOperator(FbxBindingTableBase& table);
+    // The legacy "Link" records of a geometry's block, each a cluster of the
+    // geometry's first skin (made when it has none); true.
+    bool ReadDeformerLinks(FbxGeometry& geometry);
+    // On an open "Link" record; true.
+    bool ReadLinkCluster(FbxCluster& cluster);
+
+    // ---- shapes
+    // A shape object's record; false when the shape is not to be kept.
+    bool ReadShape(FbxShape& shape);
+    bool ReadShapeVertices(FbxShape& shape);
+    bool ReadShapeNormals(FbxShape& shape);
+    // The legacy "Shape" records of a geometry's block, as one blend shape of one
+    // channel per record; false when an object could not be made.
+    bool ReadGeometryShapes(FbxGeometry& geometry);
+    // On an open "Shape" record; true.
+    bool ReadGeometryShape(FbxShape& shape, FbxGeometry& geometry);
+    // After the read: every shape of the scene holds its base's points with its own
+    // applied, legacy normals are recomputed and legacy shape animation moves to the
+    // channels.
+    void ComputeShapeNormals(FbxScene& scene);
+
+    // ---- NURBS family; false when the object is not to be kept
+    bool ReadNurbs(FbxNurbs& nurbs);
+    bool ReadNurbsSurface(FbxNurbsSurface& surface);
+    bool ReadNurbsCurve(FbxNurbsCurve& curve);
+    bool ReadPatch(FbxPatch& patch);
+    bool ReadLine(FbxLine& line);
+    bool ReadBoundary(FbxBoundary& boundary);
+    bool ReadTrimNurbsSurface(FbxTrimNurbsSurface& surface);
+    // The next string value of the current record as a patch type.
+    int32_t PatchTypeFromName();
+
+    // ---- materials and textures
+    // Null when the chosen class is no material.
+    FbxSurfaceMaterial* ReadSurfaceMaterial(const FbxCharString& name, const FbxCharString& subtype,
+                                            FbxObject* referenced);
+    bool ReadFileTexture(FbxFileTexture& texture);
+    void ReadLayeredTexture(FbxLayeredTexture& texture);
+    // Changes no name: embedded media already reach their consumers when extracted.
+    void FixTextureFileNames(FbxDocument* document);
+    // Files before 7.2 keep layer alphas in the sub-textures.
+    void FixLegacyLayeredTextures(FbxScene& scene);
 
 private:
     template <typename OpenInput>
