@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Fails when a file under vuvuvu/ includes a folder its layer may not see, or
-when the umbrella header vuvuvu/vuvuvu.h exports a header marked internal.
+"""Fails when a file under vuvuvu/ includes a folder its layer may not see or a
+program's folder (a "@program" line of the table), or when the umbrella header
+vuvuvu/vuvuvu.h exports a header marked internal.
 
 usage: check-layering.py [--table FILE] [SOURCE_ROOT]
 
@@ -23,12 +24,30 @@ INTERNAL = "Internal to the library"
 
 
 def load_table(path):
-    table = {}
+    """({folder: folders it may include}, program folders beside vuvuvu/)."""
+    table, programs = {}, set()
     for line in path.read_text().splitlines():
         line = line.split("#", 1)[0].split()
-        if line:
+        if line and line[0] == "@program":
+            programs.update(line[1:])
+        elif line:
             table[line[0]] = set(line[1:])
-    return table
+    return table, programs
+
+
+def program_includes(source_root, programs):
+    """Includes of a program's folder from inside vuvuvu/: the library never sees them."""
+    if not programs:
+        return
+    pattern = re.compile(r'^\s*#\s*include\s*[<"]((%s)/[^">]+)[">]' % "|".join(map(re.escape, sorted(programs))))
+    folder_root = source_root / "vuvuvu"
+    for path in sorted(folder_root.rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        for number, line in enumerate(path.read_text().splitlines(), 1):
+            match = pattern.match(line)
+            if match:
+                yield f"{path.relative_to(source_root)}:{number}: the library may not include {match.group(2)}/"
 
 
 def wrong_way_includes(source_root, table):
@@ -99,7 +118,9 @@ def main(arguments):
     options = parser.parse_args(arguments)
     if not (options.source_root / "vuvuvu").is_dir():
         parser.error(f"{options.source_root} holds no vuvuvu/ folder")
-    failures = list(wrong_way_includes(options.source_root, load_table(options.table)))
+    table, programs = load_table(options.table)
+    failures = list(wrong_way_includes(options.source_root, table))
+    failures += program_includes(options.source_root, programs)
     failures += internal_exports(options.source_root)
     for failure in failures:
         print(failure, file=sys.stderr)

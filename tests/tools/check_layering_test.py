@@ -32,6 +32,9 @@ class CheckLayeringTest(unittest.TestCase):
             ("base/FbxPlanted.cpp", '#include "vuvuvu/vuvuvu.h"', "vuvuvu/vuvuvu.h"),
             # A folder the table does not list may include nothing outside itself.
             ("unlisted/FbxPlanted.cpp", '#include "vuvuvu/base/FbxMemory.h"', "vuvuvu/base/"),
+            # The library never reaches up into the program built on it.
+            ("fileio/FbxPlanted.cpp", '#include "converter/ConvertMain.h"', "converter/"),
+            ("vuvuvu.h", '# include <converter/ConversionRecords.h>', "converter/"),
         ]
         for relative, include, named in cases:
             with self.subTest(relative=relative, include=include):

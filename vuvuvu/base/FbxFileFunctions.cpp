@@ -17,6 +17,18 @@ bool FbxFileExists(const char* path) {
     return platform::StatPath(path, status);
 }
 
+FbxPathPresence FbxProbePath(const char* path) {
+    switch (platform::ProbePath(path)) {
+        case platform::PathPresence::eExists:
+            return FbxPathPresence::eExists;
+        case platform::PathPresence::eMissing:
+            return FbxPathPresence::eMissing;
+        case platform::PathPresence::eUnknown:
+            break;
+    }
+    return FbxPathPresence::eUnknown;
+}
+
 bool FbxDeleteFile(const char* path) {
     return platform::RemoveFile(path);
 }

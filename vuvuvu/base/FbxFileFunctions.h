@@ -7,6 +7,11 @@ namespace vuvuvu {
 
 // True when the path names an existing file or folder.
 bool FbxFileExists(const char* path);
+// Whether the path names any entry, a link included (not followed), without ever
+// throwing: eMissing also for a folder on its way that is missing or for a name the
+// system refuses; eUnknown when the system could not tell (access denied ...).
+enum class FbxPathPresence { eExists, eMissing, eUnknown };
+FbxPathPresence FbxProbePath(const char* path);
 bool FbxDeleteFile(const char* path);
 // False when the source is missing, either file cannot be opened, both name the same
 // file, a read fails or a write falls short.

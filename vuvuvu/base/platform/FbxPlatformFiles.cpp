@@ -150,6 +150,21 @@ bool PathExists(const char* path) {
     return path && access(path, F_OK) == 0;
 }
 
+PathPresence ProbePath(const char* path) {
+    if (!path) return PathPresence::eMissing;
+    struct stat info;
+    if (lstat(path, &info) == 0) return PathPresence::eExists;
+    switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case EINVAL:
+            return PathPresence::eMissing;
+        default:
+            return PathPresence::eUnknown;
+    }
+}
+
 bool IsFolderNoFollow(const char* path) {
     if (!path || !*path) return false;
     // A closing '/' would make the system follow a link in the last part.

@@ -24,6 +24,11 @@ bool StatPath(const char* path, FileStatus& status);
 // As StatPath, but a symbolic link is reported as itself.
 bool StatPathNoFollow(const char* path, FileStatus& status);
 bool PathExists(const char* path);
+// Whether the path names any entry (a file, a folder, a link, even a dangling one).
+// eMissing when it or a folder on its way does not exist or the name is not valid;
+// eUnknown when the system could not tell (access denied, too many links, I/O).
+enum class PathPresence { eExists, eMissing, eUnknown };
+PathPresence ProbePath(const char* path);
 // Whether the path names a folder, opened without following a symbolic link in its
 // last part (closing '/' ignored): a link to a folder is no folder here.
 bool IsFolderNoFollow(const char* path);

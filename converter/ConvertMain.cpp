@@ -1,0 +1,65 @@
+#include "converter/ConvertMain.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "converter/ConsoleLines.h"
+#include "converter/ConversionRecords.h"
+#include "converter/ExtractionError.h"
+#include "converter/ImportScene.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomove]";
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    if (argc < 2) return line;
+    line.inputPath = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--uemodel") == 0) {
+            line.ueModel = true;
+        } else if (std::strcmp(argv[i], "--rootnomove") == 0) {
+            line.rootNoMove = true;
+        } else {
+            PrintLine({"Invalid Option [", argv[i], "]."});
+        }
+    }
+    if (line.ueModel) PrintLine({"Enable UEModel Option."});
+    if (line.rootNoMove) PrintLine({"Enable Root NoMove Option."});
+    return line;
+}
+
+int ConvertMain(int argc, const char* const* argv) {
+    const CommandLine line = ReadCommandLine(argc, argv);
+    if (!line.inputPath) {
+        PrintLine({kUsage});
+        return -1;
+    }
+    const std::string inputPath = line.inputPath;
+    ConversionContext context;
+    context.ueModel = line.ueModel;
+    context.rootNoMove = line.rootNoMove;
+    try {
+        if (!ImportScene(context, inputPath)) return -1;
+    } catch (const ExtractionError& error) {
+        PrintLine({"Failed Extract ", inputPath, ": ", error.what()});
+        return -1;
+    } catch (const std::bad_alloc&) {
+        PrintLine({"Failed Extract ", inputPath, ": ", "out of memory"});
+        return -1;
+    }
+    PrintLine({"Finish Import."});
+
+    // The model writer (inputPath + ".bin") and then the animation writer
+    // (inputPath + ".anm") join here; a failed one ends the run with -1, and
+    // "Finish Convert To BinaryFile." follows when both succeeded.
+    return 0;
+}
+
+}  // namespace tarvik
