@@ -58,6 +58,8 @@ public:
     void SetAssociatedNode(FbxNode* node);
     FbxNode* GetAssociatedNode() const;
     const FbxCharString& GetAssociateModelName() const { return mAssociateModelName; }
+    // The name alone, as a legacy "Link" record gives it before any node exists.
+    void SetAssociateModelName(const char* name) { mAssociateModelName = name; }
 
     int32_t GetLinkModeCode() const { return mLinkMode; }
     void SetLinkModeCode(int32_t mode) { mLinkMode = mode; }

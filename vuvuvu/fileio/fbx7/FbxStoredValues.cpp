@@ -89,4 +89,25 @@ double ReadStoredNumber(FbxFieldFile& file) {
     return 0.0;
 }
 
+int32_t ReadStoredInt32(FbxFieldFile& file) {
+    const int64_t value = ReadStoredInteger(file);
+    if (value < std::numeric_limits<int32_t>::lowest()) return std::numeric_limits<int32_t>::lowest();
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    return int32_t(value);
+}
+
+int32_t ReadStoredIntField(FbxFieldFile& file, const char* name, int32_t fallback) {
+    if (!file.OpenReadField(name)) return fallback;
+    const int32_t value = ReadStoredInt32(file);
+    file.CloseReadField();
+    return value;
+}
+
+double ReadStoredNumberField(FbxFieldFile& file, const char* name, double fallback) {
+    if (!file.OpenReadField(name)) return fallback;
+    const double value = ReadStoredNumber(file);
+    file.CloseReadField();
+    return value;
+}
+
 }  // namespace vuvuvu

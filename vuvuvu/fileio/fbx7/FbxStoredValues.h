@@ -13,5 +13,10 @@ class FbxFieldFile;
 int64_t ReadStoredInteger(FbxFieldFile& file);
 uint64_t ReadStoredUnsigned(FbxFieldFile& file);
 double ReadStoredNumber(FbxFieldFile& file);
+// An integer narrowed to int32 by saturation, never by dropping high bytes.
+int32_t ReadStoredInt32(FbxFieldFile& file);
+// The first value of a named field of the current block; the fallback when absent.
+int32_t ReadStoredIntField(FbxFieldFile& file, const char* name, int32_t fallback);
+double ReadStoredNumberField(FbxFieldFile& file, const char* name, double fallback);
 
 }  // namespace vuvuvu

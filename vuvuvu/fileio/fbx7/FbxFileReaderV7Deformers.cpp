@@ -1,0 +1,229 @@
+// Skins, clusters, blend-shape channels and binding tables of an FBX 7 file, and
+// the legacy "Link" records a geometry block may hold. The connections between
+// these objects come from the Connections section; only "Link" records make their
+// own skin.
+
+#include <algorithm>
+
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxReaderV7Records.h"
+#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/geometry/FbxBindingTableBase.h"
+#include "vuvuvu/geometry/FbxBindingTableEntry.h"
+#include "vuvuvu/geometry/FbxBlendShapeChannel.h"
+#include "vuvuvu/geometry/FbxCluster.h"
+#include "vuvuvu/geometry/FbxGeometry.h"
+#include "vuvuvu/geometry/FbxSkin.h"
+
+namespace vuvuvu {
+namespace {
+
+int32_t SkinningModeFromName(const FbxCharString& name) {
+    if (name.CompareIgnoringCase("Linear") == 0) return FbxSkin::eLinear;
+    if (name.CompareIgnoringCase("DualQuaternion") == 0) return FbxSkin::eDualQuaternion;
+    if (name.CompareIgnoringCase("Blend") == 0) return FbxSkin::eBlend;
+    return FbxSkin::eDefault;
+}
+
+// "Mode" and "UserData", common to cluster records and "Link" records.
+void ReadClusterModeAndUserData(FbxFieldFile& file, FbxCluster& cluster) {
+    cluster.SetLinkModeCode(FbxCluster::eNormalize);
+    if (file.OpenReadField("Mode")) {
+        const FbxCharString mode(file.ReadStringValue());
+        if (mode.CompareIgnoringCase("Additive") == 0) cluster.SetLinkModeCode(FbxCluster::eAdditive);
+        if (mode.CompareIgnoringCase("Total1") == 0) cluster.SetLinkModeCode(FbxCluster::eTotalOne);
+        file.CloseReadField();
+    }
+    if (file.OpenReadField("UserData")) {
+        const FbxCharString id(file.ReadStringValue());
+        const FbxCharString data(file.ReadStringValue());
+        cluster.SetUserDataText(id.Text(), data.Text());
+        file.CloseReadField();
+    }
+}
+
+// The matrix of the open record's "Transform" child when the block holds one.
+bool ReadNestedTransform(FbxFieldFile& file, FbxAffineMatrix& matrix) {
+    if (!file.EnterReadBlock()) return false;
+    const bool present = file.OpenReadField("Transform");
+    if (present) {
+        matrix = ReadMatrixValue(file);
+        file.CloseReadField();
+    }
+    file.LeaveReadBlock();
+    return present;
+}
+
+}  // namespace
+
+bool FbxFileReaderV7::ReadSkin(FbxSkin& skin) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    const int32_t version = ReadStoredIntField(file, "Version", 100);
+    ReadObjectProperties(skin);
+    if (file.OpenReadField("Link_DeformAcuracy")) {
+        skin.SetAccuracy(ReadStoredNumber(file));
+        file.CloseReadField();
+    }
+    if (version <= 100) return true;
+    skin.SetSkinningMode(FbxSkin::eDefault);
+    if (file.OpenReadField("SkinningType")) {
+        skin.SetSkinningMode(SkinningModeFromName(FbxCharString(file.ReadStringValue())));
+        file.CloseReadField();
+    }
+    if (skin.GetSkinningMode() != FbxSkin::eBlend) return true;
+    int32_t count = 0;
+    if (file.OpenReadField("Indexes")) {
+        count = file.ArrayValueCount();
+        skin.ResizeBlendArrays(count);
+        // A damaged array reads as none.
+        if (count > 0 && file.ReadIntArrayInto(skin.BlendIndexData(), count) != count) {
+            count = 0;
+            skin.ResizeBlendArrays(0);
+        }
+        file.CloseReadField();
+    }
+    if (count > 0 && file.OpenReadField("BlendWeights")) {
+        ReadDoubleArrayPrefix(file, skin.BlendWeightData(), count);
+        file.CloseReadField();
+    }
+    return true;
+}
+
+bool FbxFileReaderV7::ReadCluster(FbxCluster& cluster) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    ReadStoredIntField(file, "Version", 100);
+    ReadObjectProperties(cluster);
+    ReadClusterModeAndUserData(file, cluster);
+    int32_t count = 0;
+    if (file.OpenReadField("Indexes")) {
+        count = file.ArrayValueCount();
+        cluster.ResizeInfluences(count);
+        if (count > 0 && file.ReadIntArrayInto(cluster.GetControlPointIndexData(), count) != count) {
+            count = 0;
+            cluster.ResizeInfluences(0);
+        }
+        file.CloseReadField();
+    }
+    if (count > 0 && file.OpenReadField("Weights")) {
+        ReadDoubleArrayPrefix(file, cluster.GetControlPointWeightData(), count);
+        file.CloseReadField();
+    }
+    const FbxAffineMatrix transform = ReadMatrixField(file, "Transform");
+    const FbxAffineMatrix link = ReadMatrixField(file, "TransformLink");
+    // MultiplyFull4x4 puts its argument on the left: this stores T·L.
+    cluster.SetBindMeshMatrix(link.MultiplyFull4x4(transform));
+    cluster.SetBindLinkMatrix(link);
+    if (file.OpenReadField("AssociateModel")) {
+        FbxAffineMatrix associate;
+        if (ReadNestedTransform(file, associate))
+            cluster.SetBindAssociateMatrix(link.MultiplyFull4x4(associate));
+        file.CloseReadField();
+    }
+    if (file.OpenReadField("TransformParent")) {
+        cluster.SetBindParentMatrix(ReadMatrixValue(file));
+        file.CloseReadField();
+    }
+    return true;
+}
+
+bool FbxFileReaderV7::ReadDeformerLinks(FbxGeometry& geometry) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    if (!state.options[eLink]) return true;
+    FbxFieldFile& file = *state.fieldFile;
+    FbxSkin* skin = nullptr;
+    while (file.OpenReadField("Link")) {
+        FbxCluster* cluster = FbxCluster::Create(state.manager, "");
+        if (cluster) ReadLinkCluster(*cluster);
+        if (!skin) {
+            // A geometry that already has a skin takes the clusters into its first one.
+            if (geometry.DeformerCountOfType(FbxDeformer::eSkin) > 0) {
+                skin = static_cast<FbxSkin*>(geometry.DeformerOfType(0, FbxDeformer::eSkin));
+            } else if ((skin = FbxSkin::Create(state.manager, ""))) {
+                geometry.AttachDeformer(skin);
+            }
+        }
+        if (skin && cluster) skin->AttachSourceObject(cluster);
+        file.CloseReadField();
+    }
+    return true;
+}
+
+bool FbxFileReaderV7::ReadLinkCluster(FbxCluster& cluster) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    cluster.SetLinkName(file.ReadStringValue());
+    if (!file.EnterReadBlock()) return true;
+    ReadClusterModeAndUserData(file, cluster);
+    int32_t count = 0;
+    if (file.OpenReadField("Indexes")) {
+        // One plain value per index: the count is bounded by the record's own values.
+        count = file.ValueCount();
+        cluster.ResizeInfluences(count);
+        int32_t* indices = cluster.GetControlPointIndexData();
+        for (int32_t i = 0; i < count; ++i) indices[i] = ReadStoredInt32(file);
+        file.CloseReadField();
+    }
+    if (file.OpenReadField("Weights")) {
+        double* weights = cluster.GetControlPointWeightData();
+        const int32_t stored = std::min(count, file.ValueCount());
+        for (int32_t i = 0; i < stored; ++i) weights[i] = ReadStoredNumber(file);
+        file.CloseReadField();
+    }
+    cluster.SetBindMeshMatrix(ReadMatrixField(file, "Transform"));
+    if (file.OpenReadField("TransformLink")) {
+        cluster.SetBindLinkMatrix(ReadMatrixValue(file));
+        file.CloseReadField();
+    }
+    // The matrices as the cluster gives them back, multiplied as affine ones: M·L.
+    const FbxAffineMatrix link = cluster.GetBindLinkMatrix();
+    cluster.SetBindMeshMatrix(link.Multiply(cluster.GetBindMeshMatrix()));
+    if (file.OpenReadField("AssociateModel")) {
+        cluster.SetAssociateModelName(file.ReadStringValue());
+        FbxAffineMatrix associate;
+        if (ReadNestedTransform(file, associate)) {
+            cluster.SetBindAssociateMatrix(associate);
+            cluster.SetBindAssociateMatrix(link.Multiply(cluster.GetBindAssociateMatrix()));
+        }
+        file.CloseReadField();
+    }
+    if (file.OpenReadField("TransformParent")) {
+        cluster.SetBindParentMatrix(ReadMatrixValue(file));
+        file.CloseReadField();
+    }
+    file.LeaveReadBlock();
+    return true;
+}
+
+bool FbxFileReaderV7::ReadBlendShapeChannel(FbxBlendShapeChannel& channel) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    ReadStoredIntField(file, "Version", 100);
+    ReadObjectProperties(channel);
+    if (file.OpenReadField("FullWeights")) {
+        const int32_t count = file.ArrayValueCount();
+        channel.ResizeFullWeights(count);
+        if (count > 0 && file.ReadDoubleArrayInto(channel.FullWeightData(), count) != count)
+            channel.ResizeFullWeights(0);
+        file.CloseReadField();
+    }
+    return true;
+}
+
+bool FbxFileReaderV7::ReadBindingOperator(FbxBindingTableBase& table) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    ReadStoredIntField(file, "Version", 100);
+    const bool result = ReadObjectProperties(table);
+    while (file.OpenReadField("Entry")) {
+        if (FbxBindingTableEntry* entry = table.AppendEntry()) {
+            entry->SetSource(file.ReadStringValue());
+            entry->SetEntryType(file.ReadStringValue(), FbxBindingSide::eSource);
+            entry->SetDestination(file.ReadStringValue());
+            entry->SetEntryType(file.ReadStringValue(), FbxBindingSide::eDestination);
+        }
+        file.CloseReadField();
+    }
+    return result;
+}
+
+}  // namespace vuvuvu
