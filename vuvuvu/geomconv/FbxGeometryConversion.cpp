@@ -17,16 +17,6 @@
 namespace vuvuvu {
 namespace {
 
-// Itself when the mesh is made of triangles already; null when it cannot be
-// triangulated (a polygon of fewer than three corners or repeating a control
-// point, or no control points). Triangulation itself is not part of this build
-// yet, so a mesh that needs it answers null too and stays as it is.
-FbxNodeAttribute* ConvertMesh(FbxMesh* mesh) {
-    if (mesh->IsTriangleMesh()) return mesh;
-    if (mesh->HasBadPolygons() || mesh->ControlPointCount() == 0) return nullptr;
-    return nullptr;
-}
-
 FbxGeometry* AsGeometry(FbxNodeAttribute* attribute) {
     return attribute && attribute->IsA(FbxGeometry::ClassId) ? static_cast<FbxGeometry*>(attribute) : nullptr;
 }
@@ -39,13 +29,25 @@ bool FbxGeometryConversion::TriangulateScene(FbxScene* scene, bool replace, bool
     });
 }
 
+// Itself when the mesh is made of triangles already; null when it cannot be
+// triangulated (a polygon of fewer than three corners or repeating a control
+// point, no control points, or too many corners).
+FbxNodeAttribute* FbxGeometryConversion::ConvertMesh(FbxMesh* mesh, bool strip) {
+    if (mesh->IsTriangleMesh()) return mesh;
+    if (mesh->HasBadPolygons() || mesh->ControlPointCount() == 0) return nullptr;
+    FbxMesh* converted = strip ? TriangulateMeshStrips(mesh) : TriangulateMesh(mesh);
+    if (converted) converted->RecordSourceTopology(*mesh);
+    return converted;
+}
+
 FbxNodeAttribute* FbxGeometryConversion::ConvertAttribute(FbxNodeAttribute* attribute, bool replace,
-                                                          [[maybe_unused]] bool strip) {
+                                                          bool strip) {
     if (!attribute) return nullptr;
     FbxNodeAttribute* converted = attribute;
     switch (attribute->GetAttributeType()) {
         case FbxNodeAttribute::eMesh:
-            if (attribute->IsA(FbxMesh::ClassId)) converted = ConvertMesh(static_cast<FbxMesh*>(attribute));
+            if (attribute->IsA(FbxMesh::ClassId))
+                converted = ConvertMesh(static_cast<FbxMesh*>(attribute), strip);
             break;
         case FbxNodeAttribute::eNurbs:
             converted =

@@ -56,10 +56,48 @@ public:
     // The attribute that stands for this one afterwards: itself when nothing had
     // to be done (triangle meshes, attributes that are no mesh or surface), null
     // when it cannot be converted (degenerate polygons, no control points, a
-    // surface NurbsToMesh or PatchToMesh refuses, or a conversion this build does
-    // not make yet), the attribute then left as it was. A NURBS surface becomes
+    // surface NurbsToMesh or PatchToMesh refuses, or a mesh too large to
+    // triangulate), the attribute then left as it was. Meshes are triangulated
+    // by TriangulateMeshStrips with strip, else by TriangulateMesh. A NURBS surface becomes
     // a NURBS first (NurbsSurfaceToNurbs), which stays unconnected.
     FbxNodeAttribute* ConvertAttribute(FbxNodeAttribute* attribute, bool replace, bool strip);
+    // --- Meshes into triangle meshes (FbxMeshTriangulation.cpp) ---
+    // A new, unnamed mesh: a copy of the mesh (points, layers, deformers, pivot)
+    // whose polygons are triangles cut by the polygon triangulator, strip
+    // triangles standing in where its answer leaves a corner out and for
+    // polygons of more than 65,536 corners. Elements by polygon vertex or by
+    // polygon get one item per new corner or triangle, from the corner or
+    // polygon it came from; edge smoothing becomes polygon groups first (all 0
+    // where the groups run out); edges are rebuilt when the mesh had some. The
+    // old mesh is left as it was. Null for a null mesh or one whose triangles
+    // would have more corners than an int32 counts. The caller makes sure that
+    // no polygon has fewer than three corners or repeats a control point.
+    FbxMesh* TriangulateMesh(FbxMesh* mesh);
+    // The same with strip triangles only; the old edges are kept at their new
+    // corners, followed by each polygon's diagonals, and a smoothing element
+    // whose groups run out stays by edge.
+    FbxMesh* TriangulateMeshStrips(FbxMesh* mesh);
+
+    // Every corner gets a control point of its own (point i = the old point of
+    // corner i, corners numbered 0, 1, ...), so that the first normal element,
+    // one normal per corner, becomes one per control point; target shapes are
+    // expanded alike and the skin's clusters resampled onto the new points.
+    // False, changing nothing, unless the mesh and every target shape (with the
+    // mesh's point count) have a normal per corner, or when a corner names no
+    // control point.
+    bool ExpandControlPointsPerPolygonVertex(FbxMesh* mesh);
+
+    // --- Smoothing (FbxSmoothingGroups.cpp) ---
+    // The smoothing element of the layer-th layer holding one, by edge and
+    // direct, becomes 32-bit groups by polygon: polygons joined by smooth edges
+    // share a group that no polygon across their hard edges has. False,
+    // changing nothing, without such an element, polygons or edges (built
+    // when missing), or when the groups run out.
+    bool EdgeToPolygonSmoothing(FbxMesh* mesh, int32_t layer);
+    // The opposite: an edge is smooth when the groups of all its polygons share
+    // a bit. False without a direct by-polygon element or edges.
+    bool PolygonToEdgeSmoothing(FbxMesh* mesh, int32_t layer);
+
     // The last steps of a conversion that made a new attribute: the blend-shape
     // animation moves over (scene members only), the new attribute joins every
     // node of the old one as its default attribute, and with replace the old one
@@ -107,6 +145,10 @@ public:
     static void DestroyBlendShapes(FbxGeometry* geometry, bool destroyCurves);
 
 private:
+    FbxNodeAttribute* ConvertMesh(FbxMesh* mesh, bool strip);
+    // The copy both triangulations start from, its edge smoothing made groups.
+    FbxMesh* CopyForTriangles(FbxMesh* old, bool clearFailedSmoothing);
+
     FbxObjectManager* mManager;
 };
 

@@ -1,0 +1,115 @@
+// The quad fast path against the triangulator it stands in for: whenever it
+// decides, its triangles, their order and first corners must be the
+// triangulator's.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <span>
+
+#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/FbxQuadTriangulator.h"
+
+namespace vuvuvu::quad_triangulator_test {
+namespace {
+
+enum class QuadShape { Convex, Concave, Grid, Degenerate, Collinear };
+
+struct QuadMaker {
+    std::mt19937 random{20261213};
+    std::uniform_real_distribution<double> unit{0.0, 1.0};
+
+    void Make(QuadShape shape, FbxVec2d points[4]) {
+        if (shape == QuadShape::Grid) {
+            // Grid cells as a modelled surface has them, sheared a little.
+            const double x = std::floor(1000 * unit(random)), y = std::floor(1000 * unit(random));
+            const double w = 1 + std::floor(4 * unit(random)), h = 1 + std::floor(4 * unit(random));
+            const double shear = std::floor(3 * unit(random)) - 1;
+            points[0] = {x, y};
+            points[1] = {x + w, y};
+            points[2] = {x + w + shear, y + h};
+            points[3] = {x + shear, y + h};
+            return;
+        }
+        if (shape == QuadShape::Collinear) {
+            // Corner 3 exactly halfway between corners 2 and 0: a straight corner.
+            const FbxVec2d start(std::floor(100 * unit(random)), std::floor(100 * unit(random)));
+            const FbxVec2d step(std::floor(20 * unit(random)) - 10, std::floor(20 * unit(random)) - 10);
+            points[0] = start;
+            points[1] = {std::floor(100 * unit(random)), std::floor(100 * unit(random))};
+            points[2] = {start.X() + 2 * step.X(), start.Y() + 2 * step.Y()};
+            points[3] = {start.X() + step.X(), start.Y() + step.Y()};
+            return;
+        }
+        if (shape == QuadShape::Degenerate) {
+            // Corners on a 3 x 3 lattice: repeated points, collinear runs, bow ties.
+            for (int32_t i = 0; i < 4; ++i)
+                points[i] = {std::floor(3 * unit(random)), std::floor(3 * unit(random))};
+            return;
+        }
+        const double scale = std::pow(10.0, 6 * unit(random) - 3);
+        const double stretch = std::pow(10.0, 4 * unit(random) - 2);
+        const double turn = 6.283185307179586 * unit(random);
+        const FbxVec2d centre(200 * unit(random) - 100, 200 * unit(random) - 100);
+        for (int32_t i = 0; i < 4; ++i) {
+            const double angle = 6.283185307179586 * (i + 0.05 + 0.9 * unit(random)) / 4;
+            const double radius = shape == QuadShape::Concave ? 0.1 + 0.9 * unit(random) : 1.0;
+            const double x = radius * std::cos(angle) * stretch, y = radius * std::sin(angle);
+            points[i] = {centre.X() + scale * (x * std::cos(turn) - y * std::sin(turn)),
+                         centre.Y() + scale * (x * std::sin(turn) + y * std::cos(turn))};
+        }
+    }
+};
+
+TEST(QuadTriangulatorTest, DecidesOnlyWhatTheTriangulatorWouldAnswer) {
+    struct Tally {
+        QuadShape shape;
+        int32_t decided;
+    };
+    Tally tallies[] = {{QuadShape::Convex, 0},
+                       {QuadShape::Concave, 0},
+                       {QuadShape::Grid, 0},
+                       {QuadShape::Degenerate, 0},
+                       {QuadShape::Collinear, 0}};
+    constexpr int32_t kQuadsPerShape = 4000;
+    QuadMaker maker;
+    FbxPolygonTriangulator triangulator;
+    FbxReusableArray<int32_t> output;
+    for (Tally& tally : tallies) {
+        for (int32_t q = 0; q < kQuadsPerShape; ++q) {
+            FbxVec2d points[4];
+            maker.Make(tally.shape, points);
+            int32_t fast[6];
+            if (!FbxQuadTriangulator::Triangulate(points, fast)) continue;
+            ++tally.decided;
+            ASSERT_TRUE(triangulator.TriangulatePolygon(std::span<const FbxVec2d>(points, 4), output));
+            ASSERT_EQ(output.Count(), 6);
+            for (int32_t i = 0; i < 6; ++i)
+                ASSERT_EQ(fast[i], output[i]) << int32_t(tally.shape) << " quad " << q << " corner " << i;
+        }
+    }
+    // The fast path carries the cells of a grid and most convex quads; it
+    // never decides an outline that is not strictly convex.
+    EXPECT_EQ(tallies[2].decided, kQuadsPerShape);
+    EXPECT_GT(tallies[0].decided, kQuadsPerShape / 10);
+    EXPECT_EQ(tallies[4].decided, 0);
+}
+
+TEST(QuadTriangulatorTest, LeavesNonFiniteAndFoldedQuadsToTheTriangulator) {
+    const double nan = std::nan("");
+    const FbxVec2d cases[][4] = {
+        {{0, 0}, {1, 0}, {1, 1}, {nan, 1}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}},  // a bow tie
+        {{0, 0}, {0, 1}, {1, 1}, {1, 0}},                                      // clockwise
+        {{0, 0}, {1, 0}, {2, 0}, {1, 1}},                                      // a straight corner
+        {{0, 0}, {2, 0}, {1, 0.2}, {1, 2}},                                    // concave
+    };
+    for (const auto& points : cases) {
+        int32_t triangles[6];
+        EXPECT_FALSE(FbxQuadTriangulator::Triangulate(points, triangles));
+    }
+}
+
+}  // namespace
+}  // namespace vuvuvu::quad_triangulator_test

@@ -1,0 +1,349 @@
+// Meshes into triangle meshes: a copy of the mesh whose polygons become
+// triangles, cut by the polygon triangulator (TriangulateMesh) or as strips
+// (TriangulateMeshStrips), with every layer element rewritten for them.
+//
+// Both first list, per new corner, the old corner it came from and, per new
+// triangle, its old polygon; the new polygons and every layer element are then
+// gathered through those lists. Polygons never repeat a control point (such
+// meshes are refused), so the old corner a new corner came from is the one of
+// its control point within its polygon.
+
+#include "vuvuvu/geomconv/FbxMeshTriangulation.h"
+
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/geomconv/FbxGeometryConversion.h"
+#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/FbxQuadTriangulator.h"
+#include "vuvuvu/geomconv/FbxReusableArray.h"
+#include "vuvuvu/geomconv/FbxTriangleLayerRemap.h"
+#include "vuvuvu/geometry/FbxGeometryLayer.h"
+#include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxLayerChannelArray.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+
+namespace vuvuvu {
+
+FbxVec3d FbxNewellNormal(const FbxVec4* points, int32_t pointCount, const int32_t* corners, int32_t n) {
+    const auto at = [&](int32_t i) {
+        const int32_t point = corners[i];
+        // A corner naming no control point counts as the origin.
+        return point >= 0 && point < pointCount ? points[point] : FbxVec4(0.0, 0.0, 0.0, 0.0);
+    };
+    FbxVec3d normal;
+    for (int32_t i = 0; i < n; ++i) {
+        const FbxVec4 a = at(i);
+        const FbxVec4 b = at(i + 1 < n ? i + 1 : 0);
+        normal.x += (a[2] + b[2]) * (a[1] - b[1]);
+        normal.y += (a[0] + b[0]) * (a[2] - b[2]);
+        normal.z += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    if (length > 0.0) {
+        normal.x /= length;
+        normal.y /= length;
+        normal.z /= length;
+    }
+    return normal;
+}
+
+FbxDominantAxis FbxDominantAxisOf(const FbxVec3d& normal) {
+    const double x = std::fabs(normal.x);
+    const double y = std::fabs(normal.y);
+    const double z = std::fabs(normal.z);
+    const double e = kFbxAxisTie;
+    if (z - y > e && z - x > e) return FbxDominantAxis::Z;
+    if (y - x > e && y - z > e) return FbxDominantAxis::Y;
+    if (x - y > e && x - z > e) return FbxDominantAxis::X;
+    if (z - y > e) return FbxDominantAxis::Z;
+    if (x - z > e) return FbxDominantAxis::X;
+    return FbxDominantAxis::Y;
+}
+
+FbxProjection FbxProjectionOf(const FbxVec3d& normal) {
+    const double e = kFbxAxisTie;
+    switch (FbxDominantAxisOf(normal)) {
+        case FbxDominantAxis::Z:
+            if (normal.z > e) return FbxProjection::XY;
+            if (-normal.z > e) return FbxProjection::XMinusY;
+            break;
+        case FbxDominantAxis::Y:
+            if (normal.y > e) return FbxProjection::MinusXZ;
+            if (-normal.y > e) return FbxProjection::XZ;
+            break;
+        case FbxDominantAxis::X:
+            if (normal.x > e) return FbxProjection::YZ;
+            if (-normal.x > e) return FbxProjection::MinusYZ;
+            break;
+    }
+    return FbxProjection::MinusXZ;
+}
+
+FbxVec2d FbxProject(const FbxVec4& point, FbxProjection projection) {
+    switch (projection) {
+        case FbxProjection::XY:
+            return {point[0], point[1]};
+        case FbxProjection::XMinusY:
+            return {point[0], -point[1]};
+        case FbxProjection::MinusXZ:
+            return {-point[0], point[2]};
+        case FbxProjection::XZ:
+            return {point[0], point[2]};
+        case FbxProjection::YZ:
+            return {point[1], point[2]};
+        case FbxProjection::MinusYZ:
+            return {-point[1], point[2]};
+    }
+    return {-point[0], point[2]};
+}
+
+void FbxStripPositions(int32_t n, int32_t* positions) {
+    int32_t written = 0;
+    const auto triangle = [&](int32_t a, int32_t b, int32_t c) {
+        positions[written++] = a;
+        positions[written++] = b;
+        positions[written++] = c;
+    };
+    triangle(0, 1, 2);
+    triangle(2, 3, 0);
+    if (n == 4) return;
+    int32_t front = 3;
+    int32_t back = n - 1;
+    triangle(0, front, back);
+    for (bool frontTurn = true; written < 3 * n - 6; frontTurn = !frontTurn) {
+        if (frontTurn) {
+            triangle(front, front + 1, back);
+            ++front;
+        } else {
+            triangle(back, front, back - 1);
+            --back;
+        }
+    }
+}
+
+namespace {
+
+// Past this many corners the triangulator's point location could take
+// quadratic time; such polygons take the strips at once.
+constexpr int32_t kMaxTriangulatorCorners = 65536;
+
+// The conversion state of one mesh, reused for every polygon: the triangulator
+// with its lists, the projected corners and the coverage check.
+class PolygonCutter {
+public:
+    explicit PolygonCutter(const FbxMesh& mesh)
+        : mPoints(mesh.ControlPoints()), mPointCount(mesh.ControlPointCount()) {}
+
+    // The corner positions of the polygon's triangles, three per triangle.
+    std::span<const int32_t> Cut(const int32_t* corners, int32_t n) {
+        if (n <= 3) return Identity(n);
+        if (n > kMaxTriangulatorCorners) return Strip(n);
+        const FbxProjection projection = FbxProjectionOf(FbxNewellNormal(mPoints, mPointCount, corners, n));
+        mProjected.Resize(n);
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t point = corners[i];
+            mProjected[i] = point >= 0 && point < mPointCount ? FbxProject(mPoints[point], projection)
+                                                              : FbxVec2d(0.0, 0.0);
+        }
+        if (n == 4 && FbxQuadTriangulator::Triangulate(mProjected.Data(), mQuad)) return {mQuad, 6};
+        if (mTriangulator.TriangulatePolygon({mProjected.Data(), size_t(n)}, mOutput) && Covers(n))
+            return {mOutput.Data(), size_t(mOutput.Count())};
+        return Strip(n);
+    }
+
+private:
+    std::span<const int32_t> Identity(int32_t n) {
+        mStrip.Resize(n);
+        for (int32_t i = 0; i < n; ++i) mStrip[i] = i;
+        return {mStrip.Data(), size_t(n)};
+    }
+    std::span<const int32_t> Strip(int32_t n) {
+        mStrip.Resize(3 * n - 6);
+        FbxStripPositions(n, mStrip.Data());
+        return {mStrip.Data(), size_t(mStrip.Count())};
+    }
+    // Every corner among the triangles. A polygon never repeats a control point,
+    // so corners stand for their control points.
+    bool Covers(int32_t n) {
+        if (mCoverage.Count() < n) mCoverage.Resize(n);
+        ++mStamp;
+        int32_t covered = 0;
+        for (int32_t position : mOutput) {
+            if (position < 0 || position >= n || mCoverage[position] == mStamp) continue;
+            mCoverage[position] = mStamp;
+            ++covered;
+        }
+        return covered == n;
+    }
+
+    const FbxVec4* mPoints;
+    int32_t mPointCount;
+    FbxPolygonTriangulator mTriangulator;
+    FbxReusableArray<int32_t> mOutput;
+    FbxReusableArray<FbxVec2d> mProjected;
+    FbxReusableArray<int32_t> mStrip;
+    FbxReusableArray<uint32_t> mCoverage;
+    uint32_t mStamp = 0;
+    int32_t mQuad[6] = {};
+};
+
+// Appends the polygon's triangles to the sources; false when the corners would
+// pass what an int32 counts.
+bool AppendTriangles(FbxTriangleSources& sources, std::span<const int32_t> positions, int32_t start,
+                     int32_t polygon) {
+    if (int64_t{sources.corners.Count()} + int64_t(positions.size()) > INT32_MAX) return false;
+    for (int32_t position : positions) sources.corners.Append(start + position);
+    for (size_t t = 0; t + 2 < positions.size(); t += 3) sources.polygons.Append(polygon);
+    return true;
+}
+
+// The corner budget: 3n - 6 per polygon of n > 2 corners, summed in 64 bits.
+int64_t CornerBudget(const FbxMesh& mesh) {
+    int64_t budget = 0;
+    const FbxPolygonRecord* records = mesh.PolygonData();
+    for (int32_t p = 0; p < mesh.CountPolygons(); ++p)
+        if (records[p].size > 2) budget += 3 * int64_t{records[p].size} - 6;
+    return budget;
+}
+
+// The new mesh's polygons become the triangles the sources list.
+void BuildTriangles(FbxMesh& mesh, const FbxMesh& old, const FbxTriangleSources& sources) {
+    FbxMeshTopology& topology = mesh.Topology();
+    topology.Reset();
+    const int32_t cornerCount = sources.corners.Count();
+    topology.ReservePolygons(cornerCount / 3, cornerCount);
+    const int32_t* oldCorners = old.PolygonVertexData();
+    for (int32_t i = 0; i + 2 < cornerCount; i += 3) {
+        topology.StartPolygon(-1);
+        topology.AppendPolygonVertex(oldCorners[sources.corners[i]]);
+        topology.AppendPolygonVertex(oldCorners[sources.corners[i + 1]]);
+        topology.AppendPolygonVertex(oldCorners[sources.corners[i + 2]]);
+    }
+}
+
+// A failed conversion would leave edge values matching no edge of the new
+// triangles: the element becomes groups by polygon, all 0 (no group).
+void ClearSmoothingGroups(FbxLayerChannel& element, int32_t polygonCount) {
+    element.SetMappingMode(FbxLayerMappingMode::eByPolygon);
+    element.SetReferenceMode(FbxLayerReferenceMode::eDirect);
+    FbxLayerChannelArray& direct = element.GetDirectArray();
+    direct.Clear();
+    direct.ReallocItems(polygonCount);
+}
+
+}  // namespace
+
+FbxMesh* FbxGeometryConversion::CopyForTriangles(FbxMesh* old, bool clearFailedSmoothing) {
+    FbxMesh* mesh = FbxMesh::Create(mManager, "");
+    if (!mesh) return nullptr;
+    mesh->CopyFrom(*old);
+    for (int32_t n = 0; n < mesh->SmoothingChannelCount(); ++n) {
+        FbxLayerChannel* element = mesh->SmoothingChannelAt(n);
+        const bool byEdge = element && element->GetMappingMode() == FbxLayerMappingMode::eByEdge;
+        if (!EdgeToPolygonSmoothing(mesh, n) && byEdge && clearFailedSmoothing)
+            ClearSmoothingGroups(*element, mesh->CountPolygons());
+    }
+    return mesh;
+}
+
+FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh* old) {
+    if (!old || CornerBudget(*old) > INT32_MAX) return nullptr;
+    FbxLayerChannel* switched = FbxIndexMaterialElement(*old);
+    FbxMesh* mesh = CopyForTriangles(old, true);
+    if (!mesh) {
+        FbxRestoreMaterialElement(switched);
+        return nullptr;
+    }
+
+    FbxTriangleSources sources;
+    const int32_t budget = static_cast<int32_t>(CornerBudget(*old));
+    sources.corners.Reserve(budget);
+    sources.polygons.Reserve(budget / 3);
+    PolygonCutter cutter(*old);
+    const FbxPolygonRecord* records = old->PolygonData();
+    const int32_t* corners = old->PolygonVertexData();
+    bool fits = true;
+    for (int32_t p = 0; p < old->CountPolygons() && fits; ++p) {
+        const FbxPolygonRecord& record = records[p];
+        fits = AppendTriangles(sources, cutter.Cut(corners + record.start, record.size), record.start, p);
+    }
+    if (!fits) {
+        FbxObject::Destroy(mesh);
+        FbxRestoreMaterialElement(switched);
+        return nullptr;
+    }
+
+    BuildTriangles(*mesh, *old, sources);
+    FbxRemapTriangleLayers(*old, *mesh, sources);
+    FbxRemapTargetShapeNormals(*mesh, sources);
+    if (old->EdgeCount() > 0) mesh->RebuildEdges();
+    FbxRestoreMaterialElement(switched);
+    return mesh;
+}
+
+FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
+    if (!old || CornerBudget(*old) > INT32_MAX) return nullptr;
+    FbxLayerChannel* switched = FbxIndexMaterialElement(*old);
+    FbxMesh* mesh = CopyForTriangles(old, false);
+    if (!mesh) {
+        FbxRestoreMaterialElement(switched);
+        return nullptr;
+    }
+
+    const int32_t oldEdgeCount = old->EdgeCount();
+    // Per old corner, the new corner where the same polygon side starts; then
+    // the strips' diagonals.
+    FbxDynArray<int32_t> sideStart;
+    FbxDynArray<int32_t> diagonals;
+    if (oldEdgeCount > 0) sideStart.Resize(old->PolygonVertexCount());
+
+    FbxTriangleSources sources;
+    const int32_t budget = static_cast<int32_t>(CornerBudget(*old));
+    sources.corners.Reserve(budget);
+    sources.polygons.Reserve(budget / 3);
+    FbxReusableArray<int32_t> positions;
+    const FbxPolygonRecord* records = old->PolygonData();
+    for (int32_t p = 0; p < old->CountPolygons(); ++p) {
+        const FbxPolygonRecord& record = records[p];
+        const int32_t n = record.size;
+        positions.Resize(n <= 3 ? n : 3 * n - 6);
+        if (n <= 3) {
+            for (int32_t i = 0; i < n; ++i) positions[i] = i;
+        } else {
+            FbxStripPositions(n, positions.Data());
+        }
+        const int32_t first = sources.corners.Count();
+        AppendTriangles(sources, {positions.Data(), size_t(positions.Count())}, record.start, p);
+        if (oldEdgeCount == 0) continue;
+        for (int32_t i = 0; i < positions.Count(); ++i) {
+            const int32_t from = positions[i];
+            const int32_t to = positions[i % 3 == 2 ? i - 2 : i + 1];
+            if (to == (from + 1) % n) sideStart[record.start + from] = first + i;
+        }
+        if (n >= 4) {
+            diagonals.Append(first + 2);
+            for (int32_t t = 1; t <= n - 4; ++t) diagonals.Append(first + 3 * t + 1);
+        }
+    }
+
+    BuildTriangles(*mesh, *old, sources);
+    FbxRemapTriangleLayers(*old, *mesh, sources);
+    FbxRemapTargetShapeNormals(*mesh, sources);
+    if (oldEdgeCount > 0 && mesh->ResizeEdges(oldEdgeCount + diagonals.Count())) {
+        int32_t* edges = mesh->EdgeData();
+        const int32_t* oldEdges = old->EdgeData();
+        const int32_t cornerCount = old->PolygonVertexCount();
+        for (int32_t e = 0; e < oldEdgeCount; ++e) {
+            const int32_t corner = oldEdges[e];
+            edges[e] = corner >= 0 && corner < cornerCount ? sideStart[corner] : -1;
+        }
+        for (int32_t d = 0; d < diagonals.Count(); ++d) edges[oldEdgeCount + d] = diagonals[d];
+    }
+    FbxRestoreMaterialElement(switched);
+    return mesh;
+}
+
+}  // namespace vuvuvu

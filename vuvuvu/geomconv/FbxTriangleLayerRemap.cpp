@@ -1,0 +1,230 @@
+#include "vuvuvu/geomconv/FbxTriangleLayerRemap.h"
+
+#include <cstring>
+
+#include "vuvuvu/geomconv/FbxLayerValueCopier.h"
+#include "vuvuvu/geometry/FbxBlendShape.h"
+#include "vuvuvu/geometry/FbxBlendShapeChannel.h"
+#include "vuvuvu/geometry/FbxDeformer.h"
+#include "vuvuvu/geometry/FbxGeometryLayer.h"
+#include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxLayerChannelArray.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxShape.h"
+
+namespace vuvuvu {
+namespace {
+
+// The largest plain item an element holds (four doubles).
+constexpr uint32_t kMaxItemSize = 64;
+constexpr int32_t kPlainKinds[] = {
+    FbxLayerKind::eNormal,       FbxLayerKind::eBinormal,    FbxLayerKind::eTangent,  FbxLayerKind::eMaterial,
+    FbxLayerKind::ePolygonGroup, FbxLayerKind::eVertexColor, FbxLayerKind::eSmoothing};
+
+bool IsIndexed(const FbxLayerChannel& element) {
+    return FbxMesh::IsIndexed(element);
+}
+
+// The array an element's mapping addresses.
+FbxLayerChannelArray& AddressedArray(FbxLayerChannel& element) {
+    return IsIndexed(element) ? element.GetIndexArray() : element.GetDirectArray();
+}
+
+// The items of an array copied out, for an element that is rewritten from its
+// own values.
+void Snapshot(FbxLayerChannelArray& array, FbxDynArray<uint8_t>& bytes, int32_t& count) {
+    FbxLayerArrayReader reader(&array);
+    count = reader.Count();
+    const size_t size = size_t(count) * array.ItemSize();
+    bytes.Resize(static_cast<int32_t>(size));
+    if (size > 0) std::memcpy(bytes.Data(), reader.As<uint8_t>(), size);
+}
+
+// target[i] = source[from[i]], -1 for an index or zero for a value where from[i]
+// lies beyond the source. The target is sized once to the count.
+void Gather(FbxLayerChannelArray& target, const uint8_t* source, int32_t sourceCount, uint32_t itemSize,
+            const int32_t* from, int32_t count, bool index) {
+    target.Clear();
+    if (!target.ReallocItems(count, true) || count == 0) return;
+    void* buffer = target.GetBuffer(FbxLayerChannelArray::eReadWrite);
+    if (!buffer) return;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    const auto missing = [&](uint8_t* item) {
+        if (index) {
+            const int32_t none = -1;
+            std::memcpy(item, &none, sizeof none);
+        } else {
+            std::memset(item, 0, itemSize);
+        }
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* item = out + size_t(i) * itemSize;
+        const int32_t s = from[i];
+        if (s >= 0 && s < sourceCount) {
+            FbxLayerChannelArray::CopyItem(item, source + size_t(s) * itemSize, itemSize);
+        } else {
+            missing(item);
+        }
+    }
+    target.ReleaseBuffer(buffer);
+}
+
+// Object references are not plain bytes: item by item through the array.
+void GatherReferences(FbxLayerChannelArray& target, FbxLayerChannelArray& source, const int32_t* from,
+                      int32_t count) {
+    const uint32_t itemSize = source.ItemSize();
+    target.Clear();
+    if (itemSize == 0 || itemSize > kMaxItemSize || itemSize != target.ItemSize() ||
+        !target.ReallocItems(count))
+        return;
+    const int32_t sourceCount = source.GetCount();
+    alignas(16) uint8_t item[kMaxItemSize];
+    for (int32_t i = 0; i < count; ++i) {
+        if (from[i] < 0 || from[i] >= sourceCount || !source.GetAt(from[i], item, itemSize)) continue;
+        target.SetAt(i, item);
+    }
+}
+
+void RemapElement(FbxLayerChannel& oldElement, FbxLayerChannel& newElement,
+                  const FbxTriangleSources& sources) {
+    const FbxLayerMappingMode mapping = newElement.GetMappingMode();
+    const FbxDynArray<int32_t>* from = nullptr;
+    if (mapping == FbxLayerMappingMode::eByPolygonVertex) {
+        from = &sources.corners;
+    } else if (mapping == FbxLayerMappingMode::eByPolygon) {
+        from = &sources.polygons;
+    } else {
+        return;
+    }
+    const bool index = IsIndexed(newElement);
+    FbxLayerChannelArray& target = AddressedArray(newElement);
+    // The copy converted this element (edge smoothing into groups): its own
+    // values are the ones to hand down.
+    const bool ownValues = oldElement.GetMappingMode() != mapping ||
+                           oldElement.GetReferenceMode() != newElement.GetReferenceMode();
+    FbxLayerChannelArray& source = ownValues ? target : AddressedArray(oldElement);
+    if (!index && source.GetValueType() == FbxValueType::Reference) {
+        GatherReferences(target, source, from->Data(), from->Count());
+        return;
+    }
+    const uint32_t itemSize = target.ItemSize();
+    if (itemSize == 0 || itemSize != source.ItemSize()) return;
+    if (ownValues) {
+        FbxDynArray<uint8_t> bytes;
+        int32_t count = 0;
+        Snapshot(source, bytes, count);
+        Gather(target, bytes.Data(), count, itemSize, from->Data(), from->Count(), index);
+        return;
+    }
+    FbxLayerArrayReader reader(&source);
+    Gather(target, reader.As<uint8_t>(), reader.Count(), itemSize, from->Data(), from->Count(), index);
+}
+
+}  // namespace
+
+void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, const FbxTriangleSources& sources) {
+    const int32_t layerCount =
+        oldMesh.LayerCount() < newMesh.LayerCount() ? oldMesh.LayerCount() : newMesh.LayerCount();
+    for (int32_t l = 0; l < layerCount; ++l) {
+        const FbxGeometryLayer* from = oldMesh.LayerAt(l);
+        const FbxGeometryLayer* to = newMesh.LayerAt(l);
+        const auto remap = [&](FbxLayerChannel* oldElement, FbxLayerChannel* newElement) {
+            if (oldElement && newElement) RemapElement(*oldElement, *newElement, sources);
+        };
+        for (int32_t kind : kPlainKinds) remap(from->GetChannel(kind), to->GetChannel(kind));
+        for (int32_t kind = FbxLayerKind::eDiffuseTexture; kind <= FbxLayerKind::eLastTexture; ++kind) {
+            remap(from->GetChannel(kind, FbxLayerSlot::eTexture),
+                  to->GetChannel(kind, FbxLayerSlot::eTexture));
+            remap(from->GetChannel(kind, FbxLayerSlot::eUVSet), to->GetChannel(kind, FbxLayerSlot::eUVSet));
+        }
+    }
+}
+
+void FbxRemapTargetShapeNormals(FbxMesh& newMesh, const FbxTriangleSources& sources) {
+    const int32_t blendShapeCount = newMesh.DeformerCountOfType(FbxDeformer::eBlendShape);
+    for (int32_t b = 0; b < blendShapeCount; ++b) {
+        auto* blendShape = static_cast<FbxBlendShape*>(newMesh.DeformerOfType(b, FbxDeformer::eBlendShape));
+        for (int32_t c = 0; blendShape && c < blendShape->ChannelCount(); ++c) {
+            FbxBlendShapeChannel* channel = blendShape->ChannelAt(c);
+            for (int32_t t = 0; channel && t < channel->TargetShapeCount(); ++t) {
+                FbxShape* shape = channel->TargetShapeAt(t);
+                for (int32_t l = 0; shape && l < shape->LayerCount(); ++l) {
+                    FbxLayerChannel* normals = shape->LayerAt(l)->GetNormalChannel();
+                    if (!normals || normals->GetMappingMode() != FbxLayerMappingMode::eByPolygonVertex)
+                        continue;
+                    FbxLayerChannelArray& direct = normals->GetDirectArray();
+                    const uint32_t itemSize = direct.ItemSize();
+                    // Index-to-direct values are read through their index: by
+                    // position they would be the wrong normals.
+                    FbxDynArray<int32_t> from;
+                    from.Resize(sources.corners.Count());
+                    {
+                        FbxLayerArrayReader index(IsIndexed(*normals) ? &normals->GetIndexArray() : nullptr);
+                        const int32_t* indexes = index.As<int32_t>();
+                        for (int32_t i = 0; i < from.Count(); ++i) {
+                            const int32_t corner = sources.corners[i];
+                            if (!IsIndexed(*normals)) {
+                                from[i] = corner;
+                            } else {
+                                from[i] = corner >= 0 && corner < index.Count() ? indexes[corner] : -1;
+                            }
+                        }
+                    }
+                    FbxDynArray<uint8_t> bytes;
+                    int32_t count = 0;
+                    Snapshot(direct, bytes, count);
+                    Gather(direct, bytes.Data(), count, itemSize, from.Data(), from.Count(), false);
+                    normals->GetIndexArray().Clear();
+                    normals->SetReferenceMode(FbxLayerReferenceMode::eDirect);
+                }
+            }
+        }
+    }
+}
+
+FbxLayerChannel* FbxIndexMaterialElement(FbxMesh& mesh) {
+    for (int32_t l = 0; l < mesh.LayerCount(); ++l) {
+        FbxLayerChannel* element = mesh.LayerAt(l)->GetMaterialChannel();
+        if (!element || element->GetReferenceMode() != FbxLayerReferenceMode::eDirect) continue;
+        int32_t count = 0;
+        switch (element->GetMappingMode()) {
+            case FbxLayerMappingMode::eByControlPoint:
+                count = mesh.ControlPointCount();
+                break;
+            case FbxLayerMappingMode::eByPolygonVertex:
+                count = mesh.PolygonVertexCount();
+                break;
+            case FbxLayerMappingMode::eByPolygon:
+                count = mesh.CountPolygons();
+                break;
+            case FbxLayerMappingMode::eByEdge:
+                count = mesh.EdgeCount();
+                break;
+            case FbxLayerMappingMode::eAllSame:
+                count = 1;
+                break;
+            default:
+                break;
+        }
+        element->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect);
+        FbxLayerChannelArray& index = element->GetIndexArray();
+        index.Clear();
+        if (index.ReallocItems(count, true) && count > 0) {
+            if (void* buffer = index.GetBuffer(FbxLayerChannelArray::eReadWrite)) {
+                int32_t* items = static_cast<int32_t*>(buffer);
+                for (int32_t i = 0; i < count; ++i) items[i] = i;
+                index.ReleaseBuffer(buffer);
+            }
+        }
+        return element;
+    }
+    return nullptr;
+}
+
+void FbxRestoreMaterialElement(FbxLayerChannel* element) {
+    if (!element) return;
+    element->GetIndexArray().Clear();
+    element->SetReferenceMode(FbxLayerReferenceMode::eDirect);
+}
+
+}  // namespace vuvuvu

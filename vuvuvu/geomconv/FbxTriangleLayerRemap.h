@@ -1,0 +1,47 @@
+#pragma once
+// Internal to the library: the layer elements of a triangulated mesh rewritten
+// for its new corners and triangles. Every new corner remembers the old corner
+// it came from and every new triangle its old polygon, so each element mapped by
+// polygon vertex or by polygon becomes one gather over those lists, its array
+// sized once.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+
+namespace vuvuvu {
+
+class FbxLayerChannel;
+class FbxMesh;
+
+// Where the new mesh's corners and triangles came from.
+struct FbxTriangleSources {
+    // Per new corner, its old corner position in the old mesh.
+    FbxDynArray<int32_t> corners;
+    // Per new triangle, its old polygon.
+    FbxDynArray<int32_t> polygons;
+};
+
+// Every element mapped by polygon vertex or by polygon, of the kinds
+// triangulation rewrites (normals, binormals, tangents, materials, polygon
+// groups, vertex colours, smoothing, textures and UV sets), in every layer of
+// both meshes: the array the element reads (its index array when it indexes,
+// else its direct array) gets one item per new corner or triangle, the item of
+// the old corner or polygon. An old corner or polygon beyond the old array gives
+// -1 to an index array and a zero value to a direct one. The values come from the
+// old mesh's element, or from the new element itself where the copy converted
+// it (edge smoothing into groups).
+void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, const FbxTriangleSources& sources);
+
+// The normal elements by polygon vertex of every target shape of the mesh's
+// blend shapes, one direct value per new corner (read through their index
+// array when they index).
+void FbxRemapTargetShapeNormals(FbxMesh& newMesh, const FbxTriangleSources& sources);
+
+// The first material element, over the layers, whose reference is direct
+// becomes index-to-direct with the identity index for its mapping; null when
+// there is none. RestoreMaterialElement undoes it.
+FbxLayerChannel* FbxIndexMaterialElement(FbxMesh& mesh);
+void FbxRestoreMaterialElement(FbxLayerChannel* element);
+
+}  // namespace vuvuvu
