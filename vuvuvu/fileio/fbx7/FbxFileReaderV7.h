@@ -43,9 +43,15 @@ class FbxSkin;
 class FbxSurfaceMaterial;
 class FbxTrimNurbsSurface;
 struct FbxFileReaderV7Private;
+struct FbxObjectKindRow;
+struct FbxObjectRecord;
 
 class FbxFileReaderV7 : public FbxFileReader {
 public:
+    // The reader of one kind of object record, named by a row of the object dispatch
+    // (FbxFileReaderV7Objects.cpp).
+    using KindReader = void (FbxFileReaderV7::*)(const FbxObjectRecord& record);
+
     // The reading switches, loaded from the import options before a document read.
     enum ReadOption : int32_t {
         eAnimation,
@@ -132,6 +138,8 @@ public:
     bool ReadObject(FbxDocument* document, const FbxCharString& type, const FbxCharString& subtype,
                     const FbxCharString& name, int64_t id, FbxObject* referenced,
                     const FbxReferenceTable* references);
+    // The dispatch's rows in the order they are tried.
+    static const FbxObjectKindRow* ObjectKindRows(int32_t& rowCount);
     // A progress step, then the record's "Properties70".
     bool ReadObjectProperties(FbxObject& object);
     // As above, then the object reads its own content (a curve its keys).
@@ -222,10 +230,32 @@ private:
     void ReadObjectRecord(FbxDocument* document, const FbxCharString& type,
                           const FbxReferenceTable* references);
     void DispatchObject(FbxDocument* document, const FbxCharString& type, const FbxCharString& subtype,
-                        const FbxCharString& name, int64_t id, FbxObject* referenced);
+                        const FbxCharString& name, int64_t id, FbxObject* referenced,
+                        const FbxReferenceTable* references);
     void ReadGeneric(FbxDocument* document, FbxClassHandle objectClass, const FbxCharString& name, int64_t id,
                      FbxObject* referenced);
     void Keep(FbxDocument* document, int64_t id, FbxObject* object);
+
+    // ---- the dispatch's kind readers, one per row of its table
+    void SkipRecord(const FbxObjectRecord& record);
+    void ReadGenericRecord(const FbxObjectRecord& record);
+    void ReadPluginParametersRecord(const FbxObjectRecord& record);
+    void ReadGenericGeometryRecord(const FbxObjectRecord& record);
+    void ReadGeometryShapeRecord(const FbxObjectRecord& record);
+    void ReadGenericDeformerRecord(const FbxObjectRecord& record);
+    void ReadVertexCacheDeformerRecord(const FbxObjectRecord& record);
+    void ReadBlendShapeRecord(const FbxObjectRecord& record);
+    void ReadGenericNodeRecord(const FbxObjectRecord& record);
+    void ReadGlobalSettingsRecord(const FbxObjectRecord& record);
+    void ReadProceduralTextureRecord(const FbxObjectRecord& record);
+    void ReadAnimStackRecord(const FbxObjectRecord& record);
+    void ReadAnimLayerRecord(const FbxObjectRecord& record);
+    void ReadAnimCurveNodeRecord(const FbxObjectRecord& record);
+    void ReadAnimCurveRecord(const FbxObjectRecord& record);
+    // "Version" then the properties, for the kinds whose records hold nothing else.
+    void ReadVersionedObject(const FbxObjectRecord& record, FbxObject* object);
+    void ReadPropertiesObject(const FbxObjectRecord& record, FbxObject* object);
+    FbxObject* CreateRecordObject(const FbxObjectRecord& record, FbxClassHandle wanted);
     void ReadTemplate(const char* className);
     void ReadPropertyRecord(FbxObject& object);
 

@@ -2,6 +2,8 @@
 // every object record created through the object factory, read by its kind's
 // reader, registered under its id and made a member of the document.
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
@@ -34,28 +36,6 @@ namespace {
 constexpr const char* kTypesToFront[] = {"Video",    "Texture", "ProceduralTexture",
                                          "Material", "Model",   "NodeAttribute"};
 constexpr const char* kTypesToEnd[] = {"Constraint", "TimelineX", "TimelineXTrack", "Clip", "Folder"};
-
-// Types whose readers, or whose classes, are not built yet. Their records are passed
-// over as a switched-off kind's are: the generic row would register run-time classes
-// in place of the real ones.
-constexpr const char* kPendingTypes[] = {
-    "Model",          "NodeAttribute",   "Texture",        "Thumbnail",  "Video",
-    "Container",      "Constraint",      "ControlSetPlug", "Cache",      "Implementation",
-    "BindingTable",   "BindingOperator", "SelectionNode",  "Collection", "Document",
-    "LayeredTexture", "ObjectMetaData",  "AudioLayer",     "Audio",      "SceneReference",
-};
-constexpr const char* kPendingGeometry[] = {
-    "Mesh", "Nurb", "NurbsSurface", "Patch", "NurbsCurve", "TrimNurbsSurface", "Boundary", "Line"};
-constexpr const char* kPendingDeformers[] = {"Skin", "Cluster", "BlendShapeChannel"};
-constexpr const char* kPendingPoses[] = {"CharacterPose", "BindPose", "RestPose"};
-
-template <size_t N>
-bool IsOneOf(const FbxCharString& text, const char* const (&names)[N]) {
-    for (const char* name : names) {
-        if (text.EqualsText(name)) return true;
-    }
-    return false;
-}
 
 // The code and message of a status, never its history.
 struct StatusCopy {
@@ -215,9 +195,9 @@ void FbxFileReaderV7::ReadObjectRecord(FbxDocument* document, const FbxCharStrin
 
 bool FbxFileReaderV7::ReadObject(FbxDocument* document, const FbxCharString& type,
                                  const FbxCharString& subtype, const FbxCharString& name, int64_t id,
-                                 FbxObject* referenced, const FbxReferenceTable*) {
+                                 FbxObject* referenced, const FbxReferenceTable* references) {
     const StatusCopy before(*mPrivate->status);
-    DispatchObject(document, type, subtype, name, id, referenced);
+    DispatchObject(document, type, subtype, name, id, referenced, references);
     // A kind reader that reset the status must not hide an error from before it.
     before.RestoreInto(*mPrivate->status);
     return true;
@@ -244,83 +224,241 @@ void FbxFileReaderV7::ReadGeneric(FbxDocument* document, FbxClassHandle objectCl
     Keep(document, id, object);
 }
 
+// ---------------------------------------------------------------- the dispatch
+
+// The kind of every object record: first row of its type whose subtype matches (a row
+// without a subtype matches any). A type without rows takes the generic row. Kinds
+// whose readers, or classes, are still to come are passed over: the generic row would
+// register run-time classes in place of the real ones.
+const FbxObjectKindRow* FbxFileReaderV7::ObjectKindRows(int32_t& rowCount) {
+    using Reader = FbxFileReaderV7;
+    using Scene = FbxObjectKindRow::Scene;
+    static constexpr FbxObjectKindRow kRows[] = {
+        {"PluginParameters", nullptr, Scene::eAny, &Reader::ReadPluginParametersRecord},
+        {"SceneInfo", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Model", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"NodeAttribute", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Geometry", "Mesh", Scene::eAny, &Reader::SkipRecord},
+        {"Geometry", "Nurb", Scene::eAny, &Reader::SkipRecord},
+        {"Geometry", "NurbsSurface", Scene::eAny, &Reader::SkipRecord},
+        {"Geometry", "Patch", Scene::eAny, &Reader::SkipRecord},
+        {"Geometry", "NurbsCurve", Scene::eAny, &Reader::SkipRecord},
+        {"Geometry", "TrimNurbsSurface", Scene::eAny, &Reader::SkipRecord},
+        {"Geometry", "Boundary", Scene::eAny, &Reader::SkipRecord},
+        {"Geometry", "Line", Scene::eAny, &Reader::SkipRecord},
+        {"Geometry", "Shape", Scene::eAny, &Reader::ReadGeometryShapeRecord},
+        {"Geometry", nullptr, Scene::eAny, &Reader::ReadGenericGeometryRecord},
+        {"Material", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Texture", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Thumbnail", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Video", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Container", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Deformer", "Skin", Scene::eRequired, &Reader::SkipRecord},
+        {"Deformer", "Cluster", Scene::eRequired, &Reader::SkipRecord},
+        {"Deformer", "VertexCacheDeformer", Scene::eRequired, &Reader::ReadVertexCacheDeformerRecord},
+        {"Deformer", "BlendShape", Scene::eRequired, &Reader::ReadBlendShapeRecord},
+        {"Deformer", "BlendShapeChannel", Scene::eRequired, &Reader::SkipRecord},
+        {"Deformer", nullptr, Scene::eRequired, &Reader::ReadGenericDeformerRecord},
+        {"Pose", nullptr, Scene::eRequired, &Reader::SkipRecord},
+        {"GenericNode", nullptr, Scene::eAny, &Reader::ReadGenericNodeRecord},
+        {"Constraint", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"ControlSetPlug", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Cache", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"GlobalSettings", nullptr, Scene::eOrGeneric, &Reader::ReadGlobalSettingsRecord},
+        {"Implementation", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"BindingTable", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"BindingOperator", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"SelectionNode", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Collection", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Document", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"LayeredTexture", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"ProceduralTexture", nullptr, Scene::eAny, &Reader::ReadProceduralTextureRecord},
+        {"ObjectMetaData", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"AnimationStack", nullptr, Scene::eAny, &Reader::ReadAnimStackRecord},
+        {"AnimationLayer", nullptr, Scene::eAny, &Reader::ReadAnimLayerRecord},
+        {"AnimationCurveNode", nullptr, Scene::eAny, &Reader::ReadAnimCurveNodeRecord},
+        {"AnimationCurve", nullptr, Scene::eAny, &Reader::ReadAnimCurveRecord},
+        {"AudioLayer", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Audio", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"SceneReference", nullptr, Scene::eAny, &Reader::SkipRecord},
+    };
+    rowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));
+    return kRows;
+}
+
+namespace {
+
+// The rows of one type, found by binary search over the types sorted once.
+struct KindsOfType {
+    const char* type;
+    const FbxObjectKindRow* rows;
+    int32_t rowCount;
+};
+
+class KindIndex {
+public:
+    KindIndex() {
+        int32_t rowCount = 0;
+        const FbxObjectKindRow* rows = FbxFileReaderV7::ObjectKindRows(rowCount);
+        assert(rowCount <= kCapacity);
+        for (int32_t r = 0; r < rowCount; ++r) {
+            const FbxObjectKindRow& row = rows[r];
+            KindsOfType* last = mCount ? &mTypes[mCount - 1] : nullptr;
+            if (last && std::strcmp(last->type, row.type) == 0) {
+                ++last->rowCount;
+                continue;
+            }
+            mTypes[mCount++] = KindsOfType{row.type, &row, 1};
+        }
+        std::sort(mTypes, mTypes + mCount,
+                  [](const KindsOfType& a, const KindsOfType& b) { return std::strcmp(a.type, b.type) < 0; });
+        for (int32_t i = 1; i < mCount; ++i)
+            assert(std::strcmp(mTypes[i - 1].type, mTypes[i].type) != 0 && "a type's rows stand together");
+    }
+
+    const KindsOfType* Find(const char* type) const {
+        const KindsOfType* end = mTypes + mCount;
+        const KindsOfType* found = std::lower_bound(
+            mTypes, end, type,
+            [](const KindsOfType& entry, const char* text) { return std::strcmp(entry.type, text) < 0; });
+        return found != end && std::strcmp(found->type, type) == 0 ? found : nullptr;
+    }
+
+private:
+    static constexpr int32_t kCapacity = 256;
+    KindsOfType mTypes[kCapacity] = {};
+    int32_t mCount = 0;
+};
+
+const FbxObjectKindRow* RowOfSubtype(const FbxObjectKindRow* rows, int32_t rowCount,
+                                     const FbxCharString& subtype) {
+    for (int32_t i = 0; i < rowCount; ++i) {
+        if (!rows[i].subtype || subtype.EqualsText(rows[i].subtype)) return &rows[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void FbxFileReaderV7::DispatchObject(FbxDocument* document, const FbxCharString& type,
                                      const FbxCharString& subtype, const FbxCharString& name, int64_t id,
-                                     FbxObject* referenced) {
-    FbxFileReaderV7Private& state = *mPrivate;
-    FbxObjectManager& manager = *state.manager;
-    FbxFieldFile& file = *state.fieldFile;
+                                     FbxObject* referenced, const FbxReferenceTable* references) {
+    static const KindIndex index;
+    FbxFileReaderV7Private::DispatchCache& cache = mPrivate->dispatchCache;
+    if (!cache.valid || !(cache.type == type)) {
+        const KindsOfType* kinds = index.Find(type.Text());
+        cache.type = type;
+        cache.typeRows = kinds ? kinds->rows : nullptr;
+        cache.typeRowCount = kinds ? kinds->rowCount : 0;
+        cache.row = RowOfSubtype(cache.typeRows, cache.typeRowCount, subtype);
+        cache.subtype = subtype;
+        cache.valid = true;
+    } else if (!(cache.subtype == subtype)) {
+        cache.row = RowOfSubtype(cache.typeRows, cache.typeRowCount, subtype);
+        cache.subtype = subtype;
+    }
     FbxScene* scene =
         document && document->IsA(FbxScene::ClassId) ? static_cast<FbxScene*>(document) : nullptr;
-    const auto create = [&](FbxClassHandle wanted) {
-        return CreateOrReuseReadObjectOf(wanted, manager, name.Text(), referenced, state.templates);
-    };
-    // "Version" then the properties: the kinds whose records hold nothing else.
-    const auto readVersioned = [&](FbxObject* object) {
-        if (!object) return;
-        file.ReadIntField("Version", 100);
-        ReadObjectProperties(*object);
-        Keep(document, id, object);
-    };
-    const auto readProperties = [&](FbxObject* object) {
-        if (!object) return;
-        ReadObjectProperties(*object);
-        Keep(document, id, object);
-    };
+    const FbxObjectRecord record{document, scene, type, subtype, name, id, referenced, references};
+    const FbxObjectKindRow* row = cache.row;
+    using Scene = FbxObjectKindRow::Scene;
+    if (row && !scene && row->scene == Scene::eRequired) return;
+    if (!row || (!scene && row->scene == Scene::eOrGeneric)) return ReadGenericRecord(record);
+    (this->*row->read)(record);
+}
 
-    if (type.EqualsText("PluginParameters")) {
-        WarnMissingExtension(name.Text(), subtype.Text());
-        ReadGeneric(document, ResolveReadClass<FbxObject>(type, subtype, manager), name, id, referenced);
-        return;
-    }
-    if (type.EqualsText("SceneInfo") || IsOneOf(type, kPendingTypes)) return;
-    if (type.EqualsText("Geometry")) {
-        if (IsOneOf(subtype, kPendingGeometry)) return;
-        if (subtype.EqualsText("Shape") && state.options[eShape]) return;
-        ReadGeneric(document, ResolveReadClass<FbxGeometry>(type, subtype, manager), name, id, referenced);
-        return;
-    }
-    if (type.EqualsText("Material")) return;  // whether registered or not, its reader comes later
-    if (type.EqualsText("Deformer")) {
-        if (!scene || IsOneOf(subtype, kPendingDeformers)) return;
-        if (subtype.EqualsText("VertexCacheDeformer"))
-            return readVersioned(create(FbxVertexCacheDeformer::ClassId));
-        if (subtype.EqualsText("BlendShape")) {
-            if (state.options[eShape]) readVersioned(create(FbxBlendShape::ClassId));
-            return;
-        }
-        ReadGeneric(document, ResolveReadClass<FbxDeformer>(type, subtype, manager), name, id, referenced);
-        return;
-    }
-    if (type.EqualsText("Pose")) return;  // no scene, a pose kind still to come, or an unknown kind
-    if (type.EqualsText("GenericNode"))
-        return readVersioned(manager.CreateObjectOfClass(FbxGenericNode::ClassId, name.Text()));
-    if (type.EqualsText("GlobalSettings") && scene) {
-        if (FbxGlobalSettings* settings = scene->GetGlobalSettings()) ReadGlobalSettings(*settings);
-        return;
-    }
-    if (type.EqualsText("ProceduralTexture")) return readProperties(create(FbxProceduralTexture::ClassId));
-    if (type.EqualsText("AnimationStack")) {
-        if (state.options[eAnimation] || state.options[eAudio]) readProperties(create(FbxAnimStack::ClassId));
-        return;
-    }
-    if (type.EqualsText("AnimationLayer")) {
-        if (state.options[eAnimation]) readProperties(create(FbxAnimLayer::ClassId));
-        return;
-    }
-    if (type.EqualsText("AnimationCurveNode")) {
-        if (state.options[eAnimation]) readProperties(create(FbxAnimCurveNode::ClassId));
-        return;
-    }
-    if (type.EqualsText("AnimationCurve")) {
-        if (!state.options[eAnimation]) return;
-        FbxObject* curve = create(FbxAnimCurve::ClassId);
-        if (!curve) return;
-        ReadObjectPropertiesAndNotify(*curve);
-        Keep(document, id, curve);
-        return;
-    }
-    ReadGeneric(document, ResolveReadClass<FbxObject>(type, subtype, manager), name, id, referenced);
+// ---------------------------------------------------------------- kind readers
+
+FbxObject* FbxFileReaderV7::CreateRecordObject(const FbxObjectRecord& record, FbxClassHandle wanted) {
+    return CreateOrReuseReadObjectOf(wanted, *mPrivate->manager, record.name.Text(), record.referenced,
+                                     mPrivate->templates);
+}
+
+void FbxFileReaderV7::ReadVersionedObject(const FbxObjectRecord& record, FbxObject* object) {
+    if (!object) return;
+    mPrivate->fieldFile->ReadIntField("Version", 100);
+    ReadPropertiesObject(record, object);
+}
+
+void FbxFileReaderV7::ReadPropertiesObject(const FbxObjectRecord& record, FbxObject* object) {
+    if (!object) return;
+    ReadObjectProperties(*object);
+    Keep(record.document, record.id, object);
+}
+
+void FbxFileReaderV7::SkipRecord(const FbxObjectRecord&) {}
+
+void FbxFileReaderV7::ReadGenericRecord(const FbxObjectRecord& record) {
+    ReadGeneric(record.document, ResolveReadClass<FbxObject>(record.type, record.subtype, *mPrivate->manager),
+                record.name, record.id, record.referenced);
+}
+
+void FbxFileReaderV7::ReadPluginParametersRecord(const FbxObjectRecord& record) {
+    WarnMissingExtension(record.name.Text(), record.subtype.Text());
+    ReadGenericRecord(record);
+}
+
+void FbxFileReaderV7::ReadGenericGeometryRecord(const FbxObjectRecord& record) {
+    ReadGeneric(record.document,
+                ResolveReadClass<FbxGeometry>(record.type, record.subtype, *mPrivate->manager), record.name,
+                record.id, record.referenced);
+}
+
+// With shapes switched off the record is read as any other geometry; the shape reader
+// itself is still to come.
+void FbxFileReaderV7::ReadGeometryShapeRecord(const FbxObjectRecord& record) {
+    if (!mPrivate->options[eShape]) ReadGenericGeometryRecord(record);
+}
+
+void FbxFileReaderV7::ReadGenericDeformerRecord(const FbxObjectRecord& record) {
+    ReadGeneric(record.document,
+                ResolveReadClass<FbxDeformer>(record.type, record.subtype, *mPrivate->manager), record.name,
+                record.id, record.referenced);
+}
+
+void FbxFileReaderV7::ReadVertexCacheDeformerRecord(const FbxObjectRecord& record) {
+    ReadVersionedObject(record, CreateRecordObject(record, FbxVertexCacheDeformer::ClassId));
+}
+
+void FbxFileReaderV7::ReadBlendShapeRecord(const FbxObjectRecord& record) {
+    if (mPrivate->options[eShape])
+        ReadVersionedObject(record, CreateRecordObject(record, FbxBlendShape::ClassId));
+}
+
+void FbxFileReaderV7::ReadGenericNodeRecord(const FbxObjectRecord& record) {
+    ReadVersionedObject(record,
+                        mPrivate->manager->CreateObjectOfClass(FbxGenericNode::ClassId, record.name.Text()));
+}
+
+void FbxFileReaderV7::ReadGlobalSettingsRecord(const FbxObjectRecord& record) {
+    if (FbxGlobalSettings* settings = record.scene->GetGlobalSettings()) ReadGlobalSettings(*settings);
+}
+
+void FbxFileReaderV7::ReadProceduralTextureRecord(const FbxObjectRecord& record) {
+    ReadPropertiesObject(record, CreateRecordObject(record, FbxProceduralTexture::ClassId));
+}
+
+void FbxFileReaderV7::ReadAnimStackRecord(const FbxObjectRecord& record) {
+    if (mPrivate->options[eAnimation] || mPrivate->options[eAudio])
+        ReadPropertiesObject(record, CreateRecordObject(record, FbxAnimStack::ClassId));
+}
+
+void FbxFileReaderV7::ReadAnimLayerRecord(const FbxObjectRecord& record) {
+    if (mPrivate->options[eAnimation])
+        ReadPropertiesObject(record, CreateRecordObject(record, FbxAnimLayer::ClassId));
+}
+
+void FbxFileReaderV7::ReadAnimCurveNodeRecord(const FbxObjectRecord& record) {
+    if (mPrivate->options[eAnimation])
+        ReadPropertiesObject(record, CreateRecordObject(record, FbxAnimCurveNode::ClassId));
+}
+
+void FbxFileReaderV7::ReadAnimCurveRecord(const FbxObjectRecord& record) {
+    if (!mPrivate->options[eAnimation]) return;
+    FbxObject* curve = CreateRecordObject(record, FbxAnimCurve::ClassId);
+    if (!curve) return;
+    ReadObjectPropertiesAndNotify(*curve);
+    Keep(record.document, record.id, curve);
 }
 
 bool FbxFileReaderV7::ReadObjectPropertiesAndNotify(FbxObject& object) {

@@ -17,9 +17,12 @@
 
 namespace vuvuvu {
 
+class FbxDocument;
 class FbxGlobalSettings;
 class FbxImporter;
+class FbxObject;
 class FbxProgressMeter;
+class FbxReferenceTable;
 class FbxScene;
 class FbxTakeRecord;
 
@@ -30,6 +33,32 @@ public:
         AppendItem(name, count);
         return true;
     }
+};
+
+// One object record as the dispatch hands it to its kind's reader.
+struct FbxObjectRecord {
+    FbxDocument* document;
+    FbxScene* scene;  // the document when it is a scene
+    const FbxCharString& type;
+    const FbxCharString& subtype;
+    const FbxCharString& name;
+    int64_t id;
+    FbxObject* referenced;
+    const FbxReferenceTable* references;
+};
+
+// A row of the object dispatch: records of the type, and of the subtype unless that is
+// null, go to the reader. Rows of a type without a subtype come after its subtype rows.
+struct FbxObjectKindRow {
+    enum class Scene : uint8_t {
+        eAny,
+        eRequired,   // without a scene the record is passed over
+        eOrGeneric,  // without a scene the record takes the generic row
+    };
+    const char* type;
+    const char* subtype;
+    Scene scene;
+    FbxFileReaderV7::KindReader read;
 };
 
 struct FbxFileReaderV7Private {
@@ -58,6 +87,16 @@ struct FbxFileReaderV7Private {
     bool stop = false;
     bool strict = true;
     bool options[FbxFileReaderV7::kReadOptionCount] = {};
+
+    // Records come type by type, mostly of one subtype: the dispatch looks a type and
+    // a subtype up once, then compares with the last ones.
+    struct DispatchCache {
+        FbxCharString type, subtype;
+        const FbxObjectKindRow* typeRows = nullptr;  // null: a type without rows
+        int32_t typeRowCount = 0;
+        const FbxObjectKindRow* row = nullptr;  // null: the generic row
+        bool valid = false;
+    } dispatchCache;
 
     // The texts of the property record being read, in buffers reused record after
     // record, and the data type the last type names gave.
