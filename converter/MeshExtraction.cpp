@@ -1,0 +1,273 @@
+#include "converter/MeshExtraction.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "converter/ConversionRecords.h"
+#include "converter/ExtractionError.h"
+#include "converter/MaterialExtraction.h"
+#include "converter/SharedVertexTable.h"
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/geometry/FbxCluster.h"
+#include "vuvuvu/geometry/FbxDeformer.h"
+#include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace tarvik {
+
+namespace {
+
+using vuvuvu::FbxAffineMatrix;
+using vuvuvu::FbxLayerChannel;
+using vuvuvu::FbxLayerMappingMode;
+using vuvuvu::FbxLayerReferenceMode;
+using vuvuvu::FbxMesh;
+using vuvuvu::FbxVec4;
+
+// The four bone slots one control point's influences fill.
+struct InfluenceSlots {
+    int32_t boneIndex[4] = {-1, -1, -1, -1};
+    float boneWeight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// One layer element (a UV set or normals) read per corner: the element index is the
+// control point or the corner, and items come directly or through the index array.
+// Items are `Width` doubles; an element absent from the mesh reads as zeros.
+template <int Width>
+class ElementReader {
+public:
+    ElementReader(FbxLayerChannel* element, const char* what) : mWhat(what) {
+        if (!element) return;
+        switch (element->GetMappingMode()) {
+            case FbxLayerMappingMode::eByControlPoint:
+                mByControlPoint = true;
+                break;
+            case FbxLayerMappingMode::eByPolygonVertex:
+                break;
+            default:
+                // Raised at the first corner read: a mesh without polygons reads none.
+                mProblem = "mapping mode not supported";
+        }
+        mPresent = true;
+        mDirect = element->GetReferenceMode() == FbxLayerReferenceMode::eDirect;
+        if (const auto* storage = element->GetDirectArray().GetStorage()) {
+            if (storage->Count() > 0 && storage->ItemSize() != sizeof(double) * Width)
+                mProblem = "value type not supported";
+            mItems = reinterpret_cast<const unsigned char*>(storage->Items());
+            mItemCount = storage->Count();
+        }
+        if (!mDirect) {
+            if (const auto* storage = element->GetIndexArray().GetStorage()) {
+                if (storage->Count() > 0 && storage->ItemSize() != sizeof(int32_t))
+                    mProblem = "index type not supported";
+                mIndexes = reinterpret_cast<const unsigned char*>(storage->Items());
+                mIndexCount = storage->Count();
+            }
+        }
+    }
+
+    bool Present() const { return mPresent; }
+
+    // The value for a corner; the values of an absent element are all 0.
+    void Read(int32_t controlPoint, int32_t corner, double (&value)[Width]) const {
+        std::memset(value, 0, sizeof(value));
+        if (!mPresent) return;
+        if (mProblem) Fail(mProblem);
+        const int32_t element = mByControlPoint ? controlPoint : corner;
+        int32_t item = element;
+        if (!mDirect) {
+            // A position outside the index array reads as index 0.
+            item = 0;
+            if (element < mIndexCount)
+                std::memcpy(&item, mIndexes + size_t(element) * sizeof(int32_t), sizeof(item));
+        }
+        if (item >= mItemCount) Fail("index outside its values");
+        // Only an index array can give a negative item: it reads as zeros.
+        if (item < 0) return;
+        std::memcpy(value, mItems + size_t(item) * sizeof(value), sizeof(value));
+    }
+
+private:
+    [[noreturn]] void Fail(const char* problem) const {
+        throw ExtractionError(std::string(mWhat) + ": " + problem);
+    }
+
+    const char* mWhat;
+    bool mPresent = false;
+    bool mByControlPoint = false;
+    const char* mProblem = nullptr;
+    bool mDirect = true;
+    const unsigned char* mItems = nullptr;
+    int32_t mItemCount = 0;
+    const unsigned char* mIndexes = nullptr;
+    int32_t mIndexCount = 0;
+};
+
+// The node's geometric transform, applied to positions as a point and to normals
+// through the inverse transpose of its 3 x 3 block, each normal keeping its length.
+class GeometricTransform {
+public:
+    explicit GeometricTransform(const vuvuvu::FbxNode* node) {
+        if (node) {
+            const auto set = vuvuvu::FbxNodePivotSets::SourceSet;
+            mPoint =
+                FbxAffineMatrix::FromTRS(node->PivotGeometricTranslation(set),
+                                         node->PivotGeometricRotation(set), node->PivotGeometricScaling(set));
+        }
+        mBlockIsIdentity = true;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (mPoint.ElementAt(r, c) != (r == c ? 1.0 : 0.0)) mBlockIsIdentity = false;
+        // A singular block inverts to the identity.
+        if (!mBlockIsIdentity) mNormal = mPoint.Inverse().Transposed();
+    }
+
+    FbxVec4 Point(const FbxVec4& point) const { return mPoint.TransformPoint(point); }
+
+    void Normal(double (&normal)[4]) const {
+        if (mBlockIsIdentity) return;
+        double turned[3];
+        for (int c = 0; c < 3; ++c)
+            turned[c] = normal[0] * mNormal.ElementAt(0, c) + normal[1] * mNormal.ElementAt(1, c) +
+                        normal[2] * mNormal.ElementAt(2, c);
+        const double before =
+            std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        const double after = std::sqrt(turned[0] * turned[0] + turned[1] * turned[1] + turned[2] * turned[2]);
+        const double scale = after > 0.0 ? before / after : 0.0;
+        for (int c = 0; c < 3; ++c) normal[c] = turned[c] * scale;
+    }
+
+private:
+    FbxAffineMatrix mPoint;
+    FbxAffineMatrix mNormal;
+    bool mBlockIsIdentity = true;
+};
+
+// Each control point's slots from every skin, cluster and entry in that order: an
+// entry takes the first slot whose weight is 0 and is dropped when none is left.
+std::vector<InfluenceSlots> GatherPointInfluences(const ConversionContext& context, const FbxMesh& mesh) {
+    const int32_t pointCount = mesh.ControlPointCount();
+    std::vector<InfluenceSlots> points(static_cast<size_t>(pointCount));
+    const int32_t skinCount = mesh.DeformerCountOfType(vuvuvu::FbxDeformer::eSkin);
+    for (int32_t s = 0; s < skinCount; ++s) {
+        const auto* skin =
+            static_cast<const vuvuvu::FbxSkin*>(mesh.DeformerOfType(s, vuvuvu::FbxDeformer::eSkin));
+        if (!skin) continue;
+        const int32_t clusterCount = skin->ClusterCount();
+        for (int32_t c = 0; c < clusterCount; ++c) {
+            const vuvuvu::FbxCluster* cluster = skin->ClusterAt(c);
+            const vuvuvu::FbxNode* link = cluster ? cluster->GetLinkedNode() : nullptr;
+            if (!link) continue;
+            const int32_t bone = context.boneByName.Find(link->GetName());
+            const int32_t entryCount = cluster->GetControlPointIndexCount();
+            const int32_t* indexes = cluster->GetControlPointIndexData();
+            const double* weights = cluster->GetControlPointWeightData();
+            for (int32_t e = 0; e < entryCount; ++e) {
+                // The readers leave cluster indexes unchecked.
+                if (indexes[e] < 0 || indexes[e] >= pointCount) continue;
+                InfluenceSlots& slots = points[size_t(indexes[e])];
+                for (int k = 0; k < 4; ++k) {
+                    if (slots.boneWeight[k] == 0.0f) {
+                        slots.boneIndex[k] = bone;
+                        slots.boneWeight[k] = static_cast<float>(weights[e]);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return points;
+}
+
+}  // namespace
+
+int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, SharedVertexTable& table) {
+    if (mesh.FirstCornerOutOfRange() >= 0) throw ExtractionError("a polygon corner names no control point");
+    const GeometricTransform transform(mesh.GetNode(0));
+    const ElementReader<2> uvs(mesh.UVChannelAt(0), "texture coordinates");
+    const ElementReader<4> normals(mesh.NormalChannelAt(0), "normals");
+    const std::vector<InfluenceSlots> influences = GatherPointInfluences(context, mesh);
+
+    // A control point shared by several corners is transformed once.
+    const int32_t pointCount = mesh.ControlPointCount();
+    const FbxVec4* points = mesh.ControlPoints();
+    std::vector<float> positions(size_t(pointCount) * 3);
+    for (int32_t i = 0; i < pointCount; ++i) {
+        const FbxVec4 q = transform.Point(points[i]);
+        positions[size_t(i) * 3 + 0] = static_cast<float>(-q[0]);
+        positions[size_t(i) * 3 + 1] = static_cast<float>(q[1]);
+        positions[size_t(i) * 3 + 2] = static_cast<float>(q[2]);
+    }
+
+    const int32_t polygonCount = mesh.CountPolygons();
+    const vuvuvu::FbxPolygonRecord* polygons = mesh.PolygonData();
+    const int32_t* corners = mesh.PolygonVertexData();
+    const int32_t cornerCount = mesh.PolygonVertexCount();
+    int32_t triangles = 0;
+    for (int32_t p = 0; p < polygonCount; ++p) {
+        const vuvuvu::FbxPolygonRecord& polygon = polygons[p];
+        if (polygon.size < 3) continue;
+        if (polygon.start < 0 || polygon.start > cornerCount - 3)
+            throw ExtractionError("a polygon lies outside its corners");
+        if (context.indices.size() > size_t(INT32_MAX) - 4) throw ExtractionError("model too large");
+        for (int32_t j = 0; j < 3; ++j) {
+            const int32_t corner = polygon.start + j;
+            const int32_t point = corners[corner];
+            ModelVertex candidate;
+            std::memcpy(candidate.position, &positions[size_t(point) * 3], sizeof(candidate.position));
+            double uv[2];
+            uvs.Read(point, corner, uv);
+            candidate.uv[0] = static_cast<float>(uv[0]);
+            candidate.uv[1] = 1.0f - static_cast<float>(uv[1]);
+            double normal[4];
+            normals.Read(point, corner, normal);
+            transform.Normal(normal);
+            candidate.normal[0] = static_cast<float>(-normal[0]);
+            candidate.normal[1] = static_cast<float>(normal[1]);
+            candidate.normal[2] = static_cast<float>(normal[2]);
+            const InfluenceSlots& slots = influences[size_t(point)];
+            std::memcpy(candidate.boneIndex, slots.boneIndex, sizeof(slots.boneIndex));
+            std::memcpy(candidate.boneWeight, slots.boneWeight, sizeof(slots.boneWeight));
+            context.indices.push_back(table.FindOrAppend(context.vertices, candidate));
+        }
+        ++triangles;
+    }
+    return triangles;
+}
+
+void ExtractMeshes(ConversionContext& context, const vuvuvu::FbxScene& scene) {
+    SharedVertexTable table;
+    const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, FbxMesh::ClassId);
+    for (int32_t k = 0; k < meshCount; ++k) {
+        const auto* mesh =
+            static_cast<const FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
+        if (!mesh) continue;
+        const int32_t triangles = ExtractMeshCorners(context, *mesh, table);
+        context.polygonCount += triangles;
+        MeshEntry entry = FindMeshTexture(*mesh, k);
+        entry.polygonCount = triangles;
+        context.materials.InsertAbsent(entry.materialName, entry.textureName);
+        context.meshes.push_back(std::move(entry));
+    }
+    context.meshCount = meshCount;
+    context.vertexCount = static_cast<int32_t>(context.vertices.size());
+}
+
+void NormalizeVertexWeights(ConversionContext& context) {
+    for (ModelVertex& vertex : context.vertices) {
+        int32_t count = 0;
+        while (count < 4 && vertex.boneIndex[count] != -1) ++count;
+        vertex.influenceCount = count;
+        float sum = 0.0f;
+        for (int32_t k = 0; k < count; ++k) sum += vertex.boneWeight[k];
+        // A NaN sum compares unequal too and divides.
+        if (sum != 0.0f)
+            for (int32_t k = 0; k < count; ++k) vertex.boneWeight[k] /= sum;
+    }
+}
+
+}  // namespace tarvik

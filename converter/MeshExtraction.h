@@ -1,0 +1,34 @@
+#pragma once
+// The mesh pass: every mesh of the scene, in the scene's order, becomes shared
+// vertex records (position and normal mirrored in X, v flipped, up to four bone
+// influences) and three indices per triangle, with its material and texture.
+
+#include <cstdint>
+
+namespace vuvuvu {
+class FbxMesh;
+class FbxScene;
+}  // namespace vuvuvu
+
+namespace tarvik {
+
+struct ConversionContext;
+class SharedVertexTable;
+
+// Every mesh of the scene: vertices, indices, polygonCount, meshes and materials,
+// then meshCount and vertexCount. Bones must be collected first. Throws
+// ExtractionError for an element mapped other than by control point or by polygon
+// vertex, an index outside its values, a corner outside the mesh's control points,
+// or a model too large for the file's counts.
+void ExtractMeshes(ConversionContext& context, const vuvuvu::FbxScene& scene);
+
+// One mesh's corners into the context; returns the number of triangles taken.
+// A polygon of more than three corners gives its first three; one of fewer is
+// skipped.
+int32_t ExtractMeshCorners(ConversionContext& context, const vuvuvu::FbxMesh& mesh, SharedVertexTable& table);
+
+// The final pass: each vertex's influence count (leading slots with a bone) and its
+// weights divided by their single-precision sum when that is not 0.
+void NormalizeVertexWeights(ConversionContext& context);
+
+}  // namespace tarvik

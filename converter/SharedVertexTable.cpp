@@ -1,0 +1,91 @@
+#include "converter/SharedVertexTable.h"
+
+#include <bit>
+#include <cmath>
+
+#include "converter/ExtractionError.h"
+
+namespace tarvik {
+
+namespace {
+
+// The float fields that take part in the comparison, in one fixed order.
+template <typename Visit>
+void ForEachFloat(const ModelVertex& vertex, Visit visit) {
+    for (float value : vertex.position) visit(value);
+    for (float value : vertex.uv) visit(value);
+    for (float value : vertex.normal) visit(value);
+    for (float value : vertex.boneWeight) visit(value);
+}
+
+bool HasNaN(const ModelVertex& vertex) {
+    bool found = false;
+    ForEachFloat(vertex, [&](float value) { found = found || std::isnan(value); });
+    return found;
+}
+
+bool SameVertex(const ModelVertex& a, const ModelVertex& b) {
+    for (int k = 0; k < 4; ++k)
+        if (a.boneIndex[k] != b.boneIndex[k]) return false;
+    return a.position[0] == b.position[0] && a.position[1] == b.position[1] &&
+           a.position[2] == b.position[2] && a.uv[0] == b.uv[0] && a.uv[1] == b.uv[1] &&
+           a.normal[0] == b.normal[0] && a.normal[1] == b.normal[1] && a.normal[2] == b.normal[2] &&
+           a.boneWeight[0] == b.boneWeight[0] && a.boneWeight[1] == b.boneWeight[1] &&
+           a.boneWeight[2] == b.boneWeight[2] && a.boneWeight[3] == b.boneWeight[3];
+}
+
+uint64_t Mix(uint64_t hash, uint32_t word) {
+    return (hash ^ word) * 0x9E3779B97F4A7C15ull;
+}
+
+}  // namespace
+
+uint64_t SharedVertexTable::HashOf(const ModelVertex& vertex) {
+    uint64_t hash = 0x6A09E667F3BCC909ull;
+    // -0 and +0 compare equal, so they must hash alike.
+    ForEachFloat(vertex, [&](float value) {
+        hash = Mix(hash, std::bit_cast<uint32_t>(value == 0.0f ? 0.0f : value));
+    });
+    for (int32_t bone : vertex.boneIndex) hash = Mix(hash, static_cast<uint32_t>(bone));
+    return hash ^ (hash >> 29);
+}
+
+void SharedVertexTable::Grow(const std::vector<ModelVertex>& vertices) {
+    const size_t size = mSlots.empty() ? 1024 : mSlots.size() * 2;
+    std::vector<uint32_t> slots(size, 0);
+    const size_t mask = size - 1;
+    for (uint32_t entry : mSlots) {
+        if (entry == 0) continue;
+        size_t slot = HashOf(vertices[entry - 1]) & mask;
+        while (slots[slot] != 0) slot = (slot + 1) & mask;
+        slots[slot] = entry;
+    }
+    mSlots.swap(slots);
+}
+
+int32_t SharedVertexTable::FindOrAppend(std::vector<ModelVertex>& vertices, const ModelVertex& candidate) {
+    // A NaN matches nothing: the candidate is a new record that nothing can find again.
+    const bool findable = !HasNaN(candidate);
+    size_t slot = 0;
+    if (findable) {
+        if ((mFilled + 1) * 2 > mSlots.size()) Grow(vertices);
+        const size_t mask = mSlots.size() - 1;
+        slot = HashOf(candidate) & mask;
+        while (mSlots[slot] != 0) {
+            const ModelVertex& present = vertices[mSlots[slot] - 1];
+            if (SameVertex(present, candidate)) return present.vertexIndex;
+            slot = (slot + 1) & mask;
+        }
+    }
+    if (vertices.size() >= size_t(INT32_MAX) - 1) throw ExtractionError("model too large");
+    const int32_t index = static_cast<int32_t>(vertices.size());
+    vertices.push_back(candidate);
+    vertices.back().vertexIndex = index;
+    if (findable) {
+        mSlots[slot] = static_cast<uint32_t>(index) + 1;
+        ++mFilled;
+    }
+    return index;
+}
+
+}  // namespace tarvik

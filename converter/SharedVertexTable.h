@@ -1,0 +1,31 @@
+#pragma once
+// The vertex sharing of the mesh pass: a corner reuses the record equal to it in
+// position, uv, normal, bone indices and raw weights, so co-located corners with
+// other influences keep their own. Floats compare as numbers: -0 equals +0 and
+// NaN equals nothing. An open-addressing table of record indexes over the vertex
+// list stands in for a scan from the first record.
+
+#include <cstdint>
+#include <vector>
+
+#include "converter/ConversionRecords.h"
+
+namespace tarvik {
+
+class SharedVertexTable {
+public:
+    // The index of the record in vertices equal to the candidate; without one the
+    // candidate is appended, its vertexIndex set. Throws ExtractionError ("model too
+    // large") when the list would reach INT32_MAX records.
+    int32_t FindOrAppend(std::vector<ModelVertex>& vertices, const ModelVertex& candidate);
+
+private:
+    static uint64_t HashOf(const ModelVertex& vertex);
+    void Grow(const std::vector<ModelVertex>& vertices);
+
+    // Record index + 1 per slot, 0 for a free slot; the size is a power of two.
+    std::vector<uint32_t> mSlots;
+    size_t mFilled = 0;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,372 @@
+// The mesh pass against values and bytes the tests lay out themselves: sharing of
+// vertex records, the X mirror and v flip, the geometric transform, the skin
+// weights and the polygons that are not triangles.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "converter/CollectSkeleton.h"
+#include "converter/ConversionRecords.h"
+#include "converter/ExtractionError.h"
+#include "converter/MaterialExtraction.h"
+#include "converter/MeshExtraction.h"
+#include "converter/ModelFileWriter.h"
+#include "tests/converter/ExtractionTestSupport.h"
+
+namespace tarvik::extraction_test {
+namespace {
+
+using vuvuvu::FbxLayerMappingMode;
+
+// The extraction steps the model file needs, in the driver's order.
+void RunMeshSteps(ConversionContext& context, const vuvuvu::FbxScene& scene) {
+    CollectSkeleton(context, scene);
+    ExtractMeshes(context, scene);
+    NormalizeVertexWeights(context);
+    TrimTexturePaths(context);
+}
+
+void EncodeVertex(ByteEncoder& out, const float position[3], const float uv[2], const float normal[3],
+                  const int32_t bones[4] = nullptr, const float weights[4] = nullptr) {
+    for (int k = 0; k < 3; ++k) out.Float(position[k]);
+    for (int k = 0; k < 2; ++k) out.Float(uv[k]);
+    for (int k = 0; k < 3; ++k) out.Float(normal[k]);
+    for (int k = 0; k < 4; ++k) out.Int32(bones ? bones[k] : -1);
+    for (int k = 0; k < 4; ++k) out.Float(weights ? weights[k] : 0.0f);
+}
+
+class MeshExtraction : public SceneTest {
+protected:
+    std::vector<unsigned char> WrittenModel(const ConversionContext& context) {
+        const std::string path = TestOutputPath("model.bin");
+        ::testing::internal::CaptureStdout();
+        const bool written = WriteModelFile(context, path);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(written);
+        return ReadFileBytes(path);
+    }
+};
+
+TEST_F(MeshExtraction, OneTriangleGivesTheSmallestModelFile) {
+    Mesh(Node("tri"), {FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1), FbxVec4(0, 1, 0, 1)}, {{0, 1, 2}});
+    ConversionContext context;
+    ::testing::internal::CaptureStdout();
+    RunMeshSteps(context, *mScene);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Not Found TextureFile. Replace to [Texture0.dds]\n");
+
+    // No UV set reads as (0, 0), flipped to (0, 1); no normal as (0, 0, 0).
+    ByteEncoder expected;
+    expected.Int32(1).Int32(1).Int32(3);
+    const float positions[3][3] = {{-0.0f, 0, 0}, {-1.0f, 0, 0}, {-0.0f, 1, 0}};
+    const float uv[2] = {0.0f, 1.0f};
+    const float normal[3] = {-0.0f, 0.0f, 0.0f};
+    for (const auto& position : positions) EncodeVertex(expected, position, uv, normal);
+    expected.Int32(3).Int32(0).Int32(1).Int32(2);
+    expected.Int32(1).Text("").Text("Texture0.dds").Int32(1);
+    expected.Int32(0);
+    ASSERT_EQ(expected.Bytes().size(), 252u);
+    EXPECT_EQ(WrittenModel(context), expected.Bytes());
+}
+
+// The cube's twelve triangles over its eight corners.
+std::vector<std::vector<int32_t>> CubeTriangles() {
+    return {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}, {0, 4, 5}, {0, 5, 1},
+            {1, 5, 6}, {1, 6, 2}, {2, 6, 7}, {2, 7, 3}, {3, 7, 4}, {3, 4, 0}};
+}
+std::vector<FbxVec4> CubePoints() {
+    std::vector<FbxVec4> points;
+    for (int i = 0; i < 8; ++i) points.emplace_back(i & 1 ? 1 : 0, i & 2 ? 1 : 0, i & 4 ? 1 : 0, 1);
+    // Corners 0 1 2 3 go round the bottom face.
+    std::swap(points[2], points[3]);
+    std::swap(points[6], points[7]);
+    return points;
+}
+
+TEST_F(MeshExtraction, CubeSharesRecordsPerControlPointOrPerFace) {
+    struct Case {
+        const char* name;
+        bool faceNormals;
+        size_t records;
+    };
+    for (const Case& c : {Case{"by control point", false, 8}, Case{"face normals by corner", true, 24}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::vector<FbxVec4> points = CubePoints();
+        vuvuvu::FbxMesh* mesh = Mesh(Node("cube"), points, CubeTriangles());
+        std::vector<FbxVec2d> uvs;
+        for (const FbxVec4& p : points) uvs.emplace_back(p[0], p[1]);
+        SetUVs(mesh, FbxLayerMappingMode::eByControlPoint, uvs);
+        if (c.faceNormals) {
+            std::vector<FbxVec4> normals;
+            for (const auto& triangle : CubeTriangles()) {
+                const FbxVec4 a = points[triangle[0]], b = points[triangle[1]], d = points[triangle[2]];
+                // The axis along which the triangle's three corners agree.
+                for (int axis = 0; axis < 3; ++axis) {
+                    if (a[axis] == b[axis] && a[axis] == d[axis]) {
+                        FbxVec4 n(0, 0, 0, 0);
+                        n[axis] = a[axis] == 0 ? -1 : 1;
+                        for (int k = 0; k < 3; ++k) normals.push_back(n);
+                    }
+                }
+            }
+            SetNormals(mesh, FbxLayerMappingMode::eByPolygonVertex, normals);
+        } else {
+            SetNormals(mesh, FbxLayerMappingMode::eByControlPoint, points);
+        }
+        ConversionContext context;
+        ::testing::internal::CaptureStdout();
+        RunMeshSteps(context, *mScene);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(context.indices.size(), 36u);
+        EXPECT_EQ(context.vertices.size(), c.records);
+        EXPECT_EQ(context.vertexCount, static_cast<int32_t>(c.records));
+        EXPECT_EQ(context.polygonCount, 12);
+        for (size_t i = 0; i < context.vertices.size(); ++i)
+            EXPECT_EQ(context.vertices[i].vertexIndex, int32_t(i));
+    }
+}
+
+TEST_F(MeshExtraction, MirrorsFlipsAndMovesByTheGeometricTranslation) {
+    vuvuvu::FbxNode* node = Node("moved");
+    node->SetPivotGeometricTranslation(vuvuvu::FbxNodePivotSets::SourceSet, FbxVec4(1, 0, 0, 0));
+    vuvuvu::FbxMesh* mesh =
+        Mesh(node, {FbxVec4(0, 0, 0, 1), FbxVec4(2, 0, 0, 1), FbxVec4(0, 3, 0, 1)}, {{0, 1, 2}, {2, 1, 0}});
+    SetUVs(mesh, FbxLayerMappingMode::eByControlPoint,
+           {FbxVec2d(0.25, 0.25), FbxVec2d(1, 0), FbxVec2d(0, 1)});
+    SetNormals(mesh, FbxLayerMappingMode::eByControlPoint,
+               {FbxVec4(1, 0, 0, 0), FbxVec4(0, 1, 0, 0), FbxVec4(0, 0, 1, 0)});
+    ConversionContext context;
+    ::testing::internal::CaptureStdout();
+    RunMeshSteps(context, *mScene);
+    ::testing::internal::GetCapturedStdout();
+
+    ByteEncoder expected;
+    expected.Int32(1).Int32(2).Int32(3);
+    const float positions[3][3] = {{-1.0f, 0, 0}, {-3.0f, 0, 0}, {-1.0f, 3, 0}};
+    const float uvs[3][2] = {{0.25f, 0.75f}, {1.0f, 1.0f}, {0.0f, 0.0f}};
+    const float normals[3][3] = {{-1.0f, 0, 0}, {-0.0f, 1, 0}, {-0.0f, 0, 1}};
+    for (int v = 0; v < 3; ++v) EncodeVertex(expected, positions[v], uvs[v], normals[v]);
+    expected.Int32(6).Int32(0).Int32(1).Int32(2).Int32(2).Int32(1).Int32(0);
+    expected.Int32(1).Text("").Text("Texture0.dds").Int32(2);
+    expected.Int32(0);
+    EXPECT_EQ(WrittenModel(context), expected.Bytes());
+}
+
+// The normal through the inverse transpose of the geometric block, kept at its
+// length, computed here in double precision from the block's own definition.
+TEST_F(MeshExtraction, NormalsFollowTheGeometricRotationAndScale) {
+    struct Case {
+        const char* name;
+        FbxVec4 rotation;
+        FbxVec4 scaling;
+        FbxVec4 normal;
+        double expected[3];  // before the mirror
+    };
+    const double h = std::sqrt(0.5);
+    const double s = 1.0 / std::sqrt(1.25);
+    const Case cases[] = {
+        {"rotation about Z", FbxVec4(0, 0, 90, 0), FbxVec4(1, 1, 1, 0), FbxVec4(1, 0, 0, 0), {0, 1, 0}},
+        {"stretch in X", FbxVec4(0, 0, 0, 0), FbxVec4(2, 1, 1, 0), FbxVec4(h, h, 0, 0), {0.5 * s, s, 0}},
+        {"length kept", FbxVec4(0, 0, 0, 0), FbxVec4(1, 4, 1, 0), FbxVec4(0, 3, 0, 0), {0, 3, 0}},
+        {"singular block", FbxVec4(0, 0, 0, 0), FbxVec4(0, 1, 1, 0), FbxVec4(0.6, 0.8, 0, 0), {0.6, 0.8, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        vuvuvu::FbxNode* node = Node("turned");
+        node->SetPivotGeometricRotation(vuvuvu::FbxNodePivotSets::SourceSet, c.rotation);
+        node->SetPivotGeometricScaling(vuvuvu::FbxNodePivotSets::SourceSet, c.scaling);
+        vuvuvu::FbxMesh* mesh =
+            Mesh(node, {FbxVec4(1, 0, 0, 1), FbxVec4(0, 1, 0, 1), FbxVec4(0, 0, 1, 1)}, {{0, 1, 2}});
+        SetNormals(mesh, FbxLayerMappingMode::eByPolygonVertex, {c.normal, c.normal, c.normal});
+        ConversionContext context;
+        ::testing::internal::CaptureStdout();
+        RunMeshSteps(context, *mScene);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(context.vertices.empty());
+        const ModelVertex& v = context.vertices[0];
+        EXPECT_NEAR(v.normal[0], -c.expected[0], 1e-6);
+        EXPECT_NEAR(v.normal[1], c.expected[1], 1e-6);
+        EXPECT_NEAR(v.normal[2], c.expected[2], 1e-6);
+    }
+}
+
+TEST_F(MeshExtraction, LargerPolygonsGiveTheirFirstThreeCornersAndShortOnesNothing) {
+    vuvuvu::FbxMesh* mesh =
+        Mesh(Node("untriangulated"),
+             {FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1), FbxVec4(1, 1, 0, 1), FbxVec4(0, 1, 0, 1)},
+             {{0, 1, 2, 3}, {0, 1}, {3, 2, 1}});
+    // One UV per polygon vertex: u numbers the corner.
+    std::vector<FbxVec2d> uvs;
+    for (int i = 0; i < 9; ++i) uvs.emplace_back(i, 0);
+    SetUVs(mesh, FbxLayerMappingMode::eByPolygonVertex, uvs);
+    ConversionContext context;
+    ::testing::internal::CaptureStdout();
+    RunMeshSteps(context, *mScene);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(context.polygonCount, 2);
+    ASSERT_EQ(context.meshes.size(), 1u);
+    EXPECT_EQ(context.meshes[0].polygonCount, 2);
+    ASSERT_EQ(context.indices.size(), 6u);
+    std::vector<float> us;
+    for (int32_t index : context.indices) us.push_back(context.vertices[size_t(index)].uv[0]);
+    // The triangle after the quad (4 corners) and the short polygon (2) starts at corner 6.
+    EXPECT_EQ(us, (std::vector<float>{0, 1, 2, 6, 7, 8}));
+}
+
+TEST_F(MeshExtraction, BadElementsAndCornersRaiseTheExtractionError) {
+    struct Case {
+        const char* name;
+        void (*spoil)(vuvuvu::FbxMesh*);
+    };
+    const Case cases[] = {
+        {"corner outside the control points",
+         [](vuvuvu::FbxMesh* mesh) { mesh->PolygonVertexData()[1] = 7; }},
+        {"UVs by polygon",
+         [](vuvuvu::FbxMesh* mesh) { SetUVs(mesh, FbxLayerMappingMode::eByPolygon, {FbxVec2d(0, 0)}); }},
+        {"normal index beyond the values",
+         [](vuvuvu::FbxMesh* mesh) {
+             SetNormals(mesh, FbxLayerMappingMode::eByControlPoint, {FbxVec4(0, 0, 1, 0)}, {0, 0, 1});
+         }},
+        {"direct UVs too few",
+         [](vuvuvu::FbxMesh* mesh) {
+             SetUVs(mesh, FbxLayerMappingMode::eByPolygonVertex, {FbxVec2d(0, 0), FbxVec2d(1, 1)});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        vuvuvu::FbxMesh* mesh =
+            Mesh(Node("bad"), {FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1), FbxVec4(0, 1, 0, 1)}, {{0, 1, 2}});
+        c.spoil(mesh);
+        ConversionContext context;
+        EXPECT_THROW(RunMeshSteps(context, *mScene), ExtractionError);
+    }
+}
+
+TEST_F(MeshExtraction, NegativeIndexesAndIndexesPastTheIndexArrayReadAsZero) {
+    vuvuvu::FbxMesh* mesh =
+        Mesh(Node("indexed"), {FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1), FbxVec4(0, 1, 0, 1)}, {{0, 1, 2}});
+    // Corner 0 takes item 1, corner 1 a negative index, corner 2 lies past the index array (item 0).
+    SetUVs(mesh, FbxLayerMappingMode::eByPolygonVertex, {FbxVec2d(0.5, 0.5), FbxVec2d(0.25, 0.75)}, {1, -1});
+    ConversionContext context;
+    ::testing::internal::CaptureStdout();
+    RunMeshSteps(context, *mScene);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(context.vertices.size(), 3u);
+    EXPECT_EQ(context.vertices[0].uv[0], 0.25f);
+    EXPECT_EQ(context.vertices[0].uv[1], 0.25f);
+    EXPECT_EQ(context.vertices[1].uv[0], 0.0f);
+    EXPECT_EQ(context.vertices[1].uv[1], 1.0f);
+    EXPECT_EQ(context.vertices[2].uv[0], 0.5f);
+    EXPECT_EQ(context.vertices[2].uv[1], 0.5f);
+}
+
+// One control point's slots after the final pass.
+struct WeightCase {
+    const char* name;
+    int32_t boneIndex[4];
+    float boneWeight[4];
+    int32_t influenceCount;
+};
+
+class SkinWeights : public SceneTest {
+protected:
+    // The first record: the triangle's point 0, which the cases give their clusters.
+    ModelVertex PointZero() {
+        ConversionContext context;
+        ::testing::internal::CaptureStdout();
+        RunMeshSteps(context, *mScene);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(context.vertices.empty());
+        return context.vertices.empty() ? ModelVertex{} : context.vertices[0];
+    }
+};
+
+TEST_F(SkinWeights, FillSlotsInClusterOrderAndNormalise) {
+    struct Case {
+        const char* name;
+        // Link by name ("" for none), point, weight.
+        std::vector<std::vector<std::tuple<const char*, int32_t, double>>> skins;
+        WeightCase expected;
+    };
+    const Case cases[] = {
+        {"0.2 + 0.2", {{{"b0", 0, 0.2}, {"b1", 0, 0.2}}}, {"", {0, 1, -1, -1}, {0.5f, 0.5f, 0, 0}, 2}},
+        {"five clusters",
+         {{{"b0", 0, 0.1}, {"b1", 0, 0.1}, {"b2", 0, 0.1}, {"b0", 0, 0.1}, {"b1", 0, 0.6}}},
+         {"", {0, 1, 2, 0}, {0.25f, 0.25f, 0.25f, 0.25f}, 4}},
+        {"non-bone first link",
+         {{{"prop", 0, 0.3}, {"b1", 0, 0.7}}},
+         {"", {-1, 1, -1, -1}, {0.3f, 0.7f, 0, 0}, 0}},
+        {"weight 0 leaves its slot free",
+         {{{"b0", 0, 0.0}, {"b2", 0, 0.4}}},
+         {"", {2, -1, -1, -1}, {1, 0, 0, 0}, 1}},
+        {"weight 0 alone", {{{"b1", 0, 0.0}}}, {"", {1, -1, -1, -1}, {0, 0, 0, 0}, 1}},
+        {"listed twice in a cluster",
+         {{{"b2", 0, 0.25}, {"b2", 0, 0.25}}},
+         {"", {2, 2, -1, -1}, {0.5f, 0.5f, 0, 0}, 2}},
+        {"two skins in order",
+         {{{"b1", 0, 0.5}}, {{"b0", 0, 0.5}}},
+         {"", {1, 0, -1, -1}, {0.5f, 0.5f, 0, 0}, 2}},
+        {"entries outside the mesh ignored",
+         {{{"b0", 9, 0.5}, {"b1", -1, 0.5}, {"b2", 0, 0.5}}},
+         {"", {2, -1, -1, -1}, {1, 0, 0, 0}, 1}},
+        {"cluster without link skipped",
+         {{{"", 0, 0.5}, {"b0", 0, 0.5}}},
+         {"", {0, -1, -1, -1}, {1, 0, 0, 0}, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::map<std::string, vuvuvu::FbxNode*> links = {{"b0", Bone("b0")},
+                                                         {"b1", Bone("b1")},
+                                                         {"b2", Bone("b2")},
+                                                         {"prop", Node("prop")},
+                                                         {"", nullptr}};
+        vuvuvu::FbxMesh* mesh = Mesh(
+            Node("skinned"), {FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1), FbxVec4(0, 1, 0, 1)}, {{0, 1, 2}});
+        for (const auto& skin : c.skins) {
+            std::vector<ClusterSpec> clusters;
+            for (const auto& [link, point, weight] : skin)
+                clusters.push_back({links[link], {point}, {weight}});
+            Skin(mesh, clusters);
+        }
+        const ModelVertex v = PointZero();
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(v.boneIndex[k], c.expected.boneIndex[k]);
+            EXPECT_FLOAT_EQ(v.boneWeight[k], c.expected.boneWeight[k]);
+        }
+        EXPECT_EQ(v.influenceCount, c.expected.influenceCount);
+    }
+}
+
+TEST_F(SkinWeights, CoLocatedCornersWithOtherInfluencesKeepTheirOwnRecords) {
+    vuvuvu::FbxNode* b0 = Bone("b0");
+    vuvuvu::FbxNode* b1 = Bone("b1");
+    // Points 0 and 3 lie at one place; only their influences differ. Points 1 and 4 too, alike.
+    vuvuvu::FbxMesh* mesh = Mesh(Node("seam"),
+                                 {FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1), FbxVec4(0, 1, 0, 1),
+                                  FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1)},
+                                 {{0, 1, 2}, {3, 4, 2}});
+    Skin(mesh, {{b0, {0, 1, 2, 4}, {1, 1, 1, 1}}, {b1, {3}, {1}}});
+    ConversionContext context;
+    ::testing::internal::CaptureStdout();
+    RunMeshSteps(context, *mScene);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(context.indices, (std::vector<int32_t>{0, 1, 2, 3, 1, 2}));
+    ASSERT_EQ(context.vertices.size(), 4u);
+    EXPECT_EQ(context.vertices[3].boneIndex[0], 1);
+}
+
+}  // namespace
+}  // namespace tarvik::extraction_test
