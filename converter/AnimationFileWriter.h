@@ -1,0 +1,24 @@
+#pragma once
+// The animation file (the input path with ".anm" appended) and its summary
+// (".txt" appended to that), little-endian without header or version:
+//
+//   int32 frame count F, int32 track count T,
+//   T x (int32 matrix count, always F; F x 16 floats row by row, frame 0 first).
+//
+// Track i belongs to bone i of the model file.
+
+#include <string>
+
+namespace tarvik {
+
+struct ConversionContext;
+
+// True when the file and its summary were written, or when there is no frame
+// ("Not Animation File. Skip Convert", no file). False after "Failed Convert "
+// and the path of the file that failed, which is deleted.
+bool WriteAnimationFile(const ConversionContext& context, const std::string& animationPath);
+
+// "NumFrame:<frames>" and "NumBone:<tracks>", one line each.
+std::string AnimationSummaryText(const ConversionContext& context);
+
+}  // namespace tarvik

@@ -1,0 +1,223 @@
+// The model and animation writers on contexts laid out by hand: exact bytes from
+// the tests' own encoder, the summaries, the skip cases, and failed writes that
+// must leave no partial file behind.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "converter/AnimationFileWriter.h"
+#include "converter/ConversionRecords.h"
+#include "converter/ModelFileWriter.h"
+#include "tests/converter/ExtractionTestSupport.h"
+
+namespace tarvik::extraction_test {
+namespace {
+
+// Two meshes sharing one material, a vertex with influences and two bones.
+ConversionContext TwoMeshModel() {
+    ConversionContext context;
+    ModelVertex plain;
+    plain.position[0] = 1.5f;
+    plain.uv[1] = 1.0f;
+    ModelVertex skinned = plain;
+    skinned.position[1] = -2.0f;
+    skinned.boneIndex[0] = 1;
+    skinned.boneWeight[0] = 1.0f;
+    skinned.vertexIndex = 1;
+    context.vertices = {plain, skinned};
+    context.indices = {0, 1, 0, 1, 0, 1};
+    context.meshes = {{"stone", "stone.dds", 1}, {"stone", "Texture1.dds", 1}};
+    context.materials.InsertAbsent("stone", "stone.dds");
+    BoneEntry root{"root", -1, {}};
+    BoneEntry arm{"arm", 0, {}};
+    for (int i = 0; i < 16; ++i) arm.matrix[size_t(i)] = float(i) * 0.5f;
+    context.bones = {root, arm};
+    context.meshCount = 2;
+    context.vertexCount = 2;
+    context.polygonCount = 2;
+    context.skeletonCount = 2;
+    return context;
+}
+
+TEST(ModelFileWriter, WritesEveryFieldInOrder) {
+    const ConversionContext context = TwoMeshModel();
+    ByteEncoder expected;
+    expected.Int32(2).Int32(2).Int32(2);
+    for (const ModelVertex& v : context.vertices) {
+        for (float f : v.position) expected.Float(f);
+        for (float f : v.uv) expected.Float(f);
+        for (float f : v.normal) expected.Float(f);
+        for (int32_t b : v.boneIndex) expected.Int32(b);
+        for (float w : v.boneWeight) expected.Float(w);
+    }
+    expected.Int32(6);
+    for (int32_t i : {0, 1, 0, 1, 0, 1}) expected.Int32(i);
+    expected.Int32(2).Text("stone").Text("stone.dds").Int32(1).Text("stone").Text("Texture1.dds").Int32(1);
+    expected.Int32(2).Text("root").Int32(-1);
+    for (int i = 0; i < 16; ++i) expected.Float(0.0f);
+    expected.Text("arm").Int32(0);
+    for (int i = 0; i < 16; ++i) expected.Float(float(i) * 0.5f);
+
+    const std::string path = TestOutputPath("scene.fbx.bin");
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(WriteModelFile(context, path));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Start Convert " + path + "\nOutput Textfile.\n");
+    EXPECT_EQ(ReadFileBytes(path), expected.Bytes());
+    EXPECT_EQ(ReadFileText(path + ".txt"),
+              "VertexCount:2\nPolygonCount:2\nMeshCount:2\nMaterialCount:1\nMaterial[stone]:stone.dds\n"
+              "Mesh[stone]:stone.dds\nMesh[stone]:Texture1.dds\nBone:root\nBone:arm\n");
+}
+
+TEST(ModelFileWriter, SummaryNamesStopAtNulAndHaveNoLengthLimit) {
+    ConversionContext context = TwoMeshModel();
+    const std::string longName(2000, 'n');
+    context.bones[0].name = std::string("ro\0ot", 5);
+    context.bones[1].name = longName;
+    const std::string text = ModelSummaryText(context);
+    EXPECT_NE(text.find("\nBone:ro\nBone:" + longName + "\n"), std::string::npos);
+}
+
+TEST(ModelFileWriter, NoMeshWritesNothingAndSucceeds) {
+    ConversionContext context;
+    const std::string path = TestOutputPath("empty.bin");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(WriteModelFile(context, path));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Not 3DModel File. Skip Convert\n");
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(FileExists(path + ".txt"));
+}
+
+TEST(ModelFileWriter, FileThatCannotBeCreatedFails) {
+    const std::string path = TestOutputPath("missing-folder/scene.bin");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(WriteModelFile(TwoMeshModel(), path));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed Convert " + path + "\n");
+}
+
+// 30 frames of two bones, each frame's matrix numbered by bone and frame.
+ConversionContext ThirtyFrames() {
+    ConversionContext context;
+    context.frameCount = 30;
+    for (int b = 0; b < 2; ++b) {
+        BoneTrack track;
+        for (int f = 0; f < 30; ++f) {
+            Matrix4f m{};
+            for (int i = 0; i < 16; ++i) m[size_t(i)] = float(b * 1000 + f * 16 + i);
+            track.frames.push_back(m);
+        }
+        context.tracks.push_back(track);
+    }
+    return context;
+}
+
+TEST(AnimationFileWriter, WritesFramesTrackByTrack) {
+    const ConversionContext context = ThirtyFrames();
+    ByteEncoder expected;
+    expected.Int32(30).Int32(2);
+    for (int b = 0; b < 2; ++b) {
+        expected.Int32(30);
+        for (int f = 0; f < 30; ++f)
+            for (int i = 0; i < 16; ++i) expected.Float(float(b * 1000 + f * 16 + i));
+    }
+    ASSERT_EQ(expected.Bytes().size(), 3856u);
+    const std::string path = TestOutputPath("scene.fbx.anm");
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(WriteAnimationFile(context, path));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Start Convert " + path + "\nOutput Textfile.\n");
+    EXPECT_EQ(ReadFileBytes(path), expected.Bytes());
+    EXPECT_EQ(ReadFileText(path + ".txt"), "NumFrame:30\nNumBone:2\n");
+}
+
+TEST(AnimationFileWriter, FramesWithoutTracksAndNoFrames) {
+    ConversionContext context;
+    context.frameCount = 12;
+    const std::string path = TestOutputPath("stack-only.anm");
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(WriteAnimationFile(context, path));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ReadFileBytes(path), ByteEncoder().Int32(12).Int32(0).Bytes());
+    EXPECT_EQ(ReadFileText(path + ".txt"), "NumFrame:12\nNumBone:0\n");
+
+    context.frameCount = 0;
+    const std::string skipped = TestOutputPath("no-frames.anm");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(WriteAnimationFile(context, skipped));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Not Animation File. Skip Convert\n");
+    EXPECT_FALSE(FileExists(skipped));
+}
+
+// Runs a writer in a child process whose files may not grow past limitBytes;
+// true when the writer succeeded. Its console lines come back through a pipe,
+// which the size limit does not touch.
+template <typename Writer>
+bool WriteUnderSizeLimit(Writer writer, rlim_t limitBytes, std::string& console) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return false;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        // Past the limit a write fails with EFBIG instead of stopping the process.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{limitBytes, limitBytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = writer();
+        std::fflush(stdout);
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    console.clear();
+    char buffer[256];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        console.append(buffer, size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(OutputWriters, FailedWritesReportAndLeaveNoPartialFile) {
+    const ConversionContext model = TwoMeshModel();
+    const ConversionContext animation = ThirtyFrames();
+    std::string console;
+
+    const std::string modelPath = TestOutputPath("small.bin");
+    EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteModelFile(model, modelPath); }, 100, console));
+    EXPECT_EQ(console, "Start Convert " + modelPath + "\nFailed Convert " + modelPath + "\n");
+    EXPECT_FALSE(FileExists(modelPath));
+    EXPECT_FALSE(FileExists(modelPath + ".txt"));
+
+    const std::string animationPath = TestOutputPath("small.anm");
+    EXPECT_FALSE(
+        WriteUnderSizeLimit([&] { return WriteAnimationFile(animation, animationPath); }, 1000, console));
+    EXPECT_EQ(console, "Start Convert " + animationPath + "\nFailed Convert " + animationPath + "\n");
+    EXPECT_FALSE(FileExists(animationPath));
+
+    // The model file fits, its summary does not (materials are listed there only):
+    // the model stays, the summary goes.
+    ConversionContext listed = model;
+    listed.materials.InsertAbsent(std::string(1000, 'm'), "unused.dds");
+    const std::string keptPath = TestOutputPath("kept.bin");
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(WriteModelFile(listed, keptPath));
+    ::testing::internal::GetCapturedStdout();
+    const std::vector<unsigned char> whole = ReadFileBytes(keptPath);
+    ASSERT_GT(ModelSummaryText(listed).size(), whole.size());
+    EXPECT_FALSE(
+        WriteUnderSizeLimit([&] { return WriteModelFile(listed, keptPath); }, whole.size(), console));
+    EXPECT_EQ(console,
+              "Start Convert " + keptPath + "\nOutput Textfile.\nFailed Convert " + keptPath + ".txt\n");
+    EXPECT_EQ(ReadFileBytes(keptPath), whole);
+    EXPECT_FALSE(FileExists(keptPath + ".txt"));
+}
+
+}  // namespace
+}  // namespace tarvik::extraction_test
