@@ -4,10 +4,12 @@
 #include <new>
 #include <string>
 
+#include "converter/AnimationFileWriter.h"
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
 #include "converter/ExtractionError.h"
 #include "converter/ImportScene.h"
+#include "converter/ModelFileWriter.h"
 
 namespace tarvik {
 
@@ -55,10 +57,9 @@ int ConvertMain(int argc, const char* const* argv) {
         return -1;
     }
     PrintLine({"Finish Import."});
-
-    // The model writer (inputPath + ".bin") and then the animation writer
-    // (inputPath + ".anm") join here; a failed one ends the run with -1, and
-    // "Finish Convert To BinaryFile." follows when both succeeded.
+    if (!WriteModelFile(context, inputPath + ".bin")) return -1;
+    if (!WriteAnimationFile(context, inputPath + ".anm")) return -1;
+    PrintLine({"Finish Convert To BinaryFile."});
     return 0;
 }
 

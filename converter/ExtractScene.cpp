@@ -1,21 +1,23 @@
 #include "converter/ExtractScene.h"
 
+#include "converter/AnimationSampler.h"
 #include "converter/CollectSkeleton.h"
 #include "converter/ConversionRecords.h"
 #include "converter/EngineRotation.h"
+#include "converter/MaterialExtraction.h"
+#include "converter/MeshExtraction.h"
 
 namespace tarvik {
 
 void ExtractScene(ConversionContext& context, vuvuvu::FbxScene& scene) {
     CollectSkeleton(context, scene);
 
-    // The mesh pass (vertices, indices, materials and textures of every mesh),
-    // then meshCount and vertexCount, the weight normalisation and the trimmed
-    // texture paths, joins here.
+    ExtractMeshes(context, scene);
+    NormalizeVertexWeights(context);
+    TrimTexturePaths(context);
 
     if (context.ueModel) ApplyEngineRotation(context);
-
-    // The animation sampling joins here.
+    SampleAnimation(context, scene);
 }
 
 }  // namespace tarvik
