@@ -19,21 +19,14 @@ bool WriteAnimationFile(const ConversionContext& context, const std::string& ani
         return true;
     }
     OutputFile file;
-    if (!file.Create(animationPath)) {
-        PrintLine({"Failed Convert ", animationPath});
-        return false;
-    }
-    PrintLine({"Start Convert ", animationPath});
+    if (!StartOutput(file, animationPath)) return false;
     file.PutInt32(context.frameCount);
     file.PutInt32(static_cast<int32_t>(context.tracks.size()));
     for (const BoneTrack& track : context.tracks) {
         file.PutInt32(static_cast<int32_t>(track.frames.size()));
         for (const Matrix4f& matrix : track.frames) file.PutWords(matrix.data(), matrix.size());
     }
-    if (!file.Finish()) {
-        PrintLine({"Failed Convert ", animationPath});
-        return false;
-    }
+    if (!FinishOutput(file, animationPath)) return false;
     return WriteSummaryFile(animationPath + ".txt", AnimationSummaryText(context));
 }
 

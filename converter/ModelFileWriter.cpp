@@ -86,16 +86,9 @@ bool WriteModelFile(const ConversionContext& context, const std::string& modelPa
         return true;
     }
     OutputFile file;
-    if (!file.Create(modelPath)) {
-        PrintLine({"Failed Convert ", modelPath});
-        return false;
-    }
-    PrintLine({"Start Convert ", modelPath});
+    if (!StartOutput(file, modelPath)) return false;
     PutModel(file, context);
-    if (!file.Finish()) {
-        PrintLine({"Failed Convert ", modelPath});
-        return false;
-    }
+    if (!FinishOutput(file, modelPath)) return false;
     return WriteSummaryFile(modelPath + ".txt", ModelSummaryText(context));
 }
 

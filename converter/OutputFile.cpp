@@ -56,6 +56,21 @@ void OutputFile::Discard() {
     vuvuvu::FbxDeleteFile(mPath.c_str());
 }
 
+bool StartOutput(OutputFile& file, const std::string& path) {
+    if (!file.Create(path)) {
+        PrintLine({"Failed Convert ", path});
+        return false;
+    }
+    PrintLine({"Start Convert ", path});
+    return true;
+}
+
+bool FinishOutput(OutputFile& file, const std::string& path) {
+    if (file.Finish()) return true;
+    PrintLine({"Failed Convert ", path});
+    return false;
+}
+
 std::string_view TextUpToNul(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }

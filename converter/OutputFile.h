@@ -85,6 +85,12 @@ private:
     unsigned char mBuffer[kChunk];
 };
 
+// The console lines around one binary output: "Start Convert <path>" once the file
+// is created; "Failed Convert <path>" when it cannot be created or written whole
+// (then false).
+bool StartOutput(OutputFile& file, const std::string& path);
+bool FinishOutput(OutputFile& file, const std::string& path);
+
 // What printf's "%s" prints of a text: the bytes before its first NUL.
 std::string_view TextUpToNul(std::string_view text);
 
