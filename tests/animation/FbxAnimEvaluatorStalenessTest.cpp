@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "tests/animation/AnimEvaluatorTestSupport.h"
 
@@ -39,6 +40,58 @@ TEST_F(EvaluatorStalenessTest, ChangesAboveANodeReachItsGlobalTransformAtTheSame
     ASSERT_TRUE(side->AddChild(bottom));
     EXPECT_DOUBLE_EQ(GlobalX(below), 101.0);
     EXPECT_DOUBLE_EQ(GlobalX(bottom), 101.0);
+}
+
+// Curves and layers are edited without a word to the nodes they drive: a result
+// of the same time must still follow each edit, and stay cached without one.
+TEST_F(EvaluatorStalenessTest, CurveAndLayerEditsReachResultsAtTheSameTime) {
+    FbxNode* node = AddNode("n");
+    FbxAnimCurveNode* base = Animate(mBase, node->LclTranslation, {1.0, 0.0, 0.0});
+    ASSERT_NE(base, nullptr);
+    FbxAnimLayer* upper = AddLayer("upper");
+    FbxAnimCurveNode* added = Animate(upper, node->LclTranslation, {10.0, 0.0, 0.0});
+    ASSERT_NE(added, nullptr);
+    Set(upper->BlendModeProperty, FbxAnimLayer::eBlendAdditive, FbxValueType::Enum);
+    const FbxTimeValue at = Seconds(0.5);
+    const auto x = [&] { return node->EvaluateTransformAt(at).value().ExtractTranslation()[0]; };
+    ASSERT_DOUBLE_EQ(x(), 11.0);
+
+    const uint64_t serial = Evaluator()->GetNodeRecord(*node, at).serial;
+    EXPECT_DOUBLE_EQ(x(), 11.0);
+    EXPECT_EQ(Evaluator()->GetNodeRecord(*node, at).serial, serial) << "recomputed without a change";
+
+    FbxAnimCurve* baseX = base->ChannelCurve(0, 0, nullptr);
+    ASSERT_NE(baseX, nullptr);
+    struct Edit {
+        const char* name;
+        std::function<void()> apply;
+        double expected;
+    };
+    const Edit edits[] = {
+        {"key values", [&] { baseX->SetKeyValue(0, 2.0f), baseX->SetKeyValue(1, 2.0f); }, 12.0},
+        {"keys through the store, batched",
+         [&] {
+             KFCurve* store = baseX->GetKFCurve();
+             store->BeginKeyEdit();
+             store->SetKeyValueRaw(0, 3.0f);
+             store->SetKeyValueRaw(1, 3.0f);
+             store->EndKeyEdit();
+         },
+         13.0},
+        {"no keys, a static value",
+         [&] {
+             baseX->RemoveAllKeys();
+             baseX->GetKFCurve()->SetStaticValue(4.0f);
+         },
+         14.0},
+        {"layer weight", [&] { Set(upper->Weight, 50.0, FbxValueType::Number); }, 9.0},
+        {"layer muted", [&] { Set(upper->Mute, true, FbxValueType::Bool); }, 4.0},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply();
+        EXPECT_NEAR(x(), edit.expected, 1e-6);
+    }
 }
 
 TEST_F(EvaluatorStalenessTest, ADuplicatedSceneHoldsOnlyItsOwnEvaluator) {

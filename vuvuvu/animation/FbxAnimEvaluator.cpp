@@ -4,6 +4,7 @@
 
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -77,8 +78,19 @@ void FbxAnimEvaluator::TearDown(bool recursive) {
     FbxObject::TearDown(recursive);
 }
 
+void FbxAnimEvaluator::NoteLayerChange(const FbxObject& layer) {
+    FbxAnimEvaluator* evaluator = SceneEvaluatorOf(&layer);
+    if (evaluator && evaluator->mCache) evaluator->mCache->SetTime(evaluator->mCache->GetTime());
+}
+
 AnimEvaluationCache& FbxAnimEvaluator::CacheAtTime(FbxTimeValue time) {
-    if (mCache->GetTime().Ticks() != time.Ticks()) mCache->SetTime(time);
+    // Curves are edited in place and tell no evaluator; one count over all of
+    // them keeps the check to a compare per query.
+    const uint64_t curveEdits = KFCurve::EditCount();
+    if (mCache->GetTime().Ticks() != time.Ticks() || curveEdits != mCurveEdits) {
+        mCache->SetTime(time);
+        mCurveEdits = curveEdits;
+    }
     return *mCache;
 }
 

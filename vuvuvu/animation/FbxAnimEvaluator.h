@@ -38,6 +38,9 @@ public:
     // After the stack's layers changed: the evaluator of the stack's scene reads
     // them again before its next evaluation.
     static void NoteStackChange(const FbxObject& stack);
+    // After a value of the layer changed (weight, mute, solo, blend modes): the
+    // evaluator of the layer's scene computes its results again.
+    static void NoteLayerChange(const FbxObject& layer);
 
     FbxAnimEvaluator(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
     FbxClassHandle GetClassHandle() const override { return ClassId; }
@@ -46,7 +49,8 @@ public:
     // Lets go of the scene when it is the scene's evaluator, then drops the cache.
     void TearDown(bool recursive) override;
 
-    // The cache, moved to the time first when it was at another.
+    // The cache, moved to the time first when it was at another. A curve edited
+    // since the last query makes every result stale, at the same time too.
     AnimEvaluationCache& CacheAtTime(FbxTimeValue time);
     // The node's record at the time for the pivot set and target flag, computed
     // when stale or when forced. Stale ancestors are computed first, from the top
@@ -128,6 +132,8 @@ private:
     // runs inside its node's and stacks its own above.
     FbxDynArray<FbxNode*> mPendingAncestors;
     uint64_t mSerial = 0;
+    // The curves' edit count the cache's results were computed at.
+    uint64_t mCurveEdits = 0;
 };
 
 }  // namespace vuvuvu

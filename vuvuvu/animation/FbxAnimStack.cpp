@@ -165,6 +165,11 @@ void FbxAnimLayer::DeclareProperties(bool firstInstance) {
                                          &noBits, FbxValueType::ULongLong);
 }
 
+bool FbxAnimLayer::OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) {
+    if (type == FbxPropertyEventType::eValueSet) FbxAnimEvaluator::NoteLayerChange(*this);
+    return FbxCollection::OnPropertyEvent(type, property);
+}
+
 bool FbxAnimLayer::GetBlendModeBypass(int32_t valueType) const {
     if (valueType < 1 || valueType > kLastBypassType) return false;
     uint64_t bits = 0;

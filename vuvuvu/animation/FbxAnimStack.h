@@ -62,6 +62,9 @@ public:
     FbxAnimLayer(FbxObjectManager* manager, const char* name) : FbxCollection(manager, name) {}
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     void DeclareProperties(bool firstInstance) override;
+    // A value set (weight, mute, blend mode ...) makes what the scene's
+    // evaluator computed stale.
+    bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override;
     virtual FbxAnimLayer* GetLayer() { return this; }
 
     // A curve node typed after an animatable property, in the layer's scene,

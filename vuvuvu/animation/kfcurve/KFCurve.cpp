@@ -490,6 +490,8 @@ void KFCurve::DeliverChangeRecord() {
     ResetChangeRecord();
 }
 
+std::atomic<uint64_t> KFCurve::sEditCount{0};
+
 void KFCurve::NotifyKeyChange(uint32_t flags, int32_t index) {
     mChangeRecord.flags |= flags;
     mChangeRecord.count += 1;

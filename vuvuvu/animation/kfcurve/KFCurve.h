@@ -9,6 +9,7 @@
 // A curve is used by one thread at a time; the pools are unsynchronised and are
 // set up and released only while object managers are created and destroyed.
 
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 
@@ -159,8 +160,14 @@ public:
     void SetNotifyImmediately(bool on);
     void ResetChangeRecord();
     // Wraps around rather than overflowing.
-    void BumpChangeStamp() { mChangeStamp = static_cast<int32_t>(static_cast<uint32_t>(mChangeStamp) + 1u); }
+    void BumpChangeStamp() {
+        mChangeStamp = static_cast<int32_t>(static_cast<uint32_t>(mChangeStamp) + 1u);
+        sEditCount.fetch_add(1, std::memory_order_relaxed);
+    }
     int32_t ChangeStamp() const { return mChangeStamp; }
+    // Moves on every change of any curve's keys, static value or extrapolation,
+    // batched or not: what evaluators compare to know their results still hold.
+    static uint64_t EditCount() { return sEditCount.load(std::memory_order_relaxed); }
     const KFCurveChangeRecord& ChangeRecord() const { return mChangeRecord; }
     uint32_t OptionBits() const { return mOptions; }
     int32_t EditDepth() const { return mEditDepth; }
@@ -513,6 +520,7 @@ private:
     mutable int32_t mSecantTo = -1;
     mutable int32_t mSecantStamp = 0;
     mutable double mSecant = 0.0;
+    static std::atomic<uint64_t> sEditCount;
     FbxDynArray<KFCurveChangeCallback> mCallbacks;
     FbxDynArray<void*> mCallbackData;
 };
