@@ -234,21 +234,12 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
         }
     }
 
-    if (ReadBool(node.TranslationActive))
-        record.translation = data.TranslationLimits().Clamp(record.translation);
-    if (ReadBool(node.RotationActive)) {
-        if (node.PivotRotationSpaceForLimitOnly(FbxNodePivotSets::SourceSet)) {
-            // The limits are expressed in the rotation space of pre- and
-            // post-rotation, which the evaluated rotation does not use.
-            FbxAffineMatrix rotation = data.ComputeRotationMatrix(record.rotation, false);
-            const FbxVec4 limited = data.RotationLimits().Clamp(data.ComputeRotationAngles(rotation, true));
-            rotation = data.ComputeRotationMatrix(limited, true);
-            record.rotation = data.ComputeRotationAngles(rotation, false);
-        } else {
-            record.rotation = data.RotationLimits().Clamp(record.rotation);
-        }
-    }
-    if (ReadBool(node.ScalingActive)) record.scaling = data.ScalingLimits().Clamp(record.scaling);
+    // Rotation limits expressed in the rotation space of pre- and post-rotation,
+    // which the evaluated rotation does not use, are the source set's choice.
+    data.ClampToLimits(ReadBool(node.TranslationActive), ReadBool(node.RotationActive),
+                       ReadBool(node.ScalingActive),
+                       node.PivotRotationSpaceForLimitOnly(FbxNodePivotSets::SourceSet), record.translation,
+                       record.rotation, record.scaling);
 }
 
 int32_t FbxAnimEvalClassic::EvaluateIntoChannelBuffer(FbxAnimCurveNode& curveNode, FbxTimeValue time) {

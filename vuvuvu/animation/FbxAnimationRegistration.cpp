@@ -5,6 +5,7 @@
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimEvalClassic.h"
 #include "vuvuvu/animation/FbxAnimEvaluator.h"
+#include "vuvuvu/animation/FbxAnimPivotConversion.h"
 #include "vuvuvu/animation/FbxAnimPropertyLookups.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
@@ -76,6 +77,7 @@ void FbxRegisterAnimation() {
     FbxClassTable::Get().AddRowSet(kClasses);
     FbxManagerSteps::Get().AddStepSet(kManagerSteps);
     FbxInstallAnimPropertyLookups();
+    FbxInstallPivotCurveConverter();
 }
 
 }  // namespace vuvuvu

@@ -11,6 +11,7 @@
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
+#include "vuvuvu/geometry/FbxGeometryPivotEditor.h"
 #include "vuvuvu/geometry/FbxGeometryWeightedMap.h"
 #include "vuvuvu/geometry/FbxImplementation.h"
 #include "vuvuvu/geometry/FbxLayerContainer.h"
@@ -131,6 +132,7 @@ void FbxRegisterGeometry() {
     FbxUpper().fileTexture.Bind(FbxFileTexture::ClassId);
     FbxUpper().bindingTable.Bind(FbxBindingTable::ClassId);
     FbxClassTable::Get().AddRowSet(kClasses);
+    FbxInstallGeometryPivotEditor();
 }
 
 }  // namespace vuvuvu

@@ -25,6 +25,8 @@ namespace vuvuvu {
 class FbxErrorState;
 class FbxNodeAttribute;
 class FbxNodeEvaluator;
+class FbxPointerSet;
+struct FbxNodePivotConversion;
 struct FbxNodeEvaluatedTransform;
 
 class FbxNode : public FbxObject {
@@ -288,6 +290,39 @@ public:
     // The reverse: the properties from the source set and the limit records.
     void SyncPropertiesFromTransformData();
 
+    // --- Pivot conversion (FbxNodePivotConversion.cpp) ---
+    // Bakes the pivots, offsets, pre- and post-rotations, rotation orders and
+    // geometric transforms of this node and every node below into their local
+    // translation, rotation and scaling, curves of every stack included
+    // (resampled at the frame rate where they must be), so that every global
+    // transform stays: pivots first moved into offsets (unless kept), the
+    // destination set zeroed, the animation converted from the source set to it,
+    // then the source set zeroed too; the limits are cleared on request.
+    void ZeroPivotSetAndConvertAnimation(double frameRate, bool keepPivots, bool resetLimits);
+    // Rotation pivots and scaling offsets of the node and the nodes below (each
+    // with a parent) moved into their rotation offsets; each node's frame moves
+    // with its pivot, and its children, geometry and bind matrices follow.
+    static void MovePivotsToOffsets(FbxNode* node, const FbxVec4& offset);
+    // The set's pivots, offsets and geometric transform back to defaults (pre-
+    // and post-rotation too unless they serve the rotation limits only), and the
+    // geometry's pivot to identity, for the node and every node below.
+    void ZeroPivotSetRecursive(PivotSet set);
+    // ConvertPivotAnimation on the node and on every node below; a shared
+    // geometry moves once.
+    void ConvertPivotAnimationRecursive(FbxObject* stack, PivotSet source, PivotSet destination,
+                                        double frameRate);
+    // The node's curves on the stack (every stack of its scene for null, and then
+    // its static values too) converted to give under the destination set what
+    // they give under the source set; its geometry moved by the change of
+    // geometric transform. The limits the converted values no longer need are
+    // switched off.
+    void ConvertPivotAnimation(FbxObject* stack, PivotSet source, PivotSet destination, double frameRate,
+                               FbxPointerSet& processedGeometry);
+    FbxNodePivotConversion ConfigurePivotConversion(PivotSet source, PivotSet destination,
+                                                    double frameRate) const;
+    // Every limit switched off with neutral bounds, for the node and every node below.
+    void ClearLimitsRecursive();
+
     // --- Animation (FbxNodeAnimation.cpp) ---
     // The key span of the curve nodes on the stack's layer (a null stack: the
     // scene's first) driving the properties of this node, its default attribute
@@ -345,6 +380,7 @@ private:
     // "QuaternionInterpolate" to the "Lcl Rotation" curve node on the first
     // layer of each of the scene's stacks.
     void SyncQuaternionInterpolationToCurveNodes(int32_t mode);
+    void ConvertPivotGeometry(PivotSet source, PivotSet destination, FbxPointerSet& processed);
     // The node's children in child order, or every node below it depth first.
     void CollectDescendants(FbxDynArray<FbxNode*>& out) const;
     void DestroyDescendantsBottomUp();

@@ -88,6 +88,23 @@ FbxVec4 FbxNodeTransformData::ComputeRotationAngles(const FbxAffineMatrix& rotat
     return mRotationOrder.MatrixToEuler(inner);
 }
 
+void FbxNodeTransformData::ClampToLimits(bool translation, bool rotation, bool scaling,
+                                         bool rotationSpaceForLimitOnly, FbxVec4& translationValue,
+                                         FbxVec4& rotationValue, FbxVec4& scalingValue) const {
+    if (translation) translationValue = mTranslationLimits.Clamp(translationValue);
+    if (rotation) {
+        if (rotationSpaceForLimitOnly) {
+            FbxAffineMatrix turn = ComputeRotationMatrix(rotationValue, false);
+            const FbxVec4 limited = mRotationLimits.Clamp(ComputeRotationAngles(turn, true));
+            turn = ComputeRotationMatrix(limited, true);
+            rotationValue = ComputeRotationAngles(turn, false);
+        } else {
+            rotationValue = mRotationLimits.Clamp(rotationValue);
+        }
+    }
+    if (scaling) scalingValue = mScalingLimits.Clamp(scalingValue);
+}
+
 FbxVec4 FbxNodeTransformData::ComputeTranslation(const FbxVec4& translation, const FbxAffineMatrix& rotation,
                                                  const FbxAffineMatrix& scaling) const {
     if (mOffsetFlags == 0) return translation;

@@ -81,6 +81,11 @@ public:
     FbxAffineMatrix ComputeRotationMatrix(const FbxVec4& angles, bool force) const;
     // The inverse of ComputeRotationMatrix under the same condition.
     FbxVec4 ComputeRotationAngles(const FbxAffineMatrix& rotation, bool force) const;
+    // Local values clamped by the limits whose switch is given as on, as a node's
+    // evaluation clamps them. With rotationSpaceForLimitOnly the rotation limits
+    // hold in the space of pre- and post-rotation, which the rotation then leaves.
+    void ClampToLimits(bool translation, bool rotation, bool scaling, bool rotationSpaceForLimitOnly,
+                       FbxVec4& translationValue, FbxVec4& rotationValue, FbxVec4& scalingValue) const;
     // The local translation with offsets and pivots: with all of them set,
     // T + Ro + Rp + R.(So + (I - S).Sp - Rp), S taken from its diagonal.
     FbxVec4 ComputeTranslation(const FbxVec4& translation, const FbxAffineMatrix& rotation,
