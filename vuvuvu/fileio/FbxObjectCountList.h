@@ -39,4 +39,13 @@ private:
     FbxDynArray<int32_t> mCounts;
 };
 
+// The readers' statistics: Add appends every pair it is given.
+class FbxReaderObjectCountList : public FbxObjectCountList {
+public:
+    bool Add(const char* name, int32_t count) override {
+        AppendItem(name, count);
+        return true;
+    }
+};
+
 }  // namespace vuvuvu

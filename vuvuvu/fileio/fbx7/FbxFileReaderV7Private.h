@@ -26,14 +26,7 @@ class FbxReferenceTable;
 class FbxScene;
 class FbxTakeRecord;
 
-// The readers' statistics kind, which takes what Add is given.
-class FbxDefinitionCounts : public FbxObjectCountList {
-public:
-    bool Add(const char* name, int32_t count) override {
-        AppendItem(name, count);
-        return true;
-    }
-};
+using FbxDefinitionCounts = FbxReaderObjectCountList;
 
 // One object record as the dispatch hands it to its kind's reader.
 struct FbxObjectRecord {

@@ -1,0 +1,272 @@
+#include "vuvuvu/fileio/fbx7/FbxPropertyRecords.h"
+
+#include <climits>
+#include <cstring>
+
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxBinaryDataSink.h"
+#include "vuvuvu/fileio/fbx7/FbxPropertyFlags.h"
+#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/objects/FbxCalendarTime.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxHalfFloat.h"
+#include "vuvuvu/objects/FbxLength.h"
+#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxPropertyRef.h"
+
+namespace vuvuvu {
+namespace {
+
+// Data types whose properties never take a value from a record.
+bool CarriesNoValue(const FbxDataTypeRef& dataType) {
+    const char* name = dataType.GetNameText();
+    return std::strcmp(name, "Compound") == 0 || std::strcmp(name, "Action") == 0 ||
+           std::strcmp(name, "event") == 0;
+}
+
+template <typename T>
+void SetValue(const FbxPropertyRef& property, const T& value, FbxValueType type) {
+    property.SetValueTyped(&value, type, true);
+}
+
+void ReadDoubles(FbxFieldFile& file, double* out, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) out[i] = ReadStoredNumber(file);
+}
+
+// The two limits of a user property, read as the value's own kind of number.
+void ReadLimits(FbxFieldFile& file, const FbxPropertyRef& property, FbxValueType type) {
+    double low, high;
+    switch (type) {
+        case FbxValueType::Byte:
+        case FbxValueType::Short:
+        case FbxValueType::Integer:
+            low = double(ReadStoredInteger(file));
+            high = double(ReadStoredInteger(file));
+            break;
+        case FbxValueType::UByte:
+        case FbxValueType::UShort:
+        case FbxValueType::UInteger:
+        case FbxValueType::ULongLong:
+            low = double(ReadStoredUnsigned(file));
+            high = double(ReadStoredUnsigned(file));
+            break;
+        case FbxValueType::HalfFloat:
+        case FbxValueType::Bool:
+        case FbxValueType::Float:
+        case FbxValueType::Number:
+            low = ReadStoredNumber(file);
+            high = ReadStoredNumber(file);
+            break;
+        default:
+            return;
+    }
+    property.SetLimitLow(low);
+    property.SetLimitHigh(high);
+}
+
+// "~"-separated items after the enum value; the value is set again once they exist.
+void ReadEnumItems(FbxFieldFile& file, const FbxPropertyRef& property, int32_t value) {
+    const FbxCharString items(file.ReadStringValue());
+    const char* item = items.Text();
+    while (*item) {
+        const char* end = std::strchr(item, '~');
+        const int32_t length = end ? int32_t(end - item) : int32_t(std::strlen(item));
+        if (length > 0) property.AddEnumItem(FbxCharString::FromBuffer(item, length).Text());
+        if (!end) break;
+        item = end + 1;
+    }
+    SetValue(property, value, FbxValueType::Integer);
+}
+
+bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink, int64_t declared);
+
+}  // namespace
+
+const char* FbxKeepRecordText(FbxDynArray<char>& buffer, const char* text, int32_t limit) {
+    int32_t length = 0;
+    while (length < limit && text[length] != '\0') ++length;
+    buffer.Resize(length + 1, true);
+    std::memcpy(buffer.Data(), text, size_t(length));
+    buffer[length] = '\0';
+    return buffer.Data();
+}
+
+FbxDataTypeRef FbxFindRecordDataType(const char* dataTypeName, const char* typeName) {
+    if (*dataTypeName) {
+        const FbxDataTypeRef byDataTypeName = FbxDataTypeRegistry::FindDataTypeByName(dataTypeName);
+        if (byDataTypeName.IsValid()) return byDataTypeName;
+    }
+    return FbxDataTypeRegistry::FindDataTypeByName(typeName);
+}
+
+FbxPropertyRef MakeRecordProperty(FbxObject& object, const char* name, const FbxDataTypeRef& dataType,
+                                  FbxDynArray<char>& parentPath, FbxMissingParent missingParent) {
+    FbxPropertyRef property;
+    const char* separator = std::strrchr(name, '|');
+    const FbxPropertyRef parent =
+        separator
+            ? object.RootProperty().FindByPath(FbxKeepRecordText(parentPath, name, int32_t(separator - name)),
+                                               "|", FbxNameMatch::eExact)
+            : FbxPropertyRef();
+    if (parent.IsValid()) {
+        property = FbxPropertyRef::FindOrCreate(parent, dataType, separator + 1, "", false, nullptr);
+    } else if (!separator || missingParent == FbxMissingParent::eWholeName) {
+        property = FbxPropertyRef::CreateDynamic(&object, dataType, name, "", false, nullptr);
+    }
+    if (property.IsValid()) property.SetFlag(kFbxPropertyCreatedByReader, true);
+    return property;
+}
+
+void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const FbxPropertyRef& property,
+                             const FbxDataTypeRef& recordType, const FbxPropertyRecordRules& rules) {
+    // The property's own value type decides, which for an existing property may
+    // differ from the record's.
+    const FbxValueType type = property.GetValueType();
+    int32_t enumValue = 0;
+    if (!CarriesNoValue(recordType)) {
+        switch (type) {
+            case FbxValueType::Byte:
+                SetValue(property, int8_t(ReadStoredInteger(file)), type);
+                break;
+            case FbxValueType::UByte:
+                SetValue(property, uint8_t(ReadStoredUnsigned(file)), type);
+                break;
+            case FbxValueType::Short:
+                SetValue(property, int16_t(ReadStoredInteger(file)), type);
+                break;
+            case FbxValueType::UShort:
+                SetValue(property, uint16_t(ReadStoredUnsigned(file)), type);
+                break;
+            case FbxValueType::UInteger:
+                SetValue(property, uint32_t(ReadStoredUnsigned(file)), type);
+                break;
+            case FbxValueType::LongLong:
+                SetValue(property, ReadStoredInteger(file), type);
+                break;
+            case FbxValueType::ULongLong:
+                SetValue(property, ReadStoredUnsigned(file), type);
+                break;
+            case FbxValueType::HalfFloat:
+                SetValue(property, FbxHalfFloat::FromFloat(float(ReadStoredNumber(file))), type);
+                break;
+            case FbxValueType::Bool:
+                SetValue(property, ReadStoredNumber(file) != 0.0, type);
+                break;
+            case FbxValueType::Integer:
+                SetValue(property, int32_t(ReadStoredInteger(file)), type);
+                break;
+            case FbxValueType::Float:
+                SetValue(property, float(ReadStoredNumber(file)), type);
+                break;
+            case FbxValueType::Number:
+                SetValue(property, ReadStoredNumber(file), type);
+                break;
+            case FbxValueType::Vector2: {
+                double values[2];
+                ReadDoubles(file, values, 2);
+                SetValue(property, values, type);
+                break;
+            }
+            case FbxValueType::Vector: {
+                double values[3];
+                ReadDoubles(file, values, 3);
+                SetValue(property, values, type);
+                break;
+            }
+            case FbxValueType::Vector4: {
+                double values[4];
+                ReadDoubles(file, values, 4);
+                SetValue(property, values, type);
+                break;
+            }
+            case FbxValueType::Matrix: {
+                FbxAffineMatrix matrix = FbxAffineMatrix::ConstructZero();
+                for (int row = 0; row < 4; ++row) {
+                    for (int column = 0; column < 4; ++column)
+                        matrix.ElementAt(row, column) = ReadStoredNumber(file);
+                }
+                SetValue(property, matrix, type);
+                break;
+            }
+            case FbxValueType::Enum:
+            case FbxValueType::StringListEnum:
+                enumValue = int32_t(ReadStoredInteger(file));
+                SetValue(property, enumValue, FbxValueType::Integer);
+                break;
+            case FbxValueType::String:
+                SetValue(property, FbxCharString(file.ReadStringValue()), type);
+                break;
+            case FbxValueType::Time:
+                SetValue(property, file.ReadTimeValue(), type);
+                break;
+            case FbxValueType::Blob: {
+                const int64_t declared = ReadStoredInteger(file);
+                if (rules.emptyBlobStoresNothing && declared <= 0) break;
+                FbxBlobDataSink sink;
+                if (ReadChunksOfTotal(file, status, sink, declared))
+                    SetValue(property, sink.TakeBlob(), type);
+                break;
+            }
+            case FbxValueType::Distance: {
+                const float value = float(ReadStoredNumber(file));
+                SetValue(property, FbxLength(value, file.ReadStringValue()), type);
+                break;
+            }
+            case FbxValueType::DateTime: {
+                FbxCalendarTime time;
+                if (time.Parse(file.ReadStringValue())) SetValue(property, time, type);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (!rules.userDefined) return;
+    if (type == FbxValueType::Enum || type == FbxValueType::StringListEnum) {
+        ReadEnumItems(file, property, enumValue);
+    } else {
+        ReadLimits(file, property, type);
+    }
+}
+
+bool ReadBinaryDataChunks(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink) {
+    return ReadChunksOfTotal(file, status, sink, ReadStoredInteger(file));
+}
+
+namespace {
+
+bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink, int64_t declared) {
+    if (declared < INT32_MIN || declared > INT32_MAX || !sink.Begin(int32_t(declared))) {
+        status.SetCodeAndMessage(eFbxUnknownError, "Error decoding binary data chunk. Cannot write data.");
+        return false;
+    }
+    if (!file.EnterReadBlock()) return false;
+    int64_t remaining = declared;
+    bool failed = false;
+    const int32_t records = file.CountFields("BinaryData");
+    for (int32_t record = 0; record < records && remaining > 0 && !failed; ++record) {
+        if (!file.OpenReadFieldAt("BinaryData", record)) continue;
+        while (remaining > 0 && !failed && file.RemainingValueCount() > 0) {
+            int32_t length = 0;
+            const void* bytes = file.ReadBinaryValue(length);
+            const int32_t taken = int32_t(length < remaining ? length : remaining);
+            if (!bytes || length <= 0 || !sink.Write(bytes, taken)) {
+                status.SetCodeAndMessage(eFbxUnknownError,
+                                         "Error decoding binary data chunk. The file may be corrupted.");
+                failed = true;
+                break;
+            }
+            remaining -= taken;
+        }
+        file.CloseReadField();
+    }
+    file.LeaveReadBlock();
+    return !failed;
+}
+
+}  // namespace
+
+}  // namespace vuvuvu

@@ -1,0 +1,56 @@
+#pragma once
+// What a property record carries after its name, types and flags: the value, read by
+// the type the file stored it with and stored as the property's own value type, then,
+// for a user property, its two limits or its enum items. Every reader of property
+// records (the FBX 7 "P" records, the FBX 6 "Property" records) shares it, so a name
+// or a number reads alike whichever generation wrote it.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/objects/FbxPropertyRef.h"
+
+namespace vuvuvu {
+
+class FbxBinaryDataSink;
+class FbxErrorState;
+class FbxFieldFile;
+class FbxObject;
+
+// Names and type names of a property record are cut to this many characters.
+constexpr int32_t kFbxMaxPropertyNameLength = 1022;
+
+// Keeps a text of the record past the next read of the record, cut to at most `limit`
+// characters, in a buffer that grows as needed and serves record after record.
+const char* FbxKeepRecordText(FbxDynArray<char>& buffer, const char* text, int32_t limit);
+
+// The data-type name first, when there is one, then the type name; older names
+// ("int", "KTime", "ColorRGB" ...) are the registry's aliases.
+FbxDataTypeRef FbxFindRecordDataType(const char* dataTypeName, const char* typeName);
+
+// What a "|" path whose parent property is missing makes: nothing (FBX 7), or one
+// dynamic property named by the whole path (older files).
+enum class FbxMissingParent { eSkip, eWholeName };
+
+// Makes the property a record names, which the caller found missing: a child of an
+// existing parent for a "|" path, a dynamic property of the object otherwise. It
+// gets the bit of properties the reader made.
+FbxPropertyRef MakeRecordProperty(FbxObject& object, const char* name, const FbxDataTypeRef& dataType,
+                                  FbxDynArray<char>& parentPath, FbxMissingParent missingParent);
+
+struct FbxPropertyRecordRules {
+    bool userDefined = false;
+    // Older files store nothing for a blob whose declared size is not positive.
+    bool emptyBlobStoresNothing = false;
+};
+
+// The record's data type decides whether a value is there at all ("event", "Action"
+// and "Compound" carry none); the property's value type decides how it is read.
+void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const FbxPropertyRef& property,
+                             const FbxDataTypeRef& recordType, const FbxPropertyRecordRules& rules);
+
+// The current record's next value is the declared total, its "BinaryData" children
+// the chunks. Data short of the total is no error; data past it is ignored.
+bool ReadBinaryDataChunks(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink);
+
+}  // namespace vuvuvu
