@@ -3,7 +3,9 @@
 #include "vuvuvu/animation/FbxAnimationRegistration.h"
 #include "vuvuvu/fileio/FbxFileIORegistration.h"
 #include "vuvuvu/fileio/fbx7/FbxFbx7Registration.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyRegistration.h"
 #include "vuvuvu/geometry/FbxGeometryRegistration.h"
+#include "vuvuvu/rigging/FbxRiggingRegistration.h"
 #include "vuvuvu/scenegraph/FbxSceneGraphRegistration.h"
 
 namespace vuvuvu {
@@ -12,8 +14,10 @@ void FbxRegisterAllSubsystems() {
     FbxRegisterSceneGraph();
     FbxRegisterAnimation();
     FbxRegisterGeometry();
+    FbxRegisterRigging();
     FbxRegisterFileIO();
     FbxRegisterFbx7();
+    FbxRegisterLegacy();
 }
 
 namespace {

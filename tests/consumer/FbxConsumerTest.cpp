@@ -28,6 +28,8 @@ constexpr const char* kBuiltInClasses[] = {
     "FbxNurbsCurve", "FbxLine", "FbxTrimNurbsSurface", "FbxBoundary", "FbxProceduralGeometry", "FbxSubDiv",
     "FbxImplementation", "FbxBindingTableBase", "FbxBindingTable", "FbxBindingOperator", "FbxTexture",
     "FbxFileTexture", "FbxLayeredTexture", "FbxProceduralTexture", "FbxSurfaceLambert", "FbxSurfacePhong",
+    // characters, constraints and scene extras
+    "FbxThumbnail",
     // import framework
     "FbxIOSettings", "FbxIOBase", "FbxImporter"};
 

@@ -115,7 +115,7 @@ FbxFieldFile::~FbxFieldFile() {
 }
 
 void FbxFieldFile::ResetState() {
-    mVersionAbove1999 = mBinary = mByteSwapped = mEncrypted = false;
+    mVersionAbove1999 = mBinary = mByteSwapped = mEncrypted = mEarlyLayout = false;
     mVersion = 7700;
     mFolder = mFileName = mFullPath = "";
     mReader->media.Reset();

@@ -113,6 +113,10 @@ public:
     FbxFolderLookup* GetReadContext() const;
     void SetEmbeddedSceneMode(bool on);
     bool IsEmbeddedSceneMode() const;
+    // FBX 5 files of the early layout (before 5.8, or 5.8.0 without "Definitions") keep
+    // their models at top level; their reader says so here, and every open clears it.
+    void SetEarlyLayout(bool on) { mEarlyLayout = on; }
+    bool IsEarlyLayout() const { return mEarlyLayout; }
     // The byte and 5-character key that unscramble section passwords.
     void SetNodeIdScrambling(const FbxNodeIdScrambling& scrambling) { mScrambling = scrambling; }
     const FbxNodeIdScrambling& NodeIdScrambling() const { return mScrambling; }
@@ -324,6 +328,7 @@ private:
     bool mEncrypted = false;
     int32_t mCacheSizeKb = kDefaultCacheSizeKb;
     bool mVersion7Mode = false;
+    bool mEarlyLayout = false;
     int32_t mTimeCodeDefinition = kDefaultTimeCodeDefinition;
     int32_t mVersion = 7700;
     FbxCharString mFolder, mFileName, mFullPath;

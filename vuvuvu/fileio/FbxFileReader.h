@@ -120,6 +120,8 @@ public:
 protected:
     // Deletes the temporary copy of a file object, if one was made.
     void DiscardTemporaryCopy();
+    // Forgets the stored record, so the next open's resolution is stored again.
+    void ResetCameraResolution() { mCameraResolution = FbxCameraResolution(); }
 
 private:
     FbxErrorState& mStatus;

@@ -1,0 +1,104 @@
+#pragma once
+// A manager with IO settings, an importer and a scene, and the FBX 6 and FBX 5 readers
+// made for that importer, so the legacy readers' sections can be driven on fixture
+// files, and small files the library's own field-file writer makes in both forms.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/fieldfile/FbxFixtures.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+
+namespace vuvuvu::testing {
+
+class FbxLegacyReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mManager = FbxObjectManager::Create();
+        mSettings = FbxIOSettings::Create(mManager, "IOSRoot");
+        mImporter = FbxImporter::Create(mManager, "");
+        mImporter->SetIOSettings(mSettings);
+    }
+    void TearDown() override {
+        mV6.reset();
+        mV5.reset();
+        mManager->Destroy();
+    }
+
+    FbxErrorState& Status() { return mImporter->GetStatus(); }
+
+    FbxFileReaderV6& V6() {
+        if (!mV6) {
+            mV6 = FbxMakeOwned<FbxFileReaderV6>(*mManager, *mImporter, 0, Status());
+            mV6->SetIOSettings(mSettings);
+        }
+        return *mV6;
+    }
+    FbxFileReaderV5& V5() {
+        if (!mV5) {
+            mV5 = FbxMakeOwned<FbxFileReaderV5>(*mManager, *mImporter, 0, Status());
+            mV5->SetIOSettings(mSettings);
+        }
+        return *mV5;
+    }
+
+    // Opens the fixture plainly with the FBX 6 reader, then its first section and,
+    // when named, the block of the first record of that name inside "Objects".
+    bool OpenObject(const std::string& fixture, const char* record = nullptr) {
+        if (!V6().FileOpenWithFlags(FixturePath(fixture).c_str(), eFbxOpenPlain)) return false;
+        FbxFieldFile& file = *V6().GetFieldFile();
+        if (!file.OpenFirstSection()) return false;
+        if (!record) return true;
+        return file.OpenReadField("Objects") && file.EnterReadBlock() && file.OpenReadField(record) &&
+               file.EnterReadBlock();
+    }
+
+    // A 6100 file of one section written through the field file, binary or text.
+    std::string WriteLegacyFile(const std::string& name, bool binary,
+                                const std::function<void(FbxFieldFile&)>& body) {
+        const std::string path = ScratchPath(name + (binary ? "_bin.fbx" : "_text.fbx"));
+        FbxErrorState status;
+        FbxFieldFile file(FbxRecordWidth::eNarrow, status);
+        EXPECT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 6100, binary,
+                                            false, nullptr));
+        body(file);
+        EXPECT_TRUE(file.Close()) << status.MessageText();
+        return path;
+    }
+
+    static void IntField(FbxFieldFile& file, const char* name, int32_t value) {
+        file.BeginWriteField(name);
+        file.WriteIntValue(value);
+        file.EndWriteField();
+    }
+
+    FbxFieldFile& OpenWritten(const std::string& path) {
+        mV6.reset();
+        EXPECT_TRUE(V6().FileOpen(path.c_str()));
+        EXPECT_TRUE(V6().GetFieldFile()->OpenFirstSection());
+        return *V6().GetFieldFile();
+    }
+
+    int32_t IntOption(const char* path) const { return mSettings->GetIntOption(path, -1); }
+    bool BoolOption(const char* path) const { return mSettings->GetBoolOption(path, false); }
+
+    FbxObjectManager* mManager = nullptr;
+    FbxIOSettings* mSettings = nullptr;
+    FbxImporter* mImporter = nullptr;
+    FbxOwned<FbxFileReaderV6> mV6;
+    FbxOwned<FbxFileReaderV5> mV5;
+};
+
+// The two property-block forms, binary and text.
+inline const char* const kLegacySceneFiles[] = {"scene6_p60_6100.fbx", "scene6_p60_ascii_6100.fbx",
+                                                "scene6_p70_6100.fbx", "scene6_p70_ascii_6100.fbx"};
+
+}  // namespace vuvuvu::testing

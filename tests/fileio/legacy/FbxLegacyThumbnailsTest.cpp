@@ -1,0 +1,148 @@
+// Thumbnail blocks and objects, and the scene information that holds them, from the
+// fixture writer's files and from small files the library's own field-file writer
+// makes in both forms.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FbxLegacyTestSupport.h"
+#include "vuvuvu/rigging/FbxThumbnail.h"
+#include "vuvuvu/scenegraph/FbxDocumentInfo.h"
+
+namespace vuvuvu::legacy_thumbnail_test {
+
+using testing::FixturePath;
+
+class FbxLegacyThumbnailsTest : public testing::FbxLegacyReaderTest {
+protected:
+    static void ThumbnailBlock(FbxFieldFile& file, int32_t format, int32_t size, int32_t encoding,
+                               int32_t values) {
+        file.BeginWriteField("Thumbnail");
+        file.BeginWriteBlock();
+        IntField(file, "Version", 100);
+        IntField(file, "Format", format);
+        IntField(file, "Size", size);
+        IntField(file, "ImageEncoding", encoding);
+        if (values >= 0) {
+            file.BeginWriteField("ImageData");
+            for (int32_t i = 0; i < values; ++i) file.WriteIntValue(i + 300);
+            file.EndWriteField();
+        }
+        file.EndWriteBlock();
+        file.EndWriteField();
+    }
+};
+
+struct BlockCase {
+    int32_t format, size, encoding, values;
+    bool thumbnail;  // whether a thumbnail results
+    int32_t bytes;
+};
+
+TEST_F(FbxLegacyThumbnailsTest, BlocksOfEverySizeAndEncoding) {
+    const BlockCase cases[] = {
+        {1, 64, 0, 16384, true, 16384},  // whole: each value's low 8 bits
+        {0, 128, 0, -1, true, 49152},    // no "ImageData": zeroed pixels
+        {0, 64, 0, 10, true, 12288},     // short "ImageData": the rest zero
+        {0, -1, 0, 30000, true, 30000},  // custom 100 x 100 RGB
+        {0, 100, 0, 10, false, 0},       // no such size
+        {1, 64, 1, 10, false, 0},        // not raw bytes
+    };
+    for (const bool binary : {true, false}) {
+        for (const BlockCase& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << (binary ? "binary " : "text ") << c.size << " " << c.encoding << " " << c.values);
+            const std::string path = WriteLegacyFile("thumbnail", binary, [&](FbxFieldFile& file) {
+                ThumbnailBlock(file, c.format, c.size, c.encoding, c.values);
+            });
+            OpenWritten(path);
+            FbxThumbnail* thumbnail = V6().ReadThumbnailBlock();
+            ASSERT_EQ(thumbnail != nullptr, c.thumbnail);
+            if (!thumbnail) continue;
+            ASSERT_EQ(thumbnail->GetSizeInBytes(), c.bytes);
+            const uint8_t* pixels = thumbnail->GetImageData();
+            const int32_t given = c.values < 0 ? 0 : c.values;
+            for (int32_t i = 0; i < c.bytes; ++i) {
+                const int32_t expected = i < given ? (i + 300) & 0xFF : 0;
+                if (pixels[i] != expected) FAIL() << "byte " << i << " is " << int(pixels[i]);
+            }
+            FbxObject::Destroy(thumbnail);
+        }
+    }
+}
+
+// A value of 300 gives the byte 44; the summary's scene information holds the block.
+TEST_F(FbxLegacyThumbnailsTest, TheSummarysSceneThumbnail) {
+    ASSERT_TRUE(V6().FileOpen(FixturePath("scene6_p70_6100.fbx").c_str()));
+    int32_t section = -1;
+    ASSERT_TRUE(V6().ReadHeaderSummary(section));
+    ASSERT_NE(V6().GetSceneInfo(), nullptr);
+    auto* thumbnail = static_cast<FbxThumbnail*>(V6().GetSceneInfo()->GetSceneThumbnail());
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->GetDataFormat(), 1);
+    EXPECT_EQ(thumbnail->GetSize(), 64);
+    ASSERT_EQ(thumbnail->GetSizeInBytes(), 16384);
+    EXPECT_EQ(thumbnail->GetImageData()[0], 44);
+    EXPECT_EQ(thumbnail->GetImageData()[1], (307 % 1000) & 0xFF);
+}
+
+// The object form reads raw bytes whatever its encoding says; without a property block
+// its answer is false, the pixels read all the same.
+TEST_F(FbxLegacyThumbnailsTest, TheThumbnailObject) {
+    for (const char* file : testing::kLegacySceneFiles) {
+        SCOPED_TRACE(file);
+        mV6.reset();
+        ASSERT_TRUE(OpenObject(file, "Thumbnail"));
+        FbxThumbnail* thumbnail = FbxThumbnail::Create(mManager, "Preview");
+        EXPECT_FALSE(V6().ReadThumbnail(*thumbnail));
+        ASSERT_EQ(thumbnail->GetSizeInBytes(), 12288);
+        EXPECT_EQ(thumbnail->GetImageData()[0], 44);
+        EXPECT_EQ(thumbnail->GetImageData()[99], ((99 * 7 + 300) % 1000) & 0xFF);
+        EXPECT_EQ(thumbnail->GetImageData()[100], 0);
+    }
+}
+
+struct InfoCase {
+    const char* type;
+    bool read;
+};
+
+TEST_F(FbxLegacyThumbnailsTest, SceneInfoIsReadOnlyForUserDataInAnyCase) {
+    for (const bool binary : {true, false}) {
+        for (const InfoCase& c : {InfoCase{"UserData", true}, InfoCase{"userdata", true},
+                                  InfoCase{"Summary", false}, InfoCase{nullptr, false}}) {
+            SCOPED_TRACE(::testing::Message() << binary << " " << (c.type ? c.type : "(none)"));
+            const std::string path = WriteLegacyFile("info", binary, [&](FbxFieldFile& file) {
+                file.BeginWriteField("SceneInfo");
+                file.WriteStringValue("SceneInfo::GlobalInfo");
+                file.BeginWriteBlock();
+                if (c.type) {
+                    file.BeginWriteField("Type");
+                    file.WriteStringValue(c.type);
+                    file.EndWriteField();
+                }
+                file.BeginWriteField("MetaData");
+                file.BeginWriteBlock();
+                file.BeginWriteField("Title");
+                file.WriteStringValue("Only a title");
+                file.EndWriteField();
+                file.EndWriteBlock();
+                file.EndWriteField();
+                file.EndWriteBlock();
+                file.EndWriteField();
+            });
+            OpenWritten(path);
+            FbxDocumentInfo* info = V6().ReadSceneInfo();
+            ASSERT_EQ(info != nullptr, c.read);
+            if (!info) continue;
+            EXPECT_STREQ(info->Texts().title.Text(), "Only a title");
+            EXPECT_STREQ(info->Texts().comment.Text(), "");
+            EXPECT_EQ(info->GetSceneThumbnail(), nullptr);
+            FbxObject::Destroy(info);
+        }
+    }
+}
+
+}  // namespace vuvuvu::legacy_thumbnail_test

@@ -1,0 +1,300 @@
+#include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
+
+#include <cstring>
+#include <utility>
+
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/rigging/FbxThumbnail.h"
+#include "vuvuvu/scenegraph/FbxDocumentInfo.h"
+#include "vuvuvu/scenegraph/FbxTakeRecord.h"
+
+namespace vuvuvu {
+
+using namespace legacy_options;
+
+FbxLegacyReader::FbxLegacyReader(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
+                                 FbxErrorState& status)
+    : FbxFileReader(manager, formatId, status), mImporter(importer) {
+    SetIOSettings(importer.GetIOSettings());
+}
+
+FbxLegacyReader::~FbxLegacyReader() {
+    if (mFieldFile) mFieldFile->Close();
+    mFieldFile.reset();
+    mFileObject.reset();
+    ReplaceSceneInfo(nullptr);
+    for (FbxTakeRecord* take : mTakeInfo) FbxDelete(take);
+}
+
+// ---------------------------------------------------------------- file
+
+FbxFieldFile& FbxLegacyReader::AttachFieldFile() {
+    if (!mFieldFile) {
+        // The older records: 32-bit offsets, and no FBX 7 file passes the header check.
+        mFieldFile = FbxMakeOwned<FbxFieldFile>(FbxRecordWidth::eNarrow, GetStatus());
+        const FbxIOSettings* settings = GetIOSettings();
+        mFieldFile->SetCacheSize(settings
+                                     ? settings->GetIntOption(kCacheSize, FbxFieldFile::kDefaultCacheSizeKb)
+                                     : FbxFieldFile::kDefaultCacheSizeKb);
+    }
+    return *mFieldFile;
+}
+
+FbxDiskFile* FbxLegacyReader::KeepFileObject(FbxOwned<FbxDiskFile> file) {
+    mFileObject = std::move(file);
+    return mFileObject.get();
+}
+
+FbxFieldFile* FbxLegacyReader::LendFieldFile(FbxFieldFile* file) {
+    return std::exchange(mLentFile, file);
+}
+
+bool FbxLegacyReader::CloseAndDetach() {
+    const bool closed = mFieldFile->Close();
+    mFieldFile.reset();
+    mFileObject.reset();
+    DiscardTemporaryCopy();
+    return closed;
+}
+
+void FbxLegacyReader::TakeCameraResolution(const FbxFileHeaderSummary& summary) {
+    const FbxCameraResolution& resolution = summary.cameraResolution;
+    if (resolution.width != 0.0 && resolution.height != 0.0 && !resolution.resolutionMode.IsEmpty()) {
+        SetCameraResolution(resolution.cameraName.Text(), resolution.resolutionMode.Text(), resolution.width,
+                            resolution.height);
+    }
+}
+
+FbxFileHeaderSummary* FbxLegacyReader::ImporterSummary() const {
+    return mImporter.GetHeaderSummary();
+}
+
+bool FbxLegacyReader::GetVersion(int32_t& major, int32_t& minor, int32_t& revision) {
+    major = minor = revision = 0;
+    if (!mFieldFile) return false;
+    FbxFieldFile::SplitVersion(mFieldFile->SectionVersion(0), major, minor, revision);
+    return true;
+}
+
+bool FbxLegacyReader::IsFileOpen() {
+    return mFieldFile != nullptr;
+}
+
+FbxDocumentInfo* FbxLegacyReader::GetSceneInfo() {
+    return mSceneInfo;
+}
+
+FbxDynArray<FbxTakeRecord*>* FbxLegacyReader::GetTakeInfoArray() {
+    return &mTakeInfo;
+}
+
+void FbxLegacyReader::SetMediaFolder(const char* folder) {
+    if (mFieldFile) mFieldFile->SetMediaFolder(folder);
+}
+
+void FbxLegacyReader::SetMediaHandler(FbxEmbeddedFileCallback* handler) {
+    if (mFieldFile) mFieldFile->SetMediaHandler(handler);
+}
+
+void FbxLegacyReader::ReplaceSceneInfo(FbxDocumentInfo* info) {
+    if (mSceneInfo) {
+        // A thumbnail only this information holds goes with it.
+        FbxObject* thumbnail = mSceneInfo->GetSceneThumbnail();
+        mSceneInfo->SetSceneThumbnail(nullptr);
+        if (thumbnail && thumbnail->GetDestinationObjectCount() == 0) FbxObject::Destroy(thumbnail);
+        FbxObject::Destroy(mSceneInfo);
+    }
+    mSceneInfo = info;
+}
+
+void FbxLegacyReader::SetBoolOption(const char* path, bool value) {
+    if (FbxIOSettings* settings = GetIOSettings()) settings->SetBoolOption(path, value);
+}
+
+void FbxLegacyReader::SetIntOption(const char* path, int32_t value) {
+    if (FbxIOSettings* settings = GetIOSettings()) settings->SetIntOption(path, value);
+}
+
+// ---------------------------------------------------------------- header summary
+
+bool FbxLegacyReader::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
+    if (!explicitFile && !GetFieldFile()) {
+        Status().SetCodeAndMessage(eFbxUnknownError, "File not opened");
+        return false;
+    }
+    FbxFieldFile* previous = explicitFile ? LendFieldFile(explicitFile) : nullptr;
+    FbxFieldFile& file = *GetFieldFile();
+    bool result = false;
+    if (file.CurrentSection() == -1) {
+        int32_t section = -1;
+        if (ReadHeaderSummary(section)) {
+            AfterSummary();
+            result = true;
+        } else if (parse && file.OpenFirstSection()) {
+            BeforeContentWalk();
+            WalkContent();
+            file.CloseSection();
+            // A reader never writes the summary into its input; what remains of that
+            // step is that earlier non-fatal messages do not outlive the walk.
+            Status().Clear();
+            result = true;
+        }
+    } else if (parse) {
+        WalkContent();
+        result = true;
+    }
+    if (explicitFile) LendFieldFile(previous);
+    return result;
+}
+
+void FbxLegacyReader::CountCommonContent() {
+    FbxFieldFile& file = *GetFieldFile();
+    file.RewindReadBlock();
+    SetBoolOption(kPasswordEnable, file.HasPendingNodeId());
+    const int32_t models = file.CountFields("Model");
+    SetIntOption(kModelCount, models);
+    for (int32_t i = 0; i < models; ++i) {
+        if (!file.OpenReadFieldAt("Model", i)) continue;
+        // A template export names a model "...:~fbxexport~".
+        const char* name = file.ReadStringValue();
+        const char* colon = std::strrchr(name, ':');
+        const bool marker = std::strcmp(colon ? colon + 1 : name, "~fbxexport~") == 0;
+        file.CloseReadField();
+        if (marker) {
+            SetBoolOption(kTemplate, true);
+            break;
+        }
+    }
+    SetIntOption(kDeviceCount, file.CountFields("Device"));
+}
+
+bool FbxLegacyReader::ReadHeaderSummary(int32_t& sectionIndex) {
+    FbxFieldFile& file = *GetFieldFile();
+    int32_t found = -1;
+    for (int32_t section = file.ExtraSectionCount() - 1; section >= 0 && found < 0; --section) {
+        if (!file.OpenExtraSection(section)) continue;
+        if (file.OpenReadField("Summary")) {
+            found = section;
+        } else {
+            file.CloseSection();
+        }
+    }
+    if (found < 0) return false;
+    sectionIndex = found;
+    if (!file.EnterReadBlock()) {
+        file.CloseReadField();
+        file.CloseSection();
+        return true;
+    }
+    const int32_t version = file.ReadIntField("Version", 100);
+    SetBoolOption(kTemplate, file.ReadBoolField("Template", false));
+    SetBoolOption(kPasswordEnable, file.ReadBoolField("PasswordProtection", false));
+    if (file.OpenReadField("ContentCount")) {
+        if (file.EnterReadBlock()) {
+            SetIntOption(kModelCount, file.ReadIntField("Model", 0));
+            SetIntOption(kDeviceCount, file.ReadIntField("Device", 0));
+            SetIntOption(kCharacterCount, file.ReadIntField("Character", 0));
+            SetIntOption(kActorCount, file.ReadIntField("Actor", 0));
+            SetIntOption(kConstraintCount, file.ReadIntField("Constraint", 0));
+            SetIntOption(kMediaCount, file.ReadIntField("Media", 0));
+            file.LeaveReadBlock();
+        }
+        file.CloseReadField();
+    }
+    if (version >= 101) ReplaceSceneInfo(ReadSceneInfo());
+    file.LeaveReadBlock();
+    file.CloseReadField();
+    file.CloseSection();
+    return true;
+}
+
+// ---------------------------------------------------------------- scene info
+
+FbxDocumentInfo* FbxLegacyReader::ReadSceneInfo() {
+    FbxFieldFile& file = *GetFieldFile();
+    if (!file.OpenReadField("SceneInfo")) return nullptr;
+    FbxDocumentInfo* info = nullptr;
+    if (file.EnterReadBlock()) {
+        const FbxCharString type(file.ReadStringField("Type", ""));
+        info = ReadSceneInfoBody(type.Text());
+        file.LeaveReadBlock();
+    }
+    file.CloseReadField();
+    return info;
+}
+
+FbxDocumentInfo* FbxLegacyReader::ReadSceneInfoBody(const char* type) {
+    if (FbxCharString(type).CompareIgnoringCase("UserData") != 0) return nullptr;
+    FbxFieldFile& file = *GetFieldFile();
+    FbxDocumentInfo* info = FbxDocumentInfo::Create(&GetManager(), "");
+    if (!info) return nullptr;
+    file.ReadIntField("Version", 0);
+    info->SetSceneThumbnail(ReadThumbnailBlock());
+    if (file.OpenReadField("MetaData")) {
+        if (file.EnterReadBlock()) {
+            file.ReadIntField("Version", 0);
+            FbxDocumentInfo::MetaData& texts = info->Texts();
+            texts.title = file.ReadStringField("Title", "");
+            texts.subject = file.ReadStringField("Subject", "");
+            texts.author = file.ReadStringField("Author", "");
+            texts.keywords = file.ReadStringField("Keywords", "");
+            texts.revision = file.ReadStringField("Revision", "");
+            texts.comment = file.ReadStringField("Comment", "");
+            file.LeaveReadBlock();
+        }
+        file.CloseReadField();
+    }
+    ReadSceneInfoProperties(*info);
+    return info;
+}
+
+void FbxLegacyReader::ReadSceneInfoProperties(FbxDocumentInfo&) {}
+
+// ---------------------------------------------------------------- thumbnails
+
+FbxThumbnail* FbxLegacyReader::ReadThumbnailBlock() {
+    FbxFieldFile& file = *GetFieldFile();
+    if (!file.OpenReadField("Thumbnail")) return nullptr;
+    FbxThumbnail* thumbnail = FbxThumbnail::Create(&GetManager(), "");
+    bool keep = false;
+    if (thumbnail && file.EnterReadBlock()) {
+        file.ReadIntField("Version", 100);
+        // The format first, so the size allocates the byte count of that format.
+        thumbnail->SetDataFormat(file.ReadIntField("Format", 0));
+        thumbnail->SetSize(file.ReadIntField("Size", 0));
+        if (file.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetSize() != FbxThumbnail::eNotSet) {
+            if (file.OpenReadField("ImageData")) {
+                ReadImageData(file, *thumbnail);
+                file.CloseReadField();
+            }
+            keep = true;
+        }
+        ReadThumbnailProperties(*thumbnail);
+        file.LeaveReadBlock();
+    }
+    file.CloseReadField();
+    if (keep) return thumbnail;
+    FbxObject::Destroy(thumbnail);
+    return nullptr;
+}
+
+void FbxLegacyReader::ReadImageData(FbxFieldFile& file, FbxThumbnail& thumbnail) {
+    uint8_t* pixels = thumbnail.GetImageData();
+    if (!pixels) return;
+    const int32_t bytes = thumbnail.GetSizeInBytes();
+    // Values past the last one are not read: the block is zeroed already.
+    for (int32_t i = 0; i < bytes && file.RemainingValueCount() > 0; ++i) {
+        pixels[i] = uint8_t(ReadStoredInteger(file) & 0xFF);
+    }
+}
+
+void FbxLegacyReader::ReadThumbnailProperties(FbxThumbnail&) {}
+
+}  // namespace vuvuvu

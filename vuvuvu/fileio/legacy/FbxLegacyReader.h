@@ -1,0 +1,124 @@
+#pragma once
+// What the FBX 6 and FBX 5 readers share: the field file of 32-bit records they read
+// every record through, the importer they report to, the scene information and take
+// headers of the file's header summary, and the readers of the blocks both formats
+// write alike (the "Summary" record, "SceneInfo", thumbnails). Each format derives its
+// reader from here and fills the file-reader operations the other does differently.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/fileio/FbxFileReader.h"
+
+namespace vuvuvu {
+
+class FbxDiskFile;
+class FbxDocumentInfo;
+class FbxFieldFile;
+class FbxImporter;
+class FbxThumbnail;
+
+class FbxLegacyReader : public FbxFileReader {
+public:
+    // The importer's settings become the reader's.
+    FbxLegacyReader(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
+                    FbxErrorState& status);
+    // Closes an attached field file and destroys the scene information and take headers.
+    ~FbxLegacyReader() override;
+
+    // The first section's version split into version / 1000, (version mod 1000) / 100
+    // and version mod 100 (6100 gives 6, 1, 0); false without a field file.
+    bool GetVersion(int32_t& major, int32_t& minor, int32_t& revision) override;
+    // True while a field file is attached, also after a failed open.
+    bool IsFileOpen() override;
+    // The header's scene information, or null; the reader keeps it.
+    FbxDocumentInfo* GetSceneInfo() override;
+    FbxDynArray<FbxTakeRecord*>* GetTakeInfoArray() override;
+    void SetMediaFolder(const char* folder) override;
+    void SetMediaHandler(FbxEmbeddedFileCallback* handler) override;
+    bool SupportsStreams() override { return true; }
+    // GetReadOptions with the reader's own field file.
+    bool GetReadOptions(bool parse) override { return GetReadOptions(nullptr, parse); }
+
+    // The field file a caller lent for the length of a call, else the reader's own.
+    FbxFieldFile* GetFieldFile() const { return mLentFile ? mLentFile : mFieldFile.get(); }
+    FbxImporter& GetImporter() const { return mImporter; }
+
+    // ---- header summary
+    // The "Summary" record of the last extra section that has one: its flags and counts
+    // into the import options and, from version 101 on, the scene information. False
+    // when no extra section has one.
+    bool ReadHeaderSummary(int32_t& sectionIndex);
+    // With an explicit field file, that one is read for the length of the call. With no
+    // section open: the summary, else (with parse) the counting walk over the first
+    // section. With a section open and parse: the counting walk.
+    bool GetReadOptions(FbxFieldFile* explicitFile, bool parse);
+    // The walk's part both formats share, over the open section: the password state,
+    // the "Model" and "Device" counts and the template marker.
+    void CountCommonContent();
+    // A "SceneInfo" record of the current block, or null; the caller owns the result.
+    FbxDocumentInfo* ReadSceneInfo();
+    // The body in the current block, read only for the type "UserData" (any case).
+    FbxDocumentInfo* ReadSceneInfoBody(const char* type);
+    // The "Thumbnail" block of the current block, or null when it is missing, holds no
+    // raw pixels ("ImageEncoding" other than 0) or has no known size.
+    FbxThumbnail* ReadThumbnailBlock();
+    // The pixel bytes from the current "ImageData" record, each value's low 8 bits, as
+    // many as the record holds up to the byte count; the rest stay zero.
+    static void ReadImageData(FbxFieldFile& file, FbxThumbnail& thumbnail);
+
+protected:
+    // The format's own steps of GetReadOptions: after a summary was found, before the
+    // walk opens the first section, and the walk itself.
+    virtual void AfterSummary() {}
+    virtual void BeforeContentWalk() {}
+    virtual void WalkContent() = 0;
+    // The format's own part of a block both formats share; nothing here.
+    virtual void ReadThumbnailProperties(FbxThumbnail& thumbnail);
+    virtual void ReadSceneInfoProperties(FbxDocumentInfo& info);
+
+    // Makes the field file at the first open and keeps it for later ones.
+    FbxFieldFile& AttachFieldFile();
+    // Takes the file object for as long as the field file reads it.
+    FbxDiskFile* KeepFileObject(FbxOwned<FbxDiskFile> file);
+    // Reads through the given field file (null: the reader's own again); the previous
+    // lent file is returned, for the caller to put back.
+    FbxFieldFile* LendFieldFile(FbxFieldFile* file);
+    // Closes and detaches the field file; the result is the close's.
+    bool CloseAndDetach();
+    // The summary's camera resolution, when it names a mode and a size, into the base.
+    void TakeCameraResolution(const FbxFileHeaderSummary& summary);
+    // The header summary the importer keeps, or null.
+    FbxFileHeaderSummary* ImporterSummary() const;
+    // Replaces (and destroys) the scene information of the header.
+    void ReplaceSceneInfo(FbxDocumentInfo* info);
+    FbxErrorState& Status() const { return GetStatus(); }
+    void SetBoolOption(const char* path, bool value);
+    void SetIntOption(const char* path, int32_t value);
+
+private:
+    FbxImporter& mImporter;
+    FbxOwned<FbxFieldFile> mFieldFile;
+    FbxFieldFile* mLentFile = nullptr;
+    FbxOwned<FbxDiskFile> mFileObject;
+    FbxDynArray<FbxTakeRecord*> mTakeInfo;  // owned records
+    FbxDocumentInfo* mSceneInfo = nullptr;  // owned
+};
+
+// The import options the header phase sets.
+namespace legacy_options {
+inline constexpr char kTemplate[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
+inline constexpr char kPasswordEnable[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";
+inline constexpr char kModelCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
+inline constexpr char kDeviceCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
+inline constexpr char kCharacterCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Character_Count";
+inline constexpr char kActorCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Actor_Count";
+inline constexpr char kConstraintCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Constraint_Count";
+inline constexpr char kMediaCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Media_Count";
+inline constexpr char kCacheSize[] = "Import|AdvOptGrp|Cache|CacheSize";
+inline constexpr char kRelaxedCheck[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
+}  // namespace legacy_options
+
+}  // namespace vuvuvu

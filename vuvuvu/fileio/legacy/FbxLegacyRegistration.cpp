@@ -1,0 +1,14 @@
+#include "vuvuvu/fileio/legacy/FbxLegacyRegistration.h"
+
+#include "vuvuvu/fileio/FbxBuiltInFormats.h"
+#include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+
+namespace vuvuvu {
+
+void FbxRegisterLegacy() {
+    FbxBuiltInFormats::SetReaderMaker(FbxBuiltInFormats::eFbx5Reader, FbxFileReaderV5::Make);
+    FbxBuiltInFormats::SetReaderMaker(FbxBuiltInFormats::eFbx6Reader, FbxFileReaderV6::Make);
+}
+
+}  // namespace vuvuvu
