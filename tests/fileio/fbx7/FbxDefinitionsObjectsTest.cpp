@@ -12,6 +12,8 @@
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxProceduralTexture.h"
+#include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
@@ -113,9 +115,11 @@ TEST_F(FbxDefinitionsObjectsTest, TheSceneReadsIntoTypedObjectsWithTemplatesInEv
         EXPECT_TRUE(mReader->FindObjectById(401)->IsA(FbxBlendShape::ClassId));
         EXPECT_TRUE(mReader->FindObjectById(504)->IsA(FbxProceduralTexture::ClassId));
         EXPECT_STREQ(mReader->FindObjectById(505)->GetRuntimeClassHandle().Name(), "Unlisted_Kind");
-        // Kinds whose readers are still to come are passed over: mesh, skin, node,
-        // pose, node attribute, material, character; and a type Definitions omits.
-        for (int64_t pending : {302, 402, 500, 501, 502, 503, 506, 507}) {
+        EXPECT_TRUE(mReader->FindObjectById(402)->IsA(FbxSkin::ClassId));
+        EXPECT_TRUE(mReader->FindObjectById(503)->IsA(FbxSurfacePhong::ClassId));
+        // Kinds whose readers are still to come are passed over: mesh, node, pose,
+        // node attribute, character; and a type Definitions omits.
+        for (int64_t pending : {302, 500, 501, 502, 506, 507}) {
             EXPECT_EQ(mReader->FindObjectById(pending), nullptr) << pending;
         }
         // Global settings inside Objects go to the scene's own, and are not registered.

@@ -252,6 +252,26 @@ private:
     void ReadAnimLayerRecord(const FbxObjectRecord& record);
     void ReadAnimCurveNodeRecord(const FbxObjectRecord& record);
     void ReadAnimCurveRecord(const FbxObjectRecord& record);
+    void ReadSkinRecord(const FbxObjectRecord& record);
+    void ReadClusterRecord(const FbxObjectRecord& record);
+    void ReadBlendShapeChannelRecord(const FbxObjectRecord& record);
+    void ReadBindingTableRecord(const FbxObjectRecord& record);
+    void ReadBindingOperatorRecord(const FbxObjectRecord& record);
+    void ReadShapeObjectRecord(const FbxObjectRecord& record);
+    void ReadNurbsRecord(const FbxObjectRecord& record);
+    void ReadNurbsSurfaceRecord(const FbxObjectRecord& record);
+    void ReadPatchRecord(const FbxObjectRecord& record);
+    void ReadNurbsCurveRecord(const FbxObjectRecord& record);
+    void ReadTrimNurbsSurfaceRecord(const FbxObjectRecord& record);
+    void ReadBoundaryRecord(const FbxObjectRecord& record);
+    void ReadLineRecord(const FbxObjectRecord& record);
+    void ReadMaterialRecord(const FbxObjectRecord& record);
+    void ReadTextureRecord(const FbxObjectRecord& record);
+    void ReadLayeredTextureRecord(const FbxObjectRecord& record);
+    // The object of the record's kind made or reused, read, and kept; with
+    // dropIfFalse a false read destroys it instead.
+    template <typename T, typename Base>
+    void ReadObjectOfKind(const FbxObjectRecord& record, bool (FbxFileReaderV7::*read)(Base&), bool dropIfFalse);
     // "Version" then the properties, for the kinds whose records hold nothing else.
     void ReadVersionedObject(const FbxObjectRecord& record, FbxObject* object);
     void ReadPropertiesObject(const FbxObjectRecord& record, FbxObject* object);

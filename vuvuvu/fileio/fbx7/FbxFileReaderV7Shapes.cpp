@@ -1,0 +1,249 @@
+// Shapes of an FBX 7 file: "Geometry" objects of subtype "Shape", the legacy "Shape"
+// records of a geometry block, and the completion after the read that gives every
+// shape its base's full point set with its own points applied. No index from the
+// file is followed before it is checked against the base it points into.
+
+#include <algorithm>
+#include <cstring>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxReaderV7Records.h"
+#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/geometry/FbxBlendShape.h"
+#include "vuvuvu/geometry/FbxBlendShapeChannel.h"
+#include "vuvuvu/geometry/FbxGeometry.h"
+#include "vuvuvu/geometry/FbxGeometryLayer.h"
+#include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxShape.h"
+#include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr const char* kShapeIndexText = "Bad value in array (Shape) would cause an out of bounds access";
+
+// Layer 0's normal element, made when missing, mapped by control point.
+FbxLayerChannelNormal& ShapeNormals(FbxShape& shape) {
+    if (shape.LayerCount() == 0) shape.AppendLayer();
+    FbxGeometryLayer* layer = shape.LayerAt(0);
+    FbxLayerChannelNormal* normals = layer->GetNormalChannel();
+    if (!normals) {
+        normals = FbxLayerChannelNormal::CreateNormal(&shape, "");
+        layer->SetNormalChannel(normals);
+    }
+    normals->SetMappingMode(FbxLayerMappingMode::eByControlPoint);
+    return *normals;
+}
+
+bool IsZeroPoint(const FbxVec4& point) {
+    return ZeroIfTiny(point[0]) == 0.0 && ZeroIfTiny(point[1]) == 0.0 && ZeroIfTiny(point[2]) == 0.0;
+}
+
+}  // namespace
+
+bool FbxFileReaderV7::ReadShape(FbxShape& shape) {
+    const int32_t version = ReadStoredIntField(*mPrivate->fieldFile, "Version", 100);
+    ReadObjectProperties(shape);
+    if (version > 100) return ReadShapeVertices(shape);
+    const bool vertices = ReadShapeVertices(shape);
+    const bool normals = ReadShapeNormals(shape);
+    return vertices || normals;
+}
+
+bool FbxFileReaderV7::ReadShapeVertices(FbxShape& shape) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxFieldFile& file = *state.fieldFile;
+    if (file.OpenReadField("Indexes")) {
+        const int32_t count = file.ArrayValueCount();
+        shape.ResizePointIndices(count);
+        if (count > 0 && file.ReadIntArrayInto(shape.PointIndexData(), count) != count)
+            shape.ResizePointIndices(0);
+        shape.ResetControlPoints(shape.PointIndexCount());
+        file.CloseReadField();
+    }
+    if (!file.OpenReadField("Vertices")) return true;
+    int32_t length = 0;
+    const double* values = file.ReadDoubleArrayValue(length);
+    const int32_t count = length / 3;
+    if (count > shape.ControlPointCount()) {
+        state.status->SetCodeAndMessage(eFbxInvalidParameter,
+                                        "Invalid parameter while reading shape vertices");
+        file.CloseReadField();
+        return false;
+    }
+    FbxVec4* points = shape.ControlPointData();
+    for (int32_t i = 0; i < count; ++i)
+        points[i] = FbxVec4(ZeroIfTiny(values[3 * i]), ZeroIfTiny(values[3 * i + 1]),
+                            ZeroIfTiny(values[3 * i + 2]), 0.0);
+    file.CloseReadField();
+    return true;
+}
+
+bool FbxFileReaderV7::ReadShapeNormals(FbxShape& shape) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    if (!state.options[eNormal]) return true;
+    FbxFieldFile& file = *state.fieldFile;
+    if (!file.OpenReadField("Normals")) return false;
+    int32_t length = 0;
+    const double* values = file.ReadDoubleArrayValue(length);
+    FbxLayerChannelArray& direct = ShapeNormals(shape).GetDirectArray();
+    for (int32_t i = 0; i + 2 < length; i += 3) {
+        const FbxVec4 normal(ZeroIfTiny(values[i]), ZeroIfTiny(values[i + 1]), ZeroIfTiny(values[i + 2]),
+                             0.0);
+        direct.Add(&normal);
+    }
+    file.CloseReadField();
+    return true;
+}
+
+bool FbxFileReaderV7::ReadGeometryShapes(FbxGeometry& geometry) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    if (!state.options[eShape]) return true;
+    FbxFieldFile& file = *state.fieldFile;
+    FbxObject* container = state.scene;
+    // Inside the scene being read; in the manager when sections are read alone.
+    FbxBlendShape* blendShape = container ? FbxBlendShape::CreateInContainer(container, "")
+                                          : FbxBlendShape::Create(state.manager, "");
+    if (!blendShape) return false;
+    FbxCharString prefix;
+    for (int32_t i = 0; file.OpenReadField("Shape"); ++i) {
+        const FbxCharString full(RemoveNameSpacePrefix(file.ReadStringValue()));
+        const int32_t dot = full.LastIndexOfChar('.');
+        const FbxCharString channelName = dot >= 0 ? full.SliceFrom(dot + 1) : full;
+        if (i == 0 && dot >= 0) prefix = full.HeadChars(dot);
+        FbxShape* shape = container ? FbxShape::CreateInContainer(container, full.Text())
+                                    : FbxShape::Create(state.manager, full.Text());
+        if (!shape) return false;
+        ReadGeometryShape(*shape, geometry);
+        FbxBlendShapeChannel* channel =
+            container ? FbxBlendShapeChannel::CreateInContainer(container, channelName.Text())
+                      : FbxBlendShapeChannel::Create(state.manager, channelName.Text());
+        if (!channel) return false;
+        if (channel->AppendTargetShape(shape, 100.0)) {
+            blendShape->AttachSourceObject(channel);
+        } else {
+            FbxObject::Destroy(shape);
+            FbxObject::Destroy(channel);
+        }
+        file.CloseReadField();
+    }
+    blendShape->SetCurrentName(prefix.Text());
+    if (blendShape->ChannelCount() > 0) {
+        geometry.AttachDeformer(blendShape);
+    } else {
+        FbxObject::Destroy(blendShape);
+    }
+    return true;
+}
+
+bool FbxFileReaderV7::ReadGeometryShape(FbxShape& shape, FbxGeometry& geometry) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxFieldFile& file = *state.fieldFile;
+    if (!file.EnterReadBlock()) return true;
+    // An index outside the base is dropped with its point and normal: the file's
+    // positions map to the kept ones.
+    FbxDynArray<int32_t> kept;
+    int32_t stored = 0;
+    if (file.OpenReadField("Indexes")) {
+        int32_t count = 0;
+        const int32_t* values = file.ReadIntArrayValue(count);
+        const int32_t baseCount = geometry.ControlPointCount();
+        if (count > 0 && shape.ResizePointIndices(count) && kept.Resize(count)) {
+            int32_t* indices = shape.PointIndexData();
+            for (int32_t i = 0; i < count; ++i) {
+                kept[i] = -1;
+                if (values[i] < 0 || values[i] >= baseCount) {
+                    state.status->SetCodeAndMessage(eFbxIndexOutOfRange, "%s", kShapeIndexText);
+                    continue;
+                }
+                kept[i] = stored;
+                indices[stored++] = values[i];
+            }
+        }
+        shape.ResizePointIndices(stored);
+        shape.ResetControlPoints(stored);
+        shape.InitNormalChannel(stored);
+        file.CloseReadField();
+    }
+    if (file.OpenReadField("Vertices")) {
+        int32_t length = 0;
+        const double* values = file.ReadDoubleArrayValue(length);
+        int32_t count = length / 3;
+        if (count > kept.Count()) {
+            state.status->SetCodeAndMessage(eFbxInvalidParameter,
+                                            "[Shape] Bad number of elements in array (Control Points)");
+            count = kept.Count();
+        }
+        FbxVec4* points = shape.ControlPointData();
+        for (int32_t i = 0; i < count; ++i) {
+            if (kept[i] >= 0) std::memcpy(points[kept[i]].Data(), values + 3 * i, 3 * sizeof(double));
+        }
+        file.CloseReadField();
+    }
+    if (state.options[eNormal] && file.OpenReadField("Normals")) {
+        int32_t length = 0;
+        const double* values = file.ReadDoubleArrayValue(length);
+        FbxLayerChannelArray& direct = ShapeNormals(shape).GetDirectArray();
+        // Surplus triples have no item to go to.
+        const int32_t count = std::min(length / 3, kept.Count());
+        if (count > 0) {
+            auto* normals = static_cast<FbxVec4*>(direct.GetBuffer(FbxLayerChannelArray::eReadWrite));
+            if (normals) {
+                const int32_t items = direct.GetCount();
+                for (int32_t i = 0; i < count; ++i) {
+                    if (kept[i] >= 0 && kept[i] < items)
+                        std::memcpy(normals[kept[i]].Data(), values + 3 * i, 3 * sizeof(double));
+                }
+                void* buffer = normals;
+                direct.ReleaseBuffer(buffer);
+            }
+        }
+        file.CloseReadField();
+    }
+    file.LeaveReadBlock();
+    return true;
+}
+
+void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    const FbxPropertyRef root = scene.RootProperty();
+    const auto shapes = FbxObjectFilter::ForClass(FbxShape::ClassId);
+    const int32_t count = root.GetSourceObjectCount(shapes);
+    FbxDynArray<FbxVec4> own;
+    FbxDynArray<int32_t> indices;
+    for (int32_t s = 0; s < count; ++s) {
+        auto* shape = static_cast<FbxShape*>(root.GetSourceObject(shapes, s));
+        FbxBlendShapeChannel* channel = shape->GetOwnerChannel();
+        FbxBlendShape* blendShape = channel ? channel->GetBlendShape() : nullptr;
+        FbxGeometry* base = blendShape ? blendShape->GetGeometry() : nullptr;
+        if (!base) continue;
+        const int32_t n = std::min(shape->PointIndexCount(), shape->ControlPointCount());
+        if (!own.Resize(n) || !indices.Resize(n)) continue;
+        std::copy_n(shape->ControlPoints(), n, own.Data());
+        std::copy_n(shape->PointIndexData(), n, indices.Data());
+        const int32_t baseCount = base->ControlPointCount();
+        shape->ResetControlPoints(baseCount);
+        if (baseCount > 0) std::copy_n(base->ControlPoints(), baseCount, shape->ControlPointData());
+        const bool absolute = shape->IsAbsoluteMode();
+        // One point at index 0 (-1 when absolute) that moves nothing marks a shape
+        // equal to its base.
+        if (n == 1 && indices[0] == (absolute ? -1 : 0) && IsZeroPoint(own[0])) continue;
+        FbxVec4* points = shape->ControlPointData();
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t index = indices[j];
+            if (index < 0 || index >= baseCount) {
+                state.status->SetCodeAndMessage(eFbxIndexOutOfRange, "%s", kShapeIndexText);
+                continue;
+            }
+            FbxVec4& point = points[index];
+            for (int32_t c = 0; c < 3; ++c) point[c] = absolute ? own[j][c] : point[c] + own[j][c];
+        }
+    }
+}
+
+}  // namespace vuvuvu
