@@ -91,7 +91,15 @@ extern const FbxManagerStepSet kObjectModelManagerSteps = {"objects", kStartUp, 
 // --- Life ---
 
 FbxObjectManager::FbxObjectManager() {
-    FbxManagerSteps::Get().RunStartUp(*this, gLiveManagers == 0);
+    const bool first = gLiveManagers == 0;
+    try {
+        FbxManagerSteps::Get().RunStartUp(*this, first);
+    } catch (...) {
+        // A step that ran out of memory leaves the ones before it done: the shut-down
+        // steps take down what they find, so nothing they made is lost.
+        FbxManagerSteps::Get().RunShutDown(*this, first);
+        throw;
+    }
     mDocumentClass = FbxUpper().document.Get();
     ++gLiveManagers;
 }
