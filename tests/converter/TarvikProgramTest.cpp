@@ -1,0 +1,160 @@
+// The built tarvik program, run as a user runs it: its console lines, exit status
+// and the files it leaves. Every failure prints its one line, ends with -1 (255
+// to the shell) and writes nothing.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/base/FbxTempFolder.h"
+#include "tests/fieldfile/FbxFixtures.h"
+
+namespace tarvik::testing {
+namespace {
+
+constexpr int kFailed = 255;  // -1 as the shell sees it
+
+struct ProgramRun {
+    int status = -1;
+    std::vector<std::string> lines;
+    std::string errors;
+};
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs tarvik in the folder with the arguments; standard output split in lines,
+// standard error kept apart (it must stay empty).
+ProgramRun RunTarvik(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+    const std::filesystem::path errorFile = folder / "stderr.log";
+    std::string command = "cd " + ShellQuoted(folder.string()) + " && " + ShellQuoted(TARVIK_PROGRAM);
+    for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
+    command += " 2>" + ShellQuoted(errorFile.string());
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::string output;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) run.lines.push_back(line);
+    std::ifstream errors(errorFile);
+    run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    std::filesystem::remove(errorFile);
+    return run;
+}
+
+std::set<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.insert(std::filesystem::relative(entry.path(), folder).string());
+    return names;
+}
+
+using Lines = std::vector<std::string>;
+
+// One run per case, each its own test: a run of the sanitized program takes about
+// half a second.
+struct ProgramCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    Lines lines;
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+// A folder of inputs that cannot be converted; a run must leave exactly the files
+// that were there before.
+class TarvikRun : public ::testing::TestWithParam<ProgramCase> {
+protected:
+    void SetUp() override {
+        const std::filesystem::path root = mFolder.Path();
+        std::filesystem::create_directory(root / "folder.fbx");
+        mFolder.Write("text.fbx", "this is no scene\n");
+        mFolder.Write("empty.fbx", "");
+        const std::vector<unsigned char> scene =
+            vuvuvu::testing::ReadWholeFile(vuvuvu::testing::FixturePath("scene7_7400.fbx"));
+        ASSERT_GT(scene.size(), 1000u);
+        vuvuvu::testing::WriteWholeFile(
+            (root / "truncated.fbx").string(),
+            std::vector<unsigned char>(scene.begin(),
+                                       scene.begin() + static_cast<std::ptrdiff_t>(scene.size() / 2)));
+        std::filesystem::copy_file(vuvuvu::testing::FixturePath("enciphered_7400.fbx"), root / "locked.fbx");
+        mBefore = FilesIn(root);
+    }
+    void TearDown() override { EXPECT_EQ(FilesIn(mFolder.Path()), mBefore); }
+
+    vuvuvu::testing_support::TempFolder mFolder;
+    std::set<std::string> mBefore;
+};
+
+TEST_P(TarvikRun, PrintsItsLinesAndFails) {
+    const ProgramRun run = RunTarvik(mFolder.Path(), GetParam().arguments);
+    EXPECT_EQ(run.lines, GetParam().lines);
+    EXPECT_EQ(run.status, kFailed);
+    EXPECT_EQ(run.errors, "");
+}
+
+// Options are compared whole and case-sensitively; the lines of the given ones
+// come once each, after every unknown one.
+INSTANTIATE_TEST_SUITE_P(
+    Options, TarvikRun,
+    ::testing::Values(
+        ProgramCase{"path only", {"scene.fbx"}, {"scene.fbx Are Not Found."}},
+        ProgramCase{"other case, longer text, empty",
+                    {"scene.fbx", "--UEMODEL", "--uemodel=1", "--rootnomovex", ""},
+                    {"Invalid Option [--UEMODEL].", "Invalid Option [--uemodel=1].",
+                     "Invalid Option [--rootnomovex].", "Invalid Option [].", "scene.fbx Are Not Found."}},
+        ProgramCase{"repeated, either order",
+                    {"scene.fbx", "--rootnomove", "--uemodel", "--uemodel", "-x", "--rootnomove"},
+                    {"Invalid Option [-x].", "Enable UEModel Option.", "Enable Root NoMove Option.",
+                     "scene.fbx Are Not Found."}},
+        ProgramCase{"option first is the path",
+                    {"--uemodel", "scene.fbx"},
+                    {"Invalid Option [scene.fbx].", "--uemodel Are Not Found."}},
+        ProgramCase{"no argument", {}, {"Usage: tarvik <file.fbx> [--uemodel] [--rootnomove]"}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    PathsThatNameNothing, TarvikRun,
+    ::testing::Values(
+        ProgramCase{"missing file", {"absent.fbx"}, {"absent.fbx Are Not Found."}},
+        ProgramCase{"missing folder on the way", {"absent/scene.fbx"}, {"absent/scene.fbx Are Not Found."}},
+        ProgramCase{"a file on the way", {"text.fbx/scene.fbx"}, {"text.fbx/scene.fbx Are Not Found."}},
+        ProgramCase{"name too long", {std::string(5000, 'n')}, {std::string(5000, 'n') + " Are Not Found."}},
+        ProgramCase{"empty path", {""}, {" Are Not Found."}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    InputsTheImporterRefuses, TarvikRun,
+    ::testing::Values(ProgramCase{"folder", {"folder.fbx"}, {"Failed Import folder.fbx"}},
+                      ProgramCase{"not a scene", {"text.fbx"}, {"Failed Import text.fbx"}},
+                      ProgramCase{"empty file", {"empty.fbx"}, {"Failed Import empty.fbx"}},
+                      // The password is asked for only when the content is read.
+                      ProgramCase{"wrong password",
+                                  {"locked.fbx"},
+                                  {"Start Import locked.fbx", "Failed Import locked.fbx"}}));
+
+TEST_F(TarvikRun, ATruncatedFileFailsWhereverTheCutFalls) {
+    const ProgramRun run = RunTarvik(mFolder.Path(), {"truncated.fbx"});
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "Failed Import truncated.fbx");
+    EXPECT_EQ(run.status, kFailed);
+    EXPECT_EQ(run.errors, "");
+}
+
+}  // namespace
+}  // namespace tarvik::testing
