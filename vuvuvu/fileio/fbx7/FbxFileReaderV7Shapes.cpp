@@ -191,17 +191,13 @@ bool FbxFileReaderV7::ReadGeometryShape(FbxShape& shape, FbxGeometry& geometry) 
         FbxLayerChannelArray& direct = ShapeNormals(shape).GetDirectArray();
         // Surplus triples have no item to go to.
         const int32_t count = std::min(length / 3, kept.Count());
-        if (count > 0) {
-            auto* normals = static_cast<FbxVec4*>(direct.GetBuffer(FbxLayerChannelArray::eReadWrite));
-            if (normals) {
-                const int32_t items = direct.GetCount();
-                for (int32_t i = 0; i < count; ++i) {
-                    if (kept[i] >= 0 && kept[i] < items)
-                        std::memcpy(normals[kept[i]].Data(), values + 3 * i, 3 * sizeof(double));
-                }
-                void* buffer = normals;
-                direct.ReleaseBuffer(buffer);
-            }
+        const int32_t items = direct.GetCount();
+        for (int32_t i = 0; i < count; ++i) {
+            if (kept[i] < 0 || kept[i] >= items) continue;
+            FbxVec4 normal;
+            direct.GetAt(kept[i], normal);
+            std::memcpy(normal.Data(), values + 3 * i, 3 * sizeof(double));
+            direct.SetAt(kept[i], &normal);
         }
         file.CloseReadField();
     }
