@@ -10,18 +10,20 @@ namespace {
 
 class SmoothingGroupsTest : public ConversionTest {
 protected:
-    // Layer 0's smoothing element by edge with these values; edges built first.
+    // Layer 0's smoothing element by edge with these values, one per edge.
     static FbxLayerChannel* EdgeSmoothing(FbxMesh* mesh, const std::vector<int32_t>& values) {
-        mesh->RebuildEdges();
-        FbxLayerChannel* element =
-            mesh->LayerAt(0) ? mesh->LayerAt(0)->CreateChannel(FbxLayerKind::eSmoothing) : nullptr;
-        if (!element) {
-            mesh->AppendLayer();
-            element = mesh->LayerAt(0)->CreateChannel(FbxLayerKind::eSmoothing);
-        }
+        if (mesh->LayerCount() == 0) mesh->AppendLayer();
+        FbxLayerChannel* element = mesh->LayerAt(0)->CreateChannel(FbxLayerKind::eSmoothing);
         element->SetMappingMode(FbxLayerMappingMode::eByEdge);
         Fill(element->GetDirectArray(), values);
         return element;
+    }
+    // Smooth everywhere except along the edge joining a and b.
+    static FbxLayerChannel* HardOnlyBetween(FbxMesh* mesh, int32_t a, int32_t b) {
+        mesh->RebuildEdges();
+        std::vector<int32_t> values(mesh->EdgeCount(), 1);
+        values[EdgeBetween(mesh, a, b)] = 0;
+        return EdgeSmoothing(mesh, values);
     }
     // The value of the edge joining the two points.
     static int32_t EdgeBetween(FbxMesh* mesh, int32_t a, int32_t b) {
@@ -56,10 +58,7 @@ TEST_F(SmoothingGroupsTest, CubeAllHardGivesNoGroupAllSmoothOneGroup) {
 
 TEST_F(SmoothingGroupsTest, QuadsAcrossAHardEdgeTakeDifferentGroups) {
     FbxMesh* mesh = Mesh(Node("pair"), 6, kTwoQuads);
-    mesh->RebuildEdges();
-    std::vector<int32_t> values(mesh->EdgeCount(), 1);
-    values[EdgeBetween(mesh, 1, 4)] = 0;
-    FbxLayerChannel* element = EdgeSmoothing(mesh, values);
+    FbxLayerChannel* element = HardOnlyBetween(mesh, 1, 4);
     FbxGeometryConversion conversion(mManager);
     ASSERT_TRUE(conversion.EdgeToPolygonSmoothing(mesh, 0));
     EXPECT_EQ(Items<int32_t>(element->GetDirectArray()), (std::vector<int32_t>{1, 2}));
@@ -68,10 +67,8 @@ TEST_F(SmoothingGroupsTest, QuadsAcrossAHardEdgeTakeDifferentGroups) {
 TEST_F(SmoothingGroupsTest, RunningOutOfGroupsFailsAndTriangulationClearsTheGroups) {
     const Polygons book = SharedSideBook(33);
     FbxMesh* mesh = Mesh(Node("book"), 2 + 2 * 33, book);
-    mesh->RebuildEdges();
-    std::vector<int32_t> values(mesh->EdgeCount(), 1);
-    values[EdgeBetween(mesh, 0, 1)] = 0;
-    FbxLayerChannel* element = EdgeSmoothing(mesh, values);
+    FbxLayerChannel* element = HardOnlyBetween(mesh, 0, 1);
+    const std::vector<int32_t> values = Items<int32_t>(element->GetDirectArray());
     FbxGeometryConversion conversion(mManager);
     EXPECT_FALSE(conversion.EdgeToPolygonSmoothing(mesh, 0));
     EXPECT_EQ(element->GetMappingMode(), FbxLayerMappingMode::eByEdge);
@@ -79,10 +76,7 @@ TEST_F(SmoothingGroupsTest, RunningOutOfGroupsFailsAndTriangulationClearsTheGrou
 
     // One page fewer fits in 32 groups: the last page takes the top bit.
     FbxMesh* fits = Mesh(Node("fits"), 2 + 2 * 32, SharedSideBook(32));
-    fits->RebuildEdges();
-    std::vector<int32_t> fitValues(fits->EdgeCount(), 1);
-    fitValues[EdgeBetween(fits, 0, 1)] = 0;
-    FbxLayerChannel* fitElement = EdgeSmoothing(fits, fitValues);
+    FbxLayerChannel* fitElement = HardOnlyBetween(fits, 0, 1);
     ASSERT_TRUE(conversion.EdgeToPolygonSmoothing(fits, 0));
     EXPECT_EQ(Items<int32_t>(fitElement->GetDirectArray()).back(), INT32_MIN);
 
@@ -99,10 +93,7 @@ TEST_F(SmoothingGroupsTest, RunningOutOfGroupsFailsAndTriangulationClearsTheGrou
 
 TEST_F(SmoothingGroupsTest, TriangulationHandsEachTriangleItsPolygonsGroups) {
     FbxMesh* mesh = Mesh(Node("pair"), 6, kTwoQuads);
-    mesh->RebuildEdges();
-    std::vector<int32_t> values(mesh->EdgeCount(), 1);
-    values[EdgeBetween(mesh, 1, 4)] = 0;
-    EdgeSmoothing(mesh, values);
+    HardOnlyBetween(mesh, 1, 4);
     FbxGeometryConversion conversion(mManager);
     FbxMesh* triangles = conversion.TriangulateMesh(mesh);
     ASSERT_NE(triangles, nullptr);

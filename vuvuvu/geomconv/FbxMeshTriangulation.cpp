@@ -224,6 +224,31 @@ void BuildTriangles(FbxMesh& mesh, const FbxMesh& old, const FbxTriangleSources&
     }
 }
 
+// The old mesh's first direct material element is index-to-direct while the
+// copy is made and rewritten, so that the copy's triangles index its values.
+class MaterialSwitch {
+public:
+    explicit MaterialSwitch(FbxMesh& mesh) : mElement(FbxIndexMaterialElement(mesh)) {}
+    ~MaterialSwitch() { FbxRestoreMaterialElement(mElement); }
+    MaterialSwitch(const MaterialSwitch&) = delete;
+    MaterialSwitch& operator=(const MaterialSwitch&) = delete;
+
+private:
+    FbxLayerChannel* mElement;
+};
+
+void ReserveSources(FbxTriangleSources& sources, int64_t budget) {
+    sources.corners.Reserve(static_cast<int32_t>(budget));
+    sources.polygons.Reserve(static_cast<int32_t>(budget / 3));
+}
+
+// The new mesh's triangles and every element rewritten for them.
+void FinishTriangles(FbxMesh& mesh, FbxMesh& old, const FbxTriangleSources& sources) {
+    BuildTriangles(mesh, old, sources);
+    FbxRemapTriangleLayers(old, mesh, sources);
+    FbxRemapTargetShapeNormals(mesh, sources);
+}
+
 // A failed conversion would leave edge values matching no edge of the new
 // triangles: the element becomes groups by polygon, all 0 (no group).
 void ClearSmoothingGroups(FbxLayerChannel& element, int32_t polygonCount) {
@@ -250,18 +275,14 @@ FbxMesh* FbxGeometryConversion::CopyForTriangles(FbxMesh* old, bool clearFailedS
 }
 
 FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh* old) {
-    if (!old || CornerBudget(*old) > INT32_MAX) return nullptr;
-    FbxLayerChannel* switched = FbxIndexMaterialElement(*old);
+    const int64_t budget = old ? CornerBudget(*old) : 0;
+    if (!old || budget > INT32_MAX) return nullptr;
+    MaterialSwitch materials(*old);
     FbxMesh* mesh = CopyForTriangles(old, true);
-    if (!mesh) {
-        FbxRestoreMaterialElement(switched);
-        return nullptr;
-    }
+    if (!mesh) return nullptr;
 
     FbxTriangleSources sources;
-    const int32_t budget = static_cast<int32_t>(CornerBudget(*old));
-    sources.corners.Reserve(budget);
-    sources.polygons.Reserve(budget / 3);
+    ReserveSources(sources, budget);
     PolygonCutter cutter(*old);
     const FbxPolygonRecord* records = old->PolygonData();
     const int32_t* corners = old->PolygonVertexData();
@@ -272,26 +293,19 @@ FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh* old) {
     }
     if (!fits) {
         FbxObject::Destroy(mesh);
-        FbxRestoreMaterialElement(switched);
         return nullptr;
     }
-
-    BuildTriangles(*mesh, *old, sources);
-    FbxRemapTriangleLayers(*old, *mesh, sources);
-    FbxRemapTargetShapeNormals(*mesh, sources);
+    FinishTriangles(*mesh, *old, sources);
     if (old->EdgeCount() > 0) mesh->RebuildEdges();
-    FbxRestoreMaterialElement(switched);
     return mesh;
 }
 
 FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
-    if (!old || CornerBudget(*old) > INT32_MAX) return nullptr;
-    FbxLayerChannel* switched = FbxIndexMaterialElement(*old);
+    const int64_t budget = old ? CornerBudget(*old) : 0;
+    if (!old || budget > INT32_MAX) return nullptr;
+    MaterialSwitch materials(*old);
     FbxMesh* mesh = CopyForTriangles(old, false);
-    if (!mesh) {
-        FbxRestoreMaterialElement(switched);
-        return nullptr;
-    }
+    if (!mesh) return nullptr;
 
     const int32_t oldEdgeCount = old->EdgeCount();
     // Per old corner, the new corner where the same polygon side starts; then
@@ -301,9 +315,7 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
     if (oldEdgeCount > 0) sideStart.Resize(old->PolygonVertexCount());
 
     FbxTriangleSources sources;
-    const int32_t budget = static_cast<int32_t>(CornerBudget(*old));
-    sources.corners.Reserve(budget);
-    sources.polygons.Reserve(budget / 3);
+    ReserveSources(sources, budget);
     FbxReusableArray<int32_t> positions;
     const FbxPolygonRecord* records = old->PolygonData();
     for (int32_t p = 0; p < old->CountPolygons(); ++p) {
@@ -329,9 +341,7 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
         }
     }
 
-    BuildTriangles(*mesh, *old, sources);
-    FbxRemapTriangleLayers(*old, *mesh, sources);
-    FbxRemapTargetShapeNormals(*mesh, sources);
+    FinishTriangles(*mesh, *old, sources);
     if (oldEdgeCount > 0 && mesh->ResizeEdges(oldEdgeCount + diagonals.Count())) {
         int32_t* edges = mesh->EdgeData();
         const int32_t* oldEdges = old->EdgeData();
@@ -342,7 +352,6 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
         }
         for (int32_t d = 0; d < diagonals.Count(); ++d) edges[oldEdgeCount + d] = diagonals[d];
     }
-    FbxRestoreMaterialElement(switched);
     return mesh;
 }
 
