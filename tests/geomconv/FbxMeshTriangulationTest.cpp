@@ -207,6 +207,17 @@ TEST_F(MeshTriangulationTest, UncoveredCornersAndHugePolygonsTakeTheStrips) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), cut->PolygonVertexData()));
 }
 
+TEST_F(MeshTriangulationTest, PolygonsTooSmallForATriangleGiveNone) {
+    FbxMesh* mesh = Mesh(Node("small"), 6, {{0, 1}, {2, 3, 4, 5}, {1}});
+    mesh->RebuildEdges();
+    FbxGeometryConversion conversion(mManager);
+    for (FbxMesh* triangles : {conversion.TriangulateMesh(mesh), conversion.TriangulateMeshStrips(mesh)}) {
+        ASSERT_NE(triangles, nullptr);
+        EXPECT_EQ(triangles->CountPolygons(), 2);
+        EXPECT_EQ(triangles->PolygonVertexCount(), 6);
+    }
+}
+
 TEST_F(MeshTriangulationTest, StripEdgesFollowTheirSidesAndAddTheDiagonals) {
     struct Case {
         int32_t n;

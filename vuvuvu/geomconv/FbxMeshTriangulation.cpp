@@ -138,8 +138,10 @@ public:
         : mPoints(mesh.ControlPoints()), mPointCount(mesh.ControlPointCount()) {}
 
     // The corner positions of the polygon's triangles, three per triangle.
+    // A polygon of fewer than three corners gives none.
     std::span<const int32_t> Cut(const int32_t* corners, int32_t n) {
-        if (n <= 3) return Identity(n);
+        if (n < 3) return {};
+        if (n == 3) return Identity(n);
         if (n > kMaxTriangulatorCorners) return Strip(n);
         const FbxProjection projection = FbxProjectionOf(FbxNewellNormal(mPoints, mPointCount, corners, n));
         mProjected.Resize(n);
@@ -312,7 +314,11 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
     // the strips' diagonals.
     FbxDynArray<int32_t> sideStart;
     FbxDynArray<int32_t> diagonals;
-    if (oldEdgeCount > 0) sideStart.Resize(old->PolygonVertexCount());
+    if (oldEdgeCount > 0) {
+        // A side of a polygon too small for a triangle starts nowhere.
+        sideStart.Resize(old->PolygonVertexCount());
+        for (int32_t& start : sideStart) start = -1;
+    }
 
     FbxTriangleSources sources;
     ReserveSources(sources, budget);
@@ -321,9 +327,9 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
     for (int32_t p = 0; p < old->CountPolygons(); ++p) {
         const FbxPolygonRecord& record = records[p];
         const int32_t n = record.size;
-        positions.Resize(n <= 3 ? n : 3 * n - 6);
+        positions.Resize(n < 3 ? 0 : n == 3 ? 3 : 3 * n - 6);
         if (n <= 3) {
-            for (int32_t i = 0; i < n; ++i) positions[i] = i;
+            for (int32_t i = 0; i < positions.Count(); ++i) positions[i] = i;
         } else {
             FbxStripPositions(n, positions.Data());
         }
