@@ -48,6 +48,8 @@ FbxFieldFile& FbxLegacyReader::AttachFieldFile() {
 }
 
 FbxDiskFile* FbxLegacyReader::KeepFileObject(FbxOwned<FbxDiskFile> file) {
+    // The field file may still read the previous file object: it lets go first.
+    if (mFieldFile) mFieldFile->Close();
     mFileObject = std::move(file);
     return mFileObject.get();
 }
