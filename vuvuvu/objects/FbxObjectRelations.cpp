@@ -114,7 +114,9 @@ int32_t FbxObject::CountImplementations(const FbxObjectFilter* criteria) const {
     const int32_t destinations = GetDestinationObjectCount();
     for (int32_t i = 0; i < destinations; ++i) {
         const FbxObject* destination = GetDestinationObject(i);
-        if (destination && destination->IsA(FbxUpper().implementation.Get()) && Passes(criteria, *destination)) ++count;
+        if (destination && destination->IsA(FbxUpper().implementation.Get()) &&
+            Passes(criteria, *destination))
+            ++count;
     }
     return count;
 }
@@ -124,8 +126,8 @@ FbxObject* FbxObject::ImplementationAt(int32_t index, const FbxObjectFilter* cri
     const int32_t destinations = GetDestinationObjectCount();
     for (int32_t i = 0; i < destinations; ++i) {
         FbxObject* destination = GetDestinationObject(i);
-        if (destination && destination->IsA(FbxUpper().implementation.Get()) && Passes(criteria, *destination) &&
-            index-- == 0) {
+        if (destination && destination->IsA(FbxUpper().implementation.Get()) &&
+            Passes(criteria, *destination) && index-- == 0) {
             return destination;
         }
     }
@@ -182,15 +184,22 @@ bool FbxObject::SetOwnerDocument(FbxObject* document) {
             if (!owner && !document->IsSourceObject(object)) document->AttachSourceObject(object);
         }
         // Sources go on last first, so they join in the order the walk meets them.
+        // Only the properties that hold connections in the object's own table are
+        // asked, in id order (the order of a walk over all of them), and their
+        // connections read unfiltered: a filtered count would make and keep a
+        // filtered list on each of them.
         const int32_t pendingBefore = joining.Count();
-        const FbxPropertyRef root = object->RootProperty();
-        FbxPropertyRef property = root;
-        while (property.IsValid()) {
-            for (int32_t i = 0; i < property.GetSourceCount(); ++i) {
-                FbxObject* source = property.GetSourceAt(i);
-                if (source && source != object && !source->FindOwningDocument()) joining.Append(source);
+        FbxPropertyTable* table = object->mTable.get();
+        for (int32_t id = table ? table->NextLinkedIdAbove(-1) : -1; id != -1;
+             id = table->NextLinkedIdAbove(id)) {
+            const FbxPropertyRef property(table, id);
+            const int32_t count = property.CountSources();
+            for (int32_t i = 0; i < count; ++i) {
+                const FbxPropertyRef link = property.GetSource(i);
+                FbxObject* source = link.GetId() == 0 ? link.GetOwner() : nullptr;
+                if (!source || !source->RuntimeClassInherits(FbxObject::ClassId)) continue;
+                if (source != object && !source->FindOwningDocument()) joining.Append(source);
             }
-            property = property.IsSameAs(root) ? root.GetFirstDescendant() : root.GetNextDescendant(property);
         }
         for (int32_t low = pendingBefore, high = joining.Count() - 1; low < high; ++low, --high) {
             FbxObject* swap = joining[low];
@@ -209,7 +218,8 @@ bool FbxObject::SetOwnerDocument(FbxObject* document) {
 }
 
 bool FbxObject::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
-    if (event.kind != FbxConnectionEventKind::eOfDestination || event.type != FbxConnectionEventType::eConnected) {
+    if (event.kind != FbxConnectionEventKind::eOfDestination ||
+        event.type != FbxConnectionEventType::eConnected) {
         return true;
     }
     if (!event.source || !event.destination || !event.source->IsSameAs(RootProperty())) return true;

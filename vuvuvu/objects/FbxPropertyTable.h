@@ -228,6 +228,10 @@ public:
                         int32_t sourceId, int32_t type);
     bool Disconnect(int32_t destinationId, FbxPropertyTable& source, int32_t sourceId);
     bool IsConnected(int32_t destinationId, const FbxPropertyTable& source, int32_t sourceId) const;
+    // The smallest id above id whose entry in this table holds a link record, -1
+    // when none: connections live in the table of their object alone, so these
+    // are the only properties that can have any.
+    int32_t NextLinkedIdAbove(int32_t id) const;
     // With a filter, the connections it accepts (through the point's sub-point for
     // it, made on first use). The property at the other end is the answer's table
     // and id; null for an index outside the list.

@@ -177,6 +177,14 @@ FbxLinkPoint* FilteredPoint(FbxPropertyLinkRecord* record, FbxLinkFilter* filter
 
 }  // namespace
 
+int32_t FbxPropertyTable::NextLinkedIdAbove(int32_t id) const {
+    if (id == INT32_MAX) return -1;
+    for (int32_t slot = LowerSlot(id + 1); slot < mEntries.Count(); ++slot) {
+        if (mEntries[slot].linkRecord) return mEntries[slot].id;
+    }
+    return -1;
+}
+
 int32_t FbxPropertyTable::GetSourceCount(int32_t id, FbxLinkFilter* filter) {
     const FbxLinkPoint* point = FilteredPoint(OwnLinkRecord(id), filter);
     return point ? point->GetSourceCount() : 0;
