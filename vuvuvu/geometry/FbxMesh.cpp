@@ -1,5 +1,7 @@
 #include "vuvuvu/geometry/FbxMesh.h"
 
+#include <cassert>
+
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxDynArrayPair.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
@@ -143,6 +145,13 @@ void FbxMesh::StartPolygon(int32_t materialIndex, int32_t textureIndex, int32_t 
     } else if (polygon == 0 && textureIndex != -1) {
         layer->CreateChannel(FbxLayerKind::eDiffuseTexture, FbxLayerSlot::eTexture);
     }
+}
+
+void FbxMesh::AdoptPolygons(FbxDynArray<FbxPolygonRecord>& polygons, FbxDynArray<int32_t>& corners) {
+    assert(CountPolygons() == 0);
+    const bool anyPolygon = polygons.Count() > 0;
+    mTopology.AdoptPolygons(polygons, corners);
+    if (anyPolygon) LayerZero();
 }
 
 int32_t FbxMesh::AppendPolygonVertex(int32_t controlPoint, int32_t uvIndex) {

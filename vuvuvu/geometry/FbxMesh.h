@@ -68,6 +68,10 @@ public:
     int32_t AppendPolygonVertex(int32_t controlPoint, int32_t uvIndex = -1);
     // A polygon is complete with its last corner; this marks the end for readers.
     void FinishPolygon() {}
+    // The bulk form of StartPolygon(-1, -1, group, true) and AppendPolygonVertex per
+    // corner on a mesh without polygons: the records and corners are taken over
+    // (see FbxMeshTopology::AdoptPolygons) and layer 0 is made when there is a polygon.
+    void AdoptPolygons(FbxDynArray<FbxPolygonRecord>& polygons, FbxDynArray<int32_t>& corners);
     // Room for that many polygons and corners; the counts stay.
     void ReservePolygons(int32_t polygonCount, int32_t cornerCount) {
         mTopology.ReservePolygons(polygonCount, cornerCount);

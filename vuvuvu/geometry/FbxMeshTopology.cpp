@@ -1,6 +1,8 @@
 #include "vuvuvu/geometry/FbxMeshTopology.h"
 
 #include <algorithm>
+#include <cassert>
+#include <utility>
 
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
 
@@ -42,6 +44,14 @@ int32_t FbxMeshTopology::AppendPolygonVertex(int32_t controlPoint) {
 void FbxMeshTopology::ReservePolygons(int32_t polygonCount, int32_t cornerCount) {
     if (polygonCount > mPolygons.Capacity()) mPolygons.Reserve(polygonCount);
     if (cornerCount > mCorners.Capacity()) mCorners.Reserve(cornerCount);
+}
+
+void FbxMeshTopology::AdoptPolygons(FbxDynArray<FbxPolygonRecord>& polygons, FbxDynArray<int32_t>& corners) {
+    assert(polygons.Count() == 0 ||
+           polygons[polygons.Count() - 1].start + polygons[polygons.Count() - 1].size == corners.Count());
+    FreeCaches();
+    mPolygons = std::move(polygons);
+    mCorners = std::move(corners);
 }
 
 int32_t FbxMeshTopology::PolygonVertex(int32_t p, int32_t k) const {

@@ -49,6 +49,11 @@ public:
     int32_t AppendPolygonVertex(int32_t controlPoint);
     // Room for that many polygons and corners without changing the counts.
     void ReservePolygons(int32_t polygonCount, int32_t cornerCount);
+    // Replaces the polygons and corners with these, taken over without a copy (the
+    // arguments are left empty), as StartPolygon and AppendPolygonVertex would have
+    // built them: starts follow each other without gaps and the sizes add up to the
+    // corner count. Edges stay; every cache is dropped.
+    void AdoptPolygons(FbxDynArray<FbxPolygonRecord>& polygons, FbxDynArray<int32_t>& corners);
 
     // --- Polygon queries; -1 for an index out of range ---
     int32_t CountPolygons() const { return mPolygons.Count(); }

@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/fbx7/FbxObjectTemplateMap.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
+#include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxProceduralTexture.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
@@ -18,6 +19,7 @@
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
 
 namespace vuvuvu::fbx7_objects_test {
 
@@ -117,9 +119,11 @@ TEST_F(FbxDefinitionsObjectsTest, TheSceneReadsIntoTypedObjectsWithTemplatesInEv
         EXPECT_STREQ(mReader->FindObjectById(505)->GetRuntimeClassHandle().Name(), "Unlisted_Kind");
         EXPECT_TRUE(mReader->FindObjectById(402)->IsA(FbxSkin::ClassId));
         EXPECT_TRUE(mReader->FindObjectById(503)->IsA(FbxSurfacePhong::ClassId));
-        // Kinds whose readers are still to come are passed over: mesh, node, pose,
-        // node attribute, character; and a type Definitions omits.
-        for (int64_t pending : {302, 500, 501, 502, 506, 507}) {
+        EXPECT_TRUE(mReader->FindObjectById(302)->IsA(FbxMesh::ClassId));
+        EXPECT_TRUE(mReader->FindObjectById(500)->IsA(FbxNode::ClassId));
+        // Kinds whose readers are still to come are passed over: pose, node
+        // attribute, character; and a type Definitions omits.
+        for (int64_t pending : {501, 502, 506, 507}) {
             EXPECT_EQ(mReader->FindObjectById(pending), nullptr) << pending;
         }
         // Global settings inside Objects go to the scene's own, and are not registered.

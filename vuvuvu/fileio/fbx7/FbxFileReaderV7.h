@@ -29,6 +29,8 @@ class FbxGlobalSettings;
 class FbxImporter;
 class FbxLayeredTexture;
 class FbxLine;
+class FbxMesh;
+class FbxNode;
 class FbxNurbs;
 class FbxNurbsCurve;
 class FbxNurbsSurface;
@@ -150,6 +152,22 @@ public:
     // the chunks. Data short of the total is no error; data past it is ignored.
     bool ReadBinaryData(FbxBinaryDataSink& sink);
 
+    // ---- meshes (FbxFileReaderV7Mesh.cpp); the record's block is entered
+    // False only when a strict read finds a corner naming no control point (code 4).
+    bool ReadMesh(FbxMesh& mesh);
+    // Each true: a missing record leaves its value.
+    bool ReadMeshSmoothness(FbxMesh& mesh);
+    bool ReadMeshVertices(FbxMesh& mesh);
+    bool ReadMeshPolygonVertexIndex(FbxMesh& mesh);
+    // False, with code 4, when an edge names no polygon vertex; that edge stays 0.
+    bool ReadMeshEdges(FbxMesh& mesh);
+
+    // ---- nodes (FbxFileReaderV7Nodes.cpp); the record's block is entered. Each true.
+    bool ReadNode(FbxNode& node, const FbxCharString& subtype);
+    bool ReadNodeShading(FbxNode& node);
+    bool ReadNodeCulling(FbxNode& node);
+    bool ReadNodeTargetRotations(FbxNode& node);
+
     // ---- objects by id
     // The first registration of an id, and of an object, wins.
     void RegisterObjectId(int64_t id, FbxObject* object);
@@ -252,6 +270,8 @@ private:
     void ReadAnimLayerRecord(const FbxObjectRecord& record);
     void ReadAnimCurveNodeRecord(const FbxObjectRecord& record);
     void ReadAnimCurveRecord(const FbxObjectRecord& record);
+    void ReadMeshRecord(const FbxObjectRecord& record);
+    void ReadModelRecord(const FbxObjectRecord& record);
     void ReadSkinRecord(const FbxObjectRecord& record);
     void ReadClusterRecord(const FbxObjectRecord& record);
     void ReadBlendShapeChannelRecord(const FbxObjectRecord& record);

@@ -236,9 +236,9 @@ const FbxObjectKindRow* FbxFileReaderV7::ObjectKindRows(int32_t& rowCount) {
     static constexpr FbxObjectKindRow kRows[] = {
         {"PluginParameters", nullptr, Scene::eAny, &Reader::ReadPluginParametersRecord},
         {"SceneInfo", nullptr, Scene::eAny, &Reader::SkipRecord},
-        {"Model", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Model", nullptr, Scene::eAny, &Reader::ReadModelRecord},
         {"NodeAttribute", nullptr, Scene::eAny, &Reader::SkipRecord},
-        {"Geometry", "Mesh", Scene::eAny, &Reader::SkipRecord},
+        {"Geometry", "Mesh", Scene::eAny, &Reader::ReadMeshRecord},
         {"Geometry", "Nurb", Scene::eAny, &Reader::ReadNurbsRecord},
         {"Geometry", "NurbsSurface", Scene::eAny, &Reader::ReadNurbsSurfaceRecord},
         {"Geometry", "Patch", Scene::eAny, &Reader::ReadPatchRecord},

@@ -1,0 +1,180 @@
+// Meshes: subdivision settings, control points, polygons and edges. Arrays are
+// decoded straight into the mesh's own storage, sized once; nothing is done per
+// corner beyond decoding it.
+
+#include <climits>
+#include <cstring>
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
+#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+
+namespace vuvuvu {
+namespace {
+
+// The control point a stored polygon vertex names: a negative value closes its
+// polygon and stands for |v| - 1, the absolute value saturating.
+inline int32_t DecodedCorner(int32_t value) {
+    if (value >= 0) return value;
+    return value == INT_MIN ? INT_MAX - 1 : -value - 1;
+}
+
+}  // namespace
+
+void FbxFileReaderV7::ReadMeshRecord(const FbxObjectRecord& record) {
+    bool instanced = false;
+    FbxMesh* mesh = CreateOrReuseReadObject<FbxMesh>(*mPrivate->manager, record.name.Text(),
+                                                     record.referenced, mPrivate->templates, &instanced);
+    if (!mesh) return;
+    if (instanced) mesh->ResetContent();
+    if (!ReadMesh(*mesh)) {
+        // Never the referenced object itself: it belongs to another document.
+        if (mesh != record.referenced) FbxObject::Destroy(mesh);
+        return;
+    }
+    Keep(record.document, record.id, mesh);
+}
+
+bool FbxFileReaderV7::ReadMesh(FbxMesh& mesh) {
+    ReadStoredIntField(*mPrivate->fieldFile, "GeometryVersion", 0);
+    ReadObjectProperties(mesh);
+    ReadMeshSmoothness(mesh);
+    // Corners are checked against the control points, edges against the corners.
+    ReadMeshVertices(mesh);
+    if (!ReadMeshPolygonVertexIndex(mesh)) return false;
+    ReadMeshEdges(mesh);
+    // "Link" and "Shape" records wait for the deformer and shape readers.
+    return true;
+}
+
+bool FbxFileReaderV7::ReadMeshSmoothness(FbxMesh& mesh) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    if (!file.OpenReadField("Smoothness")) return true;
+    mesh.SetSmoothness(ReadStoredInt32(file));
+    file.CloseReadField();
+    // The subdivision settings mean something only beside a smoothness.
+    const auto readInt = [&file](const char* name, auto set) {
+        if (!file.OpenReadField(name)) return;
+        set(ReadStoredInt32(file));
+        file.CloseReadField();
+    };
+    readInt("PreviewDivisionLevels", [&mesh](int32_t v) { mesh.SetPreviewDivisions(v); });
+    readInt("RenderDivisionLevels", [&mesh](int32_t v) { mesh.SetRenderDivisions(v); });
+    readInt("DisplaySubdivisions", [&mesh](int32_t v) { mesh.SetShowSubdivisions(v != 0); });
+    readInt("BoundaryRule", [&mesh](int32_t v) { mesh.SetBorderRule(v); });
+    readInt("PreserveBorders", [&mesh](int32_t v) { mesh.SetKeepBorders(v != 0); });
+    readInt("PreserveHardEdges", [&mesh](int32_t v) { mesh.SetKeepHardEdges(v != 0); });
+    readInt("PropagateEdgeHardness", [&mesh](int32_t v) { mesh.SetSpreadEdgeHardness(v != 0); });
+    return true;
+}
+
+bool FbxFileReaderV7::ReadMeshVertices(FbxMesh& mesh) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    if (!file.OpenReadField("Vertices")) return true;
+    const int32_t valueCount = file.ArrayValueCount();
+    // One or two values past the last whole point are ignored.
+    int32_t pointCount = valueCount / 3;
+    if (!mesh.ResizeControlPoints(pointCount)) pointCount = 0;
+    if (pointCount > 0) {
+        // The x, y, z triples are decoded into the front of the points' own storage,
+        // then spread to four doubles each from the back, so no value is overwritten
+        // before it is read.
+        double* values = mesh.ControlPointData()->Data();
+        const int32_t room = 4 * pointCount;
+        int32_t read = 0;
+        if (valueCount <= room) {
+            read = file.ReadDoubleArrayInto(values, room);
+        } else {
+            double few[5];  // a single point with its two stray values
+            read = file.ReadDoubleArrayInto(few, 5);
+            std::memcpy(values, few, sizeof(double) * 3);
+            read = read == valueCount ? valueCount : 0;
+        }
+        if (read != valueCount) {
+            mesh.ResizeControlPoints(0);
+        } else {
+            for (int32_t i = pointCount - 1; i >= 0; --i) {
+                const double x = values[3 * i], y = values[3 * i + 1], z = values[3 * i + 2];
+                double* point = values + 4 * i;
+                point[0] = x;
+                point[1] = y;
+                point[2] = z;
+                point[3] = 0.0;
+            }
+        }
+    }
+    file.CloseReadField();
+    return true;
+}
+
+bool FbxFileReaderV7::ReadMeshPolygonVertexIndex(FbxMesh& mesh) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxFieldFile& file = *state.fieldFile;
+    if (!file.OpenReadField("PolygonVertexIndex")) return true;
+    const int32_t valueCount = file.ArrayValueCount();
+    FbxDynArray<int32_t> corners;
+    int32_t cornerCount = 0;
+    if (valueCount > 0 && corners.Resize(valueCount))
+        cornerCount = file.ReadIntArrayInto(corners.Data(), valueCount);
+    file.CloseReadField();
+    if (cornerCount <= 0) return true;
+
+    FbxDynArray<FbxPolygonRecord> polygons;
+    polygons.Reserve(cornerCount / 3 + 1);
+    // Relaxed reads keep every decoded index; strict ones check them all in this pass.
+    const uint32_t limit = state.strict ? uint32_t(mesh.ControlPointCount()) : uint32_t(UINT_MAX);
+    bool outOfRange = false;
+    int32_t* data = corners.Data();
+    int32_t start = 0;
+    for (int32_t i = 0; i < cornerCount; ++i) {
+        const int32_t stored = data[i];
+        const int32_t index = DecodedCorner(stored);
+        data[i] = index;
+        outOfRange |= uint32_t(index) >= limit;
+        if (stored < 0) {
+            polygons.Append(FbxPolygonRecord{start, i + 1 - start, -1});
+            start = i + 1;
+        }
+    }
+    // Corners after the last closing one make an open polygon of their own.
+    if (start < cornerCount) polygons.Append(FbxPolygonRecord{start, cornerCount - start, -1});
+    if (outOfRange) {
+        state.status->SetCodeAndMessage(
+            eFbxIndexOutOfRange,
+            "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");
+        return false;
+    }
+    mesh.AdoptPolygons(polygons, corners);
+    return true;
+}
+
+bool FbxFileReaderV7::ReadMeshEdges(FbxMesh& mesh) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    if (!file.OpenReadField("Edges")) return true;
+    const int32_t edgeCount = file.ArrayValueCount();
+    bool ok = true;
+    mesh.ResizeEdges(edgeCount);
+    if (int32_t* edges = mesh.EdgeData()) {
+        if (file.ReadIntArrayInto(edges, edgeCount) != edgeCount) {
+            std::memset(edges, 0, sizeof(int32_t) * size_t(edgeCount));
+        } else {
+            const uint32_t cornerCount = uint32_t(mesh.PolygonVertexCount());
+            for (int32_t e = 0; e < edgeCount; ++e) {
+                if (uint32_t(edges[e]) < cornerCount) continue;
+                edges[e] = 0;
+                ok = false;
+            }
+        }
+    }
+    file.CloseReadField();
+    if (!ok)
+        mPrivate->status->SetCodeAndMessage(
+            eFbxIndexOutOfRange, "[Mesh] Bad value in array (Edges) would cause an out of bounds access");
+    return ok;
+}
+
+}  // namespace vuvuvu
