@@ -1,14 +1,24 @@
-// Separation by material of one skinned mesh of a million quads, as the converter
-// runs it right after the import: two materials in blocks of 16 x 16 quads, normals
-// by polygon vertex, UVs by polygon vertex through indexes, 64 clusters with four
-// influences per point, one blend shape with one full target. The scene is built
-// anew, untimed, before every run; SeparateAllByMaterial (replace on) is timed.
+// The two steps of the converter's road after the import, on one skinned mesh of a
+// million quads: two materials in blocks of 16 x 16 quads, normals by polygon
+// vertex, UVs by polygon vertex through indexes, 64 clusters with four influences
+// per point, one blend shape with one full target. The scene is built anew,
+// untimed, before every run.
 //
-// The floor, timed in the same run, splits the same polygons the plain way: per
-// material, one pass over its polygons in order that numbers the points through a
-// dense map and writes corners, points, normals and UVs (read through their
-// indexes) into preallocated arrays. Both results are checked equal. Medians of
-// the runs; ratio = ours / floor.
+// Separation: SeparateAllByMaterial (replace on) is timed. The floor, timed in the
+// same run, splits the same polygons the plain way: per material, one pass over
+// its polygons in order that numbers the points through a dense map and writes
+// corners, points, normals and UVs (read through their indexes) into preallocated
+// arrays. Both results are checked equal.
+//
+// Triangulation: TriangulateScene (replace on, strip off) on the same mesh, its
+// materials by polygon and its smoothing by edge (hard along the block borders).
+// The floor fan-triangulates the same quads into a preallocated corner array and
+// copies each by-polygon-vertex value (normal, UV index) to its new corner and
+// each by-polygon value (material, smoothing group) to its new triangle. Both
+// results are checked alike: every new corner carries the values of the old
+// corner of its control point, every triangle those of its quad.
+//
+// Medians of the runs with the smallest and largest; ratio = ours / floor.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +30,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FbxBenchTiming.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
@@ -303,6 +314,178 @@ void BM_SeparateMillionQuadsByMaterial(benchmark::State& state) {
     for (Piece& piece : pieces) piece.Free();
 }
 BENCHMARK(BM_SeparateMillionQuadsByMaterial)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Smooth everywhere but along the borders of the 16 x 16 blocks.
+void AddEdgeSmoothing(FbxMesh* mesh) {
+    mesh->RebuildEdges();
+    FbxLayerChannel* smoothing = mesh->LayerAt(0)->CreateChannel(FbxLayerKind::eSmoothing);
+    smoothing->SetMappingMode(FbxLayerMappingMode::eByEdge);
+    std::vector<int32_t> values(size_t(mesh->EdgeCount()));
+    for (int32_t e = 0; e < mesh->EdgeCount(); ++e) {
+        int32_t a = 0;
+        int32_t b = 0;
+        mesh->EdgePoints(e, a, b);
+        const int32_t ax = a % (kColumns + 1), ay = a / (kColumns + 1);
+        const int32_t bx = b % (kColumns + 1), by = b / (kColumns + 1);
+        const bool border = (ax == bx && ax % 16 == 0) || (ay == by && ay % 16 == 0);
+        values[size_t(e)] = border ? 0 : 1;
+    }
+    Fill(smoothing->GetDirectArray(), values);
+}
+
+// The floor's output: two triangles per quad, in arrays sized for them.
+struct Triangles {
+    int32_t* corners = nullptr;
+    FbxVec4* normals = nullptr;
+    int32_t* uvIndex = nullptr;
+    int32_t* material = nullptr;
+    int32_t* groups = nullptr;
+
+    void Allocate() {
+        corners = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 6 * size_t(kQuads)));
+        normals = static_cast<FbxVec4*>(std::malloc(sizeof(FbxVec4) * 6 * size_t(kQuads)));
+        uvIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 6 * size_t(kQuads)));
+        material = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 2 * size_t(kQuads)));
+        groups = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 2 * size_t(kQuads)));
+    }
+    void Free() {
+        for (void* array :
+             {static_cast<void*>(corners), static_cast<void*>(normals), static_cast<void*>(uvIndex),
+              static_cast<void*>(material), static_cast<void*>(groups)})
+            std::free(array);
+        *this = Triangles();
+    }
+    // Every page written once, as a warm process's arrays are.
+    void Touch() {
+        std::memset(static_cast<void*>(corners), 0, sizeof(int32_t) * 6 * size_t(kQuads));
+        std::memset(static_cast<void*>(normals), 0, sizeof(FbxVec4) * 6 * size_t(kQuads));
+        std::memset(static_cast<void*>(uvIndex), 0, sizeof(int32_t) * 6 * size_t(kQuads));
+        std::memset(static_cast<void*>(material), 0, sizeof(int32_t) * 2 * size_t(kQuads));
+        std::memset(static_cast<void*>(groups), 0, sizeof(int32_t) * 2 * size_t(kQuads));
+    }
+};
+
+uint64_t FanPlainly(const Source& source, const std::vector<int32_t>& groups, Triangles& out) {
+    static constexpr int32_t kFan[6] = {0, 1, 2, 0, 2, 3};
+    for (int32_t quad = 0; quad < kQuads; ++quad) {
+        const int32_t first = quad * 4;
+        const size_t to = size_t(quad) * 6;
+        for (int32_t k = 0; k < 6; ++k) {
+            const int32_t from = first + kFan[k];
+            out.corners[to + size_t(k)] = source.corners[size_t(from)];
+            out.normals[to + size_t(k)] = source.normals[size_t(from)];
+            out.uvIndex[to + size_t(k)] = source.uvIndex[size_t(from)];
+        }
+        for (size_t t = size_t(quad) * 2; t < size_t(quad) * 2 + 2; ++t) {
+            out.material[t] = source.material[size_t(quad)];
+            out.groups[t] = groups[size_t(quad)];
+        }
+    }
+    return uint64_t(out.corners[size_t(kQuads) * 3]) + uint64_t(out.groups[size_t(kQuads) * 2 - 1]);
+}
+
+template <typename T>
+std::vector<T> ItemsOf(FbxLayerChannelArray& array) {
+    std::vector<T> items(size_t(array.GetCount()));
+    void* buffer = array.GetBuffer(FbxLayerChannelArray::eRead);
+    if (buffer && !items.empty()) std::memcpy(items.data(), buffer, items.size() * sizeof(T));
+    if (buffer) array.ReleaseBuffer(buffer);
+    return items;
+}
+
+// Every new corner carries the values of the old corner it names (the normal's w
+// is the old corner), every triangle those of its quad, as in the floor.
+bool SameAsFan(const Source& source, FbxMesh* mesh, const Triangles& fan) {
+    if (!mesh || mesh->CountPolygons() != 2 * kQuads || mesh->PolygonVertexCount() != 6 * kQuads)
+        return false;
+    FbxGeometryLayer* layer = mesh->LayerAt(0);
+    const std::vector<FbxVec4> normals = ItemsOf<FbxVec4>(layer->GetNormalChannel()->GetDirectArray());
+    const std::vector<int32_t> uvIndex =
+        ItemsOf<int32_t>(layer->GetUVSetOfType(FbxLayerKind::eDiffuseTexture)->GetIndexArray());
+    const std::vector<int32_t> material = ItemsOf<int32_t>(layer->GetMaterialChannel()->GetIndexArray());
+    const std::vector<int32_t> groups = ItemsOf<int32_t>(layer->GetSmoothingChannel()->GetDirectArray());
+    const size_t triangles = size_t(kQuads) * 2;
+    if (normals.size() != 3 * triangles || uvIndex.size() != 3 * triangles || material.size() != triangles ||
+        groups.size() != triangles || !std::equal(material.begin(), material.end(), fan.material) ||
+        !std::equal(groups.begin(), groups.end(), fan.groups))
+        return false;
+    const int32_t* corners = mesh->PolygonVertexData();
+    for (size_t i = 0; i < normals.size(); ++i) {
+        const int32_t old = int32_t(normals[i][3]);
+        if (old / 4 != int32_t(i / 6) || source.corners[size_t(old)] != corners[i] ||
+            source.uvIndex[size_t(old)] != uvIndex[i])
+            return false;
+    }
+    return true;
+}
+
+void BM_TriangulateMillionQuads(benchmark::State& state) {
+    const Source source = MakeSource();
+    // The groups the floor copies: the smoothing conversion's, worked out once.
+    std::vector<int32_t> groups;
+    {
+        FbxObjectManager* manager = FbxObjectManager::Create();
+        FbxMesh* mesh = BuildScene(manager, FbxScene::Create(manager, "scene"), source);
+        AddEdgeSmoothing(mesh);
+        FbxGeometryConversion(manager).EdgeToPolygonSmoothing(mesh, 0);
+        groups = ItemsOf<int32_t>(mesh->SmoothingChannelAt(0)->GetDirectArray());
+        manager->Destroy();
+    }
+    Triangles fan;
+    fan.Allocate();
+    fan.Touch();
+    for (auto _ : state) {
+        std::vector<double> ours;
+        std::vector<double> floor;
+        std::vector<double> freshFloor;
+        for (int32_t run = 0; run < kRuns; ++run) {
+            FbxObjectManager* manager = FbxObjectManager::Create();
+            FbxScene* scene = FbxScene::Create(manager, "scene");
+            FbxMesh* mesh = BuildScene(manager, scene, source);
+            AddEdgeSmoothing(mesh);
+            FbxNode* node = mesh->GetNode(0);
+
+            FbxGeometryConversion conversion(manager);
+            auto start = std::chrono::steady_clock::now();
+            const bool triangulated = conversion.TriangulateScene(scene, true, false);
+            ours.push_back(Seconds(start));
+
+            start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(FanPlainly(source, groups, fan));
+            floor.push_back(Seconds(start));
+
+            // Not the target: the same floor writing into arrays it allocates.
+            Triangles fresh;
+            start = std::chrono::steady_clock::now();
+            fresh.Allocate();
+            benchmark::DoNotOptimize(FanPlainly(source, groups, fresh));
+            freshFloor.push_back(Seconds(start));
+            fresh.Free();
+
+            auto* result = static_cast<FbxMesh*>(node->GetNodeAttribute());
+            const bool same = triangulated && result && result != mesh && SameAsFan(source, result, fan);
+            manager->Destroy();
+            if (!same) {
+                fan.Free();
+                state.SkipWithError("the triangulation and the floor differ");
+                return;
+            }
+        }
+        const bench::Spread oursSpread = bench::SpreadOf(ours);
+        const bench::Spread floorSpread = bench::SpreadOf(floor);
+        state.SetIterationTime(oursSpread.median);
+        state.counters["ours_min_ms"] = oursSpread.low * 1e3;
+        state.counters["ours_max_ms"] = oursSpread.high * 1e3;
+        state.counters["floor_ms"] = floorSpread.median * 1e3;
+        state.counters["floor_min_ms"] = floorSpread.low * 1e3;
+        state.counters["floor_max_ms"] = floorSpread.high * 1e3;
+        state.counters["ratio"] = oursSpread.median / floorSpread.median;
+        state.counters["fresh_floor_ms"] = Median(freshFloor) * 1e3;
+        state.counters["ratio_to_fresh"] = oursSpread.median / Median(freshFloor);
+    }
+    fan.Free();
+}
+BENCHMARK(BM_TriangulateMillionQuads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
