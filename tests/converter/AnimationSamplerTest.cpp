@@ -316,6 +316,13 @@ TEST_F(AnimationSampler, RootNoMoveClearsTheFirstTrackAfterTheEngineRotation) {
     ExpectMatrixNear(context.tracks[1].frames[0], ExpectedMatrix(kneeMove, true));
 }
 
+TEST_F(AnimationSampler, StackWithoutSkeletonGivesFramesAndNoTrack) {
+    Stack(0, kTicksPerSecond / 2);
+    const ConversionContext context = Sample(false, true);
+    EXPECT_EQ(context.frameCount, 30);
+    EXPECT_TRUE(context.tracks.empty());
+}
+
 TEST_F(AnimationSampler, NoStackNoFrames) {
     Bone("hip");
     const ConversionContext context = Sample();

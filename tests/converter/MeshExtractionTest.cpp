@@ -16,6 +16,7 @@
 #include "converter/MaterialExtraction.h"
 #include "converter/MeshExtraction.h"
 #include "converter/ModelFileWriter.h"
+#include "converter/SharedVertexTable.h"
 #include "tests/converter/ExtractionTestSupport.h"
 
 namespace tarvik::extraction_test {
@@ -268,6 +269,56 @@ TEST_F(MeshExtraction, NegativeIndexesAndIndexesPastTheIndexArrayReadAsZero) {
     EXPECT_EQ(context.vertices[1].uv[1], 1.0f);
     EXPECT_EQ(context.vertices[2].uv[0], 0.5f);
     EXPECT_EQ(context.vertices[2].uv[1], 0.5f);
+}
+
+TEST(SharedVertexTable, FloatsCompareAsNumbers) {
+    ModelVertex plus;
+    plus.position[0] = 0.0f;
+    ModelVertex minus = plus;
+    minus.position[0] = -0.0f;
+    minus.normal[2] = -0.0f;
+    ModelVertex notANumber = plus;
+    notANumber.uv[1] = std::nanf("");
+    ModelVertex otherBone = plus;
+    otherBone.boneIndex[3] = 7;
+    ModelVertex otherWeight = plus;
+    otherWeight.boneWeight[0] = 0.5f;
+
+    std::vector<ModelVertex> vertices;
+    SharedVertexTable table;
+    EXPECT_EQ(table.FindOrAppend(vertices, plus), 0);
+    EXPECT_EQ(table.FindOrAppend(vertices, minus), 0);
+    EXPECT_EQ(table.FindOrAppend(vertices, notANumber), 1);
+    EXPECT_EQ(table.FindOrAppend(vertices, notANumber), 2);
+    EXPECT_EQ(table.FindOrAppend(vertices, otherBone), 3);
+    EXPECT_EQ(table.FindOrAppend(vertices, otherWeight), 4);
+    EXPECT_EQ(table.FindOrAppend(vertices, otherBone), 3);
+    // Past the first growth of the table every record is still found.
+    for (int i = 0; i < 3000; ++i) {
+        ModelVertex v = plus;
+        v.position[1] = float(i);
+        table.FindOrAppend(vertices, v);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        ModelVertex v = plus;
+        v.position[1] = float(i);
+        EXPECT_EQ(table.FindOrAppend(vertices, v), i == 0 ? 0 : 4 + i);
+    }
+    EXPECT_EQ(vertices.size(), 5u + 2999u);
+}
+
+TEST_F(MeshExtraction, LaterMeshesShareTheRecordsOfEarlierOnes) {
+    const std::vector<FbxVec4> points = {FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1), FbxVec4(0, 1, 0, 1)};
+    Mesh(Node("first"), points, {{0, 1, 2}}, "first");
+    Mesh(Node("second"), points, {{2, 1, 0}}, "second");
+    ConversionContext context;
+    ::testing::internal::CaptureStdout();
+    RunMeshSteps(context, *mScene);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(context.vertices.size(), 3u);
+    EXPECT_EQ(context.indices, (std::vector<int32_t>{0, 1, 2, 2, 1, 0}));
+    EXPECT_EQ(context.meshCount, 2);
+    EXPECT_EQ(context.polygonCount, 2);
 }
 
 // One control point's slots after the final pass.
