@@ -12,6 +12,13 @@
 // file built in memory and written with one fwrite, the summary with fprintf.
 // Both files are checked equal byte for byte.
 //
+// The animation: the same 100 bones, each with six linear curves (rotation and
+// translation) over 600 frames. Ours: SampleAnimation and WriteAnimationFile with
+// its summary. The floor samples the same lines the plain way (frame times from
+// the running sum, the interpolation, the three axis quaternions, their product,
+// its matrix, the mirror), builds the file in memory and writes it with fwrite;
+// every number is checked within a few units of the last place.
+//
 // The read of the FBX file is not part of either side: the figures against the
 // file's own read and inflate come with the FBX 7 document read.
 //
@@ -20,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,11 +39,15 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
+#include "converter/AnimationFileWriter.h"
+#include "converter/AnimationSampler.h"
 #include "converter/CollectSkeleton.h"
 #include "converter/ConversionRecords.h"
 #include "converter/MaterialExtraction.h"
 #include "converter/MeshExtraction.h"
 #include "converter/ModelFileWriter.h"
+#include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
@@ -48,6 +60,7 @@
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
+#include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
 namespace {
 
@@ -306,6 +319,26 @@ bool SameModelFiles(const std::string& oursPath, const std::string& floorPath) {
     return true;
 }
 
+void ReportSpreads(benchmark::State& state, const std::vector<double>& ours,
+                   const std::vector<double>& floor) {
+    const bench::Spread oursSpread = bench::SpreadOf(ours);
+    const bench::Spread floorSpread = bench::SpreadOf(floor);
+    state.SetIterationTime(oursSpread.median);
+    state.counters["ours_min_ms"] = oursSpread.low * 1e3;
+    state.counters["ours_max_ms"] = oursSpread.high * 1e3;
+    state.counters["floor_ms"] = floorSpread.median * 1e3;
+    state.counters["floor_min_ms"] = floorSpread.low * 1e3;
+    state.counters["floor_max_ms"] = floorSpread.high * 1e3;
+    state.counters["ratio"] = oursSpread.median / floorSpread.median;
+}
+
+void RemoveOutputs(std::initializer_list<std::string> paths) {
+    for (const std::string& path : paths) {
+        std::remove(path.c_str());
+        std::remove((path + ".txt").c_str());
+    }
+}
+
 void BM_MeshPassAndModelFile(benchmark::State& state) {
     const Source source = MakeSource();
     FbxObjectManager* manager = FbxObjectManager::Create();
@@ -333,23 +366,150 @@ void BM_MeshPassAndModelFile(benchmark::State& state) {
         if (!SameModelFiles(oursPath, floorPath) ||
             FileBytes(oursPath + ".txt") != FileBytes(floorPath + ".txt"))
             state.SkipWithError("the model files differ");
-        const bench::Spread oursSpread = bench::SpreadOf(ours);
-        const bench::Spread floorSpread = bench::SpreadOf(floor);
-        state.SetIterationTime(oursSpread.median);
-        state.counters["ours_min_ms"] = oursSpread.low * 1e3;
-        state.counters["ours_max_ms"] = oursSpread.high * 1e3;
-        state.counters["floor_ms"] = floorSpread.median * 1e3;
-        state.counters["floor_min_ms"] = floorSpread.low * 1e3;
-        state.counters["floor_max_ms"] = floorSpread.high * 1e3;
-        state.counters["ratio"] = oursSpread.median / floorSpread.median;
+        ReportSpreads(state, ours, floor);
     }
-    for (const std::string& path : {oursPath, floorPath}) {
-        std::remove(path.c_str());
-        std::remove((path + ".txt").c_str());
-    }
+    RemoveOutputs({oursPath, floorPath});
     manager->Destroy();
 }
 BENCHMARK(BM_MeshPassAndModelFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- the animation: 100 bones, 600 frames, six linear channels per bone
+
+constexpr int32_t kFrames = 600;
+constexpr int64_t kTicksPerFrame = 2352000;
+constexpr int64_t kSpanTicks = kFrames * kTicksPerFrame;
+
+// Channel k of bone b (rotation x, y, z, then translation x, y, z) runs linearly
+// from its first value to its last over the span.
+float FirstValue(int32_t b, int k) {
+    return float(b % 7) * 3.0f + float(k);
+}
+float LastValue(int32_t b, int k) {
+    return float(b % 5) * 20.0f - float(k) * 4.0f;
+}
+
+void BuildAnimation(FbxScene* scene) {
+    scene->CreateAnimStack("take", nullptr);
+    auto* stack = static_cast<FbxAnimStack*>(FbxSourceOfClassAt(*scene, FbxAnimStack::ClassId, 0));
+    FbxAnimLayer* layer = stack->GetLayer(0);
+    FbxTakeRecord record;
+    record.name = "take";
+    record.localTimeSpan = {FbxTimeValue(0), FbxTimeValue(kSpanTicks)};
+    scene->StoreTakeRecord(record);
+    static const char* const kAxes[3] = {"X", "Y", "Z"};
+    for (int32_t b = 0; b < kBones; ++b) {
+        FbxNode* node =
+            static_cast<FbxSkeleton*>(FbxSourceOfClassAt(*scene, FbxSkeleton::ClassId, b))->GetNode(0);
+        for (int k = 0; k < 6; ++k) {
+            const FbxPropertyRef& property = k < 3 ? node->LclRotation : node->LclTranslation;
+            auto* curve = static_cast<FbxAnimCurve*>(property.FindChannelCurve(layer, kAxes[k % 3], true));
+            curve->SetKey(curve->AddKeyAtTime(FbxTimeValue(0)), FbxTimeValue(0), FirstValue(b, k),
+                          eKFInterpolationLinear);
+            curve->SetKey(curve->AddKeyAtTime(FbxTimeValue(kSpanTicks)), FbxTimeValue(kSpanTicks),
+                          LastValue(b, k), eKFInterpolationLinear);
+        }
+    }
+}
+
+struct PlainQuaternion {
+    float x, y, z, w;
+};
+
+// The sampling rule written out plainly: the frame time, the six channels, one
+// quaternion per axis, their product, its matrix, the mirror.
+void SampleFramePlainly(int32_t b, int64_t ticks, float* out) {
+    const float along = float(double(ticks) / double(kSpanTicks));
+    float value[6];
+    for (int k = 0; k < 6; ++k) value[k] = FirstValue(b, k) + (LastValue(b, k) - FirstValue(b, k)) * along;
+    PlainQuaternion turn[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const float half = value[axis] * 0.017453292f * 0.5f;
+        const float s = std::sin(half), c = std::cos(half);
+        turn[axis] = {axis == 0 ? s : 0.0f * s, axis == 1 ? s : 0.0f * s, axis == 2 ? s : 0.0f * s, c};
+    }
+    auto product = [](const PlainQuaternion& a, const PlainQuaternion& q) {
+        return PlainQuaternion{
+            a.w * q.x + a.x * q.w + a.y * q.z - a.z * q.y, a.w * q.y - a.x * q.z + a.y * q.w + a.z * q.x,
+            a.w * q.z + a.x * q.y - a.y * q.x + a.z * q.w, a.w * q.w - a.x * q.x - a.y * q.y - a.z * q.z};
+    };
+    const PlainQuaternion q = product(turn[2], product(turn[1], turn[0]));
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, ww = q.w * q.w;
+    const float m[9] = {((xx - yy) - zz) + ww,       2 * (q.w * q.z + q.y * q.x), 2 * (q.z * q.x - q.w * q.y),
+                        2 * (q.y * q.x - q.w * q.z), ((yy - xx) - zz) + ww,       2 * (q.z * q.y + q.w * q.x),
+                        2 * (q.z * q.x + q.w * q.y), 2 * (q.z * q.y - q.w * q.x), ((-xx - yy) + zz) + ww};
+    const float rows[16] = {m[0],  -m[1], -m[2], 0, -m[3],     m[4],     m[5],     0,
+                            -m[6], m[7],  m[8],  0, -value[3], value[4], value[5], 1};
+    std::memcpy(out, rows, sizeof rows);
+}
+
+void SampleAnimationPlainly(const std::string& path) {
+    std::vector<unsigned char> out;
+    out.reserve(8 + size_t(kBones) * (4 + size_t(kFrames) * 64));
+    PutWord(out, kFrames);
+    PutWord(out, kBones);
+    for (int32_t b = 0; b < kBones; ++b) {
+        PutWord(out, kFrames);
+        double seconds = 0.0;
+        for (int32_t f = 0; f < kFrames; ++f) {
+            const int64_t ticks = int64_t(seconds * double(FbxTimeValue::kTicksPerSecond) + 0.005);
+            seconds += 0.016666666666666666;
+            float matrix[16];
+            SampleFramePlainly(b, ticks, matrix);
+            for (float value : matrix) PutWord(out, Bits(value));
+        }
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(out.data(), 1, out.size(), file);
+    std::fclose(file);
+    std::FILE* summary = std::fopen((path + ".txt").c_str(), "w");
+    std::fprintf(summary, "NumFrame:%d\nNumBone:%d\n", kFrames, kBones);
+    std::fclose(summary);
+}
+
+// The same layout and every number within a few units of the last place: the
+// curve store's interpolation rounds in its own order.
+bool SameAnimationFiles(const std::string& oursPath, const std::string& floorPath) {
+    const std::vector<char> ours = FileBytes(oursPath), floor = FileBytes(floorPath);
+    if (ours.size() != floor.size() || ours.size() < 8 || std::memcmp(ours.data(), floor.data(), 8) != 0)
+        return false;
+    for (size_t at = 8; at < ours.size(); at += 4) {
+        float a, b;
+        std::memcpy(&a, &ours[at], 4);
+        std::memcpy(&b, &floor[at], 4);
+        if (!(std::fabs(a - b) <= 1e-4f * (1.0f + std::fabs(b)))) return false;
+    }
+    return FileBytes(oursPath + ".txt") == FileBytes(floorPath + ".txt");
+}
+
+void BM_SampleAndAnimationFile(benchmark::State& state) {
+    FbxObjectManager* manager = FbxObjectManager::Create();
+    FbxScene* scene = FbxScene::Create(manager, "");
+    BuildScene(manager, scene, MakeSource());
+    BuildAnimation(scene);
+    const std::string oursPath = "/tmp/vuvuvu-convert-bench-ours.anm";
+    const std::string floorPath = "/tmp/vuvuvu-convert-bench-floor.anm";
+    for (auto _ : state) {
+        std::vector<double> ours, floor;
+        for (int run = 0; run < kRuns; ++run) {
+            uint64_t checksum = 0;
+            ours.push_back(bench::ProcessSeconds(checksum, [&] {
+                tarvik::ConversionContext context;
+                tarvik::CollectSkeleton(context, *scene);
+                tarvik::SampleAnimation(context, *scene);
+                return uint64_t(tarvik::WriteAnimationFile(context, oursPath));
+            }));
+            floor.push_back(bench::ProcessSeconds(checksum, [&] {
+                SampleAnimationPlainly(floorPath);
+                return uint64_t(1);
+            }));
+        }
+        if (!SameAnimationFiles(oursPath, floorPath)) state.SkipWithError("the animation files differ");
+        ReportSpreads(state, ours, floor);
+    }
+    RemoveOutputs({oursPath, floorPath});
+    manager->Destroy();
+}
+BENCHMARK(BM_SampleAndAnimationFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
