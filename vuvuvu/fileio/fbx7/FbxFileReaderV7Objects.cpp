@@ -12,6 +12,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
+#include "vuvuvu/fileio/fbx7/FbxDefinitionsRecord.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
@@ -55,45 +56,15 @@ struct StatusCopy {
 // ---------------------------------------------------------------- Definitions
 
 bool FbxFileReaderV7::ReadDefinitions(FbxDocument*, FbxObjectTypeList& types) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
-    if (!file.OpenReadField("Definitions")) return true;
-    if (!file.EnterReadBlock()) {
-        file.CloseReadField();
-        return true;
-    }
-    file.ReadIntField("Version", 0);
-    while (file.OpenReadField("ObjectType")) {
-        FbxCharString type(file.ReadStringValue());
-        if (type.EqualsText("Character")) type = "Constraint";
-        // A repeated type adds nothing, its templates included.
-        if (types.AppendUnique(type.Text()) && file.EnterReadBlock()) {
-            while (file.OpenReadField("PropertyTemplate")) {
-                const FbxCharString className(file.ReadStringValue());
-                if (file.EnterReadBlock()) {
-                    ReadTemplate(className.Text());
-                    file.LeaveReadBlock();
-                }
-                file.CloseReadField();
-            }
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
-    file.LeaveReadBlock();
-    file.CloseReadField();
+    FbxReadDefinitionsRecord(*mPrivate->fieldFile, types,
+                             [this](const char* className) { ReadTemplate(className); });
     return true;
 }
 
 void FbxFileReaderV7::ReadTemplate(const char* className) {
-    const FbxClassHandle templateClass = FbxObjectManager::FindClassByName(className);
-    if (!templateClass) return;
-    FbxCharString name(className);
-    name.AppendText("_TemplateObject");
-    FbxObjectManager& manager = *mPrivate->manager;
-    FbxObject* templateObject = manager.CreateObjectOfClass(templateClass, name.Text());
+    FbxClassHandle templateClass;
+    FbxObject* templateObject = FbxMakeTemplateObject(*mPrivate->manager, className, templateClass);
     if (!templateObject) return;
-    // Templates belong to the map alone: never listed, so never seen as scene content.
-    manager.UnregisterObject(templateObject);
     ReadProperties70(*templateObject);
     mPrivate->templates.Add(templateClass, templateObject);
 }

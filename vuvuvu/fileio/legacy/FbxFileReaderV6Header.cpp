@@ -8,6 +8,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
+#include "vuvuvu/fileio/fbx7/FbxDefinitionsRecord.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -120,45 +121,16 @@ bool FbxFileReaderV6::ReadGlobalSettings(FbxGlobalSettings& settings) {
 // ---------------------------------------------------------------- Definitions
 
 bool FbxFileReaderV6::ReadDefinitions(FbxDocument*, FbxObjectTypeList& types) {
-    FbxFieldFile& file = *GetFieldFile();
-    if (!file.OpenReadField("Definitions")) return true;
-    if (!file.EnterReadBlock()) {
-        file.CloseReadField();
-        return true;
-    }
-    file.ReadIntField("Version", 0);
-    while (file.OpenReadField("ObjectType")) {
-        FbxCharString type(file.ReadStringValue());
-        if (type.EqualsText("Character")) type = "Constraint";
-        // A repeated type adds nothing, its templates included.
-        if (types.AppendUnique(type.Text()) && file.EnterReadBlock()) {
-            while (file.OpenReadField("PropertyTemplate")) {
-                const FbxCharString className(file.ReadStringValue());
-                if (file.EnterReadBlock()) {
-                    ReadTemplate(className.Text());
-                    file.LeaveReadBlock();
-                }
-                file.CloseReadField();
-            }
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
-    file.LeaveReadBlock();
-    file.CloseReadField();
+    FbxReadDefinitionsRecord(*GetFieldFile(), types,
+                             [this](const char* className) { ReadTemplate(className); });
     return true;
 }
 
 void FbxFileReaderV6::ReadTemplate(const char* className) {
-    const FbxClassHandle templateClass = FbxObjectManager::FindClassByName(className);
-    if (!templateClass) return;
-    FbxCharString name(className);
-    name.AppendText("_TemplateObject");
-    FbxObjectManager& manager = GetManager();
-    FbxObject* templateObject = manager.CreateObjectOfClass(templateClass, name.Text());
+    FbxClassHandle templateClass;
+    FbxObject* templateObject = FbxMakeTemplateObject(GetManager(), className, templateClass);
     if (!templateObject) return;
-    // Templates belong to the map alone: never listed, so never seen as scene content.
-    manager.UnregisterObject(templateObject);
+    // A template without a property block says nothing: it is not kept.
     if (ReadPropertyBlock(*templateObject, FbxAttributeEntries::eAccept)) {
         mTemplates.Add(templateClass, templateObject);
     } else {
