@@ -257,6 +257,25 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Medians of the runs, ours with its smallest and largest, and the ratios.
+void ReportRuns(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& floor,
+                const std::vector<double>& freshFloor) {
+    const bench::Spread oursSpread = bench::SpreadOf(ours);
+    const bench::Spread floorSpread = bench::SpreadOf(floor);
+    const double freshMedian = Median(freshFloor);
+    state.SetIterationTime(oursSpread.median);
+    state.counters["ours_min_ms"] = oursSpread.low * 1e3;
+    state.counters["ours_max_ms"] = oursSpread.high * 1e3;
+    state.counters["floor_ms"] = floorSpread.median * 1e3;
+    state.counters["floor_min_ms"] = floorSpread.low * 1e3;
+    state.counters["floor_max_ms"] = floorSpread.high * 1e3;
+    state.counters["ratio"] = oursSpread.median / floorSpread.median;
+    // Not the target: the floor writing into arrays it allocates, whose first
+    // touch costs what the new meshes' does.
+    state.counters["fresh_floor_ms"] = freshMedian * 1e3;
+    state.counters["ratio_to_fresh"] = oursSpread.median / freshMedian;
+}
+
 void BM_SeparateMillionQuadsByMaterial(benchmark::State& state) {
     const Source source = MakeSource();
     std::vector<int32_t> map(kPoints);
@@ -285,8 +304,7 @@ void BM_SeparateMillionQuadsByMaterial(benchmark::State& state) {
             benchmark::DoNotOptimize(SplitPlainly(source, map, newToOld, pieces));
             floor.push_back(Seconds(start));
 
-            // Not the target: the same floor writing into arrays it allocates, whose
-            // first touch costs what the new meshes' does.
+            // The same floor writing into arrays it allocates.
             Piece fresh[kMaterials];
             start = std::chrono::steady_clock::now();
             for (Piece& piece : fresh) piece.Allocate();
@@ -301,15 +319,7 @@ void BM_SeparateMillionQuadsByMaterial(benchmark::State& state) {
                 return;
             }
         }
-        const double oursMedian = Median(ours);
-        const double floorMedian = Median(floor);
-        state.SetIterationTime(oursMedian);
-        state.counters["ours_min_ms"] = *std::min_element(ours.begin(), ours.end()) * 1e3;
-        state.counters["ours_max_ms"] = *std::max_element(ours.begin(), ours.end()) * 1e3;
-        state.counters["floor_ms"] = floorMedian * 1e3;
-        state.counters["ratio"] = oursMedian / floorMedian;
-        state.counters["fresh_floor_ms"] = Median(freshFloor) * 1e3;
-        state.counters["ratio_to_fresh"] = oursMedian / Median(freshFloor);
+        ReportRuns(state, ours, floor, freshFloor);
     }
     for (Piece& piece : pieces) piece.Free();
 }
@@ -454,7 +464,7 @@ void BM_TriangulateMillionQuads(benchmark::State& state) {
             benchmark::DoNotOptimize(FanPlainly(source, groups, fan));
             floor.push_back(Seconds(start));
 
-            // Not the target: the same floor writing into arrays it allocates.
+            // The same floor writing into arrays it allocates.
             Triangles fresh;
             start = std::chrono::steady_clock::now();
             fresh.Allocate();
@@ -471,17 +481,7 @@ void BM_TriangulateMillionQuads(benchmark::State& state) {
                 return;
             }
         }
-        const bench::Spread oursSpread = bench::SpreadOf(ours);
-        const bench::Spread floorSpread = bench::SpreadOf(floor);
-        state.SetIterationTime(oursSpread.median);
-        state.counters["ours_min_ms"] = oursSpread.low * 1e3;
-        state.counters["ours_max_ms"] = oursSpread.high * 1e3;
-        state.counters["floor_ms"] = floorSpread.median * 1e3;
-        state.counters["floor_min_ms"] = floorSpread.low * 1e3;
-        state.counters["floor_max_ms"] = floorSpread.high * 1e3;
-        state.counters["ratio"] = oursSpread.median / floorSpread.median;
-        state.counters["fresh_floor_ms"] = Median(freshFloor) * 1e3;
-        state.counters["ratio_to_fresh"] = oursSpread.median / Median(freshFloor);
+        ReportRuns(state, ours, floor, freshFloor);
     }
     fan.Free();
 }
