@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/FbxBenchRatio.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -227,23 +229,19 @@ void BM_Fbx7DefinitionsAndObjects(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        std::vector<double> ratios;
-        double oursBest = 1e30, floorBest = 1e30;
-        for (int run = 0; run < kRuns; ++run) {
-            double oursSum = 0.0, floorSum = 0.0;
-            const double ours = ReadOurs(path, oursSum);
-            const double floor = ReadFloor(path, floorSum);
-            if (oursSum != floorSum || oursSum == 0.0) state.SkipWithError("the two reads disagree");
-            oursBest = std::min(oursBest, ours);
-            floorBest = std::min(floorBest, floor);
-            ratios.push_back(ours / floor);
-        }
-        std::sort(ratios.begin(), ratios.end());
-        state.SetIterationTime(oursBest);
-        state.counters["floor_ms"] = floorBest * 1e3;
-        state.counters["ratio_median"] = ratios[ratios.size() / 2];
-        state.counters["ratio_min"] = ratios.front();
-        state.counters["ratio_max"] = ratios.back();
+        bench::MeasureRatioInTurns(
+            state, kRuns,
+            [&] {
+                double sum = 0.0;
+                const double seconds = ReadOurs(path, sum);
+                return std::make_pair(seconds, sum);
+            },
+            [&] {
+                double sum = 0.0;
+                const double seconds = ReadFloor(path, sum);
+                return std::make_pair(seconds, sum);
+            },
+            [](double sum) { return sum != 0.0; });
     }
     std::filesystem::remove(path);
     state.counters["nodes"] = kNodeCount;

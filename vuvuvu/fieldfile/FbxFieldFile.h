@@ -185,6 +185,10 @@ public:
     // `written` tells whether bytes were written by this call.
     virtual bool ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                                      bool* written, void* userData);
+    // The same for bytes a reader gathered itself (an "Embedding" section's chunks):
+    // one record of handled names and one set of rules for every embedded file.
+    bool ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& relativeName, const char* folder,
+                              const void* data, uint64_t size, bool* written, void* userData);
     // Whether anything was extracted since the file was opened.
     bool WasMediaExtracted() const;
 

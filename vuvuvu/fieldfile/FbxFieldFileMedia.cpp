@@ -121,26 +121,38 @@ FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create
 
 bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                                        bool* written, void* userData) {
-    mReader->media.SetExtracted();
     if (written) *written = false;
     FbxFieldValues* values = CurrentValues();
+    // A name handled earlier in the read needs none of its bytes.
+    if (mReader->media.Find(name.Text()))
+        return ExtractEmbeddedBytes(name, relativeName, folder, nullptr, 0, written, userData);
+    FbxMemoryWriteFile memory;
+    if (!values || !memory.OpenForWriting(FbxAllocMemory(16), 0)) return false;
+    values->SetCursor(0);
+    int32_t lastLength = 0;
+    while (values->Cursor() < values->Count()) {
+        const void* bytes = ReadBinaryValue(lastLength);
+        if (lastLength > 0 && memory.Write(bytes, uint64_t(lastLength)) != uint64_t(lastLength)) return false;
+    }
+    void* data = nullptr;
+    uint64_t size = 0;
+    memory.GetMemoryBuffer(&data, &size);
+    FbxOwnedBlock<void> owned(data);
+    // A last chunk that is empty marks data that did not decode: no file is made of it.
+    if (lastLength == 0 && !mReader->media.Callback()) {
+        mReader->media.SetExtracted();
+        return false;
+    }
+    return ExtractEmbeddedBytes(name, relativeName, folder, data, size, written, userData);
+}
+
+bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& relativeName, const char* folder,
+                                        const void* data, uint64_t size, bool* written, void* userData) {
+    mReader->media.SetExtracted();
+    if (written) *written = false;
     const FbxEmbeddedMedia::Handled* handled = mReader->media.Find(name.Text());
 
     if (!handled && mReader->media.Callback()) {
-        FbxMemoryWriteFile memory;
-        if (!values || !memory.OpenForWriting(FbxAllocMemory(16), 0)) return false;
-        values->SetCursor(0);
-        bool complete = true;
-        while (values->Cursor() < values->Count()) {
-            int32_t length = 0;
-            const void* bytes = ReadBinaryValue(length);
-            if (length > 0 && memory.Write(bytes, uint64_t(length)) != uint64_t(length)) complete = false;
-        }
-        if (!complete) return false;
-        void* data = nullptr;
-        uint64_t size = 0;
-        memory.GetMemoryBuffer(&data, &size);
-        FbxOwnedBlock<void> owned(data);
         Extraction answer = mReader->media.Callback()->EmbeddedFile(userData, name.Text(), data, size);
         if (answer == Extraction::eHandled) {
             mReader->media.Record(name.Text(), Handling::eByCallback, "");
@@ -225,18 +237,10 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
     }
 
     if (opened) {
-        bool complete = values != nullptr;
-        int32_t lastLength = 0;
-        if (values) values->SetCursor(0);
-        while (complete && values->Cursor() < values->Count()) {
-            const void* bytes = ReadBinaryValue(lastLength);
-            if (lastLength > 0 && file.Write(bytes, uint64_t(lastLength)) != uint64_t(lastLength))
-                complete = false;
-        }
-        // A last chunk that is empty marks data that did not decode; a short write or a
-        // failed close leaves a file that is not the embedded one. Neither is kept.
-        bool closed = file.Close();
-        if (!complete || !closed || lastLength == 0) {
+        const bool complete = size == 0 || file.Write(data, size) == size;
+        // A short write or a failed close leaves a file that is not the embedded one.
+        const bool closed = file.Close();
+        if (!complete || !closed) {
             FbxDeleteFileBelow(target.trusted.Text(), target.relative.Text());
             return false;
         }

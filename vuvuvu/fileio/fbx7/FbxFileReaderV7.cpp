@@ -11,11 +11,39 @@
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
+#include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
 namespace vuvuvu {
 namespace {
+
+// Reads the header extension's "SceneInfo" while the header is checked; what a failed
+// attempt read goes with it.
+class SceneInfoSummary final : public FbxFileHeaderSummary {
+public:
+    explicit SceneInfoSummary(FbxFileReaderV7& reader) : mReader(reader) {}
+    ~SceneInfoSummary() override { Drop(); }
+    void Reset() override {
+        FbxFileHeaderSummary::Reset();
+        Drop();
+    }
+    bool ReadExtra(FbxFieldFile&) override {
+        Drop();
+        mInfo = mReader.ReadSceneInfo();
+        return true;
+    }
+    FbxDocumentInfo* Take() { return std::exchange(mInfo, nullptr); }
+
+private:
+    void Drop() {
+        if (mInfo) FbxObject::Destroy(mInfo);
+        mInfo = nullptr;
+    }
+
+    FbxFileReaderV7& mReader;
+    FbxDocumentInfo* mInfo = nullptr;
+};
 
 constexpr char kFileNotOpened[] = "File not opened";
 constexpr char kRelaxedCheckPath[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
@@ -90,7 +118,7 @@ FbxOwned<FbxFieldFile> FbxFileReaderV7::MakeFieldFile(FbxRecordWidth width) {
 template <typename OpenInput>
 bool FbxFileReaderV7::OpenWith(OpenInput openInput) {
     FbxFileReaderV7Private& state = *mPrivate;
-    FbxFileHeaderSummary record;
+    SceneInfoSummary record(*this);
     bool opened = false;
     for (const FbxRecordWidth width : {FbxRecordWidth::eWide, FbxRecordWidth::eNarrow}) {
         state.fieldFile = MakeFieldFile(width);
@@ -110,6 +138,8 @@ bool FbxFileReaderV7::OpenWith(OpenInput openInput) {
                             record.cameraResolution.resolutionMode.Text(), record.cameraResolution.width,
                             record.cameraResolution.height);
     }
+    if (state.headerSceneInfo) FbxObject::Destroy(state.headerSceneInfo);
+    state.headerSceneInfo = record.Take();
     if (state.parseGlobalSettings) ParseGlobalSettings();
     if (state.parseDefinitions) ReadDefinitionCounts();
     CopyHeaderSummary(record);
@@ -206,17 +236,19 @@ bool FbxFileReaderV7::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
         return false;
     }
     if (!parse) return false;
-    // The header content (takes, model counts, password) is read here once the
-    // document read lands; until then opening the section is the whole answer.
-    if (file->CurrentSection() != -1) return true;
+    // The header content is the attached file's: an explicit one only answers whether
+    // its section opens.
+    const bool attached = file == mPrivate->fieldFile.get();
+    if (file->CurrentSection() != -1) {
+        if (attached) ReadHeaderContent();
+        return true;
+    }
     const bool opened = file->OpenFirstSection();
-    if (opened) file->CloseSection();
+    if (opened) {
+        if (attached) ReadHeaderContent();
+        file->CloseSection();
+    }
     return opened;
-}
-
-bool FbxFileReaderV7::Read(FbxDocument*) {
-    mPrivate->status->SetCodeAndMessage(eFbxUnknownError, "Reading FBX 7 documents is not supported yet");
-    return false;
 }
 
 void FbxFileReaderV7::ReadProperties(FbxObject* object) {

@@ -16,17 +16,22 @@
 
 namespace vuvuvu {
 
+enum class FbxLayerMappingMode : int32_t;
+enum class FbxLayerReferenceMode : int32_t;
 class FbxBinaryDataSink;
 class FbxBindingTableBase;
 class FbxBlendShapeChannel;
 class FbxBoundary;
 class FbxCluster;
 class FbxDocument;
+class FbxDocumentInfo;
 class FbxFieldFile;
 class FbxFileTexture;
 class FbxGeometry;
 class FbxGlobalSettings;
 class FbxImporter;
+class FbxLayerChannel;
+class FbxLayerChannelArray;
 class FbxLayeredTexture;
 class FbxLine;
 class FbxMesh;
@@ -37,6 +42,7 @@ class FbxNurbsSurface;
 class FbxObject;
 class FbxObjectTemplateMap;
 class FbxObjectTypeList;
+class FbxPropertyRef;
 class FbxPatch;
 class FbxReferenceTable;
 class FbxScene;
@@ -100,7 +106,8 @@ public:
     bool FileClose() override;
     bool IsFileOpen() override;
     bool GetReadOptions(bool parse) override;
-    // The document read is not built yet: code 1, nothing changed.
+    // Null document: code 1. Otherwise ReadDocument with the numeric locale of the
+    // reading thread set to "C" for its length.
     bool Read(FbxDocument* document) override;
     void ReadProperties(FbxObject* object) override;
     bool GetAxisInfo(FbxAxisFrame& axisFrame, FbxUnitScale& unit) override;
@@ -151,6 +158,78 @@ public:
     // The current record's next value is the declared total, its "BinaryData" children
     // the chunks. Data short of the total is no error; data past it is ignored.
     bool ReadBinaryData(FbxBinaryDataSink& sink);
+
+    // ---- arrays of the current record (FbxFileReaderV7Arrays.cpp)
+    // The array value at the cursor decoded straight into the element array, which
+    // then holds exactly that many items; 0 (and an empty array) when the value is
+    // absent, of another stored type, damaged, or the array is not of the item type.
+    int32_t ReadIntArray(FbxLayerChannelArray& array);
+    int32_t ReadFloatArray(FbxLayerChannelArray& array);
+    int32_t ReadDoubleArray(FbxLayerChannelArray& array);
+    int32_t ReadBoolArray(FbxLayerChannelArray& array);
+    // The same into plain arrays, for the deformer and shape readers.
+    int32_t ReadIntArrayInto(FbxDynArray<int32_t>& out);
+    int32_t ReadDoubleArrayInto(FbxDynArray<double>& out);
+    int32_t ReadFloatArrayInto(FbxDynArray<float>& out);
+    // At most size bytes of the byte array at the cursor; the rest of the buffer zeroed.
+    void ReadRawBytes(int32_t size, void* buffer);
+    // The index record of a layer element of the kind (FbxLayerKind numbers) on its
+    // owner (a geometry or a shape). Strict reads check the count and every value
+    // against the owner and drop the element with code 3 or 4 when one fails;
+    // relaxed reads copy what is there. The item count read, 0 when dropped.
+    int32_t ReadLayerElementIndexArray(const char* recordName, FbxLayerChannelArray& indexArray,
+                                       FbxObject* owner, FbxLayerChannel* element, int32_t kind);
+    // The file words, letter case counting; anything else is none / direct.
+    static FbxLayerMappingMode MappingModeFromName(const char* name);
+    static FbxLayerReferenceMode ReferenceModeFromName(const char* name);
+
+    // ---- the document read (FbxFileReaderV7Document.cpp)
+    // The whole read in its fixed order of passes, with an explicit field file
+    // standing in for the attached one when given (no password check then).
+    bool ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile);
+    // Members of a sub-document lose the "<document name>::" their names start with.
+    static void StripDocumentNamePrefix(FbxDocument* document);
+    // The passes the last read ran, by name, in order.
+    const FbxDynArray<const char*>& GetPassTrace() const;
+    // Asks a running read to stop at its next check; every read starts unstopped.
+    void RequestStop();
+
+    // ---- passes whose readers live beside the kinds they read (FbxFileReaderV7PassHooks.cpp)
+    void PassReadCameraSwitchers(FbxScene& scene);
+    void PassResolveCameraSwitchers(FbxScene& scene);
+    void PassFixTextureFileNames(FbxDocument* document);
+    void PassFixTrimNurbsSurfaces(FbxScene& scene);
+    void PassComputeShapeNormals(FbxScene& scene);
+    void PassFixLegacyLayeredTextures(FbxScene& scene);
+
+    // ---- documents, references and connections (FbxFileReaderV7Connections.cpp)
+    // False for a "Documents" section without a positive "Count" (code 7), or a
+    // document that cannot be made or read.
+    bool ReadDocuments(FbxDocument* document);
+    void ReadDocumentRootNode(FbxDocument* document, int64_t rootId);
+    // Always true.
+    bool ReadReferences(FbxDocument* document, FbxReferenceTable& table);
+    void ReadReferenceDocumentPath(FbxCharString& documentName, FbxCharString& documentPath,
+                                   FbxCharString& lastName);
+    // Binds the table's entries to the members of the manager's other documents.
+    void ResolveReferences(FbxDocument* document, FbxReferenceTable& table);
+    // Always true. A link that would make a node its own ancestor is skipped; a
+    // strict read also reports code 8.
+    bool ReadConnections(FbxDocument* document);
+
+    // ---- takes, header content, password and scene information (FbxFileReaderV7Takes.cpp)
+    void ReadHeaderContent();
+    void ReadTakeInfo();
+    // Always true.
+    bool ReadTakes(FbxDocument* document);
+    bool CheckPassword(const char* password);
+    // Null without a "SceneInfo" record of type "UserData".
+    FbxDocumentInfo* ReadSceneInfo();
+    FbxDocumentInfo* ReadSceneInfoBody(const char* type);
+
+    // ---- embedded media (FbxFileReaderV7Media.cpp)
+    bool ReadEmbeddedMedia(FbxDocument* document);
+    void ReadEmbeddedConsumers(const char* fileName);
 
     // ---- meshes (FbxFileReaderV7Mesh.cpp); the record's block is entered
     // False only when a strict read finds a corner naming no control point (code 4).
@@ -298,6 +377,11 @@ private:
     FbxObject* CreateRecordObject(const FbxObjectRecord& record, FbxClassHandle wanted);
     void ReadTemplate(const char* className);
     void ReadPropertyRecord(FbxObject& object);
+    void TakeProducerCameras(FbxScene& scene);
+    FbxDocument* CreateDocumentObject(const FbxCharString& className, const FbxCharString& name,
+                                      FbxDocument* parent);
+    void Connect(FbxObject* sourceObject, bool sourceIsProperty, const FbxPropertyRef& sourceProperty,
+                 const FbxPropertyRef& target, bool targetIsProperty);
 
     FbxOwned<FbxFileReaderV7Private> mPrivate;
 };

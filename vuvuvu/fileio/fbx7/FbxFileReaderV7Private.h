@@ -11,6 +11,7 @@
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
+#include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTemplateMap.h"
 #include "vuvuvu/objects/FbxDataType.h"
@@ -18,6 +19,7 @@
 namespace vuvuvu {
 
 class FbxDocument;
+class FbxDocumentInfo;
 class FbxGlobalSettings;
 class FbxImporter;
 class FbxObject;
@@ -80,6 +82,13 @@ struct FbxFileReaderV7Private {
     bool stop = false;
     bool strict = true;
     bool options[FbxFileReaderV7::kReadOptionCount] = {};
+
+    // ---- the document read
+    FbxDynArray<const char*> passTrace;  // static texts
+    // The scene information of the file's header, until a read hands it to its document.
+    FbxDocumentInfo* headerSceneInfo = nullptr;
+    FbxOwned<FbxSceneValidator> validator;
+    bool cycleRefused = false;  // a link that would have made a node its own ancestor
 
     // Records come type by type, mostly of one subtype: the dispatch looks a type and
     // a subtype up once, then compares with the last ones.

@@ -34,6 +34,12 @@ public:
     // The first entry of exactly that name, or null.
     const FbxReferenceEntry* Find(const char* name) const;
     int32_t Count() const { return mEntries.Count(); }
+    // Binds the entries that name a member of `other` (by its document path and its
+    // name with class prefix) to that member, sub-documents first. An entry bound in
+    // another root document, or in a library, counts as external. Always 0.
+    int32_t ResolveInDocument(FbxObject* document, FbxObject* other, bool library);
+    // False while an external entry is bound to nothing.
+    bool AllResolved() const;
     FbxReferenceEntry& At(int32_t index) const { return *mEntries[index]; }
 
 private:

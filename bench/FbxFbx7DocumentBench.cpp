@@ -1,0 +1,198 @@
+// The FBX 7 document read over 1,000,000 "GenericNode" records and 1,000,000 "OO"
+// connections (each node under the one before it, the first under the scene root),
+// in a 64-bit binary file the library's field writer makes.
+//
+// Timed in the same run, taking turns: ours is the whole read (every pass, the
+// strict validation included); the floor walks the same Objects and Connections
+// records through the same read API, creates the same objects in the scene, keeps
+// them by id and makes the same links directly. Both must end with the same number
+// of links. Each run starts from a fresh manager; the median ratio of the runs is
+// reported with its spread. Ratio = ours / floor.
+
+#include <benchmark/benchmark.h>
+
+#include "bench/FbxBenchRatio.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxGenericNode.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace {
+
+using namespace vuvuvu;
+
+constexpr int32_t kObjectCount = 1000000;
+constexpr int kRuns = 5;
+
+bool WriteDocument(const std::string& path) {
+    FbxErrorState status;
+    FbxFieldFile file(FbxRecordWidth::eWide, status);
+    file.SetVersion7Mode(true);
+    if (!file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
+                                 nullptr))
+        return false;
+    file.BeginWriteField("Definitions");
+    file.BeginWriteBlock();
+    file.BeginWriteField("ObjectType");
+    file.WriteStringValue("GenericNode");
+    file.BeginWriteBlock();
+    file.WriteIntField("Count", kObjectCount);
+    file.EndWriteBlock();
+    file.EndWriteField();
+    file.EndWriteBlock();
+    file.EndWriteField();
+    file.BeginWriteField("Objects");
+    file.BeginWriteBlock();
+    for (int32_t k = 0; k < kObjectCount; ++k) {
+        file.BeginWriteField("GenericNode");
+        file.WriteInt64Value(1000 + k);
+        file.WriteStringValue("GenericNode::G");
+        file.WriteStringValue("");
+        file.BeginWriteBlock();
+        file.EndWriteBlock();
+        file.EndWriteField();
+    }
+    file.EndWriteBlock();
+    file.EndWriteField();
+    file.BeginWriteField("Connections");
+    file.BeginWriteBlock();
+    for (int32_t k = 0; k < kObjectCount; ++k) {
+        file.BeginWriteField("C");
+        file.WriteStringValue("OO");
+        file.WriteInt64Value(1000 + k);
+        file.WriteInt64Value(k == 0 ? 0 : 999 + k);
+        file.EndWriteField();
+    }
+    file.EndWriteBlock();
+    file.EndWriteField();
+    return file.Close();
+}
+
+// What both sides must end with: the links below generic nodes and the root.
+int64_t CountLinks(FbxScene& scene) {
+    int64_t links = scene.GetRootNode()->GetSourceObjectCount();
+    for (int32_t i = 0; i < scene.GetSourceObjectCount(); ++i) {
+        const FbxObject* object = scene.GetSourceObject(i);
+        if (object->IsA(FbxGenericNode::ClassId)) links += object->GetSourceObjectCount();
+    }
+    return links;
+}
+
+struct Session {
+    FbxObjectManager* manager = FbxObjectManager::Create();
+    FbxImporter* importer = FbxImporter::Create(manager, "");
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    FbxOwned<FbxFileReaderV7> reader;
+
+    explicit Session(const std::string& path) {
+        importer->SetIOSettings(FbxIOSettings::Create(manager, "IOSRoot"));
+        reader = FbxMakeOwned<FbxFileReaderV7>(*manager, *importer, 0, importer->GetStatus());
+        reader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain);
+        reader->GetReadOptions(true);
+    }
+    ~Session() {
+        reader.reset();
+        manager->Destroy();
+    }
+};
+
+template <typename Body>
+double Seconds(Body body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double ReadOurs(const std::string& path, int64_t& links) {
+    Session session(path);
+    bool ok = false;
+    const double seconds = Seconds([&] { ok = session.reader->Read(session.scene); });
+    links = ok ? CountLinks(*session.scene) : -1;
+    return seconds;
+}
+
+double ReadFloor(const std::string& path, int64_t& links) {
+    Session session(path);
+    FbxFieldFile& file = *session.reader->GetFieldFile();
+    FbxObjectManager& manager = *session.manager;
+    FbxScene& scene = *session.scene;
+    const double seconds = Seconds([&] {
+        file.OpenFirstSection();
+        std::unordered_map<int64_t, FbxObject*> byId;
+        byId.reserve(size_t(kObjectCount));
+        if (file.OpenReadField("Objects") && file.EnterReadBlock()) {
+            while (file.OpenReadField("GenericNode")) {
+                const int64_t id = file.ReadInt64Value();
+                file.ReadStringValue();
+                file.ReadStringValue();
+                FbxObject* object = manager.CreateObjectOfClass(FbxGenericNode::ClassId, "G");
+                scene.AttachSourceObject(object);
+                byId.emplace(id, object);
+                file.CloseReadField();
+            }
+            file.LeaveReadBlock();
+            file.CloseReadField();
+        }
+        if (file.OpenReadField("Connections") && file.EnterReadBlock()) {
+            const int32_t count = file.CountFields("C");
+            for (int32_t i = 0; i < count; ++i) {
+                if (!file.OpenReadFieldAt("C", i)) continue;
+                file.ReadStringValue();
+                const int64_t source = file.ReadInt64Value();
+                const int64_t destination = file.ReadInt64Value();
+                FbxObject* to = destination == 0 ? scene.GetRootNode() : byId[destination];
+                if (to && !to->IsSourceObject(byId[source])) to->AttachSourceObject(byId[source]);
+                file.CloseReadField();
+            }
+            file.LeaveReadBlock();
+            file.CloseReadField();
+        }
+    });
+    links = CountLinks(scene);
+    return seconds;
+}
+
+void BM_Fbx7DocumentRead(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "vuvuvu-bench-fbx7-document.fbx").string();
+    if (!WriteDocument(path)) {
+        state.SkipWithError("the benchmark file could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        bench::MeasureRatioInTurns(
+            state, kRuns,
+            [&] {
+                int64_t links = 0;
+                const double seconds = ReadOurs(path, links);
+                return std::make_pair(seconds, links);
+            },
+            [&] {
+                int64_t links = 0;
+                const double seconds = ReadFloor(path, links);
+                return std::make_pair(seconds, links);
+            },
+            [](int64_t links) { return links == kObjectCount; });
+    }
+    std::filesystem::remove(path);
+    state.counters["objects"] = kObjectCount;
+}
+BENCHMARK(BM_Fbx7DocumentRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,362 @@
+// The document read: every section of an FBX 7 file in its fixed order of passes,
+// then the validation and the repairs of what older files store differently. The
+// passes are traced by name so the order can be checked.
+
+#include <algorithm>
+#include <cstring>
+
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxAnimStack.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxNumericLocale.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImportEvents.h"
+#include "vuvuvu/fileio/FbxProgressMeter.h"
+#include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxRefPathRegistry.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
+#include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
+#include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxDocumentInfo.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr char kOptionPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
+constexpr char kOptionTexture[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
+constexpr char kOptionAnimation[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
+constexpr char kOptionRelaxed[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
+constexpr char kOptionKeepProducer[] = "Import|AdvOptGrp|FileFormat|Fbx|KeepProducerCamSrcObj";
+constexpr char kOptionShape[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
+
+bool BoolOption(const FbxIOSettings* settings, const char* path, bool fallback) {
+    return settings ? settings->GetBoolOption(path, fallback) : fallback;
+}
+
+// Puts back, on every path out of the read, what the read changed on the field file
+// and the reader.
+struct ReadScope {
+    FbxFileReaderV7Private& state;
+    FbxOwned<FbxFieldFile> putAside;
+    bool explicitInstalled = false;
+    FbxFolderLookup* previousContext = nullptr;
+    bool contextSet = false;
+
+    explicit ReadScope(FbxFileReaderV7Private& reader) : state(reader) {}
+    ~ReadScope() {
+        if (contextSet && state.fieldFile) state.fieldFile->SetReadContext(previousContext);
+        if (explicitInstalled) {
+            (void)state.fieldFile.release();  // the caller's, not ours
+            state.fieldFile = std::move(putAside);
+        }
+        state.scene = nullptr;
+        state.progressSuppressed = true;
+    }
+};
+
+// Stacks that came without layers still evaluate through one.
+void AddMissingBaseLayers(FbxScene& scene) {
+    const FbxSourcesOfClass stacks(FbxAnimStack::ClassId);
+    for (int32_t i = 0; i < stacks.Count(scene); ++i) {
+        auto* stack = static_cast<FbxAnimStack*>(stacks.At(scene, i));
+        if (!stack || FbxAnimStack::CountLayers(stack) > 0) continue;
+        FbxAnimLayer* layer = FbxAnimLayer::CreateInContainer(&scene, "Base Layer");
+        if (layer) stack->AttachMember(layer);
+    }
+}
+
+void SetCurveNodeKinds(FbxScene& scene) {
+    const FbxSourcesOfClass curveNodes(FbxAnimCurveNode::ClassId);
+    for (int32_t i = 0; i < curveNodes.Count(scene); ++i) {
+        auto* node = static_cast<FbxAnimCurveNode*>(curveNodes.At(scene, i));
+        if (!node || node->RootProperty().GetDestinationPropertyCount() != 1) continue;
+        node->SetTransformKindFromProperty(node->RootProperty().GetDestinationPropertyAt(0));
+    }
+}
+
+// Files up to 7.2 give spot lights "HotSpot" and "Cone angle" in place of the inner
+// and outer angles; a light that set the new ones itself keeps them.
+void MoveLegacyLightAngles(FbxScene& scene) {
+    const FbxSourcesOfClass lights(FbxLight::ClassId);
+    for (int32_t i = 0; i < lights.Count(scene); ++i) {
+        FbxObject* light = lights.At(scene, i);
+        if (!light) continue;
+        const FbxPropertyRef root = light->RootProperty();
+        const struct {
+            const char* legacy;
+            const char* current;
+        } moves[] = {{"HotSpot", "InnerAngle"}, {"Cone angle", "OuterAngle"}};
+        for (const auto& move : moves) {
+            const FbxPropertyRef legacy = root.FindByPath(move.legacy, "|", FbxNameMatch::eExact);
+            const FbxPropertyRef current = root.FindByPath(move.current, "|", FbxNameMatch::eExact);
+            if (legacy.IsValid() && current.IsValid() && !current.IsNotDirectlyInherited())
+                current.CopyValueFrom(legacy);
+        }
+    }
+}
+
+// A node that carries attributes answers one of them as its own, as attaching one
+// would have made it; files that leave the index out would otherwise lose it.
+void DefaultAttributeIndices(FbxScene& scene) {
+    for (int32_t i = 0; i < scene.GetNodeCount(); ++i) {
+        FbxNode* node = scene.GetNode(i);
+        if (node && node->GetNodeAttributeCount() > 0 && node->GetDefaultAttributeIndex() < 0)
+            node->SetDefaultAttributeIndex(0);
+    }
+}
+
+}  // namespace
+
+bool FbxFileReaderV7::Read(FbxDocument* document) {
+    if (!document) {
+        mPrivate->status->SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
+        return false;
+    }
+    auto* scene = dynamic_cast<FbxScene*>(document);
+    if (scene) NotifyPluginsPreImport(scene);
+    bool ok = false;
+    {
+        // Numbers in texts read alike whatever locale the caller's thread runs in.
+        const FbxThreadNumericLocale classic;
+        ok = ReadDocument(document, nullptr);
+    }
+    if (scene) NotifyPluginsPostImport(scene);
+    return ok;
+}
+
+const FbxDynArray<const char*>& FbxFileReaderV7::GetPassTrace() const {
+    return mPrivate->passTrace;
+}
+
+void FbxFileReaderV7::RequestStop() {
+    mPrivate->stop = true;
+}
+
+bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxErrorState& status = *state.status;
+    state.passTrace.Resize(0);
+    auto trace = [&state](const char* pass) { state.passTrace.Append(pass); };
+    if (!document) {
+        status.SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
+        return false;
+    }
+    // A cancelled read must not fail the next one.
+    state.stop = false;
+    state.cycleRefused = false;
+    FbxScene* scene = dynamic_cast<FbxScene*>(document);
+    state.scene = scene;
+    state.validator = FbxMakeOwned<FbxSceneValidator>(scene, &status, nullptr);
+    LoadReadOptions();
+    const FbxIOSettings* settings = GetIOSettings();
+    state.strict = !BoolOption(settings, kOptionRelaxed, false);
+    FbxEventPreImport preImport(document);  // no listener list takes it yet
+    (void)preImport;
+    state.templates.Clear();
+    state.idToObject.Clear();
+
+    ReadScope scope(state);
+    bool ok = true;
+    if (explicitFile) {
+        scope.putAside = std::move(state.fieldFile);
+        state.fieldFile = FbxOwned<FbxFieldFile>(explicitFile);
+        scope.explicitInstalled = true;
+    }
+    FbxFieldFile* file = state.fieldFile.get();
+    if (!file) {
+        status.SetCodeAndMessage(eFbxUnknownError, "File not opened");
+        ok = false;
+    } else {
+        scope.previousContext = file->GetReadContext();
+        scope.contextSet = true;
+        file->SetReadContext(state.manager->GetRefPathRegistry());
+    }
+
+    if (ok) {
+        if (file->CurrentSection() == -1) {
+            if (!file->OpenFirstSection()) {
+                status.SetCodeAndMessage(eFbxInvalidFile, "File is corrupted: '%s'", file->FileName().Text());
+                ok = false;
+            }
+        } else if (!explicitFile) {
+            file->RewindReadBlock();
+        }
+        if (ok && !explicitFile) {
+            const FbxCharString password =
+                settings ? settings->GetStringOption(kOptionPassword, "") : FbxCharString();
+            if (!CheckPassword(password.Text())) {
+                status.SetCodeAndMessage(eFbxInvalidPassword, "Wrong password");
+                ok = false;
+            }
+        }
+    }
+    if (scene) scene->Clear();
+    if (state.headerSceneInfo) {
+        document->SetInfo(state.headerSceneInfo);
+        state.headerSceneInfo = nullptr;
+    }
+
+    if (ok) {
+        if (scene) {
+            trace("GlobalSettings");
+            ReadGlobalSettingsSection(*scene->GetGlobalSettings(), false);
+        }
+        trace("Documents");
+        ok = ReadDocuments(document);
+    }
+    FbxReferenceTable references;
+    if (ok) {
+        trace("References");
+        ok = ReadReferences(document, references);
+        if (ok) {
+            ResolveReferences(document, references);
+            if (!references.AllResolved())
+                status.SetCodeAndMessage(eFbxUnknownError, "Unresolved external references");
+        }
+    }
+    FbxObjectTypeList types;
+    if (ok) {
+        trace("Definitions");
+        ok = ReadDefinitions(document, types);
+    }
+    if (state.progress) state.progress->SetTotal(static_cast<float>(state.progress->GetTotal()) * 1.15f);
+    state.progressSuppressed = false;
+    if (ok) {
+        if (scene) {
+            trace("CameraSwitcherSection");
+            PassReadCameraSwitchers(*scene);
+        }
+        file->RewindReadBlock();
+        trace("Objects");
+        ok = ReadObjectsSection(document, types, &references);
+    }
+    state.progressSuppressed = true;
+    if (ok) {
+        if (BoolOption(settings, kOptionTexture, true)) {
+            trace("TextureFileNames");
+            PassFixTextureFileNames(document);
+        }
+        state.progressSuppressed = false;
+        trace("Connections");
+        ReadConnections(document);
+    }
+    if (ok && BoolOption(settings, kOptionAnimation, true) && state.takeInfo.Count() > 0) {
+        trace("Takes");
+        ok = ReadTakes(document);
+        if (scene && ok) SetCurveNodeKinds(*scene);
+    }
+    if (ok) {
+        trace("EmbeddedMedia");
+        ok = ReadEmbeddedMedia(document);
+    }
+    if (ok && state.strict) {
+        trace("Validate");
+        ok = state.validator->Validate(FbxSceneValidator::eCycles, false);
+        if (ok) {
+            state.validator->Validate(0xF0000, true);
+            state.validator->CheckMaterialIndices();
+        }
+    }
+    if (ok && state.strict && state.cycleRefused) ok = false;
+    if (ok && scene) {
+        trace("BaseLayers");
+        AddMissingBaseLayers(*scene);
+        trace("ProducerCameras");
+        TakeProducerCameras(*scene);
+        trace("SkeletonInheritTypes");
+        scene->FixSkeletonInheritTypes(scene->GetRootNode());
+        trace("DefaultAttributes");
+        DefaultAttributeIndices(*scene);
+        trace("CameraSwitcherCameras");
+        PassResolveCameraSwitchers(*scene);
+        trace("TrimNurbsSurfaces");
+        PassFixTrimNurbsSurfaces(*scene);
+        if (BoolOption(settings, kOptionShape, true)) {
+            trace("ShapeNormals");
+            PassComputeShapeNormals(*scene);
+        }
+        trace("LegacyLayeredTextures");
+        PassFixLegacyLayeredTextures(*scene);
+        // Unsigned, as the file stores it: a damaged negative version is not old.
+        if (static_cast<uint32_t>(file->FileVersion()) <= 7200u) {
+            trace("LightAngles");
+            MoveLegacyLightAngles(*scene);
+        }
+    }
+    if (ok) {
+        const FbxCharString folder = file->MediaFolder(false);
+        if (!folder.IsEmpty()) {
+            if (!document->GetInfo()) document->SetInfo(FbxDocumentInfo::Create(state.manager, ""));
+            document->GetInfo()->DocumentEmbeddedUrl().SetValueTyped(&folder, FbxValueType::String, false);
+        }
+        trace("StripDocumentNamePrefix");
+        StripDocumentNamePrefix(document);
+    }
+    if (ok) {
+        FbxEventPostImport postImport(document);  // no listener list takes it yet
+        (void)postImport;
+    }
+    if (state.strict && ok && status.Code() == eFbxInvalidFile) ok = false;
+    return ok;
+}
+
+void FbxFileReaderV7::StripDocumentNamePrefix(FbxDocument* document) {
+    if (!document) return;
+    const FbxSourcesOfClass documents(FbxDocument::ClassId);
+    for (int32_t i = 0; i < documents.Count(*document); ++i)
+        StripDocumentNamePrefix(static_cast<FbxDocument*>(documents.At(*document, i)));
+    if (!document->FindOwningDocument()) return;
+    FbxCharString prefix = document->GetNameWithoutPrefix();
+    prefix += "::";
+    for (int32_t i = 0; i < document->GetSourceObjectCount(); ++i) {
+        FbxObject* member = document->GetSourceObject(i);
+        const FbxCharString name = member->GetNameWithoutPrefix();
+        if (std::strncmp(name.Text(), prefix.Text(), static_cast<size_t>(prefix.Length())) != 0) continue;
+        const FbxCharString rest(name.Text() + prefix.Length());
+        member->SetName(rest.Text());
+        member->SetCurrentName(rest.Text());
+    }
+}
+
+// Nodes left without a parent that carry a producer camera become the scene's
+// producer cameras and go; a switcher found that way becomes the scene's.
+void FbxFileReaderV7::TakeProducerCameras(FbxScene& scene) {
+    FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
+    if (!cameras) return;
+    const bool keep = BoolOption(GetIOSettings(), kOptionKeepProducer, false);
+    FbxDynArray<FbxNode*> orphans;
+    for (int32_t i = 0; i < scene.GetNodeCount(); ++i) {
+        FbxNode* node = scene.GetNode(i);
+        if (node && node != scene.GetRootNode() && !node->GetParent()) orphans.Append(node);
+    }
+    std::sort(orphans.begin(), orphans.end(),
+              [](const FbxNode* a, const FbxNode* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
+    FbxDynArray<FbxNode*> taken;
+    for (FbxNode* node : orphans) {
+        FbxNodeAttribute* attribute = node->GetNodeAttribute();
+        if (auto* camera = dynamic_cast<FbxCamera*>(attribute)) {
+            if (cameras->SetProducerCamera(node->GetName(), camera, keep)) taken.Append(node);
+        } else if (auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute)) {
+            FbxCameraSwitcher* current = cameras->GetCameraSwitcher();
+            if (current && current->GetNode()) UnregisterObjectId(current->GetNode());
+            cameras->SetCameraSwitcher(switcher);
+        }
+    }
+    for (int32_t i = taken.Count() - 1; i >= 0; --i) {
+        UnregisterObjectId(taken[i]);
+        FbxObject::Destroy(taken[i]);
+    }
+}
+
+}  // namespace vuvuvu

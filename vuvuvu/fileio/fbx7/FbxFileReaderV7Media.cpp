@@ -1,0 +1,129 @@
+// The "Embedding" section: media a file carries, written out into the media folder
+// under the field file's extraction rules (file-name part only, a safe name, one
+// target per name, never through a link), and the objects that use them pointed at
+// the files written.
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/fbx7/FbxBinaryDataSink.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/objects/FbxRefPathRegistry.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
+
+// Codes an earlier pass may leave (an unresolved reference, a dropped layer element)
+// say nothing about the media; a wrong password or a corrupted file end extraction.
+bool EndsExtraction(int32_t code) {
+    return code == eFbxInvalidPassword || code == eFbxInvalidFile;
+}
+
+// The "|"-separated fields of the text (empty pieces dropped) joined again with the
+// field at `index` replaced; an index past the last field changes nothing.
+FbxCharString ReplacePipeField(const FbxCharString& text, int32_t index, const char* replacement) {
+    const int32_t count = text.CountTokens("|");
+    if (index < 0 || index >= count) return text;
+    FbxCharString result;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) result += "|";
+        if (i == index) {
+            result += replacement;
+        } else {
+            result += text.TokenAt(i, "|");
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+bool FbxFileReaderV7::ReadEmbeddedMedia(FbxDocument*) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxFieldFile& file = *state.fieldFile;
+    FbxErrorState& status = *state.status;
+    if (!IsReadOptionOn(eExtractEmbeddedData) || !file.OpenReadField("Embedding")) return true;
+    bool ok = true;
+    if (file.EnterReadBlock()) {
+        FbxCharString folder;
+        const int32_t files = file.CountFields("File");
+        for (int32_t index = 0; index < files && ok; ++index) {
+            if (EndsExtraction(status.Code())) {
+                ok = false;
+                break;
+            }
+            if (folder.IsEmpty()) {
+                const FbxIOSettings* settings = GetIOSettings();
+                const FbxCharString base =
+                    settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+                folder = file.MediaFolder(true, base.IsEmpty() ? nullptr : base.Text());
+                if (folder.IsEmpty()) {
+                    status.SetCodeAndMessage(eFbxUnknownError,
+                                             "Unable to create .fbm folder to extract embedded files");
+                    ok = false;
+                    break;
+                }
+            }
+            if (!file.OpenReadFieldAt("File", index)) continue;
+            if (file.EnterReadBlock()) {
+                FbxCharString name(file.ReadStringField("Filename", ""));
+                if (file.OpenReadField("Content")) {
+                    // Gathered first, bounded by the bytes the file holds: a damaged
+                    // chunk leaves no file behind.
+                    FbxBlobDataSink content;
+                    if (ReadBinaryData(content)) {
+                        const FbxBlobValue bytes = content.TakeBlob();
+                        FbxCharString relativeName;
+                        bool written = false;
+                        file.ExtractEmbeddedBytes(name, relativeName, folder.Text(), bytes.GetData(),
+                                                  static_cast<uint64_t>(bytes.GetSize()), &written, nullptr);
+                    } else {
+                        ok = false;
+                    }
+                    file.CloseReadField();
+                }
+                if (ok && file.OpenReadField("Consumers")) {
+                    ReadEmbeddedConsumers(name.Text());
+                    file.CloseReadField();
+                }
+                file.LeaveReadBlock();
+            }
+            file.CloseReadField();
+        }
+        file.LeaveReadBlock();
+    }
+    file.CloseReadField();
+    return ok && !EndsExtraction(status.Code());
+}
+
+void FbxFileReaderV7::ReadEmbeddedConsumers(const char* fileName) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxFieldFile& file = *state.fieldFile;
+    if (!file.EnterReadBlock()) return;
+    const int32_t consumers = file.CountFields("Consumer");
+    for (int32_t i = 0; i < consumers; ++i) {
+        if (!file.OpenReadFieldAt("Consumer", i)) continue;
+        const int64_t id = ReadStoredInteger(file);
+        const FbxCharString path(file.ReadStringValue());
+        const int32_t field = file.ReadIntValue();
+        file.CloseReadField();
+        FbxObject* object = id == 0 && state.scene ? state.scene->GetRootNode() : FindObjectById(id);
+        if (!object) continue;
+        const FbxPropertyRef property =
+            object->RootProperty().FindByPath(path.Text(), "|", FbxNameMatch::eExact);
+        if (!property.IsValid()) continue;
+        const FbxCharString current = FbxRefPathRegistry::NormalisedPathAt(property, field);
+        if (current == fileName) continue;
+        const FbxCharString replaced = ReplacePipeField(property.GetStringValue(), field, fileName);
+        property.SetValueTyped(&replaced, FbxValueType::String, false);
+    }
+    file.LeaveReadBlock();
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,25 @@
+// The passes of the document read whose work belongs to the readers of particular
+// kinds. The read calls them in its fixed order; each reader puts its work here, so
+// the order stays in one place (FbxFileReaderV7Document.cpp).
+
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+
+namespace vuvuvu {
+
+// Before the Objects section: the camera switcher's own section ("CameraSwitcher").
+void FbxFileReaderV7::PassReadCameraSwitchers(FbxScene&) {}
+
+// After the validation: switcher keys become camera indices.
+void FbxFileReaderV7::PassResolveCameraSwitchers(FbxScene&) {}
+
+// After the Objects section, when textures are read.
+void FbxFileReaderV7::PassFixTextureFileNames(FbxDocument*) {}
+
+void FbxFileReaderV7::PassFixTrimNurbsSurfaces(FbxScene&) {}
+
+// When shapes are read.
+void FbxFileReaderV7::PassComputeShapeNormals(FbxScene&) {}
+
+void FbxFileReaderV7::PassFixLegacyLayeredTextures(FbxScene&) {}
+
+}  // namespace vuvuvu

@@ -1,0 +1,184 @@
+// What the importer learns before a read (password, model and device counts, the
+// template mark, the takes), the takes stored on the scene during it, and the scene
+// information of the header and of documents.
+
+#include <cstring>
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxFileKind.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxDocumentInfo.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxTakeRecord.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr char kOptionPasswordEnable[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";
+constexpr char kOptionModelCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
+constexpr char kOptionTemplate[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
+constexpr char kOptionDeviceCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
+constexpr char kOptionCurrentTake[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
+
+bool EqualsIgnoringCase(const char* text, const char* word) {
+    for (; *text && *word; ++text, ++word) {
+        if (FbxAsciiToLower(*text) != FbxAsciiToLower(*word)) return false;
+    }
+    return *text == *word;
+}
+
+void ReadTakeTimes(FbxFieldFile& file, FbxTakeRecord& take) {
+    take.description = file.ReadStringField("Comments", "");
+    file.ReadTimeSpanField("LocalTime", take.localTimeSpan.start, take.localTimeSpan.stop);
+    file.ReadTimeSpanField("ReferenceTime", take.referenceTimeSpan.start, take.referenceTimeSpan.stop);
+}
+
+}  // namespace
+
+void FbxFileReaderV7::ReadHeaderContent() {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    FbxIOSettings* settings = GetIOSettings();
+    file.RewindReadBlock();
+    if (settings) {
+        settings->SetBoolOption(kOptionPasswordEnable, file.HasPendingNodeId());
+        const int32_t models = file.CountFields("Model");
+        settings->SetIntOption(kOptionModelCount, models);
+        for (int32_t i = 0; i < models; ++i) {
+            if (!file.OpenReadFieldAt("Model", i)) continue;
+            const char* name = file.ReadStringValue();
+            file.CloseReadField();
+            const char* colon = std::strrchr(name, ':');
+            if (std::strcmp(colon ? colon + 1 : name, "~fbxexport~") == 0) {
+                settings->SetBoolOption(kOptionTemplate, true);
+                break;
+            }
+        }
+        settings->SetIntOption(kOptionDeviceCount, file.CountFields("Device"));
+    }
+    ReadTakeInfo();
+    file.RewindReadBlock();
+}
+
+void FbxFileReaderV7::ReadTakeInfo() {
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxFieldFile& file = *state.fieldFile;
+    FbxIOSettings* settings = GetIOSettings();
+    for (FbxTakeRecord* take : state.takeInfo) FbxDelete(take);
+    state.takeInfo.Free();
+    FbxCharString current;
+    if (!file.OpenReadField("Takes")) {
+        if (settings) settings->SetStringOption(kOptionCurrentTake, "");
+        return;
+    }
+    bool currentFound = false;
+    if (file.EnterReadBlock()) {
+        current = file.ReadStringField("Current", "");
+        const int32_t takes = file.CountFields("Take");
+        for (int32_t i = 0; i < takes; ++i) {
+            if (!file.OpenReadFieldAt("Take", i)) continue;
+            auto* take = FbxNew<FbxTakeRecord>();
+            take->name = file.ReadStringValue();
+            if (file.EnterReadBlock()) {
+                if (file.OpenReadField("FileName")) {
+                    const FbxCharString path = file.ResolveRelativePath(file.ReadStringValue());
+                    file.CloseReadField();
+                    // Only a regular file: a device or a FIFO would block the read.
+                    bool opened = false;
+                    if (FbxIsRegularFile(path.Text())) {
+                        for (const FbxRecordWidth width : {FbxRecordWidth::eNarrow, FbxRecordWidth::eWide}) {
+                            FbxErrorState takeStatus;
+                            FbxFieldFile takeFile(width, takeStatus);
+                            takeFile.SetVersion7Mode(true);
+                            opened = takeFile.OpenFileForRead(path.Text(), this, false, true, nullptr);
+                            if (opened) {
+                                ReadTakeTimes(takeFile, *take);
+                                takeFile.Close();
+                                break;
+                            }
+                        }
+                    }
+                    if (!opened && file.IsVersionAbove1999()) ReadTakeTimes(file, *take);
+                } else {
+                    ReadTakeTimes(file, *take);
+                }
+                file.LeaveReadBlock();
+            }
+            take->importedName = take->name;
+            state.takeInfo.Append(take);
+            file.CloseReadField();
+            if (current == take->name) currentFound = true;
+        }
+        file.LeaveReadBlock();
+    }
+    file.CloseReadField();
+    if (!currentFound) current = state.takeInfo.Count() > 0 ? state.takeInfo[0]->name : FbxCharString();
+    if (settings) settings->SetStringOption(kOptionCurrentTake, current.Text());
+}
+
+bool FbxFileReaderV7::ReadTakes(FbxDocument* document) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxFieldFile& file = *state.fieldFile;
+    auto* scene = dynamic_cast<FbxScene*>(document);
+    if (!scene || !file.OpenReadField("Takes")) return true;
+    if (file.EnterReadBlock()) {
+        const int32_t takes = file.CountFields("Take");
+        for (int32_t i = 0; i < takes; ++i) {
+            if (!file.OpenReadFieldAt("Take", i)) continue;
+            const char* name = file.ReadStringValue();
+            for (FbxTakeRecord* take : state.takeInfo) {
+                if (*name == '\0' || !(take->name == name)) continue;
+                if (take->selected) scene->StoreTakeRecord(*take);
+                break;
+            }
+            file.CloseReadField();
+        }
+        file.LeaveReadBlock();
+    }
+    file.CloseReadField();
+    return true;
+}
+
+bool FbxFileReaderV7::CheckPassword(const char* password) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    return !file.HasPendingNodeId() || file.CheckNodeId(password ? password : "");
+}
+
+FbxDocumentInfo* FbxFileReaderV7::ReadSceneInfo() {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    if (!file.OpenReadField("SceneInfo")) return nullptr;
+    FbxDocumentInfo* info = nullptr;
+    if (file.EnterReadBlock()) {
+        const FbxCharString type(file.ReadStringField("Type", ""));
+        info = ReadSceneInfoBody(type.Text());
+        file.LeaveReadBlock();
+    }
+    file.CloseReadField();
+    return info;
+}
+
+FbxDocumentInfo* FbxFileReaderV7::ReadSceneInfoBody(const char* type) {
+    if (!type || !EqualsIgnoringCase(type, "UserData")) return nullptr;
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    FbxDocumentInfo* info = FbxDocumentInfo::Create(mPrivate->manager, "");
+    // The scene thumbnail waits for its class.
+    if (file.OpenReadField("MetaData")) {
+        if (file.EnterReadBlock()) {
+            info->Texts().title = file.ReadStringField("Title", "");
+            info->Texts().subject = file.ReadStringField("Subject", "");
+            info->Texts().author = file.ReadStringField("Author", "");
+            info->Texts().keywords = file.ReadStringField("Keywords", "");
+            info->Texts().revision = file.ReadStringField("Revision", "");
+            info->Texts().comment = file.ReadStringField("Comment", "");
+            file.LeaveReadBlock();
+        }
+        file.CloseReadField();
+    }
+    ReadObjectProperties(*info);
+    return info;
+}
+
+}  // namespace vuvuvu
