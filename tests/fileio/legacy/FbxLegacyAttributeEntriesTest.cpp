@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FbxLegacyTestSupport.h"
+#include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -67,6 +68,22 @@ TEST_F(FbxLegacyAttributeEntriesTest, EntriesOfTheAttributeReachIt) {
             EXPECT_EQ(fresh.GetFlags() & 0x3Eu, 0x38u);  // user, hidden, made by the reader
         }
     }
+}
+
+// While objects are read, each block is a step of the progress, named after its object.
+TEST_F(FbxLegacyAttributeEntriesTest, BlocksAdvanceTheProgressOnlyWhileObjectsAreRead) {
+    OpenWritten(WriteBlock(true));
+    FbxProgressMeter progress;
+    progress.SetTotal(10.0f);
+    V6().SetProgressHandler(&progress);
+    FbxNode* node = FbxNode::Create(mManager, "Stepped");
+    V6().ReadProperties(node);
+    EXPECT_EQ(progress.GetValue(), 0.0f);
+    V6().SetObjectPhase(false);
+    V6().GetFieldFile()->RewindReadBlock();
+    EXPECT_TRUE(V6().ReadObjectProperties(*node, FbxAttributeEntries::eSkip));
+    EXPECT_EQ(progress.GetValue(), 1.0f);
+    EXPECT_STREQ(progress.GetText().Text(), "Stepped");
 }
 
 // An FBX 5 "Properties" block older than version 100 sets nothing.
