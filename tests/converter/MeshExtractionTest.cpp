@@ -18,6 +18,8 @@
 #include "converter/ModelFileWriter.h"
 #include "converter/SharedVertexTable.h"
 #include "tests/converter/ExtractionTestSupport.h"
+#include "vuvuvu/geomconv/FbxGeometryConversion.h"
+#include "vuvuvu/geometry/FbxNurbsSurface.h"
 
 namespace tarvik::extraction_test {
 namespace {
@@ -319,6 +321,94 @@ TEST_F(MeshExtraction, LaterMeshesShareTheRecordsOfEarlierOnes) {
     EXPECT_EQ(context.indices, (std::vector<int32_t>{0, 1, 2, 2, 1, 0}));
     EXPECT_EQ(context.meshCount, 2);
     EXPECT_EQ(context.polygonCount, 2);
+}
+
+// Through the geometry conversion: every corner of the triangles lies on the
+// rectangle at z = 0 with a normal along z, and the triangles cover it once. Where
+// the test gives the UVs and unit normals, each corner carries those of its place
+// (u along x, v along y, v flipped).
+class GeometryPass : public MeshExtraction {
+protected:
+    ConversionContext Convert() {
+        vuvuvu::FbxGeometryConversion conversion(mManager);
+        EXPECT_TRUE(conversion.TriangulateScene(mScene, true, false));
+        ConversionContext context;
+        ::testing::internal::CaptureStdout();
+        RunMeshSteps(context, *mScene);
+        ::testing::internal::GetCapturedStdout();
+        return context;
+    }
+    // The area the triangles cover.
+    static double CheckCorners(const ConversionContext& context, double width, double height, bool givenUVs) {
+        double area = 0.0;
+        for (size_t t = 0; t + 2 < context.indices.size(); t += 3) {
+            double x[3], y[3];
+            for (size_t k = 0; k < 3; ++k) {
+                const ModelVertex& v = context.vertices[size_t(context.indices[t + k])];
+                x[k] = -double(v.position[0]);
+                y[k] = v.position[1];
+                EXPECT_EQ(v.position[2], 0.0f);
+                EXPECT_TRUE(x[k] >= 0 && x[k] <= width && y[k] >= 0 && y[k] <= height) << x[k] << " " << y[k];
+                EXPECT_EQ(v.normal[0], 0.0f);
+                EXPECT_EQ(v.normal[1], 0.0f);
+                EXPECT_NE(v.normal[2], 0.0f);
+                if (givenUVs) {
+                    EXPECT_NEAR(v.uv[0], x[k] / width, 1e-6);
+                    EXPECT_NEAR(v.uv[1], 1.0 - y[k] / height, 1e-6);
+                    EXPECT_EQ(v.normal[2], 1.0f);
+                } else {
+                    EXPECT_TRUE(v.uv[0] >= 0 && v.uv[0] <= 1 && v.uv[1] >= 0 && v.uv[1] <= 1);
+                }
+            }
+            area += std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2.0;
+        }
+        return area;
+    }
+};
+
+TEST_F(GeometryPass, QuadMeshBecomesTriangles) {
+    // Two quads side by side, 2 x 1 each; UVs and normals by polygon vertex.
+    const std::vector<FbxVec4> points = {FbxVec4(0, 0, 0, 1), FbxVec4(2, 0, 0, 1), FbxVec4(4, 0, 0, 1),
+                                         FbxVec4(0, 1, 0, 1), FbxVec4(2, 1, 0, 1), FbxVec4(4, 1, 0, 1)};
+    const std::vector<std::vector<int32_t>> quads = {{0, 1, 4, 3}, {1, 2, 5, 4}};
+    vuvuvu::FbxMesh* mesh = Mesh(Node("quads"), points, quads);
+    std::vector<FbxVec2d> uvs;
+    std::vector<FbxVec4> normals;
+    for (const auto& quad : quads) {
+        for (int32_t point : quad) {
+            uvs.emplace_back(points[size_t(point)][0] / 4.0, points[size_t(point)][1]);
+            normals.emplace_back(0, 0, 1, 0);
+        }
+    }
+    SetUVs(mesh, FbxLayerMappingMode::eByPolygonVertex, uvs);
+    SetNormals(mesh, FbxLayerMappingMode::eByPolygonVertex, normals);
+    const ConversionContext context = Convert();
+    EXPECT_EQ(context.polygonCount, 4);
+    EXPECT_EQ(context.indices.size(), 12u);
+    EXPECT_EQ(context.vertices.size(), 6u);
+    EXPECT_NEAR(CheckCorners(context, 4, 1, true), 4.0, 1e-9);
+}
+
+TEST_F(GeometryPass, NurbsPlaneBecomesTriangles) {
+    // A bilinear plane over 2 x 3, its corners the control points.
+    vuvuvu::FbxNurbsSurface* surface = vuvuvu::FbxNurbsSurface::Create(mManager, "plane");
+    surface->SetOrders(2, 2);
+    surface->SetSteps(2, 2);
+    ASSERT_TRUE(
+        surface->SetDimensions(2, vuvuvu::FbxNurbsParameters::eOpen, 2, vuvuvu::FbxNurbsParameters::eOpen));
+    for (int32_t i = 0; i < 4; ++i) {
+        surface->KnotsU()[i] = i < 2 ? 0.0 : 1.0;
+        surface->KnotsV()[i] = i < 2 ? 0.0 : 1.0;
+    }
+    for (int32_t v = 0; v < 2; ++v)
+        for (int32_t u = 0; u < 2; ++u)
+            surface->ControlPointData()[v * 2 + u] = FbxVec4(2.0 * u, 3.0 * v, 0, 1);
+    Node("plane")->AttachNodeAttribute(surface);
+    const ConversionContext context = Convert();
+    ASSERT_EQ(context.meshes.size(), 1u);
+    EXPECT_GT(context.polygonCount, 0);
+    EXPECT_EQ(context.indices.size(), size_t(context.polygonCount) * 3);
+    EXPECT_NEAR(CheckCorners(context, 2, 3, false), 6.0, 1e-9);
 }
 
 // One control point's slots after the final pass.
