@@ -121,9 +121,10 @@ TEST_F(FbxDefinitionsObjectsTest, TheSceneReadsIntoTypedObjectsWithTemplatesInEv
         EXPECT_TRUE(mReader->FindObjectById(503)->IsA(FbxSurfacePhong::ClassId));
         EXPECT_TRUE(mReader->FindObjectById(302)->IsA(FbxMesh::ClassId));
         EXPECT_TRUE(mReader->FindObjectById(500)->IsA(FbxNode::ClassId));
-        // Kinds whose readers are still to come are passed over: pose, node
-        // attribute, character; and a type Definitions omits.
-        for (int64_t pending : {501, 502, 506, 507}) {
+        EXPECT_TRUE(mReader->FindObjectById(502)->IsA(FbxNodeAttribute::ClassId));
+        // Kinds whose readers are still to come are passed over: pose, character;
+        // and a type Definitions omits.
+        for (int64_t pending : {501, 506, 507}) {
             EXPECT_EQ(mReader->FindObjectById(pending), nullptr) << pending;
         }
         // Global settings inside Objects go to the scene's own, and are not registered.

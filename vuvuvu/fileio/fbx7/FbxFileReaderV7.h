@@ -22,6 +22,7 @@ class FbxBinaryDataSink;
 class FbxBindingTableBase;
 class FbxBlendShapeChannel;
 class FbxBoundary;
+class FbxCameraSwitcher;
 class FbxCluster;
 class FbxDocument;
 class FbxDocumentInfo;
@@ -247,6 +248,19 @@ public:
     bool ReadNodeCulling(FbxNode& node);
     bool ReadNodeTargetRotations(FbxNode& node);
 
+    // ---- node attributes (FbxFileReaderV7Attributes.cpp); the record's block is entered
+    // The attribute of the class the subtype names, its kind's legacy fields and its
+    // properties read; null for id 0 or when it cannot be made.
+    FbxObject* ReadNodeAttribute(const FbxCharString& subtype, const FbxCharString& name, int64_t id,
+                                 FbxObject* referenced);
+    // The kinds' legacy fields; each true.
+    bool ReadNullSize(FbxObject& attribute);
+    bool ReadCamera(FbxObject& attribute);
+    bool ReadCameraStereo(FbxObject& attribute);
+    bool ReadMarker(FbxObject& attribute);
+    // "CameraId" and the camera names ("CameraIndexName", class prefixes dropped); true.
+    bool ReadCameraSwitcher(FbxCameraSwitcher& switcher);
+
     // ---- objects by id
     // The first registration of an id, and of an object, wins.
     void RegisterObjectId(int64_t id, FbxObject* object);
@@ -351,6 +365,7 @@ private:
     void ReadAnimCurveRecord(const FbxObjectRecord& record);
     void ReadMeshRecord(const FbxObjectRecord& record);
     void ReadModelRecord(const FbxObjectRecord& record);
+    void ReadNodeAttributeRecord(const FbxObjectRecord& record);
     void ReadSkinRecord(const FbxObjectRecord& record);
     void ReadClusterRecord(const FbxObjectRecord& record);
     void ReadBlendShapeChannelRecord(const FbxObjectRecord& record);

@@ -208,7 +208,7 @@ const FbxObjectKindRow* FbxFileReaderV7::ObjectKindRows(int32_t& rowCount) {
         {"PluginParameters", nullptr, Scene::eAny, &Reader::ReadPluginParametersRecord},
         {"SceneInfo", nullptr, Scene::eAny, &Reader::SkipRecord},
         {"Model", nullptr, Scene::eAny, &Reader::ReadModelRecord},
-        {"NodeAttribute", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"NodeAttribute", nullptr, Scene::eAny, &Reader::ReadNodeAttributeRecord},
         {"Geometry", "Mesh", Scene::eAny, &Reader::ReadMeshRecord},
         {"Geometry", "Nurb", Scene::eAny, &Reader::ReadNurbsRecord},
         {"Geometry", "NurbsSurface", Scene::eAny, &Reader::ReadNurbsSurfaceRecord},
