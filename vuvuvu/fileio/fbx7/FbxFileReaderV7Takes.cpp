@@ -24,13 +24,6 @@ constexpr char kOptionTemplate[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
 constexpr char kOptionDeviceCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
 constexpr char kOptionCurrentTake[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
 
-bool EqualsIgnoringCase(const char* text, const char* word) {
-    for (; *text && *word; ++text, ++word) {
-        if (FbxAsciiToLower(*text) != FbxAsciiToLower(*word)) return false;
-    }
-    return *text == *word;
-}
-
 void ReadTakeTimes(FbxFieldFile& file, FbxTakeRecord& take) {
     take.description = file.ReadStringField("Comments", "");
     file.ReadTimeSpanField("LocalTime", take.localTimeSpan.start, take.localTimeSpan.stop);
@@ -161,7 +154,7 @@ FbxDocumentInfo* FbxFileReaderV7::ReadSceneInfo() {
 }
 
 FbxDocumentInfo* FbxFileReaderV7::ReadSceneInfoBody(const char* type) {
-    if (!type || !EqualsIgnoringCase(type, "UserData")) return nullptr;
+    if (FbxCharString(type).CompareIgnoringCase("UserData") != 0) return nullptr;
     FbxFieldFile& file = *mPrivate->fieldFile;
     FbxDocumentInfo* info = FbxDocumentInfo::Create(mPrivate->manager, "");
     // The scene thumbnail waits for its class.
