@@ -10,6 +10,7 @@
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 #include "vuvuvu/scenegraph/FbxMarker.h"
 #include "vuvuvu/scenegraph/FbxNull.h"
+#include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
 
 namespace vuvuvu::fbx7_attributes_test {
@@ -99,6 +100,24 @@ TEST_F(FbxAttributeReadTest, EachSubtypeReadsIntoItsClassWithItsLegacyFields) {
         EXPECT_STREQ(plugin->GetRuntimeClassHandle().Name(), "NodeAttribute_PluginThing");
         // A record of id 0 makes nothing.
         EXPECT_EQ(mReader->FindObjectById(0), nullptr);
+    }
+}
+
+// The scene's own switcher takes the top-level block; a scene without one reads nothing.
+TEST_F(FbxAttributeReadTest, TheSwitcherSectionReadsIntoTheScenesSwitcher) {
+    for (const char* form : kSceneForms) {
+        Renew();
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(OpenSection(std::string("switcher7") + form));
+        mReader->PassReadCameraSwitchers(*mScene);
+        FbxCameraSwitcher* switcher = FbxCameraSwitcher::Create(mManager, "Switcher");
+        mScene->GetCameraSettings()->SetCameraSwitcher(switcher);
+        mReader->GetFieldFile()->RewindReadBlock();
+        mReader->PassReadCameraSwitchers(*mScene);
+        EXPECT_EQ(FbxAttributeInt(switcher->CameraIndex, FbxValueType::Integer), 3);
+        ASSERT_EQ(switcher->GetCameraNameCount(), 2);
+        EXPECT_STREQ(switcher->GetCameraName(0), "Left");
+        EXPECT_STREQ(switcher->GetCameraName(1), "Right");
     }
 }
 

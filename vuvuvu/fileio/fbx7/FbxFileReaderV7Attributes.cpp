@@ -19,6 +19,8 @@
 #include "vuvuvu/scenegraph/FbxMarker.h"
 #include "vuvuvu/scenegraph/FbxNull.h"
 #include "vuvuvu/scenegraph/FbxOpticalReference.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
 
 namespace vuvuvu {
@@ -274,6 +276,20 @@ bool FbxFileReaderV7::ReadCameraSwitcher(FbxCameraSwitcher& switcher) {
         file.CloseReadField();
     }
     return true;
+}
+
+// Before the Objects section: the top-level "Switcher" block into the scene's own
+// camera switcher, when it has one.
+void FbxFileReaderV7::PassReadCameraSwitchers(FbxScene& scene) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    if (!file.OpenReadField("Switcher")) return;
+    if (file.EnterReadBlock()) {
+        const FbxSceneCameraSettings* settings = scene.GetCameraSettings();
+        if (FbxCameraSwitcher* switcher = settings ? settings->GetCameraSwitcher() : nullptr)
+            ReadCameraSwitcher(*switcher);
+        file.LeaveReadBlock();
+    }
+    file.CloseReadField();
 }
 
 }  // namespace vuvuvu

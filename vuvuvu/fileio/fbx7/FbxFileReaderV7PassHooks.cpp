@@ -6,9 +6,6 @@
 
 namespace vuvuvu {
 
-// Before the Objects section: the camera switcher's own section ("CameraSwitcher").
-void FbxFileReaderV7::PassReadCameraSwitchers(FbxScene&) {}
-
 // After the validation: switcher keys become camera indices.
 void FbxFileReaderV7::PassResolveCameraSwitchers(FbxScene&) {}
 
