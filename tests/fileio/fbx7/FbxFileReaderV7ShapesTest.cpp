@@ -3,6 +3,9 @@
 #include <string>
 
 #include "FbxObjectRecordTestSupport.h"
+#include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
@@ -10,6 +13,8 @@
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxShape.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::fbx7_shapes_test {
@@ -176,6 +181,34 @@ TEST_F(FbxFileReaderV7ShapesTest, CompletionAppliesShapesToTheirBase) {
         }
     }
     EXPECT_EQ(Status().Code(), eFbxIndexOutOfRange);
+}
+
+// Older files animate a shape through a property of its base named after it: value
+// and curves move to the channel's "DeformPercent" and the property goes.
+TEST_F(FbxFileReaderV7ShapesTest, LegacyShapeAnimationMovesToTheChannel) {
+    FbxAnimLayer* layer =
+        FbxAnimLayer::CreateInContainer(FbxAnimStack::CreateInContainer(mScene, "stack"), "base");
+    FbxGeometry* base = MakeBase("Base");
+    FbxShape* shape = Attach(*base, FbxShape::Create(mManager, "Smile"));
+    shape->ResizePointIndices(1);
+    shape->ResetControlPoints(1);
+    const FbxPropertyRef legacy = FbxPropertyRef::CreateDynamic(
+        base, FbxDataTypeRegistry::FindDataTypeByName("Number"), "Smile", "", false, nullptr);
+    ASSERT_TRUE(legacy.SetFlag(eFbxPropertyAnimatable, true));
+    const double value = 25.0;
+    ASSERT_TRUE(legacy.SetValueTyped(&value, FbxValueType::Number, true));
+    auto* node = static_cast<FbxAnimCurveNode*>(legacy.FindCurveNode(layer, true));
+    ASSERT_NE(node, nullptr);
+    FbxAnimCurve* curve = FbxAnimCurve::Create(mManager, "");
+    ASSERT_TRUE(node->AttachCurve(curve, 0));
+
+    mReader->ComputeShapeNormals(*mScene);
+    FbxBlendShapeChannel* channel = shape->GetOwnerChannel();
+    EXPECT_DOUBLE_EQ(channel->DeformPercent.GetDouble(), 25.0);
+    auto* moved = static_cast<FbxAnimCurveNode*>(channel->DeformPercent.FindCurveNode(layer, false));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->ChannelCurve(0, 0, nullptr), curve);
+    EXPECT_FALSE(base->RootProperty().FindChildByName("Smile", FbxNameMatch::eExact).IsValid());
 }
 
 // Through the dispatch: a shape whose reading fails is not kept.

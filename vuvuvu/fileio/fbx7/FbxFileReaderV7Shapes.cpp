@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -20,6 +23,7 @@
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
@@ -42,6 +46,48 @@ FbxLayerChannelNormal& ShapeNormals(FbxShape& shape) {
 
 bool IsZeroPoint(const FbxVec4& point) {
     return ZeroIfTiny(point[0]) == 0.0 && ZeroIfTiny(point[1]) == 0.0 && ZeroIfTiny(point[2]) == 0.0;
+}
+
+// Older files animate a shape through a property of its base geometry (or of the
+// base's first node) named after the shape: its value and curves move to the
+// channel's "DeformPercent", layer by layer, and the property goes.
+void MoveLegacyShapeAnimation(FbxScene& scene, const FbxShape& shape, FbxBlendShapeChannel& channel,
+                              FbxGeometry& base) {
+    FbxPropertyRef legacy = base.RootProperty().FindChildByName(shape.GetName(), FbxNameMatch::eExact);
+    if (!legacy.IsValid()) {
+        if (FbxNode* node = base.GetNode(0))
+            legacy = node->RootProperty().FindChildByName(shape.GetName(), FbxNameMatch::eExact);
+    }
+    if (!legacy.IsValid()) return;
+    channel.DeformPercent.CopyValueFrom(legacy);
+    const auto stacks = FbxObjectFilter::ForClass(FbxAnimStack::ClassId);
+    const auto layers = FbxObjectFilter::ForClass(FbxAnimLayer::ClassId);
+    const FbxPropertyRef root = scene.RootProperty();
+    FbxDynArray<FbxAnimCurve*> curves;
+    for (int32_t s = 0; s < root.GetSourceObjectCount(stacks); ++s) {
+        const FbxPropertyRef stack = root.GetSourceObject(stacks, s)->RootProperty();
+        for (int32_t l = 0; l < stack.GetSourceObjectCount(layers); ++l) {
+            FbxObject* layer = stack.GetSourceObject(layers, l);
+            auto* from = static_cast<FbxAnimCurveNode*>(legacy.FindCurveNode(layer, false));
+            if (!from) continue;
+            auto* to = static_cast<FbxAnimCurveNode*>(channel.DeformPercent.FindCurveNode(layer, true));
+            if (!to) continue;
+            for (int32_t k = 0; k < from->CountChannels(); ++k) {
+                const double value = from->ChannelAt(k).GetFloat();
+                to->ChannelAt(k).SetValueTyped(&value, FbxValueType::Number, true);
+                // The curves are listed first: detaching changes what the node reports.
+                curves.Free();
+                for (int32_t c = 0; c < from->CountChannelCurves(k, nullptr); ++c)
+                    curves.Append(from->ChannelCurve(k, c, nullptr));
+                for (int32_t c = 0; c < curves.Count(); ++c) {
+                    from->DetachCurve(curves[c], k);
+                    to->AttachCurve(curves[c], k, false);
+                }
+            }
+            FbxObject::Destroy(from);
+        }
+    }
+    legacy.DisconnectAllAndDestroy();
 }
 
 }  // namespace
@@ -228,9 +274,9 @@ void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
         const bool absolute = shape->IsAbsoluteMode();
         // One point at index 0 (-1 when absolute) that moves nothing marks a shape
         // equal to its base.
-        if (n == 1 && indices[0] == (absolute ? -1 : 0) && IsZeroPoint(own[0])) continue;
+        const bool unchanged = n == 1 && indices[0] == (absolute ? -1 : 0) && IsZeroPoint(own[0]);
         FbxVec4* points = shape->ControlPointData();
-        for (int32_t j = 0; j < n; ++j) {
+        for (int32_t j = 0; j < n && !unchanged; ++j) {
             const int32_t index = indices[j];
             if (index < 0 || index >= baseCount) {
                 state.status->SetCodeAndMessage(eFbxIndexOutOfRange, "%s", kShapeIndexText);
@@ -239,6 +285,7 @@ void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
             FbxVec4& point = points[index];
             for (int32_t c = 0; c < 3; ++c) point[c] = absolute ? own[j][c] : point[c] + own[j][c];
         }
+        MoveLegacyShapeAnimation(scene, *shape, *channel, *base);
     }
 }
 
