@@ -260,6 +260,8 @@ public:
     bool ReadMarker(FbxObject& attribute);
     // "CameraId" and the camera names ("CameraIndexName", class prefixes dropped); true.
     bool ReadCameraSwitcher(FbxCameraSwitcher& switcher);
+    // The top-level "Switcher" block into the scene's own camera switcher, when it has one.
+    void ReadCameraSwitcherSection(FbxScene& scene);
 
     // ---- objects by id
     // The first registration of an id, and of an object, wins.

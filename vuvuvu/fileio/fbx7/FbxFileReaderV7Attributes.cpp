@@ -278,9 +278,7 @@ bool FbxFileReaderV7::ReadCameraSwitcher(FbxCameraSwitcher& switcher) {
     return true;
 }
 
-// Before the Objects section: the top-level "Switcher" block into the scene's own
-// camera switcher, when it has one.
-void FbxFileReaderV7::PassReadCameraSwitchers(FbxScene& scene) {
+void FbxFileReaderV7::ReadCameraSwitcherSection(FbxScene& scene) {
     FbxFieldFile& file = *mPrivate->fieldFile;
     if (!file.OpenReadField("Switcher")) return;
     if (file.EnterReadBlock()) {

@@ -6,6 +6,12 @@
 
 namespace vuvuvu {
 
+// Before the Objects section: the top-level "Switcher" block into the scene's own
+// camera switcher.
+void FbxFileReaderV7::PassReadCameraSwitchers(FbxScene& scene) {
+    ReadCameraSwitcherSection(scene);
+}
+
 // After the validation: switcher keys become camera indices.
 void FbxFileReaderV7::PassResolveCameraSwitchers(FbxScene&) {}
 
