@@ -2,6 +2,7 @@
 // kinds. The read calls them in its fixed order; each reader puts its work here, so
 // the order stays in one place (FbxFileReaderV7Document.cpp).
 
+#include "vuvuvu/fileio/FbxTrimNurbsRepair.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 
 namespace vuvuvu {
@@ -12,17 +13,26 @@ void FbxFileReaderV7::PassReadCameraSwitchers(FbxScene& scene) {
     ReadCameraSwitcherSection(scene);
 }
 
-// After the validation: switcher keys become camera indices.
+// After the validation: switcher keys become camera indices. Left to the camera
+// switcher's reader.
 void FbxFileReaderV7::PassResolveCameraSwitchers(FbxScene&) {}
 
 // After the Objects section, when textures are read.
-void FbxFileReaderV7::PassFixTextureFileNames(FbxDocument*) {}
+void FbxFileReaderV7::PassFixTextureFileNames(FbxDocument* document) {
+    FixTextureFileNames(document);
+}
 
-void FbxFileReaderV7::PassFixTrimNurbsSurfaces(FbxScene&) {}
+void FbxFileReaderV7::PassFixTrimNurbsSurfaces(FbxScene& scene) {
+    FixTrimNurbsSurfaces(scene);
+}
 
 // When shapes are read.
-void FbxFileReaderV7::PassComputeShapeNormals(FbxScene&) {}
+void FbxFileReaderV7::PassComputeShapeNormals(FbxScene& scene) {
+    ComputeShapeNormals(scene);
+}
 
-void FbxFileReaderV7::PassFixLegacyLayeredTextures(FbxScene&) {}
+void FbxFileReaderV7::PassFixLegacyLayeredTextures(FbxScene& scene) {
+    FixLegacyLayeredTextures(scene);
+}
 
 }  // namespace vuvuvu
