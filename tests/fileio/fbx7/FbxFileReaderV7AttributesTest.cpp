@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "FbxReaderV7TestSupport.h"
+#include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/objects/FbxRgba.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 #include "vuvuvu/scenegraph/FbxMarker.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNull.h"
 #include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
@@ -119,6 +126,45 @@ TEST_F(FbxAttributeReadTest, TheSwitcherSectionReadsIntoTheScenesSwitcher) {
         EXPECT_STREQ(switcher->GetCameraName(0), "Left");
         EXPECT_STREQ(switcher->GetCameraName(1), "Right");
     }
+}
+
+// File index 1 names CamA and 2 CamB; the scene holds CamB, then a nameless camera on
+// node CamA. Keys are truncated, and only finite ones within the names change.
+TEST_F(FbxAttributeReadTest, SwitcherKeysCountIntoTheScenesCameras) {
+    FbxCamera* camB = FbxCamera::Create(mManager, "CamB");
+    FbxCamera* nameless = FbxCamera::Create(mManager, "");
+    FbxNode* camANode = FbxNode::Create(mManager, "CamA");
+    camANode->SetNodeAttribute(nameless);
+    mScene->AttachSourceObject(camB);
+    mScene->AttachSourceObject(nameless);
+
+    FbxCameraSwitcher* switcher = FbxCameraSwitcher::Create(mManager, "Switcher");
+    FbxNode::Create(mManager, "SwitcherNode")->SetNodeAttribute(switcher);
+    mScene->GetCameraSettings()->SetCameraSwitcher(switcher);
+    switcher->AddCameraName("CamA");
+    switcher->AddCameraName("CamB");
+
+    FbxAnimStack* stack = FbxAnimStack::Create(mManager, "Take");
+    FbxAnimLayer* layer = FbxAnimLayer::Create(mManager, "Base");
+    mScene->AttachSourceObject(stack);
+    stack->AttachSourceObject(layer);
+    auto* curveNode = static_cast<FbxAnimCurveNode*>(switcher->CameraIndex.FindCurveNode(layer, true));
+    ASSERT_NE(curveNode, nullptr);
+    FbxAnimCurve* curve = FbxAnimCurve::Create(mManager, "");
+    ASSERT_TRUE(curveNode->AttachCurve(curve, 0));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float keys[] = {1.0f, 2.0f, 1.7f, 0.0f, 3.0f, -1.0f, 1e30f, nan};
+    for (int32_t k = 0; k < int32_t(std::size(keys)); ++k) {
+        const int32_t index = curve->AddKeyAtTime(FbxTimeValue(int64_t(k) * 1000));
+        curve->SetKeyValue(index, keys[k]);
+    }
+
+    mReader->ResolveCameraSwitcherCameras(*mScene);
+    const float expected[] = {2.0f, 1.0f, 2.0f, 0.0f, 3.0f, -1.0f, 1e30f};
+    ASSERT_EQ(curve->KeyCount(), int32_t(std::size(keys)));
+    for (int32_t k = 0; k < int32_t(std::size(expected)); ++k)
+        EXPECT_EQ(curve->KeyValue(k), expected[k]) << k;
+    EXPECT_TRUE(std::isnan(curve->KeyValue(7)));
 }
 
 }  // namespace vuvuvu::fbx7_attributes_test

@@ -262,6 +262,9 @@ public:
     bool ReadCameraSwitcher(FbxCameraSwitcher& switcher);
     // The top-level "Switcher" block into the scene's own camera switcher, when it has one.
     void ReadCameraSwitcherSection(FbxScene& scene);
+    // After the read: the animated index of the scene's switcher counts into the scene's
+    // cameras, matched by name; values outside the names, or not finite, stay.
+    void ResolveCameraSwitcherCameras(FbxScene& scene);
 
     // ---- objects by id
     // The first registration of an id, and of an object, wins.

@@ -2,6 +2,12 @@
 // legacy fields of its kind, then its properties. The attribute joins its node
 // later, through the connections.
 
+#include <cmath>
+
+#include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxAnimStack.h"
+#include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
@@ -17,6 +23,7 @@
 #include "vuvuvu/scenegraph/FbxLODGroup.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
 #include "vuvuvu/scenegraph/FbxMarker.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNull.h"
 #include "vuvuvu/scenegraph/FbxOpticalReference.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -140,6 +147,16 @@ void ReadMarkerChannelColor(FbxFieldFile& file, double color[3]) {
         if (isColor) break;
     }
     file.RewindReadBlock();
+}
+
+// The name a camera is matched by: its own, else its first node's.
+const char* CameraMatchName(const FbxObject& camera) {
+    if (*camera.GetName()) return camera.GetName();
+    for (int32_t i = 0; i < camera.GetDestinationObjectCount(); ++i) {
+        const FbxObject* destination = camera.GetDestinationObject(i);
+        if (destination->IsA(FbxNode::ClassId)) return destination->GetName();
+    }
+    return "";
 }
 
 }  // namespace
@@ -288,6 +305,62 @@ void FbxFileReaderV7::ReadCameraSwitcherSection(FbxScene& scene) {
         file.LeaveReadBlock();
     }
     file.CloseReadField();
+}
+
+// After the read: the animated "Camera Index" of the scene's switcher counts into the
+// file's camera names; it is made to count into the scene's cameras instead.
+void FbxFileReaderV7::ResolveCameraSwitcherCameras(FbxScene& scene) {
+    const FbxSceneCameraSettings* settings = scene.GetCameraSettings();
+    const FbxCameraSwitcher* global = settings ? settings->GetCameraSwitcher() : nullptr;
+    const FbxNode* node = global ? global->GetNode(0) : nullptr;
+    FbxNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+    if (!attribute || !attribute->IsA(FbxCameraSwitcher::ClassId)) return;
+    const FbxCameraSwitcher& switcher = static_cast<const FbxCameraSwitcher&>(*attribute);
+    const int32_t nameCount = switcher.GetCameraNameCount();
+    if (nameCount == 0) return;
+
+    FbxDynArray<const FbxObject*> cameras;
+    for (int32_t i = 0; i < scene.GetSourceObjectCount(); ++i) {
+        const FbxObject* source = scene.GetSourceObject(i);
+        if (source->IsA(FbxCamera::ClassId)) cameras.Append(source);
+    }
+    // Per file position (1-based), the scene position, or -1 for no camera of that name.
+    FbxDynArray<int32_t> scenePosition;
+    for (int32_t n = 0; n < nameCount; ++n) {
+        int32_t found = -1;
+        for (int32_t c = 0; c < cameras.Count() && found < 0; ++c) {
+            if (FbxCharString(CameraMatchName(*cameras[c])).EqualsText(switcher.GetCameraName(n)))
+                found = c + 1;
+        }
+        scenePosition.Append(found);
+    }
+    const auto remap = [&](double value, int32_t& out) {
+        // Only finite values within the names are indices; others are left as they are.
+        if (!std::isfinite(value) || value < 1.0 || value >= double(nameCount) + 1.0) return false;
+        out = scenePosition[int32_t(value) - 1];
+        return out != -1;
+    };
+
+    for (int32_t s = 0; s < scene.GetSourceObjectCount(); ++s) {
+        FbxObject* stack = scene.GetSourceObject(s);
+        if (!stack->IsA(FbxAnimStack::ClassId)) continue;
+        for (int32_t l = 0; l < stack->GetSourceObjectCount(); ++l) {
+            FbxObject* layer = stack->GetSourceObject(l);
+            if (!layer->IsA(FbxAnimLayer::ClassId)) continue;
+            FbxObject* found = switcher.CameraIndex.FindCurveNode(layer, false);
+            if (!found) continue;
+            FbxAnimCurveNode& curveNode = static_cast<FbxAnimCurveNode&>(*found);
+            int32_t index = 0;
+            const FbxPropertyRef channel = curveNode.ChannelAt(0);
+            if (channel.IsValid() && channel.GetValueTyped(&index, FbxValueType::Integer) &&
+                remap(index, index))
+                channel.SetValueTyped(&index, FbxValueType::Integer, false);
+            FbxAnimCurve* curve = FbxAnimCurveNode::ChannelCurveOf(0, 0, &curveNode);
+            for (int32_t k = 0; curve && k < curve->KeyCount(); ++k) {
+                if (remap(curve->KeyValue(k), index)) curve->SetKeyValue(k, float(index));
+            }
+        }
+    }
 }
 
 }  // namespace vuvuvu

@@ -13,9 +13,10 @@ void FbxFileReaderV7::PassReadCameraSwitchers(FbxScene& scene) {
     ReadCameraSwitcherSection(scene);
 }
 
-// After the validation: switcher keys become camera indices. Left to the camera
-// switcher's reader.
-void FbxFileReaderV7::PassResolveCameraSwitchers(FbxScene&) {}
+// After the validation: switcher keys become camera indices.
+void FbxFileReaderV7::PassResolveCameraSwitchers(FbxScene& scene) {
+    ResolveCameraSwitcherCameras(scene);
+}
 
 // After the Objects section, when textures are read.
 void FbxFileReaderV7::PassFixTextureFileNames(FbxDocument* document) {
