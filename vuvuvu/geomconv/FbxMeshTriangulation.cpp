@@ -192,13 +192,25 @@ private:
     int32_t mQuad[6] = {};
 };
 
-// Appends the polygon's triangles to the sources; false when the corners would
-// pass what an int32 counts.
+// Appends the polygon's triangles to the sources, written straight into room
+// reserved for them; false when the corners would pass what an int32 counts.
 bool AppendTriangles(FbxTriangleSources& sources, std::span<const int32_t> positions, int32_t start,
                      int32_t polygon) {
-    if (int64_t{sources.corners.Count()} + int64_t(positions.size()) > INT32_MAX) return false;
-    for (int32_t position : positions) sources.corners.Append(start + position);
-    for (size_t t = 0; t + 2 < positions.size(); t += 3) sources.polygons.Append(polygon);
+    const int32_t cornerCount = sources.corners.Count();
+    if (int64_t{cornerCount} + int64_t(positions.size()) > INT32_MAX) return false;
+    const int32_t added = static_cast<int32_t>(positions.size());
+    if (added == 0) return true;
+    const int32_t triangles = added / 3;
+    const int32_t triangleCount = sources.polygons.Count();
+    if (sources.corners.Capacity() < cornerCount + added) sources.corners.Reserve(2 * (cornerCount + added));
+    if (sources.polygons.Capacity() < triangleCount + triangles)
+        sources.polygons.Reserve(2 * (triangleCount + triangles));
+    sources.corners.Resize(cornerCount + added, true);
+    sources.polygons.Resize(triangleCount + triangles, true);
+    int32_t* corners = sources.corners.Data() + cornerCount;
+    for (int32_t i = 0; i < added; ++i) corners[i] = start + positions[size_t(i)];
+    int32_t* polygons = sources.polygons.Data() + triangleCount;
+    for (int32_t t = 0; t < triangles; ++t) polygons[t] = polygon;
     return true;
 }
 
@@ -211,19 +223,26 @@ int64_t CornerBudget(const FbxMesh& mesh) {
     return budget;
 }
 
-// The new mesh's polygons become the triangles the sources list.
+// The new mesh's polygons become the triangles the sources list, sized once and
+// handed over whole.
 void BuildTriangles(FbxMesh& mesh, const FbxMesh& old, const FbxTriangleSources& sources) {
     FbxMeshTopology& topology = mesh.Topology();
     topology.Reset();
-    const int32_t cornerCount = sources.corners.Count();
-    topology.ReservePolygons(cornerCount / 3, cornerCount);
+    const int32_t triangleCount = sources.corners.Count() / 3;
+    FbxDynArray<FbxPolygonRecord> polygons;
+    FbxDynArray<int32_t> corners;
+    // Reserved first, so that sizing writes nothing before the triangles do.
+    polygons.Reserve(triangleCount);
+    corners.Reserve(3 * triangleCount);
+    polygons.Resize(triangleCount, true);
+    corners.Resize(3 * triangleCount, true);
     const int32_t* oldCorners = old.PolygonVertexData();
-    for (int32_t i = 0; i + 2 < cornerCount; i += 3) {
-        topology.StartPolygon(-1);
-        topology.AppendPolygonVertex(oldCorners[sources.corners[i]]);
-        topology.AppendPolygonVertex(oldCorners[sources.corners[i + 1]]);
-        topology.AppendPolygonVertex(oldCorners[sources.corners[i + 2]]);
+    const int32_t* from = sources.corners.Data();
+    for (int32_t t = 0; t < triangleCount; ++t) {
+        polygons[t] = FbxPolygonRecord{3 * t, 3, -1};
+        for (int32_t k = 3 * t; k < 3 * t + 3; ++k) corners[k] = oldCorners[from[k]];
     }
+    topology.AdoptPolygons(polygons, corners);
 }
 
 // The old mesh's first direct material element is index-to-direct while the

@@ -41,10 +41,12 @@ void Snapshot(FbxLayerChannelArray& array, FbxDynArray<uint8_t>& bytes, int32_t&
 }
 
 // target[i] = source[from[i]], -1 for an index or zero for a value where from[i]
-// lies beyond the source. The target is sized once to the count.
+// lies beyond the source. The target is sized once to the count, in its own
+// block when it has one: the copy's pages are already there, and every item is
+// written below.
 void Gather(FbxLayerChannelArray& target, const uint8_t* source, int32_t sourceCount, uint32_t itemSize,
             const int32_t* from, int32_t count, bool index) {
-    target.Clear();
+    if (count == 0) target.Clear();
     if (!target.ReallocItems(count, true) || count == 0) return;
     void* buffer = target.GetBuffer(FbxLayerChannelArray::eReadWrite);
     if (!buffer) return;
