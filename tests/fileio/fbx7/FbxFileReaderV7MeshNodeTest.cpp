@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FbxReaderV7TestSupport.h"
+#include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 
@@ -105,6 +106,12 @@ TEST_F(FbxMeshNodeReadTest, MeshesReadAlikeInEveryForm) {
         ASSERT_EQ(badEdges->EdgeCount(), 2);
         EXPECT_EQ(badEdges->EdgeData()[0], 0);
         EXPECT_EQ(badEdges->EdgeData()[1], 0);
+
+        // The legacy "Link" and "Shape" records become the mesh's skin and blend shape.
+        const FbxMesh* skinned = Mesh(107);
+        ASSERT_NE(skinned, nullptr);
+        EXPECT_EQ(skinned->DeformerCountOfType(FbxDeformer::eSkin), 1);
+        EXPECT_EQ(skinned->DeformerCountOfType(FbxDeformer::eBlendShape), 1);
 
         const FbxMesh* empty = Mesh(106);
         ASSERT_NE(empty, nullptr);

@@ -47,7 +47,9 @@ bool FbxFileReaderV7::ReadMesh(FbxMesh& mesh) {
     ReadMeshVertices(mesh);
     if (!ReadMeshPolygonVertexIndex(mesh)) return false;
     ReadMeshEdges(mesh);
-    // "Link" and "Shape" records wait for the deformer and shape readers.
+    // Layer elements are still to come; their records are passed over.
+    ReadDeformerLinks(mesh);
+    ReadGeometryShapes(mesh);
     return true;
 }
 
