@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -265,6 +268,57 @@ TEST(FbxMeshEdgesTest, EmptyMeshesAndRepeatedEdges) {
     EXPECT_EQ(ToVector(edgeTable.offsets), (std::vector<int32_t>{0, 2, 2, 4}));
     EXPECT_EQ(ToVector(edgeTable.values), (std::vector<int32_t>{0, 1, 0, 1}));
     EXPECT_EQ(ToVector(polygonTable.values), (std::vector<int32_t>{0, 2, 0, 0, 2, 0}));
+}
+
+// The edge list the plain way: a corner starts a new edge when no earlier corner's
+// side joins the same two points, either way round.
+std::vector<int32_t> PlainNewEdgeCorners(const Polygons& polygons) {
+    std::set<std::pair<int32_t, int32_t>> seen;
+    std::vector<int32_t> corners;
+    int32_t corner = 0;
+    for (const std::vector<int32_t>& polygon : polygons) {
+        for (size_t k = 0; k < polygon.size(); ++k, ++corner) {
+            const int32_t a = polygon[k];
+            const int32_t b = polygon[k + 1 < polygon.size() ? k + 1 : 0];
+            if (seen.insert({std::min(a, b), std::max(a, b)}).second) corners.push_back(corner);
+        }
+    }
+    return corners;
+}
+
+// Points close together are sorted into buckets, points far apart hashed; both
+// must number the edges alike, with repeated sides, negative points and polygons
+// of one or two corners among them.
+TEST(FbxMeshEdgesTest, RebuiltEdgesMatchAPlainSearchForDenseAndSparsePoints) {
+    struct Case {
+        const char* name;
+        int32_t pointCount;
+        int32_t lowestPoint;
+        int32_t spacing;
+    };
+    const Case cases[] = {{"dense", 40, 0, 1},
+                          {"dense with negatives", 40, -20, 1},
+                          {"sparse", 40, 0, 1000003},
+                          {"sparse with negatives", 40, -50000000, 2500007},
+                          {"few points, many sides", 3, 0, 1}};
+    std::mt19937 random(46);
+    for (const Case& c : cases) {
+        for (int32_t round = 0; round < 20; ++round) {
+            Polygons polygons;
+            const int32_t polygonCount = 1 + int32_t(random() % 30);
+            for (int32_t p = 0; p < polygonCount; ++p) {
+                std::vector<int32_t> polygon(1 + random() % 6);
+                for (int32_t& point : polygon)
+                    point = c.lowestPoint + int32_t(random() % uint32_t(c.pointCount)) * c.spacing;
+                polygons.push_back(polygon);
+            }
+            FbxMeshTopology topology;
+            BuildPolygons(topology, polygons);
+            topology.RebuildEdges();
+            EXPECT_EQ(ToVector(topology.EdgeData(), topology.EdgeCount()), PlainNewEdgeCorners(polygons))
+                << c.name << ", round " << round;
+        }
+    }
 }
 
 TEST(FbxMeshEdgesTest, CacheLifecycle) {

@@ -1,5 +1,6 @@
 // The edge list of a mesh topology and the caches and tables built over it.
 
+#include <algorithm>
 #include <cstring>
 
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
@@ -19,6 +20,18 @@ bool IsValidPoint(int32_t point, int32_t controlPointCount) {
 void FbxMeshTopology::CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const {
     corners.Free();
     const int32_t* points = mCorners.Data();
+    int32_t low = 0;
+    int32_t high = -1;
+    if (mCorners.Count() > 0) {
+        const auto [lowest, highest] = std::minmax_element(points, points + mCorners.Count());
+        low = *lowest;
+        high = *highest;
+    }
+    const int64_t span = int64_t{high} - low;
+    if (span < kSideBucketsPerCorner * int64_t{mCorners.Count()} && span < INT32_MAX) {
+        CollectNewEdgeCornersByBuckets(corners, low, high);
+        return;
+    }
     // A closed mesh has about half as many edges as corners.
     FbxPairHashSet sides(mCorners.Count() / 2 + 1);
     for (const FbxPolygonRecord& polygon : mPolygons) {
@@ -29,6 +42,68 @@ void FbxMeshTopology::CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const
                 corners.Append(corner);
         }
     }
+}
+
+void FbxMeshTopology::CollectNewEdgeCornersByBuckets(FbxDynArray<int32_t>& corners, int32_t low,
+                                                     int32_t high) const {
+    // Sides bucketed by their lower point, in corner order within a bucket; a
+    // side is new when no earlier corner in its bucket has the same higher point.
+    // Touches memory about in corner order, where a hash of sides jumps at random.
+    struct Side {
+        int32_t higher;
+        int32_t corner;
+    };
+    const int32_t cornerCount = mCorners.Count();
+    const int32_t* points = mCorners.Data();
+    const auto forEachSide = [&](auto&& visit) {
+        for (const FbxPolygonRecord& polygon : mPolygons) {
+            const int32_t end = polygon.start + polygon.size;
+            for (int32_t corner = polygon.start; corner < end; ++corner) {
+                const int32_t a = points[corner];
+                const int32_t b = points[corner + 1 < end ? corner + 1 : polygon.start];
+                visit(corner, a < b ? a : b, a < b ? b : a);
+            }
+        }
+    };
+    const int32_t bucketCount = high - low + 1;
+    FbxDynArray<int32_t> bucketStart;
+    FbxResizeExact(bucketStart, bucketCount + 1);
+    int32_t sideCount = 0;
+    forEachSide([&](int32_t, int32_t lower, int32_t) {
+        ++bucketStart[lower - low + 1];
+        ++sideCount;
+    });
+    for (int32_t k = 0; k < bucketCount; ++k) bucketStart[k + 1] += bucketStart[k];
+    FbxDynArray<int32_t> filled;
+    FbxCopyExact(filled, bucketStart);
+    FbxDynArray<Side> sides;
+    sides.Reserve(sideCount);
+    sides.Resize(sideCount, true);
+    forEachSide([&](int32_t corner, int32_t lower, int32_t higher) {
+        sides[filled[lower - low]++] = Side{higher, corner};
+    });
+
+    FbxDynArray<uint8_t> isNew;
+    FbxResizeExact(isNew, cornerCount);
+    int32_t newCount = 0;
+    for (int32_t k = 0; k < bucketCount; ++k) {
+        Side* first = sides.Data() + bucketStart[k];
+        Side* last = sides.Data() + bucketStart[k + 1];
+        if (last - first > 1)
+            std::sort(first, last, [](const Side& x, const Side& y) {
+                return x.higher != y.higher ? x.higher < y.higher : x.corner < y.corner;
+            });
+        for (Side* side = first; side < last; ++side) {
+            if (side != first && side[-1].higher == side->higher) continue;
+            isNew[side->corner] = 1;
+            ++newCount;
+        }
+    }
+    // No edges leave the list without a block, as the hashed pass would.
+    if (newCount == 0) return;
+    corners.Reserve(newCount);
+    for (int32_t corner = 0; corner < cornerCount; ++corner)
+        if (isNew[corner]) corners.Append(corner);
 }
 
 void FbxMeshTopology::RebuildEdges() {

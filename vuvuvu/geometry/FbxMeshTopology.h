@@ -192,6 +192,11 @@ private:
     // is in no polygon.
     int32_t NextCornerOf(int32_t i) const;
     void CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const;
+    // The same, for control points within low .. high, few against the corners.
+    void CollectNewEdgeCornersByBuckets(FbxDynArray<int32_t>& corners, int32_t low, int32_t high) const;
+    // Up to this many control points per corner, sides are sorted into buckets
+    // per point rather than hashed.
+    static constexpr int64_t kSideBucketsPerCorner = 2;
     // The map entry of corner i when it names an edge that really starts there,
     // else -1.
     int32_t MappedEdgeAt(int32_t i) const;
