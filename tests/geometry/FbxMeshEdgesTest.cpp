@@ -321,6 +321,82 @@ TEST(FbxMeshEdgesTest, RebuiltEdgesMatchAPlainSearchForDenseAndSparsePoints) {
     }
 }
 
+// The edge and polygon tables the plain way, edge by edge over every corner.
+void PlainEdgePolygonTables(const Polygons& polygons, const std::vector<int32_t>& edges,
+                            int32_t controlPointCount, std::vector<int32_t>& edgeOffsets,
+                            std::vector<int32_t>& edgeValues, std::vector<int32_t>& polygonValues) {
+    std::vector<int32_t> points;
+    std::vector<int32_t> sideEnd;
+    std::vector<int32_t> shareStart;
+    for (const std::vector<int32_t>& polygon : polygons) {
+        shareStart.push_back(int32_t(points.size()));
+        for (size_t k = 0; k < polygon.size(); ++k) {
+            points.push_back(polygon[k]);
+            sideEnd.push_back(polygon[k + 1 < polygon.size() ? k + 1 : 0]);
+        }
+    }
+    std::set<std::pair<int32_t, int32_t>> seen;
+    std::vector<int32_t> filled(polygons.size(), 0);
+    polygonValues.assign(points.size(), 0);
+    edgeOffsets = {0};
+    edgeValues.clear();
+    for (int32_t m = 0; m < int32_t(edges.size()); ++m) {
+        const int32_t corner = edges[size_t(m)];
+        const bool valid = corner >= 0 && corner < int32_t(points.size());
+        const int32_t a = valid ? points[size_t(corner)] : -1;
+        if (valid && a >= 0 && a < controlPointCount && seen.insert({a, sideEnd[size_t(corner)]}).second) {
+            const int32_t u = sideEnd[size_t(corner)];
+            for (size_t q = 0; q < polygons.size(); ++q) {
+                const std::vector<int32_t>& polygon = polygons[q];
+                const size_t n = polygon.size();
+                for (size_t k = 0; k < n; ++k) {
+                    if (polygon[k] != a || (polygon[(k + 1) % n] != u && polygon[(k + n - 1) % n] != u))
+                        continue;
+                    edgeValues.push_back(int32_t(q));
+                    if (filled[q] < int32_t(n)) polygonValues[size_t(shareStart[q] + filled[q]++)] = m;
+                }
+            }
+        }
+        edgeOffsets.push_back(int32_t(edgeValues.size()));
+    }
+}
+
+// Edge lists as rebuilt and as read, with entries repeated in either direction and
+// entries outside the corners, give the tables a plain search gives.
+TEST(FbxMeshEdgesTest, EdgePolygonTablesMatchAPlainSearch) {
+    std::mt19937 random(4646);
+    for (int32_t round = 0; round < 60; ++round) {
+        const int32_t pointCount = 3 + int32_t(random() % 12);
+        Polygons polygons;
+        for (int32_t p = 0, count = 1 + int32_t(random() % 12); p < count; ++p) {
+            std::vector<int32_t> polygon(1 + random() % 5);
+            // A few points past the control points, and repeats within a polygon.
+            for (int32_t& point : polygon) point = int32_t(random() % uint32_t(pointCount + 2)) - 1;
+            polygons.push_back(polygon);
+        }
+        FbxMeshTopology topology;
+        BuildPolygons(topology, polygons);
+        topology.RebuildEdges();
+        std::vector<int32_t> edges = ToVector(topology.EdgeData(), topology.EdgeCount());
+        if (round % 2 == 1) {
+            for (int32_t extra = 0; extra < 6; ++extra)
+                edges.push_back(int32_t(random() % uint32_t(topology.PolygonVertexCount() + 2)) - 1);
+            topology.ResizeEdges(int32_t(edges.size()));
+            for (size_t e = 0; e < edges.size(); ++e) topology.EdgeData()[e] = edges[e];
+        }
+        FbxEdgePolygonTable edgeTable;
+        FbxEdgePolygonTable polygonTable;
+        topology.BuildEdgePolygonTables(edgeTable, polygonTable, pointCount);
+        std::vector<int32_t> offsets;
+        std::vector<int32_t> values;
+        std::vector<int32_t> polygonValues;
+        PlainEdgePolygonTables(polygons, edges, pointCount, offsets, values, polygonValues);
+        EXPECT_EQ(ToVector(edgeTable.offsets), offsets) << "round " << round;
+        EXPECT_EQ(ToVector(edgeTable.values), values) << "round " << round;
+        EXPECT_EQ(ToVector(polygonTable.values), polygonValues) << "round " << round;
+    }
+}
+
 TEST(FbxMeshEdgesTest, CacheLifecycle) {
     FbxMeshTopology topology;
     BuildPolygons(topology, {{0, 1, 2}, {2, 1, 3}});

@@ -15,6 +15,57 @@ bool IsValidPoint(int32_t point, int32_t controlPointCount) {
     return point >= 0 && point < controlPointCount;
 }
 
+// Per edge, 1 when an earlier edge starts at a valid corner with the same start
+// and end points in the same direction. Edges are bucketed by start point, in
+// edge order within a bucket, so that memory is walked about in order.
+void MarkRepeatedSides(const FbxDynArray<int32_t>& edges, const int32_t* points, int32_t cornerCount,
+                       const FbxDynArray<int32_t>& sideEnd, int32_t controlPointCount,
+                       FbxDynArray<uint8_t>& repeated) {
+    struct Side {
+        int32_t end;
+        int32_t edge;
+    };
+    const int32_t edgeCount = edges.Count();
+    FbxResizeExact(repeated, edgeCount);
+    const int32_t bucketCount = controlPointCount > 0 ? controlPointCount : 0;
+    const auto startOf = [&](int32_t m) {
+        const int32_t corner = edges[m];
+        if (corner < 0 || corner >= cornerCount) return -1;
+        const int32_t a = points[corner];
+        return a >= 0 && a < bucketCount ? a : -1;
+    };
+    FbxDynArray<int32_t> bucketStart;
+    FbxResizeExact(bucketStart, bucketCount + 1);
+    int32_t sideCount = 0;
+    for (int32_t m = 0; m < edgeCount; ++m) {
+        const int32_t a = startOf(m);
+        if (a < 0) continue;
+        ++bucketStart[a + 1];
+        ++sideCount;
+    }
+    if (sideCount == 0) return;
+    for (int32_t k = 0; k < bucketCount; ++k) bucketStart[k + 1] += bucketStart[k];
+    FbxDynArray<int32_t> fill;
+    FbxCopyExact(fill, bucketStart);
+    FbxDynArray<Side> sides;
+    sides.Reserve(sideCount);
+    sides.Resize(sideCount, true);
+    for (int32_t m = 0; m < edgeCount; ++m) {
+        const int32_t a = startOf(m);
+        if (a >= 0) sides[fill[a]++] = Side{sideEnd[edges[m]], m};
+    }
+    for (int32_t k = 0; k < bucketCount; ++k) {
+        Side* first = sides.Data() + bucketStart[k];
+        Side* last = sides.Data() + bucketStart[k + 1];
+        if (last - first < 2) continue;
+        std::sort(first, last, [](const Side& x, const Side& y) {
+            return x.end != y.end ? x.end < y.end : x.edge < y.edge;
+        });
+        for (Side* side = first + 1; side < last; ++side)
+            if (side[-1].end == side->end) repeated[side->edge] = 1;
+    }
+}
+
 }  // namespace
 
 void FbxMeshTopology::CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const {
@@ -326,7 +377,8 @@ void FbxMeshTopology::BuildEdgePolygonTables(FbxEdgePolygonTable& edgeTable,
             sideEnd[polygon.start + k] = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
     FbxDynArray<int32_t> filled;
     FbxResizeExact(filled, polygonCount);
-    FbxPairHashSet seenSides(edgeCount);
+    FbxDynArray<uint8_t> repeated;
+    MarkRepeatedSides(mEdges, points, cornerCount, sideEnd, controlPointCount, repeated);
 
     int32_t listed = 0;
     for (int32_t m = 0; m < edgeCount; ++m) {
@@ -334,7 +386,7 @@ void FbxMeshTopology::BuildEdgePolygonTables(FbxEdgePolygonTable& edgeTable,
         if (IsCorner(corner)) {
             const int32_t a = points[corner];
             const int32_t u = sideEnd[corner];
-            if (a < controlPointCount && seenSides.Insert(FbxPairHashSet::DirectedKey(a, u))) {
+            if (a < controlPointCount && !repeated[m]) {
                 const int32_t around = AdjacentCornerCount(a);
                 const CornerRef* refs = around > 0 ? mAdjacencyPairs.Data() + mAdjacencyOffsets[a] : nullptr;
                 for (int32_t j = 0; j < around; ++j) {
