@@ -29,6 +29,8 @@ class FbxDocumentInfo;
 class FbxFieldFile;
 class FbxFileTexture;
 class FbxGeometry;
+class FbxGeometryBase;
+class FbxGeometryLayer;
 class FbxGlobalSettings;
 class FbxImporter;
 class FbxLayerChannel;
@@ -52,6 +54,7 @@ class FbxSkin;
 class FbxSurfaceMaterial;
 class FbxTrimNurbsSurface;
 struct FbxFileReaderV7Private;
+struct FbxLayerKindRow;
 struct FbxObjectKindRow;
 struct FbxObjectRecord;
 
@@ -298,6 +301,11 @@ public:
     // On an open "Link" record; true.
     bool ReadLinkCluster(FbxCluster& cluster);
 
+    // ---- geometry layers (FbxFileReaderV7Layers.cpp)
+    // Every layer element of the geometry's block, kind by kind, then the "Layer"
+    // records that place them; true.
+    bool ReadGeometryLayers(FbxGeometryBase& geometry);
+
     // ---- shapes
     // A shape object's record; false when the shape is not to be kept.
     bool ReadShape(FbxShape& shape);
@@ -336,6 +344,17 @@ public:
     void FixLegacyLayeredTextures(FbxScene& scene);
 
 private:
+    struct LayerLists;
+    // On an open element record; the element, emptied when its block cannot be read.
+    FbxLayerChannel* ReadLayerElement(FbxGeometryBase& geometry, const FbxLayerKindRow& row);
+    void ReadLayerElements(FbxGeometryBase& geometry, const FbxLayerKindRow& row, const char* block,
+                           FbxDynArray<FbxLayerChannel*>& list);
+    void ReadLayerElementUserData(FbxGeometryBase& geometry, FbxDynArray<FbxLayerChannel*>& list);
+    // In an entered "LayerElementUserData" block.
+    void ReadUserDataElement(FbxGeometryBase& geometry, FbxDynArray<FbxLayerChannel*>& list);
+    void ReadLayerElementW(FbxLayerChannel& element, const char* record, const char* text, int32_t itemCount);
+    void PlaceLayerElement(FbxGeometryBase& geometry, FbxGeometryLayer& layer, const char* type, int32_t t,
+                           const LayerLists& lists);
     template <typename OpenInput>
     bool OpenWith(OpenInput openInput);
     FbxOwned<FbxFieldFile> MakeFieldFile(FbxRecordWidth width);

@@ -47,7 +47,8 @@ bool FbxFileReaderV7::ReadMesh(FbxMesh& mesh) {
     ReadMeshVertices(mesh);
     if (!ReadMeshPolygonVertexIndex(mesh)) return false;
     ReadMeshEdges(mesh);
-    // Layer elements are still to come; their records are passed over.
+    // The element count checks need the points, corners and edges read above.
+    ReadGeometryLayers(mesh);
     ReadDeformerLinks(mesh);
     ReadGeometryShapes(mesh);
     return true;

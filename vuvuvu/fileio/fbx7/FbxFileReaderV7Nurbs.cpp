@@ -237,6 +237,7 @@ bool FbxFileReaderV7::ReadNurbs(FbxNurbs& nurbs) {
         read.ReadExactArray("KnotVectorU", nurbs.KnotsU(), nurbs.KnotCountU(), kNurbsTexts.knotsU);
         read.ReadExactArray("KnotVectorV", nurbs.KnotsV(), nurbs.KnotCountV(), kNurbsTexts.knotsV);
     }
+    ReadGeometryLayers(nurbs);
     ReadDeformerLinks(nurbs);
     ReadGeometryShapes(nurbs);
     return read.Result();
@@ -257,6 +258,7 @@ bool FbxFileReaderV7::ReadNurbsSurface(FbxNurbsSurface& surface) {
         if (!knotsU || !knotsV) surface.ResetControlPoints(0);
     }
     surface.SetNormalsFlipped(ReadStoredIntField(file, "FlipNormals", 0) != 0);
+    ReadGeometryLayers(surface);
     ReadDeformerLinks(surface);
     ReadGeometryShapes(surface);
     ReadObjectProperties(surface);
@@ -361,6 +363,7 @@ bool FbxFileReaderV7::ReadPatch(FbxPatch& patch) {
         ReadTriplesIntoPoints(file, points, count);
         file.CloseReadField();
     }
+    ReadGeometryLayers(patch);
     ReadDeformerLinks(patch);
     ReadGeometryShapes(patch);
     return read.Result();
@@ -426,6 +429,7 @@ bool FbxFileReaderV7::ReadTrimNurbsSurface(FbxTrimNurbsSurface& surface) {
         file.CloseReadField();
         result = true;
     }
+    ReadGeometryLayers(surface);
     return result;
 }
 
