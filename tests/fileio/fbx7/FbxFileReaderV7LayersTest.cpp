@@ -144,6 +144,18 @@ TEST_F(FbxGeometryLayersReadTest, LayerRecordsPlaceOnlyWhatExists) {
     }
 }
 
+TEST_F(FbxGeometryLayersReadTest, AKindSwitchedOffIsNotRead) {
+    Renew();
+    ASSERT_TRUE(mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|LayerElementNormal", false));
+    ASSERT_TRUE(OpenSection("layers7_7400.fbx"));
+    ASSERT_TRUE(ReadObjects());
+    FbxObject* object = mReader->FindObjectById(400);
+    ASSERT_NE(object, nullptr);
+    FbxGeometryLayer& layer = *static_cast<FbxMesh*>(object)->LayerAt(0);
+    EXPECT_EQ(layer.GetNormalChannel(), nullptr);
+    EXPECT_NE(layer.GetUVSetOfType(FbxLayerKind::eDiffuseTexture), nullptr);
+}
+
 struct LayerFaultCase {
     const char* fixture;
     int32_t code;
