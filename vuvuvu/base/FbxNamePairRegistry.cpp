@@ -5,7 +5,8 @@
 #include "vuvuvu/base/FbxRedBlackMap.h"
 
 namespace vuvuvu {
-namespace {
+// Named, so that the registry's own record may hold them.
+namespace name_pair_detail {
 
 struct NamePair {
     struct View {
@@ -26,7 +27,10 @@ struct ComparePairs {
     }
 };
 
-}  // namespace
+}  // namespace name_pair_detail
+
+using name_pair_detail::ComparePairs;
+using name_pair_detail::NamePair;
 
 struct FbxNamePairRegistry::Pairs {
     FbxRedBlackMap<NamePair, int32_t, ComparePairs> map;

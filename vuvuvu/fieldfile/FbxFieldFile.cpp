@@ -14,6 +14,7 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fieldfile/FbxAsciiReader.h"
+#include "vuvuvu/fieldfile/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/FbxCipherFileChannel.h"
 #include "vuvuvu/fieldfile/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/FbxFieldFileTextArrays.h"
@@ -25,11 +26,11 @@ namespace vuvuvu {
 
 namespace {
 
-constexpr char kMagic[] = "Razerod FBX Binary  ";
+using binary_layout::kMagic;
 constexpr char kMagicAlternative[] = "Vazivedu FBX Binary ";
 constexpr int64_t kHeaderBytes = 27;
-constexpr int64_t kKeyBlockBytes = 160;
-constexpr int64_t kKeyOffset = 38;
+using binary_layout::kKeyBlockBytes;
+using binary_layout::kKeyOffset;
 constexpr int32_t kAsciiFallbackVersion = 1000;
 constexpr char kCorrupted[] = "File is corrupted: '%s'";
 

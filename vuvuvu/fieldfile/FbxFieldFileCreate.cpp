@@ -10,6 +10,7 @@
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxRandomBytes.h"
+#include "vuvuvu/fieldfile/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/FbxCipherFileChannel.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxFieldReadState.h"
@@ -21,9 +22,9 @@ namespace vuvuvu {
 
 namespace {
 
-constexpr char kMagic[] = "Razerod FBX Binary  ";
-constexpr int64_t kKeyBlockBytes = 160;
-constexpr int64_t kKeyOffset = 38;
+using binary_layout::kKeyBlockBytes;
+using binary_layout::kKeyOffset;
+using binary_layout::kMagic;
 constexpr int64_t kFooterBlockBytes = 128;
 constexpr unsigned char kFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
                                             0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};

@@ -26,7 +26,8 @@ namespace vuvuvu {
 
 using namespace texture_layers;
 
-namespace {
+// Named, so that a node's conversion may hold them.
+namespace texture_layers {
 
 // A stack of textures on one channel: the textures in layer order with their
 // normalised blend modes, up to one per layer. Sized once for the layers, it is
@@ -60,6 +61,10 @@ struct TextureStack {
     }
 };
 
+}  // namespace texture_layers
+
+namespace {
+
 // The stack a layered texture holds now: its texture sources and their modes.
 void StackOf(const FbxLayeredTexture& layered, TextureStack& stack) {
     stack.Size(layered.TextureSourceCount());
@@ -69,6 +74,10 @@ void StackOf(const FbxLayeredTexture& layered, TextureStack& stack) {
         stack.Push(layered.TextureSourceAt(i), mode);
     }
 }
+
+}  // namespace
+
+namespace texture_layers {
 
 // One texture element of a layer, read once per node: its indices, and its
 // items as a run of the conversion's item list.
@@ -81,6 +90,10 @@ struct ChannelSource {
     int32_t firstItem;
     int32_t itemCount;
 };
+
+}  // namespace texture_layers
+
+namespace {
 
 uint64_t HashInputs(const int32_t* inputs, int32_t width) {
     uint64_t hash = 0x2545F4914F6CDD1Dull;

@@ -9,7 +9,7 @@ namespace vuvuvu {
 namespace {
 
 // √3 as the triangulator takes it; the enclosing triangle must be its, bit for bit.
-constexpr double kSqrt3 = 1.732050807568;
+constexpr double kQuadSqrt3 = 1.732050807568;
 constexpr int32_t kQuadCorners = 4;
 // The quad's points, then the enclosing triangle's top, left and right corners.
 constexpr int32_t kVertexCount = 7;
@@ -92,8 +92,8 @@ private:
         const FbxVec2d centre = box.Center();
         const double d = 2.0 * FbxDistance2d(centre, FbxVec2d(box.maxX, box.maxY));
         mPoints[4] = FbxVec2d(centre.X(), centre.Y() + 2.0 * d);
-        mPoints[5] = FbxVec2d(centre.X() - kSqrt3 * d, centre.Y() - d);
-        mPoints[6] = FbxVec2d(centre.X() + kSqrt3 * d, centre.Y() - d);
+        mPoints[5] = FbxVec2d(centre.X() - kQuadSqrt3 * d, centre.Y() - d);
+        mPoints[6] = FbxVec2d(centre.X() + kQuadSqrt3 * d, centre.Y() - d);
     }
 
     int8_t NewHalfEdge(int8_t origin, int8_t face) {

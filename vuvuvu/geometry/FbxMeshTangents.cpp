@@ -15,7 +15,7 @@ namespace vuvuvu {
 
 namespace {
 
-constexpr double kSameNormal = 1e-6;
+constexpr double kSameTangentNormal = 1e-6;
 constexpr double kFlatUV = 1e-6;
 
 FbxVec4 Normalised(FbxVec4 vector) {
@@ -74,7 +74,7 @@ bool SameGroupKey(const FbxTangentCornerRecord& a, const FbxTangentCornerRecord&
     if (a.uvIndex != b.uvIndex) return false;
     if (!mergeHandedness && a.tangent[3] != b.tangent[3]) return false;
     for (int c = 0; c < 4; ++c) {
-        if (!(std::fabs(a.normal[c] - b.normal[c]) <= kSameNormal)) return false;
+        if (!(std::fabs(a.normal[c] - b.normal[c]) <= kSameTangentNormal)) return false;
     }
     return true;
 }
@@ -152,7 +152,7 @@ void GroupRecords(FbxTangentCornerRecord* records, const int32_t* list, int32_t 
             const FbxTangentCornerRecord& other = recordAt(runStarts[u]);
             if (other.uvIndex != first.uvIndex || (!mergeHandedness && other.tangent[3] != first.tangent[3]))
                 break;
-            if (other.normal[0] - first.normal[0] > kSameNormal) break;
+            if (other.normal[0] - first.normal[0] > kSameTangentNormal) break;
             if (!SameGroupKey(first, other, mergeHandedness)) continue;
             link(r, u);
             link(u, r);

@@ -18,6 +18,11 @@ constexpr int32_t kIndexedFrom = 16;
 constexpr int32_t kCompactFrom = 16;
 constexpr uint32_t kSmallestTable = 16;
 
+}  // namespace
+
+// Named, so that the index class may hold them.
+namespace link_list_detail {
+
 // 16 bytes, so that a million peers stay within as few cache lines as can be.
 struct PeerRun {
     const FbxLinkPoint* point;  // null for a free cell
@@ -25,7 +30,9 @@ struct PeerRun {
     int32_t last;
 };
 
-}  // namespace
+}  // namespace link_list_detail
+
+using link_list_detail::PeerRun;
 
 // The peer index of a long list and its Fenwick tree of empty slots.
 class FbxLinkListIndex {

@@ -10,7 +10,7 @@
 namespace vuvuvu {
 namespace {
 
-constexpr int32_t kRoot = 0;
+constexpr int32_t kRootPropertyId = 0;
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void FbxObject::TearDown(bool recursive) {
         // names the next one. Each step costs a logarithmic lookup in the list,
         // which keeps a scene of N objects at O(N log N).
         int32_t index = 0;
-        while (index < mTable->GetSourceCount(kRoot, nullptr)) {
+        while (index < mTable->GetSourceCount(kRootPropertyId, nullptr)) {
             FbxObject* source = GetSourceObject(index);
             if (source && CanDestroySourceWith(this, source, recursive)) {
                 Destroy(source, recursive);
@@ -78,7 +78,7 @@ void FbxObject::TearDown(bool recursive) {
         DisconnectAll();
     }
     mUserData.Free();
-    if (mTable) FbxPropertyTable::DestroyEntry(mTable, kRoot);
+    if (mTable) FbxPropertyTable::DestroyEntry(mTable, kRootPropertyId);
     ReleaseClassInstance();
 }
 
@@ -116,7 +116,7 @@ void FbxObject::CopyPropertyTree(const FbxPropertyRef& destination, const FbxPro
 
 void FbxObject::ResetPropertiesToClassDefaults() {
     FbxPropertyTable* classTemplate = GetClassHandle().TemplateTable();
-    if (classTemplate) CopyPropertyTree(RootProperty(), FbxPropertyRef(classTemplate, kRoot));
+    if (classTemplate) CopyPropertyTree(RootProperty(), FbxPropertyRef(classTemplate, kRootPropertyId));
 }
 
 bool FbxObject::HasSamePropertyValues(const FbxObject& other) const {

@@ -42,7 +42,7 @@ struct DecimalText {
 };
 
 template <typename T>
-void Store(void* destination, T value) {
+void StoreParsed(void* destination, T value) {
     std::memcpy(destination, &value, sizeof value);
 }
 
@@ -53,35 +53,35 @@ int32_t ReadInt32(const FbxCharString& text) {
 }  // namespace
 
 void TypedValueParseInt8(const FbxCharString& text, void* destination) {
-    Store(destination, static_cast<uint8_t>(ReadInt32(text)));
+    StoreParsed(destination, static_cast<uint8_t>(ReadInt32(text)));
 }
 
 void TypedValueParseInt16(const FbxCharString& text, void* destination) {
-    Store(destination, static_cast<uint16_t>(ReadInt32(text)));
+    StoreParsed(destination, static_cast<uint16_t>(ReadInt32(text)));
 }
 
 void TypedValueParseInt32(const FbxCharString& text, void* destination) {
-    Store(destination, ReadInt32(text));
+    StoreParsed(destination, ReadInt32(text));
 }
 
 void TypedValueParseUInt32(const FbxCharString& text, void* destination) {
-    Store(destination, static_cast<uint32_t>(DecimalText(text.Text()).Unsigned(UINT32_MAX)));
+    StoreParsed(destination, static_cast<uint32_t>(DecimalText(text.Text()).Unsigned(UINT32_MAX)));
 }
 
 void TypedValueParseInt64(const FbxCharString& text, void* destination) {
-    Store(destination, DecimalText(text.Text()).Signed(INT64_MAX));
+    StoreParsed(destination, DecimalText(text.Text()).Signed(INT64_MAX));
 }
 
 void TypedValueParseUInt64(const FbxCharString& text, void* destination) {
-    Store(destination, DecimalText(text.Text()).Unsigned(UINT64_MAX));
+    StoreParsed(destination, DecimalText(text.Text()).Unsigned(UINT64_MAX));
 }
 
 void TypedValueParseDouble(const FbxCharString& text, void* destination) {
-    Store(destination, std::strtod(text.Text(), nullptr));
+    StoreParsed(destination, std::strtod(text.Text(), nullptr));
 }
 
 void TypedValueParseBool(const FbxCharString& text, void* destination) {
-    Store(destination, static_cast<uint8_t>(std::strcmp(text.Text(), "true") == 0 ? 1 : 0));
+    StoreParsed(destination, static_cast<uint8_t>(std::strcmp(text.Text(), "true") == 0 ? 1 : 0));
 }
 
 }  // namespace vuvuvu

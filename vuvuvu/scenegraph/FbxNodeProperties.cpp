@@ -34,7 +34,7 @@ void WriteBool(const FbxPropertyRef& property, bool value) {
 }
 
 // A NaN component counts as different.
-bool Equals3(const FbxVec4& a, const FbxVec4& b) {
+bool SameXyz(const FbxVec4& a, const FbxVec4& b) {
     return a.X() == b.X() && a.Y() == b.Y() && a.Z() == b.Z();
 }
 
@@ -56,8 +56,8 @@ bool LimitsAgree(const FbxTransformLimits& limits, const LimitProperties& p) {
         if (min[axis] != ReadBool(*p.minFlags[axis]) || max[axis] != ReadBool(*p.maxFlags[axis]))
             return false;
     }
-    return Equals3(limits.MinVector(), FbxReadVectorProperty(p.min)) &&
-           Equals3(limits.MaxVector(), FbxReadVectorProperty(p.max));
+    return SameXyz(limits.MinVector(), FbxReadVectorProperty(p.min)) &&
+           SameXyz(limits.MaxVector(), FbxReadVectorProperty(p.max));
 }
 
 void LimitsFromProperties(FbxTransformLimits& limits, const LimitProperties& p) {
@@ -305,7 +305,7 @@ void FbxNode::SyncTransformDataFromProperties() {
                     ReadBool(RotationSpaceForLimitOnly);
     for (int32_t which = 0; which < FbxNodePivotSet::VectorCount && !anyPivot; ++which) {
         const FbxVec4 neutral = which == FbxNodePivotSet::GeometricScaling ? one : zero;
-        anyPivot = !Equals3(FbxReadVectorProperty(*pivotVectors[which]), neutral);
+        anyPivot = !SameXyz(FbxReadVectorProperty(*pivotVectors[which]), neutral);
     }
     if (anyPivot) {
         SetPivotRotationOrder(source, ReadEnum(RotationOrder));

@@ -5,17 +5,13 @@
 #include <cmath>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyBits.h"
 
 namespace vuvuvu {
 namespace {
 
-uint32_t Interpolation(uint32_t flags) {
-    return flags & eKFInterpolationMask;
-}
-
-bool IsCubic(uint32_t flags) {
-    return Interpolation(flags) == eKFInterpolationCubic;
-}
+using kfkey::Interpolation;
+using kfkey::IsCubic;
 
 bool IsAutoMode(uint32_t flags) {
     const uint32_t mode = flags & eKFTangentModeMask;

@@ -2,10 +2,14 @@
 #include <cmath>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyBits.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
 
 namespace vuvuvu {
 namespace {
+
+using kfkey::Interpolation;
+using kfkey::TcbBias;
 
 constexpr float kThird = 1.0f / 3.0f;  // 0x3eaaaaab
 constexpr uint32_t kAutoBits = eKFTangentAuto;
@@ -22,10 +26,6 @@ bool IsUserTangent(uint32_t flags) {
 
 bool IsTcbTangent(uint32_t flags) {
     return (flags & eKFTangentModeMask) == eKFTangentTcb;
-}
-
-uint32_t Interpolation(uint32_t flags) {
-    return flags & eKFInterpolationMask;
 }
 
 float Lerp(float a, float b, float u) {
@@ -46,10 +46,6 @@ float BezierSlopeAt(float p0, float p1, float p2, float p3, float u) {
     const float d1 = p2 - p1;
     const float d2 = p3 - p2;
     return 3.0f * Lerp(Lerp(d0, d1, u), Lerp(d1, d2, u), u);
-}
-
-float TcbBias(const KFCurveKeyAttribute& attribute) {
-    return std::bit_cast<float>(attribute.WeightWord());
 }
 
 uint32_t RepetitionCount(int32_t count) {

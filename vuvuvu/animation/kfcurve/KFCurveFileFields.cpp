@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyBits.h"
 #include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -15,13 +16,9 @@
 namespace vuvuvu {
 namespace {
 
-constexpr const char* kCorrupted = "Corrupted animation data.";
-constexpr int32_t kCorruptedCode = 1;
-constexpr int32_t kCommentLimit = 2048;
+using kfkey::ReportCorrupted;
 
-void ReportCorrupted(FbxFieldFile& file) {
-    file.Status().SetCodeAndMessage(kCorruptedCode, "%s", kCorrupted);
-}
+constexpr int32_t kCommentLimit = 2048;
 
 char ExtrapolationCharacter(int32_t mode, int32_t keyVersion) {
     switch (mode) {

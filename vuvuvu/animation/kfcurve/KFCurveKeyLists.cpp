@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyBits.h"
 #include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
 #include "vuvuvu/base/FbxErrorState.h"
@@ -15,6 +16,11 @@
 
 namespace vuvuvu {
 namespace {
+
+using kfkey::Interpolation;
+using kfkey::IsCubic;
+using kfkey::ReportCorrupted;
+using kfkey::TcbBias;
 
 constexpr int16_t kThirdWeight = 3333;
 // Readers of these versions know the weight characters, the constant mode, the
@@ -24,18 +30,6 @@ constexpr int32_t kConstantModeVersion = 4004;
 constexpr int32_t kClampVersion = 4005;
 constexpr int32_t kTimeIndependentVersion = 4006;
 constexpr int32_t kTangentModelVersion = 4000;
-
-void ReportCorrupted(FbxFieldFile& file) {
-    file.Status().SetCodeAndMessage(1, "%s", "Corrupted animation data.");
-}
-
-uint32_t Interpolation(uint32_t flags) {
-    return flags & eKFInterpolationMask;
-}
-
-bool IsCubic(uint32_t flags) {
-    return Interpolation(flags) == eKFInterpolationCubic;
-}
 
 uint32_t TangentMode(uint32_t flags) {
     return flags & eKFTangentModeMask;
@@ -76,10 +70,6 @@ void SetInterpolation(KFCurveKeyAttribute& attribute, uint32_t interpolation) {
 
 void SetTangentMode(KFCurveKeyAttribute& attribute, uint32_t mode) {
     attribute.flags = (attribute.flags & ~eKFTangentModeMask) | mode;
-}
-
-float TcbBias(const KFCurveKeyAttribute& attribute) {
-    return std::bit_cast<float>(attribute.WeightWord());
 }
 
 void SetTcb(KFCurveKeyAttribute& attribute, float tension, float continuity, float bias) {

@@ -5,17 +5,16 @@
 #include <cmath>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyBits.h"
 #include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
 
 namespace vuvuvu {
 namespace {
 
-constexpr uint32_t kThirdWeights = 3333u | 3333u << 16;
+using kfkey::IsCubic;
 
-bool IsCubic(uint32_t flags) {
-    return (flags & eKFInterpolationMask) == eKFInterpolationCubic;
-}
+constexpr uint32_t kThirdWeights = 3333u | 3333u << 16;
 
 bool IsUserTangent(uint32_t flags) {
     const uint32_t mode = flags & eKFTangentModeMask;

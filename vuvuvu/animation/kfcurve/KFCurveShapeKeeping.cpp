@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/animation/kfcurve/KFCurveKeyBits.h"
 
 namespace vuvuvu {
 
@@ -23,12 +24,10 @@ struct KFCurveRangeMode {
 
 namespace {
 
+using kfkey::IsCubic;
+
 constexpr int64_t kOpenStart = INT64_MIN + 1;
 constexpr int64_t kOpenStop = INT64_MAX;
-
-bool IsCubic(uint32_t flags) {
-    return (flags & eKFInterpolationMask) == eKFInterpolationCubic;
-}
 
 bool IsUserMode(uint32_t flags) {
     const uint32_t mode = flags & eKFTangentModeMask;

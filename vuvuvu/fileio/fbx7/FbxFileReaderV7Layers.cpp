@@ -27,6 +27,11 @@ constexpr char kMaterialsMissing[] =
     "[LayerElement] Bad value in array (Materials) would cause an out of bounds access";
 constexpr char kUserDataCount[] = "[LayerElement] Bad number of elements in array (UserData)";
 
+}  // namespace
+
+// Named, so that the kind table's rows may hold it.
+namespace layer_kind_detail {
+
 // How a kind's data record becomes items.
 enum class LayerValues : uint8_t {
     eVectors,    // doubles, `width` per item, into 4-double items (w = 1.0) or 2-double ones
@@ -38,7 +43,9 @@ enum class LayerValues : uint8_t {
     ePolygonGroups,  // the index record itself
 };
 
-}  // namespace
+}  // namespace layer_kind_detail
+
+using layer_kind_detail::LayerValues;
 
 struct FbxLayerKindRow {
     int32_t kind;

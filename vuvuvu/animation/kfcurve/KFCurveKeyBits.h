@@ -1,0 +1,31 @@
+#pragma once
+
+// Internal to the library: small readings of a key's flags and attribute, and
+// the one report of damaged curve data, shared by the curve's files.
+
+#include <bit>
+#include <cstdint>
+
+#include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+namespace vuvuvu::kfkey {
+
+inline uint32_t Interpolation(uint32_t flags) {
+    return flags & eKFInterpolationMask;
+}
+
+inline bool IsCubic(uint32_t flags) {
+    return Interpolation(flags) == eKFInterpolationCubic;
+}
+
+inline float TcbBias(const KFCurveKeyAttribute& attribute) {
+    return std::bit_cast<float>(attribute.WeightWord());
+}
+
+inline void ReportCorrupted(FbxFieldFile& file) {
+    file.Status().SetCodeAndMessage(1, "%s", "Corrupted animation data.");
+}
+
+}  // namespace vuvuvu::kfkey
