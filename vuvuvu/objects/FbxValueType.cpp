@@ -42,7 +42,10 @@ const CodeInfo& InfoOf(FbxValueType code) {
 }
 
 // The zero value of a known code, constructed into memory of the code's size.
-void ConstructZero(FbxValueType code, void* at) {
+// Kept out of line: inlined into a caller with a small in-place buffer, GCC
+// cannot see that the size check already sent large codes to the heap, and
+// warns of an overflow that never happens.
+[[gnu::noinline]] void ConstructZero(FbxValueType code, void* at) {
     switch (code) {
         case FbxValueType::Matrix:
             new (at) FbxAffineMatrix(FbxAffineMatrix::ConstructZero());
