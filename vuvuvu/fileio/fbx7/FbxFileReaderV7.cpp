@@ -299,28 +299,28 @@ void FbxFileReaderV7::SetMediaHandler(FbxEmbeddedFileCallback* handler) {
 // ---------------------------------------------------------------- objects by id
 
 void FbxFileReaderV7::RegisterObjectId(int64_t id, FbxObject* object) {
-    mPrivate->idToObject.Insert(id, object);
-    mPrivate->objectToId.Insert(object, id);
+    mPrivate->idToObject.try_emplace(id, object);
+    mPrivate->objectToId.try_emplace(object, id);
 }
 
 void FbxFileReaderV7::UnregisterObjectId(FbxObject* object) {
     FbxFileReaderV7Private& state = *mPrivate;
-    auto* entry = state.objectToId.Find(object);
-    if (!entry) return;
-    auto* byId = state.idToObject.Find(entry->value);
-    if (byId && byId->value == object) state.idToObject.RemoveNode(byId);
-    state.objectToId.RemoveNode(entry);
+    const auto entry = state.objectToId.find(object);
+    if (entry == state.objectToId.end()) return;
+    const auto byId = state.idToObject.find(entry->second);
+    if (byId != state.idToObject.end() && byId->second == object) state.idToObject.erase(byId);
+    state.objectToId.erase(entry);
 }
 
 FbxObject* FbxFileReaderV7::FindObjectById(int64_t id) const {
-    const auto* entry = mPrivate->idToObject.Find(id);
-    return entry ? entry->value : nullptr;
+    const auto entry = mPrivate->idToObject.find(id);
+    return entry != mPrivate->idToObject.end() ? entry->second : nullptr;
 }
 
 bool FbxFileReaderV7::FindObjectId(const FbxObject* object, int64_t& id) const {
-    const auto* entry = mPrivate->objectToId.Find(object);
-    if (!entry) return false;
-    id = entry->value;
+    const auto entry = mPrivate->objectToId.find(object);
+    if (entry == mPrivate->objectToId.end()) return false;
+    id = entry->second;
     return true;
 }
 

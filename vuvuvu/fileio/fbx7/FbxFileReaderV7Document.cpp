@@ -164,7 +164,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     FbxEventPreImport preImport(document);  // no listener list takes it yet
     (void)preImport;
     state.templates.Clear();
-    state.idToObject.Clear();
+    state.idToObject.clear();
 
     ReadScope scope(state);
     bool ok = true;

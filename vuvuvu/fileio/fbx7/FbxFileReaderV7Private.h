@@ -4,6 +4,7 @@
 // flags and the reading switches.
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxDynArray.h"
@@ -63,11 +64,10 @@ struct FbxFileReaderV7Private {
     FbxObjectManager* manager = nullptr;
     FbxImporter* importer = nullptr;
     FbxErrorState* status = nullptr;
-    // Every object of a file enters both maps: nodes come from arenas, not one
-    // allocation each.
-    FbxRedBlackMap<int64_t, FbxObject*, FbxRedBlackCompare<int64_t>, FbxNodeSource::eArena> idToObject{1024};
-    FbxRedBlackMap<const FbxObject*, int64_t, FbxRedBlackCompare<const FbxObject*>, FbxNodeSource::eArena>
-        objectToId{1024};
+    // Every object of a file enters both maps; hashed, since a tree keyed by address
+    // misses the cache at every level once a file holds a million objects.
+    std::unordered_map<int64_t, FbxObject*> idToObject;
+    std::unordered_map<const FbxObject*, int64_t> objectToId;
     bool parseGlobalSettings = false;
     // Owned: destroyed with the reader.
     FbxGlobalSettings* temporaryGlobalSettings = nullptr;
