@@ -14,6 +14,8 @@ namespace vuvuvu {
 
 class FbxDocument;
 class FbxObjectTypeList;
+class FbxScene;
+struct FbxLegacyObjectRecord;
 
 class FbxFileReaderV5 : public FbxLegacyReader {
 public:
@@ -47,6 +49,20 @@ public:
     bool ReadDefinitions(FbxDocument* document, FbxObjectTypeList& types);
     // Exact comparison; -1 when absent.
     static int32_t FindDefinition(const char* type, const FbxObjectTypeList& types);
+
+    // ---- objects and connections
+    // The records of each listed type, type after type, each type's in file order;
+    // no references in FBX 5. True.
+    bool ReadObjectsSection(FbxScene* scene, const FbxObjectTypeList& types);
+    // One record through its dispatch row; types and subtypes without a row create
+    // nothing. An error a row reader cleared is put back. True.
+    bool ReadObject(FbxScene* scene, const FbxCharString& type, const FbxCharString& subtype,
+                    const FbxCharString& name, const FbxCharString& fullName);
+    // "OO", "PO" and "OP" records between the objects read; true.
+    bool ReadConnections() { return ReadConnectionsSection(nullptr, false); }
+    // The object under its full name (an earlier object of that name keeps the entry)
+    // and a member of the scene.
+    void KeepObject(const FbxLegacyObjectRecord& record, FbxObject* object);
 
     // ---- property blocks
     // The "Properties" block of the current block: each property of the object (and

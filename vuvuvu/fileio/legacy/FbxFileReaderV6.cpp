@@ -8,6 +8,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
+#include "vuvuvu/fileio/FbxSceneValidator.h"
 
 namespace vuvuvu {
 
@@ -88,11 +89,6 @@ bool FbxFileReaderV6::FileClose() {
 }
 
 // ---------------------------------------------------------------- queries
-
-bool FbxFileReaderV6::Read(FbxDocument*) {
-    Status().SetCodeAndMessage(eFbxUnknownError, "Reading FBX 6 documents is not supported yet");
-    return false;
-}
 
 void FbxFileReaderV6::ReadProperties(FbxObject* object) {
     if (object && GetFieldFile()) ReadObjectProperties(*object, FbxAttributeEntries::eSkip);

@@ -3,16 +3,19 @@
 // file-reader base: it opens the file with 32-bit records, answers the file's axis
 // frame, unit, frame rate and object counts from the global settings and Definitions
 // read at open time, and fills the import options from the header summary (or, when
-// the file has none, from a walk over its content). Its section readers are public so
-// that the document read, and tests, can run them on an open file: Definitions with
-// the property templates, "Properties70" and "Properties60" blocks, thumbnails and the
-// scene information.
+// the file has none, from a walk over its content). The document read takes the
+// sections in a fixed order: document name, references, Definitions, Objects,
+// connections, then validation and the scene-wide repairs. Its section readers are
+// public so that tests can run them on an open file.
 
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTemplateMap.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
+#include "vuvuvu/objects/FbxClassHandle.h"
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
@@ -24,6 +27,10 @@ class FbxGlobalSettings;
 class FbxObjectTypeList;
 class FbxProgressMeter;
 class FbxReaderObjectCountList;
+class FbxReferenceTable;
+class FbxScene;
+class FbxSceneValidator;
+struct FbxLegacyObjectRecord;
 
 // Whether a property block applies the entries flagged "N" to a node's attribute;
 // templates take them, the ReadProperties operation does not.
@@ -51,8 +58,13 @@ public:
     // Code 1 "File not opened" without a file; else the field file's close, after
     // which the field file is gone whatever it answered.
     bool FileClose() override;
-    // The document read is not built yet: code 1, nothing changed.
+    // The plug-ins hear of a scene's read before and after it, whatever its result.
     bool Read(FbxDocument* document) override;
+    // The whole read into the document, through the given field file for the length of
+    // the call (null: the reader's own); see FbxFileReaderV6Document.cpp.
+    bool ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile);
+    // The names of the steps the last document read ran, in order.
+    const FbxDynArray<const char*>& GetStepTrace() const { return mStepTrace; }
     // The object's property block, entries for a node's attribute skipped.
     void ReadProperties(FbxObject* object) override;
     // The Y-up frame and centimetres until the global settings were parsed.
@@ -84,18 +96,75 @@ public:
     // A progress step while objects are read, then the block.
     bool ReadObjectProperties(FbxObject& object, FbxAttributeEntries attributeEntries);
 
+    // ---- document name and references
+    // The "Name" of the "Document" record, empty without one; true.
+    bool ReadDocumentName(FbxDocument* document, FbxCharString& name);
+    // "FilePathUrl" records become events, "Reference" records entries of the table;
+    // true.
+    bool ReadReferences(FbxDocument* document, FbxReferenceTable& table);
+    // The documents the last "References" section named, in file order: documents
+    // hold no handler lists the events could go to.
+    const FbxOwningArray<FbxEventReferencedDocument>& GetReferencedDocuments() const {
+        return mReferencedDocuments;
+    }
+
+    // ---- objects
+    // The records of each type of the list, type after type, each type's in file
+    // order; true.
+    bool ReadObjectsSection(FbxDocument* document, const FbxObjectTypeList& types,
+                            const FbxReferenceTable* references);
+    // One record through its dispatch row; an error a row reader cleared is put back.
+    // True.
+    bool ReadObject(FbxDocument* document, const FbxCharString& type, const FbxCharString& subtype,
+                    const FbxCharString& name, const FbxCharString& fullName, FbxObject* referenced,
+                    const FbxReferenceTable* references);
+    // An object of the class for the record, reused or cloned from a referenced object
+    // (*cloned then set), with its class's template applied; null when none.
+    FbxObject* CreateOrReuseObjectOfClass(const char* name, FbxObject* referenced, FbxClassHandle objectClass,
+                                          bool* cloned = nullptr);
+    // The same for the row readers of typed rows, with the wanted class checked.
+    FbxObject* CreateRecordObject(const FbxLegacyObjectRecord& record, FbxClassHandle wanted,
+                                  bool* cloned = nullptr, const char* className = nullptr);
+    // Generic creation with the class found for the record, then its property block.
+    void ReadGenericObject(const FbxLegacyObjectRecord& record, FbxClassHandle objectClass);
+    // The object under its full name (an earlier object of that name keeps the entry)
+    // and a member of the document.
+    void KeepObject(const FbxLegacyObjectRecord& record, FbxObject* object);
+    // The switches of the import options, read at the start of every document read.
+    bool ReadOption(int32_t option) const { return mOptions[option]; }
+    enum ReadOptionIndex : int32_t {
+        eShape,
+        eNormal,
+        eBinormal,
+        eTangent,
+        eVertexColor,
+        ePolygroup,
+        eSmoothing,
+        eUserData,
+        eVisibility,
+        eEdgeCrease,
+        eVertexCrease,
+        eHole,
+        eLink,
+        eConstraint,
+        eExtractEmbeddedData,
+        eReadOptionCount
+    };
+
     // ---- thumbnails
     // The body of a "Thumbnail" object: format, size and pixels, then its property
     // block; false when the size is unset or no "ImageData" is there.
     bool ReadThumbnail(FbxThumbnail& thumbnail);
 
     bool IsStrict() const { return mStrict; }
+    FbxSceneValidator* GetValidator() const { return mValidator.get(); }
     // While false, every property block read advances the progress meter.
     void SetObjectPhase(bool objectPhase) { mObjectPhase = objectPhase; }
 
 protected:
     void WalkContent() override { ReadHeaderContent(); }
     void ReadThumbnailProperties(FbxThumbnail& thumbnail) override;
+    void AdvanceConnectionProgress() override;
     void ReadSceneInfoProperties(FbxDocumentInfo& info) override;
 
 private:
@@ -103,6 +172,11 @@ private:
     bool OpenWith(OpenInput openInput, FbxFileHeaderSummary* summary, bool copyCameraResolution);
     void ReadPropertyEntry(FbxObject& object, bool sixtyForm, FbxAttributeEntries attributeEntries);
     void ReadTemplate(const char* className);
+    void LoadReadOptions();
+    bool ReadSections(FbxDocument* document, FbxScene* scene, FbxFieldFile& file);
+    void ResolveReferences(FbxDocument* document, FbxReferenceTable& table);
+    void TakeProducerCameras(FbxScene& scene);
+    void FixScene(FbxScene& scene);
 
     bool mParseGlobalSettings = false;
     bool mParseDefinitions = true;
@@ -114,6 +188,10 @@ private:
     FbxProgressMeter* mProgress = nullptr;
     bool mObjectPhase = true;
     bool mStrict = true;
+    bool mOptions[eReadOptionCount] = {};
+    FbxOwned<FbxSceneValidator> mValidator;
+    FbxDynArray<const char*> mStepTrace;
+    FbxOwningArray<FbxEventReferencedDocument> mReferencedDocuments;
 
     // The texts of the entry being read, in buffers reused entry after entry, and the
     // data type the last type names gave.

@@ -9,7 +9,9 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
@@ -298,5 +300,62 @@ void FbxLegacyReader::ReadImageData(FbxFieldFile& file, FbxThumbnail& thumbnail)
 }
 
 void FbxLegacyReader::ReadThumbnailProperties(FbxThumbnail&) {}
+
+// ---------------------------------------------------------------- objects
+
+void FbxLegacyReader::WalkObjectsSection(
+    const FbxObjectTypeList& types, bool withReferences,
+    const std::function<void(const FbxObjectRecordValues&)>& readRecord) {
+    FbxFieldFile& file = *GetFieldFile();
+    if (!file.OpenReadField("Objects")) return;
+    if (!file.EnterReadBlock()) {
+        file.CloseReadField();
+        return;
+    }
+    FbxCharString fullName, name, subtype, referenceName;
+    for (int32_t t = 0; t < types.Count(); ++t) {
+        const FbxCharString& type = types.At(t);
+        while (file.OpenReadField(type.Text())) {
+            fullName = file.ReadStringValue();
+            name = RemoveNameSpacePrefix(fullName.Text());
+            subtype = file.ReadStringValue();
+            bool referenceGiven = false;
+            if (withReferences && std::strcmp(file.ReadStringValue(), "ReferenceTo") == 0) {
+                referenceName = file.ReadStringValue();
+                referenceGiven = true;
+            }
+            if (file.EnterReadBlock()) {
+                readRecord({type, subtype, name, fullName, referenceGiven ? referenceName.Text() : nullptr});
+                file.LeaveReadBlock();
+            }
+            file.CloseReadField();
+        }
+    }
+    file.LeaveReadBlock();
+    file.CloseReadField();
+}
+
+// ---------------------------------------------------------------- object names
+
+void FbxLegacyReader::RecordObjectName(const char* fullName, FbxObject* object) {
+    mObjectNames.Insert(fullName ? fullName : "", object);
+}
+
+FbxObject* FbxLegacyReader::FindObjectByFullName(const char* fullName) const {
+    const auto* node = mObjectNames.Find(fullName ? fullName : "");
+    return node ? node->value : nullptr;
+}
+
+bool FbxLegacyReader::ForgetObjectName(const char* fullName) {
+    return mObjectNames.Remove(fullName ? fullName : "");
+}
+
+void FbxLegacyReader::ForgetObject(const FbxObject* object) {
+    for (auto& entry : mObjectNames) {
+        if (entry.value != object) continue;
+        mObjectNames.RemoveNode(&entry);
+        return;
+    }
+}
 
 }  // namespace vuvuvu

@@ -6,19 +6,36 @@
 // reader from here and fills the file-reader operations the other does differently.
 
 #include <cstdint>
+#include <functional>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 
 namespace vuvuvu {
 
 class FbxDiskFile;
+class FbxDocument;
 class FbxDocumentInfo;
+class FbxNode;
+class FbxObject;
+class FbxPropertyRef;
 class FbxFieldFile;
 class FbxImporter;
+class FbxObjectTypeList;
 class FbxThumbnail;
+
+// The values of one object record of the Objects section.
+struct FbxObjectRecordValues {
+    const FbxCharString& type;
+    const FbxCharString& subtype;
+    const FbxCharString& name;      // without its class prefix
+    const FbxCharString& fullName;  // as the file gives it
+    const char* referenceName;      // after "ReferenceTo", else null
+};
 
 class FbxLegacyReader : public FbxFileReader {
 public:
@@ -69,7 +86,41 @@ public:
     // many as the record holds up to the byte count; the rest stay zero.
     static void ReadImageData(FbxFieldFile& file, FbxThumbnail& thumbnail);
 
+    // ---- objects of the Objects section, by the names connections and takes use
+    // The first object of a full file name ("Model::Cube") keeps the entry.
+    void RecordObjectName(const char* fullName, FbxObject* object);
+    FbxObject* FindObjectByFullName(const char* fullName) const;
+    bool ForgetObjectName(const char* fullName);
+    // The entry, if any, that names this object; a linear search.
+    void ForgetObject(const FbxObject* object);
+    int32_t ObjectNameCount() const { return mObjectNames.Count(); }
+    // One node per "Model" record under its name, sorted byte-wise.
+    void AddNode(const char* name, FbxNode* node) { mNodeTable.Add(name, node); }
+    FbxNameTable& GetNodeTable() { return mNodeTable; }
+    // Both forget what the previous document read left.
+    void ClearObjectNames() { mObjectNames.Clear(); }
+    void ClearNodeTable() { mNodeTable.Clear(); }
+
+    // The records of the "Objects" section, type after type in the list's order and
+    // each type's in file order, each with its block entered; FBX 6 records may name
+    // a reference after "ReferenceTo". A record whose block cannot be entered is
+    // skipped.
+    void WalkObjectsSection(const FbxObjectTypeList& types, bool withReferences,
+                            const std::function<void(const FbxObjectRecordValues&)>& readRecord);
+
+    // ---- connections
+    // The "Connect" records of the "Connections" section. FBX 6 knows every kind,
+    // looks properties up by path and moves some links from a model to its attribute;
+    // FBX 5 knows "OO", "PO" and "OP" and looks up direct children. Always true.
+    bool ReadConnectionsSection(FbxDocument* document, bool fbx6);
+    // Set when the scene graph refused a parenting link (a node under itself).
+    bool CycleRefused() const { return mCycleRefused; }
+    void ClearCycleRefused() { mCycleRefused = false; }
+
 protected:
+    // The progress step of one connection, when the format makes one.
+    virtual void AdvanceConnectionProgress() {}
+
     // The format's own steps of GetReadOptions: after a summary was found, before the
     // walk opens the first section, and the walk itself.
     virtual void AfterSummary() {}
@@ -99,12 +150,19 @@ protected:
     void SetIntOption(const char* path, int32_t value);
 
 private:
+    // Connects when the link is not there yet; a property end takes the property.
+    void Connect(FbxObject* source, const FbxPropertyRef& sourceProperty, FbxObject* destination,
+                 const FbxPropertyRef& destinationProperty);
+
     FbxImporter& mImporter;
     FbxOwned<FbxFieldFile> mFieldFile;
     FbxFieldFile* mLentFile = nullptr;
     FbxOwned<FbxDiskFile> mFileObject;
     FbxDynArray<FbxTakeRecord*> mTakeInfo;  // owned records
     FbxDocumentInfo* mSceneInfo = nullptr;  // owned
+    FbxNameTable mNodeTable{20};
+    FbxRedBlackMap<FbxCharString, FbxObject*> mObjectNames;  // not owned
+    bool mCycleRefused = false;
 };
 
 // The import options the header phase sets.

@@ -1,0 +1,73 @@
+#include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
+
+#include <cstring>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxDocument.h"
+
+namespace vuvuvu {
+
+bool FbxCheckReadPassword(FbxFieldFile& file, const char* password) {
+    return !file.HasPendingNodeId() || file.CheckNodeId(password ? password : "");
+}
+
+FbxFieldFileScope::FbxFieldFileScope(FbxFieldFile* file, FbxFolderLookup* context) : mFile(file) {
+    if (!mFile) return;
+    mPrevious = mFile->GetReadContext();
+    mFile->SetReadContext(context);
+}
+
+FbxFieldFileScope::~FbxFieldFileScope() {
+    if (mFile) mFile->SetReadContext(mPrevious);
+}
+
+// Documents of other root documents only: libraries, whose members resolve within
+// the same root, have no class yet.
+void FbxResolveReferencesInManager(FbxObjectManager& manager, FbxDocument* document,
+                                   FbxReferenceTable& table) {
+    FbxObject* root = document->FindRootDocument();
+    for (int32_t i = 0; i < manager.GetDocumentCount(); ++i) {
+        FbxObject* other = manager.GetDocumentAt(i);
+        if (other && other != document && other->FindRootDocument() != root)
+            table.ResolveInDocument(document, other, false);
+    }
+}
+
+void FbxStripDocumentNamePrefix(FbxDocument* document) {
+    if (!document) return;
+    // Every document below, each once, in breadth-first order; handled in reverse, so
+    // a document's members are renamed before its own name changes.
+    FbxDynArray<FbxDocument*> order;
+    FbxRedBlackMap<const FbxObject*, FbxNoValue> seen;
+    const FbxSourcesOfClass documents(FbxDocument::ClassId);
+    order.Append(document);
+    seen.Insert(document);
+    for (int32_t at = 0; at < order.Count(); ++at) {
+        FbxDocument* current = order[at];
+        for (int32_t i = 0; i < documents.Count(*current); ++i) {
+            auto* sub = static_cast<FbxDocument*>(documents.At(*current, i));
+            if (sub && seen.Insert(sub).inserted) order.Append(sub);
+        }
+    }
+    for (int32_t d = order.Count() - 1; d >= 0; --d) {
+        FbxDocument* current = order[d];
+        if (!current->FindOwningDocument()) continue;
+        FbxCharString prefix = current->GetNameWithoutPrefix();
+        prefix += "::";
+        for (int32_t i = 0; i < current->GetSourceObjectCount(); ++i) {
+            FbxObject* member = current->GetSourceObject(i);
+            const FbxCharString name = member->GetNameWithoutPrefix();
+            if (std::strncmp(name.Text(), prefix.Text(), static_cast<size_t>(prefix.Length())) != 0) continue;
+            const FbxCharString rest(name.Text() + prefix.Length());
+            member->SetName(rest.Text());
+            member->SetCurrentName(rest.Text());
+        }
+    }
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,44 @@
+#pragma once
+// What the document reads of every FBX generation share: the password check of the
+// open file, the field file's read context for the length of a read, the binding of
+// reference entries to the objects of the manager's other documents, and the removal
+// of document-name prefixes after a read.
+
+#include "vuvuvu/base/FbxCharString.h"
+
+namespace vuvuvu {
+
+class FbxDocument;
+class FbxFieldFile;
+class FbxFolderLookup;
+class FbxObjectManager;
+class FbxReferenceTable;
+
+// True when the file waits for no password or takes this one (null is empty).
+bool FbxCheckReadPassword(FbxFieldFile& file, const char* password);
+
+// Gives the field file the context for the guard's life and its own back after,
+// whatever path leaves the read.
+class FbxFieldFileScope {
+public:
+    FbxFieldFileScope(FbxFieldFile* file, FbxFolderLookup* context);
+    ~FbxFieldFileScope();
+    FbxFieldFileScope(const FbxFieldFileScope&) = delete;
+    FbxFieldFileScope& operator=(const FbxFieldFileScope&) = delete;
+
+private:
+    FbxFieldFile* mFile;
+    FbxFolderLookup* mPrevious = nullptr;
+};
+
+// Binds the table's entries to the members of the manager's documents outside the
+// document's own root document.
+void FbxResolveReferencesInManager(FbxObjectManager& manager, FbxDocument* document,
+                                   FbxReferenceTable& table);
+
+// Below every document owned by another (sub-documents first), a member whose name
+// without class prefix begins with the document's name and "::" loses that much.
+// Iterative: a file may chain documents thousands deep.
+void FbxStripDocumentNamePrefix(FbxDocument* document);
+
+}  // namespace vuvuvu

@@ -1,0 +1,309 @@
+// The FBX 6 document read: the sections in their fixed order (document name,
+// references, Definitions, Objects, connections), the validation of strict reads and
+// the scene-wide repairs that turn FBX 6 conventions into the current data model. The
+// steps are traced by name so the order can be checked.
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxNumericLocale.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImportEvents.h"
+#include "vuvuvu/fileio/FbxNameCodecs.h"
+#include "vuvuvu/fileio/FbxProgressMeter.h"
+#include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/FbxTextureLayerConverter.h"
+#include "vuvuvu/fileio/FbxTrimNurbsRepair.h"
+#include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
+#include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
+#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxRefPathRegistry.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
+#include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
+#include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxDocumentInfo.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr char kOptionPrefix[] = "Import|AdvOptGrp|FileFormat|Fbx|";
+constexpr char kOptionPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
+constexpr char kOptionKeepProducer[] = "Import|AdvOptGrp|FileFormat|Fbx|KeepProducerCamSrcObj";
+constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
+
+// The switches of FbxFileReaderV6::ReadOptionIndex, in its order.
+constexpr const char* kReadOptionNames[] = {"Shape",
+                                            "LayerElementNormal",
+                                            "LayerElementBinormal",
+                                            "LayerElementTangent",
+                                            "LayerElementVertexColor",
+                                            "LayerElementPolygroup",
+                                            "LayerElementSmoothing",
+                                            "LayerElementUserData",
+                                            "LayerElementVisibility",
+                                            "LayerElementEdgeCrease",
+                                            "LayerElementVertexCrease",
+                                            "LayerElementHole",
+                                            "Link",
+                                            "Constraint",
+                                            "ExtractEmbeddedData"};
+static_assert(sizeof(kReadOptionNames) / sizeof(kReadOptionNames[0]) == FbxFileReaderV6::eReadOptionCount);
+
+bool BoolOption(const FbxIOSettings* settings, const char* path, bool fallback) {
+    return settings ? settings->GetBoolOption(path, fallback) : fallback;
+}
+
+// FBX 6 spot lights give "HotSpot" and "Cone angle" in place of the inner and outer
+// angles.
+void MoveLegacyLightAngles(FbxScene& scene) {
+    const FbxSourcesOfClass lights(FbxLight::ClassId);
+    for (int32_t i = 0; i < lights.Count(scene); ++i) {
+        FbxObject* light = lights.At(scene, i);
+        if (!light) continue;
+        const FbxPropertyRef root = light->RootProperty();
+        const struct {
+            const char* legacy;
+            const char* current;
+        } moves[] = {{"HotSpot", "InnerAngle"}, {"Cone angle", "OuterAngle"}};
+        for (const auto& move : moves) {
+            const FbxPropertyRef legacy = root.FindChildByName(move.legacy, FbxNameMatch::eExact);
+            const FbxPropertyRef current = root.FindChildByName(move.current, FbxNameMatch::eExact);
+            if (legacy.IsValid() && current.IsValid()) current.CopyValueFrom(legacy);
+        }
+    }
+}
+
+// A node that carries attributes answers one of them as its own, as attaching one
+// would have made it; files that leave the index out would otherwise lose it.
+void DefaultAttributeIndices(FbxScene& scene) {
+    for (int32_t i = 0; i < scene.GetNodeCount(); ++i) {
+        FbxNode* node = scene.GetNode(i);
+        if (node && node->GetNodeAttributeCount() > 0 && node->GetDefaultAttributeIndex() < 0)
+            node->SetDefaultAttributeIndex(0);
+    }
+}
+
+}  // namespace
+
+bool FbxFileReaderV6::Read(FbxDocument* document) {
+    if (!document) {
+        Status().SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
+        return false;
+    }
+    FbxScene* scene = FbxScene::AsScene(document);
+    if (scene) NotifyPluginsPreImport(scene);
+    const bool ok = ReadDocument(document, nullptr);
+    if (scene) NotifyPluginsPostImport(scene);
+    return ok;
+}
+
+void FbxFileReaderV6::LoadReadOptions() {
+    const FbxIOSettings* settings = GetIOSettings();
+    for (int32_t i = 0; i < eReadOptionCount; ++i) {
+        FbxCharString path(kOptionPrefix);
+        path += kReadOptionNames[i];
+        mOptions[i] = BoolOption(settings, path.Text(), true);
+    }
+    mStrict = !BoolOption(settings, legacy_options::kRelaxedCheck, false);
+}
+
+void FbxFileReaderV6::AdvanceConnectionProgress() {
+    if (mProgress && !mObjectPhase) mProgress->Advance(1.0f, "");
+}
+
+bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile) {
+    mStepTrace.Resize(0);
+    if (!document) {
+        Status().SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
+        return false;
+    }
+    // Numbers in texts read with a point whatever locale the caller's thread runs in;
+    // the thread's own comes back on every path out.
+    const FbxThreadNumericLocale classic;
+    FbxScene* scene = FbxScene::AsScene(document);
+    LoadReadOptions();
+    FbxEventPreImport preImport(document);  // no listener list takes it yet
+    (void)preImport;
+    mTemplates.Clear();
+    ClearObjectNames();
+    ClearCycleRefused();
+
+    // An explicit field file is read for the call only.
+    struct LentFile {
+        FbxFileReaderV6& reader;
+        FbxFieldFile* previous = nullptr;
+        bool lent = false;
+        ~LentFile() {
+            if (lent) reader.LendFieldFile(previous);
+        }
+    } lentFile{*this};
+    if (explicitFile) {
+        lentFile.previous = LendFieldFile(explicitFile);
+        lentFile.lent = true;
+    }
+    FbxFieldFile* file = GetFieldFile();
+    const FbxFieldFileScope scope(file, GetManager().GetRefPathRegistry());
+    const FbxIOSettings* settings = GetIOSettings();
+
+    bool ok = true;
+    if (!file) {
+        Status().SetCodeAndMessage(eFbxUnknownError, "File not opened");
+        ok = false;
+    } else {
+        bool checkPassword = !explicitFile;
+        if (file->CurrentSection() == -1) {
+            if (!file->OpenFirstSection()) {
+                Status().SetCodeAndMessage(eFbxInvalidFile, "File is corrupted: '%s'",
+                                           file->FileName().Text());
+                ok = false;
+            }
+        } else if (!explicitFile) {
+            file->RewindReadBlock();
+        }
+        if (ok && checkPassword) {
+            const FbxCharString password =
+                settings ? settings->GetStringOption(kOptionPassword, "") : FbxCharString();
+            if (!FbxCheckReadPassword(*file, password.Text())) {
+                Status().SetCodeAndMessage(eFbxInvalidPassword, "Wrong password");
+                ok = false;
+            }
+        }
+    }
+    if (scene) {
+        scene->Clear();
+        ClearNodeTable();
+        mValidator = FbxMakeOwned<FbxSceneValidator>(scene, &Status(), nullptr);
+    }
+    if (ok) ok = ReadSections(document, scene, *file);
+
+    // The tail, whatever happened since the document was known.
+    if (file) {
+        const FbxCharString extractFolder =
+            settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+        const FbxCharString folder =
+            file->MediaFolder(false, extractFolder.IsEmpty() ? nullptr : extractFolder.Text());
+        if (!folder.IsEmpty()) {
+            if (!document->GetInfo()) document->SetInfo(FbxDocumentInfo::Create(&GetManager(), ""));
+            document->GetInfo()->DocumentEmbeddedUrl().SetValueTyped(&folder, FbxValueType::String, false);
+        }
+    }
+    if (ok) {
+        mStepTrace.Append("StripDocumentNamePrefix");
+        FbxStripDocumentNamePrefix(document);
+        FbxEventPostImport postImport(document);  // no listener list takes it yet
+        (void)postImport;
+    }
+    // A section reader that met damaged data and went on fails a strict read.
+    if (ok && mStrict && Status().Code() == eFbxInvalidFile) ok = false;
+    return ok;
+}
+
+bool FbxFileReaderV6::ReadSections(FbxDocument* document, FbxScene* scene, FbxFieldFile& file) {
+    mStepTrace.Append("DocumentName");
+    FbxCharString name;
+    ReadDocumentName(document, name);
+    document->SetName(name.Text());
+    document->SetCurrentName(name.Text());
+
+    mStepTrace.Append("References");
+    FbxReferenceTable references;
+    ReadReferences(document, references);
+    ResolveReferences(document, references);
+    if (!references.AllResolved())
+        Status().SetCodeAndMessage(eFbxUnknownError, "Unresolved external references");
+
+    mStepTrace.Append("Definitions");
+    FbxObjectTypeList types;
+    ReadDefinitions(document, types);
+    file.RewindReadBlock();
+    if (mProgress) mProgress->SetTotal(mProgress->GetTotal() * 1.15f);
+    mStepTrace.Append("Objects");
+    SetObjectPhase(false);
+    bool ok = ReadObjectsSection(document, types, &references);
+    SetObjectPhase(true);
+    // Links to the file's scene object reach the scene's own root.
+    if (scene && scene->GetRootNode()) {
+        ForgetObjectName("Model::Scene");
+        RecordObjectName("Model::Scene", scene->GetRootNode());
+    }
+    if (!ok) return false;
+
+    mStepTrace.Append("Connections");
+    SetObjectPhase(false);
+    ReadConnectionsSection(document, true);
+    SetObjectPhase(true);
+    if (CycleRefused() && mStrict) {
+        Status().SetCodeAndMessage(eFbxMalformedScene, "Cycle(s) detected in the scene graph");
+        return false;
+    }
+    if (scene && mStrict) {
+        mStepTrace.Append("Validate");
+        if (!mValidator->Validate(FbxSceneValidator::eCycles, false)) return false;
+        mValidator->Validate(0xF0000, true);
+        mValidator->CheckMaterialIndices();
+    }
+    if (scene) FixScene(*scene);
+    return true;
+}
+
+void FbxFileReaderV6::ResolveReferences(FbxDocument* document, FbxReferenceTable& table) {
+    FbxResolveReferencesInManager(GetManager(), document, table);
+}
+
+void FbxFileReaderV6::FixScene(FbxScene& scene) {
+    const auto step = [this](const char* name) { mStepTrace.Append(name); };
+    step("ProducerCameras");
+    TakeProducerCameras(scene);
+    step("MaterialLayerIndices");
+    scene.ResolveMaterialIndexReferences();
+    step("TextureLayerIndices");
+    scene.ResolveTextureLayerReferences();
+    step("SkeletonInheritTypes");
+    scene.FixSkeletonInheritTypes(scene.GetRootNode());
+    step("TrimNurbsSurfaces");
+    FixTrimNurbsSurfaces(scene);
+    step("TextureLayers");
+    FbxTextureLayerConverter(&GetManager()).ConvertScene(&scene);
+    step("NameCodec");
+    FbxNameCodecV6().DecodeScene(&scene);
+    step("LightAngles");
+    MoveLegacyLightAngles(scene);
+    step("DefaultAttributes");
+    DefaultAttributeIndices(scene);
+}
+
+// Nodes of the file named like a producer camera give the scene's own producer
+// cameras their values and go; a switcher becomes the scene's.
+void FbxFileReaderV6::TakeProducerCameras(FbxScene& scene) {
+    FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
+    if (!cameras) return;
+    const bool keep = BoolOption(GetIOSettings(), kOptionKeepProducer, false);
+    FbxNameTable& nodes = GetNodeTable();
+    FbxDynArray<int32_t> taken;
+    for (int32_t i = 0; i < nodes.Count(); ++i) {
+        auto* node = static_cast<FbxNode*>(nodes.ItemAt(i));
+        if (!node) continue;
+        FbxNodeAttribute* attribute = node->GetNodeAttribute();
+        if (auto* camera = dynamic_cast<FbxCamera*>(attribute)) {
+            if (cameras->SetProducerCamera(node->GetName(), camera, keep)) taken.Append(i);
+        } else if (auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute)) {
+            FbxCameraSwitcher* current = cameras->GetCameraSwitcher();
+            if (current && current->GetNode()) ForgetObject(current->GetNode());
+            cameras->SetCameraSwitcher(switcher);
+        }
+    }
+    for (int32_t i = taken.Count() - 1; i >= 0; --i) {
+        auto* node = static_cast<FbxNode*>(nodes.ItemAt(taken[i]));
+        nodes.RemoveAt(taken[i]);
+        ForgetObject(node);
+        FbxObject::Destroy(node);
+    }
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,78 @@
+// The dispatch rows of the legacy Objects sections, FBX 6 then FBX 5, in the order
+// they are tested. A null reader marks a row whose body reader is still to come.
+
+#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+
+namespace vuvuvu {
+
+const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
+    using Scene = FbxLegacyRowScene;
+    static constexpr FbxV6ObjectRow kRows[] = {
+        {"PluginParameters", nullptr, Scene::eAny, &FbxV6ReadPluginParameters},
+        {"SceneInfo", "UserData", Scene::eAny, &FbxV6ReadSceneInfo},
+        {"Model", nullptr, Scene::eAny, &FbxV6ReadModel},
+        {"NodeAttribute", nullptr, Scene::eAny, nullptr},
+        {"Geometry", "Mesh", Scene::eAny, nullptr},
+        {"Geometry", "Subdiv", Scene::eAny, nullptr},
+        {"Geometry", "Nurb", Scene::eAny, nullptr},
+        {"Geometry", "NurbsSurface", Scene::eAny, nullptr},
+        {"Geometry", "Patch", Scene::eAny, nullptr},
+        {"Geometry", "NurbsCurve", Scene::eAny, nullptr},
+        {"Geometry", "TrimNurbsSurface", Scene::eAny, nullptr},
+        {"Geometry", "Boundary", Scene::eAny, nullptr},
+        {"Geometry", nullptr, Scene::eAny, &FbxV6ReadGenericGeometry},
+        {"Material", nullptr, Scene::eAny, nullptr},
+        {"Texture", nullptr, Scene::eAny, nullptr},
+        {"Thumbnail", nullptr, Scene::eAny, &FbxV6ReadThumbnail},
+        {"Video", nullptr, Scene::eAny, nullptr},
+        {"Deformer", "Skin", Scene::eRequired, nullptr},
+        {"Deformer", "Cluster", Scene::eRequired, nullptr},
+        {"Deformer", "VertexCacheDeformer", Scene::eRequired, nullptr},
+        {"Deformer", nullptr, Scene::eRequired, &FbxV6ReadGenericDeformer},
+        {"Pose", "CharacterPose", Scene::eRequired, nullptr},
+        {"Pose", "BindPose", Scene::eRequired, nullptr},
+        {"Pose", "RestPose", Scene::eRequired, nullptr},
+        {"Pose", nullptr, Scene::eRequired, nullptr},  // other poses: nothing, by design
+        {"Container", nullptr, Scene::eOrGeneric, nullptr},
+        {"GenericNode", nullptr, Scene::eOrGeneric, nullptr},
+        {"Constraint", nullptr, Scene::eOrGeneric, nullptr},
+        {"ControlSetPlug", nullptr, Scene::eOrGeneric, nullptr},
+        {"Cache", nullptr, Scene::eOrGeneric, nullptr},
+        {"GlobalSettings", nullptr, Scene::eOrGeneric, nullptr},
+        {"Implementation", nullptr, Scene::eAny, nullptr},
+        {"BindingTable", nullptr, Scene::eAny, nullptr},
+        {"BindingOperator", nullptr, Scene::eAny, nullptr},
+        {"SelectionNode", nullptr, Scene::eAny, nullptr},
+        {"Collection", "SelectionSet", Scene::eAny, nullptr},
+        {"Collection", nullptr, Scene::eAny, nullptr},
+        {"Document", nullptr, Scene::eAny, nullptr},
+        {"LayeredTexture", nullptr, Scene::eAny, nullptr},
+        {"ObjectMetaData", nullptr, Scene::eAny, nullptr},
+        {"AnimationStack", nullptr, Scene::eAny, &FbxV6ReadAnimStack},
+        {"AnimationLayer", nullptr, Scene::eAny, &FbxV6ReadAnimLayer},
+    };
+    rowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));
+    return kRows;
+}
+
+const FbxV5ObjectRow* FbxV5ObjectRows(int32_t& rowCount) {
+    static constexpr FbxV5ObjectRow kRows[] = {
+        {"SceneInfo", "UserData", &FbxV5ReadSceneInfo},
+        {"Model", nullptr, &FbxV5ReadModel},
+        {"Material", nullptr, nullptr},
+        {"Texture", nullptr, nullptr},
+        {"Video", nullptr, nullptr},
+        {"Deformer", "Skin", nullptr},
+        {"Deformer", "Cluster", nullptr},
+        {"Pose", "CharacterPose", nullptr},
+        {"Pose", "BindPose", nullptr},
+        {"Pose", "RestPose", nullptr},
+        {"GenericNode", nullptr, nullptr},
+        {"Constraint", nullptr, nullptr},
+        {"ControlSetPlug", "ControlSetPlug", nullptr},
+    };
+    rowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));
+    return kRows;
+}
+
+}  // namespace vuvuvu
