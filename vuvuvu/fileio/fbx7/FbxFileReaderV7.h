@@ -376,7 +376,6 @@ private:
     void ReadGenericRecord(const FbxObjectRecord& record);
     void ReadPluginParametersRecord(const FbxObjectRecord& record);
     void ReadGenericGeometryRecord(const FbxObjectRecord& record);
-    void ReadGeometryShapeRecord(const FbxObjectRecord& record);
     void ReadGenericDeformerRecord(const FbxObjectRecord& record);
     void ReadVertexCacheDeformerRecord(const FbxObjectRecord& record);
     void ReadBlendShapeRecord(const FbxObjectRecord& record);

@@ -375,12 +375,6 @@ void FbxFileReaderV7::ReadGenericGeometryRecord(const FbxObjectRecord& record) {
                 record.id, record.referenced);
 }
 
-// With shapes switched off the record is read as any other geometry; the shape reader
-// itself is still to come.
-void FbxFileReaderV7::ReadGeometryShapeRecord(const FbxObjectRecord& record) {
-    if (!mPrivate->options[eShape]) ReadGenericGeometryRecord(record);
-}
-
 void FbxFileReaderV7::ReadGenericDeformerRecord(const FbxObjectRecord& record) {
     ReadGeneric(record.document,
                 ResolveReadClass<FbxDeformer>(record.type, record.subtype, *mPrivate->manager), record.name,
