@@ -3,66 +3,21 @@
 // to the shell) and writes nothing.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/base/FbxTempFolder.h"
+#include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
 
 namespace tarvik::testing {
 namespace {
 
-constexpr int kFailed = 255;  // -1 as the shell sees it
-
-struct ProgramRun {
-    int status = -1;
-    std::vector<std::string> lines;
-    std::string errors;
-};
-
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs tarvik in the folder with the arguments; standard output split in lines,
-// standard error kept apart (it must stay empty).
-ProgramRun RunTarvik(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-    const std::filesystem::path errorFile = folder / "stderr.log";
-    std::string command = "cd " + ShellQuoted(folder.string()) + " && " + ShellQuoted(TARVIK_PROGRAM);
-    for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-    command += " 2>" + ShellQuoted(errorFile.string());
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::string output;
-    char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream stream(output);
-    for (std::string line; std::getline(stream, line);) run.lines.push_back(line);
-    std::ifstream errors(errorFile);
-    run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
-    std::filesystem::remove(errorFile);
-    return run;
-}
-
-std::set<std::string> FilesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        names.insert(std::filesystem::relative(entry.path(), folder).string());
-    return names;
-}
+constexpr int kFailed = kTarvikFailed;
 
 using Lines = std::vector<std::string>;
 

@@ -1,0 +1,64 @@
+#pragma once
+// Runs the built tarvik as a user runs it, from a shell in a folder, and collects
+// its console lines, exit status and standard error.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tarvik::testing {
+
+inline constexpr int kTarvikFailed = 255;  // -1 as the shell sees it
+
+struct ProgramRun {
+    int status = -1;
+    std::vector<std::string> lines;
+    std::string errors;
+};
+
+inline std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs tarvik in the folder with the arguments, after the shell commands of
+// `prelude` (limits, say); standard output split in lines, standard error kept apart.
+inline ProgramRun RunTarvik(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                            const std::string& prelude = "") {
+    const std::filesystem::path errorFile = folder / "stderr.log";
+    std::string command =
+        "cd " + ShellQuoted(folder.string()) + " && " + prelude + ShellQuoted(TARVIK_PROGRAM);
+    for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
+    command += " 2>" + ShellQuoted(errorFile.string());
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::string output;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) run.lines.push_back(line);
+    std::ifstream errors(errorFile);
+    run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    std::filesystem::remove(errorFile);
+    return run;
+}
+
+inline std::set<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.insert(std::filesystem::relative(entry.path(), folder).string());
+    return names;
+}
+
+}  // namespace tarvik::testing
