@@ -7,6 +7,7 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/fbx7/FbxReaderV7Records.h"
@@ -28,6 +29,7 @@ constexpr int32_t kMaxOrder = 24;
 constexpr int64_t kMaxPatchPoints = int64_t(1) << 24;
 constexpr double kMinWeight = 0.00001;
 constexpr int32_t kSurfaceTypeUnset = 65280;
+constexpr uint32_t kStrictGeometryChecks = FbxSceneValidator::eReaderObjectChecks;
 
 // The messages of one kind.
 struct NurbsTexts {
@@ -220,6 +222,13 @@ bool ReadSurfaceBody(GeometryRead& read, G& geometry, const char* orderName, con
     return true;
 }
 
+// A strict read lets the validator have the last word on a geometry read without
+// fault: its skins, clusters and shapes and the kind's own data tests.
+bool StrictGeometryCheck(FbxFileReaderV7Private& state, FbxGeometry& geometry, bool result) {
+    if (!result || !state.strict || !state.validator) return result;
+    return state.validator->CheckGeometry(&geometry, kStrictGeometryChecks);
+}
+
 }  // namespace
 
 bool FbxFileReaderV7::ReadNurbs(FbxNurbs& nurbs) {
@@ -240,7 +249,7 @@ bool FbxFileReaderV7::ReadNurbs(FbxNurbs& nurbs) {
     ReadGeometryLayers(nurbs);
     ReadDeformerLinks(nurbs);
     ReadGeometryShapes(nurbs);
-    return read.Result();
+    return StrictGeometryCheck(state, nurbs, read.Result());
 }
 
 bool FbxFileReaderV7::ReadNurbsSurface(FbxNurbsSurface& surface) {
@@ -262,7 +271,7 @@ bool FbxFileReaderV7::ReadNurbsSurface(FbxNurbsSurface& surface) {
     ReadDeformerLinks(surface);
     ReadGeometryShapes(surface);
     ReadObjectProperties(surface);
-    return read.Result();
+    return StrictGeometryCheck(state, surface, read.Result());
 }
 
 bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
@@ -307,7 +316,7 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
         read.ReadExactArray("KnotVector", curve.Knots(), curve.KnotCount(),
                             "[NurbsCurve] Bad number of elements in array (KnotVector)");
     ReadObjectProperties(curve);
-    return read.Result();
+    return StrictGeometryCheck(state, curve, read.Result());
 }
 
 int32_t FbxFileReaderV7::PatchTypeFromName() {
@@ -366,7 +375,7 @@ bool FbxFileReaderV7::ReadPatch(FbxPatch& patch) {
     ReadGeometryLayers(patch);
     ReadDeformerLinks(patch);
     ReadGeometryShapes(patch);
-    return read.Result();
+    return StrictGeometryCheck(state, patch, read.Result());
 }
 
 bool FbxFileReaderV7::ReadLine(FbxLine& line) {

@@ -14,13 +14,16 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyShapeNormals.h"
 #include "vuvuvu/fileio/fbx7/FbxReaderV7Records.h"
+#include "vuvuvu/fileio/fbx7/FbxShapeLayerConversion.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -95,7 +98,11 @@ void MoveLegacyShapeAnimation(FbxScene& scene, const FbxShape& shape, FbxBlendSh
 bool FbxFileReaderV7::ReadShape(FbxShape& shape) {
     const int32_t version = ReadStoredIntField(*mPrivate->fieldFile, "Version", 100);
     ReadObjectProperties(shape);
-    if (version > 100) return ReadShapeVertices(shape);
+    if (version > 100) {
+        const bool vertices = ReadShapeVertices(shape);
+        ReadGeometryLayers(shape);
+        return vertices;
+    }
     const bool vertices = ReadShapeVertices(shape);
     const bool normals = ReadShapeNormals(shape);
     return vertices || normals;
@@ -256,6 +263,9 @@ void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
     const FbxPropertyRef root = scene.RootProperty();
     const auto shapes = FbxObjectFilter::ForClass(FbxShape::ClassId);
     const int32_t count = root.GetSourceObjectCount(shapes);
+    if (count == 0) return;
+    const bool legacyNormals = state.options[eNormal] && state.options[eCalculateLegacyShapeNormal];
+    FbxLegacyShapeNormals normals(*state.manager, *state.status);
     FbxDynArray<FbxVec4> own;
     FbxDynArray<int32_t> indices;
     for (int32_t s = 0; s < count; ++s) {
@@ -284,6 +294,11 @@ void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
             }
             FbxVec4& point = points[index];
             for (int32_t c = 0; c < 3; ++c) point[c] = absolute ? own[j][c] : point[c] + own[j][c];
+        }
+        if (!shape->IsLegacyStyle()) {
+            CopyMeshLayerElements(*base, *shape);
+        } else if (auto* mesh = dynamic_cast<FbxMesh*>(base); mesh && legacyNormals) {
+            normals.Compute(*shape, *mesh, indices);
         }
         MoveLegacyShapeAnimation(scene, *shape, *channel, *base);
     }

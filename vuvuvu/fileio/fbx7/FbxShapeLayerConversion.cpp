@@ -112,6 +112,19 @@ template void ConvertShapeLayerElement<FbxVec4>(int32_t, FbxMesh&, FbxShape&, bo
 template void ConvertShapeLayerElement<FbxVec2d>(int32_t, FbxMesh&, FbxShape&, bool);
 template void ConvertShapeLayerElement<FbxRgba>(int32_t, FbxMesh&, FbxShape&, bool);
 
+void CopyMeshLayerElements(FbxGeometry& base, FbxShape& shape) {
+    auto* mesh = dynamic_cast<FbxMesh*>(&base);
+    if (!mesh) return;
+    for (int32_t kind : {FbxLayerKind::eNormal, FbxLayerKind::eBinormal, FbxLayerKind::eTangent})
+        ConvertShapeLayerElement<FbxVec4>(kind, *mesh, shape, false);
+    ConvertShapeLayerElement<FbxRgba>(FbxLayerKind::eVertexColor, *mesh, shape, true);
+    ConvertShapeLayerElement<FbxVec2d>(FbxLayerKind::eUV, *mesh, shape, false);
+}
+
+void StoreLayerElementVec4Items(FbxLayerChannelArray& array, const FbxDynArray<FbxVec4>& values) {
+    StoreItems(array, values);
+}
+
 void CopyLayerElementVec4Array(FbxLayerChannelArray& target, FbxLayerChannelArray& source) {
     if (&target == &source) return;
     FbxDynArray<FbxVec4> values;

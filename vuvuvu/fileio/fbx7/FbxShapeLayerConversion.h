@@ -12,6 +12,7 @@
 
 namespace vuvuvu {
 
+class FbxGeometry;
 class FbxLayerChannelArray;
 class FbxMesh;
 class FbxShape;
@@ -26,6 +27,14 @@ void ConvertShapeLayerElement(int32_t kind, FbxMesh& mesh, FbxShape& shape, bool
 extern template void ConvertShapeLayerElement<FbxVec4>(int32_t, FbxMesh&, FbxShape&, bool);
 extern template void ConvertShapeLayerElement<FbxVec2d>(int32_t, FbxMesh&, FbxShape&, bool);
 extern template void ConvertShapeLayerElement<FbxRgba>(int32_t, FbxMesh&, FbxShape&, bool);
+
+// The normals, binormals, tangents, vertex colours (missing ones zero) and UVs of a
+// shape whose base is a mesh, in that order; nothing for another kind of base.
+void CopyMeshLayerElements(FbxGeometry& base, FbxShape& shape);
+
+// The array's items replaced by the values, in one write (nothing when the write
+// lock is refused).
+void StoreLayerElementVec4Items(FbxLayerChannelArray& array, const FbxDynArray<FbxVec4>& values);
 
 // One 4-double element array into another (the target takes the source's count); the
 // target is left unchanged, status 5, when its write lock is refused.
