@@ -75,23 +75,16 @@ uint32_t WordAt(const Bytes& bytes, size_t at) {
     return ::testing::AssertionSuccess();
 }
 
-// Each form of the scene is copied into a fresh folder as scene.fbx and converted
-// there.
-class TarvikConversion : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override { Place(GetParam()); }
-
-    void Place(const std::string& fixture) {
-        std::filesystem::copy_file(vuvuvu::testing::FixturePath(fixture), mFolder.Path() / "scene.fbx");
-    }
-    Bytes Output(const std::string& name) const { return vuvuvu::testing::ReadWholeFile(mFolder.File(name)); }
-
-    vuvuvu::testing_support::TempFolder mFolder;
-};
-
-TEST_P(TarvikConversion, WritesTheModelAndAnimationFilesOfTheScene) {
-    const ProgramRun run = RunTarvik(mFolder.Path(), {"scene.fbx"});
-    std::vector<std::string> lines = {"Start Import scene.fbx"};
+// Converts scene.fbx in the folder with the options and checks every console line
+// and file against the expected files named `model` and `animation`.
+void ExpectConversion(const std::filesystem::path& folder, const std::vector<std::string>& options,
+                      const std::vector<std::string>& optionLines, const std::string& model,
+                      const std::string& animation) {
+    std::vector<std::string> arguments = {"scene.fbx"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const ProgramRun run = RunTarvik(folder, arguments);
+    std::vector<std::string> lines = optionLines;
+    lines.push_back("Start Import scene.fbx");
     for (const std::string& line : ExpectedLines("converter7.expected.import.txt")) lines.push_back(line);
     lines.insert(lines.end(),
                  {"Finish Import.", "Start Convert scene.fbx.bin", "Output Textfile.",
@@ -99,13 +92,38 @@ TEST_P(TarvikConversion, WritesTheModelAndAnimationFilesOfTheScene) {
     EXPECT_EQ(run.lines, lines);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(FilesIn(mFolder.Path()),
-              (std::set<std::string>{"scene.fbx", "scene.fbx.bin", "scene.fbx.bin.txt", "scene.fbx.anm",
-                                     "scene.fbx.anm.txt"}));
-    EXPECT_EQ(Output("scene.fbx.bin"), ExpectedFile("converter7.expected.bin"));
-    EXPECT_EQ(Output("scene.fbx.bin.txt"), ExpectedFile("converter7.expected.bin.txt"));
-    EXPECT_TRUE(SameAnimation(Output("scene.fbx.anm"), ExpectedFile("converter7.expected.anm")));
-    EXPECT_EQ(Output("scene.fbx.anm.txt"), ExpectedFile("converter7.expected.anm.txt"));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"scene.fbx", "scene.fbx.bin", "scene.fbx.bin.txt",
+                                                      "scene.fbx.anm", "scene.fbx.anm.txt"}));
+    auto output = [&](const std::string& name) {
+        return vuvuvu::testing::ReadWholeFile((folder / name).string());
+    };
+    EXPECT_EQ(output("scene.fbx.bin"), ExpectedFile(model));
+    EXPECT_EQ(output("scene.fbx.bin.txt"), ExpectedFile("converter7.expected.bin.txt"));
+    EXPECT_TRUE(SameAnimation(output("scene.fbx.anm"), ExpectedFile(animation)));
+    EXPECT_EQ(output("scene.fbx.anm.txt"), ExpectedFile("converter7.expected.anm.txt"));
+}
+
+// Each form of the scene is copied into a fresh folder as scene.fbx and converted
+// there.
+class TarvikConversion : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(vuvuvu::testing::FixturePath(GetParam()), mFolder.Path() / "scene.fbx");
+    }
+
+    vuvuvu::testing_support::TempFolder mFolder;
+};
+
+TEST_P(TarvikConversion, WritesTheModelAndAnimationFilesOfTheScene) {
+    ExpectConversion(mFolder.Path(), {}, {}, "converter7.expected.bin", "converter7.expected.anm");
+}
+
+// The engine rotation turns vertices, bind matrices and every frame; the root
+// bone's track then loses its translation.
+TEST_P(TarvikConversion, TurnsForTheEngineAndHoldsTheRootInPlace) {
+    ExpectConversion(mFolder.Path(), {"--rootnomove", "--uemodel"},
+                     {"Enable UEModel Option.", "Enable Root NoMove Option."},
+                     "converter7.expected.uemodel.bin", "converter7.expected.uemodel.anm");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TarvikConversion,
