@@ -78,6 +78,8 @@ bool FbxLegacyShapeNormals::Refresh(FbxMesh& base) {
     mBase = &base;
     mBaseCount = count;
     mCorners.BuildPointCorners(mWork);
+    // A file may leave the edge list out; the polygons' sides still join points.
+    if (mWork->EdgeCount() == 0 && mWork->CountPolygons() > 0) mWork->RebuildEdges();
     if (!mNeighbours.BuildPointNeighbours(mWork, count)) {
         mStatus.SetCodeAndMessage(eFbxIndexOutOfRange,
                                   "Bad value in array (EdgeVertices) would cause an out of bounds access");
