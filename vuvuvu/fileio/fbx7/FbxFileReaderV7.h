@@ -261,6 +261,9 @@ public:
     bool ReadCamera(FbxObject& attribute);
     bool ReadCameraStereo(FbxObject& attribute);
     bool ReadMarker(FbxObject& attribute);
+    // After its properties: the stereo camera's precomputed file, embedded in the
+    // record, written out into the media folder; true.
+    bool ReadCameraStereoPrecomp(FbxObject& attribute);
     // "CameraId" and the camera names ("CameraIndexName", class prefixes dropped); true.
     bool ReadCameraSwitcher(FbxCameraSwitcher& switcher);
     // The top-level "Switcher" block into the scene's own camera switcher, when it has one.

@@ -9,11 +9,14 @@
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxRgba.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCachedEffect.h"
@@ -32,6 +35,8 @@
 
 namespace vuvuvu {
 namespace {
+
+constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 enum class AttributeFields {
     eNone,
@@ -216,6 +221,7 @@ FbxObject* FbxFileReaderV7::ReadNodeAttribute(const FbxCharString& subtype, cons
             break;
     }
     ReadObjectProperties(*attribute);
+    if (fields == AttributeFields::eCameraStereo) ReadCameraStereoPrecomp(*attribute);
     return attribute;
 }
 
@@ -255,6 +261,27 @@ bool FbxFileReaderV7::ReadCameraStereo(FbxObject&) {
     return true;
 }
 
+// Written only inside the media folder, under the field file's rules for embedded
+// files; whether it could be is not looked at.
+bool FbxFileReaderV7::ReadCameraStereoPrecomp(FbxObject& attribute) {
+    const FbxCameraStereo& stereo = static_cast<const FbxCameraStereo&>(attribute);
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    FbxCharString name = stereo.PrecompFileName.GetStringValue();
+    FbxCharString relativeName = stereo.RelativePrecompFileName.GetStringValue();
+    if (!IsReadOptionOn(eExtractEmbeddedData) || name.IsEmpty() || relativeName.IsEmpty() ||
+        !file.OpenReadField("PrecompFileContent"))
+        return true;
+    const FbxIOSettings* settings = GetIOSettings();
+    const FbxCharString requested =
+        settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+    const FbxCharString folder = file.MediaFolder(true, requested.IsEmpty() ? nullptr : requested.Text());
+    bool written = false;
+    file.ExtractEmbeddedFile(name, relativeName, folder.IsEmpty() ? nullptr : folder.Text(), &written,
+                             const_cast<FbxClassHandle*>(&FbxCameraStereo::ClassId));
+    file.CloseReadField();
+    return true;
+}
+
 bool FbxFileReaderV7::ReadMarker(FbxObject& attribute) {
     FbxMarker& marker = static_cast<FbxMarker&>(attribute);
     FbxFieldFile& file = *mPrivate->fieldFile;
@@ -278,6 +305,21 @@ bool FbxFileReaderV7::ReadMarker(FbxObject& attribute) {
         marker.SetIKReachRotation(ReadStoredNumberField(file, "IKReachRotation", 0.0));
         marker.SetIKPull(ReadStoredNumberField(file, "IKPull", 0.0));
         marker.SetIKPullHips(ReadStoredNumberField(file, "IKPullHips", 0.0));
+        // An effector that was already of its kind before the read, say an instance of
+        // a referenced one, may lack some: every IK effector leaves with all four.
+        static const struct {
+            const char* name;
+            const FbxDataTypeRef* type;
+        } kIKProperties[] = {{"IK Reach Translation", &FbxIKReachTranslationDataType},
+                             {"IK Reach Rotation", &FbxIKReachRotationDataType},
+                             {"IK Pull", &FbxNumberDataType},
+                             {"IK Pull Hips", &FbxNumberDataType}};
+        for (const auto& ik : kIKProperties) {
+            if (marker.RootProperty().FindChildByName(ik.name, FbxNameMatch::eExact).IsValid()) continue;
+            const FbxPropertyRef added =
+                FbxPropertyRef::CreateDynamic(&marker, *ik.type, ik.name, "", true, nullptr);
+            if (added.IsValid()) added.SetFlag(eFbxPropertyAnimatable, true);
+        }
     }
     return true;
 }
