@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "FbxPropertyTableSupport.h"
+#include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
 namespace vuvuvu {
@@ -282,6 +284,53 @@ TEST_F(PropertyTableTest, ManySiblingsWalkAndLookUpThroughTheIndexes) {
         EXPECT_EQ(table.FindChild(0, name.c_str(), nullptr, kExact), siblings[i]);
         EXPECT_EQ(table.FindByPath(0, (std::string(name) += "|Child").c_str(), nullptr, kExact, "|"),
                   siblings[i] + 1);
+    }
+}
+
+// Ids kept for fresh instances are handed out only while nothing in the template
+// changed and only to a table that holds nothing of its own.
+TEST_F(PropertyTableTest, DeclaredIdsAreRecalledOnlyForFreshInstancesOfAnUnchangedTemplate) {
+    MakeClassTemplate();
+    const int key = 0;
+    const int otherKey = 0;
+    const int32_t ids[] = {visibility, hidden, count};
+    auto first = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    EXPECT_EQ(first->RecallDeclaredIds(&key, 3), nullptr);
+    first->KeepDeclaredIds(&key, ids, 3);
+
+    auto second = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    const int32_t* recalled = second->RecallDeclaredIds(&key, 3);
+    ASSERT_NE(recalled, nullptr);
+    EXPECT_EQ(Ids(recalled, recalled + 3), Ids(std::begin(ids), std::end(ids)));
+    EXPECT_EQ(second->RecallDeclaredIds(&otherKey, 3), nullptr);
+    EXPECT_EQ(second->RecallDeclaredIds(&key, 2), nullptr);
+
+    // A table holding an entry of its own recalls nothing and keeps nothing.
+    SetDouble(*second, visibility, 3.0, false);
+    EXPECT_EQ(second->RecallDeclaredIds(&key, 3), nullptr);
+    second->KeepDeclaredIds(&otherKey, ids, 3);
+    EXPECT_EQ(first->RecallDeclaredIds(&otherKey, 3), nullptr);
+    EXPECT_NE(first->RecallDeclaredIds(&key, 3), nullptr);
+
+    // An instance of an instance is no instance of the class template.
+    auto nested = FbxPropertyTable::CreateInstanceTable(*first);
+    nested->KeepDeclaredIds(&key, ids, 3);
+    EXPECT_EQ(nested->RecallDeclaredIds(&key, 3), nullptr);
+
+    // A value the template gives is no part of what a declaration finds; a change
+    // of its entries is: a flag, a new property, a destroyed one.
+    SetDouble(*classTemplate, visibility, 5.0, false);
+    EXPECT_NE(first->RecallDeclaredIds(&key, 3), nullptr);
+    const auto changes = {
+        +[](FbxPropertyTable& t, int32_t id) { t.SetFlags(id, eFbxPropertyDeclared, false); },
+        +[](FbxPropertyTable& t, int32_t) { t.AddCodedChild(0, "Added", FbxValueType::Number); },
+        +[](FbxPropertyTable& t, int32_t id) { t.DestroyEntry(id); },
+    };
+    for (const auto change : changes) {
+        first->KeepDeclaredIds(&key, ids, 3);
+        ASSERT_NE(first->RecallDeclaredIds(&key, 3), nullptr);
+        change(*classTemplate, visibility);
+        EXPECT_EQ(first->RecallDeclaredIds(&key, 3), nullptr);
     }
 }
 

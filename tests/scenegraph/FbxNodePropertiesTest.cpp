@@ -77,6 +77,33 @@ TEST_F(FbxNodePropertiesTest, EnumItemsAreDeclaredOnceHoweverManyNodes) {
     EXPECT_STREQ(last->InheritType.GetEnumItem(2), "Rrs");
 }
 
+// Later nodes take the ids the class template answered before, until the template
+// changes: then they declare again, and a property the template lost is their own.
+TEST_F(FbxNodePropertiesTest, LaterNodesDeclareAgainWhenTheTemplateChanged) {
+    Node("first");
+    Node("second");
+    FbxNode* third = Node("third");
+    EXPECT_EQ(third->RootProperty().GetTable()->GetEntryCount(), 0);
+    EXPECT_STREQ(third->LclTranslation.GetNameText(), "Lcl Translation");
+    EXPECT_STREQ(third->VisibilityInheritance.GetNameText(), "Visibility Inheritance");
+    EXPECT_STREQ(third->AxisLen.GetNameText(), "AxisLen");
+    EXPECT_EQ(third->AxisLen.GetTable(), third->RootProperty().GetTable());
+    EXPECT_TRUE(third->RotationOrder.TestFlag(eFbxPropertyDeclared));
+
+    // Destroyed through a node, a property only the template holds goes for all.
+    const int32_t oldId = third->AxisLen.GetId();
+    ASSERT_TRUE(third->AxisLen.DestroyEntry());
+    FbxNode* fourth = Node("fourth");
+    ASSERT_TRUE(fourth->AxisLen.IsValid());
+    EXPECT_NE(fourth->AxisLen.GetId(), oldId);
+    EXPECT_EQ(ReadNumber(fourth->AxisLen), 10.0);
+    EXPECT_TRUE(fourth->AxisLen.TestFlag(eFbxPropertyDeclared));
+    EXPECT_NE(fourth->RootProperty().GetTable()->GetOwnEntry(fourth->AxisLen.GetId()), nullptr);
+    FbxNode* fifth = Node("fifth");
+    EXPECT_NE(fifth->AxisLen.GetId(), fourth->AxisLen.GetId());
+    EXPECT_EQ(ReadNumber(fifth->AxisLen), 10.0);
+}
+
 TEST_F(FbxNodePropertiesTest, OnlyTheLocalTransformAndVisibilityAreAnimatable) {
     FbxNode* node = Node("node");
     int declared = 0;

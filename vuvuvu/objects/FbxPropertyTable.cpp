@@ -81,6 +81,7 @@ int32_t FbxPropertyTable::SlotOf(int32_t id) const {
 }
 
 FbxPropertyTableEntry* FbxPropertyTable::OwnEntry(int32_t id) {
+    ForgetDeclaredIds();
     const int32_t slot = SlotOf(id);
     return slot < 0 ? nullptr : &mEntries[slot];
 }
@@ -91,6 +92,7 @@ const FbxPropertyTableEntry* FbxPropertyTable::GetOwnEntry(int32_t id) const {
 }
 
 FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntry(int32_t id, int32_t parentId) {
+    ForgetDeclaredIds();
     const int32_t slot = LowerSlot(id);
     assert(slot == mEntries.Count() || mEntries[slot].id != id);
     mEntries.InsertAt(slot,
@@ -99,6 +101,7 @@ FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntry(int32_t id, int32_t pare
 }
 
 void FbxPropertyTable::RemoveOwnEntryAt(int32_t slot) {
+    ForgetDeclaredIds();
     FbxPropertyTableEntry& entry = mEntries[slot];
     DropDefinition(entry);
     const FbxPropertyTableEntry gone = entry;
@@ -117,6 +120,7 @@ void FbxPropertyTable::RemoveIfEmpty(int32_t id) {
 
 void FbxPropertyTable::TakeDefinition(FbxPropertyTableEntry& entry, FbxPropertyDefinition* definition) {
     assert(!entry.definition && definition);
+    ForgetDeclaredIds();
     mNameIndex.Insert(NameKey{entry.parentId, entry.id, definition->NameText()});
     definition->AddReference();
     entry.definition = definition;
@@ -124,6 +128,7 @@ void FbxPropertyTable::TakeDefinition(FbxPropertyTableEntry& entry, FbxPropertyD
 
 void FbxPropertyTable::DropDefinition(FbxPropertyTableEntry& entry) {
     if (!entry.definition) return;
+    ForgetDeclaredIds();
     mNameIndex.Remove(NameKey{entry.parentId, entry.id, entry.definition->NameText()});
     entry.definition->Release();
     entry.definition = nullptr;

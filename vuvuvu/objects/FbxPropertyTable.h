@@ -71,6 +71,12 @@ enum class FbxNameMatch : int32_t {
     eExact = 1,
 };
 
+// The ids one class's declaration answered for a fresh instance of its template.
+struct FbxDeclaredIds {
+    const void* key = nullptr;
+    FbxDynArray<int32_t> ids;
+};
+
 // A record found along the template chain, with the table whose entry holds it.
 template <typename Record>
 struct FbxPropertyFound {
@@ -203,6 +209,17 @@ public:
     int32_t FindByPath(int32_t startId, const char* path, const FbxPropertyTable* dataType,
                        FbxNameMatch match, const char* separators) const;
 
+    // A class declaring its properties on a fresh instance of an unchanged template
+    // finds the same ids every time, and changes nothing. The template keeps the
+    // ids one such instance found, under the class's key, until any of its own
+    // entries changes; the next instance takes them without a lookup by name.
+    // Null when there is nothing to take: this table holds entries, its template
+    // has a template itself, or the ids were forgotten or kept under another key.
+    const int32_t* RecallDeclaredIds(const void* key, int32_t count) const;
+    // Kept only when this table still holds no entry of its own (every property
+    // was found, none needed a local record) and its template has no template.
+    void KeepDeclaredIds(const void* key, const int32_t* ids, int32_t count);
+
     // Batches do not nest: one EndBatch closes any number of BeginBatch.
     void BeginBatch() { mBatchDepth = 1; }
     void EndBatch() { mBatchDepth = 0; }
@@ -274,7 +291,12 @@ private:
     // Entries of this table.
     int32_t LowerSlot(int32_t id) const;
     int32_t SlotOf(int32_t id) const;
+    // Everything that may change an entry of this table goes through here.
     FbxPropertyTableEntry* OwnEntry(int32_t id);
+    void ForgetDeclaredIds() {
+        if (mDeclaredIds) mDeclaredIds.reset();
+    }
+    bool IsFreshInstanceOfRoot() const { return mEntries.IsEmpty() && mTemplate && !mTemplate->mTemplate; }
     FbxPropertyTableEntry* InsertOwnEntry(int32_t id, int32_t parentId);
     void RemoveOwnEntryAt(int32_t slot);
     void RemoveIfEmpty(int32_t id);
@@ -321,6 +343,7 @@ private:
     int32_t mBatchDepth = 0;
     FbxObject* mOwner = nullptr;
     FbxPropertyIdCounter* mIdCounter = nullptr;  // shared; see LeaveTemplate
+    FbxOwned<FbxDeclaredIds> mDeclaredIds;
 };
 
 }  // namespace vuvuvu

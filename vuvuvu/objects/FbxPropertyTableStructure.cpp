@@ -4,6 +4,7 @@
 #include <cassert>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
@@ -95,6 +96,7 @@ int32_t FbxPropertyTable::AddCodedChild(int32_t parentId, const char* name, FbxV
 int32_t FbxPropertyTable::AddEntry(int32_t parentId, FbxOwned<FbxPropertyDefinition> definition,
                                    FbxOwned<FbxPropertyValueCell> cell, bool withLinkRecord, bool expand) {
     if (mIdCounter->nextId == INT32_MAX) return -1;  // ids are never reused
+    ForgetDeclaredIds();
     const int32_t id = mIdCounter->nextId;
     // Ids only grow, across the template and every table sharing its counter, so
     // a new one goes after every entry of this table.
@@ -142,6 +144,24 @@ void FbxPropertyTable::ExpandDataType(int32_t id, const FbxPropertyTable& dataTy
         AddEntry(id, definition ? definition->CopyNameAndType() : nullptr, cell ? cell->Clone() : nullptr,
                  linked, true);
     }
+}
+
+// --- Declarations ---
+
+const int32_t* FbxPropertyTable::RecallDeclaredIds(const void* key, int32_t count) const {
+    if (!IsFreshInstanceOfRoot()) return nullptr;
+    const FbxDeclaredIds* kept = mTemplate->mDeclaredIds.get();
+    if (!kept || kept->key != key || kept->ids.Count() != count) return nullptr;
+    return kept->ids.Data();
+}
+
+void FbxPropertyTable::KeepDeclaredIds(const void* key, const int32_t* ids, int32_t count) {
+    if (!IsFreshInstanceOfRoot()) return;
+    auto kept = FbxMakeOwned<FbxDeclaredIds>();
+    kept->key = key;
+    kept->ids.Reserve(count);
+    for (int32_t i = 0; i < count; ++i) kept->ids.Append(ids[i]);
+    mTemplate->mDeclaredIds = std::move(kept);
 }
 
 // --- Walks ---

@@ -2,6 +2,7 @@
 // the transform data in step.
 
 #include <cmath>
+#include <iterator>
 
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
@@ -105,114 +106,171 @@ void PropertiesFromLimits(const FbxTransformLimits& limits, const LimitPropertie
 
 }  // namespace
 
+namespace {
+
+const double kZero3[3] = {0.0, 0.0, 0.0};
+const double kOne3[3] = {1.0, 1.0, 1.0};
+const double kZero = 0.0;
+const double kOne = 1.0;
+const double kAxisLength = 10.0;
+const bool kNo = false;
+const bool kYes = true;
+const int32_t kFirstItem = 0;
+const int32_t kNoIndex = -1;
+
+// One declared property: its handle, name, data type, default, extra flags and
+// enum items.
+struct NodePropertyRow {
+    FbxPropertyRef FbxNode::*handle;
+    const char* name;
+    const FbxDataTypeRef* dataType;
+    FbxValueType valueType;
+    const void* value;
+    uint32_t extraFlags;
+    const char* const* items;
+    int32_t itemCount;
+};
+
+// In the order of declaration, which gives the ids of the class template.
+const NodePropertyRow kNodePropertyRows[] = {
+    {&FbxNode::QuaternionInterpolate, "QuaternionInterpolate", &FbxEnumDataType, FbxValueType::Enum,
+     &kFirstItem, 0, kQuaternionInterpolateItems, 5},
+    {&FbxNode::RotationOffset, "RotationOffset", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr,
+     0},
+    {&FbxNode::RotationPivot, "RotationPivot", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr,
+     0},
+    {&FbxNode::ScalingOffset, "ScalingOffset", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr,
+     0},
+    {&FbxNode::ScalingPivot, "ScalingPivot", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {&FbxNode::TranslationActive, "TranslationActive", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr,
+     0},
+    {&FbxNode::TranslationMin, "TranslationMin", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr,
+     0},
+    {&FbxNode::TranslationMax, "TranslationMax", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr,
+     0},
+    {&FbxNode::TranslationMinX, "TranslationMinX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::TranslationMinY, "TranslationMinY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::TranslationMinZ, "TranslationMinZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::TranslationMaxX, "TranslationMaxX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::TranslationMaxY, "TranslationMaxY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::TranslationMaxZ, "TranslationMaxZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::RotationOrder, "RotationOrder", &FbxEnumDataType, FbxValueType::Enum, &kFirstItem, 0,
+     kRotationOrderItems, 7},
+    {&FbxNode::RotationSpaceForLimitOnly, "RotationSpaceForLimitOnly", &FbxBoolDataType, FbxValueType::Bool,
+     &kNo, 0, nullptr, 0},
+    {&FbxNode::RotationStiffnessX, "RotationStiffnessX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
+     nullptr, 0},
+    {&FbxNode::RotationStiffnessY, "RotationStiffnessY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
+     nullptr, 0},
+    {&FbxNode::RotationStiffnessZ, "RotationStiffnessZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
+     nullptr, 0},
+    {&FbxNode::AxisLen, "AxisLen", &FbxNumberDataType, FbxValueType::Number, &kAxisLength, 0, nullptr, 0},
+    {&FbxNode::PreRotation, "PreRotation", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {&FbxNode::PostRotation, "PostRotation", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {&FbxNode::RotationActive, "RotationActive", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::RotationMin, "RotationMin", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {&FbxNode::RotationMax, "RotationMax", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {&FbxNode::RotationMinX, "RotationMinX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::RotationMinY, "RotationMinY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::RotationMinZ, "RotationMinZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::RotationMaxX, "RotationMaxX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::RotationMaxY, "RotationMaxY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::RotationMaxZ, "RotationMaxZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::InheritType, "InheritType", &FbxEnumDataType, FbxValueType::Enum, &kFirstItem, 0,
+     kInheritTypeItems, 3},
+    {&FbxNode::ScalingActive, "ScalingActive", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::ScalingMin, "ScalingMin", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {&FbxNode::ScalingMax, "ScalingMax", &FbxVectorDataType, FbxValueType::Vector, kOne3, 0, nullptr, 0},
+    {&FbxNode::ScalingMinX, "ScalingMinX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::ScalingMinY, "ScalingMinY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::ScalingMinZ, "ScalingMinZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::ScalingMaxX, "ScalingMaxX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::ScalingMaxY, "ScalingMaxY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::ScalingMaxZ, "ScalingMaxZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::GeometricTranslation, "GeometricTranslation", &FbxVectorDataType, FbxValueType::Vector, kZero3,
+     0, nullptr, 0},
+    {&FbxNode::GeometricRotation, "GeometricRotation", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0,
+     nullptr, 0},
+    {&FbxNode::GeometricScaling, "GeometricScaling", &FbxVectorDataType, FbxValueType::Vector, kOne3, 0,
+     nullptr, 0},
+    {&FbxNode::MinDampRangeX, "MinDampRangeX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
+     0},
+    {&FbxNode::MinDampRangeY, "MinDampRangeY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
+     0},
+    {&FbxNode::MinDampRangeZ, "MinDampRangeZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
+     0},
+    {&FbxNode::MaxDampRangeX, "MaxDampRangeX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
+     0},
+    {&FbxNode::MaxDampRangeY, "MaxDampRangeY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
+     0},
+    {&FbxNode::MaxDampRangeZ, "MaxDampRangeZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
+     0},
+    {&FbxNode::MinDampStrengthX, "MinDampStrengthX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
+     nullptr, 0},
+    {&FbxNode::MinDampStrengthY, "MinDampStrengthY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
+     nullptr, 0},
+    {&FbxNode::MinDampStrengthZ, "MinDampStrengthZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
+     nullptr, 0},
+    {&FbxNode::MaxDampStrengthX, "MaxDampStrengthX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
+     nullptr, 0},
+    {&FbxNode::MaxDampStrengthY, "MaxDampStrengthY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
+     nullptr, 0},
+    {&FbxNode::MaxDampStrengthZ, "MaxDampStrengthZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
+     nullptr, 0},
+    {&FbxNode::PreferedAngleX, "PreferedAngleX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
+     0},
+    {&FbxNode::PreferedAngleY, "PreferedAngleY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
+     0},
+    {&FbxNode::PreferedAngleZ, "PreferedAngleZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
+     0},
+    {&FbxNode::LookAtProperty, "LookAtProperty", &FbxObjectDataType, FbxValueType::Reference, nullptr, 0,
+     nullptr, 0},
+    {&FbxNode::UpVectorProperty, "UpVectorProperty", &FbxObjectDataType, FbxValueType::Reference, nullptr, 0,
+     nullptr, 0},
+    {&FbxNode::Show, "Show", &FbxBoolDataType, FbxValueType::Bool, &kYes, 0, nullptr, 0},
+    {&FbxNode::NegativePercentShapeSupport, "NegativePercentShapeSupport", &FbxBoolDataType,
+     FbxValueType::Bool, &kYes, 0, nullptr, 0},
+    {&FbxNode::DefaultAttributeIndex, "DefaultAttributeIndex", &FbxIntegerDataType, FbxValueType::Integer,
+     &kNoIndex, 0, nullptr, 0},
+    {&FbxNode::Freeze, "Freeze", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::LODBox, "LODBox", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {&FbxNode::LclTranslation, "Lcl Translation", &FbxLclTranslationDataType, FbxValueType::Vector, kZero3,
+     eFbxPropertyAnimatable, nullptr, 0},
+    {&FbxNode::LclRotation, "Lcl Rotation", &FbxLclRotationDataType, FbxValueType::Vector, kZero3,
+     eFbxPropertyAnimatable, nullptr, 0},
+    {&FbxNode::LclScaling, "Lcl Scaling", &FbxLclScalingDataType, FbxValueType::Vector, kOne3,
+     eFbxPropertyAnimatable, nullptr, 0},
+    {&FbxNode::Visibility, "Visibility", &FbxVisibilityDataType, FbxValueType::Number, &kOne,
+     eFbxPropertyAnimatable, nullptr, 0},
+    {&FbxNode::VisibilityInheritance, "Visibility Inheritance", &FbxVisibilityInheritanceDataType,
+     FbxValueType::Bool, &kYes, 0, nullptr, 0},
+};
+
+constexpr int32_t kNodePropertyCount = static_cast<int32_t>(std::size(kNodePropertyRows));
+
+}  // namespace
+
 void FbxNode::DeclareProperties(bool firstInstance) {
     FbxObject::DeclareProperties(firstInstance);
     const FbxPropertyRef root = RootProperty();
-    const double zero3[3] = {0.0, 0.0, 0.0};
-    const double one3[3] = {1.0, 1.0, 1.0};
-    const double zero = 0.0;
-    const double one = 1.0;
-    const double axisLength = 10.0;
-    const bool no = false;
-    const bool yes = true;
-    const int32_t firstItem = 0;
-    const int32_t noIndex = -1;
-    const auto vector = [&](const char* name, const double* value) {
-        return FbxDeclareProperty(root, name, FbxVectorDataType, firstInstance, value, FbxValueType::Vector);
-    };
-    const auto flag = [&](const char* name, const bool* value) {
-        return FbxDeclareProperty(root, name, FbxBoolDataType, firstInstance, value, FbxValueType::Bool);
-    };
-    const auto number = [&](const char* name, const double* value) {
-        return FbxDeclareProperty(root, name, FbxNumberDataType, firstInstance, value, FbxValueType::Number);
-    };
-    const auto enumeration = [&](const char* name, const char* const* items, int32_t count) {
-        const FbxPropertyRef property =
-            FbxDeclareProperty(root, name, FbxEnumDataType, firstInstance, &firstItem, FbxValueType::Enum);
-        FbxDeclareEnumItems(property, items, count);
-        return property;
-    };
-
-    QuaternionInterpolate = enumeration("QuaternionInterpolate", kQuaternionInterpolateItems, 5);
-    RotationOffset = vector("RotationOffset", zero3);
-    RotationPivot = vector("RotationPivot", zero3);
-    ScalingOffset = vector("ScalingOffset", zero3);
-    ScalingPivot = vector("ScalingPivot", zero3);
-    TranslationActive = flag("TranslationActive", &no);
-    TranslationMin = vector("TranslationMin", zero3);
-    TranslationMax = vector("TranslationMax", zero3);
-    TranslationMinX = flag("TranslationMinX", &no);
-    TranslationMinY = flag("TranslationMinY", &no);
-    TranslationMinZ = flag("TranslationMinZ", &no);
-    TranslationMaxX = flag("TranslationMaxX", &no);
-    TranslationMaxY = flag("TranslationMaxY", &no);
-    TranslationMaxZ = flag("TranslationMaxZ", &no);
-    RotationOrder = enumeration("RotationOrder", kRotationOrderItems, 7);
-    RotationSpaceForLimitOnly = flag("RotationSpaceForLimitOnly", &no);
-    RotationStiffnessX = number("RotationStiffnessX", &zero);
-    RotationStiffnessY = number("RotationStiffnessY", &zero);
-    RotationStiffnessZ = number("RotationStiffnessZ", &zero);
-    AxisLen = number("AxisLen", &axisLength);
-    PreRotation = vector("PreRotation", zero3);
-    PostRotation = vector("PostRotation", zero3);
-    RotationActive = flag("RotationActive", &no);
-    RotationMin = vector("RotationMin", zero3);
-    RotationMax = vector("RotationMax", zero3);
-    RotationMinX = flag("RotationMinX", &no);
-    RotationMinY = flag("RotationMinY", &no);
-    RotationMinZ = flag("RotationMinZ", &no);
-    RotationMaxX = flag("RotationMaxX", &no);
-    RotationMaxY = flag("RotationMaxY", &no);
-    RotationMaxZ = flag("RotationMaxZ", &no);
-    InheritType = enumeration("InheritType", kInheritTypeItems, 3);
-    ScalingActive = flag("ScalingActive", &no);
-    ScalingMin = vector("ScalingMin", zero3);
-    ScalingMax = vector("ScalingMax", one3);
-    ScalingMinX = flag("ScalingMinX", &no);
-    ScalingMinY = flag("ScalingMinY", &no);
-    ScalingMinZ = flag("ScalingMinZ", &no);
-    ScalingMaxX = flag("ScalingMaxX", &no);
-    ScalingMaxY = flag("ScalingMaxY", &no);
-    ScalingMaxZ = flag("ScalingMaxZ", &no);
-    GeometricTranslation = vector("GeometricTranslation", zero3);
-    GeometricRotation = vector("GeometricRotation", zero3);
-    GeometricScaling = vector("GeometricScaling", one3);
-    MinDampRangeX = number("MinDampRangeX", &zero);
-    MinDampRangeY = number("MinDampRangeY", &zero);
-    MinDampRangeZ = number("MinDampRangeZ", &zero);
-    MaxDampRangeX = number("MaxDampRangeX", &zero);
-    MaxDampRangeY = number("MaxDampRangeY", &zero);
-    MaxDampRangeZ = number("MaxDampRangeZ", &zero);
-    MinDampStrengthX = number("MinDampStrengthX", &zero);
-    MinDampStrengthY = number("MinDampStrengthY", &zero);
-    MinDampStrengthZ = number("MinDampStrengthZ", &zero);
-    MaxDampStrengthX = number("MaxDampStrengthX", &zero);
-    MaxDampStrengthY = number("MaxDampStrengthY", &zero);
-    MaxDampStrengthZ = number("MaxDampStrengthZ", &zero);
-    PreferedAngleX = number("PreferedAngleX", &zero);
-    PreferedAngleY = number("PreferedAngleY", &zero);
-    PreferedAngleZ = number("PreferedAngleZ", &zero);
-    LookAtProperty = FbxDeclareProperty(root, "LookAtProperty", FbxObjectDataType, firstInstance, nullptr,
-                                        FbxValueType::Reference);
-    UpVectorProperty = FbxDeclareProperty(root, "UpVectorProperty", FbxObjectDataType, firstInstance, nullptr,
-                                          FbxValueType::Reference);
-    Show = flag("Show", &yes);
-    NegativePercentShapeSupport = flag("NegativePercentShapeSupport", &yes);
-    DefaultAttributeIndex = FbxDeclareProperty(root, "DefaultAttributeIndex", FbxIntegerDataType,
-                                               firstInstance, &noIndex, FbxValueType::Integer);
-    Freeze = flag("Freeze", &no);
-    LODBox = flag("LODBox", &no);
-    LclTranslation = FbxDeclareProperty(root, "Lcl Translation", FbxLclTranslationDataType, firstInstance,
-                                        zero3, FbxValueType::Vector, eFbxPropertyAnimatable);
-    LclRotation = FbxDeclareProperty(root, "Lcl Rotation", FbxLclRotationDataType, firstInstance, zero3,
-                                     FbxValueType::Vector, eFbxPropertyAnimatable);
-    LclScaling = FbxDeclareProperty(root, "Lcl Scaling", FbxLclScalingDataType, firstInstance, one3,
-                                    FbxValueType::Vector, eFbxPropertyAnimatable);
-    Visibility = FbxDeclareProperty(root, "Visibility", FbxVisibilityDataType, firstInstance, &one,
-                                    FbxValueType::Number, eFbxPropertyAnimatable);
-    VisibilityInheritance =
-        FbxDeclareProperty(root, "Visibility Inheritance", FbxVisibilityInheritanceDataType, firstInstance,
-                           &yes, FbxValueType::Bool);
+    FbxPropertyTable* table = root.GetTable();
+    // A fresh instance of an unchanged template finds what the last one found.
+    if (const int32_t* ids =
+            firstInstance ? nullptr : table->RecallDeclaredIds(kNodePropertyRows, kNodePropertyCount)) {
+        for (int32_t i = 0; i < kNodePropertyCount; ++i)
+            this->*kNodePropertyRows[i].handle = FbxPropertyRef(table, ids[i]);
+        return;
+    }
+    int32_t ids[kNodePropertyCount];
+    for (int32_t i = 0; i < kNodePropertyCount; ++i) {
+        const NodePropertyRow& row = kNodePropertyRows[i];
+        const FbxPropertyRef property = FbxDeclareProperty(root, row.name, *row.dataType, firstInstance,
+                                                           row.value, row.valueType, row.extraFlags);
+        if (row.items) FbxDeclareEnumItems(property, row.items, row.itemCount);
+        this->*row.handle = property;
+        ids[i] = property.GetId();
+    }
+    if (!firstInstance) table->KeepDeclaredIds(kNodePropertyRows, ids, kNodePropertyCount);
 }
 
 // --- Typed access ---
