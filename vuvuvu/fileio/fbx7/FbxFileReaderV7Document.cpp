@@ -165,6 +165,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     (void)preImport;
     state.templates.Clear();
     state.idToObject.clear();
+    state.readModelIds.Free();  // its ids meant something only to the map just emptied
 
     ReadScope scope(state);
     bool ok = true;
@@ -336,12 +337,15 @@ void FbxFileReaderV7::TakeProducerCameras(FbxScene& scene) {
     if (!cameras) return;
     const bool keep = BoolOption(GetIOSettings(), kOptionKeepProducer, false);
     FbxDynArray<FbxNode*> orphans;
-    for (int32_t i = 0; i < scene.GetNodeCount(); ++i) {
-        FbxNode* node = scene.GetNode(i);
+    for (const int64_t id : mPrivate->readModelIds) {
+        auto* node = dynamic_cast<FbxNode*>(FindObjectById(id));
         if (node && node != scene.GetRootNode() && !node->GetParent()) orphans.Append(node);
     }
-    std::sort(orphans.begin(), orphans.end(),
-              [](const FbxNode* a, const FbxNode* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
+    // By name; nodes of one name in record order, so the last record of a producer
+    // camera's name is the one that stays in it.
+    std::stable_sort(orphans.begin(), orphans.end(), [](const FbxNode* a, const FbxNode* b) {
+        return std::strcmp(a->GetName(), b->GetName()) < 0;
+    });
     FbxDynArray<FbxNode*> taken;
     for (FbxNode* node : orphans) {
         FbxNodeAttribute* attribute = node->GetNodeAttribute();

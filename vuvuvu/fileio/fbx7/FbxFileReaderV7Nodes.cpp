@@ -23,6 +23,8 @@ void FbxFileReaderV7::ReadModelRecord(const FbxObjectRecord& record) {
     if (!node) return;
     ReadNode(*node, record.subtype);
     Keep(record.document, record.id, node);
+    // A repeated id keeps its first object: the node is listed once, under it.
+    if (FindObjectById(record.id) == node) mPrivate->readModelIds.Append(record.id);
 }
 
 bool FbxFileReaderV7::ReadNode(FbxNode& node, const FbxCharString&) {

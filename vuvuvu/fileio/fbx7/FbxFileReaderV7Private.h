@@ -89,6 +89,10 @@ struct FbxFileReaderV7Private {
     FbxDocumentInfo* headerSceneInfo = nullptr;
     FbxOwned<FbxSceneValidator> validator;
     bool cycleRefused = false;  // a link that would have made a node its own ancestor
+    // The read-object name table: the ids of the nodes that this read's "Model"
+    // records made, in record order. Ids rather than nodes, so that a node gone
+    // since is simply not found.
+    FbxDynArray<int64_t> readModelIds;
 
     // Records come type by type, mostly of one subtype: the dispatch looks a type and
     // a subtype up once, then compares with the last ones.
