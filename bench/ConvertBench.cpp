@@ -1,243 +1,212 @@
-// The converter's mesh pass and model file on one skinned mesh of a million
-// triangles (707 x 708 quads cut in two): UVs by polygon vertex through indexes,
-// normals by polygon vertex, 100 bones with four influences per point. The scene
-// is built once, untimed.
+// The converter's whole road on a production-sized character: tarvik's ConvertMain in
+// this process, from the FBX file to the model file, the animation file and both
+// summaries, against the floor of the same work done plainly in the same run.
 //
-// Ours, timed: the bones, the mesh pass, the weight normalisation, the texture
-// trim and WriteModelFile with its summary, into a fresh context each run.
-// The floor, timed in the same run, does the same work the plain way from the
-// same scene arrays: per point its position and four slots from the clusters,
-// per corner its uv through the index array and its normal, one std::unordered_map
-// from the record (floats compared as numbers) to its index, then the whole
-// file built in memory and written with one fwrite, the summary with fprintf.
-// Both files are checked equal byte for byte.
+// The scenes come from tests/fixtures/fbxconverter.py (--bench), written untimed at
+// the start: one skinned mesh over a grid of unit cells, as 1,001,112 triangles or
+// as the same surface in 500,556 quads, with normals and UVs by polygon vertex, 100
+// bones with four influences per point, and a 600-frame take of six linear curves
+// per bone; a binary FBX 7.4 file with compressed arrays.
 //
-// The animation: the same 100 bones, each with six linear curves (rotation and
-// translation) over 600 frames. Ours: SampleAnimation and WriteAnimationFile with
-// its summary. The floor samples the same lines the plain way (frame times from
-// the running sum, the interpolation, the three axis quaternions, their product,
-// its matrix, the mirror), builds the file in memory and writes it with fwrite;
-// every number is checked within a few units of the last place.
+// The floor: fread of the whole file, its records walked and every array inflated
+// with zlib (the arrays the extraction needs into their own buffers, the rest into
+// one reused buffer), then the extraction written out plainly from those arrays:
+// quads cut into the triangles (2, 3, 0), (2, 0, 1) that a unit square gets, per
+// corner the mirrored position, uv and normal and the point's four bone slots, one
+// std::unordered_map from the record to its index, the bind matrices as T x L^-1,
+// the frames sampled from the curves, and both files and summaries written with
+// fwrite and fprintf. Both sides' files are checked equal (bind matrices and sampled
+// matrices as numbers, within a few units of the last place).
 //
-// The read of the FBX file is not part of either side: the figures against the
-// file's own read and inflate come with the FBX 7 document read.
-//
-// Medians of the runs with the smallest and largest; ratio = ours / floor.
+// Times are the process's processor time, ours and the floor taking turns run by
+// run; medians of kRuns runs with the smallest and largest. The peak resident size of
+// the built tarvik converting the file in a child process is set against the decoded
+// size of the file's arrays.
 
-#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fcntl.h>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "ConvertPlainFloor.h"
+#include "FbxArrayFloor.h"
 #include "FbxBenchTiming.h"
-#include "converter/AnimationFileWriter.h"
-#include "converter/AnimationSampler.h"
-#include "converter/CollectSkeleton.h"
-#include "converter/ConversionRecords.h"
-#include "converter/MaterialExtraction.h"
-#include "converter/MeshExtraction.h"
-#include "converter/ModelFileWriter.h"
-#include "vuvuvu/animation/FbxAnimCurve.h"
-#include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/geometry/FbxCluster.h"
-#include "vuvuvu/geometry/FbxFileTexture.h"
-#include "vuvuvu/geometry/FbxGeometryLayer.h"
-#include "vuvuvu/geometry/FbxLayerChannel.h"
-#include "vuvuvu/geometry/FbxLayerChannelArray.h"
-#include "vuvuvu/geometry/FbxMesh.h"
-#include "vuvuvu/geometry/FbxSkin.h"
-#include "vuvuvu/geometry/FbxSurfaceLambert.h"
-#include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxScene.h"
-#include "vuvuvu/scenegraph/FbxSkeleton.h"
-#include "vuvuvu/scenegraph/FbxTakeRecord.h"
+#include "converter/ConvertMain.h"
+
+extern char** environ;
 
 namespace {
 
 using namespace vuvuvu;
+using bench::Bits;
+using bench::PlainVertex;
+using bench::PutWord;
 
-constexpr int32_t kColumns = 707;
-constexpr int32_t kRows = 708;
-constexpr int32_t kTriangles = kColumns * kRows * 2;
-constexpr int32_t kPoints = (kColumns + 1) * (kRows + 1);
-constexpr int32_t kCorners = kTriangles * 3;
+constexpr int kRuns = 5;
 constexpr int32_t kBones = 100;
-constexpr int32_t kRuns = 5;
-constexpr float kWeights[4] = {0.4f, 0.3f, 0.2f, 0.1f};
+constexpr int32_t kFrames = 600;
+constexpr int64_t kTicksPerSecond = 141120000;
+constexpr int64_t kFileTicksPerSecond = 46186158000;
+
+void PutText(std::vector<unsigned char>& out, const std::string& text) {
+    PutWord(out, uint32_t(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+    std::fclose(file);
+}
+
+// ---- the floor's arrays
+
+struct SceneArrays {
+    std::vector<double> points, normals, uvs;
+    std::vector<int32_t> polygonVertices, uvIndex;
+    std::vector<std::vector<int32_t>> clusterPoints;
+    std::vector<std::vector<double>> clusterWeights, meshBinds, linkBinds;
+    std::vector<std::vector<int64_t>> keyTimes;
+    std::vector<std::vector<float>> keyValues;
+    uint64_t decodedBytes = 0;
+    uint64_t checksum = 0;
+};
 
 template <typename T>
-void Fill(FbxLayerChannelArray& array, const std::vector<T>& items) {
-    array.ReallocItems(int32_t(items.size()), true);
-    void* buffer = array.GetBuffer(FbxLayerChannelArray::eReadWrite);
-    std::memcpy(buffer, items.data(), items.size() * sizeof(T));
-    array.ReleaseBuffer(buffer);
+void DecodeInto(bench::ArrayInflater& inflater, const std::vector<unsigned char>& file,
+                const bench::ArrayPlace& place, std::vector<T>& out) {
+    out.resize(place.decodedBytes / sizeof(T));
+    inflater.Decode(file, place, out.data());
 }
 
-// The arrays both sides read, as the scene holds them.
-struct Source {
-    std::vector<int32_t> corners;
-    std::vector<FbxVec4> points;
-    std::vector<FbxVec2d> uvs;     // per point
-    std::vector<int32_t> uvIndex;  // per corner
-    std::vector<FbxVec4> normals;  // per corner
-    std::vector<std::vector<int32_t>> clusterPoints;
-};
-
-Source MakeSource() {
-    Source source;
-    for (int32_t row = 0; row < kRows; ++row) {
-        for (int32_t column = 0; column < kColumns; ++column) {
-            const int32_t base = row * (kColumns + 1) + column;
-            for (int32_t point :
-                 {base, base + 1, base + kColumns + 2, base, base + kColumns + 2, base + kColumns + 1})
-                source.corners.push_back(point);
+SceneArrays ReadPlainly(const std::string& path) {
+    const std::vector<unsigned char> file = bench::ReadWholeFileWithFread(path);
+    std::vector<bench::ArrayPlace> places;
+    bench::FindArrays(file, 27, file.size(), places);
+    SceneArrays scene;
+    std::vector<unsigned char> reused;
+    bench::ArrayInflater inflater;
+    for (const bench::ArrayPlace& place : places) {
+        scene.decodedBytes += place.decodedBytes;
+        const std::string_view name = place.record;
+        if (name == "Vertices") {
+            DecodeInto(inflater, file, place, scene.points);
+        } else if (name == "PolygonVertexIndex") {
+            DecodeInto(inflater, file, place, scene.polygonVertices);
+        } else if (name == "Normals") {
+            DecodeInto(inflater, file, place, scene.normals);
+        } else if (name == "UV") {
+            DecodeInto(inflater, file, place, scene.uvs);
+        } else if (name == "UVIndex") {
+            DecodeInto(inflater, file, place, scene.uvIndex);
+        } else if (name == "Indexes") {
+            DecodeInto(inflater, file, place, scene.clusterPoints.emplace_back());
+        } else if (name == "Weights") {
+            DecodeInto(inflater, file, place, scene.clusterWeights.emplace_back());
+        } else if (name == "Transform") {
+            DecodeInto(inflater, file, place, scene.meshBinds.emplace_back());
+        } else if (name == "TransformLink") {
+            DecodeInto(inflater, file, place, scene.linkBinds.emplace_back());
+        } else if (name == "KeyTime") {
+            DecodeInto(inflater, file, place, scene.keyTimes.emplace_back());
+        } else if (name == "KeyValueFloat") {
+            DecodeInto(inflater, file, place, scene.keyValues.emplace_back());
+        } else {
+            if (reused.size() < place.decodedBytes) reused.resize(place.decodedBytes);
+            inflater.Decode(file, place, reused.data());
+            scene.checksum += place.decodedBytes ? reused[place.decodedBytes - 1] : 0;
         }
     }
-    for (int32_t i = 0; i < kPoints; ++i) {
-        source.points.emplace_back(i % (kColumns + 1), i / (kColumns + 1), 0.001 * i, 1.0);
-        source.uvs.emplace_back((i % (kColumns + 1)) / double(kColumns),
-                                (i / (kColumns + 1)) / double(kRows));
-    }
-    for (int32_t c = 0; c < kCorners; ++c) {
-        source.uvIndex.push_back(source.corners[size_t(c)]);
-        source.normals.emplace_back(0.0, 0.0, 1.0, 0.0);
-    }
-    // Point i lies in the clusters of bones i % 25, + 25, + 50 and + 75, in that order.
-    source.clusterPoints.resize(kBones);
-    for (int32_t i = 0; i < kPoints; ++i)
-        for (int32_t k = 0; k < 4; ++k) source.clusterPoints[size_t(i % 25 + 25 * k)].push_back(i);
-    return source;
+    return scene;
 }
 
-void BuildScene(FbxObjectManager* manager, FbxScene* scene, const Source& source) {
-    std::vector<FbxNode*> bones;
-    for (int32_t b = 0; b < kBones; ++b) {
-        const std::string name = "bone" + std::to_string(b);
-        FbxNode* node = FbxNode::Create(manager, name.c_str());
-        (b == 0 ? scene->GetRootNode() : bones[0])->AddChild(node);
-        node->AttachNodeAttribute(FbxSkeleton::Create(manager, name.c_str()));
-        bones.push_back(node);
-    }
-    FbxNode* body = FbxNode::Create(manager, "Body");
-    scene->GetRootNode()->AddChild(body);
-    FbxSurfaceLambert* material = FbxSurfaceLambert::Create(manager, "skin");
-    body->AddMaterial(material);
-    FbxFileTexture* texture = FbxFileTexture::Create(manager, "skin");
-    texture->AssignFileName("C:\\art\\skin.png");
-    material->DiffuseColor().ConnectSourceObject(texture, 0);
-    FbxMesh* mesh = FbxMesh::Create(manager, "body");
-    mesh->ResizeControlPoints(kPoints);
-    std::copy(source.points.begin(), source.points.end(), mesh->ControlPointData());
-    mesh->ReservePolygons(kTriangles, kCorners);
-    for (int32_t t = 0; t < kTriangles; ++t) {
-        mesh->StartPolygon();
-        for (int32_t k = 0; k < 3; ++k) mesh->AppendPolygonVertex(source.corners[size_t(t * 3 + k)]);
-    }
-    body->AttachNodeAttribute(mesh);
-    mesh->InitNormalChannel(kCorners, true, FbxNormalLayout::eByPolygonVertex);
-    Fill(mesh->NormalChannelAt(0)->GetDirectArray(), source.normals);
-    FbxLayerChannel* uvs =
-        mesh->LayerAt(0)->CreateChannel(FbxLayerKind::eDiffuseTexture, FbxLayerSlot::eUVSet);
-    uvs->SetMappingMode(FbxLayerMappingMode::eByPolygonVertex);
-    uvs->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect);
-    Fill(uvs->GetDirectArray(), source.uvs);
-    Fill(uvs->GetIndexArray(), source.uvIndex);
-    FbxSkin* skin = FbxSkin::Create(manager, "skin");
-    mesh->AttachDeformer(skin);
-    for (int32_t b = 0; b < kBones; ++b) {
-        FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
-        skin->AttachSourceObject(cluster);
-        cluster->AttachLinkNode(bones[size_t(b)]);
-        const std::vector<int32_t>& points = source.clusterPoints[size_t(b)];
-        cluster->ResizeInfluences(int32_t(points.size()));
-        for (size_t e = 0; e < points.size(); ++e) {
-            cluster->GetControlPointIndexData()[e] = points[e];
-            cluster->GetControlPointWeightData()[e] = kWeights[b / 25];
+// ---- the floor's model file
+
+struct Affine {
+    double m[16];
+};
+
+Affine FromArray(const std::vector<double>& source) {
+    Affine a;
+    for (int k = 0; k < 16; ++k) a.m[k] = source[size_t(k)];
+    return a;
+}
+
+Affine Mirrored(Affine a) {
+    for (int k : {1, 2, 4, 8, 12}) a.m[k] = -a.m[k];
+    return a;
+}
+
+Affine Inverse(const Affine& a) {
+    const double* m = a.m;
+    double cofactor[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            cofactor[r][c] = m[4 * ((r + 1) % 3) + (c + 1) % 3] * m[4 * ((r + 2) % 3) + (c + 2) % 3] -
+                             m[4 * ((r + 1) % 3) + (c + 2) % 3] * m[4 * ((r + 2) % 3) + (c + 1) % 3];
+    const double det = m[0] * cofactor[0][0] + m[1] * cofactor[0][1] + m[2] * cofactor[0][2];
+    Affine out{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) out.m[4 * r + c] = cofactor[c][r] / det;
+    for (int j = 0; j < 3; ++j)
+        out.m[12 + j] = -(m[12] * out.m[j] + m[13] * out.m[4 + j] + m[14] * out.m[8 + j]);
+    out.m[15] = 1.0;
+    return out;
+}
+
+// Points go through `first`, then `second`.
+Affine Product(const Affine& first, const Affine& second) {
+    Affine out{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double value = first.m[4 * i] * second.m[j] + first.m[4 * i + 1] * second.m[4 + j] +
+                                 first.m[4 * i + 2] * second.m[8 + j];
+            out.m[4 * i + j] = i == 3 ? value + second.m[12 + j] : value;
         }
-    }
+    out.m[15] = 1.0;
+    return out;
 }
 
-// ---- the floor
-
-struct PlainVertex {
-    uint32_t words[16];  // as written: 8 floats, 4 bone indices, 4 weights
-};
-bool IsFloatWord(int k) {
-    return k < 8 || k >= 12;
-}
-// Floats compare as numbers, so -0 must hash as +0.
-struct PlainKeyHash {
-    size_t operator()(const PlainVertex& v) const {
-        uint32_t key[16];
-        for (int k = 0; k < 16; ++k)
-            key[k] = IsFloatWord(k) && (v.words[k] & 0x7FFFFFFFu) == 0 ? 0 : v.words[k];
-        return std::hash<std::string_view>{}(
-            std::string_view(reinterpret_cast<const char*>(key), sizeof key));
-    }
-};
-struct PlainKeyEqual {
-    bool operator()(const PlainVertex& a, const PlainVertex& b) const {
-        for (int k = 0; k < 16; ++k) {
-            const bool same = IsFloatWord(k)
-                                  ? std::bit_cast<float>(a.words[k]) == std::bit_cast<float>(b.words[k])
-                                  : a.words[k] == b.words[k];
-            if (!same) return false;
-        }
-        return true;
-    }
-};
-
-uint32_t Bits(float value) {
-    return std::bit_cast<uint32_t>(value);
-}
-
-void PutWord(std::vector<unsigned char>& out, uint32_t word) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(word >> shift));
-}
-
-void ConvertPlainly(const Source& source, const std::string& path) {
-    // Per point: position, then slots filled in cluster order.
-    std::vector<float> positions(size_t(kPoints) * 3);
-    for (int32_t i = 0; i < kPoints; ++i) {
-        const FbxVec4& p = source.points[size_t(i)];
-        positions[size_t(i) * 3] = float(-p[0]);
-        positions[size_t(i) * 3 + 1] = float(p[1]);
-        positions[size_t(i) * 3 + 2] = float(p[2]);
-    }
-    std::vector<int32_t> slotBone(size_t(kPoints) * 4, -1);
-    std::vector<float> slotWeight(size_t(kPoints) * 4, 0.0f);
-    for (int32_t b = 0; b < kBones; ++b) {
-        for (int32_t point : source.clusterPoints[size_t(b)]) {
-            for (int k = 0; k < 4; ++k) {
-                if (slotWeight[size_t(point) * 4 + k] == 0.0f) {
-                    slotBone[size_t(point) * 4 + k] = b;
-                    slotWeight[size_t(point) * 4 + k] = float(double(kWeights[b / 25]));
+void WriteModelPlainly(const SceneArrays& scene, const std::string& path) {
+    const size_t points = scene.points.size() / 3;
+    std::vector<int32_t> slotBone(points * 4, -1);
+    std::vector<float> slotWeight(points * 4, 0.0f);
+    for (size_t b = 0; b < scene.clusterPoints.size(); ++b) {
+        const std::vector<int32_t>& members = scene.clusterPoints[b];
+        for (size_t e = 0; e < members.size(); ++e) {
+            const size_t point = size_t(members[e]);
+            for (size_t k = 0; k < 4; ++k) {
+                if (slotWeight[point * 4 + k] == 0.0f) {
+                    slotBone[point * 4 + k] = int32_t(b);
+                    slotWeight[point * 4 + k] = float(scene.clusterWeights[b][e]);
                     break;
                 }
             }
         }
     }
-    std::unordered_map<PlainVertex, int32_t, PlainKeyHash, PlainKeyEqual> found;
+    std::unordered_map<PlainVertex, int32_t, bench::PlainKeyHash, bench::PlainKeyEqual> found;
     std::vector<PlainVertex> vertices;
     std::vector<int32_t> indices;
-    indices.reserve(kCorners);
-    for (int32_t c = 0; c < kCorners; ++c) {
-        const int32_t point = source.corners[size_t(c)];
-        const FbxVec2d& uv = source.uvs[size_t(source.uvIndex[size_t(c)])];
-        const FbxVec4& n = source.normals[size_t(c)];
-        const float fields[8] = {positions[size_t(point) * 3],
-                                 positions[size_t(point) * 3 + 1],
-                                 positions[size_t(point) * 3 + 2],
+    indices.reserve(scene.polygonVertices.size() * 3 / 2);
+    auto corner = [&](size_t c, int32_t point) {
+        const size_t p = size_t(point);
+        const double* uv = &scene.uvs[size_t(scene.uvIndex[c]) * 2];
+        const double* n = &scene.normals[c * 3];
+        const float fields[8] = {float(-scene.points[p * 3]),
+                                 float(scene.points[p * 3 + 1]),
+                                 float(scene.points[p * 3 + 2]),
                                  float(uv[0]),
                                  1.0f - float(uv[1]),
                                  float(-n[0]),
@@ -245,16 +214,34 @@ void ConvertPlainly(const Source& source, const std::string& path) {
                                  float(n[2])};
         PlainVertex v;
         for (int k = 0; k < 8; ++k) v.words[k] = Bits(fields[k]);
-        for (int k = 0; k < 4; ++k) v.words[8 + k] = uint32_t(slotBone[size_t(point) * 4 + k]);
-        for (int k = 0; k < 4; ++k) v.words[12 + k] = Bits(slotWeight[size_t(point) * 4 + k]);
+        for (int k = 0; k < 4; ++k) v.words[8 + k] = uint32_t(slotBone[p * 4 + size_t(k)]);
+        for (int k = 0; k < 4; ++k) v.words[12 + k] = Bits(slotWeight[p * 4 + size_t(k)]);
         auto [at, added] = found.try_emplace(v, int32_t(vertices.size()));
         if (added) vertices.push_back(v);
         indices.push_back(at->second);
+    };
+    int32_t triangles = 0;
+    static constexpr int kQuadCut[6] = {2, 3, 0, 2, 0, 1};
+    for (size_t start = 0, c = 0; c < scene.polygonVertices.size(); ++c) {
+        if (scene.polygonVertices[c] >= 0) continue;
+        const size_t size = c + 1 - start;
+        auto pointAt = [&](size_t k) {
+            const int32_t value = scene.polygonVertices[start + k];
+            return value < 0 ? -value - 1 : value;
+        };
+        if (size == 3) {
+            for (size_t k = 0; k < 3; ++k) corner(start + k, pointAt(k));
+            triangles += 1;
+        } else {
+            for (int k : kQuadCut) corner(start + size_t(k), pointAt(size_t(k)));
+            triangles += 2;
+        }
+        start = c + 1;
     }
     std::vector<unsigned char> out;
-    out.reserve(vertices.size() * 64 + indices.size() * 4 + 4096);
+    out.reserve(vertices.size() * 64 + indices.size() * 4 + 16384);
     PutWord(out, 1);
-    PutWord(out, kTriangles);
+    PutWord(out, uint32_t(triangles));
     PutWord(out, uint32_t(vertices.size()));
     for (PlainVertex& v : vertices) {
         int32_t count = 0;
@@ -263,186 +250,39 @@ void ConvertPlainly(const Source& source, const std::string& path) {
         for (int k = 0; k < count; ++k) sum += std::bit_cast<float>(v.words[12 + k]);
         if (sum != 0.0f)
             for (int k = 0; k < count; ++k)
-                v.words[12 + k] = std::bit_cast<uint32_t>(std::bit_cast<float>(v.words[12 + k]) / sum);
+                v.words[12 + k] = Bits(std::bit_cast<float>(v.words[12 + k]) / sum);
         for (uint32_t word : v.words) PutWord(out, word);
     }
     PutWord(out, uint32_t(indices.size()));
     for (int32_t index : indices) PutWord(out, uint32_t(index));
     PutWord(out, 1);
-    const std::string material = "skin";
-    PutWord(out, uint32_t(material.size()));
-    out.insert(out.end(), material.begin(), material.end());
-    const std::string texture = "skin.png";
-    PutWord(out, uint32_t(texture.size()));
-    out.insert(out.end(), texture.begin(), texture.end());
-    PutWord(out, kTriangles);
+    PutText(out, "skin");
+    PutText(out, "skin.png");
+    PutWord(out, uint32_t(triangles));
     PutWord(out, kBones);
     for (int32_t b = 0; b < kBones; ++b) {
-        const std::string name = "bone" + std::to_string(b);
-        PutWord(out, uint32_t(name.size()));
-        out.insert(out.end(), name.begin(), name.end());
+        PutText(out, "bone" + std::to_string(b));
         PutWord(out, uint32_t(b == 0 ? -1 : 0));
-        // Every cluster's bind matrices are the identity, and so is its bone's.
-        for (int k = 0; k < 16; ++k) PutWord(out, Bits(k % 5 == 0 ? 1.0f : 0.0f));
+        // The mesh's bind matrix is kept as "Transform" times "TransformLink".
+        const Affine link = FromArray(scene.linkBinds[size_t(b)]);
+        const Affine mesh = Product(FromArray(scene.meshBinds[size_t(b)]), link);
+        const Affine bind = Product(Mirrored(mesh), Inverse(Mirrored(link)));
+        for (double value : bind.m) PutWord(out, Bits(float(value)));
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(out.data(), 1, out.size(), file);
-    std::fclose(file);
+    WriteBytes(path, out);
     std::FILE* summary = std::fopen((path + ".txt").c_str(), "w");
-    std::fprintf(summary, "VertexCount:%d\nPolygonCount:%d\nMeshCount:%d\nMaterialCount:%d\n",
-                 int(vertices.size()), kTriangles, 1, 1);
-    std::fprintf(summary, "Material[%s]:%s\nMesh[%s]:%s\n", material.c_str(), texture.c_str(),
-                 material.c_str(), texture.c_str());
+    std::fprintf(summary, "VertexCount:%d\nPolygonCount:%d\nMeshCount:1\nMaterialCount:1\n",
+                 int(vertices.size()), triangles);
+    std::fprintf(summary, "Material[skin]:skin.png\nMesh[skin]:skin.png\n");
     for (int32_t b = 0; b < kBones; ++b) std::fprintf(summary, "Bone:bone%d\n", b);
     std::fclose(summary);
 }
 
-std::vector<char> FileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+// ---- the floor's animation file
 
-// Equal byte for byte, except that the bones' matrices compare as numbers: the sign
-// of a zero in a bind matrix comes out of the inversion, which the floor leaves out.
-bool SameModelFiles(const std::string& oursPath, const std::string& floorPath) {
-    const std::vector<char> ours = FileBytes(oursPath), floor = FileBytes(floorPath);
-    if (ours.size() != floor.size()) return false;
-    size_t bones = floor.size();
-    for (int32_t b = kBones - 1; b >= 0; --b) bones -= 4 + ("bone" + std::to_string(b)).size() + 4 + 64;
-    if (bones < 4 || std::memcmp(ours.data(), floor.data(), bones) != 0) return false;
-    for (size_t at = bones; at < floor.size(); at += 4) {
-        float a, b;
-        std::memcpy(&a, &ours[at], 4);
-        std::memcpy(&b, &floor[at], 4);
-        if (a != b && std::memcmp(&ours[at], &floor[at], 4) != 0) return false;
-    }
-    return true;
-}
-
-void ReportSpreads(benchmark::State& state, const std::vector<double>& ours,
-                   const std::vector<double>& floor) {
-    const bench::Spread oursSpread = bench::SpreadOf(ours);
-    const bench::Spread floorSpread = bench::SpreadOf(floor);
-    state.SetIterationTime(oursSpread.median);
-    state.counters["ours_min_ms"] = oursSpread.low * 1e3;
-    state.counters["ours_max_ms"] = oursSpread.high * 1e3;
-    state.counters["floor_ms"] = floorSpread.median * 1e3;
-    state.counters["floor_min_ms"] = floorSpread.low * 1e3;
-    state.counters["floor_max_ms"] = floorSpread.high * 1e3;
-    state.counters["ratio"] = oursSpread.median / floorSpread.median;
-}
-
-void RemoveOutputs(std::initializer_list<std::string> paths) {
-    for (const std::string& path : paths) {
-        std::remove(path.c_str());
-        std::remove((path + ".txt").c_str());
-    }
-}
-
-void BM_MeshPassAndModelFile(benchmark::State& state) {
-    const Source source = MakeSource();
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxScene* scene = FbxScene::Create(manager, "");
-    BuildScene(manager, scene, source);
-    const std::string oursPath = "/tmp/vuvuvu-convert-bench-ours.bin";
-    const std::string floorPath = "/tmp/vuvuvu-convert-bench-floor.bin";
-    for (auto _ : state) {
-        std::vector<double> ours, floor;
-        for (int run = 0; run < kRuns; ++run) {
-            uint64_t checksum = 0;
-            ours.push_back(bench::ProcessSeconds(checksum, [&] {
-                tarvik::ConversionContext context;
-                tarvik::CollectSkeleton(context, *scene);
-                tarvik::ExtractMeshes(context, *scene);
-                tarvik::NormalizeVertexWeights(context);
-                tarvik::TrimTexturePaths(context);
-                return uint64_t(tarvik::WriteModelFile(context, oursPath));
-            }));
-            floor.push_back(bench::ProcessSeconds(checksum, [&] {
-                ConvertPlainly(source, floorPath);
-                return uint64_t(1);
-            }));
-        }
-        if (!SameModelFiles(oursPath, floorPath) ||
-            FileBytes(oursPath + ".txt") != FileBytes(floorPath + ".txt"))
-            state.SkipWithError("the model files differ");
-        ReportSpreads(state, ours, floor);
-    }
-    RemoveOutputs({oursPath, floorPath});
-    manager->Destroy();
-}
-BENCHMARK(BM_MeshPassAndModelFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// ---- the animation: 100 bones, 600 frames, six linear channels per bone
-
-constexpr int32_t kFrames = 600;
-constexpr int64_t kTicksPerFrame = 2352000;
-constexpr int64_t kSpanTicks = kFrames * kTicksPerFrame;
-
-// Channel k of bone b (rotation x, y, z, then translation x, y, z) runs linearly
-// from its first value to its last over the span.
-float FirstValue(int32_t b, int k) {
-    return float(b % 7) * 3.0f + float(k);
-}
-float LastValue(int32_t b, int k) {
-    return float(b % 5) * 20.0f - float(k) * 4.0f;
-}
-
-void BuildAnimation(FbxScene* scene) {
-    scene->CreateAnimStack("take", nullptr);
-    auto* stack = static_cast<FbxAnimStack*>(FbxSourceOfClassAt(*scene, FbxAnimStack::ClassId, 0));
-    FbxAnimLayer* layer = stack->GetLayer(0);
-    FbxTakeRecord record;
-    record.name = "take";
-    record.localTimeSpan = {FbxTimeValue(0), FbxTimeValue(kSpanTicks)};
-    scene->StoreTakeRecord(record);
-    static const char* const kAxes[3] = {"X", "Y", "Z"};
-    for (int32_t b = 0; b < kBones; ++b) {
-        FbxNode* node =
-            static_cast<FbxSkeleton*>(FbxSourceOfClassAt(*scene, FbxSkeleton::ClassId, b))->GetNode(0);
-        for (int k = 0; k < 6; ++k) {
-            const FbxPropertyRef& property = k < 3 ? node->LclRotation : node->LclTranslation;
-            auto* curve = static_cast<FbxAnimCurve*>(property.FindChannelCurve(layer, kAxes[k % 3], true));
-            curve->SetKey(curve->AddKeyAtTime(FbxTimeValue(0)), FbxTimeValue(0), FirstValue(b, k),
-                          eKFInterpolationLinear);
-            curve->SetKey(curve->AddKeyAtTime(FbxTimeValue(kSpanTicks)), FbxTimeValue(kSpanTicks),
-                          LastValue(b, k), eKFInterpolationLinear);
-        }
-    }
-}
-
-struct PlainQuaternion {
-    float x, y, z, w;
-};
-
-// The sampling rule written out plainly: the frame time, the six channels, one
-// quaternion per axis, their product, its matrix, the mirror.
-void SampleFramePlainly(int32_t b, int64_t ticks, float* out) {
-    const float along = float(double(ticks) / double(kSpanTicks));
-    float value[6];
-    for (int k = 0; k < 6; ++k) value[k] = FirstValue(b, k) + (LastValue(b, k) - FirstValue(b, k)) * along;
-    PlainQuaternion turn[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const float half = value[axis] * 0.017453292f * 0.5f;
-        const float s = std::sin(half), c = std::cos(half);
-        turn[axis] = {axis == 0 ? s : 0.0f * s, axis == 1 ? s : 0.0f * s, axis == 2 ? s : 0.0f * s, c};
-    }
-    auto product = [](const PlainQuaternion& a, const PlainQuaternion& q) {
-        return PlainQuaternion{
-            a.w * q.x + a.x * q.w + a.y * q.z - a.z * q.y, a.w * q.y - a.x * q.z + a.y * q.w + a.z * q.x,
-            a.w * q.z + a.x * q.y - a.y * q.x + a.z * q.w, a.w * q.w - a.x * q.x - a.y * q.y - a.z * q.z};
-    };
-    const PlainQuaternion q = product(turn[2], product(turn[1], turn[0]));
-    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, ww = q.w * q.w;
-    const float m[9] = {((xx - yy) - zz) + ww,       2 * (q.w * q.z + q.y * q.x), 2 * (q.z * q.x - q.w * q.y),
-                        2 * (q.y * q.x - q.w * q.z), ((yy - xx) - zz) + ww,       2 * (q.z * q.y + q.w * q.x),
-                        2 * (q.z * q.x + q.w * q.y), 2 * (q.z * q.y - q.w * q.x), ((-xx - yy) + zz) + ww};
-    const float rows[16] = {m[0],  -m[1], -m[2], 0, -m[3],     m[4],     m[5],     0,
-                            -m[6], m[7],  m[8],  0, -value[3], value[4], value[5], 1};
-    std::memcpy(out, rows, sizeof rows);
-}
-
-void SampleAnimationPlainly(const std::string& path) {
+// Curves in file order: per bone rotation x, y, z, then translation x, y, z; two
+// linear keys each.
+void WriteAnimationPlainly(const SceneArrays& scene, const std::string& path) {
     std::vector<unsigned char> out;
     out.reserve(8 + size_t(kBones) * (4 + size_t(kFrames) * 64));
     PutWord(out, kFrames);
@@ -451,66 +291,190 @@ void SampleAnimationPlainly(const std::string& path) {
         PutWord(out, kFrames);
         double seconds = 0.0;
         for (int32_t f = 0; f < kFrames; ++f) {
-            const int64_t ticks = int64_t(seconds * double(FbxTimeValue::kTicksPerSecond) + 0.005);
+            const int64_t ticks = int64_t(seconds * double(kTicksPerSecond) + 0.005);
             seconds += 0.016666666666666666;
+            float value[6];
+            for (int k = 0; k < 6; ++k) {
+                const size_t curve = size_t(b) * 6 + size_t(k);
+                const std::vector<int64_t>& times = scene.keyTimes[curve];
+                const std::vector<float>& values = scene.keyValues[curve];
+                const int64_t t0 = times[0] / kFileTicksPerSecond * kTicksPerSecond;
+                const int64_t t1 = times[1] / kFileTicksPerSecond * kTicksPerSecond;
+                value[k] = values[0] + (values[1] - values[0]) * float(double(ticks - t0) / double(t1 - t0));
+            }
             float matrix[16];
-            SampleFramePlainly(b, ticks, matrix);
-            for (float value : matrix) PutWord(out, Bits(value));
+            bench::PlainFrameMatrix(value, matrix);
+            for (float element : matrix) PutWord(out, Bits(element));
         }
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(out.data(), 1, out.size(), file);
-    std::fclose(file);
+    WriteBytes(path, out);
     std::FILE* summary = std::fopen((path + ".txt").c_str(), "w");
     std::fprintf(summary, "NumFrame:%d\nNumBone:%d\n", kFrames, kBones);
     std::fclose(summary);
 }
 
-// The same layout and every number within a few units of the last place: the
-// curve store's interpolation rounds in its own order.
-bool SameAnimationFiles(const std::string& oursPath, const std::string& floorPath) {
-    const std::vector<char> ours = FileBytes(oursPath), floor = FileBytes(floorPath);
-    if (ours.size() != floor.size() || ours.size() < 8 || std::memcmp(ours.data(), floor.data(), 8) != 0)
-        return false;
-    for (size_t at = 8; at < ours.size(); at += 4) {
-        float a, b;
-        std::memcpy(&a, &ours[at], 4);
-        std::memcpy(&b, &floor[at], 4);
-        if (!(std::fabs(a - b) <= 1e-4f * (1.0f + std::fabs(b)))) return false;
-    }
-    return FileBytes(oursPath + ".txt") == FileBytes(floorPath + ".txt");
+uint64_t ConvertPlainly(const std::string& input, const std::string& output) {
+    const SceneArrays scene = ReadPlainly(input);
+    WriteModelPlainly(scene, output + ".bin");
+    WriteAnimationPlainly(scene, output + ".anm");
+    return scene.checksum;
 }
 
-void BM_SampleAndAnimationFile(benchmark::State& state) {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxScene* scene = FbxScene::Create(manager, "");
-    BuildScene(manager, scene, MakeSource());
-    BuildAnimation(scene);
-    const std::string oursPath = "/tmp/vuvuvu-convert-bench-ours.anm";
-    const std::string floorPath = "/tmp/vuvuvu-convert-bench-floor.anm";
-    for (auto _ : state) {
-        std::vector<double> ours, floor;
-        for (int run = 0; run < kRuns; ++run) {
-            uint64_t checksum = 0;
-            ours.push_back(bench::ProcessSeconds(checksum, [&] {
-                tarvik::ConversionContext context;
-                tarvik::CollectSkeleton(context, *scene);
-                tarvik::SampleAnimation(context, *scene);
-                return uint64_t(tarvik::WriteAnimationFile(context, oursPath));
-            }));
-            floor.push_back(bench::ProcessSeconds(checksum, [&] {
-                SampleAnimationPlainly(floorPath);
-                return uint64_t(1);
-            }));
-        }
-        if (!SameAnimationFiles(oursPath, floorPath)) state.SkipWithError("the animation files differ");
-        ReportSpreads(state, ours, floor);
-    }
-    RemoveOutputs({oursPath, floorPath});
-    manager->Destroy();
+// ---- ours
+
+// ConvertMain in this process; its console lines go to /dev/null.
+int ConvertInProcess(const std::string& input) {
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    const char* argv[] = {"tarvik", input.c_str()};
+    const int status = tarvik::ConvertMain(2, argv);
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    return status;
 }
-BENCHMARK(BM_SampleAndAnimationFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+struct ChildRun {
+    uint64_t peakBytes = 0;  // 0 when the run failed
+    double seconds = 0.0;    // processor time, user and system
+};
+
+// The built tarvik converting the file as a program: its peak resident size and its
+// processor time, the page faults of a fresh process included.
+ChildRun RunChild(const std::string& input) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {TARVIK_PROGRAM, input.c_str(), nullptr};
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, TARVIK_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (spawned != 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return {};
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return {uint64_t(usage.ru_maxrss) * 1024, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// ---- the check
+
+std::vector<unsigned char> FileBytes(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {};
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(file);
+    return bytes;
+}
+
+bool Close(const unsigned char* a, const unsigned char* b) {
+    float x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return std::fabs(x - y) <= 1e-5f * std::fmax(1.0f, std::fabs(y));
+}
+
+// The model files equal byte for byte up to the bones, whose matrices compare as
+// numbers: the floor's inverse rounds in its own order.
+bool SameModelFiles(const std::vector<unsigned char>& ours, const std::vector<unsigned char>& floor) {
+    if (ours.size() != floor.size()) return false;
+    size_t bones = floor.size();
+    for (int32_t b = kBones - 1; b >= 0; --b) bones -= 4 + ("bone" + std::to_string(b)).size() + 4 + 64;
+    if (bones < 4 || std::memcmp(ours.data(), floor.data(), bones) != 0) return false;
+    for (int32_t b = 0; b < kBones; ++b) {
+        const size_t header = 4 + ("bone" + std::to_string(b)).size() + 4;
+        if (std::memcmp(&ours[bones], &floor[bones], header) != 0) return false;
+        for (size_t k = 0; k < 16; ++k)
+            if (!Close(&ours[bones + header + 4 * k], &floor[bones + header + 4 * k])) return false;
+        bones += header + 64;
+    }
+    return true;
+}
+
+// The same counts and every sampled number within a few units of the last place.
+bool SameAnimationFiles(const std::vector<unsigned char>& ours, const std::vector<unsigned char>& floor) {
+    if (ours.size() != floor.size() || ours.size() < 8 || std::memcmp(ours.data(), floor.data(), 8) != 0)
+        return false;
+    for (size_t at = 8; at < ours.size(); at += 4 + size_t(kFrames) * 64) {
+        if (std::memcmp(&ours[at], &floor[at], 4) != 0) return false;
+        for (size_t k = 0; k < size_t(kFrames) * 16; ++k)
+            if (!Close(&ours[at + 4 + 4 * k], &floor[at + 4 + 4 * k])) return false;
+    }
+    return true;
+}
+
+bool SameOutputs(const std::string& ours, const std::string& floor) {
+    const char* differing = nullptr;
+    for (const char* summary : {".bin.txt", ".anm.txt"})
+        if (FileBytes(ours + summary) != FileBytes(floor + summary)) differing = summary;
+    if (!SameModelFiles(FileBytes(ours + ".bin"), FileBytes(floor + ".bin"))) differing = ".bin";
+    if (!SameAnimationFiles(FileBytes(ours + ".anm"), FileBytes(floor + ".anm"))) differing = ".anm";
+    if (differing) std::printf("  the %s files differ from the floor's\n", differing);
+    return !differing;
+}
+
+void RemoveOutputs(const std::string& base) {
+    for (const char* suffix : {".bin", ".bin.txt", ".anm", ".anm.txt"}) std::remove((base + suffix).c_str());
+}
+
+bool RunScene(const char* kind, double target, const std::string& script, const std::string& folder) {
+    const std::string input = folder + "/vuvuvu-convert-bench-" + kind + ".fbx";
+    const std::string floorOutput = folder + "/vuvuvu-convert-bench-floor-" + kind;
+    const std::string command = "python3 \"" + script + "\" --bench " + kind + " \"" + input + "\"";
+    if (std::system(command.c_str()) != 0) return false;
+    // Once each untimed, so both read from the page cache.
+    uint64_t checksum = ConvertPlainly(input, floorOutput);
+    const uint64_t payload = ReadPlainly(input).decodedBytes;
+    bool ok = ConvertInProcess(input) == 0 && SameOutputs(input, floorOutput);
+    std::vector<double> ours, floor, ratios;
+    for (int run = 0; run < kRuns && ok; ++run) {
+        floor.push_back(bench::ProcessSeconds(checksum, [&] { return ConvertPlainly(input, floorOutput); }));
+        int status = 0;
+        ours.push_back(bench::ProcessSeconds(status, [&] { return ConvertInProcess(input); }));
+        ok = status == 0;
+        ratios.push_back(ours.back() / floor.back());
+    }
+    ok = ok && SameOutputs(input, floorOutput);
+    const ChildRun child = ok ? RunChild(input) : ChildRun{};
+    if (!ok || child.peakBytes == 0) {
+        std::printf("%s: the conversion failed or its files differ from the floor's (left in %s*)\n", kind,
+                    input.c_str());
+        return false;
+    }
+    std::remove(input.c_str());
+    RemoveOutputs(input);
+    RemoveOutputs(floorOutput);
+    const bench::Spread o = bench::SpreadOf(ours), f = bench::SpreadOf(floor), r = bench::SpreadOf(ratios);
+    std::printf("%s: %.1f MB of decoded arrays, %d runs, processor seconds, median [min, max]\n", kind,
+                double(payload) / 1e6, kRuns);
+    std::printf("  floor: fread, inflate, plain extraction and files  %7.3f [%.3f, %.3f]\n", f.median, f.low,
+                f.high);
+    std::printf("  ours:  ConvertMain, file to both files             %7.3f [%.3f, %.3f]\n", o.median, o.low,
+                o.high);
+    std::printf("  ratio ours / floor %.2f [%.2f, %.2f] (target <= %.1f)\n", r.median, r.low, r.high, target);
+    std::printf(
+        "  tarvik as a program, one run: %.3f processor seconds, peak RSS %.1f MB = %.2f x the decoded "
+        "arrays (target <= 3)\n",
+        child.seconds, double(child.peakBytes) / 1e6, double(child.peakBytes) / double(payload));
+    return true;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string base = folder && *folder ? folder : "/tmp";
+    const std::string source = __FILE__;
+    const std::string script = source.substr(0, source.rfind("bench/")) + "tests/fixtures/fbxconverter.py";
+    bool ok = RunScene("triangles", 1.5, script, base);
+    ok = RunScene("quads", 2.5, script, base) && ok;
+    return ok ? 0 : 1;
+}

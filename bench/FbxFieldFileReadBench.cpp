@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "FbxArrayFloor.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
@@ -41,63 +42,12 @@ uint64_t Touch(const void* data, uint64_t bytes) {
 
 // ---------------------------------------------------------------- the floor
 
-struct ArrayPlace {
-    uint64_t offset;  // of the stored payload
-    uint64_t storedBytes;
-    uint64_t decodedBytes;
-    bool compressed;
-};
-
-uint32_t U32(const std::vector<unsigned char>& file, uint64_t at) {
-    uint32_t value;
-    std::memcpy(&value, &file[at], 4);
-    return value;
-}
-
-// Where the arrays of a 32-bit-record file are, found by walking its records here,
-// independently of the library.
-void FindArrays(const std::vector<unsigned char>& file, uint64_t position, uint64_t end,
-                std::vector<ArrayPlace>& places) {
-    while (position + 13 <= end) {
-        uint64_t recordEnd = U32(file, position);
-        uint32_t count = U32(file, position + 4);
-        uint32_t valueBytes = U32(file, position + 8);
-        if (recordEnd == 0) return;
-        uint64_t at = position + 13 + file[position + 12];
-        const uint64_t valuesEnd = at + valueBytes;
-        for (uint32_t v = 0; v < count; ++v) {
-            char code = char(file[at++]);
-            switch (code) {
-                case 'C': case 'B': at += 1; break;
-                case 'Y': at += 2; break;
-                case 'I': case 'F': at += 4; break;
-                case 'D': case 'L': at += 8; break;
-                case 'S': case 'R': at += 4 + U32(file, at); break;
-                default: {
-                    uint32_t elements = U32(file, at);
-                    uint32_t encoding = U32(file, at + 4);
-                    uint32_t stored = U32(file, at + 8);
-                    uint64_t size = code == 'd' || code == 'l' ? 8 : code == 'i' || code == 'f' ? 4 : 1;
-                    places.push_back({at + 12, stored, elements * size, encoding == 1});
-                    at += 12 + stored;
-                }
-            }
-        }
-        if (valuesEnd < recordEnd) FindArrays(file, valuesEnd, recordEnd, places);
-        position = recordEnd;
-    }
-}
+using bench::ArrayPlace;
 
 std::vector<ArrayPlace> ArraysOf(const std::string& path) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) std::abort();
-    std::fseek(in, 0, SEEK_END);
-    std::vector<unsigned char> file(size_t(std::ftell(in)));
-    std::fseek(in, 0, SEEK_SET);
-    if (std::fread(file.data(), 1, file.size(), in) != file.size()) std::abort();
-    std::fclose(in);
+    const std::vector<unsigned char> file = bench::ReadWholeFileWithFread(path);
     std::vector<ArrayPlace> places;
-    FindArrays(file, 27, file.size(), places);
+    bench::FindArrays(file, 27, file.size(), places);
     return places;
 }
 

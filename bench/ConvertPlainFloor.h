@@ -1,0 +1,85 @@
+#pragma once
+// The converter's work written out plainly, for the floors of its benchmarks: the
+// model file's vertex record as a hash-map key, little-endian output words and one
+// sampled frame's matrix.
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vuvuvu::bench {
+
+inline uint32_t Bits(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+
+inline void PutWord(std::vector<unsigned char>& out, uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(word >> shift));
+}
+
+struct PlainVertex {
+    uint32_t words[16];  // as written: 8 floats, 4 bone indices, 4 weights
+};
+
+inline bool IsFloatWord(int k) {
+    return k < 8 || k >= 12;
+}
+
+// Floats compare as numbers, so -0 must hash as +0.
+struct PlainKeyHash {
+    size_t operator()(const PlainVertex& v) const {
+        uint32_t key[16];
+        for (int k = 0; k < 16; ++k)
+            key[k] = IsFloatWord(k) && (v.words[k] & 0x7FFFFFFFu) == 0 ? 0 : v.words[k];
+        return std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(key), sizeof key));
+    }
+};
+
+struct PlainKeyEqual {
+    bool operator()(const PlainVertex& a, const PlainVertex& b) const {
+        for (int k = 0; k < 16; ++k) {
+            const bool same = IsFloatWord(k)
+                                  ? std::bit_cast<float>(a.words[k]) == std::bit_cast<float>(b.words[k])
+                                  : a.words[k] == b.words[k];
+            if (!same) return false;
+        }
+        return true;
+    }
+};
+
+struct PlainQuaternion {
+    float x, y, z, w;
+};
+
+inline PlainQuaternion PlainProduct(const PlainQuaternion& a, const PlainQuaternion& q) {
+    return {a.w * q.x + a.x * q.w + a.y * q.z - a.z * q.y, a.w * q.y - a.x * q.z + a.y * q.w + a.z * q.x,
+            a.w * q.z + a.x * q.y - a.y * q.x + a.z * q.w, a.w * q.w - a.x * q.x - a.y * q.y - a.z * q.z};
+}
+
+// One frame's matrix from rotation x, y, z (degrees) and translation x, y, z, with
+// unit scale and no pre-rotation: one quaternion per axis, their product, its
+// matrix, the X mirror.
+inline void PlainFrameMatrix(const float (&value)[6], float* out) {
+    PlainQuaternion turn[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const float half = value[axis] * 0.017453292f * 0.5f;
+        const float s = std::sin(half), c = std::cos(half);
+        turn[axis] = {axis == 0 ? s : 0.0f * s, axis == 1 ? s : 0.0f * s, axis == 2 ? s : 0.0f * s, c};
+    }
+    const PlainQuaternion q = PlainProduct(turn[2], PlainProduct(turn[1], turn[0]));
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, ww = q.w * q.w;
+    const float m[9] = {((xx - yy) - zz) + ww,       2 * (q.w * q.z + q.y * q.x), 2 * (q.z * q.x - q.w * q.y),
+                        2 * (q.y * q.x - q.w * q.z), ((yy - xx) - zz) + ww,       2 * (q.z * q.y + q.w * q.x),
+                        2 * (q.z * q.x + q.w * q.y), 2 * (q.z * q.y - q.w * q.x), ((-xx - yy) + zz) + ww};
+    const float rows[16] = {m[0],  -m[1], -m[2], 0, -m[3],     m[4],     m[5],     0,
+                            -m[6], m[7],  m[8],  0, -value[3], value[4], value[5], 1};
+    std::memcpy(out, rows, sizeof rows);
+}
+
+}  // namespace vuvuvu::bench
