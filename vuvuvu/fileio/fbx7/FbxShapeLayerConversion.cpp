@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -22,6 +23,13 @@ void CopyValues(FbxLayerChannelArray& array, FbxDynArray<FbxRgba>& out) {
     array.CopyToRgbaArray(out);
 }
 
+// The element value type each item type is stored as.
+template <typename T>
+constexpr FbxValueType kStoredAs = sizeof(T) == sizeof(FbxVec2d) ? FbxValueType::Vector2
+                                                                 : FbxValueType::Vector4;
+static_assert(sizeof(FbxVec4) == 4 * sizeof(double) && sizeof(FbxRgba) == 4 * sizeof(double) &&
+              sizeof(FbxVec2d) == 2 * sizeof(double));
+
 FbxVec4 Sum(const FbxVec4& a, const FbxVec4& b) {
     return FbxVec4(a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]);
 }
@@ -35,15 +43,46 @@ FbxRgba Sum(const FbxRgba& a, const FbxRgba& b) {
                    clamp(a.Alpha() + b.Alpha()));
 }
 
-// The element array's int32 items; empty when it holds another type.
-FbxDynArray<int32_t> IndexItems(FbxLayerChannelArray& array) {
-    FbxDynArray<int32_t> items;
-    if (array.GetValueType() != FbxValueType::Integer) return items;
-    const int32_t count = array.GetCount();
-    items.Resize(count);
-    for (int32_t i = 0; i < count; ++i) array.GetAt(i, items[i]);
-    return items;
-}
+// An element array's items as T for reading: in place when it stores exactly T (the
+// large arrays of a mesh are not copied once per shape), else a converted copy.
+// Integer arrays read in place only; another type reads as no items.
+template <typename T>
+class ItemsForReading {
+public:
+    explicit ItemsForReading(FbxLayerChannelArray& array) : mArray(array) {
+        const int32_t count = array.GetCount();
+        if constexpr (std::is_same_v<T, int32_t>) {
+            if (array.GetValueType() != FbxValueType::Integer || array.ItemSize() != sizeof(T)) return;
+        } else if (array.GetValueType() != kStoredAs<T> || array.ItemSize() != sizeof(T)) {
+            CopyValues(array, mCopy);
+            mItems = mCopy.Data();
+            mCount = mCopy.Count();
+            return;
+        }
+        if (count > 0) mBuffer = array.GetBuffer(FbxLayerChannelArray::eRead);
+        mItems = static_cast<const T*>(mBuffer);
+        mCount = mBuffer ? count : 0;
+    }
+    ItemsForReading(const ItemsForReading&) = delete;
+    ItemsForReading& operator=(const ItemsForReading&) = delete;
+    ~ItemsForReading() { Release(); }
+
+    void Release() {
+        if (mBuffer) mArray.ReleaseBuffer(mBuffer);
+        mBuffer = nullptr;
+        mItems = nullptr;
+        mCount = 0;
+    }
+    int32_t Count() const { return mCount; }
+    const T& operator[](int32_t i) const { return mItems[i]; }
+
+private:
+    FbxLayerChannelArray& mArray;
+    void* mBuffer = nullptr;
+    FbxDynArray<T> mCopy;
+    const T* mItems = nullptr;
+    int32_t mCount = 0;
+};
 
 // Replaces the array's items by the values, in one write.
 template <typename T>
@@ -57,10 +96,17 @@ void StoreItems(FbxLayerChannelArray& array, const FbxDynArray<T>& values) {
     array.ReleaseWrite();
 }
 
-}  // namespace
+// The array resized to count items and handed out for writing them all as T; null
+// (nothing changed beyond the size) when it does not store T.
+template <typename T>
+T* ItemsForWriting(FbxLayerChannelArray& array, int32_t count) {
+    if (array.ItemSize() != sizeof(T) || !array.ReallocItems(count, /*noZero=*/true) || count == 0)
+        return nullptr;
+    return static_cast<T*>(array.GetBuffer(FbxLayerChannelArray::eReadWrite));
+}
 
 template <typename T>
-void ConvertShapeLayerElement(int32_t kind, FbxMesh& mesh, FbxShape& shape, bool zeroForMissing) {
+void ConvertLayers(int32_t kind, FbxMesh& mesh, FbxShape& shape, bool zeroForMissing) {
     const bool absolute = shape.IsAbsoluteMode();
     for (int32_t i = 0; i < shape.LayerCount(); ++i) {
         FbxGeometryLayer* shapeLayer = shape.GetLayerOfType(i, kind, false);
@@ -75,37 +121,52 @@ void ConvertShapeLayerElement(int32_t kind, FbxMesh& mesh, FbxShape& shape, bool
         s->SetMappingMode(m->GetMappingMode());
         s->SetReferenceMode(m->GetReferenceMode());
 
-        FbxDynArray<T> deltas, meshValues;
+        FbxDynArray<T> deltas;
         CopyValues(s->GetDirectArray(), deltas);
-        CopyValues(m->GetDirectArray(), meshValues);
-        const FbxDynArray<int32_t> positions = IndexItems(s->GetIndexArray());
-        if (s->GetIndexArray().GetValueType() != FbxValueType::Integer) s->GetIndexArray().Clear();
-        const FbxDynArray<int32_t> meshIndices =
-            meshIndexed ? IndexItems(m->GetIndexArray()) : FbxDynArray<int32_t>();
-        s->GetDirectArray().Clear();
-        s->GetIndexArray().Clear();
-
-        FbxDynArray<T> values;
-        FbxDynArray<int32_t> indices;
-        values.Resize(positions.Count());
-        if (meshIndexed) indices.Resize(positions.Count());
-        for (int32_t v = 0; v < positions.Count(); ++v) {
+        const ItemsForReading<T> meshValues(m->GetDirectArray());
+        ItemsForReading<int32_t> positions(s->GetIndexArray());
+        const ItemsForReading<int32_t> meshIndices(m->GetIndexArray());
+        const int32_t count = positions.Count();
+        // Indices come from the file: one outside either array is a missing delta.
+        const auto valueAt = [&](int32_t v) {
             const int32_t w = meshIndexed ? (v < meshIndices.Count() ? meshIndices[v] : -1) : v;
             const int32_t a = positions[v];
-            // Indices come from the file: one outside either array is a missing delta.
             const bool meshHas = w >= 0 && w < meshValues.Count();
             const bool deltaHas = a >= 0 && a < deltas.Count();
-            if (!deltaHas || !meshHas) {
-                values[v] = zeroForMissing || !meshHas ? T() : meshValues[w];
-                if (deltaHas && absolute) values[v] = deltas[a];
-            } else {
-                values[v] = absolute ? deltas[a] : Sum(meshValues[w], deltas[a]);
-            }
-            if (meshIndexed) indices[v] = v;
+            if (deltaHas && (absolute || !meshHas)) return absolute ? deltas[a] : T();
+            if (!deltaHas) return zeroForMissing || !meshHas ? T() : meshValues[w];
+            return Sum(meshValues[w], deltas[a]);
+        };
+        FbxLayerChannelArray& direct = s->GetDirectArray();
+        if (T* out = ItemsForWriting<T>(direct, count)) {
+            for (int32_t v = 0; v < count; ++v) out[v] = valueAt(v);
+            void* buffer = out;
+            direct.ReleaseBuffer(buffer);
+        } else {
+            FbxDynArray<T> values;
+            values.Resize(count);
+            for (int32_t v = 0; v < count; ++v) values[v] = valueAt(v);
+            StoreItems(direct, values);
         }
-        StoreItems(s->GetDirectArray(), values);
-        if (meshIndexed) StoreItems(s->GetIndexArray(), indices);
+        positions.Release();
+        FbxLayerChannelArray& index = s->GetIndexArray();
+        if (!meshIndexed) {
+            index.Clear();
+        } else if (int32_t* out = ItemsForWriting<int32_t>(index, count)) {
+            for (int32_t v = 0; v < count; ++v) out[v] = v;
+            void* buffer = out;
+            index.ReleaseBuffer(buffer);
+        } else {
+            index.Clear();
+        }
     }
+}
+
+}  // namespace
+
+template <typename T>
+void ConvertShapeLayerElement(int32_t kind, FbxMesh& mesh, FbxShape& shape, bool zeroForMissing) {
+    ConvertLayers<T>(kind, mesh, shape, zeroForMissing);
 }
 
 template void ConvertShapeLayerElement<FbxVec4>(int32_t, FbxMesh&, FbxShape&, bool);
