@@ -36,15 +36,9 @@ constexpr const char* kShapeIndexText = "Bad value in array (Shape) would cause 
 
 // Layer 0's normal element, made when missing, mapped by control point.
 FbxLayerChannelNormal& ShapeNormals(FbxShape& shape) {
-    if (shape.LayerCount() == 0) shape.AppendLayer();
-    FbxGeometryLayer* layer = shape.LayerAt(0);
-    FbxLayerChannelNormal* normals = layer->GetNormalChannel();
-    if (!normals) {
-        normals = FbxLayerChannelNormal::CreateNormal(&shape, "");
-        layer->SetNormalChannel(normals);
-    }
-    normals->SetMappingMode(FbxLayerMappingMode::eByControlPoint);
-    return *normals;
+    FbxLayerChannelNormal& normals = FbxLayerZeroNormalsOf(shape);
+    normals.SetMappingMode(FbxLayerMappingMode::eByControlPoint);
+    return normals;
 }
 
 bool IsZeroPoint(const FbxVec4& point) {

@@ -39,18 +39,6 @@ FbxVec4 NormalisedSum(const FbxVec4& a, const FbxVec4& b) {
     return sum;
 }
 
-// Layer 0's normal element of a container, made when missing.
-FbxLayerChannelNormal& LayerZeroNormals(FbxLayerContainer& container) {
-    if (container.LayerCount() == 0) container.AppendLayer();
-    FbxGeometryLayer* layer = container.LayerAt(0);
-    FbxLayerChannelNormal* normals = layer->GetNormalChannel();
-    if (!normals) {
-        normals = FbxLayerChannelNormal::CreateNormal(&container, "");
-        layer->SetNormalChannel(normals);
-    }
-    return *normals;
-}
-
 FbxLayerChannelNormal* ExistingLayerZeroNormals(const FbxLayerContainer& container) {
     return container.LayerCount() > 0 ? container.LayerAt(0)->GetNormalChannel() : nullptr;
 }
@@ -60,6 +48,17 @@ bool InRange(int32_t i, int32_t count) {
 }
 
 }  // namespace
+
+FbxLayerChannelNormal& FbxLayerZeroNormalsOf(FbxLayerContainer& container) {
+    if (container.LayerCount() == 0) container.AppendLayer();
+    FbxGeometryLayer* layer = container.LayerAt(0);
+    FbxLayerChannelNormal* normals = layer->GetNormalChannel();
+    if (!normals) {
+        normals = FbxLayerChannelNormal::CreateNormal(&container, "");
+        layer->SetNormalChannel(normals);
+    }
+    return *normals;
+}
 
 FbxLegacyShapeNormals::FbxLegacyShapeNormals(FbxObjectManager& manager, FbxErrorState& status)
     : mManager(manager), mStatus(status) {}
@@ -92,7 +91,7 @@ bool FbxLegacyShapeNormals::Refresh(FbxMesh& base) {
 }
 
 void FbxLegacyShapeNormals::Compute(FbxShape& shape, FbxMesh& base, const FbxDynArray<int32_t>& indices) {
-    FbxLayerChannelNormal& own = LayerZeroNormals(shape);
+    FbxLayerChannelNormal& own = FbxLayerZeroNormalsOf(shape);
     FbxLayerChannelNormal* baseNormals = ExistingLayerZeroNormals(base);
     const bool byPoint =
         !baseNormals || baseNormals->GetMappingMode() == FbxLayerMappingMode::eByControlPoint;

@@ -13,9 +13,14 @@
 namespace vuvuvu {
 
 class FbxErrorState;
+class FbxLayerChannelNormal;
+class FbxLayerContainer;
 class FbxMesh;
 class FbxObjectManager;
 class FbxShape;
+
+// Layer 0's normal element of a geometry or shape, made (with layer 0) when missing.
+FbxLayerChannelNormal& FbxLayerZeroNormalsOf(FbxLayerContainer& container);
 
 class FbxLegacyShapeNormals {
 public:
