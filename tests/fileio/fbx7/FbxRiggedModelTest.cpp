@@ -1,7 +1,7 @@
 // A rigged model imported whole: a strip of two quads skinned to two bones, with a
-// blend shape, a material and a file texture. It reads the same from the fixture
-// writer's three forms and from copies written through the library's own field
-// writer, record by record.
+// blend shape of a legacy and a newer shape, a material and a file texture. It reads the same from the
+// fixture writer's three forms and from copies written through the library's own field writer, record by
+// record.
 
 #include <gtest/gtest.h>
 
@@ -206,13 +206,36 @@ void ExpectSkin(FbxMesh& mesh, const FbxScene& scene) {
     }
 }
 
+// The newer shape moves point 0 and offsets the normal of corner 0 only; its normals
+// end in the mesh's direct layout, one per corner.
+void ExpectLayeredShape(FbxBlendShapeChannel& channel) {
+    EXPECT_STREQ(channel.GetName(), "Bulge");
+    ASSERT_EQ(channel.TargetShapeCount(), 1);
+    FbxShape* shape = channel.TargetShapeAt(0);
+    EXPECT_FALSE(shape->IsLegacyStyle());
+    ASSERT_EQ(shape->ControlPointCount(), 6);
+    ExpectXyz(shape->ControlPointAt(0), 0, 0, -0.25);
+    ExpectXyz(shape->ControlPointAt(1), 1, 0, 0);
+    FbxLayerChannel* normals = shape->LayerAt(0)->GetNormalChannel();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetReferenceMode(), FbxLayerReferenceMode::eDirect);
+    ASSERT_EQ(normals->GetDirectArray().GetCount(), 8);
+    for (int32_t c = 0; c < 8; ++c) {
+        SCOPED_TRACE(c);
+        FbxVec4 normal;
+        normals->GetDirectArray().GetAt(c, normal);
+        ExpectXyz(normal, c == 0 ? 0.5 : 0.0, 0, 1);
+    }
+}
+
 // The shape lifts points 4 and 5 by 0.5 in z: the upper quad tilts, so its corners
 // take its new normal (0, -1, 2) / sqrt(5) and the points 2 and 3 they share join
 // the shape; the lower quad keeps the base normal.
 void ExpectBlendShape(FbxMesh& mesh) {
     ASSERT_EQ(mesh.DeformerCountOfType(FbxDeformer::eBlendShape), 1);
     auto* blendShape = static_cast<FbxBlendShape*>(mesh.DeformerOfType(0, FbxDeformer::eBlendShape));
-    ASSERT_EQ(blendShape->ChannelCount(), 1);
+    ASSERT_EQ(blendShape->ChannelCount(), 2);
+    ExpectLayeredShape(*blendShape->ChannelAt(1));
     FbxBlendShapeChannel* channel = blendShape->ChannelAt(0);
     EXPECT_STREQ(channel->GetName(), "Stretch");
     EXPECT_EQ(channel->DeformPercent.GetDouble(), 25.0);
