@@ -82,6 +82,7 @@ public:
     int32_t PolygonStart(int32_t p) const { return mTopology.PolygonStart(p); }
     int32_t PolygonSize(int32_t p) const { return mTopology.PolygonSize(p); }
     int32_t PolygonGroup(int32_t p) const { return mTopology.PolygonGroup(p); }
+    void SetPolygonGroup(int32_t p, int32_t group) { mTopology.SetPolygonGroup(p, group); }
     int32_t PolygonVertex(int32_t p, int32_t k) const { return mTopology.PolygonVertex(p, k); }
     int32_t PolygonVertexCount() const { return mTopology.PolygonVertexCount(); }
     const int32_t* PolygonVertexData() const { return mTopology.PolygonVertexData(); }

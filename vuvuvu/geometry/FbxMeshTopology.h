@@ -60,6 +60,9 @@ public:
     int32_t PolygonStart(int32_t p) const { return IsPolygon(p) ? mPolygons[p].start : -1; }
     int32_t PolygonSize(int32_t p) const { return IsPolygon(p) ? mPolygons[p].size : -1; }
     int32_t PolygonGroup(int32_t p) const { return IsPolygon(p) ? mPolygons[p].group : -1; }
+    void SetPolygonGroup(int32_t p, int32_t group) {
+        if (IsPolygon(p)) mPolygons[p].group = group;
+    }
     int32_t PolygonVertex(int32_t p, int32_t k) const;
     int32_t PolygonVertexCount() const { return mCorners.Count(); }
     // Null while there are no corners.

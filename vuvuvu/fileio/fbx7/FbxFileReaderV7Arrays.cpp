@@ -5,13 +5,13 @@
 
 #include <climits>
 #include <cstring>
-#include <iterator>
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxLayerElementChecks.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -65,50 +65,13 @@ int32_t DecodeIntoDynArray(FbxFieldFile* file, FbxDynArray<T>& out, ArrayDecoder
     return count;
 }
 
-struct IndexKindNames {
-    const char* count;
-    const char* value;
-};
-
-// By FbxLayerKind number, 1 to 14.
-constexpr IndexKindNames kIndexKindNames[] = {
-    {"[LayerElement] Bad number of elements in array (NormalsIndex)",
-     "[LayerElement] Bad value in array (NormalsIndex) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (BinormalsIndex)",
-     "[LayerElement] Bad value in array (BinormalsIndex) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (TangentsIndex)",
-     "[LayerElement] Bad value in array (TangentsIndex) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (Materials)",
-     "[LayerElement] Bad value in array (Materials) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (PolygonGroup)",
-     "[LayerElement] Bad value in array (PolygonGroup) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (UVIndex)",
-     "[LayerElement] Bad value in array (UVIndex) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (VertexColorsIndex)",
-     "[LayerElement] Bad value in array (VertexColorsIndex) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (Smoothing)",
-     "[LayerElement] Bad value in array (Smoothing) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (VertexCrease)",
-     "[LayerElement] Bad value in array (VertexCrease) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (EdgeCrease)",
-     "[LayerElement] Bad value in array (EdgeCrease) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (Hole)",
-     "[LayerElement] Bad value in array (Hole) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (UserData)",
-     "[LayerElement] Bad value in array (UserData) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (Visibility)",
-     "[LayerElement] Bad value in array (Visibility) would cause an out of bounds access"},
-    {"[LayerElement] Bad number of elements in array (Texture)",
-     "[LayerElement] Bad value in array (Texture) would cause an out of bounds access"},
-};
-
 void ReportIndexFault(FbxErrorState& status, int32_t code, int32_t kind) {
-    if (kind < 1 || kind > static_cast<int32_t>(std::size(kIndexKindNames))) {
+    const char* text = LayerElementCheckMessage(kind, code == eFbxInvalidParameter);
+    if (!text) {
         status.SetCodeDefault(code);
         return;
     }
-    const IndexKindNames& names = kIndexKindNames[kind - 1];
-    status.SetCodeAndMessage(code, "%s", code == eFbxInvalidParameter ? names.count : names.value);
+    status.SetCodeAndMessage(code, "%s", text);
 }
 
 // Values must lie strictly between the bounds; a shape's indexed element may hold

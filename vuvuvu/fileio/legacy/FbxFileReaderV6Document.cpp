@@ -18,6 +18,8 @@
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
@@ -268,8 +270,12 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     scene.FixSkeletonInheritTypes(scene.GetRootNode());
     step("TrimNurbsSurfaces");
     FixTrimNurbsSurfaces(scene);
+    step("LegacyDeformers");
+    ConvertLegacyDeformers(scene);
     step("TextureLayers");
     FbxTextureLayerConverter(&GetManager()).ConvertScene(&scene);
+    step("LayeredTextureAlphas");
+    FixLayeredTextureAlphas(scene);
     step("NameCodec");
     FbxNameCodecV6().DecodeScene(&scene);
     step("LightAngles");

@@ -1,0 +1,160 @@
+// Row readers of the legacy dispatch for the section readers of geometry, deformers,
+// materials and textures. Objects the bodies create (skins of links, blend shapes,
+// shapes) go into the record's document.
+
+#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
+
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/geometry/FbxCluster.h"
+#include "vuvuvu/geometry/FbxFileTexture.h"
+#include "vuvuvu/geometry/FbxImplementation.h"
+#include "vuvuvu/geometry/FbxLayeredTexture.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/geometry/FbxSurfacePhong.h"
+#include "vuvuvu/objects/FbxCollection.h"
+#include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxGenericNode.h"
+
+namespace vuvuvu {
+namespace {
+
+FbxLegacySectionContext ContextV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    FbxFieldFile& file = *reader.GetFieldFile();
+    FbxLegacySectionContext context(file, reader.GetStatus(), reader.GetManager());
+    context.container = record.document;
+    context.strict = reader.IsStrict();
+    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
+    context.readProperties = [&reader](FbxObject& object) {
+        return reader.ReadObjectProperties(object, FbxAttributeEntries::eAccept);
+    };
+    context.fileFolder = file.Folder();
+    context.mediaHandler = file.HasMediaHandler();
+    return context;
+}
+
+FbxLegacySectionContext ContextV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
+    FbxLegacySectionContext context(*reader.GetFieldFile(), reader.GetStatus(), reader.GetManager());
+    context.container = record.document;
+    context.strict = false;
+    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
+    context.readProperties = [&reader](FbxObject& object) { return reader.ReadObjectProperties(object); };
+    return context;
+}
+
+// The record's object of the class, read by `read`; one whose body fails is dropped
+// unless it is the referenced object itself, which belongs to another document.
+template <typename T, typename Read>
+void ReadRecordObjectV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record, Read read) {
+    auto* object = static_cast<T*>(reader.CreateRecordObject(record, T::ClassId));
+    if (!object) return;
+    if (!read(ContextV6(reader, record), *object)) {
+        if (object != record.referenced) FbxObject::Destroy(object);
+        return;
+    }
+    reader.KeepObject(record, object);
+}
+
+template <typename T, typename Read>
+void ReadRecordObjectV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record, Read read) {
+    T* object = T::Create(&reader.GetManager(), record.name.Text());
+    if (!object) return;
+    read(ContextV5(reader, record), *object);
+    reader.KeepObject(record, object);
+}
+
+}  // namespace
+
+void FbxV6ReadMesh(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV6<FbxMesh>(reader, record, ReadLegacyMeshV6);
+}
+
+void FbxV6ReadMaterial(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    FbxLegacySectionContext context = ContextV6(reader, record);
+    if (!record.referenced) {
+        // The file leaves out what its templates hold, like for every other object.
+        context.readProperties = [&reader](FbxObject& object) {
+            reader.GetTemplateMap().ApplyTemplate(&object);
+            return reader.ReadObjectProperties(object, FbxAttributeEntries::eAccept);
+        };
+    }
+    FbxSurfaceMaterial* material =
+        ReadLegacyMaterialV6(context, record.name.Text(), record.subtype, record.referenced);
+    reader.KeepObject(record, material);
+}
+
+void FbxV6ReadTexture(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV6<FbxFileTexture>(reader, record, ReadLegacyFileTextureV6);
+}
+
+void FbxV6ReadLayeredTexture(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    // The property block's result does not decide whether the texture stays.
+    ReadRecordObjectV6<FbxLayeredTexture>(
+        reader, record, [](const FbxLegacySectionContext& context, FbxLayeredTexture& texture) {
+            ReadLegacyLayeredTextureV6(context, texture);
+            return true;
+        });
+}
+
+void FbxV6ReadSkin(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV6<FbxSkin>(reader, record, [](const FbxLegacySectionContext& context, FbxSkin& skin) {
+        return ReadLegacySkin(context, skin, false);
+    });
+}
+
+void FbxV6ReadCluster(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV6<FbxCluster>(reader, record,
+                                   [](const FbxLegacySectionContext& context, FbxCluster& cluster) {
+                                       return ReadLegacyCluster(context, cluster, false);
+                                   });
+}
+
+void FbxV6ReadGenericNode(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV6<FbxGenericNode>(reader, record, ReadLegacyVersionedObject);
+}
+
+void FbxV6ReadImplementation(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV6<FbxImplementation>(reader, record, ReadLegacyCollection);
+}
+
+void FbxV6ReadCollection(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV6<FbxCollection>(reader, record, ReadLegacyCollection);
+}
+
+void FbxV6ReadDocument(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV6<FbxDocument>(reader, record, ReadLegacyCollection);
+}
+
+void FbxV5ReadMaterial(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV5<FbxSurfacePhong>(reader, record, ReadLegacyMaterialV5);
+}
+
+void FbxV5ReadTexture(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV5<FbxFileTexture>(reader, record, ReadLegacyTextureV5);
+}
+
+void FbxV5ReadSkin(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV5<FbxSkin>(reader, record, [](const FbxLegacySectionContext& context, FbxSkin& skin) {
+        return ReadLegacySkin(context, skin, true);
+    });
+}
+
+void FbxV5ReadCluster(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV5<FbxCluster>(reader, record,
+                                   [](const FbxLegacySectionContext& context, FbxCluster& cluster) {
+                                       return ReadLegacyCluster(context, cluster, true);
+                                   });
+}
+
+void FbxV5ReadGenericNode(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
+    ReadRecordObjectV5<FbxGenericNode>(reader, record, ReadLegacyGenericNodeV5);
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,29 @@
+#pragma once
+// The dispatch-row readers of the geometry, deformer, material and texture sections
+// (FbxLegacyObjectRows.cpp names them): each creates or reuses the record's object,
+// reads its body through the section readers and keeps it in the document.
+
+namespace vuvuvu {
+
+class FbxFileReaderV5;
+class FbxFileReaderV6;
+struct FbxLegacyObjectRecord;
+
+void FbxV6ReadMesh(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+void FbxV6ReadMaterial(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+void FbxV6ReadTexture(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+void FbxV6ReadLayeredTexture(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+void FbxV6ReadSkin(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+void FbxV6ReadCluster(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+void FbxV6ReadGenericNode(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+void FbxV6ReadImplementation(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+void FbxV6ReadCollection(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+void FbxV6ReadDocument(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+
+void FbxV5ReadMaterial(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record);
+void FbxV5ReadTexture(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record);
+void FbxV5ReadSkin(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record);
+void FbxV5ReadCluster(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record);
+void FbxV5ReadGenericNode(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record);
+
+}  // namespace vuvuvu
