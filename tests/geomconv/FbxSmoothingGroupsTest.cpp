@@ -104,6 +104,23 @@ TEST_F(SmoothingGroupsTest, TriangulationHandsEachTriangleItsPolygonsGroups) {
     EXPECT_EQ(mesh->SmoothingChannelAt(0)->GetMappingMode(), FbxLayerMappingMode::eByEdge);
 }
 
+TEST_F(SmoothingGroupsTest, TriangulationOfAMeshWithoutEdgesGroupsOverTheEdgesARebuildGives) {
+    FbxMesh* mesh = Mesh(Node("pair"), 6, kTwoQuads);
+    HardOnlyBetween(mesh, 1, 4);
+    // The values stay those of the rebuilt edges, which the mesh no longer holds.
+    mesh->ResizeEdges(0);
+    mesh->Topology().BuildVertexAdjacency(6);
+    FbxGeometryConversion conversion(mManager);
+    FbxMesh* triangles = conversion.TriangulateMesh(mesh);
+    ASSERT_NE(triangles, nullptr);
+    EXPECT_EQ(Items<int32_t>(triangles->SmoothingChannelAt(0)->GetDirectArray()),
+              (std::vector<int32_t>{1, 1, 2, 2}));
+    EXPECT_EQ(triangles->EdgeCount(), 0);
+    // The old mesh gains no edges and keeps its caches.
+    EXPECT_EQ(mesh->EdgeCount(), 0);
+    EXPECT_TRUE(mesh->Topology().HasVertexAdjacency());
+}
+
 TEST_F(SmoothingGroupsTest, PolygonGroupsBecomeEdgeValues) {
     struct Case {
         int32_t first, second;

@@ -408,6 +408,48 @@ TEST_F(MeshTest, SubdivisionSettingsCopyAndContent) {
     EXPECT_EQ(mesh->EdgeOfCorner(0, 0), -1);
 }
 
+// Leaves the UV indexes out, nothing else.
+class UVIndexFilterForMeshTest final : public FbxLayerCopyFilter {
+public:
+    bool LeavesEmpty(const FbxLayerChannel&, int32_t kind, bool index) const override {
+        return kind == FbxLayerKind::eDiffuseTexture && index;
+    }
+};
+
+TEST_F(MeshTest, ACopyWithoutPolygonsKeepsTheRestButWhatTheFilterLeavesOut) {
+    FbxMesh* mesh = TwoTriangles();
+    mesh->RebuildEdges();
+    mesh->SetBorderRule(3);
+    mesh->ControlPointData()[3] = FbxVec4(1.0, 2.0, 3.0, 1.0);
+    FbxLayerChannel* uvs =
+        mesh->LayerAt(0)->CreateChannel(FbxLayerKind::eDiffuseTexture, FbxLayerSlot::eUVSet);
+    uvs->SetMappingMode(FbxLayerMappingMode::eByPolygonVertex);
+    uvs->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect);
+    SetUVs(*uvs, {FbxVec2d(0.0, 0.0), FbxVec2d(1.0, 0.5)});
+    SetIndexes(*uvs, {0, 1, 1, 1, 0, 0});
+
+    FbxMesh* copy = Mesh("copy");
+    copy->CopyAllButPolygons(*mesh, UVIndexFilterForMeshTest());
+    EXPECT_EQ(copy->CountPolygons(), 0);
+    EXPECT_EQ(copy->PolygonVertexCount(), 0);
+    EXPECT_EQ(copy->EdgeCount(), 0);
+    EXPECT_EQ(copy->ControlPointCount(), 4);
+    EXPECT_EQ(copy->ControlPoints()[3][2], 3.0);
+    EXPECT_EQ(copy->GetBorderRule(), 3);
+    FbxLayerChannel* copied = copy->LayerAt(0)->GetUVSetOfType(FbxLayerKind::eDiffuseTexture);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetMappingMode(), FbxLayerMappingMode::eByPolygonVertex);
+    EXPECT_EQ(copied->GetReferenceMode(), FbxLayerReferenceMode::eIndexToDirect);
+    EXPECT_EQ(copied->GetDirectArray().GetCount(), 2);
+    EXPECT_EQ(copied->GetIndexArray().GetCount(), 0);
+    // The source is untouched, and a later plain copy copies everything again.
+    EXPECT_EQ(Indexes(*uvs), (std::vector<int32_t>{0, 1, 1, 1, 0, 0}));
+    copy->CopyFrom(*mesh);
+    EXPECT_EQ(copy->CountPolygons(), 2);
+    EXPECT_EQ(Indexes(*copy->LayerAt(0)->GetUVSetOfType(FbxLayerKind::eDiffuseTexture)),
+              (std::vector<int32_t>{0, 1, 1, 1, 0, 0}));
+}
+
 TEST_F(MeshTest, ACloneIsAMeshWithTheSamePolygons) {
     FbxMesh* mesh = TwoTriangles();
     mesh->RebuildEdges();

@@ -146,8 +146,8 @@ public:
 
 private:
     FbxNodeAttribute* ConvertMesh(FbxMesh* mesh, bool strip);
-    // The copy both triangulations start from, its edge smoothing made groups.
-    FbxMesh* CopyForTriangles(FbxMesh* old, bool clearFailedSmoothing);
+    // The copy the strips start from, its edge smoothing made groups.
+    FbxMesh* CopyForStrips(FbxMesh* old);
 
     FbxObjectManager* mManager;
 };

@@ -19,6 +19,7 @@
 #include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
 #include "vuvuvu/geomconv/FbxQuadTriangulator.h"
 #include "vuvuvu/geomconv/FbxReusableArray.h"
+#include "vuvuvu/geomconv/FbxSmoothingGroups.h"
 #include "vuvuvu/geomconv/FbxTriangleLayerRemap.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -270,28 +271,14 @@ void FinishTriangles(FbxMesh& mesh, FbxMesh& old, const FbxTriangleSources& sour
     FbxRemapTargetShapeNormals(mesh, sources);
 }
 
-// A failed conversion would leave edge values matching no edge of the new
-// triangles: the element becomes groups by polygon, all 0 (no group).
-void ClearSmoothingGroups(FbxLayerChannel& element, int32_t polygonCount) {
-    element.SetMappingMode(FbxLayerMappingMode::eByPolygon);
-    element.SetReferenceMode(FbxLayerReferenceMode::eDirect);
-    FbxLayerChannelArray& direct = element.GetDirectArray();
-    direct.Clear();
-    direct.ReallocItems(polygonCount);
-}
-
 }  // namespace
 
-FbxMesh* FbxGeometryConversion::CopyForTriangles(FbxMesh* old, bool clearFailedSmoothing) {
+FbxMesh* FbxGeometryConversion::CopyForStrips(FbxMesh* old) {
     FbxMesh* mesh = FbxMesh::Create(mManager, "");
     if (!mesh) return nullptr;
     mesh->CopyFrom(*old);
-    for (int32_t n = 0; n < mesh->SmoothingChannelCount(); ++n) {
-        FbxLayerChannel* element = mesh->SmoothingChannelAt(n);
-        const bool byEdge = element && element->GetMappingMode() == FbxLayerMappingMode::eByEdge;
-        if (!EdgeToPolygonSmoothing(mesh, n) && byEdge && clearFailedSmoothing)
-            ClearSmoothingGroups(*element, mesh->CountPolygons());
-    }
+    // A failed conversion keeps its edge values: the strips keep the old edges.
+    for (int32_t n = 0; n < mesh->SmoothingChannelCount(); ++n) EdgeToPolygonSmoothing(mesh, n);
     return mesh;
 }
 
@@ -299,8 +286,13 @@ FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh* old) {
     const int64_t budget = old ? CornerBudget(*old) : 0;
     if (!old || budget > INT32_MAX) return nullptr;
     MaterialSwitch materials(*old);
-    FbxMesh* mesh = CopyForTriangles(old, true);
+    // Everything but what is written anew below: the polygons, the arrays the
+    // triangles' layers are gathered into and the edge smoothing the groups
+    // replace.
+    FbxMesh* mesh = FbxMesh::Create(mManager, "");
     if (!mesh) return nullptr;
+    mesh->CopyAllButPolygons(*old, FbxTriangleLayerFilter());
+    FbxConvertCopiedEdgeSmoothing(*old, *mesh);
 
     FbxTriangleSources sources;
     ReserveSources(sources, budget);
@@ -325,7 +317,7 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
     const int64_t budget = old ? CornerBudget(*old) : 0;
     if (!old || budget > INT32_MAX) return nullptr;
     MaterialSwitch materials(*old);
-    FbxMesh* mesh = CopyForTriangles(old, false);
+    FbxMesh* mesh = CopyForStrips(old);
     if (!mesh) return nullptr;
 
     const int32_t oldEdgeCount = old->EdgeCount();

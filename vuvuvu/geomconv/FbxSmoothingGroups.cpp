@@ -9,6 +9,7 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geomconv/FbxLayerValueCopier.h"
+#include "vuvuvu/geomconv/FbxSmoothingGroups.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -217,6 +218,23 @@ private:
     FbxDynArray<int32_t> mStack;
 };
 
+// The groups of the element's edge values over the tables; false when they run out.
+bool StoreGroups(FbxLayerChannel& element, FbxLayerChannel& valuesFrom,
+                 const FbxEdgePolygonTable& edgePolygons, const FbxEdgePolygonTable& polygonEdges,
+                 int32_t polygonCount) {
+    FbxDynArray<int32_t> edgeValues;
+    {
+        FbxLayerArrayReader values(&valuesFrom.GetDirectArray());
+        edgeValues.Resize(values.Count());
+        if (values.Count() > 0)
+            std::memcpy(edgeValues.Data(), values.As<int32_t>(), sizeof(int32_t) * size_t(values.Count()));
+    }
+    SmoothingGrouper grouper(edgePolygons, polygonEdges, edgeValues.Data(), edgeValues.Count(), polygonCount);
+    if (!grouper.Run()) return false;
+    StoreValues(element, FbxLayerMappingMode::eByPolygon, grouper.Masks());
+    return true;
+}
+
 }  // namespace
 
 bool FbxGeometryConversion::EdgeToPolygonSmoothing(FbxMesh* mesh, int32_t layer) {
@@ -225,18 +243,37 @@ bool FbxGeometryConversion::EdgeToPolygonSmoothing(FbxMesh* mesh, int32_t layer)
     FbxEdgePolygonTable edgePolygons;
     FbxEdgePolygonTable polygonEdges;
     if (!BuildTables(*mesh, edgePolygons, polygonEdges) || mesh->CountPolygons() == 0) return false;
-    FbxDynArray<int32_t> edgeValues;
-    {
-        FbxLayerArrayReader values(&element->GetDirectArray());
-        edgeValues.Resize(values.Count());
-        if (values.Count() > 0)
-            std::memcpy(edgeValues.Data(), values.As<int32_t>(), sizeof(int32_t) * size_t(values.Count()));
+    return StoreGroups(*element, *element, edgePolygons, polygonEdges, mesh->CountPolygons());
+}
+
+void FbxConvertCopiedEdgeSmoothing(FbxMesh& old, FbxMesh& copy) {
+    const FbxMeshTopology& topology = old.Topology();
+    // Built at the first element that needs them, then shared.
+    FbxDynArray<int32_t> rebuiltEdges;
+    FbxEdgePolygonTable edgePolygons;
+    FbxEdgePolygonTable polygonEdges;
+    bool tablesBuilt = false;
+    for (int32_t n = 0; n < copy.SmoothingChannelCount(); ++n) {
+        FbxLayerChannel* element = copy.SmoothingChannelAt(n);
+        FbxLayerChannel* source = old.SmoothingChannelAt(n);
+        if (!element || !source || element->GetMappingMode() != FbxLayerMappingMode::eByEdge) continue;
+        if (!tablesBuilt && IsMapped(source, FbxLayerMappingMode::eByEdge)) {
+            if (topology.EdgeCount() == 0) topology.ListRebuiltEdges(rebuiltEdges);
+            const FbxDynArray<int32_t>& edges = topology.EdgeCount() > 0 ? topology.Edges() : rebuiltEdges;
+            topology.BuildEdgePolygonTablesFor(edges, edgePolygons, polygonEdges, old.ControlPointCount());
+            tablesBuilt = true;
+        }
+        const int32_t polygonCount = old.CountPolygons();
+        const bool converted = IsMapped(source, FbxLayerMappingMode::eByEdge) && polygonCount > 0 &&
+                               edgePolygons.offsets.Count() > 1 &&
+                               StoreGroups(*element, *source, edgePolygons, polygonEdges, polygonCount);
+        if (converted) continue;
+        element->SetMappingMode(FbxLayerMappingMode::eByPolygon);
+        element->SetReferenceMode(FbxLayerReferenceMode::eDirect);
+        FbxLayerChannelArray& direct = element->GetDirectArray();
+        direct.Clear();
+        direct.ReallocItems(polygonCount);
     }
-    SmoothingGrouper grouper(edgePolygons, polygonEdges, edgeValues.Data(), edgeValues.Count(),
-                             mesh->CountPolygons());
-    if (!grouper.Run()) return false;
-    StoreValues(*element, FbxLayerMappingMode::eByPolygon, grouper.Masks());
-    return true;
 }
 
 bool FbxGeometryConversion::PolygonToEdgeSmoothing(FbxMesh* mesh, int32_t layer) {

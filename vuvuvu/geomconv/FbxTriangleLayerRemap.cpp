@@ -40,6 +40,44 @@ void Snapshot(FbxLayerChannelArray& array, FbxDynArray<uint8_t>& bytes, int32_t&
     if (size > 0) std::memcpy(bytes.Data(), reader.As<uint8_t>(), size);
 }
 
+// An item with no source: -1 for an index, else zero.
+void WriteMissing(uint8_t* item, bool index, uint32_t itemSize) {
+    if (index) {
+        const int32_t none = -1;
+        std::memcpy(item, &none, sizeof none);
+    } else {
+        std::memset(item, 0, itemSize);
+    }
+}
+
+void GatherItemsOfSize(uint8_t* out, const uint8_t* source, int32_t sourceCount, const int32_t* from,
+                       int32_t count, bool index, uint32_t itemSize) {
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* item = out + size_t(i) * itemSize;
+        const int32_t s = from[i];
+        if (s >= 0 && s < sourceCount) {
+            std::memcpy(item, source + size_t(s) * itemSize, itemSize);
+        } else {
+            WriteMissing(item, index, itemSize);
+        }
+    }
+}
+
+// The same with the size fixed, so that every item is copied in registers.
+template <uint32_t kSize>
+void GatherItems(uint8_t* out, const uint8_t* source, int32_t sourceCount, const int32_t* from, int32_t count,
+                 bool index) {
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* item = out + size_t(i) * kSize;
+        const int32_t s = from[i];
+        if (static_cast<uint32_t>(s) < static_cast<uint32_t>(sourceCount)) {
+            std::memcpy(item, source + size_t(s) * kSize, kSize);
+        } else {
+            WriteMissing(item, index, kSize);
+        }
+    }
+}
+
 // target[i] = source[from[i]], -1 for an index or zero for a value where from[i]
 // lies beyond the source. The target is sized once to the count, in its own
 // block when it has one: the copy's pages are already there, and every item is
@@ -51,22 +89,22 @@ void Gather(FbxLayerChannelArray& target, const uint8_t* source, int32_t sourceC
     void* buffer = target.GetBuffer(FbxLayerChannelArray::eReadWrite);
     if (!buffer) return;
     uint8_t* out = static_cast<uint8_t*>(buffer);
-    const auto missing = [&](uint8_t* item) {
-        if (index) {
-            const int32_t none = -1;
-            std::memcpy(item, &none, sizeof none);
-        } else {
-            std::memset(item, 0, itemSize);
-        }
-    };
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t* item = out + size_t(i) * itemSize;
-        const int32_t s = from[i];
-        if (s >= 0 && s < sourceCount) {
-            FbxLayerChannelArray::CopyItem(item, source + size_t(s) * itemSize, itemSize);
-        } else {
-            missing(item);
-        }
+    switch (itemSize) {
+        case 32:
+            GatherItems<32>(out, source, sourceCount, from, count, index);
+            break;
+        case 16:
+            GatherItems<16>(out, source, sourceCount, from, count, index);
+            break;
+        case 8:
+            GatherItems<8>(out, source, sourceCount, from, count, index);
+            break;
+        case 4:
+            GatherItems<4>(out, source, sourceCount, from, count, index);
+            break;
+        default:
+            GatherItemsOfSize(out, source, sourceCount, from, count, index, itemSize);
+            break;
     }
     target.ReleaseBuffer(buffer);
 }
@@ -122,7 +160,22 @@ void RemapElement(FbxLayerChannel& oldElement, FbxLayerChannel& newElement,
     Gather(target, reader.As<uint8_t>(), reader.Count(), itemSize, from->Data(), from->Count(), index);
 }
 
+bool IsRemappedKind(int32_t kind) {
+    for (int32_t plain : kPlainKinds)
+        if (kind == plain) return true;
+    return FbxLayerKind::IsTexture(kind);
+}
+
 }  // namespace
+
+bool FbxTriangleLayerFilter::LeavesEmpty(const FbxLayerChannel& element, int32_t kind, bool index) const {
+    if (!IsRemappedKind(kind)) return false;
+    const FbxLayerMappingMode mapping = element.GetMappingMode();
+    if (kind == FbxLayerKind::eSmoothing && mapping == FbxLayerMappingMode::eByEdge) return !index;
+    if (mapping != FbxLayerMappingMode::eByPolygonVertex && mapping != FbxLayerMappingMode::eByPolygon)
+        return false;
+    return index == IsIndexed(element);
+}
 
 void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, const FbxTriangleSources& sources) {
     const int32_t layerCount =

@@ -8,11 +8,20 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/geometry/FbxGeometryLayer.h"
 
 namespace vuvuvu {
 
 class FbxLayerChannel;
 class FbxMesh;
+
+// What a copy for TriangulateMesh leaves out: the arrays FbxRemapTriangleLayers
+// writes anew whole, and the values of smoothing elements by edge, which the
+// conversion into groups replaces.
+class FbxTriangleLayerFilter final : public FbxLayerCopyFilter {
+public:
+    bool LeavesEmpty(const FbxLayerChannel& element, int32_t kind, bool index) const override;
+};
 
 // Where the new mesh's corners and triangles came from.
 struct FbxTriangleSources {

@@ -12,9 +12,9 @@ namespace vuvuvu {
 namespace {
 
 const char* const kElementNames[FbxLayerKind::kPlainCount] = {
-    "LayerElementNormal",       "LayerElementBinormal", "LayerElementTangent",    "LayerElementMaterial",
-    "LayerElementPolygonGroup", "LayerElementUV",       "LayerElementColor",      "LayerElementSmoothing",
-    "LayerElementVertexCrease", "LayerElementEdgeCrease", "LayerElementHole",     "LayerElementUserData",
+    "LayerElementNormal",       "LayerElementBinormal",   "LayerElementTangent", "LayerElementMaterial",
+    "LayerElementPolygonGroup", "LayerElementUV",         "LayerElementColor",   "LayerElementSmoothing",
+    "LayerElementVertexCrease", "LayerElementEdgeCrease", "LayerElementHole",    "LayerElementUserData",
     "LayerElementVisibility",
 };
 
@@ -61,12 +61,23 @@ const char* const kUVSetNames[FbxLayerKind::kTextureCount] = {
 // The static handles are filled only while a manager lives, so they are read
 // at the call, never kept.
 const FbxDataTypeRef* const kTextureDataTypes[FbxLayerKind::kTextureCount] = {
-    &FbxDiffuseDataType,          &FbxDiffuseFactorDataType,  &FbxEmissiveDataType,
-    &FbxEmissiveFactorDataType,   &FbxAmbientDataType,        &FbxAmbientFactorDataType,
-    &FbxSpecularDataType,         &FbxSpecularFactorDataType, &FbxShininessDataType,
-    &FbxNormalMapDataType,        &FbxBumpDataType,           &FbxTransparentDataType,
-    &FbxTransparencyFactorDataType, &FbxReflectionDataType,   &FbxReflectionFactorDataType,
-    &FbxDisplacementDataType,     &FbxVectorDisplacementDataType,
+    &FbxDiffuseDataType,
+    &FbxDiffuseFactorDataType,
+    &FbxEmissiveDataType,
+    &FbxEmissiveFactorDataType,
+    &FbxAmbientDataType,
+    &FbxAmbientFactorDataType,
+    &FbxSpecularDataType,
+    &FbxSpecularFactorDataType,
+    &FbxShininessDataType,
+    &FbxNormalMapDataType,
+    &FbxBumpDataType,
+    &FbxTransparentDataType,
+    &FbxTransparencyFactorDataType,
+    &FbxReflectionDataType,
+    &FbxReflectionFactorDataType,
+    &FbxDisplacementDataType,
+    &FbxVectorDisplacementDataType,
 };
 
 // Copies the items of one array into another of the same item type, the
@@ -82,13 +93,18 @@ void CopyArray(FbxLayerChannelArray& destination, FbxLayerChannelArray& source) 
     if (from) source.ReleaseBuffer(from);
 }
 
-// The arrays by the source's reference mode, then both modes.
-void CopyContent(FbxLayerChannel& destination, FbxLayerChannel& source) {
+// The arrays by the source's reference mode, less those the filter leaves
+// empty, then both modes.
+void CopyContent(FbxLayerChannel& destination, FbxLayerChannel& source, int32_t kind,
+                 const FbxLayerCopyFilter* filter) {
     const FbxLayerReferenceMode mode = source.GetReferenceMode();
-    if (mode == FbxLayerReferenceMode::eDirect || mode == FbxLayerReferenceMode::eIndexToDirect) {
+    const auto copied = [&](bool index) { return !filter || !filter->LeavesEmpty(source, kind, index); };
+    if ((mode == FbxLayerReferenceMode::eDirect || mode == FbxLayerReferenceMode::eIndexToDirect) &&
+        copied(false)) {
         CopyArray(destination.GetDirectArray(), source.GetDirectArray());
     }
-    if (mode == FbxLayerReferenceMode::eIndex || mode == FbxLayerReferenceMode::eIndexToDirect) {
+    if ((mode == FbxLayerReferenceMode::eIndex || mode == FbxLayerReferenceMode::eIndexToDirect) &&
+        copied(true)) {
         CopyArray(destination.GetIndexArray(), source.GetIndexArray());
     }
     destination.SetMappingMode(source.GetMappingMode());
@@ -126,7 +142,8 @@ FbxLayerChannel* CreatePlain(FbxLayerChannelOwner* owner, int32_t kind, const ch
 
 // Calls visit once per distinct element in the slots.
 template <typename PlainSlots, typename TextureSlots, typename Visit>
-void ForEachDistinct(const PlainSlots& plain, const TextureSlots& uvSets, const TextureSlots& textures, Visit visit) {
+void ForEachDistinct(const PlainSlots& plain, const TextureSlots& uvSets, const TextureSlots& textures,
+                     Visit visit) {
     FbxLayerChannel* seen[FbxLayerKind::kPlainCount + 2 * FbxLayerKind::kTextureCount];
     int32_t seenCount = 0;
     auto offer = [&](FbxLayerChannel* channel) {
@@ -260,7 +277,7 @@ void FbxGeometryLayer::ReleaseAllChannels() {
     for (FbxLayerChannel*& channel : mTextures) channel = nullptr;
 }
 
-void FbxGeometryLayer::CopyFrom(const FbxGeometryLayer& source) {
+void FbxGeometryLayer::CopyFrom(const FbxGeometryLayer& source, const FbxLayerCopyFilter* filter) {
     if (&source == this) return;
     ReleaseAllChannels();
     FbxLayerChannelOwner* owner = &mOwner;
@@ -276,21 +293,22 @@ void FbxGeometryLayer::CopyFrom(const FbxGeometryLayer& source) {
         }
         FbxLayerChannel* copy = CreatePlain(owner, kind, from->GetName().Text());
         mPlain[kind - 1] = copy;
-        CopyContent(*copy, *from);
+        CopyContent(*copy, *from, kind, filter);
     }
     for (int32_t i = 0; i < FbxLayerKind::kTextureCount; ++i) {
         if (auto* from = static_cast<FbxLayerChannelTexture*>(source.mTextures[i])) {
-            FbxLayerChannelTexture* copy = FbxLayerChannelTexture::CreateTexture(owner, from->GetName().Text());
+            FbxLayerChannelTexture* copy =
+                FbxLayerChannelTexture::CreateTexture(owner, from->GetName().Text());
             mTextures[i] = copy;
             copy->SetDataType(from->GetDataType());
-            CopyContent(*copy, *from);
+            CopyContent(*copy, *from, FbxLayerKind::eDiffuseTexture + i, filter);
             copy->SetBlendMode(from->GetBlendMode());
             copy->SetAlpha(from->GetAlpha());
         }
         if (FbxLayerChannel* from = source.mUVSets[i]) {
             FbxLayerChannelUV* copy = FbxLayerChannelUV::CreateUV(owner, from->GetName().Text());
             mUVSets[i] = copy;
-            CopyContent(*copy, *from);
+            CopyContent(*copy, *from, FbxLayerKind::eDiffuseTexture + i, filter);
         }
     }
     mPlain[FbxLayerKind::eUV - 1] = mUVSets[0];

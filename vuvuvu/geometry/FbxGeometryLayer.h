@@ -18,6 +18,17 @@ class FbxLayerContainer;
 class FbxLayerChannelUserData;
 class FbxUserStream;
 
+// Picks the arrays of a source layer's elements that a layer copy leaves empty,
+// for a caller that writes them anew at once; the elements keep their modes.
+class FbxLayerCopyFilter {
+public:
+    virtual ~FbxLayerCopyFilter() = default;
+    // The element's index array with index set, else its direct array. The
+    // element is filed under kind (the texture kind for texture elements and UV
+    // sets alike).
+    virtual bool LeavesEmpty(const FbxLayerChannel& element, int32_t kind, bool index) const = 0;
+};
+
 // The element kinds, with the numbers files and callers use.
 struct FbxLayerKind {
     enum : int32_t {
@@ -78,18 +89,24 @@ public:
 
     // Plain reads and stores of one slot: no reference is counted and what the
     // slot held is not released.
-    FbxLayerChannelNormal* GetNormalChannel() const { return Plain<FbxLayerChannelNormal>(FbxLayerKind::eNormal); }
+    FbxLayerChannelNormal* GetNormalChannel() const {
+        return Plain<FbxLayerChannelNormal>(FbxLayerKind::eNormal);
+    }
     void SetNormalChannel(FbxLayerChannelNormal* channel) { mPlain[FbxLayerKind::eNormal - 1] = channel; }
     FbxLayerChannelNormal* GetBinormalChannel() const {
         return Plain<FbxLayerChannelNormal>(FbxLayerKind::eBinormal);
     }
     void SetBinormalChannel(FbxLayerChannelNormal* channel) { mPlain[FbxLayerKind::eBinormal - 1] = channel; }
-    FbxLayerChannelNormal* GetTangentChannel() const { return Plain<FbxLayerChannelNormal>(FbxLayerKind::eTangent); }
+    FbxLayerChannelNormal* GetTangentChannel() const {
+        return Plain<FbxLayerChannelNormal>(FbxLayerKind::eTangent);
+    }
     void SetTangentChannel(FbxLayerChannelNormal* channel) { mPlain[FbxLayerKind::eTangent - 1] = channel; }
     FbxLayerChannelMaterial* GetMaterialChannel() const {
         return Plain<FbxLayerChannelMaterial>(FbxLayerKind::eMaterial);
     }
-    void SetMaterialChannel(FbxLayerChannelMaterial* channel) { mPlain[FbxLayerKind::eMaterial - 1] = channel; }
+    void SetMaterialChannel(FbxLayerChannelMaterial* channel) {
+        mPlain[FbxLayerKind::eMaterial - 1] = channel;
+    }
     FbxLayerChannelPolygonGroup* GetPolygonGroupChannel() const {
         return Plain<FbxLayerChannelPolygonGroup>(FbxLayerKind::ePolygonGroup);
     }
@@ -105,7 +122,9 @@ public:
     FbxLayerChannelSmoothing* GetSmoothingChannel() const {
         return Plain<FbxLayerChannelSmoothing>(FbxLayerKind::eSmoothing);
     }
-    void SetSmoothingChannel(FbxLayerChannelSmoothing* channel) { mPlain[FbxLayerKind::eSmoothing - 1] = channel; }
+    void SetSmoothingChannel(FbxLayerChannelSmoothing* channel) {
+        mPlain[FbxLayerKind::eSmoothing - 1] = channel;
+    }
     FbxLayerChannelCrease* GetVertexCreaseChannel() const {
         return Plain<FbxLayerChannelCrease>(FbxLayerKind::eVertexCrease);
     }
@@ -115,7 +134,9 @@ public:
     FbxLayerChannelCrease* GetEdgeCreaseChannel() const {
         return Plain<FbxLayerChannelCrease>(FbxLayerKind::eEdgeCrease);
     }
-    void SetEdgeCreaseChannel(FbxLayerChannelCrease* channel) { mPlain[FbxLayerKind::eEdgeCrease - 1] = channel; }
+    void SetEdgeCreaseChannel(FbxLayerChannelCrease* channel) {
+        mPlain[FbxLayerKind::eEdgeCrease - 1] = channel;
+    }
     FbxLayerChannelHole* GetHoleChannel() const { return Plain<FbxLayerChannelHole>(FbxLayerKind::eHole); }
     void SetHoleChannel(FbxLayerChannelHole* channel) { mPlain[FbxLayerKind::eHole - 1] = channel; }
     FbxLayerChannelUserData* GetUserDataChannel() const;
@@ -149,8 +170,9 @@ public:
     // Empties every slot, clearing each element and dropping one reference.
     void ReleaseAllChannels();
     // Releases this layer's elements, then fills the slots with new elements of
-    // this layer's container holding copies of the source's.
-    void CopyFrom(const FbxGeometryLayer& source);
+    // this layer's container holding copies of the source's, less the arrays the
+    // filter leaves empty.
+    void CopyFrom(const FbxGeometryLayer& source, const FbxLayerCopyFilter* filter = nullptr);
 
     // The layer record: for kinds 1 to 30 (texture kinds twice, texture element
     // first), int32 kind and a byte telling whether the slot is filled; a filled

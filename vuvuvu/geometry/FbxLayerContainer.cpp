@@ -47,7 +47,7 @@ FbxLayerContainer::~FbxLayerContainer() {
 FbxObject& FbxLayerContainer::CopyFrom(const FbxObject& other) {
     if (&other == this || !SameClassAs(other)) return *this;
     FbxNodeAttribute::CopyFrom(other);
-    CopyLayers(static_cast<const FbxLayerContainer&>(other));
+    CopyLayers(static_cast<const FbxLayerContainer&>(other), mLayerCopyFilter);
     return *this;
 }
 
@@ -97,13 +97,13 @@ void FbxLayerContainer::ClearLayers() {
     for (FbxLayerChannel* element : elements) FbxDelete(element);
 }
 
-void FbxLayerContainer::CopyLayers(const FbxLayerContainer& other) {
+void FbxLayerContainer::CopyLayers(const FbxLayerContainer& other, const FbxLayerCopyFilter* filter) {
     if (&other == this) return;
     ClearLayers();
     for (const FbxGeometryLayer* source : other.mLayers) {
         FbxGeometryLayer* layer = LayerAt(AppendLayer());
         if (!layer) return;
-        layer->CopyFrom(*source);
+        layer->CopyFrom(*source, filter);
     }
 }
 

@@ -55,8 +55,9 @@ public:
     FbxGeometryLayer* GetLayerOfType(int32_t n, int32_t kind, bool uvSet) const;
     // Destroys every layer, then every element still registered.
     void ClearLayers();
-    // This container's layers become copies of the other's.
-    void CopyLayers(const FbxLayerContainer& other);
+    // This container's layers become copies of the other's, less the arrays the
+    // filter leaves empty.
+    void CopyLayers(const FbxLayerContainer& other, const FbxLayerCopyFilter* filter = nullptr);
 
     // --- Element registry (elements join and leave it through SetOwner) ---
     int32_t RegisteredCount() const { return mRegistry.Count(); }
@@ -116,6 +117,9 @@ public:
     void DestroyChannel(int32_t layer, FbxLayerChannelKind kind) override;
 
 protected:
+    // While set, CopyFrom copies the layers through it.
+    const FbxLayerCopyFilter* mLayerCopyFilter = nullptr;
+
     // The layers' records, in index order, for the geometry's content stream.
     bool WriteLayers(FbxUserStream& stream) const;
     bool ReadLayers(FbxUserStream& stream);

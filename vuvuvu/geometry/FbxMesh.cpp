@@ -87,6 +87,24 @@ FbxObject& FbxMesh::CopyFrom(const FbxObject& other) {
     FbxGeometry::CopyFrom(other);
     const FbxMesh& source = static_cast<const FbxMesh&>(other);
     mTopology.CopyFrom(source.mTopology);
+    CopySubdivisionFrom(source);
+    return *this;
+}
+
+void FbxMesh::CopyAllButPolygons(const FbxMesh& source, const FbxLayerCopyFilter& filter) {
+    if (&source == this) return;
+    // Set for this copy only, also when it throws.
+    struct FilterScope {
+        const FbxLayerCopyFilter*& slot;
+        ~FilterScope() { slot = nullptr; }
+    } scope{mLayerCopyFilter};
+    mLayerCopyFilter = &filter;
+    FbxGeometry::CopyFrom(source);
+    mTopology.Reset();
+    CopySubdivisionFrom(source);
+}
+
+void FbxMesh::CopySubdivisionFrom(const FbxMesh& source) {
     mSmoothness = source.mSmoothness;
     mPreviewDivisions = source.mPreviewDivisions;
     mRenderDivisions = source.mRenderDivisions;
@@ -95,7 +113,6 @@ FbxObject& FbxMesh::CopyFrom(const FbxObject& other) {
     mKeepBorders = source.mKeepBorders;
     mKeepHardEdges = source.mKeepHardEdges;
     mSpreadEdgeHardness = source.mSpreadEdgeHardness;
-    return *this;
 }
 
 void FbxMesh::ShrinkToFit() {

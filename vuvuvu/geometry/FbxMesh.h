@@ -41,6 +41,10 @@ public:
     // Between meshes only: the geometry copy, then exact copies of polygons, corners,
     // edges and the subdivision settings. Caches and source members are not copied.
     FbxObject& CopyFrom(const FbxObject& other) override;
+    // The same copy without polygons, corners and edges and without the element
+    // arrays the filter leaves empty, for a caller that writes them all anew and
+    // would only throw the copies away.
+    void CopyAllButPolygons(const FbxMesh& source, const FbxLayerCopyFilter& filter);
     void ShrinkToFit() override;
     void BuildPropertyTable(const FbxObject* source) override;
     void TearDown(bool recursive) override;
@@ -242,6 +246,7 @@ private:
     // Layer 0's UV set of the kind, created when missing.
     FbxLayerChannel* LayerZeroUVSet(int32_t textureKind);
     void ResetSubdivision();
+    void CopySubdivisionFrom(const FbxMesh& source);
 
     FbxMeshTopology mTopology;
     FbxDynArray<FbxPolygonRecord> mSourcePolygons;

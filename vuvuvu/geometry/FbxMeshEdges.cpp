@@ -347,13 +347,46 @@ void FbxMeshTopology::FreeCornerEdgeMap() {
 
 void FbxMeshTopology::BuildEdgePolygonTables(FbxEdgePolygonTable& edgeTable,
                                              FbxEdgePolygonTable& polygonTable, int32_t controlPointCount) {
+    // Building the adjacency here would drop the closing-corner cache; the
+    // adjacency and the corner-edge map go in any case.
+    if (!mAdjacencyBuilt) FreeClosingCornerCache();
+    BuildEdgePolygonTablesFor(mEdges, edgeTable, polygonTable, controlPointCount);
+    FreeVertexAdjacency();
+}
+
+void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edges,
+                                                FbxEdgePolygonTable& edgeTable,
+                                                FbxEdgePolygonTable& polygonTable,
+                                                int32_t controlPointCount) const {
     edgeTable.Free();
     polygonTable.Free();
-    BuildVertexAdjacency(controlPointCount);
     const int32_t polygonCount = mPolygons.Count();
     const int32_t cornerCount = mCorners.Count();
-    const int32_t edgeCount = mEdges.Count();
+    const int32_t edgeCount = edges.Count();
     const int32_t* points = mCorners.Data();
+
+    // Per valid control point, its (polygon, corner) pairs, polygons in order
+    // and corners in order, as the vertex adjacency lists them.
+    const int32_t keys = controlPointCount > 0 ? controlPointCount : 0;
+    FbxDynArray<int32_t> aroundStart;
+    FbxResizeExact(aroundStart, keys + 1);
+    for (int32_t i = 0; i < cornerCount; ++i)
+        if (IsValidPoint(points[i], keys)) ++aroundStart[points[i] + 1];
+    for (int32_t c = 0; c < keys; ++c) aroundStart[c + 1] += aroundStart[c];
+    FbxDynArray<CornerRef> around;
+    around.Reserve(aroundStart[keys]);
+    around.Resize(aroundStart[keys], true);
+    {
+        FbxDynArray<int32_t> filled;
+        FbxCopyExact(filled, aroundStart);
+        for (int32_t p = 0; p < polygonCount; ++p) {
+            const FbxPolygonRecord& polygon = mPolygons[p];
+            for (int32_t k = 0; k < polygon.size; ++k) {
+                const int32_t point = points[polygon.start + k];
+                if (IsValidPoint(point, keys)) around[filled[point]++] = CornerRef{p, k};
+            }
+        }
+    }
 
     polygonTable.offsets.Resize(polygonCount + 1);
     polygonTable.offsets[0] = 0;
@@ -371,28 +404,27 @@ void FbxMeshTopology::BuildEdgePolygonTables(FbxEdgePolygonTable& edgeTable,
 
     // The control point at the end of the side each corner starts.
     FbxDynArray<int32_t> sideEnd;
-    sideEnd.Resize(cornerCount);
+    sideEnd.Reserve(cornerCount);
+    sideEnd.Resize(cornerCount, true);
     for (const FbxPolygonRecord& polygon : mPolygons)
         for (int32_t k = 0; k < polygon.size; ++k)
             sideEnd[polygon.start + k] = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
     FbxDynArray<int32_t> filled;
     FbxResizeExact(filled, polygonCount);
     FbxDynArray<uint8_t> repeated;
-    MarkRepeatedSides(mEdges, points, cornerCount, sideEnd, controlPointCount, repeated);
+    MarkRepeatedSides(edges, points, cornerCount, sideEnd, controlPointCount, repeated);
 
     int32_t listed = 0;
     for (int32_t m = 0; m < edgeCount; ++m) {
-        const int32_t corner = mEdges[m];
+        const int32_t corner = edges[m];
         if (IsCorner(corner)) {
             const int32_t a = points[corner];
             const int32_t u = sideEnd[corner];
-            if (a < controlPointCount && !repeated[m]) {
-                const int32_t around = AdjacentCornerCount(a);
-                const CornerRef* refs = around > 0 ? mAdjacencyPairs.Data() + mAdjacencyOffsets[a] : nullptr;
-                for (int32_t j = 0; j < around; ++j) {
-                    const int32_t q = refs[j].polygon;
+            if (IsValidPoint(a, keys) && !repeated[m]) {
+                for (int32_t j = aroundStart[a]; j < aroundStart[a + 1]; ++j) {
+                    const int32_t q = around[j].polygon;
                     const FbxPolygonRecord& polygon = mPolygons[q];
-                    const int32_t k = refs[j].corner;
+                    const int32_t k = around[j].corner;
                     const int32_t next = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
                     const int32_t previous = points[polygon.start + (k > 0 ? k - 1 : polygon.size - 1)];
                     if (next != u && previous != u) continue;
@@ -407,7 +439,6 @@ void FbxMeshTopology::BuildEdgePolygonTables(FbxEdgePolygonTable& edgeTable,
         }
         edgeTable.offsets[m + 1] = listed;
     }
-    FreeVertexAdjacency();
 }
 
 }  // namespace vuvuvu

@@ -101,6 +101,7 @@ public:
     // Readers fill the entries after ResizeEdges; null while the list is empty.
     int32_t* EdgeData() { return mEdges.Data(); }
     const int32_t* EdgeData() const { return mEdges.Data(); }
+    const FbxDynArray<int32_t>& Edges() const { return mEdges; }
 
     // A new list: one edge per distinct pair of control points joined by a polygon
     // side, numbered in the order their first side is met (polygons in order,
@@ -171,6 +172,12 @@ public:
     // vertex adjacency is built for the purpose and released afterwards.
     void BuildEdgePolygonTables(FbxEdgePolygonTable& edgeTable, FbxEdgePolygonTable& polygonTable,
                                 int32_t controlPointCount);
+    // The same tables over the given edge list (this topology's own, or the list
+    // ListRebuiltEdges gives), leaving every cache as it is.
+    void BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edges, FbxEdgePolygonTable& edgeTable,
+                                   FbxEdgePolygonTable& polygonTable, int32_t controlPointCount) const;
+    // The list RebuildEdges would store, the topology left as it is.
+    void ListRebuiltEdges(FbxDynArray<int32_t>& edges) const { CollectNewEdgeCorners(edges); }
 
     // --- Lifecycle ---
     // Drops polygons, corners, edges and every cache.
