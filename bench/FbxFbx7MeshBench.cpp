@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/FbxBenchRatio.h"
+#include "bench/FbxReaderV7BenchSession.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -218,23 +219,7 @@ Digest DigestOfMesh(FbxMesh& mesh) {
 
 // ---------------------------------------------------------------- the two sides
 
-struct Session {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxImporter* importer = FbxImporter::Create(manager, "");
-    FbxScene* scene = FbxScene::Create(manager, "scene");
-    FbxOwned<FbxFileReaderV7> reader =
-        FbxMakeOwned<FbxFileReaderV7>(*manager, *importer, 0, importer->GetStatus());
-
-    explicit Session(const std::string& path) {
-        reader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain);
-        reader->LoadReadOptions();
-        reader->GetFieldFile()->OpenFirstSection();
-    }
-    ~Session() {
-        reader.reset();
-        manager->Destroy();
-    }
-};
+using Session = bench::ReaderV7Session;
 
 template <typename Body>
 double ProcessorSeconds(Body body) {

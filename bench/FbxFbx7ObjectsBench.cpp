@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/FbxBenchRatio.h"
+#include "bench/FbxReaderV7BenchSession.h"
 
 #include <algorithm>
 #include <chrono>
@@ -118,23 +119,7 @@ double SumOfW(FbxScene& scene) {
     return sum;
 }
 
-struct Session {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxImporter* importer = FbxImporter::Create(manager, "");
-    FbxScene* scene = FbxScene::Create(manager, "scene");
-    FbxOwned<FbxFileReaderV7> reader =
-        FbxMakeOwned<FbxFileReaderV7>(*manager, *importer, 0, importer->GetStatus());
-
-    explicit Session(const std::string& path) {
-        reader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain);
-        reader->LoadReadOptions();
-        reader->GetFieldFile()->OpenFirstSection();
-    }
-    ~Session() {
-        reader.reset();
-        manager->Destroy();
-    }
-};
+using Session = bench::ReaderV7Session;
 
 template <typename Body>
 double Seconds(Body body) {
