@@ -12,22 +12,30 @@
 //
 // Triangulation: TriangulateScene (replace on, strip off) on the same mesh, its
 // materials by polygon and its smoothing by edge (hard along the block borders).
-// The floor fan-triangulates the same quads into a preallocated corner array and
-// copies each by-polygon-vertex value (normal, UV index) to its new corner and
-// each by-polygon value (material, smoothing group) to its new triangle. Both
-// results are checked alike: every new corner carries the values of the old
-// corner of its control point, every triangle those of its quad.
+// The floor does the same job the plain way, into preallocated arrays: it groups
+// the quads by their smooth edges (edges bucketed by lower point, regions grown
+// over the quads, each taking the lowest group no hard neighbour has), cuts each
+// quad along the diagonal the in-circle test picks in the plane its Newell
+// normal leans to, copies each corner's normal and UV index and each quad's
+// material and group to the new corners and triangles, numbers the new edges
+// (point pairs met first) and copies what the new mesh holds besides: control
+// points, source polygons, the clusters' points and weights and the target's
+// points. Everything is checked equal: triangles as corner cycles, edges as
+// point pairs.
 //
 // Medians of the runs with the smallest and largest; ratio = ours / floor.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "FbxBenchTiming.h"
@@ -67,6 +75,9 @@ struct Source {
     std::vector<FbxVec4> normals;  // per corner
     std::vector<FbxVec2d> uvs;     // per point
     std::vector<int32_t> uvIndex;  // per corner
+    // Per cluster, its points and weights.
+    std::vector<std::vector<int32_t>> clusterPoints;
+    std::vector<std::vector<double>> clusterWeights;
 };
 
 Source MakeSource() {
@@ -88,6 +99,13 @@ Source MakeSource() {
     for (int32_t c = 0; c < kCorners; ++c) {
         source.normals.emplace_back(0.0, 0.0, 1.0, double(c));
         source.uvIndex.push_back(source.corners[c]);
+    }
+    // Point i has the clusters i, i + 16, i + 32 and i + 48 (mod 64).
+    for (int32_t c = 0; c < kClusters; ++c) {
+        source.clusterPoints.emplace_back();
+        for (int32_t point = c % 16; point < kPoints; point += 16)
+            source.clusterPoints.back().push_back(point);
+        source.clusterWeights.emplace_back(source.clusterPoints.back().size(), 0.25);
     }
     return source;
 }
@@ -136,13 +154,11 @@ FbxMesh* BuildScene(FbxObjectManager* manager, FbxScene* scene, const Source& so
         FbxCluster* cluster = FbxCluster::Create(manager, "cluster");
         skin->AttachSourceObject(cluster);
         cluster->AttachLinkNode(bone);
-        // Point i has the clusters i, i + 16, i + 32 and i + 48 (mod 64).
-        const int32_t count = (kPoints - c % 16 + 15) / 16;
-        cluster->ResizeInfluences(count);
-        for (int32_t k = 0, point = c % 16; point < kPoints; ++k, point += 16) {
-            cluster->GetControlPointIndexData()[k] = point;
-            cluster->GetControlPointWeightData()[k] = 0.25;
-        }
+        const std::vector<int32_t>& points = source.clusterPoints[size_t(c)];
+        cluster->ResizeInfluences(int32_t(points.size()));
+        std::copy(points.begin(), points.end(), cluster->GetControlPointIndexData());
+        std::copy(source.clusterWeights[size_t(c)].begin(), source.clusterWeights[size_t(c)].end(),
+                  cluster->GetControlPointWeightData());
     }
     FbxBlendShape* blendShape = FbxBlendShape::Create(manager, "morph");
     mesh->AttachDeformer(blendShape);
@@ -343,55 +359,293 @@ void AddEdgeSmoothing(FbxMesh* mesh) {
     Fill(smoothing->GetDirectArray(), values);
 }
 
-// The floor's output: two triangles per quad, in arrays sized for them.
-struct Triangles {
-    int32_t* corners = nullptr;
-    FbxVec4* normals = nullptr;
-    int32_t* uvIndex = nullptr;
-    int32_t* material = nullptr;
-    int32_t* groups = nullptr;
-
-    void Allocate() {
-        corners = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 6 * size_t(kQuads)));
-        normals = static_cast<FbxVec4*>(std::malloc(sizeof(FbxVec4) * 6 * size_t(kQuads)));
-        uvIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 6 * size_t(kQuads)));
-        material = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 2 * size_t(kQuads)));
-        groups = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 2 * size_t(kQuads)));
+// Malloc'd arrays the floor writes, freed together.
+class Blocks {
+public:
+    Blocks() = default;
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+    ~Blocks() {
+        for (const auto& [block, bytes] : mBlocks) std::free(block);
     }
-    void Free() {
-        for (void* array :
-             {static_cast<void*>(corners), static_cast<void*>(normals), static_cast<void*>(uvIndex),
-              static_cast<void*>(material), static_cast<void*>(groups)})
-            std::free(array);
-        *this = Triangles();
+    template <typename T>
+    T* Take(size_t count) {
+        void* block = std::malloc(sizeof(T) * count);
+        if (!block) std::abort();
+        mBlocks.emplace_back(block, sizeof(T) * count);
+        return static_cast<T*>(block);
     }
     // Every page written once, as a warm process's arrays are.
     void Touch() {
-        std::memset(static_cast<void*>(corners), 0, sizeof(int32_t) * 6 * size_t(kQuads));
-        std::memset(static_cast<void*>(normals), 0, sizeof(FbxVec4) * 6 * size_t(kQuads));
-        std::memset(static_cast<void*>(uvIndex), 0, sizeof(int32_t) * 6 * size_t(kQuads));
-        std::memset(static_cast<void*>(material), 0, sizeof(int32_t) * 2 * size_t(kQuads));
-        std::memset(static_cast<void*>(groups), 0, sizeof(int32_t) * 2 * size_t(kQuads));
+        for (const auto& [block, bytes] : mBlocks) std::memset(block, 0, bytes);
     }
+
+private:
+    std::vector<std::pair<void*, size_t>> mBlocks;
 };
 
-uint64_t FanPlainly(const Source& source, const std::vector<int32_t>& groups, Triangles& out) {
-    static constexpr int32_t kFan[6] = {0, 1, 2, 0, 2, 3};
+// The old mesh's edges as the floor reads them: the corner each starts at and
+// its smoothing value.
+struct EdgeInput {
+    std::vector<int32_t> edges;
+    std::vector<int32_t> values;
+};
+
+// The floor's output, two triangles per quad, and its working arrays, all sized
+// for this mesh.
+struct Triangles {
+    static constexpr size_t kNewCorners = 6 * size_t(kQuads);
+    static constexpr size_t kTriangles = 2 * size_t(kQuads);
+
+    Blocks blocks;
+    // The new mesh: corners, layer values, edges, control points, the source
+    // polygons it records and its deformers' copies.
+    int32_t* corners = blocks.Take<int32_t>(kNewCorners);
+    FbxVec4* normals = blocks.Take<FbxVec4>(kNewCorners);
+    int32_t* uvIndex = blocks.Take<int32_t>(kNewCorners);
+    int32_t* material = blocks.Take<int32_t>(kTriangles);
+    int32_t* groups = blocks.Take<int32_t>(kTriangles);
+    int32_t* edges = blocks.Take<int32_t>(kNewCorners);
+    int32_t edgeCount = 0;
+    FbxVec4* points = blocks.Take<FbxVec4>(kPoints);
+    FbxPolygonRecord* sourcePolygons = blocks.Take<FbxPolygonRecord>(kQuads);
+    int32_t* sourceCorners = blocks.Take<int32_t>(kCorners);
+    int32_t* clusterPoints = blocks.Take<int32_t>(kClusters * size_t(kPoints / 16 + 1));
+    double* clusterWeights = blocks.Take<double>(kClusters * size_t(kPoints / 16 + 1));
+    FbxVec4* targetPoints = blocks.Take<FbxVec4>(kPoints);
+    // Grouping: old edges by lower point, each corner's edge, each edge's quads,
+    // and the region growing's lists.
+    int32_t* bucketStart = blocks.Take<int32_t>(kPoints + 1);
+    int32_t* bucketFill = blocks.Take<int32_t>(kPoints);
+    int32_t* bucketHigher = blocks.Take<int32_t>(kCorners);
+    int32_t* bucketEdge = blocks.Take<int32_t>(kCorners);
+    int32_t* cornerEdge = blocks.Take<int32_t>(kCorners);
+    int32_t* edgeQuads = blocks.Take<int32_t>(2 * size_t(kCorners));
+    int32_t* quadGroups = blocks.Take<int32_t>(kQuads);
+    uint8_t* assigned = blocks.Take<uint8_t>(kQuads);
+    uint8_t* queued = blocks.Take<uint8_t>(kQuads);
+    int32_t* regionOf = blocks.Take<int32_t>(kQuads);
+    int32_t* stack = blocks.Take<int32_t>(kQuads);
+    int32_t* members = blocks.Take<int32_t>(kQuads);
+    int32_t* queuedList = blocks.Take<int32_t>(kQuads);
+    // Edge numbering: per lower point, the higher points met, as linked lists.
+    int32_t* head = blocks.Take<int32_t>(kPoints);
+    int32_t* nodeHigher = blocks.Take<int32_t>(kNewCorners);
+    int32_t* nodeNext = blocks.Take<int32_t>(kNewCorners);
+};
+
+// The side a corner of a quad starts: its point and the next corner's.
+void QuadSide(const Source& source, int32_t corner, int32_t& lower, int32_t& higher) {
+    const int32_t a = source.corners[size_t(corner)];
+    const int32_t b = source.corners[size_t(corner - corner % 4 + (corner % 4 + 1) % 4)];
+    lower = a < b ? a : b;
+    higher = a < b ? b : a;
+}
+
+// The smoothing groups of the quads from the edge values: regions of quads
+// joined by smooth edges, each taking the lowest group no quad across its hard
+// edges has. False where the mesh needs what this plain pass leaves out (an
+// edge of more than two quads, a region meeting an earlier one across a smooth
+// edge, groups running out).
+bool GroupPlainly(const Source& source, const EdgeInput& input, Triangles& out) {
+    const int32_t edgeCount = int32_t(input.edges.size());
+    std::fill(out.bucketStart, out.bucketStart + kPoints + 1, 0);
+    for (int32_t e = 0; e < edgeCount; ++e) {
+        int32_t lower, higher;
+        QuadSide(source, input.edges[size_t(e)], lower, higher);
+        ++out.bucketStart[lower + 1];
+    }
+    for (int32_t p = 0; p < kPoints; ++p) out.bucketStart[p + 1] += out.bucketStart[p];
+    std::copy(out.bucketStart, out.bucketStart + kPoints, out.bucketFill);
+    for (int32_t e = 0; e < edgeCount; ++e) {
+        int32_t lower, higher;
+        QuadSide(source, input.edges[size_t(e)], lower, higher);
+        const int32_t at = out.bucketFill[lower]++;
+        out.bucketHigher[at] = higher;
+        out.bucketEdge[at] = e;
+    }
+    std::fill(out.edgeQuads, out.edgeQuads + 2 * size_t(edgeCount), -1);
+    for (int32_t c = 0; c < kCorners; ++c) {
+        int32_t lower, higher;
+        QuadSide(source, c, lower, higher);
+        int32_t edge = -1;
+        for (int32_t at = out.bucketStart[lower]; at < out.bucketStart[lower + 1] && edge < 0; ++at)
+            if (out.bucketHigher[at] == higher) edge = out.bucketEdge[at];
+        out.cornerEdge[c] = edge;
+        if (edge < 0) continue;
+        int32_t* quads = out.edgeQuads + 2 * size_t(edge);
+        if (quads[1] >= 0) return false;
+        quads[quads[0] < 0 ? 0 : 1] = c / 4;
+    }
+
+    const auto smooth = [&](int32_t edge) {
+        return edge >= 0 && edge < int32_t(input.values.size()) && input.values[size_t(edge)] != 0;
+    };
+    std::fill(out.quadGroups, out.quadGroups + kQuads, 0);
+    std::fill(out.assigned, out.assigned + kQuads, uint8_t{0});
+    std::fill(out.queued, out.queued + kQuads, uint8_t{0});
+    std::fill(out.regionOf, out.regionOf + kQuads, -1);
+    int32_t region = 0;
+    for (int32_t start = 0; start < kQuads; ++start) {
+        if (out.assigned[start]) continue;
+        ++region;
+        int32_t top = 0, memberCount = 0, queuedCount = 0, used = 0;
+        bool anySmooth = false;
+        out.stack[top++] = start;
+        out.queued[start] = 1;
+        out.queuedList[queuedCount++] = start;
+        while (top > 0) {
+            const int32_t quad = out.stack[--top];
+            int32_t collected = 0;
+            bool conflict = false;
+            for (int32_t c = 4 * quad; c < 4 * quad + 4; ++c) {
+                const int32_t edge = out.cornerEdge[c];
+                if (smooth(edge)) {
+                    anySmooth = true;
+                    continue;
+                }
+                for (int32_t k = 0; edge >= 0 && k < 2; ++k) {
+                    const int32_t other = out.edgeQuads[2 * size_t(edge) + size_t(k)];
+                    if (other < 0 || other == quad || !out.assigned[other]) continue;
+                    conflict = conflict || out.regionOf[other] == region;
+                    collected |= out.quadGroups[other];
+                }
+            }
+            if (conflict) continue;  // it starts a region of its own later
+            out.assigned[quad] = 1;
+            out.regionOf[quad] = region;
+            out.members[memberCount++] = quad;
+            used |= collected;
+            for (int32_t c = 4 * quad; c < 4 * quad + 4; ++c) {
+                const int32_t edge = out.cornerEdge[c];
+                if (!smooth(edge)) continue;
+                for (int32_t k = 0; k < 2; ++k) {
+                    const int32_t other = out.edgeQuads[2 * size_t(edge) + size_t(k)];
+                    if (other < 0 || other == quad || out.queued[other]) continue;
+                    if (out.assigned[other]) return false;
+                    out.stack[top++] = other;
+                    out.queued[other] = 1;
+                    out.queuedList[queuedCount++] = other;
+                }
+            }
+        }
+        for (int32_t q = 0; q < queuedCount; ++q) out.queued[out.queuedList[q]] = 0;
+        if (!anySmooth) continue;
+        int32_t group = 0;
+        for (int32_t bit = 0; bit < 32 && group == 0; ++bit)
+            if ((used & int32_t(uint32_t{1} << bit)) == 0) group = int32_t(uint32_t{1} << bit);
+        if (group == 0) return false;
+        for (int32_t m = 0; m < memberCount; ++m) out.quadGroups[out.members[m]] = group;
+    }
+    return true;
+}
+
+// Positive when d lies inside the circle through the counter-clockwise a, b, c.
+double InCircle(const FbxVec2d& a, const FbxVec2d& b, const FbxVec2d& c, const FbxVec2d& d) {
+    const double adx = a.X() - d.X(), ady = a.Y() - d.Y();
+    const double bdx = b.X() - d.X(), bdy = b.Y() - d.Y();
+    const double cdx = c.X() - d.X(), cdy = c.Y() - d.Y();
+    return (adx * adx + ady * ady) * (bdx * cdy - bdy * cdx) -
+           (bdx * bdx + bdy * bdy) * (adx * cdy - ady * cdx) +
+           (cdx * cdx + cdy * cdy) * (adx * bdy - ady * bdx);
+}
+
+// The quad seen along the axis its Newell normal leans to most, turned to run
+// counter-clockwise.
+void ProjectQuad(const FbxVec4 (&p)[4], FbxVec2d (&q)[4]) {
+    double nx = 0.0, ny = 0.0, nz = 0.0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const FbxVec4& a = p[i];
+        const FbxVec4& b = p[(i + 1) % 4];
+        nx += (a[2] + b[2]) * (a[1] - b[1]);
+        ny += (a[0] + b[0]) * (a[2] - b[2]);
+        nz += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
+    for (int32_t i = 0; i < 4; ++i) {
+        const double x = p[i][0], y = p[i][1], z = p[i][2];
+        if (az > ay && az > ax) {
+            q[i] = FbxVec2d(x, nz > 0.0 ? y : -y);
+        } else if (ay > ax) {
+            q[i] = FbxVec2d(ny > 0.0 ? -x : x, z);
+        } else {
+            q[i] = FbxVec2d(nx > 0.0 ? y : -y, z);
+        }
+    }
+}
+
+// Each quad cut along its Delaunay diagonal, its corners' values copied to the
+// new corners and its material and group to both triangles.
+void CutPlainly(const Source& source, Triangles& out) {
+    static constexpr int32_t kDiagonal02[6] = {0, 1, 2, 0, 2, 3};
+    static constexpr int32_t kDiagonal13[6] = {1, 2, 3, 1, 3, 0};
     for (int32_t quad = 0; quad < kQuads; ++quad) {
         const int32_t first = quad * 4;
+        FbxVec4 p[4];
+        FbxVec2d q[4];
+        for (int32_t k = 0; k < 4; ++k) p[k] = source.points[size_t(source.corners[size_t(first + k)])];
+        ProjectQuad(p, q);
+        const int32_t* local = InCircle(q[0], q[1], q[2], q[3]) > 0.0 ? kDiagonal13 : kDiagonal02;
         const size_t to = size_t(quad) * 6;
         for (int32_t k = 0; k < 6; ++k) {
-            const int32_t from = first + kFan[k];
-            out.corners[to + size_t(k)] = source.corners[size_t(from)];
-            out.normals[to + size_t(k)] = source.normals[size_t(from)];
-            out.uvIndex[to + size_t(k)] = source.uvIndex[size_t(from)];
+            const size_t from = size_t(first + local[k]);
+            out.corners[to + size_t(k)] = source.corners[from];
+            out.normals[to + size_t(k)] = source.normals[from];
+            out.uvIndex[to + size_t(k)] = source.uvIndex[from];
         }
         for (size_t t = size_t(quad) * 2; t < size_t(quad) * 2 + 2; ++t) {
             out.material[t] = source.material[size_t(quad)];
-            out.groups[t] = groups[size_t(quad)];
+            out.groups[t] = out.quadGroups[quad];
         }
     }
-    return uint64_t(out.corners[size_t(kQuads) * 3]) + uint64_t(out.groups[size_t(kQuads) * 2 - 1]);
+}
+
+// The new edges: a triangle side whose points no earlier side joined starts one.
+void NumberEdgesPlainly(Triangles& out) {
+    std::fill(out.head, out.head + kPoints, -1);
+    int32_t nodes = 0;
+    out.edgeCount = 0;
+    for (int32_t corner = 0; corner < int32_t(Triangles::kNewCorners); ++corner) {
+        const int32_t a = out.corners[corner];
+        const int32_t b = out.corners[corner - corner % 3 + (corner % 3 + 1) % 3];
+        const int32_t lower = a < b ? a : b;
+        const int32_t higher = a < b ? b : a;
+        int32_t node = out.head[lower];
+        while (node >= 0 && out.nodeHigher[node] != higher) node = out.nodeNext[node];
+        if (node >= 0) continue;
+        out.nodeHigher[nodes] = higher;
+        out.nodeNext[nodes] = out.head[lower];
+        out.head[lower] = nodes++;
+        out.edges[out.edgeCount++] = corner;
+    }
+}
+
+// What the new mesh holds besides: the control points, the polygons it was
+// made from, and its own copies of the skin's clusters and the target's points.
+void CopyRestPlainly(const Source& source, Triangles& out) {
+    std::memcpy(static_cast<void*>(out.points), source.points.data(), sizeof(FbxVec4) * size_t(kPoints));
+    for (int32_t quad = 0; quad < kQuads; ++quad)
+        out.sourcePolygons[quad] = FbxPolygonRecord{4 * quad, 4, -1};
+    std::memcpy(out.sourceCorners, source.corners.data(), sizeof(int32_t) * size_t(kCorners));
+    size_t at = 0;
+    for (int32_t c = 0; c < kClusters; ++c) {
+        const size_t count = source.clusterPoints[size_t(c)].size();
+        std::memcpy(out.clusterPoints + at, source.clusterPoints[size_t(c)].data(), sizeof(int32_t) * count);
+        std::memcpy(out.clusterWeights + at, source.clusterWeights[size_t(c)].data(), sizeof(double) * count);
+        at += count;
+    }
+    std::memcpy(static_cast<void*>(out.targetPoints), source.points.data(),
+                sizeof(FbxVec4) * size_t(kPoints));
+}
+
+// Zero when the plain pass cannot take the mesh.
+uint64_t TriangulatePlainly(const Source& source, const EdgeInput& input, Triangles& out) {
+    if (!GroupPlainly(source, input, out)) return 0;
+    CutPlainly(source, out);
+    NumberEdgesPlainly(out);
+    CopyRestPlainly(source, out);
+    return uint64_t(out.corners[size_t(kQuads) * 3]) + uint64_t(out.groups[size_t(kQuads) * 2 - 1]) +
+           uint64_t(out.edgeCount);
 }
 
 template <typename T>
@@ -403,9 +657,33 @@ std::vector<T> ItemsOf(FbxLayerChannelArray& array) {
     return items;
 }
 
-// Every new corner carries the values of the old corner it names (the normal's w
-// is the old corner), every triangle those of its quad, as in the floor.
-bool SameAsFan(const Source& source, FbxMesh* mesh, const Triangles& fan) {
+// A triangle's corners as a cycle started at its smallest.
+std::array<int32_t, 3> Cycle(int32_t a, int32_t b, int32_t c) {
+    std::array<int32_t, 3> cycle{a, b, c};
+    std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());
+    return cycle;
+}
+
+// The undirected point pairs of a list of triangle edges, sorted.
+std::vector<std::pair<int32_t, int32_t>> EdgePairs(const int32_t* corners, const int32_t* edges,
+                                                   int32_t count) {
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    pairs.reserve(size_t(count));
+    for (int32_t e = 0; e < count; ++e) {
+        const int32_t corner = edges[e];
+        const int32_t a = corners[corner];
+        const int32_t b = corners[corner - corner % 3 + (corner % 3 + 1) % 3];
+        pairs.emplace_back(a < b ? a : b, a < b ? b : a);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+// The new mesh and the floor agree: each quad's two triangles (as corner cycles
+// over the old corners, the normal's w naming them), every new corner's control
+// point, normal and UV index, every triangle's material and group, the edges as
+// point pairs, the control points, the source polygons and the deformers' copies.
+bool SameAsFloor(const Source& source, FbxMesh* mesh, const Triangles& floor) {
     if (!mesh || mesh->CountPolygons() != 2 * kQuads || mesh->PolygonVertexCount() != 6 * kQuads)
         return false;
     FbxGeometryLayer* layer = mesh->LayerAt(0);
@@ -414,39 +692,77 @@ bool SameAsFan(const Source& source, FbxMesh* mesh, const Triangles& fan) {
         ItemsOf<int32_t>(layer->GetUVSetOfType(FbxLayerKind::eDiffuseTexture)->GetIndexArray());
     const std::vector<int32_t> material = ItemsOf<int32_t>(layer->GetMaterialChannel()->GetIndexArray());
     const std::vector<int32_t> groups = ItemsOf<int32_t>(layer->GetSmoothingChannel()->GetDirectArray());
-    const size_t triangles = size_t(kQuads) * 2;
-    if (normals.size() != 3 * triangles || uvIndex.size() != 3 * triangles || material.size() != triangles ||
-        groups.size() != triangles || !std::equal(material.begin(), material.end(), fan.material) ||
-        !std::equal(groups.begin(), groups.end(), fan.groups))
+    if (normals.size() != Triangles::kNewCorners || uvIndex.size() != Triangles::kNewCorners ||
+        material.size() != Triangles::kTriangles || groups.size() != Triangles::kTriangles ||
+        !std::equal(material.begin(), material.end(), floor.material) ||
+        !std::equal(groups.begin(), groups.end(), floor.groups))
         return false;
     const int32_t* corners = mesh->PolygonVertexData();
+    const auto oldCorner = [](const FbxVec4& normal) { return int32_t(normal[3]); };
+    for (size_t t = 0; t < Triangles::kTriangles; t += 2) {
+        std::array<std::array<int32_t, 3>, 2> ours, plain;
+        for (size_t k = 0; k < 2; ++k) {
+            const size_t c = 3 * (t + k);
+            ours[k] = Cycle(oldCorner(normals[c]), oldCorner(normals[c + 1]), oldCorner(normals[c + 2]));
+            plain[k] = Cycle(oldCorner(floor.normals[c]), oldCorner(floor.normals[c + 1]),
+                             oldCorner(floor.normals[c + 2]));
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(plain.begin(), plain.end());
+        if (ours != plain) return false;
+    }
     for (size_t i = 0; i < normals.size(); ++i) {
-        const int32_t old = int32_t(normals[i][3]);
+        const int32_t old = oldCorner(normals[i]);
         if (old / 4 != int32_t(i / 6) || source.corners[size_t(old)] != corners[i] ||
-            source.uvIndex[size_t(old)] != uvIndex[i])
+            source.uvIndex[size_t(old)] != uvIndex[i] ||
+            std::memcmp(&source.normals[size_t(old)], &normals[i], sizeof(FbxVec4)) != 0)
             return false;
     }
-    return true;
+    if (mesh->EdgeCount() != floor.edgeCount || EdgePairs(corners, mesh->EdgeData(), mesh->EdgeCount()) !=
+                                                    EdgePairs(floor.corners, floor.edges, floor.edgeCount))
+        return false;
+    if (mesh->ControlPointCount() != kPoints ||
+        std::memcmp(mesh->ControlPoints(), floor.points, sizeof(FbxVec4) * size_t(kPoints)) != 0 ||
+        mesh->SourcePolygonVertexCount() != kCorners ||
+        !std::equal(floor.sourceCorners, floor.sourceCorners + kCorners, mesh->SourcePolygonVertexData()))
+        return false;
+    auto* skin = static_cast<FbxSkin*>(mesh->DeformerOfType(0, FbxDeformer::eSkin));
+    auto* blendShape = static_cast<FbxBlendShape*>(mesh->DeformerOfType(0, FbxDeformer::eBlendShape));
+    if (!skin || skin->ClusterCount() != kClusters || !blendShape) return false;
+    size_t at = 0;
+    for (int32_t c = 0; c < kClusters; ++c) {
+        const FbxCluster* cluster = skin->ClusterAt(c);
+        const size_t count = source.clusterPoints[size_t(c)].size();
+        if (size_t(cluster->GetControlPointIndexCount()) != count ||
+            !std::equal(floor.clusterPoints + at, floor.clusterPoints + at + count,
+                        cluster->GetControlPointIndexData()) ||
+            !std::equal(floor.clusterWeights + at, floor.clusterWeights + at + count,
+                        cluster->GetControlPointWeightData()))
+            return false;
+        at += count;
+    }
+    const FbxShape* target = blendShape->ChannelAt(0)->TargetShapeAt(0);
+    return target && target->ControlPointCount() == kPoints &&
+           std::memcmp(target->ControlPoints(), floor.targetPoints, sizeof(FbxVec4) * size_t(kPoints)) == 0;
 }
 
 void BM_TriangulateMillionQuads(benchmark::State& state) {
     const Source source = MakeSource();
-    // The groups the floor copies: the smoothing conversion's, worked out once.
-    std::vector<int32_t> groups;
+    // The old mesh's edges and smoothing values, as the floor reads them.
+    EdgeInput input;
     {
         FbxObjectManager* manager = FbxObjectManager::Create();
         FbxMesh* mesh = BuildScene(manager, FbxScene::Create(manager, "scene"), source);
         AddEdgeSmoothing(mesh);
-        FbxGeometryConversion(manager).EdgeToPolygonSmoothing(mesh, 0);
-        groups = ItemsOf<int32_t>(mesh->SmoothingChannelAt(0)->GetDirectArray());
+        input.edges.assign(mesh->EdgeData(), mesh->EdgeData() + mesh->EdgeCount());
+        input.values = ItemsOf<int32_t>(mesh->SmoothingChannelAt(0)->GetDirectArray());
         manager->Destroy();
     }
-    Triangles fan;
-    fan.Allocate();
-    fan.Touch();
+    Triangles floor;
+    floor.blocks.Touch();
     for (auto _ : state) {
         std::vector<double> ours;
-        std::vector<double> floor;
+        std::vector<double> floorSeconds;
         std::vector<double> freshFloor;
         for (int32_t run = 0; run < kRuns; ++run) {
             FbxObjectManager* manager = FbxObjectManager::Create();
@@ -461,29 +777,29 @@ void BM_TriangulateMillionQuads(benchmark::State& state) {
             ours.push_back(Seconds(start));
 
             start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(FanPlainly(source, groups, fan));
-            floor.push_back(Seconds(start));
+            const uint64_t plain = TriangulatePlainly(source, input, floor);
+            floorSeconds.push_back(Seconds(start));
+            benchmark::DoNotOptimize(plain);
 
             // The same floor writing into arrays it allocates.
-            Triangles fresh;
-            start = std::chrono::steady_clock::now();
-            fresh.Allocate();
-            benchmark::DoNotOptimize(FanPlainly(source, groups, fresh));
-            freshFloor.push_back(Seconds(start));
-            fresh.Free();
+            {
+                start = std::chrono::steady_clock::now();
+                Triangles fresh;
+                benchmark::DoNotOptimize(TriangulatePlainly(source, input, fresh));
+                freshFloor.push_back(Seconds(start));
+            }
 
             auto* result = static_cast<FbxMesh*>(node->GetNodeAttribute());
-            const bool same = triangulated && result && result != mesh && SameAsFan(source, result, fan);
+            const bool same =
+                plain != 0 && triangulated && result && result != mesh && SameAsFloor(source, result, floor);
             manager->Destroy();
             if (!same) {
-                fan.Free();
                 state.SkipWithError("the triangulation and the floor differ");
                 return;
             }
         }
-        ReportRuns(state, ours, floor, freshFloor);
+        ReportRuns(state, ours, floorSeconds, freshFloor);
     }
-    fan.Free();
 }
 BENCHMARK(BM_TriangulateMillionQuads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
