@@ -9,6 +9,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/fbx7/FbxReaderV7Records.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxBindingTableBase.h"
@@ -26,23 +27,6 @@ int32_t SkinningModeFromName(const FbxCharString& name) {
     if (name.CompareIgnoringCase("DualQuaternion") == 0) return FbxSkin::eDualQuaternion;
     if (name.CompareIgnoringCase("Blend") == 0) return FbxSkin::eBlend;
     return FbxSkin::eDefault;
-}
-
-// "Mode" and "UserData", common to cluster records and "Link" records.
-void ReadClusterModeAndUserData(FbxFieldFile& file, FbxCluster& cluster) {
-    cluster.SetLinkModeCode(FbxCluster::eNormalize);
-    if (file.OpenReadField("Mode")) {
-        const FbxCharString mode(file.ReadStringValue());
-        if (mode.CompareIgnoringCase("Additive") == 0) cluster.SetLinkModeCode(FbxCluster::eAdditive);
-        if (mode.CompareIgnoringCase("Total1") == 0) cluster.SetLinkModeCode(FbxCluster::eTotalOne);
-        file.CloseReadField();
-    }
-    if (file.OpenReadField("UserData")) {
-        const FbxCharString id(file.ReadStringValue());
-        const FbxCharString data(file.ReadStringValue());
-        cluster.SetUserDataText(id.Text(), data.Text());
-        file.CloseReadField();
-    }
 }
 
 // The matrix of the open record's "Transform" child when the block holds one.

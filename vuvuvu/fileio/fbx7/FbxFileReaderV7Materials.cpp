@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
@@ -37,44 +38,6 @@ FbxSurfaceMaterial* MaterialOfClass(FbxObjectManager& manager, FbxClassHandle ma
     if (object && object->IsA(FbxSurfaceMaterial::ClassId)) return static_cast<FbxSurfaceMaterial*>(object);
     if (object) FbxObject::Destroy(object);
     return nullptr;
-}
-
-FbxPropertyRef PropertyNamed(const FbxObject& object, const char* name) {
-    return object.RootProperty().FindChildByName(name, FbxNameMatch::eExact);
-}
-
-void SetNumber(const FbxObject& object, const char* name, double value) {
-    PropertyNamed(object, name).SetValueTyped(&value, FbxValueType::Number, true);
-}
-
-// The colour of an older file's property into its current one, with a full factor.
-void ConvertLegacyColour(const FbxObject& material, const char* old, const char* colour, const char* factor) {
-    const FbxPropertyRef legacy = PropertyNamed(material, old);
-    if (!legacy.IsValid()) return;
-    PropertyNamed(material, colour).CopyValueFrom(legacy);
-    SetNumber(material, factor, 1.0);
-}
-
-void ConvertLegacyNumber(const FbxObject& material, const char* old, const char* current, bool complement) {
-    const FbxPropertyRef legacy = PropertyNamed(material, old);
-    if (!legacy.IsValid()) return;
-    const double value = legacy.GetDouble();
-    SetNumber(material, current, complement ? 1.0 - value : value);
-}
-
-void ConvertLegacyMaterial(const FbxSurfaceMaterial& material) {
-    ConvertLegacyColour(material, "Emissive", FbxSurfaceLambert::kEmissiveColor,
-                        FbxSurfaceLambert::kEmissiveFactor);
-    ConvertLegacyColour(material, "Ambient", FbxSurfaceLambert::kAmbientColor,
-                        FbxSurfaceLambert::kAmbientFactor);
-    ConvertLegacyColour(material, "Diffuse", FbxSurfaceLambert::kDiffuseColor,
-                        FbxSurfaceLambert::kDiffuseFactor);
-    ConvertLegacyNumber(material, "Opacity", FbxSurfaceLambert::kTransparencyFactor, true);
-    if (!material.IsA(FbxSurfacePhong::ClassId)) return;
-    ConvertLegacyColour(material, "Specular", FbxSurfacePhong::kSpecularColor,
-                        FbxSurfacePhong::kSpecularFactor);
-    ConvertLegacyNumber(material, "Shininess", FbxSurfacePhong::kShininessExponent, false);
-    ConvertLegacyNumber(material, "Reflectivity", FbxSurfacePhong::kReflectionFactor, false);
 }
 
 int32_t AlphaSourceFromName(const char* name) {
@@ -145,7 +108,7 @@ FbxSurfaceMaterial* FbxFileReaderV7::ReadSurfaceMaterial(const FbxCharString& na
     material->MultiLayer().SetValueTyped(&multiLayer, FbxValueType::Bool, true);
     ReadObjectProperties(*material);
     if (version < kLegacyColourVersion && material->IsA(FbxSurfaceLambert::ClassId))
-        ConvertLegacyMaterial(*material);
+        ConvertLegacyMaterialProperties(*material);
     return material;
 }
 

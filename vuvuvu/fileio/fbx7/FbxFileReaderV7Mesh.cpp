@@ -9,6 +9,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -55,23 +56,7 @@ bool FbxFileReaderV7::ReadMesh(FbxMesh& mesh) {
 }
 
 bool FbxFileReaderV7::ReadMeshSmoothness(FbxMesh& mesh) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
-    if (!file.OpenReadField("Smoothness")) return true;
-    mesh.SetSmoothness(ReadStoredInt32(file));
-    file.CloseReadField();
-    // The subdivision settings mean something only beside a smoothness.
-    const auto readInt = [&file](const char* name, auto set) {
-        if (!file.OpenReadField(name)) return;
-        set(ReadStoredInt32(file));
-        file.CloseReadField();
-    };
-    readInt("PreviewDivisionLevels", [&mesh](int32_t v) { mesh.SetPreviewDivisions(v); });
-    readInt("RenderDivisionLevels", [&mesh](int32_t v) { mesh.SetRenderDivisions(v); });
-    readInt("DisplaySubdivisions", [&mesh](int32_t v) { mesh.SetShowSubdivisions(v != 0); });
-    readInt("BoundaryRule", [&mesh](int32_t v) { mesh.SetBorderRule(v); });
-    readInt("PreserveBorders", [&mesh](int32_t v) { mesh.SetKeepBorders(v != 0); });
-    readInt("PreserveHardEdges", [&mesh](int32_t v) { mesh.SetKeepHardEdges(v != 0); });
-    readInt("PropagateEdgeHardness", [&mesh](int32_t v) { mesh.SetSpreadEdgeHardness(v != 0); });
+    ReadMeshSubdivisionSettings(*mPrivate->fieldFile, mesh);
     return true;
 }
 

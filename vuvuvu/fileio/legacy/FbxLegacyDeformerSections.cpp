@@ -10,6 +10,7 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/fbx7/FbxLegacyShapeWeights.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
@@ -47,19 +48,7 @@ constexpr ShapeTexts kShapeTextsV5 = {eFbxInvalidParameter, "Invalid parameter w
 
 // "Mode", "UserData", "Indexes" and "Weights", common to clusters and links.
 void ReadInfluences(FbxFieldFile& file, FbxCluster& cluster) {
-    cluster.SetLinkModeCode(FbxCluster::eNormalize);
-    if (file.OpenReadField("Mode")) {
-        const FbxCharString mode(file.ReadStringValue());
-        if (mode.CompareIgnoringCase("Additive") == 0) cluster.SetLinkModeCode(FbxCluster::eAdditive);
-        if (mode.CompareIgnoringCase("Total1") == 0) cluster.SetLinkModeCode(FbxCluster::eTotalOne);
-        file.CloseReadField();
-    }
-    if (file.OpenReadField("UserData")) {
-        const FbxCharString id(file.ReadStringValue());
-        const FbxCharString data(file.ReadStringValue());
-        cluster.SetUserDataText(id.Text(), data.Text());
-        file.CloseReadField();
-    }
+    ReadClusterModeAndUserData(file, cluster);
     int32_t count = 0;
     if (file.OpenReadField("Indexes")) {
         count = LegacyNumberCount(file);

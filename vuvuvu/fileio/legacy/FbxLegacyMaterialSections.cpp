@@ -10,6 +10,7 @@
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
@@ -50,36 +51,6 @@ void SetText(const FbxPropertyRef& property, const char* text) {
 void SetMultiLayer(const FbxSurfaceMaterial& material, int32_t stored) {
     const bool multiLayer = stored != 0;
     material.MultiLayer().SetValueTyped(&multiLayer, FbxValueType::Bool, true);
-}
-
-void ConvertLegacyColour(const FbxObject& material, const char* old, const char* colour, const char* factor) {
-    const FbxPropertyRef legacy = PropertyNamed(material, old);
-    if (!legacy.IsValid()) return;
-    PropertyNamed(material, colour).CopyValueFrom(legacy);
-    SetNumber(material, factor, 1.0);
-}
-
-void ConvertLegacyNumber(const FbxObject& material, const char* old, const char* current, bool complement) {
-    const FbxPropertyRef legacy = PropertyNamed(material, old);
-    if (!legacy.IsValid()) return;
-    const double value = legacy.GetDouble();
-    SetNumber(material, current, complement ? 1.0 - value : value);
-}
-
-// The legacy properties stay beside the converted ones.
-void ConvertLegacyProperties(const FbxSurfaceMaterial& material) {
-    ConvertLegacyColour(material, "Emissive", FbxSurfaceLambert::kEmissiveColor,
-                        FbxSurfaceLambert::kEmissiveFactor);
-    ConvertLegacyColour(material, "Ambient", FbxSurfaceLambert::kAmbientColor,
-                        FbxSurfaceLambert::kAmbientFactor);
-    ConvertLegacyColour(material, "Diffuse", FbxSurfaceLambert::kDiffuseColor,
-                        FbxSurfaceLambert::kDiffuseFactor);
-    ConvertLegacyNumber(material, "Opacity", FbxSurfaceLambert::kTransparencyFactor, true);
-    if (!material.IsA(FbxSurfacePhong::ClassId)) return;
-    ConvertLegacyColour(material, "Specular", FbxSurfacePhong::kSpecularColor,
-                        FbxSurfacePhong::kSpecularFactor);
-    ConvertLegacyNumber(material, "Shininess", FbxSurfacePhong::kShininessExponent, false);
-    ConvertLegacyNumber(material, "Reflectivity", FbxSurfacePhong::kReflectionFactor, false);
 }
 
 FbxSurfaceMaterial* KeepMaterial(FbxObject* object) {
@@ -253,7 +224,7 @@ FbxSurfaceMaterial* ReadLegacyMaterialV6(const FbxLegacySectionContext& context,
     SetMultiLayer(*material, ReadStoredIntField(file, "MultiLayer", 0));
     context.ReadProperties(*material);
     if (version < kLegacyColourVersion && material->IsA(FbxSurfaceLambert::ClassId))
-        ConvertLegacyProperties(*material);
+        ConvertLegacyMaterialProperties(*material);
     return material;
 }
 

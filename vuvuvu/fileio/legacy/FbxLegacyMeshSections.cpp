@@ -7,6 +7,7 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyEarlyGeometry.h"
@@ -31,23 +32,7 @@ bool Corrupted(const FbxLegacySectionContext& context) {
 }  // namespace
 
 bool ReadLegacyMeshSmoothness(const FbxLegacySectionContext& context, FbxMesh& mesh) {
-    FbxFieldFile& file = context.file;
-    if (!file.OpenReadField("Smoothness")) return true;
-    mesh.SetSmoothness(ReadStoredInt32(file));
-    file.CloseReadField();
-    // The subdivision settings mean something only beside a smoothness.
-    const auto readInt = [&file](const char* name, auto set) {
-        if (!file.OpenReadField(name)) return;
-        set(ReadStoredInt32(file));
-        file.CloseReadField();
-    };
-    readInt("PreviewDivisionLevels", [&mesh](int32_t v) { mesh.SetPreviewDivisions(v); });
-    readInt("RenderDivisionLevels", [&mesh](int32_t v) { mesh.SetRenderDivisions(v); });
-    readInt("DisplaySubdivisions", [&mesh](int32_t v) { mesh.SetShowSubdivisions(v != 0); });
-    readInt("BoundaryRule", [&mesh](int32_t v) { mesh.SetBorderRule(v); });
-    readInt("PreserveBorders", [&mesh](int32_t v) { mesh.SetKeepBorders(v != 0); });
-    readInt("PreserveHardEdges", [&mesh](int32_t v) { mesh.SetKeepHardEdges(v != 0); });
-    readInt("PropagateEdgeHardness", [&mesh](int32_t v) { mesh.SetSpreadEdgeHardness(v != 0); });
+    ReadMeshSubdivisionSettings(context.file, mesh);
     return true;
 }
 

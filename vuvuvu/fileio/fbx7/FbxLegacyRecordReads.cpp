@@ -1,0 +1,90 @@
+#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/geometry/FbxCluster.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxSurfaceLambert.h"
+#include "vuvuvu/geometry/FbxSurfacePhong.h"
+
+namespace vuvuvu {
+namespace {
+
+FbxPropertyRef PropertyNamed(const FbxObject& object, const char* name) {
+    return object.RootProperty().FindChildByName(name, FbxNameMatch::eExact);
+}
+
+void SetNumber(const FbxObject& object, const char* name, double value) {
+    PropertyNamed(object, name).SetValueTyped(&value, FbxValueType::Number, true);
+}
+
+// The colour of an older file's property into its current one, with a full factor.
+void ConvertLegacyColour(const FbxObject& material, const char* old, const char* colour, const char* factor) {
+    const FbxPropertyRef legacy = PropertyNamed(material, old);
+    if (!legacy.IsValid()) return;
+    PropertyNamed(material, colour).CopyValueFrom(legacy);
+    SetNumber(material, factor, 1.0);
+}
+
+void ConvertLegacyNumber(const FbxObject& material, const char* old, const char* current, bool complement) {
+    const FbxPropertyRef legacy = PropertyNamed(material, old);
+    if (!legacy.IsValid()) return;
+    const double value = legacy.GetDouble();
+    SetNumber(material, current, complement ? 1.0 - value : value);
+}
+
+}  // namespace
+
+// "Mode" and "UserData", common to cluster records and "Link" records.
+void ReadClusterModeAndUserData(FbxFieldFile& file, FbxCluster& cluster) {
+    cluster.SetLinkModeCode(FbxCluster::eNormalize);
+    if (file.OpenReadField("Mode")) {
+        const FbxCharString mode(file.ReadStringValue());
+        if (mode.CompareIgnoringCase("Additive") == 0) cluster.SetLinkModeCode(FbxCluster::eAdditive);
+        if (mode.CompareIgnoringCase("Total1") == 0) cluster.SetLinkModeCode(FbxCluster::eTotalOne);
+        file.CloseReadField();
+    }
+    if (file.OpenReadField("UserData")) {
+        const FbxCharString id(file.ReadStringValue());
+        const FbxCharString data(file.ReadStringValue());
+        cluster.SetUserDataText(id.Text(), data.Text());
+        file.CloseReadField();
+    }
+}
+
+void ReadMeshSubdivisionSettings(FbxFieldFile& file, FbxMesh& mesh) {
+    if (!file.OpenReadField("Smoothness")) return;
+    mesh.SetSmoothness(ReadStoredInt32(file));
+    file.CloseReadField();
+    // The subdivision settings mean something only beside a smoothness.
+    const auto readInt = [&file](const char* name, auto set) {
+        if (!file.OpenReadField(name)) return;
+        set(ReadStoredInt32(file));
+        file.CloseReadField();
+    };
+    readInt("PreviewDivisionLevels", [&mesh](int32_t v) { mesh.SetPreviewDivisions(v); });
+    readInt("RenderDivisionLevels", [&mesh](int32_t v) { mesh.SetRenderDivisions(v); });
+    readInt("DisplaySubdivisions", [&mesh](int32_t v) { mesh.SetShowSubdivisions(v != 0); });
+    readInt("BoundaryRule", [&mesh](int32_t v) { mesh.SetBorderRule(v); });
+    readInt("PreserveBorders", [&mesh](int32_t v) { mesh.SetKeepBorders(v != 0); });
+    readInt("PreserveHardEdges", [&mesh](int32_t v) { mesh.SetKeepHardEdges(v != 0); });
+    readInt("PropagateEdgeHardness", [&mesh](int32_t v) { mesh.SetSpreadEdgeHardness(v != 0); });
+}
+
+void ConvertLegacyMaterialProperties(const FbxSurfaceMaterial& material) {
+    ConvertLegacyColour(material, "Emissive", FbxSurfaceLambert::kEmissiveColor,
+                        FbxSurfaceLambert::kEmissiveFactor);
+    ConvertLegacyColour(material, "Ambient", FbxSurfaceLambert::kAmbientColor,
+                        FbxSurfaceLambert::kAmbientFactor);
+    ConvertLegacyColour(material, "Diffuse", FbxSurfaceLambert::kDiffuseColor,
+                        FbxSurfaceLambert::kDiffuseFactor);
+    ConvertLegacyNumber(material, "Opacity", FbxSurfaceLambert::kTransparencyFactor, true);
+    if (!material.IsA(FbxSurfacePhong::ClassId)) return;
+    ConvertLegacyColour(material, "Specular", FbxSurfacePhong::kSpecularColor,
+                        FbxSurfacePhong::kSpecularFactor);
+    ConvertLegacyNumber(material, "Shininess", FbxSurfacePhong::kShininessExponent, false);
+    ConvertLegacyNumber(material, "Reflectivity", FbxSurfacePhong::kReflectionFactor, false);
+}
+
+}  // namespace vuvuvu

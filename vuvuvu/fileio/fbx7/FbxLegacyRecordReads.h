@@ -1,0 +1,23 @@
+#pragma once
+// Records FBX 6 defined that FBX 7 files still carry, read the same way by the FBX 7
+// reader and the legacy readers: a cluster's mode and user data, a mesh's subdivision
+// settings, and the plain colours of old materials turned into colour and factor
+// properties.
+
+namespace vuvuvu {
+
+class FbxCluster;
+class FbxFieldFile;
+class FbxMesh;
+class FbxSurfaceMaterial;
+
+// "Mode" (compared without regard to case: "Additive", "Total1"; else normalize) and
+// "UserData" (id and text) of the current block.
+void ReadClusterModeAndUserData(FbxFieldFile& file, FbxCluster& cluster);
+// "Smoothness" and, only beside it, the division levels and border rules.
+void ReadMeshSubdivisionSettings(FbxFieldFile& file, FbxMesh& mesh);
+// "Emissive", "Ambient", "Diffuse", "Opacity" and, on a Phong, "Specular",
+// "Shininess", "Reflectivity" into the current properties; the old ones stay.
+void ConvertLegacyMaterialProperties(const FbxSurfaceMaterial& material);
+
+}  // namespace vuvuvu
