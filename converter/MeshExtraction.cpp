@@ -1,5 +1,6 @@
 #include "converter/MeshExtraction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -207,6 +208,12 @@ int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, Shar
     const vuvuvu::FbxPolygonRecord* polygons = mesh.PolygonData();
     const int32_t* corners = mesh.PolygonVertexData();
     const int32_t cornerCount = mesh.PolygonVertexCount();
+    // Room up front: growing the lists by doubling would copy them and touch twice
+    // their memory. Every corner takes an index; records are bounded by the corners,
+    // and by twice the points so that the room stays near the mesh's own size.
+    const size_t cornerBound = size_t(polygonCount) * 3;
+    context.indices.reserve(context.indices.size() + cornerBound);
+    context.vertices.reserve(context.vertices.size() + std::min(cornerBound, size_t(pointCount) * 2));
     int32_t triangles = 0;
     for (int32_t p = 0; p < polygonCount; ++p) {
         const vuvuvu::FbxPolygonRecord& polygon = polygons[p];

@@ -50,13 +50,13 @@ uint64_t SharedVertexTable::HashOf(const ModelVertex& vertex) {
     return hash ^ (hash >> 29);
 }
 
-void SharedVertexTable::Grow(const std::vector<ModelVertex>& vertices) {
+void SharedVertexTable::Grow() {
     const size_t size = mSlots.empty() ? 1024 : mSlots.size() * 2;
-    std::vector<uint32_t> slots(size, 0);
+    std::vector<uint64_t> slots(size, 0);
     const size_t mask = size - 1;
-    for (uint32_t entry : mSlots) {
+    for (uint64_t entry : mSlots) {
         if (entry == 0) continue;
-        size_t slot = HashOf(vertices[entry - 1]) & mask;
+        size_t slot = size_t(entry >> 32) & mask;
         while (slots[slot] != 0) slot = (slot + 1) & mask;
         slots[slot] = entry;
     }
@@ -67,14 +67,17 @@ int32_t SharedVertexTable::FindOrAppend(std::vector<ModelVertex>& vertices, cons
     // A NaN matches nothing: the candidate is a new record that nothing can find again.
     const bool findable = !HasNaN(candidate);
     size_t slot = 0;
+    uint64_t tag = 0;
     if (findable) {
-        if ((mFilled + 1) * 2 > mSlots.size()) Grow(vertices);
+        if ((mFilled + 1) * 2 > mSlots.size()) Grow();
         const size_t mask = mSlots.size() - 1;
-        slot = HashOf(candidate) & mask;
-        while (mSlots[slot] != 0) {
-            const ModelVertex& present = vertices[mSlots[slot] - 1];
+        tag = HashOf(candidate) & 0xFFFFFFFFull;
+        slot = size_t(tag) & mask;
+        tag <<= 32;
+        for (uint64_t entry; (entry = mSlots[slot]) != 0; slot = (slot + 1) & mask) {
+            if ((entry & ~0xFFFFFFFFull) != tag) continue;
+            const ModelVertex& present = vertices[(entry & 0xFFFFFFFFull) - 1];
             if (SameVertex(present, candidate)) return present.vertexIndex;
-            slot = (slot + 1) & mask;
         }
     }
     if (vertices.size() >= size_t(INT32_MAX) - 1) throw ExtractionError("model too large");
@@ -82,7 +85,7 @@ int32_t SharedVertexTable::FindOrAppend(std::vector<ModelVertex>& vertices, cons
     vertices.push_back(candidate);
     vertices.back().vertexIndex = index;
     if (findable) {
-        mSlots[slot] = static_cast<uint32_t>(index) + 1;
+        mSlots[slot] = tag | (static_cast<uint64_t>(index) + 1);
         ++mFilled;
     }
     return index;

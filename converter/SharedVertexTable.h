@@ -21,10 +21,12 @@ public:
 
 private:
     static uint64_t HashOf(const ModelVertex& vertex);
-    void Grow(const std::vector<ModelVertex>& vertices);
+    void Grow();
 
-    // Record index + 1 per slot, 0 for a free slot; the size is a power of two.
-    std::vector<uint32_t> mSlots;
+    // Per slot the low 32 bits of the record's hash above its index + 1 (0 for a free
+    // slot): a probe compares hashes before it touches a record, and the table grows
+    // without hashing again. The size is a power of two, at most 2^32.
+    std::vector<uint64_t> mSlots;
     size_t mFilled = 0;
 };
 
