@@ -243,16 +243,7 @@ void WriteModelPlainly(const SceneArrays& scene, const std::string& path) {
     PutWord(out, 1);
     PutWord(out, uint32_t(triangles));
     PutWord(out, uint32_t(vertices.size()));
-    for (PlainVertex& v : vertices) {
-        int32_t count = 0;
-        while (count < 4 && int32_t(v.words[8 + count]) != -1) ++count;
-        float sum = 0.0f;
-        for (int k = 0; k < count; ++k) sum += std::bit_cast<float>(v.words[12 + k]);
-        if (sum != 0.0f)
-            for (int k = 0; k < count; ++k)
-                v.words[12 + k] = Bits(std::bit_cast<float>(v.words[12 + k]) / sum);
-        for (uint32_t word : v.words) PutWord(out, word);
-    }
+    for (const PlainVertex& v : vertices) bench::PutNormalisedVertex(out, v);
     PutWord(out, uint32_t(indices.size()));
     for (int32_t index : indices) PutWord(out, uint32_t(index));
     PutWord(out, 1);
@@ -283,17 +274,8 @@ void WriteModelPlainly(const SceneArrays& scene, const std::string& path) {
 // Curves in file order: per bone rotation x, y, z, then translation x, y, z; two
 // linear keys each.
 void WriteAnimationPlainly(const SceneArrays& scene, const std::string& path) {
-    std::vector<unsigned char> out;
-    out.reserve(8 + size_t(kBones) * (4 + size_t(kFrames) * 64));
-    PutWord(out, kFrames);
-    PutWord(out, kBones);
-    for (int32_t b = 0; b < kBones; ++b) {
-        PutWord(out, kFrames);
-        double seconds = 0.0;
-        for (int32_t f = 0; f < kFrames; ++f) {
-            const int64_t ticks = int64_t(seconds * double(kTicksPerSecond) + 0.005);
-            seconds += 0.016666666666666666;
-            float value[6];
+    const std::vector<unsigned char> out =
+        bench::PlainAnimationFile(kBones, kFrames, [&](int32_t b, int64_t ticks, float* value) {
             for (int k = 0; k < 6; ++k) {
                 const size_t curve = size_t(b) * 6 + size_t(k);
                 const std::vector<int64_t>& times = scene.keyTimes[curve];
@@ -302,11 +284,7 @@ void WriteAnimationPlainly(const SceneArrays& scene, const std::string& path) {
                 const int64_t t1 = times[1] / kFileTicksPerSecond * kTicksPerSecond;
                 value[k] = values[0] + (values[1] - values[0]) * float(double(ticks - t0) / double(t1 - t0));
             }
-            float matrix[16];
-            bench::PlainFrameMatrix(value, matrix);
-            for (float element : matrix) PutWord(out, Bits(element));
-        }
-    }
+        });
     WriteBytes(path, out);
     std::FILE* summary = std::fopen((path + ".txt").c_str(), "w");
     std::fprintf(summary, "NumFrame:%d\nNumBone:%d\n", kFrames, kBones);

@@ -53,6 +53,18 @@ struct PlainKeyEqual {
     }
 };
 
+// Appends the vertex as the model file holds it: the weights of its leading filled
+// slots divided by their single-precision sum, unless that sum is 0.
+inline void PutNormalisedVertex(std::vector<unsigned char>& out, PlainVertex v) {
+    int32_t count = 0;
+    while (count < 4 && int32_t(v.words[8 + count]) != -1) ++count;
+    float sum = 0.0f;
+    for (int k = 0; k < count; ++k) sum += std::bit_cast<float>(v.words[12 + k]);
+    if (sum != 0.0f)
+        for (int k = 0; k < count; ++k) v.words[12 + k] = Bits(std::bit_cast<float>(v.words[12 + k]) / sum);
+    for (uint32_t word : v.words) PutWord(out, word);
+}
+
 struct PlainQuaternion {
     float x, y, z, w;
 };
@@ -80,6 +92,30 @@ inline void PlainFrameMatrix(const float (&value)[6], float* out) {
     const float rows[16] = {m[0],  -m[1], -m[2], 0, -m[3],     m[4],     m[5],     0,
                             -m[6], m[7],  m[8],  0, -value[3], value[4], value[5], 1};
     std::memcpy(out, rows, sizeof rows);
+}
+
+// The animation file's bytes: per bone, per frame at the running sum of sixtieths of
+// a second from 0 (in ticks of 1/141,120,000 s), the matrix of the rotation and
+// translation that `channels(bone, ticks, values)` gives.
+template <typename Channels>
+std::vector<unsigned char> PlainAnimationFile(int32_t bones, int32_t frames, Channels channels) {
+    std::vector<unsigned char> out;
+    out.reserve(8 + size_t(bones) * (4 + size_t(frames) * 64));
+    PutWord(out, uint32_t(frames));
+    PutWord(out, uint32_t(bones));
+    for (int32_t b = 0; b < bones; ++b) {
+        PutWord(out, uint32_t(frames));
+        double seconds = 0.0;
+        for (int32_t f = 0; f < frames; ++f) {
+            const int64_t ticks = int64_t(seconds * 141120000.0 + 0.005);
+            seconds += 0.016666666666666666;
+            float value[6], matrix[16];
+            channels(b, ticks, value);
+            PlainFrameMatrix(value, matrix);
+            for (float element : matrix) PutWord(out, Bits(element));
+        }
+    }
+    return out;
 }
 
 }  // namespace vuvuvu::bench

@@ -225,16 +225,7 @@ void ConvertPlainly(const Source& source, const std::string& path) {
     PutWord(out, 1);
     PutWord(out, kTriangles);
     PutWord(out, uint32_t(vertices.size()));
-    for (PlainVertex& v : vertices) {
-        int32_t count = 0;
-        while (count < 4 && int32_t(v.words[8 + count]) != -1) ++count;
-        float sum = 0.0f;
-        for (int k = 0; k < count; ++k) sum += std::bit_cast<float>(v.words[12 + k]);
-        if (sum != 0.0f)
-            for (int k = 0; k < count; ++k)
-                v.words[12 + k] = std::bit_cast<uint32_t>(std::bit_cast<float>(v.words[12 + k]) / sum);
-        for (uint32_t word : v.words) PutWord(out, word);
-    }
+    for (const PlainVertex& v : vertices) bench::PutNormalisedVertex(out, v);
     PutWord(out, uint32_t(indices.size()));
     for (int32_t index : indices) PutWord(out, uint32_t(index));
     PutWord(out, 1);
@@ -380,31 +371,14 @@ void BuildAnimation(FbxScene* scene) {
     }
 }
 
-// The sampling rule written out plainly: the six channels at the frame time, then
-// the frame's matrix.
-void SampleFramePlainly(int32_t b, int64_t ticks, float* out) {
-    const float along = float(double(ticks) / double(kSpanTicks));
-    float value[6];
-    for (int k = 0; k < 6; ++k) value[k] = FirstValue(b, k) + (LastValue(b, k) - FirstValue(b, k)) * along;
-    bench::PlainFrameMatrix(value, out);
-}
-
 void SampleAnimationPlainly(const std::string& path) {
-    std::vector<unsigned char> out;
-    out.reserve(8 + size_t(kBones) * (4 + size_t(kFrames) * 64));
-    PutWord(out, kFrames);
-    PutWord(out, kBones);
-    for (int32_t b = 0; b < kBones; ++b) {
-        PutWord(out, kFrames);
-        double seconds = 0.0;
-        for (int32_t f = 0; f < kFrames; ++f) {
-            const int64_t ticks = int64_t(seconds * double(FbxTimeValue::kTicksPerSecond) + 0.005);
-            seconds += 0.016666666666666666;
-            float matrix[16];
-            SampleFramePlainly(b, ticks, matrix);
-            for (float value : matrix) PutWord(out, Bits(value));
-        }
-    }
+    // The six channels at the frame time.
+    const std::vector<unsigned char> out =
+        bench::PlainAnimationFile(kBones, kFrames, [](int32_t b, int64_t ticks, float* value) {
+            const float along = float(double(ticks) / double(kSpanTicks));
+            for (int k = 0; k < 6; ++k)
+                value[k] = FirstValue(b, k) + (LastValue(b, k) - FirstValue(b, k)) * along;
+        });
     std::FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite(out.data(), 1, out.size(), file);
     std::fclose(file);
