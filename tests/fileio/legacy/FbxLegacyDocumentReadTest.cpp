@@ -13,6 +13,9 @@
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -99,12 +102,13 @@ TEST_F(FbxLegacyDocumentReadTest, ObjectsFollowTheirDispatchRows) {
     EXPECT_DOUBLE_EQ(LegacySpeed(Node("Inst")), 1.5);
     EXPECT_DOUBLE_EQ(LegacySpeed(Node("Lower")), 1.5);
     EXPECT_DOUBLE_EQ(LegacySpeed(Node("Early")), -1.0);
-    // Pending rows leave nothing; types without rows, and untyped subtypes of
-    // "Geometry" and "Deformer", are created by class.
-    for (const char* name : {"CubeMesh", "Skin", "Wood", "U"})
-        EXPECT_EQ(LegacyMemberNamed(*mScene, name), nullptr) << name;
-    for (const char* full : {"Geometry::CubeMesh", "Deformer::Skin", "Material::Wood"})
-        EXPECT_EQ(V6().FindObjectByFullName(full), nullptr) << full;
+    // Types without rows, and untyped subtypes of "Geometry" and "Deformer", are
+    // created by class.
+    EXPECT_EQ(LegacyMemberNamed(*mScene, "U"), nullptr);
+    // The geometry, deformer and material rows read their bodies.
+    EXPECT_TRUE(V6().FindObjectByFullName("Geometry::CubeMesh")->IsA(FbxMesh::ClassId));
+    EXPECT_TRUE(V6().FindObjectByFullName("Deformer::Skin")->IsA(FbxSkin::ClassId));
+    EXPECT_TRUE(V6().FindObjectByFullName("Material::Wood")->IsA(FbxSurfacePhong::ClassId));
     FbxObject* curve = LegacyMemberNamed(*mScene, "Curve");
     ASSERT_NE(curve, nullptr);
     EXPECT_TRUE(curve->IsA(FbxGeometry::ClassId));
@@ -287,8 +291,8 @@ TEST_F(FbxLegacyDocumentReadTest, Fbx5ObjectsAndTheirThreeConnectionKinds) {
         ASSERT_TRUE(hip && knee);
         EXPECT_EQ(V5().GetNodeTable().Count(), 2);
         EXPECT_NE(scene->GetInfo(), nullptr);
-        // Pending and unknown rows create nothing.
-        EXPECT_EQ(LegacyMemberNamed(*scene, "Skin"), nullptr);
+        // The material row reads its body; unknown rows create nothing.
+        EXPECT_TRUE(LegacyMemberNamed(*scene, "Skin")->IsA(FbxSurfacePhong::ClassId));
         EXPECT_EQ(LegacyMemberNamed(*scene, "Blend"), nullptr);
         // "OO" parents; "OD" is no FBX 5 kind; "OP" finds direct children only.
         EXPECT_EQ(knee->GetParent(), hip);
