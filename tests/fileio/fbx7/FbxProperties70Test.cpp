@@ -210,4 +210,61 @@ TEST_F(FbxProperties70Test, ABlockOfManyRecordsReadsWhole) {
     }
 }
 
+// Records of one block whose paths switch parents, name a parent still to come, or
+// name the same parent again once it exists.
+TEST_F(FbxProperties70Test, ChildPathsFindTheirParentWhateverTheOrder) {
+    struct Record {
+        const char* name;
+        const char* type;
+        double value;
+    };
+    const Record records[] = {
+        {"A", "Compound", 0},   {"A|X", "Number", 1}, {"Late|X", "Number", 2}, {"B", "Compound", 0},
+        {"B|X", "Number", 3},   {"A|Y", "Number", 4}, {"Late", "Compound", 0}, {"Late|Y", "Number", 5},
+        {"A|X|Z", "Number", 6}, {"A|X", "Number", 7},
+    };
+    FbxErrorState status;
+    FbxFieldFile file(FbxRecordWidth::eWide, status);
+    file.SetVersion7Mode(true);
+    const std::string path = testing::ScratchPath("fbx7_record_parents.fbx");
+    ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
+                                        nullptr));
+    file.BeginWriteField("Props");
+    file.BeginWriteBlock();
+    file.BeginWriteField("Properties70");
+    file.BeginWriteBlock();
+    for (const Record& record : records) {
+        file.BeginWriteField("P");
+        for (const char* text : {record.name, record.type, "", ""}) file.WriteStringValue(text);
+        if (std::strcmp(record.type, "Number") == 0) file.WriteDoubleValue(record.value);
+        file.EndWriteField();
+    }
+    file.EndWriteBlock();
+    file.EndWriteField();
+    file.EndWriteBlock();
+    file.EndWriteField();
+    ASSERT_TRUE(file.Close()) << status.MessageText();
+
+    ASSERT_TRUE(mReader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain));
+    mReader->LoadReadOptions();
+    FbxFieldFile& read = *mReader->GetFieldFile();
+    ASSERT_TRUE(read.OpenFirstSection());
+    ASSERT_TRUE(read.OpenReadField("Props"));
+    ASSERT_TRUE(read.EnterReadBlock());
+    FbxGenericNode* props = FbxGenericNode::Create(mManager, "Props");
+    EXPECT_TRUE(mReader->ReadProperties70(*props));
+    read.LeaveReadBlock();
+    read.CloseReadField();
+
+    EXPECT_EQ(Find(*props, "A|X").GetDouble(), 7.0);  // the same property, read twice
+    EXPECT_EQ(Find(*props, "A|Y").GetDouble(), 4.0);
+    EXPECT_EQ(Find(*props, "A|X|Z").GetDouble(), 6.0);
+    EXPECT_EQ(Find(*props, "B|X").GetDouble(), 3.0);
+    EXPECT_EQ(Find(*props, "Late|Y").GetDouble(), 5.0);
+    // Its parent came after it: nothing was made, under the parent or at the root.
+    EXPECT_FALSE(Find(*props, "Late|X").IsValid());
+    EXPECT_EQ(props->RootProperty().FindChildByName("Late|X", FbxNameMatch::eExact).IsValid(), false);
+    EXPECT_EQ(Find(*props, "A").GetFirstChild().GetNextSibling().GetNextSibling().IsValid(), false);
+}
+
 }  // namespace vuvuvu::fbx7_properties_test

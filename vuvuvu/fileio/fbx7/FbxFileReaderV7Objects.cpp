@@ -108,6 +108,13 @@ bool FbxFileReaderV7::ReadObjectsSection(FbxDocument* document, FbxObjectTypeLis
     if (file.OpenReadField("Objects")) {
         if (file.EnterReadBlock()) {
             OrderObjectTypes(types);
+            // The id maps take every record of the block at once instead of growing
+            // record by record.
+            size_t records = 0;
+            for (int32_t t = 0; t < types.Count(); ++t)
+                records += size_t(file.CountFields(types.At(t).Text()));
+            state.idToObject.reserve(state.idToObject.size() + records);
+            state.objectToId.reserve(state.objectToId.size() + records);
             for (int32_t t = 0; t < types.Count() && !state.stop; ++t) {
                 const FbxCharString& type = types.At(t);
                 while (!state.stop && file.OpenReadField(type.Text()))

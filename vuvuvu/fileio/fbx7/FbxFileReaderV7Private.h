@@ -105,11 +105,14 @@ struct FbxFileReaderV7Private {
     } dispatchCache;
 
     // The texts of the property record being read, in buffers reused record after
-    // record, and the data type the last type names gave.
+    // record, and the data types the last two pairs of type names gave: a compound
+    // and its members take turns object after object.
     struct RecordTexts {
         FbxDynArray<char> name, typeName, dataTypeName, parentPath;
         FbxCharString lastTypeName, lastDataTypeName;
         FbxDataTypeRef lastDataType;
+        FbxCharString earlierTypeName, earlierDataTypeName;
+        FbxDataTypeRef earlierDataType;
     } recordTexts;
 };
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxErrorState.h"
@@ -25,14 +26,66 @@
 namespace vuvuvu {
 namespace {
 
+// The parent of the last "|" path of one object's block. While the block is read the
+// object only gains properties, and a new one never precedes an older one of the same
+// name, so a parent once found stays the one its path names.
+struct BlockRecordParent {
+    FbxDynArray<char> path;
+    FbxPropertyRef property;
+};
+
 // The property the record names, made when missing: a child of an existing parent for
-// a "|" path, a dynamic property of the object for a plain name. The path was just
-// looked up in full, so a missing property is made without looking again.
+// a "|" path, a dynamic property of the object for a plain name.
 FbxPropertyRef FindOrMakeProperty(FbxObject& object, const char* name, const FbxDataTypeRef& dataType,
-                                  FbxDynArray<char>& parentPath) {
-    const FbxPropertyRef property = object.RootProperty().FindByPath(name, "|", FbxNameMatch::eExact);
+                                  FbxDynArray<char>& parentPath, BlockRecordParent& parent) {
+    const char* separator = std::strrchr(name, '|');
+    if (!separator) {
+        const FbxPropertyRef property = object.RootProperty().FindChildByName(name, FbxNameMatch::eExact);
+        if (property.IsValid()) return property;
+        return MakeRecordProperty(object, name, dataType, parentPath, FbxMissingParent::eSkip);
+    }
+    const auto length = size_t(separator - name);
+    if (!parent.property.IsValid() || size_t(parent.path.Count()) != length + 1 ||
+        std::memcmp(parent.path.Data(), name, length) != 0) {
+        FbxKeepRecordText(parent.path, name, int32_t(length));
+        parent.property = object.RootProperty().FindByPath(parent.path.Data(), "|", FbxNameMatch::eExact);
+        // A parent still missing may come with a later record.
+        if (!parent.property.IsValid()) return {};
+    }
+    const FbxPropertyRef property = parent.property.FindChildByName(separator + 1, FbxNameMatch::eExact);
     if (property.IsValid()) return property;
-    return MakeRecordProperty(object, name, dataType, parentPath, FbxMissingParent::eSkip);
+    return MakeRecordChild(parent.property, separator + 1, dataType);
+}
+
+void ReadPropertyRecordInBlock(FbxFileReaderV7Private& state, FbxObject& object, BlockRecordParent& parent) {
+    FbxFieldFile& file = *state.fieldFile;
+    FbxFileReaderV7Private::RecordTexts& texts = state.recordTexts;
+    const char* name = FbxKeepRecordText(texts.name, file.ReadStringValue(), kFbxMaxPropertyNameLength);
+    const char* typeName =
+        FbxKeepRecordText(texts.typeName, file.ReadStringValue(), kFbxMaxPropertyNameLength);
+    const char* dataTypeName = FbxKeepRecordText(texts.dataTypeName, file.ReadStringValue(), INT32_MAX);
+    const FbxPropertyFlagWord flags = ParsePropertyFlags(file.ReadStringValue());
+    // Records mostly repeat the types of the record before or the one before that.
+    const auto same = [&](const FbxCharString& type, const FbxCharString& dataTypeText) {
+        return std::strcmp(typeName, type.Text()) == 0 && std::strcmp(dataTypeName, dataTypeText.Text()) == 0;
+    };
+    if (!same(texts.lastTypeName, texts.lastDataTypeName)) {
+        std::swap(texts.lastTypeName, texts.earlierTypeName);
+        std::swap(texts.lastDataTypeName, texts.earlierDataTypeName);
+        std::swap(texts.lastDataType, texts.earlierDataType);
+        if (!same(texts.lastTypeName, texts.lastDataTypeName)) {
+            texts.lastDataType = FbxFindRecordDataType(dataTypeName, typeName);
+            texts.lastTypeName = typeName;
+            texts.lastDataTypeName = dataTypeName;
+        }
+    }
+    const FbxDataTypeRef dataType = texts.lastDataType;
+    if (!dataType.IsValid()) return;
+    const FbxPropertyRef property = FindOrMakeProperty(object, name, dataType, texts.parentPath, parent);
+    if (!property.IsValid()) return;
+    ApplyPropertyFlags(property, flags);
+
+    ReadPropertyRecordValue(file, *state.status, property, dataType, {flags.userDefined, false});
 }
 
 }  // namespace
@@ -54,10 +107,11 @@ bool FbxFileReaderV7::ReadProperties70(FbxObject& object) {
     }
     const int32_t count = file.CountFields("P");
     const FbxPropertyRef root = object.RootProperty();
+    BlockRecordParent parent;
     root.BeginBatch();
     for (int32_t i = 0; i < count; ++i) {
         if (!file.OpenReadFieldAt("P", i)) continue;
-        ReadPropertyRecord(object);
+        ReadPropertyRecordInBlock(*mPrivate, object, parent);
         file.CloseReadField();
     }
     root.EndBatch();
@@ -67,27 +121,8 @@ bool FbxFileReaderV7::ReadProperties70(FbxObject& object) {
 }
 
 void FbxFileReaderV7::ReadPropertyRecord(FbxObject& object) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
-    FbxFileReaderV7Private::RecordTexts& texts = mPrivate->recordTexts;
-    const char* name = FbxKeepRecordText(texts.name, file.ReadStringValue(), kFbxMaxPropertyNameLength);
-    const char* typeName =
-        FbxKeepRecordText(texts.typeName, file.ReadStringValue(), kFbxMaxPropertyNameLength);
-    const char* dataTypeName = FbxKeepRecordText(texts.dataTypeName, file.ReadStringValue(), INT32_MAX);
-    const FbxPropertyFlagWord flags = ParsePropertyFlags(file.ReadStringValue());
-    // Records of one block mostly repeat their types: the last answer is kept.
-    if (std::strcmp(typeName, texts.lastTypeName.Text()) != 0 ||
-        std::strcmp(dataTypeName, texts.lastDataTypeName.Text()) != 0) {
-        texts.lastDataType = FbxFindRecordDataType(dataTypeName, typeName);
-        texts.lastTypeName = typeName;
-        texts.lastDataTypeName = dataTypeName;
-    }
-    const FbxDataTypeRef dataType = texts.lastDataType;
-    if (!dataType.IsValid()) return;
-    const FbxPropertyRef property = FindOrMakeProperty(object, name, dataType, texts.parentPath);
-    if (!property.IsValid()) return;
-    ApplyPropertyFlags(property, flags);
-
-    ReadPropertyRecordValue(file, *mPrivate->status, property, dataType, {flags.userDefined, false});
+    BlockRecordParent parent;
+    ReadPropertyRecordInBlock(*mPrivate, object, parent);
 }
 
 // ---------------------------------------------------------------- binary data

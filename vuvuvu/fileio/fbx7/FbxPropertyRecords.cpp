@@ -111,11 +111,17 @@ FbxPropertyRef MakeRecordProperty(FbxObject& object, const char* name, const Fbx
             ? object.RootProperty().FindByPath(FbxKeepRecordText(parentPath, name, int32_t(separator - name)),
                                                "|", FbxNameMatch::eExact)
             : FbxPropertyRef();
-    if (parent.IsValid()) {
-        property = FbxPropertyRef::FindOrCreate(parent, dataType, separator + 1, "", false, nullptr);
-    } else if (!separator || missingParent == FbxMissingParent::eWholeName) {
+    if (parent.IsValid()) return MakeRecordChild(parent, separator + 1, dataType);
+    if (!separator || missingParent == FbxMissingParent::eWholeName) {
         property = FbxPropertyRef::CreateDynamic(&object, dataType, name, "", false, nullptr);
     }
+    if (property.IsValid()) property.SetFlag(kFbxPropertyCreatedByReader, true);
+    return property;
+}
+
+FbxPropertyRef MakeRecordChild(const FbxPropertyRef& parent, const char* name,
+                               const FbxDataTypeRef& dataType) {
+    const FbxPropertyRef property = FbxPropertyRef::FindOrCreate(parent, dataType, name, "", false, nullptr);
     if (property.IsValid()) property.SetFlag(kFbxPropertyCreatedByReader, true);
     return property;
 }

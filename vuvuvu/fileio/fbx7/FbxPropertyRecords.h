@@ -38,6 +38,11 @@ enum class FbxMissingParent { eSkip, eWholeName };
 FbxPropertyRef MakeRecordProperty(FbxObject& object, const char* name, const FbxDataTypeRef& dataType,
                                   FbxDynArray<char>& parentPath, FbxMissingParent missingParent);
 
+// Makes the child of a parent the record's path names, which the caller found
+// missing, with the bit of properties the reader made.
+FbxPropertyRef MakeRecordChild(const FbxPropertyRef& parent, const char* name,
+                               const FbxDataTypeRef& dataType);
+
 struct FbxPropertyRecordRules {
     bool userDefined = false;
     // Older files store nothing for a blob whose declared size is not positive.
