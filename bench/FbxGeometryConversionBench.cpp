@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
+#include "FbxInCircle.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
@@ -540,16 +541,6 @@ bool GroupPlainly(const Source& source, const EdgeInput& input, Triangles& out) 
     return true;
 }
 
-// Positive when d lies inside the circle through the counter-clockwise a, b, c.
-double InCircle(const FbxVec2d& a, const FbxVec2d& b, const FbxVec2d& c, const FbxVec2d& d) {
-    const double adx = a.X() - d.X(), ady = a.Y() - d.Y();
-    const double bdx = b.X() - d.X(), bdy = b.Y() - d.Y();
-    const double cdx = c.X() - d.X(), cdy = c.Y() - d.Y();
-    return (adx * adx + ady * ady) * (bdx * cdy - bdy * cdx) -
-           (bdx * bdx + bdy * bdy) * (adx * cdy - ady * cdx) +
-           (cdx * cdx + cdy * cdy) * (adx * bdy - ady * bdx);
-}
-
 // The quad seen along the axis its Newell normal leans to most, turned to run
 // counter-clockwise.
 void ProjectQuad(const FbxVec4 (&p)[4], FbxVec2d (&q)[4]) {
@@ -585,7 +576,8 @@ void CutPlainly(const Source& source, Triangles& out) {
         FbxVec2d q[4];
         for (int32_t k = 0; k < 4; ++k) p[k] = source.points[size_t(source.corners[size_t(first + k)])];
         ProjectQuad(p, q);
-        const int32_t* local = InCircle(q[0], q[1], q[2], q[3]) > 0.0 ? kDiagonal13 : kDiagonal02;
+        const int32_t* local =
+            bench::InCircleDeterminant(q[0], q[1], q[2], q[3]) > 0.0 ? kDiagonal13 : kDiagonal02;
         const size_t to = size_t(quad) * 6;
         for (int32_t k = 0; k < 6; ++k) {
             const size_t from = size_t(first + local[k]);

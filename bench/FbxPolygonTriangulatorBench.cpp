@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
+#include "FbxInCircle.h"
 #include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
 
 namespace {
@@ -50,16 +51,6 @@ std::vector<FbxVec2d> JitteredGridQuads() {
     return corners;
 }
 
-// Positive when d lies inside the circle through the counter-clockwise a, b, c.
-double InCircleDeterminant(const FbxVec2d& a, const FbxVec2d& b, const FbxVec2d& c, const FbxVec2d& d) {
-    const double adx = a.X() - d.X(), ady = a.Y() - d.Y();
-    const double bdx = b.X() - d.X(), bdy = b.Y() - d.Y();
-    const double cdx = c.X() - d.X(), cdy = c.Y() - d.Y();
-    return (adx * adx + ady * ady) * (bdx * cdy - bdy * cdx) -
-           (bdx * bdx + bdy * bdy) * (adx * cdy - ady * cdx) +
-           (cdx * cdx + cdy * cdy) * (adx * bdy - ady * bdx);
-}
-
 uint64_t TriangulateAll(FbxPolygonTriangulator& triangulator, const std::vector<FbxVec2d>& corners,
                         std::vector<int32_t>& triangles) {
     FbxReusableArray<int32_t> output;
@@ -78,7 +69,7 @@ uint64_t DiagonalAll(const std::vector<FbxVec2d>& corners, std::vector<int32_t>&
         const FbxVec2d* q = corners.data() + size_t(quad) * 4;
         const int32_t base = quad * 4;
         // Corner 3 inside the circle of 0, 1, 2: the diagonal 1-3 is the Delaunay one.
-        const bool otherDiagonal = InCircleDeterminant(q[0], q[1], q[2], q[3]) > 0.0;
+        const bool otherDiagonal = vuvuvu::bench::InCircleDeterminant(q[0], q[1], q[2], q[3]) > 0.0;
         const std::array<int32_t, 6> local = otherDiagonal ? std::array<int32_t, 6>{1, 2, 3, 1, 3, 0}
                                                            : std::array<int32_t, 6>{0, 1, 2, 0, 2, 3};
         for (int32_t k : local) triangles[written++] = base + k;
