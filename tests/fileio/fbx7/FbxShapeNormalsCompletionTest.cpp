@@ -175,6 +175,23 @@ TEST_F(FbxLegacyShapeNormalsTest, EachBaseMeshGetsItsOwnScratchMesh) {
     EXPECT_EQ(IndicesOf(*secondShape, 1), (std::vector<int32_t>{2, 1, 3}));
 }
 
+// A base whose polygons name a point it does not have: no neighbour is followed
+// (code 4), nothing is read outside the arrays, the shape still gets one normal
+// per corner.
+TEST_F(FbxLegacyShapeNormalsTest, ABaseCornerOutsideItsPointsStopsOnlyTheNeighbours) {
+    FbxMesh* base = Square("base", 0);
+    base->PolygonVertexData()[5] = 9;
+    UpNormals(*base, {FbxLayerMappingMode::eByPolygonVertex, FbxLayerReferenceMode::eDirect});
+    FbxShape* shape = LegacyShape(*base, {2, 3}, {FbxVec4(1, 0, 0, 0)});
+    Status().Clear();
+    mReader->ComputeShapeNormals(*mScene);
+    EXPECT_EQ(Status().Code(), eFbxIndexOutOfRange);
+    EXPECT_STREQ(Status().Message().Text(),
+                 "Bad value in array (EdgeVertices) would cause an out of bounds access");
+    EXPECT_EQ(NormalsOf(*shape).size(), 6u);
+    EXPECT_EQ(IndicesOf(*shape, 2), (std::vector<int32_t>{2, 3}));
+}
+
 // A shape of the newer kind: its normal offsets, indexed per corner (-1 for none),
 // land on the mesh's normals, in the mesh's direct layout.
 TEST_F(FbxLegacyShapeNormalsTest, NewerShapesAddTheirOffsetsToTheMeshNormals) {
