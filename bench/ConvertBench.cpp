@@ -403,11 +403,19 @@ void RemoveOutputs(const std::string& base) {
     for (const char* suffix : {".bin", ".bin.txt", ".anm", ".anm.txt"}) std::remove((base + suffix).c_str());
 }
 
-bool RunScene(const char* kind, double target, const std::string& script, const std::string& folder) {
-    const std::string input = folder + "/vuvuvu-convert-bench-" + kind + ".fbx";
+struct Scene {
+    const char* kind;
+    double target;
+    std::string input;
+    ChildRun child;
+};
+
+bool RunScene(const Scene& scene, const std::string& folder) {
+    const char* kind = scene.kind;
+    const std::string& input = scene.input;
+    const ChildRun& child = scene.child;
+    const double target = scene.target;
     const std::string floorOutput = folder + "/vuvuvu-convert-bench-floor-" + kind;
-    const std::string command = "python3 \"" + script + "\" --bench " + kind + " \"" + input + "\"";
-    if (std::system(command.c_str()) != 0) return false;
     // Once each untimed, so both read from the page cache.
     uint64_t checksum = ConvertPlainly(input, floorOutput);
     const uint64_t payload = ReadPlainly(input).decodedBytes;
@@ -421,7 +429,6 @@ bool RunScene(const char* kind, double target, const std::string& script, const 
         ratios.push_back(ours.back() / floor.back());
     }
     ok = ok && SameOutputs(input, floorOutput);
-    const ChildRun child = ok ? RunChild(input) : ChildRun{};
     if (!ok || child.peakBytes == 0) {
         std::printf("%s: the conversion failed or its files differ from the floor's (left in %s*)\n", kind,
                     input.c_str());
@@ -452,7 +459,17 @@ int main() {
     const std::string base = folder && *folder ? folder : "/tmp";
     const std::string source = __FILE__;
     const std::string script = source.substr(0, source.rfind("bench/")) + "tests/fixtures/fbxconverter.py";
-    bool ok = RunScene("triangles", 1.5, script, base);
-    ok = RunScene("quads", 2.5, script, base) && ok;
+    Scene scenes[] = {{"triangles", 1.5, base + "/vuvuvu-convert-bench-triangles.fbx", {}},
+                      {"quads", 2.5, base + "/vuvuvu-convert-bench-quads.fbx", {}}};
+    // The child runs come first, while this process is small: a spawned child starts
+    // in its parent's memory, and its peak counts the parent's.
+    for (Scene& scene : scenes) {
+        const std::string command =
+            "python3 \"" + script + "\" --bench " + scene.kind + " \"" + scene.input + "\"";
+        if (std::system(command.c_str()) != 0) return 1;
+        scene.child = RunChild(scene.input);
+    }
+    bool ok = true;
+    for (const Scene& scene : scenes) ok = RunScene(scene, base) && ok;
     return ok ? 0 : 1;
 }
