@@ -247,5 +247,18 @@ TEST_F(FbxLegacyMeshSectionsTest, Fbx5LaterLayoutKnowsSixKindsAndChecksNothing) 
     EXPECT_EQ(mesh->DeformerCountOfType(FbxDeformer::eBlendShape), 1);
 }
 
+TEST_F(FbxLegacyMeshSectionsTest, RelaxedReadsKeepOutOfRangeIndicesForLaterStepsToRefuse) {
+    OpenObjects("geometry6_6100.fbx");
+    bool ok = false;
+    FbxMesh* mesh = ReadMeshWith("RelaxedOut", ReadLegacyMeshV6, /*strict=*/false, &ok);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(ok);
+    // Stored as read: a corner past the points, a normal index past the normals.
+    EXPECT_EQ(mesh->PolygonVertex(1, 1), 9);
+    EXPECT_EQ(Ints(mesh->LayerAt(0)->GetNormalChannel()->GetIndexArray())[2], 5);
+    // What later steps test before they follow a corner.
+    EXPECT_FALSE(mesh->CornersInRange());
+}
+
 }  // namespace
 }  // namespace vuvuvu::testing
