@@ -66,6 +66,21 @@ TEST(FbxNodePivotSets, SourceSetWritesReachTheTransformData) {
     ExpectVecEq(sets.Vector(Set::SourceSet, Vec::GeometricScaling), V(2, 2, 2));
 }
 
+// Sets never written read the defaults of one shared record; a write gives a set
+// transform data of its own and leaves the others at their defaults.
+TEST(FbxNodePivotSets, TransformDataIsMadeOnTheFirstWrite) {
+    FbxNodePivotSets first, second;
+    const FbxNodePivotSets& readFirst = first;
+    const FbxNodePivotSets& readSecond = second;
+    EXPECT_EQ(&readFirst.TransformData(), &readSecond.TransformData());
+    EXPECT_EQ(readFirst.TransformData().InheritType(), FbxNodeTransformData::InheritRrSs);
+    first.SetVector(Set::SourceSet, Vec::RotationPivot, V(1, 2, 3));
+    EXPECT_NE(&readFirst.TransformData(), &readSecond.TransformData());
+    ExpectVecEq(readFirst.TransformData().RotationPivot(), V(1, 2, 3));
+    ExpectVecEq(readSecond.TransformData().RotationPivot(), V(0, 0, 0));
+    EXPECT_EQ(readSecond.TransformData().OffsetFlags(), 0);
+}
+
 TEST(FbxNodePivotSets, RotationOrderKeepsSphericInTheSetOnly) {
     FbxNodePivotSets sets;
     sets.SetRotationOrder(Set::SourceSet, FbxRotationOrder::SphericXYZ);

@@ -367,7 +367,12 @@ public:
 
     // The evaluator's step that copies "InheritType" into the transform data: the
     // value is the node's own already, so nothing evaluated goes stale.
-    void MirrorInheritType(int32_t inheritType) { mPivots.TransformData().SetInheritType(inheritType); }
+    void MirrorInheritType(int32_t inheritType) {
+        // A node whose transform data holds only defaults keeps none made for this.
+        const FbxNodePivotSets& pivots = mPivots;
+        if (pivots.TransformData().InheritType() != inheritType)
+            mPivots.TransformData().SetInheritType(inheritType);
+    }
 
 private:
     void SetPivotVector(PivotSet set, FbxNodePivotSet::Vector which, const FbxVec4& value) {

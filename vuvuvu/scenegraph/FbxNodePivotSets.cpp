@@ -21,6 +21,16 @@ void FbxNodePivotSet::Store(Vector which, const FbxVec4& value) {
     mPresent = static_cast<uint16_t>(mPresent | (1u << which));
 }
 
+FbxNodeTransformData& FbxNodePivotSets::TransformData() {
+    if (!mTransformData) mTransformData = FbxMakeOwned<FbxNodeTransformData>();
+    return *mTransformData;
+}
+
+const FbxNodeTransformData& FbxNodePivotSets::TransformData() const {
+    static const FbxNodeTransformData defaults;
+    return mTransformData ? *mTransformData : defaults;
+}
+
 const FbxNodePivotSet& FbxNodePivotSets::Record(Set set) const {
     if (IsValid(set) && mRecords[set]) return *mRecords[set];
     return kDefaultRecord;
@@ -40,22 +50,22 @@ void FbxNodePivotSets::SetVector(Set set, FbxNodePivotSet::Vector which, const F
     if (set != SourceSet) return;
     switch (which) {
         case FbxNodePivotSet::RotationOffset:
-            mTransformData.StoreRotationOffset(value);
+            TransformData().StoreRotationOffset(value);
             break;
         case FbxNodePivotSet::RotationPivot:
-            mTransformData.StoreRotationPivot(value);
+            TransformData().StoreRotationPivot(value);
             break;
         case FbxNodePivotSet::PreRotation:
-            mTransformData.StorePreRotation(value);
+            TransformData().StorePreRotation(value);
             break;
         case FbxNodePivotSet::PostRotation:
-            mTransformData.StorePostRotation(value);
+            TransformData().StorePostRotation(value);
             break;
         case FbxNodePivotSet::ScalingOffset:
-            mTransformData.StoreScalingOffset(value);
+            TransformData().StoreScalingOffset(value);
             break;
         case FbxNodePivotSet::ScalingPivot:
-            mTransformData.StoreScalingPivot(value);
+            TransformData().StoreScalingPivot(value);
             break;
         default:
             break;
@@ -65,7 +75,7 @@ void FbxNodePivotSets::SetVector(Set set, FbxNodePivotSet::Vector which, const F
 void FbxNodePivotSets::SetRotationOrder(Set set, int32_t order) {
     if (!IsValid(set)) return;
     if (!mUnchanged[set] || order != 0) WritableRecord(set).SetRotationOrder(order);
-    if (set == SourceSet) mTransformData.StoreRotationOrder(order);
+    if (set == SourceSet) TransformData().StoreRotationOrder(order);
 }
 
 void FbxNodePivotSets::SetQuaternionInterpolation(Set set, int32_t mode) {
@@ -76,7 +86,7 @@ void FbxNodePivotSets::SetQuaternionInterpolation(Set set, int32_t mode) {
 void FbxNodePivotSets::SetRotationSpaceForLimitOnly(Set set, bool limitOnly) {
     if (!IsValid(set)) return;
     WritableRecord(set).SetRotationSpaceForLimitOnly(limitOnly);
-    if (set == SourceSet) mTransformData.StoreRotationSpaceForLimitOnly(limitOnly);
+    if (set == SourceSet) TransformData().StoreRotationSpaceForLimitOnly(limitOnly);
 }
 
 void FbxNodePivotSets::StorePivotState(Set set, State state) {
@@ -85,7 +95,7 @@ void FbxNodePivotSets::StorePivotState(Set set, State state) {
 }
 
 void FbxNodePivotSets::LoadIntoTransformData(Set set) {
-    StoreSetInto(set, mTransformData);
+    StoreSetInto(set, TransformData());
 }
 
 void FbxNodePivotSets::StoreSetInto(Set set, FbxNodeTransformData& data) const {

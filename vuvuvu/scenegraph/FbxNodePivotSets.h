@@ -76,8 +76,10 @@ public:
     FbxNodePivotSets(const FbxNodePivotSets&) = delete;
     FbxNodePivotSets& operator=(const FbxNodePivotSets&) = delete;
 
-    FbxNodeTransformData& TransformData() { return mTransformData; }
-    const FbxNodeTransformData& TransformData() const { return mTransformData; }
+    // Made on first write: until then the node reads one shared record of defaults,
+    // and the many nodes of a scene that are never evaluated carry none.
+    FbxNodeTransformData& TransformData();
+    const FbxNodeTransformData& TransformData() const;
 
     // The set's values, the all-default record while the set has none of its own.
     // A set number other than 0 or 1 reads as that default record too.
@@ -121,7 +123,7 @@ private:
     // The set's own record, made on first need; the set stops being unchanged.
     FbxNodePivotSet& WritableRecord(Set set);
 
-    FbxNodeTransformData mTransformData;
+    FbxOwned<FbxNodeTransformData> mTransformData;
     FbxOwned<FbxNodePivotSet> mRecords[2];
     State mStates[2] = {SetInactive, SetInactive};
     bool mUnchanged[2] = {true, true};
