@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
@@ -478,30 +479,9 @@ bool FbxFileReaderV7::ReadGeometryLayers(FbxGeometryBase& geometry) {
         ReadLayerElements(geometry, kUVRow, FbxLayerKind::UVSetName(k),
                           lists.uvSets[k - FbxLayerKind::eDiffuseTexture]);
 
-    const int32_t layerRecords = file.CountFields("Layer");
-    for (int32_t r = 0; r < layerRecords; ++r) {
-        if (!file.OpenReadFieldAt("Layer", r)) continue;
-        const int32_t n = ReadStoredInt32(file);
-        if (file.EnterReadBlock()) {
-            ReadStoredIntField(file, "Version", 0);
-            const int32_t elementRecords = file.CountFields("LayerElement");
-            for (int32_t e = 0; e < elementRecords; ++e) {
-                if (!file.OpenReadFieldAt("LayerElement", e)) continue;
-                if (file.EnterReadBlock()) {
-                    // One layer is added whatever n is: a number past the count places nothing.
-                    if (!geometry.LayerAt(n)) geometry.AppendLayer();
-                    FbxGeometryLayer* layer = geometry.LayerAt(n);
-                    const FbxCharString type(file.ReadStringField("Type", ""));
-                    const int32_t t = ReadStoredIntField(file, "TypedIndex", 0);
-                    if (layer && t >= 0) PlaceLayerElement(geometry, *layer, type.Text(), t, lists);
-                    file.LeaveReadBlock();
-                }
-                file.CloseReadField();
-            }
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
+    ReadLayerPlacements(file, geometry, [&](FbxGeometryLayer& layer, const char* type, int32_t t) {
+        PlaceLayerElement(geometry, layer, type, t, lists);
+    });
     return true;
 }
 

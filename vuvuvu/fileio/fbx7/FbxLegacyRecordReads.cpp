@@ -4,6 +4,8 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxCluster.h"
+#include "vuvuvu/geometry/FbxGeometryBase.h"
+#include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSurfaceLambert.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
@@ -85,6 +87,34 @@ void ConvertLegacyMaterialProperties(const FbxSurfaceMaterial& material) {
                         FbxSurfacePhong::kSpecularFactor);
     ConvertLegacyNumber(material, "Shininess", FbxSurfacePhong::kShininessExponent, false);
     ConvertLegacyNumber(material, "Reflectivity", FbxSurfacePhong::kReflectionFactor, false);
+}
+
+void ReadLayerPlacements(
+    FbxFieldFile& file, FbxGeometryBase& geometry,
+    const std::function<void(FbxGeometryLayer& layer, const char* type, int32_t t)>& place) {
+    const int32_t layerRecords = file.CountFields("Layer");
+    for (int32_t r = 0; r < layerRecords; ++r) {
+        if (!file.OpenReadFieldAt("Layer", r)) continue;
+        const int32_t n = ReadStoredInt32(file);
+        if (file.EnterReadBlock()) {
+            ReadStoredIntField(file, "Version", 0);
+            const int32_t elementRecords = file.CountFields("LayerElement");
+            for (int32_t e = 0; e < elementRecords; ++e) {
+                if (!file.OpenReadFieldAt("LayerElement", e)) continue;
+                if (file.EnterReadBlock()) {
+                    if (!geometry.LayerAt(n)) geometry.AppendLayer();
+                    FbxGeometryLayer* layer = geometry.LayerAt(n);
+                    const FbxCharString type(file.ReadStringField("Type", ""));
+                    const int32_t t = ReadStoredIntField(file, "TypedIndex", 0);
+                    if (layer && t >= 0) place(*layer, type.Text(), t);
+                    file.LeaveReadBlock();
+                }
+                file.CloseReadField();
+            }
+            file.LeaveReadBlock();
+        }
+        file.CloseReadField();
+    }
 }
 
 }  // namespace vuvuvu

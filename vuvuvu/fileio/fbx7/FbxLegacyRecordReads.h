@@ -4,9 +4,14 @@
 // settings, and the plain colours of old materials turned into colour and factor
 // properties.
 
+#include <cstdint>
+#include <functional>
+
 namespace vuvuvu {
 
 class FbxCluster;
+class FbxGeometryBase;
+class FbxGeometryLayer;
 class FbxFieldFile;
 class FbxMesh;
 class FbxSurfaceMaterial;
@@ -19,5 +24,12 @@ void ReadMeshSubdivisionSettings(FbxFieldFile& file, FbxMesh& mesh);
 // "Emissive", "Ambient", "Diffuse", "Opacity" and, on a Phong, "Specular",
 // "Shininess", "Reflectivity" into the current properties; the old ones stay.
 void ConvertLegacyMaterialProperties(const FbxSurfaceMaterial& material);
+// The "Layer" blocks of the current block: for each "LayerElement" entry one layer is
+// appended when layer n is missing (so a number past the count places nothing), then
+// `place` gets layer n with the entry's "Type" and "TypedIndex" when the layer exists
+// and the index is not negative.
+void ReadLayerPlacements(
+    FbxFieldFile& file, FbxGeometryBase& geometry,
+    const std::function<void(FbxGeometryLayer& layer, const char* type, int32_t t)>& place);
 
 }  // namespace vuvuvu

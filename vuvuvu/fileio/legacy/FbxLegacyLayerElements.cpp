@@ -13,6 +13,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxLayerElementChecks.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
@@ -482,30 +483,9 @@ void LayerReader::Place(FbxGeometryLayer& layer, const char* type, int32_t t, co
 }
 
 void LayerReader::ReadLayers(const ElementLists& lists) {
-    const int32_t layerFields = mFile.CountFields("Layer");
-    for (int32_t r = 0; r < layerFields; ++r) {
-        if (!mFile.OpenReadFieldAt("Layer", r)) continue;
-        const int32_t n = ReadStoredInt32(mFile);
-        if (mFile.EnterReadBlock()) {
-            ReadStoredIntField(mFile, "Version", 0);
-            const int32_t entries = mFile.CountFields("LayerElement");
-            for (int32_t e = 0; e < entries; ++e) {
-                if (!mFile.OpenReadFieldAt("LayerElement", e)) continue;
-                if (mFile.EnterReadBlock()) {
-                    // One layer per entry whatever n is: a number past the count places nothing.
-                    if (!mGeometry.LayerAt(n)) mGeometry.AppendLayer();
-                    FbxGeometryLayer* layer = mGeometry.LayerAt(n);
-                    const FbxCharString type(mFile.ReadStringField("Type", ""));
-                    const int32_t t = ReadStoredIntField(mFile, "TypedIndex", 0);
-                    if (layer && t >= 0) Place(*layer, type.Text(), t, lists);
-                    mFile.LeaveReadBlock();
-                }
-                mFile.CloseReadField();
-            }
-            mFile.LeaveReadBlock();
-        }
-        mFile.CloseReadField();
-    }
+    ReadLayerPlacements(mFile, mGeometry, [&](FbxGeometryLayer& layer, const char* type, int32_t t) {
+        Place(layer, type, t, lists);
+    });
 }
 
 int32_t MappingFromName(const char* name, bool byEdge) {
