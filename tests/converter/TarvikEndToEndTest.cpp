@@ -51,17 +51,17 @@ uint32_t WordAt(const Bytes& bytes, size_t at) {
     if (expected.size() < 8) return ::testing::AssertionFailure() << "the expected file is cut";
     const uint32_t frames = WordAt(expected, 0);
     size_t at = 0;
-    auto same_word = [&](const char* what) {
+    auto sameWord = [&](const char* what) {
         if (WordAt(actual, at) == WordAt(expected, at)) return true;
         ADD_FAILURE() << what << " at byte " << at << ": " << WordAt(actual, at) << " instead of "
                       << WordAt(expected, at);
         return false;
     };
-    if (!same_word("frame count")) return ::testing::AssertionFailure();
+    if (!sameWord("frame count")) return ::testing::AssertionFailure();
     at = 4;
-    if (!same_word("track count")) return ::testing::AssertionFailure();
+    if (!sameWord("track count")) return ::testing::AssertionFailure();
     for (at = 8; at < expected.size();) {
-        if (!same_word("matrix count")) return ::testing::AssertionFailure();
+        if (!sameWord("matrix count")) return ::testing::AssertionFailure();
         at += 4;
         for (uint32_t k = 0; k < frames * 16 && at < expected.size(); ++k, at += 4) {
             float a, b;
