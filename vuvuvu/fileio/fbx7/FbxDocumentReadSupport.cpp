@@ -27,13 +27,16 @@ FbxFieldFileScope::~FbxFieldFileScope() {
 }
 
 // Documents of other root documents only: libraries, whose members resolve within
-// the same root, have no class yet.
+// the same root, have no class yet. The walk from a root document covers every
+// document it owns, so only root documents start one: a manager may hold documents
+// chained thousands deep.
 void FbxResolveReferencesInManager(FbxObjectManager& manager, FbxDocument* document,
                                    FbxReferenceTable& table) {
+    if (table.Count() == 0) return;
     FbxObject* root = document->FindRootDocument();
     for (int32_t i = 0; i < manager.GetDocumentCount(); ++i) {
         FbxObject* other = manager.GetDocumentAt(i);
-        if (other && other != document && other->FindRootDocument() != root)
+        if (other && other != document && other != root && !other->FindOwningDocument())
             table.ResolveInDocument(document, other, false);
     }
 }

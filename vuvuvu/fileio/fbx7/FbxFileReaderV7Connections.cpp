@@ -8,6 +8,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
+#include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
@@ -219,16 +220,8 @@ bool FbxFileReaderV7::ReadReferences(FbxDocument*, FbxReferenceTable& table) {
     return true;
 }
 
-// Documents of other root documents only: libraries, whose members resolve within
-// the same root, have no class yet.
 void FbxFileReaderV7::ResolveReferences(FbxDocument* document, FbxReferenceTable& table) {
-    FbxObjectManager& manager = *mPrivate->manager;
-    FbxObject* root = document->FindRootDocument();
-    for (int32_t i = 0; i < manager.GetDocumentCount(); ++i) {
-        FbxObject* other = manager.GetDocumentAt(i);
-        if (other && other != document && other->FindRootDocument() != root)
-            table.ResolveInDocument(document, other, false);
-    }
+    FbxResolveReferencesInManager(*mPrivate->manager, document, table);
 }
 
 // ---------------------------------------------------------------- Connections

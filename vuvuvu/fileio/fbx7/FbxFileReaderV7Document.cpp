@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
@@ -15,6 +16,7 @@
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
@@ -50,12 +52,11 @@ struct ReadScope {
     FbxFileReaderV7Private& state;
     FbxOwned<FbxFieldFile> putAside;
     bool explicitInstalled = false;
-    FbxFolderLookup* previousContext = nullptr;
-    bool contextSet = false;
+    std::optional<FbxFieldFileScope> fileScope;
 
     explicit ReadScope(FbxFileReaderV7Private& reader) : state(reader) {}
     ~ReadScope() {
-        if (contextSet && state.fieldFile) state.fieldFile->SetReadContext(previousContext);
+        fileScope.reset();
         if (explicitInstalled) {
             (void)state.fieldFile.release();  // the caller's, not ours
             state.fieldFile = std::move(putAside);
@@ -179,9 +180,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
         status.SetCodeAndMessage(eFbxUnknownError, "File not opened");
         ok = false;
     } else {
-        scope.previousContext = file->GetReadContext();
-        scope.contextSet = true;
-        file->SetReadContext(state.manager->GetRefPathRegistry());
+        scope.fileScope.emplace(file, state.manager->GetRefPathRegistry());
     }
 
     if (ok) {
@@ -313,21 +312,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
 }
 
 void FbxFileReaderV7::StripDocumentNamePrefix(FbxDocument* document) {
-    if (!document) return;
-    const FbxSourcesOfClass documents(FbxDocument::ClassId);
-    for (int32_t i = 0; i < documents.Count(*document); ++i)
-        StripDocumentNamePrefix(static_cast<FbxDocument*>(documents.At(*document, i)));
-    if (!document->FindOwningDocument()) return;
-    FbxCharString prefix = document->GetNameWithoutPrefix();
-    prefix += "::";
-    for (int32_t i = 0; i < document->GetSourceObjectCount(); ++i) {
-        FbxObject* member = document->GetSourceObject(i);
-        const FbxCharString name = member->GetNameWithoutPrefix();
-        if (std::strncmp(name.Text(), prefix.Text(), static_cast<size_t>(prefix.Length())) != 0) continue;
-        const FbxCharString rest(name.Text() + prefix.Length());
-        member->SetName(rest.Text());
-        member->SetCurrentName(rest.Text());
-    }
+    FbxStripDocumentNamePrefix(document);
 }
 
 // Nodes left without a parent that carry a producer camera become the scene's

@@ -8,6 +8,7 @@
 #include "vuvuvu/base/FbxFileKind.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
@@ -136,8 +137,7 @@ bool FbxFileReaderV7::ReadTakes(FbxDocument* document) {
 }
 
 bool FbxFileReaderV7::CheckPassword(const char* password) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
-    return !file.HasPendingNodeId() || file.CheckNodeId(password ? password : "");
+    return FbxCheckReadPassword(*mPrivate->fieldFile, password);
 }
 
 FbxDocumentInfo* FbxFileReaderV7::ReadSceneInfo() {
