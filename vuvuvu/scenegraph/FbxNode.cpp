@@ -36,24 +36,39 @@ FbxNode* AsNode(FbxObject* object) {
     return object && object->RuntimeClassInherits(FbxNode::ClassId) ? static_cast<FbxNode*>(object) : nullptr;
 }
 
-// Whether making child a child of parent would close a loop: child is parent
-// itself or one of its ancestors, along any of their parent links.
-bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child) {
-    if (parent == child) return true;
-    // A node without children is nobody's ancestor: the common case of building a
-    // hierarchy from the top costs nothing.
-    const FbxNodeLinks links;
-    if (links.ChildCount(child) == 0) return false;
+// One side of the search for a loop: the nodes still to visit and those seen.
+struct NodeWalk {
     FbxPointerSet visited;
     FbxDynArray<const FbxNode*> pending;
-    pending.Append(parent);
-    while (pending.Count() > 0) {
-        const FbxNode* node = pending[pending.Count() - 1];
-        pending.RemoveAt(pending.Count() - 1);
-        if (node == child) return true;
-        if (!visited.Insert(node)) continue;
-        const int32_t parents = links.ParentCount(node);
-        for (int32_t i = 0; i < parents; ++i) pending.Append(links.Parent(node, i));
+};
+
+// Visits one node of the walk; true once `target` is reached. `up` follows parent
+// links, otherwise child links.
+bool StepNodeWalk(NodeWalk& walk, const FbxNode* target, bool up, const FbxNodeLinks& links) {
+    const FbxNode* node = walk.pending[walk.pending.Count() - 1];
+    walk.pending.RemoveAt(walk.pending.Count() - 1);
+    if (node == target) return true;
+    if (!walk.visited.Insert(node)) return false;
+    const int32_t count = up ? links.ParentCount(node) : links.ChildCount(node);
+    for (int32_t i = 0; i < count; ++i)
+        walk.pending.Append(up ? links.Parent(node, i) : links.Child(node, i));
+    return false;
+}
+
+// Whether making child a child of parent would close a loop: child is parent
+// itself or one of its ancestors, along any of their parent links. The walk up from
+// the parent and the walk down from the child take turns and the first to run out
+// answers, so a link costs the smaller of the two sides: a deep hierarchy linked in
+// any order does not walk its whole depth for every link.
+bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child) {
+    if (parent == child) return true;
+    const FbxNodeLinks links;
+    if (links.ChildCount(child) == 0 || links.ParentCount(parent) == 0) return false;
+    NodeWalk up, down;
+    up.pending.Append(parent);
+    down.pending.Append(child);
+    while (up.pending.Count() > 0 && down.pending.Count() > 0) {
+        if (StepNodeWalk(up, child, true, links) || StepNodeWalk(down, parent, false, links)) return true;
     }
     return false;
 }
