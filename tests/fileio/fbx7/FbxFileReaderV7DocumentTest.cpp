@@ -89,6 +89,7 @@ const std::vector<std::string> kFullTrace = {"GlobalSettings",
                                              "TrimNurbsSurfaces",
                                              "ShapeNormals",
                                              "LegacyLayeredTextures",
+                                             "ProducerCameraPositions",
                                              "StripDocumentNamePrefix"};
 
 TEST_F(FbxFileReaderV7DocumentTest, EveryFormReadsInTheOrderOfPasses) {

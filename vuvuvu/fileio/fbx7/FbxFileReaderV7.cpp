@@ -230,25 +230,50 @@ bool FbxFileReaderV7::GetReadOptions(bool parse) {
 }
 
 bool FbxFileReaderV7::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
-    FbxFieldFile* file = explicitFile ? explicitFile : mPrivate->fieldFile.get();
-    if (!file) {
-        mPrivate->status->SetCodeAndMessage(eFbxUnknownError, kFileNotOpened);
+    FbxFileReaderV7Private& state = *mPrivate;
+    if (!explicitFile && !state.fieldFile) {
+        state.status->SetCodeAndMessage(eFbxUnknownError, kFileNotOpened);
         return false;
     }
-    if (!parse) return false;
-    // The header content is the attached file's: an explicit one only answers whether
-    // its section opens.
-    const bool attached = file == mPrivate->fieldFile.get();
-    if (file->CurrentSection() != -1) {
-        if (attached) ReadHeaderContent();
-        return true;
+    RenewSceneInfoCopy();
+    // An explicit file stands in for the attached one until the end of the call, so
+    // the header content is its own.
+    FbxOwned<FbxFieldFile> putAside;
+    if (explicitFile) {
+        putAside = std::move(state.fieldFile);
+        state.fieldFile = FbxOwned<FbxFieldFile>(explicitFile);
     }
-    const bool opened = file->OpenFirstSection();
-    if (opened) {
-        if (attached) ReadHeaderContent();
-        file->CloseSection();
+    FbxFieldFile& file = *state.fieldFile;
+    bool result = false;
+    if (file.CurrentSection() != -1) {
+        if (parse) ReadHeaderContent();
+        result = parse;
+    } else if (parse && file.OpenFirstSection()) {
+        ReadHeaderContent();
+        file.CloseSection();
+        result = true;
     }
-    return opened;
+    if (explicitFile) {
+        (void)state.fieldFile.release();  // the caller's, not ours
+        state.fieldFile = std::move(putAside);
+    }
+    return result;
+}
+
+// The importer's view of the header's scene information: a copy of its own, so the
+// header's stays for the document read.
+void FbxFileReaderV7::RenewSceneInfoCopy() {
+    FbxFileReaderV7Private& state = *mPrivate;
+    if (!state.headerSceneInfo) return;
+    if (state.sceneInfoCopy) FbxObject::Destroy(state.sceneInfoCopy);
+    state.sceneInfoCopy = FbxDocumentInfo::Create(state.manager, "");
+    if (!state.sceneInfoCopy) return;
+    state.sceneInfoCopy->CopyFrom(*state.headerSceneInfo);
+    state.sceneInfoCopy->SetSceneThumbnail(state.headerSceneInfo->GetSceneThumbnail());
+}
+
+FbxDocumentInfo* FbxFileReaderV7::GetSceneInfo() {
+    return mPrivate->sceneInfoCopy;
 }
 
 void FbxFileReaderV7::ReadProperties(FbxObject* object) {

@@ -53,6 +53,7 @@ class FbxShape;
 class FbxSkin;
 class FbxSurfaceMaterial;
 class FbxTrimNurbsSurface;
+class FbxVideo;
 struct FbxFileReaderV7Private;
 struct FbxLayerKindRow;
 struct FbxObjectKindRow;
@@ -122,6 +123,8 @@ public:
     void SetMediaFolder(const char* folder) override;
     void SetMediaHandler(FbxEmbeddedFileCallback* handler) override;
     bool SupportsStreams() override { return true; }
+    // A copy of the header's scene information, made when the read options are filled.
+    FbxDocumentInfo* GetSceneInfo() override;
 
     // With an explicit field file, that one is read for the length of the call. With
     // parse and no section open, the first section is opened and closed again;
@@ -234,6 +237,9 @@ public:
     // ---- embedded media (FbxFileReaderV7Media.cpp)
     bool ReadEmbeddedMedia(FbxDocument* document);
     void ReadEmbeddedConsumers(const char* fileName);
+    // Answers whether the video names a file. Without a media handler, a named file
+    // that is missing is looked for by its relative name beside the FBX file.
+    bool ReadVideo(FbxVideo& video);
 
     // ---- meshes (FbxFileReaderV7Mesh.cpp); the record's block is entered
     // False only when a strict read finds a corner naming no control point (code 4).
@@ -362,6 +368,7 @@ private:
     bool OpenWith(OpenInput openInput);
     FbxOwned<FbxFieldFile> MakeFieldFile(FbxRecordWidth width);
     void CopyHeaderSummary(const FbxFileHeaderSummary& record);
+    void RenewSceneInfoCopy();
     FbxObject* ObjectOfId(FbxDocument* document, int64_t id) const;
     FbxObject* ReferencedObject(FbxDocument* document, const FbxReferenceTable* references,
                                 const char* name) const;
@@ -408,6 +415,7 @@ private:
     void ReadMaterialRecord(const FbxObjectRecord& record);
     void ReadTextureRecord(const FbxObjectRecord& record);
     void ReadLayeredTextureRecord(const FbxObjectRecord& record);
+    void ReadVideoRecord(const FbxObjectRecord& record);
     // The object of the record's kind made or reused, read, and kept; with
     // dropIfFalse a false read destroys it instead.
     template <typename T, typename Base>

@@ -117,6 +117,21 @@ void DefaultAttributeIndices(FbxScene& scene) {
     }
 }
 
+// A producer camera's node stands where its camera does, unless the node's
+// translation is animated. The value is copied: a node member aliasing the
+// camera's property would let writes through the node change the camera.
+void PlaceProducerCameraNodes(FbxScene& scene) {
+    const FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
+    if (!cameras) return;
+    for (int32_t which = 0; which < FbxSceneCameraSettings::kProducerCameraCount; ++which) {
+        const FbxCamera* camera =
+            cameras->GetProducerCamera(static_cast<FbxSceneCameraSettings::ProducerCamera>(which));
+        FbxNode* node = camera ? camera->GetNode(0) : nullptr;
+        if (!node || node->LclTranslation.FindCurveNodeOnCurrentStack(false)) continue;
+        node->LclTranslation.CopyValueFrom(camera->Position);
+    }
+}
+
 }  // namespace
 
 bool FbxFileReaderV7::Read(FbxDocument* document) {
@@ -293,6 +308,8 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
             trace("LightAngles");
             MoveLegacyLightAngles(*scene);
         }
+        trace("ProducerCameraPositions");
+        PlaceProducerCameraNodes(*scene);
     }
     if (ok) {
         const FbxCharString folder = file->MediaFolder(false);
@@ -333,7 +350,10 @@ void FbxFileReaderV7::TakeProducerCameras(FbxScene& scene) {
     });
     FbxDynArray<FbxNode*> taken;
     for (FbxNode* node : orphans) {
+        // The default attribute index is settled later in the read; until then a node
+        // answers its first attribute, as it will afterwards.
         FbxNodeAttribute* attribute = node->GetNodeAttribute();
+        if (!attribute && node->GetNodeAttributeCount() > 0) attribute = node->GetNodeAttributeByIndex(0);
         if (auto* camera = dynamic_cast<FbxCamera*>(attribute)) {
             if (cameras->SetProducerCamera(node->GetName(), camera, keep)) taken.Append(node);
         } else if (auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute)) {

@@ -4,15 +4,19 @@
 // the files written.
 
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxFileFunctions.h"
+#include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/FbxBinaryDataSink.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxVideo.h"
 
 namespace vuvuvu {
 namespace {
@@ -124,6 +128,58 @@ void FbxFileReaderV7::ReadEmbeddedConsumers(const char* fileName) {
         property.SetValueTyped(&replaced, FbxValueType::String, false);
     }
     file.LeaveReadBlock();
+}
+
+// ---------------------------------------------------------------- videos
+
+void FbxFileReaderV7::ReadVideoRecord(const FbxObjectRecord& record) {
+    FbxVideo* video = CreateOrReuseReadObject<FbxVideo>(*mPrivate->manager, record.name.Text(),
+                                                        record.referenced, mPrivate->templates);
+    if (!video || !video->IsA(FbxVideo::ClassId)) return;
+    ReadVideo(*video);
+    Keep(record.document, record.id, video);
+}
+
+// A video's file names, and its "Content" written out as a file of the media folder
+// under the field file's extraction rules; its names then point at the file written.
+bool FbxFileReaderV7::ReadVideo(FbxVideo& video) {
+    FbxFileReaderV7Private& state = *mPrivate;
+    FbxFieldFile& file = *state.fieldFile;
+    const FbxObject* source = video.GetTemplateSourceObject();
+    if (source && source->IsA(FbxVideo::ClassId)) return ReadObjectProperties(video);
+    ReadObjectProperties(video);
+    video.SetUseMipMap(file.ReadBoolField("UseMipMap", false) ? 1 : 0);
+    // The "Path" property is the name; older files give only the record.
+    const FbxCharString recordName(file.ReadStringField("Filename", ""));
+    FbxCharString fileName = video.GetFileName();
+    if (fileName.IsEmpty()) fileName = recordName;
+    FbxCharString relativeName(file.ReadStringField("RelativeFilename", ""));
+    video.SetOriginalFormat(1);
+    video.SetOriginalFilename(fileName.Text());
+
+    bool handler = true;
+    if (IsReadOptionOn(eExtractEmbeddedData)) {
+        handler = file.HasMediaHandler();
+        if (file.OpenReadField("Content")) {
+            const FbxIOSettings* settings = GetIOSettings();
+            const FbxCharString base =
+                settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+            const FbxCharString folder = file.MediaFolder(!handler, base.IsEmpty() ? nullptr : base.Text());
+            bool written = false;
+            file.ExtractEmbeddedFile(fileName, relativeName, folder.IsEmpty() ? nullptr : folder.Text(),
+                                     &written, nullptr);
+            file.CloseReadField();
+        }
+    }
+    video.SetFileName(fileName.Text());
+    video.SetRelativeFileName(relativeName.Text());
+    // A file moved together with its FBX file is found beside it.
+    if (!handler && !FbxFileExists(video.GetFileName().Text()) && !relativeName.IsEmpty()) {
+        const FbxCharString beside =
+            FbxFilePath::Normalise(file.ResolveRelativePath(relativeName.Text()).Text());
+        if (FbxFileExists(beside.Text())) video.SetFileName(beside.Text());
+    }
+    return !fileName.IsEmpty();
 }
 
 }  // namespace vuvuvu

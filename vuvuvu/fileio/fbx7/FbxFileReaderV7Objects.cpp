@@ -229,7 +229,7 @@ const FbxObjectKindRow* FbxFileReaderV7::ObjectKindRows(int32_t& rowCount) {
         {"Material", nullptr, Scene::eAny, &Reader::ReadMaterialRecord},
         {"Texture", nullptr, Scene::eAny, &Reader::ReadTextureRecord},
         {"Thumbnail", nullptr, Scene::eAny, &Reader::SkipRecord},
-        {"Video", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Video", nullptr, Scene::eAny, &Reader::ReadVideoRecord},
         {"Container", nullptr, Scene::eAny, &Reader::SkipRecord},
         {"Deformer", "Skin", Scene::eRequired, &Reader::ReadSkinRecord},
         {"Deformer", "Cluster", Scene::eRequired, &Reader::ReadClusterRecord},

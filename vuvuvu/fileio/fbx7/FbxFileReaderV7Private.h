@@ -87,6 +87,8 @@ struct FbxFileReaderV7Private {
     FbxDynArray<const char*> passTrace;  // static texts
     // The scene information of the file's header, until a read hands it to its document.
     FbxDocumentInfo* headerSceneInfo = nullptr;
+    // A copy of it for the importer, renewed whenever the read options are filled.
+    FbxDocumentInfo* sceneInfoCopy = nullptr;
     FbxOwned<FbxSceneValidator> validator;
     bool cycleRefused = false;  // a link that would have made a node its own ancestor
     // The read-object name table: the ids of the nodes that this read's "Model"
