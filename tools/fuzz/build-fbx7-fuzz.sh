@@ -9,7 +9,9 @@ build_dir=${1:?build folder}
 flags="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
 CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_CXX_FLAGS="$flags" -DVUVUVU_TESTS=OFF > /dev/null
-cmake --build "$build_dir" -j"${JOBS:-4}"
+# The library alone: the converter and the benchmarks are no part of the target.
+targets=$(cd "$build_dir" && ninja -t targets all | sed -n 's/^\(vuvuvu_[a-z0-9]*\): phony$/\1/p')
+cmake --build "$build_dir" -j"${JOBS:-4}" --target $targets
 # The registration object first (it fills the class tables before main), then every
 # subsystem archive.
 libs="$(find "$build_dir/vuvuvu" -name 'FbxAllSubsystems.cpp.o') $(find "$build_dir/vuvuvu" -name 'libvuvuvu_*.a')"
