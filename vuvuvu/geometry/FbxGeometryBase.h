@@ -63,6 +63,8 @@ public:
     // Exactly n points, the first ones kept, new ones zero; 0 releases the
     // storage. False, changing nothing, for a negative n.
     virtual bool ResizeControlPoints(int32_t n);
+    // Exactly the other's points, copied in one pass.
+    void AssignControlPoints(const FbxGeometryBase& other) { mControlPoints.AssignVec4(other.mControlPoints); }
     virtual int32_t MemoryFootprint();
     const FbxVec4* ControlPoints() const { return mControlPoints.Data(); }
 

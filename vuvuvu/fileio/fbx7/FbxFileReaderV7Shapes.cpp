@@ -232,8 +232,7 @@ void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
         std::copy_n(shape->ControlPoints(), n, own.Data());
         std::copy_n(shape->PointIndexData(), n, indices.Data());
         const int32_t baseCount = base->ControlPointCount();
-        shape->ResetControlPoints(baseCount);
-        if (baseCount > 0) std::copy_n(base->ControlPoints(), baseCount, shape->ControlPointData());
+        shape->AssignControlPoints(*base);
         const bool absolute = shape->IsAbsoluteMode();
         // One point at index 0 (-1 when absolute) that moves nothing marks a shape
         // equal to its base.
