@@ -17,6 +17,7 @@
 #include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
@@ -121,6 +122,7 @@ void FbxFileReaderV6::AdvanceConnectionProgress() {
 
 bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile) {
     mStepTrace.Resize(0);
+    FbxResetLastLegacyCamera();
     if (!document) {
         Status().SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
         return false;
@@ -260,6 +262,9 @@ void FbxFileReaderV6::ResolveReferences(FbxDocument* document, FbxReferenceTable
 
 void FbxFileReaderV6::FixScene(FbxScene& scene) {
     const auto step = [this](const char* name) { mStepTrace.Append(name); };
+    // Before the producer cameras: a camera node answers its camera only then.
+    step("DefaultAttributes");
+    DefaultAttributeIndices(scene);
     step("ProducerCameras");
     TakeProducerCameras(scene);
     step("MaterialLayerIndices");
@@ -280,8 +285,6 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     FbxNameCodecV6().DecodeScene(&scene);
     step("LightAngles");
     MoveLegacyLightAngles(scene);
-    step("DefaultAttributes");
-    DefaultAttributeIndices(scene);
 }
 
 // Nodes of the file named like a producer camera give the scene's own producer
