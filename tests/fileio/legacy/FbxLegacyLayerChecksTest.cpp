@@ -127,7 +127,9 @@ TEST_F(FbxLegacyLayerChecksTest, RelaxedReadsKeepTheArraysAsStored) {
         Status().Clear();
         FbxMesh* mesh = ReadMeshWith(row.mesh, ReadLegacyMeshV6, /*strict=*/false);
         ASSERT_NE(mesh, nullptr);
-        if (row.kind != FbxLayerKind::eMaterial) EXPECT_EQ(Status().Code(), 0) << Status().MessageText();
+        if (row.kind != FbxLayerKind::eMaterial) {
+            EXPECT_EQ(Status().Code(), 0) << Status().MessageText();
+        }
         FbxLayerChannel* element = ElementOf(*mesh, row);
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(element->GetDirectArray().GetCount(), row.relaxedDirect);
