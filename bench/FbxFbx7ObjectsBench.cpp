@@ -6,7 +6,8 @@
 // scene; the floor walks the same records through the same read API, then creates
 // the same objects in the scene, keeps them by id and sets the same properties
 // directly. Both must end with the same objects and values. Each run starts from a
-// fresh manager; the median ratio of the runs is reported with its spread.
+// fresh manager; the median ratio of the runs is reported with its spread. Times are
+// processor time.
 // Ratio = ours / floor.
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -121,11 +123,17 @@ double SumOfW(FbxScene& scene) {
 
 using Session = bench::ReaderV7Session;
 
+// Processor time: on a shared machine the wall clock mostly measures the others.
 template <typename Body>
 double Seconds(Body body) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto now = [] {
+        timespec time{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+        return double(time.tv_sec) + 1e-9 * double(time.tv_nsec);
+    };
+    const double start = now();
     body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 double ReadOurs(const std::string& path, double& sum) {
@@ -207,8 +215,12 @@ double ReadFloor(const std::string& path, double& sum) {
 }
 
 void BM_Fbx7DefinitionsAndObjects(benchmark::State& state) {
+    // A name of this run's own: two runs at once must not write over each other's file.
     const std::string path =
-        (std::filesystem::temp_directory_path() / "vuvuvu-bench-fbx7-objects.fbx").string();
+        (std::filesystem::temp_directory_path() /
+         ("vuvuvu-bench-fbx7-objects-" +
+          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".fbx"))
+            .string();
     if (!WriteScene(path)) {
         state.SkipWithError("the benchmark file could not be written");
         return;
