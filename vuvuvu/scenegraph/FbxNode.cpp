@@ -9,6 +9,7 @@
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxNodeLinks.h"
+#include "vuvuvu/scenegraph/FbxNodeReferrer.h"
 #include "vuvuvu/scenegraph/FbxPointerSet.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -128,6 +129,13 @@ void FbxNode::TearDown(bool recursive) {
         evaluator->DropNode(*this);
     }
     mEvaluatorLinks.Free();
+    // Poses and characters hold the node outside the connections.
+    while (mReferrers.Count() > 0) {
+        FbxNodeReferrer* referrer = mReferrers[mReferrers.Count() - 1];
+        mReferrers.RemoveAt(mReferrers.Count() - 1);
+        referrer->DropNode(*this);
+    }
+    mReferrers.Free();
     FbxObject::TearDown(recursive);
 }
 

@@ -25,6 +25,7 @@ namespace vuvuvu {
 class FbxErrorState;
 class FbxNodeAttribute;
 class FbxNodeEvaluator;
+class FbxNodeReferrer;
 class FbxPointerSet;
 struct FbxNodePivotConversion;
 struct FbxNodeEvaluatedTransform;
@@ -112,6 +113,10 @@ public:
     // the state itself.
     void LinkEvaluator(FbxNodeEvaluator* evaluator);
     void UnlinkEvaluator(FbxNodeEvaluator* evaluator);
+    // Likewise an object that holds this node outside the connections; the
+    // teardown has it drop the node. Linking twice keeps one link.
+    void LinkReferrer(FbxNodeReferrer* referrer);
+    void UnlinkReferrer(FbxNodeReferrer* referrer);
 
     // --- Hierarchy ---
     // False for null and for a child that is this node or one of its ancestors.
@@ -397,6 +402,7 @@ private:
     FbxNodePivotSets mPivots;
     FbxDynArray<CharacterLink> mCharacterLinks;
     FbxDynArray<FbxNodeEvaluator*> mEvaluatorLinks;  // not owned
+    FbxDynArray<FbxNodeReferrer*> mReferrers;        // not owned
     // Found on first need and forgotten when the node's own connections change:
     // every query would otherwise walk them again.
     mutable FbxObject* mSceneOfNode = nullptr;

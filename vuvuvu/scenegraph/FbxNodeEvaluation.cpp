@@ -109,4 +109,21 @@ void FbxNode::UnlinkEvaluator(FbxNodeEvaluator* evaluator) {
     }
 }
 
+void FbxNode::LinkReferrer(FbxNodeReferrer* referrer) {
+    if (!referrer) return;
+    for (FbxNodeReferrer* linked : mReferrers) {
+        if (linked == referrer) return;
+    }
+    mReferrers.Append(referrer);
+}
+
+void FbxNode::UnlinkReferrer(FbxNodeReferrer* referrer) {
+    for (int32_t i = 0; i < mReferrers.Count(); ++i) {
+        if (mReferrers[i] == referrer) {
+            mReferrers.RemoveAt(i);
+            return;
+        }
+    }
+}
+
 }  // namespace vuvuvu
