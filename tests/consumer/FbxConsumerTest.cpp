@@ -29,7 +29,7 @@ constexpr const char* kBuiltInClasses[] = {
     "FbxImplementation", "FbxBindingTableBase", "FbxBindingTable", "FbxBindingOperator", "FbxTexture",
     "FbxFileTexture", "FbxLayeredTexture", "FbxProceduralTexture", "FbxSurfaceLambert", "FbxSurfacePhong",
     // characters, constraints and scene extras
-    "FbxThumbnail",
+    "FbxThumbnail", "FbxPose",
     // import framework
     "FbxIOSettings", "FbxIOBase", "FbxImporter"};
 

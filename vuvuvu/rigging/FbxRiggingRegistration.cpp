@@ -2,6 +2,8 @@
 
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/rigging/FbxPose.h"
+#include "vuvuvu/rigging/FbxPosePivotEditor.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
 
 namespace vuvuvu {
@@ -11,6 +13,7 @@ namespace {
 const FbxClassRow kRows[] = {
     {2, &FbxThumbnail::ClassId, "FbxThumbnail", &FbxObject::ClassId, FbxThumbnail::Allocate, "Thumbnail",
      nullptr, "Thumbnail::"},
+    {5, &FbxPose::ClassId, "FbxPose", &FbxObject::ClassId, FbxPose::Allocate, "Pose", nullptr, "Pose::"},
 };
 const FbxClassRowSet kClasses = {"rigging", kRows, {}};
 
@@ -18,6 +21,8 @@ const FbxClassRowSet kClasses = {"rigging", kRows, {}};
 
 void FbxRegisterRigging() {
     FbxUpper().thumbnail.Bind(FbxThumbnail::ClassId);
+    FbxUpper().pose.Bind(FbxPose::ClassId);
+    FbxInstallPosePivotEditor();
     FbxClassTable::Get().AddRowSet(kClasses);
 }
 

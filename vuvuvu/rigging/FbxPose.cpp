@@ -1,0 +1,280 @@
+#include "vuvuvu/rigging/FbxPose.h"
+
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxPropertyFlagSet.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu {
+namespace {
+
+const FbxAffineMatrix kIdentity;
+
+FbxNode* AsNode(FbxObject* object) {
+    return object && object->RuntimeClassInherits(FbxNode::ClassId) ? static_cast<FbxNode*>(object) : nullptr;
+}
+
+FbxPose* AsPose(FbxObject* object) {
+    return object && object->RuntimeClassInherits(FbxPose::ClassId) ? static_cast<FbxPose*>(object) : nullptr;
+}
+
+FbxScene* AsScene(FbxObject* object) {
+    return object && object->RuntimeClassInherits(FbxScene::ClassId) ? static_cast<FbxScene*>(object)
+                                                                     : nullptr;
+}
+
+}  // namespace
+
+FbxClassHandle FbxPose::ClassId;
+
+FbxObject* FbxPose::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxPose>(manager, name, source);
+}
+
+FbxPose* FbxPose::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxPose*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+FbxPose* FbxPose::CreateIn(FbxObject* container, const char* name) {
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<FbxPose*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+}
+
+void FbxPose::BuildPropertyTable(const FbxObject* source) {
+    FbxObject::BuildPropertyTable(source);
+    mKind = 'r';
+    mStale = false;
+}
+
+void FbxPose::DeclareProperties(bool firstInstance) {
+    FbxObject::DeclareProperties(firstInstance);
+    mNodes = FbxDeclareProperty(RootProperty(), "Nodes", FbxObjectDataType, firstInstance, nullptr,
+                                FbxValueType::Reference, eFbxPropertyNotSavable);
+}
+
+void FbxPose::TearDown(bool recursive) {
+    ClearEntries();
+    FbxObject::TearDown(recursive);
+}
+
+FbxCharString FbxPose::GetTypeNameText() const {
+    return FbxCharString(mKind == 'r' ? "RestPose" : "BindPose");
+}
+
+FbxObject& FbxPose::CopyFrom(const FbxObject& other) {
+    if (!SameClassAs(other)) return *this;
+    FbxObject::CopyFrom(other);
+    const auto& pose = static_cast<const FbxPose&>(other);
+    mKind = pose.mKind;
+    for (int32_t i = 0; i < pose.EntryCount(); ++i) {
+        const FbxPoseEntry* entry = pose.EntryAt(i);
+        Add(entry->node, entry->matrix, entry->local, true);
+    }
+    // The nodes are read again from "Nodes" at the next query.
+    mStale = true;
+    return *this;
+}
+
+void FbxPose::ClearEntries() {
+    for (const Slot& slot : mSlots) {
+        if (slot.live && slot.entry.node) slot.entry.node->UnlinkReferrer(this);
+    }
+    mSlots.clear();
+    mSlots.shrink_to_fit();
+    mSlotOfNode.clear();
+    mEmptySlots = 0;
+}
+
+// --- Queries ---
+
+void FbxPose::Settle() const {
+    if (mStale) ResolveNodes();
+    if (mEmptySlots > 0) Squeeze();
+}
+
+void FbxPose::ResolveNodes() const {
+    Squeeze();
+    auto* self = const_cast<FbxPose*>(this);
+    int32_t source = 0;
+    const int32_t sourceCount = mNodes.GetSourceCount();
+    for (Slot& slot : mSlots) {
+        FbxNode* node = nullptr;
+        while (!node && source < sourceCount) node = AsNode(mNodes.GetSourceAt(source++));
+        if (slot.entry.node != node) {
+            if (slot.entry.node) slot.entry.node->UnlinkReferrer(self);
+            if (node) node->LinkReferrer(self);
+            slot.entry.node = node;
+        }
+    }
+    mStale = false;
+    RebuildIndex();
+}
+
+void FbxPose::Squeeze() const {
+    if (mEmptySlots == 0) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < mSlots.size(); ++i) {
+        if (mSlots[i].live) mSlots[kept++] = mSlots[i];
+    }
+    mSlots.resize(kept);
+    mEmptySlots = 0;
+    RebuildIndex();
+}
+
+void FbxPose::RebuildIndex() const {
+    mSlotOfNode.clear();
+    for (int32_t i = 0; i < int32_t(mSlots.size()); ++i) {
+        if (mSlots[i].live && mSlots[i].entry.node) mSlotOfNode.emplace(mSlots[i].entry.node, i);
+    }
+}
+
+int32_t FbxPose::FirstSlotOf(const FbxNode* node) const {
+    if (!node) return -1;
+    const auto found = mSlotOfNode.find(node);
+    return found == mSlotOfNode.end() ? -1 : found->second;
+}
+
+const FbxPoseEntry* FbxPose::EntryAt(int32_t index) const {
+    if (index < 0 || index >= EntryCount()) return nullptr;
+    Settle();
+    return &mSlots[size_t(index)].entry;
+}
+
+const FbxAffineMatrix& FbxPose::GetMatrix(int32_t index) const {
+    const FbxPoseEntry* entry = EntryAt(index);
+    return entry ? entry->matrix : kIdentity;
+}
+
+FbxNode* FbxPose::NodeAt(int32_t index) const {
+    const FbxPoseEntry* entry = EntryAt(index);
+    return entry ? entry->node : nullptr;
+}
+
+bool FbxPose::IsLocalMatrix(int32_t index) const {
+    const FbxPoseEntry* entry = EntryAt(index);
+    return entry && entry->local;
+}
+
+int32_t FbxPose::IndexOfNode(const FbxNode* node) const {
+    Settle();
+    return FirstSlotOf(node);
+}
+
+// --- Changes ---
+
+bool FbxPose::CheckNodeMatrix(const FbxNode* node, const FbxAffineMatrix& matrix, int32_t& slot) const {
+    slot = FirstSlotOf(node);
+    return slot < 0 || mSlots[size_t(slot)].entry.matrix.Equals(matrix);
+}
+
+bool FbxPose::CheckAcrossBindPoses(const FbxNode* node, const FbxAffineMatrix& matrix, int32_t& slot) const {
+    const FbxObjectManager* manager = GetManager();
+    if (mKind == 'b' && manager) {
+        for (int32_t d = 0; d < manager->GetDocumentCount(); ++d) {
+            const FbxScene* scene = AsScene(manager->GetDocumentAt(d));
+            for (int32_t p = 0; scene && p < scene->GetPoseCount(); ++p) {
+                const FbxPose* pose = AsPose(scene->GetPose(p));
+                if (!pose || pose == this || pose->mKind != 'b') continue;
+                int32_t theirs = -1;
+                pose->Settle();
+                if (!pose->CheckNodeMatrix(node, matrix, theirs)) return false;
+            }
+        }
+    }
+    return CheckNodeMatrix(node, matrix, slot);
+}
+
+int32_t FbxPose::Add(FbxNode* node, const FbxAffineMatrix& matrix, bool local, bool unchecked) {
+    if (!node) return -1;
+    // A copy's nodes are read first, so a node it holds is found rather than added twice.
+    Settle();
+    int32_t slot = -1;
+    if (unchecked) {
+        CheckNodeMatrix(node, matrix, slot);
+    } else if (!CheckAcrossBindPoses(node, matrix, slot)) {
+        return -1;
+    }
+    if (slot >= 0) return slot;
+    mSlots.push_back({FbxPoseEntry{matrix, local, node}, true});
+    const int32_t index = int32_t(mSlots.size()) - 1;
+    mSlotOfNode.emplace(node, index);
+    mNodes.ConnectSourceObject(node, 0);
+    node->LinkReferrer(this);
+    return index;
+}
+
+void FbxPose::EmptySlot(int32_t slot, bool disconnect) {
+    Slot& emptied = mSlots[size_t(slot)];
+    FbxNode* node = emptied.entry.node;
+    emptied.live = false;
+    ++mEmptySlots;
+    if (!node) return;
+    if (disconnect) mNodes.DisconnectSourceObject(node);
+    const auto found = mSlotOfNode.find(node);
+    if (found == mSlotOfNode.end() || found->second != slot) return;
+    mSlotOfNode.erase(found);
+    // Only a copy read from "Nodes" can hold a node twice.
+    for (int32_t later = slot + 1; later < int32_t(mSlots.size()); ++later) {
+        if (mSlots[size_t(later)].live && mSlots[size_t(later)].entry.node == node) {
+            mSlotOfNode.emplace(node, later);
+            return;
+        }
+    }
+    node->UnlinkReferrer(this);
+}
+
+void FbxPose::RemoveAt(int32_t index) {
+    Settle();
+    if (index < 0 || index >= EntryCount()) return;
+    EmptySlot(index, true);
+}
+
+void FbxPose::DropNode(FbxNode& node) {
+    // The node's own teardown disconnects it from "Nodes"; the other sources keep
+    // their order. Slots are emptied where they are, so a scene torn down node by
+    // node never shifts the entries.
+    if (mStale) ResolveNodes();
+    for (int32_t slot = FirstSlotOf(&node); slot >= 0; slot = FirstSlotOf(&node)) EmptySlot(slot, false);
+}
+
+// --- Scene-wide searches ---
+
+bool FbxPose::CollectPosesOfNode(int32_t filter, const FbxScene* scene, const FbxNode* node,
+                                 FbxDynArray<FbxPose*>& poses, FbxDynArray<int32_t>& indices) {
+    if (!scene || !node) return false;
+    bool appended = false;
+    for (int32_t p = 0; p < scene->GetPoseCount(); ++p) {
+        FbxPose* pose = AsPose(scene->GetPose(p));
+        if (!pose) continue;
+        const bool passes = filter == eEveryPose || (filter == eBindPoses && pose->mKind == 'b') ||
+                            (filter == eRestPoses && pose->mKind == 'r');
+        if (!passes) continue;
+        const int32_t index = pose->IndexOfNode(node);
+        if (index < 0) continue;
+        poses.Append(pose);
+        indices.Append(index);
+        appended = true;
+    }
+    return appended;
+}
+
+bool FbxPose::FindBindPosesOfNode(const FbxScene* scene, const FbxNode* node, FbxDynArray<FbxPose*>& poses,
+                                  FbxDynArray<int32_t>& indices) {
+    return CollectPosesOfNode(eBindPoses, scene, node, poses, indices);
+}
+
+bool FbxPose::FindPosesOfNode(const FbxObjectManager* manager, const FbxNode* node,
+                              FbxDynArray<FbxPose*>& poses, FbxDynArray<int32_t>& indices) {
+    if (!manager) return false;
+    bool appended = false;
+    for (int32_t d = 0; d < manager->GetDocumentCount(); ++d) {
+        if (CollectPosesOfNode(eEveryPose, AsScene(manager->GetDocumentAt(d)), node, poses, indices))
+            appended = true;
+    }
+    return appended;
+}
+
+}  // namespace vuvuvu
