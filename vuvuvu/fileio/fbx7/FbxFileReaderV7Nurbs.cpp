@@ -10,6 +10,7 @@
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxNurbsFieldChecks.h"
 #include "vuvuvu/fileio/fbx7/FbxReaderV7Records.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
@@ -23,11 +24,8 @@
 namespace vuvuvu {
 namespace {
 
-// The validator's range of orders.
-constexpr int32_t kMaxOrder = 24;
 // A patch's points are padded rather than read, so its size has a bound of its own.
 constexpr int64_t kMaxPatchPoints = int64_t(1) << 24;
-constexpr double kMinWeight = 0.00001;
 constexpr int32_t kSurfaceTypeUnset = 65280;
 constexpr uint32_t kStrictGeometryChecks = FbxSceneValidator::eReaderObjectChecks;
 
@@ -58,29 +56,7 @@ constexpr NurbsTexts kSurfaceTexts = {
     "[NurbsSurface] Bad number of elements in array (V Knot)",
 };
 
-// The type codes of "Form" words of one kind.
-struct FormCodes {
-    int32_t periodic, closed, open, unknown;
-};
-
-bool ReadFormWord(FbxFieldFile& file, const FormCodes& codes, int32_t& type) {
-    const FbxCharString word(file.ReadStringValue());
-    if (word.CompareIgnoringCase("Periodic") == 0) {
-        type = codes.periodic;
-    } else if (word.CompareIgnoringCase("Closed") == 0) {
-        type = codes.closed;
-    } else if (word.CompareIgnoringCase("Open") == 0) {
-        type = codes.open;
-    } else {
-        type = codes.unknown;
-        return false;
-    }
-    return true;
-}
-
-bool IsValidOrder(int32_t order) {
-    return order >= 1 && order <= kMaxOrder;
-}
+using FormCodes = FbxNurbsFormCodes;
 
 // The geometry and the reader's status, with the result a reader reports.
 class GeometryRead {
@@ -106,7 +82,7 @@ public:
             double* points = reinterpret_cast<double*>(geometry.ControlPointData());
             for (int32_t i = 0; i < length; ++i) points[i] = values[i];
             for (int64_t i = 0; i < count; ++i) {
-                if (points[4 * i + 3] <= kMinWeight) Fail(eFbxUnknownError, texts.weight);
+                if (points[4 * i + 3] <= kFbxMinNurbsWeight) Fail(eFbxUnknownError, texts.weight);
             }
         }
         mFile.CloseReadField();
@@ -152,7 +128,7 @@ bool ReadDimensions(GeometryRead& read, int32_t& uCount, int32_t& vCount, int64_
     uCount = ReadStoredInt32(file);
     vCount = ReadStoredInt32(file);
     file.CloseReadField();
-    if (uCount > 0 && vCount > 0 && int64_t(uCount) * int64_t(vCount) <= limit) return true;
+    if (NurbsDimensionsFit(uCount, vCount, limit)) return true;
     read.Fail(eFbxUnknownError, text);
     return false;
 }
@@ -183,7 +159,7 @@ bool ReadOrders(GeometryRead& read, G& geometry, const char* name, const char* t
     const int32_t uOrder = ReadStoredInt32(file);
     const int32_t vOrder = ReadStoredInt32(file);
     file.CloseReadField();
-    if (IsValidOrder(uOrder) && IsValidOrder(vOrder)) {
+    if (IsValidNurbsOrder(uOrder) && IsValidNurbsOrder(vOrder)) {
         geometry.SetOrders(uOrder, vOrder);
         return true;
     }
@@ -196,8 +172,8 @@ void ReadForm(GeometryRead& read, const FormCodes& codes, const NurbsTexts& text
               int32_t& vType) {
     FbxFieldFile& file = read.File();
     if (!file.OpenReadField("Form")) return;
-    if (!ReadFormWord(file, codes, uType)) read.Fail(eFbxUnknownError, texts.unknownU);
-    if (!ReadFormWord(file, codes, vType)) read.Fail(eFbxUnknownError, texts.unknownV);
+    if (!ReadNurbsFormWord(file, codes, uType)) read.Fail(eFbxUnknownError, texts.unknownU);
+    if (!ReadNurbsFormWord(file, codes, vType)) read.Fail(eFbxUnknownError, texts.unknownV);
     file.CloseReadField();
 }
 
@@ -284,7 +260,7 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
     if (file.OpenReadField("Order")) {
         const int32_t order = ReadStoredInt32(file);
         file.CloseReadField();
-        if (IsValidOrder(order)) {
+        if (IsValidNurbsOrder(order)) {
             curve.SetOrder(order);
         } else {
             read.Fail(eFbxUnknownError, kPointsText);
@@ -292,7 +268,7 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
     }
     int32_t form = -1;
     if (file.OpenReadField("Form")) {
-        if (!ReadFormWord(file, FormCodes{2, 1, 0, -1}, form))
+        if (!ReadNurbsFormWord(file, FormCodes{2, 1, 0, -1}, form))
             read.Fail(eFbxUnknownError, "[NurbsCurve] Unknown Type");
         file.CloseReadField();
     }
@@ -306,7 +282,7 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
         } else {
             const double* points = reinterpret_cast<const double*>(curve.ControlPoints());
             for (int32_t i = 3; i < length; i += 4) {
-                if (points[i] <= kMinWeight)
+                if (points[i] <= kFbxMinNurbsWeight)
                     read.Fail(eFbxUnknownError, "[NurbsCurve] Invalid ControlPoint Weight component value");
             }
         }
@@ -320,12 +296,7 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
 }
 
 int32_t FbxFileReaderV7::PatchTypeFromName() {
-    const FbxCharString name(mPrivate->fieldFile->ReadStringValue());
-    constexpr const char* kNames[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline"};
-    for (int32_t type = 0; type < 4; ++type) {
-        if (name.CompareIgnoringCase(kNames[type]) == 0) return type;
-    }
-    return 4;
+    return ReadPatchTypeName(*mPrivate->fieldFile);
 }
 
 bool FbxFileReaderV7::ReadPatch(FbxPatch& patch) {

@@ -3,6 +3,7 @@
 
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
 
 namespace vuvuvu {
 
@@ -14,13 +15,13 @@ const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
         {"Model", nullptr, Scene::eAny, &FbxV6ReadModel},
         {"NodeAttribute", nullptr, Scene::eAny, nullptr},
         {"Geometry", "Mesh", Scene::eAny, &FbxV6ReadMesh},
-        {"Geometry", "Subdiv", Scene::eAny, nullptr},
-        {"Geometry", "Nurb", Scene::eAny, nullptr},
-        {"Geometry", "NurbsSurface", Scene::eAny, nullptr},
-        {"Geometry", "Patch", Scene::eAny, nullptr},
-        {"Geometry", "NurbsCurve", Scene::eAny, nullptr},
-        {"Geometry", "TrimNurbsSurface", Scene::eAny, nullptr},
-        {"Geometry", "Boundary", Scene::eAny, nullptr},
+        {"Geometry", "Subdiv", Scene::eAny, &FbxV6ReadSubDiv},
+        {"Geometry", "Nurb", Scene::eAny, &FbxV6ReadNurbs},
+        {"Geometry", "NurbsSurface", Scene::eAny, &FbxV6ReadNurbsSurface},
+        {"Geometry", "Patch", Scene::eAny, &FbxV6ReadPatch},
+        {"Geometry", "NurbsCurve", Scene::eAny, &FbxV6ReadNurbsCurve},
+        {"Geometry", "TrimNurbsSurface", Scene::eAny, &FbxV6ReadTrimNurbsSurface},
+        {"Geometry", "Boundary", Scene::eAny, &FbxV6ReadBoundary},
         {"Geometry", nullptr, Scene::eAny, &FbxV6ReadGenericGeometry},
         {"Material", nullptr, Scene::eAny, &FbxV6ReadMaterial},
         {"Texture", nullptr, Scene::eAny, &FbxV6ReadTexture},

@@ -72,6 +72,10 @@ void ReadRecordObjectV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& re
 
 }  // namespace
 
+FbxLegacySectionContext FbxV6SectionContext(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    return ContextV6(reader, record);
+}
+
 void FbxV6ReadMesh(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
     ReadRecordObjectV6<FbxMesh>(reader, record, ReadLegacyMeshV6);
 }

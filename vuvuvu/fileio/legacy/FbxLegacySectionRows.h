@@ -8,6 +8,10 @@ namespace vuvuvu {
 class FbxFileReaderV5;
 class FbxFileReaderV6;
 struct FbxLegacyObjectRecord;
+struct FbxLegacySectionContext;
+
+// The context every FBX 6 row reader gives its section readers.
+FbxLegacySectionContext FbxV6SectionContext(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 
 void FbxV6ReadMesh(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 void FbxV6ReadMaterial(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);

@@ -1,0 +1,61 @@
+#pragma once
+// What every reader of NURBS-family records checks before it sizes a geometry from
+// the file's numbers, and the names those records give their forms and bases: the
+// FBX 7 and the legacy readers share one rule for each.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+namespace vuvuvu {
+
+// The validator's range of orders.
+constexpr int32_t kFbxMaxNurbsOrder = 24;
+// A weight at or below this makes a rational point degenerate.
+constexpr double kFbxMinNurbsWeight = 0.00001;
+
+inline bool IsValidNurbsOrder(int32_t order) {
+    return order >= 1 && order <= kFbxMaxNurbsOrder;
+}
+
+// Positive counts whose product, taken in 64 bits, stays within the points the file
+// holds: nothing larger is ever allocated from them.
+inline bool NurbsDimensionsFit(int32_t uCount, int32_t vCount, int64_t storedPoints) {
+    return uCount > 0 && vCount > 0 && int64_t(uCount) * int64_t(vCount) <= storedPoints;
+}
+
+// The type codes of the "Form" words of one kind.
+struct FbxNurbsFormCodes {
+    int32_t periodic, closed, open, unknown;
+};
+
+// The next text value of the open field as a form (letter case ignored); false and
+// `unknown` for any other word.
+inline bool ReadNurbsFormWord(FbxFieldFile& file, const FbxNurbsFormCodes& codes, int32_t& type) {
+    const FbxCharString word(file.ReadStringValue());
+    if (word.CompareIgnoringCase("Periodic") == 0) {
+        type = codes.periodic;
+    } else if (word.CompareIgnoringCase("Closed") == 0) {
+        type = codes.closed;
+    } else if (word.CompareIgnoringCase("Open") == 0) {
+        type = codes.open;
+    } else {
+        type = codes.unknown;
+        return false;
+    }
+    return true;
+}
+
+// The next text value of the open field as a patch basis: "Bezier" 0, "BezierQuadric"
+// 1, "Cardinal" 2, "BSpline" 3 (letter case ignored), anything else 4.
+inline int32_t ReadPatchTypeName(FbxFieldFile& file) {
+    const FbxCharString name(file.ReadStringValue());
+    constexpr const char* kNames[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline"};
+    for (int32_t type = 0; type < 4; ++type) {
+        if (name.CompareIgnoringCase(kNames[type]) == 0) return type;
+    }
+    return 4;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,71 @@
+// The dispatch rows of the FBX 6 surface geometries: each creates or reuses the
+// record's object, reads its body and keeps it in the document; a body refused is
+// dropped with its object.
+
+#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
+#include "vuvuvu/geometry/FbxBoundary.h"
+#include "vuvuvu/geometry/FbxNurbs.h"
+#include "vuvuvu/geometry/FbxNurbsCurve.h"
+#include "vuvuvu/geometry/FbxNurbsSurface.h"
+#include "vuvuvu/geometry/FbxPatch.h"
+#include "vuvuvu/geometry/FbxSubDiv.h"
+#include "vuvuvu/geometry/FbxTrimNurbsSurface.h"
+
+namespace vuvuvu {
+namespace {
+
+// `read` gets the context and, on strict reads, the validator for its geometry check.
+template <typename T, typename Read>
+void ReadSurfaceRecordV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record, Read read) {
+    auto* object = static_cast<T*>(reader.CreateRecordObject(record, T::ClassId));
+    if (!object) return;
+    FbxSceneValidator* validator = reader.IsStrict() ? reader.GetValidator() : nullptr;
+    if (!read(FbxV6SectionContext(reader, record), *object, validator)) {
+        // The referenced object itself belongs to another document.
+        if (object != record.referenced) FbxObject::Destroy(object);
+        return;
+    }
+    reader.KeepObject(record, object);
+}
+
+template <typename T, bool (*Read)(const FbxLegacySectionContext&, T&)>
+bool WithoutValidator(const FbxLegacySectionContext& context, T& object, FbxSceneValidator*) {
+    return Read(context, object);
+}
+
+}  // namespace
+
+void FbxV6ReadNurbs(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadSurfaceRecordV6<FbxNurbs>(reader, record, ReadLegacyNurbsV6);
+}
+
+void FbxV6ReadNurbsSurface(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadSurfaceRecordV6<FbxNurbsSurface>(reader, record, ReadLegacyNurbsSurfaceV6);
+}
+
+void FbxV6ReadNurbsCurve(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadSurfaceRecordV6<FbxNurbsCurve>(reader, record, ReadLegacyNurbsCurveV6);
+}
+
+void FbxV6ReadPatch(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadSurfaceRecordV6<FbxPatch>(reader, record, ReadLegacyPatchV6);
+}
+
+void FbxV6ReadTrimNurbsSurface(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadSurfaceRecordV6<FbxTrimNurbsSurface>(
+        reader, record, WithoutValidator<FbxTrimNurbsSurface, ReadLegacyTrimNurbsSurfaceV6>);
+}
+
+void FbxV6ReadBoundary(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadSurfaceRecordV6<FbxBoundary>(reader, record, WithoutValidator<FbxBoundary, ReadLegacyBoundaryV6>);
+}
+
+void FbxV6ReadSubDiv(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadSurfaceRecordV6<FbxSubDiv>(reader, record, WithoutValidator<FbxSubDiv, ReadLegacySubDivV6>);
+}
+
+}  // namespace vuvuvu
