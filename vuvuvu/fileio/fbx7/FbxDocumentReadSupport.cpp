@@ -9,6 +9,9 @@
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
 
@@ -70,6 +73,37 @@ void FbxStripDocumentNamePrefix(FbxDocument* document) {
             member->SetName(rest.Text());
             member->SetCurrentName(rest.Text());
         }
+    }
+}
+
+// Older files (FBX 6, FBX 7 up to 7.2) give spot lights "HotSpot" and "Cone angle" in
+// place of the inner and outer angles; a light that set the new ones itself keeps them.
+void FbxMoveLegacyLightAngles(FbxScene& scene) {
+    const FbxSourcesOfClass lights(FbxLight::ClassId);
+    for (int32_t i = 0; i < lights.Count(scene); ++i) {
+        FbxObject* light = lights.At(scene, i);
+        if (!light) continue;
+        const FbxPropertyRef root = light->RootProperty();
+        const struct {
+            const char* legacy;
+            const char* current;
+        } moves[] = {{"HotSpot", "InnerAngle"}, {"Cone angle", "OuterAngle"}};
+        for (const auto& move : moves) {
+            const FbxPropertyRef legacy = root.FindByPath(move.legacy, "|", FbxNameMatch::eExact);
+            const FbxPropertyRef current = root.FindByPath(move.current, "|", FbxNameMatch::eExact);
+            if (legacy.IsValid() && current.IsValid() && !current.IsNotDirectlyInherited())
+                current.CopyValueFrom(legacy);
+        }
+    }
+}
+
+// A node that carries attributes answers one of them as its own, as attaching one
+// would have made it; files that leave the index out would otherwise lose it.
+void FbxDefaultAttributeIndices(FbxScene& scene) {
+    for (int32_t i = 0; i < scene.GetNodeCount(); ++i) {
+        FbxNode* node = scene.GetNode(i);
+        if (node && node->GetNodeAttributeCount() > 0 && node->GetDefaultAttributeIndex() < 0)
+            node->SetDefaultAttributeIndex(0);
     }
 }
 

@@ -13,6 +13,7 @@ class FbxFieldFile;
 class FbxFolderLookup;
 class FbxObjectManager;
 class FbxReferenceTable;
+class FbxScene;
 
 // True when the file waits for no password or takes this one (null is empty).
 bool FbxCheckReadPassword(FbxFieldFile& file, const char* password);
@@ -40,5 +41,13 @@ void FbxResolveReferencesInManager(FbxObjectManager& manager, FbxDocument* docum
 // without class prefix begins with the document's name and "::" loses that much.
 // Iterative: a file may chain documents thousands deep.
 void FbxStripDocumentNamePrefix(FbxDocument* document);
+
+// Spot lights of older files give "HotSpot" and "Cone angle" in place of the inner and
+// outer angles; a light that set the new ones itself keeps them.
+void FbxMoveLegacyLightAngles(FbxScene& scene);
+
+// A node that carries attributes answers one of them as its own, as attaching one
+// would have made it; files that leave the index out would otherwise lose it.
+void FbxDefaultAttributeIndices(FbxScene& scene);
 
 }  // namespace vuvuvu

@@ -86,37 +86,6 @@ void SetCurveNodeKinds(FbxScene& scene) {
     }
 }
 
-// Files up to 7.2 give spot lights "HotSpot" and "Cone angle" in place of the inner
-// and outer angles; a light that set the new ones itself keeps them.
-void MoveLegacyLightAngles(FbxScene& scene) {
-    const FbxSourcesOfClass lights(FbxLight::ClassId);
-    for (int32_t i = 0; i < lights.Count(scene); ++i) {
-        FbxObject* light = lights.At(scene, i);
-        if (!light) continue;
-        const FbxPropertyRef root = light->RootProperty();
-        const struct {
-            const char* legacy;
-            const char* current;
-        } moves[] = {{"HotSpot", "InnerAngle"}, {"Cone angle", "OuterAngle"}};
-        for (const auto& move : moves) {
-            const FbxPropertyRef legacy = root.FindByPath(move.legacy, "|", FbxNameMatch::eExact);
-            const FbxPropertyRef current = root.FindByPath(move.current, "|", FbxNameMatch::eExact);
-            if (legacy.IsValid() && current.IsValid() && !current.IsNotDirectlyInherited())
-                current.CopyValueFrom(legacy);
-        }
-    }
-}
-
-// A node that carries attributes answers one of them as its own, as attaching one
-// would have made it; files that leave the index out would otherwise lose it.
-void DefaultAttributeIndices(FbxScene& scene) {
-    for (int32_t i = 0; i < scene.GetNodeCount(); ++i) {
-        FbxNode* node = scene.GetNode(i);
-        if (node && node->GetNodeAttributeCount() > 0 && node->GetDefaultAttributeIndex() < 0)
-            node->SetDefaultAttributeIndex(0);
-    }
-}
-
 // A producer camera's node stands where its camera does, unless the node's
 // translation is animated. The value is copied: a node member aliasing the
 // camera's property would let writes through the node change the camera.
@@ -292,7 +261,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
         trace("SkeletonInheritTypes");
         scene->FixSkeletonInheritTypes(scene->GetRootNode());
         trace("DefaultAttributes");
-        DefaultAttributeIndices(*scene);
+        FbxDefaultAttributeIndices(*scene);
         trace("CameraSwitcherCameras");
         PassResolveCameraSwitchers(*scene);
         trace("TrimNurbsSurfaces");
@@ -306,7 +275,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
         // Unsigned, as the file stores it: a damaged negative version is not old.
         if (static_cast<uint32_t>(file->FileVersion()) <= 7200u) {
             trace("LightAngles");
-            MoveLegacyLightAngles(*scene);
+            FbxMoveLegacyLightAngles(*scene);
         }
         trace("ProducerCameraPositions");
         PlaceProducerCameraNodes(*scene);

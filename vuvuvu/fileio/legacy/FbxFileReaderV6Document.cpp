@@ -17,7 +17,6 @@
 #include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
@@ -62,36 +61,6 @@ bool BoolOption(const FbxIOSettings* settings, const char* path, bool fallback) 
     return settings ? settings->GetBoolOption(path, fallback) : fallback;
 }
 
-// FBX 6 spot lights give "HotSpot" and "Cone angle" in place of the inner and outer
-// angles.
-void MoveLegacyLightAngles(FbxScene& scene) {
-    const FbxSourcesOfClass lights(FbxLight::ClassId);
-    for (int32_t i = 0; i < lights.Count(scene); ++i) {
-        FbxObject* light = lights.At(scene, i);
-        if (!light) continue;
-        const FbxPropertyRef root = light->RootProperty();
-        const struct {
-            const char* legacy;
-            const char* current;
-        } moves[] = {{"HotSpot", "InnerAngle"}, {"Cone angle", "OuterAngle"}};
-        for (const auto& move : moves) {
-            const FbxPropertyRef legacy = root.FindChildByName(move.legacy, FbxNameMatch::eExact);
-            const FbxPropertyRef current = root.FindChildByName(move.current, FbxNameMatch::eExact);
-            if (legacy.IsValid() && current.IsValid()) current.CopyValueFrom(legacy);
-        }
-    }
-}
-
-// A node that carries attributes answers one of them as its own, as attaching one
-// would have made it; files that leave the index out would otherwise lose it.
-void DefaultAttributeIndices(FbxScene& scene) {
-    for (int32_t i = 0; i < scene.GetNodeCount(); ++i) {
-        FbxNode* node = scene.GetNode(i);
-        if (node && node->GetNodeAttributeCount() > 0 && node->GetDefaultAttributeIndex() < 0)
-            node->SetDefaultAttributeIndex(0);
-    }
-}
-
 }  // namespace
 
 bool FbxFileReaderV6::Read(FbxDocument* document) {
@@ -122,7 +91,6 @@ void FbxFileReaderV6::AdvanceConnectionProgress() {
 
 bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile) {
     mStepTrace.Resize(0);
-    FbxResetLastLegacyCamera();
     if (!document) {
         Status().SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
         return false;
@@ -264,7 +232,7 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     const auto step = [this](const char* name) { mStepTrace.Append(name); };
     // Before the producer cameras: a camera node answers its camera only then.
     step("DefaultAttributes");
-    DefaultAttributeIndices(scene);
+    FbxDefaultAttributeIndices(scene);
     step("ProducerCameras");
     TakeProducerCameras(scene);
     step("MaterialLayerIndices");
@@ -284,7 +252,7 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     step("NameCodec");
     FbxNameCodecV6().DecodeScene(&scene);
     step("LightAngles");
-    MoveLegacyLightAngles(scene);
+    FbxMoveLegacyLightAngles(scene);
 }
 
 // Nodes of the file named like a producer camera give the scene's own producer
