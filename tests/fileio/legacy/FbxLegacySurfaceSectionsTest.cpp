@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
@@ -283,6 +284,31 @@ TEST_F(FbxLegacySurfaceSectionsTest, OldSurfaceLayersBecomeOneForTheWholeSurface
     FbxPatch* patch = FbxPatch::Create(mManager, "Bare");
     EXPECT_TRUE(FinishLegacyOldSurfaceLayersV5(*patch));
     EXPECT_EQ(patch->LayerCount(), 1);
+}
+
+}  // namespace
+}  // namespace vuvuvu::testing
+
+namespace vuvuvu::testing {
+namespace {
+
+bool SurfaceSceneHas(const FbxScene& scene, const char* name) {
+    for (int32_t i = 0; i < scene.GetSourceObjectCount(); ++i) {
+        if (std::strcmp(scene.GetSourceObject(i)->GetName(), name) == 0) return true;
+    }
+    return false;
+}
+
+// The FBX 6 dispatch sends each surface subtype to its reader; a refused body leaves
+// no object in the scene, and the read goes on.
+TEST_F(FbxLegacyReaderTest, SurfaceRowsKeepSoundSurfacesAndDropRefusedOnes) {
+    FbxScene* scene = FbxScene::Create(mManager, "");
+    ASSERT_TRUE(V6().FileOpen(FixturePath("surfacescene6_6100.fbx").c_str()));
+    ASSERT_TRUE(V6().Read(scene)) << Status().MessageText();
+    for (const char* kept : {"Plane", "Surface", "Curve", "Patch", "Trim", "Edge", "Sub"})
+        EXPECT_TRUE(SurfaceSceneHas(*scene, kept)) << kept;
+    for (const char* dropped : {"BadForm", "Huge", "BadCurve", "TrimNoFlip"})
+        EXPECT_FALSE(SurfaceSceneHas(*scene, dropped)) << dropped;
 }
 
 }  // namespace
