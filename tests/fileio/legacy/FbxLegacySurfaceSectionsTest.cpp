@@ -50,6 +50,13 @@ bool SurfaceCreateAndRead(const FbxLegacySectionContext& context, FbxObjectManag
     return Read(context, *geometry);
 }
 
+struct SurfaceRefusal {
+    const char* name;
+    SurfaceReadCall read;
+    int32_t code;
+    const char* message;
+};
+
 class FbxLegacySurfaceSectionsTest : public FbxLegacyGeometryTest {
 protected:
     // Reads the named geometry of the open file; null when the record is missing.
@@ -62,6 +69,15 @@ protected:
         FbxGeometry* geometry = nullptr;
         *ok = call(Context(), *mManager, name, &geometry);
         LeaveRecord();
+        return geometry;
+    }
+    // Reads the case's geometry, which must be refused with its code and message.
+    FbxGeometry* ExpectRefused(const SurfaceRefusal& refusal) {
+        bool ok = true;
+        FbxGeometry* geometry = ReadSurface(refusal.name, refusal.read, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(Status().Code(), refusal.code);
+        EXPECT_STREQ(Status().Message().Text(), refusal.message);
         return geometry;
     }
     template <typename T, bool (*ReadFn)(const FbxLegacySectionContext&, T&)>
@@ -131,13 +147,6 @@ TEST_F(FbxLegacySurfaceSectionsTest, SoundSurfacesReadTheirFormsPointsAndKnots) 
     }
 }
 
-struct SurfaceRefusal {
-    const char* name;
-    SurfaceReadCall read;
-    int32_t code;
-    const char* message;
-};
-
 TEST_F(FbxLegacySurfaceSectionsTest, BrokenSurfacesAreRefusedWithTheirKindsMessages) {
     const SurfaceReadCall nurbs6 = &SurfaceCreateAndRead<FbxNurbs, SurfaceNurbsV6>;
     const SurfaceReadCall nurbs5 = &SurfaceCreateAndRead<FbxNurbs, ReadLegacyNurbsV5>;
@@ -162,12 +171,7 @@ TEST_F(FbxLegacySurfaceSectionsTest, BrokenSurfacesAreRefusedWithTheirKindsMessa
         OpenObjects(fixture);
         for (const SurfaceRefusal& refusal : cases) {
             SCOPED_TRACE(std::string(fixture) + " " + refusal.name);
-            bool ok = true;
-            FbxGeometry* geometry = ReadSurface(refusal.name, refusal.read, &ok);
-            ASSERT_NE(geometry, nullptr);
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(Status().Code(), refusal.code);
-            EXPECT_STREQ(Status().Message().Text(), refusal.message);
+            EXPECT_NE(ExpectRefused(refusal), nullptr);
         }
         // A refused form still leaves the points sized from "Dimensions" with form 0,
         // and a zero weight still reads every point.
@@ -206,12 +210,8 @@ TEST_F(FbxLegacySurfaceSectionsTest, HostileCountsAndOrdersAllocateNothing) {
         OpenObjects(fixture);
         for (const SurfaceRefusal& refusal : cases) {
             SCOPED_TRACE(std::string(fixture) + " " + refusal.name);
-            bool ok = true;
-            FbxGeometry* geometry = ReadSurface(refusal.name, refusal.read, &ok);
+            FbxGeometry* geometry = ExpectRefused(refusal);
             ASSERT_NE(geometry, nullptr);
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(Status().Code(), refusal.code);
-            EXPECT_STREQ(Status().Message().Text(), refusal.message);
             EXPECT_EQ(geometry->ControlPointCount(), 0);
         }
         bool ok = false;
