@@ -17,10 +17,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/FbxPlainObjects.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/rigging/FbxPose.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -31,6 +33,7 @@ using vuvuvu::FbxNode;
 using vuvuvu::FbxNodeAttribute;
 using vuvuvu::FbxObject;
 using vuvuvu::FbxObjectManager;
+using vuvuvu::FbxPose;
 using vuvuvu::FbxScene;
 
 constexpr int kBranchLength = 8;
@@ -134,7 +137,85 @@ void BM_DestroySceneOfNodes(benchmark::State& state) {
     state.counters["ratio"] = bestDestroy / bestFloor;
 }
 
+// The same scene with a bind pose of every node, made last so the nodes go
+// first and each leaves the pose while it is full. The floor's pose is the plain
+// one: its entries in order, each found through a hash index and flagged gone.
+struct PlainPoseEntry {
+    double matrix[16];
+    PlainObject* node;
+    bool live;
+};
+
+struct PlainPose {
+    std::vector<PlainPoseEntry> entries;
+    std::unordered_map<const PlainObject*, size_t> index;
+    size_t live = 0;
+
+    void Add(PlainObject* node) {
+        PlainPoseEntry entry{{}, node, true};
+        for (int i = 0; i < 16; i += 5) entry.matrix[i] = 1.0;
+        index.emplace(node, entries.size());
+        entries.push_back(entry);
+        ++live;
+    }
+    void Drop(const PlainObject* node) {
+        const auto found = index.find(node);
+        if (found == index.end()) return;
+        entries[found->second].live = false;
+        index.erase(found);
+        --live;
+    }
+};
+
+void BM_DestroySceneWithBindPose(benchmark::State& state) {
+    const int nodeCount = static_cast<int>(state.range(0));
+    double bestFloor = 1e30;
+    double bestDestroy = 1e30;
+    for (auto _ : state) {
+        for (int run = 0; run < 3; ++run) {
+            FbxObjectManager* manager = FbxObjectManager::Create();
+            const int32_t listedBefore = manager->GetObjectCount();
+            FbxScene* scene = Build(manager, nodeCount);
+            FbxPose* pose = FbxPose::CreateIn(scene, "bind");
+            pose->SetIsBindPose(true);
+            const vuvuvu::FbxAffineMatrix identity;
+            for (int32_t i = 0; i < scene->GetSourceObjectCount(); ++i) {
+                FbxObject* member = scene->GetSourceObject(i);
+                if (member && member->RuntimeClassInherits(FbxNode::ClassId))
+                    pose->Add(static_cast<FbxNode*>(member), identity, false, true);
+            }
+            if (pose->EntryCount() != nodeCount + 1) state.SkipWithError("pose not full");
+            auto start = std::chrono::steady_clock::now();
+            FbxObject::Destroy(scene);
+            const double destroy = Since(start);
+            if (manager->GetObjectCount() != listedBefore) state.SkipWithError("members left behind");
+            manager->Destroy();
+
+            std::vector<PlainObject*> plain = BuildPlain(nodeCount);
+            PlainPose plainPose;
+            // The root node, then each node (members after it come in threes).
+            plainPose.Add(plain[1]);
+            for (size_t i = 2; i < plain.size(); i += 3) plainPose.Add(plain[i]);
+            auto* poseObject = new PlainObject("bind", 1);
+            vuvuvu::bench::PlainConnect(*poseObject, *plain.front());
+            plain.push_back(poseObject);
+            start = std::chrono::steady_clock::now();
+            plainPose.Drop(plain[1]);
+            for (size_t i = 2; i + 1 < plain.size(); i += 3) plainPose.Drop(plain[i]);
+            DestroyPlain(plain);
+            const double floor = Since(start);
+            if (plainPose.live != 0) state.SkipWithError("plain pose not emptied");
+            if (floor < bestFloor) bestFloor = floor;
+            if (destroy < bestDestroy) bestDestroy = destroy;
+        }
+    }
+    state.counters["floor_ns_per_node"] = bestFloor * 1e9 / nodeCount;
+    state.counters["destroy_ns_per_node"] = bestDestroy * 1e9 / nodeCount;
+    state.counters["ratio"] = bestDestroy / bestFloor;
+}
+
 }  // namespace
 
 BENCHMARK(BM_DestroySceneOfNodes)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroySceneWithBindPose)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -85,6 +85,7 @@ void FbxPose::ClearEntries() {
     mSlots.clear();
     mSlots.shrink_to_fit();
     mSlotOfNode.clear();
+    mHoldsNodeTwice = false;
     mEmptySlots = 0;
 }
 
@@ -126,8 +127,10 @@ void FbxPose::Squeeze() const {
 
 void FbxPose::RebuildIndex() const {
     mSlotOfNode.clear();
+    mHoldsNodeTwice = false;
     for (int32_t i = 0; i < int32_t(mSlots.size()); ++i) {
-        if (mSlots[i].live && mSlots[i].entry.node) mSlotOfNode.emplace(mSlots[i].entry.node, i);
+        if (mSlots[i].live && mSlots[i].entry.node && !mSlotOfNode.emplace(mSlots[i].entry.node, i).second)
+            mHoldsNodeTwice = true;
     }
 }
 
@@ -217,7 +220,7 @@ void FbxPose::EmptySlot(int32_t slot, bool disconnect) {
     if (found == mSlotOfNode.end() || found->second != slot) return;
     mSlotOfNode.erase(found);
     // Only a copy read from "Nodes" can hold a node twice.
-    for (int32_t later = slot + 1; later < int32_t(mSlots.size()); ++later) {
+    for (int32_t later = slot + 1; mHoldsNodeTwice && later < int32_t(mSlots.size()); ++later) {
         if (mSlots[size_t(later)].live && mSlots[size_t(later)].entry.node == node) {
             mSlotOfNode.emplace(node, later);
             return;

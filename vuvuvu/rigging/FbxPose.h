@@ -106,6 +106,7 @@ private:
 
     char mKind = 'r';
     mutable bool mStale = false;
+    mutable bool mHoldsNodeTwice = false;  // only after "Nodes" was read again
     mutable int32_t mEmptySlots = 0;
     mutable std::vector<Slot> mSlots;
     // A node's first live slot.
