@@ -29,7 +29,9 @@ constexpr const char* kBuiltInClasses[] = {
     "FbxImplementation", "FbxBindingTableBase", "FbxBindingTable", "FbxBindingOperator", "FbxTexture",
     "FbxFileTexture", "FbxLayeredTexture", "FbxProceduralTexture", "FbxSurfaceLambert", "FbxSurfacePhong",
     // characters, constraints and scene extras
-    "FbxThumbnail", "FbxPose",
+    "FbxThumbnail", "FbxPose", "FbxConstraint", "FbxConstraintAim", "FbxConstraintParent",
+    "FbxConstraintPosition", "FbxConstraintRotation", "FbxConstraintScale", "FbxConstraintSingleChainIK",
+    "FbxConstraintCustom",
     // import framework
     "FbxIOSettings", "FbxIOBase", "FbxImporter"};
 

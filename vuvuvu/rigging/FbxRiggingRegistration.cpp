@@ -2,6 +2,7 @@
 
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/rigging/FbxConstraintKinds.h"
 #include "vuvuvu/rigging/FbxPose.h"
 #include "vuvuvu/rigging/FbxPosePivotEditor.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
@@ -14,6 +15,23 @@ const FbxClassRow kRows[] = {
     {2, &FbxThumbnail::ClassId, "FbxThumbnail", &FbxObject::ClassId, FbxThumbnail::Allocate, "Thumbnail",
      nullptr, "Thumbnail::"},
     {5, &FbxPose::ClassId, "FbxPose", &FbxObject::ClassId, FbxPose::Allocate, "Pose", nullptr, "Pose::"},
+    {44, &FbxConstraint::ClassId, "FbxConstraint", &FbxObject::ClassId, FbxConstraint::Allocate, "Constraint",
+     "Constraint", "Constraint::"},
+    {53, &FbxConstraintAim::ClassId, "FbxConstraintAim", &FbxConstraint::ClassId, FbxConstraintAim::Allocate,
+     "Constraint", "Aim", nullptr},
+    {54, &FbxConstraintParent::ClassId, "FbxConstraintParent", &FbxConstraint::ClassId,
+     FbxConstraintParent::Allocate, "Constraint", "Parent-Child", nullptr},
+    {55, &FbxConstraintPosition::ClassId, "FbxConstraintPosition", &FbxConstraint::ClassId,
+     FbxConstraintPosition::Allocate, "Constraint", "Position From Positions", nullptr},
+    {56, &FbxConstraintRotation::ClassId, "FbxConstraintRotation", &FbxConstraint::ClassId,
+     FbxConstraintRotation::Allocate, "Constraint", "Rotation From Rotations", nullptr},
+    {57, &FbxConstraintScale::ClassId, "FbxConstraintScale", &FbxConstraint::ClassId,
+     FbxConstraintScale::Allocate, "Constraint", "Scale From Scales", nullptr},
+    // 58 is the character's place.
+    {59, &FbxConstraintSingleChainIK::ClassId, "FbxConstraintSingleChainIK", &FbxConstraint::ClassId,
+     FbxConstraintSingleChainIK::Allocate, "Constraint", "Single Chain IK", nullptr},
+    {60, &FbxConstraintCustom::ClassId, "FbxConstraintCustom", &FbxConstraint::ClassId,
+     FbxConstraintCustom::Allocate, "Constraint", "Custom", nullptr},
 };
 const FbxClassRowSet kClasses = {"rigging", kRows, {}};
 
@@ -22,6 +40,7 @@ const FbxClassRowSet kClasses = {"rigging", kRows, {}};
 void FbxRegisterRigging() {
     FbxUpper().thumbnail.Bind(FbxThumbnail::ClassId);
     FbxUpper().pose.Bind(FbxPose::ClassId);
+    FbxUpper().constraint.Bind(FbxConstraint::ClassId);
     FbxInstallPosePivotEditor();
     FbxClassTable::Get().AddRowSet(kClasses);
 }
