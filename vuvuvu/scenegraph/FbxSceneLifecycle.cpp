@@ -110,7 +110,12 @@ void FbxScene::RemoveAllMembers() {
     if (mRootNode) DetachMember(mRootNode);
     if (mEvaluator) DetachMember(mEvaluator);
     mKeepingParts = false;
-    if (mCameraSettings) mCameraSettings->InitProducerCameras();
+    if (mCameraSettings) {
+        // A switcher is a member read into the scene: it goes with the members, and
+        // the settings must not keep pointing at it.
+        mCameraSettings->SetCameraSwitcher(nullptr);
+        mCameraSettings->InitProducerCameras();
+    }
     DestroyMembersFromFront(*this, true);
     if (mLightSettings) mLightSettings->Reset();
     const FbxCharString noStack;

@@ -18,6 +18,7 @@
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -91,6 +92,7 @@ void FbxFileReaderV6::AdvanceConnectionProgress() {
 
 bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile) {
     mStepTrace.Resize(0);
+    FbxResetLastLegacyCamera();
     if (!document) {
         Status().SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
         return false;

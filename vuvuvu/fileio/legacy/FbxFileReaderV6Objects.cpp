@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyModelSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
@@ -120,7 +121,7 @@ void FbxV6ReadModel(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record
                                                   reader.GetTemplateMap());
     if (!node) return;
     reader.AddNode(record.name.Text(), node);
-    reader.ReadObjectProperties(*node, FbxAttributeEntries::eAccept);
+    FbxV6ReadModelBody(reader, record.document, *node, FbxLegacyModelSubtype(record), record.references);
     reader.KeepObject(record, node);
 }
 

@@ -1,6 +1,7 @@
 // The dispatch rows of the legacy Objects sections, FBX 6 then FBX 5, in the order
 // they are tested. A null reader marks a row whose body reader is still to come.
 
+#include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
@@ -13,7 +14,7 @@ const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
         {"PluginParameters", nullptr, Scene::eAny, &FbxV6ReadPluginParameters},
         {"SceneInfo", "UserData", Scene::eAny, &FbxV6ReadSceneInfo},
         {"Model", nullptr, Scene::eAny, &FbxV6ReadModel},
-        {"NodeAttribute", nullptr, Scene::eAny, nullptr},
+        {"NodeAttribute", nullptr, Scene::eAny, &FbxV6ReadNodeAttributeRecord},
         {"Geometry", "Mesh", Scene::eAny, &FbxV6ReadMesh},
         {"Geometry", "Subdiv", Scene::eAny, &FbxV6ReadSubDiv},
         {"Geometry", "Nurb", Scene::eAny, &FbxV6ReadNurbs},

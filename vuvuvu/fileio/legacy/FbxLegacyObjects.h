@@ -69,8 +69,7 @@ FbxCharString FbxLegacyModelSubtype(const FbxLegacyObjectRecord& record);
 // ---- the row readers of the dispatch itself (FbxFileReaderV6Objects.cpp)
 void FbxV6ReadPluginParameters(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 void FbxV6ReadSceneInfo(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
-// The node (also in the node table) and its property block; the model body is still
-// to come.
+// The node (also in the node table) and its body.
 void FbxV6ReadModel(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 void FbxV6ReadThumbnail(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 void FbxV6ReadAnimStack(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
