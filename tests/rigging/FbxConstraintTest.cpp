@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/objects/FbxClassRegistry.h"
+#include "vuvuvu/fileio/FbxNameCodecs.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxUpperClasses.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
 namespace {
@@ -159,6 +160,14 @@ TEST_F(FbxConstraintTest, ParentOffsetsAreFoundByTheSourcesCurrentName) {
     ExpectConstraintOffset(parent->SourceTranslationOffset(source), 0.0, 0.0, 0.0);
     source->SetCurrentName("renamed");
     ExpectConstraintOffset(parent->SourceRotationOffset(source), 0.0, 0.0, 0.0);
+}
+
+TEST_F(FbxConstraintTest, TheFbx6NameCodecDecodesConstraintNames) {
+    FbxScene* scene = FbxScene::Create(mManager, "scene");
+    FbxConstraintAim* aim = FbxConstraintAim::Create(mManager, "Aim_ncl1_3");
+    scene->AttachMember(aim);
+    EXPECT_TRUE(FbxNameCodecV6().DecodeScene(scene));
+    EXPECT_STREQ(aim->GetName(), "Aim");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vuvuvu/base/FbxNameRecord.h"
+#include "vuvuvu/fileio/FbxNameCodecs.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -226,6 +228,48 @@ TEST_F(FbxPoseTest, ACopyReadsItsNodesFromItsConnections) {
     EXPECT_EQ(copy->EntryCount(), 2);
     FbxObject::Destroy(a);
     EXPECT_EQ(copy->IndexOfNode(b), 0);
+}
+
+TEST_F(FbxPoseTest, FindsAnEntryByItsNodesNameWithoutClassPrefix) {
+    FbxPose* pose = FbxPose::CreateIn(mScene, "pose");
+    FbxNode* first = MakeNode("first");
+    FbxNode* arm = MakeNode("arm");
+    arm->SetCurrentName("elbow");
+    arm->SetNameSpacePrefix(FbxCharString("rig:"));
+    pose->Add(first, FbxAffineMatrix());
+    pose->Add(arm, FbxAffineMatrix());
+    FbxNameRecord byInitial("Model::arm");
+    FbxNameRecord byCurrent("elbow");
+    struct Case {
+        const FbxNameRecord* name;
+        int32_t mode;
+        int32_t expected;
+    } cases[] = {
+        {&byInitial, FbxPose::eInitialName, 1},
+        {&byInitial, FbxPose::eCurrentName, -1},
+        {&byCurrent, FbxPose::eCurrentName, 1},
+        {&byCurrent, FbxPose::eInitialName, -1},
+        {&byCurrent, 3, 1},
+        {&byCurrent, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(pose->IndexOfNodeName(*c.name, c.mode), c.expected);
+    }
+    FbxNameRecord record;
+    pose->NodeNameAt(1, record);
+    EXPECT_STREQ(record.InitialNameText(), "arm");
+    EXPECT_STREQ(record.CurrentNameText(), "elbow");
+    EXPECT_STREQ(record.NamespaceText(), "rig:");
+    FbxNameRecord none;
+    pose->NodeNameAt(2, none);
+    EXPECT_STREQ(none.CurrentNameText(), "");
+}
+
+TEST_F(FbxPoseTest, TheFbx6NameCodecDecodesPoseNames) {
+    FbxPose* pose = FbxPose::CreateIn(mScene, "Bind_ncl1_2");
+    EXPECT_TRUE(FbxNameCodecV6().DecodeScene(mScene));
+    EXPECT_STREQ(pose->GetName(), "Bind");
 }
 
 TEST_F(FbxPoseTest, MovingASkinnedNodesPivotMovesItsBindPoseEntry) {

@@ -1,5 +1,8 @@
 #include "vuvuvu/rigging/FbxPose.h"
 
+#include <cstring>
+
+#include "vuvuvu/base/FbxNameRecord.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
@@ -23,6 +26,16 @@ FbxPose* AsPose(FbxObject* object) {
 FbxScene* AsScene(FbxObject* object) {
     return object && object->RuntimeClassInherits(FbxScene::ClassId) ? static_cast<FbxScene*>(object)
                                                                      : nullptr;
+}
+
+// The text after the first "::", or all of it.
+const char* WithoutClassPrefix(const char* name) {
+    const char* separator = std::strstr(name, "::");
+    return separator ? separator + 2 : name;
+}
+
+bool SameNameWithoutPrefix(const char* a, const char* b) {
+    return std::strcmp(WithoutClassPrefix(a), WithoutClassPrefix(b)) == 0;
 }
 
 }  // namespace
@@ -164,6 +177,26 @@ bool FbxPose::IsLocalMatrix(int32_t index) const {
 int32_t FbxPose::IndexOfNode(const FbxNode* node) const {
     Settle();
     return FirstSlotOf(node);
+}
+
+int32_t FbxPose::IndexOfNodeName(const FbxNameRecord& name, int32_t mode) const {
+    Settle();
+    for (int32_t i = 0; i < int32_t(mSlots.size()); ++i) {
+        const FbxNode* node = mSlots[size_t(i)].entry.node;
+        if (!node) continue;
+        if ((mode & eInitialName) && SameNameWithoutPrefix(node->GetInitialName(), name.InitialNameText()))
+            return i;
+        if ((mode & eCurrentName) && SameNameWithoutPrefix(node->GetName(), name.CurrentNameText())) return i;
+    }
+    return -1;
+}
+
+void FbxPose::NodeNameAt(int32_t index, FbxNameRecord& out) const {
+    const FbxNode* node = NodeAt(index);
+    if (!node) return;
+    out.SetInitialAndCurrentName(node->GetInitialName());
+    out.SetCurrentName(node->GetName());
+    out.SetNamespace(node->NamespacePrefixString().Text());
 }
 
 // --- Changes ---

@@ -19,6 +19,7 @@
 
 namespace vuvuvu {
 
+class FbxNameRecord;
 class FbxNode;
 class FbxScene;
 
@@ -62,6 +63,13 @@ public:
     bool IsLocalMatrix(int32_t index) const;
     // The node's first entry, or -1.
     int32_t IndexOfNode(const FbxNode* node) const;
+    enum NameMatch : int32_t { eInitialName = 1, eCurrentName = 2 };
+    // The first entry whose node's initial (mode bit 1) or current (bit 2) name
+    // equals the record's, both without class prefix, case-sensitively; or -1.
+    int32_t IndexOfNodeName(const FbxNameRecord& name, int32_t mode) const;
+    // The entry node's initial and current names and namespace; left empty when
+    // the index names no entry with a node.
+    void NodeNameAt(int32_t index, FbxNameRecord& out) const;
 
     // The new entry's index; the index of the node's entry when the pose holds it
     // already, left as it was; -1 for a null node, and, unless unchecked, for a
