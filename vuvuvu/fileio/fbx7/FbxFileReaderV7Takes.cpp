@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxTakeHeaders.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -23,13 +24,6 @@ constexpr char kOptionPasswordEnable[] = "Import|AdvOptGrp|FileFormat|Fbx|Passwo
 constexpr char kOptionModelCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
 constexpr char kOptionTemplate[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
 constexpr char kOptionDeviceCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
-constexpr char kOptionCurrentTake[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
-
-void ReadTakeTimes(FbxFieldFile& file, FbxTakeRecord& take) {
-    take.description = file.ReadStringField("Comments", "");
-    file.ReadTimeSpanField("LocalTime", take.localTimeSpan.start, take.localTimeSpan.stop);
-    file.ReadTimeSpanField("ReferenceTime", take.referenceTimeSpan.start, take.referenceTimeSpan.stop);
-}
 
 }  // namespace
 
@@ -58,59 +52,7 @@ void FbxFileReaderV7::ReadHeaderContent() {
 }
 
 void FbxFileReaderV7::ReadTakeInfo() {
-    FbxFileReaderV7Private& state = *mPrivate;
-    FbxFieldFile& file = *state.fieldFile;
-    FbxIOSettings* settings = GetIOSettings();
-    for (FbxTakeRecord* take : state.takeInfo) FbxDelete(take);
-    state.takeInfo.Free();
-    FbxCharString current;
-    if (!file.OpenReadField("Takes")) {
-        if (settings) settings->SetStringOption(kOptionCurrentTake, "");
-        return;
-    }
-    bool currentFound = false;
-    if (file.EnterReadBlock()) {
-        current = file.ReadStringField("Current", "");
-        const int32_t takes = file.CountFields("Take");
-        for (int32_t i = 0; i < takes; ++i) {
-            if (!file.OpenReadFieldAt("Take", i)) continue;
-            auto* take = FbxNew<FbxTakeRecord>();
-            take->name = file.ReadStringValue();
-            if (file.EnterReadBlock()) {
-                if (file.OpenReadField("FileName")) {
-                    const FbxCharString path = file.ResolveRelativePath(file.ReadStringValue());
-                    file.CloseReadField();
-                    // Only a regular file: a device or a FIFO would block the read.
-                    bool opened = false;
-                    if (FbxIsRegularFile(path.Text())) {
-                        for (const FbxRecordWidth width : {FbxRecordWidth::eNarrow, FbxRecordWidth::eWide}) {
-                            FbxErrorState takeStatus;
-                            FbxFieldFile takeFile(width, takeStatus);
-                            takeFile.SetVersion7Mode(true);
-                            opened = takeFile.OpenFileForRead(path.Text(), this, false, true, nullptr);
-                            if (opened) {
-                                ReadTakeTimes(takeFile, *take);
-                                takeFile.Close();
-                                break;
-                            }
-                        }
-                    }
-                    if (!opened && file.IsVersionAbove1999()) ReadTakeTimes(file, *take);
-                } else {
-                    ReadTakeTimes(file, *take);
-                }
-                file.LeaveReadBlock();
-            }
-            take->importedName = take->name;
-            state.takeInfo.Append(take);
-            file.CloseReadField();
-            if (current == take->name) currentFound = true;
-        }
-        file.LeaveReadBlock();
-    }
-    file.CloseReadField();
-    if (!currentFound) current = state.takeInfo.Count() > 0 ? state.takeInfo[0]->name : FbxCharString();
-    if (settings) settings->SetStringOption(kOptionCurrentTake, current.Text());
+    FbxReadTakeHeaders(*mPrivate->fieldFile, mPrivate->takeInfo, GetIOSettings(), this, true);
 }
 
 bool FbxFileReaderV7::ReadTakes(FbxDocument* document) {

@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/fileio/fbx7/FbxTakeHeaders.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
@@ -177,6 +178,7 @@ void FbxLegacyReader::CountCommonContent() {
         }
     }
     SetIntOption(kDeviceCount, file.CountFields("Device"));
+    FbxReadTakeHeaders(file, mTakeInfo, GetIOSettings(), this, false);
 }
 
 bool FbxLegacyReader::ReadHeaderSummary(int32_t& sectionIndex) {
@@ -213,6 +215,7 @@ bool FbxLegacyReader::ReadHeaderSummary(int32_t& sectionIndex) {
         file.CloseReadField();
     }
     if (version >= 101) ReplaceSceneInfo(ReadSceneInfo());
+    FbxReadTakeHeaders(file, mTakeInfo, GetIOSettings(), this, false);
     file.LeaveReadBlock();
     file.CloseReadField();
     file.CloseSection();
