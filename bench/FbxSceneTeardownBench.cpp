@@ -108,38 +108,10 @@ void DestroyPlain(std::vector<PlainObject*>& members) {
     members.clear();
 }
 
-void BM_DestroySceneOfNodes(benchmark::State& state) {
-    const int nodeCount = static_cast<int>(state.range(0));
-    double bestFloor = 1e30;
-    double bestDestroy = 1e30;
-    for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            FbxObjectManager* manager = FbxObjectManager::Create();
-            const int32_t listedBefore = manager->GetObjectCount();
-            FbxScene* scene = Build(manager, nodeCount);
-            auto start = std::chrono::steady_clock::now();
-            FbxObject::Destroy(scene);
-            const double destroy = Since(start);
-            // Everything the scene held went with it.
-            if (manager->GetObjectCount() != listedBefore) state.SkipWithError("members left behind");
-            manager->Destroy();
-            std::vector<PlainObject*> plain = BuildPlain(nodeCount);
-            start = std::chrono::steady_clock::now();
-            DestroyPlain(plain);
-            const double floor = Since(start);
-            if (floor < bestFloor) bestFloor = floor;
-            if (destroy < bestDestroy) bestDestroy = destroy;
-        }
-    }
-    const double objects = 3.0 * nodeCount;
-    state.counters["floor_ns_per_object"] = bestFloor * 1e9 / objects;
-    state.counters["destroy_ns_per_object"] = bestDestroy * 1e9 / objects;
-    state.counters["ratio"] = bestDestroy / bestFloor;
-}
-
-// The same scene with a bind pose of every node, made last so the nodes go
-// first and each leaves the pose while it is full. The floor's pose is the plain
-// one: its entries in order, each found through a hash index and flagged gone.
+// The same scene with, on request, a bind pose of every node, made last so the
+// nodes go first and each leaves the pose while it is full. The floor's pose is
+// the plain one: its entries in order, each found through a hash index and
+// flagged gone.
 struct PlainPoseEntry {
     double matrix[16];
     PlainObject* node;
@@ -167,50 +139,71 @@ struct PlainPose {
     }
 };
 
-void BM_DestroySceneWithBindPose(benchmark::State& state) {
-    const int nodeCount = static_cast<int>(state.range(0));
-    double bestFloor = 1e30;
-    double bestDestroy = 1e30;
-    for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            FbxObjectManager* manager = FbxObjectManager::Create();
-            const int32_t listedBefore = manager->GetObjectCount();
-            FbxScene* scene = Build(manager, nodeCount);
-            FbxPose* pose = FbxPose::CreateIn(scene, "bind");
-            pose->SetIsBindPose(true);
-            const vuvuvu::FbxAffineMatrix identity;
-            for (int32_t i = 0; i < scene->GetSourceObjectCount(); ++i) {
-                FbxObject* member = scene->GetSourceObject(i);
-                if (member && member->RuntimeClassInherits(FbxNode::ClassId))
-                    pose->Add(static_cast<FbxNode*>(member), identity, false, true);
-            }
-            if (pose->EntryCount() != nodeCount + 1) state.SkipWithError("pose not full");
-            auto start = std::chrono::steady_clock::now();
-            FbxObject::Destroy(scene);
-            const double destroy = Since(start);
-            if (manager->GetObjectCount() != listedBefore) state.SkipWithError("members left behind");
-            manager->Destroy();
+void BindEveryNode(benchmark::State& state, FbxScene* scene, int nodeCount) {
+    FbxPose* pose = FbxPose::CreateIn(scene, "bind");
+    pose->SetIsBindPose(true);
+    const vuvuvu::FbxAffineMatrix identity;
+    for (int32_t i = 0; i < scene->GetSourceObjectCount(); ++i) {
+        FbxObject* member = scene->GetSourceObject(i);
+        if (member && member->RuntimeClassInherits(FbxNode::ClassId))
+            pose->Add(static_cast<FbxNode*>(member), identity, false, true);
+    }
+    if (pose->EntryCount() != nodeCount + 1) state.SkipWithError("pose not full");
+}
 
-            std::vector<PlainObject*> plain = BuildPlain(nodeCount);
-            PlainPose plainPose;
+// Best of three: ours and the floor, in seconds.
+void TimeTeardown(benchmark::State& state, bool withPose, double& bestDestroy, double& bestFloor) {
+    const int nodeCount = static_cast<int>(state.range(0));
+    for (int run = 0; run < 3; ++run) {
+        FbxObjectManager* manager = FbxObjectManager::Create();
+        const int32_t listedBefore = manager->GetObjectCount();
+        FbxScene* scene = Build(manager, nodeCount);
+        if (withPose) BindEveryNode(state, scene, nodeCount);
+        auto start = std::chrono::steady_clock::now();
+        FbxObject::Destroy(scene);
+        const double destroy = Since(start);
+        // Everything the scene held went with it.
+        if (manager->GetObjectCount() != listedBefore) state.SkipWithError("members left behind");
+        manager->Destroy();
+
+        std::vector<PlainObject*> plain = BuildPlain(nodeCount);
+        PlainPose plainPose;
+        if (withPose) {
             // The root node, then each node (members after it come in threes).
             plainPose.Add(plain[1]);
             for (size_t i = 2; i < plain.size(); i += 3) plainPose.Add(plain[i]);
             auto* poseObject = new PlainObject("bind", 1);
             vuvuvu::bench::PlainConnect(*poseObject, *plain.front());
             plain.push_back(poseObject);
-            start = std::chrono::steady_clock::now();
-            plainPose.Drop(plain[1]);
-            for (size_t i = 2; i + 1 < plain.size(); i += 3) plainPose.Drop(plain[i]);
-            DestroyPlain(plain);
-            const double floor = Since(start);
-            if (plainPose.live != 0) state.SkipWithError("plain pose not emptied");
-            if (floor < bestFloor) bestFloor = floor;
-            if (destroy < bestDestroy) bestDestroy = destroy;
         }
+        start = std::chrono::steady_clock::now();
+        for (size_t i = 1; withPose && i + 1 < plain.size(); i += i == 1 ? 1 : 3) plainPose.Drop(plain[i]);
+        DestroyPlain(plain);
+        const double floor = Since(start);
+        if (plainPose.live != 0) state.SkipWithError("plain pose not emptied");
+        bestFloor = std::min(bestFloor, floor);
+        bestDestroy = std::min(bestDestroy, destroy);
     }
-    state.counters["floor_ns_per_node"] = bestFloor * 1e9 / nodeCount;
-    state.counters["destroy_ns_per_node"] = bestDestroy * 1e9 / nodeCount;
+}
+
+void BM_DestroySceneOfNodes(benchmark::State& state) {
+    double bestFloor = 1e30;
+    double bestDestroy = 1e30;
+    for (auto _ : state) TimeTeardown(state, false, bestDestroy, bestFloor);
+    const double objects = 3.0 * static_cast<double>(state.range(0));
+    state.counters["floor_ns_per_object"] = bestFloor * 1e9 / objects;
+    state.counters["destroy_ns_per_object"] = bestDestroy * 1e9 / objects;
+    state.counters["ratio"] = bestDestroy / bestFloor;
+}
+
+// Per node: its attribute and curve go with it.
+void BM_DestroySceneWithBindPose(benchmark::State& state) {
+    double bestFloor = 1e30;
+    double bestDestroy = 1e30;
+    for (auto _ : state) TimeTeardown(state, true, bestDestroy, bestFloor);
+    const double nodes = static_cast<double>(state.range(0));
+    state.counters["floor_ns_per_node"] = bestFloor * 1e9 / nodes;
+    state.counters["destroy_ns_per_node"] = bestDestroy * 1e9 / nodes;
     state.counters["ratio"] = bestDestroy / bestFloor;
 }
 
