@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
@@ -12,7 +16,7 @@
 namespace vuvuvu::testing {
 namespace {
 
-constexpr char kCurrentTakeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
+constexpr char kLegacyTakeHeadersCurrentOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
 
 class FbxLegacyTakeHeadersTest : public FbxLegacyReaderTest {
 protected:
@@ -21,7 +25,9 @@ protected:
         EXPECT_TRUE(V6().GetReadOptions(true));
         return *V6().GetTakeInfoArray();
     }
-    std::string CurrentTake() const { return mSettings->GetStringOption(kCurrentTakeOption, "?").Text(); }
+    std::string CurrentTake() const {
+        return mSettings->GetStringOption(kLegacyTakeHeadersCurrentOption, "?").Text();
+    }
 };
 
 TEST_F(FbxLegacyTakeHeadersTest, TakesReadTheirTimesFromTheBlockOrTheirTakeFile) {
@@ -51,6 +57,24 @@ TEST_F(FbxLegacyTakeHeadersTest, AnUnknownCurrentTakeFallsBackToTheFirst) {
     // A file without takes empties the list and the option.
     EXPECT_EQ(OpenTakes("surfacescene6_6100.fbx").Count(), 0);
     EXPECT_EQ(CurrentTake(), "");
+}
+
+// A FIFO named as take file would block the open; it is passed over like a missing
+// file, and the take block's own times stand in.
+TEST_F(FbxLegacyTakeHeadersTest, AFifoAsTakeFileIsNeverOpened) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("vuvuvu-takefifo-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(FixturePath("takes6_6100.fbx"), folder / "takes6_6100.fbx");
+    ASSERT_EQ(::mkfifo((folder / "walk_missing.tak").c_str(), 0600), 0);
+    ASSERT_TRUE(V6().FileOpen((folder / "takes6_6100.fbx").c_str()));
+    ASSERT_TRUE(V6().GetReadOptions(true));
+    const FbxDynArray<FbxTakeRecord*>& takes = *V6().GetTakeInfoArray();
+    ASSERT_EQ(takes.Count(), 3);
+    EXPECT_STREQ(takes[0]->description.Text(), "walk here");
+    mV6.reset();
+    fs::remove_all(folder);
 }
 
 }  // namespace
