@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
+#include "vuvuvu/base/FbxTimeMode.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/geometry/FbxPatch.h"
@@ -15,13 +16,16 @@
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraStereo.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
+#include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
 #include "vuvuvu/scenegraph/FbxMarker.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNull.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
+#include "vuvuvu/scenegraph/FbxSceneLightSettings.h"
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
+#include "vuvuvu/scenegraph/FbxTimeMarker.h"
 
 namespace vuvuvu::testing {
 namespace {
@@ -246,6 +250,47 @@ TEST_F(FbxLegacyModelSectionsTest, HostilePrecompNamesWriteNothingOutsideTheMedi
     EXPECT_GT(written, 0);
     EXPECT_FALSE(fs::exists("/abs/x"));
     fs::remove_all(folder.parent_path());
+}
+
+TEST_F(FbxLegacyModelSectionsTest, Version5SettingsReachTheLightTimeAndCameraSettings) {
+    for (const char* file : kModelFiles) {
+        SCOPED_TRACE(file);
+        Read(FixturePath(file));
+        const FbxSceneLightSettings& light = *mScene->GetLightSettings();
+        EXPECT_DOUBLE_EQ(light.GetAmbientColor().Blue(), 0.3);
+        EXPECT_DOUBLE_EQ(mScene->GetGlobalSettings()->GetAmbientColor().Green(), 0.2);
+        // A start past the reset end is stored as that end; the smaller end is raised.
+        EXPECT_EQ(light.GetFogEnable(), 1);
+        EXPECT_DOUBLE_EQ(light.GetFogStart(), 1000.0);
+        EXPECT_DOUBLE_EQ(light.GetFogEnd(), 1000.0);
+        // A count of 2^31 - 1 ends at the one plane there; the intensity is clamped.
+        EXPECT_EQ(light.ShadowPlaneCount(), 1);
+        EXPECT_EQ(light.GetShadowEnable(), 1);
+        EXPECT_DOUBLE_EQ(light.GetShadowIntensity(), 300.0);
+
+        FbxGlobalSettings& settings = *mScene->GetGlobalSettings();
+        // The rate text wins over the legacy id.
+        EXPECT_EQ(settings.GetTimeMode(), FbxTimeModeFromText("25"));
+        EXPECT_EQ(settings.GetTimeProtocol(), 1);
+        EXPECT_EQ(settings.GetSnapOnFrameMode(), 2);
+        // Stored times count in the file's base: half a second to two.
+        EXPECT_EQ(settings.GetTimelineSpan().start.Ticks(), FbxTimeValue::kTicksPerSecond / 2);
+        EXPECT_EQ(settings.GetTimelineSpan().stop.Ticks(), 2 * FbxTimeValue::kTicksPerSecond);
+        ASSERT_EQ(settings.GetTimeMarkerCount(), 1);
+        const FbxTimeMarker marker = settings.GetTimeMarker(0);
+        EXPECT_STREQ(marker.name.Text(), "Start");
+        EXPECT_EQ(marker.time.Ticks(), FbxTimeValue::kTicksPerSecond);
+        EXPECT_TRUE(marker.loop);
+        EXPECT_EQ(settings.GetCurrentTimeMarkerIndex(), 0);
+        EXPECT_STREQ(settings.GetDefaultCamera().Text(), "Producer Top");
+        EXPECT_EQ(mScene->GetCameraSettings()->GetViewingMode(), 2);
+    }
+    // A "FrameRate" of "0" takes the legacy id; no time line gives one second.
+    Read(FixturePath("models6_timemode_6100.fbx"));
+    FbxGlobalSettings& settings = *mScene->GetGlobalSettings();
+    EXPECT_EQ(settings.GetTimeMode(), FbxTimeModeFromLegacyId(3));
+    EXPECT_EQ(settings.GetTimelineSpan().start.Ticks(), 0);
+    EXPECT_EQ(settings.GetTimelineSpan().stop.Ticks(), FbxTimeValue::kTicksPerSecond);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
@@ -37,6 +38,7 @@ namespace {
 
 constexpr char kOptionPrefix[] = "Import|AdvOptGrp|FileFormat|Fbx|";
 constexpr char kOptionPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
+constexpr char kOptionGlobalSettings[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
 constexpr char kOptionKeepProducer[] = "Import|AdvOptGrp|FileFormat|Fbx|KeepProducerCamSrcObj";
 constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
@@ -207,6 +209,7 @@ bool FbxFileReaderV6::ReadSections(FbxDocument* document, FbxScene* scene, FbxFi
         RecordObjectName("Model::Scene", scene->GetRootNode());
     }
     if (!ok) return false;
+    if (scene && BoolOption(GetIOSettings(), kOptionGlobalSettings, true)) FbxReadLegacyVersion5Block(file, *scene);
 
     mStepTrace.Append("Connections");
     SetObjectPhase(false);

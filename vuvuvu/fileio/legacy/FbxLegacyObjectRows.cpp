@@ -2,6 +2,7 @@
 // they are tested. A null reader marks a row whose body reader is still to come.
 
 #include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
@@ -41,7 +42,7 @@ const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
         {"Constraint", nullptr, Scene::eOrGeneric, nullptr},
         {"ControlSetPlug", nullptr, Scene::eOrGeneric, nullptr},
         {"Cache", nullptr, Scene::eOrGeneric, nullptr},
-        {"GlobalSettings", nullptr, Scene::eOrGeneric, nullptr},
+        {"GlobalSettings", nullptr, Scene::eOrGeneric, &FbxV6ReadGlobalSettingsRecord},
         {"Implementation", nullptr, Scene::eAny, &FbxV6ReadImplementation},
         {"BindingTable", nullptr, Scene::eAny, nullptr},
         {"BindingOperator", nullptr, Scene::eAny, nullptr},
