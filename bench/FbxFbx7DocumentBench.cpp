@@ -1,6 +1,9 @@
 // The FBX 7 document read over 1,000,000 "GenericNode" records and 1,000,000 "OO"
 // connections (each node under the one before it, the first under the scene root),
-// in a 64-bit binary file the library's field writer makes.
+// in a 64-bit binary file the library's field writer makes. A second case reads a
+// 100,000-deep chain of "Model" nodes whose links come in their worst order (every
+// pair first, then the pairs joined from the top), where a cycle check that walks
+// every ancestor of each new parent would cost the square of the depth.
 //
 // Timed in the same run, taking turns: ours is the whole read (every pass, the
 // strict validation included); the floor walks the same Objects and Connections
@@ -192,6 +195,121 @@ void BM_Fbx7DocumentRead(benchmark::State& state) {
     state.counters["objects"] = kObjectCount;
 }
 BENCHMARK(BM_Fbx7DocumentRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int32_t kChainDepth = 100000;
+
+// Parent id of chain node k (ids from 1000; 0 is the scene root), in file order.
+std::vector<std::pair<int64_t, int64_t>> WorstOrderChainLinks() {
+    std::vector<std::pair<int64_t, int64_t>> links;
+    links.emplace_back(1000, 0);
+    for (int32_t k = 1; k < kChainDepth; k += 2) links.emplace_back(1000 + k, 999 + k);
+    for (int32_t k = 2; k < kChainDepth; k += 2) links.emplace_back(1000 + k, 999 + k);
+    return links;
+}
+
+bool WriteChain(const std::string& path) {
+    FbxErrorState status;
+    FbxFieldFile file(FbxRecordWidth::eWide, status);
+    file.SetVersion7Mode(true);
+    if (!file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
+                                 nullptr))
+        return false;
+    file.BeginWriteField("Definitions");
+    file.BeginWriteBlock();
+    file.BeginWriteField("ObjectType");
+    file.WriteStringValue("Model");
+    file.BeginWriteBlock();
+    file.WriteIntField("Count", kChainDepth);
+    file.EndWriteBlock();
+    file.EndWriteField();
+    file.EndWriteBlock();
+    file.EndWriteField();
+    file.BeginWriteField("Objects");
+    file.BeginWriteBlock();
+    for (int32_t k = 0; k < kChainDepth; ++k) {
+        file.BeginWriteField("Model");
+        file.WriteInt64Value(1000 + k);
+        file.WriteStringValue("Model::N");
+        file.WriteStringValue("Null");
+        file.BeginWriteBlock();
+        file.EndWriteBlock();
+        file.EndWriteField();
+    }
+    file.EndWriteBlock();
+    file.EndWriteField();
+    file.BeginWriteField("Connections");
+    file.BeginWriteBlock();
+    for (const auto& [source, destination] : WorstOrderChainLinks()) {
+        file.BeginWriteField("C");
+        file.WriteStringValue("OO");
+        file.WriteInt64Value(source);
+        file.WriteInt64Value(destination);
+        file.EndWriteField();
+    }
+    file.EndWriteBlock();
+    file.EndWriteField();
+    return file.Close();
+}
+
+// The depth below the root of the deepest node: the chain's length when it holds.
+int64_t ChainDepth(FbxScene& scene) {
+    int64_t deepest = 0;
+    for (int32_t i = 0; i < scene.GetNodeCount(); ++i) {
+        int64_t depth = 0;
+        const FbxNode* node = scene.GetNode(i);
+        if (!node || node->GetChildCount() != 0) continue;
+        for (; node && node != scene.GetRootNode(); node = node->GetParent()) ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
+}
+
+// Floor: the same nodes made and linked directly, each under the one before, in the
+// order that asks nothing of a cycle check (every new child is a leaf).
+double ChainFloor(const std::string& path, int64_t& depth) {
+    Session session(path);
+    FbxScene& scene = *session.scene;
+    FbxObjectManager& manager = *session.manager;
+    const double seconds = Seconds([&] {
+        FbxNode* parent = scene.GetRootNode();
+        for (int32_t k = 0; k < kChainDepth; ++k) {
+            FbxNode* node = FbxNode::Create(&manager, "N");
+            scene.AttachSourceObject(node);
+            parent->AddChild(node);
+            parent = node;
+        }
+    });
+    depth = ChainDepth(scene);
+    return seconds;
+}
+
+void BM_Fbx7WorstOrderChainRead(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "vuvuvu-bench-fbx7-chain.fbx").string();
+    if (!WriteChain(path)) {
+        state.SkipWithError("the benchmark file could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        bench::MeasureRatioInTurns(
+            state, kRuns,
+            [&] {
+                Session session(path);
+                bool ok = false;
+                const double seconds = Seconds([&] { ok = session.reader->Read(session.scene); });
+                return std::make_pair(seconds, ok ? ChainDepth(*session.scene) : int64_t(-1));
+            },
+            [&] {
+                int64_t depth = 0;
+                const double seconds = ChainFloor(path, depth);
+                return std::make_pair(seconds, depth);
+            },
+            [](int64_t depth) { return depth == kChainDepth; });
+    }
+    std::filesystem::remove(path);
+    state.counters["depth"] = kChainDepth;
+}
+BENCHMARK(BM_Fbx7WorstOrderChainRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

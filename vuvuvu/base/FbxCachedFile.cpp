@@ -29,6 +29,7 @@ bool FbxCachedFile::Open(const char* path, FbxOpenMode mode, bool) {
     mFilled = 0;
     mFilePosition = 0;
     mWriteFailed = false;
+    mReadSize = -1;
     mBuffered = !IsReadMode();
     return true;
 }
@@ -276,6 +277,7 @@ bool FbxCachedFile::AtEnd() {
 int64_t FbxCachedFile::GetSize() {
     if (!mOpen) return 0;
     if (!mBuffer) return FbxDiskFile::GetSize();
+    if (IsReadMode() && mReadSize >= 0) return mReadSize;
     // The disk position is part of the buffer state, so it is put back exactly.
     int64_t diskPosition = FbxDiskFile::Tell();
     bool atEnd = FbxDiskFile::AtEnd();
@@ -288,6 +290,7 @@ int64_t FbxCachedFile::GetSize() {
         FbxDiskFile::Read(&probe, 1);
     }
     if (!IsReadMode() && mFilePosition + mFilled > size) size = mFilePosition + mFilled;
+    if (IsReadMode()) mReadSize = size;
     return size;
 }
 

@@ -58,6 +58,9 @@ private:
     // position of the buffer's first byte.
     int64_t mFilePosition = 0;
     bool mWriteFailed = false;
+    // A file opened for reading is never written through this object: its size is
+    // asked of the disk once, not at every block a reader loads.
+    int64_t mReadSize = -1;
 };
 
 }  // namespace vuvuvu

@@ -119,6 +119,8 @@ bool FbxFieldBlock::LoadBinary() {
         position = int64_t(end);
         if (mChannel->Seek(position) != 0) return false;
     }
+    // An empty block (a "{}" of an object record) needs no buffer.
+    if (position == mStart) return true;
     int64_t span = position - mStart + 1;
     bool perRecord = true;
     if (span <= kSharedBufferLimit) {
