@@ -9,6 +9,7 @@
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/base/FbxTimeMode.h"
+#include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/geometry/FbxPatch.h"
@@ -291,6 +292,27 @@ TEST_F(FbxLegacyModelSectionsTest, Version5SettingsReachTheLightTimeAndCameraSet
     EXPECT_EQ(settings.GetTimeMode(), FbxTimeModeFromLegacyId(3));
     EXPECT_EQ(settings.GetTimelineSpan().start.Ticks(), 0);
     EXPECT_EQ(settings.GetTimelineSpan().stop.Ticks(), FbxTimeValue::kTicksPerSecond);
+}
+
+TEST_F(FbxLegacyModelSectionsTest, TextureFileNamesAreCleanedAndGoboMediaFollowIt) {
+    for (const char* file : kModelFiles) {
+        SCOPED_TRACE(file);
+        Read(FixturePath(file));
+        FbxFileTexture* wood = nullptr;
+        for (int32_t i = 0; i < mScene->GetSourceObjectCount() && !wood; ++i) {
+            if (mScene->GetSourceObject(i)->IsA(FbxFileTexture::ClassId))
+                wood = static_cast<FbxFileTexture*>(mScene->GetSourceObject(i));
+        }
+        ASSERT_NE(wood, nullptr);
+        EXPECT_STREQ(wood->FileNameText().Text(), "/tex/wood.png");
+        EXPECT_FALSE(wood->RelativeFileNameText().IsEmpty());
+        // The light named the texture's media: it gets the texture's file.
+        EXPECT_STREQ(Attribute<FbxLight>("Gobo")->FileName.GetStringValue().Text(), "/tex/wood.png");
+    }
+    // Off, no name is touched.
+    mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Texture", false);
+    Read(FixturePath(kModelFiles[0]));
+    EXPECT_STREQ(Attribute<FbxLight>("Gobo")->FileName.GetStringValue().Text(), "WoodClip");
 }
 
 }  // namespace

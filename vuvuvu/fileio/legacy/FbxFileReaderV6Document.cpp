@@ -22,6 +22,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySceneFixes.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
@@ -38,6 +39,7 @@ namespace {
 
 constexpr char kOptionPrefix[] = "Import|AdvOptGrp|FileFormat|Fbx|";
 constexpr char kOptionPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
+constexpr char kOptionTexture[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
 constexpr char kOptionGlobalSettings[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
 constexpr char kOptionKeepProducer[] = "Import|AdvOptGrp|FileFormat|Fbx|KeepProducerCamSrcObj";
 constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
@@ -209,6 +211,7 @@ bool FbxFileReaderV6::ReadSections(FbxDocument* document, FbxScene* scene, FbxFi
         RecordObjectName("Model::Scene", scene->GetRootNode());
     }
     if (!ok) return false;
+    if (BoolOption(GetIOSettings(), kOptionTexture, true)) FbxV6FixTextureFileNames(file, *document);
     if (scene && BoolOption(GetIOSettings(), kOptionGlobalSettings, true)) FbxReadLegacyVersion5Block(file, *scene);
 
     mStepTrace.Append("Connections");
