@@ -332,6 +332,11 @@ TEST_F(MeshTriangulationTest, SceneTriangulationReplacesQuadMeshes) {
     EXPECT_TRUE(triangles->IsTriangleMesh());
     EXPECT_EQ(triangles->CountPolygons(), 2);
     EXPECT_EQ(triangles->SourcePolygonCount(), 1);
+    EXPECT_EQ(triangles->SourcePolygonData()[0].size, 4);
+    EXPECT_EQ(
+        std::vector<int32_t>(triangles->SourcePolygonVertexData(),
+                             triangles->SourcePolygonVertexData() + triangles->SourcePolygonVertexCount()),
+        (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_EQ(triangles->SourceControlPointCount(), 4);
 }
 

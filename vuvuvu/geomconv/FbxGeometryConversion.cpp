@@ -32,11 +32,16 @@ bool FbxGeometryConversion::TriangulateScene(FbxScene* scene, bool replace, bool
 // Itself when the mesh is made of triangles already; null when it cannot be
 // triangulated (a polygon of fewer than three corners or repeating a control
 // point, no control points, or too many corners).
-FbxNodeAttribute* FbxGeometryConversion::ConvertMesh(FbxMesh* mesh, bool strip) {
+FbxNodeAttribute* FbxGeometryConversion::ConvertMesh(FbxMesh* mesh, bool replace, bool strip) {
     if (mesh->IsTriangleMesh()) return mesh;
     if (mesh->HasBadPolygons() || mesh->ControlPointCount() == 0) return nullptr;
     FbxMesh* converted = strip ? TriangulateMeshStrips(mesh) : TriangulateMesh(mesh);
-    if (converted) converted->RecordSourceTopology(*mesh);
+    if (!converted) return nullptr;
+    if (replace) {
+        converted->TakeSourceTopology(*mesh);
+    } else {
+        converted->RecordSourceTopology(*mesh);
+    }
     return converted;
 }
 
@@ -47,7 +52,7 @@ FbxNodeAttribute* FbxGeometryConversion::ConvertAttribute(FbxNodeAttribute* attr
     switch (attribute->GetAttributeType()) {
         case FbxNodeAttribute::eMesh:
             if (attribute->IsA(FbxMesh::ClassId))
-                converted = ConvertMesh(static_cast<FbxMesh*>(attribute), strip);
+                converted = ConvertMesh(static_cast<FbxMesh*>(attribute), replace, strip);
             break;
         case FbxNodeAttribute::eNurbs:
             converted =

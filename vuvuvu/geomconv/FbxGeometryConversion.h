@@ -145,7 +145,9 @@ public:
     static void DestroyBlendShapes(FbxGeometry* geometry, bool destroyCurves);
 
 private:
-    FbxNodeAttribute* ConvertMesh(FbxMesh* mesh, bool strip);
+    // With replace, the old mesh is about to go: the new one takes its polygons
+    // as its source topology rather than a copy of them.
+    FbxNodeAttribute* ConvertMesh(FbxMesh* mesh, bool replace, bool strip);
     // The copy the strips start from, its edge smoothing made groups.
     FbxMesh* CopyForStrips(FbxMesh* old);
 

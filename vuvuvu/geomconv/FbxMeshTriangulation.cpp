@@ -224,25 +224,21 @@ int64_t CornerBudget(const FbxMesh& mesh) {
     return budget;
 }
 
-// The new mesh's polygons become the triangles the sources list, sized once and
-// handed over whole.
-void BuildTriangles(FbxMesh& mesh, const FbxMesh& old, const FbxTriangleSources& sources) {
-    FbxMeshTopology& topology = mesh.Topology();
-    topology.Reset();
-    const int32_t triangleCount = sources.corners.Count() / 3;
+// The new mesh's polygons become the triangles the sources list. The list of
+// old corners turns into the new corners in place and is handed over whole, so
+// that the new corners take no room of their own while the old mesh still
+// lives; the records come last, when the per-triangle list is gone.
+void BuildTriangles(FbxMesh& mesh, const FbxMesh& old, FbxDynArray<int32_t>& corners) {
+    const int32_t triangleCount = corners.Count() / 3;
+    const int32_t* oldCorners = old.PolygonVertexData();
+    for (int32_t& corner : corners) corner = oldCorners[corner];
     FbxDynArray<FbxPolygonRecord> polygons;
-    FbxDynArray<int32_t> corners;
     // Reserved first, so that sizing writes nothing before the triangles do.
     polygons.Reserve(triangleCount);
-    corners.Reserve(3 * triangleCount);
     polygons.Resize(triangleCount, true);
-    corners.Resize(3 * triangleCount, true);
-    const int32_t* oldCorners = old.PolygonVertexData();
-    const int32_t* from = sources.corners.Data();
-    for (int32_t t = 0; t < triangleCount; ++t) {
-        polygons[t] = FbxPolygonRecord{3 * t, 3, -1};
-        for (int32_t k = 3 * t; k < 3 * t + 3; ++k) corners[k] = oldCorners[from[k]];
-    }
+    for (int32_t t = 0; t < triangleCount; ++t) polygons[t] = FbxPolygonRecord{3 * t, 3, -1};
+    FbxMeshTopology& topology = mesh.Topology();
+    topology.Reset();
     topology.AdoptPolygons(polygons, corners);
 }
 
@@ -264,11 +260,12 @@ void ReserveSources(FbxTriangleSources& sources, int64_t budget) {
     sources.polygons.Reserve(static_cast<int32_t>(budget / 3));
 }
 
-// The new mesh's triangles and every element rewritten for them.
-void FinishTriangles(FbxMesh& mesh, FbxMesh& old, const FbxTriangleSources& sources) {
-    BuildTriangles(mesh, old, sources);
+// Every element rewritten for the new triangles, then the triangles themselves;
+// the sources are used up.
+void FinishTriangles(FbxMesh& mesh, FbxMesh& old, FbxTriangleSources& sources) {
     FbxRemapTriangleLayers(old, mesh, sources);
     FbxRemapTargetShapeNormals(mesh, sources);
+    BuildTriangles(mesh, old, sources.corners);
 }
 
 }  // namespace

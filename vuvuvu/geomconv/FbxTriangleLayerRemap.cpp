@@ -177,22 +177,30 @@ bool FbxTriangleLayerFilter::LeavesEmpty(const FbxLayerChannel& element, int32_t
     return index == IsIndexed(element);
 }
 
-void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, const FbxTriangleSources& sources) {
+void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, FbxTriangleSources& sources) {
     const int32_t layerCount =
         oldMesh.LayerCount() < newMesh.LayerCount() ? oldMesh.LayerCount() : newMesh.LayerCount();
-    for (int32_t l = 0; l < layerCount; ++l) {
-        const FbxGeometryLayer* from = oldMesh.LayerAt(l);
-        const FbxGeometryLayer* to = newMesh.LayerAt(l);
-        const auto remap = [&](FbxLayerChannel* oldElement, FbxLayerChannel* newElement) {
-            if (oldElement && newElement) RemapElement(*oldElement, *newElement, sources);
-        };
-        for (int32_t kind : kPlainKinds) remap(from->GetChannel(kind), to->GetChannel(kind));
-        for (int32_t kind = FbxLayerKind::eDiffuseTexture; kind <= FbxLayerKind::eLastTexture; ++kind) {
-            remap(from->GetChannel(kind, FbxLayerSlot::eTexture),
-                  to->GetChannel(kind, FbxLayerSlot::eTexture));
-            remap(from->GetChannel(kind, FbxLayerSlot::eUVSet), to->GetChannel(kind, FbxLayerSlot::eUVSet));
+    const auto remapAll = [&](FbxLayerMappingMode mapping) {
+        for (int32_t l = 0; l < layerCount; ++l) {
+            const FbxGeometryLayer* from = oldMesh.LayerAt(l);
+            const FbxGeometryLayer* to = newMesh.LayerAt(l);
+            const auto remap = [&](FbxLayerChannel* oldElement, FbxLayerChannel* newElement) {
+                if (oldElement && newElement && newElement->GetMappingMode() == mapping)
+                    RemapElement(*oldElement, *newElement, sources);
+            };
+            for (int32_t kind : kPlainKinds) remap(from->GetChannel(kind), to->GetChannel(kind));
+            for (int32_t kind = FbxLayerKind::eDiffuseTexture; kind <= FbxLayerKind::eLastTexture; ++kind) {
+                remap(from->GetChannel(kind, FbxLayerSlot::eTexture),
+                      to->GetChannel(kind, FbxLayerSlot::eTexture));
+                remap(from->GetChannel(kind, FbxLayerSlot::eUVSet),
+                      to->GetChannel(kind, FbxLayerSlot::eUVSet));
+            }
         }
-    }
+    };
+    // The per-triangle list goes before the larger per-corner arrays are made.
+    remapAll(FbxLayerMappingMode::eByPolygon);
+    sources.polygons.Free();
+    remapAll(FbxLayerMappingMode::eByPolygonVertex);
 }
 
 void FbxRemapTargetShapeNormals(FbxMesh& newMesh, const FbxTriangleSources& sources) {

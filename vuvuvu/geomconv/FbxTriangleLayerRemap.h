@@ -39,8 +39,9 @@ struct FbxTriangleSources {
 // the old corner or polygon. An old corner or polygon beyond the old array gives
 // -1 to an index array and a zero value to a direct one. The values come from the
 // old mesh's element, or from the new element itself where the copy converted
-// it (edge smoothing into groups).
-void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, const FbxTriangleSources& sources);
+// it (edge smoothing into groups). The elements by polygon come first; the
+// per-triangle list is then freed, before the per-corner arrays are made.
+void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, FbxTriangleSources& sources);
 
 // The normal elements by polygon vertex of every target shape of the mesh's
 // blend shapes, one direct value per new corner (read through their index

@@ -127,6 +127,12 @@ void FbxMesh::RecordSourceTopology(const FbxMesh& source) {
     mSourceControlPointCount = source.ControlPointCount();
 }
 
+void FbxMesh::TakeSourceTopology(FbxMesh& source) {
+    if (&source == this) return;
+    source.mTopology.ReleasePolygons(mSourcePolygons, mSourceCorners);
+    mSourceControlPointCount = source.ControlPointCount();
+}
+
 bool FbxMesh::IsIndexed(const FbxLayerChannel& element) {
     const FbxLayerReferenceMode mode = element.GetReferenceMode();
     return mode == FbxLayerReferenceMode::eIndex || mode == FbxLayerReferenceMode::eIndexToDirect;

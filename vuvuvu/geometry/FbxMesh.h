@@ -155,6 +155,9 @@ public:
     // Copies the source's polygons and corners as they are now, and its
     // control-point count.
     void RecordSourceTopology(const FbxMesh& source);
+    // The same without a copy, for a source about to be destroyed: its polygons
+    // and corners are taken over, the source left with none (nor edges).
+    void TakeSourceTopology(FbxMesh& source);
     int32_t SourcePolygonCount() const { return mSourcePolygons.Count(); }
     const FbxPolygonRecord* SourcePolygonData() const { return mSourcePolygons.Data(); }
     int32_t SourcePolygonVertexCount() const { return mSourceCorners.Count(); }

@@ -127,6 +127,13 @@ int32_t FbxMeshTopology::NextCornerOf(int32_t i) const {
     return i + 1 < polygon.start + polygon.size ? i + 1 : polygon.start;
 }
 
+void FbxMeshTopology::ReleasePolygons(FbxDynArray<FbxPolygonRecord>& polygons,
+                                      FbxDynArray<int32_t>& corners) {
+    polygons = std::move(mPolygons);
+    corners = std::move(mCorners);
+    Reset();
+}
+
 void FbxMeshTopology::Reset() {
     mPolygons.Free();
     mCorners.Free();

@@ -182,6 +182,8 @@ public:
     // --- Lifecycle ---
     // Drops polygons, corners, edges and every cache.
     void Reset();
+    // The same, the polygons and corners handed over without a copy.
+    void ReleasePolygons(FbxDynArray<FbxPolygonRecord>& polygons, FbxDynArray<int32_t>& corners);
     void FreeCaches();
     // Exact copies of polygons, corners and edges; caches are not copied and this
     // one's are dropped.
