@@ -268,6 +268,16 @@ TEST(FbxMeshEdgesTest, EmptyMeshesAndRepeatedEdges) {
     EXPECT_EQ(ToVector(edgeTable.offsets), (std::vector<int32_t>{0, 2, 2, 4}));
     EXPECT_EQ(ToVector(edgeTable.values), (std::vector<int32_t>{0, 1, 0, 1}));
     EXPECT_EQ(ToVector(polygonTable.values), (std::vector<int32_t>{0, 2, 0, 0, 2, 0}));
+
+    // Every side named in both directions over a two-sided triangle: the edge
+    // table lists more polygons than there are corners.
+    FbxMeshTopology twoSided;
+    BuildPolygons(twoSided, {{0, 1, 2}, {0, 2, 1}});
+    SetEdges(twoSided, {0, 1, 2, 3, 4, 5});
+    twoSided.BuildEdgePolygonTables(edgeTable, polygonTable, 3);
+    EXPECT_EQ(ToVector(edgeTable.offsets), (std::vector<int32_t>{0, 2, 4, 6, 8, 10, 12}));
+    EXPECT_EQ(ToVector(edgeTable.values), (std::vector<int32_t>{0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(ToVector(polygonTable.values), (std::vector<int32_t>{0, 1, 2, 0, 1, 2}));
 }
 
 // The edge list the plain way: a corner starts a new edge when no earlier corner's

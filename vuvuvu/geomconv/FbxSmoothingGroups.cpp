@@ -222,14 +222,22 @@ private:
 bool StoreGroups(FbxLayerChannel& element, FbxLayerChannel& valuesFrom,
                  const FbxEdgePolygonTable& edgePolygons, const FbxEdgePolygonTable& polygonEdges,
                  int32_t polygonCount) {
-    FbxDynArray<int32_t> edgeValues;
-    {
-        FbxLayerArrayReader values(&valuesFrom.GetDirectArray());
-        edgeValues.Resize(values.Count());
-        if (values.Count() > 0)
-            std::memcpy(edgeValues.Data(), values.As<int32_t>(), sizeof(int32_t) * size_t(values.Count()));
+    // Values of another element are read where they are; the element's own are
+    // copied out, as they are replaced below.
+    const bool own = &valuesFrom == &element;
+    FbxLayerArrayReader values(own ? nullptr : &valuesFrom.GetDirectArray());
+    const int32_t* edgeValues = values.As<int32_t>();
+    int32_t edgeValueCount = values.Count();
+    FbxDynArray<int32_t> copied;
+    if (own) {
+        FbxLayerArrayReader ownValues(&valuesFrom.GetDirectArray());
+        copied.Resize(ownValues.Count());
+        if (ownValues.Count() > 0)
+            std::memcpy(copied.Data(), ownValues.As<int32_t>(), sizeof(int32_t) * size_t(ownValues.Count()));
+        edgeValues = copied.Data();
+        edgeValueCount = copied.Count();
     }
-    SmoothingGrouper grouper(edgePolygons, polygonEdges, edgeValues.Data(), edgeValues.Count(), polygonCount);
+    SmoothingGrouper grouper(edgePolygons, polygonEdges, edgeValues, edgeValueCount, polygonCount);
     if (!grouper.Run()) return false;
     StoreValues(element, FbxLayerMappingMode::eByPolygon, grouper.Masks());
     return true;

@@ -365,6 +365,17 @@ void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edge
     const int32_t edgeCount = edges.Count();
     const int32_t* points = mCorners.Data();
 
+    // The control point at the end of the side each corner starts, and the
+    // repeated edges, whose passing tables are gone before the large ones come.
+    FbxDynArray<int32_t> sideEnd;
+    sideEnd.Reserve(cornerCount);
+    sideEnd.Resize(cornerCount, true);
+    for (const FbxPolygonRecord& polygon : mPolygons)
+        for (int32_t k = 0; k < polygon.size; ++k)
+            sideEnd[polygon.start + k] = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
+    FbxDynArray<uint8_t> repeated;
+    MarkRepeatedSides(edges, points, cornerCount, sideEnd, controlPointCount, repeated);
+
     // Per valid control point, its (polygon, corner) pairs, polygons in order
     // and corners in order, as the vertex adjacency lists them.
     const int32_t keys = controlPointCount > 0 ? controlPointCount : 0;
@@ -397,22 +408,12 @@ void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edge
 
     edgeTable.offsets.Resize(edgeCount + 1);
     edgeTable.offsets[0] = 0;
-    if (edgeCount > 0) {
-        const int64_t room = int64_t{3} * edgeCount;
-        edgeTable.values.Reserve(room < INT32_MAX ? static_cast<int32_t>(room) : INT32_MAX);
-    }
-
-    // The control point at the end of the side each corner starts.
-    FbxDynArray<int32_t> sideEnd;
-    sideEnd.Reserve(cornerCount);
-    sideEnd.Resize(cornerCount, true);
-    for (const FbxPolygonRecord& polygon : mPolygons)
-        for (int32_t k = 0; k < polygon.size; ++k)
-            sideEnd[polygon.start + k] = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
+    // Each polygon side lists its polygon once under the edge of its two points,
+    // so the corners are the room the table takes unless an edge list names a
+    // pair in both directions; then it grows.
+    if (edgeCount > 0 && cornerCount > 0) edgeTable.values.Reserve(cornerCount);
     FbxDynArray<int32_t> filled;
     FbxResizeExact(filled, polygonCount);
-    FbxDynArray<uint8_t> repeated;
-    MarkRepeatedSides(edges, points, cornerCount, sideEnd, controlPointCount, repeated);
 
     int32_t listed = 0;
     for (int32_t m = 0; m < edgeCount; ++m) {
