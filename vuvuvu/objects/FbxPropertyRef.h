@@ -50,6 +50,9 @@ struct FbxPropertyConnectionEvent {
     const FbxPropertyRef* destination;
 };
 
+// Packed to 12 bytes: objects hold a handle for each property they declare (a node
+// 71), and the padding after the id would be a quarter of them.
+#pragma pack(push, 4)
 class FbxPropertyRef {
 public:
     FbxPropertyRef() = default;
@@ -256,5 +259,7 @@ private:
     FbxPropertyTable* mTable = nullptr;
     int32_t mId = -1;
 };
+#pragma pack(pop)
+static_assert(sizeof(FbxPropertyRef) == 12);
 
 }  // namespace vuvuvu
