@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
@@ -42,21 +43,6 @@ void StoreCameraVector(const FbxPropertyRef& property, double out[3]) {
     property.GetValueTyped(out, FbxValueType::Vector);
 }
 
-// The context the geometry sections of a model block read with.
-FbxLegacySectionContext ModelGeometryContext(FbxFileReaderV6& reader, FbxDocument* document) {
-    FbxFieldFile& file = *reader.GetFieldFile();
-    FbxLegacySectionContext context(file, reader.GetStatus(), reader.GetManager());
-    context.container = document;
-    context.strict = reader.IsStrict();
-    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
-    context.readProperties = [&reader](FbxObject& object) {
-        return reader.ReadObjectProperties(object, FbxAttributeEntries::eAccept);
-    };
-    context.fileFolder = file.Folder();
-    context.mediaHandler = file.HasMediaHandler();
-    return context;
-}
-
 // The geometry a model block holds (mesh, NURBS, patch), read by its section; null,
 // the geometry destroyed, when the section refuses it.
 template <typename T, typename Read>
@@ -67,7 +53,7 @@ FbxNodeAttribute* ReadModelGeometry(FbxFileReaderV6& reader, FbxDocument* docume
                                                 reader.GetTemplateMap(), &cloned);
     if (!geometry) return nullptr;
     if (cloned) geometry->ResetContent();
-    if (read(ModelGeometryContext(reader, document), *geometry)) return geometry;
+    if (read(FbxV6DocumentSectionContext(reader, document), *geometry)) return geometry;
     // The template belongs to another document: only a geometry made here goes.
     if (geometry != templateObject) FbxObject::Destroy(geometry);
     return nullptr;

@@ -27,17 +27,7 @@ namespace vuvuvu {
 namespace {
 
 FbxLegacySectionContext ContextV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    FbxFieldFile& file = *reader.GetFieldFile();
-    FbxLegacySectionContext context(file, reader.GetStatus(), reader.GetManager());
-    context.container = record.document;
-    context.strict = reader.IsStrict();
-    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
-    context.readProperties = [&reader](FbxObject& object) {
-        return reader.ReadObjectProperties(object, FbxAttributeEntries::eAccept);
-    };
-    context.fileFolder = file.Folder();
-    context.mediaHandler = file.HasMediaHandler();
-    return context;
+    return FbxV6DocumentSectionContext(reader, record.document);
 }
 
 FbxLegacySectionContext ContextV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
@@ -71,6 +61,20 @@ void ReadRecordObjectV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& re
 }
 
 }  // namespace
+
+FbxLegacySectionContext FbxV6DocumentSectionContext(FbxFileReaderV6& reader, FbxDocument* document) {
+    FbxFieldFile& file = *reader.GetFieldFile();
+    FbxLegacySectionContext context(file, reader.GetStatus(), reader.GetManager());
+    context.container = document;
+    context.strict = reader.IsStrict();
+    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
+    context.readProperties = [&reader](FbxObject& object) {
+        return reader.ReadObjectProperties(object, FbxAttributeEntries::eAccept);
+    };
+    context.fileFolder = file.Folder();
+    context.mediaHandler = file.HasMediaHandler();
+    return context;
+}
 
 FbxLegacySectionContext FbxV6SectionContext(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
     return ContextV6(reader, record);

@@ -5,6 +5,7 @@
 
 namespace vuvuvu {
 
+class FbxDocument;
 class FbxFileReaderV5;
 class FbxFileReaderV6;
 struct FbxLegacyObjectRecord;
@@ -12,6 +13,8 @@ struct FbxLegacySectionContext;
 
 // The context every FBX 6 row reader gives its section readers.
 FbxLegacySectionContext FbxV6SectionContext(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
+// The same for sections read outside a record of their own (a model's geometry).
+FbxLegacySectionContext FbxV6DocumentSectionContext(FbxFileReaderV6& reader, FbxDocument* document);
 
 void FbxV6ReadMesh(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 void FbxV6ReadMaterial(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
