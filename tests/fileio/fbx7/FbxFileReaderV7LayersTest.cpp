@@ -226,4 +226,16 @@ TEST_F(FbxGeometryLayersReadTest, FaultyElementsAreReportedAndEmptied) {
     }
 }
 
+TEST_F(FbxGeometryLayersReadTest, PolygonGroupsByIndexSurviveAStrictRead) {
+    for (const char* form : kSceneForms) {
+        SCOPED_TRACE(form);
+        FbxMesh* mesh = ReadMesh(std::string("layergroups7") + form, 500);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(Status().Code(), 0) << Status().MessageText();
+        FbxLayerChannel* groups = mesh->LayerAt(0)->GetChannel(FbxLayerKind::ePolygonGroup);
+        ASSERT_NE(groups, nullptr);
+        EXPECT_EQ(Items<int32_t>(groups->GetIndexArray()), (std::vector<int32_t>{4, 9}));
+    }
+}
+
 }  // namespace vuvuvu::fbx7_layers_test

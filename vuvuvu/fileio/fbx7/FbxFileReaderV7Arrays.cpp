@@ -94,11 +94,16 @@ IndexBounds BoundsFor(FbxObject* owner, FbxGeometry* geometry, FbxShape* shape, 
                            mapping == FbxLayerMappingMode::eByPolygon ||
                            mapping == FbxLayerMappingMode::eByEdge;
     bounds.lower = perCorner ? -2 : -1;
-    const bool fixed = kind == FbxLayerKind::eMaterial || kind == FbxLayerKind::eDiffuseTexture;
+    const bool fixed = kind == FbxLayerKind::eMaterial || kind == FbxLayerKind::eDiffuseTexture ||
+                       kind == FbxLayerKind::ePolygonGroup;
     if (kind == FbxLayerKind::eMaterial) {
         bounds.upper = materialCount != 0 ? bounds.expected : INT32_MAX;
     } else if (kind == FbxLayerKind::eDiffuseTexture) {
         bounds.upper = mapping == FbxLayerMappingMode::eAllSame ? INT32_MAX : bounds.expected;
+    } else if (kind == FbxLayerKind::ePolygonGroup) {
+        // Group numbers index nothing: bounding them by the (absent) direct values
+        // would refuse every group.
+        bounds.upper = INT32_MAX;
     } else {
         bounds.upper = bounds.expected;
     }
