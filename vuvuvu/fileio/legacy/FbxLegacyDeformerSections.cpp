@@ -12,6 +12,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/fbx7/FbxLegacyShapeWeights.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyShapeNormals.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
@@ -139,13 +140,7 @@ void AddNormalDeltas(FbxFieldFile& file, FbxLayerChannelArray& normals, const Fb
 void ReadShapeNormalsV6(const FbxLegacySectionContext& context, FbxShape& shape, const FbxMesh& mesh,
                         const FbxDynArray<int32_t>& indices) {
     FbxFieldFile& file = context.file;
-    if (shape.LayerCount() == 0) shape.AppendLayer();
-    FbxGeometryLayer* layer = shape.LayerAt(0);
-    FbxLayerChannelNormal* normals = layer->GetNormalChannel();
-    if (!normals) {
-        normals = FbxLayerChannelNormal::CreateNormal(&shape, "");
-        layer->SetNormalChannel(normals);
-    }
+    FbxLayerChannelNormal* normals = &FbxLayerZeroNormalsOf(shape);
     normals->SetMappingMode(FbxLayerMappingMode::eByControlPoint);
     const FbxGeometryLayer* baseLayer = mesh.LayerAt(0);
     FbxLayerChannelNormal* baseNormals = baseLayer ? baseLayer->GetNormalChannel() : nullptr;
