@@ -228,6 +228,12 @@ TEST_F(FbxPoseTest, ACopyReadsItsNodesFromItsConnections) {
     EXPECT_EQ(copy->EntryCount(), 2);
     FbxObject::Destroy(a);
     EXPECT_EQ(copy->IndexOfNode(b), 0);
+    // Right after a copy, an add finds the copied node instead of listing it twice.
+    FbxPose* again = FbxPose::Create(mManager, "again");
+    again->CopyFrom(*source);
+    EXPECT_EQ(again->Add(b, PoseTestTranslation(5.0), false, true), 0);
+    EXPECT_EQ(again->EntryCount(), 1);
+    ExpectNodesFollowEntries(*again);
 }
 
 TEST_F(FbxPoseTest, FindsAnEntryByItsNodesNameWithoutClassPrefix) {
