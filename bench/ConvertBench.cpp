@@ -16,7 +16,9 @@
 // std::unordered_map from the record to its index, the bind matrices as T x L^-1,
 // the frames sampled from the curves, and both files and summaries written with
 // fwrite and fprintf. Both sides' files are checked equal (bind matrices and sampled
-// matrices as numbers, within a few units of the last place).
+// matrices as numbers, within a few units of the last place). The targets are set
+// against the read alone (fread and inflate, nothing extracted): the conversion may
+// cost at most that much more than getting its data off the disk.
 //
 // Times are the process's processor time, ours and the floor taking turns run by
 // run; medians of kRuns runs with the smallest and largest. The peak resident size of
@@ -420,13 +422,16 @@ bool RunScene(const Scene& scene, const std::string& folder) {
     uint64_t checksum = ConvertPlainly(input, floorOutput);
     const uint64_t payload = ReadPlainly(input).decodedBytes;
     bool ok = ConvertInProcess(input) == 0 && SameOutputs(input, floorOutput);
-    std::vector<double> ours, floor, ratios;
+    std::vector<double> ours, floor, ratios, reads, readRatios;
     for (int run = 0; run < kRuns && ok; ++run) {
         floor.push_back(bench::ProcessSeconds(checksum, [&] { return ConvertPlainly(input, floorOutput); }));
+        uint64_t decoded = 0;
+        reads.push_back(bench::ProcessSeconds(decoded, [&] { return ReadPlainly(input).decodedBytes; }));
         int status = 0;
         ours.push_back(bench::ProcessSeconds(status, [&] { return ConvertInProcess(input); }));
-        ok = status == 0;
+        ok = status == 0 && decoded == payload;
         ratios.push_back(ours.back() / floor.back());
+        readRatios.push_back(ours.back() / reads.back());
     }
     ok = ok && SameOutputs(input, floorOutput);
     if (!ok || child.peakBytes == 0) {
@@ -438,13 +443,18 @@ bool RunScene(const Scene& scene, const std::string& folder) {
     RemoveOutputs(input);
     RemoveOutputs(floorOutput);
     const bench::Spread o = bench::SpreadOf(ours), f = bench::SpreadOf(floor), r = bench::SpreadOf(ratios);
+    const bench::Spread d = bench::SpreadOf(reads), dr = bench::SpreadOf(readRatios);
     std::printf("%s: %.1f MB of decoded arrays, %d runs, processor seconds, median [min, max]\n", kind,
                 double(payload) / 1e6, kRuns);
     std::printf("  floor: fread, inflate, plain extraction and files  %7.3f [%.3f, %.3f]\n", f.median, f.low,
                 f.high);
     std::printf("  ours:  ConvertMain, file to both files             %7.3f [%.3f, %.3f]\n", o.median, o.low,
                 o.high);
-    std::printf("  ratio ours / floor %.2f [%.2f, %.2f] (target <= %.1f)\n", r.median, r.low, r.high, target);
+    std::printf("  read:  fread and inflate only                      %7.3f [%.3f, %.3f]\n", d.median, d.low,
+                d.high);
+    std::printf("  ratio ours / floor %.2f [%.2f, %.2f]\n", r.median, r.low, r.high);
+    std::printf("  ratio ours / read  %.2f [%.2f, %.2f] (target <= %.1f)\n", dr.median, dr.low, dr.high,
+                target);
     std::printf(
         "  tarvik as a program, one run: %.3f processor seconds, peak RSS %.1f MB = %.2f x the decoded "
         "arrays (target <= 3)\n",
