@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
@@ -18,7 +17,6 @@
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
-#include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {
@@ -350,30 +348,8 @@ void FbxFileReaderV7::ReadLayerElementUserData(FbxGeometryBase& geometry,
 
 void FbxFileReaderV7::ReadUserDataElement(FbxGeometryBase& geometry, FbxDynArray<FbxLayerChannel*>& list) {
     FbxFieldFile& file = *mPrivate->fieldFile;
-    const int32_t id = ReadStoredIntField(file, "UserDataId", 0);
-    FbxDynArray<FbxDataTypeRef> types;
-    FbxOwningArray<FbxCharString> names;
     const int32_t columnRecords = file.CountFields("UserDataArray");
-    for (int32_t c = 0; c < columnRecords; ++c) {
-        if (!file.OpenReadFieldAt("UserDataArray", c)) continue;
-        if (file.EnterReadBlock()) {
-            names.Append(FbxMakeOwned<FbxCharString>(file.ReadStringField("UserDataName", "")));
-            types.Append(FbxDataTypeRegistry::FindDataTypeByName(file.ReadStringField("UserDataType", "")));
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
-    for (int32_t c = 0; c < types.Count(); ++c) {
-        const FbxValueType type = types[c].GetValueType();
-        // Columns of other types have no storage: the element is not kept.
-        if (type != FbxValueType::Bool && type != FbxValueType::Integer && type != FbxValueType::Float &&
-            type != FbxValueType::Number)
-            return;
-    }
-    FbxDynArray<const char*> columnNames;
-    for (int32_t c = 0; c < names.Count(); ++c) columnNames.Append(names[c]->Text());
-    FbxLayerChannelUserData* element =
-        FbxLayerChannelUserData::CreateUserData(&geometry, "", id, types, columnNames);
+    FbxLayerChannelUserData* element = CreateUserDataElement(file, geometry);
     if (!element) return;
     const int32_t version = ReadStoredIntField(file, "Version", 0);
     if (version > 100) element->SetName(RemoveNameSpacePrefix(file.ReadStringField("Name", "")));

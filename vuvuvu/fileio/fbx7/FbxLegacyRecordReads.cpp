@@ -1,14 +1,18 @@
 #include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
+#include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSurfaceLambert.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu {
 namespace {
@@ -72,6 +76,32 @@ void ReadMeshSubdivisionSettings(FbxFieldFile& file, FbxMesh& mesh) {
     readInt("PreserveBorders", [&mesh](int32_t v) { mesh.SetKeepBorders(v != 0); });
     readInt("PreserveHardEdges", [&mesh](int32_t v) { mesh.SetKeepHardEdges(v != 0); });
     readInt("PropagateEdgeHardness", [&mesh](int32_t v) { mesh.SetSpreadEdgeHardness(v != 0); });
+}
+
+FbxLayerChannelUserData* CreateUserDataElement(FbxFieldFile& file, FbxGeometryBase& geometry) {
+    const int32_t id = ReadStoredIntField(file, "UserDataId", 0);
+    FbxDynArray<FbxDataTypeRef> types;
+    FbxOwningArray<FbxCharString> names;
+    const int32_t columns = file.CountFields("UserDataArray");
+    for (int32_t c = 0; c < columns; ++c) {
+        if (!file.OpenReadFieldAt("UserDataArray", c)) continue;
+        if (file.EnterReadBlock()) {
+            names.Append(FbxMakeOwned<FbxCharString>(file.ReadStringField("UserDataName", "")));
+            types.Append(FbxDataTypeRegistry::FindDataTypeByName(file.ReadStringField("UserDataType", "")));
+            file.LeaveReadBlock();
+        }
+        file.CloseReadField();
+    }
+    for (int32_t c = 0; c < types.Count(); ++c) {
+        const FbxValueType type = types[c].GetValueType();
+        // Columns of other types have no storage: the element is not made.
+        if (type != FbxValueType::Bool && type != FbxValueType::Integer && type != FbxValueType::Float &&
+            type != FbxValueType::Number)
+            return nullptr;
+    }
+    FbxDynArray<const char*> columnNames;
+    for (int32_t c = 0; c < names.Count(); ++c) columnNames.Append(names[c]->Text());
+    return FbxLayerChannelUserData::CreateUserData(&geometry, "", id, types, columnNames);
 }
 
 void ConvertLegacyMaterialProperties(const FbxSurfaceMaterial& material) {

@@ -1,8 +1,8 @@
 #pragma once
 // Records FBX 6 defined that FBX 7 files still carry, read the same way by the FBX 7
 // reader and the legacy readers: a cluster's mode and user data, a mesh's subdivision
-// settings, and the plain colours of old materials turned into colour and factor
-// properties.
+// settings, the column headers of user-data elements, and the plain colours of old
+// materials turned into colour and factor properties.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,7 @@ namespace vuvuvu {
 class FbxCluster;
 class FbxGeometryBase;
 class FbxGeometryLayer;
+class FbxLayerChannelUserData;
 class FbxFieldFile;
 class FbxMesh;
 class FbxSurfaceMaterial;
@@ -21,6 +22,10 @@ class FbxSurfaceMaterial;
 void ReadClusterModeAndUserData(FbxFieldFile& file, FbxCluster& cluster);
 // "Smoothness" and, only beside it, the division levels and border rules.
 void ReadMeshSubdivisionSettings(FbxFieldFile& file, FbxMesh& mesh);
+// A user-data element on `geometry` with the "UserDataId" and the columns ("UserDataName",
+// "UserDataType") of the current block; null when a column's type has no storage (bool,
+// integer, float and number have).
+FbxLayerChannelUserData* CreateUserDataElement(FbxFieldFile& file, FbxGeometryBase& geometry);
 // "Emissive", "Ambient", "Diffuse", "Opacity" and, on a Phong, "Specular",
 // "Shininess", "Reflectivity" into the current properties; the old ones stay.
 void ConvertLegacyMaterialProperties(const FbxSurfaceMaterial& material);

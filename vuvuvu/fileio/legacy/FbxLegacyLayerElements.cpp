@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxLayerElementChecks.h"
@@ -23,7 +22,6 @@
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
-#include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu {
 namespace {
@@ -355,30 +353,8 @@ void LayerReader::ReadUserDataElements(FbxDynArray<FbxLayerChannel*>& list) {
 }
 
 void LayerReader::ReadUserDataElement(FbxDynArray<FbxLayerChannel*>& list) {
-    const int32_t id = ReadStoredIntField(mFile, "UserDataId", 0);
-    FbxDynArray<FbxDataTypeRef> types;
-    FbxOwningArray<FbxCharString> names;
     const int32_t columns = mFile.CountFields("UserDataArray");
-    for (int32_t c = 0; c < columns; ++c) {
-        if (!mFile.OpenReadFieldAt("UserDataArray", c)) continue;
-        if (mFile.EnterReadBlock()) {
-            names.Append(FbxMakeOwned<FbxCharString>(mFile.ReadStringField("UserDataName", "")));
-            types.Append(FbxDataTypeRegistry::FindDataTypeByName(mFile.ReadStringField("UserDataType", "")));
-            mFile.LeaveReadBlock();
-        }
-        mFile.CloseReadField();
-    }
-    for (int32_t c = 0; c < types.Count(); ++c) {
-        const FbxValueType type = types[c].GetValueType();
-        // Columns of other types have no storage: the element is not made.
-        if (type != FbxValueType::Bool && type != FbxValueType::Integer && type != FbxValueType::Float &&
-            type != FbxValueType::Number)
-            return;
-    }
-    FbxDynArray<const char*> columnNames;
-    for (int32_t c = 0; c < names.Count(); ++c) columnNames.Append(names[c]->Text());
-    FbxLayerChannelUserData* element =
-        FbxLayerChannelUserData::CreateUserData(&mGeometry, "", id, types, columnNames);
+    FbxLayerChannelUserData* element = CreateUserDataElement(mFile, mGeometry);
     if (!element) return;
     if (ReadStoredIntField(mFile, "Version", 0) > 100)
         element->SetName(RemoveNameSpacePrefix(mFile.ReadStringField("Name", "")));
