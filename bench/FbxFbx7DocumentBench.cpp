@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/FbxBenchRatio.h"
+#include "bench/FbxBenchTempFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -170,8 +171,7 @@ double ReadFloor(const std::string& path, int64_t& links) {
 }
 
 void BM_Fbx7DocumentRead(benchmark::State& state) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "vuvuvu-bench-fbx7-document.fbx").string();
+    const std::string path = bench::RunOwnTempPath("vuvuvu-bench-fbx7-document", ".fbx");
     if (!WriteDocument(path)) {
         state.SkipWithError("the benchmark file could not be written");
         return;
@@ -284,8 +284,7 @@ double ChainFloor(const std::string& path, int64_t& depth) {
 }
 
 void BM_Fbx7WorstOrderChainRead(benchmark::State& state) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "vuvuvu-bench-fbx7-chain.fbx").string();
+    const std::string path = bench::RunOwnTempPath("vuvuvu-bench-fbx7-chain", ".fbx");
     if (!WriteChain(path)) {
         state.SkipWithError("the benchmark file could not be written");
         return;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/FbxBenchRatio.h"
+#include "bench/FbxBenchTempFile.h"
 #include "bench/FbxReaderV7BenchSession.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -383,9 +384,8 @@ std::pair<double, Digest> ReadFloor(const std::string& path) {
 }
 
 void MeasureMeshRead(benchmark::State& state, bool binary) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              (binary ? "vuvuvu-bench-fbx7-mesh.fbx" : "vuvuvu-bench-fbx7-mesh-ascii.fbx"))
-                                 .string();
+    const std::string path =
+        bench::RunOwnTempPath(binary ? "vuvuvu-bench-fbx7-mesh" : "vuvuvu-bench-fbx7-mesh-ascii", ".fbx");
     if (!WriteMeshFile(path, binary, GridMesh())) {
         state.SkipWithError("the benchmark file could not be written");
         return;

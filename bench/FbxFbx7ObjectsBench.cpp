@@ -13,10 +13,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/FbxBenchRatio.h"
+#include "bench/FbxBenchTempFile.h"
 #include "bench/FbxReaderV7BenchSession.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -215,12 +215,7 @@ double ReadFloor(const std::string& path, double& sum) {
 }
 
 void BM_Fbx7DefinitionsAndObjects(benchmark::State& state) {
-    // A name of this run's own: two runs at once must not write over each other's file.
-    const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("vuvuvu-bench-fbx7-objects-" +
-          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".fbx"))
-            .string();
+    const std::string path = bench::RunOwnTempPath("vuvuvu-bench-fbx7-objects", ".fbx");
     if (!WriteScene(path)) {
         state.SkipWithError("the benchmark file could not be written");
         return;

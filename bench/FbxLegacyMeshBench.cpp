@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/FbxBenchRatio.h"
+#include "bench/FbxBenchTempFile.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -395,12 +396,16 @@ std::pair<double, Digest> ReadFloor(const std::string& path) {
 }
 
 const std::string& MeshFile(bool binary) {
-    static const std::string folder = [] {
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / "vuvuvu_bench_legacy_mesh";
-        std::filesystem::create_directories(path);
-        return path.string();
-    }();
+    // Removed with its files when the run ends.
+    static const struct RunFolder {
+        std::string path = bench::RunOwnTempPath("vuvuvu-bench-legacy-mesh", "");
+        RunFolder() { std::filesystem::create_directories(path); }
+        ~RunFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } runFolder;
+    const std::string& folder = runFolder.path;
     static const std::string binaryPath = folder + "/skinned_6100.fbx";
     static const std::string asciiPath = folder + "/skinned_ascii_6100.fbx";
     static const bool written = [] {
