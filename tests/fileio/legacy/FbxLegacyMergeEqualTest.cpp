@@ -1,0 +1,203 @@
+#include "vuvuvu/fileio/legacy/FbxLegacyMergeEqual.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fileio/legacy/FbxLegacyTestSupport.h"
+#include "vuvuvu/geometry/FbxFileTexture.h"
+#include "vuvuvu/geometry/FbxGeometryLayer.h"
+#include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxLayerChannelArray.h"
+#include "vuvuvu/geometry/FbxLayeredTexture.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxSurfaceLambert.h"
+#include "vuvuvu/geometry/FbxSurfacePhong.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu {
+namespace {
+
+class FbxLegacyMergeEqualTest : public testing::FbxLegacyReaderTest {
+protected:
+    void SetUp() override {
+        FbxLegacyReaderTest::SetUp();
+        mScene = FbxScene::Create(mManager, "scene");
+        mMesh = FbxMesh::Create(mManager, "mesh");
+        mScene->AttachSourceObject(mMesh);
+    }
+
+    // A material of the class with the diffuse colour (level, 0, 0), in the scene and
+    // under its full name in the reader's map.
+    template <typename Material>
+    Material* AddMaterial(const char* name, double level) {
+        Material* material = Material::Create(mManager, name);
+        const double color[3] = {level, 0.0, 0.0};
+        EXPECT_TRUE(material->DiffuseColor().SetValueTyped(color, FbxValueType::Vector, false));
+        mScene->AttachSourceObject(material);
+        V5().RecordObjectName((std::string("Material::") + name).c_str(), material);
+        return material;
+    }
+
+    FbxFileTexture* AddFileTexture(const char* name, const char* file) {
+        FbxFileTexture* texture = FbxFileTexture::Create(mManager, name);
+        EXPECT_TRUE(texture->AssignFileName(file));
+        texture->AssignMediaName("Video::wood");
+        mScene->AttachSourceObject(texture);
+        V5().RecordObjectName((std::string("Texture::") + name).c_str(), texture);
+        return texture;
+    }
+
+    std::vector<FbxObject*> MaterialItems(int32_t layer) const {
+        return Items(mMesh->LayerAt(layer)->GetMaterialChannel());
+    }
+    std::vector<FbxObject*> DiffuseTextureItems() const {
+        return Items(mMesh->LayerAt(0)->GetTextureChannelOfType(FbxLayerKind::eDiffuseTexture));
+    }
+    std::vector<FbxObject*> SceneMaterials() const {
+        std::vector<FbxObject*> materials;
+        for (int32_t i = 0; i < mScene->GetMaterialCount(); ++i) materials.push_back(mScene->GetMaterial(i));
+        return materials;
+    }
+    std::vector<FbxObject*> SceneTextures() const {
+        std::vector<FbxObject*> textures;
+        for (int32_t i = 0; i < mScene->GetTextureCount(); ++i) textures.push_back(mScene->GetTexture(i));
+        return textures;
+    }
+
+    static std::vector<FbxObject*> Items(FbxLayerChannel* channel) {
+        std::vector<FbxObject*> items;
+        if (!channel) return items;
+        FbxLayerChannelArray& direct = channel->GetDirectArray();
+        for (int32_t i = 0; i < direct.GetCount(); ++i) {
+            FbxObject* item = nullptr;
+            direct.GetAt(i, item);
+            items.push_back(item);
+        }
+        return items;
+    }
+
+    FbxScene* mScene = nullptr;
+    FbxMesh* mMesh = nullptr;
+};
+
+TEST_F(FbxLegacyMergeEqualTest, EqualMaterialsCollapseIntoTheEarliestAndElementsFollow) {
+    FbxSurfaceLambert* red = AddMaterial<FbxSurfaceLambert>("Red", 1.0);
+    FbxSurfaceLambert* blue = AddMaterial<FbxSurfaceLambert>("Blue", 0.5);
+    FbxSurfaceLambert* red2 = AddMaterial<FbxSurfaceLambert>("Red2", 1.0);
+    FbxSurfaceLambert* red3 = AddMaterial<FbxSurfaceLambert>("Red3", 1.0);
+    FbxSurfaceLambert* blue2 = AddMaterial<FbxSurfaceLambert>("Blue2", 0.5);
+    // Same values, another class: not equal.
+    FbxSurfacePhong* phong = AddMaterial<FbxSurfacePhong>("Shiny", 1.0);
+    // -0 equals 0.
+    FbxSurfaceLambert* black = AddMaterial<FbxSurfaceLambert>("Black", 0.0);
+    FbxSurfaceLambert* black2 = AddMaterial<FbxSurfaceLambert>("Black2", -0.0);
+    for (FbxSurfaceMaterial* material :
+         std::vector<FbxSurfaceMaterial*>{red, blue, red2, red3, blue2, phong, black2}) {
+        ASSERT_GE(mMesh->AddMaterial(material, 0, nullptr, true), 0);
+    }
+    for (FbxSurfaceMaterial* material : std::vector<FbxSurfaceMaterial*>{red3, phong, blue2}) {
+        ASSERT_GE(mMesh->AddMaterial(material, 1, nullptr, true), 0);
+    }
+
+    FbxV5MergeEqualMaterials(V5(), *mScene);
+
+    EXPECT_EQ(SceneMaterials(), (std::vector<FbxObject*>{red, blue, phong, black}));
+    EXPECT_EQ(MaterialItems(0), (std::vector<FbxObject*>{red, blue, red, red, blue, phong, black}));
+    EXPECT_EQ(MaterialItems(1), (std::vector<FbxObject*>{red, phong, blue}));
+    for (const char* gone : {"Material::Red2", "Material::Red3", "Material::Blue2", "Material::Black2"}) {
+        EXPECT_EQ(V5().FindObjectByFullName(gone), nullptr) << gone;
+    }
+    EXPECT_EQ(V5().FindObjectByFullName("Material::Red"), red);
+    EXPECT_EQ(V5().FindObjectByFullName("Material::Shiny"), phong);
+    EXPECT_EQ(V5().ObjectNameCount(), 4);
+}
+
+TEST_F(FbxLegacyMergeEqualTest, ASurvivorKeepsTheNameEntryAnEqualNamesakeShares) {
+    FbxSurfaceLambert* first = AddMaterial<FbxSurfaceLambert>("Wood", 0.25);
+    AddMaterial<FbxSurfaceLambert>("Wood", 0.25);  // the map keeps the first under the name
+    AddMaterial<FbxSurfaceLambert>("Wood", 0.25);
+
+    FbxV5MergeEqualMaterials(V5(), *mScene);
+
+    EXPECT_EQ(SceneMaterials(), (std::vector<FbxObject*>{first}));
+    EXPECT_EQ(V5().FindObjectByFullName("Material::Wood"), first);
+    EXPECT_EQ(V5().ObjectNameCount(), 1);
+}
+
+TEST_F(FbxLegacyMergeEqualTest, TextureNamesCompareWithoutTrailingDigitsAndBlanks) {
+    struct Case {
+        const char* first;
+        const char* second;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"Wood 1", "Wood2", true}, {"Wood", "Wood 7 ", true}, {"Wood12", "Wood", true}, {"1", " 2", true},
+        {"Wood", "Woods", false},  {"Wood", "wood", false},   {"W1ood", "Wood", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        FbxScene* scene = FbxScene::Create(mManager, "textures");
+        FbxFileTexture* first = FbxFileTexture::Create(mManager, c.first);
+        FbxFileTexture* second = FbxFileTexture::Create(mManager, c.second);
+        for (FbxFileTexture* texture : {first, second}) {
+            texture->AssignFileName("wood.png");
+            texture->AssignMediaName("Video::wood");
+            scene->AttachSourceObject(texture);
+        }
+        FbxV5MergeEqualTextures(V5(), *scene);
+        EXPECT_EQ(scene->GetTextureCount(), c.merged ? 1 : 2);
+        EXPECT_EQ(scene->GetTexture(0), first);
+    }
+}
+
+TEST_F(FbxLegacyMergeEqualTest, EqualFileTexturesMergeAndTheDiffuseElementFollows) {
+    FbxFileTexture* wood = AddFileTexture("Wood 1", "wood.png");
+    FbxFileTexture* wood2 = AddFileTexture("Wood2", "wood.png");
+    FbxFileTexture* otherFile = AddFileTexture("Wood3", "oak.png");
+    FbxFileTexture* otherMedia = AddFileTexture("Wood4", "wood.png");
+    otherMedia->AssignMediaName("Video::oak");
+    FbxFileTexture* noMaterial = AddFileTexture("Wood5", "wood.png");
+    noMaterial->SetMaterialUseCode(1 - wood->MaterialUseCode());
+    // Another class is left alone, even under a name equal to the file textures'.
+    FbxLayeredTexture* layered = FbxLayeredTexture::Create(mManager, "Wood 6");
+    mScene->AttachSourceObject(layered);
+    FbxFileTexture* wood7 = AddFileTexture("Wood 7", "wood.png");
+    for (FbxTexture* texture : std::vector<FbxTexture*>{wood2, layered, otherFile, wood7, wood}) {
+        ASSERT_GE(mMesh->AddTexture(texture, 0), 0);
+    }
+
+    FbxV5MergeEqualTextures(V5(), *mScene);
+
+    EXPECT_EQ(SceneTextures(), (std::vector<FbxObject*>{wood, otherFile, otherMedia, noMaterial, layered}));
+    EXPECT_EQ(DiffuseTextureItems(), (std::vector<FbxObject*>{wood, layered, otherFile, wood, wood}));
+    EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood2"), nullptr);
+    EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood 7"), nullptr);
+    EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood 1"), wood);
+    EXPECT_EQ(V5().ObjectNameCount(), 4);
+}
+
+TEST_F(FbxLegacyMergeEqualTest, ThousandsOfRepeatedMaterialsMerge) {
+    constexpr int kDistinct = 20;
+    constexpr int kCount = 2000;
+    std::vector<FbxObject*> made;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "Material" + std::to_string(i);
+        FbxSurfaceLambert* material = AddMaterial<FbxSurfaceLambert>(name.c_str(), i % kDistinct);
+        ASSERT_GE(mMesh->AddMaterial(material, 0, nullptr, true), 0);
+        made.push_back(material);
+    }
+
+    FbxV5MergeEqualMaterials(V5(), *mScene);
+
+    const std::vector<FbxObject*> survivors(made.begin(), made.begin() + kDistinct);
+    EXPECT_EQ(SceneMaterials(), survivors);
+    const std::vector<FbxObject*> items = MaterialItems(0);
+    ASSERT_EQ(items.size(), static_cast<size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(items[i], survivors[i % kDistinct]) << i;
+    EXPECT_EQ(V5().ObjectNameCount(), kDistinct);
+}
+
+}  // namespace
+}  // namespace vuvuvu
