@@ -64,17 +64,6 @@ int32_t MappingItem(int32_t mappingType, int32_t planarNormal) {
     }
 }
 
-// The name without its trailing run of digits and blanks.
-size_t StrippedLength(const char* name) {
-    size_t length = std::strlen(name);
-    while (length > 0) {
-        const unsigned char last = static_cast<unsigned char>(name[length - 1]);
-        if (!std::isdigit(last) && !std::isspace(last)) break;
-        --length;
-    }
-    return length;
-}
-
 int32_t ReadEnum(const FbxPropertyRef& property) {
     return FbxReadProperty<int32_t>(property, FbxValueType::Enum);
 }
@@ -128,8 +117,8 @@ void FbxTexture::DeclareProperties(bool firstInstance) {
     const FbxCharString defaultSet("default");
 
     mTextureTypeUse = declare("TextureTypeUse", FbxEnumDataType, &itemZero);
-    const char* const useItems[] = {"Color",     "Spherical Reflection Map", "Sphere Map",
-                                    "Shadow Map", "Light Map",               "Bump Map (NormalMap)"};
+    const char* const useItems[] = {"Color",     "Spherical Reflection Map", "Sphere Map", "Shadow Map",
+                                    "Light Map", "Bump Map (NormalMap)"};
     FbxDeclareEnumItems(mTextureTypeUse, useItems, 6);
     mTextureAlpha = declare("Texture alpha", FbxNumberDataType, &one, eFbxPropertyAnimatable);
     mCurrentMappingType = declare("CurrentMappingType", FbxEnumDataType, &itemZero);
@@ -270,11 +259,21 @@ void FbxTexture::SetCroppingBox(int32_t a, int32_t b, int32_t c, int32_t d) {
     mCropping[3] = d;
 }
 
+size_t FbxTexture::ComparedNameLength(const char* name) {
+    size_t length = std::strlen(name);
+    while (length > 0) {
+        const unsigned char last = static_cast<unsigned char>(name[length - 1]);
+        if (!std::isdigit(last) && !std::isspace(last)) break;
+        --length;
+    }
+    return length;
+}
+
 bool FbxTexture::IsEqual(const FbxTexture& other) const {
     const char* name = GetName();
     const char* otherName = other.GetName();
-    const size_t length = StrippedLength(name);
-    if (length != StrippedLength(otherName) || std::memcmp(name, otherName, length) != 0) return false;
+    const size_t length = ComparedNameLength(name);
+    if (length != ComparedNameLength(otherName) || std::memcmp(name, otherName, length) != 0) return false;
 
     const FbxVec4 translation = TranslationVector();
     const FbxVec4 otherTranslation = other.TranslationVector();
@@ -284,19 +283,22 @@ bool FbxTexture::IsEqual(const FbxTexture& other) const {
     const FbxVec4 otherScaling = other.ScalingVector();
     if (translation.X() != otherTranslation.X() || translation.Y() != otherTranslation.Y() ||
         rotation.X() != otherRotation.X() || rotation.Y() != otherRotation.Y() ||
-        rotation.Z() != otherRotation.Z() || scaling.X() != otherScaling.X() || scaling.Y() != otherScaling.Y() ||
-        AlphaValue() != other.AlphaValue()) {
+        rotation.Z() != otherRotation.Z() || scaling.X() != otherScaling.X() ||
+        scaling.Y() != otherScaling.Y() || AlphaValue() != other.AlphaValue()) {
         return false;
     }
-    if (std::memcmp(mCropping, other.mCropping, sizeof mCropping) != 0 || mAlphaSource != other.mAlphaSource ||
-        mMappingType != other.mMappingType || mPlanarNormal != other.mPlanarNormal) {
+    if (std::memcmp(mCropping, other.mCropping, sizeof mCropping) != 0 ||
+        mAlphaSource != other.mAlphaSource || mMappingType != other.mMappingType ||
+        mPlanarNormal != other.mPlanarNormal) {
         return false;
     }
-    if (ReadEnum(mTextureTypeUse) != ReadEnum(other.mTextureTypeUse) || IsUVSwapped() != other.IsUVSwapped() ||
+    if (ReadEnum(mTextureTypeUse) != ReadEnum(other.mTextureTypeUse) ||
+        IsUVSwapped() != other.IsUVSwapped() ||
         ReadBool(mPremultiplyAlpha) != ReadBool(other.mPremultiplyAlpha)) {
         return false;
     }
-    return mModelUVScaling.Equals(other.mModelUVScaling) && mModelUVTranslation.Equals(other.mModelUVTranslation);
+    return mModelUVScaling.Equals(other.mModelUVScaling) &&
+           mModelUVTranslation.Equals(other.mModelUVTranslation);
 }
 
 FbxObject& FbxTexture::CopyFrom(const FbxObject& other) {

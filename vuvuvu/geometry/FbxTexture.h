@@ -3,6 +3,7 @@
 // mapping, wrapping, UV placement, blending, UV set, cropping). Textures attach to
 // a material property, to a layered texture or to geometry layers by connection.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vuvuvu/base/FbxVector.h"
@@ -96,6 +97,9 @@ public:
     // Names compare without their trailing digits and blanks; wrapping, pivots,
     // blend mode and UV set are not compared.
     bool IsEqual(const FbxTexture& other) const;
+    // The length of `name` that IsEqual compares: without its trailing run of digits
+    // and blanks.
+    static size_t ComparedNameLength(const char* name);
 
     const FbxPropertyRef& TextureTypeUse() const { return mTextureTypeUse; }
     const FbxPropertyRef& TextureAlpha() const { return mTextureAlpha; }

@@ -1,6 +1,5 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyMergeEqual.h"
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -94,21 +93,10 @@ size_t MaterialContentHash(const FbxObject& material) {
     return seed;
 }
 
-// As FbxTexture::IsEqual cuts names: trailing digits and blanks go.
-size_t TrimmedNameLength(const char* name) {
-    size_t length = std::strlen(name);
-    while (length > 0) {
-        const unsigned char last = static_cast<unsigned char>(name[length - 1]);
-        if (!std::isdigit(last) && !std::isspace(last)) break;
-        --length;
-    }
-    return length;
-}
-
 // The strings FbxFileTexture::IsEqual compares exactly, and the material-use code.
 size_t TextureContentHash(const FbxFileTexture& texture) {
     const char* name = texture.GetName();
-    size_t seed = TextHash(name, TrimmedNameLength(name));
+    size_t seed = TextHash(name, FbxTexture::ComparedNameLength(name));
     MixHash(seed, TextHash(texture.FileNameText().Text()));
     MixHash(seed, TextHash(texture.MediaNameString().Text()));
     MixHash(seed, static_cast<size_t>(texture.MaterialUseCode()));
