@@ -48,8 +48,7 @@ void FbxConstraint::DeclareProperties(bool firstInstance) {
     mLock = declare.Bool("Lock", false);
     mWeight = declare.Number("Weight", 100.0, FbxAnimatable::eYes, FbxWeightDataType);
     const std::span<const FbxConstraintPropertyRow> rows = Layout().rows;
-    for (size_t i = 0; i < rows.size() && i < size_t(kMaxOwnProperties); ++i)
-        mOwn[i] = DeclareConstraintRow(declare, rows[i]);
+    for (size_t i = 0; i < rows.size(); ++i) mOwn[i] = DeclareConstraintRow(declare, rows[i]);
 }
 
 FbxPropertyRef FbxConstraint::OwnProperty(int32_t row) const {

@@ -2,6 +2,10 @@
 
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
 namespace vuvuvu {
 namespace {
 
@@ -55,6 +59,12 @@ constexpr Row kSingleChainIKRows[] = {
     {"EvaluateTSAnim", Row::eEnum, 0, 0, 0, false}, {"PoleVector", Row::eVector, 0, 1, 0, true},
     {"Twist", Row::eNumber, 0, 0, 0, true},
 };
+
+// Each kind's rows fit the base's property slots.
+constexpr size_t kMostRows =
+    std::max({std::size(kAimRows), std::size(kParentRows), std::size(kPositionRows), std::size(kRotationRows),
+              std::size(kScaleRows), std::size(kSingleChainIKRows)});
+static_assert(kMostRows <= size_t(FbxConstraint::kMaxOwnProperties));
 
 }  // namespace
 
