@@ -82,8 +82,8 @@ FbxFileReaderV7::FbxFileReaderV7(FbxObjectManager& manager, FbxImporter& importe
     state.status = &status;
     // The reader's alone: listed, it would also be the manager's to destroy, and a
     // manager going first would leave the reader a dangling pointer.
-    state.temporaryGlobalSettings = FbxGlobalSettings::Create(&manager, "TempGlobalSettings");
-    manager.UnregisterObject(state.temporaryGlobalSettings);
+    state.temporaryGlobalSettings.reset(FbxGlobalSettings::Create(&manager, "TempGlobalSettings"));
+    manager.UnregisterObject(state.temporaryGlobalSettings.get());
     FbxIOSettings* settings = importer.GetIOSettings();
     if (settings) state.strict = !settings->GetBoolOption(kRelaxedCheckPath, false);
     SetIOSettings(settings);
@@ -92,9 +92,7 @@ FbxFileReaderV7::FbxFileReaderV7(FbxObjectManager& manager, FbxImporter& importe
 
 FbxFileReaderV7::~FbxFileReaderV7() {
     if (mPrivate->fieldFile) FileClose();
-    FbxFileReaderV7Private& state = *mPrivate;
-    FbxObject::Destroy(state.temporaryGlobalSettings);
-    for (FbxTakeRecord* take : state.takeInfo) FbxDelete(take);
+    for (FbxTakeRecord* take : mPrivate->takeInfo) FbxDelete(take);
 }
 
 FbxOwned<FbxFileReader> FbxFileReaderV7::Make(FbxObjectManager& manager, FbxImporter& importer,
@@ -138,8 +136,7 @@ bool FbxFileReaderV7::OpenWith(OpenInput openInput) {
                             record.cameraResolution.resolutionMode.Text(), record.cameraResolution.width,
                             record.cameraResolution.height);
     }
-    if (state.headerSceneInfo) FbxObject::Destroy(state.headerSceneInfo);
-    state.headerSceneInfo = record.Take();
+    state.headerSceneInfo.reset(record.Take());
     if (state.parseGlobalSettings) ParseGlobalSettings();
     if (state.parseDefinitions) ReadDefinitionCounts();
     CopyHeaderSummary(record);
@@ -265,15 +262,14 @@ bool FbxFileReaderV7::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
 void FbxFileReaderV7::RenewSceneInfoCopy() {
     FbxFileReaderV7Private& state = *mPrivate;
     if (!state.headerSceneInfo) return;
-    if (state.sceneInfoCopy) FbxObject::Destroy(state.sceneInfoCopy);
-    state.sceneInfoCopy = FbxDocumentInfo::Create(state.manager, "");
+    state.sceneInfoCopy.reset(FbxDocumentInfo::Create(state.manager, ""));
     if (!state.sceneInfoCopy) return;
     state.sceneInfoCopy->CopyFrom(*state.headerSceneInfo);
     state.sceneInfoCopy->SetSceneThumbnail(state.headerSceneInfo->GetSceneThumbnail());
 }
 
 FbxDocumentInfo* FbxFileReaderV7::GetSceneInfo() {
-    return mPrivate->sceneInfoCopy;
+    return mPrivate->sceneInfoCopy.get();
 }
 
 void FbxFileReaderV7::ReadProperties(FbxObject* object) {
@@ -281,7 +277,7 @@ void FbxFileReaderV7::ReadProperties(FbxObject* object) {
 }
 
 bool FbxFileReaderV7::GetAxisInfo(FbxAxisFrame& axisFrame, FbxUnitScale& unit) {
-    FbxGlobalSettings* settings = mPrivate->temporaryGlobalSettings;
+    FbxGlobalSettings* settings = mPrivate->temporaryGlobalSettings.get();
     if (!settings) return false;
     axisFrame = settings->GetAxisFrame();
     unit = settings->GetUnitScale();
@@ -300,7 +296,7 @@ bool FbxFileReaderV7::GetStatistics(FbxObjectCountList& statistics) {
 // The settings answer a default mode of their own when the file set none, so a file
 // whose settings were not read answers 0 here rather than that default.
 bool FbxFileReaderV7::GetFrameRate(int32_t& timeMode) {
-    const FbxGlobalSettings* settings = mPrivate->temporaryGlobalSettings;
+    const FbxGlobalSettings* settings = mPrivate->temporaryGlobalSettings.get();
     timeMode = settings && mPrivate->globalSettingsParsed ? settings->GetTimeMode() : 0;
     return timeMode != 0;
 }
@@ -371,7 +367,7 @@ FbxFieldFile* FbxFileReaderV7::GetFieldFile() const {
 }
 
 FbxGlobalSettings* FbxFileReaderV7::GetTemporaryGlobalSettings() const {
-    return mPrivate->temporaryGlobalSettings;
+    return mPrivate->temporaryGlobalSettings.get();
 }
 
 bool FbxFileReaderV7::IsStrict() const {

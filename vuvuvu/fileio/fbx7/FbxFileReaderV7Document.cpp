@@ -186,10 +186,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
         }
     }
     if (scene) scene->Clear();
-    if (state.headerSceneInfo) {
-        document->SetInfo(state.headerSceneInfo);
-        state.headerSceneInfo = nullptr;
-    }
+    if (state.headerSceneInfo) document->SetInfo(state.headerSceneInfo.release());
 
     if (ok) {
         if (scene) {

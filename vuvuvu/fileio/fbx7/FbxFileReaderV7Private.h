@@ -57,6 +57,13 @@ struct FbxObjectKindRow {
     FbxFileReaderV7::KindReader read;
 };
 
+// A library object that its holder destroys.
+struct FbxObjectDestroyer {
+    void operator()(FbxObject* object) const { FbxObject::Destroy(object); }
+};
+template <typename T>
+using FbxOwnedObject = std::unique_ptr<T, FbxObjectDestroyer>;
+
 struct FbxFileReaderV7Private {
     FbxOwned<FbxFieldFile> fieldFile;
     // A caller's file object, open for as long as the field file reads it.
@@ -69,8 +76,7 @@ struct FbxFileReaderV7Private {
     std::unordered_map<int64_t, FbxObject*> idToObject;
     std::unordered_map<const FbxObject*, int64_t> objectToId;
     bool parseGlobalSettings = false;
-    // Owned: destroyed with the reader.
-    FbxGlobalSettings* temporaryGlobalSettings = nullptr;
+    FbxOwnedObject<FbxGlobalSettings> temporaryGlobalSettings;
     bool globalSettingsParsed = false;  // the file's settings reached the temporary ones
     bool parseDefinitions = true;
     FbxOwned<FbxDefinitionCounts> statistics;
@@ -86,9 +92,9 @@ struct FbxFileReaderV7Private {
     // ---- the document read
     FbxDynArray<const char*> passTrace;  // static texts
     // The scene information of the file's header, until a read hands it to its document.
-    FbxDocumentInfo* headerSceneInfo = nullptr;
+    FbxOwnedObject<FbxDocumentInfo> headerSceneInfo;
     // A copy of it for the importer, renewed whenever the read options are filled.
-    FbxDocumentInfo* sceneInfoCopy = nullptr;
+    FbxOwnedObject<FbxDocumentInfo> sceneInfoCopy;
     FbxOwned<FbxSceneValidator> validator;
     bool cycleRefused = false;  // a link that would have made a node its own ancestor
     // The read-object name table: the ids of the nodes that this read's "Model"
