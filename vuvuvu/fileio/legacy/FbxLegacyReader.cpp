@@ -32,7 +32,7 @@ FbxLegacyReader::~FbxLegacyReader() {
     if (mFieldFile) mFieldFile->Close();
     mFieldFile.reset();
     mFileObject.reset();
-    ReplaceSceneInfo(nullptr);
+    mSceneInfo.reset();
     for (FbxTakeRecord* take : mTakeInfo) FbxDelete(take);
 }
 
@@ -93,7 +93,7 @@ bool FbxLegacyReader::IsFileOpen() {
 }
 
 FbxDocumentInfo* FbxLegacyReader::GetSceneInfo() {
-    return mSceneInfo;
+    return mSceneInfo.get();
 }
 
 FbxDynArray<FbxTakeRecord*>* FbxLegacyReader::GetTakeInfoArray() {
@@ -108,15 +108,16 @@ void FbxLegacyReader::SetMediaHandler(FbxEmbeddedFileCallback* handler) {
     if (mFieldFile) mFieldFile->SetMediaHandler(handler);
 }
 
+void FbxLegacyReader::SceneInfoDestroyer::operator()(FbxDocumentInfo* info) const {
+    // A thumbnail only this information holds goes with it.
+    FbxObject* thumbnail = info->GetSceneThumbnail();
+    info->SetSceneThumbnail(nullptr);
+    if (thumbnail && thumbnail->GetDestinationObjectCount() == 0) FbxObject::Destroy(thumbnail);
+    FbxObject::Destroy(info);
+}
+
 void FbxLegacyReader::ReplaceSceneInfo(FbxDocumentInfo* info) {
-    if (mSceneInfo) {
-        // A thumbnail only this information holds goes with it.
-        FbxObject* thumbnail = mSceneInfo->GetSceneThumbnail();
-        mSceneInfo->SetSceneThumbnail(nullptr);
-        if (thumbnail && thumbnail->GetDestinationObjectCount() == 0) FbxObject::Destroy(thumbnail);
-        FbxObject::Destroy(mSceneInfo);
-    }
-    mSceneInfo = info;
+    mSceneInfo.reset(info);
 }
 
 void FbxLegacyReader::SetBoolOption(const char* path, bool value) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
@@ -150,6 +151,11 @@ protected:
     void SetIntOption(const char* path, int32_t value);
 
 private:
+    // Destroys the scene information with a thumbnail only it holds.
+    struct SceneInfoDestroyer {
+        void operator()(FbxDocumentInfo* info) const;
+    };
+
     // Connects when the link is not there yet; a property end takes the property.
     void Connect(FbxObject* source, const FbxPropertyRef& sourceProperty, FbxObject* destination,
                  const FbxPropertyRef& destinationProperty);
@@ -159,7 +165,7 @@ private:
     FbxFieldFile* mLentFile = nullptr;
     FbxOwned<FbxDiskFile> mFileObject;
     FbxDynArray<FbxTakeRecord*> mTakeInfo;  // owned records
-    FbxDocumentInfo* mSceneInfo = nullptr;  // owned
+    std::unique_ptr<FbxDocumentInfo, SceneInfoDestroyer> mSceneInfo;
     FbxNameTable mNodeTable{20};
     FbxRedBlackMap<FbxCharString, FbxObject*> mObjectNames;  // not owned
     bool mCycleRefused = false;
