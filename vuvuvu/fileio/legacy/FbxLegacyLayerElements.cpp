@@ -26,8 +26,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kUserDataCount[] = "[LayerElement] Bad number of elements in array (UserData)";
-
 enum class Values : uint8_t { eNone, eVectors, eSmoothing, eNumbers, eMaterials, eTextures };
 enum class IndexRead : uint8_t { eNever, eWhenIndexed, eAlways };
 
@@ -374,7 +372,8 @@ void LayerReader::ReadUserDataElement(FbxDynArray<FbxLayerChannel*>& list) {
             if (mStrict && column &&
                 n != LegacyLayerElementIndexBoundForModes(&mGeometry, n, element->GetMappingMode(),
                                                           element->GetReferenceMode())) {
-                mContext.status.SetCodeAndMessage(eFbxInvalidParameter, "%s", kUserDataCount);
+                mContext.status.SetCodeAndMessage(eFbxInvalidParameter, "%s",
+                                                  LayerElementCheckMessage(FbxLayerKind::eUserData, true));
                 n = 0;
             }
             // Every column takes the length of the one read last.

@@ -26,10 +26,6 @@
 namespace vuvuvu {
 namespace {
 
-FbxLegacySectionContext ContextV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    return FbxV6DocumentSectionContext(reader, record.document);
-}
-
 FbxLegacySectionContext ContextV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
     FbxLegacySectionContext context(*reader.GetFieldFile(), reader.GetStatus(), reader.GetManager());
     context.container = record.document;
@@ -45,7 +41,7 @@ template <typename T, typename Read>
 void ReadRecordObjectV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record, Read read) {
     auto* object = static_cast<T*>(reader.CreateRecordObject(record, T::ClassId));
     if (!object) return;
-    if (!read(ContextV6(reader, record), *object)) {
+    if (!read(FbxV6SectionContext(reader, record), *object)) {
         if (object != record.referenced) FbxObject::Destroy(object);
         return;
     }
@@ -77,7 +73,7 @@ FbxLegacySectionContext FbxV6DocumentSectionContext(FbxFileReaderV6& reader, Fbx
 }
 
 FbxLegacySectionContext FbxV6SectionContext(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    return ContextV6(reader, record);
+    return FbxV6DocumentSectionContext(reader, record.document);
 }
 
 void FbxV6ReadMesh(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
@@ -85,7 +81,7 @@ void FbxV6ReadMesh(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record)
 }
 
 void FbxV6ReadMaterial(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    FbxLegacySectionContext context = ContextV6(reader, record);
+    FbxLegacySectionContext context = FbxV6SectionContext(reader, record);
     if (!record.referenced) {
         // The file leaves out what its templates hold, like for every other object.
         context.readProperties = [&reader](FbxObject& object) {
