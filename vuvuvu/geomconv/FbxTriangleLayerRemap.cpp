@@ -50,30 +50,19 @@ void WriteMissing(uint8_t* item, bool index, uint32_t itemSize) {
     }
 }
 
-void GatherItemsOfSize(uint8_t* out, const uint8_t* source, int32_t sourceCount, const int32_t* from,
-                       int32_t count, bool index, uint32_t itemSize) {
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t* item = out + size_t(i) * itemSize;
-        const int32_t s = from[i];
-        if (s >= 0 && s < sourceCount) {
-            std::memcpy(item, source + size_t(s) * itemSize, itemSize);
-        } else {
-            WriteMissing(item, index, itemSize);
-        }
-    }
-}
-
-// The same with the size fixed, so that every item is copied in registers.
+// The items gathered; with kSize set, the size is fixed at compile time so
+// that every item is copied in registers, else it is itemSize.
 template <uint32_t kSize>
 void GatherItems(uint8_t* out, const uint8_t* source, int32_t sourceCount, const int32_t* from, int32_t count,
-                 bool index) {
+                 bool index, uint32_t itemSize) {
+    const uint32_t size = kSize != 0 ? kSize : itemSize;
     for (int32_t i = 0; i < count; ++i) {
-        uint8_t* item = out + size_t(i) * kSize;
+        uint8_t* item = out + size_t(i) * size;
         const int32_t s = from[i];
         if (static_cast<uint32_t>(s) < static_cast<uint32_t>(sourceCount)) {
-            std::memcpy(item, source + size_t(s) * kSize, kSize);
+            std::memcpy(item, source + size_t(s) * size, size);
         } else {
-            WriteMissing(item, index, kSize);
+            WriteMissing(item, index, size);
         }
     }
 }
@@ -91,19 +80,19 @@ void Gather(FbxLayerChannelArray& target, const uint8_t* source, int32_t sourceC
     uint8_t* out = static_cast<uint8_t*>(buffer);
     switch (itemSize) {
         case 32:
-            GatherItems<32>(out, source, sourceCount, from, count, index);
+            GatherItems<32>(out, source, sourceCount, from, count, index, itemSize);
             break;
         case 16:
-            GatherItems<16>(out, source, sourceCount, from, count, index);
+            GatherItems<16>(out, source, sourceCount, from, count, index, itemSize);
             break;
         case 8:
-            GatherItems<8>(out, source, sourceCount, from, count, index);
+            GatherItems<8>(out, source, sourceCount, from, count, index, itemSize);
             break;
         case 4:
-            GatherItems<4>(out, source, sourceCount, from, count, index);
+            GatherItems<4>(out, source, sourceCount, from, count, index, itemSize);
             break;
         default:
-            GatherItemsOfSize(out, source, sourceCount, from, count, index, itemSize);
+            GatherItems<0>(out, source, sourceCount, from, count, index, itemSize);
             break;
     }
     target.ReleaseBuffer(buffer);
