@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
@@ -378,9 +379,13 @@ void FbxNode::SyncTransformDataFromProperties() {
         mPivots.ClearRecord(FbxNodePivotSets::DestinationSet);
     }
 
+    // Compared through the read-only view: a node whose limits agree (every node
+    // read with default limits) keeps no transform data made for the check.
     const NodeLimitProperties limits = LimitPropertiesOf(*this);
-    if (!LimitsAgree(TranslationLimits(), limits.translation) ||
-        !LimitsAgree(RotationLimits(), limits.rotation) || !LimitsAgree(ScalingLimits(), limits.scaling)) {
+    const FbxNodeTransformData& current = std::as_const(mPivots).TransformData();
+    if (!LimitsAgree(current.TranslationLimits(), limits.translation) ||
+        !LimitsAgree(current.RotationLimits(), limits.rotation) ||
+        !LimitsAgree(current.ScalingLimits(), limits.scaling)) {
         LimitsFromProperties(TranslationLimits(), limits.translation);
         LimitsFromProperties(RotationLimits(), limits.rotation);
         LimitsFromProperties(ScalingLimits(), limits.scaling);
