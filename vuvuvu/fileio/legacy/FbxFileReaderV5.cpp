@@ -24,7 +24,12 @@ using namespace legacy_options;
 
 FbxFileReaderV5::FbxFileReaderV5(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
                                  FbxErrorState& status)
-    : FbxLegacyReader(manager, importer, formatId, status) {}
+    : FbxLegacyReader(manager, importer, formatId, status) {
+    // Names from the file are compared exactly.
+    mLookAtTable.SetCaseSensitive(true);
+    mUpVectorTable.SetCaseSensitive(true);
+    mCameraBackgroundTable.SetCaseSensitive(true);
+}
 
 FbxFileReaderV5::~FbxFileReaderV5() = default;
 

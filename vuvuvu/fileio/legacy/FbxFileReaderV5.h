@@ -4,7 +4,9 @@
 // layout (models at top level, no Definitions or Objects), fills the import options
 // from the header summary or a walk over the content, and reads the FBX 5 forms of
 // property blocks ("Properties"), scene information, thumbnails and user properties.
-// It has no axis, unit, frame rate, statistics or templates of its own.
+// It has no axis, unit, frame rate, statistics or templates of its own. Its document
+// read (FbxFileReaderV5Document.cpp) reads only into scenes, posts no events and
+// reports no progress; it also reads a scene embedded in another file's open block.
 
 #include <cstdint>
 
@@ -13,6 +15,7 @@
 namespace vuvuvu {
 
 class FbxDocument;
+class FbxNode;
 class FbxObjectTypeList;
 class FbxScene;
 struct FbxLegacyObjectRecord;
@@ -34,8 +37,20 @@ public:
     bool FileOpen(const char* fileName) override;
     // Code 1 without a file; a close that fails keeps the field file attached.
     bool FileClose() override;
-    // The document read is not built yet: code 1, nothing changed.
+    // Scenes only (code 1 "Document not supported" otherwise, nothing changed); the
+    // read runs with numbers in texts read the "C" way.
     bool Read(FbxDocument* document) override;
+
+    // ---- document read
+    // The whole file into the scene, emptied first. An explicit field file is read for
+    // the call only; when its section is open already (a scene embedded in another
+    // file's block) neither the block is rewound nor the password checked, and the
+    // early-layout flag stays as the caller set it.
+    bool ReadDocument(FbxScene* scene, FbxFieldFile* explicitFile);
+    // The embedded-scene entry of the FBX reader's table: a reader of its own, made for
+    // the importer, reads the scene from the open field file's current block.
+    static bool ReadEmbeddedScene(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
+                                  FbxErrorState& status, FbxScene& scene, FbxFieldFile& file);
 
     // ---- header phase
     // The walk that stands in for a missing summary, over the open first section.
@@ -64,6 +79,36 @@ public:
     // and a member of the scene.
     void KeepObject(const FbxLegacyObjectRecord& record, FbxObject* object);
 
+    // ---- node relations of the early layout (FbxFileReaderV5Hierarchy.cpp)
+    // Children, cluster links and targets from the names the models gave; true at once
+    // in the later layout. False with code 7 "Malformed scene graph" when a link would
+    // close a cycle or the root ends without children.
+    bool ResolveNodeRelations(FbxNode* root);
+    // Nodes in sorted name order take their named children (a child named by two
+    // models stays with the later one); nodes left without parent go under the root.
+    bool BuildNodeHierarchy(FbxNode* root);
+    // The link and associate nodes of the clusters of the first skin of each node's
+    // geometry, found below the root by name; then the node's children. True.
+    bool ResolveClusterLinks(FbxNode* root, FbxNode* node);
+    // Each node of the table gets the node named by its entry (found below the root)
+    // as target, or loses its target when none is found. True.
+    bool ResolveLookAtTargets(FbxNode* root);
+    bool ResolveUpVectorTargets(FbxNode* root);
+    // Exact name; one of them when several nodes share it.
+    FbxNode* FindNodeByName(const char* name);
+
+    // ---- tables the model and camera reads fill, emptied at the start of a read
+    // Target name (without prefix) -> the node that names it.
+    void AddLookAtTarget(const char* targetName, FbxNode* node) { mLookAtTable.Add(targetName, node); }
+    void AddUpVectorTarget(const char* targetName, FbxNode* node) { mUpVectorTable.Add(targetName, node); }
+    FbxNameTable& GetLookAtTable() { return mLookAtTable; }
+    FbxNameTable& GetUpVectorTable() { return mUpVectorTable; }
+    // Texture name -> the camera whose background it is.
+    void AddCameraBackgroundTexture(const char* textureName, FbxObject* camera) {
+        mCameraBackgroundTable.Add(textureName, camera);
+    }
+    FbxNameTable& GetCameraBackgroundTable() { return mCameraBackgroundTable; }
+
     // ---- property blocks
     // The "Properties" block of the current block: each property of the object (and
     // then of its node attribute) that is not animatable takes the field named like
@@ -82,6 +127,14 @@ protected:
 private:
     template <typename OpenInput>
     bool OpenWith(OpenInput openInput);
+    // The steps after the password check; false ends the read.
+    bool ReadSections(FbxScene& scene, FbxFieldFile& file);
+    void TakeProducerCameras(FbxScene& scene);
+    void FixScene(FbxScene& scene, bool earlyLayout);
+
+    FbxNameTable mLookAtTable{20};
+    FbxNameTable mUpVectorTable{20};
+    FbxNameTable mCameraBackgroundTable{20};
 };
 
 }  // namespace vuvuvu
