@@ -8,4 +8,9 @@ FbxTimeWarpSet* FbxTimeWarpSet::Create() {
     return FbxNew<FbxTimeWarpSet>();
 }
 
+FbxTimeWarpSet::~FbxTimeWarpSet() {
+    if (!mRelease) return;
+    for (int32_t i = 0; i < mWarps.Count(); ++i) mRelease(mWarps.ItemAt(i));
+}
+
 }  // namespace vuvuvu

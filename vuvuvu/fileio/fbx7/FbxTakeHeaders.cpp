@@ -19,15 +19,11 @@ void ReadTakeTimes(FbxFieldFile& file, FbxTakeRecord& take) {
 
 // The times from the take file when it opens; false when it does not.
 bool ReadTakeFileTimes(const char* path, void* context, bool version7, FbxTakeRecord& take) {
-    // Only a regular file: a device or a FIFO would block the read.
-    if (!FbxIsRegularFile(path)) return false;
     for (const FbxRecordWidth width : {FbxRecordWidth::eNarrow, FbxRecordWidth::eWide}) {
         FbxErrorState takeStatus;
-        FbxFieldFile takeFile(width, takeStatus);
-        takeFile.SetVersion7Mode(version7);
-        if (takeFile.OpenFileForRead(path, context, false, true, nullptr)) {
-            ReadTakeTimes(takeFile, take);
-            takeFile.Close();
+        if (FbxOwned<FbxFieldFile> takeFile = FbxOpenTakeFile(path, context, width, version7, takeStatus)) {
+            ReadTakeTimes(*takeFile, take);
+            takeFile->Close();
             return true;
         }
         if (!version7) break;
@@ -76,6 +72,18 @@ void FbxReadTakeHeaders(FbxFieldFile& file, FbxDynArray<FbxTakeRecord*>& takes, 
     file.CloseReadField();
     if (!currentFound) current = takes.Count() > 0 ? takes[0]->name : FbxCharString();
     if (settings) settings->SetStringOption(kOptionCurrentTake, current.Text());
+}
+
+FbxOwned<FbxFieldFile> FbxOpenTakeFile(const char* path, void* context, FbxRecordWidth width, bool version7,
+                                       FbxErrorState& status) {
+    if (!FbxIsRegularFile(path)) {
+        status.SetCodeAndMessage(eFbxUnknownError, "Unable to open file '%s'", path ? path : "");
+        return FbxOwned<FbxFieldFile>();
+    }
+    FbxOwned<FbxFieldFile> file = FbxMakeOwned<FbxFieldFile>(width, status);
+    file->SetVersion7Mode(version7);
+    if (!file->OpenFileForRead(path, context, false, true, nullptr)) return FbxOwned<FbxFieldFile>();
+    return file;
 }
 
 }  // namespace vuvuvu

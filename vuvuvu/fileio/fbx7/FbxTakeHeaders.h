@@ -4,10 +4,12 @@
 // the current take's name kept in the IO settings.
 
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
 
-class FbxFieldFile;
+class FbxErrorState;
 class FbxIOSettings;
 struct FbxTakeRecord;
 
@@ -18,5 +20,12 @@ struct FbxTakeRecord;
 // narrow one. `context` is handed to the take file's open.
 void FbxReadTakeHeaders(FbxFieldFile& file, FbxDynArray<FbxTakeRecord*>& takes, FbxIOSettings* settings,
                         void* context, bool version7);
+
+// A take file opened for reading at its first section, reporting into status; null
+// when it does not open. Only a regular file is opened: a device, a FIFO or a folder
+// would block or fail the read, and is reported as a missing file is, "Unable to open
+// file '%s'" (code 1).
+FbxOwned<FbxFieldFile> FbxOpenTakeFile(const char* path, void* context, FbxRecordWidth width, bool version7,
+                                       FbxErrorState& status);
 
 }  // namespace vuvuvu

@@ -23,6 +23,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySceneFixes.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
@@ -41,6 +42,7 @@ constexpr char kOptionPrefix[] = "Import|AdvOptGrp|FileFormat|Fbx|";
 constexpr char kOptionPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
 constexpr char kOptionTexture[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
 constexpr char kOptionGlobalSettings[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
+constexpr char kOptionAnimation[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
 constexpr char kOptionKeepProducer[] = "Import|AdvOptGrp|FileFormat|Fbx|KeepProducerCamSrcObj";
 constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
@@ -221,6 +223,10 @@ bool FbxFileReaderV6::ReadSections(FbxDocument* document, FbxScene* scene, FbxFi
     if (CycleRefused() && mStrict) {
         Status().SetCodeAndMessage(eFbxMalformedScene, "Cycle(s) detected in the scene graph");
         return false;
+    }
+    if (BoolOption(GetIOSettings(), kOptionAnimation, true) && GetTakeInfoArray()->Count() > 0) {
+        mStepTrace.Append("Takes");
+        if (!FbxV6ReadTakes(*this, document)) return false;
     }
     if (scene && mStrict) {
         mStepTrace.Append("Validate");

@@ -38,7 +38,7 @@ bool FbxV5ReadTakes(FbxLegacyReader& reader, FbxDocument* document);
 // keys, FBX 5 the record's own local span. Answers the shift applied.
 FbxTimeValue FbxV6ShiftTakeKeys(FbxDocument& document, FbxAnimStack& stack, int32_t offsetMode,
                                 FbxTimeValue offset);
-FbxTimeValue FbxV5ShiftTakeKeys(FbxDocument& document, FbxTakeRecord& take);
+FbxTimeValue FbxV5ShiftTakeKeys(FbxDocument& document, FbxAnimStack& stack, FbxTakeRecord& take);
 
 // The take record's import offset and its mode (1 when the record is made), kept in
 // the record's spare fields.
