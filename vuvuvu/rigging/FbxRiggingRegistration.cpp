@@ -2,6 +2,7 @@
 
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
 #include "vuvuvu/rigging/FbxPose.h"
 #include "vuvuvu/rigging/FbxPosePivotEditor.h"
@@ -27,7 +28,8 @@ const FbxClassRow kRows[] = {
      FbxConstraintRotation::Allocate, "Constraint", "Rotation From Rotations", nullptr},
     {57, &FbxConstraintScale::ClassId, "FbxConstraintScale", &FbxConstraint::ClassId,
      FbxConstraintScale::Allocate, "Constraint", "Scale From Scales", nullptr},
-    // 58 is the character's place.
+    {58, &FbxCharacter::ClassId, "FbxCharacter", &FbxConstraint::ClassId, FbxCharacter::Allocate,
+     "Constraint", "Character", nullptr},
     {59, &FbxConstraintSingleChainIK::ClassId, "FbxConstraintSingleChainIK", &FbxConstraint::ClassId,
      FbxConstraintSingleChainIK::Allocate, "Constraint", "Single Chain IK", nullptr},
     {60, &FbxConstraintCustom::ClassId, "FbxConstraintCustom", &FbxConstraint::ClassId,
@@ -41,6 +43,7 @@ void FbxRegisterRigging() {
     FbxUpper().thumbnail.Bind(FbxThumbnail::ClassId);
     FbxUpper().pose.Bind(FbxPose::ClassId);
     FbxUpper().constraint.Bind(FbxConstraint::ClassId);
+    FbxUpper().character.Bind(FbxCharacter::ClassId);
     FbxInstallPosePivotEditor();
     FbxClassTable::Get().AddRowSet(kClasses);
 }

@@ -6,6 +6,7 @@
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/scenegraph/FbxCharacterLinkOwner.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxNodeLinks.h"
@@ -129,7 +130,16 @@ void FbxNode::TearDown(bool recursive) {
         evaluator->DropNode(*this);
     }
     mEvaluatorLinks.Free();
-    // Poses and characters hold the node outside the connections.
+    // Each character-link record names the one place of a character (or its
+    // control set) that holds this node.
+    while (mCharacterLinks.Count() > 0) {
+        const CharacterLink link = mCharacterLinks[mCharacterLinks.Count() - 1];
+        mCharacterLinks.RemoveAt(mCharacterLinks.Count() - 1);
+        if (auto* owner = dynamic_cast<FbxCharacterLinkOwner*>(link.character))
+            owner->DropLinkedNode(FbxCharacterLinkKind(link.kind), link.nodeId, link.propertyIndex, *this);
+    }
+    mCharacterLinks.Free();
+    // Poses hold the node outside the connections.
     while (mReferrers.Count() > 0) {
         FbxNodeReferrer* referrer = mReferrers[mReferrers.Count() - 1];
         mReferrers.RemoveAt(mReferrers.Count() - 1);

@@ -1,6 +1,6 @@
 #pragma once
 // An object that keeps node pointers of its own beside the connections (a pose's
-// entries, a character's links). It links itself to each node it holds, so the
+// entries). It links itself to each node it holds, so the
 // node's teardown visits only the objects that really refer to it, however many
 // others the scene has.
 
