@@ -384,6 +384,28 @@ TEST_F(FbxLegacyTakesTest, WithAnimationOffNoTakeIsRead) {
     EXPECT_EQ(ActiveStack(), "");
 }
 
+// Damage inside a take is reported and read past: a nameless channel (code 1) and
+// "Transform" groups nested deeper than any take nests them.
+TEST_F(FbxLegacyTakesTest, DamagedChannelsAreReportedAndReadPast) {
+    ASSERT_TRUE(ReadV6("takes6odd_6100.fbx")) << Status().MessageText();
+    EXPECT_EQ(Status().Code(), eFbxUnknownError);
+    EXPECT_STREQ(Status().MessageText(), "Incomplete Animation data.");
+    FbxAnimStack* walk = TakeStack(*mScene, "Walk");
+    ExpectTakeCurve(TakeChannelCurve(TakeCurveNode(TakeNode(*mScene, "Cube"), "Lcl Rotation", walk), 0),
+                    {{0, 2.0}, {1, 3.0}}, "R.X after a nameless channel");
+    EXPECT_EQ(TakeCurveNode(TakeNode(*mScene, "Ball"), "Lcl Translation", walk), nullptr);
+}
+
+// With the layer merge asked for, single-layer channels come out as read.
+TEST_F(FbxLegacyTakesTest, TheLayerMergeLeavesSingleLayerCurvesAlone) {
+    mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Merge_Layer_and_Timewarp", true);
+    ASSERT_TRUE(ReadV6("takes6doc_6100.fbx")) << Status().MessageText();
+    FbxAnimStack* walk = TakeStack(*mScene, "Walk");
+    FbxAnimCurveNode* translation = TakeCurveNode(TakeNode(*mScene, "Cube"), "Lcl Translation", walk);
+    ExpectTakeCurve(TakeChannelCurve(translation, 0), {{0, 1.0}, {1, 3.0}, {2, 2.0}}, "merged T.X");
+    ExpectTakeCurve(TakeChannelCurve(translation, 2), {{0, 0.0}, {2, 4.0}}, "merged T.Z");
+}
+
 // ---- FBX 5: the take pass on a scene whose nodes the test makes.
 
 class FbxLegacyTakes5Test : public FbxLegacyTakesTest {
