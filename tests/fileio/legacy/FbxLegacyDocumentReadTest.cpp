@@ -74,15 +74,25 @@ TEST_F(FbxLegacyDocumentReadTest, StepsRunInTheirFixedOrder) {
     for (const char* fixture : {"doc6_6100.fbx", "doc6_ascii_6100.fbx"}) {
         mV6.reset();
         ASSERT_TRUE(ReadScene(fixture)) << fixture << ": " << Status().MessageText();
-        const std::vector<std::string> expected = {"DocumentName",         "References",
-                                                   "Definitions",          "Objects",
-                                                   "Connections",          "Validate",
-                                                   "DefaultAttributes",    "ProducerCameras",
-                                                   "MaterialLayerIndices", "TextureLayerIndices",
-                                                   "SkeletonInheritTypes", "TrimNurbsSurfaces",
-                                                   "LegacyDeformers",      "TextureLayers",
-                                                   "LayeredTextureAlphas", "NameCodec",
-                                                   "LightAngles",          "StripDocumentNamePrefix"};
+        const std::vector<std::string> expected = {"DocumentName",
+                                                   "References",
+                                                   "Definitions",
+                                                   "Objects",
+                                                   "Connections",
+                                                   "Validate",
+                                                   "DefaultAttributes",
+                                                   "ProducerCameras",
+                                                   "MaterialLayerIndices",
+                                                   "TextureLayerIndices",
+                                                   "SkeletonInheritTypes",
+                                                   "LegacyAnimation",
+                                                   "TrimNurbsSurfaces",
+                                                   "LegacyDeformers",
+                                                   "TextureLayers",
+                                                   "LayeredTextureAlphas",
+                                                   "NameCodec",
+                                                   "LightAngles",
+                                                   "StripDocumentNamePrefix"};
         EXPECT_EQ(Trace(), expected) << fixture;
         EXPECT_STREQ(mScene->GetName(), "Family");
     }

@@ -9,6 +9,7 @@
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/base/FbxTimeMode.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
@@ -171,6 +172,11 @@ TEST_F(FbxLegacyModelSectionsTest, SkeletonSizesLightsAndMarkersReadTheirFields)
         EXPECT_DOUBLE_EQ(FbxAttributeDouble(kept->OuterAngle), 30.0);
         ExpectModelVector(kept->Color, 1.0, 0.0, 0.0);
         EXPECT_TRUE(FbxAttributeBool(kept->CastLight));
+        // A spot light's "HotSpot" and "Cone angle" of the time become its inner and
+        // outer angles once the read ends.
+        FbxLight* spot = Attribute<FbxLight>("Spot");
+        EXPECT_DOUBLE_EQ(FbxAttributeDouble(spot->InnerAngle), 20.0);
+        EXPECT_DOUBLE_EQ(FbxAttributeDouble(spot->OuterAngle), 40.0);
         FbxObject::Destroy(fresh);
 
         FbxMarker* effector = Attribute<FbxMarker>("Effector");
@@ -202,6 +208,19 @@ TEST_F(FbxLegacyModelSectionsTest, AttributeLinkedByNameIsSharedWithoutTheModels
         // A link to an object of another class leaves the node without attribute.
         ASSERT_NE(Node("LinkedWrong"), nullptr);
         EXPECT_EQ(Node("LinkedWrong")->GetNodeAttribute(), nullptr);
+    }
+}
+
+TEST_F(FbxLegacyModelSectionsTest, EveryReadStartsWithoutThePreviousFilesCamera) {
+    Read(FixturePath(kModelFiles[0]));
+    EXPECT_DOUBLE_EQ(FbxLastLegacyCamera().position[1], 4000.0);
+    // A file without cameras: a producer camera of it would meet zero vectors.
+    mScene = FbxScene::Create(mManager, "");
+    Read(FixturePath("cross6_6100.fbx"));
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(FbxLastLegacyCamera().position[i], 0.0);
+        EXPECT_EQ(FbxLastLegacyCamera().up[i], 0.0);
+        EXPECT_EQ(FbxLastLegacyCamera().interest[i], 0.0);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyPostRead.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySceneFixes.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -255,6 +256,8 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     scene.ResolveTextureLayerReferences();
     step("SkeletonInheritTypes");
     scene.FixSkeletonInheritTypes(scene.GetRootNode());
+    step("LegacyAnimation");
+    FbxV6ConvertLegacyAnimation(scene);
     step("TrimNurbsSurfaces");
     FixTrimNurbsSurfaces(scene);
     step("LegacyDeformers");

@@ -4,15 +4,22 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "vuvuvu/base/FbxTimeMode.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
 #include "vuvuvu/objects/FbxRgba.h"
+#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
 #include "vuvuvu/scenegraph/FbxSceneLightSettings.h"
@@ -26,6 +33,10 @@ constexpr double kMaxShadowIntensity = 300.0;
 constexpr const char* kNamedCameras[] = {"Producer Perspective", "Producer Top",   "Producer Bottom",
                                          "Producer Front",       "Producer Back",  "Producer Right",
                                          "Producer Left",        "Camera Switcher"};
+// FBX 5 files never named the bottom camera as the default one.
+constexpr const char* kV5NamedCameras[] = {"Producer Perspective", "Producer Top",   "Producer Front",
+                                           "Producer Back",        "Producer Right", "Producer Left",
+                                           "Camera Switcher"};
 
 // Runs read inside the named field's block; nothing when the field or block is not there.
 template <typename Read>
@@ -126,14 +137,137 @@ void ReadTimeLine(FbxFieldFile& file, FbxGlobalSettings& settings) {
     settings.SetTimelineSpan(span);
 }
 
-const char* CameraFromName(const char* name) {
+// "Model::" and a name the format knows becomes that name; other texts stay.
+template <size_t N>
+const char* CameraFromName(const char* name, const char* const (&known)[N]) {
     constexpr char kModelPrefix[] = "Model::";
     if (std::strncmp(name, kModelPrefix, sizeof(kModelPrefix) - 1) != 0) return name;
     const char* rest = name + sizeof(kModelPrefix) - 1;
-    for (const char* known : kNamedCameras) {
-        if (std::strcmp(rest, known) == 0) return known;
+    for (const char* camera : known) {
+        if (std::strcmp(rest, camera) == 0) return camera;
     }
     return name;
+}
+
+// The rate, format, snapping, time line (withSpan) and markers of the entered
+// "Settings" block.
+void ReadTimeSettingsBody(FbxFieldFile& file, FbxGlobalSettings& settings, bool withSpan) {
+    const FbxCharString rate(file.ReadStringField("FrameRate", "0"));
+    int32_t mode = settings.GetTimeMode();
+    if (!rate.EqualsText("0")) {
+        mode = FbxTimeModeFromText(rate.Text());
+    } else if (file.OpenReadField("TimeMode")) {
+        mode = FbxTimeModeFromLegacyId(ReadStoredInt32(file));
+        file.CloseReadField();
+    }
+    settings.SetTimeMode(mode);
+    settings.SetTimeProtocol(ReadStoredIntField(file, "TimeFormat", settings.GetTimeProtocol()));
+    settings.SetSnapOnFrameMode(ReadStoredIntField(file, "SnapOnFrames", settings.GetSnapOnFrameMode()));
+    if (withSpan) ReadTimeLine(file, settings);
+    ReadTimeMarkers(file, settings);
+}
+
+// The default camera of the entered "RendererSetting" block, its prefix gone and a
+// known camera's model name made plain.
+template <size_t N>
+FbxCharString DefaultCameraName(FbxFieldFile& file, const char* current, const char* const (&known)[N]) {
+    const FbxCharString stored(file.ReadStringField("DefaultCamera", current));
+    return FbxCharString(CameraFromName(RemoveNameSpacePrefix(stored.Text()), known));
+}
+
+template <size_t N>
+void ReadRendererSettings(FbxFieldFile& file, FbxScene& scene, const char* const (&known)[N]) {
+    FbxGlobalSettings& settings = *scene.GetGlobalSettings();
+    InSettingsBlock(file, "RendererSetting", [&] {
+        const FbxCharString current = settings.GetDefaultCamera();
+        const FbxCharString name = DefaultCameraName(file, current.Text(), known);
+        settings.SetDefaultCamera(name.Text());
+        FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
+        if (!cameras) return;
+        cameras->SetDefaultCamera(name.Text());
+        cameras->SetViewingMode(ReadStoredIntField(file, "DefaultViewingMode", cameras->GetViewingMode()));
+    });
+}
+
+// The scene's producer camera of the exact name; null for any other name.
+FbxCamera* ProducerCameraNamed(FbxSceneCameraSettings& cameras, const char* name) {
+    for (int32_t i = 0; i < FbxSceneCameraSettings::kProducerCameraCount; ++i) {
+        const auto which = static_cast<FbxSceneCameraSettings::ProducerCamera>(i);
+        if (std::strcmp(FbxSceneCameraSettings::ProducerCameraName(which), name) == 0)
+            return cameras.GetProducerCamera(which);
+    }
+    return nullptr;
+}
+
+// The entered "Settings" block's "Camera" records into the producer cameras.
+void ReadProducerCameras(FbxFieldFile& file, FbxSceneCameraSettings& cameras) {
+    const int32_t count = file.CountFields("Camera");
+    for (int32_t i = 0; i < count && file.OpenReadField("Camera"); ++i) {
+        const FbxCharString name(
+            CameraFromName(RemoveNameSpacePrefix(file.ReadStringValue()), kV5NamedCameras));
+        if (file.EnterReadBlock()) {
+            if (FbxCamera* camera = ProducerCameraNamed(cameras, name.Text()))
+                FbxV5ReadCamera(file, *camera, nullptr);
+            file.LeaveReadBlock();
+        }
+        file.CloseReadField();
+    }
+}
+
+struct V5Gobo {
+    FbxCharString name;
+    FbxCharString path;
+    bool drawGroundProjection = false;
+    bool drawVolumetricLight = false;
+    bool drawFrontFacingVolumetricLight = false;
+};
+
+V5Gobo ReadGobo(FbxFieldFile& file) {
+    V5Gobo gobo;
+    gobo.name = FbxCharString(RemoveNameSpacePrefix(file.ReadStringField("GoboName", "")));
+    gobo.path = FbxCharString(file.ReadStringField("GoboPath", ""));
+    if (file.OpenReadField("DrawComponent")) {
+        gobo.drawGroundProjection = ReadStoredInteger(file) != 0;
+        gobo.drawVolumetricLight = ReadStoredInteger(file) != 0;
+        gobo.drawFrontFacingVolumetricLight = ReadStoredInteger(file) != 0;
+        file.CloseReadField();
+    }
+    return gobo;
+}
+
+FbxLight* LightOfNode(FbxScene& scene, const char* nodeName) {
+    FbxNode* root = scene.GetRootNode();
+    FbxNode* node = root ? root->FindChildByName(nodeName, true) : nullptr;
+    return node ? dynamic_cast<FbxLight*>(node->GetNodeAttribute()) : nullptr;
+}
+
+// The gobos of the entered "GoboManager" block, then the links that give a light one.
+void ReadGobos(FbxFieldFile& file, FbxScene& scene) {
+    std::vector<V5Gobo> gobos;
+    const int32_t goboCount = file.CountFields("Gobo");
+    for (int32_t i = 0; i < goboCount && file.OpenReadField("Gobo"); ++i) {
+        if (file.EnterReadBlock()) {
+            gobos.push_back(ReadGobo(file));
+            file.LeaveReadBlock();
+        }
+        file.CloseReadField();
+    }
+    const int32_t linkCount = file.CountFields("LightGobo");
+    for (int32_t i = 0; i < linkCount && file.OpenReadField("LightGobo"); ++i) {
+        const FbxCharString lightName(RemoveNameSpacePrefix(file.ReadStringValue()));
+        const FbxCharString goboName(RemoveNameSpacePrefix(file.ReadStringValue()));
+        file.CloseReadField();
+        FbxLight* light = LightOfNode(scene, lightName.Text());
+        const V5Gobo* gobo = nullptr;
+        for (const V5Gobo& known : gobos) {
+            if (!gobo && known.name == goboName) gobo = &known;
+        }
+        if (!light || !gobo) continue;
+        light->FileName.SetValueTyped(&gobo->path, FbxValueType::String, false);
+        FbxStoreBool(light->DrawGroundProjection, gobo->drawGroundProjection);
+        FbxStoreBool(light->DrawVolumetricLight, gobo->drawVolumetricLight);
+        FbxStoreBool(light->DrawFrontFacingVolumetricLight, gobo->drawFrontFacingVolumetricLight);
+    }
 }
 
 }  // namespace
@@ -148,35 +282,11 @@ void FbxReadLegacyVersion5Settings(FbxFieldFile& file, FbxScene& scene) {
 
 void FbxReadLegacyTimeSettings(FbxFieldFile& file, FbxScene& scene, bool withSpan) {
     FbxGlobalSettings& settings = *scene.GetGlobalSettings();
-    InSettingsBlock(file, "Settings", [&] {
-        const FbxCharString rate(file.ReadStringField("FrameRate", "0"));
-        int32_t mode = settings.GetTimeMode();
-        if (!rate.EqualsText("0")) {
-            mode = FbxTimeModeFromText(rate.Text());
-        } else if (file.OpenReadField("TimeMode")) {
-            mode = FbxTimeModeFromLegacyId(ReadStoredInt32(file));
-            file.CloseReadField();
-        }
-        settings.SetTimeMode(mode);
-        settings.SetTimeProtocol(ReadStoredIntField(file, "TimeFormat", settings.GetTimeProtocol()));
-        settings.SetSnapOnFrameMode(ReadStoredIntField(file, "SnapOnFrames", settings.GetSnapOnFrameMode()));
-        if (withSpan) ReadTimeLine(file, settings);
-        ReadTimeMarkers(file, settings);
-    });
+    InSettingsBlock(file, "Settings", [&] { ReadTimeSettingsBody(file, settings, withSpan); });
 }
 
 void FbxReadLegacyGlobalCameraSettings(FbxFieldFile& file, FbxScene& scene) {
-    FbxGlobalSettings& settings = *scene.GetGlobalSettings();
-    InSettingsBlock(file, "RendererSetting", [&] {
-        const FbxCharString current = settings.GetDefaultCamera();
-        const FbxCharString stored(file.ReadStringField("DefaultCamera", current.Text()));
-        const FbxCharString name(CameraFromName(RemoveNameSpacePrefix(stored.Text())));
-        settings.SetDefaultCamera(name.Text());
-        FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
-        if (!cameras) return;
-        cameras->SetDefaultCamera(name.Text());
-        cameras->SetViewingMode(ReadStoredIntField(file, "DefaultViewingMode", cameras->GetViewingMode()));
-    });
+    ReadRendererSettings(file, scene, kNamedCameras);
 }
 
 void FbxReadLegacyVersion5Block(FbxFieldFile& file, FbxScene& scene) {
@@ -189,6 +299,46 @@ void FbxReadLegacyVersion5Block(FbxFieldFile& file, FbxScene& scene) {
 
 void FbxV6ReadGlobalSettingsRecord(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
     if (record.scene) reader.ReadGlobalSettings(*record.scene->GetGlobalSettings());
+}
+
+// ---------------------------------------------------------------- FBX 5
+
+void FbxV5ReadTimeSettings(FbxFieldFile& file, FbxScene& scene) {
+    FbxReadLegacyTimeSettings(file, scene, false);
+}
+
+void FbxV5ReadGlobalCameraSettings(FbxFieldFile& file, FbxScene& scene) {
+    ReadRendererSettings(file, scene, kV5NamedCameras);
+}
+
+void FbxV5ReadVersion5Block(FbxFieldFile& file, FbxScene& scene) {
+    InSettingsBlock(file, "Version5", [&] {
+        FbxReadLegacyVersion5Settings(file, scene);
+        FbxV5ReadTimeSettings(file, scene);
+        FbxV5ReadGlobalCameraSettings(file, scene);
+    });
+}
+
+// The early layout keeps the default camera in the camera settings only, and the
+// producer cameras' own settings beside the time settings.
+void FbxV5ReadEarlySettings(FbxFieldFile& file, FbxScene& scene) {
+    FbxReadLegacyVersion5Settings(file, scene);
+    FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
+    if (!cameras) return;
+    cameras->InitProducerCameras();
+    InSettingsBlock(file, "RendererSetting", [&] {
+        const FbxCharString current(cameras->GetDefaultCamera());
+        cameras->SetDefaultCamera(DefaultCameraName(file, current.Text(), kV5NamedCameras).Text());
+        cameras->SetViewingMode(ReadStoredIntField(file, "DefaultViewingMode", cameras->GetViewingMode()));
+    });
+    InSettingsBlock(file, "Settings", [&] {
+        ReadProducerCameras(file, *cameras);
+        ReadTimeSettingsBody(file, *scene.GetGlobalSettings(), false);
+    });
+}
+
+void FbxV5ReadGoboManager(FbxFieldFile& file, FbxScene& scene) {
+    InSettingsBlock(file, "GoboManager", [&] { ReadGobos(file, scene); });
 }
 
 }  // namespace vuvuvu

@@ -8,48 +8,31 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxNameTable.h"
-#include "vuvuvu/base/FbxRedBlackMap.h"
-
 namespace vuvuvu {
 
 class FbxCamera;
+class FbxNameTable;
 class FbxFieldFile;
 class FbxFileReaderV5;
 class FbxNode;
 class FbxScene;
-
-// What the model sections leave for the passes after them; emptied by Clear at the
-// start of every read.
-struct FbxV5ModelTables {
-    // Node name -> node; the first node of a name keeps the entry.
-    FbxRedBlackMap<FbxCharString, FbxNode*> models;
-    // Target name (no prefix) -> the node that looks at it, or whose up vector it is.
-    FbxNameTable lookAt{20};
-    FbxNameTable upVector{20};
-    // A camera's background texture name -> the camera, for the background pass.
-    FbxNameTable cameraBackgrounds{20};
-
-    void Clear();
-};
 
 // ---- models
 // Every "Model" record of the current block (the early layout's top-level models):
 // a node of the record's name (no prefix) in the reader's manager and, when given, the
 // scene, entered in the reader's node table, its block read by FbxV5ReadModelBody.
 // False when a model's block could not be entered (code 7 then).
-bool FbxV5ReadModels(FbxFileReaderV5& reader, FbxScene* scene, FbxV5ModelTables& tables);
+bool FbxV5ReadModels(FbxFileReaderV5& reader, FbxScene* scene);
 // The current "Model" block into the node; its attribute joins the scene when given.
-// True.
-bool FbxV5ReadModelBody(FbxFileReaderV5& reader, FbxScene* scene, FbxNode& node, FbxV5ModelTables& tables);
+// Look-at and up-vector target names go to the reader's tables. True.
+bool FbxV5ReadModelBody(FbxFileReaderV5& reader, FbxScene* scene, FbxNode& node);
 
 // ---- node attributes
 // The attribute the model's "Type" names, attached to the node; true.
-bool FbxV5ReadNodeAttribute(FbxFileReaderV5& reader, FbxScene* scene, FbxNode& node,
-                            FbxV5ModelTables& tables);
-// The FBX 5 camera fields; the rows marked old in the early layout only. A background
-// texture the camera names is entered in the table.
+bool FbxV5ReadNodeAttribute(FbxFileReaderV5& reader, FbxScene* scene, FbxNode& node);
+// The FBX 5 camera fields of the current block, read from its start; the rows marked
+// old in the early layout only. A background texture the camera names is entered in
+// the table when one is given.
 void FbxV5ReadCamera(FbxFieldFile& file, FbxCamera& camera, FbxNameTable* cameraBackgrounds);
 // The top-level "Switcher" section into the scene's camera switcher, when it has one.
 void FbxV5ReadCameraSwitcherSection(FbxFieldFile& file, FbxScene& scene);
