@@ -28,10 +28,10 @@ TEST_F(FbxLegacyDispatchTest, PendingRowsLeaveNoObject) {
         bool inScene;     // what a scene keeps
         bool inDocument;  // what a document that is no scene keeps
     };
-    // "Video" waits for its reader everywhere; "Constraint" is created by class
-    // outside scenes; "Pose" lives in scenes only.
+    // "Video" waits for its reader everywhere; "Constraint" is read in scenes and
+    // created by class outside them; "Pose" lives in scenes only.
     const Case cases[] = {{"Video::Clip", "Clip", false, false},
-                          {"Constraint::Aim", "Aim", false, true},
+                          {"Constraint::Aim", "Aim", true, true},
                           {"Pose::Bind", "Bind", false, false}};
     for (const bool scene : {true, false}) {
         mV6.reset();

@@ -92,6 +92,7 @@ TEST_F(FbxLegacyDocumentReadTest, StepsRunInTheirFixedOrder) {
                                                    "LayeredTextureAlphas",
                                                    "NameCodec",
                                                    "LightAngles",
+                                                   "ConstraintLinks",
                                                    "StripDocumentNamePrefix"};
         EXPECT_EQ(Trace(), expected) << fixture;
         EXPECT_STREQ(mScene->GetName(), "Family");

@@ -19,6 +19,7 @@
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
@@ -270,6 +271,8 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     FbxNameCodecV6().DecodeScene(&scene);
     step("LightAngles");
     FbxMoveLegacyLightAngles(scene);
+    step("ConstraintLinks");
+    FbxReverseLegacyConstraintLinks(scene);
 }
 
 // Nodes of the file named like a producer camera give the scene's own producer

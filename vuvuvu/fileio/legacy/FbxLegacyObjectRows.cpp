@@ -2,6 +2,7 @@
 // they are tested. A null reader marks a row whose body reader is still to come.
 
 #include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
@@ -39,8 +40,9 @@ const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
         {"Pose", nullptr, Scene::eRequired, nullptr},  // other poses: nothing, by design
         {"Container", nullptr, Scene::eOrGeneric, nullptr},
         {"GenericNode", nullptr, Scene::eOrGeneric, &FbxV6ReadGenericNode},
-        {"Constraint", nullptr, Scene::eOrGeneric, nullptr},
-        {"ControlSetPlug", nullptr, Scene::eOrGeneric, nullptr},
+        {"Constraint", "Character", Scene::eOrGeneric, nullptr},
+        {"Constraint", nullptr, Scene::eOrGeneric, &FbxV6ReadConstraint},
+        {"ControlSetPlug", "ControlSetPlug", Scene::eOrGeneric, &FbxV6ReadControlSetPlug},
         {"Cache", nullptr, Scene::eOrGeneric, nullptr},
         {"GlobalSettings", nullptr, Scene::eOrGeneric, &FbxV6ReadGlobalSettingsRecord},
         {"Implementation", nullptr, Scene::eAny, &FbxV6ReadImplementation},
@@ -72,8 +74,9 @@ const FbxV5ObjectRow* FbxV5ObjectRows(int32_t& rowCount) {
         {"Pose", "BindPose", nullptr},
         {"Pose", "RestPose", nullptr},
         {"GenericNode", nullptr, &FbxV5ReadGenericNode},
-        {"Constraint", nullptr, nullptr},
-        {"ControlSetPlug", "ControlSetPlug", nullptr},
+        {"Constraint", "Character", nullptr},
+        {"Constraint", nullptr, &FbxV5ReadConstraint},
+        {"ControlSetPlug", "ControlSetPlug", &FbxV5ReadControlSetPlug},
     };
     rowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));
     return kRows;

@@ -27,6 +27,7 @@ FbxLegacyReadOptions FbxLegacyReadOptions::FromSettings(const FbxIOSettings* set
         {"Import|AdvOptGrp|FileFormat|Fbx|Material", &FbxLegacyReadOptions::material},
         {"Import|AdvOptGrp|FileFormat|Fbx|Texture", &FbxLegacyReadOptions::texture},
         {"Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", &FbxLegacyReadOptions::extractEmbeddedData},
+        {"Import|AdvOptGrp|FileFormat|Fbx|Constraint", &FbxLegacyReadOptions::constraint},
     };
     for (const auto& row : kPaths) options.*row.flag = settings->GetBoolOption(row.path, true);
     return options;

@@ -38,6 +38,7 @@ struct FbxLegacyReadOptions {
     bool material = true;
     bool texture = true;
     bool extractEmbeddedData = true;
+    bool constraint = true;
 
     static FbxLegacyReadOptions FromSettings(const FbxIOSettings* settings);
 };
