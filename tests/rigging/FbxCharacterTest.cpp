@@ -204,6 +204,22 @@ TEST_F(FbxCharacterTest, TheReferenceHasANameButNoGroup) {
     EXPECT_FALSE(FbxCharacter::LinkNodeName(241, name));
 }
 
+TEST_F(FbxCharacterTest, PositionsOutsideTheTablesReadAsNoEntry) {
+    using G = FbxCharacterNodeGroup;
+    const struct {
+        G group;
+        int32_t index;
+    } cases[] = {{G(-1), 0}, {G(13), 0}, {G::eBase, -1}, {G::eBase, 15}, {G::eSpecial, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int32_t(c.group) << " " << c.index);
+        EXPECT_EQ(FbxCharacter::GroupNodeId(c.group, c.index), -1);
+        EXPECT_EQ(FbxCharacter::GroupNodeName(c.group, c.index), nullptr);
+        EXPECT_EQ(FbxCharacter::GroupNodeVersion(c.group, c.index), 0);
+    }
+    EXPECT_EQ(FbxCharacter::GroupNodeCount(G(-1)), 0);
+    EXPECT_EQ(FbxCharacter::GroupNodeCount(G(13)), 0);
+}
+
 TEST_F(FbxCharacterTest, FindNodeByNameSearchesUpToTheGroupWhenRestricted) {
     using G = FbxCharacterNodeGroup;
     struct Case {
@@ -223,6 +239,9 @@ TEST_F(FbxCharacterTest, FindNodeByNameSearchesUpToTheGroupWhenRestricted) {
         {"hips", false, G::eBase, false, G::eBase, -5},
         {"Reference", false, G::eBase, false, G::eBase, -5},
         {"Hips", true, G(-1), false, G(-1), -5},
+        // A group past the tables searches them all and no further.
+        {"RightHandFloorContact", true, G(40), true, G::eFloorContact, 3},
+        {"Nowhere", true, G(0x7fffffff), false, G(0x7fffffff), -5},
         {"", false, G::eBase, false, G::eBase, -5},
     };
     for (const Case& c : cases) {

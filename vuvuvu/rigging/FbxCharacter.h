@@ -141,14 +141,14 @@ public:
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
 
     // --- Node tables (no character needed) ---
-    // The group must be 0 to 12 and the index below its count.
+    // Out of the tables: count 0, id -1, no name, version 0.
     static int32_t GroupNodeCount(FbxCharacterNodeGroup group);
     static FbxCharacterLinkId GroupNodeId(FbxCharacterNodeGroup group, int32_t index);
     static const char* GroupNodeName(FbxCharacterNodeGroup group, int32_t index);
     static int32_t GroupNodeVersion(FbxCharacterNodeGroup group, int32_t index);
     // The first entry of that name (exact), searching every group, or with
-    // restrict only groups 0 up to the one passed in; the outputs are written
-    // only on success.
+    // restrict only groups 0 up to the one passed in (every group for one past
+    // the last); the outputs are written only on success.
     static bool FindNodeByName(const char* name, bool restrict, FbxCharacterNodeGroup& group, int32_t& index);
     // False, outputs untouched, for 67 and ids outside 0 to 240.
     static bool FindNodeGroupOfId(FbxCharacterLinkId id, FbxCharacterNodeGroup& group, int32_t& index);

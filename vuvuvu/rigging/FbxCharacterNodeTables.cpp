@@ -2,6 +2,7 @@
 // groups, in index order (the order the files' group sections and
 // FbxCharacter::GroupNodeId use), and the lookups over them.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -211,14 +212,23 @@ constexpr std::array<CharacterNodePlace, kFbxCharacterLinkCount> CharacterPlaces
 constexpr std::array<CharacterNodePlace, kFbxCharacterLinkCount> kCharacterNodePlaces =
     CharacterPlacesOfLinks();
 
+// A group or index out of the tables reads as this empty entry.
+constexpr FbxCharacterNodeInfo kNoCharacterNode = {-1, nullptr, 0};
+
+bool IsCharacterNodeGroup(FbxCharacterNodeGroup group) {
+    return int32_t(group) >= 0 && int32_t(group) < kFbxCharacterNodeGroupCount;
+}
+
 const FbxCharacterNodeInfo& CharacterNodeEntry(FbxCharacterNodeGroup group, int32_t index) {
-    return kCharacterNodeGroups[int32_t(group)].entries[index];
+    if (!IsCharacterNodeGroup(group)) return kNoCharacterNode;
+    const CharacterNodeGroupSpan& span = kCharacterNodeGroups[int32_t(group)];
+    return index >= 0 && index < span.count ? span.entries[index] : kNoCharacterNode;
 }
 
 }  // namespace
 
 int32_t FbxCharacter::GroupNodeCount(FbxCharacterNodeGroup group) {
-    return kCharacterNodeGroups[int32_t(group)].count;
+    return IsCharacterNodeGroup(group) ? kCharacterNodeGroups[int32_t(group)].count : 0;
 }
 
 FbxCharacterLinkId FbxCharacter::GroupNodeId(FbxCharacterNodeGroup group, int32_t index) {
@@ -236,8 +246,10 @@ int32_t FbxCharacter::GroupNodeVersion(FbxCharacterNodeGroup group, int32_t inde
 bool FbxCharacter::FindNodeByName(const char* name, bool restrict, FbxCharacterNodeGroup& group,
                                   int32_t& index) {
     if (!name) return false;
-    const int32_t groupCount = restrict ? int32_t(group) + 1 : kFbxCharacterNodeGroupCount;
-    for (int32_t searched = 0; searched < groupCount && searched < kFbxCharacterNodeGroupCount; ++searched) {
+    // A group past the last searches them all, never beyond the tables.
+    const int32_t groupCount = restrict ? std::min(int32_t(group), kFbxCharacterNodeGroupCount - 1) + 1
+                                        : kFbxCharacterNodeGroupCount;
+    for (int32_t searched = 0; searched < groupCount; ++searched) {
         const CharacterNodeGroupSpan& span = kCharacterNodeGroups[searched];
         for (int32_t entry = 0; entry < span.count; ++entry) {
             if (std::strcmp(span.entries[entry].name, name) == 0) {
