@@ -117,6 +117,10 @@ public:
     // their models at top level; their reader says so here, and every open clears it.
     void SetEarlyLayout(bool on) { mEarlyLayout = on; }
     bool IsEarlyLayout() const { return mEarlyLayout; }
+    // Scenes being read from blocks of this file while it is read itself (a pose's
+    // embedded scene inside another's); the importer bounds the nesting.
+    int32_t EmbeddedImportDepth() const { return mEmbeddedImportDepth; }
+    void SetEmbeddedImportDepth(int32_t depth) { mEmbeddedImportDepth = depth; }
     // The byte and 5-character key that unscramble section passwords.
     void SetNodeIdScrambling(const FbxNodeIdScrambling& scrambling) { mScrambling = scrambling; }
     const FbxNodeIdScrambling& NodeIdScrambling() const { return mScrambling; }
@@ -333,6 +337,7 @@ private:
     int32_t mCacheSizeKb = kDefaultCacheSizeKb;
     bool mVersion7Mode = false;
     bool mEarlyLayout = false;
+    int32_t mEmbeddedImportDepth = 0;
     int32_t mTimeCodeDefinition = kDefaultTimeCodeDefinition;
     int32_t mVersion = 7700;
     FbxCharString mFolder, mFileName, mFullPath;

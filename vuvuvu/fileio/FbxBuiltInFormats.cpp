@@ -139,6 +139,7 @@ bool IsUsable(const FbxFormatRange& range) {
 }
 
 FbxFbxReaderMaker gReaderMakers[FbxBuiltInFormats::kReaderKindCount] = {};
+FbxEmbeddedSceneReader gEmbeddedSceneReader = nullptr;
 
 // Runs the kinds of the table in order, each opening the input through `open`; the
 // first that opens it and accepts its major version is made afresh.
@@ -222,6 +223,14 @@ FbxFbxReaderMaker FbxBuiltInFormats::SetReaderMaker(ReaderKind kind, FbxFbxReade
 
 FbxFbxReaderMaker FbxBuiltInFormats::GetReaderMaker(ReaderKind kind) {
     return kind >= 0 && kind < kReaderKindCount ? gReaderMakers[kind] : nullptr;
+}
+
+FbxEmbeddedSceneReader FbxBuiltInFormats::SetEmbeddedSceneReader(FbxEmbeddedSceneReader reader) {
+    return std::exchange(gEmbeddedSceneReader, reader);
+}
+
+FbxEmbeddedSceneReader FbxBuiltInFormats::GetEmbeddedSceneReader() {
+    return gEmbeddedSceneReader;
 }
 
 FbxOwned<FbxFileReader> FbxBuiltInFormats::CreateFbxReader(FbxObjectManager& manager, FbxImporter& importer,

@@ -15,14 +15,20 @@
 namespace vuvuvu {
 
 class FbxErrorState;
+class FbxFieldFile;
 class FbxFileReader;
 class FbxImporter;
 class FbxIOSettings;
 class FbxObjectManager;
+class FbxScene;
 
 // Makes a reader of one FBX kind for the importer, reporting into the status.
 using FbxFbxReaderMaker = FbxOwned<FbxFileReader> (*)(FbxObjectManager& manager, FbxImporter& importer,
                                                       int32_t id, FbxErrorState& status);
+// Reads the scene embedded in the current block of an open field file into the scene,
+// through a reader of its own made for the importer, reporting into the status.
+using FbxEmbeddedSceneReader = bool (*)(FbxObjectManager& manager, FbxImporter& importer, int32_t id,
+                                        FbxErrorState& status, FbxScene& scene, FbxFieldFile& file);
 
 class FbxBuiltInFormats {
 public:
@@ -59,6 +65,10 @@ public:
     // reader sets its own when its subsystem registers; the previous one is returned.
     static FbxFbxReaderMaker SetReaderMaker(ReaderKind kind, FbxFbxReaderMaker maker);
     static FbxFbxReaderMaker GetReaderMaker(ReaderKind kind);
+    // Beside the probe table: the reader of embedded scenes (null: not built), set by
+    // the FBX 5 reader when its subsystem registers; the previous one is returned.
+    static FbxEmbeddedSceneReader SetEmbeddedSceneReader(FbxEmbeddedSceneReader reader);
+    static FbxEmbeddedSceneReader GetEmbeddedSceneReader();
 
     // The FBX reader's options (FbxImportOptions.cpp): the group
     // "Import|AdvOptGrp|FileFormat|Fbx" and what it holds. Nothing happens when the

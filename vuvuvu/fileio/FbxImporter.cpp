@@ -7,12 +7,14 @@
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/base/FbxWorkerThread.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxFormatRegistry.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
 namespace vuvuvu {
@@ -172,6 +174,29 @@ bool FbxImporter::TakeOpenResult(bool opened) {
 }
 
 // ---------------------------------------------------------------- reading
+
+bool FbxImporter::ImportEmbeddedScene(FbxDocument* scene, FbxFieldFile* file) {
+    if (!file) {
+        GetStatus().SetCodeAndMessage(eFbxUnknownError, "File not created");
+        return false;
+    }
+    FbxScene* target = FbxScene::AsScene(scene);
+    const FbxEmbeddedSceneReader read = FbxBuiltInFormats::GetEmbeddedSceneReader();
+    // A pose's scene may hold a pose with a scene of its own: a file nesting them
+    // without end stops here.
+    const int32_t depth = file->EmbeddedImportDepth();
+    if (!target || !read || depth >= kMaxEmbeddedImportDepth) {
+        GetStatus().SetCodeDefault(eFbxUnknownError);
+        return false;
+    }
+    struct DepthScope {
+        FbxFieldFile& file;
+        int32_t depth;
+        ~DepthScope() { file.SetEmbeddedImportDepth(depth); }
+    } depthScope{*file, depth};
+    file->SetEmbeddedImportDepth(depth + 1);
+    return read(*GetManager(), *this, mFormatId, GetStatus(), *target, *file);
+}
 
 bool FbxImporter::Import(FbxDocument* document, bool nonBlocking) {
     JoinWorker();

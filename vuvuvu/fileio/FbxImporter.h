@@ -29,6 +29,7 @@ namespace vuvuvu {
 class FbxDiskFile;
 class FbxDocument;
 class FbxDocumentInfo;
+class FbxFieldFile;
 class FbxFileHeaderSummary;
 class FbxFileReader;
 class FbxTakeRecord;
@@ -70,6 +71,15 @@ public:
     bool Import(FbxDocument* document, bool nonBlocking = false);
     bool IsImportRunning() const { return mImportRunning.load(std::memory_order_acquire); }
     bool GetLastImportResult() const { return mLastImportResult.load(std::memory_order_acquire); }
+
+    // Imports nested on one field file go this deep at most.
+    static constexpr int32_t kMaxEmbeddedImportDepth = 4;
+    // Reads the scene embedded in the current block of an open field file (a character
+    // pose's) into the scene, through the embedded-scene reader of the FBX reader's
+    // table, on the calling thread. Code 1 "File not created" without a field file;
+    // code 1 and false for a document that is no scene, without that reader, and for
+    // an import nested deeper than the limit on the same field file.
+    bool ImportEmbeddedScene(FbxDocument* scene, FbxFieldFile* file);
 
     // Given settings are the caller's (settings the importer made go); null forgets
     // the caller's, or with dropOnly destroys the importer's own. Without dropOnly the

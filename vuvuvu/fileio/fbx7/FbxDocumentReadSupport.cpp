@@ -8,10 +8,12 @@
 #include "vuvuvu/fileio/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
 
 namespace vuvuvu {
 
@@ -104,6 +106,21 @@ void FbxDefaultAttributeIndices(FbxScene& scene) {
         FbxNode* node = scene.GetNode(i);
         if (node && node->GetNodeAttributeCount() > 0 && node->GetDefaultAttributeIndex() < 0)
             node->SetDefaultAttributeIndex(0);
+    }
+}
+
+// A producer camera's node stands where its camera does, unless the node's
+// translation is animated. The value is copied: a node member aliasing the
+// camera's property would let writes through the node change the camera.
+void FbxPlaceProducerCameraNodes(FbxScene& scene) {
+    const FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
+    if (!cameras) return;
+    for (int32_t which = 0; which < FbxSceneCameraSettings::kProducerCameraCount; ++which) {
+        const FbxCamera* camera =
+            cameras->GetProducerCamera(static_cast<FbxSceneCameraSettings::ProducerCamera>(which));
+        FbxNode* node = camera ? camera->GetNode(0) : nullptr;
+        if (!node || node->LclTranslation.FindCurveNodeOnCurrentStack(false)) continue;
+        node->LclTranslation.CopyValueFrom(camera->Position);
     }
 }
 

@@ -50,4 +50,8 @@ void FbxMoveLegacyLightAngles(FbxScene& scene);
 // would have made it; files that leave the index out would otherwise lose it.
 void FbxDefaultAttributeIndices(FbxScene& scene);
 
+// A producer camera's node stands where its camera does, unless the node's
+// translation is animated on the current stack.
+void FbxPlaceProducerCameraNodes(FbxScene& scene);
+
 }  // namespace vuvuvu

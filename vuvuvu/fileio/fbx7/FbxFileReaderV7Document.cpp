@@ -86,21 +86,6 @@ void SetCurveNodeKinds(FbxScene& scene) {
     }
 }
 
-// A producer camera's node stands where its camera does, unless the node's
-// translation is animated. The value is copied: a node member aliasing the
-// camera's property would let writes through the node change the camera.
-void PlaceProducerCameraNodes(FbxScene& scene) {
-    const FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
-    if (!cameras) return;
-    for (int32_t which = 0; which < FbxSceneCameraSettings::kProducerCameraCount; ++which) {
-        const FbxCamera* camera =
-            cameras->GetProducerCamera(static_cast<FbxSceneCameraSettings::ProducerCamera>(which));
-        FbxNode* node = camera ? camera->GetNode(0) : nullptr;
-        if (!node || node->LclTranslation.FindCurveNodeOnCurrentStack(false)) continue;
-        node->LclTranslation.CopyValueFrom(camera->Position);
-    }
-}
-
 }  // namespace
 
 bool FbxFileReaderV7::Read(FbxDocument* document) {
@@ -275,7 +260,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
             FbxMoveLegacyLightAngles(*scene);
         }
         trace("ProducerCameraPositions");
-        PlaceProducerCameraNodes(*scene);
+        FbxPlaceProducerCameraNodes(*scene);
     }
     if (ok) {
         const FbxCharString folder = file->MediaFolder(false);

@@ -83,11 +83,6 @@ bool FbxFileReaderV5::FileClose() {
     return CloseAndDetach();
 }
 
-bool FbxFileReaderV5::Read(FbxDocument*) {
-    Status().SetCodeAndMessage(eFbxUnknownError, "Reading FBX 5 documents is not supported yet");
-    return false;
-}
-
 // ---------------------------------------------------------------- header phase
 
 void FbxFileReaderV5::DetectEarlyLayout(bool openFirstSection) {

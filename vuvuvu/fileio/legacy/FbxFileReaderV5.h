@@ -51,6 +51,8 @@ public:
     // the importer, reads the scene from the open field file's current block.
     static bool ReadEmbeddedScene(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
                                   FbxErrorState& status, FbxScene& scene, FbxFieldFile& file);
+    // The names of the steps the last read ran, in order.
+    const FbxDynArray<const char*>& GetStepTrace() const { return mStepTrace; }
 
     // ---- header phase
     // The walk that stands in for a missing summary, over the open first section.
@@ -135,6 +137,7 @@ private:
     FbxNameTable mLookAtTable{20};
     FbxNameTable mUpVectorTable{20};
     FbxNameTable mCameraBackgroundTable{20};
+    FbxDynArray<const char*> mStepTrace;
 };
 
 }  // namespace vuvuvu

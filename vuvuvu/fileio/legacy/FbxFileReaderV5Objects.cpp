@@ -7,6 +7,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -56,8 +57,8 @@ void FbxV5ReadModel(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record
     FbxNode* node = FbxNode::Create(&reader.GetManager(), record.name.Text());
     if (!node) return;
     reader.AddNode(record.name.Text(), node);
-    reader.ReadObjectProperties(*node);
     reader.KeepObject(record, node);
+    FbxV5ReadModelBody(reader, record.scene, *node);
 }
 
 }  // namespace vuvuvu

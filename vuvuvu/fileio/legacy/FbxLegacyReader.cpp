@@ -26,6 +26,8 @@ FbxLegacyReader::FbxLegacyReader(FbxObjectManager& manager, FbxImporter& importe
                                  FbxErrorState& status)
     : FbxFileReader(manager, formatId, status), mImporter(importer) {
     SetIOSettings(importer.GetIOSettings());
+    // Node names are compared exactly, and the table's order is byte-wise.
+    mNodeTable.SetCaseSensitive(true);
 }
 
 FbxLegacyReader::~FbxLegacyReader() {

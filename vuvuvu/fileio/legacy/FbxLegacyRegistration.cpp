@@ -8,6 +8,7 @@ namespace vuvuvu {
 
 void FbxRegisterLegacy() {
     FbxBuiltInFormats::SetReaderMaker(FbxBuiltInFormats::eFbx5Reader, FbxFileReaderV5::Make);
+    FbxBuiltInFormats::SetEmbeddedSceneReader(FbxFileReaderV5::ReadEmbeddedScene);
     FbxBuiltInFormats::SetReaderMaker(FbxBuiltInFormats::eFbx6Reader, FbxFileReaderV6::Make);
 }
 
