@@ -29,7 +29,7 @@ constexpr const char* kBuiltInClasses[] = {
     "FbxImplementation", "FbxBindingTableBase", "FbxBindingTable", "FbxBindingOperator", "FbxTexture",
     "FbxFileTexture", "FbxLayeredTexture", "FbxProceduralTexture", "FbxSurfaceLambert", "FbxSurfacePhong",
     // characters, constraints and scene extras
-    "FbxThumbnail", "FbxPose", "FbxConstraint", "FbxConstraintAim", "FbxConstraintParent",
+    "FbxThumbnail", "FbxPose", "FbxCache", "FbxConstraint", "FbxConstraintAim", "FbxConstraintParent",
     "FbxConstraintPosition", "FbxConstraintRotation", "FbxConstraintScale", "FbxConstraintSingleChainIK",
     "FbxConstraintCustom",
     // import framework

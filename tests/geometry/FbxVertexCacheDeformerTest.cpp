@@ -129,11 +129,11 @@ TEST_F(VertexCacheBareTest, ChannelTypeKeepsValuesWithoutItems) {
     }
 }
 
-// Until a class named "FbxCache" is registered no source is a cache: the
-// deformer answers none and attaches nothing. The other tests of this program
-// register one; each runs in a process of its own under CTest.
+// While no cache class is bound no source is a cache: the deformer answers none
+// and attaches nothing.
 TEST_F(VertexCacheBareTest, WithoutTheCacheClass) {
-    if (FbxObjectManager::FindClassByName("FbxCache")) GTEST_SKIP() << "a cache class is already registered";
+    static const FbxClassHandle kNoClass;
+    FbxClassStandIns noCacheClass{{&FbxUpperClasses::cache, &kNoClass}};
     FbxVertexCacheDeformer* deformer = FbxVertexCacheDeformer::Create(mManager, "vc");
     FbxObject* object = FbxObject::Create(mManager, "object");
     EXPECT_FALSE(deformer->AttachCache(object));

@@ -2,6 +2,7 @@
 
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/rigging/FbxCache.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
 #include "vuvuvu/rigging/FbxPose.h"
@@ -16,6 +17,7 @@ const FbxClassRow kRows[] = {
     {2, &FbxThumbnail::ClassId, "FbxThumbnail", &FbxObject::ClassId, FbxThumbnail::Allocate, "Thumbnail",
      nullptr, "Thumbnail::"},
     {5, &FbxPose::ClassId, "FbxPose", &FbxObject::ClassId, FbxPose::Allocate, "Pose", nullptr, "Pose::"},
+    {9, &FbxCache::ClassId, "FbxCache", &FbxObject::ClassId, FbxCache::Allocate, "Cache", nullptr, "Cache::"},
     {44, &FbxConstraint::ClassId, "FbxConstraint", &FbxObject::ClassId, FbxConstraint::Allocate, "Constraint",
      "Constraint", "Constraint::"},
     {53, &FbxConstraintAim::ClassId, "FbxConstraintAim", &FbxConstraint::ClassId, FbxConstraintAim::Allocate,
@@ -42,6 +44,7 @@ const FbxClassRowSet kClasses = {"rigging", kRows, {}};
 void FbxRegisterRigging() {
     FbxUpper().thumbnail.Bind(FbxThumbnail::ClassId);
     FbxUpper().pose.Bind(FbxPose::ClassId);
+    FbxUpper().cache.Bind(FbxCache::ClassId);
     FbxUpper().constraint.Bind(FbxConstraint::ClassId);
     FbxUpper().character.Bind(FbxCharacter::ClassId);
     FbxInstallPosePivotEditor();
