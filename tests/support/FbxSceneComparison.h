@@ -11,6 +11,7 @@
 
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxDataType.h"
+#include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"

@@ -28,9 +28,9 @@ TEST_F(FbxLegacyDispatchTest, PendingRowsLeaveNoObject) {
         bool inScene;     // what a scene keeps
         bool inDocument;  // what a document that is no scene keeps
     };
-    // "Video" waits for its reader everywhere; "Constraint" is read in scenes and
+    // "Video" is read everywhere; "Constraint" is read in scenes and
     // created by class outside them; "Pose" lives in scenes only.
-    const Case cases[] = {{"Video::Clip", "Clip", false, false},
+    const Case cases[] = {{"Video::Clip", "Clip", true, true},
                           {"Constraint::Aim", "Aim", true, true},
                           {"Pose::Bind", "Bind", false, false}};
     for (const bool scene : {true, false}) {

@@ -87,6 +87,7 @@ TEST_F(FbxLegacyDocumentReadTest, StepsRunInTheirFixedOrder) {
                                                    "SkeletonInheritTypes",
                                                    "LegacyAnimation",
                                                    "TrimNurbsSurfaces",
+                                                   "NodeAttributeSources",
                                                    "LegacyDeformers",
                                                    "TextureLayers",
                                                    "LayeredTextureAlphas",

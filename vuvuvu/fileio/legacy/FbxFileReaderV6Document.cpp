@@ -23,6 +23,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyNodeAttributeSources.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyPostRead.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySceneFixes.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
@@ -216,7 +217,8 @@ bool FbxFileReaderV6::ReadSections(FbxDocument* document, FbxScene* scene, FbxFi
     }
     if (!ok) return false;
     if (BoolOption(GetIOSettings(), kOptionTexture, true)) FbxV6FixTextureFileNames(file, *document);
-    if (scene && BoolOption(GetIOSettings(), kOptionGlobalSettings, true)) FbxReadLegacyVersion5Block(file, *scene);
+    if (scene && BoolOption(GetIOSettings(), kOptionGlobalSettings, true))
+        FbxReadLegacyVersion5Block(file, *scene);
 
     mStepTrace.Append("Connections");
     SetObjectPhase(false);
@@ -261,6 +263,8 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     FbxV6ConvertLegacyAnimation(scene);
     step("TrimNurbsSurfaces");
     FixTrimNurbsSurfaces(scene);
+    step("NodeAttributeSources");
+    FbxV6FixNodeAttributeSources(scene);
     step("LegacyDeformers");
     ConvertLegacyDeformers(scene);
     step("TextureLayers");

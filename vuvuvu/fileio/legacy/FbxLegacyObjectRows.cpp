@@ -2,8 +2,10 @@
 // they are tested. A null reader marks a row whose body reader is still to come.
 
 #include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyBindingSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
@@ -29,10 +31,10 @@ const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
         {"Material", nullptr, Scene::eAny, &FbxV6ReadMaterial},
         {"Texture", nullptr, Scene::eAny, &FbxV6ReadTexture},
         {"Thumbnail", nullptr, Scene::eAny, &FbxV6ReadThumbnail},
-        {"Video", nullptr, Scene::eAny, nullptr},
+        {"Video", nullptr, Scene::eAny, &FbxV6ReadVideo},
         {"Deformer", "Skin", Scene::eRequired, &FbxV6ReadSkin},
         {"Deformer", "Cluster", Scene::eRequired, &FbxV6ReadCluster},
-        {"Deformer", "VertexCacheDeformer", Scene::eRequired, nullptr},
+        {"Deformer", "VertexCacheDeformer", Scene::eRequired, &FbxV6ReadVertexCacheDeformer},
         {"Deformer", nullptr, Scene::eRequired, &FbxV6ReadGenericDeformer},
         {"Pose", "CharacterPose", Scene::eRequired, nullptr},
         {"Pose", "BindPose", Scene::eRequired, nullptr},
@@ -43,11 +45,11 @@ const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
         {"Constraint", "Character", Scene::eOrGeneric, nullptr},
         {"Constraint", nullptr, Scene::eOrGeneric, &FbxV6ReadConstraint},
         {"ControlSetPlug", "ControlSetPlug", Scene::eOrGeneric, &FbxV6ReadControlSetPlug},
-        {"Cache", nullptr, Scene::eOrGeneric, nullptr},
+        {"Cache", nullptr, Scene::eOrGeneric, &FbxV6ReadCache},
         {"GlobalSettings", nullptr, Scene::eOrGeneric, &FbxV6ReadGlobalSettingsRecord},
         {"Implementation", nullptr, Scene::eAny, &FbxV6ReadImplementation},
-        {"BindingTable", nullptr, Scene::eAny, nullptr},
-        {"BindingOperator", nullptr, Scene::eAny, nullptr},
+        {"BindingTable", nullptr, Scene::eAny, &FbxV6ReadBindingTable},
+        {"BindingOperator", nullptr, Scene::eAny, &FbxV6ReadBindingOperator},
         {"SelectionNode", nullptr, Scene::eAny, nullptr},
         {"Collection", "SelectionSet", Scene::eAny, nullptr},
         {"Collection", nullptr, Scene::eAny, &FbxV6ReadCollection},
@@ -67,7 +69,7 @@ const FbxV5ObjectRow* FbxV5ObjectRows(int32_t& rowCount) {
         {"Model", nullptr, &FbxV5ReadModel},
         {"Material", nullptr, &FbxV5ReadMaterial},
         {"Texture", nullptr, &FbxV5ReadTexture},
-        {"Video", nullptr, nullptr},
+        {"Video", nullptr, &FbxV5ReadVideo},
         {"Deformer", "Skin", &FbxV5ReadSkin},
         {"Deformer", "Cluster", &FbxV5ReadCluster},
         {"Pose", "CharacterPose", nullptr},

@@ -1,0 +1,113 @@
+// Binding tables and binding operators of FBX 6 files and their dispatch rows.
+
+#include "vuvuvu/fileio/legacy/FbxLegacyBindingSections.h"
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
+#include "vuvuvu/geometry/FbxBindingOperator.h"
+#include "vuvuvu/geometry/FbxBindingTable.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr char kBindingExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
+
+// The description files of the table's "File" blocks that could be written, their
+// names joined by "|".
+struct FbxBindingDescriptionFiles {
+    FbxCharString files;
+    FbxCharString relativeFiles;
+    bool any = false;
+
+    void Add(const FbxCharString& file, const FbxCharString& relativeFile) {
+        if (any) {
+            files.AppendChar('|');
+            relativeFiles.AppendChar('|');
+        }
+        files.AppendString(file);
+        relativeFiles.AppendString(relativeFile);
+        any = true;
+    }
+};
+
+void ExtractBindingDescriptions(const FbxLegacySectionContext& context, FbxBindingTable& table,
+                                const char* extractFolder) {
+    FbxFieldFile& file = context.file;
+    FbxBindingDescriptionFiles written;
+    while (file.OpenReadField("File")) {
+        if (file.EnterReadBlock()) {
+            FbxCharString name(file.ReadStringField("Filename", ""));
+            FbxCharString relativeName(file.ReadStringField("RelativeFilename", ""));
+            if (file.OpenReadField("Content")) {
+                const FbxCharString folder =
+                    file.MediaFolder(true, extractFolder && *extractFolder ? extractFolder : nullptr);
+                bool wasWritten = false;
+                const bool extracted = file.ExtractEmbeddedFile(
+                    name, relativeName, folder.IsEmpty() ? nullptr : folder.Text(), &wasWritten,
+                    const_cast<FbxClassHandle*>(&FbxBindingTable::ClassId));
+                file.CloseReadField();
+                if (extracted) written.Add(name, relativeName);
+            }
+            file.LeaveReadBlock();
+        }
+        file.CloseReadField();
+    }
+    if (!written.any) return;
+    table.DescAbsoluteURL().SetValueTyped(&written.files, FbxValueType::String, true);
+    table.DescRelativeURL().SetValueTyped(&written.relativeFiles, FbxValueType::String, true);
+}
+
+}  // namespace
+
+bool ReadLegacyBindingOperatorV6(const FbxLegacySectionContext& context, FbxBindingTableBase& table) {
+    FbxFieldFile& file = context.file;
+    file.ReadIntField("Version", 100);
+    const bool result = context.ReadProperties(table);
+    const int32_t count = file.CountFields("Entry");
+    for (int32_t i = 0; i < count && file.OpenReadField("Entry"); ++i) {
+        if (FbxBindingTableEntry* entry = table.AppendEntry()) {
+            // Each text is copied before the next one is read.
+            entry->SetSource(file.ReadStringValue());
+            entry->SetEntryType(file.ReadStringValue(), FbxBindingSide::eSource);
+            entry->SetDestination(file.ReadStringValue());
+            entry->SetEntryType(file.ReadStringValue(), FbxBindingSide::eDestination);
+        }
+        file.CloseReadField();
+    }
+    return result;
+}
+
+bool ReadLegacyBindingTableV6(const FbxLegacySectionContext& context, FbxBindingTable& table,
+                              const char* extractFolder) {
+    const bool result = ReadLegacyBindingOperatorV6(context, table);
+    if (context.options.extractEmbeddedData) ExtractBindingDescriptions(context, table, extractFolder);
+    return result;
+}
+
+void FbxV6ReadBindingTable(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    auto* table = static_cast<FbxBindingTable*>(reader.CreateRecordObject(record, FbxBindingTable::ClassId));
+    if (!table) return;
+    FbxLegacySectionContext context = FbxV6SectionContext(reader, record);
+    // The switch as it was when the document read began.
+    context.options.extractEmbeddedData = reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
+    const FbxIOSettings* settings = reader.GetIOSettings();
+    const FbxCharString folder =
+        settings ? settings->GetStringOption(kBindingExtractFolderOption, "") : FbxCharString();
+    ReadLegacyBindingTableV6(context, *table, folder.Text());
+    reader.KeepObject(record, table);
+}
+
+void FbxV6ReadBindingOperator(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    auto* op =
+        static_cast<FbxBindingOperator*>(reader.CreateRecordObject(record, FbxBindingOperator::ClassId));
+    if (!op) return;
+    ReadLegacyBindingOperatorV6(FbxV6SectionContext(reader, record), *op);
+    reader.KeepObject(record, op);
+}
+
+}  // namespace vuvuvu
