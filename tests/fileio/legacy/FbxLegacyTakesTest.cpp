@@ -394,6 +394,11 @@ TEST_F(FbxLegacyTakesTest, DamagedChannelsAreReportedAndReadPast) {
     ExpectTakeCurve(TakeChannelCurve(TakeCurveNode(TakeNode(*mScene, "Cube"), "Lcl Rotation", walk), 0),
                     {{0, 2.0}, {1, 3.0}}, "R.X after a nameless channel");
     EXPECT_EQ(TakeCurveNode(TakeNode(*mScene, "Ball"), "Lcl Translation", walk), nullptr);
+    // The scene has no switcher of its own while takes are read: the file's node takes
+    // the switcher's channels.
+    ExpectTakeCurve(
+        TakeChannelCurve(TakeCurveNode(TakeNode(*mScene, "Camera Switcher"), "Visibility", walk), 0),
+        {{0, 0.5}, {1, 1.0}}, "switcher visibility");
 }
 
 // With the layer merge asked for, single-layer channels come out as read.

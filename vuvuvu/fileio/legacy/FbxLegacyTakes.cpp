@@ -103,8 +103,13 @@ void ReadTakeLayerNames(FbxFieldFile& file, FbxTakeRecord& take) {
 // The object an FBX 6 take names: the camera switcher's node, a node of the file, or
 // (for constraints, generic nodes, textures and materials) any object of the file.
 FbxObject* FindV6TakeObject(FbxLegacyReader& reader, FbxScene& scene, const char* name) {
-    if (IsCameraSwitcherName(name)) return CameraSwitcherNode(scene);
     FbxObject* object = reader.FindObjectByFullName(name);
+    // The file's own switcher node stands in while the scene has none yet: it becomes
+    // the scene's after the takes, and its animation must come with it.
+    if (IsCameraSwitcherName(name)) {
+        FbxNode* switcher = CameraSwitcherNode(scene);
+        return switcher ? switcher : dynamic_cast<FbxNode*>(object);
+    }
     const bool anyClass = std::strstr(name, "Constraint::") || std::strstr(name, "GenericNode::") ||
                           std::strstr(name, "Texture::") || std::strstr(name, "Material::");
     if (anyClass) return object;
@@ -214,10 +219,10 @@ void ReadV5TakeObjects(FbxLegacyReader& reader, FbxFieldFile& content, FbxScene&
             FbxObject* object = nullptr;
             bool mergeIt = merge;
             if (std::strcmp(kind, "Model") == 0) {
-                object = IsCameraSwitcherName(full) || IsCameraSwitcherName(name.Text())
-                             ? CameraSwitcherNode(scene)
-                             : dynamic_cast<FbxNode*>(
-                                   static_cast<FbxObject*>(reader.GetNodeTable().Find(name.Text())));
+                auto* node =
+                    dynamic_cast<FbxNode*>(static_cast<FbxObject*>(reader.GetNodeTable().Find(name.Text())));
+                FbxNode* switcher = IsCameraSwitcherName(full) ? CameraSwitcherNode(scene) : nullptr;
+                object = switcher ? switcher : node;
             } else if (std::strcmp(kind, "GenericNode") == 0) {
                 object = FindV5TakeSource(scene, FbxGenericNode::ClassId, name.Text());
                 mergeIt = false;
