@@ -20,6 +20,8 @@
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
+#include "vuvuvu/rigging/FbxThumbnail.h"
+#include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
@@ -399,6 +401,18 @@ TEST_F(FbxLegacyTakesTest, DamagedChannelsAreReportedAndReadPast) {
     ExpectTakeCurve(
         TakeChannelCurve(TakeCurveNode(TakeNode(*mScene, "Camera Switcher"), "Visibility", walk), 0),
         {{0, 0.5}, {1, 1.0}}, "switcher visibility");
+}
+
+// A scene without a thumbnail takes the one of the take's block.
+TEST_F(FbxLegacyTakesTest, TheTakesThumbnailBecomesTheScenes) {
+    ASSERT_TRUE(ReadV6("takes6odd_6100.fbx")) << Status().MessageText();
+    ASSERT_NE(mScene->GetInfo(), nullptr);
+    auto* thumbnail = dynamic_cast<FbxThumbnail*>(mScene->GetInfo()->GetSceneThumbnail());
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->GetSize(), 64);
+    ASSERT_NE(thumbnail->GetImageData(), nullptr);
+    EXPECT_EQ(thumbnail->GetImageData()[5], 15);
+    EXPECT_EQ(thumbnail->GetImageData()[100], 44);
 }
 
 // With the layer merge asked for, single-layer channels come out as read.
