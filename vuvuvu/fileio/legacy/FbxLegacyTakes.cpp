@@ -52,11 +52,11 @@ FbxAnimStack* FindTakeStack(FbxScene& scene, const char* name) {
     return dynamic_cast<FbxAnimStack*>(FbxFindSourceOfClass(scene, FbxAnimStack::ClassId, name));
 }
 
-bool IsCameraSwitcherName(const char* name) {
+bool IsTakeSwitcherName(const char* name) {
     return std::strcmp(name, "Camera Switcher") == 0 || std::strcmp(name, "Model::Camera Switcher") == 0;
 }
 
-FbxNode* CameraSwitcherNode(FbxScene& scene) {
+FbxNode* TakeSwitcherNode(FbxScene& scene) {
     const FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
     FbxCameraSwitcher* switcher = cameras ? cameras->GetCameraSwitcher() : nullptr;
     return switcher ? switcher->GetNode() : nullptr;
@@ -106,8 +106,8 @@ FbxObject* FindV6TakeObject(FbxLegacyReader& reader, FbxScene& scene, const char
     FbxObject* object = reader.FindObjectByFullName(name);
     // The file's own switcher node stands in while the scene has none yet: it becomes
     // the scene's after the takes, and its animation must come with it.
-    if (IsCameraSwitcherName(name)) {
-        FbxNode* switcher = CameraSwitcherNode(scene);
+    if (IsTakeSwitcherName(name)) {
+        FbxNode* switcher = TakeSwitcherNode(scene);
         return switcher ? switcher : dynamic_cast<FbxNode*>(object);
     }
     const bool anyClass = std::strstr(name, "Constraint::") || std::strstr(name, "GenericNode::") ||
@@ -221,7 +221,7 @@ void ReadV5TakeObjects(FbxLegacyReader& reader, FbxFieldFile& content, FbxScene&
             if (std::strcmp(kind, "Model") == 0) {
                 auto* node =
                     dynamic_cast<FbxNode*>(static_cast<FbxObject*>(reader.GetNodeTable().Find(name.Text())));
-                FbxNode* switcher = IsCameraSwitcherName(full) ? CameraSwitcherNode(scene) : nullptr;
+                FbxNode* switcher = IsTakeSwitcherName(full) ? TakeSwitcherNode(scene) : nullptr;
                 object = switcher ? switcher : node;
             } else if (std::strcmp(kind, "GenericNode") == 0) {
                 object = FindV5TakeSource(scene, FbxGenericNode::ClassId, name.Text());
@@ -339,7 +339,7 @@ bool ReadTakesBlock(FbxLegacyReader& reader, FbxScene& scene, TakeFormat format)
 }
 
 // start + shift, or false when it leaves the tick range.
-bool ShiftedTime(FbxTimeValue time, int64_t shift, FbxTimeValue& out) {
+bool TakeShiftedTime(FbxTimeValue time, int64_t shift, FbxTimeValue& out) {
     int64_t ticks = 0;
     if (__builtin_add_overflow(time.Ticks(), shift, &ticks)) return false;
     out = FbxTimeValue(ticks);
@@ -384,7 +384,7 @@ void ShiftTakeCurves(FbxDocument& document, const FbxAnimStack& stack, int64_t s
 }
 
 // The key span of the curve nodes on the layer that animate the object's properties.
-bool AccumulateObjectSpan(const FbxObject& object, FbxAnimLayer* layer, FbxTimeSpan& span) {
+bool AccumulateTakeObjectSpan(const FbxObject& object, FbxAnimLayer* layer, FbxTimeSpan& span) {
     bool any = false;
     const FbxPropertyRef root = object.RootProperty();
     for (FbxPropertyRef property = root.GetFirstDescendant(); property.IsValid();
@@ -395,7 +395,7 @@ bool AccumulateObjectSpan(const FbxObject& object, FbxAnimLayer* layer, FbxTimeS
     return any;
 }
 
-FbxTimeSpan EmptySpan() {
+FbxTimeSpan EmptyTakeSpan() {
     return FbxTimeSpan{FbxTimeValue(FbxTimeValue::kInfinite), FbxTimeValue(FbxTimeValue::kMinusInfinite)};
 }
 
@@ -418,15 +418,15 @@ FbxTimeValue FbxV6ShiftTakeKeys(FbxDocument& document, FbxAnimStack& stack, int3
     int64_t shift = offset.Ticks();
     if (offsetMode != 1) {
         FbxAnimLayer* layer = stack.GetLayer(0);
-        FbxTimeSpan span = EmptySpan();
+        FbxTimeSpan span = EmptyTakeSpan();
         bool any = false;
         const int32_t nodes = FbxCountSourcesOfClass(document, FbxNode::ClassId);
         for (int32_t i = 0; layer && i < nodes; ++i) {
             auto* node = static_cast<FbxNode*>(FbxSourceOfClassAt(document, FbxNode::ClassId, i));
             if (!node) continue;
-            if (AccumulateObjectSpan(*node, layer, span)) any = true;
+            if (AccumulateTakeObjectSpan(*node, layer, span)) any = true;
             if (const FbxNodeAttribute* attribute = node->GetNodeAttribute()) {
-                if (AccumulateObjectSpan(*attribute, layer, span)) any = true;
+                if (AccumulateTakeObjectSpan(*attribute, layer, span)) any = true;
             }
         }
         shift = ShiftToOffset(any, span, offset);
@@ -434,7 +434,7 @@ FbxTimeValue FbxV6ShiftTakeKeys(FbxDocument& document, FbxAnimStack& stack, int3
     if (shift == 0) return FbxTimeValue(0);
     ShiftTakeCurves(document, stack, shift);
     FbxTimeSpan local = stack.GetLocalSpan();
-    if (ShiftedTime(local.start, shift, local.start) && ShiftedTime(local.stop, shift, local.stop))
+    if (TakeShiftedTime(local.start, shift, local.start) && TakeShiftedTime(local.stop, shift, local.stop))
         stack.SetLocalSpan(local);
     return FbxTimeValue(shift);
 }
@@ -442,7 +442,7 @@ FbxTimeValue FbxV6ShiftTakeKeys(FbxDocument& document, FbxAnimStack& stack, int3
 FbxTimeValue FbxV5ShiftTakeKeys(FbxDocument& document, FbxAnimStack& stack, FbxTakeRecord& take) {
     int64_t shift = FbxTakeImportOffset(take).Ticks();
     if (FbxTakeImportOffsetMode(take) != 1) {
-        FbxTimeSpan span = EmptySpan();
+        FbxTimeSpan span = EmptyTakeSpan();
         bool any = false;
         for (int32_t l = 0; l < FbxAnimStack::CountLayers(&stack); ++l) {
             const FbxAnimLayer* layer = stack.GetLayer(l);
@@ -456,7 +456,7 @@ FbxTimeValue FbxV5ShiftTakeKeys(FbxDocument& document, FbxAnimStack& stack, FbxT
     if (shift == 0) return FbxTimeValue(0);
     ShiftTakeCurves(document, stack, shift);
     FbxTimeSpan local = take.localTimeSpan;
-    if (ShiftedTime(local.start, shift, local.start) && ShiftedTime(local.stop, shift, local.stop))
+    if (TakeShiftedTime(local.start, shift, local.start) && TakeShiftedTime(local.stop, shift, local.stop))
         take.localTimeSpan = local;
     return FbxTimeValue(shift);
 }
