@@ -188,6 +188,7 @@ TEST_F(FbxLegacyMediaSectionsTest, Fbx6CachesAreFoundBesideTheFileAndReachTheirD
         } caches[] = {
             {"Moved", "beside.pc2", Beside("beside.pc2")},
             {"Lost", "missing.pc2", "/nowhere/missing.pc2"},
+            {"Unnamed", "", ""},
         };
         for (const auto& c : caches) {
             FbxCache* cache = Member<FbxCache>(c.name);

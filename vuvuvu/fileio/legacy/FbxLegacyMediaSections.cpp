@@ -242,7 +242,8 @@ bool ReadLegacyCacheV6(const FbxLegacySectionContext& context, FbxCache& cache) 
     context.ReadProperties(cache);
     FbxCharString relativeName, absoluteName;
     cache.GetCacheFileName(relativeName, absoluteName);
-    if (FbxFileExists(absoluteName.Text())) return true;
+    // Without a relative name the join below would name the FBX file's own folder.
+    if (relativeName.IsEmpty() || FbxFileExists(absoluteName.Text())) return true;
     // The names are only looked up: a cache's file is never written while reading.
     // A folder given relative (or none, for a stream) is taken from the working
     // folder, as a whole: its last part is a folder, not a file name.
