@@ -5,6 +5,7 @@
 #include "vuvuvu/rigging/FbxCache.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
+#include "vuvuvu/rigging/FbxControlSetPlug.h"
 #include "vuvuvu/rigging/FbxPose.h"
 #include "vuvuvu/rigging/FbxPosePivotEditor.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
@@ -17,6 +18,8 @@ const FbxClassRow kRows[] = {
     {2, &FbxThumbnail::ClassId, "FbxThumbnail", &FbxObject::ClassId, FbxThumbnail::Allocate, "Thumbnail",
      nullptr, "Thumbnail::"},
     {5, &FbxPose::ClassId, "FbxPose", &FbxObject::ClassId, FbxPose::Allocate, "Pose", nullptr, "Pose::"},
+    {6, &FbxControlSetPlug::ClassId, "FbxControlSetPlug", &FbxObject::ClassId, FbxControlSetPlug::Allocate,
+     "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::"},
     {9, &FbxCache::ClassId, "FbxCache", &FbxObject::ClassId, FbxCache::Allocate, "Cache", nullptr, "Cache::"},
     {44, &FbxConstraint::ClassId, "FbxConstraint", &FbxObject::ClassId, FbxConstraint::Allocate, "Constraint",
      "Constraint", "Constraint::"},
@@ -44,6 +47,7 @@ const FbxClassRowSet kClasses = {"rigging", kRows, {}};
 void FbxRegisterRigging() {
     FbxUpper().thumbnail.Bind(FbxThumbnail::ClassId);
     FbxUpper().pose.Bind(FbxPose::ClassId);
+    FbxUpper().controlSetPlug.Bind(FbxControlSetPlug::ClassId);
     FbxUpper().cache.Bind(FbxCache::ClassId);
     FbxUpper().constraint.Bind(FbxConstraint::ClassId);
     FbxUpper().character.Bind(FbxCharacter::ClassId);

@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
+#include "vuvuvu/rigging/FbxControlSetPlug.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -308,6 +309,41 @@ TEST_F(FbxLegacyConstraintSectionsTest, LinksWithoutDestinationKeepTheirSources)
         EXPECT_EQ(wrongLink.GetSourceCount(), 1);
         EXPECT_EQ(wrongWay->ConstrainedObject(), child);
         EXPECT_EQ(wrongLink.GetDestinationCount(), 0);
+    }
+}
+
+// "ControlSetPlug" records of that subtype become plugs the scene makes; their
+// property block and connections fill them.
+TEST_F(FbxLegacyConstraintSectionsTest, PlugsOfBothFormats) {
+    for (const bool fbx6 : {true, false}) {
+        for (const char* fixture : fbx6 ? kConstraintFiles6 : kConstraintFiles5) {
+            SCOPED_TRACE(fixture);
+            mScene = FbxScene::Create(mManager, "");
+            if (fbx6) {
+                ASSERT_TRUE(ReadV6(fixture)) << Status().MessageText();
+            } else {
+                ReadV5(fixture);
+            }
+            // FBX 5 passes over a plug of another subtype.
+            ASSERT_EQ(mScene->GetControlSetPlugCount(), 1);
+            auto* plug = static_cast<FbxControlSetPlug*>(mScene->GetControlSetPlug(0));
+            ASSERT_TRUE(plug->IsA(FbxControlSetPlug::ClassId));
+            EXPECT_STREQ(plug->GetName(), "Rig");
+            FbxLegacyReader& reader = fbx6 ? static_cast<FbxLegacyReader&>(V6()) : V5();
+            EXPECT_EQ(reader.FindObjectByFullName("ControlSetPlug::Rig"), plug);
+            bool useAxis = true;
+            plug->UseAxis().GetValueTyped(&useAxis, FbxValueType::Bool);
+            EXPECT_FALSE(useAxis);
+            if (!fbx6) continue;
+            int32_t type = 0;
+            plug->ControlSetType().GetValueTyped(&type, FbxValueType::Enum);
+            EXPECT_EQ(type, 2);
+            const FbxPropertyRef hand = ConstraintProperty(*plug, "LeftHand");
+            EXPECT_EQ(hand.GetSourceAt(0), Node("Hand"));
+            const FbxPropertyRef wrist = ConstraintProperty(*plug, "LeftWristEffector");
+            ASSERT_EQ(wrist.GetSourceCount(), 2);
+            EXPECT_EQ(wrist.GetSourceAt(1), Node("Target"));
+        }
     }
 }
 
