@@ -34,12 +34,12 @@ constexpr double kCacheTicksPerSecond = 6000.0;
 // Below this a sampling rate is taken for none at all.
 constexpr double kSmallestSamplingRate = 2.220446049250313e-16;  // 2^-52
 
-FbxErrorState* ClearedStatus(FbxErrorState* status) {
+FbxErrorState* ClearedCacheStatus(FbxErrorState* status) {
     if (status) status->Clear();
     return status;
 }
 
-void Fail(FbxErrorState* status, int32_t code, const char* message) {
+void FailCacheCall(FbxErrorState* status, int32_t code, const char* message) {
     if (status) status->SetCodeAndMessage(code, "%s", message);
 }
 
@@ -118,7 +118,7 @@ void FbxCache::TearDown(bool recursive) {
 }
 
 void FbxCache::SetFileFormatCode(int32_t code, FbxErrorState* status) {
-    ClearedStatus(status);
+    ClearedCacheStatus(status);
     mCacheFileType.SetValueTyped(&code, FbxValueType::Enum, true);
 }
 
@@ -127,7 +127,7 @@ int32_t FbxCache::FileFormatCode() const {
 }
 
 void FbxCache::SetCacheFileName(const char* relativeName, const char* absoluteName, FbxErrorState* status) {
-    ClearedStatus(status);
+    ClearedCacheStatus(status);
     const FbxCharString relative(relativeName ? relativeName : "");
     const FbxCharString absolute(absoluteName ? absoluteName : "");
     mCacheFileName.SetValueTyped(&relative, FbxValueType::String, true);
@@ -154,7 +154,7 @@ bool FbxCache::IsOpen() const {
 }
 
 bool FbxCache::OpenCache(const FbxCacheOpenRequest& request, FbxErrorState* status) {
-    ClearedStatus(status);
+    ClearedCacheStatus(status);
     if (!mOpen) mOpen = FbxMakeOwned<OpenState>();
     OpenState& state = *mOpen;
     const int32_t format = FileFormatCode();
@@ -163,11 +163,11 @@ bool FbxCache::OpenCache(const FbxCacheOpenRequest& request, FbxErrorState* stat
                              (format == int32_t(FbxCacheFileFormat::eAlembic) && state.alembic);
     if (alreadyOpen) return state.mode == request.mode;
     if (format < int32_t(FbxCacheFileFormat::ePC2) || format > int32_t(FbxCacheFileFormat::eAlembic)) {
-        Fail(status, eFbxUnknownError, "Invalid/unspecified cache format");
+        FailCacheCall(status, eFbxUnknownError, "Invalid/unspecified cache format");
         return false;
     }
     if (!(request.samplingRate >= kSmallestSamplingRate)) {
-        Fail(status, eFbxUnknownError, "Invalid sampling rate");
+        FailCacheCall(status, eFbxUnknownError, "Invalid sampling rate");
         return false;
     }
 
@@ -208,7 +208,7 @@ bool FbxCache::OpenCache(const FbxCacheOpenRequest& request, FbxErrorState* stat
             if (!writing) {
                 if (!pc2 || !pc2->OpenForRead(absoluteName.Text())) return false;
                 if (pc2->FileVersion() != 1) {
-                    Fail(status, eFbxUnknownError, "Unsupported file version");
+                    FailCacheCall(status, eFbxUnknownError, "Unsupported file version");
                     return false;
                 }
             } else if (!pc2 || !pc2->Create(absoluteName.Text(), request.pointCount, request.frameCount,
@@ -264,7 +264,7 @@ bool FbxCache::OpenCache(const FbxCacheOpenRequest& request, FbxErrorState* stat
         }
         case FbxCacheFileFormat::eAlembic: {
             if (writing) {
-                Fail(status, eFbxUnknownError, "Alembic Cache file write is not supported");
+                FailCacheCall(status, eFbxUnknownError, "Alembic Cache file write is not supported");
                 return false;
             }
             FbxOwned<FbxAlembicCache> cache = access.MakeAlembicCache();
@@ -292,12 +292,12 @@ bool FbxCache::CloseCache(FbxErrorState* status) {
         state.multiChannel.reset();
         state.alembic.reset();
     }
-    ClearedStatus(status);
+    ClearedCacheStatus(status);
     return true;
 }
 
 int32_t FbxCache::FindChannelIndex(const char* channelName, FbxErrorState* status) {
-    ClearedStatus(status);
+    ClearedCacheStatus(status);
     const int32_t format = FileFormatCode();
     const OpenState* state = mOpen.get();
     const bool pc2 = format == int32_t(FbxCacheFileFormat::ePC2) && state && state->pc2;
@@ -305,7 +305,7 @@ int32_t FbxCache::FindChannelIndex(const char* channelName, FbxErrorState* statu
         format == int32_t(FbxCacheFileFormat::eMultiChannel) && state && state->multiChannel;
     const bool alembic = format == int32_t(FbxCacheFileFormat::eAlembic) && state && state->alembic;
     if (!pc2 && !multiChannel && !alembic) {
-        Fail(status, eFbxUnknownError, "Cache file not open!");
+        FailCacheCall(status, eFbxUnknownError, "Cache file not open!");
         return -1;
     }
     if (!channelName || !*channelName || pc2) return 0;
@@ -315,14 +315,14 @@ int32_t FbxCache::FindChannelIndex(const char* channelName, FbxErrorState* statu
 }
 
 bool FbxCache::ChannelInterpretation(int32_t index, FbxCharString& interpretation, FbxErrorState* status) {
-    ClearedStatus(status);
+    ClearedCacheStatus(status);
     if (FileFormatCode() != int32_t(FbxCacheFileFormat::eMultiChannel)) {
-        Fail(status, eFbxUnknownError, "Invalid/unspecified cache format");
+        FailCacheCall(status, eFbxUnknownError, "Invalid/unspecified cache format");
         return false;
     }
     FbxMultiChannelCache* cache = mOpen ? mOpen->multiChannel.get() : nullptr;
     if (!cache) {
-        Fail(status, eFbxUnknownError, "Cache file not opened");
+        FailCacheCall(status, eFbxUnknownError, "Cache file not opened");
         return false;
     }
     if (index < 0 || index >= cache->ChannelCount()) {
@@ -330,7 +330,7 @@ bool FbxCache::ChannelInterpretation(int32_t index, FbxCharString& interpretatio
         return false;
     }
     if (!cache->ChannelInterpretation(index, interpretation)) {
-        Fail(status, eFbxUnknownError, "Error retrieving channel interpretation data");
+        FailCacheCall(status, eFbxUnknownError, "Error retrieving channel interpretation data");
         return false;
     }
     return true;
@@ -338,7 +338,7 @@ bool FbxCache::ChannelInterpretation(int32_t index, FbxCharString& interpretatio
 
 bool FbxCache::AddCacheChannel(const char* channelName, int32_t dataType, const char* interpretation,
                                FbxErrorState* status) {
-    ClearedStatus(status);
+    ClearedCacheStatus(status);
     FbxMultiChannelCache* cache = mOpen ? mOpen->multiChannel.get() : nullptr;
     if (!channelName || !*channelName || !interpretation || !*interpretation || !cache) {
         if (status) status->SetCodeDefault(eFbxInvalidParameter);
