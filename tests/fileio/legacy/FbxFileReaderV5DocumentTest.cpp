@@ -2,6 +2,7 @@
 // steps options leave out, its failures (each empties the scene but for a document
 // that is no scene) and a second read through the same reader.
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
+#include "vuvuvu/geometry/FbxCluster.h"
+#include "vuvuvu/geometry/FbxDeformer.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -187,6 +192,43 @@ TEST_F(FbxFileReaderV5DocumentTest, EarlyLayoutModelsLinkByName) {
         EXPECT_EQ(Node("Cam")->GetLookAtTarget(), Node("Aim"));
         EXPECT_EQ(Node("Cam")->GetUpVectorTarget(), nullptr);
     }
+}
+
+// The clusters an early-layout mesh names by its "Link" records find their bones once
+// the hierarchy stands; without the link option there are none.
+TEST_F(FbxFileReaderV5DocumentTest, EarlyLayoutSkinsFindTheirBonesByName) {
+    for (const bool linkOption : {true, false}) {
+        for (const char* fixture : {"v5doc_skinned_5000.fbx", "v5doc_skinned_ascii_5000.fbx"}) {
+            SCOPED_TRACE(std::string(fixture) + (linkOption ? ", links on" : ", links off"));
+            mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Link", linkOption);
+            ASSERT_TRUE(ReadScene(fixture)) << Status().MessageText();
+            ASSERT_TRUE(Node("Body") && Node("Hip") && Node("Bone"));
+            EXPECT_EQ(Node("Bone")->GetParent(), Node("Hip"));
+            auto* mesh = dynamic_cast<FbxMesh*>(Node("Body")->GetNodeAttribute());
+            ASSERT_NE(mesh, nullptr);
+            if (!linkOption) {
+                EXPECT_EQ(mesh->DeformerCountOfType(FbxDeformer::eSkin), 0);
+                continue;
+            }
+            auto* skin = dynamic_cast<FbxSkin*>(mesh->DeformerOfType(0, FbxDeformer::eSkin));
+            ASSERT_NE(skin, nullptr);
+            ASSERT_EQ(skin->ClusterCount(), 2);
+            std::vector<std::string> links;
+            for (int32_t i = 0; i < skin->ClusterCount(); ++i) {
+                const FbxCluster* cluster = skin->ClusterAt(i);
+                const FbxNode* link = cluster->GetLinkedNode();
+                links.push_back(std::string(cluster->GetLinkName().Text()) + " -> " +
+                                (link ? link->GetName() : "none"));
+                if (link) {
+                    EXPECT_EQ(link, Node("Bone"));
+                    EXPECT_EQ(cluster->GetAssociatedNode(), Node("Hip"));
+                }
+            }
+            std::sort(links.begin(), links.end());
+            EXPECT_EQ(links, (std::vector<std::string>{"Bone -> Bone", "Ghost -> none"}));
+        }
+    }
+    mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Link", true);
 }
 
 // Without models the early layout has no scene graph; the later layout's hierarchy

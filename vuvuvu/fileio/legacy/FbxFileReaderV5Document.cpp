@@ -16,6 +16,7 @@
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMergeEqual.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyPostRead.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
@@ -174,7 +175,7 @@ bool FbxFileReaderV5::ReadSections(FbxScene& scene, FbxFieldFile& file) {
 
     if (V5BoolOption(settings, kV5OptionTexture, true)) {
         step("Media");
-        // FbxV5ReadMedia reads the "Media" section here.
+        FbxV5ReadMedia(*this, scene);
     }
     // The character sections (FbxFileReaderV5::ReadCharacterSections) and the scene's
     // generic persistence (ReadSceneGenericPersistence) join here.

@@ -73,7 +73,10 @@ bool FbxLegacyReader::ReadConnectionsSection(FbxDocument* document, bool fbx6) {
         if (IsKind(kind.Text(), "OO") || (fbx6 && IsKind(kind.Text(), "OD"))) {
             source = FindObjectByFullName(file.ReadStringValue());
             destination = FindObjectByFullName(file.ReadStringValue());
-            if (fbx6) RedirectToNodeAttribute(source, destination);
+            // FBX 5 files of the later layout link a skin to its model too; left on the
+            // node it would deform nothing.
+            if (fbx6 || (source && source->IsA(FbxDeformer::ClassId)))
+                RedirectToNodeAttribute(source, destination);
         } else if (IsKind(kind.Text(), "PO")) {
             sourcePropertyEnd();
             destination = FindObjectByFullName(file.ReadStringValue());
