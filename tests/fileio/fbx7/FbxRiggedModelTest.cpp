@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/fieldfile/FbxFixtures.h"
+#include "tests/fileio/fbx7/FbxFieldFileCopy.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
@@ -34,7 +34,7 @@
 namespace vuvuvu::fbx7_rigged_model_test {
 
 using testing::FixturePath;
-using testing::ScratchPath;
+using testing::WriteFieldFileCopy;
 
 template <typename T>
 T* FindByName(const FbxScene& scene, const char* name) {
@@ -43,104 +43,6 @@ T* FindByName(const FbxScene& scene, const char* name) {
         if (std::string(object->GetName()) == name) return static_cast<T*>(object);
     }
     return nullptr;
-}
-
-// One record's values, typed as the binary file stores them; false for a type the
-// copy does not know.
-bool CopyValues(FbxFieldFile& from, FbxFieldFile& to) {
-    while (from.RemainingValueCount() > 0) {
-        const int32_t before = from.RemainingValueCount();
-        int32_t n = 0;
-        switch (from.CurrentValueType()) {
-            case 'C':
-                to.WriteCharValue(from.ReadCharValue());
-                break;
-            case 'Y':
-                to.WriteShortValue(from.ReadShortValue());
-                break;
-            case 'I':
-                to.WriteIntValue(from.ReadIntValue());
-                break;
-            case 'L':
-                to.WriteInt64Value(from.ReadInt64Value());
-                break;
-            case 'F':
-                to.WriteFloatValue(from.ReadFloatValue());
-                break;
-            case 'D':
-                to.WriteDoubleValue(from.ReadDoubleValue());
-                break;
-            case 'S':
-                to.WriteStringValue(from.ReadStringValue());
-                break;
-            case 'R': {
-                const void* bytes = from.ReadBinaryValue(n);
-                to.WriteRawValue(bytes, n);
-                break;
-            }
-            case 'i': {
-                const int32_t* items = from.ReadIntArrayValue(n);
-                to.WriteIntArrayValue(n, items);
-                break;
-            }
-            case 'd': {
-                const double* items = from.ReadDoubleArrayValue(n);
-                to.WriteDoubleArrayValue(n, items);
-                break;
-            }
-            default:
-                ADD_FAILURE() << "value type " << from.CurrentValueType();
-                return false;
-        }
-        if (from.RemainingValueCount() >= before) {
-            ADD_FAILURE() << "a value read did not move on";
-            return false;
-        }
-    }
-    return true;
-}
-
-bool CopyBlock(FbxFieldFile& from, FbxFieldFile& to, int32_t depth) {
-    for (int32_t i = 0; i < from.FieldCount(); ++i) {
-        int32_t occurrence = 0;
-        const std::string name = from.FieldNameAt(i, &occurrence);
-        // The writer puts its own header records in.
-        if (depth == 0 &&
-            (name == "FBXHeaderExtension" || name == "FileId" || name == "CreationTime" || name == "Creator"))
-            continue;
-        if (!from.OpenReadFieldAt(name.c_str(), occurrence)) return false;
-        to.BeginWriteField(name.c_str());
-        bool ok = CopyValues(from, to);
-        if (ok && from.EnterReadBlock()) {
-            to.BeginWriteBlock();
-            ok = CopyBlock(from, to, depth + 1);
-            to.EndWriteBlock();
-            from.LeaveReadBlock();
-        }
-        to.EndWriteField();
-        from.CloseReadField();
-        if (!ok) return false;
-    }
-    return true;
-}
-
-// The fixture's records written again through the library, in one of its forms.
-std::string WriteCopy(const char* form, int32_t version, bool binary) {
-    FbxErrorState readStatus, writeStatus;
-    FbxFieldFile from(FbxRecordWidth::eWide, readStatus);
-    from.SetVersion7Mode(true);
-    EXPECT_TRUE(from.OpenFileForRead(FixturePath("rigged7_7500.fbx").c_str(), nullptr, false, true, nullptr))
-        << readStatus.MessageText();
-    FbxFieldFile to(version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, writeStatus);
-    to.SetVersion7Mode(true);
-    to.SetCompressArrays(binary);
-    const std::string path = ScratchPath(std::string("rigged7_written_") + form + ".fbx");
-    EXPECT_TRUE(to.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, version, binary,
-                                      false, nullptr));
-    EXPECT_TRUE(CopyBlock(from, to, 0));
-    EXPECT_TRUE(to.Close()) << writeStatus.MessageText();
-    from.Close();
-    return path;
 }
 
 class FbxRiggedModelTest : public ::testing::Test {
@@ -304,7 +206,9 @@ TEST_F(FbxRiggedModelTest, EveryFormReadsTheSameModel) {
     };
     for (const WrittenForm& form : {WrittenForm{"binary", 7500, true}, WrittenForm{"ascii", 7400, false}}) {
         SCOPED_TRACE(form.name);
-        ExpectRiggedModel(*Import(WriteCopy(form.name, form.version, form.binary)));
+        ExpectRiggedModel(*Import(WriteFieldFileCopy("rigged7_7500.fbx",
+                                                     std::string("rigged7_written_") + form.name + ".fbx",
+                                                     form.version, form.binary)));
     }
 }
 

@@ -238,12 +238,14 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     if (ok && scene) {
         trace("BaseLayers");
         AddMissingBaseLayers(*scene);
+        // Before the passes that ask a node for its attribute: a file that leaves
+        // "DefaultAttributeIndex" out has nodes that answer none until then.
+        trace("DefaultAttributes");
+        FbxDefaultAttributeIndices(*scene);
         trace("ProducerCameras");
         TakeProducerCameras(*scene);
         trace("SkeletonInheritTypes");
         scene->FixSkeletonInheritTypes(scene->GetRootNode());
-        trace("DefaultAttributes");
-        FbxDefaultAttributeIndices(*scene);
         trace("CameraSwitcherCameras");
         PassResolveCameraSwitchers(*scene);
         trace("TrimNurbsSurfaces");
