@@ -94,6 +94,7 @@ TEST_F(FbxLegacyDocumentReadTest, StepsRunInTheirFixedOrder) {
                                                    "NameCodec",
                                                    "LightAngles",
                                                    "ConstraintLinks",
+                                                   "ProducerCameraPositions",
                                                    "StripDocumentNamePrefix"};
         EXPECT_EQ(Trace(), expected) << fixture;
         EXPECT_STREQ(mScene->GetName(), "Family");

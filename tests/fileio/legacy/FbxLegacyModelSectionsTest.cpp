@@ -234,6 +234,9 @@ TEST_F(FbxLegacyModelSectionsTest, ProducerCameraTakesItsCameraSectionOverItsPro
         ASSERT_NE(top, nullptr);
         ExpectModelVector(top->Position, 0.0, 4000.0, 0.0);
         ExpectModelVector(top->UpVector, 0.0, 0.0, -1.0);
+        // Its node, not animated, stands where the camera does now, not at the default.
+        ASSERT_NE(top->GetNode(0), nullptr);
+        ExpectModelVector(top->GetNode(0)->LclTranslation, 0.0, 4000.0, 0.0);
     }
 }
 

@@ -277,6 +277,8 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     FbxMoveLegacyLightAngles(scene);
     step("ConstraintLinks");
     FbxReverseLegacyConstraintLinks(scene);
+    step("ProducerCameraPositions");
+    FbxPlaceProducerCameraNodes(scene);
 }
 
 // Nodes of the file named like a producer camera give the scene's own producer
