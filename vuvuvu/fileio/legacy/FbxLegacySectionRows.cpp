@@ -56,6 +56,13 @@ void ReadRecordObjectV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& re
     reader.KeepObject(record, object);
 }
 
+// These rows keep their object whatever the body answers: a record without a
+// property block still names a collection, and its members connect to it later.
+bool ReadLegacyKeptCollection(const FbxLegacySectionContext& context, FbxObject& object) {
+    ReadLegacyCollection(context, object);
+    return true;
+}
+
 }  // namespace
 
 FbxLegacySectionContext FbxV6DocumentSectionContext(FbxFileReaderV6& reader, FbxDocument* document) {
@@ -125,15 +132,15 @@ void FbxV6ReadGenericNode(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& 
 }
 
 void FbxV6ReadImplementation(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxImplementation>(reader, record, ReadLegacyCollection);
+    ReadRecordObjectV6<FbxImplementation>(reader, record, ReadLegacyKeptCollection);
 }
 
 void FbxV6ReadCollection(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxCollection>(reader, record, ReadLegacyCollection);
+    ReadRecordObjectV6<FbxCollection>(reader, record, ReadLegacyKeptCollection);
 }
 
 void FbxV6ReadDocument(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxDocument>(reader, record, ReadLegacyCollection);
+    ReadRecordObjectV6<FbxDocument>(reader, record, ReadLegacyKeptCollection);
 }
 
 void FbxV5ReadMaterial(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
