@@ -1,6 +1,8 @@
 // One skinned mesh with a shape, normals, UVs and two materials, written as FBX 7 and
 // as FBX 6 (binary and text): the FBX 7 reader and the legacy mesh reader give equal
-// meshes, layer elements, skins and blend-shape channels.
+// meshes, layer elements, skins and blend-shape channels. The same kind of mesh in
+// whole documents, with its bones, materials and a texture, imports into equal
+// scenes through the importer.
 
 #include <gtest/gtest.h>
 
@@ -8,16 +10,22 @@
 #include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
+#include "tests/support/FbxSceneComparison.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxCluster.h"
+#include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/geometry/FbxSurfaceLambert.h"
+#include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::testing {
 namespace {
@@ -124,6 +132,117 @@ TEST_F(FbxLegacyCrossCheckTest, Fbx7AndFbx6ReadIntoEqualMeshesSkinsAndShapes) {
         ASSERT_EQ(fbx6.numbers.size(), fbx7.numbers.size());
         for (size_t i = 0; i < fbx6.numbers.size(); ++i)
             EXPECT_DOUBLE_EQ(fbx6.numbers[i], fbx7.numbers[i]) << i;
+    }
+}
+
+// A whole document imported through the importer into a manager of its own.
+struct CrossImport {
+    FbxObjectManager* manager = FbxObjectManager::Create();
+    FbxScene* scene = nullptr;
+    bool ok = false;
+
+    explicit CrossImport(const char* fixture) {
+        FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+        FbxImporter* importer = FbxImporter::Create(manager, "");
+        scene = FbxScene::Create(manager, "");
+        ok =
+            importer->InitializeByName(FixturePath(fixture).c_str(), -1, settings) && importer->Import(scene);
+        EXPECT_TRUE(ok) << fixture << ": " << importer->GetStatus().MessageText();
+    }
+    ~CrossImport() { manager->Destroy(); }
+
+    FbxNode* Node(const char* name) const {
+        for (int32_t i = 0; i < FbxCountSourcesOfClass(*scene, FbxNode::ClassId); ++i) {
+            FbxObject* node = FbxSourceOfClassAt(*scene, FbxNode::ClassId, i);
+            if (std::string(node->GetName()) == name) return static_cast<FbxNode*>(node);
+        }
+        return nullptr;
+    }
+};
+
+// What the mesh summary leaves out and a whole document adds: the bones the clusters
+// are linked to and the shapes' points. Not the shapes' index lists: an FBX 6 shape
+// keeps every point and no list, an FBX 7 one lists the points it moves.
+CrossMeshSummary DocumentSummaryOf(FbxMesh& mesh) {
+    CrossMeshSummary summary = SummaryOf(mesh);
+    for (int32_t s = 0; s < mesh.DeformerCountOfType(FbxDeformer::eSkin); ++s) {
+        auto* skin = static_cast<FbxSkin*>(mesh.DeformerOfType(s, FbxDeformer::eSkin));
+        for (int32_t c = 0; c < skin->ClusterCount(); ++c) {
+            const FbxNode* bone = skin->ClusterAt(c)->GetLinkedNode();
+            summary.names.push_back(bone ? bone->GetName() : "(none)");
+        }
+    }
+    for (int32_t b = 0; b < mesh.DeformerCountOfType(FbxDeformer::eBlendShape); ++b) {
+        auto* blend = static_cast<FbxBlendShape*>(mesh.DeformerOfType(b, FbxDeformer::eBlendShape));
+        for (int32_t c = 0; c < blend->ChannelCount(); ++c) {
+            const FbxShape* shape = blend->ChannelAt(c)->TargetShapeAt(0);
+            if (!shape) continue;
+            for (int32_t i = 0; i < shape->ControlPointCount(); ++i)
+                for (int32_t k = 0; k < 3; ++k) summary.numbers.push_back(shape->ControlPointAt(i)[k]);
+        }
+    }
+    return summary;
+}
+
+// The node's materials in order, each compared property by property, and the file
+// texture on the first one's diffuse colour.
+void ExpectEqualMaterials(const FbxNode& fbx7, const FbxNode& fbx6) {
+    ASSERT_EQ(fbx7.MaterialCount(), 2);
+    ASSERT_EQ(fbx6.MaterialCount(), 2);
+    for (int32_t m = 0; m < 2; ++m) {
+        const FbxObject& a = *fbx7.MaterialAt(m);
+        const FbxObject& b = *fbx6.MaterialAt(m);
+        SCOPED_TRACE(a.GetName());
+        EXPECT_STREQ(a.GetName(), b.GetName());
+        EXPECT_EQ(FbxComparisonKey(a), FbxComparisonKey(b));
+        std::vector<std::string> differences;
+        CompareObjectProperties(a, b, FbxComparisonRules{}, differences);
+        EXPECT_EQ(differences, std::vector<std::string>{});
+    }
+    const auto textures = FbxObjectFilter::ForClass(FbxFileTexture::ClassId);
+    const auto diffuse = [](const FbxNode& node, int32_t m) -> const FbxPropertyRef& {
+        EXPECT_TRUE(node.MaterialAt(m)->IsA(FbxSurfaceLambert::ClassId));
+        return static_cast<FbxSurfaceLambert*>(node.MaterialAt(m))->DiffuseColor();
+    };
+    ASSERT_EQ(diffuse(fbx7, 0).GetSourceObjectCount(textures), 1);
+    ASSERT_EQ(diffuse(fbx6, 0).GetSourceObjectCount(textures), 1);
+    EXPECT_EQ(diffuse(fbx7, 1).GetSourceObjectCount(textures), 0);
+    EXPECT_EQ(diffuse(fbx6, 1).GetSourceObjectCount(textures), 0);
+    const auto& a = *static_cast<FbxFileTexture*>(diffuse(fbx7, 0).GetSourceObject(textures, 0));
+    const auto& b = *static_cast<FbxFileTexture*>(diffuse(fbx6, 0).GetSourceObject(textures, 0));
+    EXPECT_STREQ(a.GetName(), "SkinTexture");
+    EXPECT_STREQ(b.GetName(), "SkinTexture");
+    EXPECT_EQ(a.FileNameText(), b.FileNameText());
+    EXPECT_EQ(a.RelativeFileNameText(), b.RelativeFileNameText());
+    std::vector<std::string> differences;
+    CompareObjectProperties(a, b, FbxComparisonRules{}, differences);
+    EXPECT_EQ(differences, std::vector<std::string>{});
+}
+
+TEST(FbxLegacyDocumentCrossCheckTest, Fbx7AndFbx6ImportEqualMeshesSkinsMaterialsAndTexture) {
+    const CrossImport fbx7("rigcross7_7400.fbx");
+    ASSERT_TRUE(fbx7.ok);
+    const FbxNode* body7 = fbx7.Node("Body");
+    ASSERT_NE(body7, nullptr);
+    auto* mesh7 = dynamic_cast<FbxMesh*>(body7->GetNodeAttribute());
+    ASSERT_NE(mesh7, nullptr);
+    const CrossMeshSummary expected = DocumentSummaryOf(*mesh7);
+    ASSERT_EQ(mesh7->DeformerCountOfType(FbxDeformer::eSkin), 1);
+    ASSERT_EQ(mesh7->DeformerCountOfType(FbxDeformer::eBlendShape), 1);
+    for (const char* fixture : {"rigcross6_6100.fbx", "rigcross6_ascii_6100.fbx"}) {
+        SCOPED_TRACE(fixture);
+        const CrossImport fbx6(fixture);
+        ASSERT_TRUE(fbx6.ok);
+        const FbxNode* body6 = fbx6.Node("Body");
+        ASSERT_NE(body6, nullptr);
+        auto* mesh6 = dynamic_cast<FbxMesh*>(body6->GetNodeAttribute());
+        ASSERT_NE(mesh6, nullptr);
+        const CrossMeshSummary actual = DocumentSummaryOf(*mesh6);
+        EXPECT_EQ(actual.names, expected.names);
+        ASSERT_EQ(actual.numbers.size(), expected.numbers.size());
+        for (size_t i = 0; i < actual.numbers.size(); ++i)
+            EXPECT_DOUBLE_EQ(actual.numbers[i], expected.numbers[i]) << i;
+        ExpectEqualMaterials(*body7, *body6);
     }
 }
 
