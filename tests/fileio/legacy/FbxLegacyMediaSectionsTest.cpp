@@ -142,7 +142,7 @@ TEST_F(FbxLegacyMediaSectionsTest, Fbx6VideosKeepTheirPathAndFindTheirFiles) {
             std::string path;
         } videos[] = {
             {"Moved", Beside("beside.png")},  {"Renamed", "kept.png"}, {"Versioned", "orig.png"},
-            {"Embedded", InMedia("pic.png")}, {"NoName", ""},
+            {"Embedded", InMedia("pic.png")}, {"NoName", ""},          {"Instance", "instance.png"},
         };
         for (const auto& v : videos) {
             FbxVideo* video = Member<FbxVideo>(v.name);
@@ -153,6 +153,10 @@ TEST_F(FbxLegacyMediaSectionsTest, Fbx6VideosKeepTheirPathAndFindTheirFiles) {
         EXPECT_EQ(versioned->GetUseMipMap(), 1);
         EXPECT_EQ(versioned->GetOriginalFormat(), 1);
         EXPECT_STREQ(versioned->GetOriginalFilename().Text(), "orig.tga");
+        // An instance reads its property block alone: no content written, no file looked for.
+        FbxVideo* instance = Member<FbxVideo>("Instance");
+        EXPECT_EQ(instance->GetTemplateSourceObject(), Member<FbxVideo>("Moved"));
+        EXPECT_FALSE(fs::exists(InMedia("instance.png")));
         EXPECT_EQ(Member<FbxVideo>("Embedded")->GetRelativeFileName().Text(),
                   FbxFilePath::RelativeFilePath(mCopy.string().c_str(), InMedia("pic.png").c_str()));
         EXPECT_EQ(ReadWholeFile(InMedia("pic.png")),
