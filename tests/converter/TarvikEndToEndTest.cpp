@@ -1,5 +1,5 @@
-// The built tarvik on whole FBX 7 scenes from the fixture writer
-// (tests/fixtures/fbxconverter.py), which also writes the files tarvik must
+// The built tarvik on whole FBX 7 and FBX 6 scenes from the fixture writers
+// (tests/fixtures/fbxconverter.py, fbxconverter6.py); the first also writes the files tarvik must
 // produce, worked out from the file format and the converter's rules alone. A run
 // goes through the reader, the material split, the triangulation, every extraction
 // step and both writers; the outputs are compared byte for byte, except the sampled
@@ -126,9 +126,12 @@ TEST_P(TarvikConversion, TurnsForTheEngineAndHoldsTheRootInPlace) {
                      "converter7.expected.uemodel.bin", "converter7.expected.uemodel.anm");
 }
 
+// The FBX 6 forms (tests/fixtures/fbxconverter6.py) say the same scene with a take
+// block: tarvik writes the same files for them.
 INSTANTIATE_TEST_SUITE_P(Forms, TarvikConversion,
                          ::testing::Values("converter7_7400.fbx", "converter7_7500.fbx",
-                                           "converter7_ascii_7400.fbx"));
+                                           "converter7_ascii_7400.fbx", "converter6_6100.fbx",
+                                           "converter6_ascii_6100.fbx"));
 
 // A run that fails: its lines, -1, and only the files it may leave.
 struct FailingRun {
