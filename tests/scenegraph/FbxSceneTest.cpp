@@ -152,9 +152,10 @@ TEST_F(FbxSceneTest, CharactersAndPosesAreMadeAsMembersAndAnswerTheirIndex) {
     EXPECT_EQ(mScene->CreateCharacter("c"), 2);
     EXPECT_EQ(mScene->GetCharacterCount(), 3);
     EXPECT_STREQ(mScene->GetCharacter(2)->GetName(), "c");
-    // No control-set plug class is registered here: nothing is made.
-    EXPECT_EQ(mScene->CreateControlSetPlug("plug"), -1);
-    EXPECT_EQ(mScene->GetControlSetPlugCount(), 0);
+    // The library's plug class is bound: the plug is made and listed.
+    EXPECT_EQ(mScene->CreateControlSetPlug("plug"), 0);
+    EXPECT_EQ(mScene->GetControlSetPlugCount(), 1);
+    EXPECT_STREQ(mScene->GetControlSetPlug(0)->GetName(), "plug");
 
     EXPECT_EQ(mScene->CreateCharacterPose("p"), 0);
     EXPECT_EQ(mScene->CreateCharacterPose("q"), 1);

@@ -4,6 +4,7 @@
 #include "vuvuvu/objects/FbxUpperClasses.h"
 #include "vuvuvu/rigging/FbxCache.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
+#include "vuvuvu/rigging/FbxCharacterPose.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
 #include "vuvuvu/rigging/FbxControlSetPlug.h"
 #include "vuvuvu/rigging/FbxPose.h"
@@ -20,6 +21,8 @@ const FbxClassRow kRows[] = {
     {5, &FbxPose::ClassId, "FbxPose", &FbxObject::ClassId, FbxPose::Allocate, "Pose", nullptr, "Pose::"},
     {6, &FbxControlSetPlug::ClassId, "FbxControlSetPlug", &FbxObject::ClassId, FbxControlSetPlug::Allocate,
      "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::"},
+    {7, &FbxCharacterPose::ClassId, "FbxCharacterPose", &FbxObject::ClassId, FbxCharacterPose::Allocate,
+     "Pose", "CharacterPose", "Pose::"},
     {9, &FbxCache::ClassId, "FbxCache", &FbxObject::ClassId, FbxCache::Allocate, "Cache", nullptr, "Cache::"},
     {44, &FbxConstraint::ClassId, "FbxConstraint", &FbxObject::ClassId, FbxConstraint::Allocate, "Constraint",
      "Constraint", "Constraint::"},
@@ -48,6 +51,7 @@ void FbxRegisterRigging() {
     FbxUpper().thumbnail.Bind(FbxThumbnail::ClassId);
     FbxUpper().pose.Bind(FbxPose::ClassId);
     FbxUpper().controlSetPlug.Bind(FbxControlSetPlug::ClassId);
+    FbxUpper().characterPose.Bind(FbxCharacterPose::ClassId);
     FbxUpper().cache.Bind(FbxCache::ClassId);
     FbxUpper().constraint.Bind(FbxConstraint::ClassId);
     FbxUpper().character.Bind(FbxCharacter::ClassId);

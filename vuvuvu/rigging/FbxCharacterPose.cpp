@@ -1,0 +1,115 @@
+#include "vuvuvu/rigging/FbxCharacterPose.h"
+
+#include "vuvuvu/objects/FbxCloneMap.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/rigging/FbxCharacter.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr char kPoseCharacterName[] = "PoseCharacter";
+
+}  // namespace
+
+FbxClassHandle FbxCharacterPose::ClassId;
+
+FbxObject* FbxCharacterPose::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxCharacterPose>(manager, name, source);
+}
+
+FbxCharacterPose* FbxCharacterPose::CreateIn(FbxObject* container, const char* name) {
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<FbxCharacterPose*>(
+        container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+}
+
+void FbxCharacterPose::BuildPropertyTable(const FbxObject* source) {
+    FbxObject::BuildPropertyTable(source);
+    mScene = FbxScene::Create(GetManager(), "");
+    ResetScene();
+}
+
+FbxCharacter* FbxCharacterPose::PoseCharacter() const {
+    if (!mScene) return nullptr;
+    FbxObject* character = mScene->GetCharacter(0);
+    return character && character->IsA(FbxCharacter::ClassId) ? static_cast<FbxCharacter*>(character)
+                                                              : nullptr;
+}
+
+FbxNode* FbxCharacterPose::PoseRootNode() const {
+    return mScene ? mScene->GetRootNode() : nullptr;
+}
+
+void FbxCharacterPose::ResetScene() {
+    if (!mScene) return;
+    mScene->Clear();
+    mScene->CreateCharacter(kPoseCharacterName);
+}
+
+// Members one by one from the front, then the scene itself.
+void FbxCharacterPose::DestroyScene() {
+    FbxScene* scene = mScene;
+    mScene = nullptr;
+    if (!scene) return;
+    while (scene->GetMemberCount() > 0) {
+        FbxObject* member = scene->GetMember(0);
+        if (!member) break;
+        FbxObject::Destroy(member, false);
+        // A member that stays connected must not keep the loop going.
+        if (scene->GetMemberCount() > 0 && scene->GetMember(0) == member) scene->DetachMember(member);
+    }
+    FbxObject::Destroy(scene, false);
+}
+
+void FbxCharacterPose::ReplaceSceneWithClone(const FbxScene* scene, CloneType type, FbxObject* container,
+                                             FbxCloneMap* cloneMap) {
+    DestroyScene();
+    if (!scene) return;
+    FbxObject* clone = scene->Duplicate(type, container, cloneMap);
+    if (FbxScene* asScene = FbxScene::AsScene(clone)) {
+        mScene = asScene;
+    } else if (clone) {
+        FbxObject::Destroy(clone, false);
+    }
+}
+
+FbxObject& FbxCharacterPose::CopyFrom(const FbxObject& other) {
+    if (!SameClassAs(other)) return *this;
+    FbxObject::CopyFrom(other);
+    if (FbxCharacter* character = PoseCharacter()) FbxObject::Destroy(character, false);
+    DestroyScene();
+    return *this;
+}
+
+FbxObject* FbxCharacterPose::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
+    if (type != CloneType::eSameClass) return FbxObject::Duplicate(type, container, cloneMap);
+    if (cloneMap) {
+        FbxObject* made = cloneMap->CloneOf(this);
+        if (made && made->IsA(ClassId)) return made;
+    }
+    if (!GetManager()) return nullptr;
+    FbxObject* made = GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container);
+    if (!made || !made->IsA(ClassId)) return nullptr;
+    auto* clone = static_cast<FbxCharacterPose*>(made);
+    clone->CopyFrom(*this);
+    if (cloneMap) {
+        if (FbxCloneMap::Entry* entry = cloneMap->Find(this)) entry->request.clone = clone;
+    }
+    clone->ReplaceSceneWithClone(mScene, CloneType::eSameClass, nullptr, nullptr);
+    return clone;
+}
+
+void FbxCharacterPose::TearDown(bool recursive) {
+    const FbxObjectManager* manager = GetManager();
+    if (manager && manager->GetBulkDestroyMode()) {
+        // The manager destroys the scene and its content itself.
+        mScene = nullptr;
+    } else {
+        DestroyScene();
+    }
+    FbxObject::TearDown(recursive);
+}
+
+}  // namespace vuvuvu
