@@ -521,5 +521,22 @@ TEST_F(FbxLegacyTakes5Test, EveryTakeAddsAStackAndAnOffsetMovesTheRecordsSpan) {
     EXPECT_DOUBLE_EQ(record->localTimeSpan.stop.Seconds(), 3.0);
 }
 
+// The FBX 5 document read runs the takes on the nodes it read.
+TEST_F(FbxLegacyTakesTest, TheFbx5DocumentReadRunsItsTakes) {
+    for (const char* fixture : {"takes5_5800.fbx", "takes5_ascii_5800.fbx"}) {
+        mV5.reset();
+        mScene->Clear();
+        ASSERT_TRUE(V5().FileOpen(FixturePath(fixture).c_str())) << fixture;
+        ASSERT_TRUE(V5().GetReadOptions(true));
+        ASSERT_TRUE(V5().Read(mScene)) << fixture << ": " << Status().MessageText();
+        FbxAnimStack* walk = TakeStack(*mScene, "Walk");
+        ASSERT_NE(walk, nullptr) << fixture;
+        ExpectTakeCurve(
+            TakeChannelCurve(TakeCurveNode(TakeNode(*mScene, "Cube"), "Lcl Translation", walk), 0),
+            {{0, 1.0}, {2, 5.0}}, "document T.X");
+        EXPECT_EQ(ActiveStack(), "Walk") << fixture;
+    }
+}
+
 }  // namespace
 }  // namespace vuvuvu::testing
