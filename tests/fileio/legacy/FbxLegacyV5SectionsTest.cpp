@@ -411,5 +411,33 @@ TEST_F(FbxLegacyV5SectionsTest, SwitcherSectionFillsTheScenesSwitcher) {
     }
 }
 
+TEST_F(FbxLegacyV5SectionsTest, TheDocumentReadMergesEqualMaterialsAndTextures) {
+    for (const char* fixture : {"merges5_5800.fbx", "merges5_ascii_5800.fbx"}) {
+        SCOPED_TRACE(fixture);
+        mScene = FbxScene::Create(mManager, "");
+        mV5.reset();
+        ASSERT_TRUE(V5().FileOpen(FixturePath(fixture).c_str()));
+        ASSERT_TRUE(V5().Read(mScene)) << Status().MessageText();
+        // Three equal materials collapse into the first; "Wood 1" and "Wood2" are one.
+        ASSERT_EQ(mScene->GetMaterialCount(), 1);
+        EXPECT_STREQ(mScene->GetMaterial(0)->GetName(), "Red");
+        ASSERT_EQ(mScene->GetTextureCount(), 1);
+        EXPECT_STREQ(mScene->GetTexture(0)->GetName(), "Wood 1");
+        EXPECT_EQ(V5().FindObjectByFullName("Material::Red Copy"), nullptr);
+        EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood2"), nullptr);
+    }
+}
+
+// Textures without "TextureName" lose their names, so the merged one is filed under a
+// key its name no longer gives: its entry must go all the same, or the connections
+// read after the merge reach the destroyed texture.
+TEST_F(FbxLegacyV5SectionsTest, AMergedTextureLeavesNoEntryWhateverItsName) {
+    ASSERT_TRUE(V5().FileOpen(FixturePath("merges5_unnamed_5800.fbx").c_str()));
+    ASSERT_TRUE(V5().Read(mScene)) << Status().MessageText();
+    ASSERT_EQ(mScene->GetTextureCount(), 1);
+    EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood 1"), mScene->GetTexture(0));
+    EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood2"), nullptr);
+}
+
 }  // namespace
 }  // namespace vuvuvu::testing

@@ -105,10 +105,15 @@ size_t TextureContentHash(const FbxFileTexture& texture) {
 
 // The entry under the object's full name goes only when it names this object: a
 // survivor read earlier under the same name keeps its entry, so what refers to that
-// name later still finds it.
+// name later still finds it. An object the file filed under another spelling (its
+// name changed since, say) is looked for by value: no entry may outlive the object,
+// or the connections read after the merge would reach freed memory.
 void DropMergedObject(FbxLegacyReader& reader, FbxScene& scene, FbxObject* object) {
     const FbxCharString fullName = object->GetNameWithPrefix();
-    if (reader.FindObjectByFullName(fullName.Text()) == object) reader.ForgetObjectName(fullName.Text());
+    if (reader.FindObjectByFullName(fullName.Text()) == object)
+        reader.ForgetObjectName(fullName.Text());
+    else
+        reader.ForgetObject(object);
     scene.DetachSourceObject(object);
     FbxObject::Destroy(object);
 }
