@@ -10,6 +10,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
 #include "vuvuvu/rigging/FbxControlSetPlug.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -344,6 +345,35 @@ TEST_F(FbxLegacyConstraintSectionsTest, PlugsOfBothFormats) {
             ASSERT_EQ(wrist.GetSourceCount(), 2);
             EXPECT_EQ(wrist.GetSourceAt(1), Node("Target"));
         }
+    }
+}
+
+// The files keep no character version: every character of the scene is upgraded
+// from version 0, so its legacy rolls flip (100 - v) whatever version it held.
+TEST_F(FbxLegacyConstraintSectionsTest, CharactersOfTheSceneAreUpgradedFromVersionZero) {
+    struct Case {
+        const char* name;
+        bool inScene;
+        double roll;      // "LeftLegRoll" before
+        double expected;  // and after
+    };
+    const Case cases[] = {
+        {"Current", true, 60.0, 40.0}, {"Zero", true, 25.0, 75.0}, {"Outside", false, 60.0, 60.0}};
+    FbxCharacter* characters[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        characters[i] =
+            c.inScene ? FbxCharacter::CreateIn(mScene, c.name) : FbxCharacter::Create(mManager, c.name);
+        ASSERT_NE(characters[i], nullptr);
+        ASSERT_TRUE(ConstraintProperty(*characters[i], "LeftLegRoll")
+                        .SetValueTyped(&c.roll, FbxValueType::Number, false));
+    }
+    characters[1]->SetVersion(0);
+    FbxUpgradeLegacyCharacters(*mScene);
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        EXPECT_DOUBLE_EQ(ConstraintProperty(*characters[i], "LeftLegRoll").GetDouble(), c.expected) << c.name;
+        EXPECT_EQ(characters[i]->Version(), FbxCharacter::kVersion) << c.name;
     }
 }
 

@@ -93,6 +93,7 @@ TEST_F(FbxLegacyDocumentReadTest, StepsRunInTheirFixedOrder) {
                                                    "LayeredTextureAlphas",
                                                    "NameCodec",
                                                    "LightAngles",
+                                                   "Characters",
                                                    "ConstraintLinks",
                                                    "ProducerCameraPositions",
                                                    "StripDocumentNamePrefix"};

@@ -275,6 +275,8 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     FbxNameCodecV6().DecodeScene(&scene);
     step("LightAngles");
     FbxMoveLegacyLightAngles(scene);
+    step("Characters");
+    FbxUpgradeLegacyCharacters(scene);
     step("ConstraintLinks");
     FbxReverseLegacyConstraintLinks(scene);
     step("ProducerCameraPositions");

@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -246,6 +247,19 @@ void TurnLinkRound(const FbxPropertyRef& property) {
 }
 
 }  // namespace
+
+void FbxUpgradeLegacyCharacters(FbxScene& scene) {
+    FbxDynArray<FbxCharacter*> characters;
+    const int32_t count = FbxCountSourcesOfClass(scene, FbxCharacter::ClassId);
+    for (int32_t i = 0; i < count; ++i) {
+        FbxObject* character = FbxSourceOfClassAt(scene, FbxCharacter::ClassId, i);
+        if (character) characters.Append(static_cast<FbxCharacter*>(character));
+    }
+    for (FbxCharacter* character : characters) {
+        character->SetVersion(0);
+        character->UpgradeVersion();
+    }
+}
 
 void FbxReverseLegacyConstraintLinks(FbxScene& scene) {
     FbxDynArray<FbxPropertyRef> links;
