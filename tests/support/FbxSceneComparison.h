@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "vuvuvu/objects/FbxDataType.h"
-#include "vuvuvu/objects/FbxDataType.h"
-#include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
