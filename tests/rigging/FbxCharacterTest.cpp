@@ -17,6 +17,8 @@
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/rigging/FbxControlSet.h"
+#include "vuvuvu/rigging/FbxControlSetPlug.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -894,6 +896,196 @@ TEST_F(FbxCharacterTest, TheClonerBringsTheReferenceBeforeTheCharacter) {
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list[0], reference);
     EXPECT_EQ(list[1], mCharacter);
+}
+
+// --- Control set ---
+
+TEST_F(FbxCharacterTest, TheControlSetKeepsItsRecordsOnTheCharactersNodes) {
+    FbxCharacterControlSet* controlSet = mCharacter->GetControlSet();
+    ASSERT_NE(controlSet, nullptr);
+    EXPECT_EQ(&controlSet->GetCharacter(), mCharacter);
+    FbxNode* hips = Node("hips");
+    FbxNode* wrist = Node("wrist");
+    FbxNode* thumb = Node("thumb");
+    ASSERT_TRUE(controlSet->AssignFkLink(0, {hips, FbxCharString("Hips")}));
+    FbxCharacterEffector effector;
+    effector.node = wrist;
+    ASSERT_TRUE(controlSet->AssignEffector(3, effector));
+    ASSERT_TRUE(controlSet->AssignAuxEffector(3, thumb, 2));
+    const std::vector<FbxNode::CharacterLink> hipsRecords = {{mCharacter, 1, 0, 0}};
+    const std::vector<FbxNode::CharacterLink> wristRecords = {{mCharacter, 2, 3, 0}};
+    const std::vector<FbxNode::CharacterLink> thumbRecords = {{mCharacter, 3, 3, 1}};
+    EXPECT_EQ(RecordsOf(*hips), hipsRecords);
+    EXPECT_EQ(RecordsOf(*wrist), wristRecords);
+    EXPECT_EQ(RecordsOf(*thumb), thumbRecords);
+
+    // Each node's teardown reaches its place through the character.
+    FbxObject::Destroy(hips);
+    FbxObject::Destroy(wrist);
+    FbxObject::Destroy(thumb);
+    FbxNamedObjectRef link;
+    ASSERT_TRUE(controlSet->CopyFkLink(0, &link));
+    EXPECT_EQ(link.node, nullptr);
+    EXPECT_STREQ(link.templateName.Text(), "Hips");
+    EXPECT_FALSE(controlSet->CopyEffector(3, nullptr));
+    FbxNode* aux = nullptr;
+    EXPECT_FALSE(controlSet->AuxEffectorNode(3, aux, 2));
+}
+
+TEST_F(FbxCharacterTest, DestroyingTheCharacterTakesTheControlSetRecordsAlong) {
+    FbxNode* hips = Node("hips");
+    FbxNode* wrist = Node("wrist");
+    FbxCharacterControlSet* controlSet = mCharacter->GetControlSet();
+    controlSet->AssignFkLink(0, {hips, FbxCharString()});
+    controlSet->AssignAuxEffector(4, wrist, 14);
+    FbxCharacterLink link;
+    link.node = hips;
+    mCharacter->AssignLink(0, link, true);
+    ASSERT_EQ(hips->GetCharacterLinkCount(), 2);
+    FbxObject::Destroy(mCharacter);
+    mCharacter = nullptr;
+    EXPECT_EQ(hips->GetCharacterLinkCount(), 0);
+    EXPECT_EQ(wrist->GetCharacterLinkCount(), 0);
+}
+
+TEST_F(FbxCharacterTest, APlugOnTheRootFillsTheControlSetAndBecomesTheInput) {
+    const int32_t index = mScene->CreateControlSetPlug("plug");
+    ASSERT_GE(index, 0);
+    auto* plug = dynamic_cast<FbxControlSetPlug*>(mScene->GetControlSetPlug(index));
+    ASSERT_NE(plug, nullptr);
+    FbxNode* a = Node("a");
+    FbxNode* b = Node("b");
+    FbxNode* c = Node("c");
+    const FbxPropertyRef wrist = Property(*plug, "LeftWristEffector");
+    for (FbxNode* node : {a, b, c}) ASSERT_TRUE(wrist.ConnectSourceObject(node, 0));
+    const int32_t type = 2;
+    plug->ControlSetType().SetValueTyped(&type, FbxValueType::Enum, false);
+    mCharacter->GetControlSet()->SetLockPick(true);
+
+    ASSERT_TRUE(mCharacter->RootProperty().ConnectSourceObject(plug, 0));
+    EXPECT_EQ(mCharacter->InputKind(), FbxCharacterInput::eControlSet);
+    EXPECT_EQ(mCharacter->SourceObject(), plug);
+    EXPECT_EQ(Property(*mCharacter, "ControlSet").GetSourceAt(0), plug);
+    const FbxCharacterControlSet& controlSet = *mCharacter->GetControlSet();
+    EXPECT_EQ(controlSet.ControlSetType(), FbxControlSetType::eIkOnly);
+    EXPECT_FALSE(controlSet.LockPick());
+    FbxCharacterEffector effector;
+    ASSERT_TRUE(controlSet.CopyEffector(3, &effector));
+    EXPECT_EQ(effector.node, a);
+    EXPECT_FALSE(effector.translationActive || effector.rotationActive ||
+                 effector.candidateTranslationActive || effector.candidateRotationActive);
+    FbxNode* aux = nullptr;
+    ASSERT_TRUE(controlSet.AuxEffectorNode(3, aux, 1));
+    EXPECT_EQ(aux, b);
+    ASSERT_TRUE(controlSet.AuxEffectorNode(3, aux, 2));
+    EXPECT_EQ(aux, c);
+}
+
+TEST_F(FbxCharacterTest, ACopyTakesTheControlSetSettingsAndNamesWithoutNodes) {
+    FbxCharacterControlSet& source = *mCharacter->GetControlSet();
+    source.SetControlSetType(FbxControlSetType::eFkIk);
+    source.SetUseAxis(false);
+    source.SetLockTransform(true);
+    source.SetLockPick(true);
+    source.AssignFkLink(9, {Node("spine"), FbxCharString("Spine")});
+    source.AssignFkLink(10, {Node("spine1"), FbxCharString()});
+    FbxCharacterEffector effector;
+    effector.node = Node("knee");
+    effector.translationActive = true;
+    effector.show = false;
+    source.AssignEffector(5, effector);
+    source.AssignAuxEffector(5, Node("toe"), 1);
+
+    FbxCharacter* copy = FbxCharacter::CreateIn(mScene, "copy");
+    copy->CopyFrom(*mCharacter);
+    const FbxCharacterControlSet& copied = *copy->GetControlSet();
+    EXPECT_EQ(copied.ControlSetType(), FbxControlSetType::eFkIk);
+    EXPECT_FALSE(copied.UseAxis());
+    EXPECT_TRUE(copied.LockTransform());
+    EXPECT_TRUE(copied.LockPick());
+    FbxNamedObjectRef link;
+    ASSERT_TRUE(copied.CopyFkLink(9, &link));
+    EXPECT_EQ(link.node, nullptr);
+    EXPECT_STREQ(link.templateName.Text(), "Spine");
+    // A link of a node only has nothing left to copy.
+    EXPECT_FALSE(copied.CopyFkLink(10, nullptr));
+    EXPECT_FALSE(copied.CopyEffector(5, nullptr));
+    FbxNode* aux = nullptr;
+    EXPECT_FALSE(copied.AuxEffectorNode(5, aux, 1));
+}
+
+class FbxCharacterDuplicateTest : public FbxCharacterTest {
+protected:
+    void SetUp() override {
+        FbxCharacterTest::SetUp();
+        mHips = Node("hips");
+        mKnee = Node("knee");
+        mToe = Node("toe");
+        FbxCharacterControlSet& controlSet = *mCharacter->GetControlSet();
+        controlSet.AssignFkLink(0, {mHips, FbxCharString("Hips")});
+        controlSet.AssignFkLink(9, {nullptr, FbxCharString("Spine")});
+        FbxCharacterEffector effector;
+        effector.node = mKnee;
+        effector.candidateRotationActive = true;
+        controlSet.AssignEffector(5, effector);
+        controlSet.AssignAuxEffector(5, mToe, 3);
+    }
+
+    FbxNode* mHips = nullptr;
+    FbxNode* mKnee = nullptr;
+    FbxNode* mToe = nullptr;
+};
+
+TEST_F(FbxCharacterDuplicateTest, WithoutACloneMapTheControlSetTakesFreshCloneNodes) {
+    auto* clone =
+        dynamic_cast<FbxCharacter*>(mCharacter->Duplicate(FbxObject::CloneType::eSameClass, mScene, nullptr));
+    ASSERT_NE(clone, nullptr);
+    const FbxCharacterControlSet& cloned = *clone->GetControlSet();
+    FbxNamedObjectRef link;
+    ASSERT_TRUE(cloned.CopyFkLink(0, &link));
+    ASSERT_NE(link.node, nullptr);
+    EXPECT_NE(link.node, mHips);
+    EXPECT_STREQ(link.node->GetName(), "hips");
+    EXPECT_STREQ(link.templateName.Text(), "Hips");
+    ASSERT_TRUE(cloned.CopyFkLink(9, &link));
+    EXPECT_EQ(link.node, nullptr);
+    FbxCharacterEffector effector;
+    ASSERT_TRUE(cloned.CopyEffector(5, &effector));
+    EXPECT_NE(effector.node, mKnee);
+    EXPECT_STREQ(effector.node->GetName(), "knee");
+    EXPECT_TRUE(effector.candidateRotationActive);
+    FbxNode* aux = nullptr;
+    ASSERT_TRUE(cloned.AuxEffectorNode(5, aux, 3));
+    EXPECT_NE(aux, mToe);
+    EXPECT_STREQ(aux->GetName(), "toe");
+    // The original keeps its own nodes.
+    ASSERT_TRUE(mCharacter->GetControlSet()->CopyFkLink(0, &link));
+    EXPECT_EQ(link.node, mHips);
+}
+
+TEST_F(FbxCharacterDuplicateTest, WithACloneMapNodesAreItsClonesMadeOrMissing) {
+    FbxNode* hipsClone = Node("hips clone");
+    FbxCloneMap map;
+    FbxCloneRequest request;
+    request.clone = hipsClone;
+    map.Add(mHips, request);
+    map.Add(mKnee, FbxCloneRequest());  // listed without a clone yet
+    auto* clone =
+        dynamic_cast<FbxCharacter*>(mCharacter->Duplicate(FbxObject::CloneType::eSameClass, nullptr, &map));
+    ASSERT_NE(clone, nullptr);
+    const FbxCharacterControlSet& cloned = *clone->GetControlSet();
+    FbxNamedObjectRef link;
+    ASSERT_TRUE(cloned.CopyFkLink(0, &link));
+    EXPECT_EQ(link.node, hipsClone);
+    FbxCharacterEffector effector;
+    ASSERT_TRUE(cloned.CopyEffector(5, &effector));
+    FbxObject* kneeClone = map.CloneOf(mKnee);
+    ASSERT_NE(kneeClone, nullptr);
+    EXPECT_NE(kneeClone, mKnee);
+    EXPECT_EQ(effector.node, kneeClone);
+    // The map leaves the toe out: the slot stays empty.
+    FbxNode* aux = nullptr;
+    EXPECT_FALSE(cloned.AuxEffectorNode(5, aux, 3));
 }
 
 }  // namespace

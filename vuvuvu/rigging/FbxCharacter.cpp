@@ -6,9 +6,10 @@
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectCloner.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/rigging/FbxControlSetPlug.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -30,6 +31,19 @@ bool IsCharacterLinkId(FbxCharacterLinkId id) {
 
 FbxNode* CharacterNodeOf(FbxObject* object) {
     return object && object->RuntimeClassInherits(FbxNode::ClassId) ? static_cast<FbxNode*>(object) : nullptr;
+}
+
+// The node a duplicate's control set takes in place of the original's: its clone
+// in the clone map (made now when the map lists the node without one), a fresh
+// clone without a map, none when the map leaves the node out.
+FbxNode* CharacterNodeClone(FbxNode* node, FbxObject* container, FbxCloneMap* cloneMap) {
+    if (!node) return nullptr;
+    if (!cloneMap) return CharacterNodeOf(FbxObjectCloner::CloneObject(node, nullptr, container));
+    FbxCloneMap::Entry* entry = cloneMap->Find(node);
+    if (!entry) return nullptr;
+    if (!entry->request.clone)
+        entry->request.clone = node->Duplicate(entry->request.cloneType, container, cloneMap);
+    return CharacterNodeOf(entry->request.clone);
 }
 
 // The object becomes the property's only source, when the owner lets it change.
@@ -142,6 +156,7 @@ void FbxCharacter::BuildPropertyTable(const FbxObject* source) {
     FbxConstraint::BuildPropertyTable(source);
     mVersion = kVersion;
     for (FbxCharacterLink& link : mLinks) link.Reset();
+    mControlSet = FbxMakeOwned<FbxCharacterControlSet>(*this);
     const FbxDataTypeRef objectType = FbxObjectDataType;
     for (FbxCharacterLinkId id = 0; id < kFbxCharacterLinkCount; ++id) {
         const char* nodeName = nullptr;
@@ -203,10 +218,12 @@ FbxPropertyRef FbxCharacter::GetCharacterLinkProperty() const {
     return mLinks[kFbxCharacterReferenceLink].linkProperty;
 }
 
-void FbxCharacter::DropLinkedNode(FbxCharacterLinkKind kind, int32_t id, int32_t, FbxNode& node) {
-    // The control set's own places are its concern.
-    if (kind != FbxCharacterLinkKind::eCharacterLink || !IsCharacterLinkId(id)) return;
-    if (mLinks[id].node == &node) mLinks[id].node = nullptr;
+void FbxCharacter::DropLinkedNode(FbxCharacterLinkKind kind, int32_t id, int32_t subIndex, FbxNode& node) {
+    if (kind != FbxCharacterLinkKind::eCharacterLink) {
+        if (mControlSet) mControlSet->DropLinkedNode(kind, id, subIndex, node);
+        return;
+    }
+    if (IsCharacterLinkId(id) && mLinks[id].node == &node) mLinks[id].node = nullptr;
 }
 
 // --- Input ---
@@ -221,7 +238,7 @@ FbxCharacterInput FbxCharacter::InputKind() const {
     const FbxObject* input = property.GetSourceAt(0);
     if (!input) return FbxCharacterInput::eNone;
     if (input->IsA(ClassId)) return FbxCharacterInput::eCharacter;
-    if (input->IsA(FbxUpper().controlSetPlug.Get())) return FbxCharacterInput::eControlSet;
+    if (input->IsA(FbxControlSetPlug::ClassId)) return FbxCharacterInput::eControlSet;
     return FbxCharacterInput::eNone;
 }
 
@@ -230,7 +247,7 @@ void FbxCharacter::ConnectInput(FbxCharacterInput kind, FbxObject* object) {
     if (kind == FbxCharacterInput::eCharacter && object->IsA(ClassId)) {
         ReplaceReferenceSource(mSettings[eSourceObject], object);
         ReplaceReferenceSource(mSettings[eCharacter], object);
-    } else if (kind == FbxCharacterInput::eControlSet && object->IsA(FbxUpper().controlSetPlug.Get())) {
+    } else if (kind == FbxCharacterInput::eControlSet && object->IsA(FbxControlSetPlug::ClassId)) {
         ReplaceReferenceSource(mSettings[eSourceObject], object);
         ReplaceReferenceSource(mSettings[eControlSet], object);
     }
@@ -245,9 +262,10 @@ bool FbxCharacter::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
         FbxObject* source = event.source->GetOwner();
         const bool fromRoot = source && event.source->GetId() == 0;
         if (event.type == FbxConnectionEventType::eConnected && fromRoot) {
-            if (source->IsA(FbxUpper().controlSetPlug.Get()))
+            if (source->IsA(FbxControlSetPlug::ClassId)) {
+                if (mControlSet) mControlSet->FromPlug(static_cast<const FbxControlSetPlug&>(*source));
                 ConnectInput(FbxCharacterInput::eControlSet, source);
-            else if (source->IsA(ClassId))
+            } else if (source->IsA(ClassId))
                 ConnectInput(FbxCharacterInput::eCharacter, source);
         }
     } else if (event.destination->GetOwner() == this && event.source->GetId() == 0) {
@@ -322,7 +340,26 @@ FbxObject& FbxCharacter::CopyFrom(const FbxObject& other) {
         copy.node = nullptr;
         AssignLink(id, copy, true);
     }
+    if (mControlSet && character.mControlSet) CopyControlSetFrom(*character.mControlSet);
     return *this;
+}
+
+void FbxCharacter::CopyControlSetFrom(const FbxCharacterControlSet& other) {
+    FbxCharacterControlSet& controlSet = *mControlSet;
+    controlSet.SetControlSetType(other.ControlSetType());
+    controlSet.SetUseAxis(other.UseAxis());
+    controlSet.SetLockTransform(other.LockTransform());
+    controlSet.SetLockPick(other.LockPick());
+    // Names without nodes; effectors that had a node come back reset.
+    FbxNamedObjectRef link;
+    for (int32_t id = 0; id < FbxCharacterControlSet::kFkLinkCount; ++id) {
+        if (!other.CopyFkLink(id, &link)) continue;
+        link.node = nullptr;
+        controlSet.AssignFkLink(id, link);
+    }
+    for (int32_t id = 0; id < FbxCharacterControlSet::kEffectorCount; ++id) {
+        if (other.CopyEffector(id, nullptr)) controlSet.AssignEffector(id, FbxCharacterEffector());
+    }
 }
 
 FbxObject* FbxCharacter::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
@@ -339,7 +376,32 @@ FbxObject* FbxCharacter::Duplicate(CloneType type, FbxObject* container, FbxClon
     if (cloneMap) {
         if (FbxCloneMap::Entry* entry = cloneMap->Find(this)) entry->request.clone = clone;
     }
+    if (mControlSet && clone->mControlSet) DuplicateControlSetInto(*clone, container, cloneMap);
     return clone;
+}
+
+void FbxCharacter::DuplicateControlSetInto(FbxCharacter& clone, FbxObject* container,
+                                           FbxCloneMap* cloneMap) const {
+    const FbxCharacterControlSet& controlSet = *mControlSet;
+    FbxCharacterControlSet& cloned = *clone.mControlSet;
+    FbxNamedObjectRef link;
+    for (int32_t id = 0; id < FbxCharacterControlSet::kFkLinkCount; ++id) {
+        if (!controlSet.CopyFkLink(id, &link)) continue;
+        link.node = CharacterNodeClone(link.node, container, cloneMap);
+        cloned.AssignFkLink(id, link);
+    }
+    FbxCharacterEffector effector;
+    for (int32_t id = 0; id < FbxCharacterControlSet::kEffectorCount; ++id) {
+        if (controlSet.CopyEffector(id, &effector)) {
+            effector.node = CharacterNodeClone(effector.node, container, cloneMap);
+            cloned.AssignEffector(id, effector);
+        }
+        for (int32_t sub = 1; sub <= FbxCharacterControlSet::kAuxEffectorCount; ++sub) {
+            FbxNode* node = nullptr;
+            if (controlSet.AuxEffectorNode(id, node, sub))
+                cloned.AssignAuxEffector(id, CharacterNodeClone(node, container, cloneMap), sub);
+        }
+    }
 }
 
 // --- Teardown ---
@@ -352,10 +414,12 @@ void FbxCharacter::Reset() {
             link.node->RemoveCharacterLink(this, int32_t(FbxCharacterLinkKind::eCharacterLink), id, 0);
         link.Reset();
     }
+    if (mControlSet) mControlSet->Reset();
 }
 
 void FbxCharacter::TearDown(bool recursive) {
     Reset();
+    mControlSet.reset();
     FbxConstraint::TearDown(recursive);
 }
 

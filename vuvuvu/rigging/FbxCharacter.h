@@ -10,10 +10,12 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/rigging/FbxConstraint.h"
+#include "vuvuvu/rigging/FbxControlSet.h"
 #include "vuvuvu/scenegraph/FbxCharacterLinkOwner.h"
 #include "vuvuvu/scenegraph/FbxTransformLimits.h"
 
@@ -179,6 +181,10 @@ public:
     // when the character is cloned with a node it drives.
     FbxPropertyRef GetCharacterLinkProperty() const override;
 
+    // --- Control set ---
+    // Made with the character; null only once its teardown ran.
+    FbxCharacterControlSet* GetControlSet() const { return mControlSet.get(); }
+
     // --- Input ---
     FbxObject* SourceObject() const;
     FbxCharacterInput InputKind() const;
@@ -203,7 +209,8 @@ public:
     // every layer of every stack of the character's scene.
     void FlipLegacyRollProperty(const FbxPropertyRef& property);
 
-    // Empty names, every link reset with its node-side record removed.
+    // Empty names, every link reset with its node-side record removed, the
+    // control set reset.
     void Reset();
 
     void DropLinkedNode(FbxCharacterLinkKind kind, int32_t id, int32_t subIndex, FbxNode& node) override;
@@ -212,12 +219,14 @@ protected:
     const FbxConstraintLayout& Layout() const override;
 
 private:
-    void ResetLinks();
     void DeclareSettings(bool firstInstance);
+    void CopyControlSetFrom(const FbxCharacterControlSet& other);
+    void DuplicateControlSetInto(FbxCharacter& clone, FbxObject* container, FbxCloneMap* cloneMap) const;
 
     int32_t mVersion = kVersion;
     FbxCharacterLink mLinks[kFbxCharacterLinkCount];
     FbxPropertyRef mSettings[kPropertyCount];
+    FbxOwned<FbxCharacterControlSet> mControlSet;
 };
 
 }  // namespace vuvuvu
