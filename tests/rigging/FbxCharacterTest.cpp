@@ -875,6 +875,15 @@ TEST_F(FbxCharacterTest, ADuplicateIsACopyRecordedInTheCloneMap) {
     EXPECT_EQ(map.CloneOf(mCharacter), recorded);
     EXPECT_EQ(mCharacter->Duplicate(FbxObject::CloneType::eSameClass, nullptr, &map), recorded);
 
+    // A clone of another class in the map is no answer: a character is made.
+    FbxCloneMap wrong;
+    FbxCloneRequest stray;
+    stray.clone = Node("stray");
+    wrong.Add(mCharacter, stray);
+    FbxObject* replaced = mCharacter->Duplicate(FbxObject::CloneType::eSameClass, nullptr, &wrong);
+    ASSERT_NE(dynamic_cast<FbxCharacter*>(replaced), nullptr);
+    EXPECT_EQ(wrong.CloneOf(mCharacter), replaced);
+
     FbxCloneMap unlisted;
     FbxObject* unrecorded = mCharacter->Duplicate(FbxObject::CloneType::eSameClass, nullptr, &unlisted);
     EXPECT_NE(dynamic_cast<FbxCharacter*>(unrecorded), nullptr);

@@ -10,6 +10,7 @@
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/rigging/FbxControlSetPlug.h"
+#include "vuvuvu/rigging/FbxSameClassDuplicate.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -364,18 +365,12 @@ void FbxCharacter::CopyControlSetFrom(const FbxCharacterControlSet& other) {
 
 FbxObject* FbxCharacter::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
     if (type != CloneType::eSameClass) return FbxConstraint::Duplicate(type, container, cloneMap);
-    if (cloneMap) {
-        FbxObject* made = cloneMap->CloneOf(this);
-        if (made && made->IsA(ClassId)) return made;
-    }
-    if (!GetManager()) return nullptr;
-    FbxObject* made = GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container);
-    if (!made || !made->IsA(ClassId)) return nullptr;
+    // A clone the map holds already keeps its control set as it is.
+    FbxObject* held = cloneMap ? cloneMap->CloneOf(this) : nullptr;
+    if (held && held->IsA(ClassId)) return held;
+    FbxObject* made = FbxDuplicateSameClass(*this, container, cloneMap);
+    if (!made) return nullptr;
     auto* clone = static_cast<FbxCharacter*>(made);
-    clone->CopyFrom(*this);
-    if (cloneMap) {
-        if (FbxCloneMap::Entry* entry = cloneMap->Find(this)) entry->request.clone = clone;
-    }
     if (mControlSet && clone->mControlSet) DuplicateControlSetInto(*clone, container, cloneMap);
     return clone;
 }
