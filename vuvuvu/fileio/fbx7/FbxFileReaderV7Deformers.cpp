@@ -13,7 +13,6 @@
 #include "vuvuvu/fileio/fbx7/FbxReaderV7Records.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxBindingTableBase.h"
-#include "vuvuvu/geometry/FbxBindingTableEntry.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
@@ -198,15 +197,7 @@ bool FbxFileReaderV7::ReadBindingOperator(FbxBindingTableBase& table) {
     FbxFieldFile& file = *mPrivate->fieldFile;
     ReadStoredIntField(file, "Version", 100);
     const bool result = ReadObjectProperties(table);
-    while (file.OpenReadField("Entry")) {
-        if (FbxBindingTableEntry* entry = table.AppendEntry()) {
-            entry->SetSource(file.ReadStringValue());
-            entry->SetEntryType(file.ReadStringValue(), FbxBindingSide::eSource);
-            entry->SetDestination(file.ReadStringValue());
-            entry->SetEntryType(file.ReadStringValue(), FbxBindingSide::eDestination);
-        }
-        file.CloseReadField();
-    }
+    ReadBindingTableEntries(file, table);
     return result;
 }
 

@@ -5,6 +5,8 @@
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/geometry/FbxBindingTableBase.h"
+#include "vuvuvu/geometry/FbxBindingTableEntry.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
@@ -142,6 +144,20 @@ void ReadLayerPlacements(
                 file.CloseReadField();
             }
             file.LeaveReadBlock();
+        }
+        file.CloseReadField();
+    }
+}
+
+void ReadBindingTableEntries(FbxFieldFile& file, FbxBindingTableBase& table) {
+    const int32_t count = file.CountFields("Entry");
+    for (int32_t i = 0; i < count && file.OpenReadField("Entry"); ++i) {
+        if (FbxBindingTableEntry* entry = table.AppendEntry()) {
+            // Each text is copied before the next one is read.
+            entry->SetSource(file.ReadStringValue());
+            entry->SetEntryType(file.ReadStringValue(), FbxBindingSide::eSource);
+            entry->SetDestination(file.ReadStringValue());
+            entry->SetEntryType(file.ReadStringValue(), FbxBindingSide::eDestination);
         }
         file.CloseReadField();
     }

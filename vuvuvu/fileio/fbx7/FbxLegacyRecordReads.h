@@ -1,14 +1,15 @@
 #pragma once
 // Records FBX 6 defined that FBX 7 files still carry, read the same way by the FBX 7
 // reader and the legacy readers: a cluster's mode and user data, a mesh's subdivision
-// settings, the column headers of user-data elements, and the plain colours of old
-// materials turned into colour and factor properties.
+// settings, the column headers of user-data elements, the plain colours of old
+// materials turned into colour and factor properties, and binding-table entries.
 
 #include <cstdint>
 #include <functional>
 
 namespace vuvuvu {
 
+class FbxBindingTableBase;
 class FbxCluster;
 class FbxGeometryBase;
 class FbxGeometryLayer;
@@ -36,5 +37,8 @@ void ConvertLegacyMaterialProperties(const FbxSurfaceMaterial& material);
 void ReadLayerPlacements(
     FbxFieldFile& file, FbxGeometryBase& geometry,
     const std::function<void(FbxGeometryLayer& layer, const char* type, int32_t t)>& place);
+// Every "Entry" of the current block appended to the table in file order: source,
+// source kind, destination, destination kind; texts an entry lacks are empty.
+void ReadBindingTableEntries(FbxFieldFile& file, FbxBindingTableBase& table);
 
 }  // namespace vuvuvu

@@ -4,8 +4,9 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
@@ -14,8 +15,6 @@
 
 namespace vuvuvu {
 namespace {
-
-constexpr char kBindingExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 // The description files of the table's "File" blocks that could be written, their
 // names joined by "|".
@@ -68,17 +67,7 @@ bool ReadLegacyBindingOperatorV6(const FbxLegacySectionContext& context, FbxBind
     FbxFieldFile& file = context.file;
     file.ReadIntField("Version", 100);
     const bool result = context.ReadProperties(table);
-    const int32_t count = file.CountFields("Entry");
-    for (int32_t i = 0; i < count && file.OpenReadField("Entry"); ++i) {
-        if (FbxBindingTableEntry* entry = table.AppendEntry()) {
-            // Each text is copied before the next one is read.
-            entry->SetSource(file.ReadStringValue());
-            entry->SetEntryType(file.ReadStringValue(), FbxBindingSide::eSource);
-            entry->SetDestination(file.ReadStringValue());
-            entry->SetEntryType(file.ReadStringValue(), FbxBindingSide::eDestination);
-        }
-        file.CloseReadField();
-    }
+    ReadBindingTableEntries(file, table);
     return result;
 }
 
@@ -92,12 +81,8 @@ bool ReadLegacyBindingTableV6(const FbxLegacySectionContext& context, FbxBinding
 void FbxV6ReadBindingTable(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
     auto* table = static_cast<FbxBindingTable*>(reader.CreateRecordObject(record, FbxBindingTable::ClassId));
     if (!table) return;
-    FbxLegacySectionContext context = FbxV6SectionContext(reader, record);
-    // The switch as it was when the document read began.
-    context.options.extractEmbeddedData = reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
-    const FbxIOSettings* settings = reader.GetIOSettings();
-    const FbxCharString folder =
-        settings ? settings->GetStringOption(kBindingExtractFolderOption, "") : FbxCharString();
+    FbxCharString folder;
+    const FbxLegacySectionContext context = FbxV6ExtractingSectionContext(reader, record, folder);
     ReadLegacyBindingTableV6(context, *table, folder.Text());
     reader.KeepObject(record, table);
 }

@@ -263,15 +263,22 @@ bool FbxV5ReadMedia(FbxFileReaderV5& reader, FbxScene& scene) {
     return ReadLegacyMediaV5(MediaContextV5(reader), scene);
 }
 
-void FbxV6ReadVideo(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    auto* video = static_cast<FbxVideo*>(reader.CreateRecordObject(record, FbxVideo::ClassId));
-    if (!video) return;
+FbxLegacySectionContext FbxV6ExtractingSectionContext(FbxFileReaderV6& reader,
+                                                      const FbxLegacyObjectRecord& record,
+                                                      FbxCharString& extractFolder) {
     FbxLegacySectionContext context = FbxV6SectionContext(reader, record);
     // The switch as it was when the document read began.
     context.options.extractEmbeddedData = reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
     const FbxIOSettings* settings = reader.GetIOSettings();
-    const FbxCharString folder =
-        settings ? settings->GetStringOption(kMediaExtractFolderOption, "") : FbxCharString();
+    extractFolder = settings ? settings->GetStringOption(kMediaExtractFolderOption, "") : FbxCharString();
+    return context;
+}
+
+void FbxV6ReadVideo(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    auto* video = static_cast<FbxVideo*>(reader.CreateRecordObject(record, FbxVideo::ClassId));
+    if (!video) return;
+    FbxCharString folder;
+    const FbxLegacySectionContext context = FbxV6ExtractingSectionContext(reader, record, folder);
     ReadLegacyVideoV6(context, *video, folder.Text());
     reader.KeepObject(record, video);
 }

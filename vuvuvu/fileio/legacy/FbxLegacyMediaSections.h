@@ -54,6 +54,12 @@ bool ReadLegacyCacheV6(const FbxLegacySectionContext& context, FbxCache& cache);
 // the document level, with the import options as they are now. True.
 bool FbxV5ReadMedia(FbxFileReaderV5& reader, FbxScene& scene);
 
+// The context of an FBX 6 row whose body writes embedded files out: the extraction
+// switch as it was when the document read began, and the "ExtractFolder" option.
+FbxLegacySectionContext FbxV6ExtractingSectionContext(FbxFileReaderV6& reader,
+                                                      const FbxLegacyObjectRecord& record,
+                                                      FbxCharString& extractFolder);
+
 // Dispatch rows (FbxLegacyObjectRows.cpp).
 void FbxV6ReadVideo(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 void FbxV6ReadCache(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
