@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -124,6 +125,20 @@ TEST_F(FbxCharacterPoseTest, ADuplicateOwnsACloneOfTheScene) {
     EXPECT_STREQ(duplicate->PoseCharacter()->GetName(), "PoseCharacter");
     ASSERT_EQ(duplicate->PoseRootNode()->GetChildCount(), 1);
     EXPECT_STREQ(duplicate->PoseRootNode()->ChildAt(0)->GetName(), "Hip");
+}
+
+TEST_F(FbxCharacterPoseTest, ADuplicateIsRecordedInTheCloneMapAndFoundThere) {
+    FbxCharacterPose* source = MakePose("Source");
+    FbxCloneMap map;
+    map.Add(source, FbxCloneRequest());  // listed without a clone yet
+    FbxObject* made = source->Duplicate(FbxObject::CloneType::eSameClass, nullptr, &map);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(map.CloneOf(source), made);
+    EXPECT_NE(static_cast<FbxCharacterPose*>(made)->PoseScene(), nullptr);
+    // Asked again, the map's clone is the answer and no scene is cloned twice.
+    const int32_t documents = mManager->GetDocumentCount();
+    EXPECT_EQ(source->Duplicate(FbxObject::CloneType::eSameClass, nullptr, &map), made);
+    EXPECT_EQ(mManager->GetDocumentCount(), documents);
 }
 
 TEST_F(FbxCharacterPoseTest, ReplaceSceneWithCloneTakesAClone) {

@@ -3,6 +3,7 @@
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
+#include "vuvuvu/rigging/FbxSameClassDuplicate.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -85,20 +86,14 @@ FbxObject& FbxCharacterPose::CopyFrom(const FbxObject& other) {
 
 FbxObject* FbxCharacterPose::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
     if (type != CloneType::eSameClass) return FbxObject::Duplicate(type, container, cloneMap);
-    if (cloneMap) {
-        FbxObject* made = cloneMap->CloneOf(this);
-        if (made && made->IsA(ClassId)) return made;
-    }
-    if (!GetManager()) return nullptr;
-    FbxObject* made = GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container);
-    if (!made || !made->IsA(ClassId)) return nullptr;
-    auto* clone = static_cast<FbxCharacterPose*>(made);
-    clone->CopyFrom(*this);
-    if (cloneMap) {
-        if (FbxCloneMap::Entry* entry = cloneMap->Find(this)) entry->request.clone = clone;
-    }
-    clone->ReplaceSceneWithClone(mScene, CloneType::eSameClass, nullptr, nullptr);
-    return clone;
+    const FbxObject* known = cloneMap ? cloneMap->CloneOf(this) : nullptr;
+    if (known && known->IsA(ClassId)) return const_cast<FbxObject*>(known);
+    FbxObject* made = FbxDuplicateSameClass(*this, container, cloneMap);
+    if (!made) return nullptr;
+    // The copy left it without a scene: it gets a deep clone of this one's.
+    static_cast<FbxCharacterPose*>(made)->ReplaceSceneWithClone(mScene, CloneType::eSameClass, nullptr,
+                                                                nullptr);
+    return made;
 }
 
 void FbxCharacterPose::TearDown(bool recursive) {
