@@ -12,6 +12,8 @@
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
+#include "vuvuvu/geometry/FbxNurbs.h"
+#include "vuvuvu/geometry/FbxPatch.h"
 #include "vuvuvu/objects/FbxRgba.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
@@ -229,6 +231,37 @@ TEST_F(FbxLegacyV5SectionsTest, TypesMakeTheirAttributes) {
             else
                 EXPECT_EQ(static_cast<FbxMarker*>(attribute)->GetType(), c.kind);
         }
+    }
+}
+
+// NURBS and patches read in their model's block; the early layout gives each its one
+// layer for the whole surface, and a refused NURBS stays on its node.
+TEST_F(FbxLegacyV5SectionsTest, EarlySurfacesAreReadInTheirModelsAndKept) {
+    for (const char* fixture : {"surfaces5_early_5000.fbx", "surfaces5_early_ascii_5000.fbx"}) {
+        SCOPED_TRACE(fixture);
+        ReadModels(fixture, false);
+        FbxNurbs* sheet = Attribute<FbxNurbs>("Sheet");
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->GetUOrder(), 2);
+        EXPECT_EQ(sheet->GetVStep(), 6);
+        ASSERT_EQ(sheet->ControlPointCount(), 4);
+        EXPECT_EQ(sheet->ControlPoints()[2][3], 2.0);
+        ASSERT_EQ(sheet->KnotCountU(), 4);
+        EXPECT_EQ(sheet->KnotsU()[2], 1.0);
+        EXPECT_EQ(sheet->LayerCount(), 1);
+        FbxPatch* quad = Attribute<FbxPatch>("Quad");
+        ASSERT_NE(quad, nullptr);
+        EXPECT_EQ(quad->GetUType(), 3);
+        EXPECT_EQ(quad->GetVType(), 4);
+        ASSERT_EQ(quad->ControlPointCount(), 4);
+        EXPECT_EQ(quad->ControlPoints()[3][0], 1.0);
+        EXPECT_EQ(quad->LayerCount(), 1);
+        FbxNurbs* odd = Attribute<FbxNurbs>("Odd");
+        ASSERT_NE(odd, nullptr);
+        EXPECT_EQ(odd->GetUType(), FbxNurbsParameters::ePeriodic);
+        EXPECT_EQ(odd->ControlPointCount(), 4);
+        EXPECT_EQ(Status().Code(), 3);
+        EXPECT_STREQ(Status().Message().Text(), "Type of nurb unknown");
     }
 }
 
