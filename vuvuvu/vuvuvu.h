@@ -76,7 +76,7 @@
 #include "vuvuvu/fileio/FbxObjectCountList.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
-#include "vuvuvu/fieldfile/FbxEmbeddedFileCallback.h"
+#include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"

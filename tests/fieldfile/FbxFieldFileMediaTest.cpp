@@ -14,7 +14,7 @@
 #include "FbxFixtures.h"
 #include "FbxMediaFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fieldfile/FbxEmbeddedFileCallback.h"
+#include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedMedia.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
@@ -28,7 +28,7 @@ using testing::Contents;
 using testing::FixtureFolder;
 using testing::MediaFixture;
 using testing_support::TempFolder;
-using Extraction = FbxEmbeddedFileCallback::Extraction;
+using Extraction = FbxEmbeddedFileHandler::Extraction;
 
 // Everything below a folder, links as links: folders "D", links "L" and their target,
 // files "F" and their bytes.
@@ -120,7 +120,7 @@ private:
     std::string mSavedTmp;
 };
 
-class Answering : public FbxEmbeddedFileCallback {
+class Answering : public FbxEmbeddedFileHandler {
 public:
     explicit Answering(Extraction answer) : mAnswer(answer) {}
     Extraction EmbeddedFile(void* userData, const char* name, const void* data, uint64_t size) override {

@@ -9,16 +9,16 @@
 
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fieldfile/FbxEmbeddedFileCallback.h"
+#include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
 namespace {
 
 using namespace vuvuvu::testing;
-using Source = FbxEmbeddedFileCallback::DataSource;
+using Source = FbxEmbeddedFileHandler::DataSource;
 
-class Supplier : public FbxEmbeddedFileCallback {
+class Supplier : public FbxEmbeddedFileHandler {
 public:
     Extraction EmbeddedFile(void*, const char*, const void*, uint64_t) override {
         return Extraction::eNotHandled;

@@ -77,23 +77,26 @@ TEST(FbxObjectManager, StartsAndEndsInTheFixedOrder) {
         manager = FbxObjectManager::Create();
         EXPECT_EQ(gLog, (std::vector<std::string>{"up curve key pools", "up name pool",
                                                   "up content peripherals", "up private record",
-                                                  "up format registry", "up classes", "up data types"}));
+                                                  "up format registry", "up classes", "up data types",
+                                                  "up libraries"}));
         EXPECT_TRUE(FbxNamePool::Exists());
         EXPECT_NE(FbxTmpFilePeripheral::TmpFileSingleton(), nullptr);
         EXPECT_EQ(FbxDataTypeRegistry::CountDataTypes(), FbxDataTypeRegistry::kBuiltInCount);
         EXPECT_EQ(FbxObjectManager::LiveCount(), 1);
         EXPECT_FALSE(FbxObject::ClassId.IsNull());
         EXPECT_EQ(manager->FindClassByTypeAndSubtype("Collection", nullptr), FbxCollection::ClassId);
-        // The libraries belong to a subsystem that adds them through its own steps.
-        EXPECT_EQ(manager->GetDocumentCount(), 0);
-        EXPECT_EQ(manager->GetDocumentAt(0), nullptr);
-        EXPECT_EQ(manager->GetRootLibrary(), nullptr);
+        // The libraries belong to a subsystem that adds them through its own steps: the
+        // three are documents, listed as such.
+        EXPECT_EQ(manager->GetDocumentCount(), 3);
+        EXPECT_EQ(manager->GetDocumentAt(3), nullptr);
+        EXPECT_EQ(manager->GetObjectCount(), 0);
+        EXPECT_NE(manager->GetRootLibrary(), nullptr);
 
         gLog.clear();
         manager->Destroy();
         EXPECT_EQ(gLog,
                   (std::vector<std::string>{
-                      "down documents", "down objects", "down default evaluator", "down user notifications",
+                      "down libraries", "down documents", "down objects", "down default evaluator", "down user notifications",
                       "down data types", "down classes", "down format registry", "down private record",
                       "down message emitter", "down name pool", "down curve key pools",
                       "down content peripherals", "down filter cache", "down xml parser"}));
@@ -110,7 +113,7 @@ TEST(FbxObjectManager, LaterManagersShareTheProcessTablesButNotTheTypeTree) {
     FbxObjectManager* first = FbxObjectManager::Create();
     gLog.clear();
     FbxObjectManager* second = FbxObjectManager::Create();
-    EXPECT_EQ(gLog, (std::vector<std::string>{"up private record", "up format registry"}));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"up private record", "up format registry", "up libraries"}));
     EXPECT_EQ(FbxObjectManager::LiveCount(), 2);
     EXPECT_EQ(second->FindClassByName("FbxCollection"), FbxCollection::ClassId);
     EXPECT_TRUE(second->FindClassByTypeAndSubtype("Collection", nullptr).IsNull());
@@ -120,7 +123,8 @@ TEST(FbxObjectManager, LaterManagersShareTheProcessTablesButNotTheTypeTree) {
     // The first to go is not the last: the classes stay for the second.
     gLog.clear();
     first->Destroy();
-    EXPECT_EQ(gLog, (std::vector<std::string>{"down documents", "down objects", "down default evaluator",
+    EXPECT_EQ(gLog, (std::vector<std::string>{"down libraries", "down documents", "down objects",
+                                              "down default evaluator",
                                               "down user notifications", "down format registry",
                                               "down private record", "down message emitter"}));
     EXPECT_FALSE(FbxCollection::ClassId.IsNull());
@@ -139,6 +143,9 @@ protected:
     void SetUp() override {
         gLog.clear();
         mManager = FbxObjectManager::Create();
+        // What the start-up steps made (the libraries, plain objects while the document
+        // class is stood in for) is not the tests' business.
+        mStartUpObjects = mManager->GetObjectCount();
     }
     void TearDown() override {
         if (mManager) mManager->Destroy();
@@ -146,11 +153,15 @@ protected:
 
     std::vector<FbxObject*> Listed() const {
         std::vector<FbxObject*> listed;
-        for (int32_t i = 0; i < mManager->GetObjectCount(); ++i) listed.push_back(mManager->GetObjectAt(i));
+        for (int32_t i = mStartUpObjects; i < mManager->GetObjectCount(); ++i)
+            listed.push_back(mManager->GetObjectAt(i));
         return listed;
     }
 
+    int32_t Count() const { return mManager->GetObjectCount() - mStartUpObjects; }
+
     FbxObjectManager* mManager = nullptr;
+    int32_t mStartUpObjects = 0;
 };
 
 TEST_F(FbxObjectManagerTest, CreatesByClassAndListsInCreationOrder) {
@@ -165,7 +176,7 @@ TEST_F(FbxObjectManagerTest, CreatesByClassAndListsInCreationOrder) {
 
     // A class without allocator makes nothing and lists nothing.
     EXPECT_EQ(mManager->CreateObjectOfClass(gNoAllocator, "clip"), nullptr);
-    EXPECT_EQ(mManager->GetObjectCount(), 2);
+    EXPECT_EQ(Count(), 2);
 
     // With a source the object takes the source's runtime class; with a container it
     // becomes one of the container's sources.
@@ -176,7 +187,7 @@ TEST_F(FbxObjectManagerTest, CreatesByClassAndListsInCreationOrder) {
     EXPECT_EQ(c->GetRuntimeClassHandle(), FbxObject::ClassId);
     EXPECT_TRUE(container->HasMember(c));
     EXPECT_EQ(FbxObject::Create(container, "d")->GetDestinationObject(0), container);
-    EXPECT_EQ(mManager->GetObjectCount(), 5);
+    EXPECT_EQ(Count(), 5);
 }
 
 TEST_F(FbxObjectManagerTest, DocumentsHaveTheirOwnList) {
@@ -194,7 +205,7 @@ TEST_F(FbxObjectManagerTest, DocumentsHaveTheirOwnList) {
     EXPECT_EQ(mManager->GetDocumentCount(), 0);
     mManager->UnregisterObject(plain);
     mManager->UnregisterObject(plain);  // not listed any more: nothing changes
-    EXPECT_EQ(mManager->GetObjectCount(), 0);
+    EXPECT_EQ(Count(), 0);
     mManager->RegisterObject(plain);
     mManager->RegisterObject(plain);  // once is enough
     EXPECT_EQ(Listed(), (std::vector<FbxObject*>{plain}));
@@ -229,7 +240,7 @@ TEST_F(FbxObjectManagerTest, ManyObjectsLeaveInAnyOrder) {
     EXPECT_EQ(Listed(), kept);
     for (FbxObject* object : kept) EXPECT_TRUE(mManager->IsRegistered(object));
     for (size_t i = 0; i < kept.size(); i += 2) FbxObject::Destroy(kept[i]);
-    EXPECT_EQ(mManager->GetObjectCount(), 100);
+    EXPECT_EQ(Count(), 100);
 }
 
 TEST_F(FbxObjectManagerTest, DefaultEvaluatorIsMadeOnceAsASystemObject) {
@@ -285,7 +296,7 @@ TEST_F(FbxObjectManagerTest, CollectionMembersStayAliveWhenRemoved) {
     EXPECT_FALSE(collection->HasMember(nullptr));
     collection->RemoveAllMembers();
     EXPECT_EQ(collection->GetMemberCount(), 0);
-    EXPECT_EQ(mManager->GetObjectCount(), 3);
+    EXPECT_EQ(Count(), 3);
 
     // Destroyed recursively, a collection takes its members with it.
     collection->AttachMember(b);

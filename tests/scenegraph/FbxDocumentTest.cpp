@@ -53,7 +53,9 @@ TEST_F(FbxDocumentTest, OwnsAnInformationObjectTheManagerDoesNotList) {
     FbxDocument* document = Document("doc");
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(mManager->FindClassByTypeAndSubtype("Document", nullptr), FbxDocument::ClassId);
-    EXPECT_EQ(mManager->GetDocumentCount(), 1);
+    // Listed as a document beside the manager's three libraries.
+    EXPECT_EQ(mManager->GetDocumentCount(), 4);
+    EXPECT_EQ(mManager->GetDocumentAt(3), document);
     FbxDocumentInfo* info = document->GetInfo();
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(mManager->IsRegistered(info));

@@ -12,7 +12,7 @@
 
 namespace vuvuvu {
 
-class FbxEmbeddedFileCallback;
+class FbxEmbeddedFileHandler;
 
 class FbxEmbeddedMedia {
 public:
@@ -41,8 +41,8 @@ public:
     const FbxCharString& Folder() const { return mFolder; }
     // A non-empty folder gets its closing "/".
     void SetFolder(const char* folder);
-    FbxEmbeddedFileCallback* Callback() const { return mCallback; }
-    void SetCallback(FbxEmbeddedFileCallback* callback) { mCallback = callback; }
+    FbxEmbeddedFileHandler* Callback() const { return mCallback; }
+    void SetCallback(FbxEmbeddedFileHandler* callback) { mCallback = callback; }
     bool WasExtracted() const { return mExtracted; }
     void SetExtracted() { mExtracted = true; }
 
@@ -59,7 +59,7 @@ private:
     void ClearNames();
 
     FbxCharString mFolder;
-    FbxEmbeddedFileCallback* mCallback = nullptr;  // not owned
+    FbxEmbeddedFileHandler* mCallback = nullptr;  // not owned
     bool mExtracted = false;
     FbxNameTable mNames;  // name -> Handled, owned
     // Paths names have become -> the next suffix to try for a file name that lands

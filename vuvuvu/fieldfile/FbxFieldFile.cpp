@@ -95,7 +95,7 @@ bool FbxFieldFile::HasPendingNodeId() const {
     return mReader->nodeIdPending;
 }
 
-void FbxFieldFile::SetMediaHandler(FbxEmbeddedFileCallback* callback) {
+void FbxFieldFile::SetMediaHandler(FbxEmbeddedFileHandler* callback) {
     mReader->media.SetCallback(callback);
 }
 

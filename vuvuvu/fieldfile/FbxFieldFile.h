@@ -24,7 +24,7 @@ class FbxFileChannel;
 struct FbxFieldReadState;
 struct FbxFieldWriteState;
 enum class FbxArrayElement : int32_t;
-class FbxEmbeddedFileCallback;
+class FbxEmbeddedFileHandler;
 class FbxFolderLookup;
 class FbxUserStream;
 
@@ -168,7 +168,7 @@ public:
 
     // ---- media folder and embedded files (FbxFieldFileMedia.cpp)
     // The callback is not owned.
-    void SetMediaHandler(FbxEmbeddedFileCallback* callback);
+    void SetMediaHandler(FbxEmbeddedFileHandler* callback);
     bool HasMediaHandler() const;
     void SetMediaFolder(const char* folder);
     // The folder embedded media are written into, ending with "/". Without create, the

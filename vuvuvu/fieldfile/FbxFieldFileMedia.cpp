@@ -17,7 +17,7 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/fieldfile/FbxEmbeddedFileCallback.h"
+#include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
@@ -29,7 +29,7 @@ namespace vuvuvu {
 namespace {
 
 using Handling = FbxEmbeddedMedia::Handling;
-using Extraction = FbxEmbeddedFileCallback::Extraction;
+using Extraction = FbxEmbeddedFileHandler::Extraction;
 
 // Where one embedded file goes: a folder trusted as it is named, and a relative name
 // below it ("name", "1/name", "templates/a/name") looked up without following links.

@@ -10,7 +10,7 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/fieldfile/FbxEmbeddedFileCallback.h"
+#include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/FbxFieldWriteState.h"
@@ -63,17 +63,17 @@ private:
 bool FbxFieldFile::WriteEmbeddedFileValue(const char* path, const char* alternatePath, void* context) {
     if (!CanWrite() || !path || !*path) return false;
     if (mReader->media.Find(path)) return true;
-    FbxEmbeddedFileCallback::DataSource source = FbxEmbeddedFileCallback::DataSource::eFromDisk;
+    FbxEmbeddedFileHandler::DataSource source = FbxEmbeddedFileHandler::DataSource::eFromDisk;
     EmbeddedSource bytes;
-    if (FbxEmbeddedFileCallback* callback = mReader->media.Callback()) {
+    if (FbxEmbeddedFileHandler* callback = mReader->media.Callback()) {
         const void* data = nullptr;
         uint64_t size = 0;
         source = callback->FileData(context, path, data, size);
-        if (source == FbxEmbeddedFileCallback::DataSource::eNone) return false;
-        if (source == FbxEmbeddedFileCallback::DataSource::eInMemory && !bytes.OpenMemory(data, size))
+        if (source == FbxEmbeddedFileHandler::DataSource::eNone) return false;
+        if (source == FbxEmbeddedFileHandler::DataSource::eInMemory && !bytes.OpenMemory(data, size))
             return false;
     }
-    if (source != FbxEmbeddedFileCallback::DataSource::eInMemory && !bytes.OpenDisk(path, alternatePath)) {
+    if (source != FbxEmbeddedFileHandler::DataSource::eInMemory && !bytes.OpenDisk(path, alternatePath)) {
         return false;
     }
     const int64_t size = bytes.Size();
@@ -118,7 +118,7 @@ bool FbxFieldFile::WriteEmbeddedFileValue(const char* path, const char* alternat
     EndValue(mBinary ? uint64_t(size) + 5 : 0, false);
     if (mStatus.IsError()) return false;
     mReader->media.Record(path,
-                          source == FbxEmbeddedFileCallback::DataSource::eInMemory
+                          source == FbxEmbeddedFileHandler::DataSource::eInMemory
                               ? FbxEmbeddedMedia::Handling::eByCallback
                               : FbxEmbeddedMedia::Handling::eWritten,
                           "");

@@ -129,7 +129,7 @@ void FbxFileReader::SetProgressHandler(FbxProgressMeter*) {}
 
 void FbxFileReader::SetMediaFolder(const char*) {}
 
-void FbxFileReader::SetMediaHandler(FbxEmbeddedFileCallback*) {}
+void FbxFileReader::SetMediaHandler(FbxEmbeddedFileHandler*) {}
 
 bool FbxFileReader::SupportsStreams() {
     return false;

@@ -20,7 +20,7 @@ class FbxAxisFrame;
 class FbxDiskFile;
 class FbxDocument;
 class FbxDocumentInfo;
-class FbxEmbeddedFileCallback;
+class FbxEmbeddedFileHandler;
 class FbxErrorState;
 class FbxIOSettings;
 class FbxNode;
@@ -88,7 +88,7 @@ public:
     // The three below do nothing here.
     virtual void SetProgressHandler(FbxProgressMeter* progress);
     virtual void SetMediaFolder(const char* folder);
-    virtual void SetMediaHandler(FbxEmbeddedFileCallback* handler);
+    virtual void SetMediaHandler(FbxEmbeddedFileHandler* handler);
     // False here.
     virtual bool SupportsStreams();
     // Appends "\n    " and the name for every name that more than one node below the

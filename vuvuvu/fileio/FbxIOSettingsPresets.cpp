@@ -20,6 +20,7 @@
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/base/FbxTimeMode.h"
+#include "vuvuvu/base/FbxXmlLimits.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -40,10 +41,6 @@ constexpr char kSecretOptionName[] = "Password";
 constexpr int32_t kTimecodeTextKind = 5;
 constexpr int32_t kDefaultTimeMode = 0;
 
-// No network, no external DTD, no entity substitution, and quiet: a malformed
-// preset simply reads as false.
-constexpr int kXmlReadOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
 // A preset of the whole option tree takes some 100 KB, and the longest list of enum
 // items a few dozen. Larger ones are refused, reading and writing alike: the XML parser
 // compares an element's attributes with each other, so their count bounds its work.
@@ -61,45 +58,6 @@ void ReportPresetRefused(const FbxObject& settings, const char* why, const char*
 constexpr char kPresetTooLarge[] = "is larger than 4 MB and was not read or written";
 constexpr char kPresetTooManyItems[] =
     "gives an option more than 1000 attributes or enum items and was not read or written";
-
-// The largest number of attributes of one element of the document text, counted in one
-// pass before the parser sees it: '=' signs inside tags, outside quoted values, comments
-// and other markup left out.
-int32_t MostAttributesOfOneElement(const char* text, size_t size) {
-    int32_t most = 0;
-    size_t i = 0;
-    while (i < size) {
-        if (text[i] != '<') {
-            ++i;
-            continue;
-        }
-        if (i + 1 < size && (text[i + 1] == '!' || text[i + 1] == '?')) {
-            // Markup that is no element: up to its '>' (a comment up to "-->").
-            const std::string_view rest(text + i, size - i);
-            const bool comment = rest.substr(0, 4) == "<!--";
-            const size_t end = comment ? rest.find("-->", 4) : rest.find('>');
-            if (end == std::string_view::npos) break;
-            i += end + 1;
-            continue;
-        }
-        int32_t attributes = 0;
-        char quote = '\0';
-        for (++i; i < size; ++i) {
-            const char c = text[i];
-            if (quote) {
-                if (c == quote) quote = '\0';
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '=') {
-                ++attributes;
-            } else if (c == '>') {
-                break;
-            }
-        }
-        if (attributes > most) most = attributes;
-    }
-    return most;
-}
 
 struct XmlDocFree {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
@@ -343,7 +301,8 @@ void ApplyLimits(xmlNode* element, const FbxPropertyRef& option, PresetValueKind
 std::vector<const xmlAttr*> EnumItemAttributes(const xmlNode* element) {
     constexpr size_t kPrefixLength = 9;
     size_t attributeCount = 0;
-    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) ++attributeCount;
+    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
+        ++attributeCount;
     std::vector<const xmlAttr*> items;
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
         const char* name = reinterpret_cast<const char*>(attribute->name);
@@ -379,8 +338,8 @@ void ApplyEnum(xmlNode* element, const FbxPropertyRef& option, const char* value
     const std::vector<const xmlAttr*> items = EnumItemAttributes(element);
     for (const xmlAttr* attribute : items) {
         if (!attribute) break;
-        const std::unique_ptr<xmlChar, void (*)(void*)> text(xmlNodeListGetString(element->doc, attribute->children, 1),
-                                                             xmlFree);
+        const std::unique_ptr<xmlChar, void (*)(void*)> text(
+            xmlNodeListGetString(element->doc, attribute->children, 1), xmlFree);
         const char* item = text ? reinterpret_cast<const char*>(text.get()) : "";
         if (held.insert(CaseFolded(item)).second) option.AddEnumItem(item, true);
     }
@@ -498,12 +457,12 @@ bool FbxIOSettings::ReadXmlPreset(const char* fileName) {
         ReportPresetRefused(*this, kPresetTooLarge, fileName);
         return false;
     }
-    if (MostAttributesOfOneElement(text.data(), text.size()) > kMaxPresetAttributes) {
+    if (FbxMostXmlAttributesOfOneElement(text.data(), text.size()) > kMaxPresetAttributes) {
         ReportPresetRefused(*this, kPresetTooManyItems, fileName);
         return false;
     }
     const XmlDocOwned document(
-        xmlReadMemory(text.data(), int(text.size()), fileName, nullptr, kXmlReadOptions));
+        xmlReadMemory(text.data(), int(text.size()), fileName, nullptr, FbxSafeXmlReadOptions()));
     if (!document) return false;
     xmlNode* rootElement = xmlDocGetRootElement(document.get());
     if (!rootElement) return false;

@@ -185,8 +185,7 @@ bool FbxSceneValidator::CheckObjects(uint32_t flags) {
             if (CheckLine(flags, *geometry, name)) found = true;
         }
         if ((flags & eShapes) && CheckShapes()) found = true;
-        // Selection nodes come with the classes of characters and scene extras;
-        // until a scene can hold one, eSelectionNodes finds nothing to check.
+        if ((flags & eSelectionNodes) && CheckSelectionNodes()) found = true;
     }
     if ((flags & kAnimationTests) && CheckGlobalSettings()) found = true;
     return found;

@@ -98,6 +98,9 @@ private:
                            const FbxCharString& prefix, ReferenceRule rule);
     void EmptyLayerElement(FbxLayerChannel& element);
     bool CheckShapes();
+    // The index lists of every selection node whose object is a mesh, or a node whose
+    // attribute is one, against that mesh. Nothing is repaired.
+    bool CheckSelectionNodes();
     bool CheckMappingMode(const FbxLayerChannel& element, const FbxCharString& prefix);
     bool CheckReferenceMode(const FbxLayerChannel& element, const FbxCharString& prefix);
     bool CheckSurfaceMode(int32_t mode, const FbxCharString& prefix);

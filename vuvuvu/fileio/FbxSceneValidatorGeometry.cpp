@@ -18,6 +18,7 @@
 #include "vuvuvu/geometry/FbxPatch.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/rigging/FbxSelectionNode.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -457,6 +458,37 @@ bool FbxSceneValidator::CheckShapes() {
             Report();
         }
         if (CheckLayerElements(*shape, prefix, 0)) found = true;
+    }
+    return found;
+}
+
+bool FbxSceneValidator::CheckSelectionNodes() {
+    const FbxSourcesOfClass selectionNodes(FbxSelectionNode::ClassId);
+    bool found = false;
+    const int32_t nodeCount = selectionNodes.Count(*mDocument);
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        auto* node = dynamic_cast<FbxSelectionNode*>(selectionNodes.At(*mDocument, i));
+        if (!node) continue;
+        const FbxDynArray<int32_t>& vertices = node->VertexIndices();
+        const FbxDynArray<int32_t>& edges = node->EdgeIndices();
+        const FbxDynArray<int32_t>& polygons = node->PolygonIndices();
+        if (vertices.IsEmpty() && edges.IsEmpty() && polygons.IsEmpty()) continue;
+        const FbxCharString prefix = "SelectionNode(" + node->GetNameString() + ") ";
+        mMessage.Clear();
+        FbxObject* selected = node->GetSelectedObject();
+        const FbxMesh* mesh = dynamic_cast<const FbxMesh*>(selected);
+        if (const auto* model = dynamic_cast<const FbxNode*>(selected))
+            mesh = dynamic_cast<const FbxMesh*>(model->GetNodeAttribute());
+        if (!mesh) continue;
+        auto check = [&](const FbxDynArray<int32_t>& indices, int32_t count, const char* what) {
+            if (IndicesInRange(indices.Data(), indices.Count(), 0, count - 1)) return;
+            mMessage = prefix + what + ": Bad value in index array";
+            Report();
+            found = true;
+        };
+        check(vertices, mesh->ControlPointCount(), "[VertexIndex]");
+        check(edges, mesh->EdgeCount(), "[EdgesIndex]");
+        check(polygons, mesh->CountPolygons(), "[PolygoIndex]");
     }
     return found;
 }

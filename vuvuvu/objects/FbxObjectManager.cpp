@@ -178,6 +178,8 @@ FbxObject* FbxObjectManager::CreateObjectOfClass(FbxClassHandle objectClass, con
 
 void FbxObjectManager::RegisterObject(FbxObject* object) {
     if (!object || object->mManagerSlot >= 0) return;
+    // Start-up steps make documents (the libraries) once the classes are registered.
+    if (!mDocumentClass) mDocumentClass = FbxUpper().document.Get();
     const bool document = mDocumentClass && object->GetRuntimeClassHandle().Inherits(mDocumentClass);
     List& list = document ? mDocuments : mObjects;
     object->mManagerSlot = SlotWord(list.slots.Count(), document);

@@ -313,7 +313,7 @@ void FbxFileReaderV7::SetMediaFolder(const char* folder) {
     if (mPrivate->fieldFile) mPrivate->fieldFile->SetMediaFolder(folder);
 }
 
-void FbxFileReaderV7::SetMediaHandler(FbxEmbeddedFileCallback* handler) {
+void FbxFileReaderV7::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
     if (mPrivate->fieldFile) mPrivate->fieldFile->SetMediaHandler(handler);
 }
 

@@ -121,7 +121,7 @@ public:
     FbxDynArray<FbxTakeRecord*>* GetTakeInfoArray() override;
     void SetProgressHandler(FbxProgressMeter* progress) override;
     void SetMediaFolder(const char* folder) override;
-    void SetMediaHandler(FbxEmbeddedFileCallback* handler) override;
+    void SetMediaHandler(FbxEmbeddedFileHandler* handler) override;
     bool SupportsStreams() override { return true; }
     // A copy of the header's scene information, made when the read options are filled.
     FbxDocumentInfo* GetSceneInfo() override;

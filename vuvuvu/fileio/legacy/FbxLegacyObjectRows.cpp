@@ -8,6 +8,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySelectionSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
 
 namespace vuvuvu {
@@ -40,7 +41,7 @@ const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
         {"Pose", "BindPose", Scene::eRequired, nullptr},
         {"Pose", "RestPose", Scene::eRequired, nullptr},
         {"Pose", nullptr, Scene::eRequired, nullptr},  // other poses: nothing, by design
-        {"Container", nullptr, Scene::eOrGeneric, nullptr},
+        {"Container", nullptr, Scene::eOrGeneric, &FbxV6ReadContainer},
         {"GenericNode", nullptr, Scene::eOrGeneric, &FbxV6ReadGenericNode},
         {"Constraint", "Character", Scene::eOrGeneric, nullptr},
         {"Constraint", nullptr, Scene::eOrGeneric, &FbxV6ReadConstraint},
@@ -50,12 +51,12 @@ const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
         {"Implementation", nullptr, Scene::eAny, &FbxV6ReadImplementation},
         {"BindingTable", nullptr, Scene::eAny, &FbxV6ReadBindingTable},
         {"BindingOperator", nullptr, Scene::eAny, &FbxV6ReadBindingOperator},
-        {"SelectionNode", nullptr, Scene::eAny, nullptr},
-        {"Collection", "SelectionSet", Scene::eAny, nullptr},
+        {"SelectionNode", nullptr, Scene::eAny, &FbxV6ReadSelectionNode},
+        {"Collection", "SelectionSet", Scene::eAny, &FbxV6ReadSelectionSet},
         {"Collection", nullptr, Scene::eAny, &FbxV6ReadCollection},
         {"Document", nullptr, Scene::eAny, &FbxV6ReadDocument},
         {"LayeredTexture", nullptr, Scene::eAny, &FbxV6ReadLayeredTexture},
-        {"ObjectMetaData", nullptr, Scene::eAny, nullptr},
+        {"ObjectMetaData", nullptr, Scene::eAny, &FbxV6ReadObjectMetaData},
         {"AnimationStack", nullptr, Scene::eAny, &FbxV6ReadAnimStack},
         {"AnimationLayer", nullptr, Scene::eAny, &FbxV6ReadAnimLayer},
     };

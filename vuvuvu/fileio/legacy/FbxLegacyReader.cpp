@@ -106,7 +106,7 @@ void FbxLegacyReader::SetMediaFolder(const char* folder) {
     if (mFieldFile) mFieldFile->SetMediaFolder(folder);
 }
 
-void FbxLegacyReader::SetMediaHandler(FbxEmbeddedFileCallback* handler) {
+void FbxLegacyReader::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
     if (mFieldFile) mFieldFile->SetMediaHandler(handler);
 }
 

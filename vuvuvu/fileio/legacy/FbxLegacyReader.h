@@ -55,7 +55,7 @@ public:
     FbxDocumentInfo* GetSceneInfo() override;
     FbxDynArray<FbxTakeRecord*>* GetTakeInfoArray() override;
     void SetMediaFolder(const char* folder) override;
-    void SetMediaHandler(FbxEmbeddedFileCallback* handler) override;
+    void SetMediaHandler(FbxEmbeddedFileHandler* handler) override;
     bool SupportsStreams() override { return true; }
     // GetReadOptions with the reader's own field file.
     bool GetReadOptions(bool parse) override { return GetReadOptions(nullptr, parse); }

@@ -1,14 +1,15 @@
 #pragma once
 // What an application attaches to take embedded files over from the field file: when
-// a file extracts the bytes it embeds, the callback sees them first; when a file is
-// written with embedded media, the callback may supply a file's bytes. The scene
-// library's callback object implements this; the field file only calls it.
+// a file extracts the bytes it embeds, the handler sees them first; when a file is
+// written with embedded media, the handler may supply a file's bytes. The scene
+// library's callback object (rigging/FbxEmbeddedFileCallback.h) implements this; the
+// field file only calls it.
 
 #include <cstdint>
 
 namespace vuvuvu {
 
-class FbxEmbeddedFileCallback {
+class FbxEmbeddedFileHandler {
 public:
     // The numbers are the callback's own answers.
     enum class Extraction : int32_t {
@@ -22,7 +23,7 @@ public:
         eInMemory = 2,  // the data and size given back hold the file's bytes
     };
 
-    virtual ~FbxEmbeddedFileCallback() = default;
+    virtual ~FbxEmbeddedFileHandler() = default;
 
     // An embedded file being extracted: its name as the file gives it, and all its
     // bytes. userData is the caller's value for this one call.

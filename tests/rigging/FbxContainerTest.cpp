@@ -1,0 +1,133 @@
+// Containers and their templates: the template made with the container, and the
+// template description files read with the library's safe XML rules.
+
+#include "vuvuvu/rigging/FbxContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/base/FbxTempFolder.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/rigging/FbxContainerTemplate.h"
+
+namespace vuvuvu {
+namespace {
+
+class FbxContainerTest : public ::testing::Test {
+protected:
+    void SetUp() override { mManager = FbxObjectManager::Create(); }
+    void TearDown() override { mManager->Destroy(); }
+
+    // The names a parse of the text appends to a list that already holds "earlier".
+    std::vector<std::string> Parse(const std::string& text) {
+        mFolder.Write("t.template", text);
+        FbxContainerTemplate* containerTemplate = FbxContainerTemplate::Create(mManager, "t");
+        FbxOwningArray<FbxCharString> names;
+        names.Append(FbxMakeOwned<FbxCharString>("earlier"));
+        containerTemplate->ParseTemplateFile(mFolder.File("t.template").c_str(), names);
+        std::vector<std::string> out;
+        for (const FbxCharString* name : names) out.emplace_back(name->Text());
+        EXPECT_EQ(containerTemplate->GetExtendTemplateCount(), names.Count() - 1);
+        return out;
+    }
+
+    FbxObjectManager* mManager = nullptr;
+    testing_support::TempFolder mFolder;
+};
+
+TEST_F(FbxContainerTest, ContainerOwnsATemplateOfItsName) {
+    FbxContainer* box = FbxContainer::Create(mManager, "Box");
+    ASSERT_NE(box->GetTemplate(), nullptr);
+    EXPECT_STREQ(box->GetTemplate()->GetName(), "Box");
+    for (const FbxPropertyRef* text :
+         {&box->TemplateName(), &box->TemplatePath(), &box->TemplateVersion(), &box->ViewName()}) {
+        EXPECT_TRUE(text->IsValid());
+        EXPECT_EQ(text->GetStringValue(), FbxCharString(""));
+    }
+    FbxContainerTemplate* boxTemplate = box->GetTemplate();
+    EXPECT_TRUE(boxTemplate->ContainerTemplatePackageName().IsValid());
+    const int32_t objects = mManager->GetObjectCount();
+    FbxObject::Destroy(box);
+    // The template goes with its container.
+    EXPECT_EQ(mManager->GetObjectCount(), objects - 2);
+}
+
+struct ParseCase {
+    const char* label;
+    std::string text;
+    std::vector<std::string> names;  // after "earlier"
+};
+
+TEST_F(FbxContainerTest, TemplateFilesListWhatTheyExtend) {
+    const std::string head = "<?xml version=\"1.0\"?>\n";
+    const ParseCase cases[] = {
+        {"two templates, one each",
+         head + "<templates><template><extends template=\"a.One\"/></template>"
+                "<template><extends template=\"b.Two\"/></template></templates>",
+         {"a.One", "b.Two"}},
+        {"missing attribute",
+         head + "<templates><template><extends/><extends template=\"x\"/></template></templates>",
+         {"", "x"}},
+        {"only direct children count",
+         head + "<templates><group><template><extends template=\"no\"/></template></group>"
+                "<template><other><extends template=\"no\"/></other><extends template=\"yes\"/></template>"
+                "</templates>",
+         {"yes"}},
+        {"another root", head + "<template><extends template=\"no\"/></template>", {}},
+        {"not XML", "<templates><template>", {}},
+        {"names compare exactly",
+         head + "<Templates><template><extends template=\"no\"/></template></Templates>",
+         {}},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> expected = {"earlier"};
+        expected.insert(expected.end(), c.names.begin(), c.names.end());
+        EXPECT_EQ(Parse(c.text), expected);
+    }
+}
+
+TEST_F(FbxContainerTest, EntitiesAreNeverExpanded) {
+    mFolder.Write("secret.txt", "TOP-SECRET");
+    const std::string secret = mFolder.File("secret.txt");
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE templates [\n"
+        "<!ENTITY inner \"INNER\">\n"
+        "<!ENTITY outside SYSTEM \"file://" +
+        secret +
+        "\">\n"
+        "<!ENTITY a \"&inner;&inner;&inner;&inner;&inner;&inner;&inner;&inner;\">\n"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+        "]>\n<templates><template>"
+        "<extends template=\"&inner;kept\"/><extends template=\"&b;\"/>"
+        "</template><template><extends template=\"plain\"/>"
+        "<extends>&outside;</extends></template></templates>";
+    // The last "extends" has no attribute, only an entity reference as content.
+    EXPECT_EQ(Parse(text), (std::vector<std::string>{"earlier", "kept", "", "plain", ""}));
+}
+
+TEST_F(FbxContainerTest, OversizedTemplatesAreNotParsed) {
+    std::string many = "<?xml version=\"1.0\"?>\n<templates><template><extends template=\"x\"";
+    for (int i = 0; i < FbxContainerTemplate::kMaxTemplateAttributes + 1; ++i)
+        many += " a" + std::to_string(i) + "=\"\"";
+    many += "/></template></templates>";
+    EXPECT_EQ(Parse(many), std::vector<std::string>{"earlier"});
+    const std::string padded = "<templates><template><extends template=\"x\"/></template></templates><!--" +
+                               std::string(size_t(FbxContainerTemplate::kMaxTemplateBytes), ' ') + "-->";
+    EXPECT_EQ(Parse(padded), std::vector<std::string>{"earlier"});
+}
+
+TEST_F(FbxContainerTest, MissingFileLeavesTheListAlone) {
+    FbxContainerTemplate* containerTemplate = FbxContainerTemplate::Create(mManager, "t");
+    FbxOwningArray<FbxCharString> names;
+    containerTemplate->ParseTemplateFile(mFolder.File("absent.template").c_str(), names);
+    containerTemplate->ParseTemplateFile(nullptr, names);
+    EXPECT_EQ(names.Count(), 0);
+    EXPECT_FALSE(containerTemplate->HasParsedDocument());
+    EXPECT_EQ(containerTemplate->GetExtendTemplateName(0), FbxCharString(""));
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,149 @@
+#include "vuvuvu/fileio/legacy/FbxLegacySelectionSections.h"
+
+#include <cstring>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
+#include "vuvuvu/rigging/FbxContainer.h"
+#include "vuvuvu/rigging/FbxContainerTemplate.h"
+#include "vuvuvu/rigging/FbxObjectMetaData.h"
+#include "vuvuvu/rigging/FbxSelectionNode.h"
+#include "vuvuvu/rigging/FbxSelectionSet.h"
+#include "vuvuvu/scenegraph/FbxDocument.h"
+
+namespace vuvuvu {
+namespace {
+
+// Every number of the named field, when present, appended to the list.
+void AppendSelectionIndices(FbxFieldFile& file, const char* name, FbxDynArray<int32_t>& list) {
+    if (!file.OpenReadField(name)) return;
+    const int32_t count = LegacyNumberCount(file);
+    const int32_t start = list.Count();
+    if (count > 0 && list.Resize(start + count)) LegacyReadInts(file, list.Data() + start, count);
+    file.CloseReadField();
+}
+
+// The file a template is stored as: the last part of its dotted name with ".template".
+FbxCharString TemplateFileName(const FbxCharString& dottedName) {
+    const char* text = dottedName.Text();
+    const char* lastDot = std::strrchr(text, '.');
+    FbxCharString fileName(lastDot ? lastDot + 1 : text);
+    fileName += ".template";
+    return fileName;
+}
+
+// Where a template went: the folder the field file gave for its dotted name (empty
+// when it refused the name) and the file name in it.
+struct ContainerTemplateTarget {
+    FbxCharString folder;
+    FbxCharString fileName;
+};
+
+// The open "Content" field's bytes as the template of the dotted name; the field is
+// closed either way. A refused name writes nothing and leaves the result alone.
+ContainerTemplateTarget ExtractContainerTemplate(FbxFieldFile& file, const FbxCharString& dottedName,
+                                                 bool& result) {
+    ContainerTemplateTarget target;
+    target.folder = file.MakeTemplatePath(dottedName.Text(), true);
+    if (!target.folder.IsEmpty()) {
+        target.fileName = TemplateFileName(dottedName);
+        FbxCharString name = target.fileName;
+        FbxCharString relativeName = target.fileName;
+        result = file.ExtractEmbeddedFile(name, relativeName, target.folder.Text(), nullptr,
+                                          const_cast<FbxClassHandle*>(&FbxContainer::ClassId));
+    }
+    file.CloseReadField();
+    return target;
+}
+
+template <typename T, typename Read>
+void ReadSelectionRecordV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record, Read read) {
+    auto* object = static_cast<T*>(reader.CreateRecordObject(record, T::ClassId));
+    if (!object) return;
+    read(FbxV6SectionContext(reader, record), *object);
+    reader.KeepObject(record, object);
+}
+
+}  // namespace
+
+bool ReadLegacySelectionNodeV6(const FbxLegacySectionContext& context, FbxSelectionNode& node) {
+    FbxFieldFile& file = context.file;
+    ReadStoredIntField(file, "SelectionNode", 100);
+    context.ReadProperties(node);
+    file.ReadStringField("Node", "");
+    node.SetIsInSet(file.ReadBoolField("IsTheNodeInSet", false));
+    AppendSelectionIndices(file, "VertexIndexArray", node.VertexIndices());
+    AppendSelectionIndices(file, "EdgeIndexArray", node.EdgeIndices());
+    AppendSelectionIndices(file, "PolygonIndexArray", node.PolygonIndices());
+    return true;
+}
+
+bool ReadLegacySelectionSetV6(const FbxLegacySectionContext& context, FbxSelectionSet& set) {
+    ReadStoredIntField(context.file, "Collection", 100);
+    context.ReadProperties(set);
+    ReadStoredIntField(context.file, "NbSelectionNodes", 0);
+    return true;
+}
+
+bool ReadLegacyContainerV6(const FbxLegacySectionContext& context, FbxContainer& container) {
+    FbxFieldFile& file = context.file;
+    ReadStoredIntField(file, "Version", 100);
+    context.ReadProperties(container);
+    if (!context.options.extractEmbeddedData || !file.OpenReadField("Content")) return true;
+
+    bool result = true;
+    const ContainerTemplateTarget own =
+        ExtractContainerTemplate(file, container.TemplateName().GetStringValue(), result);
+    if (own.folder.IsEmpty()) return result;
+    FbxCharString path = own.folder;
+    const char last = path.Text()[path.Length() - 1];
+    if (last != '/' && last != '\\') path.AppendChar('/');
+    path += own.fileName;
+    container.TemplatePath().SetValueTyped(&path, FbxValueType::String, true);
+
+    FbxOwningArray<FbxCharString> extended;
+    if (FbxContainerTemplate* containerTemplate = container.GetTemplate())
+        containerTemplate->ParseTemplateFile(path.Text(), extended);
+    // Each extended template takes the next "Content" field; names beyond them are
+    // passed over.
+    for (const FbxCharString* name : extended) {
+        if (!file.OpenReadField("Content")) break;
+        ExtractContainerTemplate(file, *name, result);
+    }
+    return result;
+}
+
+void FbxV6ReadSelectionNode(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadSelectionRecordV6<FbxSelectionNode>(reader, record, ReadLegacySelectionNodeV6);
+}
+
+void FbxV6ReadSelectionSet(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    ReadSelectionRecordV6<FbxSelectionSet>(reader, record, ReadLegacySelectionSetV6);
+}
+
+void FbxV6ReadContainer(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    FbxContainer* container = FbxContainer::Create(&reader.GetManager(), record.name.Text());
+    if (!container) return;
+    FbxLegacySectionContext context = FbxV6SectionContext(reader, record);
+    // The switch as it was when the document read began.
+    context.options.extractEmbeddedData = reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
+    // A failed extraction keeps the container all the same.
+    ReadLegacyContainerV6(context, *container);
+    reader.KeepObject(record, container);
+}
+
+void FbxV6ReadObjectMetaData(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    FbxObject* metaData = reader.CreateRecordObject(record, FbxObjectMetaData::ClassId);
+    if (!metaData) return;
+    FbxV6SectionContext(reader, record).ReadProperties(*metaData);
+    reader.KeepObject(record, metaData);
+}
+
+}  // namespace vuvuvu

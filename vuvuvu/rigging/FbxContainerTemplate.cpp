@@ -1,0 +1,98 @@
+#include "vuvuvu/rigging/FbxContainerTemplate.h"
+
+#include <libxml/tree.h>
+
+#include <cstring>
+
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+
+namespace vuvuvu {
+
+FbxClassHandle FbxContainerTemplate::ClassId;
+
+namespace {
+
+bool IsElementNamed(const xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && node->name &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+// The text of the element's "template" attribute, empty when it is missing. Only its
+// text pieces count: an entity reference stays unexpanded and adds nothing, so no
+// declaration in the file can make the value larger or read another file.
+FbxCharString TemplateAttribute(const xmlNode* element) {
+    FbxCharString text;
+    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+        if (!attribute->name || std::strcmp(reinterpret_cast<const char*>(attribute->name), "template") != 0)
+            continue;
+        for (const xmlNode* piece = attribute->children; piece; piece = piece->next) {
+            if (piece->type == XML_TEXT_NODE && piece->content)
+                text += reinterpret_cast<const char*>(piece->content);
+        }
+        break;
+    }
+    return text;
+}
+
+}  // namespace
+
+FbxObject* FbxContainerTemplate::Allocate(FbxObjectManager* manager, const char* name,
+                                          const FbxObject* source) {
+    return AllocateAs<FbxContainerTemplate>(manager, name, source);
+}
+
+FbxContainerTemplate* FbxContainerTemplate::Create(FbxObjectManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    return static_cast<FbxContainerTemplate*>(manager->CreateObjectOfClass(ClassId, name));
+}
+
+void FbxContainerTemplate::BuildPropertyTable(const FbxObject* source) {
+    FbxObject::BuildPropertyTable(source);
+    mDocument.reset();
+}
+
+void FbxContainerTemplate::DeclareProperties(bool firstInstance) {
+    FbxObject::DeclareProperties(firstInstance);
+    const FbxPropertyRef root = RootProperty();
+    const FbxCharString empty;
+    auto declare = [&](const char* name) {
+        return FbxDeclareProperty(root, name, FbxKStringDataType, firstInstance, &empty,
+                                  FbxValueType::String);
+    };
+    mTemplateName = declare("containerTemplateName");
+    mTemplatePath = declare("containerTemplatePath");
+    mPackageName = declare("containerTemplatePackageName");
+    mVersion = declare("containerTemplateVersion");
+}
+
+void FbxContainerTemplate::TearDown(bool recursive) {
+    mDocument.reset();
+    mExtendNames.Clear();
+    FbxObject::TearDown(recursive);
+}
+
+FbxCharString FbxContainerTemplate::GetExtendTemplateName(int32_t index) const {
+    if (index < 0 || index >= mExtendNames.Count()) return FbxCharString();
+    return *mExtendNames[index];
+}
+
+void FbxContainerTemplate::ParseTemplateFile(const char* path, FbxOwningArray<FbxCharString>& names) {
+    mDocument = FbxReadXmlFileBounded(path, kMaxTemplateBytes, kMaxTemplateAttributes);
+    if (!mDocument) return;
+    xmlNode* root = xmlDocGetRootElement(mDocument.get());
+    if (!root || !IsElementNamed(root, "templates")) return;
+    mExtendNames.Clear();
+    for (xmlNode* element = root->children; element; element = element->next) {
+        if (!IsElementNamed(element, "template")) continue;
+        for (xmlNode* extends = element->children; extends; extends = extends->next) {
+            if (!IsElementNamed(extends, "extends")) continue;
+            const FbxCharString name = TemplateAttribute(extends);
+            names.Append(FbxMakeOwned<FbxCharString>(name));
+            mExtendNames.Append(FbxMakeOwned<FbxCharString>(name));
+        }
+    }
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,11 @@
+#include "vuvuvu/rigging/FbxEnvironment.h"
+
+namespace vuvuvu {
+
+FbxClassHandle FbxEnvironment::ClassId;
+
+FbxObject* FbxEnvironment::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+    return AllocateAs<FbxEnvironment>(manager, name, source);
+}
+
+}  // namespace vuvuvu
