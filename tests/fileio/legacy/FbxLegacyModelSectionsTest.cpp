@@ -211,6 +211,30 @@ TEST_F(FbxLegacyModelSectionsTest, AttributeLinkedByNameIsSharedWithoutTheModels
     }
 }
 
+// "NodeAttributeRefTo" finds its object through the reference table: the node gets a
+// copy of it under the model's attribute name; a name no reference holds gets a light
+// of its own.
+TEST_F(FbxLegacyModelSectionsTest, AttributeThroughAReferenceIsACopyOfItsObject) {
+    for (const char* file : kModelFiles) {
+        SCOPED_TRACE(file);
+        Read(FixturePath(file));
+        FbxLight* shared = Attribute<FbxLight>("Linked");
+        FbxLight* copy = Attribute<FbxLight>("ByRef");
+        ASSERT_NE(shared, nullptr);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, shared);
+        EXPECT_STREQ(copy->GetName(), "ByRefLight");
+        EXPECT_DOUBLE_EQ(FbxAttributeDouble(copy->Intensity), 33.0);
+        FbxLight* own = Attribute<FbxLight>("RefGone");
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own, shared);
+        EXPECT_STREQ(own->GetName(), "GoneLight");
+        FbxLight* fresh = FbxLight::Create(mManager, "");
+        EXPECT_DOUBLE_EQ(FbxAttributeDouble(own->Intensity), FbxAttributeDouble(fresh->Intensity));
+        FbxObject::Destroy(fresh);
+    }
+}
+
 TEST_F(FbxLegacyModelSectionsTest, EveryReadStartsWithoutThePreviousFilesCamera) {
     Read(FixturePath(kModelFiles[0]));
     EXPECT_DOUBLE_EQ(FbxLastLegacyCamera().position[1], 4000.0);
