@@ -88,15 +88,6 @@ bool ReadConstraintBody(const FbxLegacySectionContext& context, FbxConstraint& c
     return true;
 }
 
-FbxLegacySectionContext ConstraintContextV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
-    FbxLegacySectionContext context(*reader.GetFieldFile(), reader.GetStatus(), reader.GetManager());
-    context.container = record.document;
-    context.strict = false;
-    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
-    context.readProperties = [&reader](FbxObject& object) { return reader.ReadObjectProperties(object); };
-    return context;
-}
-
 // The plug the scene made for the record, or null.
 FbxObject* CreateScenePlug(const FbxLegacyObjectRecord& record) {
     if (!record.scene) return nullptr;
@@ -181,7 +172,7 @@ void FbxV5ReadConstraint(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& r
     FbxConstraint* constraint = FbxV5CreateConstraint(
         reader.GetManager(), FbxV5ConstraintKindFromName(record.subtype.Text()), record.name.Text());
     if (!constraint) return;
-    if (!ReadLegacyConstraintV5(ConstraintContextV5(reader, record), *constraint)) {
+    if (!ReadLegacyConstraintV5(FbxV5SectionContext(reader, record), *constraint)) {
         FbxObject::Destroy(constraint);
         return;
     }

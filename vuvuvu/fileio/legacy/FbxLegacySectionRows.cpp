@@ -26,15 +26,6 @@
 namespace vuvuvu {
 namespace {
 
-FbxLegacySectionContext ContextV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
-    FbxLegacySectionContext context(*reader.GetFieldFile(), reader.GetStatus(), reader.GetManager());
-    context.container = record.document;
-    context.strict = false;
-    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
-    context.readProperties = [&reader](FbxObject& object) { return reader.ReadObjectProperties(object); };
-    return context;
-}
-
 // The record's object of the class, read by `read`; one whose body fails is dropped
 // unless it is the referenced object itself, which belongs to another document.
 template <typename T, typename Read>
@@ -52,7 +43,7 @@ template <typename T, typename Read>
 void ReadRecordObjectV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record, Read read) {
     T* object = T::Create(&reader.GetManager(), record.name.Text());
     if (!object) return;
-    read(ContextV5(reader, record), *object);
+    read(FbxV5SectionContext(reader, record), *object);
     reader.KeepObject(record, object);
 }
 
@@ -76,6 +67,15 @@ FbxLegacySectionContext FbxV6DocumentSectionContext(FbxFileReaderV6& reader, Fbx
     };
     context.fileFolder = file.Folder();
     context.mediaHandler = file.HasMediaHandler();
+    return context;
+}
+
+FbxLegacySectionContext FbxV5SectionContext(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
+    FbxLegacySectionContext context(*reader.GetFieldFile(), reader.GetStatus(), reader.GetManager());
+    context.container = record.document;
+    context.strict = false;
+    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
+    context.readProperties = [&reader](FbxObject& object) { return reader.ReadObjectProperties(object); };
     return context;
 }
 

@@ -11,6 +11,8 @@ class FbxFileReaderV6;
 struct FbxLegacyObjectRecord;
 struct FbxLegacySectionContext;
 
+// The context every FBX 5 row reader gives its section readers: never strict.
+FbxLegacySectionContext FbxV5SectionContext(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record);
 // The context every FBX 6 row reader gives its section readers.
 FbxLegacySectionContext FbxV6SectionContext(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 // The same for sections read outside a record of their own (a model's geometry).
