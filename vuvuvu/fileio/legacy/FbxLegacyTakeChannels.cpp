@@ -246,6 +246,27 @@ void CopyTakeKeys(const KFCurve& store, FbxAnimCurveNode& curveNode, int32_t cha
     TakeExtrapolation::Of(store).ApplyTo(*curve);
 }
 
+// Each "TW" entry of a "TimeWarps" block, its id and the root channel read from it,
+// handed to `take`; entries whose channel does not read are passed over.
+template <typename Take>
+void ReadTakeWarpEntries(FbxFieldFile& file, Take take) {
+    if (!file.OpenReadField("TimeWarps")) return;
+    if (file.EnterReadBlock()) {
+        (void)file.ReadIntField("Version", 0);
+        while (file.OpenReadField("TW")) {
+            const int32_t id = file.ReadIntValue();
+            if (file.EnterReadBlock()) {
+                KFCurveChannelNodeOwned node = KFCurveChannelNode::ReadRootChannel(file, false, false);
+                if (node) take(id, std::move(node));
+                file.LeaveReadBlock();
+            }
+            file.CloseReadField();
+        }
+        file.LeaveReadBlock();
+    }
+    file.CloseReadField();
+}
+
 }  // namespace
 
 // ---- FBX 6 time warps
@@ -256,21 +277,8 @@ FbxV6TakeTimeWarps::~FbxV6TakeTimeWarps() {
 }
 
 void FbxV6TakeTimeWarps::Read(FbxFieldFile& file, FbxDocument& document) {
-    if (!file.OpenReadField("TimeWarps")) return;
-    if (file.EnterReadBlock()) {
-        (void)file.ReadIntField("Version", 0);
-        while (file.OpenReadField("TW")) {
-            const int32_t id = file.ReadIntValue();
-            if (file.EnterReadBlock()) {
-                KFCurveChannelNodeOwned node = KFCurveChannelNode::ReadRootChannel(file, false, false);
-                if (node) Register(id, node.release(), document);
-                file.LeaveReadBlock();
-            }
-            file.CloseReadField();
-        }
-        file.LeaveReadBlock();
-    }
-    file.CloseReadField();
+    ReadTakeWarpEntries(
+        file, [&](int32_t id, KFCurveChannelNodeOwned node) { Register(id, node.release(), document); });
 }
 
 void FbxV6TakeTimeWarps::Register(int32_t id, KFCurveChannelNode* node, FbxDocument& document) {
@@ -359,25 +367,11 @@ void FbxV6ReadTakeLayer(FbxFieldFile& file, const FbxPropertyRef& property, FbxA
 
 void FbxV5ReadTimeWarps(FbxFieldFile& file, FbxTimeWarpSet& set) {
     set.SetValueRelease(&ReleaseTakeWarpNode);
-    if (!file.OpenReadField("TimeWarps")) return;
-    if (file.EnterReadBlock()) {
-        (void)file.ReadIntField("Version", 0);
-        while (file.OpenReadField("TW")) {
-            const int32_t id = file.ReadIntValue();
-            if (file.EnterReadBlock()) {
-                KFCurveChannelNodeOwned node = KFCurveChannelNode::ReadRootChannel(file, false, false);
-                if (node) {
-                    // The set's count: the node lives as long as the set.
-                    node->AddReference();
-                    set.Warps().Insert(TakeWarpKey(id), node.release());
-                }
-                file.LeaveReadBlock();
-            }
-            file.CloseReadField();
-        }
-        file.LeaveReadBlock();
-    }
-    file.CloseReadField();
+    ReadTakeWarpEntries(file, [&set](int32_t id, KFCurveChannelNodeOwned node) {
+        // The set's count: the node lives as long as the set.
+        node->AddReference();
+        set.Warps().Insert(TakeWarpKey(id), node.release());
+    });
 }
 
 void FbxV5ReadTakeObjectChannels(FbxFieldFile& file, FbxObject& object, FbxAnimLayer* layer) {

@@ -72,6 +72,31 @@ bool IsMissingTakeFileStatus(const FbxErrorState& status) {
     return tak && std::strlen(tak) == 5;
 }
 
+// The take's content, read by `readContent` from the take file its "FileName" names,
+// or from the main file when the take names none, or names one that does not open
+// and the main file is new enough to hold the content itself (a missing take file
+// is then no error). False when the content is nowhere.
+template <typename ReadContent>
+bool ReadTakeContent(FbxLegacyReader& reader, FbxErrorState& openStatus, ReadContent readContent) {
+    FbxFieldFile& file = *reader.GetFieldFile();
+    if (!file.OpenReadField("FileName")) {
+        readContent(file);
+        return true;
+    }
+    const FbxCharString path = file.ResolveRelativePath(file.ReadStringValue());
+    file.CloseReadField();
+    if (FbxOwned<FbxFieldFile> takeFile =
+            FbxOpenTakeFile(path.Text(), &reader, FbxRecordWidth::eNarrow, false, openStatus)) {
+        readContent(*takeFile);
+        takeFile->Close();
+        return true;
+    }
+    if (!file.IsVersionAbove1999()) return false;
+    if (IsMissingTakeFileStatus(openStatus)) openStatus.Clear();
+    readContent(file);
+    return true;
+}
+
 // The scene's thumbnail, when its information has none yet, from the take's block.
 void ReadTakeThumbnail(FbxLegacyReader& reader, FbxScene& scene) {
     FbxDocumentInfo* info = scene.GetInfo();
@@ -174,24 +199,9 @@ bool ReadV6TakeFile(FbxLegacyReader& reader, FbxScene& scene, FbxTakeRecord& tak
 
     FbxErrorState& status = reader.GetStatus();
     const FbxErrorState kept(status);
-    FbxFieldFile& file = *reader.GetFieldFile();
-    bool ok = true;
-    if (file.OpenReadField("FileName")) {
-        const FbxCharString path = file.ResolveRelativePath(file.ReadStringValue());
-        file.CloseReadField();
-        if (FbxOwned<FbxFieldFile> takeFile =
-                FbxOpenTakeFile(path.Text(), &reader, FbxRecordWidth::eNarrow, false, status)) {
-            ReadV6TakeFileObject(reader, *takeFile, scene, *stack, take);
-            takeFile->Close();
-        } else if (file.IsVersionAbove1999()) {
-            if (IsMissingTakeFileStatus(status)) status.Clear();
-            ReadV6TakeFileObject(reader, file, scene, *stack, take);
-        } else {
-            ok = false;
-        }
-    } else {
-        ReadV6TakeFileObject(reader, file, scene, *stack, take);
-    }
+    const bool ok = ReadTakeContent(reader, status, [&](FbxFieldFile& content) {
+        ReadV6TakeFileObject(reader, content, scene, *stack, take);
+    });
     stored.Assign(take);
     if (ok) {
         FbxV6ShiftTakeKeys(scene, *stack, FbxTakeImportOffsetMode(take), FbxTakeImportOffset(take));
@@ -270,24 +280,11 @@ bool ReadV5TakeFile(FbxLegacyReader& reader, FbxScene& scene, FbxTakeRecord& tak
 
     FbxErrorState& status = reader.GetStatus();
     const FbxErrorState kept(status);
-    FbxFieldFile& file = *reader.GetFieldFile();
-    bool ok = true;
-    if (file.OpenReadField("FileName")) {
-        const FbxCharString path = file.ResolveRelativePath(file.ReadStringValue());
-        file.CloseReadField();
-        FbxErrorState takeStatus;
-        if (FbxOwned<FbxFieldFile> takeFile =
-                FbxOpenTakeFile(path.Text(), &reader, FbxRecordWidth::eNarrow, false, takeStatus)) {
-            ReadV5TakeModel(reader, *takeFile, scene, *layer, take);
-            takeFile->Close();
-        } else if (file.IsVersionAbove1999()) {
-            ReadV5TakeModel(reader, file, scene, *layer, take);
-        } else {
-            ok = false;
-        }
-    } else {
-        ReadV5TakeModel(reader, file, scene, *layer, take);
-    }
+    // A take file that does not open leaves the reader's status as it was.
+    FbxErrorState takeStatus;
+    const bool ok = ReadTakeContent(reader, takeStatus, [&](FbxFieldFile& content) {
+        ReadV5TakeModel(reader, content, scene, *layer, take);
+    });
     stored.Assign(take);
     if (ok) FbxV5ShiftTakeKeys(scene, *stack, stored);
     if (kept.Code() == eFbxInvalidFile) status = kept;
