@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -16,9 +18,22 @@
 #include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
 
 namespace vuvuvu {
+namespace {
+
+constexpr char kSettingsPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
+
+}  // namespace
 
 bool FbxCheckReadPassword(FbxFieldFile& file, const char* password) {
     return !file.HasPendingNodeId() || file.CheckNodeId(password ? password : "");
+}
+
+bool FbxCheckSettingsPassword(FbxFieldFile& file, const FbxIOSettings* settings, FbxErrorState& status) {
+    const FbxCharString password =
+        settings ? settings->GetStringOption(kSettingsPassword, "") : FbxCharString();
+    if (FbxCheckReadPassword(file, password.Text())) return true;
+    status.SetCodeAndMessage(eFbxInvalidPassword, "Wrong password");
+    return false;
 }
 
 FbxFieldFileScope::FbxFieldFileScope(FbxFieldFile* file, FbxFolderLookup* context) : mFile(file) {

@@ -9,14 +9,19 @@
 namespace vuvuvu {
 
 class FbxDocument;
+class FbxErrorState;
 class FbxFieldFile;
 class FbxFolderLookup;
+class FbxIOSettings;
 class FbxObjectManager;
 class FbxReferenceTable;
 class FbxScene;
 
 // True when the file waits for no password or takes this one (null is empty).
 bool FbxCheckReadPassword(FbxFieldFile& file, const char* password);
+// The same with the settings' password (none: empty); a refused one sets the status
+// to "Wrong password".
+bool FbxCheckSettingsPassword(FbxFieldFile& file, const FbxIOSettings* settings, FbxErrorState& status);
 
 // Gives the field file the context for the guard's life and its own back after,
 // whatever path leaves the read.

@@ -35,7 +35,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kOptionPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
 constexpr char kOptionTexture[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
 constexpr char kOptionAnimation[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
 constexpr char kOptionRelaxed[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
@@ -161,14 +160,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
         } else if (!explicitFile) {
             file->RewindReadBlock();
         }
-        if (ok && !explicitFile) {
-            const FbxCharString password =
-                settings ? settings->GetStringOption(kOptionPassword, "") : FbxCharString();
-            if (!CheckPassword(password.Text())) {
-                status.SetCodeAndMessage(eFbxInvalidPassword, "Wrong password");
-                ok = false;
-            }
-        }
+        if (ok && !explicitFile) ok = FbxCheckSettingsPassword(*file, settings, status);
     }
     if (scene) scene->Clear();
     if (state.headerSceneInfo) document->SetInfo(state.headerSceneInfo.release());

@@ -32,7 +32,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kV5OptionPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
 constexpr char kV5OptionTexture[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
 constexpr char kV5OptionGobo[] = "Import|AdvOptGrp|FileFormat|Fbx|Gobo";
 constexpr char kV5OptionGlobalSettings[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
@@ -77,18 +76,7 @@ bool FbxFileReaderV5::ReadDocument(FbxScene* scene, FbxFieldFile* explicitFile) 
     ClearObjectNames();
 
     // An explicit field file is read for the call only.
-    struct LentFile {
-        FbxFileReaderV5& reader;
-        FbxFieldFile* previous = nullptr;
-        bool lent = false;
-        ~LentFile() {
-            if (lent) reader.LendFieldFile(previous);
-        }
-    } lentFile{*this};
-    if (explicitFile) {
-        lentFile.previous = LendFieldFile(explicitFile);
-        lentFile.lent = true;
-    }
+    const LentFieldFileScope lent(*this, explicitFile);
     FbxFieldFile* file = GetFieldFile();
     const FbxFieldFileScope scope(file, GetManager().GetRefPathRegistry());
     const FbxIOSettings* settings = GetIOSettings();
@@ -112,14 +100,7 @@ bool FbxFileReaderV5::ReadDocument(FbxScene* scene, FbxFieldFile* explicitFile) 
             file->RewindReadBlock();
             checkPassword = true;
         }
-        if (ok && checkPassword) {
-            const FbxCharString password =
-                settings ? settings->GetStringOption(kV5OptionPassword, "") : FbxCharString();
-            if (!FbxCheckReadPassword(*file, password.Text())) {
-                Status().SetCodeAndMessage(eFbxInvalidPassword, "Wrong password");
-                ok = false;
-            }
-        }
+        if (ok && checkPassword) ok = FbxCheckSettingsPassword(*file, settings, Status());
     }
     scene->Clear();
     ClearNodeTable();

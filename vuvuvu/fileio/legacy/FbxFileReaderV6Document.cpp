@@ -42,7 +42,6 @@ namespace vuvuvu {
 namespace {
 
 constexpr char kOptionPrefix[] = "Import|AdvOptGrp|FileFormat|Fbx|";
-constexpr char kOptionPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
 constexpr char kOptionTexture[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
 constexpr char kOptionGlobalSettings[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
 constexpr char kOptionAnimation[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
@@ -118,18 +117,7 @@ bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     ClearCycleRefused();
 
     // An explicit field file is read for the call only.
-    struct LentFile {
-        FbxFileReaderV6& reader;
-        FbxFieldFile* previous = nullptr;
-        bool lent = false;
-        ~LentFile() {
-            if (lent) reader.LendFieldFile(previous);
-        }
-    } lentFile{*this};
-    if (explicitFile) {
-        lentFile.previous = LendFieldFile(explicitFile);
-        lentFile.lent = true;
-    }
+    const LentFieldFileScope lent(*this, explicitFile);
     FbxFieldFile* file = GetFieldFile();
     const FbxFieldFileScope scope(file, GetManager().GetRefPathRegistry());
     const FbxIOSettings* settings = GetIOSettings();
@@ -149,14 +137,7 @@ bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
         } else if (!explicitFile) {
             file->RewindReadBlock();
         }
-        if (ok && checkPassword) {
-            const FbxCharString password =
-                settings ? settings->GetStringOption(kOptionPassword, "") : FbxCharString();
-            if (!FbxCheckReadPassword(*file, password.Text())) {
-                Status().SetCodeAndMessage(eFbxInvalidPassword, "Wrong password");
-                ok = false;
-            }
-        }
+        if (ok && checkPassword) ok = FbxCheckSettingsPassword(*file, settings, Status());
     }
     if (scene) {
         scene->Clear();

@@ -138,6 +138,25 @@ protected:
     // Reads through the given field file (null: the reader's own again); the previous
     // lent file is returned, for the caller to put back.
     FbxFieldFile* LendFieldFile(FbxFieldFile* file);
+    // Reads through an explicit field file (null: leaves the reader as it is) for the
+    // guard's life, then through the one before again, whatever path leaves the read.
+    class LentFieldFileScope {
+    public:
+        LentFieldFileScope(FbxLegacyReader& reader, FbxFieldFile* file)
+            : mReader(reader), mLent(file != nullptr) {
+            if (mLent) mPrevious = reader.LendFieldFile(file);
+        }
+        ~LentFieldFileScope() {
+            if (mLent) mReader.LendFieldFile(mPrevious);
+        }
+        LentFieldFileScope(const LentFieldFileScope&) = delete;
+        LentFieldFileScope& operator=(const LentFieldFileScope&) = delete;
+
+    private:
+        FbxLegacyReader& mReader;
+        FbxFieldFile* mPrevious = nullptr;
+        bool mLent;
+    };
     // Closes and detaches the field file; the result is the close's.
     bool CloseAndDetach();
     // The summary's camera resolution, when it names a mode and a size, into the base.
