@@ -125,8 +125,10 @@ TEST_F(FbxFileReaderV5DocumentTest, OptionsLeaveOutTheirSteps) {
     }
 }
 
+// A 5.8 file without "Definitions" keeps its models at the top and is read as an older one.
 TEST_F(FbxFileReaderV5DocumentTest, TheEarlyLayoutRunsItsStepsInOrder) {
-    for (const char* fixture : {"v5doc_chain_5000.fbx", "v5doc_chain_ascii_5000.fbx"}) {
+    for (const char* fixture : {"v5doc_chain_5000.fbx", "v5doc_chain_ascii_5000.fbx", "v5doc_chain_5800.fbx",
+                                "v5doc_chain_ascii_5800.fbx"}) {
         SCOPED_TRACE(fixture);
         ASSERT_TRUE(ReadScene(fixture)) << Status().MessageText();
         // No producer cameras from nodes, no connections, no layer references.
@@ -148,6 +150,8 @@ TEST_F(FbxFileReaderV5DocumentTest, TheEarlyLayoutRunsItsStepsInOrder) {
                                                    "ConstraintLinks",
                                                    "ProducerCameraNodes"};
         EXPECT_EQ(Trace(), expected);
+        ASSERT_TRUE(Node("A") && Node("B") && Node("C"));
+        EXPECT_EQ(Node("C")->GetParent(), Node("B"));
     }
 }
 
@@ -276,6 +280,9 @@ TEST_F(FbxFileReaderV5DocumentTest, FailuresEmptyTheSceneWithTheirStatus) {
         {"v5doc_password_5800.fbx", "right password", false, true, eFbxSuccess, ""},
         {"v5doc_damaged_5800.fbx", "", false, false, eFbxInvalidFile, nullptr},
         {"v5doc_damaged_5800.fbx", "", true, true, eFbxInvalidFile, nullptr},
+        // Damaged early-layout models fail the read, relaxed or not.
+        {"v5doc_damagedearly_5000.fbx", "", false, false, eFbxInvalidFile, nullptr},
+        {"v5doc_damagedearly_5000.fbx", "", true, false, eFbxInvalidFile, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture ? c.fixture : "no file");
