@@ -135,31 +135,6 @@ TEST_F(FbxLegacyCrossCheckTest, Fbx7AndFbx6ReadIntoEqualMeshesSkinsAndShapes) {
     }
 }
 
-// A whole document imported through the importer into a manager of its own.
-struct CrossImport {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxScene* scene = nullptr;
-    bool ok = false;
-
-    explicit CrossImport(const char* fixture) {
-        FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
-        FbxImporter* importer = FbxImporter::Create(manager, "");
-        scene = FbxScene::Create(manager, "");
-        ok =
-            importer->InitializeByName(FixturePath(fixture).c_str(), -1, settings) && importer->Import(scene);
-        EXPECT_TRUE(ok) << fixture << ": " << importer->GetStatus().MessageText();
-    }
-    ~CrossImport() { manager->Destroy(); }
-
-    FbxNode* Node(const char* name) const {
-        for (int32_t i = 0; i < FbxCountSourcesOfClass(*scene, FbxNode::ClassId); ++i) {
-            FbxObject* node = FbxSourceOfClassAt(*scene, FbxNode::ClassId, i);
-            if (std::string(node->GetName()) == name) return static_cast<FbxNode*>(node);
-        }
-        return nullptr;
-    }
-};
-
 // What the mesh summary leaves out and a whole document adds: the bones the clusters
 // are linked to and the shapes' points. Not the shapes' index lists: an FBX 6 shape
 // keeps every point and no list, an FBX 7 one lists the points it moves.
@@ -220,7 +195,7 @@ void ExpectEqualMaterials(const FbxNode& fbx7, const FbxNode& fbx6) {
 }
 
 TEST(FbxLegacyDocumentCrossCheckTest, Fbx7AndFbx6ImportEqualMeshesSkinsMaterialsAndTexture) {
-    const CrossImport fbx7("rigcross7_7400.fbx");
+    const FbxFixtureImport fbx7("rigcross7_7400.fbx");
     ASSERT_TRUE(fbx7.ok);
     const FbxNode* body7 = fbx7.Node("Body");
     ASSERT_NE(body7, nullptr);
@@ -231,7 +206,7 @@ TEST(FbxLegacyDocumentCrossCheckTest, Fbx7AndFbx6ImportEqualMeshesSkinsMaterials
     ASSERT_EQ(mesh7->DeformerCountOfType(FbxDeformer::eBlendShape), 1);
     for (const char* fixture : {"rigcross6_6100.fbx", "rigcross6_ascii_6100.fbx"}) {
         SCOPED_TRACE(fixture);
-        const CrossImport fbx6(fixture);
+        const FbxFixtureImport fbx6(fixture);
         ASSERT_TRUE(fbx6.ok);
         const FbxNode* body6 = fbx6.Node("Body");
         ASSERT_NE(body6, nullptr);

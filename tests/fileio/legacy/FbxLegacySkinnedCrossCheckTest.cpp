@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/fieldfile/FbxFixtures.h"
+#include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "tests/support/FbxSceneComparison.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -28,27 +26,6 @@
 
 namespace vuvuvu::testing {
 namespace {
-
-struct SkinnedCrossImport {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxScene* scene = nullptr;
-    bool ok = false;
-
-    explicit SkinnedCrossImport(const std::string& fixture) {
-        FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
-        FbxImporter* importer = FbxImporter::Create(manager, "");
-        scene = FbxScene::Create(manager, "");
-        ok =
-            importer->InitializeByName(FixturePath(fixture).c_str(), -1, settings) && importer->Import(scene);
-        EXPECT_TRUE(ok) << fixture << ": " << importer->GetStatus().MessageText();
-    }
-    ~SkinnedCrossImport() { manager->Destroy(); }
-
-    FbxNode* Node(const char* name) const {
-        FbxNode* root = scene->GetRootNode();
-        return root ? root->FindChildByName(name, true) : nullptr;
-    }
-};
 
 void ExpectSameMatrix(const FbxAffineMatrix& a, const FbxAffineMatrix& b, const std::string& what) {
     for (int row = 0; row < 4; ++row)
@@ -76,8 +53,8 @@ const char* const kBones[] = {"Hips", "Spine", "Head"};
 class FbxLegacySkinnedCrossCheckTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FbxLegacySkinnedCrossCheckTest, Fbx6ReadsAsTheSameSceneAsFbx7) {
-    const SkinnedCrossImport fbx7("crossconv7_7400.fbx");
-    const SkinnedCrossImport fbx6(GetParam());
+    const FbxFixtureImport fbx7("crossconv7_7400.fbx");
+    const FbxFixtureImport fbx6(GetParam());
     ASSERT_TRUE(fbx7.ok && fbx6.ok);
 
     // The take: the same span, and every node where the FBX 7 scene has it at each time.

@@ -7,33 +7,18 @@
 #include <cstring>
 #include <string>
 
-#include "tests/fieldfile/FbxFixtures.h"
+#include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxImporter.h"
-#include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::testing {
 namespace {
 
-struct TakesCrossImport {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxScene* scene = nullptr;
-    bool ok = false;
-
-    explicit TakesCrossImport(const std::string& fixture) {
-        FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
-        FbxImporter* importer = FbxImporter::Create(manager, "");
-        scene = FbxScene::Create(manager, "");
-        ok =
-            importer->InitializeByName(FixturePath(fixture).c_str(), -1, settings) && importer->Import(scene);
-        EXPECT_TRUE(ok) << fixture << ": " << importer->GetStatus().MessageText();
-    }
-    ~TakesCrossImport() { manager->Destroy(); }
+struct TakesCrossImport : FbxFixtureImport {
+    using FbxFixtureImport::FbxFixtureImport;
 
     // The first curve of the channel of Cube's property on the stack's first layer.
     FbxAnimCurve* Curve(const char* property, int32_t channel) const {

@@ -2,13 +2,18 @@
 // A manager with IO settings, an importer and a scene, and the FBX 6 and FBX 5 readers
 // made for that importer, so the legacy readers' sections can be driven on fixture
 // files, and small files the library's own field-file writer makes in both forms.
+// For the cross-checks: a fixture imported whole, and the comparison of two imports.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/fieldfile/FbxFixtures.h"
+#include "tests/support/FbxSceneComparison.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
@@ -16,6 +21,8 @@
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::testing {
 
@@ -100,5 +107,68 @@ protected:
 // The two property-block forms, binary and text.
 inline const char* const kLegacySceneFiles[] = {"scene6_p60_6100.fbx", "scene6_p60_ascii_6100.fbx",
                                                 "scene6_p70_6100.fbx", "scene6_p70_ascii_6100.fbx"};
+
+// A whole fixture imported through the importer, as a user reads it, into a scene of
+// a manager of its own; a failed import is reported and leaves `ok` false.
+struct FbxFixtureImport {
+    FbxObjectManager* manager = FbxObjectManager::Create();
+    FbxScene* scene = nullptr;
+    bool ok = false;
+
+    explicit FbxFixtureImport(const std::string& fixture) {
+        FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+        FbxImporter* importer = FbxImporter::Create(manager, "");
+        scene = FbxScene::Create(manager, "");
+        ok =
+            importer->InitializeByName(FixturePath(fixture).c_str(), -1, settings) && importer->Import(scene);
+        EXPECT_TRUE(ok) << fixture << ": " << importer->GetStatus().MessageText();
+    }
+    ~FbxFixtureImport() { manager->Destroy(); }
+    FbxFixtureImport(const FbxFixtureImport&) = delete;
+    FbxFixtureImport& operator=(const FbxFixtureImport&) = delete;
+
+    // The node of that name below the scene's root, or null.
+    FbxNode* Node(const char* name) const {
+        FbxNode* root = scene->GetRootNode();
+        return root ? root->FindChildByName(name, true) : nullptr;
+    }
+};
+
+// Every object's key (class and name) with its sources' keys, sorted: the formats
+// connect a node's attribute at different moments, so source order is no difference.
+// Objects `skip` picks are left out, as objects and as sources.
+inline std::multiset<std::string> FbxCrossObjects(
+    const FbxObjectManager& manager, const std::function<bool(const FbxObject&)>& skip = nullptr) {
+    std::multiset<std::string> objects;
+    for (int32_t i = 0; i < manager.GetObjectCount(); ++i) {
+        const FbxObject& object = *manager.GetObjectAt(i);
+        if (skip && skip(object)) continue;
+        std::vector<std::string> sources;
+        for (int32_t s = 0; s < object.GetSourceObjectCount(); ++s)
+            if (!skip || !skip(*object.GetSourceObject(s)))
+                sources.push_back(FbxComparisonKey(*object.GetSourceObject(s)));
+        std::sort(sources.begin(), sources.end());
+        std::string line = FbxComparisonKey(object) + " <-";
+        for (const std::string& source : sources) line += " " + source;
+        // The scene's unnamed producer cameras are the FBX 7 read's own business.
+        if (line.rfind("FbxCamera/ ", 0) != 0) objects.insert(line);
+    }
+    return objects;
+}
+
+// The property differences of the objects the two managers match by class and name,
+// one line each, empty when none. Unnamed objects pair up only once there, so objects
+// and links are FbxCrossObjects' to compare.
+inline std::string FbxCrossPropertyDifferences(const FbxObjectManager& a, const FbxObjectManager& b) {
+    FbxComparisonRules rules;
+    rules.ignoredProperties = {"SrcDocumentUrl"};  // the file names differ
+    std::string text;
+    for (const std::string& line : CompareManagers(a, b, rules)) {
+        if (line.find(" missing on the ") == std::string::npos &&
+            line.find(" sources differ") == std::string::npos)
+            text += "\n  " + line;
+    }
+    return text;
+}
 
 }  // namespace vuvuvu::testing
