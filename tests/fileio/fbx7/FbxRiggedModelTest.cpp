@@ -12,9 +12,7 @@
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/fbx7/FbxFieldFileCopy.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxImporter.h"
+#include "tests/fileio/fbx7/FbxImportTestSupport.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxCluster.h"
@@ -45,27 +43,7 @@ T* FindByName(const FbxScene& scene, const char* name) {
     return nullptr;
 }
 
-class FbxRiggedModelTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (mManager) mManager->Destroy();
-    }
-
-    FbxScene* Import(const std::string& path) {
-        if (mManager) mManager->Destroy();
-        mManager = FbxObjectManager::Create();
-        FbxIOSettings* settings = FbxIOSettings::Create(mManager, "IOSRoot");
-        FbxImporter* importer = FbxImporter::Create(mManager, "");
-        FbxScene* scene = FbxScene::Create(mManager, "Scene");
-        EXPECT_TRUE(importer->InitializeByName(path.c_str(), -1, settings))
-            << importer->GetStatus().MessageText();
-        EXPECT_TRUE(importer->Import(scene)) << importer->GetStatus().MessageText();
-        EXPECT_EQ(importer->GetStatus().Code(), eFbxSuccess) << importer->GetStatus().MessageText();
-        return scene;
-    }
-
-    FbxObjectManager* mManager = nullptr;
-};
+using FbxRiggedModelTest = testing::FbxImportTest;
 
 void ExpectXyz(const FbxVec4& actual, double x, double y, double z) {
     EXPECT_NEAR(actual[0], x, 1e-12);

@@ -10,9 +10,7 @@
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/fbx7/FbxFieldFileCopy.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxImporter.h"
+#include "tests/fileio/fbx7/FbxImportTestSupport.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -35,27 +33,7 @@ FbxNode* FindNode(const FbxScene& scene, const char* name) {
     return nullptr;
 }
 
-class FbxSkeletonModelTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (mManager) mManager->Destroy();
-    }
-
-    FbxScene* Import(const std::string& path) {
-        if (mManager) mManager->Destroy();
-        mManager = FbxObjectManager::Create();
-        FbxIOSettings* settings = FbxIOSettings::Create(mManager, "IOSRoot");
-        FbxImporter* importer = FbxImporter::Create(mManager, "");
-        FbxScene* scene = FbxScene::Create(mManager, "Scene");
-        EXPECT_TRUE(importer->InitializeByName(path.c_str(), -1, settings))
-            << importer->GetStatus().MessageText();
-        EXPECT_TRUE(importer->Import(scene)) << importer->GetStatus().MessageText();
-        EXPECT_EQ(importer->GetStatus().Code(), eFbxSuccess) << importer->GetStatus().MessageText();
-        return scene;
-    }
-
-    FbxObjectManager* mManager = nullptr;
-};
+using FbxSkeletonModelTest = testing::FbxImportTest;
 
 struct BoneCase {
     const char* name;
