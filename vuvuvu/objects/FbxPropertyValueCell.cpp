@@ -1,25 +1,36 @@
 #include "vuvuvu/objects/FbxPropertyValueCell.h"
 
 #include <cstring>
+#include <new>
 
 #include "vuvuvu/objects/FbxValueConvert.h"
 
 namespace vuvuvu {
 
+static_assert(sizeof(FbxPropertyValueCell) % alignof(double) == 0, "a value after the cell stays aligned");
+
 FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Create(FbxValueType code, const void* initial) {
-    auto cell = FbxMakeOwned<FbxPropertyValueCell>(code);
+    memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(FbxPropertyValueCell) + Capacity(code))};
+    FbxOwned<FbxPropertyValueCell> cell(new (pending.block) FbxPropertyValueCell(code));
+    pending.block = nullptr;
     if (initial && code != FbxValueType::Reference) {
         if (void* value = cell->MutableValue()) ConvertTypedValue(value, code, initial, code);
     }
     return cell;
 }
 
+size_t FbxPropertyValueCell::Capacity(FbxValueType code) {
+    const size_t size = TypedValueSize(code);
+    return size > sizeof(void*) && size <= kInPlaceBytes ? size : sizeof(void*);
+}
+
 FbxPropertyValueCell::FbxPropertyValueCell(FbxValueType code) : mType(code) {
-    TypedValueConstruct(code, mStorage, kInPlaceBytes);
+    std::memset(Storage(), 0, Capacity(code));
+    TypedValueConstruct(code, Storage(), Capacity(code));
 }
 
 FbxPropertyValueCell::~FbxPropertyValueCell() {
-    TypedValueDestroy(mType, mStorage, kInPlaceBytes);
+    TypedValueDestroy(mType, Storage(), Capacity(mType));
 }
 
 FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Clone() const {
@@ -31,9 +42,9 @@ const void* FbxPropertyValueCell::Value() const {
 }
 
 void* FbxPropertyValueCell::MutableValue() {
-    if (TypedValueSize(mType) <= kInPlaceBytes) return mStorage;
+    if (TypedValueSize(mType) <= Capacity(mType)) return Storage();
     void* heapValue;
-    std::memcpy(&heapValue, mStorage, sizeof heapValue);
+    std::memcpy(&heapValue, Storage(), sizeof heapValue);
     return heapValue;
 }
 

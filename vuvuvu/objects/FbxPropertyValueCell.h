@@ -1,9 +1,11 @@
 #pragma once
-// The value of a property in one table. Values of up to 8 bytes live in the cell;
-// larger ones in one heap buffer the cell owns. Cells are counted like the other
-// records of a table entry, but each belongs to one table at a time: a table that
-// writes an inherited value first clones the cell.
+// The value of a property in one table. Values of up to 32 bytes (the vectors, a
+// colour with alpha) live in the cell's own block, right after it; larger ones in
+// one heap buffer the cell owns. Cells are counted like the other records of a
+// table entry, but each belongs to one table at a time: a table that writes an
+// inherited value first clones the cell.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vuvuvu/base/FbxOwned.h"
@@ -19,7 +21,6 @@ public:
     // an entry takes it.
     static FbxOwned<FbxPropertyValueCell> Create(FbxValueType code, const void* initial);
 
-    explicit FbxPropertyValueCell(FbxValueType code);
     ~FbxPropertyValueCell();
     FbxPropertyValueCell(const FbxPropertyValueCell&) = delete;
     FbxPropertyValueCell& operator=(const FbxPropertyValueCell&) = delete;
@@ -36,12 +37,16 @@ public:
     bool Set(const void* value, FbxValueType type);
 
 private:
-    static constexpr size_t kInPlaceBytes = 8;
+    static constexpr size_t kInPlaceBytes = 32;
 
+    // Only Create makes cells: the block holds the value's bytes after the cell.
+    explicit FbxPropertyValueCell(FbxValueType code);
+    // The bytes after the cell: the value itself, or the pointer to its buffer.
+    static size_t Capacity(FbxValueType code);
+    unsigned char* Storage() { return reinterpret_cast<unsigned char*>(this) + sizeof(FbxPropertyValueCell); }
     void* MutableValue();
 
     FbxValueType mType;
-    alignas(8) unsigned char mStorage[kInPlaceBytes] = {};
 };
 
 }  // namespace vuvuvu
