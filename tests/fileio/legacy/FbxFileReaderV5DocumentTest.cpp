@@ -87,6 +87,7 @@ TEST_F(FbxFileReaderV5DocumentTest, TheLaterLayoutRunsItsStepsInOrder) {
                                                    "CameraSwitcherIndexes",
                                                    "NameCodec",
                                                    "LightAngles",
+                                                   "Characters",
                                                    "ConstraintLinks",
                                                    "ProducerCameraNodes"};
         EXPECT_EQ(Trace(), expected);
@@ -147,6 +148,7 @@ TEST_F(FbxFileReaderV5DocumentTest, TheEarlyLayoutRunsItsStepsInOrder) {
                                                    "CameraSwitcherIndexes",
                                                    "NameCodec",
                                                    "LightAngles",
+                                                   "Characters",
                                                    "ConstraintLinks",
                                                    "ProducerCameraNodes"};
         EXPECT_EQ(Trace(), expected);

@@ -212,7 +212,8 @@ void FbxFileReaderV5::FixScene(FbxScene& scene, bool earlyLayout) {
     FbxNameCodecV5().DecodeScene(&scene);
     step("LightAngles");
     FbxMoveLegacyLightAngles(scene);
-    // The character upgrade joins here once characters are read.
+    step("Characters");
+    FbxUpgradeLegacyCharacters(scene);
     step("ConstraintLinks");
     FbxReverseLegacyConstraintLinks(scene);
     step("ProducerCameraNodes");
