@@ -32,10 +32,10 @@ TEST_F(FbxLegacyDispatchTest, PendingRowsLeaveNoObject) {
         bool inDocument;  // what a document that is no scene keeps
     };
     // "Video" is read everywhere; "Constraint" is read in scenes and
-    // created by class outside them; "Pose" lives in scenes only.
+    // created by class outside them; "Pose" is read in scenes and ignored outside them.
     const Case cases[] = {{"Video::Clip", "Clip", true, true},
                           {"Constraint::Aim", "Aim", true, true},
-                          {"Pose::Bind", "Bind", false, false}};
+                          {"Pose::Bind", "Bind", true, false}};
     for (const bool scene : {true, false}) {
         mV6.reset();
         FbxDocument* document = scene ? FbxScene::Create(mManager, "") : FbxDocument::Create(mManager, "");

@@ -7,6 +7,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyPoseSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySelectionSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
@@ -37,9 +38,9 @@ const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
         {"Deformer", "Cluster", Scene::eRequired, &FbxV6ReadCluster},
         {"Deformer", "VertexCacheDeformer", Scene::eRequired, &FbxV6ReadVertexCacheDeformer},
         {"Deformer", nullptr, Scene::eRequired, &FbxV6ReadGenericDeformer},
-        {"Pose", "CharacterPose", Scene::eRequired, nullptr},
-        {"Pose", "BindPose", Scene::eRequired, nullptr},
-        {"Pose", "RestPose", Scene::eRequired, nullptr},
+        {"Pose", "CharacterPose", Scene::eRequired, &FbxV6ReadCharacterPose},
+        {"Pose", "BindPose", Scene::eRequired, &FbxV6ReadBindPose},
+        {"Pose", "RestPose", Scene::eRequired, &FbxV6ReadRestPose},
         {"Pose", nullptr, Scene::eRequired, nullptr},  // other poses: nothing, by design
         {"Container", nullptr, Scene::eOrGeneric, &FbxV6ReadContainer},
         {"GenericNode", nullptr, Scene::eOrGeneric, &FbxV6ReadGenericNode},
@@ -73,9 +74,9 @@ const FbxV5ObjectRow* FbxV5ObjectRows(int32_t& rowCount) {
         {"Video", nullptr, &FbxV5ReadVideo},
         {"Deformer", "Skin", &FbxV5ReadSkin},
         {"Deformer", "Cluster", &FbxV5ReadCluster},
-        {"Pose", "CharacterPose", nullptr},
-        {"Pose", "BindPose", nullptr},
-        {"Pose", "RestPose", nullptr},
+        {"Pose", "CharacterPose", &FbxV5ReadCharacterPose},
+        {"Pose", "BindPose", &FbxV5ReadBindPose},
+        {"Pose", "RestPose", &FbxV5ReadRestPose},
         {"GenericNode", nullptr, &FbxV5ReadGenericNode},
         {"Constraint", "Character", nullptr},
         {"Constraint", nullptr, &FbxV5ReadConstraint},

@@ -1,0 +1,170 @@
+// FBX 6 bind and rest poses read from the fixture writer's files (binary and text): the
+// node names, matrices and local flags each entry gives, and a "NbPoseNodes" far
+// beyond the entries there. Character poses: their embedded scene read with the
+// reader's options, which come back as they were whether the nested import worked,
+// failed or was refused.
+
+#include "vuvuvu/fileio/legacy/FbxLegacyPoseSections.h"
+
+#include <string>
+#include <vector>
+
+#include "tests/fileio/legacy/FbxLegacyTestSupport.h"
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/fileio/FbxPoseSceneImport.h"
+#include "vuvuvu/rigging/FbxCharacterPose.h"
+#include "vuvuvu/rigging/FbxPose.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu::testing {
+namespace {
+
+const char* const kPoseFiles[] = {"poses6_6100.fbx", "poses6_ascii_6100.fbx"};
+
+// The fixture's matrices, row by row.
+const std::vector<double> kHipsFirst = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+const std::vector<double> kKneeRest = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -3, 0, 1};
+const std::vector<double> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+std::vector<double> PoseMatrixValues(const FbxAffineMatrix& matrix) {
+    std::vector<double> values;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) values.push_back(matrix.ElementAt(row, column));
+    }
+    return values;
+}
+
+struct PoseEntryCase {
+    const char* node;
+    std::vector<double> matrix;
+    bool local;
+};
+
+struct PoseCase {
+    const char* name;
+    bool bind;
+    std::vector<PoseEntryCase> entries;
+};
+
+class FbxLegacyPoseSectionsTest : public FbxLegacyReaderTest,
+                                  public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        FbxLegacyReaderTest::SetUp();
+        mScene = FbxScene::Create(mManager, "");
+    }
+
+    FbxPose* ScenePose(const char* name) const {
+        for (int32_t i = 0; i < mScene->GetPoseCount(); ++i) {
+            auto* pose = dynamic_cast<FbxPose*>(mScene->GetPose(i));
+            if (pose && std::string(pose->GetName()) == name) return pose;
+        }
+        return nullptr;
+    }
+
+    FbxScene* mScene = nullptr;
+};
+
+TEST_P(FbxLegacyPoseSectionsTest, PosesHoldTheEntriesTheFileGives) {
+    ASSERT_TRUE(V6().FileOpen(FixturePath(GetParam()).c_str()));
+    ASSERT_TRUE(V6().Read(mScene));
+    // The bind pose: the first "Hips" entry wins and stays global though it says
+    // "Local"; "Knee" without its class finds nothing; "Model::Knee" without a matrix
+    // gets the identity. The rest pose reads only the one entry it claims.
+    const PoseCase cases[] = {
+        {"Bind", true, {{"Hips", kHipsFirst, false}, {"Knee", kIdentity, false}}},
+        {"Rest", false, {{"Knee", kKneeRest, true}}},
+    };
+    for (const PoseCase& expected : cases) {
+        SCOPED_TRACE(expected.name);
+        FbxPose* pose = ScenePose(expected.name);
+        ASSERT_NE(pose, nullptr);
+        EXPECT_EQ(pose->IsBindPose(), expected.bind);
+        ASSERT_EQ(pose->EntryCount(), int32_t(expected.entries.size()));
+        for (int32_t i = 0; i < pose->EntryCount(); ++i) {
+            const PoseEntryCase& entry = expected.entries[size_t(i)];
+            SCOPED_TRACE(entry.node);
+            ASSERT_NE(pose->NodeAt(i), nullptr);
+            EXPECT_EQ(std::string(pose->NodeAt(i)->GetName()), entry.node);
+            EXPECT_EQ(PoseMatrixValues(pose->GetMatrix(i)), entry.matrix);
+            EXPECT_EQ(pose->IsLocalMatrix(i), entry.local);
+        }
+    }
+    // Only the two poses: the other subtype leaves none.
+    EXPECT_EQ(mScene->GetPoseCount(), 2);
+    EXPECT_EQ(ScenePose("Odd"), nullptr);
+}
+
+// The options before a read: every other one on, so a value put back in the wrong
+// slot or left off shows.
+std::vector<bool> SetPoseOptionPattern(FbxIOSettings& settings) {
+    std::vector<bool> pattern;
+    for (int i = 0; i < 8; ++i) {
+        pattern.push_back(i % 2 == 0);
+        settings.SetBoolOption(kFbxPoseSceneOptions[i], pattern.back());
+    }
+    return pattern;
+}
+
+std::vector<bool> PoseOptionValues(const FbxIOSettings& settings) {
+    std::vector<bool> values;
+    for (const char* option : kFbxPoseSceneOptions) values.push_back(settings.GetBoolOption(option, false));
+    return values;
+}
+
+TEST_P(FbxLegacyPoseSectionsTest, CharacterPoseReadsItsSceneAndGivesTheOptionsBack) {
+    const std::vector<bool> before = SetPoseOptionPattern(*mSettings);
+    ASSERT_TRUE(V6().FileOpen(FixturePath(GetParam()).c_str()));
+    ASSERT_TRUE(V6().Read(mScene));
+    EXPECT_EQ(PoseOptionValues(*mSettings), before);
+    ASSERT_NE(V6().GetFieldFile(), nullptr);
+    EXPECT_FALSE(V6().GetFieldFile()->IsEarlyLayout());
+    // "Bare" has no scene to read and is gone; the read went on past it.
+    ASSERT_EQ(mScene->GetCharacterPoseCount(), 1);
+    auto* pose = dynamic_cast<FbxCharacterPose*>(mScene->GetCharacterPose(0));
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(std::string(pose->GetName()), "Stance");
+    ASSERT_NE(pose->PoseScene(), nullptr);
+    EXPECT_NE(ScenePose("Rest"), nullptr);
+}
+
+// The nested import at each depth of one field file: below the limit it reads,
+// at and past it it is refused; the options and the early-layout flag come back
+// either way, whichever value the flag had.
+TEST_P(FbxLegacyPoseSectionsTest, PoseSceneImportRestoresOptionsAndFlagOnEveryPath) {
+    struct DepthCase {
+        int32_t depth;
+        bool earlyLayout;
+        bool read;
+    };
+    const DepthCase cases[] = {{0, false, true},
+                               {3, true, true},
+                               {FbxImporter::kMaxEmbeddedImportDepth, false, false},
+                               {FbxImporter::kMaxEmbeddedImportDepth + 2, true, false}};
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const std::vector<bool> before = SetPoseOptionPattern(*mSettings);
+        FbxErrorState status;
+        FbxFieldFile file(FbxRecordWidth::eNarrow, status);
+        ASSERT_TRUE(file.OpenFileForRead(FixturePath(GetParam()).c_str(), nullptr, false, true, nullptr));
+        ASSERT_TRUE(file.OpenReadField("Objects"));
+        ASSERT_TRUE(file.EnterReadBlock());
+        ASSERT_TRUE(file.OpenReadFieldAt("Pose", 3));
+        ASSERT_TRUE(file.EnterReadBlock());
+        ASSERT_TRUE(file.OpenReadField("PoseScene"));
+        ASSERT_TRUE(file.EnterReadBlock());
+        file.SetEarlyLayout(c.earlyLayout);
+        file.SetEmbeddedImportDepth(c.depth);
+        FbxScene* scene = FbxScene::Create(mManager, "");
+        EXPECT_EQ(FbxImportPoseScene(*mManager, mSettings, file, *scene, !c.earlyLayout), c.read);
+        EXPECT_EQ(PoseOptionValues(*mSettings), before);
+        EXPECT_EQ(file.IsEarlyLayout(), c.earlyLayout);
+        EXPECT_EQ(file.EmbeddedImportDepth(), c.depth);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, FbxLegacyPoseSectionsTest, ::testing::ValuesIn(kPoseFiles));
+
+}  // namespace
+}  // namespace vuvuvu::testing

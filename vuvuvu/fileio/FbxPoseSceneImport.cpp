@@ -1,0 +1,65 @@
+#include "vuvuvu/fileio/FbxPoseSceneImport.h"
+
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu {
+
+const char* const kFbxPoseSceneOptions[8] = {
+    "Import|AdvOptGrp|FileFormat|Fbx|Model",     "Import|AdvOptGrp|FileFormat|Fbx|Material",
+    "Import|AdvOptGrp|FileFormat|Fbx|Texture",   "Import|AdvOptGrp|FileFormat|Fbx|Shape",
+    "Import|AdvOptGrp|FileFormat|Fbx|Gobo",      "Import|AdvOptGrp|FileFormat|Fbx|Pivot",
+    "Import|AdvOptGrp|FileFormat|Fbx|Animation", "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings",
+};
+
+namespace {
+
+// Everything the pose read changes, given back on leaving the scope.
+class PoseSceneImportScope {
+public:
+    PoseSceneImportScope(FbxObjectManager& manager, FbxIOSettings* settings, FbxFieldFile& file,
+                         bool earlyLayout)
+        : mFile(file), mEarlyLayout(file.IsEarlyLayout()), mImporter(FbxImporter::Create(&manager, "")) {
+        if (mImporter && settings) mImporter->SetIOSettings(settings);
+        mSettings = mImporter ? mImporter->GetIOSettings() : nullptr;
+        if (mSettings) {
+            for (int i = 0; i < 8; ++i) {
+                // An option the tree lacks counts as off.
+                mSaved[i] = mSettings->GetBoolOption(kFbxPoseSceneOptions[i], false);
+                mSettings->SetBoolOption(kFbxPoseSceneOptions[i], false);
+            }
+        }
+        if (earlyLayout) mFile.SetEarlyLayout(true);
+    }
+    ~PoseSceneImportScope() {
+        mFile.SetEarlyLayout(mEarlyLayout);
+        if (mSettings) {
+            for (int i = 0; i < 8; ++i) mSettings->SetBoolOption(kFbxPoseSceneOptions[i], mSaved[i]);
+        }
+        if (mImporter) FbxObject::Destroy(mImporter);
+    }
+    PoseSceneImportScope(const PoseSceneImportScope&) = delete;
+    PoseSceneImportScope& operator=(const PoseSceneImportScope&) = delete;
+
+    FbxImporter* Importer() const { return mImporter; }
+
+private:
+    FbxFieldFile& mFile;
+    const bool mEarlyLayout;
+    FbxImporter* mImporter;
+    FbxIOSettings* mSettings = nullptr;
+    bool mSaved[8] = {};
+};
+
+}  // namespace
+
+bool FbxImportPoseScene(FbxObjectManager& manager, FbxIOSettings* settings, FbxFieldFile& file,
+                        FbxScene& scene, bool earlyLayout) {
+    const PoseSceneImportScope scope(manager, settings, file, earlyLayout);
+    return scope.Importer() && scope.Importer()->ImportEmbeddedScene(&scene, &file);
+}
+
+}  // namespace vuvuvu
