@@ -119,8 +119,10 @@ TEST_F(FbxLegacyConstraintSectionsTest, Fbx6KindsComeFromTheirRegisteredClass) {
         ASSERT_NE(odd, nullptr);
         EXPECT_TRUE(odd->IsA(FbxConstraint::ClassId));
         EXPECT_EQ(static_cast<const FbxConstraint*>(odd)->ConstraintKind(), FbxConstraintKind::eNone);
-        // Characters are not read as plain constraints.
-        EXPECT_EQ(ConstraintMember(*mScene, "Hero"), nullptr);
+        // Characters are read by their own row, as characters.
+        const FbxObject* hero = ConstraintMember(*mScene, "Hero");
+        ASSERT_NE(hero, nullptr);
+        EXPECT_TRUE(hero->IsA(FbxCharacter::ClassId));
     }
 }
 
@@ -235,9 +237,11 @@ TEST_F(FbxLegacyConstraintSectionsTest, Fbx5KindsByTheirExactSubtype) {
             ASSERT_NE(constraint, nullptr) << c.subtype;
             EXPECT_EQ(constraint->ConstraintKind(), c.kind) << c.subtype;
         }
-        // Subtypes that name no kind, and characters, make no constraint here.
-        for (const char* name : {"Blank", "Custom", "Hero"})
-            EXPECT_EQ(ConstraintMember(*mScene, name), nullptr);
+        // Subtypes that name no kind make no constraint; characters are characters.
+        for (const char* name : {"Blank", "Custom"}) EXPECT_EQ(ConstraintMember(*mScene, name), nullptr);
+        const FbxObject* hero = ConstraintMember(*mScene, "Hero");
+        ASSERT_NE(hero, nullptr);
+        EXPECT_TRUE(hero->IsA(FbxCharacter::ClassId));
         // The "Properties" block fills the switches it names.
         bool locked = false;
         bool active = true;

@@ -3,6 +3,7 @@
 
 #include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyBindingSections.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyCharacterSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
@@ -44,7 +45,7 @@ const FbxV6ObjectRow* FbxV6ObjectRows(int32_t& rowCount) {
         {"Pose", nullptr, Scene::eRequired, nullptr},  // other poses: nothing, by design
         {"Container", nullptr, Scene::eOrGeneric, &FbxV6ReadContainer},
         {"GenericNode", nullptr, Scene::eOrGeneric, &FbxV6ReadGenericNode},
-        {"Constraint", "Character", Scene::eOrGeneric, nullptr},
+        {"Constraint", "Character", Scene::eOrGeneric, &FbxV6ReadCharacter},
         {"Constraint", nullptr, Scene::eOrGeneric, &FbxV6ReadConstraint},
         {"ControlSetPlug", "ControlSetPlug", Scene::eOrGeneric, &FbxV6ReadControlSetPlug},
         {"Cache", nullptr, Scene::eOrGeneric, &FbxV6ReadCache},
@@ -78,7 +79,7 @@ const FbxV5ObjectRow* FbxV5ObjectRows(int32_t& rowCount) {
         {"Pose", "BindPose", &FbxV5ReadBindPose},
         {"Pose", "RestPose", &FbxV5ReadRestPose},
         {"GenericNode", nullptr, &FbxV5ReadGenericNode},
-        {"Constraint", "Character", nullptr},
+        {"Constraint", "Character", &FbxV5ReadCharacter},
         {"Constraint", nullptr, &FbxV5ReadConstraint},
         {"ControlSetPlug", "ControlSetPlug", &FbxV5ReadControlSetPlug},
     };
