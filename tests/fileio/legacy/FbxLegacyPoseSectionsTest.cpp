@@ -166,5 +166,71 @@ TEST_P(FbxLegacyPoseSectionsTest, PoseSceneImportRestoresOptionsAndFlagOnEveryPa
 
 INSTANTIATE_TEST_SUITE_P(BothForms, FbxLegacyPoseSectionsTest, ::testing::ValuesIn(kPoseFiles));
 
+const char* const kPoseFilesV5[] = {"poses5_early_5000.fbx", "poses5_early_ascii_5000.fbx"};
+constexpr char kCharacterOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Character";
+
+class FbxLegacyPoseSectionsV5Test : public FbxLegacyPoseSectionsTest {
+protected:
+    void ReadV5() {
+        ASSERT_TRUE(V5().FileOpen(FixturePath(GetParam()).c_str()));
+        ASSERT_TRUE(V5().Read(mScene));
+    }
+};
+
+TEST_P(FbxLegacyPoseSectionsV5Test, PosesHoldTheEntriesTheFileGives) {
+    ReadV5();
+    // FBX 5 names nodes bare: "Model::Knee" finds nothing.
+    const PoseCase cases[] = {
+        {"Bind", true, {{"Hips", kHipsFirst, false}, {"Knee", kIdentity, false}}},
+        {"Rest", false, {{"Knee", kKneeRest, true}}},
+    };
+    for (const PoseCase& expected : cases) {
+        SCOPED_TRACE(expected.name);
+        FbxPose* pose = ScenePose(expected.name);
+        ASSERT_NE(pose, nullptr);
+        EXPECT_EQ(pose->IsBindPose(), expected.bind);
+        ASSERT_EQ(pose->EntryCount(), int32_t(expected.entries.size()));
+        for (int32_t i = 0; i < pose->EntryCount(); ++i) {
+            const PoseEntryCase& entry = expected.entries[size_t(i)];
+            ASSERT_NE(pose->NodeAt(i), nullptr);
+            EXPECT_EQ(std::string(pose->NodeAt(i)->GetName()), entry.node);
+            EXPECT_EQ(PoseMatrixValues(pose->GetMatrix(i)), entry.matrix);
+            EXPECT_EQ(pose->IsLocalMatrix(i), entry.local);
+        }
+    }
+    EXPECT_EQ(mScene->GetPoseCount(), 2);
+}
+
+// Six scenes nest in the file; the nested imports stop at the limit, the pose that
+// would go deeper is dropped, and the read itself goes on and succeeds.
+TEST_P(FbxLegacyPoseSectionsV5Test, NestedPoseScenesStopAtTheLimit) {
+    const std::vector<bool> before = SetPoseOptionPattern(*mSettings);
+    ReadV5();
+    EXPECT_EQ(PoseOptionValues(*mSettings), before);
+    EXPECT_NE(ScenePose("Bind"), nullptr);
+    int32_t levels = 0;
+    const FbxScene* scene = mScene;
+    while (scene->GetCharacterPoseCount() > 0) {
+        auto* pose = dynamic_cast<FbxCharacterPose*>(scene->GetCharacterPose(0));
+        ASSERT_NE(pose, nullptr);
+        ASSERT_NE(pose->PoseScene(), nullptr);
+        scene = pose->PoseScene();
+        ++levels;
+        ASSERT_LE(levels, FbxImporter::kMaxEmbeddedImportDepth);
+    }
+    EXPECT_EQ(levels, FbxImporter::kMaxEmbeddedImportDepth);
+}
+
+// With character poses off the bind and rest poses are still read.
+TEST_P(FbxLegacyPoseSectionsV5Test, CharacterOptionOffKeepsBindAndRestPoses) {
+    mSettings->SetBoolOption(kCharacterOption, false);
+    ReadV5();
+    EXPECT_EQ(mScene->GetCharacterPoseCount(), 0);
+    EXPECT_NE(ScenePose("Bind"), nullptr);
+    EXPECT_NE(ScenePose("Rest"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, FbxLegacyPoseSectionsV5Test, ::testing::ValuesIn(kPoseFilesV5));
+
 }  // namespace
 }  // namespace vuvuvu::testing

@@ -18,6 +18,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMergeEqual.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyPoseSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyPostRead.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
@@ -158,8 +159,8 @@ bool FbxFileReaderV5::ReadSections(FbxScene& scene, FbxFieldFile& file) {
         step("Media");
         FbxV5ReadMedia(*this, scene);
     }
-    // The character sections (FbxFileReaderV5::ReadCharacterSections) and the scene's
-    // generic persistence (ReadSceneGenericPersistence) join here.
+    // The character sections (FbxFileReaderV5::ReadCharacterSections) join here.
+    FbxV5ReadSceneGenericPersistence(*this, scene);
     if (V5BoolOption(settings, kV5OptionGobo, true)) {
         step("Gobos");
         FbxV5ReadGoboManager(file, scene);
