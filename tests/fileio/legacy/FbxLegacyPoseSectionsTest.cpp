@@ -232,5 +232,39 @@ TEST_P(FbxLegacyPoseSectionsV5Test, CharacterOptionOffKeepsBindAndRestPoses) {
 
 INSTANTIATE_TEST_SUITE_P(BothForms, FbxLegacyPoseSectionsV5Test, ::testing::ValuesIn(kPoseFilesV5));
 
+// The later layout: the same poses as objects, and a character pose whose scene is of
+// the later layout too; the one without a scene is dropped.
+using FbxLegacyPoseSectionsV5LaterTest = FbxLegacyPoseSectionsV5Test;
+
+TEST_P(FbxLegacyPoseSectionsV5LaterTest, PoseObjectsHoldTheEntriesTheFileGives) {
+    const std::vector<bool> before = SetPoseOptionPattern(*mSettings);
+    ReadV5();
+    EXPECT_EQ(PoseOptionValues(*mSettings), before);
+    const PoseCase cases[] = {
+        {"Bind", true, {{"Hips", kHipsFirst, false}, {"Knee", kIdentity, false}}},
+        {"Rest", false, {{"Knee", kKneeRest, true}}},
+    };
+    for (const PoseCase& expected : cases) {
+        SCOPED_TRACE(expected.name);
+        FbxPose* pose = ScenePose(expected.name);
+        ASSERT_NE(pose, nullptr);
+        EXPECT_EQ(pose->IsBindPose(), expected.bind);
+        ASSERT_EQ(pose->EntryCount(), int32_t(expected.entries.size()));
+        for (int32_t i = 0; i < pose->EntryCount(); ++i) {
+            ASSERT_NE(pose->NodeAt(i), nullptr);
+            EXPECT_EQ(std::string(pose->NodeAt(i)->GetName()), expected.entries[size_t(i)].node);
+            EXPECT_EQ(PoseMatrixValues(pose->GetMatrix(i)), expected.entries[size_t(i)].matrix);
+            EXPECT_EQ(pose->IsLocalMatrix(i), expected.entries[size_t(i)].local);
+        }
+    }
+    ASSERT_EQ(mScene->GetCharacterPoseCount(), 1);
+    auto* pose = dynamic_cast<FbxCharacterPose*>(mScene->GetCharacterPose(0));
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(std::string(pose->GetName()), "Stance");
+}
+
+const char* const kPoseFilesV5Later[] = {"poses5_later_5800.fbx", "poses5_later_ascii_5800.fbx"};
+INSTANTIATE_TEST_SUITE_P(BothForms, FbxLegacyPoseSectionsV5LaterTest, ::testing::ValuesIn(kPoseFilesV5Later));
+
 }  // namespace
 }  // namespace vuvuvu::testing
