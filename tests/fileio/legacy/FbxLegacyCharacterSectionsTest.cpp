@@ -215,5 +215,26 @@ TEST_F(FbxLegacyCharacterSectionsTest, Fbx5EarlyLinksControlSetAndFilterSet) {
     }
 }
 
+TEST_F(FbxLegacyCharacterSectionsTest, Fbx5DocumentReadTiesCharactersToTheFileModels) {
+    for (const char* fixture : kCharacterFiles5) {
+        SCOPED_TRACE(fixture);
+        mScene->Clear();
+        mV5.reset();
+        ASSERT_TRUE(V5().FileOpen(FixturePath(fixture).c_str()));
+        ASSERT_TRUE(V5().Read(mScene)) << Status().MessageText();
+        ASSERT_EQ(mScene->GetCharacterCount(), 3);
+        FbxCharacter* driven = SceneCharacter(*mScene, "Character");
+        ASSERT_NE(driven, nullptr);
+        // The link's node is the model the file read, and the read upgrades from version 0.
+        FbxNode* hips =
+            driven->LinkRecordAt(FbxCharacter::GroupNodeId(FbxCharacterNodeGroup::eBase, 0))->node;
+        ASSERT_NE(hips, nullptr);
+        EXPECT_STREQ(hips->GetName(), "Hips");
+        EXPECT_EQ(hips->GetScene(), mScene);
+        EXPECT_EQ(driven->Version(), FbxCharacter::kVersion);
+        EXPECT_EQ(driven->SourceObject(), mScene->GetControlSetPlug(0));
+    }
+}
+
 }  // namespace
 }  // namespace vuvuvu::testing

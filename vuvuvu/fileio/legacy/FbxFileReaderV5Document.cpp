@@ -15,6 +15,7 @@
 #include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyCharacterSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMergeEqual.h"
@@ -159,7 +160,8 @@ bool FbxFileReaderV5::ReadSections(FbxScene& scene, FbxFieldFile& file) {
         step("Media");
         FbxV5ReadMedia(*this, scene);
     }
-    // The character sections (FbxFileReaderV5::ReadCharacterSections) join here.
+    // The early layout's "CHARACTER" sections; nothing for the later one.
+    FbxV5ReadCharacterSections(*this, scene);
     FbxV5ReadSceneGenericPersistence(*this, scene);
     if (V5BoolOption(settings, kV5OptionGobo, true)) {
         step("Gobos");
