@@ -3,6 +3,7 @@
 // lookups, rotation limits, filter settings, control sets and inputs.
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -182,17 +183,34 @@ TEST_F(FbxLegacyCharacterSectionsTest, Fbx5EarlyLinksControlSetAndFilterSet) {
         EXPECT_DOUBLE_EQ(chest.GetLimitLow(), 1.0);
         EXPECT_DOUBLE_EQ(chest.GetLimitHigh(), 99.0);
         EXPECT_TRUE(CharacterBool(*driven, "ForceActorSpace"));
-        FbxCharacter* untouched = SceneCharacter(*mScene, "Named");
-        ASSERT_NE(untouched, nullptr);
+        FbxCharacter* other = SceneCharacter(*mScene, "Named");
+        ASSERT_NE(other, nullptr);
         for (int32_t row = 0; row < FbxCharacter::kPropertyCount; ++row) {
             const FbxPropertyRef a = driven->SettingAt(row);
             if (!a.IsValid() || std::strcmp(a.GetNameText(), "ChestReduction") == 0 ||
                 std::strcmp(a.GetNameText(), "ForceActorSpace") == 0)
                 continue;
-            const FbxPropertyRef b = untouched->SettingAt(row);
+            const FbxPropertyRef b = other->SettingAt(row);
             if (a.GetValueType() == FbxValueType::Number) {
                 EXPECT_DOUBLE_EQ(a.GetDouble(), b.GetDouble()) << a.GetNameText();
             }
+        }
+
+        // Integer and enum settings take the value truncated, one past the range its end.
+        struct IntegerCase {
+            const char* property;
+            int32_t expected;
+        };
+        const IntegerCase integers[] = {{"PullIterationCount", std::numeric_limits<int32_t>::max()},
+                                        {"Posture", 1},
+                                        {"HipsHeightCompensationMode", 2}};
+        for (const IntegerCase& c : integers) {
+            int32_t value = -1;
+            const FbxPropertyRef property =
+                other->RootProperty().FindChildByName(c.property, FbxNameMatch::eExact);
+            ASSERT_TRUE(property.IsValid()) << c.property;
+            property.GetValueTyped(&value, property.GetValueType());
+            EXPECT_EQ(value, c.expected) << c.property;
         }
 
         // The control set: type, FK reference, effector with its switches, the auxiliary
