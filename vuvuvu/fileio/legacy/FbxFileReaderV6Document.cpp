@@ -198,8 +198,7 @@ bool FbxFileReaderV6::ReadSections(FbxDocument* document, FbxScene* scene, FbxFi
     }
     if (!ok) return false;
     if (BoolOption(GetIOSettings(), kOptionTexture, true)) FbxV6FixTextureFileNames(file, *document);
-    if (scene && BoolOption(GetIOSettings(), kOptionGlobalSettings, true))
-        FbxReadLegacyVersion5Block(file, *scene);
+    if (scene && BoolOption(GetIOSettings(), kOptionGlobalSettings, true)) FbxReadLegacyVersion5Block(file, *scene);
 
     mStepTrace.Append("Connections");
     SetObjectPhase(false);
