@@ -9,31 +9,17 @@
 #include <string>
 
 #include "tests/fieldfile/FbxFixtures.h"
-#include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxImporter.h"
+#include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
-#include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::testing {
 namespace {
 
-struct NurbsCrossImport {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxScene* scene = nullptr;
-    bool ok = false;
-
-    explicit NurbsCrossImport(const std::string& fixture) {
-        FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
-        FbxImporter* importer = FbxImporter::Create(manager, "");
-        scene = FbxScene::Create(manager, "");
-        ok =
-            importer->InitializeByName(FixturePath(fixture).c_str(), -1, settings) && importer->Import(scene);
-        EXPECT_TRUE(ok) << fixture << ": " << importer->GetStatus().MessageText();
-    }
-    ~NurbsCrossImport() { manager->Destroy(); }
+struct NurbsCrossImport : FbxFixtureImport {
+    using FbxFixtureImport::FbxFixtureImport;
 
     // The attribute of the named node, as T; null when there is none of that class.
     template <typename T>
