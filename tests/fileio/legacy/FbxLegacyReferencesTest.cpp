@@ -10,6 +10,7 @@
 #include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/rigging/FbxLibrary.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -106,6 +107,42 @@ TEST_F(FbxDocumentFamilyTest, EntriesBindAtTheBottomOfADeepChain) {
     EXPECT_EQ(table.Find("Deep")->resolved, deepest);
     EXPECT_EQ(table.Find("Shallow")->resolved, shallow);
     EXPECT_TRUE(table.AllResolved());
+}
+
+TEST_F(FbxDocumentFamilyTest, ALibraryReadBindsWhatOtherUserLibrariesOfItsRootHold) {
+    // Inside the manager's root library: the library being read, a user library and a
+    // plain document beside it; members of each, and one of the root library itself.
+    FbxLibrary* rootLibrary = mManager->GetRootLibrary();
+    ASSERT_NE(rootLibrary, nullptr);
+    FbxLibrary* reading = FbxLibrary::Create(mManager, "Reading");
+    FbxLibrary* shelf = FbxLibrary::Create(mManager, "Shelf");
+    rootLibrary->AttachSourceObject(reading);
+    rootLibrary->AttachSourceObject(shelf);
+    FbxDocument* plain = Document(rootLibrary, "Plain");
+    FbxNode* onShelf = Member(shelf, "Far");
+    Member(plain, "Near");
+    Member(rootLibrary, "Top");
+    const std::string rootPath = rootLibrary->GetName();
+    const auto entries = [&](FbxReferenceTable& table) {
+        table.AddEntry(false, "Shelf", "Model::Far", "Shelf", (rootPath + "::Shelf").c_str(), -1);
+        table.AddEntry(false, "Plain", "Model::Near", "Plain", (rootPath + "::Plain").c_str(), -1);
+        table.AddEntry(false, "Top", "Model::Top", rootPath.c_str(), rootPath.c_str(), -1);
+    };
+
+    FbxReferenceTable table;
+    entries(table);
+    FbxResolveReferencesInManager(*mManager, reading, table);
+    EXPECT_EQ(table.Find("Shelf")->resolved, onShelf);
+    EXPECT_TRUE(table.Find("Shelf")->external);
+    EXPECT_EQ(table.Find("Plain")->resolved, nullptr);  // not a library
+    EXPECT_EQ(table.Find("Top")->resolved, nullptr);    // the manager's own library
+
+    // A plain document read in the same place looks into nothing of its own root.
+    FbxDocument* plainReading = Document(rootLibrary, "PlainReading");
+    FbxReferenceTable plainTable;
+    entries(plainTable);
+    FbxResolveReferencesInManager(*mManager, plainReading, plainTable);
+    EXPECT_EQ(plainTable.Find("Shelf")->resolved, nullptr);
 }
 
 }  // namespace

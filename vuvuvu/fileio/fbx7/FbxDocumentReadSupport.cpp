@@ -10,6 +10,7 @@
 #include "vuvuvu/fileio/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/rigging/FbxLibrary.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
@@ -21,6 +22,12 @@ namespace vuvuvu {
 namespace {
 
 constexpr char kSettingsPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
+
+// A library the user made: the manager's own three are never searched.
+bool IsUserLibrary(const FbxObjectManager& manager, const FbxObject* object) {
+    return object && object->IsA(FbxLibrary::ClassId) && object != manager.GetRootLibrary() &&
+           object != manager.GetSystemLibrary() && object != manager.GetUserLibrary();
+}
 
 }  // namespace
 
@@ -46,10 +53,10 @@ FbxFieldFileScope::~FbxFieldFileScope() {
     if (mFile) mFile->SetReadContext(mPrevious);
 }
 
-// Documents of other root documents only: libraries, whose members resolve within
-// the same root, have no class yet. The walk from a root document covers every
-// document it owns, so only root documents start one: a manager may hold documents
-// chained thousands deep.
+// The walk from a root document covers every document it owns, so of other roots only
+// the root documents start one: a manager may hold documents chained thousands deep.
+// Within the read document's own root, only a library being read looks, and only into
+// the other user libraries, whose members then count as external.
 void FbxResolveReferencesInManager(FbxObjectManager& manager, FbxDocument* document,
                                    FbxReferenceTable& table) {
     if (table.Count() == 0) return;
@@ -58,6 +65,12 @@ void FbxResolveReferencesInManager(FbxObjectManager& manager, FbxDocument* docum
         FbxObject* other = manager.GetDocumentAt(i);
         if (other && other != document && other != root && !other->FindOwningDocument())
             table.ResolveInDocument(document, other, false);
+    }
+    if (!document->IsA(FbxLibrary::ClassId)) return;
+    for (int32_t i = 0; i < manager.GetDocumentCount(); ++i) {
+        FbxObject* other = manager.GetDocumentAt(i);
+        if (other != document && IsUserLibrary(manager, other) && other->FindRootDocument() == root)
+            table.ResolveInDocument(document, other, true);
     }
 }
 
