@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vuvuvu/base/FbxErrorState.h"
@@ -42,7 +43,10 @@ using namespace vuvuvu;
 constexpr int32_t kObjectCount = 1000000;
 constexpr int kRuns = 5;
 
-bool WriteDocument(const std::string& path) {
+// One object type in Definitions, `count` records of it with empty blocks (ids from
+// 1000) and the given "OO" links (child id, parent id; 0 is the scene root), in order.
+bool WriteFlatDocument(const std::string& path, const char* type, const char* name, const char* subtype,
+                       int32_t count, const std::vector<std::pair<int64_t, int64_t>>& links) {
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eWide, status);
     file.SetVersion7Mode(true);
@@ -52,20 +56,20 @@ bool WriteDocument(const std::string& path) {
     file.BeginWriteField("Definitions");
     file.BeginWriteBlock();
     file.BeginWriteField("ObjectType");
-    file.WriteStringValue("GenericNode");
+    file.WriteStringValue(type);
     file.BeginWriteBlock();
-    file.WriteIntField("Count", kObjectCount);
+    file.WriteIntField("Count", count);
     file.EndWriteBlock();
     file.EndWriteField();
     file.EndWriteBlock();
     file.EndWriteField();
     file.BeginWriteField("Objects");
     file.BeginWriteBlock();
-    for (int32_t k = 0; k < kObjectCount; ++k) {
-        file.BeginWriteField("GenericNode");
+    for (int32_t k = 0; k < count; ++k) {
+        file.BeginWriteField(type);
         file.WriteInt64Value(1000 + k);
-        file.WriteStringValue("GenericNode::G");
-        file.WriteStringValue("");
+        file.WriteStringValue(name);
+        file.WriteStringValue(subtype);
         file.BeginWriteBlock();
         file.EndWriteBlock();
         file.EndWriteField();
@@ -74,16 +78,23 @@ bool WriteDocument(const std::string& path) {
     file.EndWriteField();
     file.BeginWriteField("Connections");
     file.BeginWriteBlock();
-    for (int32_t k = 0; k < kObjectCount; ++k) {
+    for (const auto& [source, destination] : links) {
         file.BeginWriteField("C");
         file.WriteStringValue("OO");
-        file.WriteInt64Value(1000 + k);
-        file.WriteInt64Value(k == 0 ? 0 : 999 + k);
+        file.WriteInt64Value(source);
+        file.WriteInt64Value(destination);
         file.EndWriteField();
     }
     file.EndWriteBlock();
     file.EndWriteField();
     return file.Close();
+}
+
+bool WriteDocument(const std::string& path) {
+    std::vector<std::pair<int64_t, int64_t>> links;
+    links.reserve(size_t(kObjectCount));
+    for (int32_t k = 0; k < kObjectCount; ++k) links.emplace_back(1000 + k, k == 0 ? 0 : 999 + k);
+    return WriteFlatDocument(path, "GenericNode", "GenericNode::G", "", kObjectCount, links);
 }
 
 // What both sides must end with: the links below generic nodes and the root.
@@ -208,47 +219,7 @@ std::vector<std::pair<int64_t, int64_t>> WorstOrderChainLinks() {
 }
 
 bool WriteChain(const std::string& path) {
-    FbxErrorState status;
-    FbxFieldFile file(FbxRecordWidth::eWide, status);
-    file.SetVersion7Mode(true);
-    if (!file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
-                                 nullptr))
-        return false;
-    file.BeginWriteField("Definitions");
-    file.BeginWriteBlock();
-    file.BeginWriteField("ObjectType");
-    file.WriteStringValue("Model");
-    file.BeginWriteBlock();
-    file.WriteIntField("Count", kChainDepth);
-    file.EndWriteBlock();
-    file.EndWriteField();
-    file.EndWriteBlock();
-    file.EndWriteField();
-    file.BeginWriteField("Objects");
-    file.BeginWriteBlock();
-    for (int32_t k = 0; k < kChainDepth; ++k) {
-        file.BeginWriteField("Model");
-        file.WriteInt64Value(1000 + k);
-        file.WriteStringValue("Model::N");
-        file.WriteStringValue("Null");
-        file.BeginWriteBlock();
-        file.EndWriteBlock();
-        file.EndWriteField();
-    }
-    file.EndWriteBlock();
-    file.EndWriteField();
-    file.BeginWriteField("Connections");
-    file.BeginWriteBlock();
-    for (const auto& [source, destination] : WorstOrderChainLinks()) {
-        file.BeginWriteField("C");
-        file.WriteStringValue("OO");
-        file.WriteInt64Value(source);
-        file.WriteInt64Value(destination);
-        file.EndWriteField();
-    }
-    file.EndWriteBlock();
-    file.EndWriteField();
-    return file.Close();
+    return WriteFlatDocument(path, "Model", "Model::N", "Null", kChainDepth, WorstOrderChainLinks());
 }
 
 // The depth below the root of the deepest node: the chain's length when it holds.
