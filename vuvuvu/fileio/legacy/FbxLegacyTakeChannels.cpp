@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
@@ -59,19 +60,9 @@ struct TakeExtrapolation {
 // only borrowed stays its curve's.
 class TakeChannelStores {
 public:
-    explicit TakeChannelStores(int32_t channels) {
-        for (int32_t i = 0; i < channels; ++i) {
-            mStores.Append(nullptr);
-            mOwned.Append(0);
-        }
+    explicit TakeChannelStores(int32_t channels) : mOwned(static_cast<size_t>(channels)) {
+        for (int32_t i = 0; i < channels; ++i) mStores.Append(nullptr);
     }
-    ~TakeChannelStores() {
-        for (int32_t i = 0; i < mStores.Count(); ++i) {
-            if (mOwned[i]) FbxDelete(mStores[i]);
-        }
-    }
-    TakeChannelStores(const TakeChannelStores&) = delete;
-    TakeChannelStores& operator=(const TakeChannelStores&) = delete;
 
     // Entries 0 to used - 1 from the node: its own store when one entry is used,
     // else its children's.
@@ -80,8 +71,8 @@ public:
             KFCurveChannelNode* holder = used == 1 ? &node : node.ChildAt(i);
             if (!holder || !holder->Curve()) continue;
             if (holder->OwnsCurve()) {
-                mStores[i] = holder->TakeCurve();
-                mOwned[i] = 1;
+                mOwned[static_cast<size_t>(i)].reset(holder->TakeCurve());
+                mStores[i] = mOwned[static_cast<size_t>(i)].get();
             } else {
                 mStores[i] = holder->Curve();
             }
@@ -89,15 +80,11 @@ public:
     }
     KFCurve* At(int32_t i) const { return mStores[i]; }
     // The store leaves the table for a new owner; null when the table never owned it.
-    FbxOwned<KFCurve> Release(int32_t i) {
-        if (!mOwned[i]) return FbxOwned<KFCurve>();
-        mOwned[i] = 0;
-        return FbxOwned<KFCurve>(mStores[i]);
-    }
+    FbxOwned<KFCurve> Release(int32_t i) { return std::move(mOwned[static_cast<size_t>(i)]); }
 
 private:
     FbxDynArray<KFCurve*> mStores;
-    FbxDynArray<uint8_t> mOwned;
+    std::vector<FbxOwned<KFCurve>> mOwned;
 };
 
 // How many channels a layered node with `children` children gives a curve node of
