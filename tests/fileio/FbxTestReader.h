@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxFormatRegistry.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -59,9 +60,9 @@ public:
         ++script.readersMade;
         for (const auto& [name, count] : script.counts) mCounts.Add(name.c_str(), count);
         for (const std::string& name : script.takes) {
-            auto* take = FbxNew<FbxTakeRecord>();
+            FbxOwned<FbxTakeRecord> take = FbxMakeOwned<FbxTakeRecord>();
             take->name = name.c_str();
-            mTakes.Append(take);
+            mTakes.Append(std::move(take));
         }
         if (script.sceneTitle) {
             mSceneInfo = FbxDocumentInfo::Create(&manager, "reader's info");
@@ -69,7 +70,6 @@ public:
         }
     }
     ~FbxTestReader() override {
-        for (FbxTakeRecord* take : mTakes) FbxDelete(take);
         if (mSceneInfo) FbxObject::Destroy(mSceneInfo);
     }
 
@@ -121,14 +121,14 @@ public:
         unit = FbxUnitScale::m;
         return true;
     }
-    FbxDynArray<FbxTakeRecord*>* GetTakeInfoArray() override { return &mTakes; }
+    FbxOwningArray<FbxTakeRecord>* GetTakeInfoArray() override { return &mTakes; }
     FbxDocumentInfo* GetSceneInfo() override { return mSceneInfo; }
     bool SupportsStreams() override { return mScript.supportsStreams; }
 
 private:
     TestReaderScript& mScript;
     TestCountList mCounts;
-    FbxDynArray<FbxTakeRecord*> mTakes;
+    FbxOwningArray<FbxTakeRecord> mTakes;
     FbxDocumentInfo* mSceneInfo = nullptr;
     bool mOpen = false;
 };

@@ -103,7 +103,7 @@ FbxDocumentInfo* FbxFileReader::GetSceneInfo() {
     return nullptr;
 }
 
-FbxDynArray<FbxTakeRecord*>* FbxFileReader::GetTakeInfoArray() {
+FbxOwningArray<FbxTakeRecord>* FbxFileReader::GetTakeInfoArray() {
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
@@ -78,7 +79,7 @@ public:
     // Null here; the reader keeps ownership.
     virtual FbxDocumentInfo* GetSceneInfo();
     // The reader's take records, or null (here); the reader keeps ownership.
-    virtual FbxDynArray<FbxTakeRecord*>* GetTakeInfoArray();
+    virtual FbxOwningArray<FbxTakeRecord>* GetTakeInfoArray();
     // False, nothing written, until SetCameraResolution stored a record.
     virtual bool GetCameraResolution(FbxCharString& cameraName, FbxCharString& resolutionMode, double& width,
                                      double& height);

@@ -266,7 +266,7 @@ bool FbxImporter::ReadImportOptions() {
 
 void FbxImporter::RefreshTakeInfo() {
     FreeTakeInfo();
-    if (const FbxDynArray<FbxTakeRecord*>* takes = mReader->GetTakeInfoArray()) {
+    if (const FbxOwningArray<FbxTakeRecord>* takes = mReader->GetTakeInfoArray()) {
         for (const FbxTakeRecord* take : *takes) {
             if (take) mTakeInfo.Append(FbxMakeOwned<FbxTakeRecord>(*take));
         }

@@ -274,7 +274,7 @@ TEST_F(FbxFileReaderV7DocumentTest, TakesFollowTheCurrentTakeRules) {
     ASSERT_TRUE(OpenFile(FixturePath("doc7_full_7400.fbx")));
     // "Current" names no listed take: the first one becomes current.
     EXPECT_STREQ(mSettings->GetStringOption(kCurrentTake, "?").Text(), "Take A");
-    FbxDynArray<FbxTakeRecord*>& takes = *mReader->GetTakeInfoArray();
+    FbxOwningArray<FbxTakeRecord>& takes = *mReader->GetTakeInfoArray();
     ASSERT_EQ(takes.Count(), 2);
     // Its take file is missing: the take's own block gives the texts and times.
     EXPECT_STREQ(takes[0]->description.Text(), "from the block");
@@ -292,7 +292,7 @@ TEST_F(FbxFileReaderV7DocumentTest, ATakeFileIsReadOnlyWhenItIsAPlainFile) {
     const std::string fixture = FixturePath("doc7_current_take_7400.fbx");
     ASSERT_TRUE(OpenFile(fixture));
     EXPECT_STREQ(mSettings->GetStringOption(kCurrentTake, "?").Text(), "Take B");
-    FbxDynArray<FbxTakeRecord*>* takes = mReader->GetTakeInfoArray();
+    FbxOwningArray<FbxTakeRecord>* takes = mReader->GetTakeInfoArray();
     ASSERT_EQ(takes->Count(), 2);
     EXPECT_STREQ((*takes)[0]->description.Text(), "from the take file");
     EXPECT_EQ((*takes)[0]->localTimeSpan.stop.Ticks(), 5 * FbxTimeValue::kTicksPerSecond);

@@ -20,7 +20,7 @@ constexpr char kLegacyTakeHeadersCurrentOption[] = "Import|AdvOptGrp|FileFormat|
 
 class FbxLegacyTakeHeadersTest : public FbxLegacyReaderTest {
 protected:
-    const FbxDynArray<FbxTakeRecord*>& OpenTakes(const char* fixture) {
+    const FbxOwningArray<FbxTakeRecord>& OpenTakes(const char* fixture) {
         EXPECT_TRUE(V6().FileOpen(FixturePath(fixture).c_str())) << fixture;
         EXPECT_TRUE(V6().GetReadOptions(true));
         return *V6().GetTakeInfoArray();
@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(FbxLegacyTakeHeadersTest, TakesReadTheirTimesFromTheBlockOrTheirTakeFile) {
-    const FbxDynArray<FbxTakeRecord*>& takes = OpenTakes("takes6_6100.fbx");
+    const FbxOwningArray<FbxTakeRecord>& takes = OpenTakes("takes6_6100.fbx");
     ASSERT_EQ(takes.Count(), 3);
     const FbxTakeRecord& walk = *takes[0];
     const FbxTakeRecord& jump = *takes[1];
@@ -70,7 +70,7 @@ TEST_F(FbxLegacyTakeHeadersTest, AFifoAsTakeFileIsNeverOpened) {
     ASSERT_EQ(::mkfifo((folder / "walk_missing.tak").c_str(), 0600), 0);
     ASSERT_TRUE(V6().FileOpen((folder / "takes6_6100.fbx").c_str()));
     ASSERT_TRUE(V6().GetReadOptions(true));
-    const FbxDynArray<FbxTakeRecord*>& takes = *V6().GetTakeInfoArray();
+    const FbxOwningArray<FbxTakeRecord>& takes = *V6().GetTakeInfoArray();
     ASSERT_EQ(takes.Count(), 3);
     EXPECT_STREQ(takes[0]->description.Text(), "walk here");
     mV6.reset();

@@ -108,7 +108,7 @@ protected:
     }
 
     // The take headers, for the test to change before the document read.
-    FbxDynArray<FbxTakeRecord*>& OpenV6(const std::string& path) {
+    FbxOwningArray<FbxTakeRecord>& OpenV6(const std::string& path) {
         EXPECT_TRUE(V6().FileOpen(path.c_str())) << path;
         EXPECT_TRUE(V6().GetReadOptions(true));
         return *V6().GetTakeInfoArray();

@@ -92,7 +92,6 @@ FbxFileReaderV7::FbxFileReaderV7(FbxObjectManager& manager, FbxImporter& importe
 
 FbxFileReaderV7::~FbxFileReaderV7() {
     if (mPrivate->fieldFile) FileClose();
-    for (FbxTakeRecord* take : mPrivate->takeInfo) FbxDelete(take);
 }
 
 FbxOwned<FbxFileReader> FbxFileReaderV7::Make(FbxObjectManager& manager, FbxImporter& importer,
@@ -301,7 +300,7 @@ bool FbxFileReaderV7::GetFrameRate(int32_t& timeMode) {
     return timeMode != 0;
 }
 
-FbxDynArray<FbxTakeRecord*>* FbxFileReaderV7::GetTakeInfoArray() {
+FbxOwningArray<FbxTakeRecord>* FbxFileReaderV7::GetTakeInfoArray() {
     return &mPrivate->takeInfo;
 }
 

@@ -11,6 +11,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 
@@ -118,7 +119,7 @@ public:
     bool GetAxisInfo(FbxAxisFrame& axisFrame, FbxUnitScale& unit) override;
     bool GetStatistics(FbxObjectCountList& statistics) override;
     bool GetFrameRate(int32_t& timeMode) override;
-    FbxDynArray<FbxTakeRecord*>* GetTakeInfoArray() override;
+    FbxOwningArray<FbxTakeRecord>* GetTakeInfoArray() override;
     void SetProgressHandler(FbxProgressMeter* progress) override;
     void SetMediaFolder(const char* folder) override;
     void SetMediaHandler(FbxEmbeddedFileHandler* handler) override;
@@ -419,7 +420,8 @@ private:
     // The object of the record's kind made or reused, read, and kept; with
     // dropIfFalse a false read destroys it instead.
     template <typename T, typename Base>
-    void ReadObjectOfKind(const FbxObjectRecord& record, bool (FbxFileReaderV7::*read)(Base&), bool dropIfFalse);
+    void ReadObjectOfKind(const FbxObjectRecord& record, bool (FbxFileReaderV7::*read)(Base&),
+                          bool dropIfFalse);
     // "Version" then the properties, for the kinds whose records hold nothing else.
     void ReadVersionedObject(const FbxObjectRecord& record, FbxObject* object);
     void ReadPropertiesObject(const FbxObjectRecord& record, FbxObject* object);

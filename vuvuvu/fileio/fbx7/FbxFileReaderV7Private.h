@@ -9,6 +9,7 @@
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
@@ -82,7 +83,7 @@ struct FbxFileReaderV7Private {
     FbxOwned<FbxDefinitionCounts> statistics;
     FbxObjectTemplateMap templates;
     FbxScene* scene = nullptr;
-    FbxDynArray<FbxTakeRecord*> takeInfo;  // owned records
+    FbxOwningArray<FbxTakeRecord> takeInfo;  // owned records
     FbxProgressMeter* progress = nullptr;
     bool progressSuppressed = true;
     bool stop = false;

@@ -1,5 +1,7 @@
 #include "vuvuvu/fileio/fbx7/FbxTakeHeaders.h"
 
+#include <utility>
+
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFileKind.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -33,10 +35,9 @@ bool ReadTakeFileTimes(const char* path, void* context, bool version7, FbxTakeRe
 
 }  // namespace
 
-void FbxReadTakeHeaders(FbxFieldFile& file, FbxDynArray<FbxTakeRecord*>& takes, FbxIOSettings* settings,
+void FbxReadTakeHeaders(FbxFieldFile& file, FbxOwningArray<FbxTakeRecord>& takes, FbxIOSettings* settings,
                         void* context, bool version7) {
-    for (FbxTakeRecord* take : takes) FbxDelete(take);
-    takes.Free();
+    takes.Clear();
     FbxCharString current;
     if (!file.OpenReadField("Takes")) {
         if (settings) settings->SetStringOption(kOptionCurrentTake, "");
@@ -48,7 +49,8 @@ void FbxReadTakeHeaders(FbxFieldFile& file, FbxDynArray<FbxTakeRecord*>& takes, 
         const int32_t count = file.CountFields("Take");
         for (int32_t i = 0; i < count; ++i) {
             if (!file.OpenReadFieldAt("Take", i)) continue;
-            auto* take = FbxNew<FbxTakeRecord>();
+            FbxOwned<FbxTakeRecord> owned = FbxMakeOwned<FbxTakeRecord>();
+            FbxTakeRecord* take = owned.get();
             take->name = file.ReadStringValue();
             if (file.EnterReadBlock()) {
                 if (file.OpenReadField("FileName")) {
@@ -63,7 +65,7 @@ void FbxReadTakeHeaders(FbxFieldFile& file, FbxDynArray<FbxTakeRecord*>& takes, 
                 file.LeaveReadBlock();
             }
             take->importedName = take->name;
-            takes.Append(take);
+            takes.Append(std::move(owned));
             file.CloseReadField();
             if (current == take->name) currentFound = true;
         }

@@ -5,6 +5,7 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
@@ -18,7 +19,7 @@ struct FbxTakeRecord;
 // first take when no take has that name. A take file is opened only when it names a
 // regular file; FBX 7 take files are read in either record width, legacy ones in the
 // narrow one. `context` is handed to the take file's open.
-void FbxReadTakeHeaders(FbxFieldFile& file, FbxDynArray<FbxTakeRecord*>& takes, FbxIOSettings* settings,
+void FbxReadTakeHeaders(FbxFieldFile& file, FbxOwningArray<FbxTakeRecord>& takes, FbxIOSettings* settings,
                         void* context, bool version7);
 
 // A take file opened for reading at its first section, reporting into status; null

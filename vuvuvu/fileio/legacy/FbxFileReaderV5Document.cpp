@@ -180,7 +180,7 @@ bool FbxFileReaderV5::ReadSections(FbxScene& scene, FbxFieldFile& file) {
         step("Connections");
         ReadConnections();
     }
-    FbxDynArray<FbxTakeRecord*>* takes = GetTakeInfoArray();
+    FbxOwningArray<FbxTakeRecord>* takes = GetTakeInfoArray();
     if (V5BoolOption(settings, kV5OptionAnimation, true) && takes && takes->Count() > 0) {
         step("Takes");
         if (!FbxV5ReadTakes(*this, &scene)) return false;

@@ -35,7 +35,6 @@ FbxLegacyReader::~FbxLegacyReader() {
     mFieldFile.reset();
     mFileObject.reset();
     mSceneInfo.reset();
-    for (FbxTakeRecord* take : mTakeInfo) FbxDelete(take);
 }
 
 // ---------------------------------------------------------------- file
@@ -98,7 +97,7 @@ FbxDocumentInfo* FbxLegacyReader::GetSceneInfo() {
     return mSceneInfo.get();
 }
 
-FbxDynArray<FbxTakeRecord*>* FbxLegacyReader::GetTakeInfoArray() {
+FbxOwningArray<FbxTakeRecord>* FbxLegacyReader::GetTakeInfoArray() {
     return &mTakeInfo;
 }
 

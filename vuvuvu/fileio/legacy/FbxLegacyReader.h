@@ -13,6 +13,7 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 
@@ -53,7 +54,7 @@ public:
     bool IsFileOpen() override;
     // The header's scene information, or null; the reader keeps it.
     FbxDocumentInfo* GetSceneInfo() override;
-    FbxDynArray<FbxTakeRecord*>* GetTakeInfoArray() override;
+    FbxOwningArray<FbxTakeRecord>* GetTakeInfoArray() override;
     void SetMediaFolder(const char* folder) override;
     void SetMediaHandler(FbxEmbeddedFileHandler* handler) override;
     bool SupportsStreams() override { return true; }
@@ -183,7 +184,7 @@ private:
     FbxOwned<FbxFieldFile> mFieldFile;
     FbxFieldFile* mLentFile = nullptr;
     FbxOwned<FbxDiskFile> mFileObject;
-    FbxDynArray<FbxTakeRecord*> mTakeInfo;  // owned records
+    FbxOwningArray<FbxTakeRecord> mTakeInfo;  // owned records
     std::unique_ptr<FbxDocumentInfo, SceneInfoDestroyer> mSceneInfo;
     FbxNameTable mNodeTable{20};
     FbxRedBlackMap<FbxCharString, FbxObject*> mObjectNames;  // not owned

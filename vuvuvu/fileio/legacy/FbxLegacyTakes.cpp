@@ -295,7 +295,7 @@ bool ReadV5TakeFile(FbxLegacyReader& reader, FbxScene& scene, FbxTakeRecord& tak
 
 bool ReadTakesBlock(FbxLegacyReader& reader, FbxScene& scene, TakeFormat format) {
     FbxFieldFile* file = reader.GetFieldFile();
-    FbxDynArray<FbxTakeRecord*>* takes = reader.GetTakeInfoArray();
+    FbxOwningArray<FbxTakeRecord>* takes = reader.GetTakeInfoArray();
     if (!file || !takes) return true;
     bool result = true;
     if (file->OpenReadField("Takes")) {
