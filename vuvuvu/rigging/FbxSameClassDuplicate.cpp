@@ -7,10 +7,6 @@ namespace vuvuvu {
 
 FbxObject* FbxDuplicateSameClass(const FbxObject& object, FbxObject* container, FbxCloneMap* cloneMap) {
     const FbxClassHandle objectClass = object.GetClassHandle();
-    if (cloneMap) {
-        FbxObject* made = cloneMap->CloneOf(&object);
-        if (made && made->IsA(objectClass)) return made;
-    }
     FbxObjectManager* manager = object.GetManager();
     if (!manager) return nullptr;
     FbxObject* made = manager->CreateObjectOfClass(objectClass, object.GetName(), container);

@@ -8,10 +8,10 @@ namespace vuvuvu {
 
 class FbxCloneMap;
 
-// The clone the map already holds when it is of the object's class; else a new
-// object of that class in the object's manager, named as it and in the
-// container, copied from it (FbxObject::CopyFrom) and recorded as its clone when
-// the map lists it. Null when none can be made.
+// A new object of the object's class in the object's manager, named as it and in
+// the container, copied from it (FbxObject::CopyFrom) and recorded as its clone
+// when the map lists it. Null when none can be made. Callers look for a clone the
+// map already holds first, since they finish a fresh one further.
 FbxObject* FbxDuplicateSameClass(const FbxObject& object, FbxObject* container, FbxCloneMap* cloneMap);
 
 }  // namespace vuvuvu
