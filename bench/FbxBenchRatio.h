@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,20 @@ void MeasureRatioInTurns(benchmark::State& state, int runs, Ours ours, Floor flo
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
     state.counters["ratio_min"] = ratios.front();
     state.counters["ratio_max"] = ratios.back();
+}
+
+// The same for two reads of one file, each (path, Check& out) -> seconds.
+template <typename Check, typename Valid>
+void MeasureReadsInTurns(benchmark::State& state, int runs, const std::string& path,
+                         double (*ours)(const std::string&, Check&),
+                         double (*floor)(const std::string&, Check&), Valid valid) {
+    const auto timed = [&path](double (*read)(const std::string&, Check&)) {
+        Check check{};
+        const double seconds = read(path, check);
+        return std::make_pair(seconds, check);
+    };
+    MeasureRatioInTurns(
+        state, runs, [&] { return timed(ours); }, [&] { return timed(floor); }, valid);
 }
 
 }  // namespace vuvuvu::bench

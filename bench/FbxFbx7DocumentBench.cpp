@@ -188,19 +188,8 @@ void BM_Fbx7DocumentRead(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        bench::MeasureRatioInTurns(
-            state, kRuns,
-            [&] {
-                int64_t links = 0;
-                const double seconds = ReadOurs(path, links);
-                return std::make_pair(seconds, links);
-            },
-            [&] {
-                int64_t links = 0;
-                const double seconds = ReadFloor(path, links);
-                return std::make_pair(seconds, links);
-            },
-            [](int64_t links) { return links == kObjectCount; });
+        bench::MeasureReadsInTurns(state, kRuns, path, &ReadOurs, &ReadFloor,
+                                   [](int64_t links) { return links == kObjectCount; });
     }
     std::filesystem::remove(path);
     state.counters["objects"] = kObjectCount;

@@ -221,19 +221,8 @@ void BM_Fbx7DefinitionsAndObjects(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        bench::MeasureRatioInTurns(
-            state, kRuns,
-            [&] {
-                double sum = 0.0;
-                const double seconds = ReadOurs(path, sum);
-                return std::make_pair(seconds, sum);
-            },
-            [&] {
-                double sum = 0.0;
-                const double seconds = ReadFloor(path, sum);
-                return std::make_pair(seconds, sum);
-            },
-            [](double sum) { return sum != 0.0; });
+        bench::MeasureReadsInTurns(state, kRuns, path, &ReadOurs, &ReadFloor,
+                                   [](double sum) { return sum != 0.0; });
     }
     std::filesystem::remove(path);
     state.counters["nodes"] = kNodeCount;
