@@ -55,7 +55,9 @@ void FbxXmlDocFree::operator()(_xmlDoc* document) const {
     if (document) xmlFreeDoc(document);
 }
 
-FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, int64_t maxBytes, int32_t maxAttributes) {
+FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, int64_t maxBytes, int32_t maxAttributes,
+                                     FbxXmlRefusal* refusal) {
+    if (refusal) *refusal = FbxXmlRefusal::eNone;
     if (!path || !FbxFileExists(path)) return nullptr;
     // Read whole, at most one byte past the bound, then checked before parsing.
     const int64_t onDisk = FbxFileSizeOnDisk(path);
@@ -64,8 +66,14 @@ FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, int64_t maxBytes, int32_t
     std::string text(size_t(onDisk < maxBytes ? onDisk : maxBytes) + 1, '\0');
     text.resize(size_t(file.Read(text.data(), uint64_t(text.size()))));
     file.Close();
-    if (int64_t(text.size()) > maxBytes) return nullptr;
-    if (FbxMostXmlAttributesOfOneElement(text.data(), text.size()) > maxAttributes) return nullptr;
+    if (int64_t(text.size()) > maxBytes) {
+        if (refusal) *refusal = FbxXmlRefusal::eTooLarge;
+        return nullptr;
+    }
+    if (FbxMostXmlAttributesOfOneElement(text.data(), text.size()) > maxAttributes) {
+        if (refusal) *refusal = FbxXmlRefusal::eTooManyAttributes;
+        return nullptr;
+    }
     return FbxXmlDocOwned(
         xmlReadMemory(text.data(), int(text.size()), path, nullptr, FbxSafeXmlReadOptions()));
 }

@@ -24,8 +24,13 @@ struct FbxXmlDocFree {
 };
 using FbxXmlDocOwned = std::unique_ptr<_xmlDoc, FbxXmlDocFree>;
 
+// Why a bounded read refused a file before parsing it.
+enum class FbxXmlRefusal { eNone, eTooLarge, eTooManyAttributes };
+
 // The file parsed with the options above; null when it is missing, larger than maxBytes,
-// has an element of more than maxAttributes attributes, or does not parse.
-FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, int64_t maxBytes, int32_t maxAttributes);
+// has an element of more than maxAttributes attributes, or does not parse. `refusal`,
+// when given, tells which bound refused it.
+FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, int64_t maxBytes, int32_t maxAttributes,
+                                     FbxXmlRefusal* refusal = nullptr);
 
 }  // namespace vuvuvu

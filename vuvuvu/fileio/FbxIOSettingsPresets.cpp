@@ -59,11 +59,6 @@ constexpr char kPresetTooLarge[] = "is larger than 4 MB and was not read or writ
 constexpr char kPresetTooManyItems[] =
     "gives an option more than 1000 attributes or enum items and was not read or written";
 
-struct XmlDocFree {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-using XmlDocOwned = std::unique_ptr<xmlDoc, XmlDocFree>;
-
 struct XmlFree {
     void operator()(xmlChar* text) const { xmlFree(text); }
 };
@@ -424,7 +419,7 @@ bool FbxIOSettings::WriteXmlPreset(const char* fileName) const {
         ReportPresetRefused(*this, kPresetTooManyItems, fileName);
         return false;
     }
-    const XmlDocOwned document(xmlNewDoc(BAD_CAST "1.0"));
+    const FbxXmlDocOwned document(xmlNewDoc(BAD_CAST "1.0"));
     if (!document) return false;
     WriteOptionTree(RootProperty(), kRootElementName, nullptr, document.get());
     // Formatted in memory and written through our own file layer, which reports a
@@ -445,24 +440,12 @@ bool FbxIOSettings::WriteXmlPreset(const char* fileName) const {
 }
 
 bool FbxIOSettings::ReadXmlPreset(const char* fileName) {
-    if (!fileName || !FbxFileExists(fileName)) return false;
-    // Read whole, at most one byte past the bound, then checked before parsing.
-    const int64_t onDisk = FbxFileSizeOnDisk(fileName);
-    FbxDiskFile file;
-    if (!file.Open(fileName, FbxOpenMode::eRead)) return false;
-    std::string text(size_t(onDisk < kMaxPresetBytes ? onDisk : kMaxPresetBytes) + 1, '\0');
-    text.resize(size_t(file.Read(text.data(), uint64_t(text.size()))));
-    file.Close();
-    if (int64_t(text.size()) > kMaxPresetBytes) {
-        ReportPresetRefused(*this, kPresetTooLarge, fileName);
-        return false;
-    }
-    if (FbxMostXmlAttributesOfOneElement(text.data(), text.size()) > kMaxPresetAttributes) {
+    FbxXmlRefusal refusal = FbxXmlRefusal::eNone;
+    const FbxXmlDocOwned document =
+        FbxReadXmlFileBounded(fileName, kMaxPresetBytes, kMaxPresetAttributes, &refusal);
+    if (refusal == FbxXmlRefusal::eTooLarge) ReportPresetRefused(*this, kPresetTooLarge, fileName);
+    if (refusal == FbxXmlRefusal::eTooManyAttributes)
         ReportPresetRefused(*this, kPresetTooManyItems, fileName);
-        return false;
-    }
-    const XmlDocOwned document(
-        xmlReadMemory(text.data(), int(text.size()), fileName, nullptr, FbxSafeXmlReadOptions()));
     if (!document) return false;
     xmlNode* rootElement = xmlDocGetRootElement(document.get());
     if (!rootElement) return false;
