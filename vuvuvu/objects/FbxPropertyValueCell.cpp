@@ -42,7 +42,7 @@ const void* FbxPropertyValueCell::Value() const {
 }
 
 void* FbxPropertyValueCell::MutableValue() {
-    if (TypedValueSize(mType) <= Capacity(mType)) return Storage();
+    if (TypedValueSize(mType) <= kInPlaceBytes) return Storage();
     void* heapValue;
     std::memcpy(&heapValue, Storage(), sizeof heapValue);
     return heapValue;
