@@ -67,6 +67,80 @@ TEST(FbxNameRecordTest, CopyingTakesNamesAndAssignTakesAll) {
     EXPECT_STREQ(copy.CurrentNameText(), "");
 }
 
+// Both names share one block while they are equal; each step must keep the
+// other name whatever the current one becomes, texts taken from the record
+// itself included.
+TEST(FbxNameRecordTest, InitialAndCurrentNameKeepTheirTextsThroughEveryChange) {
+    using Step = void (*)(FbxNameRecord&);
+    const struct {
+        const char* what;
+        Step step;
+        const char* initial;
+        const char* current;
+    } cases[] = {
+        {"rename", [](FbxNameRecord& r) { r.SetCurrentName("Other"); }, "Cube", "Other"},
+        {"rename to the initial name", [](FbxNameRecord& r) { r.SetCurrentName("Cube"); }, "Cube", "Cube"},
+        {"rename to empty", [](FbxNameRecord& r) { r.SetCurrentName(""); }, "Cube", ""},
+        {"rename to null", [](FbxNameRecord& r) { r.SetCurrentName(nullptr); }, "Cube", ""},
+        {"rename to a prefix", [](FbxNameRecord& r) { r.SetCurrentName("Cu"); }, "Cube", "Cu"},
+        {"rename to a longer name", [](FbxNameRecord& r) { r.SetCurrentName("Cube1"); }, "Cube", "Cube1"},
+        {"rename twice",
+         [](FbxNameRecord& r) {
+             r.SetCurrentName("Other");
+             r.SetCurrentName("Third");
+         },
+         "Cube", "Third"},
+        {"rename and back",
+         [](FbxNameRecord& r) {
+             r.SetCurrentName("Other");
+             r.SetCurrentName(r.InitialNameText());
+         },
+         "Cube", "Cube"},
+        {"current from itself",
+         [](FbxNameRecord& r) {
+             r.SetCurrentName("Other");
+             r.SetCurrentName(r.CurrentNameText());
+         },
+         "Cube", "Other"},
+        {"both from the current name",
+         [](FbxNameRecord& r) {
+             r.SetCurrentName("Other");
+             r.SetInitialAndCurrentName(r.CurrentNameText());
+         },
+         "Other", "Other"},
+        {"both from the initial name",
+         [](FbxNameRecord& r) {
+             r.SetCurrentName("Other");
+             r.SetInitialAndCurrentName(r.InitialNameText());
+         },
+         "Cube", "Cube"},
+        {"both empty", [](FbxNameRecord& r) { r.SetInitialAndCurrentName(nullptr); }, "", ""},
+        {"empty, then renamed",
+         [](FbxNameRecord& r) {
+             r.SetInitialAndCurrentName("");
+             r.SetCurrentName("Late");
+         },
+         "", "Late"},
+        {"copied from a renamed record",
+         [](FbxNameRecord& r) {
+             FbxNameRecord source("Sphere");
+             source.SetCurrentName("Ball");
+             r.CopyConstructNames(source);
+         },
+         "Sphere", "Ball"},
+        {"copied from itself", [](FbxNameRecord& r) { r.Assign(r); }, "Cube", "Cube"},
+    };
+    for (const auto& c : cases) {
+        FbxNameRecord record("Cube");
+        c.step(record);
+        EXPECT_STREQ(record.InitialNameText(), c.initial) << c.what;
+        EXPECT_STREQ(record.CurrentNameText(), c.current) << c.what;
+    }
+    FbxNameRecord empty;
+    EXPECT_STREQ(empty.InitialNameText(), "");
+    EXPECT_STREQ(empty.CurrentNameText(), "");
+}
+
 TEST(FbxNamePoolTest, EqualNamesShareOneHandleWhileThePoolExists) {
     FbxNamePool::Destroy();
     FbxPooledName handle;

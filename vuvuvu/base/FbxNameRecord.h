@@ -1,5 +1,9 @@
 #pragma once
-// The four texts every scene object carries for its names.
+// The four texts every scene object carries for its names. The initial and the
+// current name share one block, written once when they are equal: every object
+// has both and almost none renames itself.
+
+#include <cstddef>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
@@ -11,6 +15,7 @@ public:
     FbxNameRecord() = default;
     // Initial and current name both become the name.
     explicit FbxNameRecord(const char* name);
+    ~FbxNameRecord();
     FbxNameRecord(const FbxNameRecord&) = delete;
     FbxNameRecord& operator=(const FbxNameRecord&) = delete;
 
@@ -20,13 +25,13 @@ public:
     void Assign(const FbxNameRecord& other);
 
     const char* SpareText() const { return mSpare.Text(); }
-    const char* InitialNameText() const { return mInitialName.Text(); }
-    const char* CurrentNameText() const { return mCurrentName.Text(); }
+    const char* InitialNameText() const;
+    const char* CurrentNameText() const { return mNames; }
     const char* NamespaceText() const { return mNamespace.Text(); }
 
     // A null text gives the empty text.
     void SetSpareText(const char* text) { mSpare.AssignText(text); }
-    void SetCurrentName(const char* text) { mCurrentName.AssignText(text); }
+    void SetCurrentName(const char* text);
     void SetNamespace(const char* text) { mNamespace.AssignText(text); }
     void SetInitialAndCurrentName(const char* text);
 
@@ -36,10 +41,17 @@ public:
     void SplitNamespace(FbxDynArray<FbxCharString*>& partsOut, char separator) const;
 
 private:
+    // The block: the current name and its NUL, then a marker byte: 0 when the
+    // initial name is the current one, 1 when the initial name's text follows.
+    static char* MakeNames(const char* current, size_t currentLength, const char* initial,
+                           size_t initialLength);
+    void TakeNames(char* block);
+
     FbxCharString mSpare;
-    FbxCharString mInitialName;
-    FbxCharString mCurrentName;
     FbxCharString mNamespace;
+    char* mNames = const_cast<char*>(kNoNames);
+
+    static constexpr char kNoNames[2] = {'\0', '\0'};
 };
 
 }  // namespace vuvuvu
