@@ -1,6 +1,6 @@
 // Making N nodes in a scene, setting the translation, rotation and scaling of
 // each, and destroying them, the second time round (warm), at N = 10,000,
-// 100,000 and 300,000; with the library's allocations per node and the heap
+// 100,000, 300,000 and 1,000,000; with the library's allocations per node and the heap
 // bytes a node holds while it lives.
 //
 // The floor, timed in the same run, does the same with plain objects
@@ -110,7 +110,7 @@ int main() {
     gRealloc = FbxSetReallocHandler(CountedRealloc);
     std::printf("%d repetitions (median [min, max]), warm; targets: ratio <= 10, <= 1536 bytes per node\n",
                 kRepetitions);
-    for (const int count : {10000, 100000, 300000}) {
+    for (const int count : {10000, 100000, 300000, 1000000}) {
         double bytes = 0.0;
         double ours = Ours(scene, count, bytes);
         double floor = Floor(count);
