@@ -409,7 +409,7 @@ void LayerReader::ReadUserDataElement(FbxDynArray<FbxLayerChannel*>& list) {
         mFile.LeaveReadBlock();
         mFile.CloseReadField();
     }
-    if (element->GetReferenceMode() == FbxLayerReferenceMode::eIndexToDirect)
+    if (IsIndexed(element->GetReferenceMode()))
         ReadIndices("UserDataIndex", *element, FbxLayerKind::eUserData);
     list.Append(element);
 }
@@ -489,8 +489,8 @@ int32_t LegacyLayerElementIndexBound(const FbxObject* geometry, const FbxLayerCh
     const FbxGeometryBase* owner = AsGeometry(geometry);
     if (!owner || !element) return -1;
     auto& channel = const_cast<FbxLayerChannel&>(*element);
-    if (element->GetReferenceMode() == FbxLayerReferenceMode::eIndexToDirect)
-        return channel.GetDirectArray().GetCount();
+    // "Index" reaches its values through the index array as "IndexToDirect" does.
+    if (IsIndexed(element->GetReferenceMode())) return channel.GetDirectArray().GetCount();
     return FbxSceneValidator::ExpectedElementCount(owner, element->GetMappingMode());
 }
 

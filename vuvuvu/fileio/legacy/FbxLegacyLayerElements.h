@@ -20,8 +20,8 @@ struct FbxLegacySectionContext;
 
 // ---- checks (strict FBX 6 reads)
 // The number of items the element's direct array must hold on the geometry: its own
-// count when indexed to direct, else the count its mapping expects; -1 for a null or
-// non-geometry owner or a null element.
+// count when reached through indices ("Index" or "IndexToDirect"), else the count its
+// mapping expects; -1 for a null or non-geometry owner or a null element.
 int32_t LegacyLayerElementIndexBound(const FbxObject* geometry, const FbxLayerChannel* element);
 // The same rule for modes given explicitly (user-data columns): the count itself when
 // indexed to direct or mapped to none or all-same.
