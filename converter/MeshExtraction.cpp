@@ -214,34 +214,51 @@ int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, Shar
     const size_t cornerBound = size_t(polygonCount) * 3;
     context.indices.reserve(context.indices.size() + cornerBound);
     context.vertices.reserve(context.vertices.size() + std::min(cornerBound, size_t(pointCount) * 2));
+    // Records are mostly one per control point: the table gets room for them at once
+    // instead of growing through every size below.
+    table.Reserve(std::min(cornerBound, size_t(pointCount)));
+
+    // Corners go through the table a group at a time: every candidate of the group is
+    // hashed first, so the slots its probes start at are loaded while the others are
+    // built, not waited for one by one.
+    constexpr int32_t kGroupTriangles = 16;
+    ModelVertex group[kGroupTriangles * 3];
+    SharedVertexTable::Probe probes[kGroupTriangles * 3];
     int32_t triangles = 0;
-    for (int32_t p = 0; p < polygonCount; ++p) {
-        const vuvuvu::FbxPolygonRecord& polygon = polygons[p];
-        if (polygon.size < 3) continue;
-        if (polygon.start < 0 || polygon.start > cornerCount - 3)
-            throw ExtractionError("a polygon lies outside its corners");
-        if (context.indices.size() > size_t(INT32_MAX) - 4) throw ExtractionError("model too large");
-        for (int32_t j = 0; j < 3; ++j) {
-            const int32_t corner = polygon.start + j;
-            const int32_t point = corners[corner];
-            ModelVertex candidate;
-            std::memcpy(candidate.position, &positions[size_t(point) * 3], sizeof(candidate.position));
-            double uv[2];
-            uvs.Read(point, corner, uv);
-            candidate.uv[0] = static_cast<float>(uv[0]);
-            candidate.uv[1] = 1.0f - static_cast<float>(uv[1]);
-            double normal[4];
-            normals.Read(point, corner, normal);
-            transform.Normal(normal);
-            candidate.normal[0] = static_cast<float>(-normal[0]);
-            candidate.normal[1] = static_cast<float>(normal[1]);
-            candidate.normal[2] = static_cast<float>(normal[2]);
-            const InfluenceSlots& slots = influences[size_t(point)];
-            std::memcpy(candidate.boneIndex, slots.boneIndex, sizeof(slots.boneIndex));
-            std::memcpy(candidate.boneWeight, slots.boneWeight, sizeof(slots.boneWeight));
-            context.indices.push_back(table.FindOrAppend(context.vertices, candidate));
+    for (int32_t p = 0; p < polygonCount;) {
+        int32_t grouped = 0;
+        for (; p < polygonCount && grouped < kGroupTriangles * 3; ++p) {
+            const vuvuvu::FbxPolygonRecord& polygon = polygons[p];
+            if (polygon.size < 3) continue;
+            if (polygon.start < 0 || polygon.start > cornerCount - 3)
+                throw ExtractionError("a polygon lies outside its corners");
+            for (int32_t j = 0; j < 3; ++j, ++grouped) {
+                const int32_t corner = polygon.start + j;
+                const int32_t point = corners[corner];
+                ModelVertex& candidate = group[grouped];
+                std::memcpy(candidate.position, &positions[size_t(point) * 3], sizeof(candidate.position));
+                double uv[2];
+                uvs.Read(point, corner, uv);
+                candidate.uv[0] = static_cast<float>(uv[0]);
+                candidate.uv[1] = 1.0f - static_cast<float>(uv[1]);
+                double normal[4];
+                normals.Read(point, corner, normal);
+                transform.Normal(normal);
+                candidate.normal[0] = static_cast<float>(-normal[0]);
+                candidate.normal[1] = static_cast<float>(normal[1]);
+                candidate.normal[2] = static_cast<float>(normal[2]);
+                const InfluenceSlots& slots = influences[size_t(point)];
+                std::memcpy(candidate.boneIndex, slots.boneIndex, sizeof(slots.boneIndex));
+                std::memcpy(candidate.boneWeight, slots.boneWeight, sizeof(slots.boneWeight));
+                probes[grouped] = table.Prepare(candidate);
+            }
         }
-        ++triangles;
+        for (int32_t k = 0; k < grouped; k += 3) {
+            if (context.indices.size() > size_t(INT32_MAX) - 4) throw ExtractionError("model too large");
+            for (int32_t j = k; j < k + 3; ++j)
+                context.indices.push_back(table.FindOrAppend(context.vertices, group[j], probes[j]));
+            ++triangles;
+        }
     }
     return triangles;
 }

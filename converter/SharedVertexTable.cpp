@@ -1,5 +1,6 @@
 #include "converter/SharedVertexTable.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -50,8 +51,7 @@ uint64_t SharedVertexTable::HashOf(const ModelVertex& vertex) {
     return hash ^ (hash >> 29);
 }
 
-void SharedVertexTable::Grow() {
-    const size_t size = mSlots.empty() ? 1024 : mSlots.size() * 2;
+void SharedVertexTable::Grow(size_t size) {
     std::vector<uint64_t> slots(size, 0);
     const size_t mask = size - 1;
     for (uint64_t entry : mSlots) {
@@ -63,17 +63,30 @@ void SharedVertexTable::Grow() {
     mSlots.swap(slots);
 }
 
-int32_t SharedVertexTable::FindOrAppend(std::vector<ModelVertex>& vertices, const ModelVertex& candidate) {
+void SharedVertexTable::Reserve(size_t records) {
+    // The table stays at most half full; the size stays at most 2^32.
+    const size_t needed = std::min(mFilled + records, size_t(INT32_MAX)) * 2 + 2;
+    size_t size = mSlots.empty() ? 1024 : mSlots.size();
+    while (size < needed) size *= 2;
+    if (size != mSlots.size()) Grow(size);
+}
+
+SharedVertexTable::Probe SharedVertexTable::Prepare(const ModelVertex& candidate) const {
     // A NaN matches nothing: the candidate is a new record that nothing can find again.
-    const bool findable = !HasNaN(candidate);
+    if (HasNaN(candidate)) return {};
+    const uint64_t tag = HashOf(candidate) & 0xFFFFFFFFull;
+    if (!mSlots.empty()) __builtin_prefetch(&mSlots[size_t(tag) & (mSlots.size() - 1)]);
+    return {tag << 32, true};
+}
+
+int32_t SharedVertexTable::FindOrAppend(std::vector<ModelVertex>& vertices, const ModelVertex& candidate,
+                                        Probe probe) {
+    const uint64_t tag = probe.tag;
     size_t slot = 0;
-    uint64_t tag = 0;
-    if (findable) {
-        if ((mFilled + 1) * 2 > mSlots.size()) Grow();
+    if (probe.findable) {
+        if ((mFilled + 1) * 2 > mSlots.size()) Grow(mSlots.empty() ? 1024 : mSlots.size() * 2);
         const size_t mask = mSlots.size() - 1;
-        tag = HashOf(candidate) & 0xFFFFFFFFull;
-        slot = size_t(tag) & mask;
-        tag <<= 32;
+        slot = size_t(tag >> 32) & mask;
         for (uint64_t entry; (entry = mSlots[slot]) != 0; slot = (slot + 1) & mask) {
             if ((entry & ~0xFFFFFFFFull) != tag) continue;
             const ModelVertex& present = vertices[(entry & 0xFFFFFFFFull) - 1];
@@ -84,7 +97,7 @@ int32_t SharedVertexTable::FindOrAppend(std::vector<ModelVertex>& vertices, cons
     const int32_t index = static_cast<int32_t>(vertices.size());
     vertices.push_back(candidate);
     vertices.back().vertexIndex = index;
-    if (findable) {
+    if (probe.findable) {
         mSlots[slot] = tag | (static_cast<uint64_t>(index) + 1);
         ++mFilled;
     }

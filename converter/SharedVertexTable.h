@@ -14,14 +14,30 @@ namespace tarvik {
 
 class SharedVertexTable {
 public:
+    // A candidate's hash, taken once. Prepare also loads the slot its probe starts
+    // at, so that a caller preparing a group of candidates before finding them has
+    // their slots in cache by then; the table may grow in between.
+    struct Probe {
+        uint64_t tag = 0;
+        bool findable = false;  // false for a candidate holding a NaN
+    };
+    Probe Prepare(const ModelVertex& candidate) const;
+
+    // Room for this many more records before the table grows.
+    void Reserve(size_t records);
+
     // The index of the record in vertices equal to the candidate; without one the
     // candidate is appended, its vertexIndex set. Throws ExtractionError ("model too
     // large") when the list would reach INT32_MAX records.
-    int32_t FindOrAppend(std::vector<ModelVertex>& vertices, const ModelVertex& candidate);
+    int32_t FindOrAppend(std::vector<ModelVertex>& vertices, const ModelVertex& candidate) {
+        return FindOrAppend(vertices, candidate, Prepare(candidate));
+    }
+    // The same with the candidate's probe from Prepare.
+    int32_t FindOrAppend(std::vector<ModelVertex>& vertices, const ModelVertex& candidate, Probe probe);
 
 private:
     static uint64_t HashOf(const ModelVertex& vertex);
-    void Grow();
+    void Grow(size_t size);
 
     // Per slot the low 32 bits of the record's hash above its index + 1 (0 for a free
     // slot): a probe compares hashes before it touches a record, and the table grows

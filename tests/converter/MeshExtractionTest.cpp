@@ -309,6 +309,35 @@ TEST(SharedVertexTable, FloatsCompareAsNumbers) {
     EXPECT_EQ(vertices.size(), 5u + 2999u);
 }
 
+// Probes prepared for a whole group before any of it is found, the table growing
+// in between, find what one-by-one calls find; a reserved table the same.
+TEST(SharedVertexTable, ProbesPreparedAheadSurviveGrowth) {
+    std::vector<ModelVertex> group;
+    for (int i = 0; i < 5000; ++i) {
+        ModelVertex v;
+        v.position[0] = float(i % 2000);
+        v.uv[1] = i == 4000 ? std::nanf("") : 0.0f;
+        group.push_back(v);
+    }
+    std::vector<ModelVertex> expectedVertices;
+    SharedVertexTable oneByOne;
+    std::vector<int32_t> expected;
+    for (const ModelVertex& v : group) expected.push_back(oneByOne.FindOrAppend(expectedVertices, v));
+
+    for (size_t reserved : {size_t(0), size_t(3000)}) {
+        SharedVertexTable table;
+        table.Reserve(reserved);
+        std::vector<SharedVertexTable::Probe> probes;
+        for (const ModelVertex& v : group) probes.push_back(table.Prepare(v));
+        std::vector<ModelVertex> vertices;
+        std::vector<int32_t> found;
+        for (size_t k = 0; k < group.size(); ++k)
+            found.push_back(table.FindOrAppend(vertices, group[k], probes[k]));
+        EXPECT_EQ(found, expected) << reserved;
+        EXPECT_EQ(vertices.size(), 2001u) << reserved;
+    }
+}
+
 TEST_F(MeshExtraction, LaterMeshesShareTheRecordsOfEarlierOnes) {
     const std::vector<FbxVec4> points = {FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1), FbxVec4(0, 1, 0, 1)};
     Mesh(Node("first"), points, {{0, 1, 2}}, "first");
