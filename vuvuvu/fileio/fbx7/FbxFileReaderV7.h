@@ -19,6 +19,8 @@ namespace vuvuvu {
 
 enum class FbxLayerMappingMode : int32_t;
 enum class FbxLayerReferenceMode : int32_t;
+class FbxAudio;
+class FbxAudioLayer;
 class FbxBinaryDataSink;
 class FbxBindingTableBase;
 class FbxBlendShapeChannel;
@@ -38,6 +40,7 @@ class FbxLayerChannel;
 class FbxLayerChannelArray;
 class FbxLayeredTexture;
 class FbxLine;
+class FbxMediaClip;
 class FbxMesh;
 class FbxNode;
 class FbxNurbs;
@@ -53,6 +56,7 @@ class FbxScene;
 class FbxShape;
 class FbxSkin;
 class FbxSurfaceMaterial;
+class FbxThumbnail;
 class FbxTrimNurbsSurface;
 class FbxVideo;
 struct FbxFileReaderV7Private;
@@ -241,6 +245,16 @@ public:
     // Answers whether the video names a file. Without a media handler, a named file
     // that is missing is looked for by its relative name beside the FBX file.
     bool ReadVideo(FbxVideo& video);
+    // The same for an audio clip, whose names are its own properties.
+    bool ReadAudio(FbxAudio& audio);
+    // The properties only.
+    bool ReadAudioLayer(FbxAudioLayer& layer);
+    // The "Thumbnail" block of scene information; null when there is none, its
+    // "ImageEncoding" is not 0 or its size is unknown. "ImageData" short of the image
+    // leaves the rest zero.
+    FbxThumbnail* ReadThumbnailBlock();
+    // A "Thumbnail" object record; false when its size is unknown.
+    bool ReadThumbnail(FbxThumbnail& thumbnail);
 
     // ---- meshes (FbxFileReaderV7Mesh.cpp); the record's block is entered
     // False only when a strict read finds a corner naming no control point (code 4).
@@ -393,6 +407,11 @@ private:
     void ReadGenericNodeRecord(const FbxObjectRecord& record);
     void ReadGlobalSettingsRecord(const FbxObjectRecord& record);
     void ReadProceduralTextureRecord(const FbxObjectRecord& record);
+    void ReadAudioRecord(const FbxObjectRecord& record);
+    void ReadAudioLayerRecord(const FbxObjectRecord& record);
+    void ReadThumbnailRecord(const FbxObjectRecord& record);
+    // Steps shared by videos and audio clips after their names are known.
+    bool ReadClipContent(FbxMediaClip& clip, FbxCharString fileName, FbxCharString relativeName);
     void ReadAnimStackRecord(const FbxObjectRecord& record);
     void ReadAnimLayerRecord(const FbxObjectRecord& record);
     void ReadAnimCurveNodeRecord(const FbxObjectRecord& record);

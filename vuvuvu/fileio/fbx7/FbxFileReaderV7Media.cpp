@@ -1,7 +1,8 @@
 // The "Embedding" section: media a file carries, written out into the media folder
 // under the field file's extraction rules (file-name part only, a safe name, one
 // target per name, never through a link), and the objects that use them pointed at
-// the files written.
+// the files written. Videos and audio clips extract their own "Content" under the
+// same rules; thumbnails of the scene information and of the Objects section.
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
@@ -14,6 +15,9 @@
 #include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
+#include "vuvuvu/rigging/FbxAudio.h"
+#include "vuvuvu/rigging/FbxAudioLayer.h"
+#include "vuvuvu/rigging/FbxThumbnail.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
@@ -143,8 +147,7 @@ void FbxFileReaderV7::ReadVideoRecord(const FbxObjectRecord& record) {
 // A video's file names, and its "Content" written out as a file of the media folder
 // under the field file's extraction rules; its names then point at the file written.
 bool FbxFileReaderV7::ReadVideo(FbxVideo& video) {
-    FbxFileReaderV7Private& state = *mPrivate;
-    FbxFieldFile& file = *state.fieldFile;
+    FbxFieldFile& file = *mPrivate->fieldFile;
     const FbxObject* source = video.GetTemplateSourceObject();
     if (source && source->IsA(FbxVideo::ClassId)) return ReadObjectProperties(video);
     ReadObjectProperties(video);
@@ -153,9 +156,16 @@ bool FbxFileReaderV7::ReadVideo(FbxVideo& video) {
     const FbxCharString recordName(file.ReadStringField("Filename", ""));
     FbxCharString fileName = video.GetFileName();
     if (fileName.IsEmpty()) fileName = recordName;
-    FbxCharString relativeName(file.ReadStringField("RelativeFilename", ""));
-    video.SetOriginalFormat(1);
-    video.SetOriginalFilename(fileName.Text());
+    return ReadClipContent(video, fileName, FbxCharString(file.ReadStringField("RelativeFilename", "")));
+}
+
+// The original names kept, the "Content" extracted, and the clip pointed at what it
+// names: the file written, or a file of its relative name beside the FBX file.
+bool FbxFileReaderV7::ReadClipContent(FbxMediaClip& clip, FbxCharString fileName,
+                                      FbxCharString relativeName) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    clip.SetOriginalFormat(1);
+    clip.SetOriginalFilename(fileName.Text());
 
     bool handler = true;
     if (IsReadOptionOn(eExtractEmbeddedData)) {
@@ -171,15 +181,106 @@ bool FbxFileReaderV7::ReadVideo(FbxVideo& video) {
             file.CloseReadField();
         }
     }
-    video.SetFileName(fileName.Text());
-    video.SetRelativeFileName(relativeName.Text());
+    clip.SetFileName(fileName.Text());
+    clip.SetRelativeFileName(relativeName.Text());
     // A file moved together with its FBX file is found beside it.
-    if (!handler && !FbxFileExists(video.GetFileName().Text()) && !relativeName.IsEmpty()) {
+    if (!handler && !FbxFileExists(clip.GetFileName().Text()) && !relativeName.IsEmpty()) {
         const FbxCharString beside =
             FbxFilePath::Normalise(file.ResolveRelativePath(relativeName.Text()).Text());
-        if (FbxFileExists(beside.Text())) video.SetFileName(beside.Text());
+        if (FbxFileExists(beside.Text())) clip.SetFileName(beside.Text());
     }
     return !fileName.IsEmpty();
+}
+
+// ---------------------------------------------------------------- audio
+
+void FbxFileReaderV7::ReadAudioRecord(const FbxObjectRecord& record) {
+    if (!IsReadOptionOn(eAudio)) return;
+    FbxAudio* audio = CreateOrReuseReadObject<FbxAudio>(*mPrivate->manager, record.name.Text(),
+                                                        record.referenced, mPrivate->templates);
+    if (!audio || !audio->IsA(FbxAudio::ClassId)) return;
+    ReadAudio(*audio);
+    Keep(record.document, record.id, audio);
+}
+
+void FbxFileReaderV7::ReadAudioLayerRecord(const FbxObjectRecord& record) {
+    if (!IsReadOptionOn(eAudio)) return;
+    FbxAudioLayer* layer = CreateOrReuseReadObject<FbxAudioLayer>(*mPrivate->manager, record.name.Text(),
+                                                                  record.referenced, mPrivate->templates);
+    if (!layer || !layer->IsA(FbxAudioLayer::ClassId)) return;
+    ReadAudioLayer(*layer);
+    Keep(record.document, record.id, layer);
+}
+
+// As a video, with the names the audio's own properties give.
+bool FbxFileReaderV7::ReadAudio(FbxAudio& audio) {
+    const FbxObject* source = audio.GetTemplateSourceObject();
+    if (source && source->IsA(FbxAudio::ClassId)) return ReadObjectProperties(audio);
+    ReadObjectProperties(audio);
+    return ReadClipContent(audio, audio.GetFileName(), audio.GetRelativeFileName());
+}
+
+bool FbxFileReaderV7::ReadAudioLayer(FbxAudioLayer& layer) {
+    return ReadObjectProperties(layer);
+}
+
+// ---------------------------------------------------------------- thumbnails
+
+namespace {
+
+// The pixel bytes of the current block's "ImageData" record, when it has one.
+void ReadThumbnailPixels(FbxFileReaderV7& reader, FbxFieldFile& file, FbxThumbnail& thumbnail) {
+    if (!file.OpenReadField("ImageData")) return;
+    reader.ReadRawBytes(thumbnail.GetSizeInBytes(), thumbnail.GetImageData());
+    file.CloseReadField();
+}
+
+}  // namespace
+
+// The properties come before the size: a custom size takes its width and height from
+// them. The size keeps the image within the thumbnail's own bound.
+FbxThumbnail* FbxFileReaderV7::ReadThumbnailBlock() {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    if (!file.OpenReadField("Thumbnail")) return nullptr;
+    FbxThumbnail* thumbnail = FbxThumbnail::Create(mPrivate->manager, "");
+    bool keep = false;
+    if (thumbnail && file.EnterReadBlock()) {
+        file.ReadIntField("Version", 100);
+        ReadObjectProperties(*thumbnail);
+        thumbnail->SetDataFormat(file.ReadIntField("Format", 0));
+        thumbnail->SetSize(file.ReadIntField("Size", 0));
+        // Only raw pixels are understood.
+        if (file.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetSize() != FbxThumbnail::eNotSet) {
+            ReadThumbnailPixels(*this, file, *thumbnail);
+            keep = true;
+        }
+        file.LeaveReadBlock();
+    }
+    file.CloseReadField();
+    if (keep) return thumbnail;
+    if (thumbnail) FbxObject::Destroy(thumbnail);
+    return nullptr;
+}
+
+void FbxFileReaderV7::ReadThumbnailRecord(const FbxObjectRecord& record) {
+    FbxThumbnail* thumbnail = CreateOrReuseReadObject<FbxThumbnail>(*mPrivate->manager, record.name.Text(),
+                                                                    record.referenced, mPrivate->templates);
+    if (!thumbnail || !thumbnail->IsA(FbxThumbnail::ClassId)) return;
+    ReadThumbnail(*thumbnail);
+    Keep(record.document, record.id, thumbnail);
+}
+
+bool FbxFileReaderV7::ReadThumbnail(FbxThumbnail& thumbnail) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    file.ReadIntField("Version", 100);
+    const bool properties = ReadObjectProperties(thumbnail);
+    if (file.CountFields("Format") > 0) thumbnail.SetDataFormat(file.ReadIntField("Format", 0));
+    if (file.CountFields("Size") > 0) thumbnail.SetSize(file.ReadIntField("Size", 0));
+    // The object form reads raw bytes whatever the encoding says.
+    file.ReadIntField("ImageEncoding", 0);
+    if (thumbnail.GetSize() == FbxThumbnail::eNotSet) return false;
+    ReadThumbnailPixels(*this, file, thumbnail);
+    return properties;
 }
 
 }  // namespace vuvuvu

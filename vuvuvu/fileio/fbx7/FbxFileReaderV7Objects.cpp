@@ -228,7 +228,7 @@ const FbxObjectKindRow* FbxFileReaderV7::ObjectKindRows(int32_t& rowCount) {
         {"Geometry", nullptr, Scene::eAny, &Reader::ReadGenericGeometryRecord},
         {"Material", nullptr, Scene::eAny, &Reader::ReadMaterialRecord},
         {"Texture", nullptr, Scene::eAny, &Reader::ReadTextureRecord},
-        {"Thumbnail", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"Thumbnail", nullptr, Scene::eAny, &Reader::ReadThumbnailRecord},
         {"Video", nullptr, Scene::eAny, &Reader::ReadVideoRecord},
         {"Container", nullptr, Scene::eAny, &Reader::SkipRecord},
         {"Deformer", "Skin", Scene::eRequired, &Reader::ReadSkinRecord},
@@ -256,8 +256,8 @@ const FbxObjectKindRow* FbxFileReaderV7::ObjectKindRows(int32_t& rowCount) {
         {"AnimationLayer", nullptr, Scene::eAny, &Reader::ReadAnimLayerRecord},
         {"AnimationCurveNode", nullptr, Scene::eAny, &Reader::ReadAnimCurveNodeRecord},
         {"AnimationCurve", nullptr, Scene::eAny, &Reader::ReadAnimCurveRecord},
-        {"AudioLayer", nullptr, Scene::eAny, &Reader::SkipRecord},
-        {"Audio", nullptr, Scene::eAny, &Reader::SkipRecord},
+        {"AudioLayer", nullptr, Scene::eAny, &Reader::ReadAudioLayerRecord},
+        {"Audio", nullptr, Scene::eAny, &Reader::ReadAudioRecord},
         {"SceneReference", nullptr, Scene::eAny, &Reader::SkipRecord},
     };
     rowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));

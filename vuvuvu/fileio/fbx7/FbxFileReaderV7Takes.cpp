@@ -12,6 +12,7 @@
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/fbx7/FbxTakeHeaders.h"
+#include "vuvuvu/rigging/FbxThumbnail.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -99,7 +100,8 @@ FbxDocumentInfo* FbxFileReaderV7::ReadSceneInfoBody(const char* type) {
     if (FbxCharString(type).CompareIgnoringCase("UserData") != 0) return nullptr;
     FbxFieldFile& file = *mPrivate->fieldFile;
     FbxDocumentInfo* info = FbxDocumentInfo::Create(mPrivate->manager, "");
-    // The scene thumbnail waits for its class.
+    if (!info) return nullptr;
+    info->SetSceneThumbnail(ReadThumbnailBlock());
     if (file.OpenReadField("MetaData")) {
         if (file.EnterReadBlock()) {
             info->Texts().title = file.ReadStringField("Title", "");
