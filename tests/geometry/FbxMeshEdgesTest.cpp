@@ -407,6 +407,46 @@ TEST(FbxMeshEdgesTest, EdgePolygonTablesMatchAPlainSearch) {
     }
 }
 
+// A point that many polygons share, in both windings, takes the paths for busy
+// points: sides sorted rather than compared pairwise, edge ends found by
+// halving. The edge list is shuffled, so that its corners do not rise.
+TEST(FbxMeshEdgesTest, EdgesAndTablesAroundABusyPointMatchAPlainSearch) {
+    std::mt19937 random(4647);
+    for (int32_t round = 0; round < 10; ++round) {
+        const int32_t rim = 20 + int32_t(random() % 40);
+        Polygons polygons;
+        for (int32_t i = 1; i <= rim; ++i) {
+            const int32_t next = i % rim + 1;
+            if (random() % 4 == 0) {
+                polygons.push_back({0, next, i});
+            } else {
+                polygons.push_back({0, i, next});
+            }
+            if (random() % 3 == 0) polygons.push_back({i, rim + 1, next, 0});
+        }
+        FbxMeshTopology topology;
+        BuildPolygons(topology, polygons);
+        topology.RebuildEdges();
+        std::vector<int32_t> edges = ToVector(topology.EdgeData(), topology.EdgeCount());
+        EXPECT_EQ(edges, PlainNewEdgeCorners(polygons)) << "round " << round;
+        for (int32_t extra = 0; extra < rim; ++extra) edges.push_back(edges[random() % edges.size()]);
+        std::shuffle(edges.begin(), edges.end(), random);
+        topology.ResizeEdges(int32_t(edges.size()));
+        std::copy(edges.begin(), edges.end(), topology.EdgeData());
+
+        FbxEdgePolygonTable edgeTable;
+        FbxEdgePolygonTable polygonTable;
+        topology.BuildEdgePolygonTables(edgeTable, polygonTable, rim + 2);
+        std::vector<int32_t> offsets;
+        std::vector<int32_t> values;
+        std::vector<int32_t> polygonValues;
+        PlainEdgePolygonTables(polygons, edges, rim + 2, offsets, values, polygonValues);
+        EXPECT_EQ(ToVector(edgeTable.offsets), offsets) << "round " << round;
+        EXPECT_EQ(ToVector(edgeTable.values), values) << "round " << round;
+        EXPECT_EQ(ToVector(polygonTable.values), polygonValues) << "round " << round;
+    }
+}
+
 TEST(FbxMeshEdgesTest, CacheLifecycle) {
     FbxMeshTopology topology;
     BuildPolygons(topology, {{0, 1, 2}, {2, 1, 3}});

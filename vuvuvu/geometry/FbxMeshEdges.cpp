@@ -15,56 +15,108 @@ bool IsValidPoint(int32_t point, int32_t controlPointCount) {
     return point >= 0 && point < controlPointCount;
 }
 
-// Per edge, 1 when an earlier edge starts at a valid corner with the same start
-// and end points in the same direction. Edges are bucketed by start point, in
-// edge order within a bucket, so that memory is walked about in order.
-void MarkRepeatedSides(const FbxDynArray<int32_t>& edges, const int32_t* points, int32_t cornerCount,
-                       const FbxDynArray<int32_t>& sideEnd, int32_t controlPointCount,
-                       FbxDynArray<uint8_t>& repeated) {
-    struct Side {
+// Sized once without the zero fill a growing resize does; every item is
+// written afterwards.
+template <typename T>
+void SizeUnfilled(FbxDynArray<T>& array, int32_t n) {
+    if (n <= 0) return;
+    array.Reserve(n);
+    array.Resize(n, true);
+}
+
+// The edges of a list by start point: per valid control point, the end points
+// of the edges that start there, sorted by end point and then by edge number,
+// so that the first edge of a (start, end) pair is the one a side meets and the
+// later ones only repeat it. Edges whose stored corner or start point is not
+// valid are left out.
+class EdgesByStart {
+public:
+    EdgesByStart(const FbxDynArray<int32_t>& edges, const int32_t* points, const FbxPolygonRecord* polygons,
+                 int32_t polygonCount, int32_t cornerCount, int32_t keys) {
+        const int32_t edgeCount = edges.Count();
+        const auto startOf = [&](int32_t corner) {
+            return corner >= 0 && corner < cornerCount && IsValidPoint(points[corner], keys) ? points[corner]
+                                                                                             : -1;
+        };
+        if (keys == 0) return;
+        SizeUnfilled(mStart, keys + 1);
+        std::fill(mStart.begin(), mStart.end(), 0);
+        int32_t listed = 0;
+        for (int32_t m = 0; m < edgeCount; ++m) {
+            const int32_t a = startOf(edges[m]);
+            if (a < 0) continue;
+            ++mStart[a + 1];
+            ++listed;
+        }
+        for (int32_t k = 0; k < keys; ++k) mStart[k + 1] += mStart[k];
+        SizeUnfilled(mEnds, listed);
+        // The entries are placed through the starts, which end up one bucket
+        // ahead and are moved back after.
+        PolygonCursor cursor(polygons, polygonCount);
+        for (int32_t m = 0; m < edgeCount; ++m) {
+            const int32_t corner = edges[m];
+            const int32_t a = startOf(corner);
+            if (a >= 0) mEnds[mStart[a]++] = EdgeEnd{points[cursor.NextCorner(corner)], m};
+        }
+        for (int32_t k = keys; k > 0; --k) mStart[k] = mStart[k - 1];
+        mStart[0] = 0;
+        for (int32_t k = 0; k < keys; ++k) {
+            EdgeEnd* first = mEnds.Data() + mStart[k];
+            EdgeEnd* last = mEnds.Data() + mStart[k + 1];
+            if (last - first > 1)
+                std::sort(first, last, [](const EdgeEnd& x, const EdgeEnd& y) {
+                    return x.end != y.end ? x.end < y.end : x.edge < y.edge;
+                });
+        }
+    }
+
+    // The first edge from valid point a to point u, -1 when none.
+    int32_t Find(int32_t a, int32_t u) const {
+        const EdgeEnd* first = mEnds.Data() + mStart[a];
+        const EdgeEnd* last = mEnds.Data() + mStart[a + 1];
+        if (last - first > kScanLimit)
+            first =
+                std::lower_bound(first, last, u, [](const EdgeEnd& x, int32_t end) { return x.end < end; });
+        for (; first < last && first->end <= u; ++first)
+            if (first->end == u) return first->edge;
+        return -1;
+    }
+
+private:
+    struct EdgeEnd {
         int32_t end;
         int32_t edge;
     };
-    const int32_t edgeCount = edges.Count();
-    FbxResizeExact(repeated, edgeCount);
-    const int32_t bucketCount = controlPointCount > 0 ? controlPointCount : 0;
-    const auto startOf = [&](int32_t m) {
-        const int32_t corner = edges[m];
-        if (corner < 0 || corner >= cornerCount) return -1;
-        const int32_t a = points[corner];
-        return a >= 0 && a < bucketCount ? a : -1;
+    // Past this many edges from one point, the end is found by halving.
+    static constexpr int64_t kScanLimit = 8;
+
+    // The corner after a corner in its polygon, found by walking the polygons
+    // forward as the corners rise, as a rebuilt list's do, and by halving
+    // where they fall back.
+    class PolygonCursor {
+    public:
+        PolygonCursor(const FbxPolygonRecord* polygons, int32_t count) : mPolygons(polygons), mCount(count) {}
+        int32_t NextCorner(int32_t corner) {
+            if (mAt >= mCount || corner < mPolygons[mAt].start) {
+                const FbxPolygonRecord* found = std::upper_bound(
+                    mPolygons, mPolygons + mCount, corner,
+                    [](int32_t c, const FbxPolygonRecord& polygon) { return c < polygon.start; });
+                mAt = found == mPolygons ? 0 : static_cast<int32_t>(found - mPolygons) - 1;
+            }
+            while (mAt + 1 < mCount && mPolygons[mAt].start + mPolygons[mAt].size <= corner) ++mAt;
+            const FbxPolygonRecord& polygon = mPolygons[mAt];
+            return corner + 1 < polygon.start + polygon.size ? corner + 1 : polygon.start;
+        }
+
+    private:
+        const FbxPolygonRecord* mPolygons;
+        int32_t mCount;
+        int32_t mAt = 0;
     };
-    FbxDynArray<int32_t> bucketStart;
-    FbxResizeExact(bucketStart, bucketCount + 1);
-    int32_t sideCount = 0;
-    for (int32_t m = 0; m < edgeCount; ++m) {
-        const int32_t a = startOf(m);
-        if (a < 0) continue;
-        ++bucketStart[a + 1];
-        ++sideCount;
-    }
-    if (sideCount == 0) return;
-    for (int32_t k = 0; k < bucketCount; ++k) bucketStart[k + 1] += bucketStart[k];
-    FbxDynArray<int32_t> fill;
-    FbxCopyExact(fill, bucketStart);
-    FbxDynArray<Side> sides;
-    sides.Reserve(sideCount);
-    sides.Resize(sideCount, true);
-    for (int32_t m = 0; m < edgeCount; ++m) {
-        const int32_t a = startOf(m);
-        if (a >= 0) sides[fill[a]++] = Side{sideEnd[edges[m]], m};
-    }
-    for (int32_t k = 0; k < bucketCount; ++k) {
-        Side* first = sides.Data() + bucketStart[k];
-        Side* last = sides.Data() + bucketStart[k + 1];
-        if (last - first < 2) continue;
-        std::sort(first, last, [](const Side& x, const Side& y) {
-            return x.end != y.end ? x.end < y.end : x.edge < y.edge;
-        });
-        for (Side* side = first + 1; side < last; ++side)
-            if (side[-1].end == side->end) repeated[side->edge] = 1;
-    }
-}
+
+    FbxDynArray<int32_t> mStart;
+    FbxDynArray<EdgeEnd> mEnds;
+};
 
 }  // namespace
 
@@ -98,13 +150,11 @@ void FbxMeshTopology::CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const
 void FbxMeshTopology::CollectNewEdgeCornersByBuckets(FbxDynArray<int32_t>& corners, int32_t low,
                                                      int32_t high) const {
     // Sides bucketed by their lower point, in corner order within a bucket; a
-    // side is new when no earlier corner in its bucket has the same higher point.
-    // Touches memory about in corner order, where a hash of sides jumps at random.
-    struct Side {
-        int32_t higher;
-        int32_t corner;
-    };
-    const int32_t cornerCount = mCorners.Count();
+    // side is new when no earlier corner in its bucket has the same higher
+    // point. Touches memory about in corner order, where a hash of sides jumps
+    // at random. A bucket keeps only the higher points, less their lowest
+    // possible value, so that the top bit is free to mark the new ones; the
+    // corners come back from a second walk over the sides in the same order.
     const int32_t* points = mCorners.Data();
     const auto forEachSide = [&](auto&& visit) {
         for (const FbxPolygonRecord& polygon : mPolygons) {
@@ -112,49 +162,67 @@ void FbxMeshTopology::CollectNewEdgeCornersByBuckets(FbxDynArray<int32_t>& corne
             for (int32_t corner = polygon.start; corner < end; ++corner) {
                 const int32_t a = points[corner];
                 const int32_t b = points[corner + 1 < end ? corner + 1 : polygon.start];
-                visit(corner, a < b ? a : b, a < b ? b : a);
+                visit(corner, a < b ? a - low : b - low, a < b ? b - low : a - low);
             }
         }
     };
     const int32_t bucketCount = high - low + 1;
     FbxDynArray<int32_t> bucketStart;
-    FbxResizeExact(bucketStart, bucketCount + 1);
+    SizeUnfilled(bucketStart, bucketCount + 1);
+    std::fill(bucketStart.begin(), bucketStart.end(), 0);
     int32_t sideCount = 0;
     forEachSide([&](int32_t, int32_t lower, int32_t) {
-        ++bucketStart[lower - low + 1];
+        ++bucketStart[lower + 1];
         ++sideCount;
     });
+    if (sideCount == 0) return;
     for (int32_t k = 0; k < bucketCount; ++k) bucketStart[k + 1] += bucketStart[k];
-    FbxDynArray<int32_t> filled;
-    FbxCopyExact(filled, bucketStart);
-    FbxDynArray<Side> sides;
-    sides.Reserve(sideCount);
-    sides.Resize(sideCount, true);
-    forEachSide([&](int32_t corner, int32_t lower, int32_t higher) {
-        sides[filled[lower - low]++] = Side{higher, corner};
+    // Placed through the starts, which end up one bucket ahead and are moved
+    // back after.
+    FbxDynArray<uint32_t> highers;
+    SizeUnfilled(highers, sideCount);
+    forEachSide([&](int32_t, int32_t lower, int32_t higher) {
+        highers[bucketStart[lower]++] = static_cast<uint32_t>(higher);
     });
+    for (int32_t k = bucketCount; k > 0; --k) bucketStart[k] = bucketStart[k - 1];
+    bucketStart[0] = 0;
 
-    FbxDynArray<uint8_t> isNew;
-    FbxResizeExact(isNew, cornerCount);
+    constexpr uint32_t kNew = 0x80000000u;
+    constexpr int32_t kScanLimit = 16;
+    FbxDynArray<int32_t> order;
     int32_t newCount = 0;
     for (int32_t k = 0; k < bucketCount; ++k) {
-        Side* first = sides.Data() + bucketStart[k];
-        Side* last = sides.Data() + bucketStart[k + 1];
-        if (last - first > 1)
-            std::sort(first, last, [](const Side& x, const Side& y) {
-                return x.higher != y.higher ? x.higher < y.higher : x.corner < y.corner;
-            });
-        for (Side* side = first; side < last; ++side) {
-            if (side != first && side[-1].higher == side->higher) continue;
-            isNew[side->corner] = 1;
+        uint32_t* first = highers.Data() + bucketStart[k];
+        const int32_t size = bucketStart[k + 1] - bucketStart[k];
+        if (size <= kScanLimit) {
+            for (int32_t j = 0; j < size; ++j) {
+                bool seen = false;
+                for (int32_t i = 0; i < j && !seen; ++i) seen = (first[i] & ~kNew) == first[j];
+                if (seen) continue;
+                first[j] |= kNew;
+                ++newCount;
+            }
+            continue;
+        }
+        // Many sides at one point: sorted positions, so that a star of
+        // polygons costs no quadratic time.
+        if (order.Capacity() < size) order.Reserve(size);
+        order.Resize(size, true);
+        for (int32_t j = 0; j < size; ++j) order[j] = j;
+        std::sort(order.begin(), order.end(), [first](int32_t x, int32_t y) {
+            return first[x] != first[y] ? first[x] < first[y] : x < y;
+        });
+        for (int32_t j = 0; j < size; ++j) {
+            if (j > 0 && (first[order[j - 1]] & ~kNew) == first[order[j]]) continue;
+            first[order[j]] |= kNew;
             ++newCount;
         }
     }
-    // No edges leave the list without a block, as the hashed pass would.
     if (newCount == 0) return;
     corners.Reserve(newCount);
-    for (int32_t corner = 0; corner < cornerCount; ++corner)
-        if (isNew[corner]) corners.Append(corner);
+    forEachSide([&](int32_t corner, int32_t lower, int32_t) {
+        if (highers[bucketStart[lower]++] & kNew) corners.Append(corner);
+    });
 }
 
 void FbxMeshTopology::RebuildEdges() {
@@ -364,82 +432,74 @@ void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edge
     const int32_t cornerCount = mCorners.Count();
     const int32_t edgeCount = edges.Count();
     const int32_t* points = mCorners.Data();
-
-    // The control point at the end of the side each corner starts, and the
-    // repeated edges, whose passing tables are gone before the large ones come.
-    FbxDynArray<int32_t> sideEnd;
-    sideEnd.Reserve(cornerCount);
-    sideEnd.Resize(cornerCount, true);
-    for (const FbxPolygonRecord& polygon : mPolygons)
-        for (int32_t k = 0; k < polygon.size; ++k)
-            sideEnd[polygon.start + k] = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
-    FbxDynArray<uint8_t> repeated;
-    MarkRepeatedSides(edges, points, cornerCount, sideEnd, controlPointCount, repeated);
-
-    // Per valid control point, its (polygon, corner) pairs, polygons in order
-    // and corners in order, as the vertex adjacency lists them.
     const int32_t keys = controlPointCount > 0 ? controlPointCount : 0;
-    FbxDynArray<int32_t> aroundStart;
-    FbxResizeExact(aroundStart, keys + 1);
-    for (int32_t i = 0; i < cornerCount; ++i)
-        if (IsValidPoint(points[i], keys)) ++aroundStart[points[i] + 1];
-    for (int32_t c = 0; c < keys; ++c) aroundStart[c + 1] += aroundStart[c];
-    FbxDynArray<CornerRef> around;
-    around.Reserve(aroundStart[keys]);
-    around.Resize(aroundStart[keys], true);
-    {
-        FbxDynArray<int32_t> filled;
-        FbxCopyExact(filled, aroundStart);
-        for (int32_t p = 0; p < polygonCount; ++p) {
-            const FbxPolygonRecord& polygon = mPolygons[p];
-            for (int32_t k = 0; k < polygon.size; ++k) {
-                const int32_t point = points[polygon.start + k];
-                if (IsValidPoint(point, keys)) around[filled[point]++] = CornerRef{p, k};
-            }
+    const EdgesByStart byStart(edges, points, mPolygons.Data(), polygonCount, cornerCount, keys);
+
+    // A corner at point a lists its polygon under the edge from a to its next
+    // point and under the edge from a to its previous point (once when both
+    // are the same point); corners in order, so polygons in order.
+    const auto edgesOfCorner = [&](const FbxPolygonRecord& polygon, int32_t k, int32_t& toNext,
+                                   int32_t& toPrevious) {
+        toNext = -1;
+        toPrevious = -1;
+        const int32_t a = points[polygon.start + k];
+        if (!IsValidPoint(a, keys)) return;
+        const int32_t next = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
+        const int32_t previous = points[polygon.start + (k > 0 ? k - 1 : polygon.size - 1)];
+        toNext = byStart.Find(a, next);
+        if (previous != next) toPrevious = byStart.Find(a, previous);
+    };
+
+    SizeUnfilled(edgeTable.offsets, edgeCount + 1);
+    std::fill(edgeTable.offsets.begin(), edgeTable.offsets.end(), 0);
+    int32_t* edgeOffsets = edgeTable.offsets.Data();
+    int32_t largest = 0;
+    for (const FbxPolygonRecord& polygon : mPolygons) {
+        if (polygon.size > largest) largest = polygon.size;
+        for (int32_t k = 0; k < polygon.size; ++k) {
+            int32_t toNext, toPrevious;
+            edgesOfCorner(polygon, k, toNext, toPrevious);
+            if (toNext >= 0) ++edgeOffsets[toNext + 1];
+            if (toPrevious >= 0) ++edgeOffsets[toPrevious + 1];
         }
     }
+    for (int32_t m = 0; m < edgeCount; ++m) edgeOffsets[m + 1] += edgeOffsets[m];
+    SizeUnfilled(edgeTable.values, edgeOffsets[edgeCount]);
 
     polygonTable.offsets.Resize(polygonCount + 1);
     polygonTable.offsets[0] = 0;
     for (int32_t p = 0; p < polygonCount; ++p)
         polygonTable.offsets[p + 1] =
             polygonTable.offsets[p] + (mPolygons[p].size > 0 ? mPolygons[p].size : 0);
-    FbxResizeExact(polygonTable.values, cornerCount);
+    SizeUnfilled(polygonTable.values, cornerCount);
 
-    edgeTable.offsets.Resize(edgeCount + 1);
-    edgeTable.offsets[0] = 0;
-    // Each polygon side lists its polygon once under the edge of its two points,
-    // so the corners are the room the table takes unless an edge list names a
-    // pair in both directions; then it grows.
-    if (edgeCount > 0 && cornerCount > 0) edgeTable.values.Reserve(cornerCount);
-    FbxDynArray<int32_t> filled;
-    FbxResizeExact(filled, polygonCount);
-
-    int32_t listed = 0;
-    for (int32_t m = 0; m < edgeCount; ++m) {
-        const int32_t corner = edges[m];
-        if (IsCorner(corner)) {
-            const int32_t a = points[corner];
-            const int32_t u = sideEnd[corner];
-            if (IsValidPoint(a, keys) && !repeated[m]) {
-                for (int32_t j = aroundStart[a]; j < aroundStart[a + 1]; ++j) {
-                    const int32_t q = around[j].polygon;
-                    const FbxPolygonRecord& polygon = mPolygons[q];
-                    const int32_t k = around[j].corner;
-                    const int32_t next = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
-                    const int32_t previous = points[polygon.start + (k > 0 ? k - 1 : polygon.size - 1)];
-                    if (next != u && previous != u) continue;
-                    edgeTable.values.Append(q);
-                    ++listed;
-                    // A polygon repeating a control point can match more edges than
-                    // it has corners; its share of the table holds only the first.
-                    if (filled[q] < polygon.size)
-                        polygonTable.values[polygonTable.offsets[q] + filled[q]++] = m;
-                }
+    // The edge entries are placed through the offsets, which end up one edge
+    // ahead and are moved back after. A polygon's share lists its edges by
+    // number, an edge once per corner that lists it; a polygon repeating a
+    // control point can match more edges than it has corners, and its share
+    // holds only the first. Slots left over read 0.
+    FbxDynArray<int32_t> matched;
+    SizeUnfilled(matched, 2 * largest);
+    for (int32_t p = 0; p < polygonCount; ++p) {
+        const FbxPolygonRecord& polygon = mPolygons[p];
+        int32_t matchCount = 0;
+        for (int32_t k = 0; k < polygon.size; ++k) {
+            int32_t toNext, toPrevious;
+            edgesOfCorner(polygon, k, toNext, toPrevious);
+            for (const int32_t m : {toNext, toPrevious}) {
+                if (m < 0) continue;
+                edgeTable.values[edgeOffsets[m]++] = p;
+                matched[matchCount++] = m;
             }
         }
-        edgeTable.offsets[m + 1] = listed;
+        if (polygon.size <= 0) continue;
+        int32_t* share = polygonTable.values.Data() + polygonTable.offsets[p];
+        std::sort(matched.Data(), matched.Data() + matchCount);
+        const int32_t kept = matchCount < polygon.size ? matchCount : polygon.size;
+        std::copy(matched.Data(), matched.Data() + kept, share);
+        std::fill(share + kept, share + polygon.size, 0);
     }
+    for (int32_t m = edgeCount; m > 0; --m) edgeOffsets[m] = edgeOffsets[m - 1];
+    edgeOffsets[0] = 0;
 }
-
 }  // namespace vuvuvu
