@@ -1,19 +1,30 @@
-// Layer elements whose reference is "Index" read their index records in every reader,
-// on one scene the fixture writer says as FBX 7, FBX 6 and FBX 5 (fbxdecisions.py);
-// their names lose the text up to their first "::" only.
+// The points every reader settles alike, on one scene the fixture writer says as FBX 7,
+// FBX 6 and FBX 5 (fbxdecisions.py): layer elements whose reference is "Index" read
+// their index records, element names lose the text up to their first "::" only, a
+// node that carries attributes answers one of them, cluster binds are Transform times
+// TransformLink, property type names resolve by one rule, and the "Version5" time
+// line does not overwrite a span already read.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
+#include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxGenericNode.h"
+#include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -125,6 +136,144 @@ TEST_F(FbxReaderDecisionsSectionTest, IndexReferenceReadsTheTextureIds) {
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->GetReferenceMode(), FbxLayerReferenceMode::eIndex);
         EXPECT_EQ(DecisionInts(texture->GetIndexArray()), (std::vector<int32_t>{1, 0}));
+    }
+}
+
+// The files leave "DefaultAttributeIndex" out; the nodes still answer their attribute,
+// whether a connection brought it (FBX 7, the FBX 6 surface) or the model's block.
+TEST(FbxReaderDecisionsTest, NodesWithAttributesAnswerTheFirstWhenTheFileGaveNoIndex) {
+    struct Case {
+        const char* fixture;
+        const char* node;
+    };
+    const Case cases[] = {
+        {"decisions7_7400.fbx", "Indexed"},      {"decisions7_ascii_7400.fbx", "Indexed"},
+        {"skeleton7_7500.fbx", "Hip"},           {"crossnurbs6_6100.fbx", "Sheet"},
+        {"crossnurbs6_ascii_6100.fbx", "Sheet"}, {"decisions6_p60_6100.fbx", "Indexed"},
+        {"decisions5_5800.fbx", "Indexed"},      {"decisions5_ascii_5800.fbx", "Bone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.node);
+        const FbxFixtureImport read(c.fixture);
+        ASSERT_TRUE(read.ok);
+        FbxNode* node = read.Node(c.node);
+        ASSERT_NE(node, nullptr);
+        ASSERT_GT(node->GetNodeAttributeCount(), 0);
+        EXPECT_EQ(node->GetDefaultAttributeIndex(), 0);
+        EXPECT_EQ(node->GetNodeAttribute(), node->GetNodeAttributeByIndex(0));
+    }
+}
+
+// Entry (r, c) of a · b with rows as the file stores them, written out here rather
+// than taken from the matrix class, whose argument order is what is checked.
+FbxAffineMatrix DecisionRowProduct(const FbxAffineMatrix& a, const FbxAffineMatrix& b) {
+    FbxAffineMatrix out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += a.ElementAt(r, k) * b.ElementAt(k, c);
+            out.ElementAt(r, c) = sum;
+        }
+    return out;
+}
+
+FbxAffineMatrix DecisionMatrix(const std::vector<double>& rows) {
+    FbxAffineMatrix m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.ElementAt(r, c) = rows[size_t(r * 4 + c)];
+    return m;
+}
+
+bool DecisionNear(const FbxAffineMatrix& a, const FbxAffineMatrix& b) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (std::abs(a.ElementAt(r, c) - b.ElementAt(r, c)) > 1e-12) return false;
+    return true;
+}
+
+// FBX 5 of the later layout: the skin's cluster as an object of its own.
+TEST(FbxReaderDecisionsTest, Fbx5ClusterBindIsTransformTimesLink) {
+    const FbxAffineMatrix transform = DecisionMatrix({0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
+    const FbxAffineMatrix link = DecisionMatrix({1, 0.5, 0, 0, 0, 1, 0, 0, 0.25, 0, 1, 0, -4, 5, 6, 1});
+    // The fixture's matrices tell the two orders apart.
+    ASSERT_FALSE(DecisionNear(DecisionRowProduct(transform, link), DecisionRowProduct(link, transform)));
+    for (const char* fixture : {"decisions5_5800.fbx", "decisions5_ascii_5800.fbx"}) {
+        SCOPED_TRACE(fixture);
+        const FbxFixtureImport read(fixture);
+        ASSERT_TRUE(read.ok);
+        const FbxCluster* cluster = nullptr;
+        for (int32_t i = 0; i < read.manager->GetObjectCount() && !cluster; ++i)
+            cluster = dynamic_cast<const FbxCluster*>(read.manager->GetObjectAt(i));
+        ASSERT_NE(cluster, nullptr);
+        EXPECT_EQ(cluster->GetLinkedNode(), read.Node("Bone"));
+        // Stored as the reader set them: the getters recompose without the link's shear.
+        EXPECT_TRUE(DecisionNear(cluster->StoredBindMatrix(FbxClusterMatrix::eTransform),
+                                 DecisionRowProduct(transform, link)));
+        EXPECT_TRUE(DecisionNear(cluster->StoredBindMatrix(FbxClusterMatrix::eTransformLink), link));
+    }
+}
+
+// "GlobalSettings" gives one to three seconds and the "Version5" settings carry no
+// time line: the span stays, not the one second of a file that set none.
+TEST(FbxReaderDecisionsTest, Version5SettingsWithoutTimeLineKeepTheSpanRead) {
+    for (const DecisionFile& file : kDecisionFiles) {
+        if (file.format != kFbx6) continue;
+        SCOPED_TRACE(file.name);
+        const FbxFixtureImport read(file.name);
+        ASSERT_TRUE(read.ok);
+        const FbxTimeSpan span = read.scene->GetGlobalSettings()->GetTimelineSpan();
+        EXPECT_EQ(span.start.Ticks(), FbxTimeValue::kTicksPerSecond);
+        EXPECT_EQ(span.stop.Ticks(), 3 * FbxTimeValue::kTicksPerSecond);
+    }
+}
+
+const FbxGenericNode* DecisionTypes(const FbxFixtureImport& read) {
+    for (int32_t i = 0; i < read.manager->GetObjectCount(); ++i) {
+        const auto* node = dynamic_cast<const FbxGenericNode*>(read.manager->GetObjectAt(i));
+        if (node && std::strcmp(node->GetName(), "Types") == 0) return node;
+    }
+    return nullptr;
+}
+
+// The data type each reader gives a property, "" when it made none.
+std::string DecisionDataType(const FbxGenericNode& node, const char* name) {
+    const FbxPropertyRef property = node.RootProperty().FindChildByName(name, FbxNameMatch::eExact);
+    return property.IsValid() ? property.GetDataType().GetNameText() : "";
+}
+
+// Every property row of the generic node "Types" against the FBX 7 read of the same
+// row; the names whose answer no case rule changes are spelled out too.
+TEST(FbxReaderDecisionsTest, PropertyTypeNamesResolveByOneRuleInEveryReader) {
+    struct Row {
+        const char* property;
+        const char* dataType;  // null: only the same as FBX 7
+    };
+    const Row rows[] = {
+        {"BoolLower", "Bool"},     {"BoolUpper", "Bool"},    {"BoolTitle", "Bool"},
+        {"VectorAlias", "Vector"}, {"VectorLower", nullptr}, {"VectorName", "Vector"},
+        {"TimeAlias", "Time"},     {"TimeLower", nullptr},   {"NumberAlias", "Number"},
+        {"NumberUpper", "Number"}, {"IntAlias", "Integer"},  {"IntTitle", nullptr},
+        {"Unknown", ""},
+    };
+    const FbxFixtureImport fbx7("decisions7_7400.fbx");
+    ASSERT_TRUE(fbx7.ok);
+    const FbxGenericNode* types7 = DecisionTypes(fbx7);
+    ASSERT_NE(types7, nullptr);
+    for (const DecisionFile& file : kDecisionFiles) {
+        if (file.format == kFbx5) continue;
+        SCOPED_TRACE(file.name);
+        const FbxFixtureImport read(file.name);
+        ASSERT_TRUE(read.ok);
+        const FbxGenericNode* types = DecisionTypes(read);
+        ASSERT_NE(types, nullptr);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.property);
+            const std::string dataType = DecisionDataType(*types, row.property);
+            EXPECT_EQ(dataType, DecisionDataType(*types7, row.property));
+            if (row.dataType) {
+                EXPECT_EQ(dataType, row.dataType);
+            }
+        }
     }
 }
 
