@@ -16,6 +16,8 @@
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
+#include "vuvuvu/rigging/FbxCharacter.h"
+#include "vuvuvu/rigging/FbxPose.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
@@ -122,11 +124,10 @@ TEST_F(FbxDefinitionsObjectsTest, TheSceneReadsIntoTypedObjectsWithTemplatesInEv
         EXPECT_TRUE(mReader->FindObjectById(302)->IsA(FbxMesh::ClassId));
         EXPECT_TRUE(mReader->FindObjectById(500)->IsA(FbxNode::ClassId));
         EXPECT_TRUE(mReader->FindObjectById(502)->IsA(FbxNodeAttribute::ClassId));
-        // Kinds whose readers are still to come are passed over: pose, character;
-        // and a type Definitions omits.
-        for (int64_t pending : {501, 506, 507}) {
-            EXPECT_EQ(mReader->FindObjectById(pending), nullptr) << pending;
-        }
+        EXPECT_TRUE(mReader->FindObjectById(501)->IsA(FbxPose::ClassId));
+        EXPECT_TRUE(mReader->FindObjectById(506)->IsA(FbxCharacter::ClassId));
+        // A type Definitions omits is passed over.
+        EXPECT_EQ(mReader->FindObjectById(507), nullptr);
         // Global settings inside Objects go to the scene's own, and are not registered.
         EXPECT_EQ(mReader->FindObjectById(508), nullptr);
         // Every kept object is a member of the document.

@@ -98,7 +98,13 @@ TEST_F(FbxFileReaderV7DocumentTest, EveryFormReadsInTheOrderOfPasses) {
         ASSERT_TRUE(OpenFile(FixturePath(std::string("doc7_full") + form)));
         mReader->RequestStop();  // an earlier cancel does not fail this read
         ASSERT_TRUE(mReader->Read(mScene)) << Status().MessageText();
-        EXPECT_EQ(Trace(), kFullTrace);
+        // Files up to 7.4 have their constrained-object links turned round.
+        std::vector<std::string> expected = kFullTrace;
+        if (std::strcmp(form, "_7500.fbx") != 0) {
+            const auto at = std::find(expected.begin(), expected.end(), "LegacyLayeredTextures");
+            expected.insert(at + 1, "ConstraintSources");
+        }
+        EXPECT_EQ(Trace(), expected);
         // The external reference names nothing in memory; the read goes on.
         EXPECT_STREQ(Status().MessageText(), "Unresolved external references");
 
@@ -327,13 +333,16 @@ TEST_F(FbxFileReaderV7DocumentTest, SectionsVersionsAndCounts) {
         EXPECT_TRUE(mReader->Read(mScene)) << Status().MessageText();
         EXPECT_EQ(Status().Code(), eFbxSuccess);
     }
-    // Light angles move in files up to 7.2 only.
+    // Light angles move and characters are upgraded in files up to 7.2 only;
+    // constrained-object links are turned in files up to 7.4.
     for (const int32_t version : {7100, 7200, 7300, 7400}) {
         SCOPED_TRACE(version);
         const std::string name = "doc7_v" + std::to_string(version) + "_" + std::to_string(version) + ".fbx";
         ASSERT_TRUE(OpenFile(FixturePath(name)));
         ASSERT_TRUE(mReader->Read(mScene)) << Status().MessageText();
         EXPECT_EQ(HasPass(Trace(), "LightAngles"), version <= 7200);
+        EXPECT_EQ(HasPass(Trace(), "CharacterVersions"), version <= 7200);
+        EXPECT_TRUE(HasPass(Trace(), "ConstraintSources"));
     }
     // "Documents" without a positive "Count" fails the read, whatever follows.
     ASSERT_TRUE(OpenFile(FixturePath("doc7_zero_documents_7400.fbx")));

@@ -7,6 +7,7 @@
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/fbx7/FbxRiggingRecordReads.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
@@ -81,7 +82,7 @@ protected:
         file.RewindReadBlock();
         V5().ReadObjectsSection(mScene, types);
         V5().ReadConnections();
-        FbxReverseLegacyConstraintLinks(*mScene);
+        FbxReverseConstrainedObjectLinks(*mScene);
     }
 
     FbxNode* Node(const char* name) const {
@@ -308,7 +309,7 @@ TEST_F(FbxLegacyConstraintSectionsTest, LinksWithoutDestinationKeepTheirSources)
     ASSERT_TRUE(wrongLink.ConnectSourceObject(other, 0));
     ASSERT_TRUE(wrongLink.ConnectDestinationObject(child, 0));
     for (int pass = 0; pass < 2; ++pass) {
-        FbxReverseLegacyConstraintLinks(*mScene);
+        FbxReverseConstrainedObjectLinks(*mScene);
         EXPECT_EQ(rightWay->ConstrainedObject(), child);
         // The destination replaces every earlier source.
         EXPECT_EQ(wrongLink.GetSourceCount(), 1);
@@ -373,7 +374,7 @@ TEST_F(FbxLegacyConstraintSectionsTest, CharactersOfTheSceneAreUpgradedFromVersi
                         .SetValueTyped(&c.roll, FbxValueType::Number, false));
     }
     characters[1]->SetVersion(0);
-    FbxUpgradeLegacyCharacters(*mScene);
+    FbxUpgradeSceneCharacters(*mScene, FbxCharacterVersionOrigin::eUnstored);
     for (int i = 0; i < 3; ++i) {
         const Case& c = cases[i];
         EXPECT_DOUBLE_EQ(ConstraintProperty(*characters[i], "LeftLegRoll").GetDouble(), c.expected) << c.name;

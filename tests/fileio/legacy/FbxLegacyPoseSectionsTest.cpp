@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fileio/FbxPoseSceneOptionsSupport.h"
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/fileio/FbxPoseSceneImport.h"
@@ -94,23 +95,6 @@ TEST_P(FbxLegacyPoseSectionsTest, PosesHoldTheEntriesTheFileGives) {
     // Only the two poses: the other subtype leaves none.
     EXPECT_EQ(mScene->GetPoseCount(), 2);
     EXPECT_EQ(ScenePose("Odd"), nullptr);
-}
-
-// The options before a read: every other one on, so a value put back in the wrong
-// slot or left off shows.
-std::vector<bool> SetPoseOptionPattern(FbxIOSettings& settings) {
-    std::vector<bool> pattern;
-    for (int i = 0; i < 8; ++i) {
-        pattern.push_back(i % 2 == 0);
-        settings.SetBoolOption(kFbxPoseSceneOptions[i], pattern.back());
-    }
-    return pattern;
-}
-
-std::vector<bool> PoseOptionValues(const FbxIOSettings& settings) {
-    std::vector<bool> values;
-    for (const char* option : kFbxPoseSceneOptions) values.push_back(settings.GetBoolOption(option, false));
-    return values;
 }
 
 TEST_P(FbxLegacyPoseSectionsTest, CharacterPoseReadsItsSceneAndGivesTheOptionsBack) {

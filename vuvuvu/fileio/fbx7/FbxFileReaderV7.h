@@ -26,7 +26,10 @@ class FbxBindingTableBase;
 class FbxBlendShapeChannel;
 class FbxBoundary;
 class FbxCameraSwitcher;
+class FbxCharacter;
+class FbxCharacterPose;
 class FbxCluster;
+class FbxConstraint;
 class FbxDocument;
 class FbxDocumentInfo;
 class FbxFieldFile;
@@ -51,6 +54,7 @@ class FbxObjectTemplateMap;
 class FbxObjectTypeList;
 class FbxPropertyRef;
 class FbxPatch;
+class FbxPose;
 class FbxReferenceTable;
 class FbxScene;
 class FbxShape;
@@ -213,6 +217,10 @@ public:
     void PassFixTrimNurbsSurfaces(FbxScene& scene);
     void PassComputeShapeNormals(FbxScene& scene);
     void PassFixLegacyLayeredTextures(FbxScene& scene);
+    // Files up to 7.2: every character brought up from the version it read.
+    void PassUpgradeCharacters(FbxScene& scene);
+    // Files up to 7.4: constrained objects linked the other way round, turned.
+    void PassReverseConstraintSources(FbxScene& scene);
 
     // ---- documents, references and connections (FbxFileReaderV7Connections.cpp)
     // False for a "Documents" section without a positive "Count" (code 7), or a
@@ -356,6 +364,25 @@ public:
     // The next string value of the current record as a patch type.
     int32_t PatchTypeFromName();
 
+    // ---- characters, poses and constraints (FbxFileReaderV7Rigging.cpp); the record's
+    // block is entered
+    // "Version", properties, the two lock switches and the link blocks, a named "LINK"
+    // looked up in every group whatever block it stands in; true.
+    bool ReadCharacter(FbxCharacter& character);
+    // The current link block into the link of the id; nothing past 240.
+    void ReadCharacterLinkProperties(FbxCharacter& character, int32_t id);
+    // From 7.3 the pose's nodes and character, before that an embedded document read
+    // into the pose's scene; false without "PoseScene" or when its block or the
+    // embedded document cannot be read.
+    bool ReadCharacterPose(FbxCharacterPose& pose);
+    // The n-th "P" record of the current block: the flags and, for a three-double
+    // vector, the value.
+    void ReadPoseNodeProperty(const FbxPropertyRef& property, int32_t n);
+    // A bind pose ignores "Local"; true.
+    bool ReadPose(FbxPose& pose, bool bindPose);
+    // False, reading nothing, when the import options leave constraints out.
+    bool ReadConstraint(FbxConstraint& constraint);
+
     // ---- materials and textures
     // Null when the chosen class is no material.
     FbxSurfaceMaterial* ReadSurfaceMaterial(const FbxCharString& name, const FbxCharString& subtype,
@@ -436,6 +463,13 @@ private:
     void ReadTextureRecord(const FbxObjectRecord& record);
     void ReadLayeredTextureRecord(const FbxObjectRecord& record);
     void ReadVideoRecord(const FbxObjectRecord& record);
+    void ReadCharacterPoseRecord(const FbxObjectRecord& record);
+    void ReadBindPoseRecord(const FbxObjectRecord& record);
+    void ReadRestPoseRecord(const FbxObjectRecord& record);
+    void ReadPoseRecord(const FbxObjectRecord& record, bool bindPose);
+    void ReadCharacterRecord(const FbxObjectRecord& record);
+    void ReadConstraintRecord(const FbxObjectRecord& record);
+    void ReadControlSetPlugRecord(const FbxObjectRecord& record);
     // The object of the record's kind made or reused, read, and kept; with
     // dropIfFalse a false read destroys it instead.
     template <typename T, typename Base>

@@ -252,6 +252,12 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
         if (static_cast<uint32_t>(file->FileVersion()) <= 7200u) {
             trace("LightAngles");
             FbxMoveLegacyLightAngles(*scene);
+            trace("CharacterVersions");
+            PassUpgradeCharacters(*scene);
+        }
+        if (static_cast<uint32_t>(file->FileVersion()) <= 7400u) {
+            trace("ConstraintSources");
+            PassReverseConstraintSources(*scene);
         }
         trace("ProducerCameraPositions");
         FbxPlaceProducerCameraNodes(*scene);

@@ -4,6 +4,7 @@
 
 #include "vuvuvu/fileio/FbxTrimNurbsRepair.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxRiggingRecordReads.h"
 
 namespace vuvuvu {
 
@@ -34,6 +35,15 @@ void FbxFileReaderV7::PassComputeShapeNormals(FbxScene& scene) {
 
 void FbxFileReaderV7::PassFixLegacyLayeredTextures(FbxScene& scene) {
     FixLegacyLayeredTextures(scene);
+}
+
+// Characters of these files read their version as written; the upgrade follows it.
+void FbxFileReaderV7::PassUpgradeCharacters(FbxScene& scene) {
+    FbxUpgradeSceneCharacters(scene, FbxCharacterVersionOrigin::eAsRead);
+}
+
+void FbxFileReaderV7::PassReverseConstraintSources(FbxScene& scene) {
+    FbxReverseConstrainedObjectLinks(scene);
 }
 
 }  // namespace vuvuvu

@@ -14,6 +14,7 @@
 #include "vuvuvu/fileio/FbxTextureLayerConverter.h"
 #include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/fbx7/FbxRiggingRecordReads.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyCharacterSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
@@ -216,9 +217,9 @@ void FbxFileReaderV5::FixScene(FbxScene& scene, bool earlyLayout) {
     step("LightAngles");
     FbxMoveLegacyLightAngles(scene);
     step("Characters");
-    FbxUpgradeLegacyCharacters(scene);
+    FbxUpgradeSceneCharacters(scene, FbxCharacterVersionOrigin::eUnstored);
     step("ConstraintLinks");
-    FbxReverseLegacyConstraintLinks(scene);
+    FbxReverseConstrainedObjectLinks(scene);
     step("ProducerCameraNodes");
     FbxPlaceProducerCameraNodes(scene);
 }

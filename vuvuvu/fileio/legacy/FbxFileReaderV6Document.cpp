@@ -17,6 +17,7 @@
 #include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
+#include "vuvuvu/fileio/fbx7/FbxRiggingRecordReads.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
@@ -256,9 +257,9 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     step("LightAngles");
     FbxMoveLegacyLightAngles(scene);
     step("Characters");
-    FbxUpgradeLegacyCharacters(scene);
+    FbxUpgradeSceneCharacters(scene, FbxCharacterVersionOrigin::eUnstored);
     step("ConstraintLinks");
-    FbxReverseLegacyConstraintLinks(scene);
+    FbxReverseConstrainedObjectLinks(scene);
     step("ProducerCameraPositions");
     FbxPlaceProducerCameraNodes(scene);
 }

@@ -7,6 +7,7 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxRiggingRecordReads.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
@@ -20,31 +21,10 @@ namespace {
 
 using Group = FbxCharacterNodeGroup;
 
-// Blocks that hold one link each, and blocks that hold a group's links, in the order
-// the readers look them up.
-struct CharacterSingleBlock {
-    const char* name;
-    FbxCharacterLinkId id;
-};
-constexpr CharacterSingleBlock kCharacterSingleBlocks[] = {
-    {"REFERENCE", kFbxCharacterReferenceLink},
-    {"LEFT_FLOOR", 68},
-    {"RIGHT_FLOOR", 69},
-    {"LEFT_HANDFLOOR", 96},
-    {"RIGHT_HANDFLOOR", 97},
-};
-struct CharacterGroupBlock {
-    const char* name;
-    Group group;
-};
-constexpr CharacterGroupBlock kCharacterGroupBlocks[] = {
-    {"BASE", Group::eBase},           {"AUXILIARY", Group::eAuxiliary}, {"SPINE", Group::eSpine},
-    {"NECK", Group::eNeck},           {"ROLL", Group::eRoll},           {"SPECIAL", Group::eSpecial},
-    {"LEFTHAND", Group::eLeftHand},   {"RIGHTHAND", Group::eRightHand}, {"LEFTFOOT", Group::eLeftFoot},
-    {"RIGHTFOOT", Group::eRightFoot}, {"PROPS", Group::eProps},
-};
-
 enum class CharacterFormat { eV6, eV5 };
+
+// Named links of these files are looked up no further than their block's group.
+constexpr FbxCharacterLinkSearch kLegacyLinkSearch = FbxCharacterLinkSearch::eUpToBlockGroup;
 
 // The text after the first "::", or all of it.
 const char* WithoutClassPrefix(const char* name) {
@@ -61,64 +41,6 @@ int32_t TruncatedInt(double value) {
     return int32_t(value);
 }
 
-FbxVec4 ReadCharacterVector(FbxFieldFile& file, const char* prefix, double fallback) {
-    static constexpr const char* kAxes[] = {"X", "Y", "Z"};
-    double values[3];
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        FbxCharString name(prefix);
-        name.AppendText(kAxes[axis]);
-        values[axis] = file.ReadDoubleField(name.Text(), fallback);
-    }
-    return FbxVec4(values[0], values[1], values[2], 1.0);
-}
-
-// The "ROTATIONSPACE" block of a link into its record.
-void ReadCharacterLinkLimits(FbxFieldFile& file, FbxCharacterLink& link) {
-    if (!file.OpenReadField("ROTATIONSPACE")) {
-        link.hasRotationSpace = false;
-        return;
-    }
-    link.hasRotationSpace = true;
-    if (file.EnterReadBlock()) {
-        double vector[3];
-        if (file.OpenReadField("PRE")) {
-            file.ReadDoubles(vector, 3);
-            link.preRotation = FbxVec4(vector[0], vector[1], vector[2], 1.0);
-            file.CloseReadField();
-        }
-        if (file.OpenReadField("POST")) {
-            file.ReadDoubles(vector, 3);
-            link.postRotation = FbxVec4(vector[0], vector[1], vector[2], 1.0);
-            file.CloseReadField();
-        }
-        link.axisLength = file.ReadDoubleField("AXISLEN", 0.0);
-        link.rotationOrder = file.ReadIntField("ORDER", 0);
-        FbxTransformLimits& limits = link.rotationLimits;
-        limits.SetMinActive(file.ReadIntField("XMINENABLE", 0) != 0, file.ReadIntField("YMINENABLE", 0) != 0,
-                            file.ReadIntField("ZMINENABLE", 0) != 0);
-        limits.SetMaxActive(file.ReadIntField("XMAXENABLE", 0) != 0, file.ReadIntField("YMAXENABLE", 0) != 0,
-                            file.ReadIntField("ZMAXENABLE", 0) != 0);
-        // One work vector for both, so a missing "MAX" repeats the "MIN" just read.
-        double work[3] = {0.0, 0.0, 0.0};
-        if (file.OpenReadField("MIN")) {
-            file.ReadDoubles(work, 3);
-            file.CloseReadField();
-            limits.SetMin(FbxVec4(work[0], work[1], work[2], 0.0));
-        }
-        if (file.OpenReadField("MAX")) {
-            file.ReadDoubles(work, 3);
-            file.CloseReadField();
-        }
-        limits.SetMax(FbxVec4(work[0], work[1], work[2], 0.0));
-        file.LeaveReadBlock();
-    }
-    file.CloseReadField();
-}
-
-void StoreCharacterOffset(const FbxPropertyRef& property, const FbxVec4& value) {
-    if (property.IsValid()) property.SetValueTyped(&value, FbxValueType::Vector4, false);
-}
-
 // The offsets and name of a link block, and with the early layout its "MODEL".
 void ReadCharacterLinkFields(const FbxLegacyCharacterContext& context, FbxCharacterLink& link) {
     FbxFieldFile& file = context.file;
@@ -126,20 +48,7 @@ void ReadCharacterLinkFields(const FbxLegacyCharacterContext& context, FbxCharac
         link.node = context.FindNode(WithoutClassPrefix(file.ReadStringValue()));
         file.CloseReadField();
     }
-    const FbxCharString name(file.ReadStringField("NAME", ""));
-    if (!name.IsEmpty()) {
-        link.templateName = name;
-        if (link.nameProperty.IsValid()) link.nameProperty.SetValueTyped(&name, FbxValueType::String, false);
-    }
-    link.translationOffset = ReadCharacterVector(file, "TOFFSET", 0.0);
-    link.rotationOffset = ReadCharacterVector(file, "ROFFSET", 0.0);
-    link.scaleOffset = ReadCharacterVector(file, "SOFFSET", 1.0);
-    link.parentRotationOffset = ReadCharacterVector(file, "PARENTROFFSET", 0.0);
-    StoreCharacterOffset(link.translationOffsetProperty, link.translationOffset);
-    StoreCharacterOffset(link.rotationOffsetProperty, link.rotationOffset);
-    StoreCharacterOffset(link.scaleOffsetProperty, link.scaleOffset);
-    StoreCharacterOffset(link.parentRotationOffsetProperty, link.parentRotationOffset);
-    ReadCharacterLinkLimits(file, link);
+    FbxReadCharacterLinkFields(file, link);
 }
 
 // FBX 6 changes the link in place; FBX 5 fills a fresh record and assigns it, which
@@ -168,58 +77,11 @@ void ReadControlSetLinkProperties(const FbxLegacyCharacterContext& context,
     if (link.node || !link.templateName.IsEmpty()) controlSet.AssignFkLink(id, link);
 }
 
-// The "LINK" fields of a group block: by node name when the first one names a part,
-// else by position in the group.
-template <typename ReadLink>
-void ReadCharacterGroupLinks(FbxFieldFile& file, Group group, ReadLink readLink) {
-    FbxCharString first;
-    if (file.OpenReadField("LINK")) {
-        first = WithoutClassPrefix(file.ReadStringValue());
-        file.CloseReadField();
-        file.RewindReadBlock();
-    }
-    const int32_t count = file.CountFields("LINK");
-    for (int32_t i = 0; i < count; ++i) {
-        if (!file.OpenReadFieldAt("LINK", i)) break;
-        FbxCharacterLinkId id = -1;
-        if (!first.IsEmpty()) {
-            const FbxCharString name(WithoutClassPrefix(file.ReadStringValue()));
-            Group found = group;
-            int32_t index = -1;
-            if (FbxCharacter::FindNodeByName(name.Text(), true, found, index))
-                id = FbxCharacter::GroupNodeId(found, index);
-        } else if (i < FbxCharacter::GroupNodeCount(group)) {
-            id = FbxCharacter::GroupNodeId(group, i);
-        }
-        if (id >= 0 && file.EnterReadBlock()) {
-            readLink(id);
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
-}
-
-// Runs `read` inside the named block when it is there and can be entered.
-template <typename Read>
-void InCharacterBlock(FbxFieldFile& file, const char* name, Read read) {
-    if (!file.OpenReadField(name)) return;
-    if (file.EnterReadBlock()) {
-        read();
-        file.LeaveReadBlock();
-    }
-    file.CloseReadField();
-}
-
 void ReadCharacterLinkBlocks(const FbxLegacyCharacterContext& context, CharacterFormat format,
                              FbxCharacter& character) {
-    FbxFieldFile& file = context.file;
-    const auto readLink = [&](FbxCharacterLinkId id) {
+    FbxReadCharacterLinkBlocks(context.file, kLegacyLinkSearch, [&](FbxCharacterLinkId id) {
         ReadCharacterLinkProperties(context, format, character, id);
-    };
-    for (const CharacterSingleBlock& block : kCharacterSingleBlocks)
-        InCharacterBlock(file, block.name, [&] { readLink(block.id); });
-    for (const CharacterGroupBlock& block : kCharacterGroupBlocks)
-        InCharacterBlock(file, block.name, [&] { ReadCharacterGroupLinks(file, block.group, readLink); });
+    });
 }
 
 void ReadCharacterSwitches(FbxFieldFile& file, FbxCharacter& character) {
@@ -266,7 +128,7 @@ void ReadControlSetAuxEffector(const FbxLegacyCharacterContext& context, FbxChar
 
 template <typename ReadEffector>
 void ReadControlSetEffectorBlock(FbxFieldFile& file, const char* name, ReadEffector readEffector) {
-    InCharacterBlock(file, name, [&] {
+    FbxReadInNamedBlock(file, name, [&] {
         const int32_t count = file.CountFields("LINK");
         for (int32_t i = 0; i < count; ++i) {
             if (!file.OpenReadFieldAt("LINK", i)) break;
@@ -291,10 +153,12 @@ void ReadControlSet(const FbxLegacyCharacterContext& context, FbxCharacterContro
     const auto readLink = [&](FbxCharacterLinkId id) {
         ReadControlSetLinkProperties(context, controlSet, id);
     };
-    InCharacterBlock(file, "REFERENCE", [&] { readLink(kFbxCharacterReferenceLink); });
-    for (const CharacterGroupBlock& block : kCharacterGroupBlocks) {
+    FbxReadInNamedBlock(file, "REFERENCE", [&] { readLink(kFbxCharacterReferenceLink); });
+    for (const FbxCharacterGroupBlock& block : kFbxCharacterGroupBlocks) {
         if (block.group == Group::eProps) continue;
-        InCharacterBlock(file, block.name, [&] { ReadCharacterGroupLinks(file, block.group, readLink); });
+        FbxReadInNamedBlock(file, block.name, [&] {
+            FbxReadCharacterGroupLinks(file, block.group, kLegacyLinkSearch, readLink);
+        });
     }
     ReadControlSetEffectorBlock(file, "EFFECTOR", [&] { ReadControlSetEffector(context, controlSet); });
     ReadControlSetEffectorBlock(file, "EFFECTOR_AUX1",
@@ -421,13 +285,14 @@ void ReadLegacyCharacterV5(const FbxLegacyCharacterContext& context, FbxCharacte
     const auto readLink = [&](FbxCharacterLinkId id) {
         ReadCharacterLinkProperties(context, CharacterFormat::eV5, character, id);
     };
-    InCharacterBlock(file, "GAMEMODEPARENT",
-                     [&] { ReadCharacterGroupLinks(file, Group::eGameModeParent, readLink); });
-    InCharacterBlock(file, "FILTERSET", [&] { ReadFilterSet(file, character); });
+    FbxReadInNamedBlock(file, "GAMEMODEPARENT", [&] {
+        FbxReadCharacterGroupLinks(file, Group::eGameModeParent, kLegacyLinkSearch, readLink);
+    });
+    FbxReadInNamedBlock(file, "FILTERSET", [&] { ReadFilterSet(file, character); });
     FbxCharacterControlSet* controlSet = character.GetControlSet();
     if (!controlSet) return;
     const char* controlSetBlock = file.CountFields("CONTROLSET") > 0 ? "CONTROLSET" : "MB_CONTROLSET";
-    InCharacterBlock(file, controlSetBlock, [&] { ReadControlSet(context, *controlSet); });
+    FbxReadInNamedBlock(file, controlSetBlock, [&] { ReadControlSet(context, *controlSet); });
 }
 
 void ReadLegacyCharacterSectionsV5(const FbxLegacyCharacterContext& context, FbxScene& scene) {

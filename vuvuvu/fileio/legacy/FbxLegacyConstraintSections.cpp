@@ -4,9 +4,9 @@
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
+#include "vuvuvu/fileio/fbx7/FbxRiggingRecordReads.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
@@ -18,73 +18,11 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kRotationOffsetSuffix[] = ".Offset R";
-constexpr char kTranslationOffsetSuffix[] = ".Offset T";
-constexpr size_t kOffsetSuffixLength = sizeof(kRotationOffsetSuffix) - 1;
-// Parent constraints of this version keep a source's offsets in "Offset".
-constexpr int32_t kOffsetFieldVersion = 101;
-
-enum class OffsetNameMatch { eEndsWith, eContains };
-
-// Where the suffix stands in the name, or null.
-const char* FindOffsetSuffix(const char* name, OffsetNameMatch match) {
-    if (match == OffsetNameMatch::eContains) return std::strstr(name, kRotationOffsetSuffix);
-    const size_t length = std::strlen(name);
-    if (length < kOffsetSuffixLength) return nullptr;
-    const char* tail = name + length - kOffsetSuffixLength;
-    return std::strcmp(tail, kRotationOffsetSuffix) == 0 ? tail : nullptr;
-}
-
-// The first property, depth first, that names a rotation offset.
-FbxPropertyRef FindRotationOffset(const FbxConstraint& constraint, OffsetNameMatch match) {
-    const FbxPropertyRef root = constraint.RootProperty();
-    for (FbxPropertyRef property = root.GetFirstDescendant(); property.IsValid();
-         property = root.GetNextDescendant(property)) {
-        if (FindOffsetSuffix(property.GetNameText(), match)) return property;
-    }
-    return {};
-}
-
-// The rotation offset's name with the translation suffix in place of its own.
-FbxCharString TranslationOffsetName(const char* rotationName, OffsetNameMatch match) {
-    const char* suffix = FindOffsetSuffix(rotationName, match);
-    FbxCharString name;
-    name.AppendBuffer(int32_t(suffix - rotationName), rotationName);
-    name.AppendText(kTranslationOffsetSuffix);
-    name.AppendText(suffix + kOffsetSuffixLength);
-    return name;
-}
-
-void ReadParentOffsets(FbxFieldFile& file, const FbxConstraint& constraint, OffsetNameMatch match) {
-    const FbxPropertyRef rotation = FindRotationOffset(constraint, match);
-    if (!rotation.IsValid() || !file.OpenReadField("Offset")) return;
-    double offsets[6] = {};
-    LegacyReadDoubles(file, offsets, 6);
-    if (match == OffsetNameMatch::eEndsWith) {
-        rotation.SetValueTyped(offsets, FbxValueType::Vector, false);
-    } else {
-        const FbxVec4 rotationOffset(offsets[0], offsets[1], offsets[2], 0.0);
-        rotation.SetValueTyped(&rotationOffset, FbxValueType::Vector4, false);
-    }
-    const FbxCharString translationName = TranslationOffsetName(rotation.GetNameText(), match);
-    // A missing property takes nothing.
-    const FbxPropertyRef translation =
-        constraint.RootProperty().FindChildByName(translationName.Text(), FbxNameMatch::eExact);
-    const FbxVec4 translationOffset(offsets[3], offsets[4], offsets[5], 0.0);
-    if (translation.IsValid()) translation.SetValueTyped(&translationOffset, FbxValueType::Vector4, false);
-    file.CloseReadField();
-}
-
 bool ReadConstraintBody(const FbxLegacySectionContext& context, FbxConstraint& constraint,
-                        OffsetNameMatch match) {
+                        FbxOffsetNameMatch match) {
     if (!context.options.constraint) return false;
     context.ReadProperties(constraint);
-    if (constraint.ConstraintKind() != FbxConstraintKind::eParent) return true;
-    FbxFieldFile& file = context.file;
-    if (!file.OpenReadField("Version")) return true;
-    const bool offsetField = file.ReadIntValue() == kOffsetFieldVersion;
-    file.CloseReadField();
-    if (offsetField) ReadParentOffsets(file, constraint, match);
+    FbxReadParentConstraintOffsets(context.file, constraint, match);
     return true;
 }
 
@@ -137,11 +75,11 @@ FbxConstraint* FbxV5CreateConstraint(FbxObjectManager& manager, FbxConstraintKin
 }
 
 bool ReadLegacyConstraintV6(const FbxLegacySectionContext& context, FbxConstraint& constraint) {
-    return ReadConstraintBody(context, constraint, OffsetNameMatch::eEndsWith);
+    return ReadConstraintBody(context, constraint, FbxOffsetNameMatch::eEndsWith);
 }
 
 bool ReadLegacyConstraintV5(const FbxLegacySectionContext& context, FbxConstraint& constraint) {
-    return ReadConstraintBody(context, constraint, OffsetNameMatch::eContains);
+    return ReadConstraintBody(context, constraint, FbxOffsetNameMatch::eContains);
 }
 
 // ---------------------------------------------------------------- rows
@@ -193,74 +131,6 @@ void FbxV5ReadControlSetPlug(FbxFileReaderV5& reader, const FbxLegacyObjectRecor
     reader.GetFieldFile()->ReadIntField("Version", 100);
     reader.ReadObjectProperties(*plug);
     reader.RecordObjectName(record.fullName.Text(), plug);
-}
-
-// ---------------------------------------------------------------- after a read
-
-namespace {
-
-// The constraint's properties that name the object it constrains.
-void CollectConstrainedLinks(const FbxConstraint& constraint, FbxDynArray<FbxPropertyRef>& links) {
-    static constexpr struct {
-        FbxConstraintKind kind;
-        const char* names[2];
-    } kLinks[] = {
-        {FbxConstraintKind::ePosition, {"Constrained Object", nullptr}},
-        {FbxConstraintKind::eRotation, {"Constrained Object", nullptr}},
-        {FbxConstraintKind::eScale, {"Constrained Object", nullptr}},
-        {FbxConstraintKind::eParent, {"Constrained object (Child)", nullptr}},
-        {FbxConstraintKind::eSingleChainIK, {"First Joint", "End Joint"}},
-        {FbxConstraintKind::eAim, {"Constrained Object", nullptr}},
-    };
-    const FbxConstraintKind kind = constraint.ConstraintKind();
-    for (const auto& row : kLinks) {
-        if (row.kind != kind) continue;
-        for (const char* name : row.names) {
-            if (!name) continue;
-            const FbxPropertyRef property =
-                constraint.RootProperty().FindChildByName(name, FbxNameMatch::eExact);
-            if (property.IsValid()) links.Append(property);
-        }
-    }
-}
-
-// The first destination object becomes the property's only source. A property
-// without destination keeps its sources: there is nothing to turn round.
-void TurnLinkRound(const FbxPropertyRef& property) {
-    FbxObject* constrained = property.GetDestinationAt(0);
-    if (!constrained) return;
-    property.DisconnectDestinationObject(constrained);
-    if (!property.NotifyOwnerBeforeSet()) return;
-    property.DisconnectAllSourceObjects();
-    if (!property.ConnectSourceObject(constrained, 0)) return;
-    property.SetValueSource(FbxPropertyLocalMode::eMakeLocal);
-    property.NotifyOwnerValueSet();
-}
-
-}  // namespace
-
-void FbxUpgradeLegacyCharacters(FbxScene& scene) {
-    FbxDynArray<FbxCharacter*> characters;
-    const int32_t count = FbxCountSourcesOfClass(scene, FbxCharacter::ClassId);
-    for (int32_t i = 0; i < count; ++i) {
-        FbxObject* character = FbxSourceOfClassAt(scene, FbxCharacter::ClassId, i);
-        if (character) characters.Append(static_cast<FbxCharacter*>(character));
-    }
-    for (FbxCharacter* character : characters) {
-        character->SetVersion(0);
-        character->UpgradeVersion();
-    }
-}
-
-void FbxReverseLegacyConstraintLinks(FbxScene& scene) {
-    FbxDynArray<FbxPropertyRef> links;
-    const int32_t count = FbxCountSourcesOfClass(scene, FbxConstraint::ClassId);
-    for (int32_t i = 0; i < count; ++i) {
-        const auto* constraint =
-            static_cast<const FbxConstraint*>(FbxSourceOfClassAt(scene, FbxConstraint::ClassId, i));
-        if (constraint) CollectConstrainedLinks(*constraint, links);
-    }
-    for (const FbxPropertyRef& link : links) TurnLinkRound(link);
 }
 
 }  // namespace vuvuvu

@@ -3,8 +3,8 @@
 // its property block; a parent constraint written with "Version" 101 keeps one
 // source's offsets in an "Offset" field instead. These files store the link between a
 // constraint and the object it constrains the wrong way round (the constraint's
-// property as the source), so a document read turns those links round at its end, and
-// brings the characters it read up to date.
+// property as the source), so a document read turns those links round at its end
+// (FbxReverseConstrainedObjectLinks), and brings the characters it read up to date.
 
 #include "vuvuvu/rigging/FbxConstraint.h"
 
@@ -36,12 +36,5 @@ void FbxV6ReadConstraint(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& r
 void FbxV5ReadConstraint(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record);
 void FbxV6ReadControlSetPlug(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 void FbxV5ReadControlSetPlug(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record);
-
-// After a read: every character of the scene taken for one of version 0 and brought
-// up to date (FbxCharacter::UpgradeVersion), as these files keep no version of theirs.
-void FbxUpgradeLegacyCharacters(FbxScene& scene);
-// After a read: each constraint's constrained-object properties (both joints of a
-// single-chain IK) take their first destination object as their source instead.
-void FbxReverseLegacyConstraintLinks(FbxScene& scene);
 
 }  // namespace vuvuvu

@@ -5,6 +5,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxPoseSceneImport.h"
+#include "vuvuvu/fileio/fbx7/FbxRiggingRecordReads.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
@@ -91,19 +92,11 @@ bool WalkPoseEntriesV5(FbxFileReaderV5& reader, FbxScene& scene, bool characterP
 
 bool ReadLegacyPoseBody(FbxFieldFile& file, FbxPose& pose, bool bindPose,
                         const FbxLegacyPoseNodeLookup& lookup) {
-    const int32_t count = file.ReadIntField("NbPoseNodes", 0);
-    // A count larger than the records there would only spin on nothing.
-    for (int32_t i = 0; i < count && file.OpenReadField("PoseNode"); ++i) {
-        if (file.EnterReadBlock()) {
-            const FbxCharString name(file.ReadStringField("Node"));
-            const FbxAffineMatrix matrix = LegacyReadMatrixField(file, "Matrix");
-            // A bind pose always holds global matrices.
-            const bool local = !bindPose && file.ReadIntField("Local", 0) != 0;
-            if (FbxNode* node = lookup ? lookup(name.Text()) : nullptr) pose.Add(node, matrix, local, true);
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
+    const auto nodeOfEntry = [&lookup](FbxFieldFile& entry) -> FbxNode* {
+        const FbxCharString name(entry.ReadStringField("Node"));
+        return lookup ? lookup(name.Text()) : nullptr;
+    };
+    FbxReadPoseNodes(file, pose, bindPose, nodeOfEntry, LegacyReadMatrixField);
     return true;
 }
 
