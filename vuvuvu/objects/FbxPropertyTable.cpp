@@ -238,8 +238,10 @@ bool FbxPropertyTable::GetValue(int32_t id, void* out, FbxValueType type) const 
 }
 
 bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type, bool check) {
+    // One walk of the chain serves the check and the local copy: setting a value
+    // is what readers and users do most.
+    const auto [cell, holder] = ResolveValue(id);
     if (check) {
-        const auto [cell, holder] = ResolveValue(id);
         if (cell && holder != this) {
             if (CellEquals(*cell, value, type)) return false;
         } else {
@@ -250,8 +252,13 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
             }
         }
     }
-    const bool wasLocal = ResolveValue(id).table == this;
-    FbxPropertyValueCell* local = LocalValue(id, FbxPropertyLocalMode::eMakeLocal);
+    const bool wasLocal = holder == this;
+    FbxPropertyValueCell* local = cell;
+    if (cell && !wasLocal) {
+        FbxPropertyTableEntry* entry = LocalEntry(id);
+        TakeValueCell(*entry, cell->Clone().release());
+        local = entry->valueCell;
+    }
     if (!local) return false;
     if (local->Set(value, type)) return true;
     // A value that could not be stored leaves no copy of the inherited one behind.
