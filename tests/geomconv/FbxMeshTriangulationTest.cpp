@@ -320,6 +320,77 @@ TEST_F(MeshTriangulationTest, ShortArraysGiveNoValueInsteadOfAnOverread) {
     (void)groups;
 }
 
+// A mesh about to be replaced hands its layer arrays over, rewritten where they
+// lie; the result is the one a kept mesh's copy gets. The first quad's first
+// triangle starts at its third corner, so the first new corners come from old
+// ones after them; some arrays are short.
+TEST_F(MeshTriangulationTest, ReplacedMeshGivesItsArraysTheSameItemsAsAKeptOne) {
+    const std::vector<FbxVec4> points = {{0, 0, 0, 1},     {1, 0, 0, 1},    {2, 0, 0, 1},   {0, 1, 0, 1},
+                                         {1.1, 1, 0, 1},   {2, 1.05, 0, 1}, {0, 2.2, 0, 1}, {1, 2, 0, 1},
+                                         {2.3, 2.1, 0, 1}, {3, 0.5, 0, 1},  {3, 1.8, 0, 1}};
+    const Polygons polygons = {{0, 1, 4, 3}, {1, 2, 5, 4},     {3, 4, 7, 6},
+                               {4, 5, 8},    {5, 2, 9, 10, 8}, {4, 8, 7}};
+    const auto build = [&]() {
+        FbxMesh* mesh = MeshAt(points, polygons);
+        const int32_t corners = mesh->PolygonVertexCount();
+        std::vector<FbxVec4> normals;
+        std::vector<int32_t> uvIndexes;
+        for (int32_t c = 0; c < corners; ++c) {
+            normals.emplace_back(0.0, 0.0, 1.0, double(c));
+            uvIndexes.push_back(100 + c);
+        }
+        Fill(NewElement(mesh, FbxLayerKind::eNormal, FbxLayerMappingMode::eByPolygonVertex,
+                        FbxLayerReferenceMode::eDirect)
+                 ->GetDirectArray(),
+             normals);
+        FbxLayerChannel* uvs =
+            NewElement(mesh, FbxLayerKind::eDiffuseTexture, FbxLayerMappingMode::eByPolygonVertex,
+                       FbxLayerReferenceMode::eIndexToDirect, 0, FbxLayerSlot::eUVSet);
+        Fill(uvs->GetDirectArray(), std::vector<FbxVec2d>{{0, 0}, {1, 0}});
+        Fill(uvs->GetIndexArray(), uvIndexes);
+        Fill(NewElement(mesh, FbxLayerKind::eVertexColor, FbxLayerMappingMode::eByPolygonVertex,
+                        FbxLayerReferenceMode::eDirect)
+                 ->GetDirectArray(),
+             std::vector<FbxVec4>(5, FbxVec4(0.5, 0.5, 0.5, 1.0)));
+        Fill(NewElement(mesh, FbxLayerKind::ePolygonGroup, FbxLayerMappingMode::eByPolygon,
+                        FbxLayerReferenceMode::eIndex)
+                 ->GetIndexArray(),
+             std::vector<int32_t>{5, 6, 7});
+        MaterialIndexes(mesh, {1, 0, 1, 0, 1, 0});
+        return mesh;
+    };
+    FbxGeometryConversion conversion(mManager);
+    FbxMesh* kept = conversion.TriangulateMesh(build());
+    FbxMesh* old = build();
+    FbxNode* node = old->GetNode(0);
+    EXPECT_TRUE(conversion.TriangulateScene(mScene, true, false));
+    auto* replaced = static_cast<FbxMesh*>(node->GetNodeAttribute());
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(replaced, nullptr);
+    ASSERT_NE(replaced, old);
+    EXPECT_EQ(PolygonsOf(replaced), PolygonsOf(kept));
+    FbxGeometryLayer* ours = replaced->LayerAt(0);
+    FbxGeometryLayer* theirs = kept->LayerAt(0);
+    const auto w = [](const std::vector<FbxVec4>& items) {
+        std::vector<double> values;
+        for (const FbxVec4& item : items) values.push_back(item[3] + 10.0 * item[0]);
+        return values;
+    };
+    EXPECT_EQ(w(Items<FbxVec4>(ours->GetNormalChannel()->GetDirectArray())),
+              w(Items<FbxVec4>(theirs->GetNormalChannel()->GetDirectArray())));
+    EXPECT_EQ(Items<int32_t>(ours->GetUVSetOfType(FbxLayerKind::eDiffuseTexture)->GetIndexArray()),
+              Items<int32_t>(theirs->GetUVSetOfType(FbxLayerKind::eDiffuseTexture)->GetIndexArray()));
+    EXPECT_EQ(w(Items<FbxVec4>(ours->GetVertexColorChannel()->GetDirectArray())),
+              w(Items<FbxVec4>(theirs->GetVertexColorChannel()->GetDirectArray())));
+    EXPECT_EQ(Items<int32_t>(ours->GetPolygonGroupChannel()->GetIndexArray()),
+              Items<int32_t>(theirs->GetPolygonGroupChannel()->GetIndexArray()));
+    EXPECT_EQ(Items<int32_t>(ours->GetMaterialChannel()->GetIndexArray()),
+              Items<int32_t>(theirs->GetMaterialChannel()->GetIndexArray()));
+    EXPECT_EQ(Items<int32_t>(ours->GetMaterialChannel()->GetIndexArray()).size(), kept->CountPolygons());
+    // The first new corner comes from a later old one.
+    EXPECT_GT(Items<FbxVec4>(theirs->GetNormalChannel()->GetDirectArray())[0][3], 0.0);
+}
+
 TEST_F(MeshTriangulationTest, SceneTriangulationReplacesQuadMeshes) {
     FbxNode* node = Node("quads");
     FbxMesh* mesh = MeshAt(kUnitSquare, {{0, 1, 2, 3}});

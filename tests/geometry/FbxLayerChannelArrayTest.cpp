@@ -182,14 +182,43 @@ TEST(FbxLayerChannelArrayTest, CapacityRules) {
         {"exact five", [](Array& a) { a.ReallocItems(5); }, 5, 2},
         {"exact zero keeps a block", [](Array& a) { a.ReallocItems(0); }, 0, 1},
         {"exact negative", [](Array& a) { a.ReallocItems(-3); }, 0, 1},
-        {"exact shrink", [](Array& a) { a.ReallocItems(20); a.ReallocItems(6); }, 6, 2},
+        {"exact shrink",
+         [](Array& a) {
+             a.ReallocItems(20);
+             a.ReallocItems(6);
+         },
+         6, 2},
         {"count grows", [](Array& a) { a.SetItemCount(9); }, 9, 3},
-        {"count never shrinks capacity", [](Array& a) { a.SetItemCount(20); a.SetItemCount(2); }, 2, 5},
-        {"add items", [](Array& a) { a.AddItems(3); a.AddItems(3); }, 6, 2},
+        {"count never shrinks capacity",
+         [](Array& a) {
+             a.SetItemCount(20);
+             a.SetItemCount(2);
+         },
+         2, 5},
+        {"add items",
+         [](Array& a) {
+             a.AddItems(3);
+             a.AddItems(3);
+         },
+         6, 2},
         {"add nothing", [](Array& a) { EXPECT_FALSE(a.AddItems(0)); }, 0, 0},
-        {"insert doubles", [](Array& a) { for (int32_t i = 0; i < 9; ++i) a.Add(&i); }, 9, 4},
-        {"insert from one", [](Array& a) { int32_t v = 1; a.Add(&v); }, 1, 1},
-        {"clear frees", [](Array& a) { a.ReallocItems(30); a.Clear(); }, 0, 0},
+        {"insert doubles",
+         [](Array& a) {
+             for (int32_t i = 0; i < 9; ++i) a.Add(&i);
+         },
+         9, 4},
+        {"insert from one",
+         [](Array& a) {
+             int32_t v = 1;
+             a.Add(&v);
+         },
+         1, 1},
+        {"clear frees",
+         [](Array& a) {
+             a.ReallocItems(30);
+             a.Clear();
+         },
+         0, 0},
     };
     for (const CapacityCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,6 +281,34 @@ TEST(FbxLayerChannelArrayTest, InPlaceBuffers) {
     void* refs = references.GetBuffer(Array::eRead, kOwnValueType);
     ASSERT_EQ(refs, references.GetStorage()->Items());
     references.ReleaseBuffer(refs);
+}
+
+TEST(FbxLayerChannelArrayTest, SwappingItemsTakesTheOtherBlock) {
+    Array first(FbxValueType::Integer);
+    Array second(FbxValueType::Integer);
+    FillIntegers(first, {1, 2, 3});
+    FillIntegers(second, {7});
+    const uint8_t* firstBlock = first.GetStorage()->Items();
+    ASSERT_TRUE(first.SwapItems(second));
+    EXPECT_EQ(second.GetStorage()->Items(), firstBlock);
+    EXPECT_EQ(first.GetCount(), 1);
+    EXPECT_EQ(IntAt(first, 0), 7);
+    EXPECT_EQ(second.GetCount(), 3);
+    EXPECT_EQ(IntAt(second, 2), 3);
+
+    // Refused, changing nothing, while either is in use or the types differ.
+    EXPECT_GT(second.AcquireRead(), 0);
+    EXPECT_FALSE(first.SwapItems(second));
+    second.ReleaseRead();
+    void* buffer = first.GetBuffer(Array::eReadWrite);
+    EXPECT_FALSE(second.SwapItems(first));
+    first.ReleaseBuffer(buffer);
+    Array floats(FbxValueType::Float);
+    const float half = 0.5f;
+    floats.Add(&half);
+    EXPECT_FALSE(first.SwapItems(floats));
+    EXPECT_EQ(first.GetCount(), 1);
+    EXPECT_EQ(second.GetCount(), 3);
 }
 
 TEST(FbxLayerChannelArrayTest, ConvertedBuffersBothWays) {

@@ -35,7 +35,9 @@ bool FbxGeometryConversion::TriangulateScene(FbxScene* scene, bool replace, bool
 FbxNodeAttribute* FbxGeometryConversion::ConvertMesh(FbxMesh* mesh, bool replace, bool strip) {
     if (mesh->IsTriangleMesh()) return mesh;
     if (mesh->HasBadPolygons() || mesh->ControlPointCount() == 0) return nullptr;
-    FbxMesh* converted = strip ? TriangulateMeshStrips(mesh) : TriangulateMesh(mesh);
+    FbxMesh* converted = strip     ? TriangulateMeshStrips(mesh)
+                         : replace ? CutIntoTriangles(mesh, OldMeshFate::eDestroyed)
+                                   : TriangulateMesh(mesh);
     if (!converted) return nullptr;
     if (replace) {
         converted->TakeSourceTopology(*mesh);

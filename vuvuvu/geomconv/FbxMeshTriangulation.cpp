@@ -262,8 +262,9 @@ void ReserveSources(FbxTriangleSources& sources, int64_t budget) {
 
 // Every element rewritten for the new triangles, then the triangles themselves;
 // the sources are used up.
-void FinishTriangles(FbxMesh& mesh, FbxMesh& old, FbxTriangleSources& sources) {
-    FbxRemapTriangleLayers(old, mesh, sources);
+void FinishTriangles(FbxMesh& mesh, FbxMesh& old, FbxTriangleSources& sources,
+                     FbxOldLayerArrays oldArrays = FbxOldLayerArrays::eKept) {
+    FbxRemapTriangleLayers(old, mesh, sources, oldArrays);
     FbxRemapTargetShapeNormals(mesh, sources);
     BuildTriangles(mesh, old, sources.corners);
 }
@@ -280,6 +281,10 @@ FbxMesh* FbxGeometryConversion::CopyForStrips(FbxMesh* old) {
 }
 
 FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh* old) {
+    return CutIntoTriangles(old, OldMeshFate::eKept);
+}
+
+FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate) {
     const int64_t budget = old ? CornerBudget(*old) : 0;
     if (!old || budget > INT32_MAX) return nullptr;
     MaterialSwitch materials(*old);
@@ -305,7 +310,9 @@ FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh* old) {
         FbxObject::Destroy(mesh);
         return nullptr;
     }
-    FinishTriangles(*mesh, *old, sources);
+    FinishTriangles(
+        *mesh, *old, sources,
+        fate == OldMeshFate::eDestroyed ? FbxOldLayerArrays::eTakenOver : FbxOldLayerArrays::eKept);
     if (old->EdgeCount() > 0) mesh->RebuildEdges();
     return mesh;
 }

@@ -41,7 +41,13 @@ struct FbxTriangleSources {
 // old mesh's element, or from the new element itself where the copy converted
 // it (edge smoothing into groups). The elements by polygon come first; the
 // per-triangle list is then freed, before the per-corner arrays are made.
-void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, FbxTriangleSources& sources);
+//
+// With eTakenOver the old mesh is about to go: an element takes the old
+// element's array, grown where it lies, and gathers its items within it,
+// rather than filling memory of its own; the old element is left empty.
+enum class FbxOldLayerArrays : int32_t { eKept = 0, eTakenOver = 1 };
+void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, FbxTriangleSources& sources,
+                            FbxOldLayerArrays oldArrays = FbxOldLayerArrays::eKept);
 
 // The normal elements by polygon vertex of every target shape of the mesh's
 // blend shapes, one direct value per new corner (read through their index

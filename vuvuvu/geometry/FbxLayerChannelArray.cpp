@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/objects/FbxValueConvert.h"
@@ -12,7 +13,8 @@ namespace vuvuvu {
 namespace {
 
 uint32_t ItemSizeOf(FbxValueType valueType) {
-    return valueType == FbxValueType::Reference ? static_cast<uint32_t>(sizeof(void*)) : TypedValueSize(valueType);
+    return valueType == FbxValueType::Reference ? static_cast<uint32_t>(sizeof(void*))
+                                                : TypedValueSize(valueType);
 }
 
 // Converted buffers are raw blocks: only types whose values are plain bytes may
@@ -41,6 +43,19 @@ FbxLayerChannelArray::~FbxLayerChannelArray() {
 void FbxLayerChannelArray::ReplaceStorage(FbxOwned<FbxLayerChannelStorage> storage) {
     mStorage = std::move(storage);
     mStorageHasHooks = mStorage && mStorage->HasHooks();
+}
+
+bool FbxLayerChannelArray::SwapItems(FbxLayerChannelArray& other) {
+    if (&other == this) return true;
+    const auto idle = [](const FbxLayerChannelArray& array) {
+        return array.mStorage && !array.mStorageHasHooks && !array.mWriteLock && array.mReadLocks == 0 &&
+               array.mAccessFlags == eNoAccess && array.mConvertedBuffers.Count() == 0;
+    };
+    if (mValueType != other.mValueType || !idle(*this) || !idle(other) ||
+        mStorage->ItemSize() != other.mStorage->ItemSize())
+        return false;
+    std::swap(mStorage, other.mStorage);
+    return true;
 }
 
 // --- Locks ---
@@ -100,7 +115,8 @@ int32_t FbxLayerChannelArray::GetCountLocked() {
     return count;
 }
 
-bool FbxLayerChannelArray::GetAtLocked(int32_t index, void* destination, size_t destinationSize, FbxValueType) {
+bool FbxLayerChannelArray::GetAtLocked(int32_t index, void* destination, size_t destinationSize,
+                                       FbxValueType) {
     mStatus = eBadIndex;
     if (!mStorage || !destination) return false;
     const uint32_t itemSize = mStorage->ItemSize();
@@ -368,8 +384,8 @@ void* FbxLayerChannelArray::MakeConvertedBuffer(FbxValueType valueType, size_t& 
     FbxOwnedBlock<uint8_t> buffer(static_cast<uint8_t*>(FbxAllocZeroed(1, bytes > 0 ? bytes : 1)));
     if (!buffer) throw std::bad_alloc();
     for (int32_t i = 0; i < count; ++i) {
-        if (!ConvertTypedValue(buffer.get() + static_cast<size_t>(i) * itemSize, valueType, mStorage->ItemAt(i),
-                               mValueType)) {
+        if (!ConvertTypedValue(buffer.get() + static_cast<size_t>(i) * itemSize, valueType,
+                               mStorage->ItemAt(i), mValueType)) {
             return nullptr;
         }
     }

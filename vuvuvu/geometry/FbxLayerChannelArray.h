@@ -62,6 +62,11 @@ public:
     // Null after ReplaceStorage(null).
     FbxLayerChannelStorage* GetStorage() const { return mStorage.get(); }
     void ReplaceStorage(FbxOwned<FbxLayerChannelStorage> storage);
+    // Exchanges the items with another array of the same value type, block and
+    // all, so that one array takes over another's memory without a copy. False,
+    // changing nothing, while either is locked or has a buffer out, or when
+    // either has no storage or storage with hooks.
+    bool SwapItems(FbxLayerChannelArray& other);
     uint32_t ItemSize() const { return mStorage ? mStorage->ItemSize() : 0; }
 
     // --- Locks ---
