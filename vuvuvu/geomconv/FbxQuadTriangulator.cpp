@@ -69,8 +69,11 @@ public:
     }
 
     bool HasSides() const {
+        // Per vertex, the vertices its half-edges run to, in one pass.
+        uint8_t ends[kVertexCount] = {};
+        for (int32_t h = 0; h < mEdgeCount; ++h) ends[mEdges[h].origin] |= uint8_t(1u << End(int8_t(h)));
         for (int8_t k = 0; k < kQuadCorners; ++k)
-            if (!Joined(k, int8_t((k + 1) % kQuadCorners))) return false;
+            if ((ends[k] & (1u << ((k + 1) % kQuadCorners))) == 0) return false;
         return true;
     }
 
@@ -104,9 +107,12 @@ private:
         mEdges[a].twin = b;
         mEdges[b].twin = a;
     }
-    bool Joined(int8_t a, int8_t b) const {
-        for (int32_t h = 0; h < mEdgeCount; ++h)
-            if (mEdges[h].origin == a && End(int8_t(h)) == b) return true;
+    // A half-edge from a to b or from b to a.
+    bool JoinedEitherWay(int8_t a, int8_t b) const {
+        for (int32_t h = 0; h < mEdgeCount; ++h) {
+            const int8_t origin = mEdges[h].origin;
+            if ((origin == a || origin == b) && End(int8_t(h)) == (origin == a ? b : a)) return true;
+        }
         return false;
     }
 
@@ -200,7 +206,7 @@ private:
         const int8_t db = mEdges[t].prev;
         const int8_t c = mEdges[ca].origin;
         const int8_t d = mEdges[db].origin;
-        if (Joined(c, d) || Joined(d, c)) return false;
+        if (JoinedEitherWay(c, d)) return false;
         const int8_t first = mEdges[e].face;
         const int8_t second = mEdges[t].face;
         mEdges[e].origin = c;
