@@ -348,6 +348,134 @@ TEST_P(FbxFileReaderV7RiggingTest, ControlSetPlugOfItsSubtypeOnly) {
     EXPECT_FALSE(BoolOf(static_cast<FbxControlSetPlug*>(plug)->UseAxis()));
 }
 
+// ---------------------------------------------------------------- round trip
+
+// A character, a bind pose and a character pose written through the library's own
+// field-file writer, read back through the whole read.
+class FbxRiggingRoundTripTest : public testing::FbxReaderV7Test {
+protected:
+    struct WriteForm {
+        const char* name;
+        int32_t version;
+        bool binary;
+    };
+
+    static void BeginRecord(FbxFieldFile& file, const char* type, int64_t id, const char* name,
+                            const char* subtype) {
+        file.BeginWriteField(type);
+        file.WriteInt64Value(id);
+        file.WriteStringValue(name);
+        file.WriteStringValue(subtype);
+        file.BeginWriteBlock();
+    }
+    static void BeginBlock(FbxFieldFile& file, const char* name, const char* value = nullptr) {
+        file.BeginWriteField(name);
+        if (value) file.WriteStringValue(value);
+        file.BeginWriteBlock();
+    }
+    static void End(FbxFieldFile& file) {
+        file.EndWriteBlock();
+        file.EndWriteField();
+    }
+
+    std::string Write(const WriteForm& form) {
+        FbxErrorState status;
+        FbxFieldFile file(form.version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
+        file.SetVersion7Mode(true);
+        const std::string path = testing::ScratchPath(std::string("rig7_written_") + form.name + ".fbx");
+        EXPECT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version,
+                                            form.binary, false, nullptr));
+        BeginBlock(file, "Definitions");
+        for (const char* type : {"Model", "Pose", "Constraint"}) {
+            file.BeginWriteField("ObjectType");
+            file.WriteStringValue(type);
+            file.EndWriteField();
+        }
+        End(file);
+        BeginBlock(file, "Objects");
+        BeginRecord(file, "Model", 7, "Model::Hips", "Null");
+        End(file);
+        BeginRecord(file, "Constraint", 8, "Character::Hero", "Character");
+        file.WriteIntField("Version", 101);
+        BeginBlock(file, "LEFTFOOT");
+        BeginBlock(file, "LINK", "Spine2");  // a part of another group
+        file.WriteStringField("NAME", "Back");
+        file.WriteDoubleField("ROFFSETY", 45.0);
+        BeginBlock(file, "ROTATIONSPACE");
+        file.WriteIntField("YMAXENABLE", 1);
+        file.BeginWriteField("MIN");
+        for (const double value : {-1.0, -2.0, -3.0}) file.WriteDoubleValue(value);
+        file.EndWriteField();
+        End(file);
+        End(file);
+        End(file);
+        End(file);
+        BeginRecord(file, "Pose", 9, "Pose::Bind", "BindPose");
+        file.WriteIntField("NbPoseNodes", 1);
+        BeginBlock(file, "PoseNode");
+        file.BeginWriteField("Node");
+        file.WriteInt64Value(7);
+        file.EndWriteField();
+        file.BeginWriteField("Matrix");
+        file.WriteDoubleArrayValue(16, kRestHips);
+        file.EndWriteField();
+        End(file);
+        End(file);
+        BeginRecord(file, "Pose", 10, "Pose::Stance", "CharacterPose");
+        BeginBlock(file, "PoseScene");
+        file.WriteIntField("NbPoseNodes", 1);
+        BeginBlock(file, "PoseNode");
+        file.WriteStringField("Node", "Posed");
+        file.WriteStringField("Parent", "RootNode");
+        file.BeginWriteField("P");
+        for (const char* text : {"Lcl Translation", "Lcl Translation", "", "A"}) file.WriteStringValue(text);
+        for (const double value : {4.0, 5.0, 6.0}) file.WriteDoubleValue(value);
+        file.EndWriteField();
+        End(file);
+        End(file);
+        End(file);
+        End(file);
+        EXPECT_TRUE(file.Close()) << status.MessageText();
+        return path;
+    }
+};
+
+TEST_F(FbxRiggingRoundTripTest, WrittenRigReadsBackInEveryForm) {
+    const WriteForm forms[] = {{"binary32", 7400, true}, {"binary64", 7500, true}, {"ascii", 7400, false}};
+    for (const WriteForm& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::string path = Write(form);
+        ASSERT_TRUE(mReader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain)) << Status().MessageText();
+        ASSERT_TRUE(mReader->GetReadOptions(true));
+        ASSERT_TRUE(mReader->Read(mScene)) << Status().MessageText();
+
+        auto* hero = dynamic_cast<FbxCharacter*>(mReader->FindObjectById(8));
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(hero->Version(), 101);
+        const FbxCharacterLink& back = *hero->LinkRecordAt(29);  // "Spine2"
+        EXPECT_STREQ(back.templateName.Text(), "Back");
+        ExpectVector(back.rotationOffset, 0.0, 45.0, 0.0);
+        EXPECT_TRUE(back.hasRotationSpace);
+        EXPECT_TRUE(back.rotationLimits.IsMaxYActive());
+        ExpectVector(back.rotationLimits.MaxVector(), -1.0, -2.0, -3.0);
+
+        auto* bind = dynamic_cast<FbxPose*>(mReader->FindObjectById(9));
+        ASSERT_NE(bind, nullptr);
+        ASSERT_EQ(bind->EntryCount(), 1);
+        EXPECT_EQ(bind->NodeAt(0), mReader->FindObjectById(7));
+        EXPECT_EQ(RowsOf(bind->GetMatrix(0)), Rows(kRestHips, kRestHips + 16));
+
+        ASSERT_EQ(mScene->GetCharacterPoseCount(), 1);
+        auto* pose = dynamic_cast<FbxCharacterPose*>(mScene->GetCharacterPose(0));
+        ASSERT_NE(pose, nullptr);
+        auto* posed = static_cast<FbxNode*>(SourceNamed(*pose->PoseScene(), FbxNode::ClassId, "Posed"));
+        ASSERT_NE(posed, nullptr);
+        EXPECT_EQ(posed->GetParent(), pose->PoseScene()->GetRootNode());
+        ExpectVector(VectorOf(posed->LclTranslation), 4.0, 5.0, 6.0);
+        Renew();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryForm, FbxFileReaderV7RiggingTest, ::testing::ValuesIn(kRigForms),
                          [](const ::testing::TestParamInfo<RigForm>& info) {
                              std::string name = info.param.file;
