@@ -106,6 +106,20 @@ TEST_F(SceneValidatorSelectionTest, TheSelectionBitChoosesTheTestAmongTheObjectT
     EXPECT_EQ(mStatus.Code(), eFbxMalformedScene);
 }
 
+// Readers connect attributes plainly and settle a node's default attribute after the
+// validation: until then the node's first attribute is the one checked.
+TEST_F(SceneValidatorSelectionTest, ANodeWithoutItsDefaultAttributeIsCheckedByItsFirst) {
+    FbxMesh* mesh = MeshOnNode("model", 4);
+    FbxNode* plain = NodeUnderRoot("plain");
+    plain->AttachSourceObject(mesh);
+    ASSERT_EQ(plain->GetNodeAttribute(), nullptr);
+    ASSERT_EQ(plain->GetNodeAttributeCount(), 1);
+    Selection("sel", plain, {4}, {}, {});
+    EXPECT_FALSE(MakeValidator().Validate(V::eReaderObjectChecks, false));
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"SelectionNode(sel) [VertexIndex]: Bad value in index array"});
+}
+
 TEST_F(SceneValidatorSelectionTest, EmptyNodesAreSkipped) {
     Selection("empty", MeshOnNode("model", 4), {}, {}, {});
     EXPECT_TRUE(MakeValidator().Validate(V::eReaderObjectChecks, false));

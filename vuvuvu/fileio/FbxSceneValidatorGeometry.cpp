@@ -477,8 +477,14 @@ bool FbxSceneValidator::CheckSelectionNodes() {
         mMessage.Clear();
         FbxObject* selected = node->GetSelectedObject();
         const FbxMesh* mesh = dynamic_cast<const FbxMesh*>(selected);
-        if (const auto* model = dynamic_cast<const FbxNode*>(selected))
-            mesh = dynamic_cast<const FbxMesh*>(model->GetNodeAttribute());
+        if (const auto* model = dynamic_cast<const FbxNode*>(selected)) {
+            // Readers settle a node's default attribute after validating; until then
+            // a node with attributes stands for its first.
+            const FbxNodeAttribute* attribute = model->GetNodeAttribute();
+            if (!attribute && model->GetNodeAttributeCount() > 0)
+                attribute = model->GetNodeAttributeByIndex(0);
+            mesh = dynamic_cast<const FbxMesh*>(attribute);
+        }
         if (!mesh) continue;
         auto check = [&](const FbxDynArray<int32_t>& indices, int32_t count, const char* what) {
             if (IndicesInRange(indices.Data(), indices.Count(), 0, count - 1)) return;
