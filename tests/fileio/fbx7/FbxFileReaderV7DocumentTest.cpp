@@ -89,6 +89,7 @@ const std::vector<std::string> kFullTrace = {"GlobalSettings",
                                              "TrimNurbsSurfaces",
                                              "ShapeNormals",
                                              "LegacyLayeredTextures",
+                                             "VertexCacheChannelTypes",
                                              "ProducerCameraPositions",
                                              "StripDocumentNamePrefix"};
 

@@ -5,13 +5,12 @@
 #include "vuvuvu/fileio/legacy/FbxLegacySelectionSections.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/fileio/FbxFileTreeTestSupport.h"
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/rigging/FbxContainer.h"
@@ -29,22 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
 const char* const kExtrasFiles[] = {"extras6_6100.fbx", "extras6_ascii_6100.fbx"};
-
-std::string SelectionFileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Every file below the folder with its bytes.
-std::map<std::string, std::string> SelectionTreeFiles(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        if (it->is_regular_file()) files[it->path().string()] = SelectionFileText(it->path());
-    }
-    return files;
-}
 
 std::vector<int32_t> SelectionList(const FbxDynArray<int32_t>& list) {
     return std::vector<int32_t>(list.begin(), list.end());
@@ -149,15 +132,15 @@ TEST_F(FbxLegacySelectionSectionsTest, ContainerTemplatesLandBelowTheTemplatesFo
         ASSERT_NE(good, nullptr);
         const std::string own = TemplatePathOf(good);
         EXPECT_EQ(fs::weakly_canonical(own), fs::weakly_canonical(templates + "pkg/sub/Box.template")) << own;
-        EXPECT_NE(SelectionFileText(own).find("base.Shape"), std::string::npos);
+        EXPECT_NE(FileText(own).find("base.Shape"), std::string::npos);
         // Its own list: four names; the two with a "Content" each are extracted, the
         // empty name and the one past the last field are passed over.
         FbxContainerTemplate* goodTemplate = good->GetTemplate();
         ASSERT_EQ(goodTemplate->GetExtendTemplateCount(), 4);
         EXPECT_EQ(goodTemplate->GetExtendTemplateName(0), FbxCharString("base.Shape"));
         EXPECT_EQ(goodTemplate->GetExtendTemplateName(3), FbxCharString("deep.Last"));
-        EXPECT_EQ(SelectionFileText(templates + "base/Shape.template"), "<templates/>");
-        EXPECT_EQ(SelectionFileText(templates + "other/Far.template"), "<templates/>");
+        EXPECT_EQ(FileText(templates + "base/Shape.template"), "<templates/>");
+        EXPECT_EQ(FileText(templates + "other/Far.template"), "<templates/>");
         EXPECT_FALSE(fs::exists(templates + "deep"));
 
         // A name without a dot is the file's whole name, in the templates folder itself.
@@ -176,9 +159,9 @@ TEST_F(FbxLegacySelectionSectionsTest, HostileTemplateNamesWriteNothingAnywhere)
         SetUp();
         // The fixture folder is a folder of its own below the temporary folder.
         const fs::path root = fs::path(FixturePath(fixture)).parent_path();
-        const std::map<std::string, std::string> before = SelectionTreeFiles(root);
+        const std::map<std::string, std::string> before = FilesBelow(root);
         ASSERT_TRUE(ReadScene(fixture)) << Status().MessageText();
-        const std::map<std::string, std::string> after = SelectionTreeFiles(root);
+        const std::map<std::string, std::string> after = FilesBelow(root);
         // Above it, where a climbing name would land: nothing of the templates.
         std::error_code error;
         for (fs::directory_iterator it(root.parent_path(), error), end; !error && it != end;

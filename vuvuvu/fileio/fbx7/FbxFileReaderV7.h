@@ -25,10 +25,12 @@ class FbxBinaryDataSink;
 class FbxBindingTableBase;
 class FbxBlendShapeChannel;
 class FbxBoundary;
+class FbxCache;
 class FbxCameraSwitcher;
 class FbxCharacter;
 class FbxCharacterPose;
 class FbxCluster;
+class FbxContainer;
 class FbxConstraint;
 class FbxDocument;
 class FbxDocumentInfo;
@@ -57,6 +59,8 @@ class FbxPatch;
 class FbxPose;
 class FbxReferenceTable;
 class FbxScene;
+class FbxSelectionNode;
+class FbxSelectionSet;
 class FbxShape;
 class FbxSkin;
 class FbxSurfaceMaterial;
@@ -217,6 +221,7 @@ public:
     void PassFixTrimNurbsSurfaces(FbxScene& scene);
     void PassComputeShapeNormals(FbxScene& scene);
     void PassFixLegacyLayeredTextures(FbxScene& scene);
+    void PassVertexCacheChannelTypes(FbxScene& scene);
     // Files up to 7.2: every character brought up from the version it read.
     void PassUpgradeCharacters(FbxScene& scene);
     // Files up to 7.4: constrained objects linked the other way round, turned.
@@ -394,6 +399,24 @@ public:
     // Files before 7.2 keep layer alphas in the sub-textures.
     void FixLegacyLayeredTextures(FbxScene& scene);
 
+    // ---- containers, selections, caches and collections (FbxFileReaderV7Extras.cpp)
+    // With embedded data extracted, the container's template files go into the media
+    // folder's templates folder, the path of its own into its template's
+    // "containerTemplatePath": the result of the last extraction, true when none ran.
+    bool ReadContainer(FbxContainer& container);
+    // The index records appended in file order; true.
+    bool ReadSelectionNode(FbxSelectionNode& node);
+    // The members come from the connections; true.
+    bool ReadSelectionSet(FbxSelectionSet& set);
+    // A cache whose absolute file is missing takes the file of its relative name
+    // beside the FBX file when there is one; true.
+    bool ReadCache(FbxCache& cache);
+    // "Version" and the properties: the result of the property read.
+    bool ReadCollection(FbxObject& object);
+    // After the read: each vertex-cache deformer's "ChannelType" from what its cache
+    // says the channel holds.
+    void SetVertexCacheChannelTypes(FbxScene& scene);
+
 private:
     struct LayerLists;
     // On an open element record; the element, emptied when its block cannot be read.
@@ -463,6 +486,19 @@ private:
     void ReadTextureRecord(const FbxObjectRecord& record);
     void ReadLayeredTextureRecord(const FbxObjectRecord& record);
     void ReadVideoRecord(const FbxObjectRecord& record);
+    void ReadContainerRecord(const FbxObjectRecord& record);
+    void ReadCacheRecord(const FbxObjectRecord& record);
+    void ReadImplementationRecord(const FbxObjectRecord& record);
+    void ReadSelectionNodeRecord(const FbxObjectRecord& record);
+    void ReadSelectionSetRecord(const FbxObjectRecord& record);
+    void ReadCollectionRecord(const FbxObjectRecord& record);
+    void ReadDocumentRecord(const FbxObjectRecord& record);
+    void ReadObjectMetaDataRecord(const FbxObjectRecord& record);
+    void ReadSceneReferenceRecord(const FbxObjectRecord& record);
+    // The scene extra of the record's kind made or reused, read and kept, whatever
+    // the read answers.
+    template <typename T, typename Base>
+    void ReadExtraOfKind(const FbxObjectRecord& record, bool (FbxFileReaderV7::*read)(Base&));
     void ReadCharacterPoseRecord(const FbxObjectRecord& record);
     void ReadBindPoseRecord(const FbxObjectRecord& record);
     void ReadRestPoseRecord(const FbxObjectRecord& record);

@@ -259,6 +259,8 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
             trace("ConstraintSources");
             PassReverseConstraintSources(*scene);
         }
+        trace("VertexCacheChannelTypes");
+        PassVertexCacheChannelTypes(*scene);
         trace("ProducerCameraPositions");
         FbxPlaceProducerCameraNodes(*scene);
     }

@@ -37,6 +37,11 @@ void FbxFileReaderV7::PassFixLegacyLayeredTextures(FbxScene& scene) {
     FixLegacyLayeredTextures(scene);
 }
 
+// After the validation, once the caches' file names are final.
+void FbxFileReaderV7::PassVertexCacheChannelTypes(FbxScene& scene) {
+    SetVertexCacheChannelTypes(scene);
+}
+
 // Characters of these files read their version as written; the upgrade follows it.
 void FbxFileReaderV7::PassUpgradeCharacters(FbxScene& scene) {
     FbxUpgradeSceneCharacters(scene, FbxCharacterVersionOrigin::eAsRead);

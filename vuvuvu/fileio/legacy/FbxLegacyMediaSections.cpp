@@ -9,6 +9,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/fbx7/FbxSceneExtraReads.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
@@ -240,21 +241,7 @@ bool ReadLegacyCacheV6(const FbxLegacySectionContext& context, FbxCache& cache) 
     FbxFieldFile& file = context.file;
     file.ReadIntField("Version", 100);
     context.ReadProperties(cache);
-    FbxCharString relativeName, absoluteName;
-    cache.GetCacheFileName(relativeName, absoluteName);
-    // Without a relative name the join below would name the FBX file's own folder.
-    if (relativeName.IsEmpty() || FbxFileExists(absoluteName.Text())) return true;
-    // The names are only looked up: a cache's file is never written while reading.
-    // A folder given relative (or none, for a stream) is taken from the working
-    // folder, as a whole: its last part is a folder, not a file name.
-    FbxCharString folder = file.ResolveRelativePath("");
-    if (folder.IsEmpty() || FbxFilePath::HasNoRoot(folder.Text()))
-        folder = FbxFilePath::AbsoluteOf(folder.Text());
-    FbxCharString path(folder);
-    path.AppendChar('/');
-    path.AppendString(relativeName);
-    path = FbxFilePath::Normalise(path.Text());
-    if (FbxFileExists(path.Text())) cache.SetCacheFileName(relativeName.Text(), path.Text(), nullptr);
+    FbxFindCacheBesideFile(file, cache);
     return true;
 }
 

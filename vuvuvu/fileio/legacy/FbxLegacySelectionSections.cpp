@@ -5,6 +5,7 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/fbx7/FbxSceneExtraReads.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
@@ -28,39 +29,6 @@ void AppendSelectionIndices(FbxFieldFile& file, const char* name, FbxDynArray<in
     const int32_t start = list.Count();
     if (count > 0 && list.Resize(start + count)) LegacyReadInts(file, list.Data() + start, count);
     file.CloseReadField();
-}
-
-// The file a template is stored as: the last part of its dotted name with ".template".
-FbxCharString TemplateFileName(const FbxCharString& dottedName) {
-    const char* text = dottedName.Text();
-    const char* lastDot = std::strrchr(text, '.');
-    FbxCharString fileName(lastDot ? lastDot + 1 : text);
-    fileName += ".template";
-    return fileName;
-}
-
-// Where a template went: the folder the field file gave for its dotted name (empty
-// when it refused the name) and the file name in it.
-struct ContainerTemplateTarget {
-    FbxCharString folder;
-    FbxCharString fileName;
-};
-
-// The open "Content" field's bytes as the template of the dotted name; the field is
-// closed either way. A refused name writes nothing and leaves the result alone.
-ContainerTemplateTarget ExtractContainerTemplate(FbxFieldFile& file, const FbxCharString& dottedName,
-                                                 bool& result) {
-    ContainerTemplateTarget target;
-    target.folder = file.MakeTemplatePath(dottedName.Text(), true);
-    if (!target.folder.IsEmpty()) {
-        target.fileName = TemplateFileName(dottedName);
-        FbxCharString name = target.fileName;
-        FbxCharString relativeName = target.fileName;
-        result = file.ExtractEmbeddedFile(name, relativeName, target.folder.Text(), nullptr,
-                                          const_cast<FbxClassHandle*>(&FbxContainer::ClassId));
-    }
-    file.CloseReadField();
-    return target;
 }
 
 template <typename T, typename Read>
@@ -96,28 +64,9 @@ bool ReadLegacyContainerV6(const FbxLegacySectionContext& context, FbxContainer&
     FbxFieldFile& file = context.file;
     ReadStoredIntField(file, "Version", 100);
     context.ReadProperties(container);
-    if (!context.options.extractEmbeddedData || !file.OpenReadField("Content")) return true;
+    if (!context.options.extractEmbeddedData) return true;
 
-    bool result = true;
-    const ContainerTemplateTarget own =
-        ExtractContainerTemplate(file, container.TemplateName().GetStringValue(), result);
-    if (own.folder.IsEmpty()) return result;
-    FbxCharString path = own.folder;
-    const char last = path.Text()[path.Length() - 1];
-    if (last != '/' && last != '\\') path.AppendChar('/');
-    path += own.fileName;
-    container.TemplatePath().SetValueTyped(&path, FbxValueType::String, true);
-
-    FbxOwningArray<FbxCharString> extended;
-    if (FbxContainerTemplate* containerTemplate = container.GetTemplate())
-        containerTemplate->ParseTemplateFile(path.Text(), extended);
-    // Each extended template takes the next "Content" field; names beyond them are
-    // passed over.
-    for (const FbxCharString* name : extended) {
-        if (!file.OpenReadField("Content")) break;
-        ExtractContainerTemplate(file, *name, result);
-    }
-    return result;
+    return FbxExtractContainerTemplates(file, container, container.TemplatePath());
 }
 
 void FbxV6ReadSelectionNode(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {

@@ -1,0 +1,87 @@
+#include "vuvuvu/fileio/fbx7/FbxSceneExtraReads.h"
+
+#include <cstring>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxFileFunctions.h"
+#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/rigging/FbxCache.h"
+#include "vuvuvu/rigging/FbxContainer.h"
+#include "vuvuvu/rigging/FbxContainerTemplate.h"
+
+namespace vuvuvu {
+namespace {
+
+// The file a template is stored as: the last part of its dotted name with ".template".
+FbxCharString ContainerTemplateFileName(const FbxCharString& dottedName) {
+    const char* text = dottedName.Text();
+    const char* lastDot = std::strrchr(text, '.');
+    FbxCharString fileName(lastDot ? lastDot + 1 : text);
+    fileName += ".template";
+    return fileName;
+}
+
+// The open "Content" record's bytes as the template of the dotted name; the record is
+// closed either way. Answers the path written to, empty when the field file refused
+// the name (nothing written, the result left alone).
+FbxCharString ExtractContainerTemplate(FbxFieldFile& file, const FbxCharString& dottedName, bool& result) {
+    const FbxCharString folder = file.MakeTemplatePath(dottedName.Text(), true);
+    FbxCharString path;
+    if (!folder.IsEmpty()) {
+        path = folder;
+        const char last = path.Text()[path.Length() - 1];
+        if (last != '/' && last != '\\') path.AppendChar('/');
+        path += ContainerTemplateFileName(dottedName);
+        // Named by the whole path: the field file writes a name once per read, and
+        // templates of two packages may share their last part.
+        FbxCharString name = path;
+        FbxCharString relativeName = path;
+        result = file.ExtractEmbeddedFile(name, relativeName, folder.Text(), nullptr,
+                                          const_cast<FbxClassHandle*>(&FbxContainer::ClassId));
+    }
+    file.CloseReadField();
+    return path;
+}
+
+}  // namespace
+
+bool FbxExtractContainerTemplates(FbxFieldFile& file, FbxContainer& container,
+                                  const FbxPropertyRef& pathProperty) {
+    bool result = true;
+    if (!file.OpenReadField("Content")) return result;
+    const FbxCharString path =
+        ExtractContainerTemplate(file, container.TemplateName().GetStringValue(), result);
+    if (path.IsEmpty()) return result;
+    pathProperty.SetValueTyped(&path, FbxValueType::String, true);
+
+    FbxOwningArray<FbxCharString> extended;
+    if (FbxContainerTemplate* containerTemplate = container.GetTemplate())
+        containerTemplate->ParseTemplateFile(path.Text(), extended);
+    // Each extended template takes the next "Content" record.
+    for (const FbxCharString* name : extended) {
+        if (!file.OpenReadField("Content")) break;
+        ExtractContainerTemplate(file, *name, result);
+    }
+    return result;
+}
+
+void FbxFindCacheBesideFile(const FbxFieldFile& file, FbxCache& cache) {
+    FbxCharString relativeName, absoluteName;
+    cache.GetCacheFileName(relativeName, absoluteName);
+    // Without a relative name the join below would name the FBX file's own folder.
+    if (relativeName.IsEmpty() || FbxFileExists(absoluteName.Text())) return;
+    // A folder given relative (or none, for a stream) is taken from the working
+    // folder, as a whole: its last part is a folder, not a file name.
+    FbxCharString folder = file.ResolveRelativePath("");
+    if (folder.IsEmpty() || FbxFilePath::HasNoRoot(folder.Text()))
+        folder = FbxFilePath::AbsoluteOf(folder.Text());
+    FbxCharString path(folder);
+    path.AppendChar('/');
+    path.AppendString(relativeName);
+    path = FbxFilePath::Normalise(path.Text());
+    if (FbxFileExists(path.Text())) cache.SetCacheFileName(relativeName.Text(), path.Text(), nullptr);
+}
+
+}  // namespace vuvuvu
