@@ -106,9 +106,12 @@ bool FbxFileReaderV7::ReadMeshPolygonVertexIndex(FbxMesh& mesh) {
     const int32_t valueCount = file.ArrayValueCount();
     FbxDynArray<int32_t> corners;
     int32_t cornerCount = 0;
-    if (valueCount > 0 && corners.Resize(valueCount))
+    // Sized exactly before the count is set, so no zeros are written ahead of the decode.
+    if (valueCount > 0 && corners.Reserve(valueCount) && corners.Resize(valueCount))
         cornerCount = file.ReadIntArrayInto(corners.Data(), valueCount);
     file.CloseReadField();
+    // Nothing undecoded is ever kept.
+    if (cornerCount < valueCount) corners.Resize(cornerCount > 0 ? cornerCount : 0);
     if (cornerCount <= 0) return true;
 
     FbxDynArray<FbxPolygonRecord> polygons;
