@@ -2,7 +2,9 @@
 // Internal to the geometry classes: the exact resize, trim and copy that the
 // influence, blend, full-weight and point-index arrays share.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "vuvuvu/base/FbxDynArray.h"
 
@@ -14,8 +16,11 @@ namespace vuvuvu {
 template <typename T>
 bool FbxResizeExact(FbxDynArray<T>& array, int32_t n) {
     const int32_t oldCount = array.Count();
+    const int32_t oldCapacity = array.Capacity();
     if (!array.Resize(n)) return false;
-    for (int32_t i = oldCount; i < n; ++i) array[i] = T{};
+    // A block that grew is zeroed past the old count already.
+    if (oldCapacity >= n)
+        for (int32_t i = oldCount; i < n; ++i) array[i] = T{};
     return true;
 }
 
@@ -25,10 +30,21 @@ void FbxShrinkExact(FbxDynArray<T>& array) {
     if (array.Capacity() != array.Count()) FbxResizeExact(array, array.Count());
 }
 
+// Every item is copied over, so the block is sized without a zero fill first.
 template <typename T>
 void FbxCopyExact(FbxDynArray<T>& destination, const FbxDynArray<T>& source) {
-    FbxResizeExact(destination, source.Count());
-    for (int32_t i = 0; i < source.Count(); ++i) destination[i] = source[i];
+    if (&destination == &source) return;
+    const int32_t n = source.Count();
+    if (n == 0) {
+        destination.Resize(0);
+        return;
+    }
+    if (destination.Capacity() != n) {
+        destination.Free();
+        destination.Reserve(n);
+    }
+    destination.Resize(n, true);
+    std::memcpy(static_cast<void*>(destination.Data()), source.Data(), sizeof(T) * static_cast<size_t>(n));
 }
 
 }  // namespace vuvuvu
