@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,47 @@ TEST(FbxLinkList, ADuplicatedPeerStaysUntilItsLastEntryGoes) {
         EXPECT_EQ(list.RemoveFirst(Peer(1)), -1);
         EXPECT_EQ(list.RemoveFirst(nullptr), -1);
         EXPECT_FALSE(list.Contains(nullptr));
+    }
+}
+
+// Room reserved ahead (on an empty list, a short one it turns indexed, an indexed
+// one with empty slots counted or at its front) shows in no entry, find or removal.
+TEST(FbxLinkList, ReservedRoomShowsInNoEntry) {
+    struct Start {
+        const char* name;
+        int entries;
+        int removed;  // from the middle, so that empty slots are counted
+    };
+    const Start starts[] = {
+        {"empty", 0, 0}, {"short", 10, 0}, {"indexed", 60, 0}, {"with empty slots", 60, 5}};
+    for (const Start& start : starts) {
+        for (int32_t more : {-3, 0, 7, 100, 3000}) {
+            SCOPED_TRACE(std::string(start.name) + ", more " + std::to_string(more));
+            std::mt19937 random(11);
+            FbxLinkList list;
+            Entries expected;
+            for (int n = 0; n < start.entries; ++n) {
+                list.Append(Peer(n), n % 3);
+                expected.emplace_back(Peer(n), n % 3);
+            }
+            for (int n = 0; n < start.removed; ++n) {
+                FbxLinkPoint* point = Peer(20 + 3 * n);
+                ASSERT_EQ(list.RemoveFirst(point), RemoveFirstExpected(expected, point));
+            }
+            list.Reserve(more);
+            ExpectSame(list, expected, 200);
+            for (int step = 0; step < 400; ++step) {
+                if (expected.empty() || random() % 100 < 80) {
+                    FbxLinkPoint* point = Peer(static_cast<int>(random() % 200));
+                    ASSERT_EQ(list.Append(point, 4), static_cast<int32_t>(expected.size()));
+                    expected.emplace_back(point, 4);
+                } else {
+                    FbxLinkPoint* point = expected[random() % expected.size()].first;
+                    ASSERT_EQ(list.RemoveFirst(point), RemoveFirstExpected(expected, point));
+                }
+            }
+            ExpectSame(list, expected, 200);
+        }
     }
 }
 

@@ -253,5 +253,28 @@ TEST_F(PropertyTableTest, ALinkRecordLivesUntilItsEntryGoes) {
     EXPECT_EQ(b->GetDestinationCount(count, nullptr), 0);
 }
 
+// Room reserved for the sources of a property is for connections only: an id the
+// table lacks stays absent, and an inherited one gets its own entry as a connect
+// would give it.
+TEST_F(PropertyTableTest, ReservingSourcesConnectsNothing) {
+    MakeClassTemplate();
+    auto node = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    std::vector<FbxOwned<FbxPropertyTable>> peers;
+    node->ReserveSources(99, 10);
+    node->ReserveSources(0, -1);
+    EXPECT_TRUE(OwnIds(*node).empty());
+    node->ReserveSources(0, 40);
+    EXPECT_EQ(OwnIds(*node), Ids({0}));
+    EXPECT_EQ(node->GetSourceCount(0, nullptr), 0);
+    for (int n = 0; n < 50; ++n) {
+        peers.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate));
+        ASSERT_TRUE(FbxPropertyTable::Connect(*node, 0, *peers.back(), 0, 6));
+    }
+    ASSERT_EQ(node->GetSourceCount(0, nullptr), 50);
+    for (int n = 0; n < 50; ++n) EXPECT_EQ(node->GetSourceAt(0, n, nullptr)->Table(), peers[size_t(n)].get());
+    EXPECT_TRUE(node->Disconnect(0, *peers[7], 0));
+    EXPECT_EQ(node->GetSourceAt(0, 7, nullptr)->Table(), peers[8].get());
+}
+
 }  // namespace
 }  // namespace vuvuvu

@@ -1,6 +1,7 @@
 #include "vuvuvu/objects/FbxLinkList.h"
 
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -226,6 +227,18 @@ void FbxLinkList::ReserveAppend() {
         return;
     }
     mIndex->Reserve(mIndex->PeerCount() + 1);
+    mIndex->GrowTree(mSlots.Capacity(), mSlots.Data(), count);
+}
+
+void FbxLinkList::Reserve(int32_t more) {
+    const int32_t count = mSlots.Count();
+    if (more <= 0 || more > INT32_MAX / 2 - count) return;
+    if (count + more > mSlots.Capacity()) mSlots.Reserve(count + more);
+    if (!mIndex) {
+        if (count + more <= kIndexedFrom) return;
+        BuildIndex();
+    }
+    mIndex->Reserve(mIndex->PeerCount() + more);
     mIndex->GrowTree(mSlots.Capacity(), mSlots.Data(), count);
 }
 

@@ -46,6 +46,9 @@ public:
     // Makes the next Append allocation-free, so that a connection touching several
     // lists is entered in all of them or in none.
     void ReserveAppend();
+    // Room for this many more entries, so that as many appends move no slot and
+    // grow no index: for a caller that knows how many connections are coming.
+    void Reserve(int32_t more);
     // Returns the new entry's index, always the last.
     int32_t Append(FbxLinkPoint* point, int32_t type);
     // Removes the point's first entry and returns the index it had, or -1 when the

@@ -369,19 +369,21 @@ void FbxLinkPoint::CopyAcceptedLinks() {
     mSources.Clear();
     mDestinations.Clear();
     const FbxLinkPoint* parent = mParent;
-    if (mFlags & eAcceptsSources) {
-        for (int32_t i = 0; i < parent->GetSourceCount(); ++i) {
-            FbxLinkPoint* peer = parent->GetSourceAt(i);
-            const int32_t type = parent->GetSourceTypeAt(i);
-            if (!mFilter || mFilter->AcceptsTyped(peer, type)) mSources.Append(peer, type);
-        }
-    }
-    if (mFlags & eAcceptsDestinations) {
-        for (int32_t i = 0; i < parent->GetDestinationCount(); ++i) {
-            FbxLinkPoint* peer = parent->GetDestinationAt(i);
-            const int32_t type = parent->GetDestinationTypeAt(i);
-            if (!mFilter || mFilter->AcceptsTyped(peer, type)) mDestinations.Append(peer, type);
-        }
+    if (mFlags & eAcceptsSources) CopyAccepted(parent->mSources, mSources);
+    if (mFlags & eAcceptsDestinations) CopyAccepted(parent->mDestinations, mDestinations);
+}
+
+// A filter reads each peer's point, which lies anywhere in memory: on a scene's list
+// of a million members the walk would wait for memory at every entry, so each point
+// is asked for a few entries ahead.
+void FbxLinkPoint::CopyAccepted(const FbxLinkList& from, FbxLinkList& to) const {
+    constexpr int32_t kAhead = 8;
+    const int32_t count = from.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(from.PointAt(i + kAhead));
+        FbxLinkPoint* peer = from.PointAt(i);
+        const int32_t type = from.TypeAt(i);
+        if (!mFilter || mFilter->AcceptsTyped(peer, type)) to.Append(peer, type);
     }
 }
 

@@ -84,6 +84,8 @@ public:
     bool DisconnectDestination(FbxLinkPoint* destination);
     void DisconnectAllSources();
     void DisconnectAllDestinations();
+    // Room for this many more sources, for a caller about to connect them.
+    void ReserveSources(int32_t more) { mSources.Reserve(more); }
 
     int32_t GetSourceCount() const { return mSources.Count(); }
     FbxLinkPoint* GetSourceAt(int32_t index) const { return mSources.PointAt(index); }
@@ -131,6 +133,7 @@ private:
     void AddSubPoint(FbxLinkPoint* subPoint);
     void RemoveSubPoint(FbxLinkPoint* subPoint);
     void CopyAcceptedLinks();
+    void CopyAccepted(const FbxLinkList& from, FbxLinkList& to) const;
     void ReleaseSubPoints();
     void TearDown();
 

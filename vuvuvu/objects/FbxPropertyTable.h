@@ -245,6 +245,9 @@ public:
                         int32_t sourceId, int32_t type);
     bool Disconnect(int32_t destinationId, FbxPropertyTable& source, int32_t sourceId);
     bool IsConnected(int32_t destinationId, const FbxPropertyTable& source, int32_t sourceId) const;
+    // Room for this many more sources of the property, for a reader that knows how
+    // many objects it is about to connect to it.
+    void ReserveSources(int32_t id, int32_t more);
     // The smallest id above id whose entry in this table holds a link record, -1
     // when none: connections live in the table of their object alone, so these
     // are the only properties that can have any.

@@ -154,6 +154,10 @@ bool FbxPropertyTable::Connect(FbxPropertyTable& destination, int32_t destinatio
     return destinationRecord->Point().ConnectSource(&sourceRecord->Point(), type);
 }
 
+void FbxPropertyTable::ReserveSources(int32_t id, int32_t more) {
+    if (more > 0 && ChainEntry(id)) MakeLinkRecord(id)->Point().ReserveSources(more);
+}
+
 bool FbxPropertyTable::Disconnect(int32_t destinationId, FbxPropertyTable& source, int32_t sourceId) {
     FbxPropertyLinkRecord* destinationRecord = OwnLinkRecord(destinationId);
     FbxPropertyLinkRecord* sourceRecord = source.OwnLinkRecord(sourceId);
