@@ -376,6 +376,26 @@ TEST_F(FbxFileReaderV7DocumentTest, TheHeaderSceneInformationGoesToTheFirstRead)
     EXPECT_EQ(mScene->GetInfo(), nullptr);
 }
 
+// Ids belong to one read: an object kept from an earlier one has none in the next,
+// in either direction.
+TEST_F(FbxFileReaderV7DocumentTest, AnObjectOfAnEarlierReadHasNoIdInTheNextOne) {
+    ASSERT_TRUE(OpenFile(FixturePath("doc7_full_7500.fbx")));
+    ASSERT_TRUE(mReader->Read(mScene)) << Status().MessageText();
+    FbxObject* plain = Object("Plain");
+    ASSERT_NE(plain, nullptr);
+    int64_t id = 0;
+    ASSERT_TRUE(mReader->FindObjectId(plain, id));
+    EXPECT_EQ(mReader->FindObjectById(id), plain);
+    FbxScene* second = FbxScene::Create(mManager, "second");
+    ASSERT_TRUE(mReader->Read(second)) << Status().MessageText();
+    int64_t later = 0;
+    EXPECT_FALSE(mReader->FindObjectId(plain, later));
+    ASSERT_NE(mReader->FindObjectById(id), nullptr);
+    EXPECT_NE(mReader->FindObjectById(id), plain);
+    ASSERT_TRUE(mReader->FindObjectId(mReader->FindObjectById(id), later));
+    EXPECT_EQ(later, id);
+}
+
 TEST_F(FbxFileReaderV7DocumentTest, NullDocumentAndNoFile) {
     MakeReader();
     EXPECT_FALSE(mReader->Read(nullptr));

@@ -320,11 +320,12 @@ void FbxFileReaderV7::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
 
 void FbxFileReaderV7::RegisterObjectId(int64_t id, FbxObject* object) {
     mPrivate->idToObject.try_emplace(id, object);
-    mPrivate->objectToId.try_emplace(object, id);
+    mPrivate->registrations.Append({object, id});
 }
 
 void FbxFileReaderV7::UnregisterObjectId(FbxObject* object) {
     FbxFileReaderV7Private& state = *mPrivate;
+    state.MapRegisteredObjects();
     const auto entry = state.objectToId.find(object);
     if (entry == state.objectToId.end()) return;
     const auto byId = state.idToObject.find(entry->second);
@@ -338,6 +339,7 @@ FbxObject* FbxFileReaderV7::FindObjectById(int64_t id) const {
 }
 
 bool FbxFileReaderV7::FindObjectId(const FbxObject* object, int64_t& id) const {
+    mPrivate->MapRegisteredObjects();
     const auto entry = mPrivate->objectToId.find(object);
     if (entry == mPrivate->objectToId.end()) return false;
     id = entry->second;

@@ -133,7 +133,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     FbxEventPreImport preImport(document);  // no listener list takes it yet
     (void)preImport;
     state.templates.Clear();
-    state.idToObject.clear();
+    state.ForgetObjectIds();
     state.readModelIds.Free();  // its ids meant something only to the map just emptied
 
     ReadScope scope(state);

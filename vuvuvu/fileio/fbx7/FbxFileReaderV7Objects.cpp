@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstring>
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
@@ -25,6 +26,7 @@
 #include "vuvuvu/geometry/FbxProceduralTexture.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -114,7 +116,12 @@ bool FbxFileReaderV7::ReadObjectsSection(FbxDocument* document, FbxObjectTypeLis
             for (int32_t t = 0; t < types.Count(); ++t)
                 records += size_t(file.CountFields(types.At(t).Text()));
             state.idToObject.reserve(state.idToObject.size() + records);
-            state.objectToId.reserve(state.objectToId.size() + records);
+            const int32_t more = int32_t(std::min<size_t>(records, INT32_MAX / 2));
+            if (state.registrations.Count() <= INT32_MAX / 2)
+                state.registrations.Reserve(state.registrations.Count() + more);
+            // Each record's object joins the document: its list of members grows once.
+            if (FbxPropertyTable* members = document ? document->GetPropertyTable() : nullptr)
+                members->ReserveSources(0, more);
             for (int32_t t = 0; t < types.Count() && !state.stop; ++t) {
                 const FbxCharString& type = types.At(t);
                 while (!state.stop && file.OpenReadField(type.Text()))

@@ -72,10 +72,32 @@ struct FbxFileReaderV7Private {
     FbxObjectManager* manager = nullptr;
     FbxImporter* importer = nullptr;
     FbxErrorState* status = nullptr;
-    // Every object of a file enters both maps; hashed, since a tree keyed by address
-    // misses the cache at every level once a file holds a million objects.
+    // Every object of a file is found by its id; hashed, since a tree keyed by
+    // address misses the cache at every level once a file holds a million objects.
     std::unordered_map<int64_t, FbxObject*> idToObject;
+    // The map from object to id is asked for a few objects of a read at most, so a
+    // registration only joins a list; the map takes the ones it has not seen
+    // whenever it is asked, in order, and keeps the first id of an object.
+    struct Registration {
+        const FbxObject* object;
+        int64_t id;
+    };
+    FbxDynArray<Registration> registrations;
+    int32_t registrationsMapped = 0;
     std::unordered_map<const FbxObject*, int64_t> objectToId;
+    void MapRegisteredObjects() {
+        for (; registrationsMapped < registrations.Count(); ++registrationsMapped) {
+            const Registration& registration = registrations[registrationsMapped];
+            objectToId.try_emplace(registration.object, registration.id);
+        }
+    }
+    // A read starts with no ids: objects of an earlier read may be gone.
+    void ForgetObjectIds() {
+        idToObject.clear();
+        objectToId.clear();
+        registrations.Free();
+        registrationsMapped = 0;
+    }
     bool parseGlobalSettings = false;
     FbxOwnedObject<FbxGlobalSettings> temporaryGlobalSettings;
     bool globalSettingsParsed = false;  // the file's settings reached the temporary ones
