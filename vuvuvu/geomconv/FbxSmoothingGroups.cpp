@@ -9,6 +9,7 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geomconv/FbxLayerValueCopier.h"
+#include "vuvuvu/geomconv/FbxReusableArray.h"
 #include "vuvuvu/geomconv/FbxSmoothingGroups.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
@@ -107,8 +108,6 @@ private:
         ++mRegionNumber;
         int32_t usedAcross = 0;
         bool noSmoothEdge = true;
-        int32_t lowestQueued = start;
-        int32_t highestQueued = start;
         mStack.Resize(0);
         mStack.Append(start);
         while (mStack.Count() > 0) {
@@ -150,12 +149,15 @@ private:
                     }
                     mStack.Append(other);
                     mQueued[other] = 1;
-                    if (other < lowestQueued) lowestQueued = other;
-                    if (other > highestQueued) highestQueued = other;
+                    mQueuedList.Append(other);
                 });
             }
         }
-        for (int32_t p = lowestQueued; p <= highestQueued; ++p) mQueued[p] = 0;
+        // Only the polygons queued for this region are cleared: a range from the
+        // lowest to the highest would cost the whole mesh per region where a
+        // region's polygons lie far apart.
+        for (int32_t queued : mQueuedList) mQueued[queued] = 0;
+        mQueuedList.Clear();
         if (noSmoothEdge) return true;
 
         const int32_t group = LowestFreeBit(usedAcross);
@@ -209,13 +211,15 @@ private:
     FbxDynArray<int32_t> mMasks;
     FbxDynArray<uint8_t> mAssigned;
     FbxDynArray<uint8_t> mQueued;
-    FbxDynArray<int32_t> mRegion;
+    // Lists refilled for every region, their blocks kept.
+    FbxReusableArray<int32_t> mRegion;
     // The region each polygon joined, -1 for none yet.
     FbxDynArray<int32_t> mRegionOf;
     int32_t mRegionNumber = 0;
-    FbxDynArray<int32_t> mSmoothEdges;
-    FbxDynArray<Pair> mPairs;
-    FbxDynArray<int32_t> mStack;
+    FbxReusableArray<int32_t> mSmoothEdges;
+    FbxReusableArray<Pair> mPairs;
+    FbxReusableArray<int32_t> mStack;
+    FbxReusableArray<int32_t> mQueuedList;
 };
 
 // The groups of the element's edge values over the tables; false when they run out.
