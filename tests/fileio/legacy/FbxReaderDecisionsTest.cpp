@@ -2,14 +2,15 @@
 // FBX 6 and FBX 5 (fbxdecisions.py): layer elements whose reference is "Index" read
 // their index records, element names lose the text up to their first "::" only, a
 // node that carries attributes answers one of them, cluster binds are Transform times
-// TransformLink, property type names resolve by one rule, and the "Version5" time
-// line does not overwrite a span already read.
+// TransformLink, property type names resolve by one rule, the "Version5" time line
+// does not overwrite a span already read, and FBX 5 values read by their stored type.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
@@ -273,6 +274,41 @@ TEST(FbxReaderDecisionsTest, PropertyTypeNamesResolveByOneRuleInEveryReader) {
             if (row.dataType) {
                 EXPECT_EQ(dataType, row.dataType);
             }
+        }
+    }
+}
+
+// FBX 5 values stored with other codes than their properties' types read as stored: the
+// plain "Properties" fields of the later layout and the user properties of the early one.
+TEST(FbxReaderDecisionsTest, Fbx5ValuesReadByTheTypeTheyWereStoredWith) {
+    struct Case {
+        const char* fixture;
+        const char* node;
+        std::vector<std::pair<const char*, double>> values;
+    };
+    // A bool in one byte, an enum in eight, an enum as a double; a bool and an integer
+    // as doubles, a number as an integer.
+    const std::vector<std::pair<const char*, double>> plain = {
+        {"RotationActive", 1.0}, {"RotationOrder", 4.0}, {"InheritType", 2.0}};
+    const std::vector<std::pair<const char*, double>> user = {
+        {"Flag (Bool)", 1.0}, {"Small (Bool)", 1.0}, {"Count (Integer)", 7.0}, {"Weight (Number)", 3.0}};
+    const Case cases[] = {{"decisions5_5800.fbx", "Indexed", plain},
+                          {"decisions5_ascii_5800.fbx", "Indexed", plain},
+                          {"decisions5early_5000.fbx", "Stored", user},
+                          {"decisions5early_ascii_5000.fbx", "Stored", user}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const FbxFixtureImport read(c.fixture);
+        ASSERT_TRUE(read.ok);
+        FbxNode* node = read.Node(c.node);
+        ASSERT_NE(node, nullptr);
+        for (const auto& [name, expected] : c.values) {
+            SCOPED_TRACE(name);
+            const FbxPropertyRef property = node->RootProperty().FindChildByName(name, FbxNameMatch::eExact);
+            ASSERT_TRUE(property.IsValid());
+            double value = -1.0;
+            ASSERT_TRUE(property.GetValueTyped(&value, FbxValueType::Number));
+            EXPECT_EQ(value, expected);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/fbx7/FbxPropertyFlags.h"
+#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxObject.h"
@@ -178,23 +179,25 @@ int32_t FbxFileReaderV5::FindDefinition(const char* type, const FbxObjectTypeLis
 
 namespace {
 
-// One property's value from the field of its name, by the property's value type.
+// One property's value from the field of its name, by the property's value type; each
+// number is read by the type it was stored with (a bool in one byte, an enum as a
+// double), never reinterpreted.
 void ReadPlainField(FbxFieldFile& file, const FbxPropertyRef& property) {
     const FbxValueType type = property.GetValueType();
     const auto store = [&](const auto& value, FbxValueType as) { property.SetValueTyped(&value, as, true); };
     switch (type) {
         case FbxValueType::Bool:
-            store(file.ReadBoolValue(), type);
+            store(ReadStoredInteger(file) != 0, type);
             break;
         case FbxValueType::Integer:
         case FbxValueType::Enum:
-            store(file.ReadIntValue(), FbxValueType::Integer);
+            store(ReadStoredInt32(file), FbxValueType::Integer);
             break;
         case FbxValueType::Float:
-            store(file.ReadFloatValue(), type);
+            store(float(ReadStoredNumber(file)), type);
             break;
         case FbxValueType::Number:
-            store(file.ReadDoubleValue(), type);
+            store(ReadStoredNumber(file), type);
             break;
         case FbxValueType::Vector: {
             double values[3];
@@ -304,13 +307,13 @@ bool FbxFileReaderV5::ReadUserProperties(FbxObject& object) {
                         file.CloseReadField();
                     }
                 } else if (valueType == FbxValueType::Bool) {
-                    const bool value = file.ReadBoolField("Value", false);
+                    const bool value = ReadStoredIntField(file, "Value", 0) != 0;
                     property.SetValueTyped(&value, valueType, true);
                 } else if (valueType == FbxValueType::Integer) {
-                    const int32_t value = file.ReadIntField("Value", 0);
+                    const int32_t value = ReadStoredIntField(file, "Value", 0);
                     property.SetValueTyped(&value, valueType, true);
                 } else if (valueType == FbxValueType::Float || valueType == FbxValueType::Number) {
-                    const double value = file.ReadDoubleField("Value", 0.0);
+                    const double value = ReadStoredNumberField(file, "Value", 0.0);
                     property.SetValueTyped(&value, FbxValueType::Number, true);
                 } else if (valueType == FbxValueType::Vector || valueType == FbxValueType::Vector4) {
                     if (file.OpenReadField("Value")) {
@@ -320,8 +323,10 @@ bool FbxFileReaderV5::ReadUserProperties(FbxObject& object) {
                         file.CloseReadField();
                     }
                 }
-                property.SetLimitLow(file.ReadDoubleField("Min", -std::numeric_limits<double>::infinity()));
-                property.SetLimitHigh(file.ReadDoubleField("Max", std::numeric_limits<double>::infinity()));
+                property.SetLimitLow(
+                    ReadStoredNumberField(file, "Min", -std::numeric_limits<double>::infinity()));
+                property.SetLimitHigh(
+                    ReadStoredNumberField(file, "Max", std::numeric_limits<double>::infinity()));
             }
             file.LeaveReadBlock();
         }
