@@ -397,8 +397,14 @@ private:
     bool SetTarget(const FbxPropertyRef& property, FbxObject* target);
     FbxNode* TargetOf(const FbxPropertyRef& property) const;
 
+    // The small members first, side by side: padding after each would cost every
+    // node of a large scene.
     int32_t mCullingMode = eCullingOff;
+    int32_t mShadingMode = eLightShading;
     bool mLegacyModelVersion = false;
+    // Whether mSceneOfNode and mParentNode hold what they cache.
+    mutable bool mSceneKnown = false;
+    mutable bool mParentKnown = false;
     FbxNodePivotSets mPivots;
     FbxDynArray<CharacterLink> mCharacterLinks;
     FbxDynArray<FbxNodeEvaluator*> mEvaluatorLinks;  // not owned
@@ -406,9 +412,7 @@ private:
     // Found on first need and forgotten when the node's own connections change:
     // every query would otherwise walk them again.
     mutable FbxObject* mSceneOfNode = nullptr;
-    mutable bool mSceneKnown = false;
     mutable FbxNode* mParentNode = nullptr;
-    mutable bool mParentKnown = false;
     // The evaluator object last seen and its evaluator interface.
     mutable FbxObject* mEvaluatorObject = nullptr;
     mutable FbxClassHandle mEvaluatorClass;
@@ -416,7 +420,6 @@ private:
     FbxOwningArray<FbxCharString> mChildNames;
     FbxVec4 mPostTargetRotation;
     FbxVec4 mUpTargetRotation;
-    int32_t mShadingMode = eLightShading;
 };
 
 }  // namespace vuvuvu
