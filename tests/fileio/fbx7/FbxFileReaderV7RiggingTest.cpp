@@ -397,6 +397,22 @@ protected:
         End(file);
         BeginRecord(file, "Constraint", 8, "Character::Hero", "Character");
         file.WriteIntField("Version", 101);
+        // Numbers stored with other types than the reader expects: integers for the
+        // doubles, a double for a switch.
+        BeginBlock(file, "REFERENCE");
+        file.WriteIntField("TOFFSETX", 3);
+        file.WriteIntField("SOFFSETY", 2);
+        BeginBlock(file, "ROTATIONSPACE");
+        file.BeginWriteField("PRE");
+        for (const int32_t value : {7, 8, 9}) file.WriteIntValue(value);
+        file.EndWriteField();
+        file.WriteIntField("AXISLEN", 12);
+        file.WriteDoubleField("XMINENABLE", 1.0);
+        file.BeginWriteField("MAX");
+        for (const int32_t value : {4, 5, 6}) file.WriteIntValue(value);
+        file.EndWriteField();
+        End(file);
+        End(file);
         BeginBlock(file, "LEFTFOOT");
         BeginBlock(file, "LINK", "Spine2");  // a part of another group
         file.WriteStringField("NAME", "Back");
@@ -452,6 +468,13 @@ TEST_F(FbxRiggingRoundTripTest, WrittenRigReadsBackInEveryForm) {
         auto* hero = dynamic_cast<FbxCharacter*>(mReader->FindObjectById(8));
         ASSERT_NE(hero, nullptr);
         EXPECT_EQ(hero->Version(), 101);
+        const FbxCharacterLink& reference = *hero->LinkRecordAt(kFbxCharacterReferenceLink);
+        ExpectVector(reference.translationOffset, 3.0, 0.0, 0.0);
+        ExpectVector(reference.scaleOffset, 1.0, 2.0, 1.0);
+        ExpectVector(reference.preRotation, 7.0, 8.0, 9.0);
+        EXPECT_DOUBLE_EQ(reference.axisLength, 12.0);
+        EXPECT_TRUE(reference.rotationLimits.IsMinXActive());
+        ExpectVector(reference.rotationLimits.MaxVector(), 4.0, 5.0, 6.0);
         const FbxCharacterLink& back = *hero->LinkRecordAt(29);  // "Spine2"
         EXPECT_STREQ(back.templateName.Text(), "Back");
         ExpectVector(back.rotationOffset, 0.0, 45.0, 0.0);

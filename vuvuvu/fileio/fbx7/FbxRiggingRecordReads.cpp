@@ -48,9 +48,16 @@ FbxVec4 ReadRigOffsetVector(FbxFieldFile& file, const char* prefix, double fallb
     for (int32_t axis = 0; axis < 3; ++axis) {
         FbxCharString name(prefix);
         name.AppendText(kAxes[axis]);
-        values[axis] = file.ReadDoubleField(name.Text(), fallback);
+        values[axis] = ReadStoredNumberField(file, name.Text(), fallback);
     }
     return FbxVec4(values[0], values[1], values[2], 1.0);
+}
+
+// Three numbers of the open record by the types they were stored with: a tool that
+// writes an integer where a double is due must not read as 0 (or, for a switch, a
+// double's low bytes).
+void ReadRigNumbers(FbxFieldFile& file, double (&out)[3]) {
+    for (double& value : out) value = ReadStoredNumber(file);
 }
 
 void StoreRigOffset(const FbxPropertyRef& property, const FbxVec4& value) {
@@ -187,30 +194,32 @@ void FbxReadCharacterLinkLimits(FbxFieldFile& file, FbxCharacterLink& link) {
     if (file.EnterReadBlock()) {
         double vector[3];
         if (file.OpenReadField("PRE")) {
-            file.ReadDoubles(vector, 3);
+            ReadRigNumbers(file, vector);
             link.preRotation = FbxVec4(vector[0], vector[1], vector[2], 1.0);
             file.CloseReadField();
         }
         if (file.OpenReadField("POST")) {
-            file.ReadDoubles(vector, 3);
+            ReadRigNumbers(file, vector);
             link.postRotation = FbxVec4(vector[0], vector[1], vector[2], 1.0);
             file.CloseReadField();
         }
-        link.axisLength = file.ReadDoubleField("AXISLEN", 0.0);
-        link.rotationOrder = file.ReadIntField("ORDER", 0);
+        link.axisLength = ReadStoredNumberField(file, "AXISLEN", 0.0);
+        link.rotationOrder = ReadStoredIntField(file, "ORDER", 0);
         FbxTransformLimits& limits = link.rotationLimits;
-        limits.SetMinActive(file.ReadIntField("XMINENABLE", 0) != 0, file.ReadIntField("YMINENABLE", 0) != 0,
-                            file.ReadIntField("ZMINENABLE", 0) != 0);
-        limits.SetMaxActive(file.ReadIntField("XMAXENABLE", 0) != 0, file.ReadIntField("YMAXENABLE", 0) != 0,
-                            file.ReadIntField("ZMAXENABLE", 0) != 0);
+        limits.SetMinActive(ReadStoredIntField(file, "XMINENABLE", 0) != 0,
+                            ReadStoredIntField(file, "YMINENABLE", 0) != 0,
+                            ReadStoredIntField(file, "ZMINENABLE", 0) != 0);
+        limits.SetMaxActive(ReadStoredIntField(file, "XMAXENABLE", 0) != 0,
+                            ReadStoredIntField(file, "YMAXENABLE", 0) != 0,
+                            ReadStoredIntField(file, "ZMAXENABLE", 0) != 0);
         double work[3] = {0.0, 0.0, 0.0};
         if (file.OpenReadField("MIN")) {
-            file.ReadDoubles(work, 3);
+            ReadRigNumbers(file, work);
             file.CloseReadField();
             limits.SetMin(FbxVec4(work[0], work[1], work[2], 0.0));
         }
         if (file.OpenReadField("MAX")) {
-            file.ReadDoubles(work, 3);
+            ReadRigNumbers(file, work);
             file.CloseReadField();
         }
         limits.SetMax(FbxVec4(work[0], work[1], work[2], 0.0));
@@ -281,14 +290,14 @@ void FbxReadCharacterLinkBlocks(FbxFieldFile& file, FbxCharacterLinkSearch searc
 
 void FbxReadPoseNodes(FbxFieldFile& file, FbxPose& pose, bool bindPose, const FbxPoseEntryNode& nodeOfEntry,
                       FbxMatrixFieldRead readMatrix) {
-    const int32_t count = file.ReadIntField("NbPoseNodes", 0);
+    const int32_t count = ReadStoredIntField(file, "NbPoseNodes", 0);
     // A count larger than the records there would only spin on nothing.
     for (int32_t i = 0; i < count && file.OpenReadField("PoseNode"); ++i) {
         if (file.EnterReadBlock()) {
             FbxNode* node = nodeOfEntry ? nodeOfEntry(file) : nullptr;
             const FbxAffineMatrix matrix = readMatrix(file, "Matrix");
             // A bind pose always holds global matrices.
-            const bool local = !bindPose && file.ReadIntField("Local", 0) != 0;
+            const bool local = !bindPose && ReadStoredIntField(file, "Local", 0) != 0;
             if (node) pose.Add(node, matrix, local, true);
             file.LeaveReadBlock();
         }
