@@ -104,6 +104,58 @@ TEST_F(FbxLegacyThumbnailsTest, TheThumbnailObject) {
     }
 }
 
+// A custom size takes its width and height from the property block, wherever the block
+// stands among the thumbnail's fields, in the block and in the object form.
+TEST_F(FbxLegacyThumbnailsTest, ACustomSizeTakesItsWidthAndHeightFromTheProperties) {
+    const auto customEntry = [](FbxFieldFile& file, const char* name, int32_t value) {
+        file.BeginWriteField("Property");
+        file.WriteStringValue(name);
+        file.WriteStringValue("int");
+        file.WriteStringValue("");
+        file.WriteIntValue(value);
+        file.EndWriteField();
+    };
+    for (const bool binary : {true, false}) {
+        for (const bool object : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (binary ? "binary " : "text ") << (object ? "object" : "block"));
+            const std::string path = WriteLegacyFile("custom_thumbnail", binary, [&](FbxFieldFile& file) {
+                file.BeginWriteField("Thumbnail");
+                file.BeginWriteBlock();
+                IntField(file, "Version", 100);
+                IntField(file, "Format", 0);
+                IntField(file, "Size", -1);
+                IntField(file, "ImageEncoding", 0);
+                file.BeginWriteField("ImageData");
+                for (int32_t i = 0; i < 600; ++i) file.WriteIntValue(i + 300);
+                file.EndWriteField();
+                file.BeginWriteField("Properties60");
+                file.BeginWriteBlock();
+                customEntry(file, "CustomWidth", 20);
+                customEntry(file, "CustomHeight", 10);
+                file.EndWriteBlock();
+                file.EndWriteField();
+                file.EndWriteBlock();
+                file.EndWriteField();
+            });
+            FbxFieldFile& file = OpenWritten(path);
+            FbxThumbnail* thumbnail = nullptr;
+            if (object) {
+                ASSERT_TRUE(file.OpenReadField("Thumbnail"));
+                ASSERT_TRUE(file.EnterReadBlock());
+                thumbnail = FbxThumbnail::Create(mManager, "Preview");
+                EXPECT_TRUE(V6().ReadThumbnail(*thumbnail));
+            } else {
+                thumbnail = V6().ReadThumbnailBlock();
+                ASSERT_NE(thumbnail, nullptr);
+            }
+            ASSERT_EQ(thumbnail->GetSizeInBytes(), 20 * 10 * 3);
+            EXPECT_EQ(thumbnail->GetImageData()[599], (599 + 300) & 0xFF);
+            FbxObject::Destroy(thumbnail);
+        }
+    }
+}
+
 struct InfoCase {
     const char* type;
     bool read;

@@ -157,6 +157,8 @@ void FbxFileReaderV6::ReadSceneInfoProperties(FbxDocumentInfo& info) {
 bool FbxFileReaderV6::ReadThumbnail(FbxThumbnail& thumbnail) {
     FbxFieldFile& file = *GetFieldFile();
     if (file.CountFields("Version") > 0) file.ReadIntField("Version", 0);
+    // Before the size: a custom size takes its width and height from the properties.
+    const bool properties = ReadObjectProperties(thumbnail, FbxAttributeEntries::eAccept);
     if (file.CountFields("Format") > 0) thumbnail.SetDataFormat(file.ReadIntField("Format", 0));
     if (file.CountFields("Size") > 0) thumbnail.SetSize(file.ReadIntField("Size", 0));
     // The object form reads raw bytes whatever the encoding says.
@@ -167,7 +169,6 @@ bool FbxFileReaderV6::ReadThumbnail(FbxThumbnail& thumbnail) {
         file.CloseReadField();
         filled = true;
     }
-    const bool properties = ReadObjectProperties(thumbnail, FbxAttributeEntries::eAccept);
     return properties && filled;
 }
 

@@ -275,7 +275,9 @@ FbxThumbnail* FbxLegacyReader::ReadThumbnailBlock() {
     bool keep = false;
     if (thumbnail && file.EnterReadBlock()) {
         file.ReadIntField("Version", 100);
-        // The format first, so the size allocates the byte count of that format.
+        // The properties, then the format, before the size: a custom size takes its width
+        // and height from the properties and the byte count from the format.
+        ReadThumbnailProperties(*thumbnail);
         thumbnail->SetDataFormat(file.ReadIntField("Format", 0));
         thumbnail->SetSize(file.ReadIntField("Size", 0));
         if (file.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetSize() != FbxThumbnail::eNotSet) {
@@ -285,7 +287,6 @@ FbxThumbnail* FbxLegacyReader::ReadThumbnailBlock() {
             }
             keep = true;
         }
-        ReadThumbnailProperties(*thumbnail);
         file.LeaveReadBlock();
     }
     file.CloseReadField();
