@@ -335,17 +335,15 @@ private:
     FbxPropertyLinkRecord* MakeLinkRecord(int32_t id);
 
     FbxDynArray<FbxPropertyTableEntry> mEntries;  // sorted by id
-    // Every object has a table: each count sits in the padding after an index,
-    // which keeps a table in a 96-byte heap block instead of 112.
-    [[no_unique_address]] ChildIndex mChildIndex;
-    int32_t mInstanceCount = 0;
-    [[no_unique_address]] NameIndex mNameIndex;
-    int32_t mBatchDepth = 0;
+    ChildIndex mChildIndex;
+    NameIndex mNameIndex;
     FbxPropertyTable* mTemplate = nullptr;
     // The tables instancing this one, as a list threaded through them.
     FbxPropertyTable* mFirstInstance = nullptr;
     FbxPropertyTable* mPreviousSibling = nullptr;
     FbxPropertyTable* mNextSibling = nullptr;
+    int32_t mInstanceCount = 0;
+    int32_t mBatchDepth = 0;
     FbxObject* mOwner = nullptr;
     FbxPropertyIdCounter* mIdCounter = nullptr;  // shared; see LeaveTemplate
     FbxOwned<FbxDeclaredIds> mDeclaredIds;
