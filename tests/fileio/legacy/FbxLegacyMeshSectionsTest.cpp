@@ -230,7 +230,8 @@ TEST_F(FbxLegacyMeshSectionsTest, Fbx5LaterLayoutKnowsSixKindsAndChecksNothing) 
     const FbxGeometryLayer& zero = *mesh->LayerAt(0);
     ASSERT_NE(zero.GetNormalChannel(), nullptr);
     EXPECT_EQ(zero.GetNormalChannel()->GetMappingMode(), FbxLayerMappingMode::eNone);  // no "ByEdge"
-    EXPECT_EQ(zero.GetNormalChannel()->GetIndexArray().GetCount(), 0);
+    // An indexed reference reads its indices in FBX 5 too, normals included.
+    EXPECT_EQ(Ints(zero.GetNormalChannel()->GetIndexArray()), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(Ints(zero.GetMaterialChannel()->GetIndexArray()), (std::vector<int32_t>{-1}));
     EXPECT_EQ(zero.GetMaterialChannel()->GetMappingMode(), FbxLayerMappingMode::eAllSame);
     FbxLayerChannelTexture* texture = zero.GetTextureChannelOfType(FbxLayerKind::eDiffuseTexture);

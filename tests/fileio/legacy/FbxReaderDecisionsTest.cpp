@@ -78,7 +78,7 @@ constexpr FbxLayerSlot kPlainSlot = FbxLayerSlot::eTexture;
 
 const IndexedElement kIndexedElements[] = {
     // "Geometry::Set::Normals": only the class goes.
-    {"normals", FbxLayerKind::eNormal, kPlainSlot, kFbx76, "Set::Normals", {1, 0, 0, 1, 1, 0}},
+    {"normals", FbxLayerKind::eNormal, kPlainSlot, kAllFormats, "Set::Normals", {1, 0, 0, 1, 1, 0}},
     // A name without "::" stays whole.
     {"binormals", FbxLayerKind::eBinormal, kPlainSlot, kFbx76, "Plain", {0, 1, 1, 0, 0, 1}},
     {"tangents", FbxLayerKind::eTangent, kPlainSlot, kFbx76, nullptr, {1, 1, 0, 0, 1, 1}},

@@ -317,9 +317,7 @@ FbxLayerChannel* LayerReader::ReadElement(const ElementRow& row) {
     }
     const bool indexed = row.indexRead == IndexRead::eAlways ||
                          (row.indexRead == IndexRead::eWhenIndexed && IsIndexed(element->GetReferenceMode()));
-    // FBX 5 normals never carried indices.
-    if (row.values != Values::eTextures && indexed && !(mFbx5 && row.kind == FbxLayerKind::eNormal))
-        ReadIndices(row.indexField, *element, row.kind);
+    if (row.values != Values::eTextures && indexed) ReadIndices(row.indexField, *element, row.kind);
     mFile.LeaveReadBlock();
     return keep ? element : nullptr;
 }
