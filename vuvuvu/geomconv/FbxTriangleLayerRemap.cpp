@@ -1,5 +1,6 @@
 #include "vuvuvu/geomconv/FbxTriangleLayerRemap.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "vuvuvu/geomconv/FbxLayerValueCopier.h"
@@ -145,9 +146,13 @@ bool GatherInPlace(FbxLayerChannelArray& target, uint32_t itemSize, const int32_
     }
     for (int32_t i = 0; i <= lastAhead; ++i)
         if (from[i] >= 0 && from[i] < sourceCount && from[i] > reach) reach = from[i];
+    // The copy set aside counts its bytes in 32 bits: a larger one, on a mesh
+    // of tens of millions of corners, takes the plain gather instead.
+    const int64_t savedBytes = (int64_t{reach} + 1) * itemSize;
+    if (savedBytes > INT32_MAX) return false;
     FbxDynArray<uint8_t> saved;
     if (reach >= 0) {
-        const int32_t bytes = static_cast<int32_t>((int64_t{reach} + 1) * itemSize);
+        const int32_t bytes = static_cast<int32_t>(savedBytes);
         saved.Reserve(bytes);
         saved.Resize(bytes, true);
         FbxLayerArrayReader reader(&target);
