@@ -108,6 +108,33 @@ TEST_F(FbxCharacterPoseTest, ACopyIsLeftWithoutScene) {
     EXPECT_NE(source->PoseScene(), nullptr);
 }
 
+// A copy drops the target's character and scene once each and leaves the source's
+// alone; both poses then go in either order, and the manager takes what is left.
+TEST_F(FbxCharacterPoseTest, CopiedPosesGoInEitherOrder) {
+    for (const bool sourceFirst : {true, false}) {
+        SCOPED_TRACE(sourceFirst ? "source first" : "target first");
+        FbxCharacterPose* source = MakePose("Source");
+        FbxCharacterPose* target = MakePose("Target");
+        AddPosedNode(*source, "Hip");
+        AddPosedNode(*target, "Knee");
+        target->CopyFrom(*source);
+        EXPECT_EQ(target->PoseScene(), nullptr);
+        EXPECT_EQ(CountNamed("Knee"), 0);
+        ASSERT_NE(source->PoseCharacter(), nullptr);
+        EXPECT_EQ(source->PoseRootNode()->GetChildCount(), 1);
+        target->CopyFrom(*source);  // a second copy finds nothing left to destroy
+        FbxObject::Destroy(sourceFirst ? source : target);
+        FbxObject::Destroy(sourceFirst ? target : source);
+        EXPECT_EQ(CountNamed("Hip"), 0);
+        EXPECT_EQ(CountNamed("PoseCharacter"), 0);
+    }
+    // Copied poses the manager still holds go with it.
+    FbxCharacterPose* source = MakePose("Source");
+    MakePose("Target")->CopyFrom(*source);
+    mManager->Destroy();
+    mManager = nullptr;
+}
+
 TEST_F(FbxCharacterPoseTest, ADuplicateOwnsACloneOfTheScene) {
     FbxCharacterPose* source = MakePose("Source");
     AddPosedNode(*source, "Hip");

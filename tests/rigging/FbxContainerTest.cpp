@@ -54,6 +54,23 @@ TEST_F(FbxContainerTest, ContainerOwnsATemplateOfItsName) {
     EXPECT_EQ(mManager->GetObjectCount(), objects - 2);
 }
 
+// The template goes once, whoever takes it first: its container, a caller, or the
+// manager's shut-down (which reaches the template, made first, before the container).
+TEST_F(FbxContainerTest, TheTemplateGoesOnceWhoeverTakesIt) {
+    FbxContainer* box = FbxContainer::Create(mManager, "Box");
+    const int32_t objects = mManager->GetObjectCount();
+    FbxObject::Destroy(box->GetTemplate());
+    EXPECT_EQ(box->GetTemplate(), nullptr);
+    EXPECT_EQ(mManager->GetObjectCount(), objects - 1);
+    FbxObject::Destroy(box);
+    EXPECT_EQ(mManager->GetObjectCount(), objects - 2);
+
+    FbxContainer::Create(mManager, "Kept");
+    FbxContainer::Create(mManager, "AlsoKept");
+    mManager->Destroy();
+    mManager = FbxObjectManager::Create();
+}
+
 struct ParseCase {
     const char* label;
     std::string text;

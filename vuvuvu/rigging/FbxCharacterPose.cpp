@@ -1,5 +1,7 @@
 #include "vuvuvu/rigging/FbxCharacterPose.h"
 
+#include <utility>
+
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
@@ -28,7 +30,7 @@ FbxCharacterPose* FbxCharacterPose::CreateIn(FbxObject* container, const char* n
 
 void FbxCharacterPose::BuildPropertyTable(const FbxObject* source) {
     FbxObject::BuildPropertyTable(source);
-    mScene = FbxScene::Create(GetManager(), "");
+    mScene.reset(FbxScene::Create(GetManager(), ""));
     ResetScene();
 }
 
@@ -51,8 +53,7 @@ void FbxCharacterPose::ResetScene() {
 
 // Members one by one from the front, then the scene itself.
 void FbxCharacterPose::DestroyScene() {
-    FbxScene* scene = mScene;
-    mScene = nullptr;
+    const FbxOwnedObject<FbxScene> scene = std::move(mScene);
     if (!scene) return;
     while (scene->GetMemberCount() > 0) {
         FbxObject* member = scene->GetMember(0);
@@ -61,18 +62,16 @@ void FbxCharacterPose::DestroyScene() {
         // A member that stays connected must not keep the loop going.
         if (scene->GetMemberCount() > 0 && scene->GetMember(0) == member) scene->DetachMember(member);
     }
-    FbxObject::Destroy(scene, false);
 }
 
 void FbxCharacterPose::ReplaceSceneWithClone(const FbxScene* scene, CloneType type, FbxObject* container,
                                              FbxCloneMap* cloneMap) {
     DestroyScene();
     if (!scene) return;
-    FbxObject* clone = scene->Duplicate(type, container, cloneMap);
-    if (FbxScene* asScene = FbxScene::AsScene(clone)) {
-        mScene = asScene;
-    } else if (clone) {
-        FbxObject::Destroy(clone, false);
+    FbxOwnedObject<FbxObject> clone(scene->Duplicate(type, container, cloneMap));
+    if (FbxScene* asScene = FbxScene::AsScene(clone.get())) {
+        (void)clone.release();
+        mScene.reset(asScene);
     }
 }
 
@@ -91,7 +90,7 @@ FbxObject* FbxCharacterPose::Duplicate(CloneType type, FbxObject* container, Fbx
     FbxObject* made = FbxDuplicateSameClass(*this, container, cloneMap);
     if (!made) return nullptr;
     // The copy left it without a scene: it gets a deep clone of this one's.
-    static_cast<FbxCharacterPose*>(made)->ReplaceSceneWithClone(mScene, CloneType::eSameClass, nullptr,
+    static_cast<FbxCharacterPose*>(made)->ReplaceSceneWithClone(mScene.get(), CloneType::eSameClass, nullptr,
                                                                 nullptr);
     return made;
 }
@@ -100,7 +99,7 @@ void FbxCharacterPose::TearDown(bool recursive) {
     const FbxObjectManager* manager = GetManager();
     if (manager && manager->GetBulkDestroyMode()) {
         // The manager destroys the scene and its content itself.
-        mScene = nullptr;
+        (void)mScene.release();
     } else {
         DestroyScene();
     }

@@ -8,12 +8,13 @@
 // answer about the scene may be null.
 
 #include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxOwnedObject.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
 
 class FbxCharacter;
 class FbxNode;
-class FbxScene;
 
 class FbxCharacterPose : public FbxObject {
 public:
@@ -36,7 +37,7 @@ public:
     // (it then destroys them itself).
     void TearDown(bool recursive) override;
 
-    FbxScene* PoseScene() const { return mScene; }
+    FbxScene* PoseScene() const { return mScene.get(); }
     // The scene's first character; null without scene or character.
     FbxCharacter* PoseCharacter() const;
     // Null without scene.
@@ -51,7 +52,7 @@ public:
 private:
     void DestroyScene();
 
-    FbxScene* mScene = nullptr;  // owned
+    FbxOwnedObject<FbxScene> mScene;
 };
 
 }  // namespace vuvuvu

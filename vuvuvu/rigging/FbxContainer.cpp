@@ -18,9 +18,19 @@ FbxContainer* FbxContainer::Create(FbxObjectManager* manager, const char* name) 
     return static_cast<FbxContainer*>(manager->CreateObjectOfClass(ClassId, name));
 }
 
+FbxContainer::~FbxContainer() {
+    // Emptied before the template goes, so its teardown finds nothing to let go of.
+    mTemplate.reset();
+}
+
 void FbxContainer::BuildPropertyTable(const FbxObject* source) {
     FbxObject::BuildPropertyTable(source);
-    mTemplate = FbxContainerTemplate::Create(GetManager(), GetName());
+    mTemplate.reset(FbxContainerTemplate::Create(GetManager(), GetName()));
+    if (mTemplate) mTemplate->mOwner = this;
+}
+
+void FbxContainer::ForgetTemplate(const FbxContainerTemplate* gone) {
+    if (mTemplate.get() == gone) (void)mTemplate.release();
 }
 
 void FbxContainer::DeclareProperties(bool firstInstance) {
@@ -40,11 +50,7 @@ void FbxContainer::DeclareProperties(bool firstInstance) {
 void FbxContainer::TearDown(bool recursive) {
     // The template is the container's alone; the manager would otherwise keep it until
     // it goes itself.
-    if (mTemplate) {
-        FbxObjectManager* manager = GetManager();
-        if (manager && manager->IsRegistered(mTemplate)) FbxObject::Destroy(mTemplate);
-        mTemplate = nullptr;
-    }
+    mTemplate.reset();
     FbxObject::TearDown(recursive);
 }
 

@@ -3,10 +3,10 @@
 // container owns its template object, made with the container and named like it.
 
 #include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxOwnedObject.h"
+#include "vuvuvu/rigging/FbxContainerTemplate.h"
 
 namespace vuvuvu {
-
-class FbxContainerTemplate;
 
 class FbxContainer : public FbxObject {
 public:
@@ -15,13 +15,15 @@ public:
     static FbxContainer* Create(FbxObjectManager* manager, const char* name);
 
     FbxContainer(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
+    // A container that never went through its teardown still takes its template.
+    ~FbxContainer() override;
 
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     void BuildPropertyTable(const FbxObject* source) override;
     void DeclareProperties(bool firstInstance) override;
     void TearDown(bool recursive) override;
 
-    FbxContainerTemplate* GetTemplate() const { return mTemplate; }
+    FbxContainerTemplate* GetTemplate() const { return mTemplate.get(); }
 
     const FbxPropertyRef& TemplateName() const { return mTemplateName; }
     const FbxPropertyRef& TemplatePath() const { return mTemplatePath; }
@@ -29,11 +31,16 @@ public:
     const FbxPropertyRef& ViewName() const { return mViewName; }
 
 private:
+    friend class FbxContainerTemplate;
+    // A template destroyed on its own (the manager's shut-down takes it before its
+    // container) lets go of the container's hold first.
+    void ForgetTemplate(const FbxContainerTemplate* gone);
+
     FbxPropertyRef mTemplateName;
     FbxPropertyRef mTemplatePath;
     FbxPropertyRef mTemplateVersion;
     FbxPropertyRef mViewName;
-    FbxContainerTemplate* mTemplate = nullptr;  // owned: destroyed with the container
+    FbxOwnedObject<FbxContainerTemplate> mTemplate;
 };
 
 }  // namespace vuvuvu

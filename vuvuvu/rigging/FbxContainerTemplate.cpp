@@ -6,6 +6,7 @@
 
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/rigging/FbxContainer.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
@@ -68,6 +69,8 @@ void FbxContainerTemplate::DeclareProperties(bool firstInstance) {
 }
 
 void FbxContainerTemplate::TearDown(bool recursive) {
+    if (mOwner) mOwner->ForgetTemplate(this);
+    mOwner = nullptr;
     mDocument.reset();
     mExtendNames.Clear();
     FbxObject::TearDown(recursive);

@@ -13,6 +13,8 @@
 
 namespace vuvuvu {
 
+class FbxContainer;
+
 class FbxContainerTemplate : public FbxObject {
 public:
     // A template file larger than this, or with an element of more attributes, is
@@ -50,12 +52,15 @@ public:
     const FbxPropertyRef& ContainerTemplateVersion() const { return mVersion; }
 
 private:
+    friend class FbxContainer;
+
     FbxPropertyRef mTemplateName;
     FbxPropertyRef mTemplatePath;
     FbxPropertyRef mPackageName;
     FbxPropertyRef mVersion;
     FbxXmlDocOwned mDocument;
     FbxOwningArray<FbxCharString> mExtendNames;
+    FbxContainer* mOwner = nullptr;  // the container holding this template, if any
 };
 
 }  // namespace vuvuvu

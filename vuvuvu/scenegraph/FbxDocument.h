@@ -6,12 +6,12 @@
 // member of another; the documents it sits in never include itself.
 
 #include <cstdint>
-#include <memory>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/objects/FbxCollection.h"
+#include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
@@ -100,17 +100,13 @@ protected:
     void DestroyTakeRecords();
 
 private:
-    struct InfoDestroyer {
-        void operator()(FbxObject* info) const { FbxObject::Destroy(info); }
-    };
-
     FbxObject* FindAnimStack(const char* name) const;
 
     FbxPropertyRef mSourceObject;
     FbxPropertyRef mActiveAnimStackName;
     FbxOwningArray<FbxTakeRecord> mTakeRecords;
     FbxPeripheral* mPeripheral = nullptr;  // not owned
-    std::unique_ptr<FbxDocumentInfo, InfoDestroyer> mInfo;
+    FbxOwnedObject<FbxDocumentInfo> mInfo;
 };
 
 }  // namespace vuvuvu

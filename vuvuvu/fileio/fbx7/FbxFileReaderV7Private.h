@@ -17,6 +17,7 @@
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTemplateMap.h"
 #include "vuvuvu/objects/FbxDataType.h"
+#include "vuvuvu/objects/FbxOwnedObject.h"
 
 namespace vuvuvu {
 
@@ -57,13 +58,6 @@ struct FbxObjectKindRow {
     Scene scene;
     FbxFileReaderV7::KindReader read;
 };
-
-// A library object that its holder destroys.
-struct FbxObjectDestroyer {
-    void operator()(FbxObject* object) const { FbxObject::Destroy(object); }
-};
-template <typename T>
-using FbxOwnedObject = std::unique_ptr<T, FbxObjectDestroyer>;
 
 struct FbxFileReaderV7Private {
     FbxOwned<FbxFieldFile> fieldFile;
