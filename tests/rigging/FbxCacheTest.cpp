@@ -1,6 +1,7 @@
 #include "vuvuvu/rigging/FbxCache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -261,6 +262,47 @@ TEST_F(FbxCacheTest, OpenForReadFindsTheFileByItsNames) {
         EXPECT_EQ(status.MessageText(), c.message);
         EXPECT_EQ(status.Code(), c.message.empty() ? eFbxSuccess : eFbxUnknownError);
         EXPECT_EQ(cache->IsOpen(), c.opened);
+        FbxObject::Destroy(cache);
+        EXPECT_EQ(mAccess.alive, 0);
+    }
+}
+
+// Cache names come from files: one naming a FIFO, a device or a folder must neither
+// block nor reach the access, whichever name leads there.
+TEST_F(FbxCacheTest, OpenForReadTakesOnlyRegularFiles) {
+    const fs::path fifo = mFolder / "pipe.pc2";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((mFolder / "pipe.xml").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((mFolder / "pipe.abc").c_str(), 0600), 0);
+    fs::create_directories(mFolder / "folder.pc2");
+    const struct Case {
+        const char* label;
+        FbxCacheFileFormat format;
+        std::string relative, absolute;
+    } cases[] = {
+        {"pc2 fifo", FbxCacheFileFormat::ePC2, "", In("pipe.pc2")},
+        {"multi-channel fifo", FbxCacheFileFormat::eMultiChannel, "", In("pipe.xml")},
+        {"alembic fifo", FbxCacheFileFormat::eAlembic, "", In("pipe.abc")},
+        {"fifo by the relative name", FbxCacheFileFormat::ePC2, fifo.string(), "/nowhere/pipe.pc2"},
+        {"folder", FbxCacheFileFormat::ePC2, "", In("folder.pc2")},
+        {"device", FbxCacheFileFormat::ePC2, "/dev/zero", "/dev/zero"},
+        // The expected "pts.pc2" is a regular file, but PC2 opens the name itself.
+        {"fifo beside its regular expected file", FbxCacheFileFormat::ePC2, "", In("pts")},
+        {"alembic fifo beside its regular expected file", FbxCacheFileFormat::eAlembic, "", In("anim")},
+    };
+    ASSERT_EQ(mkfifo((mFolder / "pts").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((mFolder / "anim").c_str(), 0600), 0);
+    Install();
+    Uninstall uninstall{this};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        mAccess.calls.clear();
+        FbxCache* cache = Cache(c.format, c.relative, c.absolute);
+        FbxErrorState status;
+        EXPECT_FALSE(cache->OpenCacheForRead(&status));
+        EXPECT_TRUE(mAccess.calls.empty());
+        EXPECT_EQ(status.Code(), eFbxUnknownError);
+        EXPECT_FALSE(cache->IsOpen());
         FbxObject::Destroy(cache);
         EXPECT_EQ(mAccess.alive, 0);
     }

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
+#include "vuvuvu/base/FbxFileKind.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
@@ -176,11 +176,13 @@ bool FbxCache::OpenCache(const FbxCacheOpenRequest& request, FbxErrorState* stat
     relativeName = ForwardSlashes(relativeName);
     absoluteName = ForwardSlashes(absoluteName);
     FbxCharString expected = ExpectedCacheFile(absoluteName, format);
-    if (request.mode == FbxCacheOpenMode::eRead && !FbxFileExists(expected.Text())) {
+    // Names come from files: a FIFO or a device named there would block the reader or
+    // never end, so only regular files count as there.
+    if (request.mode == FbxCacheOpenMode::eRead && !FbxIsRegularFile(expected.Text())) {
         // A cache moved together with its scene is found from the working folder.
         const FbxCharString fromWorkingFolder =
             ExpectedCacheFile(ForwardSlashes(FbxFilePath::AbsoluteOf(relativeName.Text())), format);
-        if (!FbxFileExists(fromWorkingFolder.Text())) {
+        if (!FbxIsRegularFile(fromWorkingFolder.Text())) {
             if (status) {
                 status->SetCodeAndMessage(eFbxUnknownError, "Cache file not found: %s, %s", expected.Text(),
                                           fromWorkingFolder.Text());
@@ -189,6 +191,16 @@ bool FbxCache::OpenCache(const FbxCacheOpenRequest& request, FbxErrorState* stat
         }
         absoluteName = fromWorkingFolder;
         expected = fromWorkingFolder;
+    }
+    // PC2 and Alembic caches open the absolute name itself, which may differ from the
+    // expected file in its extension.
+    if (request.mode == FbxCacheOpenMode::eRead && format != int32_t(FbxCacheFileFormat::eMultiChannel) &&
+        !FbxIsRegularFile(absoluteName.Text())) {
+        if (status) {
+            status->SetCodeAndMessage(eFbxUnknownError, "Cache file is not a regular file: %s",
+                                      absoluteName.Text());
+        }
+        return false;
     }
     const FbxCharString folder = FbxFilePath::FolderPart(absoluteName.Text());
     const FbxCharString fileName = FbxFilePath::FileNamePart(expected.Text(), true);

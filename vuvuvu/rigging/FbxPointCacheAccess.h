@@ -3,7 +3,8 @@
 // file (PC2 files, multi-channel caches described by an ".xml" file, Alembic
 // caches). Their formats lie outside the library. A program that reads them plugs in
 // an access of its own; the built-in one knows no format, so every open and every
-// create of a cache fails.
+// create of a cache fails. Caches hand a read open only a path that named a regular
+// file; what an access reads from it should stay within that file's size.
 
 #include <cstdint>
 
