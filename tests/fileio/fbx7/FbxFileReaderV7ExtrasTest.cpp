@@ -4,6 +4,7 @@
 // so what a read writes is seen alone; and read back from files the library writes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -443,6 +444,28 @@ TEST_F(FbxFileReaderV7ExtrasTest, VertexCacheChannelTypesFollowTheCacheInterpret
         ASSERT_EQ(access.opened.size(), std::size(cases));
         const std::string local = Canonical((fs::path(path).parent_path() / "extras7_channels.xml").string());
         for (const std::string& opened : access.opened) EXPECT_EQ(Canonical(opened), local);
+        EXPECT_EQ(access.alive, 0);
+        EXPECT_FALSE(Member<FbxCache>("ChannelCache")->IsOpen());
+    });
+}
+
+// A cache file that is a FIFO beside the FBX file: the read finishes and the format
+// never gets the FIFO to read.
+TEST_F(FbxFileReaderV7ExtrasTest, ACacheNamingAFifoIsNeverOpened) {
+    ChannelCacheAccess access;
+    FbxPointCacheAccess* previous = FbxSetPointCacheAccess(&access);
+    struct Restore {
+        FbxPointCacheAccess* previous;
+        ~Restore() { FbxSetPointCacheAccess(previous); }
+    } restore{previous};
+    ForEachForm("extras7", [&](const std::string& path) {
+        const fs::path fifo = fs::path(path).parent_path() / "extras7_channels.xml";
+        fs::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        access.opened.clear();
+        Import(path, false);
+        for (const std::string& opened : access.opened)
+            EXPECT_NE(Canonical(opened), Canonical(fifo.string()));
         EXPECT_EQ(access.alive, 0);
         EXPECT_FALSE(Member<FbxCache>("ChannelCache")->IsOpen());
     });
