@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/geomconv/FbxLayerValueCopier.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
@@ -33,12 +35,15 @@ FbxLayerChannelArray& AddressedArray(FbxLayerChannel& element) {
 
 // The items of an array copied out, for an element that is rewritten from its
 // own values.
-void Snapshot(FbxLayerChannelArray& array, FbxDynArray<uint8_t>& bytes, int32_t& count) {
+// Counted in 64 bits: an array of a few hundred million items passes 2 GB.
+FbxOwnedBlock<uint8_t> Snapshot(FbxLayerChannelArray& array, int32_t& count) {
     FbxLayerArrayReader reader(&array);
     count = reader.Count();
-    const size_t size = size_t(count) * array.ItemSize();
-    bytes.Resize(static_cast<int32_t>(size));
-    if (size > 0) std::memcpy(bytes.Data(), reader.As<uint8_t>(), size);
+    const uint64_t size = FbxCheckedSize(uint64_t(count), array.ItemSize());
+    if (size == 0) return nullptr;
+    FbxOwnedBlock<uint8_t> bytes(static_cast<uint8_t*>(FbxAllocBytes(size)));
+    std::memcpy(bytes.get(), reader.As<uint8_t>(), size);
+    return bytes;
 }
 
 // An item with no source: -1 for an index, else zero.
@@ -227,10 +232,9 @@ void RemapElement(FbxLayerChannel& oldElement, FbxLayerChannel& newElement, cons
     const uint32_t itemSize = target.ItemSize();
     if (itemSize == 0 || itemSize != source.ItemSize()) return;
     if (ownValues) {
-        FbxDynArray<uint8_t> bytes;
         int32_t count = 0;
-        Snapshot(source, bytes, count);
-        Gather(target, bytes.Data(), count, itemSize, from->Data(), from->Count(), index);
+        const FbxOwnedBlock<uint8_t> bytes = Snapshot(source, count);
+        Gather(target, bytes.get(), count, itemSize, from->Data(), from->Count(), index);
         return;
     }
     if (oldArrays == FbxOldLayerArrays::eTakenOver && from->Count() >= source.GetCount() &&
@@ -317,10 +321,9 @@ void FbxRemapTargetShapeNormals(FbxMesh& newMesh, const FbxTriangleSources& sour
                             }
                         }
                     }
-                    FbxDynArray<uint8_t> bytes;
                     int32_t count = 0;
-                    Snapshot(direct, bytes, count);
-                    Gather(direct, bytes.Data(), count, itemSize, from.Data(), from.Count(), false);
+                    const FbxOwnedBlock<uint8_t> bytes = Snapshot(direct, count);
+                    Gather(direct, bytes.get(), count, itemSize, from.Data(), from.Count(), false);
                     normals->GetIndexArray().Clear();
                     normals->SetReferenceMode(FbxLayerReferenceMode::eDirect);
                 }
