@@ -13,16 +13,13 @@ FbxNameRecord::FbxNameRecord(const char* name) {
     SetInitialAndCurrentName(name);
 }
 
-FbxNameRecord::~FbxNameRecord() {
-    TakeNames(const_cast<char*>(kNoNames));
-}
-
-char* FbxNameRecord::MakeNames(const char* current, size_t currentLength, const char* initial,
-                               size_t initialLength) {
+FbxOwnedBlock<char> FbxNameRecord::MakeNames(const char* current, size_t currentLength, const char* initial,
+                                             size_t initialLength) {
     const bool same = currentLength == initialLength && std::memcmp(current, initial, currentLength) == 0;
-    if (same && currentLength == 0) return const_cast<char*>(kNoNames);
+    if (same && currentLength == 0) return nullptr;
     const size_t size = currentLength + 2 + (same ? 0 : initialLength + 1);
-    auto* block = static_cast<char*>(FbxAllocMemory(size));
+    FbxOwnedBlock<char> names(static_cast<char*>(FbxAllocMemory(size)));
+    char* block = names.get();
     std::memcpy(block, current, currentLength);
     block[currentLength] = '\0';
     block[currentLength + 1] = same ? '\0' : '\1';
@@ -30,25 +27,21 @@ char* FbxNameRecord::MakeNames(const char* current, size_t currentLength, const 
         std::memcpy(block + currentLength + 2, initial, initialLength);
         block[size - 1] = '\0';
     }
-    return block;
-}
-
-// The old block goes only once the new one is built: the texts may come from it.
-void FbxNameRecord::TakeNames(char* block) {
-    if (mNames != kNoNames) FbxFreeMemory(mNames);
-    mNames = block;
+    return names;
 }
 
 const char* FbxNameRecord::InitialNameText() const {
-    const char* marker = mNames + std::strlen(mNames) + 1;
-    return *marker ? marker + 1 : mNames;
+    const char* names = Names();
+    const char* marker = names + std::strlen(names) + 1;
+    return *marker ? marker + 1 : names;
 }
 
 void FbxNameRecord::CopyConstructNames(const FbxNameRecord& other) {
     if (this == &other) return;
     mSpare.Clear();
     const char* initial = other.InitialNameText();
-    TakeNames(MakeNames(other.mNames, std::strlen(other.mNames), initial, std::strlen(initial)));
+    const char* current = other.Names();
+    mNames = MakeNames(current, std::strlen(current), initial, std::strlen(initial));
     mNamespace.Clear();
 }
 
@@ -62,13 +55,13 @@ void FbxNameRecord::Assign(const FbxNameRecord& other) {
 void FbxNameRecord::SetCurrentName(const char* text) {
     if (!text) text = "";
     const char* initial = InitialNameText();
-    TakeNames(MakeNames(text, std::strlen(text), initial, std::strlen(initial)));
+    mNames = MakeNames(text, std::strlen(text), initial, std::strlen(initial));
 }
 
 void FbxNameRecord::SetInitialAndCurrentName(const char* text) {
     if (!text) text = "";
     const size_t length = std::strlen(text);
-    TakeNames(MakeNames(text, length, text, length));
+    mNames = MakeNames(text, length, text, length);
 }
 
 void FbxNameRecord::SplitNamespace(FbxDynArray<FbxCharString*>& partsOut, char separator) const {

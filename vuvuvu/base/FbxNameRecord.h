@@ -7,6 +7,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -15,7 +16,6 @@ public:
     FbxNameRecord() = default;
     // Initial and current name both become the name.
     explicit FbxNameRecord(const char* name);
-    ~FbxNameRecord();
     FbxNameRecord(const FbxNameRecord&) = delete;
     FbxNameRecord& operator=(const FbxNameRecord&) = delete;
 
@@ -26,7 +26,7 @@ public:
 
     const char* SpareText() const { return mSpare.Text(); }
     const char* InitialNameText() const;
-    const char* CurrentNameText() const { return mNames; }
+    const char* CurrentNameText() const { return Names(); }
     const char* NamespaceText() const { return mNamespace.Text(); }
 
     // A null text gives the empty text.
@@ -43,13 +43,15 @@ public:
 private:
     // The block: the current name and its NUL, then a marker byte: 0 when the
     // initial name is the current one, 1 when the initial name's text follows.
-    static char* MakeNames(const char* current, size_t currentLength, const char* initial,
-                           size_t initialLength);
-    void TakeNames(char* block);
+    // Null when both names are empty. Assigned to mNames, the old block goes only
+    // once the new one is built: the texts may come from it.
+    static FbxOwnedBlock<char> MakeNames(const char* current, size_t currentLength, const char* initial,
+                                         size_t initialLength);
+    const char* Names() const { return mNames ? mNames.get() : kNoNames; }
 
     FbxCharString mSpare;
     FbxCharString mNamespace;
-    char* mNames = const_cast<char*>(kNoNames);
+    FbxOwnedBlock<char> mNames;
 
     static constexpr char kNoNames[2] = {'\0', '\0'};
 };
