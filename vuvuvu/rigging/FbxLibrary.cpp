@@ -36,7 +36,6 @@ FbxLibrary* FbxLibrary::CreateInContainer(FbxObject* container, const char* name
 
 void FbxLibrary::BuildPropertyTable(const FbxObject* source) {
     FbxDocument::BuildPropertyTable(source);
-    mTable = nullptr;
     FbxDocumentInfo* info = GetInfo();
     if (!info) return;
     const bool notSystem = false;
@@ -49,9 +48,8 @@ void FbxLibrary::BuildPropertyTable(const FbxObject* source) {
 
 void FbxLibrary::TearDown(bool recursive) {
     if (mTable) {
-        if (FbxObjectManager* manager = GetManager()) manager->RemoveLocalizationTable(mTable);
-        FbxLocalizationTable::Destroy(mTable);
-        mTable = nullptr;
+        if (FbxObjectManager* manager = GetManager()) manager->RemoveLocalizationTable(mTable.get());
+        mTable.reset();
     }
     FbxDocument::TearDown(recursive);
 }
@@ -83,17 +81,17 @@ FbxCharString FbxLibrary::FindLocalizationFolder(const char* prefix) const {
 
 FbxLocalizationTable* FbxLibrary::LocalizationTable() const {
     if (!mTable) {
-        mTable = FbxLocalizationTable::Create();
-        if (FbxObjectManager* manager = GetManager()) manager->AddLocalizationTable(mTable);
+        mTable.reset(FbxLocalizationTable::Create());
+        if (FbxObjectManager* manager = GetManager()) manager->AddLocalizationTable(mTable.get());
     }
     const FbxCharString prefix = GetLocalizationPrefix();
-    if (prefix.IsEmpty()) return mTable;
+    if (prefix.IsEmpty()) return mTable.get();
     if (mTable->FilePrefix().IsEmpty()) {
         mTable->SetFilePrefix(FbxFilePath::FileNamePart(prefix.Text(), true).Text());
         mTable->SetFolder(FindLocalizationFolder(prefix.Text()).Text());
         mTable->EnsureLoaded();
     }
-    return mTable;
+    return mTable.get();
 }
 
 FbxCharString FbxLibrary::TranslateText(const char* id, const char* defaultText) const {

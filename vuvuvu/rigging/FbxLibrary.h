@@ -7,11 +7,11 @@
 // "LocalizationPrefix".
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxLocalizationTable.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 
 namespace vuvuvu {
-
-class FbxLocalizationTable;
 
 class FbxLibrary : public FbxDocument {
 public:
@@ -41,7 +41,7 @@ public:
     FbxLocalizationTable* LocalizationTable() const;
 
 private:
-    mutable FbxLocalizationTable* mTable = nullptr;  // owned
+    mutable FbxOwned<FbxLocalizationTable> mTable;
 };
 
 }  // namespace vuvuvu
