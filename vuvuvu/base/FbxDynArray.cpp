@@ -102,9 +102,20 @@ bool RemoveAt(void* block, int32_t index, uint64_t itemSize) {
 void Assign(void*& destination, const void* source, uint64_t itemSize) {
     if (destination == source) return;
     const int32_t count = source ? HeaderOf(source)->count : 0;
-    Resize(destination, count, false, itemSize);
-    if (count > 0)
-        std::memcpy(ItemsOf(destination), ItemsOf(source), static_cast<uint64_t>(count) * itemSize);
+    if (count == 0) {
+        Resize(destination, 0, false, itemSize);
+        return;
+    }
+    // Every item is copied over: a block of another size is replaced by a fresh one,
+    // neither zeroed nor carrying the old items, and freed only once that exists.
+    if (!destination || HeaderOf(destination)->capacity != count) {
+        void* block = ReserveBlock(nullptr, count, itemSize);
+        HeaderOf(block)->capacity = count;
+        Free(destination);
+        destination = block;
+    }
+    HeaderOf(destination)->count = count;
+    std::memcpy(ItemsOf(destination), ItemsOf(source), static_cast<uint64_t>(count) * itemSize);
 }
 
 void Free(void*& block) {

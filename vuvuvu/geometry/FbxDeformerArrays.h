@@ -2,9 +2,7 @@
 // Internal to the geometry classes: the exact resize, trim and copy that the
 // influence, blend, full-weight and point-index arrays share.
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "vuvuvu/base/FbxDynArray.h"
 
@@ -30,21 +28,9 @@ void FbxShrinkExact(FbxDynArray<T>& array) {
     if (array.Capacity() != array.Count()) FbxResizeExact(array, array.Count());
 }
 
-// Every item is copied over, so the block is sized without a zero fill first.
 template <typename T>
 void FbxCopyExact(FbxDynArray<T>& destination, const FbxDynArray<T>& source) {
-    if (&destination == &source) return;
-    const int32_t n = source.Count();
-    if (n == 0) {
-        destination.Resize(0);
-        return;
-    }
-    if (destination.Capacity() != n) {
-        destination.Free();
-        destination.Reserve(n);
-    }
-    destination.Resize(n, true);
-    std::memcpy(static_cast<void*>(destination.Data()), source.Data(), sizeof(T) * static_cast<size_t>(n));
+    destination.Assign(source);
 }
 
 }  // namespace vuvuvu
