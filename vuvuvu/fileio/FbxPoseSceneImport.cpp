@@ -1,9 +1,11 @@
 #include "vuvuvu/fileio/FbxPoseSceneImport.h"
 
+#include <iterator>
+
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
-#include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
@@ -26,7 +28,7 @@ public:
         if (mImporter && settings) mImporter->SetIOSettings(settings);
         mSettings = mImporter ? mImporter->GetIOSettings() : nullptr;
         if (mSettings) {
-            for (int i = 0; i < 8; ++i) {
+            for (size_t i = 0; i < std::size(mSaved); ++i) {
                 // An option the tree lacks counts as off.
                 mSaved[i] = mSettings->GetBoolOption(kFbxPoseSceneOptions[i], false);
                 mSettings->SetBoolOption(kFbxPoseSceneOptions[i], false);
@@ -37,21 +39,22 @@ public:
     ~PoseSceneImportScope() {
         mFile.SetEarlyLayout(mEarlyLayout);
         if (mSettings) {
-            for (int i = 0; i < 8; ++i) mSettings->SetBoolOption(kFbxPoseSceneOptions[i], mSaved[i]);
+            for (size_t i = 0; i < std::size(mSaved); ++i)
+                mSettings->SetBoolOption(kFbxPoseSceneOptions[i], mSaved[i]);
         }
-        if (mImporter) FbxObject::Destroy(mImporter);
     }
     PoseSceneImportScope(const PoseSceneImportScope&) = delete;
     PoseSceneImportScope& operator=(const PoseSceneImportScope&) = delete;
 
-    FbxImporter* Importer() const { return mImporter; }
+    FbxImporter* Importer() const { return mImporter.get(); }
 
 private:
     FbxFieldFile& mFile;
     const bool mEarlyLayout;
-    FbxImporter* mImporter;
+    // Destroyed after the destructor's body has given the options back.
+    const FbxOwnedObject<FbxImporter> mImporter;
     FbxIOSettings* mSettings = nullptr;
-    bool mSaved[8] = {};
+    bool mSaved[std::size(kFbxPoseSceneOptions)] = {};
 };
 
 }  // namespace
