@@ -242,12 +242,11 @@ public:
     // strict read also reports code 8.
     bool ReadConnections(FbxDocument* document);
 
-    // ---- takes, header content, password and scene information (FbxFileReaderV7Takes.cpp)
+    // ---- takes, header content and scene information (FbxFileReaderV7Takes.cpp)
     void ReadHeaderContent();
     void ReadTakeInfo();
     // Always true.
     bool ReadTakes(FbxDocument* document);
-    bool CheckPassword(const char* password);
     // Null without a "SceneInfo" record of type "UserData".
     FbxDocumentInfo* ReadSceneInfo();
     FbxDocumentInfo* ReadSceneInfoBody(const char* type);

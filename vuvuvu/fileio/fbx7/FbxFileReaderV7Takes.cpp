@@ -1,5 +1,5 @@
-// What the importer learns before a read (password, model and device counts, the
-// template mark, the takes), the takes stored on the scene during it, and the scene
+// What the importer learns before a read (model and device counts, the template
+// mark, the takes), the takes stored on the scene during it, and the scene
 // information of the header and of documents.
 
 #include <cstring>
@@ -8,7 +8,6 @@
 #include "vuvuvu/base/FbxFileKind.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/fbx7/FbxTakeHeaders.h"
@@ -77,10 +76,6 @@ bool FbxFileReaderV7::ReadTakes(FbxDocument* document) {
     }
     file.CloseReadField();
     return true;
-}
-
-bool FbxFileReaderV7::CheckPassword(const char* password) {
-    return FbxCheckReadPassword(*mPrivate->fieldFile, password);
 }
 
 FbxDocumentInfo* FbxFileReaderV7::ReadSceneInfo() {
