@@ -14,6 +14,7 @@
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/rigging/FbxAudio.h"
 #include "vuvuvu/rigging/FbxAudioLayer.h"
@@ -242,7 +243,7 @@ void ReadThumbnailPixels(FbxFileReaderV7& reader, FbxFieldFile& file, FbxThumbna
 FbxThumbnail* FbxFileReaderV7::ReadThumbnailBlock() {
     FbxFieldFile& file = *mPrivate->fieldFile;
     if (!file.OpenReadField("Thumbnail")) return nullptr;
-    FbxThumbnail* thumbnail = FbxThumbnail::Create(mPrivate->manager, "");
+    FbxOwnedObject<FbxThumbnail> thumbnail(FbxThumbnail::Create(mPrivate->manager, ""));
     bool keep = false;
     if (thumbnail && file.EnterReadBlock()) {
         file.ReadIntField("Version", 100);
@@ -257,9 +258,7 @@ FbxThumbnail* FbxFileReaderV7::ReadThumbnailBlock() {
         file.LeaveReadBlock();
     }
     file.CloseReadField();
-    if (keep) return thumbnail;
-    if (thumbnail) FbxObject::Destroy(thumbnail);
-    return nullptr;
+    return keep ? thumbnail.release() : nullptr;
 }
 
 void FbxFileReaderV7::ReadThumbnailRecord(const FbxObjectRecord& record) {
