@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -90,6 +91,37 @@ TEST(FbxMemory, NullSlotsFallBackToRuntime) {
     zeroed = static_cast<unsigned char*>(FbxReallocMemory(zeroed, 64));
     FbxFreeMemory(zeroed);
     FbxFreeMemory(FbxAllocMemory(0));
+}
+
+// Big blocks take the runtime's path with large-page advice: their bytes must be
+// what the calls promise, through growth and shrinking, with default and null slots.
+TEST(FbxMemory, LargeBlocksStartZeroedAndKeepTheirBytesThroughResizes) {
+    HandlerGuard guard;
+    for (bool nullSlots : {false, true}) {
+        if (nullSlots) {
+            FbxSetMallocHandler(nullptr);
+            FbxSetCallocHandler(nullptr);
+            FbxSetReallocHandler(nullptr);
+            FbxSetFreeHandler(nullptr);
+        }
+        const size_t big = size_t{6} << 20;
+        auto* zeroed = static_cast<unsigned char*>(FbxAllocZeroed(big / 8, 8));
+        size_t nonZero = 0;
+        for (size_t i = 0; i < big; ++i) nonZero += zeroed[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        FbxFreeMemory(zeroed);
+
+        auto* block = static_cast<uint32_t*>(FbxAllocMemory(big));
+        for (size_t i = 0; i < big / 4; ++i) block[i] = uint32_t(i * 2654435761u);
+        block = static_cast<uint32_t*>(FbxReallocMemory(block, 3 * big));
+        size_t changed = 0;
+        for (size_t i = 0; i < big / 4; ++i) changed += block[i] != uint32_t(i * 2654435761u);
+        block = static_cast<uint32_t*>(FbxReallocMemory(block, 4096));
+        for (size_t i = 0; i < 1024; ++i) changed += block[i] != uint32_t(i * 2654435761u);
+        EXPECT_EQ(changed, 0u);
+        FbxFreeMemory(block);
+        EXPECT_THROW(FbxAllocZeroed(SIZE_MAX / 2, 4), std::bad_alloc);
+    }
 }
 
 TEST(FbxMemory, FreeHelpersAcceptNull) {

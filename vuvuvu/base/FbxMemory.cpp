@@ -5,6 +5,7 @@
 #include <new>
 
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/platform/FbxPlatformMemory.h"
 
 namespace vuvuvu {
 namespace {
@@ -25,6 +26,13 @@ T Exchange(T& slot, T value) {
 
 void* Checked(void* block) {
     if (!block) throw std::bad_alloc();
+    return block;
+}
+
+// Big arrays (points, corners, layer values) are filled right after they are
+// made; with small pages the faults cost more than the filling.
+void* Advised(void* block, size_t size) {
+    if (size >= platform::kLargeBlockBytes) platform::AdviseLargeBlock(block, size);
     return block;
 }
 
@@ -57,17 +65,22 @@ FbxFreeHandler FbxGetFreeHandler() {
 
 void* FbxAllocMemory(size_t size) {
     FbxMallocHandler handler = gMalloc;
-    return Checked(handler ? handler(size) : std::malloc(size));
+    if (handler && handler != &std::malloc) return Checked(handler(size));
+    return Advised(Checked(std::malloc(size)), size);
 }
 
 void* FbxAllocZeroed(size_t count, size_t size) {
     FbxCallocHandler handler = gCalloc;
-    return Checked(handler ? handler(count, size) : std::calloc(count, size));
+    if (handler && handler != &std::calloc) return Checked(handler(count, size));
+    size_t bytes;
+    if (__builtin_mul_overflow(count, size, &bytes)) throw std::bad_alloc();
+    return Advised(Checked(std::calloc(count, size)), bytes);
 }
 
 void* FbxReallocMemory(void* block, size_t size) {
     FbxReallocHandler handler = gRealloc;
-    return Checked(handler ? handler(block, size) : std::realloc(block, size));
+    if (handler && handler != &std::realloc) return Checked(handler(block, size));
+    return Advised(Checked(std::realloc(block, size)), size);
 }
 
 void FbxFreeMemory(void* block) {

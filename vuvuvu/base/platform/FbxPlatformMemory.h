@@ -1,0 +1,16 @@
+#pragma once
+// Advice to the system on how a block of memory will be used. Internal to the library.
+
+#include <cstddef>
+
+namespace vuvuvu::platform {
+
+// Blocks from this size on are worth backing with large pages.
+constexpr size_t kLargeBlockBytes = size_t{4} << 20;
+
+// Asks for large pages over the whole pages inside the block, so that filling it
+// takes a fault per large page instead of one per small page. Only advice: a
+// system without large pages ignores it.
+void AdviseLargeBlock(void* block, size_t size);
+
+}  // namespace vuvuvu::platform
