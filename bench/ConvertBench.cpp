@@ -17,8 +17,9 @@
 // the frames sampled from the curves, and both files and summaries written with
 // fwrite and fprintf. Both sides' files are checked equal (bind matrices and sampled
 // matrices as numbers, within a few units of the last place). The targets are set
-// against the read alone (fread and inflate, nothing extracted): the conversion may
-// cost at most that much more than getting its data off the disk.
+// against the read alone (fread, and every array inflated into one reused buffer,
+// nothing extracted): the conversion may cost at most that much more than getting
+// its data off the disk.
 //
 // Times are the process's processor time, ours and the floor taking turns run by
 // run; medians of kRuns runs with the smallest and largest. The peak resident size of
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -132,6 +134,22 @@ SceneArrays ReadPlainly(const std::string& path) {
         }
     }
     return scene;
+}
+
+// The read the targets are set against: every array inflated into one reused buffer.
+uint64_t ReadIntoOneBuffer(const std::string& path) {
+    const std::vector<unsigned char> file = bench::ReadWholeFileWithFread(path);
+    std::vector<bench::ArrayPlace> places;
+    bench::FindArrays(file, 27, file.size(), places);
+    uint64_t largest = 0, decoded = 0;
+    for (const bench::ArrayPlace& place : places) largest = std::max(largest, place.decodedBytes);
+    std::vector<unsigned char> reused(largest);
+    bench::ArrayInflater inflater;
+    for (const bench::ArrayPlace& place : places) {
+        inflater.Decode(file, place, reused.data());
+        decoded += place.decodedBytes;
+    }
+    return decoded;
 }
 
 // ---- the floor's model file
@@ -426,7 +444,7 @@ bool RunScene(const Scene& scene, const std::string& folder) {
     for (int run = 0; run < kRuns && ok; ++run) {
         floor.push_back(bench::ProcessSeconds(checksum, [&] { return ConvertPlainly(input, floorOutput); }));
         uint64_t decoded = 0;
-        reads.push_back(bench::ProcessSeconds(decoded, [&] { return ReadPlainly(input).decodedBytes; }));
+        reads.push_back(bench::ProcessSeconds(decoded, [&] { return ReadIntoOneBuffer(input); }));
         int status = 0;
         ours.push_back(bench::ProcessSeconds(status, [&] { return ConvertInProcess(input); }));
         ok = status == 0 && decoded == payload;
