@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "converter/LargeBlockAllocator.h"
+
 namespace tarvik {
 
 // Lets the name maps below be searched with a string_view, without a copy.
@@ -29,6 +31,10 @@ template <typename Value>
 using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
 using Matrix4f = std::array<float, 16>;
+
+// The lists that grow with the meshes.
+template <typename T>
+using LargeList = std::vector<T, LargeBlockAllocator<T>>;
 
 struct ModelVertex {
     float position[3] = {0.0f, 0.0f, 0.0f};   // after the X mirror
@@ -106,9 +112,9 @@ private:
 };
 
 struct ConversionContext {
-    std::vector<ModelVertex> vertices;  // unique vertices of all meshes, in order of first appearance
-    std::vector<int32_t> indices;       // three vertex indices per triangle, meshes in mesh order
-    std::vector<BoneEntry> bones;       // one per FbxSkeleton of the scene, in the scene's order
+    LargeList<ModelVertex> vertices;  // unique vertices of all meshes, in order of first appearance
+    LargeList<int32_t> indices;       // three vertex indices per triangle, meshes in mesh order
+    std::vector<BoneEntry> bones;     // one per FbxSkeleton of the scene, in the scene's order
     int32_t frameCount = 0;
     std::vector<BoneTrack> tracks;  // track i belongs to bone i
     std::vector<MeshEntry> meshes;  // one per FbxMesh of the scene, in the scene's order

@@ -150,9 +150,9 @@ private:
 
 // Each control point's slots from every skin, cluster and entry in that order: an
 // entry takes the first slot whose weight is 0 and is dropped when none is left.
-std::vector<InfluenceSlots> GatherPointInfluences(const ConversionContext& context, const FbxMesh& mesh) {
+LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context, const FbxMesh& mesh) {
     const int32_t pointCount = mesh.ControlPointCount();
-    std::vector<InfluenceSlots> points(static_cast<size_t>(pointCount));
+    LargeList<InfluenceSlots> points(static_cast<size_t>(pointCount));
     const int32_t skinCount = mesh.DeformerCountOfType(vuvuvu::FbxDeformer::eSkin);
     for (int32_t s = 0; s < skinCount; ++s) {
         const auto* skin =
@@ -191,12 +191,12 @@ int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, Shar
     const GeometricTransform transform(mesh.GetNode(0));
     const ElementReader<2> uvs(mesh.UVChannelAt(0), "texture coordinates");
     const ElementReader<4> normals(mesh.NormalChannelAt(0), "normals");
-    const std::vector<InfluenceSlots> influences = GatherPointInfluences(context, mesh);
+    const LargeList<InfluenceSlots> influences = GatherPointInfluences(context, mesh);
 
     // A control point shared by several corners is transformed once.
     const int32_t pointCount = mesh.ControlPointCount();
     const FbxVec4* points = mesh.ControlPoints();
-    std::vector<float> positions(size_t(pointCount) * 3);
+    LargeList<float> positions(size_t(pointCount) * 3);
     for (int32_t i = 0; i < pointCount; ++i) {
         const FbxVec4 q = transform.Point(points[i]);
         positions[size_t(i) * 3 + 0] = static_cast<float>(-q[0]);

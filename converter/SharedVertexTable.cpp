@@ -52,7 +52,7 @@ uint64_t SharedVertexTable::HashOf(const ModelVertex& vertex) {
 }
 
 void SharedVertexTable::Grow(size_t size) {
-    std::vector<uint64_t> slots(size, 0);
+    LargeList<uint64_t> slots(size, 0);
     const size_t mask = size - 1;
     for (uint64_t entry : mSlots) {
         if (entry == 0) continue;
@@ -79,7 +79,7 @@ SharedVertexTable::Probe SharedVertexTable::Prepare(const ModelVertex& candidate
     return {tag << 32, true};
 }
 
-int32_t SharedVertexTable::FindOrAppend(std::vector<ModelVertex>& vertices, const ModelVertex& candidate,
+int32_t SharedVertexTable::FindOrAppend(LargeList<ModelVertex>& vertices, const ModelVertex& candidate,
                                         Probe probe) {
     const uint64_t tag = probe.tag;
     size_t slot = 0;

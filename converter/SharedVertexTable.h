@@ -29,11 +29,11 @@ public:
     // The index of the record in vertices equal to the candidate; without one the
     // candidate is appended, its vertexIndex set. Throws ExtractionError ("model too
     // large") when the list would reach INT32_MAX records.
-    int32_t FindOrAppend(std::vector<ModelVertex>& vertices, const ModelVertex& candidate) {
+    int32_t FindOrAppend(LargeList<ModelVertex>& vertices, const ModelVertex& candidate) {
         return FindOrAppend(vertices, candidate, Prepare(candidate));
     }
     // The same with the candidate's probe from Prepare.
-    int32_t FindOrAppend(std::vector<ModelVertex>& vertices, const ModelVertex& candidate, Probe probe);
+    int32_t FindOrAppend(LargeList<ModelVertex>& vertices, const ModelVertex& candidate, Probe probe);
 
 private:
     static uint64_t HashOf(const ModelVertex& vertex);
@@ -42,7 +42,7 @@ private:
     // Per slot the low 32 bits of the record's hash above its index + 1 (0 for a free
     // slot): a probe compares hashes before it touches a record, and the table grows
     // without hashing again. The size is a power of two, at most 2^32.
-    std::vector<uint64_t> mSlots;
+    LargeList<uint64_t> mSlots;
     size_t mFilled = 0;
 };
 

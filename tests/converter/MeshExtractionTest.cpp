@@ -286,7 +286,7 @@ TEST(SharedVertexTable, FloatsCompareAsNumbers) {
     ModelVertex otherWeight = plus;
     otherWeight.boneWeight[0] = 0.5f;
 
-    std::vector<ModelVertex> vertices;
+    LargeList<ModelVertex> vertices;
     SharedVertexTable table;
     EXPECT_EQ(table.FindOrAppend(vertices, plus), 0);
     EXPECT_EQ(table.FindOrAppend(vertices, minus), 0);
@@ -319,7 +319,7 @@ TEST(SharedVertexTable, ProbesPreparedAheadSurviveGrowth) {
         v.uv[1] = i == 4000 ? std::nanf("") : 0.0f;
         group.push_back(v);
     }
-    std::vector<ModelVertex> expectedVertices;
+    LargeList<ModelVertex> expectedVertices;
     SharedVertexTable oneByOne;
     std::vector<int32_t> expected;
     for (const ModelVertex& v : group) expected.push_back(oneByOne.FindOrAppend(expectedVertices, v));
@@ -329,7 +329,7 @@ TEST(SharedVertexTable, ProbesPreparedAheadSurviveGrowth) {
         table.Reserve(reserved);
         std::vector<SharedVertexTable::Probe> probes;
         for (const ModelVertex& v : group) probes.push_back(table.Prepare(v));
-        std::vector<ModelVertex> vertices;
+        LargeList<ModelVertex> vertices;
         std::vector<int32_t> found;
         for (size_t k = 0; k < group.size(); ++k)
             found.push_back(table.FindOrAppend(vertices, group[k], probes[k]));
@@ -347,7 +347,7 @@ TEST_F(MeshExtraction, LaterMeshesShareTheRecordsOfEarlierOnes) {
     RunMeshSteps(context, *mScene);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(context.vertices.size(), 3u);
-    EXPECT_EQ(context.indices, (std::vector<int32_t>{0, 1, 2, 2, 1, 0}));
+    EXPECT_EQ(context.indices, (LargeList<int32_t>{0, 1, 2, 2, 1, 0}));
     EXPECT_EQ(context.meshCount, 2);
     EXPECT_EQ(context.polygonCount, 2);
 }
@@ -533,7 +533,7 @@ TEST_F(SkinWeights, CoLocatedCornersWithOtherInfluencesKeepTheirOwnRecords) {
     ::testing::internal::CaptureStdout();
     RunMeshSteps(context, *mScene);
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(context.indices, (std::vector<int32_t>{0, 1, 2, 3, 1, 2}));
+    EXPECT_EQ(context.indices, (LargeList<int32_t>{0, 1, 2, 3, 1, 2}));
     ASSERT_EQ(context.vertices.size(), 4u);
     EXPECT_EQ(context.vertices[3].boneIndex[0], 1);
 }
