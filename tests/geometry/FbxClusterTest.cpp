@@ -119,6 +119,33 @@ TEST_F(ClusterTest, ResizeIsExactAndZeroesEveryNewItem) {
     EXPECT_EQ(cluster->GetControlPointWeightData(), nullptr);
 }
 
+// The readers' resize: exact, the items kept, both arrays alike; what is past the
+// old count is the caller's to write.
+TEST_F(ClusterTest, UnfilledResizeIsExactAndKeepsTheItems) {
+    FbxCluster* cluster = Cluster("bone");
+    for (int32_t i = 0; i < 3; ++i) cluster->AppendInfluence(10 + i, 0.5 + i);
+    for (int32_t n : {5, 2, 2, 7}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(cluster->ResizeInfluencesUnfilled(n));
+        EXPECT_EQ(cluster->GetControlPointIndexCount(), n);
+        EXPECT_EQ(cluster->GetInfluenceCapacity(), n);
+        for (int32_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(cluster->GetControlPointIndexData()[i], 10 + i);
+            EXPECT_EQ(cluster->GetControlPointWeightData()[i], 0.5 + i);
+        }
+        // Every item is writable.
+        for (int32_t i = 2; i < n; ++i) {
+            cluster->GetControlPointIndexData()[i] = i;
+            cluster->GetControlPointWeightData()[i] = 1.0;
+        }
+    }
+    EXPECT_FALSE(cluster->ResizeInfluencesUnfilled(-1));
+    EXPECT_EQ(cluster->GetControlPointIndexCount(), 7);
+    ASSERT_TRUE(cluster->ResizeInfluencesUnfilled(0));
+    EXPECT_EQ(cluster->GetControlPointIndexData(), nullptr);
+    EXPECT_EQ(cluster->GetControlPointWeightData(), nullptr);
+}
+
 TEST_F(ClusterTest, BindMatrixGettersRebuildWhatTheSettersStoreExactly) {
     FbxCluster* cluster = Cluster("bone");
     const FbxAffineMatrix mirrored = Rows(kMirrored);

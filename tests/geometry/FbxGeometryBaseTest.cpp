@@ -82,6 +82,27 @@ TEST_F(GeometryBaseTest, ControlPointsGrowShrinkAndAnswerZeroOutside) {
     EXPECT_EQ(geometry->MemoryFootprint(), 240 + 3 * 32);
 }
 
+// The readers' resize: exact, the points kept; what is past the old count is the
+// caller's to write.
+TEST_F(GeometryBaseTest, UnfilledControlPointResizeIsExactAndKeepsThePoints) {
+    FbxGeometryBase* geometry = Geometry();
+    geometry->PutControlPoint(FbxVec4(1, 2, 3, 4), 0);
+    geometry->PutControlPoint(FbxVec4(5, 6, 7, 8), 1);
+    for (int32_t n : {4, 2, 9}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(geometry->ResizeControlPointsUnfilled(n));
+        ASSERT_EQ(geometry->ControlPointCount(), n);
+        EXPECT_TRUE(Same(geometry->ControlPointAt(0), FbxVec4(1, 2, 3, 4)));
+        EXPECT_TRUE(Same(geometry->ControlPointAt(1), FbxVec4(5, 6, 7, 8)));
+        for (int32_t i = 2; i < n; ++i) geometry->ControlPointData()[i] = FbxVec4(i, i, i, i);
+    }
+    EXPECT_EQ(geometry->MemoryFootprint(), 240 + 9 * 32);
+    EXPECT_FALSE(geometry->ResizeControlPointsUnfilled(-1));
+    EXPECT_EQ(geometry->ControlPointCount(), 9);
+    EXPECT_TRUE(geometry->ResizeControlPointsUnfilled(0));
+    EXPECT_EQ(geometry->ControlPointData(), nullptr);
+}
+
 TEST_F(GeometryBaseTest, NormalsGoToLayerZeroByReferenceMode) {
     FbxGeometryBase* geometry = Geometry();
     // Without layers neither the point nor the normal is stored.

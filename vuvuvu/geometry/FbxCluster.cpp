@@ -125,6 +125,16 @@ bool FbxCluster::ResizeInfluences(int32_t n) {
     return true;
 }
 
+bool FbxCluster::ResizeInfluencesUnfilled(int32_t n) {
+    if (n <= 0) return ResizeInfluences(n);
+    // Sized to exactly n before the counts are set, so nothing is zeroed.
+    mIndices.Reserve(n);
+    mWeights.Reserve(n);
+    mIndices.Resize(n);
+    mWeights.Resize(n);
+    return true;
+}
+
 void FbxCluster::SetBindParentMatrix(const FbxAffineMatrix& matrix) {
     mHasParentMatrix = true;
     mParentMatrix = matrix;

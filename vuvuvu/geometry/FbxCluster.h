@@ -74,6 +74,9 @@ public:
     void AppendInfluence(int32_t index, double weight);
     // Both arrays get exactly n items; new ones are 0. False for a negative n.
     bool ResizeInfluences(int32_t n);
+    // The same, but items past the old count are left unwritten: for a reader that
+    // writes every item of both arrays right after, so they are not zeroed first.
+    bool ResizeInfluencesUnfilled(int32_t n);
     int32_t GetControlPointIndexCount() const { return mIndices.Count(); }
     int32_t GetInfluenceCapacity() const { return mIndices.Capacity(); }
     // Null while there are no influences; readers fill them after ResizeInfluences.

@@ -75,6 +75,13 @@ bool FbxGeometryBase::ResizeControlPoints(int32_t n) {
     return FbxResizeExact(mControlPoints, n);
 }
 
+bool FbxGeometryBase::ResizeControlPointsUnfilled(int32_t n) {
+    if (n <= 0) return ResizeControlPoints(n);
+    // Sized to exactly n before the count is set, so nothing is zeroed.
+    mControlPoints.Reserve(n);
+    return mControlPoints.Resize(n);
+}
+
 void FbxGeometryBase::PutControlPoint(const FbxVec4& point, int32_t index) {
     if (index < 0) return;
     if (index >= mControlPoints.Count() && !ResizeControlPoints(index + 1)) return;

@@ -63,6 +63,9 @@ public:
     // Exactly n points, the first ones kept, new ones zero; 0 releases the
     // storage. False, changing nothing, for a negative n.
     virtual bool ResizeControlPoints(int32_t n);
+    // The same, but points past the old count are left unwritten: for a reader
+    // that writes every point right after, so the storage is not zeroed first.
+    bool ResizeControlPointsUnfilled(int32_t n);
     // Exactly the other's points, copied in one pass.
     void AssignControlPoints(const FbxGeometryBase& other) { mControlPoints.AssignVec4(other.mControlPoints); }
     virtual int32_t MemoryFootprint();

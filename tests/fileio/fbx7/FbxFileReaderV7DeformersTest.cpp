@@ -148,6 +148,31 @@ TEST_F(FbxFileReaderV7DeformersTest, ClustersReadModeUserDataAndInfluences) {
     });
 }
 
+// A cluster that already holds influences keeps none of their values: missing
+// weights read 0, not what the storage held before.
+TEST_F(FbxFileReaderV7DeformersTest, ClustersReadOverOldInfluencesKeepNoneOfThem) {
+    const ClusterCase cases[] = {
+        {"LongWeights", FbxCluster::eTotalOne, {0, 1, 2}, {0.1, 0.2, 0.3}},
+        {"NoWeights", FbxCluster::eNormalize, {4, 5, 6}, {0.0, 0.0, 0.0}},
+    };
+    ForEachForm([&] {
+        for (const ClusterCase& c : cases) {
+            for (int32_t before : {2, 3, 5}) {
+                SCOPED_TRACE(std::string(c.name) + " over " + std::to_string(before));
+                FbxCluster* cluster = FbxCluster::Create(mManager, c.name);
+                for (int32_t i = 0; i < before; ++i) cluster->AppendInfluence(99, 9.0);
+                EXPECT_TRUE(
+                    AtRecord("Deformer", c.name, [&] { EXPECT_TRUE(mReader->ReadCluster(*cluster)); }));
+                ASSERT_EQ(cluster->GetControlPointIndexCount(), int32_t(c.indices.size()));
+                for (size_t i = 0; i < c.indices.size(); ++i) {
+                    EXPECT_EQ(cluster->GetControlPointIndexData()[i], c.indices[i]);
+                    EXPECT_DOUBLE_EQ(cluster->GetControlPointWeightData()[i], c.weights[i]);
+                }
+            }
+        }
+    });
+}
+
 TEST_F(FbxFileReaderV7DeformersTest, ClusterMatricesAreTheProductsWithTheLink) {
     double shortTransform[16] = {};
     std::copy_n(kTransform, 12, shortTransform);

@@ -83,16 +83,24 @@ bool FbxFileReaderV7::ReadCluster(FbxCluster& cluster) {
     int32_t count = 0;
     if (file.OpenReadField("Indexes")) {
         count = file.ArrayValueCount();
-        cluster.ResizeInfluences(count);
+        // Not zeroed first: every index is decoded, or all are dropped, and every
+        // weight is written below.
+        cluster.ResizeInfluencesUnfilled(count);
         if (count > 0 && file.ReadIntArrayInto(cluster.GetControlPointIndexData(), count) != count) {
             count = 0;
             cluster.ResizeInfluences(0);
         }
         file.CloseReadField();
     }
-    if (count > 0 && file.OpenReadField("Weights")) {
-        ReadDoubleArrayPrefix(file, cluster.GetControlPointWeightData(), count);
-        file.CloseReadField();
+    if (count > 0) {
+        // Weights the record lacks read as 0.
+        double* weights = cluster.GetControlPointWeightData();
+        if (file.OpenReadField("Weights")) {
+            ReadDoubleArrayPrefix(file, weights, count);
+            file.CloseReadField();
+        } else {
+            std::fill_n(weights, count, 0.0);
+        }
     }
     const FbxAffineMatrix transform = ReadMatrixField(file, "Transform");
     const FbxAffineMatrix link = ReadMatrixField(file, "TransformLink");

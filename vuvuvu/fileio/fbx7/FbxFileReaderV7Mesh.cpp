@@ -66,7 +66,8 @@ bool FbxFileReaderV7::ReadMeshVertices(FbxMesh& mesh) {
     const int32_t valueCount = file.ArrayValueCount();
     // One or two values past the last whole point are ignored.
     int32_t pointCount = valueCount / 3;
-    if (!mesh.ResizeControlPoints(pointCount)) pointCount = 0;
+    // Not zeroed first: every point is written below, or all are dropped.
+    if (!mesh.ResizeControlPointsUnfilled(pointCount)) pointCount = 0;
     if (pointCount > 0) {
         // The x, y, z triples are decoded into the front of the points' own storage,
         // then spread to four doubles each from the back, so no value is overwritten
