@@ -63,6 +63,24 @@ struct QuadMaker {
     }
 };
 
+// The fast path and the triangulator on one quad: both undecided, or the same
+// triangles in the same order and rotation.
+struct Oracle {
+    FbxPolygonTriangulator triangulator;
+    FbxReusableArray<int32_t> output;
+};
+
+void ExpectSameAsTriangulator(FbxQuadTriangulator& quads, Oracle& oracle, const FbxVec2d points[4],
+                              int64_t index) {
+    FbxPolygonTriangulator& triangulator = oracle.triangulator;
+    FbxReusableArray<int32_t>& output = oracle.output;
+    int32_t fast[6];
+    if (!quads.Triangulate(points, fast)) return;
+    ASSERT_TRUE(triangulator.TriangulatePolygon(std::span<const FbxVec2d>(points, 4), output)) << index;
+    ASSERT_EQ(output.Count(), 6) << index;
+    for (int32_t i = 0; i < 6; ++i) ASSERT_EQ(fast[i], output[i]) << "quad " << index << " corner " << i;
+}
+
 TEST(QuadTriangulatorTest, DecidesOnlyWhatTheTriangulatorWouldAnswer) {
     struct Tally {
         QuadShape shape;
@@ -82,7 +100,7 @@ TEST(QuadTriangulatorTest, DecidesOnlyWhatTheTriangulatorWouldAnswer) {
             FbxVec2d points[4];
             maker.Make(tally.shape, points);
             int32_t fast[6];
-            if (!FbxQuadTriangulator::Triangulate(points, fast)) continue;
+            if (!FbxQuadTriangulator().Triangulate(points, fast)) continue;
             ++tally.decided;
             ASSERT_TRUE(triangulator.TriangulatePolygon(std::span<const FbxVec2d>(points, 4), output));
             ASSERT_EQ(output.Count(), 6);
@@ -97,6 +115,64 @@ TEST(QuadTriangulatorTest, DecidesOnlyWhatTheTriangulatorWouldAnswer) {
     EXPECT_EQ(tallies[4].decided, 0);
 }
 
+// One fast path over a long run of quads, as a mesh hands them over: runs of
+// like cells (which answer from the tests the last quad took) broken by other
+// shapes, and cells within a rounding error of four points on a circle, where
+// the kept tests must tell the diagonals apart.
+TEST(QuadTriangulatorTest, KeptTestsAnswerAsTheTriangulator) {
+    QuadMaker maker;
+    FbxQuadTriangulator quads;
+    std::uniform_int_distribution<int32_t> runLength(1, 40);
+    std::uniform_int_distribution<int32_t> pick(0, 5);
+    Oracle oracle;
+    int64_t index = 0;
+    int64_t traced = 0;
+    for (int32_t run = 0; run < 3000; ++run) {
+        const int32_t kind = pick(maker.random);
+        // A run of one shape moved about: grid cells at a size and offset of
+        // their own, near-squares with a corner nudged by a few ulps, or any
+        // of the random shapes.
+        const double size = std::pow(2.0, std::floor(20 * maker.unit(maker.random)) - 10);
+        const double offset = std::pow(10.0, std::floor(8 * maker.unit(maker.random)) - 2);
+        const int32_t length = runLength(maker.random);
+        for (int32_t q = 0; q < length; ++q, ++index) {
+            FbxVec2d points[4];
+            if (kind <= 1) {
+                const double x = offset + size * std::floor(100 * maker.unit(maker.random));
+                const double y = offset + size * std::floor(100 * maker.unit(maker.random));
+                const double shear = kind == 0 ? 0.0 : size * 0.25;
+                points[0] = {x, y};
+                points[1] = {x + size, y};
+                points[2] = {x + size + shear, y + size};
+                points[3] = {x + shear, y + size};
+            } else if (kind == 2) {
+                const double x = offset * std::floor(10 * maker.unit(maker.random));
+                points[0] = {x, 0};
+                points[1] = {x + 1, 0};
+                points[2] = {x + 1, 1};
+                points[3] = {x, 1};
+                const int32_t corner = int32_t(4 * maker.unit(maker.random));
+                const int32_t ulps = int32_t(7 * maker.unit(maker.random)) - 3;
+                double nudged = points[corner].X();
+                for (int32_t u = 0; u < (ulps < 0 ? -ulps : ulps); ++u)
+                    nudged = std::nextafter(nudged, ulps < 0 ? -1e300 : 1e300);
+                points[corner] = {nudged, points[corner].Y()};
+            } else {
+                maker.Make(kind == 3   ? QuadShape::Convex
+                           : kind == 4 ? QuadShape::Grid
+                                       : QuadShape::Degenerate,
+                           points);
+            }
+            const int64_t before = quads.TracedAnswers();
+            ExpectSameAsTriangulator(quads, oracle, points, index);
+            if (HasFatalFailure()) return;
+            traced += quads.TracedAnswers() - before;
+        }
+    }
+    // The kept tests answered for many of the quads, not only a stray few.
+    EXPECT_GT(traced, index / 20);
+}
+
 TEST(QuadTriangulatorTest, LeavesNonFiniteAndFoldedQuadsToTheTriangulator) {
     const double nan = std::nan("");
     const FbxVec2d cases[][4] = {
@@ -107,7 +183,7 @@ TEST(QuadTriangulatorTest, LeavesNonFiniteAndFoldedQuadsToTheTriangulator) {
     };
     for (const auto& points : cases) {
         int32_t triangles[6];
-        EXPECT_FALSE(FbxQuadTriangulator::Triangulate(points, triangles));
+        EXPECT_FALSE(FbxQuadTriangulator().Triangulate(points, triangles));
     }
 }
 

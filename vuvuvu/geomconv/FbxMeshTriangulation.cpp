@@ -29,19 +29,29 @@
 namespace vuvuvu {
 
 FbxVec3d FbxNewellNormal(const FbxVec4* points, int32_t pointCount, const int32_t* corners, int32_t n) {
-    const auto at = [&](int32_t i) {
+    // A corner naming no control point counts as the origin.
+    static const FbxVec4 origin(0.0, 0.0, 0.0, 0.0);
+    const auto at = [&](int32_t i) -> const FbxVec4& {
         const int32_t point = corners[i];
-        // A corner naming no control point counts as the origin.
-        return point >= 0 && point < pointCount ? points[point] : FbxVec4(0.0, 0.0, 0.0, 0.0);
+        return point >= 0 && point < pointCount ? points[point] : origin;
     };
     FbxVec3d normal;
-    for (int32_t i = 0; i < n; ++i) {
-        const FbxVec4 a = at(i);
-        const FbxVec4 b = at(i + 1 < n ? i + 1 : 0);
+    const auto addSide = [&normal](const FbxVec4& a, const FbxVec4& b) {
         normal.x += (a[2] + b[2]) * (a[1] - b[1]);
         normal.y += (a[0] + b[0]) * (a[2] - b[2]);
         normal.z += (a[0] - b[0]) * (a[1] + b[1]);
+    };
+    if (n <= 0) return normal;
+    // Each corner looked up once; the sides are summed in corner order, the
+    // closing side last.
+    const FbxVec4& first = at(0);
+    const FbxVec4* previous = &first;
+    for (int32_t i = 1; i < n; ++i) {
+        const FbxVec4& current = at(i);
+        addSide(*previous, current);
+        previous = &current;
     }
+    addSide(*previous, first);
     const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
     if (length > 0.0) {
         normal.x /= length;
@@ -151,7 +161,7 @@ public:
             mProjected[i] = point >= 0 && point < mPointCount ? FbxProject(mPoints[point], projection)
                                                               : FbxVec2d(0.0, 0.0);
         }
-        if (n == 4 && FbxQuadTriangulator::Triangulate(mProjected.Data(), mQuad)) return {mQuad, 6};
+        if (n == 4 && mQuads.Triangulate(mProjected.Data(), mQuad)) return {mQuad, 6};
         if (mTriangulator.TriangulatePolygon({mProjected.Data(), size_t(n)}, mOutput) && Covers(n))
             return {mOutput.Data(), size_t(mOutput.Count())};
         return Strip(n);
@@ -185,6 +195,7 @@ private:
     const FbxVec4* mPoints;
     int32_t mPointCount;
     FbxPolygonTriangulator mTriangulator;
+    FbxQuadTriangulator mQuads;
     FbxReusableArray<int32_t> mOutput;
     FbxReusableArray<FbxVec2d> mProjected;
     FbxReusableArray<int32_t> mStrip;

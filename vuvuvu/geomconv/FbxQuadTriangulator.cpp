@@ -20,20 +20,46 @@ constexpr int32_t kMaxPendingFlips = 32;
 constexpr int8_t kNone = -1;
 
 using Triangulator = FbxPolygonTriangulator;
+using Decision = FbxQuadTriangulator::Decision;
+
+// The enclosing triangle's top, left and right corners after the quad's points.
+void EncloseQuad(FbxVec2d points[kVertexCount]) {
+    FbxRect2 box = FbxRect2::FromPoint(points[0]);
+    for (int32_t i = 1; i < kQuadCorners; ++i) box.Extend(points[i]);
+    const FbxVec2d centre = box.Center();
+    const double d = 2.0 * FbxDistance2d(centre, FbxVec2d(box.maxX, box.maxY));
+    points[4] = FbxVec2d(centre.X(), centre.Y() + 2.0 * d);
+    points[5] = FbxVec2d(centre.X() - kQuadSqrt3 * d, centre.Y() - d);
+    points[6] = FbxVec2d(centre.X() + kQuadSqrt3 * d, centre.Y() - d);
+}
+
+// A decision taken again on other points.
+int8_t Decide(const Decision& decision, const FbxVec2d points[kVertexCount]) {
+    const FbxVec2d& a = points[decision.a];
+    const FbxVec2d& b = points[decision.b];
+    const FbxVec2d& c = points[decision.c];
+    const FbxVec2d& d = points[decision.d];
+    if (decision.kind == Decision::kPlace)
+        return int8_t(Triangulator::PointInTriangle(a, b, c, d, FbxWinding::CounterClockwise));
+    return int8_t(Triangulator::SwapTest(a, b, c, d));
+}
 
 // The half-edge mesh of four points in their enclosing triangle, with the face
 // order and recorded half-edges of FbxHalfEdgeMesh's edits. Faces are never
 // deleted here, so the face list is the order of allocation.
 class QuadMesh {
 public:
+    // Every decision taken is written to the trace while it has room; the
+    // count goes on past it.
+    QuadMesh(Decision* trace, int32_t room) : mTrace(trace), mTraceRoom(room) {}
+
     // False when the insertion leaves the path this table follows.
-    bool Build(const FbxVec2d points[4]) {
-        for (int32_t i = 0; i < kQuadCorners; ++i) mPoints[i] = points[i];
-        EncloseQuad();
+    bool Build(const FbxVec2d points[kVertexCount]) {
+        for (int32_t i = 0; i < kVertexCount; ++i) mPoints[i] = points[i];
         AddTriangle(4, 5, 6);
         int8_t start = InsertVertex(0, 0);
         for (int8_t point = 1; point < kQuadCorners; ++point) {
-            const int8_t face = Locate(mPoints[point], start);
+            const int8_t face = Locate(point, start);
             if (face == kNone) return false;
             start = InsertVertex(face, point);
             // The sides facing the new point, from its first half-edge around it.
@@ -68,6 +94,8 @@ public:
         return written == 6;
     }
 
+    int32_t DecisionCount() const { return mDecisionCount; }
+
     bool HasSides() const {
         // Per vertex, the vertices its half-edges run to, in one pass.
         uint8_t ends[kVertexCount] = {};
@@ -87,16 +115,13 @@ private:
     };
 
     int8_t End(int8_t h) const { return mEdges[mEdges[h].next].origin; }
-    const FbxVec2d& PointOf(int8_t h) const { return mPoints[mEdges[h].origin]; }
 
-    void EncloseQuad() {
-        FbxRect2 box = FbxRect2::FromPoint(mPoints[0]);
-        for (int32_t i = 1; i < kQuadCorners; ++i) box.Extend(mPoints[i]);
-        const FbxVec2d centre = box.Center();
-        const double d = 2.0 * FbxDistance2d(centre, FbxVec2d(box.maxX, box.maxY));
-        mPoints[4] = FbxVec2d(centre.X(), centre.Y() + 2.0 * d);
-        mPoints[5] = FbxVec2d(centre.X() - kQuadSqrt3 * d, centre.Y() - d);
-        mPoints[6] = FbxVec2d(centre.X() + kQuadSqrt3 * d, centre.Y() - d);
+    int8_t Take(Decision::Kind kind, int8_t a, int8_t b, int8_t c, int8_t d) {
+        Decision decision{kind, a, b, c, d, 0};
+        decision.outcome = Decide(decision, mPoints);
+        if (mDecisionCount < mTraceRoom) mTrace[mDecisionCount] = decision;
+        ++mDecisionCount;
+        return decision.outcome;
     }
 
     int8_t NewHalfEdge(int8_t origin, int8_t face) {
@@ -168,7 +193,7 @@ private:
 
     // The walk of the triangulator's point location; none where it would fall
     // back to its exhaustive search.
-    int8_t Locate(const FbxVec2d& p, int8_t start) const {
+    int8_t Locate(int8_t point, int8_t start) {
         const int32_t limit = mFaceCount;
         int32_t steps = 0;
         int8_t face = start;
@@ -176,8 +201,8 @@ private:
             const int8_t e0 = mFaceEdge[face];
             const int8_t e1 = mEdges[e0].next;
             const int8_t e2 = mEdges[e1].next;
-            const Triangulator::TrianglePlace place = Triangulator::PointInTriangle(
-                p, PointOf(e0), PointOf(e1), PointOf(e2), FbxWinding::CounterClockwise);
+            const auto place = Triangulator::TrianglePlace(
+                Take(Decision::kPlace, point, mEdges[e0].origin, mEdges[e1].origin, mEdges[e2].origin));
             if (place == Triangulator::kInTriangle) return face;
             if (place == Triangulator::kOnEveryEdgeLine) return kNone;
             const int8_t side = place == Triangulator::kBeyondEdge01   ? e0
@@ -190,11 +215,11 @@ private:
         }
     }
 
-    bool NeedsFlip(int8_t e) const {
+    bool NeedsFlip(int8_t e) {
         const int8_t twin = mEdges[e].twin;
         if (twin == kNone) return false;
-        return Triangulator::SwapTest(PointOf(e), mPoints[End(e)], PointOf(mEdges[e].prev),
-                                      PointOf(mEdges[twin].prev));
+        return Take(Decision::kSwap, mEdges[e].origin, End(e), mEdges[mEdges[e].prev].origin,
+                    mEdges[mEdges[twin].prev].origin) != 0;
     }
 
     bool FlipEdge(int8_t e) {
@@ -270,6 +295,9 @@ private:
     int32_t mFaceCount = 0;
     // The first half-edge of the vertex inserted last.
     int8_t mVertexEdge = kNone;
+    Decision* mTrace;
+    int32_t mTraceRoom;
+    int32_t mDecisionCount = 0;
 };
 
 // Every corner strictly left of every side, by the triangulator's own test.
@@ -290,10 +318,40 @@ bool FbxQuadTriangulator::Triangulate(const FbxVec2d points[4], int32_t triangle
     for (int32_t i = 0; i < kQuadCorners; ++i)
         if (!std::isfinite(points[i].X()) || !std::isfinite(points[i].Y())) return false;
     if (!IsStrictlyConvex(points)) return false;
-    QuadMesh mesh;
+    FbxVec2d vertices[kVertexCount];
+    for (int32_t i = 0; i < kQuadCorners; ++i) vertices[i] = points[i];
+    EncloseQuad(vertices);
+    if (mSkips > 0) {
+        --mSkips;
+    } else if (mTraceLength > 0) {
+        if (FollowsTrace(vertices)) {
+            for (int32_t i = 0; i < 6; ++i) triangles[i] = mTraceTriangles[i];
+            mMisses = 0;
+            ++mTracedAnswers;
+            return true;
+        }
+        // Quads unlike each other do not try the trace for a while, longer
+        // after every miss in a row.
+        if (mMisses < kMaxSkipShift) ++mMisses;
+        mSkips = (1 << mMisses) - 1;
+    }
+    Decision decisions[kMaxDecisions];
+    QuadMesh mesh(decisions, kMaxDecisions);
     // With all four sides in place nothing is forced in, and the outside faces
     // the triangulator removes all touch the enclosing triangle.
-    return mesh.Build(points) && mesh.HasSides() && mesh.EmitQuadTriangles(triangles);
+    if (!mesh.Build(vertices) || !mesh.HasSides() || !mesh.EmitQuadTriangles(triangles)) return false;
+    if (mesh.DecisionCount() <= kMaxDecisions) {
+        mTraceLength = mesh.DecisionCount();
+        for (int32_t i = 0; i < mTraceLength; ++i) mTrace[i] = decisions[i];
+        for (int32_t i = 0; i < 6; ++i) mTraceTriangles[i] = triangles[i];
+    }
+    return true;
+}
+
+bool FbxQuadTriangulator::FollowsTrace(const FbxVec2d vertices[7]) const {
+    for (int32_t i = 0; i < mTraceLength; ++i)
+        if (Decide(mTrace[i], vertices) != mTrace[i].outcome) return false;
+    return true;
 }
 
 }  // namespace vuvuvu

@@ -7,6 +7,12 @@
 // come out of the insertions is decided here; whatever would need the
 // triangulator's later steps (a side forced in, a walk that loses its way, a
 // refused flip, a concave or degenerate outline) is left to it.
+//
+// Those steps branch only on the answers of their point-in-triangle and swap
+// tests; the mesh edits follow from them. So the tests of the last quad worked
+// out are kept with its triangles: a quad that gives every one of them the same
+// answer takes the same steps and gets the same triangles, and the cells of a
+// modelled surface mostly do.
 // Internal to the library: the mesh triangulation's fast path.
 
 #include <cstdint>
@@ -17,9 +23,39 @@ namespace vuvuvu {
 
 class FbxQuadTriangulator {
 public:
+    // One test of the steps, on the quad's points (0 to 3) and the enclosing
+    // triangle's (4 to 6), with its answer.
+    struct Decision {
+        enum Kind : int8_t { kPlace, kSwap };
+        // kPlace: where point a lies against the triangle b, c, d;
+        // kSwap: whether the edge a-b between the triangles a, b, c and b, a, d flips.
+        Kind kind;
+        int8_t a, b, c, d;
+        int8_t outcome;
+    };
+
     // The corners, counter-clockwise as the triangulator is called. True with
     // six corner positions (two triangles) written; false when undecided.
-    static bool Triangulate(const FbxVec2d points[4], int32_t triangles[6]);
+    bool Triangulate(const FbxVec2d points[4], int32_t triangles[6]);
+
+    // How many answers came from the kept tests.
+    int64_t TracedAnswers() const { return mTracedAnswers; }
+
+private:
+    // Room for the tests of a quad; a longer run of them is not kept.
+    static constexpr int32_t kMaxDecisions = 64;
+    // After n misses in a row the next 2^n - 1 quads skip the trace.
+    static constexpr int32_t kMaxSkipShift = 8;
+
+    bool FollowsTrace(const FbxVec2d vertices[7]) const;
+
+    // The tests of the last quad worked out, and its triangles.
+    Decision mTrace[kMaxDecisions] = {};
+    int32_t mTraceLength = 0;
+    int32_t mTraceTriangles[6] = {};
+    int32_t mMisses = 0;
+    int32_t mSkips = 0;
+    int64_t mTracedAnswers = 0;
 };
 
 }  // namespace vuvuvu

@@ -76,12 +76,6 @@ FbxRect2::SegmentClass FbxRect2::ClassifySegment(const FbxVec2d& p, const FbxVec
     return opposite ? SegmentClass::OppositeSides : SegmentClass::AcrossACorner;
 }
 
-double FbxDistance2d(const FbxVec2d& a, const FbxVec2d& b) {
-    const double dy = a.Y() - b.Y();
-    const double dx = a.X() - b.X();
-    return std::sqrt(dy * dy + dx * dx);
-}
-
 double FbxProjectionRatio(const FbxVec3d& v, const FbxVec3d& d) {
     const double length = std::sqrt(FbxVec3d::Dot(d, d));
     if (length < FbxTriangulationTolerances::kProjection) return 0.0;

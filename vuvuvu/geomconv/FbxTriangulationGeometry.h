@@ -5,6 +5,7 @@
 // exact zeros, collinear points and points on circles, depend on it.
 // Internal to the library: the triangulator's geometry, not in vuvuvu/vuvuvu.h.
 
+#include <cmath>
 #include <cstdint>
 
 #include "vuvuvu/base/FbxVector.h"
@@ -120,7 +121,11 @@ inline double FbxDegToRad(double degrees) {
     return degrees * 0.017453292519943295;
 }
 
-double FbxDistance2d(const FbxVec2d& a, const FbxVec2d& b);
+inline double FbxDistance2d(const FbxVec2d& a, const FbxVec2d& b) {
+    const double dy = a.Y() - b.Y();
+    const double dx = a.X() - b.X();
+    return std::sqrt(dy * dy + dx * dx);
+}
 
 // (v·d)/|d|², 0 when |d| is below the projection tolerance.
 double FbxProjectionRatio(const FbxVec3d& v, const FbxVec3d& d);

@@ -7,44 +7,6 @@
 
 namespace vuvuvu {
 
-FbxPolygonTriangulator::LineSide FbxPolygonTriangulator::Side(const FbxVec2d& p, const FbxVec2d& p1,
-                                                              const FbxVec2d& p2) {
-    // On equal ends, or a comparison with a value that is not a number, P2 is the greater.
-    const bool firstIsGreater = p1.X() > p2.X() || (p1.X() == p2.X() && p1.Y() > p2.Y());
-    const FbxVec2d& greater = firstIsGreater ? p1 : p2;
-    const FbxVec2d& other = firstIsGreater ? p2 : p1;
-    const double det =
-        (p.X() - greater.X()) * (other.Y() - greater.Y()) - (other.X() - greater.X()) * (p.Y() - greater.Y());
-    if (det > 0.0) return firstIsGreater ? kRightOfLine : kLeftOfLine;
-    if (det < 0.0) return firstIsGreater ? kLeftOfLine : kRightOfLine;
-    return kOnLine;
-}
-
-FbxPolygonTriangulator::TrianglePlace FbxPolygonTriangulator::PointInTriangle(
-    const FbxVec2d& p, const FbxVec2d& t0, const FbxVec2d& t1, const FbxVec2d& t2, FbxWinding winding) {
-    const LineSide outside = winding == FbxWinding::CounterClockwise ? kRightOfLine : kLeftOfLine;
-    const LineSide b = Side(p, t0, t1);
-    if (b == outside) return kBeyondEdge01;
-    const LineSide c = Side(p, t1, t2);
-    if (c == outside) return kBeyondEdge12;
-    const LineSide d = Side(p, t2, t0);
-    if (d == outside) return kBeyondEdge20;
-    if (c == kOnLine && d == kOnLine) return b != kOnLine ? kInTriangle : kOnEveryEdgeLine;
-    return kInTriangle;
-}
-
-bool FbxPolygonTriangulator::SwapTest(const FbxVec2d& p, const FbxVec2d& q, const FbxVec2d& c,
-                                      const FbxVec2d& d) {
-    const double cosC = (q.Y() - c.Y()) * (p.Y() - c.Y()) + (q.X() - c.X()) * (p.X() - c.X());
-    const double cosD = (q.Y() - d.Y()) * (p.Y() - d.Y()) + (q.X() - d.X()) * (p.X() - d.X());
-    if (cosC >= 0.0 && cosD >= 0.0) return false;
-    if (cosC < 0.0 && cosD < 0.0) return true;
-    const double sinC = (q.Y() - c.Y()) * (p.X() - c.X()) - (p.Y() - c.Y()) * (q.X() - c.X());
-    const double sinD = (p.Y() - d.Y()) * (q.X() - d.X()) - (q.Y() - d.Y()) * (p.X() - d.X());
-    // A sum that is not a number flips too.
-    return !(sinD * cosC + sinC * cosD >= 0.0);
-}
-
 FbxPolygonTriangulator::CirclePlace FbxPolygonTriangulator::InCircle(const FbxVec2d& a, const FbxVec2d& b,
                                                                      const FbxVec2d& c, const FbxVec2d& d,
                                                                      double tolerance) {
