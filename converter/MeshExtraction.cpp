@@ -217,6 +217,11 @@ int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, Shar
     // Records are mostly one per control point: the table gets room for them at once
     // instead of growing through every size below.
     table.Reserve(std::min(cornerBound, size_t(pointCount)));
+    // The record each control point last took: most corners equal it and take it
+    // without a probe of the table. Equal records are never made twice, so it is
+    // the one the table would find. While a group is built, -2 - k stands for the
+    // record group item k will get.
+    LargeList<int32_t> lastRecord(size_t(pointCount), -1);
 
     // Corners go through the table a group at a time: every candidate of the group is
     // hashed first, so the slots its probes start at are loaded while the others are
@@ -224,6 +229,10 @@ int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, Shar
     constexpr int32_t kGroupTriangles = 16;
     ModelVertex group[kGroupTriangles * 3];
     SharedVertexTable::Probe probes[kGroupTriangles * 3];
+    int32_t groupPoints[kGroupTriangles * 3];
+    // The record found before the table, -2 - k for item k's, or -1.
+    int32_t known[kGroupTriangles * 3];
+    int32_t groupRecords[kGroupTriangles * 3];
     int32_t triangles = 0;
     for (int32_t p = 0; p < polygonCount;) {
         int32_t grouped = 0;
@@ -250,13 +259,31 @@ int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, Shar
                 const InfluenceSlots& slots = influences[size_t(point)];
                 std::memcpy(candidate.boneIndex, slots.boneIndex, sizeof(slots.boneIndex));
                 std::memcpy(candidate.boneWeight, slots.boneWeight, sizeof(slots.boneWeight));
-                probes[grouped] = table.Prepare(candidate);
+                groupPoints[grouped] = point;
+                const int32_t last = lastRecord[size_t(point)];
+                if (last >= 0 ? SharedVertexTable::Same(context.vertices[size_t(last)], candidate)
+                              : last < -1 && SharedVertexTable::Same(group[-2 - last], candidate)) {
+                    known[grouped] = last;
+                } else {
+                    known[grouped] = -1;
+                    probes[grouped] = table.Prepare(candidate);
+                    lastRecord[size_t(point)] = -2 - grouped;
+                }
             }
         }
         for (int32_t k = 0; k < grouped; k += 3) {
             if (context.indices.size() > size_t(INT32_MAX) - 4) throw ExtractionError("model too large");
-            for (int32_t j = k; j < k + 3; ++j)
-                context.indices.push_back(table.FindOrAppend(context.vertices, group[j], probes[j]));
+            for (int32_t j = k; j < k + 3; ++j) {
+                int32_t record = known[j];
+                if (record == -1) {
+                    record = table.FindOrAppend(context.vertices, group[j], probes[j]);
+                    lastRecord[size_t(groupPoints[j])] = record;
+                } else if (record < -1) {
+                    record = groupRecords[-2 - record];
+                }
+                groupRecords[j] = record;
+                context.indices.push_back(record);
+            }
             ++triangles;
         }
     }

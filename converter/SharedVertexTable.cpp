@@ -25,16 +25,6 @@ bool HasNaN(const ModelVertex& vertex) {
     return found;
 }
 
-bool SameVertex(const ModelVertex& a, const ModelVertex& b) {
-    for (int k = 0; k < 4; ++k)
-        if (a.boneIndex[k] != b.boneIndex[k]) return false;
-    return a.position[0] == b.position[0] && a.position[1] == b.position[1] &&
-           a.position[2] == b.position[2] && a.uv[0] == b.uv[0] && a.uv[1] == b.uv[1] &&
-           a.normal[0] == b.normal[0] && a.normal[1] == b.normal[1] && a.normal[2] == b.normal[2] &&
-           a.boneWeight[0] == b.boneWeight[0] && a.boneWeight[1] == b.boneWeight[1] &&
-           a.boneWeight[2] == b.boneWeight[2] && a.boneWeight[3] == b.boneWeight[3];
-}
-
 uint64_t Mix(uint64_t hash, uint32_t word) {
     return (hash ^ word) * 0x9E3779B97F4A7C15ull;
 }
@@ -90,7 +80,7 @@ int32_t SharedVertexTable::FindOrAppend(LargeList<ModelVertex>& vertices, const 
         for (uint64_t entry; (entry = mSlots[slot]) != 0; slot = (slot + 1) & mask) {
             if ((entry & ~0xFFFFFFFFull) != tag) continue;
             const ModelVertex& present = vertices[(entry & 0xFFFFFFFFull) - 1];
-            if (SameVertex(present, candidate)) return present.vertexIndex;
+            if (Same(present, candidate)) return present.vertexIndex;
         }
     }
     if (vertices.size() >= size_t(INT32_MAX) - 1) throw ExtractionError("model too large");

@@ -23,6 +23,17 @@ public:
     };
     Probe Prepare(const ModelVertex& candidate) const;
 
+    // The comparison the table finds records by.
+    static bool Same(const ModelVertex& a, const ModelVertex& b) {
+        for (int k = 0; k < 4; ++k)
+            if (a.boneIndex[k] != b.boneIndex[k]) return false;
+        return a.position[0] == b.position[0] && a.position[1] == b.position[1] &&
+               a.position[2] == b.position[2] && a.uv[0] == b.uv[0] && a.uv[1] == b.uv[1] &&
+               a.normal[0] == b.normal[0] && a.normal[1] == b.normal[1] && a.normal[2] == b.normal[2] &&
+               a.boneWeight[0] == b.boneWeight[0] && a.boneWeight[1] == b.boneWeight[1] &&
+               a.boneWeight[2] == b.boneWeight[2] && a.boneWeight[3] == b.boneWeight[3];
+    }
+
     // Room for this many more records before the table grows.
     void Reserve(size_t records);
 

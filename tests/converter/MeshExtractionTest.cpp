@@ -273,6 +273,55 @@ TEST_F(MeshExtraction, NegativeIndexesAndIndexesPastTheIndexArrayReadAsZero) {
     EXPECT_EQ(context.vertices[2].uv[1], 0.5f);
 }
 
+// A strip longer than the groups the corners are handled in, each point in three
+// neighbouring triangles with normals by corner: some corners of a point agree,
+// some differ, -0 meets +0, and NaN shares with nothing. The records and indices
+// are those of a plain search through every earlier record.
+TEST_F(MeshExtraction, CornersShareExactlyWhatAPlainSearchShares) {
+    constexpr int32_t kTriangles = 70;
+    std::vector<FbxVec4> points;
+    for (int32_t i = 0; i < kTriangles + 2; ++i) points.emplace_back(i, i % 2, 0, 1);
+    std::vector<std::vector<int32_t>> triangles;
+    for (int32_t t = 0; t < kTriangles; ++t) triangles.push_back({t, t + 1, t + 2});
+    vuvuvu::FbxMesh* mesh = Mesh(Node("strip"), points, triangles);
+    std::vector<FbxVec4> normals;
+    for (int32_t c = 0; c < kTriangles * 3; ++c) {
+        FbxVec4 n(0, 0, 1, 0);
+        if (c % 7 == 3) n = FbxVec4(0, 1, 0, 0);
+        if (c % 5 == 1) n = FbxVec4(-0.0, 0, 1, 0);
+        if (c % 11 == 4) n[1] = std::nan("");
+        normals.push_back(n);
+    }
+    SetNormals(mesh, FbxLayerMappingMode::eByPolygonVertex, normals);
+    ConversionContext context;
+    ::testing::internal::CaptureStdout();
+    RunMeshSteps(context, *mScene);
+    ::testing::internal::GetCapturedStdout();
+
+    // Records as (point, normal y); the x of every normal is 0 or -0.
+    std::vector<std::pair<int32_t, double>> records;
+    std::vector<int32_t> expected;
+    for (int32_t c = 0; c < kTriangles * 3; ++c) {
+        const std::pair<int32_t, double> record(c / 3 + c % 3, normals[size_t(c)][1]);
+        size_t r = 0;
+        while (r < records.size() &&
+               !(records[r].first == record.first && records[r].second == record.second))
+            ++r;
+        if (r == records.size()) records.push_back(record);
+        expected.push_back(int32_t(r));
+    }
+    ASSERT_EQ(context.indices.size(), expected.size());
+    for (size_t c = 0; c < expected.size(); ++c) EXPECT_EQ(context.indices[c], expected[c]) << "corner " << c;
+    ASSERT_EQ(context.vertices.size(), records.size());
+    for (size_t r = 0; r < records.size(); ++r) {
+        EXPECT_EQ(context.vertices[r].position[0], -float(records[r].first)) << r;
+        if (std::isnan(records[r].second))
+            EXPECT_TRUE(std::isnan(context.vertices[r].normal[1])) << r;
+        else
+            EXPECT_EQ(context.vertices[r].normal[1], float(records[r].second)) << r;
+    }
+}
+
 TEST(SharedVertexTable, FloatsCompareAsNumbers) {
     ModelVertex plus;
     plus.position[0] = 0.0f;
