@@ -94,6 +94,10 @@ FbxClassHandle FbxClassRegistry::NextClass(FbxClassHandle handle) const {
     return FbxClassHandle(next ? next->key : nullptr);
 }
 
+FbxClassHandle FbxClassRegistry::RecordAt(int32_t index) const {
+    return index >= 0 && index < mRecords.Count() ? FbxClassHandle(mRecords[index]) : FbxClassHandle();
+}
+
 FbxClassHandle FbxClassRegistry::OverrideClassAllocator(FbxClassHandle handle, FbxClassAllocator allocator) {
     handle.SetAllocator(allocator);
     return handle;

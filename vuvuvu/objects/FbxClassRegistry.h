@@ -76,6 +76,9 @@ public:
     // Classes reachable by name, and all records the registry owns.
     int32_t ClassCount() const { return mNames.Count(); }
     int32_t RecordCount() const { return mRecords.Count(); }
+    // Every record in the order made, those under a taken name included; null
+    // outside 0 ..< RecordCount().
+    FbxClassHandle RecordAt(int32_t index) const;
 
     // Registers the table's rows and steps in place order and fills the rows'
     // static handles.

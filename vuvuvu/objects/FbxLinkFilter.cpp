@@ -22,6 +22,10 @@ bool FbxLinkFilter::AcceptsTyped(const FbxLinkPoint* peer, int32_t) const {
     return Accepts(peer);
 }
 
+bool FbxLinkFilter::MayAcceptAnyExisting() const {
+    return true;
+}
+
 bool FbxLinkFilter::IsSame(const FbxLinkFilter*) const {
     return false;
 }

@@ -22,6 +22,9 @@ public:
     virtual bool Accepts(const FbxLinkPoint* peer) const;
     // The connection type is handed on for filters that care; ours answer as Accepts.
     virtual bool AcceptsTyped(const FbxLinkPoint* peer, int32_t type) const;
+    // False only when no point that exists now could be accepted: a new sub-point
+    // then starts empty without asking about every entry of its parent's lists.
+    virtual bool MayAcceptAnyExisting() const;
     // Whether the other filter selects what this one does, so that both share one sub-point.
     virtual bool IsSame(const FbxLinkFilter* other) const;
 };

@@ -36,6 +36,9 @@ private:
     int32_t mCount = 0;
 };
 
+// From this many entries on, one question to the filter costs less than a walk.
+constexpr int64_t kAskFilterFirstFrom = 4096;
+
 }  // namespace
 
 FbxLinkPoint::FbxLinkPoint(FbxLinkOwner* owner) : mOwner(owner) {}
@@ -364,11 +367,15 @@ void FbxLinkPoint::RemoveSubPoint(FbxLinkPoint* subPoint) {
 }
 
 // A sub-point joining a parent starts from empty lists, so it holds exactly the
-// parent's accepted entries even when it held another parent's before.
+// parent's accepted entries even when it held another parent's before. On long
+// lists the filter is first asked whether any point at all could pass: a class
+// of which no object exists leaves the lists empty without a walk.
 void FbxLinkPoint::CopyAcceptedLinks() {
     mSources.Clear();
     mDestinations.Clear();
     const FbxLinkPoint* parent = mParent;
+    const int64_t entries = int64_t(parent->mSources.Count()) + parent->mDestinations.Count();
+    if (mFilter && entries >= kAskFilterFirstFrom && !mFilter->MayAcceptAnyExisting()) return;
     if (mFlags & eAcceptsSources) CopyAccepted(parent->mSources, mSources);
     if (mFlags & eAcceptsDestinations) CopyAccepted(parent->mDestinations, mDestinations);
 }

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxLinkPoint.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
@@ -32,6 +33,27 @@ bool TargetOf(const FbxLinkPoint* peer, FbxFilterTarget& target) {
     const FbxObject* owner = record->Table()->GetOwner();
     target.ownerClass = owner ? owner->GetRuntimeClassHandle() : FbxClassHandle();
     return true;
+}
+
+// Whether an object whose run-time class is the class or derives from it may be
+// alive. An object is counted under the class its allocator makes, and a class
+// that shares its parent's allocator has its objects counted up there. Only the
+// process-wide registry can be searched: for a class it does not hold, the
+// answer stays yes.
+bool ClassMayHaveLiveObjects(FbxClassHandle objectClass) {
+    const FbxClassRegistry& registry = FbxClassRegistry::Get();
+    bool held = false;
+    for (int32_t i = 0; i < registry.RecordCount(); ++i) {
+        const FbxClassHandle each = registry.RecordAt(i);
+        held = held || each == objectClass;
+        if (!each.Inherits(objectClass)) continue;
+        if (each.InstanceCount() > 0) return true;
+        for (FbxClassHandle maker = each.Parent(); maker && maker.Allocator() == each.Allocator();
+             maker = maker.Parent()) {
+            if (maker.InstanceCount() > 0) return true;
+        }
+    }
+    return !held;
 }
 
 }  // namespace
@@ -73,6 +95,10 @@ bool FbxObjectFilter::Face::Accepts(const FbxLinkPoint* peer) const {
 
 bool FbxObjectFilter::Face::AcceptsTyped(const FbxLinkPoint* peer, int32_t) const {
     return Accepts(peer);
+}
+
+bool FbxObjectFilter::Face::MayAcceptAnyExisting() const {
+    return mFilter->MayPassAnyExisting();
 }
 
 bool FbxObjectFilter::Face::IsSame(const FbxLinkFilter* other) const {
@@ -136,6 +162,10 @@ bool FbxClassFilter::Equals(const FbxObjectFilter& other) const {
     return other.KindId() == KindId() && static_cast<const FbxClassFilter&>(other).mClass == mClass;
 }
 
+bool FbxClassFilter::MayPassAnyExisting() const {
+    return ClassMayHaveLiveObjects(mClass);
+}
+
 bool FbxPropertyFilter::Test(const FbxFilterTarget& target) const {
     return !target.table || target.id != 0;
 }
@@ -152,6 +182,10 @@ bool FbxAndFilter::Equals(const FbxObjectFilter& other) const {
     if (other.KindId() != KindId()) return false;
     const auto& pair = static_cast<const FbxAndFilter&>(other);
     return mFirst->Equals(*pair.mFirst.Get()) && mSecond->Equals(*pair.mSecond.Get());
+}
+
+bool FbxAndFilter::MayPassAnyExisting() const {
+    return mFirst->MayPassAnyExisting() && mSecond->MayPassAnyExisting();
 }
 
 int FbxObjectFilterCache::ByAddresses::Compare(const FilterPair& node, const FilterPair& key) {

@@ -36,6 +36,8 @@ public:
     virtual int32_t KindId() const = 0;
     virtual bool Test(const FbxFilterTarget& target) const = 0;
     virtual bool Equals(const FbxObjectFilter& other) const = 0;
+    // False only when no property that exists now could pass.
+    virtual bool MayPassAnyExisting() const { return true; }
     virtual ~FbxObjectFilter() = default;
 
     // A new filter has one holder, its creator; the last release destroys it.
@@ -68,6 +70,7 @@ private:
         int32_t KindId() const override;
         bool Accepts(const FbxLinkPoint* peer) const override;
         bool AcceptsTyped(const FbxLinkPoint* peer, int32_t type) const override;
+        bool MayAcceptAnyExisting() const override;
         bool IsSame(const FbxLinkFilter* other) const override;
 
         FbxObjectFilter* mFilter;
@@ -107,6 +110,9 @@ public:
     // An object (root property, id 0) whose owner is of the class or derives from it.
     bool Test(const FbxFilterTarget& target) const override;
     bool Equals(const FbxObjectFilter& other) const override;
+    // False when the class registry tells that no object of the class or of a
+    // class derived from it is alive.
+    bool MayPassAnyExisting() const override;
     FbxClassHandle ObjectClass() const { return mClass; }
 
 private:
@@ -128,6 +134,7 @@ public:
     int32_t KindId() const override { return static_cast<int32_t>(Kind::eAnd); }
     bool Test(const FbxFilterTarget& target) const override;
     bool Equals(const FbxObjectFilter& other) const override;
+    bool MayPassAnyExisting() const override;
 
 private:
     FbxFilterHandle mFirst;
