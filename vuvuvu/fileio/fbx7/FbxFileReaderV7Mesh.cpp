@@ -115,12 +115,18 @@ bool FbxFileReaderV7::ReadMeshPolygonVertexIndex(FbxMesh& mesh) {
     if (cornerCount < valueCount) corners.Resize(cornerCount > 0 ? cornerCount : 0);
     if (cornerCount <= 0) return true;
 
+    int32_t* data = corners.Data();
+    // The polygons are counted first, so their records are written in place; corners
+    // after the last closing one make an open polygon of their own.
+    int32_t polygonCount = data[cornerCount - 1] >= 0 ? 1 : 0;
+    for (int32_t i = 0; i < cornerCount; ++i) polygonCount += data[i] < 0 ? 1 : 0;
     FbxDynArray<FbxPolygonRecord> polygons;
-    polygons.Reserve(cornerCount / 3 + 1);
+    // Sized exactly before the count is set, so no zeros are written ahead of the records.
+    FbxPolygonRecord* records = polygons.Reserve(polygonCount);
+    polygons.Resize(polygonCount);
     // Relaxed reads keep every decoded index; strict ones check them all in this pass.
     const uint32_t limit = state.strict ? uint32_t(mesh.ControlPointCount()) : uint32_t(UINT_MAX);
     bool outOfRange = false;
-    int32_t* data = corners.Data();
     int32_t start = 0;
     for (int32_t i = 0; i < cornerCount; ++i) {
         const int32_t stored = data[i];
@@ -128,12 +134,11 @@ bool FbxFileReaderV7::ReadMeshPolygonVertexIndex(FbxMesh& mesh) {
         data[i] = index;
         outOfRange |= uint32_t(index) >= limit;
         if (stored < 0) {
-            polygons.Append(FbxPolygonRecord{start, i + 1 - start, -1});
+            *records++ = FbxPolygonRecord{start, i + 1 - start, -1};
             start = i + 1;
         }
     }
-    // Corners after the last closing one make an open polygon of their own.
-    if (start < cornerCount) polygons.Append(FbxPolygonRecord{start, cornerCount - start, -1});
+    if (start < cornerCount) *records = FbxPolygonRecord{start, cornerCount - start, -1};
     if (outOfRange) {
         state.status->SetCodeAndMessage(
             eFbxIndexOutOfRange,
