@@ -407,6 +407,35 @@ TEST(FbxMeshEdgesTest, EdgePolygonTablesMatchAPlainSearch) {
     }
 }
 
+// Polygons of up to 24 corners over few points, with repeats: a polygon's
+// matched edges, more than a handful, are sorted as the plain search has them.
+TEST(FbxMeshEdgesTest, EdgePolygonTablesOfLargePolygonsMatchAPlainSearch) {
+    std::mt19937 random(4648);
+    for (int32_t round = 0; round < 40; ++round) {
+        const int32_t pointCount = 6 + int32_t(random() % 30);
+        Polygons polygons;
+        for (int32_t p = 0, count = 1 + int32_t(random() % 6); p < count; ++p) {
+            std::vector<int32_t> polygon(3 + random() % 22);
+            for (int32_t& point : polygon) point = int32_t(random() % uint32_t(pointCount));
+            polygons.push_back(polygon);
+        }
+        FbxMeshTopology topology;
+        BuildPolygons(topology, polygons);
+        topology.RebuildEdges();
+        const std::vector<int32_t> edges = ToVector(topology.EdgeData(), topology.EdgeCount());
+        FbxEdgePolygonTable edgeTable;
+        FbxEdgePolygonTable polygonTable;
+        topology.BuildEdgePolygonTables(edgeTable, polygonTable, pointCount);
+        std::vector<int32_t> offsets;
+        std::vector<int32_t> values;
+        std::vector<int32_t> polygonValues;
+        PlainEdgePolygonTables(polygons, edges, pointCount, offsets, values, polygonValues);
+        EXPECT_EQ(ToVector(edgeTable.offsets), offsets) << "round " << round;
+        EXPECT_EQ(ToVector(edgeTable.values), values) << "round " << round;
+        EXPECT_EQ(ToVector(polygonTable.values), polygonValues) << "round " << round;
+    }
+}
+
 // A point that many polygons share, in both windings, takes the paths for busy
 // points: sides sorted rather than compared pairwise, edge ends found by
 // halving. The edge list is shuffled, so that its corners do not rise.

@@ -422,6 +422,9 @@ void FbxMeshTopology::BuildEdgePolygonTables(FbxEdgePolygonTable& edgeTable,
     FreeVertexAdjacency();
 }
 
+// Up to this many edges of one polygon are sorted by insertion.
+constexpr int32_t kInsertionSortLimit = 16;
+
 void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edges,
                                                 FbxEdgePolygonTable& edgeTable,
                                                 FbxEdgePolygonTable& polygonTable,
@@ -494,7 +497,18 @@ void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edge
         }
         if (polygon.size <= 0) continue;
         int32_t* share = polygonTable.values.Data() + polygonTable.offsets[p];
-        std::sort(matched.Data(), matched.Data() + matchCount);
+        // A polygon matches a handful of edges: sorted in place by insertion.
+        int32_t* sorted = matched.Data();
+        if (matchCount <= kInsertionSortLimit) {
+            for (int32_t i = 1; i < matchCount; ++i) {
+                const int32_t edge = sorted[i];
+                int32_t j = i;
+                for (; j > 0 && sorted[j - 1] > edge; --j) sorted[j] = sorted[j - 1];
+                sorted[j] = edge;
+            }
+        } else {
+            std::sort(sorted, sorted + matchCount);
+        }
         const int32_t kept = matchCount < polygon.size ? matchCount : polygon.size;
         std::copy(matched.Data(), matched.Data() + kept, share);
         std::fill(share + kept, share + polygon.size, 0);
