@@ -77,6 +77,19 @@ struct Model {
         for (int i = 0; i < kPoints; ++i) {
             if (random() % 2) accepted.insert(points[i].get());
         }
+        return AddSubPoint(std::move(accepted), parent);
+    }
+
+    // Every point but the ones named.
+    FbxLinkPoint* AddSubPointRefusing(std::set<int> refused, int parent) {
+        std::set<const FbxLinkPoint*> accepted;
+        for (int i = 0; i < kPoints; ++i) {
+            if (!refused.count(i)) accepted.insert(points[i].get());
+        }
+        return AddSubPoint(std::move(accepted), parent);
+    }
+
+    FbxLinkPoint* AddSubPoint(std::set<const FbxLinkPoint*> accepted, int parent) {
         filters.push_back(std::make_unique<AcceptSet>(std::move(accepted)));
         filters.back()->kind = static_cast<int32_t>(filters.size());
         return points[parent]->FindOrCreateSubPoint(filters.back().get());
@@ -101,17 +114,15 @@ struct Model {
     }
 };
 
-TEST(FbxLinkSubPoint, SubPointListsStayInStepWithTheirParents) {
-    std::mt19937 random(12);
-    Model model;
+// Random connects and disconnects, directly and through sub-points, checked
+// against the model every 50 steps.
+void RunSteps(Model& model, std::mt19937& random, int steps) {
     // Points 0 to 3 are hubs with long lists; everyone draws peers from few points,
     // so pairs are often connected twice.
     auto pick = [&] {
         return random() % 3 == 0 ? static_cast<int>(random() % 4) : static_cast<int>(random() % kPoints);
     };
-    for (int hub = 0; hub < 4; ++hub) model.AddSubPoint(random, hub);
-
-    for (int step = 0; step < 8000; ++step) {
+    for (int step = 0; step < steps; ++step) {
         const int source = pick();
         const int destination = pick();
         FbxLinkPoint* s = model.points[source].get();
@@ -155,8 +166,10 @@ TEST(FbxLinkSubPoint, SubPointListsStayInStepWithTheirParents) {
         if (step % 50 == 0) model.ExpectInStep(step);
     }
     model.ExpectInStep(-1);
+}
 
-    // Tearing a hub down takes its entries out of every peer and every peer's sub-points.
+// Tearing a hub down takes its entries out of every peer and every peer's sub-points.
+void TearDownHubs(Model& model) {
     for (int hub = 0; hub < 4; ++hub) {
         FbxLinkPoint* gone = model.points[hub].get();
         model.points[hub] = std::make_unique<FbxLinkPoint>(nullptr);
@@ -170,6 +183,59 @@ TEST(FbxLinkSubPoint, SubPointListsStayInStepWithTheirParents) {
         }
     }
     model.ExpectInStep(-2);
+}
+
+TEST(FbxLinkSubPoint, SubPointListsStayInStepWithTheirParents) {
+    std::mt19937 random(12);
+    Model model;
+    for (int hub = 0; hub < 4; ++hub) model.AddSubPoint(random, hub);
+    RunSteps(model, random, 8000);
+    TearDownHubs(model);
+}
+
+// A sub-point whose filter has taken every entry answers from its parent's list;
+// the first entry it refuses, long after, gives it a list of its own.
+TEST(FbxLinkSubPoint, SubPointsThatTakeEveryEntryStayInStepWhenTheyRefuseOne) {
+    std::mt19937 random(31);
+    Model model;
+    for (int hub = 0; hub < 4; ++hub) {
+        model.AddSubPointRefusing({}, hub);
+        model.AddSubPointRefusing({kPoints - 1}, hub);
+        model.AddSubPointRefusing({hub == 0 ? 1 : 0, kPoints - 2}, hub);
+    }
+    RunSteps(model, random, 4000);
+    TearDownHubs(model);
+}
+
+// A sub-point made elsewhere keeps what it holds when it leaves its parent or its
+// parent is reset, whether it held a copy or answered from the parent's list.
+TEST(FbxLinkSubPoint, ASubPointThatLeavesKeepsItsEntries) {
+    test::AcceptSet everything({});
+    for (const bool reset : {false, true}) {
+        FbxLinkPoint hub(nullptr);
+        std::vector<std::unique_ptr<FbxLinkPoint>> peers;
+        std::set<const FbxLinkPoint*> all;
+        for (int i = 0; i < 20; ++i) {
+            peers.push_back(std::make_unique<FbxLinkPoint>(nullptr));
+            all.insert(peers.back().get());
+            ASSERT_TRUE(hub.ConnectSource(peers.back().get(), i));
+        }
+        test::AcceptSet takesAll(all);
+        FbxLinkPoint sub(nullptr);
+        sub.SetParent(&hub);
+        sub.SetFilter(&takesAll, FbxLinkPoint::Role::eSubPoint);
+        const Entries before = SourcesOf(hub);
+        ASSERT_EQ(SourcesOf(sub), before);
+        if (reset) {
+            hub.Reset();
+            EXPECT_EQ(hub.GetSourceCount(), 0);
+        } else {
+            sub.SetParent(nullptr);
+        }
+        EXPECT_EQ(sub.GetParent(), nullptr);
+        EXPECT_EQ(SourcesOf(sub), before);
+        sub.SetFilter(nullptr, FbxLinkPoint::Role::eTopLevel);
+    }
 }
 
 }  // namespace

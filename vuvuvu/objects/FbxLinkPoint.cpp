@@ -66,9 +66,12 @@ void FbxLinkPoint::SetAcceptsDestinations(bool accepts) {
 }
 
 void FbxLinkPoint::Reset() {
+    // Sub-points made elsewhere take their copies while the lists are still here.
+    ReleaseSubPoints();
     mSources.Clear();
     mDestinations.Clear();
-    ReleaseSubPoints();
+    mMirrorsSources = false;
+    mMirrorsDestinations = false;
 }
 
 bool FbxLinkPoint::ConnectSource(FbxLinkPoint* source, int32_t type) {
@@ -120,7 +123,12 @@ FbxLinkPoint* FbxLinkPoint::GetSubPointAt(int32_t index) const {
 bool FbxLinkPoint::SetParent(FbxLinkPoint* parent) {
     if (parent == mParent) return false;
     if (!parent) {
-        if (IsSubPoint() && mParent) mParent->RemoveSubPoint(this);
+        if (IsSubPoint() && mParent) {
+            // A sub-point that leaves keeps its copies.
+            OwnSources();
+            OwnDestinations();
+            mParent->RemoveSubPoint(this);
+        }
         mParent = nullptr;
         return true;
     }
@@ -135,6 +143,11 @@ bool FbxLinkPoint::SetParent(FbxLinkPoint* parent) {
 }
 
 void FbxLinkPoint::SetFilter(FbxLinkFilter* filter, Role role) {
+    // What the old filter took stays, whatever the new one would take.
+    if (IsSubPoint()) {
+        OwnSources();
+        OwnDestinations();
+    }
     FbxLinkFilter* previous = mFilter;
     mFilter = filter ? filter->Retain() : nullptr;
     const bool becomesSubPoint = role == Role::eSubPoint;
@@ -149,6 +162,8 @@ void FbxLinkPoint::SetFilter(FbxLinkFilter* filter, Role role) {
             if (mParent) mParent->RemoveSubPoint(this);
             mSources.Clear();
             mDestinations.Clear();
+            mMirrorsSources = false;
+            mMirrorsDestinations = false;
         }
     }
     if (previous) previous->Release();
@@ -189,13 +204,23 @@ void FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int3
 
     SubPointTable takingSource;
     SubPointTable takingDestination;
+    // A mirroring sub-point that refuses the peer stops mirroring before the
+    // parent's list grows.
     for (int32_t i = 0; i < destination->mSubPoints.Count(); ++i) {
         FbxLinkPoint* subPoint = destination->mSubPoints[i];
-        if (subPoint->AcceptsSource(source, type)) takingSource.Append(subPoint);
+        if (subPoint->AcceptsSource(source, type)) {
+            takingSource.Append(subPoint);
+        } else {
+            subPoint->OwnSources();
+        }
     }
     for (int32_t i = 0; i < source->mSubPoints.Count(); ++i) {
         FbxLinkPoint* subPoint = source->mSubPoints[i];
-        if (subPoint->AcceptsDestination(destination, type)) takingDestination.Append(subPoint);
+        if (subPoint->AcceptsDestination(destination, type)) {
+            takingDestination.Append(subPoint);
+        } else {
+            subPoint->OwnDestinations();
+        }
     }
     for (int32_t i = 0; i < takingSource.Count(); ++i) {
         FbxLinkPoint* subPoint = takingSource[i].point;
@@ -209,19 +234,29 @@ void FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int3
     // Room in every list first, so that the connection is entered everywhere or nowhere.
     destination->mSources.ReserveAppend();
     source->mDestinations.ReserveAppend();
-    for (int32_t i = 0; i < takingSource.Count(); ++i) takingSource[i].point->mSources.ReserveAppend();
-    for (int32_t i = 0; i < takingDestination.Count(); ++i)
-        takingDestination[i].point->mDestinations.ReserveAppend();
+    for (int32_t i = 0; i < takingSource.Count(); ++i) {
+        FbxLinkPoint* subPoint = takingSource[i].point;
+        if (!subPoint->mMirrorsSources) subPoint->mSources.ReserveAppend();
+    }
+    for (int32_t i = 0; i < takingDestination.Count(); ++i) {
+        FbxLinkPoint* subPoint = takingDestination[i].point;
+        if (!subPoint->mMirrorsDestinations) subPoint->mDestinations.ReserveAppend();
+    }
 
     // Every connection goes to the end of its parent's lists, so appending keeps each
     // sub-point in its parent's order.
     const int32_t sourcePosition = destination->mSources.Append(source, type);
     const int32_t destinationPosition = source->mDestinations.Append(destination, type);
     for (int32_t i = 0; i < takingSource.Count(); ++i) {
-        takingSource[i].position = takingSource[i].point->mSources.Append(source, type);
+        FbxLinkPoint* subPoint = takingSource[i].point;
+        takingSource[i].position =
+            subPoint->mMirrorsSources ? sourcePosition : subPoint->mSources.Append(source, type);
     }
     for (int32_t i = 0; i < takingDestination.Count(); ++i) {
-        takingDestination[i].position = takingDestination[i].point->mDestinations.Append(destination, type);
+        FbxLinkPoint* subPoint = takingDestination[i].point;
+        takingDestination[i].position = subPoint->mMirrorsDestinations
+                                            ? destinationPosition
+                                            : subPoint->mDestinations.Append(destination, type);
     }
 
     destination->Notify(FbxLinkEvent::eSourceAdded, destination, sourcePosition, source, type);
@@ -284,23 +319,28 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
     if (sourceSide) {
         for (int32_t i = 0; i < destination->mSubPoints.Count(); ++i) {
             FbxLinkPoint* subPoint = destination->mSubPoints[i];
-            const int32_t position = subPoint->mSources.Find(source);
+            const int32_t position = subPoint->Sources().Find(source);
             if (position >= 0) holdingSource.Append(subPoint, position);
         }
     }
     if (destinationSide) {
         for (int32_t i = 0; i < source->mSubPoints.Count(); ++i) {
             FbxLinkPoint* subPoint = source->mSubPoints[i];
-            const int32_t position = subPoint->mDestinations.Find(destination);
+            const int32_t position = subPoint->Destinations().Find(destination);
             if (position >= 0) holdingDestination.Append(subPoint, position);
         }
     }
 
     if (sourceSide) destination->mSources.RemoveFirst(source);
     if (destinationSide) source->mDestinations.RemoveFirst(destination);
-    for (int32_t i = 0; i < holdingSource.Count(); ++i) holdingSource[i].point->mSources.RemoveFirst(source);
+    // A mirroring side lost the entry with its parent's list.
+    for (int32_t i = 0; i < holdingSource.Count(); ++i) {
+        FbxLinkPoint* subPoint = holdingSource[i].point;
+        if (!subPoint->mMirrorsSources) subPoint->mSources.RemoveFirst(source);
+    }
     for (int32_t i = 0; i < holdingDestination.Count(); ++i) {
-        holdingDestination[i].point->mDestinations.RemoveFirst(destination);
+        FbxLinkPoint* subPoint = holdingDestination[i].point;
+        if (!subPoint->mMirrorsDestinations) subPoint->mDestinations.RemoveFirst(destination);
     }
 
     if (sourceSide) destination->Notify(FbxLinkEvent::eSourceRemoved, destination, sourceIndex, source, 0);
@@ -373,25 +413,57 @@ void FbxLinkPoint::RemoveSubPoint(FbxLinkPoint* subPoint) {
 void FbxLinkPoint::CopyAcceptedLinks() {
     mSources.Clear();
     mDestinations.Clear();
+    mMirrorsSources = false;
+    mMirrorsDestinations = false;
     const FbxLinkPoint* parent = mParent;
-    const int64_t entries = int64_t(parent->mSources.Count()) + parent->mDestinations.Count();
+    const int64_t entries = int64_t(parent->Sources().Count()) + parent->Destinations().Count();
     if (mFilter && entries >= kAskFilterFirstFrom && !mFilter->MayAcceptAnyExisting()) return;
-    if (mFlags & eAcceptsSources) CopyAccepted(parent->mSources, mSources);
-    if (mFlags & eAcceptsDestinations) CopyAccepted(parent->mDestinations, mDestinations);
+    if (mFlags & eAcceptsSources) mMirrorsSources = CopyAccepted(parent->Sources(), mSources);
+    if (mFlags & eAcceptsDestinations)
+        mMirrorsDestinations = CopyAccepted(parent->Destinations(), mDestinations);
 }
 
 // A filter reads each peer's point, which lies anywhere in memory: on a scene's list
 // of a million members the walk would wait for memory at every entry, so each point
-// is asked for a few entries ahead.
-void FbxLinkPoint::CopyAccepted(const FbxLinkList& from, FbxLinkList& to) const {
+// is asked for a few entries ahead. Entries are copied only from the first one the
+// filter refuses: a list it takes whole is mirrored, not copied.
+bool FbxLinkPoint::CopyAccepted(const FbxLinkList& from, FbxLinkList& to) const {
     constexpr int32_t kAhead = 8;
     const int32_t count = from.Count();
+    bool all = true;
     for (int32_t i = 0; i < count; ++i) {
         if (i + kAhead < count) __builtin_prefetch(from.PointAt(i + kAhead));
         FbxLinkPoint* peer = from.PointAt(i);
         const int32_t type = from.TypeAt(i);
-        if (!mFilter || mFilter->AcceptsTyped(peer, type)) to.Append(peer, type);
+        const bool accepted = !mFilter || mFilter->AcceptsTyped(peer, type);
+        if (all && !accepted) {
+            all = false;
+            for (int32_t before = 0; before < i; ++before)
+                to.Append(from.PointAt(before), from.TypeAt(before));
+        }
+        if (!all && accepted) to.Append(peer, type);
     }
+    return all;
+}
+
+void FbxLinkPoint::OwnSources() {
+    if (!mMirrorsSources) return;
+    // A copy cut short by a failed allocation is started again next time; until it
+    // is whole, the parent's list answers.
+    mSources.Clear();
+    const FbxLinkList& from = mParent->Sources();
+    mSources.Reserve(from.Count());
+    for (int32_t i = 0; i < from.Count(); ++i) mSources.Append(from.PointAt(i), from.TypeAt(i));
+    mMirrorsSources = false;
+}
+
+void FbxLinkPoint::OwnDestinations() {
+    if (!mMirrorsDestinations) return;
+    mDestinations.Clear();
+    const FbxLinkList& from = mParent->Destinations();
+    mDestinations.Reserve(from.Count());
+    for (int32_t i = 0; i < from.Count(); ++i) mDestinations.Append(from.PointAt(i), from.TypeAt(i));
+    mMirrorsDestinations = false;
 }
 
 // From the last to the first; the ones made on demand are destroyed, the others
@@ -401,6 +473,11 @@ void FbxLinkPoint::ReleaseSubPoints() {
         const int32_t last = mSubPoints.Count() - 1;
         FbxLinkPoint* subPoint = mSubPoints[last];
         mSubPoints.RemoveAt(last);
+        if (!(subPoint->mFlags & eCreatedOnDemand)) {
+            // One made elsewhere lives on with its copies.
+            subPoint->OwnSources();
+            subPoint->OwnDestinations();
+        }
         subPoint->mParent = nullptr;
         if (subPoint->mFlags & eCreatedOnDemand) {
             subPoint->mFlags |= eBeingDestroyed;

@@ -6,7 +6,9 @@
 //
 // Sub-points are filtered copies of a point's lists, made the first time a filter
 // is used on the point and kept in step by every later connect and disconnect, so
-// that the i-th source of a class is an index and not a search.
+// that the i-th source of a class is an index and not a search. A side whose
+// filter has accepted every entry of the parent holds no copy: it answers from
+// the parent's list until its filter first refuses an entry.
 
 #include <cstdint>
 
@@ -87,15 +89,17 @@ public:
     // Room for this many more sources, for a caller about to connect them.
     void ReserveSources(int32_t more) { mSources.Reserve(more); }
 
-    int32_t GetSourceCount() const { return mSources.Count(); }
-    FbxLinkPoint* GetSourceAt(int32_t index) const { return mSources.PointAt(index); }
-    int32_t GetSourceTypeAt(int32_t index) const { return mSources.TypeAt(index); }
-    int32_t FindSource(const FbxLinkPoint* source) const { return mSources.Find(source); }
-    bool HasSource(const FbxLinkPoint* source) const { return mSources.Contains(source); }
-    int32_t GetDestinationCount() const { return mDestinations.Count(); }
-    FbxLinkPoint* GetDestinationAt(int32_t index) const { return mDestinations.PointAt(index); }
-    int32_t GetDestinationTypeAt(int32_t index) const { return mDestinations.TypeAt(index); }
-    int32_t FindDestination(const FbxLinkPoint* destination) const { return mDestinations.Find(destination); }
+    int32_t GetSourceCount() const { return Sources().Count(); }
+    FbxLinkPoint* GetSourceAt(int32_t index) const { return Sources().PointAt(index); }
+    int32_t GetSourceTypeAt(int32_t index) const { return Sources().TypeAt(index); }
+    int32_t FindSource(const FbxLinkPoint* source) const { return Sources().Find(source); }
+    bool HasSource(const FbxLinkPoint* source) const { return Sources().Contains(source); }
+    int32_t GetDestinationCount() const { return Destinations().Count(); }
+    FbxLinkPoint* GetDestinationAt(int32_t index) const { return Destinations().PointAt(index); }
+    int32_t GetDestinationTypeAt(int32_t index) const { return Destinations().TypeAt(index); }
+    int32_t FindDestination(const FbxLinkPoint* destination) const {
+        return Destinations().Find(destination);
+    }
 
     // This point for a null filter, else its sub-point for the filter, made on first
     // use and kept until this point is reset or destroyed.
@@ -129,11 +133,21 @@ private:
     bool FilterAcceptsSource(const FbxLinkPoint* source) const;
     bool FilterAcceptsDestination(const FbxLinkPoint* destination) const;
 
+    // The lists this point answers from: its own, or its parent's while it mirrors them.
+    const FbxLinkList& Sources() const { return mMirrorsSources ? mParent->Sources() : mSources; }
+    const FbxLinkList& Destinations() const {
+        return mMirrorsDestinations ? mParent->Destinations() : mDestinations;
+    }
+    // Gives a mirroring side its own copy of the parent's list.
+    void OwnSources();
+    void OwnDestinations();
+
     FbxLinkPoint* FindSubPoint(const FbxLinkFilter* filter) const;
     void AddSubPoint(FbxLinkPoint* subPoint);
     void RemoveSubPoint(FbxLinkPoint* subPoint);
     void CopyAcceptedLinks();
-    void CopyAccepted(const FbxLinkList& from, FbxLinkList& to) const;
+    // True when every entry was accepted: `to` then stays empty.
+    bool CopyAccepted(const FbxLinkList& from, FbxLinkList& to) const;
     void ReleaseSubPoints();
     void TearDown();
 
@@ -146,6 +160,10 @@ private:
     // others belong to whoever made them and only registered.
     FbxDynArray<FbxLinkPoint*> mSubPoints;
     uint32_t mFlags = eAcceptsSources | eAcceptsDestinations;
+    // A sub-point side that holds no copy and answers from its parent's list (its
+    // own list is then empty).
+    bool mMirrorsSources = false;
+    bool mMirrorsDestinations = false;
 };
 
 }  // namespace vuvuvu
