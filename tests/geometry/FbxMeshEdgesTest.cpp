@@ -371,6 +371,21 @@ void PlainEdgePolygonTables(const Polygons& polygons, const std::vector<int32_t>
     }
 }
 
+// The topology's edge and polygon tables against the plain search's.
+void ExpectPlainEdgePolygonTables(FbxMeshTopology& topology, const Polygons& polygons,
+                                  const std::vector<int32_t>& edges, int32_t pointCount, int32_t round) {
+    FbxEdgePolygonTable edgeTable;
+    FbxEdgePolygonTable polygonTable;
+    topology.BuildEdgePolygonTables(edgeTable, polygonTable, pointCount);
+    std::vector<int32_t> offsets;
+    std::vector<int32_t> values;
+    std::vector<int32_t> polygonValues;
+    PlainEdgePolygonTables(polygons, edges, pointCount, offsets, values, polygonValues);
+    EXPECT_EQ(ToVector(edgeTable.offsets), offsets) << "round " << round;
+    EXPECT_EQ(ToVector(edgeTable.values), values) << "round " << round;
+    EXPECT_EQ(ToVector(polygonTable.values), polygonValues) << "round " << round;
+}
+
 // Edge lists as rebuilt and as read, with entries repeated in either direction and
 // entries outside the corners, give the tables a plain search gives.
 TEST(FbxMeshEdgesTest, EdgePolygonTablesMatchAPlainSearch) {
@@ -394,16 +409,7 @@ TEST(FbxMeshEdgesTest, EdgePolygonTablesMatchAPlainSearch) {
             topology.ResizeEdges(int32_t(edges.size()));
             for (size_t e = 0; e < edges.size(); ++e) topology.EdgeData()[e] = edges[e];
         }
-        FbxEdgePolygonTable edgeTable;
-        FbxEdgePolygonTable polygonTable;
-        topology.BuildEdgePolygonTables(edgeTable, polygonTable, pointCount);
-        std::vector<int32_t> offsets;
-        std::vector<int32_t> values;
-        std::vector<int32_t> polygonValues;
-        PlainEdgePolygonTables(polygons, edges, pointCount, offsets, values, polygonValues);
-        EXPECT_EQ(ToVector(edgeTable.offsets), offsets) << "round " << round;
-        EXPECT_EQ(ToVector(edgeTable.values), values) << "round " << round;
-        EXPECT_EQ(ToVector(polygonTable.values), polygonValues) << "round " << round;
+        ExpectPlainEdgePolygonTables(topology, polygons, edges, pointCount, round);
     }
 }
 
@@ -423,16 +429,7 @@ TEST(FbxMeshEdgesTest, EdgePolygonTablesOfLargePolygonsMatchAPlainSearch) {
         BuildPolygons(topology, polygons);
         topology.RebuildEdges();
         const std::vector<int32_t> edges = ToVector(topology.EdgeData(), topology.EdgeCount());
-        FbxEdgePolygonTable edgeTable;
-        FbxEdgePolygonTable polygonTable;
-        topology.BuildEdgePolygonTables(edgeTable, polygonTable, pointCount);
-        std::vector<int32_t> offsets;
-        std::vector<int32_t> values;
-        std::vector<int32_t> polygonValues;
-        PlainEdgePolygonTables(polygons, edges, pointCount, offsets, values, polygonValues);
-        EXPECT_EQ(ToVector(edgeTable.offsets), offsets) << "round " << round;
-        EXPECT_EQ(ToVector(edgeTable.values), values) << "round " << round;
-        EXPECT_EQ(ToVector(polygonTable.values), polygonValues) << "round " << round;
+        ExpectPlainEdgePolygonTables(topology, polygons, edges, pointCount, round);
     }
 }
 
@@ -463,16 +460,7 @@ TEST(FbxMeshEdgesTest, EdgesAndTablesAroundABusyPointMatchAPlainSearch) {
         topology.ResizeEdges(int32_t(edges.size()));
         std::copy(edges.begin(), edges.end(), topology.EdgeData());
 
-        FbxEdgePolygonTable edgeTable;
-        FbxEdgePolygonTable polygonTable;
-        topology.BuildEdgePolygonTables(edgeTable, polygonTable, rim + 2);
-        std::vector<int32_t> offsets;
-        std::vector<int32_t> values;
-        std::vector<int32_t> polygonValues;
-        PlainEdgePolygonTables(polygons, edges, rim + 2, offsets, values, polygonValues);
-        EXPECT_EQ(ToVector(edgeTable.offsets), offsets) << "round " << round;
-        EXPECT_EQ(ToVector(edgeTable.values), values) << "round " << round;
-        EXPECT_EQ(ToVector(polygonTable.values), polygonValues) << "round " << round;
+        ExpectPlainEdgePolygonTables(topology, polygons, edges, rim + 2, round);
     }
 }
 
