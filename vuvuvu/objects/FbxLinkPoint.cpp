@@ -39,6 +39,13 @@ private:
 // From this many entries on, one question to the filter costs less than a walk.
 constexpr int64_t kAskFilterFirstFrom = 4096;
 
+// A copy cut short by a failed allocation is started again next time.
+void CopyWholeList(const FbxLinkList& from, FbxLinkList& to) {
+    to.Clear();
+    to.Reserve(from.Count());
+    for (int32_t i = 0; i < from.Count(); ++i) to.Append(from.PointAt(i), from.TypeAt(i));
+}
+
 }  // namespace
 
 FbxLinkPoint::FbxLinkPoint(FbxLinkOwner* owner) : mOwner(owner) {}
@@ -446,23 +453,16 @@ bool FbxLinkPoint::CopyAccepted(const FbxLinkList& from, FbxLinkList& to) const 
     return all;
 }
 
+// Until the copy is whole, the parent's list answers.
 void FbxLinkPoint::OwnSources() {
     if (!mMirrorsSources) return;
-    // A copy cut short by a failed allocation is started again next time; until it
-    // is whole, the parent's list answers.
-    mSources.Clear();
-    const FbxLinkList& from = mParent->Sources();
-    mSources.Reserve(from.Count());
-    for (int32_t i = 0; i < from.Count(); ++i) mSources.Append(from.PointAt(i), from.TypeAt(i));
+    CopyWholeList(mParent->Sources(), mSources);
     mMirrorsSources = false;
 }
 
 void FbxLinkPoint::OwnDestinations() {
     if (!mMirrorsDestinations) return;
-    mDestinations.Clear();
-    const FbxLinkList& from = mParent->Destinations();
-    mDestinations.Reserve(from.Count());
-    for (int32_t i = 0; i < from.Count(); ++i) mDestinations.Append(from.PointAt(i), from.TypeAt(i));
+    CopyWholeList(mParent->Destinations(), mDestinations);
     mMirrorsDestinations = false;
 }
 
