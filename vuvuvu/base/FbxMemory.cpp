@@ -72,8 +72,7 @@ void* FbxAllocMemory(size_t size) {
 void* FbxAllocZeroed(size_t count, size_t size) {
     FbxCallocHandler handler = gCalloc;
     if (handler && handler != &std::calloc) return Checked(handler(count, size));
-    size_t bytes;
-    if (__builtin_mul_overflow(count, size, &bytes)) throw std::bad_alloc();
+    const size_t bytes = FbxCheckedSize(count, size);
     return Advised(Checked(std::calloc(count, size)), bytes);
 }
 
