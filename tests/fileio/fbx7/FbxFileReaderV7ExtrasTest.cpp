@@ -112,6 +112,13 @@ public:
     }
 };
 
+// The test's access installed for the scope, the one before it restored after.
+struct InstalledChannelCacheAccess {
+    ChannelCacheAccess access;
+    FbxPointCacheAccess* previous = FbxSetPointCacheAccess(&access);
+    ~InstalledChannelCacheAccess() { FbxSetPointCacheAccess(previous); }
+};
+
 class FbxFileReaderV7ExtrasTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -411,12 +418,8 @@ TEST_F(FbxFileReaderV7ExtrasTest, CachesFindTheirFilesBesideTheFbxFile) {
 }
 
 TEST_F(FbxFileReaderV7ExtrasTest, VertexCacheChannelTypesFollowTheCacheInterpretations) {
-    ChannelCacheAccess access;
-    FbxPointCacheAccess* previous = FbxSetPointCacheAccess(&access);
-    struct Restore {
-        FbxPointCacheAccess* previous;
-        ~Restore() { FbxSetPointCacheAccess(previous); }
-    } restore{previous};
+    InstalledChannelCacheAccess installed;
+    ChannelCacheAccess& access = installed.access;
     const struct {
         const char* deformer;
         int32_t channelType;
@@ -452,12 +455,8 @@ TEST_F(FbxFileReaderV7ExtrasTest, VertexCacheChannelTypesFollowTheCacheInterpret
 // A cache file that is a FIFO beside the FBX file: the read finishes and the format
 // never gets the FIFO to read.
 TEST_F(FbxFileReaderV7ExtrasTest, ACacheNamingAFifoIsNeverOpened) {
-    ChannelCacheAccess access;
-    FbxPointCacheAccess* previous = FbxSetPointCacheAccess(&access);
-    struct Restore {
-        FbxPointCacheAccess* previous;
-        ~Restore() { FbxSetPointCacheAccess(previous); }
-    } restore{previous};
+    InstalledChannelCacheAccess installed;
+    ChannelCacheAccess& access = installed.access;
     ForEachForm("extras7", [&](const std::string& path) {
         const fs::path fifo = fs::path(path).parent_path() / "extras7_channels.xml";
         fs::remove(fifo);
