@@ -15,9 +15,11 @@
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
+#include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
 
 namespace vuvuvu::testing {
 namespace {
@@ -262,6 +264,22 @@ TEST_F(FbxFileReaderV5DocumentTest, AFileWithoutModels) {
             EXPECT_TRUE(Traced("Models"));
             EXPECT_FALSE(Traced("Objects"));
         }
+    }
+}
+
+// A later switcher replaces an earlier one, whose node goes with it; the
+// connections read afterwards must not reach that node through its name.
+TEST_F(FbxFileReaderV5DocumentTest, AReplacedSwitcherNodeIsForgotten) {
+    for (const char* fixture : {"v5doc_switchers_5800.fbx", "v5doc_switchers_ascii_5800.fbx"}) {
+        SCOPED_TRACE(fixture);
+        ASSERT_TRUE(ReadScene(fixture)) << Status().MessageText();
+        FbxCameraSwitcher* switcher = mScene->GetCameraSettings()->GetCameraSwitcher();
+        ASSERT_NE(switcher, nullptr);
+        ASSERT_NE(switcher->GetNode(), nullptr);
+        EXPECT_STREQ(switcher->GetNode()->GetName(), "Switcher B");
+        EXPECT_EQ(Node("Switcher A"), nullptr);
+        EXPECT_EQ(mV5->FindObjectByFullName("Model::Switcher A"), nullptr);
+        EXPECT_EQ(mV5->GetNodeTable().Find("Switcher A"), nullptr);
     }
 }
 

@@ -131,7 +131,6 @@ private:
     bool OpenWith(OpenInput openInput);
     // The steps after the password check; false ends the read.
     bool ReadSections(FbxScene& scene, FbxFieldFile& file);
-    void TakeProducerCameras(FbxScene& scene);
     void FixScene(FbxScene& scene, bool earlyLayout);
 
     FbxNameTable mLookAtTable{20};

@@ -26,8 +26,6 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
-#include "vuvuvu/scenegraph/FbxCamera.h"
-#include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
@@ -148,7 +146,7 @@ bool FbxFileReaderV5::ReadSections(FbxScene& scene, FbxFieldFile& file) {
     if (!ResolveNodeRelations(scene.GetRootNode())) return false;
     if (!early) {
         step("ProducerCameras");
-        TakeProducerCameras(scene);
+        TakeProducerCameraNodes(scene, false);
     }
     step("CameraBackgrounds");
     FbxV5LinkCameraBackgroundTextures(scene, mCameraBackgroundTable);
@@ -222,32 +220,6 @@ void FbxFileReaderV5::FixScene(FbxScene& scene, bool earlyLayout) {
     FbxReverseConstrainedObjectLinks(scene);
     step("ProducerCameraNodes");
     FbxPlaceProducerCameraNodes(scene);
-}
-
-// Nodes of the file named like a producer camera give the scene's own producer
-// cameras their values, without their other sources, and go; a switcher becomes the
-// scene's.
-void FbxFileReaderV5::TakeProducerCameras(FbxScene& scene) {
-    FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
-    if (!cameras) return;
-    FbxNameTable& nodes = GetNodeTable();
-    FbxDynArray<int32_t> taken;
-    for (int32_t i = 0; i < nodes.Count(); ++i) {
-        auto* node = static_cast<FbxNode*>(nodes.ItemAt(i));
-        if (!node) continue;
-        FbxNodeAttribute* attribute = node->GetNodeAttribute();
-        if (auto* camera = dynamic_cast<FbxCamera*>(attribute)) {
-            if (cameras->SetProducerCamera(node->GetName(), camera, false)) taken.Append(i);
-        } else if (auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute)) {
-            cameras->SetCameraSwitcher(switcher);
-        }
-    }
-    for (int32_t i = taken.Count() - 1; i >= 0; --i) {
-        auto* node = static_cast<FbxNode*>(nodes.ItemAt(taken[i]));
-        nodes.RemoveAt(taken[i]);
-        ForgetObject(node);
-        FbxObject::Destroy(node);
-    }
 }
 
 }  // namespace vuvuvu

@@ -175,7 +175,6 @@ private:
     void LoadReadOptions();
     bool ReadSections(FbxDocument* document, FbxScene* scene, FbxFieldFile& file);
     void ResolveReferences(FbxDocument* document, FbxReferenceTable& table);
-    void TakeProducerCameras(FbxScene& scene);
     void FixScene(FbxScene& scene);
 
     bool mParseGlobalSettings = false;

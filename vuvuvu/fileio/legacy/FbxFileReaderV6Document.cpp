@@ -30,8 +30,6 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
-#include "vuvuvu/scenegraph/FbxCamera.h"
-#include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
@@ -199,7 +197,8 @@ bool FbxFileReaderV6::ReadSections(FbxDocument* document, FbxScene* scene, FbxFi
     }
     if (!ok) return false;
     if (BoolOption(GetIOSettings(), kOptionTexture, true)) FbxV6FixTextureFileNames(file, *document);
-    if (scene && BoolOption(GetIOSettings(), kOptionGlobalSettings, true)) FbxReadLegacyVersion5Block(file, *scene);
+    if (scene && BoolOption(GetIOSettings(), kOptionGlobalSettings, true))
+        FbxReadLegacyVersion5Block(file, *scene);
 
     mStepTrace.Append("Connections");
     SetObjectPhase(false);
@@ -233,7 +232,7 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     step("DefaultAttributes");
     FbxDefaultAttributeIndices(scene);
     step("ProducerCameras");
-    TakeProducerCameras(scene);
+    TakeProducerCameraNodes(scene, BoolOption(GetIOSettings(), kOptionKeepProducer, false));
     step("MaterialLayerIndices");
     scene.ResolveMaterialIndexReferences();
     step("TextureLayerIndices");
@@ -262,34 +261,6 @@ void FbxFileReaderV6::FixScene(FbxScene& scene) {
     FbxReverseConstrainedObjectLinks(scene);
     step("ProducerCameraPositions");
     FbxPlaceProducerCameraNodes(scene);
-}
-
-// Nodes of the file named like a producer camera give the scene's own producer
-// cameras their values and go; a switcher becomes the scene's.
-void FbxFileReaderV6::TakeProducerCameras(FbxScene& scene) {
-    FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
-    if (!cameras) return;
-    const bool keep = BoolOption(GetIOSettings(), kOptionKeepProducer, false);
-    FbxNameTable& nodes = GetNodeTable();
-    FbxDynArray<int32_t> taken;
-    for (int32_t i = 0; i < nodes.Count(); ++i) {
-        auto* node = static_cast<FbxNode*>(nodes.ItemAt(i));
-        if (!node) continue;
-        FbxNodeAttribute* attribute = node->GetNodeAttribute();
-        if (auto* camera = dynamic_cast<FbxCamera*>(attribute)) {
-            if (cameras->SetProducerCamera(node->GetName(), camera, keep)) taken.Append(i);
-        } else if (auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute)) {
-            FbxCameraSwitcher* current = cameras->GetCameraSwitcher();
-            if (current && current->GetNode()) ForgetObject(current->GetNode());
-            cameras->SetCameraSwitcher(switcher);
-        }
-    }
-    for (int32_t i = taken.Count() - 1; i >= 0; --i) {
-        auto* node = static_cast<FbxNode*>(nodes.ItemAt(taken[i]));
-        nodes.RemoveAt(taken[i]);
-        ForgetObject(node);
-        FbxObject::Destroy(node);
-    }
 }
 
 }  // namespace vuvuvu

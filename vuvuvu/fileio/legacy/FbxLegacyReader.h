@@ -25,6 +25,7 @@ class FbxDocumentInfo;
 class FbxNode;
 class FbxObject;
 class FbxPropertyRef;
+class FbxScene;
 class FbxFieldFile;
 class FbxImporter;
 class FbxObjectTypeList;
@@ -102,6 +103,10 @@ public:
     // Both forget what the previous document read left.
     void ClearObjectNames() { mObjectNames.Clear(); }
     void ClearNodeTable() { mNodeTable.Clear(); }
+    // Nodes of the node table named like a producer camera give the scene's own
+    // producer cameras their values (with their other sources when asked) and go; a
+    // switcher becomes the scene's, and the node of the one it replaces is forgotten.
+    void TakeProducerCameraNodes(FbxScene& scene, bool keepSources);
 
     // The records of the "Objects" section, type after type in the list's order and
     // each type's in file order, each with its block entered; FBX 6 records may name
