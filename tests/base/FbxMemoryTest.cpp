@@ -2,12 +2,15 @@
 #include "vuvuvu/base/FbxOwned.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "tests/support/FbxFailingAllocators.h"
+#include "vuvuvu/base/platform/FbxPlatformMemory.h"
 
 namespace vuvuvu {
 namespace {
@@ -30,6 +33,33 @@ int gCountedFrees = 0;
 void CountingFree(void* block) {
     ++gCountedFrees;
     std::free(block);
+}
+
+// A handler of its own: every block a fresh mapping of its own, the size kept
+// in front.
+constexpr size_t kMappedPage = 4096;
+int gMappedReallocs = 0;
+void* MappingRealloc(void* block, size_t size) {
+    ++gMappedReallocs;
+    if (block) return nullptr;
+    void* mapped =
+        mmap(nullptr, size + kMappedPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    *static_cast<size_t*>(mapped) = size + kMappedPage;
+    return static_cast<char*>(mapped) + kMappedPage;
+}
+void UnmappingFree(void* block) {
+    char* mapped = static_cast<char*>(block) - kMappedPage;
+    munmap(mapped, *reinterpret_cast<size_t*>(mapped));
+}
+
+// How many of the whole pages in [block, block + size) are present.
+size_t ResidentPages(void* block, size_t size) {
+    std::vector<unsigned char> present(size / kMappedPage);
+    if (mincore(block, present.size() * kMappedPage, present.data()) != 0) return SIZE_MAX;
+    size_t resident = 0;
+    for (unsigned char page : present) resident += page & 1;
+    return resident;
 }
 
 // Puts the default handlers back even when an expectation fails.
@@ -122,6 +152,61 @@ TEST(FbxMemory, LargeBlocksStartZeroedAndKeepTheirBytesThroughResizes) {
         FbxFreeMemory(block);
         EXPECT_THROW(FbxAllocZeroed(SIZE_MAX / 2, 4), std::bad_alloc);
     }
+}
+
+// A block to be written whole is an ordinary block, whatever its size: its bytes
+// stay through growth, with default and null slots.
+TEST(FbxMemory, BlocksToFillKeepTheirBytesThroughGrowth) {
+    HandlerGuard guard;
+    for (bool nullSlots : {false, true}) {
+        if (nullSlots) {
+            FbxSetReallocHandler(nullptr);
+            FbxSetFreeHandler(nullptr);
+        }
+        for (size_t size : {size_t{100}, size_t{256} << 10, size_t{6} << 20}) {
+            auto* block = static_cast<uint32_t*>(FbxReallocMemoryToFill(nullptr, size));
+            for (size_t i = 0; i < size / 4; ++i) block[i] = uint32_t(i * 2654435761u);
+            block = static_cast<uint32_t*>(FbxReallocMemoryToFill(block, 2 * size));
+            size_t changed = 0;
+            for (size_t i = 0; i < size / 4; ++i) changed += block[i] != uint32_t(i * 2654435761u);
+            EXPECT_EQ(changed, 0u) << size;
+            FbxFreeMemory(block);
+        }
+    }
+}
+
+// The default handlers make a fresh block's pages present at once; a handler
+// set by a caller gets the plain call and its memory is left as it gave it.
+TEST(FbxMemory, OnlyTheDefaultHandlersMakeABlockToFillPresent) {
+    HandlerGuard guard;
+    const size_t size = size_t{1} << 20;
+    gMappedReallocs = 0;
+    FbxSetReallocHandler(&MappingRealloc);
+    FbxSetFreeHandler(&UnmappingFree);
+    void* block = FbxReallocMemoryToFill(nullptr, size);
+    EXPECT_EQ(gMappedReallocs, 1);
+    EXPECT_EQ(ResidentPages(block, size), 0u);
+    FbxFreeMemory(block);
+    FbxSetReallocHandler(&FailingRealloc);
+    EXPECT_THROW(FbxReallocMemoryToFill(nullptr, size), std::bad_alloc);
+
+    // A fresh mapping of the platform's own, made present the same way.
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    EXPECT_EQ(ResidentPages(mapped, size), 0u);
+    platform::PopulateBlock(mapped, size);
+    const size_t resident = ResidentPages(mapped, size);
+    munmap(mapped, size);
+    if (resident == 0) GTEST_SKIP() << "the system cannot make pages present ahead";
+    EXPECT_EQ(resident, size / kMappedPage);
+
+    FbxSetReallocHandler(guard.realloc);
+    FbxSetFreeHandler(guard.free);
+    auto* filled = static_cast<char*>(FbxReallocMemoryToFill(nullptr, size));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(filled) + kMappedPage - 1) & ~(kMappedPage - 1);
+    const size_t wholePages = (reinterpret_cast<uintptr_t>(filled) + size - first) / kMappedPage;
+    EXPECT_EQ(ResidentPages(reinterpret_cast<void*>(first), wholePages * kMappedPage), wholePages);
+    FbxFreeMemory(filled);
 }
 
 TEST(FbxMemory, FreeHelpersAcceptNull) {

@@ -28,6 +28,15 @@ void GrowIfFull(void*& block, uint64_t itemSize, bool growByOne) {
     HeaderOf(block)->capacity = grown;
 }
 
+// A new block of exactly `capacity` items that its caller writes whole at once.
+void* FreshBlockToFill(int32_t capacity, uint64_t itemSize) {
+    const uint64_t bytes = FbxCheckedSize(static_cast<uint64_t>(capacity), itemSize) + sizeof(Header);
+    void* block = FbxReallocMemoryToFill(nullptr, bytes);
+    HeaderOf(block)->count = 0;
+    HeaderOf(block)->capacity = capacity;
+    return block;
+}
+
 }  // namespace
 
 int32_t NextCapacity(int32_t capacity, bool growByOne) {
@@ -78,7 +87,8 @@ bool Resize(void*& block, int32_t n, bool growOnly, uint64_t itemSize) {
     }
     if (n < 0) return false;
     if ((growOnly && capacity < n) || (!growOnly && capacity != n)) {
-        block = ReserveBlock(block, n, itemSize);
+        // Every new item is zeroed below, so a fresh block is written whole.
+        block = block ? ReserveBlock(block, n, itemSize) : FreshBlockToFill(n, itemSize);
         if (capacity < n) {
             char* items = ItemsOf(block);
             std::memset(items + static_cast<uint64_t>(count) * itemSize, 0,
@@ -109,8 +119,7 @@ void Assign(void*& destination, const void* source, uint64_t itemSize) {
     // Every item is copied over: a block of another size is replaced by a fresh one,
     // neither zeroed nor carrying the old items, and freed only once that exists.
     if (!destination || HeaderOf(destination)->capacity != count) {
-        void* block = ReserveBlock(nullptr, count, itemSize);
-        HeaderOf(block)->capacity = count;
+        void* block = FreshBlockToFill(count, itemSize);
         Free(destination);
         destination = block;
     }

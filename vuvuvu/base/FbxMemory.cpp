@@ -82,6 +82,17 @@ void* FbxReallocMemory(void* block, size_t size) {
     return Advised(Checked(std::realloc(block, size)), size);
 }
 
+void* FbxReallocMemoryToFill(void* block, size_t size) {
+    FbxReallocHandler handler = gRealloc;
+    if (handler && handler != &std::realloc) return Checked(handler(block, size));
+    void* filled = Advised(Checked(std::realloc(block, size)), size);
+    // A block grown in place or moved keeps the pages it had; only a fresh one
+    // below the large-page size has them all still to fault in.
+    if (!block && size >= platform::kPopulatedBlockBytes && size < platform::kLargeBlockBytes)
+        platform::PopulateBlock(filled, size);
+    return filled;
+}
+
 void FbxFreeMemory(void* block) {
     if (!block) return;
     FbxFreeHandler handler = gFree;

@@ -31,6 +31,10 @@ void* FbxAllocZeroed(size_t count, size_t size);
 // On failure the old block stays valid and owned by the caller.
 void* FbxReallocMemory(void* block, size_t size);
 void FbxFreeMemory(void* block);
+// FbxReallocMemory for a caller that writes the whole block right away. With the
+// default handlers a fresh block's small pages are made present in one call
+// rather than faulting in one by one; a replaced handler gets the plain call.
+void* FbxReallocMemoryToFill(void* block, size_t size);
 
 // count * size, or std::bad_alloc when the product overflows 64 bits.
 uint64_t FbxCheckedSize(uint64_t count, uint64_t size);

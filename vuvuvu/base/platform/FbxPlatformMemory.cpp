@@ -5,13 +5,31 @@
 #include <cstdint>
 
 namespace vuvuvu::platform {
+namespace {
 
-void AdviseLargeBlock(void* block, size_t size) {
-#ifdef MADV_HUGEPAGE
+// Passes the whole pages inside the block to madvise; the advice is ignored
+// where it fails.
+void AdviseWholePages(void* block, size_t size, int advice) {
     constexpr uintptr_t kPage = 4096;
     const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kPage - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, advice);
+}
+
+}  // namespace
+
+void AdviseLargeBlock(void* block, size_t size) {
+#ifdef MADV_HUGEPAGE
+    AdviseWholePages(block, size, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
+void PopulateBlock(void* block, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    AdviseWholePages(block, size, MADV_POPULATE_WRITE);
 #else
     (void)block;
     (void)size;

@@ -13,4 +13,13 @@ constexpr size_t kLargeBlockBytes = size_t{4} << 20;
 // system without large pages ignores it.
 void AdviseLargeBlock(void* block, size_t size);
 
+// Blocks from this size on, below kLargeBlockBytes, are worth making present in
+// one call when they are about to be written whole.
+constexpr size_t kPopulatedBlockBytes = size_t{64} << 10;
+
+// Makes the whole pages inside the block present and writable in one call, so
+// that writing it takes no fault per small page. Only advice: a system that
+// cannot do it leaves the pages to fault in as they are written.
+void PopulateBlock(void* block, size_t size);
+
 }  // namespace vuvuvu::platform
