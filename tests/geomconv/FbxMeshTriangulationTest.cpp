@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
 #include "vuvuvu/geomconv/FbxMeshTriangulation.h"
 #include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
+#include "vuvuvu/geometry/FbxCluster.h"
+#include "vuvuvu/geometry/FbxSkin.h"
 
 namespace vuvuvu::geomconv_test {
 namespace {
@@ -389,6 +392,87 @@ TEST_F(MeshTriangulationTest, ReplacedMeshGivesItsArraysTheSameItemsAsAKeptOne) 
     EXPECT_EQ(Items<int32_t>(ours->GetMaterialChannel()->GetIndexArray()).size(), kept->CountPolygons());
     // The first new corner comes from a later old one.
     EXPECT_GT(Items<FbxVec4>(theirs->GetNormalChannel()->GetDirectArray())[0][3], 0.0);
+}
+
+// A mesh about to be replaced hands its control points and its skin's
+// influences over rather than copies: the skin and its clusters go with it, so
+// the new mesh's copies are all that is left of them. Its target shapes may
+// outlive it and are copied. The result is the one a kept mesh's copy gets.
+TEST_F(MeshTriangulationTest, ReplacedMeshHandsItsPointsAndInfluencesOver) {
+    const std::vector<FbxVec4> points = {{0, 0, 0, 1}, {1, 0, 0, 1},   {2, 0.1, 0, 1},
+                                         {0, 1, 0, 1}, {1.2, 1, 0, 1}, {2, 1, 0, 1}};
+    const std::vector<int32_t> influencePoints = {5, 0, 3, 1};
+    const std::vector<double> influenceWeights = {0.5, 0.25, 1.0, 0.75};
+    const auto build = [&]() {
+        FbxMesh* mesh = MeshAt(points, {{0, 1, 4, 3}, {1, 2, 5, 4}});
+        mesh->RebuildEdges();
+        FbxSkin* skin = FbxSkin::Create(mManager, "skin");
+        mesh->AttachDeformer(skin);
+        FbxCluster* cluster = FbxCluster::Create(mManager, "cluster");
+        skin->AttachSourceObject(cluster);
+        for (size_t i = 0; i < influencePoints.size(); ++i)
+            cluster->AppendInfluence(influencePoints[i], influenceWeights[i]);
+        Morph(mesh, 1);
+        return mesh;
+    };
+    const auto skinOf = [](const FbxMesh* mesh) {
+        return static_cast<FbxSkin*>(mesh->DeformerOfType(0, FbxDeformer::eSkin));
+    };
+    const auto influencesOf = [](const FbxSkin* skin) {
+        const FbxCluster* cluster = skin ? skin->ClusterAt(0) : nullptr;
+        if (!cluster) return std::pair<std::vector<int32_t>, std::vector<double>>{};
+        const int32_t count = cluster->GetControlPointIndexCount();
+        return std::pair{std::vector<int32_t>(cluster->GetControlPointIndexData(),
+                                              cluster->GetControlPointIndexData() + count),
+                         std::vector<double>(cluster->GetControlPointWeightData(),
+                                             cluster->GetControlPointWeightData() + count)};
+    };
+    // Every coordinate of every point, in order.
+    const auto pointsOf = [](const FbxGeometryBase* geometry) {
+        std::vector<double> coordinates;
+        for (int32_t i = 0; geometry && i < geometry->ControlPointCount(); ++i)
+            for (int32_t k = 0; k < 4; ++k) coordinates.push_back(geometry->ControlPointAt(i)[k]);
+        return coordinates;
+    };
+    const auto targetOf = [](const FbxMesh* mesh) {
+        auto* blendShape = static_cast<FbxBlendShape*>(mesh->DeformerOfType(0, FbxDeformer::eBlendShape));
+        FbxBlendShapeChannel* channel = blendShape ? blendShape->ChannelAt(0) : nullptr;
+        return channel ? channel->TargetShapeAt(0) : nullptr;
+    };
+
+    FbxGeometryConversion conversion(mManager);
+    FbxMesh* kept = conversion.TriangulateMesh(build());
+    FbxMesh* old = build();
+    FbxNode* node = old->GetNode(0);
+    FbxSkin* oldSkin = skinOf(old);
+    FbxCluster* oldCluster = oldSkin->ClusterAt(0);
+    FbxShape* oldTarget = targetOf(old);
+    const std::vector<double> targetPoints = pointsOf(oldTarget);
+    const std::vector<double> oldPoints = pointsOf(old);
+    EXPECT_TRUE(conversion.TriangulateScene(mScene, true, false));
+    auto* replaced = static_cast<FbxMesh*>(node->GetNodeAttribute());
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(replaced, nullptr);
+    ASSERT_NE(replaced, old);
+    EXPECT_FALSE(Alive(old));
+
+    EXPECT_EQ(pointsOf(replaced), oldPoints);
+    EXPECT_EQ(oldPoints.size(), 4 * points.size());
+    EXPECT_EQ(replaced->SourceControlPointCount(), int32_t(points.size()));
+    EXPECT_EQ(PolygonsOf(replaced), PolygonsOf(kept));
+    ASSERT_GT(kept->EdgeCount(), 0);
+    EXPECT_EQ(std::vector<int32_t>(replaced->EdgeData(), replaced->EdgeData() + replaced->EdgeCount()),
+              std::vector<int32_t>(kept->EdgeData(), kept->EdgeData() + kept->EdgeCount()));
+
+    EXPECT_FALSE(Alive(oldSkin));
+    EXPECT_FALSE(Alive(oldCluster));
+    EXPECT_EQ(influencesOf(skinOf(replaced)), std::pair(influencePoints, influenceWeights));
+    EXPECT_EQ(influencesOf(skinOf(replaced)), influencesOf(skinOf(kept)));
+    EXPECT_NE(targetOf(replaced), oldTarget);
+    EXPECT_EQ(pointsOf(targetOf(replaced)), targetPoints);
+    if (Alive(oldTarget)) {
+        EXPECT_EQ(pointsOf(oldTarget), targetPoints);
+    }
 }
 
 TEST_F(MeshTriangulationTest, SceneTriangulationReplacesQuadMeshes) {

@@ -41,6 +41,8 @@ FbxNodeAttribute* FbxGeometryConversion::ConvertMesh(FbxMesh* mesh, bool replace
     if (!converted) return nullptr;
     if (replace) {
         converted->TakeSourceTopology(*mesh);
+        // The old mesh goes next: its points themselves rather than a copy.
+        converted->TakeControlPoints(*mesh);
     } else {
         converted->RecordSourceTopology(*mesh);
     }

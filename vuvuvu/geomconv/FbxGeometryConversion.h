@@ -146,15 +146,16 @@ public:
 
 private:
     // With replace, the old mesh is about to go: the new one takes its polygons
-    // as its source topology rather than a copy of them, and its rewritten
-    // layer arrays.
+    // as its source topology rather than a copy of them, its control points and
+    // its rewritten layer arrays.
     FbxNodeAttribute* ConvertMesh(FbxMesh* mesh, bool replace, bool strip);
     // The copy the strips start from, its edge smoothing made groups.
     FbxMesh* CopyForStrips(FbxMesh* old);
     // Whether the old mesh of a triangulation outlives it.
     enum class OldMeshFate : int32_t { eKept = 0, eDestroyed = 1 };
     // TriangulateMesh; a mesh about to be destroyed hands its layer arrays
-    // over to the new one once nothing can fail any more.
+    // over to the new one once nothing can fail any more, and its control
+    // points are left for the caller to take (FbxGeometryBase::TakeControlPoints).
     FbxMesh* CutIntoTriangles(FbxMesh* old, OldMeshFate fate);
 
     FbxObjectManager* mManager;

@@ -19,6 +19,7 @@
 #include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
 #include "vuvuvu/geomconv/FbxQuadTriangulator.h"
 #include "vuvuvu/geomconv/FbxReusableArray.h"
+#include "vuvuvu/geomconv/FbxSkinInfluenceHandover.h"
 #include "vuvuvu/geomconv/FbxSmoothingGroups.h"
 #include "vuvuvu/geomconv/FbxTriangleLayerRemap.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
@@ -299,12 +300,19 @@ FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate)
     const int64_t budget = old ? CornerBudget(*old) : 0;
     if (!old || budget > INT32_MAX) return nullptr;
     MaterialSwitch materials(*old);
+    const FbxOldLayerArrays oldArrays =
+        fate == OldMeshFate::eDestroyed ? FbxOldLayerArrays::eTakenOver : FbxOldLayerArrays::eKept;
     // Everything but what is written anew below: the polygons, the arrays the
     // triangles' layers are gathered into and the edge smoothing the groups
-    // replace.
+    // replace; and the control points of a mesh about to go, which the caller
+    // takes once it is done with the old mesh.
     FbxMesh* mesh = FbxMesh::Create(mManager, "");
     if (!mesh) return nullptr;
-    mesh->CopyAllButPolygons(*old, FbxTriangleLayerFilter());
+    // The old skins' clusters go with a mesh about to go: their influences move.
+    FbxSkinInfluenceHandover influences;
+    if (fate == OldMeshFate::eDestroyed) influences.SetAside(*old);
+    mesh->CopyAllButPolygons(*old, FbxTriangleLayerFilter(oldArrays));
+    influences.HandTo(*mesh);
     FbxConvertCopiedEdgeSmoothing(*old, *mesh);
 
     FbxTriangleSources sources;
@@ -318,13 +326,13 @@ FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate)
         fits = AppendTriangles(sources, cutter.Cut(corners + record.start, record.size), record.start, p);
     }
     if (!fits) {
+        influences.GiveBack();
         FbxObject::Destroy(mesh);
         return nullptr;
     }
-    FinishTriangles(
-        *mesh, *old, sources,
-        fate == OldMeshFate::eDestroyed ? FbxOldLayerArrays::eTakenOver : FbxOldLayerArrays::eKept);
+    FinishTriangles(*mesh, *old, sources, oldArrays);
     if (old->EdgeCount() > 0) mesh->RebuildEdges();
+    influences.Commit();
     return mesh;
 }
 

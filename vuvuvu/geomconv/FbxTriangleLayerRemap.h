@@ -15,12 +15,22 @@ namespace vuvuvu {
 class FbxLayerChannel;
 class FbxMesh;
 
+// With eTakenOver the old mesh is about to go and the new one takes its arrays
+// rather than copies of them (FbxRemapTriangleLayers, the control points).
+enum class FbxOldLayerArrays : int32_t { eKept = 0, eTakenOver = 1 };
+
 // What a copy for TriangulateMesh leaves out: the arrays FbxRemapTriangleLayers
 // writes anew whole, and the values of smoothing elements by edge, which the
-// conversion into groups replaces.
+// conversion into groups replaces; with eTakenOver the control points too.
 class FbxTriangleLayerFilter final : public FbxLayerCopyFilter {
 public:
+    explicit FbxTriangleLayerFilter(FbxOldLayerArrays oldArrays = FbxOldLayerArrays::eKept)
+        : mOldArrays(oldArrays) {}
     bool LeavesEmpty(const FbxLayerChannel& element, int32_t kind, bool index) const override;
+    bool LeavesControlPoints() const override { return mOldArrays == FbxOldLayerArrays::eTakenOver; }
+
+private:
+    FbxOldLayerArrays mOldArrays;
 };
 
 // Where the new mesh's corners and triangles came from.
@@ -42,10 +52,9 @@ struct FbxTriangleSources {
 // it (edge smoothing into groups). The elements by polygon come first; the
 // per-triangle list is then freed, before the per-corner arrays are made.
 //
-// With eTakenOver the old mesh is about to go: an element takes the old
-// element's array, grown where it lies, and gathers its items within it,
-// rather than filling memory of its own; the old element is left empty.
-enum class FbxOldLayerArrays : int32_t { eKept = 0, eTakenOver = 1 };
+// With eTakenOver an element takes the old element's array, grown where it
+// lies, and gathers its items within it, rather than filling memory of its own;
+// the old element is left empty.
 void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, FbxTriangleSources& sources,
                             FbxOldLayerArrays oldArrays = FbxOldLayerArrays::eKept);
 

@@ -1,5 +1,7 @@
 #include "vuvuvu/geometry/FbxCluster.h"
 
+#include <utility>
+
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
@@ -47,8 +49,8 @@ void FbxCluster::BuildPropertyTable(const FbxObject* source) {
 
 void FbxCluster::DeclareProperties(bool firstInstance) {
     FbxSubDeformer::DeclareProperties(firstInstance);
-    SrcModelReference = FbxDeclareProperty(RootProperty(), "SrcModelReference", FbxObjectDataType, firstInstance,
-                                           nullptr, FbxValueType::Reference);
+    SrcModelReference = FbxDeclareProperty(RootProperty(), "SrcModelReference", FbxObjectDataType,
+                                           firstInstance, nullptr, FbxValueType::Reference);
 }
 
 void FbxCluster::ListTypeFlags(FbxTextList& flags) const {
@@ -86,7 +88,8 @@ void FbxCluster::AttachLinkNode(FbxNode* node) {
 }
 
 FbxNode* FbxCluster::GetLinkedNode() const {
-    return static_cast<FbxNode*>(RootProperty().GetSourceObject(FbxObjectFilter::ForClass(FbxNode::ClassId), 0));
+    return static_cast<FbxNode*>(
+        RootProperty().GetSourceObject(FbxObjectFilter::ForClass(FbxNode::ClassId), 0));
 }
 
 void FbxCluster::SetAssociatedNode(FbxNode* node) {
@@ -170,6 +173,11 @@ const FbxAffineMatrix& FbxCluster::StoredBindMatrix(FbxClusterMatrix which) cons
 
 void FbxCluster::SetStoredBindMatrix(FbxClusterMatrix which, const FbxAffineMatrix& matrix) {
     const_cast<FbxAffineMatrix&>(StoredBindMatrix(which)) = matrix;
+}
+
+void FbxCluster::SwapInfluences(FbxDynArray<int32_t>& indices, FbxDynArray<double>& weights) {
+    std::swap(mIndices, indices);
+    std::swap(mWeights, weights);
 }
 
 FbxObject& FbxCluster::CopyFrom(const FbxObject& other) {

@@ -84,6 +84,9 @@ public:
     const int32_t* GetControlPointIndexData() const { return mIndices.Data(); }
     double* GetControlPointWeightData() { return mWeights.Data(); }
     const double* GetControlPointWeightData() const { return mWeights.Data(); }
+    // Exchanges both arrays with the given ones, nothing copied: for moving the
+    // influences of a cluster about to go.
+    void SwapInfluences(FbxDynArray<int32_t>& indices, FbxDynArray<double>& weights);
 
     // --- Bind matrices ---
     void SetBindMeshMatrix(const FbxAffineMatrix& matrix) { mMeshMatrix = matrix; }

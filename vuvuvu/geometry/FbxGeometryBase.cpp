@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxLayerChannelStream.h"
@@ -51,7 +52,12 @@ void FbxGeometryBase::DeclareProperties(bool firstInstance) {
 FbxObject& FbxGeometryBase::CopyFrom(const FbxObject& other) {
     if (!SameClassAs(other)) return *this;
     FbxLayerContainer::CopyFrom(other);
-    if (&other != this) FbxCopyExact(mControlPoints, static_cast<const FbxGeometryBase&>(other).mControlPoints);
+    if (&other == this) return *this;
+    if (mLayerCopyFilter && mLayerCopyFilter->LeavesControlPoints()) {
+        mControlPoints.Free();
+    } else {
+        FbxCopyExact(mControlPoints, static_cast<const FbxGeometryBase&>(other).mControlPoints);
+    }
     return *this;
 }
 
@@ -61,10 +67,15 @@ void FbxGeometryBase::ClearContent() {
 }
 
 void FbxGeometryBase::ShrinkToFit() {
-    if (mControlPoints.Capacity() != mControlPoints.Count()) FbxResizeExact(mControlPoints, mControlPoints.Count());
+    if (mControlPoints.Capacity() != mControlPoints.Count())
+        FbxResizeExact(mControlPoints, mControlPoints.Count());
 }
 
 // --- Control points ---
+
+void FbxGeometryBase::TakeControlPoints(FbxGeometryBase& other) {
+    if (&other != this) mControlPoints = std::move(other.mControlPoints);
+}
 
 void FbxGeometryBase::ResetControlPoints(int32_t n) {
     mControlPoints.Free();
@@ -201,9 +212,9 @@ void FbxGeometryBase::InitVectorChannel(int32_t kind, int32_t count, int32_t lay
         channel->SetName(name);
     }
     const int32_t points = ControlPointCount();
-    const bool perCorner =
-        layout == FbxNormalLayout::eByPolygonVertex || (count > 0 && count != points);
-    channel->SetMappingMode(perCorner ? FbxLayerMappingMode::eByPolygonVertex : FbxLayerMappingMode::eByControlPoint);
+    const bool perCorner = layout == FbxNormalLayout::eByPolygonVertex || (count > 0 && count != points);
+    channel->SetMappingMode(perCorner ? FbxLayerMappingMode::eByPolygonVertex
+                                      : FbxLayerMappingMode::eByControlPoint);
     if (channel->GetReferenceMode() != FbxLayerReferenceMode::eDirect) {
         channel->GetIndexArray().Clear();
         channel->SetReferenceMode(FbxLayerReferenceMode::eDirect);

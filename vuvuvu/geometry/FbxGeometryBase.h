@@ -50,7 +50,8 @@ public:
     // Grows to index + 1 when needed; a negative index changes nothing.
     virtual void PutControlPoint(const FbxVec4& point, int32_t index);
     // Only with a layer 0: the point, then the normal when layer 0 has normals.
-    virtual void PutControlPointAndNormal(const FbxVec4& point, const FbxVec4& normal, int32_t index, bool reuse);
+    virtual void PutControlPointAndNormal(const FbxVec4& point, const FbxVec4& normal, int32_t index,
+                                          bool reuse);
     // The zero vector outside the points.
     virtual FbxVec4 ControlPointAt(int32_t index) const;
     // Into layer 0's normal element: at index in the direct array, or, when
@@ -67,7 +68,12 @@ public:
     // that writes every point right after, so the storage is not zeroed first.
     bool ResizeControlPointsUnfilled(int32_t n);
     // Exactly the other's points, copied in one pass.
-    void AssignControlPoints(const FbxGeometryBase& other) { mControlPoints.AssignVec4(other.mControlPoints); }
+    void AssignControlPoints(const FbxGeometryBase& other) {
+        mControlPoints.AssignVec4(other.mControlPoints);
+    }
+    // The other's points themselves, for a copy of a geometry about to go: the
+    // other is left without points.
+    void TakeControlPoints(FbxGeometryBase& other);
     virtual int32_t MemoryFootprint();
     const FbxVec4* ControlPoints() const { return mControlPoints.Data(); }
 
@@ -75,7 +81,9 @@ public:
     // The n-th element of a plain kind, counting only layers that hold one.
     FbxLayerChannel* ChannelOfKindAt(int32_t kind, int32_t n) const;
     int32_t ChannelOfKindCount(int32_t kind) const { return GetLayerCountOfType(kind, false); }
-    FbxLayerChannelNormal* NormalChannelAt(int32_t n) const { return Kind<FbxLayerChannelNormal>(FbxLayerKind::eNormal, n); }
+    FbxLayerChannelNormal* NormalChannelAt(int32_t n) const {
+        return Kind<FbxLayerChannelNormal>(FbxLayerKind::eNormal, n);
+    }
     int32_t NormalChannelCount() const { return ChannelOfKindCount(FbxLayerKind::eNormal); }
     FbxLayerChannelNormal* BinormalChannelAt(int32_t n) const {
         return Kind<FbxLayerChannelNormal>(FbxLayerKind::eBinormal, n);
@@ -109,7 +117,9 @@ public:
         return Kind<FbxLayerChannelCrease>(FbxLayerKind::eEdgeCrease, n);
     }
     int32_t EdgeCreaseChannelCount() const { return ChannelOfKindCount(FbxLayerKind::eEdgeCrease); }
-    FbxLayerChannelHole* HoleChannelAt(int32_t n) const { return Kind<FbxLayerChannelHole>(FbxLayerKind::eHole, n); }
+    FbxLayerChannelHole* HoleChannelAt(int32_t n) const {
+        return Kind<FbxLayerChannelHole>(FbxLayerKind::eHole, n);
+    }
     int32_t HoleChannelCount() const { return ChannelOfKindCount(FbxLayerKind::eHole); }
     FbxLayerChannelVisibility* VisibilityChannelAt(int32_t n) const {
         return Kind<FbxLayerChannelVisibility>(FbxLayerKind::eVisibility, n);

@@ -27,6 +27,9 @@ public:
     // element is filed under kind (the texture kind for texture elements and UV
     // sets alike).
     virtual bool LeavesEmpty(const FbxLayerChannel& element, int32_t kind, bool index) const = 0;
+    // Whether a geometry's copy leaves its control points out as well, for a
+    // caller that takes the source's own (FbxGeometryBase::TakeControlPoints).
+    virtual bool LeavesControlPoints() const { return false; }
 };
 
 // The element kinds, with the numbers files and callers use.
