@@ -464,6 +464,40 @@ TEST(FbxMeshEdgesTest, EdgesAndTablesAroundABusyPointMatchAPlainSearch) {
     }
 }
 
+// Fans of growing size around one point, over a grid of quads: small fans
+// keep to the chains of edges per point, large ones make the chains too long
+// and the sides are sorted into buckets instead. Both number the edges alike.
+TEST(FbxMeshEdgesTest, RebuiltEdgesAroundFansOfEverySizeMatchAPlainSearch) {
+    std::mt19937 random(4649);
+    for (const int32_t rim : {3, 12, 40, 120, 400, 1500}) {
+        Polygons polygons;
+        const int32_t columns = 6;
+        for (int32_t row = 0; row < 4; ++row) {
+            for (int32_t column = 0; column < columns; ++column) {
+                const int32_t base = row * (columns + 1) + column;
+                polygons.push_back({base, base + 1, base + columns + 2, base + columns + 1});
+            }
+        }
+        const int32_t centre = 5 * (columns + 1);
+        for (int32_t i = 0; i < rim; ++i) {
+            const int32_t a = centre + 1 + i;
+            const int32_t b = centre + 1 + (i + 1) % rim;
+            if (random() % 3 == 0) {
+                polygons.push_back({centre, b, a});
+            } else {
+                polygons.push_back({centre, a, b});
+            }
+        }
+        std::shuffle(polygons.begin(), polygons.end(), random);
+        FbxMeshTopology topology;
+        BuildPolygons(topology, polygons);
+        topology.RebuildEdges();
+        const std::vector<int32_t> edges = ToVector(topology.EdgeData(), topology.EdgeCount());
+        EXPECT_EQ(edges, PlainNewEdgeCorners(polygons)) << "rim " << rim;
+        if (rim <= 120) ExpectPlainEdgePolygonTables(topology, polygons, edges, centre + 1 + rim, rim);
+    }
+}
+
 TEST(FbxMeshEdgesTest, CacheLifecycle) {
     FbxMeshTopology topology;
     BuildPolygons(topology, {{0, 1, 2}, {2, 1, 3}});

@@ -60,13 +60,23 @@ public:
         }
         for (int32_t k = keys; k > 0; --k) mStart[k] = mStart[k - 1];
         mStart[0] = 0;
+        // Most points start a handful of edges: those are sorted by insertion.
+        const auto before = [](const EdgeEnd& x, const EdgeEnd& y) {
+            return x.end != y.end ? x.end < y.end : x.edge < y.edge;
+        };
         for (int32_t k = 0; k < keys; ++k) {
             EdgeEnd* first = mEnds.Data() + mStart[k];
             EdgeEnd* last = mEnds.Data() + mStart[k + 1];
-            if (last - first > 1)
-                std::sort(first, last, [](const EdgeEnd& x, const EdgeEnd& y) {
-                    return x.end != y.end ? x.end < y.end : x.edge < y.edge;
-                });
+            if (last - first > kScanLimit) {
+                std::sort(first, last, before);
+                continue;
+            }
+            for (EdgeEnd* item = first + 1; item < last; ++item) {
+                const EdgeEnd moving = *item;
+                EdgeEnd* at = item;
+                for (; at > first && before(moving, at[-1]); --at) *at = at[-1];
+                *at = moving;
+            }
         }
     }
 
@@ -132,7 +142,8 @@ void FbxMeshTopology::CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const
     }
     const int64_t span = int64_t{high} - low;
     if (span < kSideBucketsPerCorner * int64_t{mCorners.Count()} && span < INT32_MAX) {
-        CollectNewEdgeCornersByBuckets(corners, low, high);
+        if (!CollectNewEdgeCornersByChains(corners, low, high))
+            CollectNewEdgeCornersByBuckets(corners, low, high);
         return;
     }
     // A closed mesh has about half as many edges as corners.
@@ -145,6 +156,65 @@ void FbxMeshTopology::CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const
                 corners.Append(corner);
         }
     }
+}
+
+bool FbxMeshTopology::CollectNewEdgeCornersByChains(FbxDynArray<int32_t>& corners, int32_t low,
+                                                    int32_t high) const {
+    // Per lower point, the higher points of the edges found so far, chained
+    // newest first; a side whose pair is not on its lower point's chain starts
+    // a new edge. One walk over the sides in corner order. Points with many
+    // edges make long chains: past a budget of steps the walk gives up, and
+    // the buckets take over.
+    struct Link {
+        int32_t higher;
+        int32_t next;
+    };
+    const int32_t* points = mCorners.Data();
+    const int32_t cornerCount = mCorners.Count();
+    if (cornerCount == 0) return true;
+    const int32_t bucketCount = high - low + 1;
+    FbxDynArray<int32_t> head;
+    SizeUnfilled(head, bucketCount);
+    std::fill(head.begin(), head.end(), -1);
+    // Both sized for a new edge at every corner; only the pages used are
+    // touched, and the list is cut to its count after.
+    FbxDynArray<Link> links;
+    SizeUnfilled(links, cornerCount);
+    SizeUnfilled(corners, cornerCount);
+    int64_t budget = kChainStepsPerCorner * int64_t{cornerCount};
+    int32_t* heads = head.Data();
+    Link* chain = links.Data();
+    int32_t* newCorners = corners.Data();
+    int32_t count = 0;
+    for (const FbxPolygonRecord& polygon : mPolygons) {
+        const int32_t end = polygon.start + polygon.size;
+        for (int32_t corner = polygon.start; corner < end; ++corner) {
+            const int32_t a = points[corner] - low;
+            const int32_t b = points[corner + 1 < end ? corner + 1 : polygon.start] - low;
+            const int32_t lower = a < b ? a : b;
+            const int32_t higher = a < b ? b : a;
+            int32_t link = heads[lower];
+            while (link >= 0 && chain[link].higher != higher) {
+                link = chain[link].next;
+                --budget;
+            }
+            if (budget < 0) {
+                corners.Free();
+                return false;
+            }
+            if (link >= 0) continue;
+            chain[count] = Link{higher, heads[lower]};
+            heads[lower] = count;
+            newCorners[count++] = corner;
+        }
+    }
+    if (count == 0) {
+        corners.Free();
+        return true;
+    }
+    corners.Resize(count, true);
+    corners.Reserve(count);
+    return true;
 }
 
 void FbxMeshTopology::CollectNewEdgeCornersByBuckets(FbxDynArray<int32_t>& corners, int32_t low,
@@ -453,52 +523,47 @@ void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edge
         if (previous != next) toPrevious = byStart.Find(a, previous);
     };
 
+    // One walk over the corners looks the edges up: it counts each edge's
+    // entries and fills each polygon's share. A polygon's share lists its edges
+    // by number, an edge once per corner that lists it; a polygon repeating a
+    // control point can match more edges than it has corners, and its share
+    // holds only the first. Slots left over read 0.
     SizeUnfilled(edgeTable.offsets, edgeCount + 1);
     std::fill(edgeTable.offsets.begin(), edgeTable.offsets.end(), 0);
     int32_t* edgeOffsets = edgeTable.offsets.Data();
+    SizeUnfilled(polygonTable.offsets, polygonCount + 1);
+    int32_t* polygonOffsets = polygonTable.offsets.Data();
+    polygonOffsets[0] = 0;
     int32_t largest = 0;
-    for (const FbxPolygonRecord& polygon : mPolygons) {
-        if (polygon.size > largest) largest = polygon.size;
-        for (int32_t k = 0; k < polygon.size; ++k) {
-            int32_t toNext, toPrevious;
-            edgesOfCorner(polygon, k, toNext, toPrevious);
-            if (toNext >= 0) ++edgeOffsets[toNext + 1];
-            if (toPrevious >= 0) ++edgeOffsets[toPrevious + 1];
-        }
+    for (int32_t p = 0; p < polygonCount; ++p) {
+        const int32_t size = mPolygons[p].size > 0 ? mPolygons[p].size : 0;
+        if (size > largest) largest = size;
+        polygonOffsets[p + 1] = polygonOffsets[p] + size;
     }
-    for (int32_t m = 0; m < edgeCount; ++m) edgeOffsets[m + 1] += edgeOffsets[m];
-    SizeUnfilled(edgeTable.values, edgeOffsets[edgeCount]);
-
-    polygonTable.offsets.Resize(polygonCount + 1);
-    polygonTable.offsets[0] = 0;
-    for (int32_t p = 0; p < polygonCount; ++p)
-        polygonTable.offsets[p + 1] =
-            polygonTable.offsets[p] + (mPolygons[p].size > 0 ? mPolygons[p].size : 0);
     SizeUnfilled(polygonTable.values, cornerCount);
-
-    // The edge entries are placed through the offsets, which end up one edge
-    // ahead and are moved back after. A polygon's share lists its edges by
-    // number, an edge once per corner that lists it; a polygon repeating a
-    // control point can match more edges than it has corners, and its share
-    // holds only the first. Slots left over read 0.
     FbxDynArray<int32_t> matched;
     SizeUnfilled(matched, 2 * largest);
-    for (int32_t p = 0; p < polygonCount; ++p) {
-        const FbxPolygonRecord& polygon = mPolygons[p];
+    // Polygons whose matches are not one per corner: their shares do not tell
+    // their edge entries, which are looked up again below.
+    FbxDynArray<int32_t> uneven;
+    const auto matchPolygon = [&](const FbxPolygonRecord& polygon) {
         int32_t matchCount = 0;
         for (int32_t k = 0; k < polygon.size; ++k) {
             int32_t toNext, toPrevious;
             edgesOfCorner(polygon, k, toNext, toPrevious);
-            for (const int32_t m : {toNext, toPrevious}) {
-                if (m < 0) continue;
-                edgeTable.values[edgeOffsets[m]++] = p;
-                matched[matchCount++] = m;
-            }
+            if (toNext >= 0) matched[matchCount++] = toNext;
+            if (toPrevious >= 0) matched[matchCount++] = toPrevious;
         }
+        return matchCount;
+    };
+    for (int32_t p = 0; p < polygonCount; ++p) {
+        const FbxPolygonRecord& polygon = mPolygons[p];
         if (polygon.size <= 0) continue;
-        int32_t* share = polygonTable.values.Data() + polygonTable.offsets[p];
-        // A polygon matches a handful of edges: sorted in place by insertion.
+        const int32_t matchCount = matchPolygon(polygon);
         int32_t* sorted = matched.Data();
+        for (int32_t i = 0; i < matchCount; ++i) ++edgeOffsets[sorted[i] + 1];
+        if (matchCount != polygon.size) uneven.Append(p);
+        // A polygon matches a handful of edges: sorted in place by insertion.
         if (matchCount <= kInsertionSortLimit) {
             for (int32_t i = 1; i < matchCount; ++i) {
                 const int32_t edge = sorted[i];
@@ -509,9 +574,31 @@ void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edge
         } else {
             std::sort(sorted, sorted + matchCount);
         }
+        int32_t* share = polygonTable.values.Data() + polygonOffsets[p];
         const int32_t kept = matchCount < polygon.size ? matchCount : polygon.size;
-        std::copy(matched.Data(), matched.Data() + kept, share);
+        std::copy(sorted, sorted + kept, share);
         std::fill(share + kept, share + polygon.size, 0);
+    }
+    for (int32_t m = 0; m < edgeCount; ++m) edgeOffsets[m + 1] += edgeOffsets[m];
+    SizeUnfilled(edgeTable.values, edgeOffsets[edgeCount]);
+
+    // Polygons in order, so each edge's polygons in order. The entries are
+    // placed through the offsets, which end up one edge ahead and are moved
+    // back after.
+    int32_t* edgeValues = edgeTable.values.Data();
+    const int32_t* shares = polygonTable.values.Data();
+    int32_t nextUneven = 0;
+    for (int32_t p = 0; p < polygonCount; ++p) {
+        const FbxPolygonRecord& polygon = mPolygons[p];
+        if (polygon.size <= 0) continue;
+        if (nextUneven < uneven.Count() && uneven[nextUneven] == p) {
+            ++nextUneven;
+            const int32_t matchCount = matchPolygon(polygon);
+            for (int32_t i = 0; i < matchCount; ++i) edgeValues[edgeOffsets[matched[i]]++] = p;
+            continue;
+        }
+        for (int32_t i = polygonOffsets[p]; i < polygonOffsets[p + 1]; ++i)
+            edgeValues[edgeOffsets[shares[i]]++] = p;
     }
     for (int32_t m = edgeCount; m > 0; --m) edgeOffsets[m] = edgeOffsets[m - 1];
     edgeOffsets[0] = 0;

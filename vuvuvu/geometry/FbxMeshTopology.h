@@ -204,8 +204,13 @@ private:
     // is in no polygon.
     int32_t NextCornerOf(int32_t i) const;
     void CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const;
-    // The same, for control points within low .. high, few against the corners.
+    // The same, for control points within low .. high, few against the corners:
+    // by chains of the edges met per point, false when points with many edges
+    // make the chains too long; by buckets of sides per point.
+    bool CollectNewEdgeCornersByChains(FbxDynArray<int32_t>& corners, int32_t low, int32_t high) const;
     void CollectNewEdgeCornersByBuckets(FbxDynArray<int32_t>& corners, int32_t low, int32_t high) const;
+    // Steps along the chains allowed per corner on average.
+    static constexpr int64_t kChainStepsPerCorner = 8;
     // Up to this many control points per corner, sides are sorted into buckets
     // per point rather than hashed.
     static constexpr int64_t kSideBucketsPerCorner = 2;
