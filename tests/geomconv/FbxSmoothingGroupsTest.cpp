@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
+#include "vuvuvu/geomconv/FbxSmoothingGroups.h"
+#include "vuvuvu/geomconv/FbxTriangleLayerRemap.h"
+#include "vuvuvu/geometry/FbxMeshTopology.h"
 
 namespace vuvuvu::geomconv_test {
 namespace {
@@ -119,6 +126,216 @@ TEST_F(SmoothingGroupsTest, TriangulationOfAMeshWithoutEdgesGroupsOverTheEdgesAR
     // The old mesh gains no edges and keeps its caches.
     EXPECT_EQ(mesh->EdgeCount(), 0);
     EXPECT_TRUE(mesh->Topology().HasVertexAdjacency());
+}
+
+// The groups the plain way, step by step as the conversion goes, over the
+// edge and polygon tables and the edge values; nothing when they run out.
+std::optional<std::vector<int32_t>> PlainGroups(const FbxEdgePolygonTable& edgeTable,
+                                                const FbxEdgePolygonTable& polygonTable,
+                                                const std::vector<int32_t>& values, int32_t polygonCount) {
+    const auto smooth = [&](int32_t edge) {
+        return edge >= 0 && edge < int32_t(values.size()) && values[size_t(edge)] != 0;
+    };
+    const auto polygonsOn = [&](int32_t edge) {
+        std::vector<int32_t> polygons;
+        if (edge >= 0 && edge + 1 < edgeTable.offsets.Count())
+            for (int32_t i = edgeTable.offsets[edge]; i < edgeTable.offsets[edge + 1]; ++i)
+                polygons.push_back(edgeTable.values[i]);
+        return polygons;
+    };
+    const auto edgesOf = [&](int32_t polygon) {
+        return std::vector<int32_t>(polygonTable.values.Data() + polygonTable.offsets[polygon],
+                                    polygonTable.values.Data() + polygonTable.offsets[polygon + 1]);
+    };
+    std::vector<int32_t> masks(size_t(polygonCount), 0);
+    std::vector<bool> assigned(size_t(polygonCount), false);
+    std::vector<bool> queued(size_t(polygonCount), false);
+    for (int32_t start = 0; start < polygonCount; ++start) {
+        if (assigned[size_t(start)]) continue;
+        std::vector<int32_t> region;
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        std::vector<int32_t> stack{start};
+        std::vector<int32_t> queuedNow;
+        int32_t used = 0;
+        bool noSmoothEdge = true;
+        while (!stack.empty()) {
+            const int32_t polygon = stack.back();
+            stack.pop_back();
+            region.push_back(polygon);
+            assigned[size_t(polygon)] = true;
+            std::vector<int32_t> smoothEdges;
+            int32_t collected = 0;
+            bool conflict = false;
+            for (int32_t edge : edgesOf(polygon)) {
+                if (smooth(edge)) {
+                    smoothEdges.push_back(edge);
+                    noSmoothEdge = false;
+                    continue;
+                }
+                for (int32_t other : polygonsOn(edge)) {
+                    if (other == polygon || !assigned[size_t(other)]) continue;
+                    if (std::find(region.begin(), region.end(), other) != region.end()) conflict = true;
+                    collected |= masks[size_t(other)];
+                }
+            }
+            if (conflict) {
+                region.pop_back();
+                assigned[size_t(polygon)] = false;
+                continue;
+            }
+            used |= collected;
+            for (int32_t edge : smoothEdges) {
+                for (int32_t other : polygonsOn(edge)) {
+                    if (other == polygon || queued[size_t(other)]) continue;
+                    if (assigned[size_t(other)]) {
+                        pairs.emplace_back(other, polygon);
+                        continue;
+                    }
+                    stack.push_back(other);
+                    queued[size_t(other)] = true;
+                    queuedNow.push_back(other);
+                }
+            }
+        }
+        for (int32_t polygon : queuedNow) queued[size_t(polygon)] = false;
+        if (noSmoothEdge) continue;
+        const auto bitOf = [](int32_t bit) { return int32_t(uint32_t{1} << bit); };
+        int32_t group = 0;
+        for (int32_t bit = 0; bit < 32 && group == 0; ++bit)
+            if ((used & bitOf(bit)) == 0) group = bitOf(bit);
+        if (group == 0) return std::nullopt;
+        for (int32_t member : region) masks[size_t(member)] = group;
+        for (const auto& [earlier, current] : pairs) {
+            bool accepted = false;
+            for (int32_t bit = 0; bit < 32 && !accepted; ++bit) {
+                const int32_t q = bitOf(bit);
+                if ((used & q) != 0) continue;
+                if ((masks[size_t(earlier)] & q) == 0) {
+                    bool neighbourHas = false;
+                    for (int32_t edge : edgesOf(earlier)) {
+                        if (smooth(edge)) continue;
+                        for (int32_t other : polygonsOn(edge))
+                            neighbourHas =
+                                neighbourHas || (other != earlier && (masks[size_t(other)] & q) != 0);
+                    }
+                    if (neighbourHas) continue;
+                    masks[size_t(earlier)] |= q;
+                }
+                masks[size_t(current)] |= q;
+                accepted = true;
+            }
+            if (!accepted) return std::nullopt;
+        }
+    }
+    return masks;
+}
+
+// A random mesh for the grouping: few points, so that sides are shared by
+// one, two or more polygons; holes, repeated points, points outside the
+// control points, polygons of one or two corners, or a book of pages around
+// one hard side, which can run out of groups.
+struct RandomSmoothing {
+    Polygons polygons;
+    int32_t pointCount = 0;
+    bool extraEdges = false;  // random entries after the rebuilt edges
+    bool noEdges = false;     // the mesh holds no edges; the values are the rebuilt ones'
+    std::vector<int32_t> values;
+};
+
+RandomSmoothing MakeRandomSmoothing(std::mt19937& random, int32_t round) {
+    RandomSmoothing made;
+    if (round % 5 == 4) {
+        const int32_t pages = 20 + int32_t(random() % 20);
+        made.polygons = SharedSideBook(pages);
+        // Some pages share their last side with the page before.
+        for (int32_t p = 0; p + 1 < pages; ++p)
+            if (random() % 3 == 0) made.polygons[size_t(p + 1)][3] = made.polygons[size_t(p)][3];
+        made.pointCount = 2 + 2 * pages;
+    } else {
+        made.pointCount = 3 + int32_t(random() % 14);
+        for (int32_t p = 0, count = 1 + int32_t(random() % 24); p < count; ++p) {
+            std::vector<int32_t> polygon(size_t(1 + random() % 6));
+            for (int32_t& point : polygon) point = int32_t(random() % uint32_t(made.pointCount + 2)) - 1;
+            made.polygons.push_back(polygon);
+        }
+    }
+    made.noEdges = round % 7 == 3;
+    made.extraEdges = round % 3 == 1 && !made.noEdges;
+    return made;
+}
+
+// Values of every kind: hard, smooth as 1 or any other number, and arrays
+// shorter or longer than the edges.
+std::vector<int32_t> RandomValues(std::mt19937& random, int32_t edgeCount, bool mostlySmooth) {
+    const int32_t kinds[] = {0, 1, -1, 7, INT32_MIN};
+    int32_t count = edgeCount;
+    if (random() % 4 == 0) count = int32_t(random() % uint32_t(edgeCount + 3));
+    std::vector<int32_t> values(static_cast<size_t>(count));
+    for (int32_t& value : values)
+        value = mostlySmooth && random() % 4 != 0 ? 1 : kinds[random() % (sizeof(kinds) / sizeof(kinds[0]))];
+    return values;
+}
+
+// The conversion in place and the one the triangulation runs on its copy give
+// the groups the plain way gives, over the same tables; running out leaves the
+// element as it was, or the copy's groups all 0.
+TEST_F(SmoothingGroupsTest, GroupsOfRandomMeshesMatchThePlainWay) {
+    std::mt19937 random(4606);
+    int32_t grouped = 0;
+    int32_t failed = 0;
+    for (int32_t round = 0; round < 400; ++round) {
+        RandomSmoothing made = MakeRandomSmoothing(random, round);
+        FbxMesh* mesh = Mesh(Node("random"), made.pointCount, made.polygons);
+        mesh->RebuildEdges();
+        if (made.extraEdges) {
+            std::vector<int32_t> edges(mesh->EdgeData(), mesh->EdgeData() + mesh->EdgeCount());
+            for (int32_t extra = 0; extra < 5; ++extra)
+                edges.push_back(int32_t(random() % uint32_t(mesh->PolygonVertexCount() + 2)) - 1);
+            mesh->ResizeEdges(int32_t(edges.size()));
+            std::copy(edges.begin(), edges.end(), mesh->EdgeData());
+        }
+        const std::vector<int32_t> edges(mesh->EdgeData(), mesh->EdgeData() + mesh->EdgeCount());
+        made.values = RandomValues(random, int32_t(edges.size()), round % 2 == 0);
+        // A book's shared first side is hard.
+        if (round % 5 == 4 && !made.values.empty()) made.values[0] = 0;
+        FbxLayerChannel* element = EdgeSmoothing(mesh, made.values);
+        if (made.noEdges) mesh->ResizeEdges(0);
+
+        FbxDynArray<int32_t> tableEdges;
+        tableEdges.Resize(int32_t(edges.size()));
+        std::copy(edges.begin(), edges.end(), tableEdges.begin());
+        FbxEdgePolygonTable edgeTable;
+        FbxEdgePolygonTable polygonTable;
+        mesh->Topology().BuildEdgePolygonTablesFor(tableEdges, edgeTable, polygonTable, made.pointCount);
+        const int32_t polygonCount = mesh->CountPolygons();
+        const std::optional<std::vector<int32_t>> plain =
+            PlainGroups(edgeTable, polygonTable, made.values, polygonCount);
+        (plain ? grouped : failed) += 1;
+
+        // The triangulation's copy, grouped from the old mesh's element.
+        FbxMesh* copy = FbxMesh::Create(mManager, "copy");
+        copy->CopyAllButPolygons(*mesh, FbxTriangleLayerFilter());
+        FbxConvertCopiedEdgeSmoothing(*mesh, *copy);
+        FbxLayerChannel* copied = copy->SmoothingChannelAt(0);
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied->GetMappingMode(), FbxLayerMappingMode::eByPolygon) << "round " << round;
+        EXPECT_EQ(Items<int32_t>(copied->GetDirectArray()),
+                  plain ? *plain : std::vector<int32_t>(size_t(polygonCount), 0))
+            << "round " << round;
+        EXPECT_EQ(mesh->EdgeCount(), made.noEdges ? 0 : int32_t(edges.size())) << "round " << round;
+
+        // In place, over the mesh's own edges (rebuilt when it has none).
+        FbxGeometryConversion conversion(mManager);
+        EXPECT_EQ(conversion.EdgeToPolygonSmoothing(mesh, 0), plain.has_value()) << "round " << round;
+        EXPECT_EQ(element->GetMappingMode(),
+                  plain ? FbxLayerMappingMode::eByPolygon : FbxLayerMappingMode::eByEdge)
+            << "round " << round;
+        EXPECT_EQ(Items<int32_t>(element->GetDirectArray()), plain ? *plain : made.values)
+            << "round " << round;
+    }
+    // Both outcomes were met often enough to mean something.
+    EXPECT_GT(grouped, 100);
+    EXPECT_GT(failed, 10);
 }
 
 TEST_F(SmoothingGroupsTest, PolygonGroupsBecomeEdgeValues) {

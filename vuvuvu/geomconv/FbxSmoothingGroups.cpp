@@ -48,35 +48,40 @@ void StoreValues(FbxLayerChannel& element, FbxLayerMappingMode mapping, const Fb
 // by smooth edges takes the lowest group no polygon across its hard edges has;
 // polygons that meet a region member across a hard edge start regions of their
 // own, and region members joined through a hard-edged path to an earlier member
-// get one more shared group.
+// get one more shared group. Works over the tables' flat arrays; the masks are
+// written where the caller wants them, all 0 on entry.
 class SmoothingGrouper {
 public:
     SmoothingGrouper(const FbxEdgePolygonTable& edgePolygons, const FbxEdgePolygonTable& polygonEdges,
-                     const int32_t* edgeValues, int32_t edgeValueCount, int32_t polygonCount)
-        : mEdgePolygons(edgePolygons),
-          mPolygonEdges(polygonEdges),
+                     const int32_t* edgeValues, int32_t edgeValueCount, int32_t* masks, int32_t polygonCount)
+        : mEdgeOffsets(edgePolygons.offsets.Data()),
+          mEdgePolygons(edgePolygons.values.Data()),
+          mTableEdgeCount(edgePolygons.offsets.Count() > 0 ? edgePolygons.offsets.Count() - 1 : 0),
+          mPolygonOffsets(polygonEdges.offsets.Data()),
+          mPolygonEdges(polygonEdges.values.Data()),
           mEdgeValues(edgeValues),
-          mEdgeValueCount(edgeValueCount) {
-        mMasks.Resize(polygonCount);
-        mAssigned.Resize(polygonCount);
-        mQueued.Resize(polygonCount);
-        mRegionOf.Resize(polygonCount);
-        for (int32_t p = 0; p < polygonCount; ++p) {
-            mMasks[p] = 0;
-            mAssigned[p] = 0;
-            mQueued[p] = 0;
-            mRegionOf[p] = -1;
-        }
+          mEdgeValueCount(edgeValues ? edgeValueCount : 0),
+          mMasks(masks),
+          mPolygonCount(polygonCount) {
+        // Assigned polygons are those with a region; -1 for none yet.
+        SizeOnce(mRegionOf, polygonCount);
+        std::memset(mRegionOf.Data(), 0xff, sizeof(int32_t) * size_t(polygonCount));
+        SizeOnce(mQueued, polygonCount);
+        std::memset(mQueued.Data(), 0, size_t(polygonCount));
+        // A polygon enters the stack, the queued list and the region at most
+        // once per region.
+        mStack.Reserve(polygonCount);
+        mQueuedList.Reserve(polygonCount);
+        mRegion.Reserve(polygonCount);
     }
 
     // False when a region's groups run out.
     bool Run() {
-        for (int32_t p = 0; p < mMasks.Count(); ++p) {
-            if (!mAssigned[p] && !GrowRegion(p)) return false;
+        for (int32_t p = 0; p < mPolygonCount; ++p) {
+            if (mRegionOf[p] < 0 && !GrowRegion(p)) return false;
         }
         return true;
     }
-    const FbxDynArray<int32_t>& Masks() const { return mMasks; }
 
 private:
     struct Pair {
@@ -84,79 +89,80 @@ private:
         int32_t current;
     };
 
+    template <typename T>
+    static void SizeOnce(FbxDynArray<T>& array, int32_t count) {
+        if (count <= 0) return;
+        array.Reserve(count);
+        array.Resize(count, true);
+    }
+
     // A missing value counts as hard.
     bool IsSmooth(int32_t edge) const {
-        return edge >= 0 && edge < mEdgeValueCount && mEdgeValues && mEdgeValues[edge] != 0;
+        return uint32_t(edge) < uint32_t(mEdgeValueCount) && mEdgeValues[edge] != 0;
     }
-    int32_t EdgeCountOf(int32_t polygon) const {
-        return mPolygonEdges.offsets[polygon + 1] - mPolygonEdges.offsets[polygon];
+    const int32_t* FirstPolygonOn(int32_t edge) const {
+        return uint32_t(edge) < uint32_t(mTableEdgeCount) ? mEdgePolygons + mEdgeOffsets[edge] : nullptr;
     }
-    int32_t EdgeOf(int32_t polygon, int32_t k) const {
-        return mPolygonEdges.values[mPolygonEdges.offsets[polygon] + k];
+    const int32_t* LastPolygonOn(int32_t edge) const {
+        return uint32_t(edge) < uint32_t(mTableEdgeCount) ? mEdgePolygons + mEdgeOffsets[edge + 1] : nullptr;
     }
-    template <typename Visit>
-    void ForPolygonsOn(int32_t edge, Visit&& visit) const {
-        if (edge < 0 || edge + 1 >= mEdgePolygons.offsets.Count()) return;
-        for (int32_t i = mEdgePolygons.offsets[edge]; i < mEdgePolygons.offsets[edge + 1]; ++i)
-            visit(mEdgePolygons.values[i]);
-    }
-    bool InRegion(int32_t polygon) const { return mRegionOf[polygon] == mRegionNumber; }
 
     bool GrowRegion(int32_t start) {
-        mRegion.Resize(0);
-        mPairs.Resize(0);
+        mRegion.Clear();
+        mPairs.Clear();
         ++mRegionNumber;
+        int32_t* regionOf = mRegionOf.Data();
+        uint8_t* queued = mQueued.Data();
+        int32_t* stack = mStack.Data();
+        int32_t top = 0;
         int32_t usedAcross = 0;
         bool noSmoothEdge = true;
-        mStack.Resize(0);
-        mStack.Append(start);
-        while (mStack.Count() > 0) {
-            const int32_t polygon = mStack[mStack.Count() - 1];
-            mStack.Resize(mStack.Count() - 1);
-            mRegion.Append(polygon);
-            mRegionOf[polygon] = mRegionNumber;
-            mAssigned[polygon] = 1;
-            mSmoothEdges.Resize(0);
+        stack[top++] = start;
+        while (top > 0) {
+            const int32_t polygon = stack[--top];
+            regionOf[polygon] = mRegionNumber;
+            const int32_t* edges = mPolygonEdges + mPolygonOffsets[polygon];
+            const int32_t* edgesEnd = mPolygonEdges + mPolygonOffsets[polygon + 1];
             int32_t collected = 0;
             bool conflict = false;
-            for (int32_t k = 0; k < EdgeCountOf(polygon); ++k) {
-                const int32_t edge = EdgeOf(polygon, k);
-                if (IsSmooth(edge)) {
-                    mSmoothEdges.Append(edge);
+            for (const int32_t* e = edges; e < edgesEnd; ++e) {
+                if (IsSmooth(*e)) {
                     noSmoothEdge = false;
                     continue;
                 }
-                ForPolygonsOn(edge, [&](int32_t other) {
-                    if (other == polygon || !mAssigned[other]) return;
-                    if (InRegion(other)) conflict = true;
-                    collected |= mMasks[other];
-                });
+                for (const int32_t *other = FirstPolygonOn(*e), *last = LastPolygonOn(*e); other < last;
+                     ++other) {
+                    if (*other == polygon || regionOf[*other] < 0) continue;
+                    if (regionOf[*other] == mRegionNumber) conflict = true;
+                    collected |= mMasks[*other];
+                }
             }
             if (conflict) {
                 // It starts a region of its own later.
-                mRegion.Resize(mRegion.Count() - 1);
-                mRegionOf[polygon] = -1;
-                mAssigned[polygon] = 0;
+                regionOf[polygon] = -1;
                 continue;
             }
+            mRegion.Append(polygon);
             usedAcross |= collected;
-            for (int32_t edge : mSmoothEdges) {
-                ForPolygonsOn(edge, [&](int32_t other) {
-                    if (other == polygon || mQueued[other]) return;
-                    if (mAssigned[other]) {
-                        mPairs.Append({other, polygon});
-                        return;
+            for (const int32_t* e = edges; e < edgesEnd; ++e) {
+                if (!IsSmooth(*e)) continue;
+                for (const int32_t *other = FirstPolygonOn(*e), *last = LastPolygonOn(*e); other < last;
+                     ++other) {
+                    if (*other == polygon || queued[*other]) continue;
+                    if (regionOf[*other] >= 0) {
+                        mPairs.Append({*other, polygon});
+                        continue;
                     }
-                    mStack.Append(other);
-                    mQueued[other] = 1;
-                    mQueuedList.Append(other);
-                });
+                    stack[top++] = *other;
+                    queued[*other] = 1;
+                    mQueuedList.Append(*other);
+                }
             }
         }
         // Only the polygons queued for this region are cleared: a range from the
         // lowest to the highest would cost the whole mesh per region where a
         // region's polygons lie far apart.
-        for (int32_t queued : mQueuedList) mQueued[queued] = 0;
+        for (int32_t polygon : mQueuedList) queued[polygon] = 0;
         mQueuedList.Clear();
         if (noSmoothEdge) return true;
 
@@ -179,15 +185,14 @@ private:
 
     // Whether a polygon across a hard edge of the polygon (other than itself) has the group.
     bool HardNeighbourHas(int32_t polygon, int32_t group) const {
-        bool found = false;
-        for (int32_t k = 0; k < EdgeCountOf(polygon) && !found; ++k) {
-            const int32_t edge = EdgeOf(polygon, k);
+        for (int32_t i = mPolygonOffsets[polygon]; i < mPolygonOffsets[polygon + 1]; ++i) {
+            const int32_t edge = mPolygonEdges[i];
             if (IsSmooth(edge)) continue;
-            ForPolygonsOn(edge, [&](int32_t other) {
-                if (other != polygon && (mMasks[other] & group) != 0) found = true;
-            });
+            for (const int32_t *other = FirstPolygonOn(edge), *last = LastPolygonOn(edge); other < last;
+                 ++other)
+                if (*other != polygon && (mMasks[*other] & group) != 0) return true;
         }
-        return found;
+        return false;
     }
 
     bool JoinPair(const Pair& pair, int32_t usedAcross) {
@@ -204,47 +209,33 @@ private:
         return false;
     }
 
-    const FbxEdgePolygonTable& mEdgePolygons;
-    const FbxEdgePolygonTable& mPolygonEdges;
+    const int32_t* mEdgeOffsets;
+    const int32_t* mEdgePolygons;
+    int32_t mTableEdgeCount;
+    const int32_t* mPolygonOffsets;
+    const int32_t* mPolygonEdges;
     const int32_t* mEdgeValues;
     int32_t mEdgeValueCount;
-    FbxDynArray<int32_t> mMasks;
-    FbxDynArray<uint8_t> mAssigned;
-    FbxDynArray<uint8_t> mQueued;
-    // Lists refilled for every region, their blocks kept.
-    FbxReusableArray<int32_t> mRegion;
+    int32_t* mMasks;
+    int32_t mPolygonCount;
     // The region each polygon joined, -1 for none yet.
     FbxDynArray<int32_t> mRegionOf;
     int32_t mRegionNumber = 0;
-    FbxReusableArray<int32_t> mSmoothEdges;
-    FbxReusableArray<Pair> mPairs;
+    FbxDynArray<uint8_t> mQueued;
     FbxReusableArray<int32_t> mStack;
     FbxReusableArray<int32_t> mQueuedList;
+    FbxReusableArray<int32_t> mRegion;
+    FbxReusableArray<Pair> mPairs;
 };
 
-// The groups of the element's edge values over the tables; false when they run out.
-bool StoreGroups(FbxLayerChannel& element, FbxLayerChannel& valuesFrom,
-                 const FbxEdgePolygonTable& edgePolygons, const FbxEdgePolygonTable& polygonEdges,
-                 int32_t polygonCount) {
-    // Values of another element are read where they are; the element's own are
-    // copied out, as they are replaced below.
-    const bool own = &valuesFrom == &element;
-    FbxLayerArrayReader values(own ? nullptr : &valuesFrom.GetDirectArray());
-    const int32_t* edgeValues = values.As<int32_t>();
-    int32_t edgeValueCount = values.Count();
-    FbxDynArray<int32_t> copied;
-    if (own) {
-        FbxLayerArrayReader ownValues(&valuesFrom.GetDirectArray());
-        copied.Resize(ownValues.Count());
-        if (ownValues.Count() > 0)
-            std::memcpy(copied.Data(), ownValues.As<int32_t>(), sizeof(int32_t) * size_t(ownValues.Count()));
-        edgeValues = copied.Data();
-        edgeValueCount = copied.Count();
-    }
-    SmoothingGrouper grouper(edgePolygons, polygonEdges, edgeValues, edgeValueCount, polygonCount);
-    if (!grouper.Run()) return false;
-    StoreValues(element, FbxLayerMappingMode::eByPolygon, grouper.Masks());
-    return true;
+// The groups of the edge values over the tables into masks, which hold the
+// polygon count, all 0; false when they run out.
+bool GroupPolygons(const FbxEdgePolygonTable& edgePolygons, const FbxEdgePolygonTable& polygonEdges,
+                   FbxLayerChannel& valuesFrom, int32_t* masks, int32_t polygonCount) {
+    FbxLayerArrayReader values(&valuesFrom.GetDirectArray());
+    SmoothingGrouper grouper(edgePolygons, polygonEdges, values.As<int32_t>(), values.Count(), masks,
+                             polygonCount);
+    return grouper.Run();
 }
 
 }  // namespace
@@ -255,7 +246,12 @@ bool FbxGeometryConversion::EdgeToPolygonSmoothing(FbxMesh* mesh, int32_t layer)
     FbxEdgePolygonTable edgePolygons;
     FbxEdgePolygonTable polygonEdges;
     if (!BuildTables(*mesh, edgePolygons, polygonEdges) || mesh->CountPolygons() == 0) return false;
-    return StoreGroups(*element, *element, edgePolygons, polygonEdges, mesh->CountPolygons());
+    // The element keeps its edge values when the groups run out.
+    FbxDynArray<int32_t> masks;
+    masks.Resize(mesh->CountPolygons());
+    if (!GroupPolygons(edgePolygons, polygonEdges, *element, masks.Data(), masks.Count())) return false;
+    StoreValues(*element, FbxLayerMappingMode::eByPolygon, masks);
+    return true;
 }
 
 void FbxConvertCopiedEdgeSmoothing(FbxMesh& old, FbxMesh& copy) {
@@ -265,26 +261,35 @@ void FbxConvertCopiedEdgeSmoothing(FbxMesh& old, FbxMesh& copy) {
     FbxEdgePolygonTable edgePolygons;
     FbxEdgePolygonTable polygonEdges;
     bool tablesBuilt = false;
+    const int32_t polygonCount = old.CountPolygons();
     for (int32_t n = 0; n < copy.SmoothingChannelCount(); ++n) {
         FbxLayerChannel* element = copy.SmoothingChannelAt(n);
         FbxLayerChannel* source = old.SmoothingChannelAt(n);
         if (!element || !source || element->GetMappingMode() != FbxLayerMappingMode::eByEdge) continue;
-        if (!tablesBuilt && IsMapped(source, FbxLayerMappingMode::eByEdge)) {
+        const bool convertible = IsMapped(source, FbxLayerMappingMode::eByEdge);
+        if (!tablesBuilt && convertible) {
             if (topology.EdgeCount() == 0) topology.ListRebuiltEdges(rebuiltEdges);
             const FbxDynArray<int32_t>& edges = topology.EdgeCount() > 0 ? topology.Edges() : rebuiltEdges;
             topology.BuildEdgePolygonTablesFor(edges, edgePolygons, polygonEdges, old.ControlPointCount());
             tablesBuilt = true;
         }
-        const int32_t polygonCount = old.CountPolygons();
-        const bool converted = IsMapped(source, FbxLayerMappingMode::eByEdge) && polygonCount > 0 &&
-                               edgePolygons.offsets.Count() > 1 &&
-                               StoreGroups(*element, *source, edgePolygons, polygonEdges, polygonCount);
-        if (converted) continue;
+        // The groups go straight into the copy's emptied array, all 0 to start
+        // with and all 0 again when they run out.
         element->SetMappingMode(FbxLayerMappingMode::eByPolygon);
-        element->SetReferenceMode(FbxLayerReferenceMode::eDirect);
         FbxLayerChannelArray& direct = element->GetDirectArray();
         direct.Clear();
         direct.ReallocItems(polygonCount);
+        const bool groupable = convertible && polygonCount > 0 && edgePolygons.offsets.Count() > 1 &&
+                               direct.GetCount() == polygonCount;
+        void* buffer = groupable ? direct.GetBuffer(FbxLayerChannelArray::eReadWrite) : nullptr;
+        if (buffer) {
+            int32_t* masks = static_cast<int32_t*>(buffer);
+            const bool grouped = GroupPolygons(edgePolygons, polygonEdges, *source, masks, polygonCount);
+            if (!grouped) std::memset(masks, 0, sizeof(int32_t) * size_t(polygonCount));
+            direct.ReleaseBuffer(buffer);
+            if (grouped) continue;
+        }
+        element->SetReferenceMode(FbxLayerReferenceMode::eDirect);
     }
 }
 
