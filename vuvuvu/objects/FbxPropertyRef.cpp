@@ -39,16 +39,18 @@ FbxPropertyRef FbxPropertyRef::RootOf(const FbxObject* object) {
 // --- Identity and ownership ---
 
 FbxObject* FbxPropertyRef::GetOwner() const {
-    return mTable ? mTable->GetOwner() : nullptr;
+    const FbxPropertyTable* table = GetTable();
+    return table ? table->GetOwner() : nullptr;
 }
 
 void FbxPropertyRef::SetOwner(FbxObject* object) const {
-    if (mTable) mTable->SetOwner(object);
+    if (FbxPropertyTable* table = GetTable()) table->SetOwner(object);
 }
 
 FbxObject* FbxPropertyRef::GetTemplateOwner() const {
-    if (!mTable || !mTable->GetTemplate()) return nullptr;
-    return mTable->GetTemplate()->GetOwner();
+    const FbxPropertyTable* table = GetTable();
+    if (!table || !table->GetTemplate()) return nullptr;
+    return table->GetTemplate()->GetOwner();
 }
 
 // --- Creation ---
@@ -57,7 +59,7 @@ FbxPropertyRef FbxPropertyRef::CreateChildWithLabel(const FbxPropertyRef& parent
                                                     const FbxDataTypeRef& dataType, const char* label) {
     if (!parent.IsValid() || !dataType.IsValid()) return {};
     const FbxPropertyRef child =
-        parent.Same(parent.mTable->AddTypedChild(parent.mId, name, dataType.GetTable()));
+        parent.Same(parent.GetTable()->AddTypedChild(parent.mId, name, dataType.GetTable()));
     if (child.IsValid() && label && *label) child.SetLabel(label);
     return child;
 }
@@ -97,9 +99,9 @@ FbxPropertyRef FbxPropertyRef::CreateLike(const FbxPropertyRef& parent, const Fb
     const FbxPropertyRef child =
         dataType.IsValid()
             ? CreateChildWithLabel(parent, name, dataType, "")
-            : parent.Same(parent.mTable->AddCodedChild(parent.mId, name, source.GetValueType()));
+            : parent.Same(parent.GetTable()->AddCodedChild(parent.mId, name, source.GetValueType()));
     if (!child.IsValid()) return child;
-    child.SetLabel(source.mTable->GetLabel(source.mId));
+    child.SetLabel(source.GetTable()->GetLabel(source.mId));
     if (source.HasLimitLow()) child.SetLimitLow(source.GetLimitLow());
     if (source.HasLimitHigh()) child.SetLimitHigh(source.GetLimitHigh());
     for (uint32_t bit :
@@ -115,14 +117,16 @@ FbxPropertyRef FbxPropertyRef::CreateLike(const FbxPropertyRef& parent, const Fb
 // --- Values ---
 
 bool FbxPropertyRef::GetValueTyped(void* buffer, FbxValueType type) const {
-    if (!IsValid() || !NotifyOwnerBeforeGet()) return false;
-    return mTable->GetValue(mId, buffer, type);
+    FbxPropertyTable* table = GetTable();
+    if (!table || mId == -1 || !NotifyOwner(table, FbxPropertyEventType::eBeforeGet)) return false;
+    return table->GetValue(mId, buffer, type);
 }
 
 bool FbxPropertyRef::SetValueTyped(const void* value, FbxValueType type, bool check) const {
-    if (!IsValid() || !NotifyOwnerBeforeSet()) return false;
-    if (!mTable->SetValue(mId, value, type, check)) return false;
-    return NotifyOwnerValueSet();
+    FbxPropertyTable* table = GetTable();
+    if (!table || mId == -1 || !NotifyOwner(table, FbxPropertyEventType::eBeforeSet)) return false;
+    if (!table->SetValue(mId, value, type, check)) return false;
+    return NotifyOwner(table, FbxPropertyEventType::eValueSet);
 }
 
 float FbxPropertyRef::GetFloat() const {
@@ -183,26 +187,28 @@ bool FbxPropertyRef::HasSameValue(const FbxPropertyRef& other) const {
 
 FbxPropertyValueSource FbxPropertyRef::GetValueSource() const {
     if (!IsValid()) return FbxPropertyValueSource::eLocal;
-    return mTable->GetValueSource(mId, FbxPropertyLookupDepth::eShallow);
+    return GetTable()->GetValueSource(mId, FbxPropertyLookupDepth::eShallow);
 }
 
 bool FbxPropertyRef::IsNotDirectlyInherited() const {
     if (!IsValid()) return false;
-    return mTable->GetValueSource(mId, FbxPropertyLookupDepth::eDeep) != FbxPropertyValueSource::eInherited;
+    return GetTable()->GetValueSource(mId, FbxPropertyLookupDepth::eDeep) !=
+           FbxPropertyValueSource::eInherited;
 }
 
 bool FbxPropertyRef::SetValueSource(FbxPropertyLocalMode mode) const {
-    if (!mTable || mode == FbxPropertyLocalMode::eInheritAlways) return false;
-    mTable->LocalValue(mId, mode);
+    if (!GetTable() || mode == FbxPropertyLocalMode::eInheritAlways) return false;
+    GetTable()->LocalValue(mId, mode);
     return static_cast<int32_t>(GetValueSource()) == static_cast<int32_t>(mode);
 }
 
 bool FbxPropertyRef::HasDefaultValue() const {
     if (!IsValid()) return true;
-    if (mTable->GetValueSource(mId, FbxPropertyLookupDepth::eDeep) == FbxPropertyValueSource::eInherited) {
+    if (GetTable()->GetValueSource(mId, FbxPropertyLookupDepth::eDeep) ==
+        FbxPropertyValueSource::eInherited) {
         return true;
     }
-    if (mTable->GetValueSource(mId, FbxPropertyLookupDepth::eShallow) == FbxPropertyValueSource::eLocal) {
+    if (GetTable()->GetValueSource(mId, FbxPropertyLookupDepth::eShallow) == FbxPropertyValueSource::eLocal) {
         return false;
     }
     const FbxObject* owner = GetOwner();
@@ -216,23 +222,23 @@ bool FbxPropertyRef::HasDefaultValue() const {
 // --- Names and metadata ---
 
 const char* FbxPropertyRef::GetNameText() const {
-    if (!mTable) return "";
+    if (!GetTable()) return "";
     if (mId == 0) {
-        const FbxObject* owner = mTable->GetOwner();
+        const FbxObject* owner = GetTable()->GetOwner();
         if (owner) return owner->GetName();
     }
-    return mTable->GetName(mId);
+    return GetTable()->GetName(mId);
 }
 
 FbxCharString FbxPropertyRef::GetLabel(bool fallbackToName) const {
     if (!IsValid()) return FbxCharString();
-    const char* label = mTable->GetLabel(mId);
+    const char* label = GetTable()->GetLabel(mId);
     if (*label == '\0' && fallbackToName) return GetName();
     return FbxCharString(label);
 }
 
 bool FbxPropertyRef::SetLabel(const char* text) const {
-    return IsValid() && mTable->SetLabel(mId, text);
+    return IsValid() && GetTable()->SetLabel(mId, text);
 }
 
 FbxCharString FbxPropertyRef::GetHierarchicalName() const {
@@ -246,7 +252,7 @@ FbxCharString FbxPropertyRef::GetHierarchicalName() const {
 
 FbxDataTypeRef FbxPropertyRef::GetDataType() const {
     if (!IsValid()) return {};
-    const FbxPropertyDefinition* definition = mTable->ResolveDefinition(mId).record;
+    const FbxPropertyDefinition* definition = GetTable()->ResolveDefinition(mId).record;
     if (!definition || !definition->DataType()) return {};
     // Data-type tables are only read through a property's definition; the handle
     // is how callers name them.
@@ -254,37 +260,37 @@ FbxDataTypeRef FbxPropertyRef::GetDataType() const {
 }
 
 FbxValueType FbxPropertyRef::GetValueType() const {
-    return IsValid() ? mTable->GetValueType(mId) : FbxValueType{};
+    return IsValid() ? GetTable()->GetValueType(mId) : FbxValueType{};
 }
 
 void* FbxPropertyRef::GetAttachedData() const {
-    return IsValid() ? mTable->GetAttachedData(mId) : nullptr;
+    return IsValid() ? GetTable()->GetAttachedData(mId) : nullptr;
 }
 
 bool FbxPropertyRef::SetAttachedData(void* data) const {
-    return IsValid() && mTable->SetAttachedData(mId, data);
+    return IsValid() && GetTable()->SetAttachedData(mId, data);
 }
 
 int32_t FbxPropertyRef::GetUserTag() const {
-    return IsValid() ? mTable->GetUserTag(mId) : 0;
+    return IsValid() ? GetTable()->GetUserTag(mId) : 0;
 }
 
 bool FbxPropertyRef::SetUserTag(int32_t tag) const {
-    return IsValid() && mTable->SetUserTag(mId, tag);
+    return IsValid() && GetTable()->SetUserTag(mId, tag);
 }
 
 // --- Flags ---
 
 uint32_t FbxPropertyRef::GetFlags() const {
-    return IsValid() ? mTable->GetFlags(mId) : 0;
+    return IsValid() ? GetTable()->GetFlags(mId) : 0;
 }
 
 bool FbxPropertyRef::SetFlag(uint32_t bits, bool on) const {
-    return IsValid() && mTable->SetFlags(mId, bits, on);
+    return IsValid() && GetTable()->SetFlags(mId, bits, on);
 }
 
 bool FbxPropertyRef::IsFlagModified(uint32_t bits) const {
-    return IsValid() && !mTable->IsFlagInherited(bits, FbxPropertyLookupDepth::eDeep, mId);
+    return IsValid() && !GetTable()->IsFlagInherited(bits, FbxPropertyLookupDepth::eDeep, mId);
 }
 
 // --- Limits ---
@@ -307,21 +313,21 @@ bool FbxPropertyRef::LimitsAllowed() const {
 }
 
 bool FbxPropertyRef::HasLimitLow() const {
-    return IsValid() && mTable->HasLimit(mId, FbxPropertyLimitSlot::eLow);
+    return IsValid() && GetTable()->HasLimit(mId, FbxPropertyLimitSlot::eLow);
 }
 
 bool FbxPropertyRef::HasLimitHigh() const {
-    return IsValid() && mTable->HasLimit(mId, FbxPropertyLimitSlot::eHigh);
+    return IsValid() && GetTable()->HasLimit(mId, FbxPropertyLimitSlot::eHigh);
 }
 
 double FbxPropertyRef::GetLimit(FbxPropertyLimitSlot slot) const {
     double value = 0.0;
-    if (!IsValid() || !mTable->GetLimit(mId, slot, &value, FbxValueType::Number)) return 0.0;
+    if (!IsValid() || !GetTable()->GetLimit(mId, slot, &value, FbxValueType::Number)) return 0.0;
     return value;
 }
 
 bool FbxPropertyRef::SetLimit(FbxPropertyLimitSlot slot, double value) const {
-    return LimitsAllowed() && mTable->SetLimit(mId, slot, &value, FbxValueType::Number);
+    return LimitsAllowed() && GetTable()->SetLimit(mId, slot, &value, FbxValueType::Number);
 }
 
 double FbxPropertyRef::GetLimitLow() const {
@@ -349,69 +355,69 @@ bool FbxPropertyRef::SetLimits(double low, double high) const {
 // --- Enum items ---
 
 int32_t FbxPropertyRef::AddEnumItem(const char* text, bool knownNew) const {
-    return IsValid() ? mTable->AddEnumItem(mId, text, knownNew) : -1;
+    return IsValid() ? GetTable()->AddEnumItem(mId, text, knownNew) : -1;
 }
 
 int32_t FbxPropertyRef::GetEnumCount() const {
-    return IsValid() ? mTable->GetEnumCount(mId) : 0;
+    return IsValid() ? GetTable()->GetEnumCount(mId) : 0;
 }
 
 const char* FbxPropertyRef::GetEnumItem(int32_t index) const {
     if (!IsValid()) return nullptr;
-    if (!mTable->ResolveDefinition(mId).record) return "";
+    if (!GetTable()->ResolveDefinition(mId).record) return "";
     if (!IsEnumCode(GetValueType())) return nullptr;
-    return mTable->GetEnumItem(mId, index);
+    return GetTable()->GetEnumItem(mId, index);
 }
 
 // --- Hierarchy ---
 
 FbxPropertyRef FbxPropertyRef::GetParent() const {
-    return IsValid() ? Same(mTable->GetParent(mId)) : FbxPropertyRef();
+    return IsValid() ? Same(GetTable()->GetParent(mId)) : FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::GetFirstChild() const {
-    return IsValid() ? Same(mTable->GetFirstChild(mId)) : FbxPropertyRef();
+    return IsValid() ? Same(GetTable()->GetFirstChild(mId)) : FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::GetNextSibling() const {
-    return IsValid() ? Same(mTable->GetNextSibling(mId)) : FbxPropertyRef();
+    return IsValid() ? Same(GetTable()->GetNextSibling(mId)) : FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::GetFirstDescendant() const {
-    return IsValid() ? Same(mTable->GetFirstDescendant(mId)) : FbxPropertyRef();
+    return IsValid() ? Same(GetTable()->GetFirstDescendant(mId)) : FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::GetNextDescendant(const FbxPropertyRef& after) const {
-    if (!IsValid() || after.mTable != mTable) return {};
-    return Same(mTable->GetNextDescendant(mId, after.mId));
+    if (!IsValid() || after.mTableKey != mTableKey) return {};
+    return Same(GetTable()->GetNextDescendant(mId, after.mId));
 }
 
 FbxPropertyRef FbxPropertyRef::FindChildByName(const char* name, FbxNameMatch match) const {
-    return IsValid() ? Same(mTable->FindChild(mId, name, nullptr, match)) : FbxPropertyRef();
+    return IsValid() ? Same(GetTable()->FindChild(mId, name, nullptr, match)) : FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::FindChildOfType(const char* name, const FbxDataTypeRef& dataType,
                                                FbxNameMatch match) const {
-    return IsValid() ? Same(mTable->FindChild(mId, name, dataType.GetTable(), match)) : FbxPropertyRef();
+    return IsValid() ? Same(GetTable()->FindChild(mId, name, dataType.GetTable(), match)) : FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::FindByPath(const char* path, const char* separators,
                                           FbxNameMatch match) const {
-    return IsValid() ? Same(mTable->FindByPath(mId, path, nullptr, match, separators)) : FbxPropertyRef();
+    return IsValid() ? Same(GetTable()->FindByPath(mId, path, nullptr, match, separators)) : FbxPropertyRef();
 }
 
 void FbxPropertyRef::BeginBatch() const {
-    if (mTable) mTable->BeginBatch();
+    if (FbxPropertyTable* table = GetTable()) table->BeginBatch();
 }
 
 void FbxPropertyRef::EndBatch() const {
-    if (mTable) mTable->EndBatch();
+    if (FbxPropertyTable* table = GetTable()) table->EndBatch();
 }
 
 // --- Destruction ---
 
 bool FbxPropertyRef::DestroyEntry() const {
-    return IsValid() && mTable->DestroyEntry(mId);
+    return IsValid() && GetTable()->DestroyEntry(mId);
 }
 
 bool FbxPropertyRef::DisconnectAllAndDestroy() const {
@@ -438,7 +444,12 @@ bool FbxPropertyRef::DestroyRecursive() const {
 // --- Notifications ---
 
 bool FbxPropertyRef::NotifyOwner(FbxPropertyEventType type) const {
-    FbxObject* owner = GetOwner();
+    const FbxPropertyTable* table = GetTable();
+    return !table || NotifyOwner(table, type);
+}
+
+bool FbxPropertyRef::NotifyOwner(const FbxPropertyTable* table, FbxPropertyEventType type) const {
+    FbxObject* owner = table->GetOwner();
     // A half-built object hears nothing: its class is still declaring properties.
     if (!owner || !owner->HasObjectFlags(FbxObject::eInitialized)) return true;
     return owner->OnPropertyEvent(type, *this);

@@ -1,9 +1,10 @@
 #pragma once
 // The handle by which every part of the library names one property of one table:
-// {table, id}, invalid as {null, -1}. On top of the table it adds typed reading and
-// writing with notifications to the owning object, names and labels, the
-// connection protocol with its events and the source and destination queries.
-// Handles hold no count; the table must outlive them.
+// {table, id}, invalid as {null, -1}. The table is held as its registry key, so a
+// handle whose table is gone answers invalid rather than reaching freed memory. On top of the table it adds
+// typed reading and writing with notifications to the owning object, names and labels, the connection
+// protocol with its events and the source and destination queries. Handles hold no count; the table must
+// outlive them.
 
 #include <cstdint>
 
@@ -50,23 +51,24 @@ struct FbxPropertyConnectionEvent {
     const FbxPropertyRef* destination;
 };
 
-// Packed to 12 bytes: objects hold a handle for each property they declare (a node
-// 71), and the padding after the id would be a quarter of them.
-#pragma pack(push, 4)
+// 8 bytes: objects hold a handle for each property they declare (a node 71), so a
+// table pointer in each would be most of a node.
 class FbxPropertyRef {
 public:
     FbxPropertyRef() = default;
-    FbxPropertyRef(FbxPropertyTable* table, int32_t id) : mTable(table), mId(id) {}
+    FbxPropertyRef(FbxPropertyTable* table, int32_t id) : mTableKey(table ? table->Key() : 0), mId(id) {}
 
     // {the object's table, 0}; invalid for a null object.
     static FbxPropertyRef RootOf(const FbxObject* object);
 
     // --- Identity and ownership ---
-    bool IsValid() const { return mTable && mId != -1; }
+    bool IsValid() const { return mId != -1 && GetTable(); }
     bool HasEntry() const { return IsValid(); }
-    bool IsSameAs(const FbxPropertyRef& other) const { return mTable == other.mTable && mId == other.mId; }
+    bool IsSameAs(const FbxPropertyRef& other) const {
+        return mTableKey == other.mTableKey && mId == other.mId;
+    }
     bool IsDifferentFrom(const FbxPropertyRef& other) const { return !IsSameAs(other); }
-    FbxPropertyTable* GetTable() const { return mTable; }
+    FbxPropertyTable* GetTable() const { return FbxPropertyTableRegistry::Find(mTableKey); }
     int32_t GetId() const { return mId; }
     FbxObject* GetOwner() const;
     void SetOwner(FbxObject* object) const;
@@ -252,14 +254,18 @@ public:
 
 private:
     bool NotifyOwner(FbxPropertyEventType type) const;
-    FbxPropertyRef Same(int32_t id) const { return id == -1 ? FbxPropertyRef() : FbxPropertyRef(mTable, id); }
+    bool NotifyOwner(const FbxPropertyTable* table, FbxPropertyEventType type) const;
+    FbxPropertyRef Same(int32_t id) const {
+        FbxPropertyRef same;
+        if (id != -1) same.mTableKey = mTableKey, same.mId = id;
+        return same;
+    }
     double GetLimit(FbxPropertyLimitSlot slot) const;
     bool SetLimit(FbxPropertyLimitSlot slot, double value) const;
 
-    FbxPropertyTable* mTable = nullptr;
+    uint32_t mTableKey = 0;
     int32_t mId = -1;
 };
-#pragma pack(pop)
-static_assert(sizeof(FbxPropertyRef) == 12);
+static_assert(sizeof(FbxPropertyRef) == 8);
 
 }  // namespace vuvuvu

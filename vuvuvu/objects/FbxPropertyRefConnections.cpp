@@ -154,7 +154,7 @@ bool FbxPropertyRef::DisconnectDestinationObjectsMatching(const FbxFilterHandle&
 // --- Tests ---
 
 bool FbxPropertyRef::HasSource(const FbxPropertyRef& source) const {
-    return IsValid() && source.IsValid() && mTable->IsConnected(mId, *source.mTable, source.mId);
+    return IsValid() && source.IsValid() && GetTable()->IsConnected(mId, *source.GetTable(), source.mId);
 }
 
 bool FbxPropertyRef::HasSourceObject(const FbxObject* object) const {
@@ -172,11 +172,11 @@ bool FbxPropertyRef::HasDestinationObject(const FbxObject* object) const {
 // --- Sources ---
 
 int32_t FbxPropertyRef::CountSourcesByFilter(const FbxFilterHandle& filter) const {
-    return IsValid() ? mTable->GetSourceCount(mId, FaceOf(filter)) : 0;
+    return IsValid() ? GetTable()->GetSourceCount(mId, FaceOf(filter)) : 0;
 }
 
 FbxPropertyRef FbxPropertyRef::GetSourceByFilter(const FbxFilterHandle& filter, int32_t index) const {
-    return IsValid() ? PropertyOf(mTable->GetSourceAt(mId, index, FaceOf(filter))) : FbxPropertyRef();
+    return IsValid() ? PropertyOf(GetTable()->GetSourceAt(mId, index, FaceOf(filter))) : FbxPropertyRef();
 }
 
 int32_t FbxPropertyRef::CountSources() const {
@@ -214,11 +214,12 @@ FbxPropertyRef FbxPropertyRef::GetSourcePropertyAt(int32_t index) const {
 // --- Destinations ---
 
 int32_t FbxPropertyRef::CountDestinationsByFilter(const FbxFilterHandle& filter) const {
-    return IsValid() ? mTable->GetDestinationCount(mId, FaceOf(filter)) : 0;
+    return IsValid() ? GetTable()->GetDestinationCount(mId, FaceOf(filter)) : 0;
 }
 
 FbxPropertyRef FbxPropertyRef::GetDestinationByFilter(const FbxFilterHandle& filter, int32_t index) const {
-    return IsValid() ? PropertyOf(mTable->GetDestinationAt(mId, index, FaceOf(filter))) : FbxPropertyRef();
+    return IsValid() ? PropertyOf(GetTable()->GetDestinationAt(mId, index, FaceOf(filter)))
+                     : FbxPropertyRef();
 }
 
 int32_t FbxPropertyRef::CountDestinations() const {

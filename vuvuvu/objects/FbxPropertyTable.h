@@ -20,6 +20,7 @@
 #include "vuvuvu/objects/FbxPropertyDefinition.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/FbxPropertyTableRegistry.h"
 #include "vuvuvu/objects/FbxPropertyValueCell.h"
 #include "vuvuvu/objects/FbxValueType.h"
 
@@ -100,6 +101,8 @@ public:
     static FbxOwned<FbxPropertyTable> CreateRootTable(const char* name, FbxValueType code);
     static FbxOwned<FbxPropertyTable> CreateInstanceTable(FbxPropertyTable& templateTable);
 
+    // The key by which property handles name this table (see FbxPropertyTableRegistry).
+    uint32_t Key() const { return mKey.Get(); }
     FbxPropertyTable* GetTemplate() const { return mTemplate; }
     int32_t GetInstanceCount() const { return mInstanceCount; }
     // The object whose properties these are; null for templates and data types.
@@ -221,9 +224,9 @@ public:
     void KeepDeclaredIds(const void* key, const int32_t* ids, int32_t count);
 
     // Batches do not nest: one EndBatch closes any number of BeginBatch.
-    void BeginBatch() { mBatchDepth = 1; }
-    void EndBatch() { mBatchDepth = 0; }
-    bool IsBatchOpen() const { return mBatchDepth != 0; }
+    void BeginBatch() { mBatchOpen = true; }
+    void EndBatch() { mBatchOpen = false; }
+    bool IsBatchOpen() const { return mBatchOpen; }
 
     // --- Lifecycle and connections (FbxPropertyTableLifecycle.cpp) ---
 
@@ -334,16 +337,21 @@ private:
     FbxPropertyLinkRecord* OwnLinkRecord(int32_t id) const;
     FbxPropertyLinkRecord* MakeLinkRecord(int32_t id);
 
+    // First, so that it goes last: handles of the table work while it takes its
+    // records apart.
+    FbxPropertyTableKey mKey{this};
+    int32_t mInstanceCount = 0;
     FbxDynArray<FbxPropertyTableEntry> mEntries;  // sorted by id
-    ChildIndex mChildIndex;
-    NameIndex mNameIndex;
+    // Without unique addresses the members after each index fill its padding: an
+    // object's table stays within 104 bytes.
+    [[no_unique_address]] ChildIndex mChildIndex;
+    [[no_unique_address]] NameIndex mNameIndex;
+    bool mBatchOpen = false;
     FbxPropertyTable* mTemplate = nullptr;
     // The tables instancing this one, as a list threaded through them.
     FbxPropertyTable* mFirstInstance = nullptr;
     FbxPropertyTable* mPreviousSibling = nullptr;
     FbxPropertyTable* mNextSibling = nullptr;
-    int32_t mInstanceCount = 0;
-    int32_t mBatchDepth = 0;
     FbxObject* mOwner = nullptr;
     FbxPropertyIdCounter* mIdCounter = nullptr;  // shared; see LeaveTemplate
     FbxOwned<FbxDeclaredIds> mDeclaredIds;

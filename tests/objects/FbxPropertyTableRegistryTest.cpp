@@ -1,0 +1,115 @@
+#include "vuvuvu/objects/FbxPropertyTableRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/objects/FbxPropertyTableSupport.h"
+#include "vuvuvu/objects/FbxPropertyRef.h"
+
+namespace vuvuvu {
+namespace {
+
+using table_registry_detail::kIndexMask;
+
+class PropertyTableRegistryTest : public test::PropertyTableTest {};
+
+TEST_F(PropertyTableRegistryTest, HandlesNameTheirTableByKey) {
+    MakeClassTemplate();
+    auto instance = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    EXPECT_NE(classTemplate->Key(), 0u);
+    EXPECT_NE(instance->Key(), classTemplate->Key());
+    EXPECT_EQ(FbxPropertyTableRegistry::Find(instance->Key()), instance.get());
+    EXPECT_EQ(FbxPropertyTableRegistry::Find(0), nullptr);
+
+    const FbxPropertyRef property(instance.get(), visibility);
+    EXPECT_EQ(property.GetTable(), instance.get());
+    EXPECT_TRUE(property.IsValid());
+    EXPECT_TRUE(property.IsSameAs(FbxPropertyRef(instance.get(), visibility)));
+    EXPECT_FALSE(property.IsSameAs(FbxPropertyRef(classTemplate.get(), visibility)));
+    EXPECT_FALSE(FbxPropertyRef(nullptr, visibility).IsValid());
+    EXPECT_FALSE(FbxPropertyRef(instance.get(), -1).IsValid());
+    EXPECT_EQ(FbxPropertyRef().GetTable(), nullptr);
+}
+
+// The entries move when the table grows; the handle holds no pointer into them.
+TEST_F(PropertyTableRegistryTest, HandleSurvivesItsTablesGrowth) {
+    MakeClassTemplate();
+    auto instance = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    const FbxPropertyRef property(instance.get(), count);
+    const int32_t value = 42;
+    ASSERT_TRUE(property.SetValueTyped(&value, FbxValueType::Integer, false));
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "Extra" + std::to_string(i);
+        const int32_t id = instance->AddCodedChild(0, name.c_str(), FbxValueType::Number);
+        ASSERT_NE(id, -1);
+        ASSERT_TRUE(SetDouble(*instance, id, i, false));
+    }
+    EXPECT_GT(instance->GetEntryCount(), 200);
+    int32_t read = 0;
+    EXPECT_TRUE(property.GetValueTyped(&read, FbxValueType::Integer));
+    EXPECT_EQ(read, 42);
+    EXPECT_EQ(property.GetTable(), instance.get());
+}
+
+// A handle that outlived its table answers invalid, also once the table's slot
+// holds another table.
+TEST_F(PropertyTableRegistryTest, SlotReusedAfterATableDiesIsNotReachedByOldHandles) {
+    MakeClassTemplate();
+    auto first = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    const uint32_t oldKey = first->Key();
+    const FbxPropertyRef stale(first.get(), visibility);
+    first.reset();
+    EXPECT_EQ(FbxPropertyTableRegistry::Find(oldKey), nullptr);
+    EXPECT_FALSE(stale.IsValid());
+    EXPECT_EQ(stale.GetTable(), nullptr);
+    EXPECT_EQ(stale.GetDouble(), 0.0);
+    const double written = 5.0;
+    EXPECT_FALSE(stale.SetValueTyped(&written, FbxValueType::Number, false));
+
+    // A slot freed on this thread is the next one it hands out.
+    auto second = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    ASSERT_EQ(second->Key() & kIndexMask, oldKey & kIndexMask);
+    EXPECT_NE(second->Key(), oldKey);
+    EXPECT_FALSE(stale.IsValid());
+    EXPECT_EQ(stale.GetTable(), nullptr);
+    EXPECT_FALSE(stale.IsSameAs(FbxPropertyRef(second.get(), visibility)));
+    EXPECT_TRUE(FbxPropertyRef(second.get(), visibility).IsValid());
+    EXPECT_DOUBLE_EQ(FbxPropertyRef(second.get(), visibility).GetDouble(), 1.0);
+}
+
+TEST_F(PropertyTableRegistryTest, EveryLiveTableHasItsOwnKey) {
+    MakeClassTemplate();
+    std::vector<FbxOwned<FbxPropertyTable>> tables;
+    std::set<uint32_t> keys;
+    // Past one page of slots, with some freed and taken again on the way.
+    for (int i = 0; i < 5000; ++i) {
+        tables.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate));
+        if (i % 7 == 0) tables.erase(tables.begin() + i / 2);
+    }
+    for (const auto& table : tables) {
+        EXPECT_TRUE(keys.insert(table->Key()).second);
+        EXPECT_EQ(FbxPropertyTableRegistry::Find(table->Key()), table.get());
+    }
+}
+
+// Tables made and destroyed on another thread: their handles work everywhere
+// while they live and answer invalid afterwards.
+TEST_F(PropertyTableRegistryTest, TablesOfAnotherThread) {
+    MakeClassTemplate();
+    FbxOwned<FbxPropertyTable> made;
+    std::thread([&] { made = FbxPropertyTable::CreateInstanceTable(*classTemplate); }).join();
+    const FbxPropertyRef property(made.get(), visibility);
+    EXPECT_DOUBLE_EQ(property.GetDouble(), 1.0);
+    std::thread([&] { made.reset(); }).join();
+    EXPECT_FALSE(property.IsValid());
+    auto next = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    EXPECT_FALSE(property.IsValid());
+    EXPECT_TRUE(FbxPropertyRef(next.get(), visibility).IsValid());
+}
+
+}  // namespace
+}  // namespace vuvuvu
