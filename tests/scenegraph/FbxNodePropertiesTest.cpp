@@ -232,6 +232,32 @@ TEST_F(FbxNodePropertiesTest, PropertiesFollowTheTransformData) {
     ExpectVecEq(copy->PivotScalingPivot(kSource), V(4, 5, 6));
 }
 
+// A node holds target rotations only once one is set; reading one first answers zero.
+TEST_F(FbxNodePropertiesTest, TargetRotationsReadZeroUntilSetAndCopyBoth) {
+    FbxNode* plain = Node("plain");
+    FbxNode* aimed = Node("aimed");
+    ExpectVecEq(plain->PostTargetRotation(), FbxVec4());
+    ExpectVecEq(plain->UpTargetRotation(), FbxVec4());
+    EXPECT_EQ(plain->UpTargetRotation()[3], 0.0);
+
+    aimed->SetUpTargetRotation(V(4, 5, 6));
+    ExpectVecEq(aimed->UpTargetRotation(), V(4, 5, 6));
+    ExpectVecEq(aimed->PostTargetRotation(), FbxVec4());
+    aimed->SetPostTargetRotation(V(1, 2, 3));
+    ExpectVecEq(aimed->PostTargetRotation(), V(1, 2, 3));
+    ExpectVecEq(aimed->UpTargetRotation(), V(4, 5, 6));
+
+    FbxNode* copy = Node("copy");
+    copy->CopyFrom(*aimed);
+    ExpectVecEq(copy->PostTargetRotation(), V(1, 2, 3));
+    ExpectVecEq(copy->UpTargetRotation(), V(4, 5, 6));
+    // A node without any gives its zeros, as it reads them.
+    copy->CopyFrom(*plain);
+    ExpectVecEq(copy->PostTargetRotation(), FbxVec4());
+    ExpectVecEq(copy->UpTargetRotation(), FbxVec4());
+    ExpectVecEq(aimed->PostTargetRotation(), V(1, 2, 3));
+}
+
 TEST_F(FbxNodePropertiesTest, CopyTakesPivotsAndTransformDataButNoRelations) {
     FbxNode* source = Node("source");
     source->SetPivotRotationOffset(kSource, V(1, 2, 3));

@@ -200,8 +200,12 @@ void FbxNode::ListTypeFlags(FbxTextList& flags) const {
 FbxObject& FbxNode::CopyFrom(const FbxObject& other) {
     if (!SameClassAs(other)) return *this;
     const FbxNode& node = static_cast<const FbxNode&>(other);
-    mPostTargetRotation = node.mPostTargetRotation;
-    mUpTargetRotation = node.mUpTargetRotation;
+    if (node.mTargetRotations) {
+        if (!mTargetRotations) mTargetRotations = FbxMakeOwned<TargetRotations>();
+        *mTargetRotations = *node.mTargetRotations;
+    } else {
+        mTargetRotations.reset();
+    }
     SetVisible(node.IsVisible());
     mShadingMode = node.mShadingMode;
     for (PivotSet set : {FbxNodePivotSets::SourceSet, FbxNodePivotSets::DestinationSet}) {
@@ -461,6 +465,28 @@ int32_t FbxNode::RemoveCharacterLink(FbxObject* character, int32_t kind, int32_t
 
 void FbxNode::AddChildName(const char* name) {
     mChildNames.Append(FbxMakeOwned<FbxCharString>(name ? name : ""));
+}
+
+namespace {
+constexpr FbxVec4 kNoTargetRotation;
+}  // namespace
+
+const FbxVec4& FbxNode::PostTargetRotation() const {
+    return mTargetRotations ? mTargetRotations->post : kNoTargetRotation;
+}
+
+void FbxNode::SetPostTargetRotation(const FbxVec4& rotation) {
+    if (!mTargetRotations) mTargetRotations = FbxMakeOwned<TargetRotations>();
+    mTargetRotations->post = rotation;
+}
+
+const FbxVec4& FbxNode::UpTargetRotation() const {
+    return mTargetRotations ? mTargetRotations->up : kNoTargetRotation;
+}
+
+void FbxNode::SetUpTargetRotation(const FbxVec4& rotation) {
+    if (!mTargetRotations) mTargetRotations = FbxMakeOwned<TargetRotations>();
+    mTargetRotations->up = rotation;
 }
 
 const char* FbxNode::GetChildName(int32_t index) const {

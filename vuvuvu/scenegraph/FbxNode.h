@@ -190,10 +190,11 @@ public:
     void SetCullingMode(int32_t mode) { mCullingMode = mode; }
     bool IsLegacyModelVersion() const { return mLegacyModelVersion; }
     void SetLegacyModelVersion(bool legacy) { mLegacyModelVersion = legacy; }
-    const FbxVec4& PostTargetRotation() const { return mPostTargetRotation; }
-    void SetPostTargetRotation(const FbxVec4& rotation) { mPostTargetRotation = rotation; }
-    const FbxVec4& UpTargetRotation() const { return mUpTargetRotation; }
-    void SetUpTargetRotation(const FbxVec4& rotation) { mUpTargetRotation = rotation; }
+    // (0, 0, 0, 0) until set.
+    const FbxVec4& PostTargetRotation() const;
+    void SetPostTargetRotation(const FbxVec4& rotation);
+    const FbxVec4& UpTargetRotation() const;
+    void SetUpTargetRotation(const FbxVec4& rotation);
 
     // --- Transform data and pivot sets ---
     // Handing out the data for writing makes every evaluated state of the node and
@@ -418,8 +419,13 @@ private:
     mutable FbxClassHandle mEvaluatorClass;
     mutable FbxNodeEvaluator* mEvaluatorOfObject = nullptr;
     FbxOwningArray<FbxCharString> mChildNames;
-    FbxVec4 mPostTargetRotation;
-    FbxVec4 mUpTargetRotation;
+    // Made on the first write: few nodes have target rotations, and two vectors
+    // held in every node would be a fifteenth of it.
+    struct TargetRotations {
+        FbxVec4 post;
+        FbxVec4 up;
+    };
+    FbxOwned<TargetRotations> mTargetRotations;
 };
 
 }  // namespace vuvuvu
