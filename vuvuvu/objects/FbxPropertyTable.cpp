@@ -10,6 +10,7 @@ namespace {
 
 // Every value type fits here in place (the matrix, 128 bytes, is the largest).
 constexpr size_t kScratchBytes = 128;
+constexpr int32_t kFirstEntryCapacity = 4;
 
 // Whether the cell's value, converted to the caller's type, equals the caller's
 // value. A value that cannot be converted equals nothing.
@@ -95,6 +96,9 @@ FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntry(int32_t id, int32_t pare
     ForgetDeclaredIds();
     const int32_t slot = LowerSlot(id);
     assert(slot == mEntries.Count() || mEntries[slot].id != id);
+    // An object connected once with a few values set holds about four entries:
+    // room for them at once spares growing the block three times.
+    if (mEntries.Capacity() == 0) mEntries.Reserve(kFirstEntryCapacity);
     mEntries.InsertAt(slot,
                       FbxPropertyTableEntry{id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
     return &mEntries[slot];

@@ -130,9 +130,10 @@ bool FbxPropertyTable::PushToTemplate() {
 
 // --- Connections ---
 
+// What the chain would find only when this table holds it: no template is searched.
 FbxPropertyLinkRecord* FbxPropertyTable::OwnLinkRecord(int32_t id) const {
-    const auto [record, holder] = ResolveLinkRecord(id);
-    return holder == this ? record : nullptr;
+    const FbxPropertyTableEntry* entry = GetOwnEntry(id);
+    return entry ? entry->linkRecord : nullptr;
 }
 
 FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
