@@ -360,6 +360,17 @@ TEST_F(MeshTriangulationTest, ReplacedMeshGivesItsArraysTheSameItemsAsAKeptOne) 
                  ->GetIndexArray(),
              std::vector<int32_t>{5, 6, 7});
         MaterialIndexes(mesh, {1, 0, 1, 0, 1, 0});
+        // Carried as they are: holes by polygon, normals by control point.
+        NewElement(mesh, FbxLayerKind::eHole, FbxLayerMappingMode::eByPolygon, FbxLayerReferenceMode::eDirect)
+            ->GetDirectArray()
+            .ReallocItems(mesh->CountPolygons());
+        std::vector<FbxVec4> pointNormals;
+        for (int32_t p = 0; p < mesh->ControlPointCount(); ++p)
+            pointNormals.emplace_back(0.0, 1.0, 0.0, double(p));
+        Fill(NewElement(mesh, FbxLayerKind::eNormal, FbxLayerMappingMode::eByControlPoint,
+                        FbxLayerReferenceMode::eDirect, 1)
+                 ->GetDirectArray(),
+             pointNormals);
         return mesh;
     };
     FbxGeometryConversion conversion(mManager);
@@ -390,6 +401,22 @@ TEST_F(MeshTriangulationTest, ReplacedMeshGivesItsArraysTheSameItemsAsAKeptOne) 
     EXPECT_EQ(Items<int32_t>(ours->GetMaterialChannel()->GetIndexArray()),
               Items<int32_t>(theirs->GetMaterialChannel()->GetIndexArray()));
     EXPECT_EQ(Items<int32_t>(ours->GetMaterialChannel()->GetIndexArray()).size(), kept->CountPolygons());
+    // What the old mesh carried as it was, taken over whole.
+    const auto uv = [](const std::vector<FbxVec2d>& items) {
+        std::vector<double> values;
+        for (const FbxVec2d& item : items) values.insert(values.end(), {item[0], item[1]});
+        return values;
+    };
+    EXPECT_EQ(uv(Items<FbxVec2d>(ours->GetUVSetOfType(FbxLayerKind::eDiffuseTexture)->GetDirectArray())),
+              (std::vector<double>{0, 0, 1, 0}));
+    EXPECT_EQ(uv(Items<FbxVec2d>(theirs->GetUVSetOfType(FbxLayerKind::eDiffuseTexture)->GetDirectArray())),
+              (std::vector<double>{0, 0, 1, 0}));
+    EXPECT_EQ(ours->GetHoleChannel()->GetDirectArray().GetCount(), 6);
+    EXPECT_EQ(theirs->GetHoleChannel()->GetDirectArray().GetCount(), 6);
+    ASSERT_EQ(replaced->LayerCount(), 2);
+    EXPECT_EQ(w(Items<FbxVec4>(replaced->LayerAt(1)->GetNormalChannel()->GetDirectArray())),
+              w(Items<FbxVec4>(kept->LayerAt(1)->GetNormalChannel()->GetDirectArray())));
+    EXPECT_EQ(replaced->LayerAt(1)->GetNormalChannel()->GetDirectArray().GetCount(), 11);
     // The first new corner comes from a later old one.
     EXPECT_GT(Items<FbxVec4>(theirs->GetNormalChannel()->GetDirectArray())[0][3], 0.0);
 }

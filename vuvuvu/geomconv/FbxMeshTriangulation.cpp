@@ -304,7 +304,8 @@ FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate)
         fate == OldMeshFate::eDestroyed ? FbxOldLayerArrays::eTakenOver : FbxOldLayerArrays::eKept;
     // Everything but what is written anew below: the polygons, the arrays the
     // triangles' layers are gathered into and the edge smoothing the groups
-    // replace; and the control points of a mesh about to go, which the caller
+    // replace. A mesh about to go keeps its other layer arrays until the end,
+    // when the new mesh takes them, and its control points, which the caller
     // takes once it is done with the old mesh.
     FbxMesh* mesh = FbxMesh::Create(mManager, "");
     if (!mesh) return nullptr;
@@ -332,6 +333,7 @@ FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate)
     }
     FinishTriangles(*mesh, *old, sources, oldArrays);
     if (old->EdgeCount() > 0) mesh->RebuildEdges();
+    if (oldArrays == FbxOldLayerArrays::eTakenOver) FbxTakeCarriedLayerArrays(*old, *mesh);
     influences.Commit();
     return mesh;
 }

@@ -253,9 +253,49 @@ bool IsRemappedKind(int32_t kind) {
     return FbxLayerKind::IsTexture(kind);
 }
 
+// Whether an array a copy carries as it is can move instead: plain values only
+// (object references keep connections of their own), and not the smoothing,
+// which the copy converts in place.
+bool IsMovable(const FbxLayerChannel& element, int32_t kind, bool index) {
+    if (kind == FbxLayerKind::eSmoothing) return false;
+    auto& channel = const_cast<FbxLayerChannel&>(element);
+    return (index ? channel.GetIndexArray() : channel.GetDirectArray()).GetValueType() !=
+           FbxValueType::Reference;
+}
+
+// The array of the element, by the copy's rule: by the element's reference mode.
+FbxLayerChannelArray* CarriedArray(FbxLayerChannel& element, bool index) {
+    const FbxLayerReferenceMode mode = element.GetReferenceMode();
+    if (index) {
+        return mode == FbxLayerReferenceMode::eIndex || mode == FbxLayerReferenceMode::eIndexToDirect
+                   ? &element.GetIndexArray()
+                   : nullptr;
+    }
+    return mode == FbxLayerReferenceMode::eDirect || mode == FbxLayerReferenceMode::eIndexToDirect
+               ? &element.GetDirectArray()
+               : nullptr;
+}
+
+// The old array moved into the new one, or copied where it cannot move.
+void TakeArray(FbxLayerChannelArray& target, FbxLayerChannelArray& source) {
+    if (target.GetCount() != 0 || target.SwapItems(source)) return;
+    const int32_t count = source.GetCount();
+    if (count <= 0 || target.ItemSize() != source.ItemSize() || !target.ReallocItems(count, true)) return;
+    FbxLayerArrayReader reader(&source);
+    void* to = target.GetBuffer(FbxLayerChannelArray::eReadWrite);
+    if (!to) return;
+    if (reader.As<uint8_t>()) std::memcpy(to, reader.As<uint8_t>(), size_t(count) * source.ItemSize());
+    target.ReleaseBuffer(to);
+}
+
 }  // namespace
 
 bool FbxTriangleLayerFilter::LeavesEmpty(const FbxLayerChannel& element, int32_t kind, bool index) const {
+    if (IsRewritten(element, kind, index)) return true;
+    return mOldArrays == FbxOldLayerArrays::eTakenOver && IsMovable(element, kind, index);
+}
+
+bool FbxTriangleLayerFilter::IsRewritten(const FbxLayerChannel& element, int32_t kind, bool index) {
     if (!IsRemappedKind(kind)) return false;
     const FbxLayerMappingMode mapping = element.GetMappingMode();
     if (kind == FbxLayerKind::eSmoothing && mapping == FbxLayerMappingMode::eByEdge) return !index;
@@ -289,6 +329,35 @@ void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, FbxTriangleSourc
     remapAll(FbxLayerMappingMode::eByPolygon);
     sources.polygons.Free();
     remapAll(FbxLayerMappingMode::eByPolygonVertex);
+}
+
+void FbxTakeCarriedLayerArrays(FbxMesh& oldMesh, FbxMesh& newMesh) {
+    const int32_t layerCount =
+        oldMesh.LayerCount() < newMesh.LayerCount() ? oldMesh.LayerCount() : newMesh.LayerCount();
+    for (int32_t l = 0; l < layerCount; ++l) {
+        const FbxGeometryLayer* from = oldMesh.LayerAt(l);
+        const FbxGeometryLayer* to = newMesh.LayerAt(l);
+        const auto take = [](FbxLayerChannel* oldElement, FbxLayerChannel* newElement, int32_t kind) {
+            if (!oldElement || !newElement) return;
+            for (bool index : {false, true}) {
+                FbxLayerChannelArray* source = CarriedArray(*oldElement, index);
+                FbxLayerChannelArray* target = CarriedArray(*newElement, index);
+                if (source && target && !FbxTriangleLayerFilter::IsRewritten(*oldElement, kind, index) &&
+                    IsMovable(*oldElement, kind, index))
+                    TakeArray(*target, *source);
+            }
+        };
+        for (int32_t kind = FbxLayerKind::eNormal; kind <= FbxLayerKind::eVisibility; ++kind) {
+            if (kind == FbxLayerKind::eUV || kind == FbxLayerKind::eUserData) continue;
+            take(from->GetChannel(kind), to->GetChannel(kind), kind);
+        }
+        for (int32_t kind = FbxLayerKind::eDiffuseTexture; kind <= FbxLayerKind::eLastTexture; ++kind) {
+            take(from->GetChannel(kind, FbxLayerSlot::eTexture), to->GetChannel(kind, FbxLayerSlot::eTexture),
+                 kind);
+            take(from->GetChannel(kind, FbxLayerSlot::eUVSet), to->GetChannel(kind, FbxLayerSlot::eUVSet),
+                 kind);
+        }
+    }
 }
 
 void FbxRemapTargetShapeNormals(FbxMesh& newMesh, const FbxTriangleSources& sources) {

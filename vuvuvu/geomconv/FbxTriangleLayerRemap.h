@@ -21,13 +21,17 @@ enum class FbxOldLayerArrays : int32_t { eKept = 0, eTakenOver = 1 };
 
 // What a copy for TriangulateMesh leaves out: the arrays FbxRemapTriangleLayers
 // writes anew whole, and the values of smoothing elements by edge, which the
-// conversion into groups replaces; with eTakenOver the control points too.
+// conversion into groups replaces. With eTakenOver also the control points and
+// the arrays of plain values carried as they are, which the new mesh takes
+// from the old one at the end (FbxTakeCarriedLayerArrays).
 class FbxTriangleLayerFilter final : public FbxLayerCopyFilter {
 public:
     explicit FbxTriangleLayerFilter(FbxOldLayerArrays oldArrays = FbxOldLayerArrays::eKept)
         : mOldArrays(oldArrays) {}
     bool LeavesEmpty(const FbxLayerChannel& element, int32_t kind, bool index) const override;
     bool LeavesControlPoints() const override { return mOldArrays == FbxOldLayerArrays::eTakenOver; }
+    // The arrays written anew, whatever becomes of the old mesh.
+    static bool IsRewritten(const FbxLayerChannel& element, int32_t kind, bool index);
 
 private:
     FbxOldLayerArrays mOldArrays;
@@ -57,6 +61,12 @@ struct FbxTriangleSources {
 // the old element is left empty.
 void FbxRemapTriangleLayers(FbxMesh& oldMesh, FbxMesh& newMesh, FbxTriangleSources& sources,
                             FbxOldLayerArrays oldArrays = FbxOldLayerArrays::eKept);
+
+// The arrays a copy with FbxOldLayerArrays::eTakenOver left out for taking,
+// moved from the old mesh's elements into the new mesh's (copied where an
+// array cannot move). For the end of the conversion, when nothing reads the
+// old arrays any more.
+void FbxTakeCarriedLayerArrays(FbxMesh& oldMesh, FbxMesh& newMesh);
 
 // The normal elements by polygon vertex of every target shape of the mesh's
 // blend shapes, one direct value per new corner (read through their index
