@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "vuvuvu/fieldfile/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/FbxFieldSections.h"
@@ -25,6 +26,8 @@ void ReadEverything(FbxFieldValues* values, bool swapped) {
                  uint64_t(values->Int64At(i, swapped)) + values->UInt64At(i, swapped) +
                  uint64_t(values->FloatAt(i, swapped) != 0) + uint64_t(values->DoubleAt(i, swapped) != 0);
         gSink += values->StringAt(i, swapped)[0];
+        if (const std::string_view view = values->StringViewAt(i, swapped); !view.empty())
+            gSink += view.back();
         int32_t length = 0, count = 0;
         bool complete = false;
         if (const void* bytes = values->BinaryAt(i, length, complete, swapped); bytes && length > 0) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FbxFixtures.h"
@@ -213,6 +214,46 @@ TEST(FbxFieldValues, ParseRecordsLongerThanTheInlineOffsets) {
     }
 }
 
+// A text's view is the text StringAt copies: the record's own bytes where it holds the
+// text whole, so the view outlives later decodes; the joined class-and-name text is
+// StringAt's own.
+TEST(FbxFieldValues, StringViewsReadAsTheCopiedTexts) {
+    auto text = [](const std::string& characters) {
+        std::vector<unsigned char> value = {'S'};
+        for (int k = 0; k < 4; ++k) value.push_back(uint8_t(uint32_t(characters.size()) >> (8 * k)));
+        value.insert(value.end(), characters.begin(), characters.end());
+        return value;
+    };
+    std::vector<unsigned char> bytes;
+    const std::vector<unsigned char> values[] = {
+        text("Plain"),
+        text(""),
+        text(std::string("Cut\0rest", 8)),
+        text(std::string("Name\0\x01"
+                         "Class",
+                         11)),
+        {'I', 7, 0, 0, 0},
+    };
+    for (const auto& value : values) bytes.insert(bytes.end(), value.begin(), value.end());
+    FbxFieldValues binary;
+    ASSERT_TRUE(
+        binary.Parse(5, int32_t(bytes.size()), reinterpret_cast<const char*>(bytes.data()), false, false));
+    FbxFieldValues ascii;
+    for (const char* value : {"Plain", "", "Cut", "Class::Name"}) ascii.AddText(value);
+
+    for (FbxFieldValues* record : {&binary, &ascii}) {
+        for (int32_t i = -1; i <= 5; ++i) {
+            SCOPED_TRACE(i);
+            const std::string copied = record->StringAt(i, false);
+            EXPECT_EQ(std::string(record->StringViewAt(i, false)), copied);
+        }
+        const std::string_view plain = record->StringViewAt(0, false);
+        EXPECT_STREQ(record->StringAt(3, false), "Class::Name");
+        EXPECT_EQ(plain, "Plain");
+    }
+    EXPECT_EQ(binary.StringViewAt(0, false).data(), reinterpret_cast<const char*>(bytes.data()) + 5);
+}
+
 template <typename T>
 using ArrayGetter = const T* (FbxFieldValues::*)(int32_t, int32_t&, bool);
 
@@ -414,9 +455,10 @@ TEST(FbxFieldBlock, LyingArraysReadEmpty) {
     }
 }
 
-// A block wider than the shared-buffer limit reads with a buffer per record. The
-// file is written by hand here, sparse where nothing is stored.
-TEST(FbxFieldBlock, HugeSpanFallsBackToBuffersPerRecord) {
+// A block wider than the shared-buffer limit keeps its records' own values in one buffer
+// of their size, and its children load into buffers of their own. The file is written
+// by hand here, sparse where nothing is stored.
+TEST(FbxFieldBlock, HugeSpanKeepsOnlyItsOwnValuesInItsBuffer) {
     const uint32_t farRecord = uint32_t(FbxFieldBlock::kSharedBufferLimit) + 1000;
     std::string path = testing::ScratchPath("wide-span.fbx");
     {
@@ -448,10 +490,74 @@ TEST(FbxFieldBlock, HugeSpanFallsBackToBuffersPerRecord) {
     ASSERT_TRUE(channel.Open(path.c_str(), FbxOpenMode::eRead));
     FbxFieldBlock block(&channel, 27, true, false, FbxRecordWidth::eNarrow);
     ASSERT_TRUE(block.Load());
-    EXPECT_EQ(block.Capacity(), 0);
+    EXPECT_EQ(block.Capacity(), 5 + 5 + 1);
     EXPECT_EQ(block.FindGroup("A")->At(0)->IntAt(0, false), 42);
     EXPECT_EQ(block.FindGroup("B")->At(0)->IntAt(0, false), 7);
+    FbxFieldValues* a = block.FindGroup("A")->At(0);
+    ASSERT_NE(a->ChildOffset(), 0);
+    FbxFieldBlock* children = block.OpenChildBlock(a->ChildOffset(), a->ChildEnd());
+    EXPECT_EQ(children->Capacity(), 0);  // no room shared after the values
+    EXPECT_TRUE(children->Load());
+    EXPECT_EQ(children->GroupCount(), 0);
     std::filesystem::remove(path);
+}
+
+// Records keep their place while the arena grows, and every record, with whatever it
+// owns (texts, decoded scratch), ends with the arena: the sanitizer sees any leak.
+TEST(FbxFieldValuesArena, RecordsStayPutAndEndWithTheArena) {
+    FbxFieldValuesArena arena;
+    std::vector<FbxFieldValues*> records;
+    for (int32_t i = 0; i < 100; ++i) {
+        FbxFieldValues* values = arena.Add();
+        values->SetCursor(i);
+        values->AddText("QUJD");  // "ABC" in base64
+        records.push_back(values);
+    }
+    EXPECT_EQ(arena.Count(), 100);
+    // 8 first, then as many as it holds: 8, 16, 32 and 64 more.
+    EXPECT_EQ(arena.ChunkCount(), 5);
+    for (int32_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(records[size_t(i)]->Cursor(), i);
+        int32_t length = 0;
+        bool complete = false;
+        const void* bytes = records[size_t(i)]->BinaryAt(0, length, complete, false);
+        ASSERT_EQ(length, 3);
+        EXPECT_EQ(std::memcmp(bytes, "ABC", 3), 0);
+    }
+    arena.Clear();
+    EXPECT_EQ(arena.Count(), 0);
+    EXPECT_EQ(arena.ChunkCount(), 0);
+
+    // Room reserved for a known count comes as one chunk, and a later record needs a new one.
+    arena.Reserve(1000);
+    for (int32_t i = 0; i < 1000; ++i) arena.Add();
+    EXPECT_EQ(arena.ChunkCount(), 1);
+    arena.Reserve(0);
+    arena.Add();
+    EXPECT_EQ(arena.ChunkCount(), 2);
+
+    // A large count comes in chunks of the most records a chunk takes.
+    FbxFieldValuesArena large;
+    large.Reserve(10000);
+    for (int32_t i = 0; i < 10000; ++i) large.Add();
+    EXPECT_EQ(large.ChunkCount(),
+              (10000 + FbxFieldValuesArena::kMaxChunkRecords - 1) / FbxFieldValuesArena::kMaxChunkRecords);
+}
+
+// A binary block counts its records before it reads them: one chunk holds them all.
+TEST(FbxFieldBlock, LoadedRecordsShareOneChunk) {
+    for (int32_t version : {7400, 7500}) {
+        SCOPED_TRACE(version);
+        LoadedFile f("nested_" + std::to_string(version) + ".fbx", version);
+        ASSERT_TRUE(f.loaded);
+        FbxFieldBlock* children = f.Enter(f.block, f.Occurrence(f.block, "Objects"));
+        ASSERT_TRUE(children->Load());
+        EXPECT_GE(children->RecordCount(), 3);
+        EXPECT_EQ(children->Values().Count(), children->RecordCount());
+        EXPECT_EQ(children->Values().ChunkCount(), 1);
+        EXPECT_EQ(f.block->Values().Count(), f.block->RecordCount());
+        EXPECT_EQ(f.block->Values().ChunkCount(), 1);
+    }
 }
 
 TEST(FbxFieldBlock, ClosedChannelLoadsEmpty) {

@@ -1,5 +1,8 @@
 #include "vuvuvu/fieldfile/FbxFieldBlock.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <new>
 #include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
@@ -7,6 +10,63 @@
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
+
+// ---------------------------------------------------------------- value records
+
+struct FbxFieldValuesArena::Chunk {
+    Chunk* previous;
+    int32_t used;
+    int32_t capacity;
+
+    FbxFieldValues* Items() { return reinterpret_cast<FbxFieldValues*>(this + 1); }
+};
+
+void FbxFieldValuesArena::AddChunk(int32_t capacity) {
+    static_assert(sizeof(Chunk) % alignof(FbxFieldValues) == 0, "records follow the header aligned");
+    static_assert(alignof(FbxFieldValues) <= alignof(std::max_align_t), "FbxAllocMemory aligns the chunk");
+    const uint64_t bytes = sizeof(Chunk) + FbxCheckedSize(uint64_t(capacity), sizeof(FbxFieldValues));
+    auto* chunk = static_cast<Chunk*>(FbxAllocMemory(bytes));
+    chunk->previous = mLast;
+    chunk->used = 0;
+    chunk->capacity = capacity;
+    mLast = chunk;
+}
+
+void FbxFieldValuesArena::Reserve(int32_t more) {
+    if (more > kMaxChunkRecords) more = kMaxChunkRecords;
+    if (more <= 0 || (mLast && mLast->capacity - mLast->used >= more)) return;
+    AddChunk(more);
+}
+
+FbxFieldValues* FbxFieldValuesArena::Add() {
+    if (!mLast || mLast->used == mLast->capacity) {
+        // Doubling what the arena holds keeps the chunks few for blocks of unknown size.
+        AddChunk(mCount < 8 ? 8 : (mCount < kMaxChunkRecords ? mCount : kMaxChunkRecords));
+    }
+    FbxFieldValues* values = new (mLast->Items() + mLast->used) FbxFieldValues();
+    ++mLast->used;
+    ++mCount;
+    return values;
+}
+
+void FbxFieldValuesArena::Clear() {
+    while (mLast) {
+        Chunk* chunk = mLast;
+        FbxFieldValues* items = chunk->Items();
+        for (int32_t i = 0; i < chunk->used; ++i) items[i].~FbxFieldValues();
+        mLast = chunk->previous;
+        FbxFreeMemory(chunk);
+    }
+    mCount = 0;
+}
+
+int32_t FbxFieldValuesArena::ChunkCount() const {
+    int32_t count = 0;
+    for (const Chunk* chunk = mLast; chunk; chunk = chunk->previous) ++count;
+    return count;
+}
+
+// ---------------------------------------------------------------- blocks
 
 FbxFieldGroup::~FbxFieldGroup() = default;
 
@@ -24,6 +84,7 @@ FbxFieldBlock::FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary
 FbxFieldBlock::~FbxFieldBlock() {
     // Children go first: they may use the tail of this block's buffer.
     CloseChildBlock();
+    mValues.Clear();
     for (int32_t i = 0; i < mNames.Count(); ++i) FbxDelete(static_cast<FbxFieldGroup*>(mNames.ItemAt(i)));
     mNames.Clear();
     mOrder.Resize(0);
@@ -50,13 +111,15 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
         mNames.ItemAt(mNames.Add(name, added.get()), &added->name);
         group = added.release();
     }
-    FbxOwned<FbxFieldValues> values = FbxMakeOwned<FbxFieldValues>();
-    values->SetScratchPool(mPool);
-    values->SetDecodeBudget(mBudget);
-    // Room in the order first, so neither append can fail once the other succeeded.
+    // Room in both lists first, so that once the record is made neither append can fail.
     if (mOrder.Count() == mOrder.Capacity())
         mOrder.Reserve(mOrder.Capacity() < 8 ? 8 : mOrder.Capacity() * 2);
-    group->occurrences.Append(std::move(values));
+    if (group->occurrences.Count() == group->occurrences.Capacity())
+        group->occurrences.Reserve(dynarray_detail::NextCapacity(group->occurrences.Capacity(), false));
+    FbxFieldValues* values = mValues.Add();
+    values->SetScratchPool(mPool);
+    values->SetDecodeBudget(mBudget);
+    group->occurrences.Append(values);
     mOrder.Append(RecordPlace{group, group->Count() - 1});
     return group;
 }
@@ -65,7 +128,7 @@ FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset, int64_t childE
     CloseChildBlock();
     char* tail = nullptr;
     int64_t tailCapacity = 0;
-    if (mBinary && mBuffer && mCapacity > mUsed) {
+    if (mBinary && mBuffer && mTailForChildren && mCapacity > mUsed) {
         tail = mBuffer + mUsed;
         tailCapacity = mCapacity - mUsed;
     }
@@ -102,46 +165,63 @@ bool FbxFieldBlock::LoadBinary() {
     const int64_t fileSize = mChannel->GetSize();
     unsigned char header[FbxRecordHeader::kMaxBytes];
 
-    // First only the chain of EndOffsets, to size the value buffer by the block's span.
+    // First only the chain of record headers, to size the value buffer by the block's span.
     if (mChannel->Seek(mStart) != 0) return false;
     int64_t position = mStart;
+    int64_t records = 0;
+    uint64_t valueTotal = 0;  // what the records' own values take, each within its record
     // Children stay inside their parent record: otherwise every level of a nested chain
     // could run on through one shared tail, and a walk would cost depth x tail length.
     const uint64_t limit = mLimit > 0 ? uint64_t(mLimit) : uint64_t(INT64_MAX);
     for (;;) {
         if (uint64_t(position) + uint64_t(headerBytes) > limit) return false;
-        if (mChannel->Read(header, uint64_t(fieldBytes)) != uint64_t(fieldBytes)) return false;
-        uint64_t end = FbxRecordHeader::DecodeEnd(header, mRecordWidth, mByteSwapped);
+        if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
+        const FbxRecordHeader record = FbxRecordHeader::Decode(header, mRecordWidth, mByteSwapped);
+        const uint64_t end = record.end;
         if (end == 0) break;
         if (end <= uint64_t(position) || end > limit || (fileSize > 0 && end >= uint64_t(fileSize))) {
             return false;
         }
+        valueTotal += std::min<uint64_t>(record.valueBytes, end - uint64_t(position));
         position = int64_t(end);
+        ++records;
         if (mChannel->Seek(position) != 0) return false;
     }
     // An empty block (a "{}" of an object record) needs no buffer.
     if (position == mStart) return true;
     int64_t span = position - mStart + 1;
+    // Past the limit the block's own values still share one buffer, sized by what they
+    // take (their records' children lie in the span too); the children, finding no
+    // room after them, then load into buffers of their own.
+    const int64_t wanted = span <= kSharedBufferLimit ? span : int64_t(valueTotal) + 1;
     bool perRecord = true;
-    if (span <= kSharedBufferLimit) {
-        if (!mOwnsBuffer) {
-            if (mCapacity < span) return false;
+    mTailForChildren = false;
+    if (span <= kSharedBufferLimit && !mOwnsBuffer) {
+        if (mCapacity < span) return false;
+        perRecord = false;
+    } else if (mOwnsBuffer && wanted <= kSharedBufferLimit) {
+        mOwnedBuffer.reset();
+        mBuffer = nullptr;
+        try {
+            mOwnedBuffer.reset(static_cast<char*>(FbxAllocBytes(uint64_t(wanted))));
+            mBuffer = mOwnedBuffer.get();
             perRecord = false;
-        } else {
-            mOwnedBuffer.reset();
-            mBuffer = nullptr;
-            try {
-                mOwnedBuffer.reset(static_cast<char*>(FbxAllocBytes(uint64_t(span))));
-                mBuffer = mOwnedBuffer.get();
-                perRecord = false;
-            } catch (const std::bad_alloc&) {
-                perRecord = true;  // fall back to one buffer per record
-            }
+        } catch (const std::bad_alloc&) {
+            perRecord = true;  // fall back to one buffer per record
         }
-        if (!perRecord) mCapacity = span;
+    }
+    if (!perRecord) {
+        mCapacity = wanted;
         mUsed = 0;
+        mTailForChildren = wanted == span;
     }
 
+    // Every record is a header at least, so the count is bounded by the bytes walked.
+    if (records <= INT32_MAX / 2) {
+        mValues.Reserve(int32_t(records));
+        if (mOrder.Capacity() - mOrder.Count() < int32_t(records))
+            mOrder.Reserve(mOrder.Count() + int32_t(records));
+    }
     if (mChannel->Seek(mStart) != 0) return false;
     position = mStart;
     int64_t previousEnd = mStart;

@@ -11,7 +11,6 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fieldfile/FbxScratchPool.h"
 
@@ -21,9 +20,39 @@ class FbxDecodeBudget;
 class FbxFileChannel;
 class FbxFieldValues;
 
+// The value records of one block, made in chunks and freed all together with the
+// block: freeing a block of a million records one by one costs a scattered free each.
+class FbxFieldValuesArena {
+public:
+    // Chunks stay small enough to come from memory the process already holds.
+    static constexpr int32_t kMaxChunkRecords = 4096;
+
+    FbxFieldValuesArena() = default;
+    ~FbxFieldValuesArena() { Clear(); }
+    FbxFieldValuesArena(const FbxFieldValuesArena&) = delete;
+    FbxFieldValuesArena& operator=(const FbxFieldValuesArena&) = delete;
+
+    // Room for this many more records (up to a chunk's most), for a block that knows its
+    // count.
+    void Reserve(int32_t more);
+    // A new empty record, the arena's until Clear.
+    FbxFieldValues* Add();
+    // Ends every record and frees the chunks.
+    void Clear();
+    int32_t Count() const { return mCount; }
+    int32_t ChunkCount() const;
+
+private:
+    struct Chunk;
+    void AddChunk(int32_t capacity);
+
+    Chunk* mLast = nullptr;  // the newest chunk, linked to the ones before
+    int32_t mCount = 0;
+};
+
 // All records of one name in a block, in file order.
 struct FbxFieldGroup {
-    FbxOwningArray<FbxFieldValues> occurrences;
+    FbxDynArray<FbxFieldValues*> occurrences;  // the block's arena owns them
     int32_t current = 0;
     const char* name = nullptr;  // the block's name table's copy
 
@@ -40,7 +69,8 @@ struct FbxFieldGroup {
 
 class FbxFieldBlock {
 public:
-    // Blocks spanning more than this get one value buffer per record instead.
+    // Blocks spanning more than this get a buffer for their own values alone, or, when
+    // even those take more, one value buffer per record.
     static constexpr int64_t kSharedBufferLimit = 262144000;
 
     // A binary block given a shared buffer uses it without owning it.
@@ -72,6 +102,7 @@ public:
     int32_t GroupCount() const { return mNames.Count(); }
     // The records in file order: record i's group and its occurrence number there.
     int32_t RecordCount() const { return mOrder.Count(); }
+    const FbxFieldValuesArena& Values() const { return mValues; }
     FbxFieldGroup* RecordAt(int32_t i, int32_t* occurrence = nullptr) const;
     FbxFieldGroup* GroupAt(int32_t i, const char** name = nullptr) const;
     // Names compare without regard to letter case.
@@ -100,6 +131,7 @@ private:
     int32_t mCurrentGroup = 0;
     FbxNameTable mNames{20};
     FbxDynArray<RecordPlace> mOrder;
+    FbxFieldValuesArena mValues;
     FbxFileChannel* mChannel;  // borrowed
     int64_t mStart;
     int64_t mLimit = 0;
@@ -109,6 +141,7 @@ private:
     FbxOwnedBlock<char> mOwnedBuffer;  // null while the parent's buffer is shared
     char* mBuffer;
     bool mOwnsBuffer;
+    bool mTailForChildren = false;  // the buffer spans the children, which share its tail
     int64_t mCapacity;
     int64_t mUsed = 0;
     FbxOwned<FbxFieldBlock> mChild;

@@ -5,6 +5,7 @@
 // Binary and text files answer the same calls.
 
 #include <cstdint>
+#include <string_view>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
@@ -233,6 +234,9 @@ public:
     double ReadDoubleValue();
     // Valid until the next string, binary or array read of the same occurrence.
     const char* ReadStringValue();
+    // The same text without its copy, not terminated: valid while the record's block
+    // stays loaded, or, for a text stored as name and class, as ReadStringValue's.
+    std::string_view ReadStringView();
     const char* ReadCStringValue() { return ReadStringValue(); }
     const void* ReadBinaryValue(int32_t& length);
     void ReadDoubles(double* out, int32_t n);

@@ -198,6 +198,14 @@ const char* FbxFieldFile::ReadStringValue() {
     return text;
 }
 
+std::string_view FbxFieldFile::ReadStringView() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return {};
+    const std::string_view text = values->StringViewAt(values->Cursor(), Swapped());
+    values->SetCursor(values->Cursor() + 1);
+    return text;
+}
+
 const void* FbxFieldFile::ReadBinaryValue(int32_t& length) {
     length = 0;
     FbxFieldValues* values = CurrentValues();
@@ -364,7 +372,8 @@ int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverte
     const int64_t bytes = int64_t(count) * elementSize;
     if (!mReader->decodeBudget.Take(bytes)) return Corrupted(), 0;
     FbxDecodeCharge charge(mReader->decodeBudget, bytes);
-    if (values->IsBinary()) return std::max(values->DecodeArrayInto(index, elementSize, out, count, Swapped()), 0);
+    if (values->IsBinary())
+        return std::max(values->DecodeArrayInto(index, elementSize, out, count, Swapped()), 0);
     return ConvertAsciiArray(values, count, elementSize, convert, out) ? count : 0;
 }
 

@@ -432,6 +432,22 @@ const char* FbxFieldValues::StringAt(int32_t i, bool byteSwapped) {
     return out;
 }
 
+std::string_view FbxFieldValues::StringViewAt(int32_t i, bool byteSwapped) {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? std::string_view(text) : std::string_view();
+    }
+    int64_t begin, end;
+    if (TypeCodeAt(i) != 'S' || !Span(i, begin, end) || begin + 4 > end) return {};
+    int64_t length = FbxLoadFileOrder<int32_t>(mData + begin, byteSwapped);
+    const char* text = mData + begin + 4;
+    length = std::min<int64_t>(length, end - (begin + 4));
+    if (length <= 0) return {};
+    const char* nul = static_cast<const char*>(std::memchr(text, '\0', size_t(length)));
+    if (nul && nul + 1 < text + length && nul[1] == '\x01') return StringAt(i, byteSwapped);
+    return std::string_view(text, size_t(nul ? nul - text : length));
+}
+
 const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped) {
     length = 0;
     complete = true;

@@ -7,6 +7,7 @@
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
+#include <string_view>
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
@@ -47,6 +48,10 @@ public:
     double DoubleAt(int32_t i, bool byteSwapped) const;
     // Valid until the next decoding call on this occurrence; never null.
     const char* StringAt(int32_t i, bool byteSwapped);
+    // The same text where the record holds it, neither copied nor terminated: valid while
+    // the record lives. A text the record holds in two parts ("name\0\x01class") is
+    // joined by StringAt and is valid as that is.
+    std::string_view StringViewAt(int32_t i, bool byteSwapped);
     // complete is false when the stored length ran past the record and was cut.
     const void* BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped);
 
