@@ -267,4 +267,61 @@ TEST_F(FbxProperties70Test, ChildPathsFindTheirParentWhateverTheOrder) {
     EXPECT_EQ(Find(*props, "A").GetFirstChild().GetNextSibling().GetNextSibling().IsValid(), false);
 }
 
+// Records switching between types, and between data-type names under one type name,
+// find the data type each names, as a lookup of its own would.
+TEST_F(FbxProperties70Test, RecordTypesFollowEachRecordWhateverTheOrder) {
+    struct Record {
+        const char* name;
+        const char* type;
+        const char* dataType;
+        const char* expected;  // the data type the property gets
+    };
+    const Record records[] = {
+        {"N1", "Number", "", "Number"},         {"C1", "ColorRGB", "Color", "Color"},
+        {"N2", "Number", "", "Number"},         {"C2", "Number", "Color", "Color"},
+        {"N3", "Number", "", "Number"},         {"I1", "int", "", "Integer"},
+        {"C3", "ColorRGB", "Color", "Color"},   {"I2", "int", "", "Integer"},
+        {"V1", "Vector3D", "Vector", "Vector"}, {"N4", "Number", "", "Number"},
+    };
+    FbxErrorState status;
+    FbxFieldFile file(FbxRecordWidth::eWide, status);
+    file.SetVersion7Mode(true);
+    const std::string path = testing::ScratchPath("fbx7_record_types.fbx");
+    ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
+                                        nullptr));
+    file.BeginWriteField("Props");
+    file.BeginWriteBlock();
+    file.BeginWriteField("Properties70");
+    file.BeginWriteBlock();
+    for (const Record& record : records) {
+        file.BeginWriteField("P");
+        for (const char* text : {record.name, record.type, record.dataType, "A"}) file.WriteStringValue(text);
+        file.EndWriteField();
+    }
+    file.EndWriteBlock();
+    file.EndWriteField();
+    file.EndWriteBlock();
+    file.EndWriteField();
+    ASSERT_TRUE(file.Close()) << status.MessageText();
+
+    ASSERT_TRUE(mReader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain));
+    mReader->LoadReadOptions();
+    FbxFieldFile& read = *mReader->GetFieldFile();
+    ASSERT_TRUE(read.OpenFirstSection());
+    ASSERT_TRUE(read.OpenReadField("Props"));
+    ASSERT_TRUE(read.EnterReadBlock());
+    FbxGenericNode* props = FbxGenericNode::Create(mManager, "Props");
+    EXPECT_TRUE(mReader->ReadProperties70(*props));
+    read.LeaveReadBlock();
+    read.CloseReadField();
+
+    for (const Record& record : records) {
+        SCOPED_TRACE(record.name);
+        const FbxPropertyRef property = Find(*props, record.name);
+        ASSERT_TRUE(property.IsValid());
+        EXPECT_STREQ(property.GetDataType().GetNameText(), record.expected);
+        EXPECT_EQ(property.GetFlags() & 0x2u, 0x2u);
+    }
+}
+
 }  // namespace vuvuvu::fbx7_properties_test

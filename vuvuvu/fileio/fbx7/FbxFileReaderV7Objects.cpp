@@ -6,6 +6,7 @@
 #include <cassert>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
@@ -52,6 +53,17 @@ struct StatusCopy {
     int32_t code;
     FbxCharString message;
 };
+
+// A text of a record as the reader keeps it; the view lasts only until the next read.
+FbxCharString KeptText(std::string_view text) {
+    return FbxCharString::FromBuffer(text.data(), int32_t(text.size()));
+}
+
+// Everything up to and including the first "::" goes, as RemoveNameSpacePrefix drops it.
+std::string_view WithoutNameSpacePrefix(std::string_view text) {
+    const size_t found = text.find("::");
+    return found == std::string_view::npos ? text : text.substr(found + 2);
+}
 
 }  // namespace
 
@@ -154,9 +166,11 @@ void FbxFileReaderV7::ReadObjectRecord(FbxDocument* document, const FbxCharStrin
     FbxFileReaderV7Private& state = *mPrivate;
     FbxFieldFile& file = *state.fieldFile;
     const int64_t id = ReadStoredInteger(file);
-    const FbxCharString name(RemoveNameSpacePrefix(file.ReadStringValue()));
-    const FbxCharString subtype(file.ReadStringValue());
-    FbxCharString link(file.ReadStringValue());
+    // Read where the record holds them: a record of a large block keeps no copy of its
+    // own until the block ends.
+    const FbxCharString name = KeptText(WithoutNameSpacePrefix(file.ReadStringView()));
+    const FbxCharString subtype = KeptText(file.ReadStringView());
+    FbxCharString link = KeptText(file.ReadStringView());
     FbxObject* referenced = nullptr;
     FbxDocument* target = document;
     if (link.EqualsText("ReferenceTo"))

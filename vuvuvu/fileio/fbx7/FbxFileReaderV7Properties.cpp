@@ -1,8 +1,10 @@
 // The "Properties70" blocks of objects and templates, chunked binary data, and the
 // global settings.
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
@@ -57,28 +59,45 @@ FbxPropertyRef FindOrMakeProperty(FbxObject& object, const char* name, const Fbx
     return MakeRecordChild(parent.property, separator + 1, dataType);
 }
 
+// Whether the text holds exactly the view's characters.
+bool SameText(const FbxCharString& text, std::string_view view) {
+    const char* characters = text.Text();
+    if (view.empty()) return characters[0] == '\0';
+    return std::strncmp(characters, view.data(), view.size()) == 0 && characters[view.size()] == '\0';
+}
+
 void ReadPropertyRecordInBlock(FbxFileReaderV7Private& state, FbxObject& object, BlockRecordParent& parent) {
     FbxFieldFile& file = *state.fieldFile;
     FbxFileReaderV7Private::RecordTexts& texts = state.recordTexts;
-    const char* name = FbxKeepRecordText(texts.name, file.ReadStringValue(), kFbxMaxPropertyNameLength);
-    const char* typeName =
-        FbxKeepRecordText(texts.typeName, file.ReadStringValue(), kFbxMaxPropertyNameLength);
-    const char* dataTypeName = FbxKeepRecordText(texts.dataTypeName, file.ReadStringValue(), INT32_MAX);
-    const FbxPropertyFlagWord flags = ParsePropertyFlags(file.ReadStringValue());
+    // The texts are read where the record holds them. A view may end with the next read,
+    // so each is compared, or kept, before the next is read.
+    const char* name = FbxKeepRecordText(texts.name, file.ReadStringView(), kFbxMaxPropertyNameLength);
+    std::string_view typeName = file.ReadStringView();
+    typeName = typeName.substr(0, std::min<size_t>(typeName.size(), kFbxMaxPropertyNameLength));
     // Records mostly repeat the types of the record before or the one before that.
-    const auto same = [&](const FbxCharString& type, const FbxCharString& dataTypeText) {
-        return std::strcmp(typeName, type.Text()) == 0 && std::strcmp(dataTypeName, dataTypeText.Text()) == 0;
-    };
-    if (!same(texts.lastTypeName, texts.lastDataTypeName)) {
+    const bool typeIsLast = SameText(texts.lastTypeName, typeName);
+    const bool typeIsEarlier = SameText(texts.earlierTypeName, typeName);
+    if (!typeIsLast && !typeIsEarlier) FbxKeepRecordText(texts.typeName, typeName, kFbxMaxPropertyNameLength);
+    const std::string_view dataTypeName = file.ReadStringView();
+    if (!typeIsLast || !SameText(texts.lastDataTypeName, dataTypeName)) {
+        const bool earlierMatches = typeIsEarlier && SameText(texts.earlierDataTypeName, dataTypeName);
+        if (!earlierMatches) {
+            if (typeIsLast || typeIsEarlier) {
+                const FbxCharString& known = typeIsLast ? texts.lastTypeName : texts.earlierTypeName;
+                FbxKeepRecordText(texts.typeName, known.Text(), kFbxMaxPropertyNameLength);
+            }
+            FbxKeepRecordText(texts.dataTypeName, dataTypeName, INT32_MAX);
+        }
         std::swap(texts.lastTypeName, texts.earlierTypeName);
         std::swap(texts.lastDataTypeName, texts.earlierDataTypeName);
         std::swap(texts.lastDataType, texts.earlierDataType);
-        if (!same(texts.lastTypeName, texts.lastDataTypeName)) {
-            texts.lastDataType = FbxFindRecordDataType(dataTypeName, typeName);
-            texts.lastTypeName = typeName;
-            texts.lastDataTypeName = dataTypeName;
+        if (!earlierMatches) {
+            texts.lastDataType = FbxFindRecordDataType(texts.dataTypeName.Data(), texts.typeName.Data());
+            texts.lastTypeName = texts.typeName.Data();
+            texts.lastDataTypeName = texts.dataTypeName.Data();
         }
     }
+    const FbxPropertyFlagWord flags = ParsePropertyFlags(file.ReadStringView());
     const FbxDataTypeRef dataType = texts.lastDataType;
     if (!dataType.IsValid()) return;
     const FbxPropertyRef property = FindOrMakeProperty(object, name, dataType, texts.parentPath, parent);

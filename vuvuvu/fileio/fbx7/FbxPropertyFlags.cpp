@@ -23,8 +23,15 @@ int32_t PropertyFlagDigitValue(char character) {
 }
 
 FbxPropertyFlagWord ParsePropertyFlags(const char* text) {
+    return ParsePropertyFlags(std::string_view(text ? text : ""));
+}
+
+FbxPropertyFlagWord ParsePropertyFlags(std::string_view text) {
     FbxPropertyFlagWord flags;
-    for (const char* at = text ? text : ""; *at; ++at) {
+    const char* end = text.data() + text.size();
+    for (const char* at = text.data(); at != end; ++at) {
+        // The character after a group letter; the end of the text reads as the end.
+        const char digit = at + 1 != end ? at[1] : '\0';
         switch (*at) {
             case 'A':
                 flags.bits |= kAnimatable;
@@ -42,11 +49,11 @@ FbxPropertyFlagWord ParsePropertyFlags(const char* text) {
             // The digit is looked at again as a character of its own afterwards.
             case 'L':
                 flags.bits =
-                    (flags.bits & ~kLockGroup) | (uint32_t(PropertyFlagDigitValue(at[1])) << kLockShift);
+                    (flags.bits & ~kLockGroup) | (uint32_t(PropertyFlagDigitValue(digit)) << kLockShift);
                 break;
             case 'M':
                 flags.bits =
-                    (flags.bits & ~kMuteGroup) | (uint32_t(PropertyFlagDigitValue(at[1])) << kMuteShift);
+                    (flags.bits & ~kMuteGroup) | (uint32_t(PropertyFlagDigitValue(digit)) << kMuteShift);
                 break;
             default:
                 break;

@@ -3,6 +3,7 @@
 // and how it sets a property's flag word.
 
 #include <cstdint>
+#include <string_view>
 
 namespace vuvuvu {
 
@@ -20,6 +21,7 @@ struct FbxPropertyFlagWord {
 // the text included, is 15.
 int32_t PropertyFlagDigitValue(char character);
 FbxPropertyFlagWord ParsePropertyFlags(const char* text);
+FbxPropertyFlagWord ParsePropertyFlags(std::string_view text);
 // Each of the record's bits set or cleared where the property differs; the "L" and
 // "M" groups replaced as a whole. Other bits stay.
 void ApplyPropertyFlags(const FbxPropertyRef& property, const FbxPropertyFlagWord& flags);

@@ -1,5 +1,6 @@
 #include "vuvuvu/fileio/fbx7/FbxPropertyRecords.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -90,6 +91,14 @@ const char* FbxKeepRecordText(FbxDynArray<char>& buffer, const char* text, int32
     while (length < limit && text[length] != '\0') ++length;
     buffer.Resize(length + 1, true);
     std::memcpy(buffer.Data(), text, size_t(length));
+    buffer[length] = '\0';
+    return buffer.Data();
+}
+
+const char* FbxKeepRecordText(FbxDynArray<char>& buffer, std::string_view text, int32_t limit) {
+    const auto length = int32_t(std::min<size_t>(text.size(), size_t(limit)));
+    buffer.Resize(length + 1, true);
+    if (length > 0) std::memcpy(buffer.Data(), text.data(), size_t(length));
     buffer[length] = '\0';
     return buffer.Data();
 }

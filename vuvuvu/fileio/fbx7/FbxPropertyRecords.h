@@ -6,6 +6,7 @@
 // or a number reads alike whichever generation wrote it.
 
 #include <cstdint>
+#include <string_view>
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
@@ -23,6 +24,8 @@ constexpr int32_t kFbxMaxPropertyNameLength = 1022;
 // Keeps a text of the record past the next read of the record, cut to at most `limit`
 // characters, in a buffer that grows as needed and serves record after record.
 const char* FbxKeepRecordText(FbxDynArray<char>& buffer, const char* text, int32_t limit);
+// The same for a text as the record holds it, which has no terminator of its own.
+const char* FbxKeepRecordText(FbxDynArray<char>& buffer, std::string_view text, int32_t limit);
 
 // The data-type name first, when there is one, then the type name; older names
 // ("int", "KTime", "ColorRGB" ...) are the registry's aliases.

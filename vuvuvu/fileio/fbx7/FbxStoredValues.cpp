@@ -11,10 +11,14 @@ namespace {
 
 enum class StoredKind { eInteger, eReal, eNone };
 
-StoredKind KindAtCursor(const FbxFieldFile& file) {
-    // Text files answer 'S' for every scalar: the text converts to either kind.
-    if (!file.IsBinary()) return StoredKind::eInteger;
-    switch (file.CurrentValueType()) {
+// The value type at the cursor, looked up once per value read.
+struct StoredValue {
+    StoredKind kind;
+    char type;
+};
+
+StoredKind KindOfType(char type) {
+    switch (type) {
         case 'C':
         case 'Z':
         case 'B':
@@ -30,6 +34,13 @@ StoredKind KindAtCursor(const FbxFieldFile& file) {
     }
 }
 
+StoredValue ValueAtCursor(const FbxFieldFile& file) {
+    // Text files answer 'S' for every scalar: the text converts to either kind.
+    if (!file.IsBinary()) return {StoredKind::eInteger, 'S'};
+    const char type = file.CurrentValueType();
+    return {KindOfType(type), type};
+}
+
 // A real converted to an integer saturates; NaN reads as 0.
 template <typename T>
 T RealToInteger(double value) {
@@ -39,8 +50,8 @@ T RealToInteger(double value) {
     return T(value);
 }
 
-double ReadReal(FbxFieldFile& file) {
-    return file.CurrentValueType() == 'F' ? double(file.ReadFloatValue()) : file.ReadDoubleValue();
+double ReadReal(FbxFieldFile& file, char type) {
+    return type == 'F' ? double(file.ReadFloatValue()) : file.ReadDoubleValue();
 }
 
 }  // namespace
@@ -49,7 +60,8 @@ namespace {
 
 template <typename T>
 T ReadStoredIntegral(FbxFieldFile& file) {
-    switch (KindAtCursor(file)) {
+    const StoredValue value = ValueAtCursor(file);
+    switch (value.kind) {
         case StoredKind::eInteger:
             if constexpr (std::is_signed_v<T>) {
                 return file.ReadInt64Value();
@@ -57,7 +69,7 @@ T ReadStoredIntegral(FbxFieldFile& file) {
                 return file.ReadUInt64Value();
             }
         case StoredKind::eReal:
-            return RealToInteger<T>(ReadReal(file));
+            return RealToInteger<T>(ReadReal(file, value.type));
         case StoredKind::eNone:
             break;
     }
@@ -77,11 +89,12 @@ uint64_t ReadStoredUnsigned(FbxFieldFile& file) {
 
 double ReadStoredNumber(FbxFieldFile& file) {
     if (!file.IsBinary()) return file.ReadDoubleValue();
-    switch (KindAtCursor(file)) {
+    const StoredValue value = ValueAtCursor(file);
+    switch (value.kind) {
         case StoredKind::eInteger:
             return double(file.ReadInt64Value());
         case StoredKind::eReal:
-            return ReadReal(file);
+            return ReadReal(file, value.type);
         case StoredKind::eNone:
             break;
     }
