@@ -209,6 +209,23 @@ TEST(FbxMemory, OnlyTheDefaultHandlersMakeABlockToFillPresent) {
     FbxFreeMemory(filled);
 }
 
+// A large block is filled from its start: the small pages before its first
+// large page are there at once.
+TEST(FbxMemory, LargeBlockStartsPresentUpToItsFirstLargePage) {
+    const size_t size = size_t{6} << 20;
+    auto* block = static_cast<char*>(FbxAllocMemory(size));
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kMappedPage - 1) & ~(kMappedPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const size_t pages = (end - first) / kMappedPage;
+    const size_t resident =
+        pages > 0 ? ResidentPages(reinterpret_cast<void*>(first), pages * kMappedPage) : 0;
+    FbxFreeMemory(block);
+    if (pages == 0) GTEST_SKIP() << "the block starts on a large page";
+    if (resident == 0) GTEST_SKIP() << "the system cannot make pages present ahead";
+    EXPECT_EQ(resident, pages);
+}
+
 TEST(FbxMemory, FreeHelpersAcceptNull) {
     FbxFreeMemory(nullptr);
     char* slot = nullptr;

@@ -21,6 +21,15 @@ void AdviseWholePages(void* block, size_t size, int advice) {
 void AdviseLargeBlock(void* block, size_t size) {
 #ifdef MADV_HUGEPAGE
     AdviseWholePages(block, size, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // Large pages start on 2 MB boundaries: the small pages before the first
+    // one would each take a fault, and a block is filled from its start.
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t firstLargePage = (start + kLargePage - 1) & ~(kLargePage - 1);
+    if (firstLargePage > start && firstLargePage - start < size)
+        AdviseWholePages(block, firstLargePage - start, MADV_POPULATE_WRITE);
+#endif
 #else
     (void)block;
     (void)size;

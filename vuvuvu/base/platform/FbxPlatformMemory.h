@@ -9,8 +9,9 @@ namespace vuvuvu::platform {
 constexpr size_t kLargeBlockBytes = size_t{4} << 20;
 
 // Asks for large pages over the whole pages inside the block, so that filling it
-// takes a fault per large page instead of one per small page. Only advice: a
-// system without large pages ignores it.
+// takes a fault per large page instead of one per small page; the small pages
+// before the first large page are made present at once. Only advice: a system
+// without large pages ignores it.
 void AdviseLargeBlock(void* block, size_t size);
 
 // Blocks from this size on, below kLargeBlockBytes, are worth making present in
