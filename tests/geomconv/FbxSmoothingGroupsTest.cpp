@@ -232,8 +232,8 @@ std::optional<std::vector<int32_t>> PlainGroups(const FbxEdgePolygonTable& edgeT
 
 // A random mesh for the grouping: few points, so that sides are shared by
 // one, two or more polygons; holes, repeated points, points outside the
-// control points, polygons of one or two corners, or a book of pages around
-// one hard side, which can run out of groups.
+// control points, polygons of one or two corners; a grid whose sides pair
+// up; or a book of pages around one hard side, which can run out of groups.
 struct RandomSmoothing {
     Polygons polygons;
     int32_t pointCount = 0;
@@ -244,7 +244,23 @@ struct RandomSmoothing {
 
 RandomSmoothing MakeRandomSmoothing(std::mt19937& random, int32_t round) {
     RandomSmoothing made;
-    if (round % 5 == 4) {
+    if (round % 5 == 2) {
+        // A grid with holes and turned quads: every side in one or two
+        // polygons.
+        const int32_t columns = 1 + int32_t(random() % 7);
+        const int32_t rows = 1 + int32_t(random() % 7);
+        made.pointCount = (columns + 1) * (rows + 1);
+        for (int32_t row = 0; row < rows; ++row) {
+            for (int32_t column = 0; column < columns; ++column) {
+                if (random() % 5 == 0) continue;
+                const int32_t base = row * (columns + 1) + column;
+                std::vector<int32_t> quad{base, base + 1, base + columns + 2, base + columns + 1};
+                if (random() % 4 == 0) std::reverse(quad.begin(), quad.end());
+                made.polygons.push_back(quad);
+            }
+        }
+        if (made.polygons.empty()) made.polygons.push_back({0, 1, columns + 2, columns + 1});
+    } else if (round % 5 == 4) {
         const int32_t pages = 20 + int32_t(random() % 20);
         made.polygons = SharedSideBook(pages);
         // Some pages share their last side with the page before.

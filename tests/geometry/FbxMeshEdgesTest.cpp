@@ -498,6 +498,64 @@ TEST(FbxMeshEdgesTest, RebuiltEdgesAroundFansOfEverySizeMatchAPlainSearch) {
     }
 }
 
+// The pairs hold each edge's polygons as the edge table lists them, with the
+// same polygon table, exactly when no edge has more than two; grids with
+// holes and turned polygons pair up, few points shared by many do not.
+TEST(FbxMeshEdgesTest, EdgePolygonPairsHoldTheEdgeTablesPolygons) {
+    std::mt19937 random(4650);
+    int32_t paired = 0;
+    for (int32_t round = 0; round < 80; ++round) {
+        Polygons polygons;
+        int32_t pointCount = 0;
+        if (round % 2 == 0) {
+            const int32_t columns = 1 + int32_t(random() % 8);
+            const int32_t rows = 1 + int32_t(random() % 8);
+            pointCount = (columns + 1) * (rows + 1);
+            for (int32_t row = 0; row < rows; ++row) {
+                for (int32_t column = 0; column < columns; ++column) {
+                    if (random() % 5 == 0) continue;
+                    const int32_t base = row * (columns + 1) + column;
+                    std::vector<int32_t> quad{base, base + 1, base + columns + 2, base + columns + 1};
+                    if (random() % 4 == 0) std::reverse(quad.begin(), quad.end());
+                    polygons.push_back(quad);
+                }
+            }
+        } else {
+            pointCount = 3 + int32_t(random() % 12);
+            for (int32_t p = 0, count = 1 + int32_t(random() % 10); p < count; ++p) {
+                std::vector<int32_t> polygon(1 + random() % 5);
+                for (int32_t& point : polygon) point = int32_t(random() % uint32_t(pointCount + 2)) - 1;
+                polygons.push_back(polygon);
+            }
+        }
+        FbxMeshTopology topology;
+        BuildPolygons(topology, polygons);
+        topology.RebuildEdges();
+        FbxEdgePolygonTable edgeTable;
+        FbxEdgePolygonTable polygonTable;
+        topology.BuildEdgePolygonTablesFor(topology.Edges(), edgeTable, polygonTable, pointCount);
+        FbxDynArray<int32_t> pairs;
+        FbxEdgePolygonTable pairedPolygonTable;
+        const bool built =
+            topology.BuildEdgePolygonPairsFor(topology.Edges(), pairs, pairedPolygonTable, pointCount);
+        std::vector<int32_t> expected;
+        bool fits = true;
+        for (int32_t e = 0; e < topology.EdgeCount(); ++e) {
+            const int32_t count = edgeTable.offsets[e + 1] - edgeTable.offsets[e];
+            fits = fits && count <= 2;
+            for (int32_t k = 0; k < 2; ++k)
+                expected.push_back(k < count ? edgeTable.values[edgeTable.offsets[e] + k] : -1);
+        }
+        ASSERT_EQ(built, fits) << "round " << round;
+        if (!built) continue;
+        ++paired;
+        EXPECT_EQ(ToVector(pairs), expected) << "round " << round;
+        EXPECT_EQ(ToVector(pairedPolygonTable.offsets), ToVector(polygonTable.offsets)) << "round " << round;
+        EXPECT_EQ(ToVector(pairedPolygonTable.values), ToVector(polygonTable.values)) << "round " << round;
+    }
+    EXPECT_GT(paired, 40);
+}
+
 TEST(FbxMeshEdgesTest, CacheLifecycle) {
     FbxMeshTopology topology;
     BuildPolygons(topology, {{0, 1, 2}, {2, 1, 3}});

@@ -44,19 +44,57 @@ void StoreValues(FbxLayerChannel& element, FbxLayerMappingMode mapping, const Fb
     direct.ReleaseBuffer(buffer);
 }
 
+// Each edge's polygons, as a range of the edge table.
+class PolygonsOnTableEdges {
+public:
+    explicit PolygonsOnTableEdges(const FbxEdgePolygonTable& table)
+        : mOffsets(table.offsets.Data()),
+          mPolygons(table.values.Data()),
+          mEdgeCount(table.offsets.Count() > 0 ? table.offsets.Count() - 1 : 0) {}
+    // Null for both when the edge is not in the table.
+    const int32_t* First(int32_t edge) const {
+        return uint32_t(edge) < uint32_t(mEdgeCount) ? mPolygons + mOffsets[edge] : nullptr;
+    }
+    const int32_t* Last(int32_t edge) const {
+        return uint32_t(edge) < uint32_t(mEdgeCount) ? mPolygons + mOffsets[edge + 1] : nullptr;
+    }
+
+private:
+    const int32_t* mOffsets;
+    const int32_t* mPolygons;
+    int32_t mEdgeCount;
+};
+
+// Each edge's polygons from its pair of slots, -1 in those left over.
+class PolygonsOnPairedEdges {
+public:
+    explicit PolygonsOnPairedEdges(const FbxDynArray<int32_t>& pairs)
+        : mPairs(pairs.Data()), mEdgeCount(pairs.Count() / 2) {}
+    const int32_t* First(int32_t edge) const {
+        return uint32_t(edge) < uint32_t(mEdgeCount) ? mPairs + 2 * int64_t{edge} : nullptr;
+    }
+    const int32_t* Last(int32_t edge) const {
+        const int32_t* pair = First(edge);
+        return pair ? pair + (pair[0] < 0 ? 0 : pair[1] < 0 ? 1 : 2) : nullptr;
+    }
+
+private:
+    const int32_t* mPairs;
+    int32_t mEdgeCount;
+};
+
 // The region growing of EdgeToPolygonSmoothing: every region of polygons joined
 // by smooth edges takes the lowest group no polygon across its hard edges has;
 // polygons that meet a region member across a hard edge start regions of their
 // own, and region members joined through a hard-edged path to an earlier member
 // get one more shared group. Works over the tables' flat arrays; the masks are
 // written where the caller wants them, all 0 on entry.
+template <typename PolygonsOnEdges>
 class SmoothingGrouper {
 public:
-    SmoothingGrouper(const FbxEdgePolygonTable& edgePolygons, const FbxEdgePolygonTable& polygonEdges,
+    SmoothingGrouper(const PolygonsOnEdges& edgePolygons, const FbxEdgePolygonTable& polygonEdges,
                      const int32_t* edgeValues, int32_t edgeValueCount, int32_t* masks, int32_t polygonCount)
-        : mEdgeOffsets(edgePolygons.offsets.Data()),
-          mEdgePolygons(edgePolygons.values.Data()),
-          mTableEdgeCount(edgePolygons.offsets.Count() > 0 ? edgePolygons.offsets.Count() - 1 : 0),
+        : mEdgePolygons(edgePolygons),
           mPolygonOffsets(polygonEdges.offsets.Data()),
           mPolygonEdges(polygonEdges.values.Data()),
           mEdgeValues(edgeValues),
@@ -100,12 +138,8 @@ private:
     bool IsSmooth(int32_t edge) const {
         return uint32_t(edge) < uint32_t(mEdgeValueCount) && mEdgeValues[edge] != 0;
     }
-    const int32_t* FirstPolygonOn(int32_t edge) const {
-        return uint32_t(edge) < uint32_t(mTableEdgeCount) ? mEdgePolygons + mEdgeOffsets[edge] : nullptr;
-    }
-    const int32_t* LastPolygonOn(int32_t edge) const {
-        return uint32_t(edge) < uint32_t(mTableEdgeCount) ? mEdgePolygons + mEdgeOffsets[edge + 1] : nullptr;
-    }
+    const int32_t* FirstPolygonOn(int32_t edge) const { return mEdgePolygons.First(edge); }
+    const int32_t* LastPolygonOn(int32_t edge) const { return mEdgePolygons.Last(edge); }
 
     bool GrowRegion(int32_t start) {
         mRegion.Clear();
@@ -209,9 +243,7 @@ private:
         return false;
     }
 
-    const int32_t* mEdgeOffsets;
-    const int32_t* mEdgePolygons;
-    int32_t mTableEdgeCount;
+    PolygonsOnEdges mEdgePolygons;
     const int32_t* mPolygonOffsets;
     const int32_t* mPolygonEdges;
     const int32_t* mEdgeValues;
@@ -230,11 +262,12 @@ private:
 
 // The groups of the edge values over the tables into masks, which hold the
 // polygon count, all 0; false when they run out.
-bool GroupPolygons(const FbxEdgePolygonTable& edgePolygons, const FbxEdgePolygonTable& polygonEdges,
+template <typename PolygonsOnEdges>
+bool GroupPolygons(const PolygonsOnEdges& edgePolygons, const FbxEdgePolygonTable& polygonEdges,
                    FbxLayerChannel& valuesFrom, int32_t* masks, int32_t polygonCount) {
     FbxLayerArrayReader values(&valuesFrom.GetDirectArray());
-    SmoothingGrouper grouper(edgePolygons, polygonEdges, values.As<int32_t>(), values.Count(), masks,
-                             polygonCount);
+    SmoothingGrouper<PolygonsOnEdges> grouper(edgePolygons, polygonEdges, values.As<int32_t>(),
+                                              values.Count(), masks, polygonCount);
     return grouper.Run();
 }
 
@@ -249,18 +282,24 @@ bool FbxGeometryConversion::EdgeToPolygonSmoothing(FbxMesh* mesh, int32_t layer)
     // The element keeps its edge values when the groups run out.
     FbxDynArray<int32_t> masks;
     masks.Resize(mesh->CountPolygons());
-    if (!GroupPolygons(edgePolygons, polygonEdges, *element, masks.Data(), masks.Count())) return false;
+    if (!GroupPolygons(PolygonsOnTableEdges(edgePolygons), polygonEdges, *element, masks.Data(),
+                       masks.Count()))
+        return false;
     StoreValues(*element, FbxLayerMappingMode::eByPolygon, masks);
     return true;
 }
 
 void FbxConvertCopiedEdgeSmoothing(FbxMesh& old, FbxMesh& copy) {
     const FbxMeshTopology& topology = old.Topology();
-    // Built at the first element that needs them, then shared.
+    // Built at the first element that needs them, then shared: each edge's
+    // polygons as pairs where the sides pair up, else as a table.
     FbxDynArray<int32_t> rebuiltEdges;
+    FbxDynArray<int32_t> edgePairs;
     FbxEdgePolygonTable edgePolygons;
     FbxEdgePolygonTable polygonEdges;
     bool tablesBuilt = false;
+    bool paired = false;
+    int32_t tableEdgeCount = 0;
     const int32_t polygonCount = old.CountPolygons();
     for (int32_t n = 0; n < copy.SmoothingChannelCount(); ++n) {
         FbxLayerChannel* element = copy.SmoothingChannelAt(n);
@@ -270,7 +309,12 @@ void FbxConvertCopiedEdgeSmoothing(FbxMesh& old, FbxMesh& copy) {
         if (!tablesBuilt && convertible) {
             if (topology.EdgeCount() == 0) topology.ListRebuiltEdges(rebuiltEdges);
             const FbxDynArray<int32_t>& edges = topology.EdgeCount() > 0 ? topology.Edges() : rebuiltEdges;
-            topology.BuildEdgePolygonTablesFor(edges, edgePolygons, polygonEdges, old.ControlPointCount());
+            paired =
+                topology.BuildEdgePolygonPairsFor(edges, edgePairs, polygonEdges, old.ControlPointCount());
+            if (!paired)
+                topology.BuildEdgePolygonTablesFor(edges, edgePolygons, polygonEdges,
+                                                   old.ControlPointCount());
+            tableEdgeCount = edges.Count();
             tablesBuilt = true;
         }
         // The groups go straight into the copy's emptied array, all 0 to start
@@ -279,12 +323,15 @@ void FbxConvertCopiedEdgeSmoothing(FbxMesh& old, FbxMesh& copy) {
         FbxLayerChannelArray& direct = element->GetDirectArray();
         direct.Clear();
         direct.ReallocItems(polygonCount);
-        const bool groupable = convertible && polygonCount > 0 && edgePolygons.offsets.Count() > 1 &&
-                               direct.GetCount() == polygonCount;
+        const bool groupable =
+            convertible && polygonCount > 0 && tableEdgeCount > 0 && direct.GetCount() == polygonCount;
         void* buffer = groupable ? direct.GetBuffer(FbxLayerChannelArray::eReadWrite) : nullptr;
         if (buffer) {
             int32_t* masks = static_cast<int32_t*>(buffer);
-            const bool grouped = GroupPolygons(edgePolygons, polygonEdges, *source, masks, polygonCount);
+            const bool grouped = paired ? GroupPolygons(PolygonsOnPairedEdges(edgePairs), polygonEdges,
+                                                        *source, masks, polygonCount)
+                                        : GroupPolygons(PolygonsOnTableEdges(edgePolygons), polygonEdges,
+                                                        *source, masks, polygonCount);
             if (!grouped) std::memset(masks, 0, sizeof(int32_t) * size_t(polygonCount));
             direct.ReleaseBuffer(buffer);
             if (grouped) continue;

@@ -492,77 +492,68 @@ void FbxMeshTopology::BuildEdgePolygonTables(FbxEdgePolygonTable& edgeTable,
     FreeVertexAdjacency();
 }
 
+namespace {
+
 // Up to this many edges of one polygon are sorted by insertion.
 constexpr int32_t kInsertionSortLimit = 16;
 
-void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edges,
-                                                FbxEdgePolygonTable& edgeTable,
-                                                FbxEdgePolygonTable& polygonTable,
-                                                int32_t controlPointCount) const {
-    edgeTable.Free();
-    polygonTable.Free();
-    const int32_t polygonCount = mPolygons.Count();
-    const int32_t cornerCount = mCorners.Count();
-    const int32_t edgeCount = edges.Count();
-    const int32_t* points = mCorners.Data();
-    const int32_t keys = controlPointCount > 0 ? controlPointCount : 0;
-    const EdgesByStart byStart(edges, points, mPolygons.Data(), polygonCount, cornerCount, keys);
-
-    // A corner at point a lists its polygon under the edge from a to its next
-    // point and under the edge from a to its previous point (once when both
-    // are the same point); corners in order, so polygons in order.
-    const auto edgesOfCorner = [&](const FbxPolygonRecord& polygon, int32_t k, int32_t& toNext,
-                                   int32_t& toPrevious) {
-        toNext = -1;
-        toPrevious = -1;
-        const int32_t a = points[polygon.start + k];
-        if (!IsValidPoint(a, keys)) return;
-        const int32_t next = points[polygon.start + (k + 1 < polygon.size ? k + 1 : 0)];
-        const int32_t previous = points[polygon.start + (k > 0 ? k - 1 : polygon.size - 1)];
-        toNext = byStart.Find(a, next);
-        if (previous != next) toPrevious = byStart.Find(a, previous);
-    };
-
-    // One walk over the corners looks the edges up: it counts each edge's
-    // entries and fills each polygon's share. A polygon's share lists its edges
-    // by number, an edge once per corner that lists it; a polygon repeating a
-    // control point can match more edges than it has corners, and its share
-    // holds only the first. Slots left over read 0.
-    SizeUnfilled(edgeTable.offsets, edgeCount + 1);
-    std::fill(edgeTable.offsets.begin(), edgeTable.offsets.end(), 0);
-    int32_t* edgeOffsets = edgeTable.offsets.Data();
+// The polygon table's offsets, one slot per corner of each polygon; returns
+// the largest polygon's size.
+int32_t SizePolygonTable(const FbxDynArray<FbxPolygonRecord>& polygons, int32_t cornerCount,
+                         FbxEdgePolygonTable& polygonTable) {
+    const int32_t polygonCount = polygons.Count();
     SizeUnfilled(polygonTable.offsets, polygonCount + 1);
-    int32_t* polygonOffsets = polygonTable.offsets.Data();
-    polygonOffsets[0] = 0;
+    int32_t* offsets = polygonTable.offsets.Data();
+    offsets[0] = 0;
     int32_t largest = 0;
     for (int32_t p = 0; p < polygonCount; ++p) {
-        const int32_t size = mPolygons[p].size > 0 ? mPolygons[p].size : 0;
+        const int32_t size = polygons[p].size > 0 ? polygons[p].size : 0;
         if (size > largest) largest = size;
-        polygonOffsets[p + 1] = polygonOffsets[p] + size;
+        offsets[p + 1] = offsets[p] + size;
     }
     SizeUnfilled(polygonTable.values, cornerCount);
-    FbxDynArray<int32_t> matched;
-    SizeUnfilled(matched, 2 * largest);
-    // Polygons whose matches are not one per corner: their shares do not tell
-    // their edge entries, which are looked up again below.
-    FbxDynArray<int32_t> uneven;
-    const auto matchPolygon = [&](const FbxPolygonRecord& polygon) {
+    return largest;
+}
+
+// The edges a polygon's corners list. A corner at point a lists its polygon
+// under the edge from a to its next point and under the edge from a to its
+// previous point (once when both are the same point).
+class PolygonEdgeMatcher {
+public:
+    PolygonEdgeMatcher(const FbxDynArray<int32_t>& edges, const int32_t* points,
+                       const FbxDynArray<FbxPolygonRecord>& polygons, int32_t cornerCount, int32_t keys,
+                       int32_t largest)
+        : mByStart(edges, points, polygons.Data(), polygons.Count(), cornerCount, keys),
+          mPoints(points),
+          mKeys(keys) {
+        SizeUnfilled(mMatched, 2 * largest);
+    }
+
+    // The polygon's matches into Matched(), corners in order; their count.
+    int32_t Match(const FbxPolygonRecord& polygon) {
         int32_t matchCount = 0;
+        const int32_t* corners = mPoints + polygon.start;
         for (int32_t k = 0; k < polygon.size; ++k) {
-            int32_t toNext, toPrevious;
-            edgesOfCorner(polygon, k, toNext, toPrevious);
-            if (toNext >= 0) matched[matchCount++] = toNext;
-            if (toPrevious >= 0) matched[matchCount++] = toPrevious;
+            const int32_t a = corners[k];
+            if (!IsValidPoint(a, mKeys)) continue;
+            const int32_t next = corners[k + 1 < polygon.size ? k + 1 : 0];
+            const int32_t previous = corners[k > 0 ? k - 1 : polygon.size - 1];
+            const int32_t toNext = mByStart.Find(a, next);
+            if (toNext >= 0) mMatched[matchCount++] = toNext;
+            if (previous == next) continue;
+            const int32_t toPrevious = mByStart.Find(a, previous);
+            if (toPrevious >= 0) mMatched[matchCount++] = toPrevious;
         }
         return matchCount;
-    };
-    for (int32_t p = 0; p < polygonCount; ++p) {
-        const FbxPolygonRecord& polygon = mPolygons[p];
-        if (polygon.size <= 0) continue;
-        const int32_t matchCount = matchPolygon(polygon);
-        int32_t* sorted = matched.Data();
-        for (int32_t i = 0; i < matchCount; ++i) ++edgeOffsets[sorted[i] + 1];
-        if (matchCount != polygon.size) uneven.Append(p);
+    }
+    const int32_t* Matched() const { return mMatched.Data(); }
+
+    // The polygon's share: its matches by number, an edge once per corner that
+    // lists it; a polygon repeating a control point can match more edges than
+    // it has corners, and its share holds only the first. Slots left over
+    // read 0. The matches are sorted in place.
+    void FillShare(int32_t matchCount, int32_t size, int32_t* share) {
+        int32_t* sorted = mMatched.Data();
         // A polygon matches a handful of edges: sorted in place by insertion.
         if (matchCount <= kInsertionSortLimit) {
             for (int32_t i = 1; i < matchCount; ++i) {
@@ -574,10 +565,49 @@ void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edge
         } else {
             std::sort(sorted, sorted + matchCount);
         }
-        int32_t* share = polygonTable.values.Data() + polygonOffsets[p];
-        const int32_t kept = matchCount < polygon.size ? matchCount : polygon.size;
+        const int32_t kept = matchCount < size ? matchCount : size;
         std::copy(sorted, sorted + kept, share);
-        std::fill(share + kept, share + polygon.size, 0);
+        std::fill(share + kept, share + size, 0);
+    }
+
+private:
+    EdgesByStart mByStart;
+    const int32_t* mPoints;
+    int32_t mKeys;
+    FbxDynArray<int32_t> mMatched;
+};
+
+}  // namespace
+
+void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edges,
+                                                FbxEdgePolygonTable& edgeTable,
+                                                FbxEdgePolygonTable& polygonTable,
+                                                int32_t controlPointCount) const {
+    edgeTable.Free();
+    polygonTable.Free();
+    const int32_t polygonCount = mPolygons.Count();
+    const int32_t cornerCount = mCorners.Count();
+    const int32_t edgeCount = edges.Count();
+    const int32_t keys = controlPointCount > 0 ? controlPointCount : 0;
+    const int32_t largest = SizePolygonTable(mPolygons, cornerCount, polygonTable);
+    PolygonEdgeMatcher matcher(edges, mCorners.Data(), mPolygons, cornerCount, keys, largest);
+
+    // One walk over the polygons looks their edges up: it counts each edge's
+    // entries and fills each polygon's share.
+    SizeUnfilled(edgeTable.offsets, edgeCount + 1);
+    std::fill(edgeTable.offsets.begin(), edgeTable.offsets.end(), 0);
+    int32_t* edgeOffsets = edgeTable.offsets.Data();
+    const int32_t* polygonOffsets = polygonTable.offsets.Data();
+    // Polygons whose matches are not one per corner: their shares do not tell
+    // their edge entries, which are looked up again below.
+    FbxDynArray<int32_t> uneven;
+    for (int32_t p = 0; p < polygonCount; ++p) {
+        const FbxPolygonRecord& polygon = mPolygons[p];
+        if (polygon.size <= 0) continue;
+        const int32_t matchCount = matcher.Match(polygon);
+        for (int32_t i = 0; i < matchCount; ++i) ++edgeOffsets[matcher.Matched()[i] + 1];
+        if (matchCount != polygon.size) uneven.Append(p);
+        matcher.FillShare(matchCount, polygon.size, polygonTable.values.Data() + polygonOffsets[p]);
     }
     for (int32_t m = 0; m < edgeCount; ++m) edgeOffsets[m + 1] += edgeOffsets[m];
     SizeUnfilled(edgeTable.values, edgeOffsets[edgeCount]);
@@ -593,8 +623,8 @@ void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edge
         if (polygon.size <= 0) continue;
         if (nextUneven < uneven.Count() && uneven[nextUneven] == p) {
             ++nextUneven;
-            const int32_t matchCount = matchPolygon(polygon);
-            for (int32_t i = 0; i < matchCount; ++i) edgeValues[edgeOffsets[matched[i]]++] = p;
+            const int32_t matchCount = matcher.Match(polygon);
+            for (int32_t i = 0; i < matchCount; ++i) edgeValues[edgeOffsets[matcher.Matched()[i]]++] = p;
             continue;
         }
         for (int32_t i = polygonOffsets[p]; i < polygonOffsets[p + 1]; ++i)
@@ -602,5 +632,44 @@ void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edge
     }
     for (int32_t m = edgeCount; m > 0; --m) edgeOffsets[m] = edgeOffsets[m - 1];
     edgeOffsets[0] = 0;
+}
+
+bool FbxMeshTopology::BuildEdgePolygonPairsFor(const FbxDynArray<int32_t>& edges, FbxDynArray<int32_t>& pairs,
+                                               FbxEdgePolygonTable& polygonTable,
+                                               int32_t controlPointCount) const {
+    pairs.Free();
+    polygonTable.Free();
+    const int32_t polygonCount = mPolygons.Count();
+    const int32_t cornerCount = mCorners.Count();
+    const int32_t edgeCount = edges.Count();
+    if (edgeCount > INT32_MAX / 2) return false;
+    const int32_t keys = controlPointCount > 0 ? controlPointCount : 0;
+    const int32_t largest = SizePolygonTable(mPolygons, cornerCount, polygonTable);
+    PolygonEdgeMatcher matcher(edges, mCorners.Data(), mPolygons, cornerCount, keys, largest);
+
+    // One walk fills both: polygons in order, so each edge's pair in order.
+    SizeUnfilled(pairs, 2 * edgeCount);
+    std::fill(pairs.begin(), pairs.end(), -1);
+    int32_t* slots = pairs.Data();
+    const int32_t* polygonOffsets = polygonTable.offsets.Data();
+    for (int32_t p = 0; p < polygonCount; ++p) {
+        const FbxPolygonRecord& polygon = mPolygons[p];
+        if (polygon.size <= 0) continue;
+        const int32_t matchCount = matcher.Match(polygon);
+        for (int32_t i = 0; i < matchCount; ++i) {
+            int32_t* pair = slots + 2 * int64_t{matcher.Matched()[i]};
+            if (pair[0] < 0) {
+                pair[0] = p;
+            } else if (pair[1] < 0) {
+                pair[1] = p;
+            } else {
+                pairs.Free();
+                polygonTable.Free();
+                return false;
+            }
+        }
+        matcher.FillShare(matchCount, polygon.size, polygonTable.values.Data() + polygonOffsets[p]);
+    }
+    return true;
 }
 }  // namespace vuvuvu

@@ -176,6 +176,12 @@ public:
     // ListRebuiltEdges gives), leaving every cache as it is.
     void BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edges, FbxEdgePolygonTable& edgeTable,
                                    FbxEdgePolygonTable& polygonTable, int32_t controlPointCount) const;
+    // The same, with each edge's polygons as a pair of slots (the second, or
+    // both, -1 where it has fewer): false, building nothing, when an edge has
+    // more than two. For meshes whose sides pair up, without the edge table's
+    // counting and placing.
+    bool BuildEdgePolygonPairsFor(const FbxDynArray<int32_t>& edges, FbxDynArray<int32_t>& pairs,
+                                  FbxEdgePolygonTable& polygonTable, int32_t controlPointCount) const;
     // The list RebuildEdges would store, the topology left as it is.
     void ListRebuiltEdges(FbxDynArray<int32_t>& edges) const { CollectNewEdgeCorners(edges); }
 
