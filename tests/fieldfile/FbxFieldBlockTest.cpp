@@ -252,6 +252,17 @@ TEST(FbxFieldValues, StringViewsReadAsTheCopiedTexts) {
         EXPECT_EQ(plain, "Plain");
     }
     EXPECT_EQ(binary.StringViewAt(0, false).data(), reinterpret_cast<const char*>(bytes.data()) + 5);
+
+    // The parts as stored: a name and its class, or one text.
+    const FbxStoredText twoParts = binary.StoredTextAt(3, false);
+    EXPECT_TRUE(twoParts.twoParts);
+    EXPECT_EQ(twoParts.text, "Name");
+    EXPECT_EQ(twoParts.className, "Class");
+    const FbxStoredText plain = binary.StoredTextAt(2, false);
+    EXPECT_FALSE(plain.twoParts);
+    EXPECT_EQ(plain.text, "Cut");
+    EXPECT_EQ(ascii.StoredTextAt(3, false).text, "Class::Name");
+    EXPECT_FALSE(ascii.StoredTextAt(3, false).twoParts);
 }
 
 template <typename T>

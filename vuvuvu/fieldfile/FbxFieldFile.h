@@ -237,6 +237,8 @@ public:
     // The same text without its copy, not terminated: valid while the record's block
     // stays loaded, or, for a text stored as name and class, as ReadStringValue's.
     std::string_view ReadStringView();
+    // The same text in the parts the record stores it as (name and class), nothing joined.
+    FbxStoredText ReadStoredText();
     const char* ReadCStringValue() { return ReadStringValue(); }
     const void* ReadBinaryValue(int32_t& length);
     void ReadDoubles(double* out, int32_t n);

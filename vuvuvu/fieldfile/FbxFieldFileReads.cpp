@@ -206,6 +206,14 @@ std::string_view FbxFieldFile::ReadStringView() {
     return text;
 }
 
+FbxStoredText FbxFieldFile::ReadStoredText() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return {};
+    const FbxStoredText text = values->StoredTextAt(values->Cursor(), Swapped());
+    values->SetCursor(values->Cursor() + 1);
+    return text;
+}
+
 const void* FbxFieldFile::ReadBinaryValue(int32_t& length) {
     length = 0;
     FbxFieldValues* values = CurrentValues();

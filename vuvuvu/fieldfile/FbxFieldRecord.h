@@ -2,6 +2,7 @@
 // The shape of one binary record: its width, and its header decoded.
 
 #include <cstdint>
+#include <string_view>
 
 #include "vuvuvu/base/FbxByteOrder.h"
 
@@ -45,6 +46,14 @@ struct FbxRecordHeader {
     static uint64_t DecodeEnd(const unsigned char* p, FbxRecordWidth width, bool byteSwapped) {
         return FbxLoadUnsigned(p, FbxRecordFieldBytes(width), byteSwapped);
     }
+};
+
+// A text as a record stores it, neither copied nor terminated: one part, or a name and
+// its class ("name\0\x01class", which reads as "class::name").
+struct FbxStoredText {
+    std::string_view text;  // the whole text, or the name of a two-part one
+    std::string_view className;
+    bool twoParts = false;
 };
 
 }  // namespace vuvuvu

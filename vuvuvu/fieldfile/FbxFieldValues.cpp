@@ -433,19 +433,37 @@ const char* FbxFieldValues::StringAt(int32_t i, bool byteSwapped) {
 }
 
 std::string_view FbxFieldValues::StringViewAt(int32_t i, bool byteSwapped) {
+    const FbxStoredText stored = StoredTextAt(i, byteSwapped);
+    return stored.twoParts ? std::string_view(StringAt(i, byteSwapped)) : stored.text;
+}
+
+FbxStoredText FbxFieldValues::StoredTextAt(int32_t i, bool byteSwapped) const {
+    FbxStoredText stored;
     if (!mData) {
-        const char* text = TextAt(i);
-        return text ? std::string_view(text) : std::string_view();
+        if (const char* text = TextAt(i)) stored.text = text;
+        return stored;
     }
     int64_t begin, end;
-    if (TypeCodeAt(i) != 'S' || !Span(i, begin, end) || begin + 4 > end) return {};
+    if (TypeCodeAt(i) != 'S' || !Span(i, begin, end) || begin + 4 > end) return stored;
     int64_t length = FbxLoadFileOrder<int32_t>(mData + begin, byteSwapped);
     const char* text = mData + begin + 4;
     length = std::min<int64_t>(length, end - (begin + 4));
-    if (length <= 0) return {};
+    if (length <= 0) return stored;
     const char* nul = static_cast<const char*>(std::memchr(text, '\0', size_t(length)));
-    if (nul && nul + 1 < text + length && nul[1] == '\x01') return StringAt(i, byteSwapped);
-    return std::string_view(text, size_t(nul ? nul - text : length));
+    if (nul && nul + 1 < text + length && nul[1] == '\x01') {
+        // As StringAt takes them: the class up to its own first NUL.
+        const char* className = nul + 2;
+        int64_t classLength = text + length - className;
+        if (const void* classEnd = std::memchr(className, '\0', size_t(classLength))) {
+            classLength = static_cast<const char*>(classEnd) - className;
+        }
+        stored.text = std::string_view(text, size_t(nul - text));
+        stored.className = std::string_view(className, size_t(classLength));
+        stored.twoParts = true;
+        return stored;
+    }
+    stored.text = std::string_view(text, size_t(nul ? nul - text : length));
+    return stored;
 }
 
 const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped) {

@@ -12,6 +12,7 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/fieldfile/FbxFieldRecord.h"
 
 namespace vuvuvu {
 
@@ -52,6 +53,8 @@ public:
     // the record lives. A text the record holds in two parts ("name\0\x01class") is
     // joined by StringAt and is valid as that is.
     std::string_view StringViewAt(int32_t i, bool byteSwapped);
+    // The same text in the parts the record holds it as, nothing joined.
+    FbxStoredText StoredTextAt(int32_t i, bool byteSwapped) const;
     // complete is false when the stored length ran past the record and was cut.
     const void* BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,57 @@ TEST_F(FbxDefinitionsObjectsTest, GlobalSettingsInObjectsReachTheScene) {
     ASSERT_TRUE(OpenSection("settings_in_objects_7000.fbx"));
     EXPECT_TRUE(ReadObjects());
     EXPECT_EQ(mScene->GetGlobalSettings()->GetTimeMode(), 11);
+}
+
+// A binary file stores "Class::Name" as the name and its class; the object takes the
+// text after the first "::" of "Class::Name", wherever that "::" lies.
+TEST_F(FbxDefinitionsObjectsTest, ObjectNamesLoseTheirClassPrefix) {
+    struct Row {
+        const char* stored;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"AnimCurveNode::T", "T"}, {"A:B::N", "N"}, {"X::Y::N", "Y::N"}, {"A:::N", ":N"},
+        {"Plain", "Plain"},        {"::N", "N"},    {"C::", ""},
+    };
+    FbxErrorState status;
+    FbxFieldFile file(FbxRecordWidth::eWide, status);
+    file.SetVersion7Mode(true);
+    const std::string path = testing::ScratchPath("fbx7_object_names.fbx");
+    ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
+                                        nullptr));
+    file.BeginWriteField("Definitions");
+    file.BeginWriteBlock();
+    file.BeginWriteField("ObjectType");
+    file.WriteStringValue("AnimationCurveNode");
+    file.EndWriteField();
+    file.EndWriteBlock();
+    file.EndWriteField();
+    file.BeginWriteField("Objects");
+    file.BeginWriteBlock();
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        file.BeginWriteField("AnimationCurveNode");
+        file.WriteInt64Value(int64_t(500 + k));
+        file.WriteStringValue(rows[k].stored);
+        file.WriteStringValue("");
+        file.BeginWriteBlock();
+        file.EndWriteBlock();
+        file.EndWriteField();
+    }
+    file.EndWriteBlock();
+    file.EndWriteField();
+    ASSERT_TRUE(file.Close()) << status.MessageText();
+
+    ASSERT_TRUE(mReader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain));
+    mReader->LoadReadOptions();
+    ASSERT_TRUE(mReader->GetFieldFile()->OpenFirstSection());
+    EXPECT_TRUE(ReadObjects());
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(rows[k].stored);
+        const FbxObject* object = mReader->FindObjectById(int64_t(500 + k));
+        ASSERT_NE(object, nullptr);
+        EXPECT_STREQ(object->GetName(), rows[k].name);
+    }
 }
 
 }  // namespace vuvuvu::fbx7_objects_test

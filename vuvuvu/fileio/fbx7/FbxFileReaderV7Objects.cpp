@@ -65,6 +65,20 @@ std::string_view WithoutNameSpacePrefix(std::string_view text) {
     return found == std::string_view::npos ? text : text.substr(found + 2);
 }
 
+// The name a record gives its object. A name stored with its class reads as
+// "class::name", whose part up to the first "::" goes: the name itself, unless the
+// class holds a colon that could start that "::".
+FbxCharString ObjectName(const FbxStoredText& stored) {
+    if (!stored.twoParts) return KeptText(WithoutNameSpacePrefix(stored.text));
+    if (stored.className.find(':') == std::string_view::npos) return KeptText(stored.text);
+    const auto classLength = int32_t(stored.className.size());
+    const FbxCharString classPart =
+        FbxCharString::FromTwoBuffers(classLength, stored.className.data(), 2, "::");
+    const FbxCharString joined = FbxCharString::FromTwoBuffers(
+        classLength + 2, classPart.Text(), int32_t(stored.text.size()), stored.text.data());
+    return KeptText(WithoutNameSpacePrefix(joined.Text()));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Definitions
@@ -168,7 +182,7 @@ void FbxFileReaderV7::ReadObjectRecord(FbxDocument* document, const FbxCharStrin
     const int64_t id = ReadStoredInteger(file);
     // Read where the record holds them: a record of a large block keeps no copy of its
     // own until the block ends.
-    const FbxCharString name = KeptText(WithoutNameSpacePrefix(file.ReadStringView()));
+    const FbxCharString name = ObjectName(file.ReadStoredText());
     const FbxCharString subtype = KeptText(file.ReadStringView());
     FbxCharString link = KeptText(file.ReadStringView());
     FbxObject* referenced = nullptr;
