@@ -222,6 +222,45 @@ TEST_F(PropertyTableTest, ConnectionsAreStoredInEachTablesOwnEntries) {
     EXPECT_EQ(node->GetSourceCount(0, nullptr), 0);
 }
 
+// A connection is found whichever of its two lists is the shorter: a hub with
+// many sources, a leaf with many destinations, both long, both short.
+TEST_F(PropertyTableTest, IsConnectedAnswersAlikeFromTheLongAndTheShortSide) {
+    MakeClassTemplate();
+    auto hub = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    auto leaf = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    std::vector<FbxOwned<FbxPropertyTable>> peers;
+    for (int n = 0; n < 40; ++n) {
+        peers.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate));
+        ASSERT_TRUE(FbxPropertyTable::Connect(*hub, 0, *peers.back(), 0, 6));   // peer -> hub
+        ASSERT_TRUE(FbxPropertyTable::Connect(*peers.back(), 0, *leaf, 0, 6));  // leaf -> peer
+    }
+    ASSERT_TRUE(FbxPropertyTable::Connect(*hub, 0, *leaf, 0, 6));  // both lists long
+    for (int n = 0; n < 40; ++n) {
+        SCOPED_TRACE(n);
+        FbxPropertyTable& peer = *peers[size_t(n)];
+        EXPECT_TRUE(hub->IsConnected(0, peer, 0));
+        EXPECT_TRUE(peer.IsConnected(0, *leaf, 0));
+        EXPECT_FALSE(peer.IsConnected(0, *hub, 0));
+        EXPECT_FALSE(leaf->IsConnected(0, peer, 0));
+        EXPECT_FALSE(hub->IsConnected(visibility, peer, 0));
+    }
+    EXPECT_TRUE(hub->IsConnected(0, *leaf, 0));
+    EXPECT_FALSE(leaf->IsConnected(0, *hub, 0));
+
+    // A pair connected twice stays connected until its second entry goes.
+    ASSERT_TRUE(FbxPropertyTable::Connect(*hub, 0, *peers[3], 0, 6));
+    EXPECT_TRUE(hub->Disconnect(0, *peers[3], 0));
+    EXPECT_TRUE(hub->IsConnected(0, *peers[3], 0));
+    EXPECT_TRUE(hub->Disconnect(0, *peers[3], 0));
+    EXPECT_FALSE(hub->IsConnected(0, *peers[3], 0));
+    EXPECT_TRUE(peers[5]->Disconnect(0, *leaf, 0));
+    EXPECT_FALSE(peers[5]->IsConnected(0, *leaf, 0));
+    EXPECT_TRUE(hub->Disconnect(0, *leaf, 0));
+    EXPECT_FALSE(hub->IsConnected(0, *leaf, 0));
+    EXPECT_TRUE(hub->IsConnected(0, *peers[4], 0));
+    EXPECT_TRUE(peers[6]->IsConnected(0, *leaf, 0));
+}
+
 TEST_F(PropertyTableTest, AnotherObjectsConnectionsAreNotThoseOfATableInstancingIt) {
     MakeClassTemplate();
     auto original = FbxPropertyTable::CreateInstanceTable(*classTemplate);

@@ -100,6 +100,9 @@ public:
     int32_t FindDestination(const FbxLinkPoint* destination) const {
         return Destinations().Find(destination);
     }
+    bool HasDestination(const FbxLinkPoint* destination) const {
+        return Destinations().Contains(destination);
+    }
 
     // This point for a null filter, else its sub-point for the filter, made on first
     // use and kept until this point is reset or destroyed.

@@ -260,7 +260,12 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
     FbxPropertyValueCell* local = cell;
     if (cell && !wasLocal) {
         FbxPropertyTableEntry* entry = LocalEntry(id);
-        TakeValueCell(*entry, cell->Clone().release());
+        // A value of the cell's own type is written whole: the inherited one need
+        // not be copied first.
+        TakeValueCell(*entry, (cell->Type() == type && type != FbxValueType::Reference
+                                   ? FbxPropertyValueCell::Create(type, nullptr)
+                                   : cell->Clone())
+                                  .release());
         local = entry->valueCell;
     }
     if (!local) return false;

@@ -170,7 +170,15 @@ bool FbxPropertyTable::IsConnected(int32_t destinationId, const FbxPropertyTable
                                    int32_t sourceId) const {
     const FbxPropertyLinkRecord* destinationRecord = OwnLinkRecord(destinationId);
     const FbxPropertyLinkRecord* sourceRecord = source.OwnLinkRecord(sourceId);
-    return destinationRecord && sourceRecord && destinationRecord->Point().HasSource(&sourceRecord->Point());
+    if (!destinationRecord || !sourceRecord) return false;
+    // Top-level points enter each connection in both lists: the shorter answers
+    // without the long one's index (a scene's member list can be huge).
+    const FbxLinkPoint& to = destinationRecord->Point();
+    const FbxLinkPoint& from = sourceRecord->Point();
+    if (to.IsSubPoint() || from.IsSubPoint() || to.GetSourceCount() <= from.GetDestinationCount()) {
+        return to.HasSource(&from);
+    }
+    return from.HasDestination(&to);
 }
 
 namespace {
