@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/objects/FbxLinkPoint.h"
 
 namespace vuvuvu {
@@ -154,6 +155,83 @@ TEST(FbxLinkList, ReservedRoomShowsInNoEntry) {
             ExpectSame(list, expected, 200);
         }
     }
+}
+
+int gLinkListBlocks = 0;
+FbxMallocHandler gLinkListMalloc;
+FbxCallocHandler gLinkListCalloc;
+FbxReallocHandler gLinkListRealloc;
+
+// Counts the blocks the library asks for while it lives.
+class CountingBlocks {
+public:
+    CountingBlocks() {
+        gLinkListBlocks = 0;
+        gLinkListMalloc = FbxSetMallocHandler([](size_t size) {
+            ++gLinkListBlocks;
+            return gLinkListMalloc(size);
+        });
+        gLinkListCalloc = FbxSetCallocHandler([](size_t count, size_t size) {
+            ++gLinkListBlocks;
+            return gLinkListCalloc(count, size);
+        });
+        gLinkListRealloc = FbxSetReallocHandler([](void* block, size_t size) {
+            ++gLinkListBlocks;
+            return gLinkListRealloc(block, size);
+        });
+    }
+    ~CountingBlocks() {
+        FbxSetMallocHandler(gLinkListMalloc);
+        FbxSetCallocHandler(gLinkListCalloc);
+        FbxSetReallocHandler(gLinkListRealloc);
+    }
+    CountingBlocks(const CountingBlocks&) = delete;
+    CountingBlocks& operator=(const CountingBlocks&) = delete;
+};
+
+// A list of one entry (an object's single destination) takes no block, and an
+// append after ReserveAppend takes none at any length, through the move of the
+// one entry into a block and the start of the index.
+TEST(FbxLinkList, OneEntryTakesNoBlockAndAReservedAppendNone) {
+    FbxLinkList list;
+    Entries expected;
+    {
+        const CountingBlocks counting;
+        list.ReserveAppend();
+        list.Reserve(1);  // room for the one entry is the list itself
+        EXPECT_EQ(list.Append(Peer(1), 3), 0);
+        EXPECT_EQ(gLinkListBlocks, 0);
+    }
+    expected.emplace_back(Peer(1), 3);
+    ExpectSame(list, expected, 40);
+    for (int n = 2; n < 40; ++n) {
+        SCOPED_TRACE(n);
+        list.ReserveAppend();
+        {
+            const CountingBlocks counting;
+            ASSERT_EQ(list.Append(Peer(n), n), n - 1);
+            EXPECT_EQ(gLinkListBlocks, 0);
+        }
+        expected.emplace_back(Peer(n), n);
+        ExpectSame(list, expected, 40);
+    }
+    // Back to one entry and none, then one again, without a block.
+    for (int n = 2; n < 40; ++n) ASSERT_EQ(list.RemoveFirst(Peer(n)), 1);
+    expected.resize(1);
+    ExpectSame(list, expected, 40);
+    EXPECT_EQ(list.RemoveFirst(Peer(1)), 0);
+    ExpectSame(list, {}, 40);
+    {
+        const CountingBlocks counting;
+        EXPECT_EQ(list.Append(Peer(7), 1), 0);
+        EXPECT_EQ(gLinkListBlocks, 0);
+    }
+    ExpectSame(list, {{Peer(7), 1}}, 40);
+    // Room for more moves the one entry along, in its place.
+    list.Reserve(30);
+    ExpectSame(list, {{Peer(7), 1}}, 40);
+    list.Clear();
+    ExpectSame(list, {}, 40);
 }
 
 }  // namespace

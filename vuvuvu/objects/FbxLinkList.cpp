@@ -202,12 +202,12 @@ FbxLinkList::~FbxLinkList() = default;
 
 FbxLinkPoint* FbxLinkList::PointAt(int32_t index) const {
     if (index < 0 || index >= mLive) return nullptr;
-    return mSlots[SlotAt(index)].point;
+    return SlotData()[SlotAt(index)].point;
 }
 
 int32_t FbxLinkList::TypeAt(int32_t index) const {
     if (index < 0 || index >= mLive) return 0;
-    return mSlots[SlotAt(index)].type;
+    return SlotData()[SlotAt(index)].type;
 }
 
 int32_t FbxLinkList::Find(const FbxLinkPoint* point) const {
@@ -220,6 +220,11 @@ bool FbxLinkList::Contains(const FbxLinkPoint* point) const {
 }
 
 void FbxLinkList::ReserveAppend() {
+    if (!mSlots.Capacity()) {
+        // The first entry goes inline; a second moves it to a block.
+        if (mLive == 0) return;
+        LeaveInline(dynarray_detail::NextCapacity(0, false));
+    }
     const int32_t count = mSlots.Count();
     if (count == mSlots.Capacity()) mSlots.Reserve(dynarray_detail::NextCapacity(mSlots.Capacity(), false));
     if (!mIndex) {
@@ -231,8 +236,12 @@ void FbxLinkList::ReserveAppend() {
 }
 
 void FbxLinkList::Reserve(int32_t more) {
-    const int32_t count = mSlots.Count();
+    const int32_t count = SlotCount();
     if (more <= 0 || more > INT32_MAX / 2 - count) return;
+    if (!mSlots.Capacity()) {
+        if (count + more <= 1) return;
+        LeaveInline(count + more);
+    }
     if (count + more > mSlots.Capacity()) mSlots.Reserve(count + more);
     if (!mIndex) {
         if (count + more <= kIndexedFrom) return;
@@ -244,6 +253,10 @@ void FbxLinkList::Reserve(int32_t more) {
 
 int32_t FbxLinkList::Append(FbxLinkPoint* point, int32_t type) {
     ReserveAppend();
+    if (!mSlots.Capacity()) {
+        mOne = {point, type, -1};
+        return mLive++;
+    }
     const int32_t slot = mSlots.Append({point, type, -1});
     if (mIndex) {
         PeerRun* run = mIndex->Find(point);
@@ -302,6 +315,7 @@ int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point) {
 
 void FbxLinkList::Clear() {
     mSlots.Free();
+    mOne = {nullptr, 0, -1};
     mLive = 0;
     mHead = 0;
     mIndex.reset();
@@ -313,11 +327,18 @@ int32_t FbxLinkList::FirstSlot(const FbxLinkPoint* point) const {
         const PeerRun* run = mIndex->Find(point);
         return run ? run->first : -1;
     }
-    const int32_t count = mSlots.Count();
+    const FbxLinkEntry* slots = SlotData();
+    const int32_t count = SlotCount();
     for (int32_t slot = 0; slot < count; ++slot) {
-        if (mSlots[slot].point == point) return slot;
+        if (slots[slot].point == point) return slot;
     }
     return -1;
+}
+
+void FbxLinkList::LeaveInline(int32_t capacity) {
+    mSlots.Reserve(capacity < 2 ? 2 : capacity);
+    if (mLive == 1) mSlots.Append(mOne);
+    mOne = {nullptr, 0, -1};
 }
 
 int32_t FbxLinkList::SlotAt(int32_t index) const {

@@ -7,7 +7,8 @@
 // long list never searches or shifts: it keeps a hash index from each peer to the
 // chain of its slots, and a removed entry leaves an empty slot behind, counted in
 // a Fenwick tree so positions stay a logarithmic lookup. Empty slots are squeezed
-// out once they outnumber the entries. A short list is a plain array.
+// out once they outnumber the entries. A short list is a plain array, and a list
+// of one entry (most objects have one destination) holds it without a block.
 //
 // Internal to the connection point; not part of the public API.
 
@@ -63,8 +64,14 @@ private:
     int32_t IndexOfSlot(int32_t slot) const;
     void BuildIndex();
     void Compact();
+    // The slots, the inline one while there is no block.
+    const FbxLinkEntry* SlotData() const { return mSlots.Capacity() ? mSlots.Data() : &mOne; }
+    int32_t SlotCount() const { return mSlots.Capacity() ? mSlots.Count() : mLive; }
+    // Moves the inline entry, if any, to a block of this many slots at least.
+    void LeaveInline(int32_t capacity);
 
     FbxDynArray<FbxLinkEntry> mSlots;
+    FbxLinkEntry mOne{nullptr, 0, -1};  // the only entry while mSlots has no block
     int32_t mLive = 0;
     // Indexed lists without a Fenwick tree in use: every slot before this one is
     // empty and none after it is, so a position is a subtraction.
