@@ -95,6 +95,28 @@ TEST(FbxLinkList, MatchesAPlainVectorUnderEveryRemovalPattern) {
     }
 }
 
+// A long list drained to a few entries keeps its large peer table; each
+// squeeze on the way renumbers the peers' runs, with duplicates among them.
+TEST(FbxLinkList, ALongListDrainedKeepsEveryRunInStep) {
+    for (int removeFrom : {0, 1}) {  // random entries, the front
+        SCOPED_TRACE(removeFrom);
+        std::mt19937 random(5);
+        FbxLinkList list;
+        Entries expected;
+        for (int n = 0; n < 1200; ++n) {
+            FbxLinkPoint* point = Peer(n % 960);  // the first 240 peers twice
+            ASSERT_EQ(list.Append(point, n % 4), n);
+            expected.emplace_back(point, n % 4);
+        }
+        while (!expected.empty()) {
+            const size_t at = removeFrom == 1 ? 0 : random() % expected.size();
+            FbxLinkPoint* point = expected[at].first;
+            ASSERT_EQ(list.RemoveFirst(point), RemoveFirstExpected(expected, point));
+            if (expected.size() % 101 == 0 || expected.size() < 20) ExpectSame(list, expected, 960);
+        }
+    }
+}
+
 TEST(FbxLinkList, ADuplicatedPeerStaysUntilItsLastEntryGoes) {
     for (int filler : {0, 40}) {  // a short list and an indexed one
         SCOPED_TRACE(filler);

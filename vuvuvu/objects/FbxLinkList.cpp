@@ -120,6 +120,21 @@ public:
         }
     }
 
+    // The same for a list with far fewer live slots than cells: each peer's run
+    // is met at its first slot, and a renumbered run's first is below every
+    // later slot of its peer, so none is renumbered twice.
+    template <typename Renumber>
+    void RenumberRunsOf(const FbxLinkEntry* slots, int32_t count, Renumber renumber) {
+        for (int32_t slot = 0; slot < count; ++slot) {
+            if (!slots[slot].point) continue;
+            PeerRun* run = Find(slots[slot].point);
+            if (!run || run->first != slot) continue;
+            run->first = renumber(run->first);
+            run->last = renumber(run->last);
+        }
+    }
+
+    uint32_t CellCount() const { return mCells ? mMask + 1 : 0; }
     int32_t PeerCount() const { return mPeerCount; }
 
     // The tree covers a power of two of slots, never fewer than the slot capacity,
@@ -371,7 +386,14 @@ void FbxLinkList::Compact() {
                 slots[slot].nextSame = IndexOfSlot(slots[slot].nextSame);
             }
         }
-        mIndex->RenumberRuns([this](int32_t slot) { return IndexOfSlot(slot); });
+        const auto renumber = [this](int32_t slot) { return IndexOfSlot(slot); };
+        // A list drained from a long one keeps its large table: walking that
+        // table at every compaction would cost more than finding the live peers.
+        if (static_cast<uint64_t>(mLive) * 4 < mIndex->CellCount()) {
+            mIndex->RenumberRunsOf(slots, count, renumber);
+        } else {
+            mIndex->RenumberRuns(renumber);
+        }
     }
     int32_t kept = 0;
     for (int32_t slot = 0; slot < count; ++slot) {
