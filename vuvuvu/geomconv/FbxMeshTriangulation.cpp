@@ -205,27 +205,61 @@ private:
     int32_t mQuad[6] = {};
 };
 
-// Appends the polygon's triangles to the sources, written straight into room
-// reserved for them; false when the corners would pass what an int32 counts.
-bool AppendTriangles(FbxTriangleSources& sources, std::span<const int32_t> positions, int32_t start,
-                     int32_t polygon) {
-    const int32_t cornerCount = sources.corners.Count();
-    if (int64_t{cornerCount} + int64_t(positions.size()) > INT32_MAX) return false;
-    const int32_t added = static_cast<int32_t>(positions.size());
-    if (added == 0) return true;
-    const int32_t triangles = added / 3;
-    const int32_t triangleCount = sources.polygons.Count();
-    if (sources.corners.Capacity() < cornerCount + added) sources.corners.Reserve(2 * (cornerCount + added));
-    if (sources.polygons.Capacity() < triangleCount + triangles)
-        sources.polygons.Reserve(2 * (triangleCount + triangles));
-    sources.corners.Resize(cornerCount + added, true);
-    sources.polygons.Resize(triangleCount + triangles, true);
-    int32_t* corners = sources.corners.Data() + cornerCount;
-    for (int32_t i = 0; i < added; ++i) corners[i] = start + positions[size_t(i)];
-    int32_t* polygons = sources.polygons.Data() + triangleCount;
-    for (int32_t t = 0; t < triangles; ++t) polygons[t] = polygon;
-    return true;
-}
+// Appends each polygon's triangles to the sources, written straight into room
+// reserved for them; the arrays' counts are set only when the room runs out and
+// at the end.
+class TriangleAppender {
+public:
+    explicit TriangleAppender(FbxTriangleSources& sources)
+        : mSources(sources),
+          mCornerCount(sources.corners.Count()),
+          mTriangleCount(sources.polygons.Count()) {}
+
+    int32_t CornerCount() const { return mCornerCount; }
+
+    // False when the corners would pass what an int32 counts.
+    bool Append(std::span<const int32_t> positions, int32_t start, int32_t polygon) {
+        if (int64_t{mCornerCount} + int64_t(positions.size()) > INT32_MAX) return false;
+        const int32_t added = static_cast<int32_t>(positions.size());
+        if (added == 0) return true;
+        const int32_t triangles = added / 3;
+        if (mSources.corners.Capacity() - mCornerCount < added ||
+            mSources.polygons.Capacity() - mTriangleCount < triangles)
+            Grow(added, triangles);
+        int32_t* corners = mSources.corners.Data() + mCornerCount;
+        for (int32_t i = 0; i < added; ++i) corners[i] = start + positions[size_t(i)];
+        int32_t* polygons = mSources.polygons.Data() + mTriangleCount;
+        for (int32_t t = 0; t < triangles; ++t) polygons[t] = polygon;
+        mCornerCount += added;
+        mTriangleCount += triangles;
+        return true;
+    }
+
+    // The arrays counted up to the last triangle appended.
+    void Finish() {
+        if (mSources.corners.Count() != mCornerCount) mSources.corners.Resize(mCornerCount, true);
+        if (mSources.polygons.Count() != mTriangleCount) mSources.polygons.Resize(mTriangleCount, true);
+    }
+
+private:
+    // Twice the room needed, within what an int32 counts; the items written so
+    // far are counted first, so that the larger block keeps them.
+    static int32_t Doubled(int32_t count, int32_t added) {
+        const int64_t room = 2 * (int64_t{count} + added);
+        return room > INT32_MAX ? INT32_MAX : static_cast<int32_t>(room);
+    }
+    void Grow(int32_t added, int32_t triangles) {
+        Finish();
+        if (mSources.corners.Capacity() - mCornerCount < added)
+            mSources.corners.Reserve(Doubled(mCornerCount, added));
+        if (mSources.polygons.Capacity() - mTriangleCount < triangles)
+            mSources.polygons.Reserve(Doubled(mTriangleCount, triangles));
+    }
+
+    FbxTriangleSources& mSources;
+    int32_t mCornerCount;
+    int32_t mTriangleCount;
+};
 
 // The corner budget: 3n - 6 per polygon of n > 2 corners, summed in 64 bits.
 int64_t CornerBudget(const FbxMesh& mesh) {
@@ -319,13 +353,15 @@ FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate)
     FbxTriangleSources sources;
     ReserveSources(sources, budget);
     PolygonCutter cutter(*old);
+    TriangleAppender appender(sources);
     const FbxPolygonRecord* records = old->PolygonData();
     const int32_t* corners = old->PolygonVertexData();
     bool fits = true;
     for (int32_t p = 0; p < old->CountPolygons() && fits; ++p) {
         const FbxPolygonRecord& record = records[p];
-        fits = AppendTriangles(sources, cutter.Cut(corners + record.start, record.size), record.start, p);
+        fits = appender.Append(cutter.Cut(corners + record.start, record.size), record.start, p);
     }
+    appender.Finish();
     if (!fits) {
         influences.GiveBack();
         FbxObject::Destroy(mesh);
@@ -358,6 +394,7 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
 
     FbxTriangleSources sources;
     ReserveSources(sources, budget);
+    TriangleAppender appender(sources);
     FbxReusableArray<int32_t> positions;
     const FbxPolygonRecord* records = old->PolygonData();
     for (int32_t p = 0; p < old->CountPolygons(); ++p) {
@@ -369,8 +406,8 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
         } else {
             FbxStripPositions(n, positions.Data());
         }
-        const int32_t first = sources.corners.Count();
-        AppendTriangles(sources, {positions.Data(), size_t(positions.Count())}, record.start, p);
+        const int32_t first = appender.CornerCount();
+        appender.Append({positions.Data(), size_t(positions.Count())}, record.start, p);
         if (oldEdgeCount == 0) continue;
         for (int32_t i = 0; i < positions.Count(); ++i) {
             const int32_t from = positions[i];
@@ -382,6 +419,7 @@ FbxMesh* FbxGeometryConversion::TriangulateMeshStrips(FbxMesh* old) {
             for (int32_t t = 1; t <= n - 4; ++t) diagonals.Append(first + 3 * t + 1);
         }
     }
+    appender.Finish();
 
     FinishTriangles(*mesh, *old, sources);
     if (oldEdgeCount > 0 && mesh->ResizeEdges(oldEdgeCount + diagonals.Count())) {
