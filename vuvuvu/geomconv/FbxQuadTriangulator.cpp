@@ -33,8 +33,9 @@ void EncloseQuad(FbxVec2d points[kVertexCount]) {
     points[6] = FbxVec2d(centre.X() + kQuadSqrt3 * d, centre.Y() - d);
 }
 
-// A decision taken again on other points.
-int8_t Decide(const Decision& decision, const FbxVec2d points[kVertexCount]) {
+// A decision taken again on other points. Inline: a quad that follows the
+// kept trace runs some twenty of them and little else.
+inline int8_t Decide(const Decision& decision, const FbxVec2d points[kVertexCount]) {
     const FbxVec2d& a = points[decision.a];
     const FbxVec2d& b = points[decision.b];
     const FbxVec2d& c = points[decision.c];
