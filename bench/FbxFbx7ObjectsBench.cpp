@@ -3,11 +3,11 @@
 // class template, in a 64-bit binary file the library's field writer makes.
 //
 // Timed in the same run, taking turns: ours reads Definitions and Objects into a
-// scene; the floor walks the same records through the same read API, then creates
-// the same objects in the scene, keeps them by id and sets the same properties
-// directly. Both must end with the same objects and values. Each run starts from a
-// fresh manager; the median ratio of the runs is reported with its spread. Times are
-// processor time.
+// scene; the floor walks the same records through the same read API, taking texts
+// in place as ours does, then creates the same objects in the scene, keeps them by id
+// and sets the same properties directly. Both must end with the same objects and
+// values. Each run starts from a fresh manager; the median ratio of the runs is
+// reported with its spread. Times are processor time.
 // Ratio = ours / floor.
 
 #include <benchmark/benchmark.h>
@@ -171,14 +171,14 @@ double ReadFloor(const std::string& path, double& sum) {
         if (file.OpenReadField("Objects") && file.EnterReadBlock()) {
             while (file.OpenReadField("AnimationCurveNode")) {
                 ids.push_back(file.ReadInt64Value());
-                file.ReadStringValue();
-                file.ReadStringValue();
+                file.ReadStoredText();
+                file.ReadStringView();
                 if (file.EnterReadBlock()) {
                     if (file.OpenReadField("Properties70") && file.EnterReadBlock()) {
                         const int32_t count = file.CountFields("P");
                         for (int32_t i = 0; i < count; ++i) {
                             if (!file.OpenReadFieldAt("P", i)) continue;
-                            for (int v = 0; v < 4; ++v) file.ReadStringValue();
+                            for (int v = 0; v < 4; ++v) file.ReadStringView();
                             if (i > 0) values.push_back(file.ReadDoubleValue());
                             file.CloseReadField();
                         }
