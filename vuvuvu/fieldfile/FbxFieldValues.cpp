@@ -403,32 +403,17 @@ const char* FbxFieldValues::StringAt(int32_t i, bool byteSwapped) {
         const char* text = TextAt(i);
         return text ? text : kEmptyText;
     }
-    int64_t begin, end;
-    if (TypeCodeAt(i) != 'S' || !Span(i, begin, end) || begin + 4 > end) return kEmptyText;
-    int64_t length = FbxLoadFileOrder<int32_t>(mData + begin, byteSwapped);
-    const char* text = mData + begin + 4;
-    length = std::min<int64_t>(length, end - (begin + 4));
-    if (length <= 0) return kEmptyText;
-    const char* nul = static_cast<const char*>(std::memchr(text, '\0', size_t(length)));
-    if (nul && nul + 1 < text + length && nul[1] == '\x01') {
-        // "name\0\x01class" reads as "class::name".
-        const char* className = nul + 2;
-        int64_t classLength = text + length - className;
-        if (const void* classEnd = std::memchr(className, '\0', size_t(classLength))) {
-            classLength = static_cast<const char*>(classEnd) - className;
-        }
-        int64_t nameLength = nul - text;
-        char* out = NewScratch(uint64_t(classLength + 2 + nameLength + 1));
-        std::memcpy(out, className, size_t(classLength));
-        std::memcpy(out + classLength, "::", 2);
-        std::memcpy(out + classLength + 2, text, size_t(nameLength));
-        out[classLength + 2 + nameLength] = '\0';
-        return out;
+    const FbxStoredText stored = StoredTextAt(i, byteSwapped);
+    if (!stored.twoParts && stored.text.empty()) return kEmptyText;
+    // "name\0\x01class" reads as "class::name".
+    const size_t prefix = stored.twoParts ? stored.className.size() + 2 : 0;
+    char* out = NewScratch(uint64_t(prefix + stored.text.size() + 1));
+    if (stored.twoParts) {
+        if (!stored.className.empty()) std::memcpy(out, stored.className.data(), stored.className.size());
+        std::memcpy(out + stored.className.size(), "::", 2);
     }
-    int64_t textLength = nul ? nul - text : length;
-    char* out = NewScratch(uint64_t(textLength + 1));
-    std::memcpy(out, text, size_t(textLength));
-    out[textLength] = '\0';
+    if (!stored.text.empty()) std::memcpy(out + prefix, stored.text.data(), stored.text.size());
+    out[prefix + stored.text.size()] = '\0';
     return out;
 }
 
@@ -451,7 +436,7 @@ FbxStoredText FbxFieldValues::StoredTextAt(int32_t i, bool byteSwapped) const {
     if (length <= 0) return stored;
     const char* nul = static_cast<const char*>(std::memchr(text, '\0', size_t(length)));
     if (nul && nul + 1 < text + length && nul[1] == '\x01') {
-        // As StringAt takes them: the class up to its own first NUL.
+        // The class ends at its own first NUL.
         const char* className = nul + 2;
         int64_t classLength = text + length - className;
         if (const void* classEnd = std::memchr(className, '\0', size_t(classLength))) {

@@ -23,7 +23,14 @@ void FbxSkinInfluenceHandover::SetAside(FbxGeometry& old) {
     mEntries.Clear();
     mOld = &old;
     if (!old.GetManager() || old.GetManager()->GetBulkDestroyMode()) return;
-    FbxDynArray<FbxCluster*> seen;
+    // Every cluster that goes with the old geometry, at its skin and cluster position.
+    struct Going {
+        FbxCluster* cluster;
+        int32_t deformer;
+        int32_t index;
+    };
+    FbxDynArray<Going> going;
+    FbxDynArray<FbxCluster*> sorted;
     const int32_t deformerCount = old.DeformerCount();
     for (int32_t d = 0; d < deformerCount; ++d) {
         FbxSkin* skin = SkinAt(old, d);
@@ -31,30 +38,23 @@ void FbxSkinInfluenceHandover::SetAside(FbxGeometry& old) {
         const int32_t clusterCount = skin->ClusterCount();
         for (int32_t c = 0; c < clusterCount; ++c) {
             FbxCluster* cluster = skin->ClusterAt(c);
-            if (cluster && FbxObject::CanDestroySourceWith(skin, cluster, false)) seen.Append(cluster);
+            if (!cluster || !FbxObject::CanDestroySourceWith(skin, cluster, false)) continue;
+            going.Append(Going{cluster, d, c});
+            sorted.Append(cluster);
         }
     }
     // A cluster that serves twice would leave its second copy empty.
-    FbxDynArray<FbxCluster*> sorted;
-    sorted.Assign(seen);
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return;
 
-    for (int32_t d = 0; d < deformerCount; ++d) {
-        FbxSkin* skin = SkinAt(old, d);
-        if (!skin || !FbxObject::CanDestroySourceWith(&old, skin, false)) continue;
-        const int32_t clusterCount = skin->ClusterCount();
-        for (int32_t c = 0; c < clusterCount; ++c) {
-            FbxCluster* cluster = skin->ClusterAt(c);
-            if (!cluster || !FbxObject::CanDestroySourceWith(skin, cluster, false)) continue;
-            FbxOwned<Entry> entry = FbxMakeOwned<Entry>();
-            entry->old = cluster;
-            entry->deformer = d;
-            entry->cluster = c;
-            mEntries.Append(std::move(entry));
-            Entry* listed = mEntries[mEntries.Count() - 1];
-            cluster->SwapInfluences(listed->indices, listed->weights);
-        }
+    for (const Going& each : going) {
+        FbxOwned<Entry> entry = FbxMakeOwned<Entry>();
+        entry->old = each.cluster;
+        entry->deformer = each.deformer;
+        entry->cluster = each.index;
+        mEntries.Append(std::move(entry));
+        Entry* listed = mEntries[mEntries.Count() - 1];
+        each.cluster->SwapInfluences(listed->indices, listed->weights);
     }
 }
 
