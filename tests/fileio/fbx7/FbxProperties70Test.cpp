@@ -38,6 +38,41 @@ protected:
         EXPECT_TRUE(property.GetValueTyped(&value, property.GetValueType()));
         return value;
     }
+
+    // Writes one "Props" block holding a "Properties70" block of the "P" records
+    // `writeRecords` writes into a fresh file, reads them back into a new generic
+    // node and returns it; null when the file could not be written or opened.
+    template <typename WriteRecords>
+    FbxGenericNode* WriteAndReadProps(const char* fileName, WriteRecords writeRecords) {
+        FbxErrorState status;
+        FbxFieldFile file(FbxRecordWidth::eWide, status);
+        file.SetVersion7Mode(true);
+        const std::string path = testing::ScratchPath(fileName);
+        if (!file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
+                                     nullptr))
+            return nullptr;
+        file.BeginWriteField("Props");
+        file.BeginWriteBlock();
+        file.BeginWriteField("Properties70");
+        file.BeginWriteBlock();
+        writeRecords(file);
+        file.EndWriteBlock();
+        file.EndWriteField();
+        file.EndWriteBlock();
+        file.EndWriteField();
+        if (!file.Close()) return nullptr;
+
+        if (!mReader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain)) return nullptr;
+        mReader->LoadReadOptions();
+        FbxFieldFile& read = *mReader->GetFieldFile();
+        if (!read.OpenFirstSection() || !read.OpenReadField("Props") || !read.EnterReadBlock())
+            return nullptr;
+        FbxGenericNode* props = FbxGenericNode::Create(mManager, "Props");
+        EXPECT_TRUE(mReader->ReadProperties70(*props));
+        read.LeaveReadBlock();
+        read.CloseReadField();
+        return props;
+    }
 };
 
 // One row per value type: the property's value, and its limits when it has them.
@@ -223,39 +258,15 @@ TEST_F(FbxProperties70Test, ChildPathsFindTheirParentWhateverTheOrder) {
         {"B|X", "Number", 3},   {"A|Y", "Number", 4}, {"Late", "Compound", 0}, {"Late|Y", "Number", 5},
         {"A|X|Z", "Number", 6}, {"A|X", "Number", 7},
     };
-    FbxErrorState status;
-    FbxFieldFile file(FbxRecordWidth::eWide, status);
-    file.SetVersion7Mode(true);
-    const std::string path = testing::ScratchPath("fbx7_record_parents.fbx");
-    ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
-                                        nullptr));
-    file.BeginWriteField("Props");
-    file.BeginWriteBlock();
-    file.BeginWriteField("Properties70");
-    file.BeginWriteBlock();
-    for (const Record& record : records) {
-        file.BeginWriteField("P");
-        for (const char* text : {record.name, record.type, "", ""}) file.WriteStringValue(text);
-        if (std::strcmp(record.type, "Number") == 0) file.WriteDoubleValue(record.value);
-        file.EndWriteField();
-    }
-    file.EndWriteBlock();
-    file.EndWriteField();
-    file.EndWriteBlock();
-    file.EndWriteField();
-    ASSERT_TRUE(file.Close()) << status.MessageText();
-
-    ASSERT_TRUE(mReader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain));
-    mReader->LoadReadOptions();
-    FbxFieldFile& read = *mReader->GetFieldFile();
-    ASSERT_TRUE(read.OpenFirstSection());
-    ASSERT_TRUE(read.OpenReadField("Props"));
-    ASSERT_TRUE(read.EnterReadBlock());
-    FbxGenericNode* props = FbxGenericNode::Create(mManager, "Props");
-    EXPECT_TRUE(mReader->ReadProperties70(*props));
-    read.LeaveReadBlock();
-    read.CloseReadField();
-
+    FbxGenericNode* props = WriteAndReadProps("fbx7_record_parents.fbx", [&](FbxFieldFile& file) {
+        for (const Record& record : records) {
+            file.BeginWriteField("P");
+            for (const char* text : {record.name, record.type, "", ""}) file.WriteStringValue(text);
+            if (std::strcmp(record.type, "Number") == 0) file.WriteDoubleValue(record.value);
+            file.EndWriteField();
+        }
+    });
+    ASSERT_NE(props, nullptr);
     EXPECT_EQ(Find(*props, "A|X").GetDouble(), 7.0);  // the same property, read twice
     EXPECT_EQ(Find(*props, "A|Y").GetDouble(), 4.0);
     EXPECT_EQ(Find(*props, "A|X|Z").GetDouble(), 6.0);
@@ -283,37 +294,15 @@ TEST_F(FbxProperties70Test, RecordTypesFollowEachRecordWhateverTheOrder) {
         {"C3", "ColorRGB", "Color", "Color"},   {"I2", "int", "", "Integer"},
         {"V1", "Vector3D", "Vector", "Vector"}, {"N4", "Number", "", "Number"},
     };
-    FbxErrorState status;
-    FbxFieldFile file(FbxRecordWidth::eWide, status);
-    file.SetVersion7Mode(true);
-    const std::string path = testing::ScratchPath("fbx7_record_types.fbx");
-    ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
-                                        nullptr));
-    file.BeginWriteField("Props");
-    file.BeginWriteBlock();
-    file.BeginWriteField("Properties70");
-    file.BeginWriteBlock();
-    for (const Record& record : records) {
-        file.BeginWriteField("P");
-        for (const char* text : {record.name, record.type, record.dataType, "A"}) file.WriteStringValue(text);
-        file.EndWriteField();
-    }
-    file.EndWriteBlock();
-    file.EndWriteField();
-    file.EndWriteBlock();
-    file.EndWriteField();
-    ASSERT_TRUE(file.Close()) << status.MessageText();
-
-    ASSERT_TRUE(mReader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain));
-    mReader->LoadReadOptions();
-    FbxFieldFile& read = *mReader->GetFieldFile();
-    ASSERT_TRUE(read.OpenFirstSection());
-    ASSERT_TRUE(read.OpenReadField("Props"));
-    ASSERT_TRUE(read.EnterReadBlock());
-    FbxGenericNode* props = FbxGenericNode::Create(mManager, "Props");
-    EXPECT_TRUE(mReader->ReadProperties70(*props));
-    read.LeaveReadBlock();
-    read.CloseReadField();
+    FbxGenericNode* props = WriteAndReadProps("fbx7_record_types.fbx", [&](FbxFieldFile& file) {
+        for (const Record& record : records) {
+            file.BeginWriteField("P");
+            for (const char* text : {record.name, record.type, record.dataType, "A"})
+                file.WriteStringValue(text);
+            file.EndWriteField();
+        }
+    });
+    ASSERT_NE(props, nullptr);
 
     for (const Record& record : records) {
         SCOPED_TRACE(record.name);
