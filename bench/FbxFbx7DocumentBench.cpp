@@ -152,8 +152,9 @@ double ReadFloor(const std::string& path, int64_t& links) {
         if (file.OpenReadField("Objects") && file.EnterReadBlock()) {
             while (file.OpenReadField("GenericNode")) {
                 const int64_t id = file.ReadInt64Value();
-                file.ReadStringValue();
-                file.ReadStringValue();
+                // Texts in place, as the reader takes an object's.
+                file.ReadStoredText();
+                file.ReadStringView();
                 FbxObject* object = manager.CreateObjectOfClass(FbxGenericNode::ClassId, "G");
                 scene.AttachSourceObject(object);
                 byId.emplace(id, object);
