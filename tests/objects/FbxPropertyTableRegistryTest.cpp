@@ -55,6 +55,23 @@ TEST_F(PropertyTableRegistryTest, HandleSurvivesItsTablesGrowth) {
     EXPECT_EQ(property.GetTable(), instance.get());
 }
 
+// A slot is given again only until its generations run out: after that no table
+// made on the thread reaches a handle of the slot's first table.
+TEST_F(PropertyTableRegistryTest, AStaleKeyNeverNamesANewTable) {
+    MakeClassTemplate();
+    auto first = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    const FbxPropertyRef stale(first.get(), visibility);
+    const uint32_t slot = first->Key() & kIndexMask;
+    first.reset();
+    for (int i = 0; i < 100; ++i) {
+        auto next = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+        EXPECT_FALSE(stale.IsValid()) << i;
+        EXPECT_FALSE(stale.IsSameAs(FbxPropertyRef(next.get(), visibility))) << i;
+        if ((next->Key() & kIndexMask) != slot) break;  // the slot was retired
+    }
+    EXPECT_FALSE(stale.IsValid());
+}
+
 // A handle that outlived its table answers invalid, also once the table's slot
 // holds another table.
 TEST_F(PropertyTableRegistryTest, SlotReusedAfterATableDiesIsNotReachedByOldHandles) {

@@ -143,15 +143,20 @@ bool FbxLinkPoint::SetParent(FbxLinkPoint* parent) {
     for (const FbxLinkPoint* above = parent; above; above = above->mParent) {
         if (above == this) return false;
     }
-    if (mParent) SetParent(nullptr);
+    if (mParent) {
+        // Joining the new parent replaces the lists: nothing of the old one is kept.
+        if (IsSubPoint()) mParent->RemoveSubPoint(this);
+        mParent = nullptr;
+    }
     mParent = parent;
     if (IsSubPoint()) parent->AddSubPoint(this);
     return true;
 }
 
 void FbxLinkPoint::SetFilter(FbxLinkFilter* filter, Role role) {
-    // What the old filter took stays, whatever the new one would take.
-    if (IsSubPoint()) {
+    // What the old filter took stays, whatever the new one would take; a point that
+    // becomes top-level drops its copies below.
+    if (IsSubPoint() && role == Role::eSubPoint) {
         OwnSources();
         OwnDestinations();
     }

@@ -3,8 +3,7 @@
 // {table, id}, invalid as {null, -1}. The table is held as its registry key, so a
 // handle whose table is gone answers invalid rather than reaching freed memory. On top of the table it adds
 // typed reading and writing with notifications to the owning object, names and labels, the connection
-// protocol with its events and the source and destination queries. Handles hold no count; the table must
-// outlive them.
+// protocol with its events and the source and destination queries. Handles hold no count on their table.
 
 #include <cstdint>
 

@@ -100,7 +100,11 @@ void FbxPropertyTableRegistry::Leave(uint32_t key) {
     if (index == 0) return;
     detail::Slot& slot = detail::SlotAt(index);
     slot.table.store(nullptr, std::memory_order_relaxed);
-    slot.key.store(key + detail::kGenerationStep, std::memory_order_relaxed);
+    const uint32_t next = key + detail::kGenerationStep;
+    slot.key.store(next, std::memory_order_relaxed);
+    // A slot whose generations have run out is never given again, so no old key of
+    // it can name a new table.
+    if ((next >> detail::kIndexBits) == 0) return;
     detail::tHandover.armed = true;
     slot.nextFree = detail::tFreeHead;
     detail::tFreeHead = index;

@@ -3,8 +3,8 @@
 // a key and an id in 8 bytes (a node holds 71 of them). A key is a slot of the
 // registry and the slot's generation: when a table dies its slot's generation
 // moves on, so a handle that outlived its table finds no table, even after the
-// slot has been given to another one. Only after the slot has served 64 tables
-// would a key come round again.
+// slot has been given to another one. A slot that has served 64 tables is retired,
+// so a key never comes round again.
 //
 // Lookups take no lock and slots never move: the registry grows by pages that
 // stay until the process ends. Freed slots wait in a list of the thread that
