@@ -20,7 +20,6 @@ FbxSkin* SkinAt(const FbxGeometry& geometry, int32_t index) {
 
 void FbxSkinInfluenceHandover::SetAside(FbxGeometry& old) {
     GiveBack();
-    mEntries.Clear();
     mOld = &old;
     if (!old.GetManager() || old.GetManager()->GetBulkDestroyMode()) return;
     // Every cluster that goes with the old geometry, at its skin and cluster position.

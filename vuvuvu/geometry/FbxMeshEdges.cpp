@@ -1,7 +1,9 @@
 // The edge list of a mesh topology and the caches and tables built over it.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 
 #include "vuvuvu/geometry/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
@@ -22,6 +24,23 @@ void SizeUnfilled(FbxDynArray<T>& array, int32_t n) {
     if (n <= 0) return;
     array.Reserve(n);
     array.Resize(n, true);
+}
+
+// The runs sorted here are mostly a handful of items: those go by insertion.
+template <typename T, typename Less>
+void SortShortRun(T* first, T* last, Less less) {
+    constexpr std::ptrdiff_t kInsertionSortLimit = 16;
+    if (last - first > kInsertionSortLimit) {
+        std::sort(first, last, less);
+        return;
+    }
+    if (last - first < 2) return;
+    for (T* item = first + 1; item < last; ++item) {
+        const T moving = *item;
+        T* at = item;
+        for (; at > first && less(moving, at[-1]); --at) *at = at[-1];
+        *at = moving;
+    }
 }
 
 // The edges of a list by start point: per valid control point, the end points
@@ -60,24 +79,11 @@ public:
         }
         for (int32_t k = keys; k > 0; --k) mStart[k] = mStart[k - 1];
         mStart[0] = 0;
-        // Most points start a handful of edges: those are sorted by insertion.
         const auto before = [](const EdgeEnd& x, const EdgeEnd& y) {
             return x.end != y.end ? x.end < y.end : x.edge < y.edge;
         };
-        for (int32_t k = 0; k < keys; ++k) {
-            EdgeEnd* first = mEnds.Data() + mStart[k];
-            EdgeEnd* last = mEnds.Data() + mStart[k + 1];
-            if (last - first > kScanLimit) {
-                std::sort(first, last, before);
-                continue;
-            }
-            for (EdgeEnd* item = first + 1; item < last; ++item) {
-                const EdgeEnd moving = *item;
-                EdgeEnd* at = item;
-                for (; at > first && before(moving, at[-1]); --at) *at = at[-1];
-                *at = moving;
-            }
-        }
+        for (int32_t k = 0; k < keys; ++k)
+            SortShortRun(mEnds.Data() + mStart[k], mEnds.Data() + mStart[k + 1], before);
     }
 
     // The first edge from valid point a to point u, -1 when none.
@@ -494,9 +500,6 @@ void FbxMeshTopology::BuildEdgePolygonTables(FbxEdgePolygonTable& edgeTable,
 
 namespace {
 
-// Up to this many edges of one polygon are sorted by insertion.
-constexpr int32_t kInsertionSortLimit = 16;
-
 // The polygon table's offsets, one slot per corner of each polygon; returns
 // the largest polygon's size.
 int32_t SizePolygonTable(const FbxDynArray<FbxPolygonRecord>& polygons, int32_t cornerCount,
@@ -554,17 +557,7 @@ public:
     // read 0. The matches are sorted in place.
     void FillShare(int32_t matchCount, int32_t size, int32_t* share) {
         int32_t* sorted = mMatched.Data();
-        // A polygon matches a handful of edges: sorted in place by insertion.
-        if (matchCount <= kInsertionSortLimit) {
-            for (int32_t i = 1; i < matchCount; ++i) {
-                const int32_t edge = sorted[i];
-                int32_t j = i;
-                for (; j > 0 && sorted[j - 1] > edge; --j) sorted[j] = sorted[j - 1];
-                sorted[j] = edge;
-            }
-        } else {
-            std::sort(sorted, sorted + matchCount);
-        }
+        SortShortRun(sorted, sorted + matchCount, std::less<int32_t>());
         const int32_t kept = matchCount < size ? matchCount : size;
         std::copy(sorted, sorted + kept, share);
         std::fill(share + kept, share + size, 0);

@@ -87,12 +87,7 @@ bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataS
 }  // namespace
 
 const char* FbxKeepRecordText(FbxDynArray<char>& buffer, const char* text, int32_t limit) {
-    int32_t length = 0;
-    while (length < limit && text[length] != '\0') ++length;
-    buffer.Resize(length + 1, true);
-    std::memcpy(buffer.Data(), text, size_t(length));
-    buffer[length] = '\0';
-    return buffer.Data();
+    return FbxKeepRecordText(buffer, std::string_view(text, strnlen(text, size_t(limit))), limit);
 }
 
 const char* FbxKeepRecordText(FbxDynArray<char>& buffer, std::string_view text, int32_t limit) {
