@@ -130,10 +130,10 @@ bool FbxFileReaderV7::ReadCharacterPose(FbxCharacterPose& pose) {
 void FbxFileReaderV7::ReadPoseNodeProperty(const FbxPropertyRef& property, int32_t n) {
     FbxFieldFile& file = *mPrivate->fieldFile;
     if (!file.OpenReadFieldAt("P", n)) return;
-    file.ReadStringValue();  // the name: the record's place says which property it is
-    file.ReadStringValue();
-    file.ReadStringValue();
-    const FbxPropertyFlagWord flags = ParsePropertyFlags(file.ReadStringValue());
+    file.ReadStringView();  // the name: the record's place says which property it is
+    file.ReadStringView();
+    file.ReadStringView();
+    const FbxPropertyFlagWord flags = ParsePropertyFlags(file.ReadStringView());
     if (property.IsValid()) {
         for (const uint32_t bit : kPoseNodeFlagBits) {
             if (property.TestFlag(bit) != ((flags.bits & bit) != 0))

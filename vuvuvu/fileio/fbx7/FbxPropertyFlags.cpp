@@ -22,10 +22,6 @@ int32_t PropertyFlagDigitValue(char character) {
     return 15;
 }
 
-FbxPropertyFlagWord ParsePropertyFlags(const char* text) {
-    return ParsePropertyFlags(std::string_view(text ? text : ""));
-}
-
 FbxPropertyFlagWord ParsePropertyFlags(std::string_view text) {
     FbxPropertyFlagWord flags;
     const char* end = text.data() + text.size();

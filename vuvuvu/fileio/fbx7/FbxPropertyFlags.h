@@ -20,7 +20,6 @@ struct FbxPropertyFlagWord {
 // "1" to "9" are 1 to 9, "a" to "e" 10 to 14; anything else, "0", "f" and the end of
 // the text included, is 15.
 int32_t PropertyFlagDigitValue(char character);
-FbxPropertyFlagWord ParsePropertyFlags(const char* text);
 FbxPropertyFlagWord ParsePropertyFlags(std::string_view text);
 // Each of the record's bits set or cleared where the property differs; the "L" and
 // "M" groups replaced as a whole. Other bits stay.
