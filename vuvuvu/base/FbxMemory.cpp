@@ -36,6 +36,22 @@ void* Advised(void* block, size_t size) {
     return block;
 }
 
+// A large block that must grow moves by hand into a fresh, advised block:
+// realloc would copy it into one whose small pages each take a fault before
+// any advice could reach them.
+void* Reallocated(void* block, size_t size) {
+    if (block && size >= platform::kLargeBlockBytes) {
+        const size_t held = platform::BlockCapacity(block);
+        if (held != 0 && held < size) {
+            void* grown = Advised(Checked(std::malloc(size)), size);
+            std::memcpy(grown, block, held);
+            std::free(block);
+            return grown;
+        }
+    }
+    return Advised(Checked(std::realloc(block, size)), size);
+}
+
 }  // namespace
 
 FbxMallocHandler FbxSetMallocHandler(FbxMallocHandler handler) {
@@ -79,13 +95,13 @@ void* FbxAllocZeroed(size_t count, size_t size) {
 void* FbxReallocMemory(void* block, size_t size) {
     FbxReallocHandler handler = gRealloc;
     if (handler && handler != &std::realloc) return Checked(handler(block, size));
-    return Advised(Checked(std::realloc(block, size)), size);
+    return Reallocated(block, size);
 }
 
 void* FbxReallocMemoryToFill(void* block, size_t size) {
     FbxReallocHandler handler = gRealloc;
     if (handler && handler != &std::realloc) return Checked(handler(block, size));
-    void* filled = Advised(Checked(std::realloc(block, size)), size);
+    void* filled = Reallocated(block, size);
     // A block grown in place or moved keeps the pages it had; only a fresh one
     // below the large-page size has them all still to fault in.
     if (!block && size >= platform::kPopulatedBlockBytes && size < platform::kLargeBlockBytes)

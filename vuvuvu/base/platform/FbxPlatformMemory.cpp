@@ -1,5 +1,6 @@
 #include "vuvuvu/base/platform/FbxPlatformMemory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -42,6 +43,15 @@ void PopulateBlock(void* block, size_t size) {
 #else
     (void)block;
     (void)size;
+#endif
+}
+
+size_t BlockCapacity(void* block) {
+#ifdef __GLIBC__
+    return block ? malloc_usable_size(block) : 0;
+#else
+    (void)block;
+    return 0;
 #endif
 }
 

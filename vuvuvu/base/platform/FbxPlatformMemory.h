@@ -23,4 +23,7 @@ constexpr size_t kPopulatedBlockBytes = size_t{64} << 10;
 // cannot do it leaves the pages to fault in as they are written.
 void PopulateBlock(void* block, size_t size);
 
+// The bytes a block from std::malloc can hold, or 0 where the system cannot tell.
+size_t BlockCapacity(void* block);
+
 }  // namespace vuvuvu::platform
