@@ -128,5 +128,30 @@ TEST_F(PropertyTableRegistryTest, TablesOfAnotherThread) {
     EXPECT_TRUE(FbxPropertyRef(next.get(), visibility).IsValid());
 }
 
+// A loader thread makes the tables and the main thread destroys them: the slots
+// the main thread frees must come back to the loaders, or every table takes a
+// fresh slot until there are none.
+TEST_F(PropertyTableRegistryTest, SlotsFreedOnAnotherThreadAreTakenAgain) {
+    MakeClassTemplate();
+    constexpr int kTablesPerRound = 10000;
+    constexpr int kRounds = 12;
+    const auto loadAndDestroy = [&] {
+        std::vector<FbxOwned<FbxPropertyTable>> tables;
+        std::thread([&] {
+            for (int i = 0; i < kTablesPerRound; ++i)
+                tables.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate));
+        }).join();
+        const FbxPropertyRef first(tables.front().get(), visibility);
+        EXPECT_DOUBLE_EQ(first.GetDouble(), 1.0);
+        tables.clear();
+        EXPECT_FALSE(first.IsValid());
+    };
+    loadAndDestroy();
+    const uint32_t freshBefore = table_registry_detail::FreshSlotsTaken();
+    for (int round = 1; round < kRounds; ++round) loadAndDestroy();
+    // Only what the main thread keeps for itself may be taken fresh once more.
+    EXPECT_LT(table_registry_detail::FreshSlotsTaken() - freshBefore, uint32_t{kTablesPerRound});
+}
+
 }  // namespace
 }  // namespace vuvuvu

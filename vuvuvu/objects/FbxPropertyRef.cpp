@@ -24,6 +24,22 @@ private:
     void* mValue;
 };
 
+bool ValueTypeTakesLimits(FbxValueType code) {
+    switch (code) {
+        case FbxValueType::Vector4:
+        case FbxValueType::Matrix:
+        case FbxValueType::String:
+        case FbxValueType::Time:
+        case FbxValueType::Reference:
+        case FbxValueType::Blob:
+        case FbxValueType::Distance:
+        case FbxValueType::DateTime:
+            return false;
+        default:
+            return true;
+    }
+}
+
 bool IsEnumCode(FbxValueType code) {
     return code == FbxValueType::Enum || code == FbxValueType::StringListEnum;
 }
@@ -57,9 +73,9 @@ FbxObject* FbxPropertyRef::GetTemplateOwner() const {
 
 FbxPropertyRef FbxPropertyRef::CreateChildWithLabel(const FbxPropertyRef& parent, const char* name,
                                                     const FbxDataTypeRef& dataType, const char* label) {
-    if (!parent.IsValid() || !dataType.IsValid()) return {};
-    const FbxPropertyRef child =
-        parent.Same(parent.GetTable()->AddTypedChild(parent.mId, name, dataType.GetTable()));
+    FbxPropertyTable* table = parent.ValidTable();
+    if (!table || !dataType.IsValid()) return {};
+    const FbxPropertyRef child = parent.Same(table->AddTypedChild(parent.mId, name, dataType.GetTable()));
     if (child.IsValid() && label && *label) child.SetLabel(label);
     return child;
 }
@@ -186,32 +202,34 @@ bool FbxPropertyRef::HasSameValue(const FbxPropertyRef& other) const {
 }
 
 FbxPropertyValueSource FbxPropertyRef::GetValueSource() const {
-    if (!IsValid()) return FbxPropertyValueSource::eLocal;
-    return GetTable()->GetValueSource(mId, FbxPropertyLookupDepth::eShallow);
+    const FbxPropertyTable* table = ValidTable();
+    if (!table) return FbxPropertyValueSource::eLocal;
+    return table->GetValueSource(mId, FbxPropertyLookupDepth::eShallow);
 }
 
 bool FbxPropertyRef::IsNotDirectlyInherited() const {
-    if (!IsValid()) return false;
-    return GetTable()->GetValueSource(mId, FbxPropertyLookupDepth::eDeep) !=
-           FbxPropertyValueSource::eInherited;
+    const FbxPropertyTable* table = ValidTable();
+    return table &&
+           table->GetValueSource(mId, FbxPropertyLookupDepth::eDeep) != FbxPropertyValueSource::eInherited;
 }
 
 bool FbxPropertyRef::SetValueSource(FbxPropertyLocalMode mode) const {
-    if (!GetTable() || mode == FbxPropertyLocalMode::eInheritAlways) return false;
-    GetTable()->LocalValue(mId, mode);
+    FbxPropertyTable* table = GetTable();
+    if (!table || mode == FbxPropertyLocalMode::eInheritAlways) return false;
+    table->LocalValue(mId, mode);
     return static_cast<int32_t>(GetValueSource()) == static_cast<int32_t>(mode);
 }
 
 bool FbxPropertyRef::HasDefaultValue() const {
-    if (!IsValid()) return true;
-    if (GetTable()->GetValueSource(mId, FbxPropertyLookupDepth::eDeep) ==
-        FbxPropertyValueSource::eInherited) {
+    const FbxPropertyTable* table = ValidTable();
+    if (!table) return true;
+    if (table->GetValueSource(mId, FbxPropertyLookupDepth::eDeep) == FbxPropertyValueSource::eInherited) {
         return true;
     }
-    if (GetTable()->GetValueSource(mId, FbxPropertyLookupDepth::eShallow) == FbxPropertyValueSource::eLocal) {
+    if (table->GetValueSource(mId, FbxPropertyLookupDepth::eShallow) == FbxPropertyValueSource::eLocal) {
         return false;
     }
-    const FbxObject* owner = GetOwner();
+    const FbxObject* owner = table->GetOwner();
     if (!owner) return false;
     const FbxObject* source = owner->GetTemplateSourceObject();
     if (!source) return true;
@@ -222,23 +240,26 @@ bool FbxPropertyRef::HasDefaultValue() const {
 // --- Names and metadata ---
 
 const char* FbxPropertyRef::GetNameText() const {
-    if (!GetTable()) return "";
+    const FbxPropertyTable* table = GetTable();
+    if (!table) return "";
     if (mId == 0) {
-        const FbxObject* owner = GetTable()->GetOwner();
+        const FbxObject* owner = table->GetOwner();
         if (owner) return owner->GetName();
     }
-    return GetTable()->GetName(mId);
+    return table->GetName(mId);
 }
 
 FbxCharString FbxPropertyRef::GetLabel(bool fallbackToName) const {
-    if (!IsValid()) return FbxCharString();
-    const char* label = GetTable()->GetLabel(mId);
+    const FbxPropertyTable* table = ValidTable();
+    if (!table) return FbxCharString();
+    const char* label = table->GetLabel(mId);
     if (*label == '\0' && fallbackToName) return GetName();
     return FbxCharString(label);
 }
 
 bool FbxPropertyRef::SetLabel(const char* text) const {
-    return IsValid() && GetTable()->SetLabel(mId, text);
+    FbxPropertyTable* table = ValidTable();
+    return table && table->SetLabel(mId, text);
 }
 
 FbxCharString FbxPropertyRef::GetHierarchicalName() const {
@@ -251,8 +272,9 @@ FbxCharString FbxPropertyRef::GetHierarchicalName() const {
 }
 
 FbxDataTypeRef FbxPropertyRef::GetDataType() const {
-    if (!IsValid()) return {};
-    const FbxPropertyDefinition* definition = GetTable()->ResolveDefinition(mId).record;
+    const FbxPropertyTable* table = ValidTable();
+    if (!table) return {};
+    const FbxPropertyDefinition* definition = table->ResolveDefinition(mId).record;
     if (!definition || !definition->DataType()) return {};
     // Data-type tables are only read through a property's definition; the handle
     // is how callers name them.
@@ -260,74 +282,75 @@ FbxDataTypeRef FbxPropertyRef::GetDataType() const {
 }
 
 FbxValueType FbxPropertyRef::GetValueType() const {
-    return IsValid() ? GetTable()->GetValueType(mId) : FbxValueType{};
+    if (FbxPropertyTable* table = ValidTable()) return table->GetValueType(mId);
+    return FbxValueType{};
 }
 
 void* FbxPropertyRef::GetAttachedData() const {
-    return IsValid() ? GetTable()->GetAttachedData(mId) : nullptr;
+    if (FbxPropertyTable* table = ValidTable()) return table->GetAttachedData(mId);
+    return nullptr;
 }
 
 bool FbxPropertyRef::SetAttachedData(void* data) const {
-    return IsValid() && GetTable()->SetAttachedData(mId, data);
+    FbxPropertyTable* table = ValidTable();
+    return table && table->SetAttachedData(mId, data);
 }
 
 int32_t FbxPropertyRef::GetUserTag() const {
-    return IsValid() ? GetTable()->GetUserTag(mId) : 0;
+    if (FbxPropertyTable* table = ValidTable()) return table->GetUserTag(mId);
+    return 0;
 }
 
 bool FbxPropertyRef::SetUserTag(int32_t tag) const {
-    return IsValid() && GetTable()->SetUserTag(mId, tag);
+    FbxPropertyTable* table = ValidTable();
+    return table && table->SetUserTag(mId, tag);
 }
 
 // --- Flags ---
 
 uint32_t FbxPropertyRef::GetFlags() const {
-    return IsValid() ? GetTable()->GetFlags(mId) : 0;
+    if (FbxPropertyTable* table = ValidTable()) return table->GetFlags(mId);
+    return 0;
 }
 
 bool FbxPropertyRef::SetFlag(uint32_t bits, bool on) const {
-    return IsValid() && GetTable()->SetFlags(mId, bits, on);
+    FbxPropertyTable* table = ValidTable();
+    return table && table->SetFlags(mId, bits, on);
 }
 
 bool FbxPropertyRef::IsFlagModified(uint32_t bits) const {
-    return IsValid() && !GetTable()->IsFlagInherited(bits, FbxPropertyLookupDepth::eDeep, mId);
+    const FbxPropertyTable* table = ValidTable();
+    return table && !table->IsFlagInherited(bits, FbxPropertyLookupDepth::eDeep, mId);
 }
 
 // --- Limits ---
 
 bool FbxPropertyRef::LimitsAllowed() const {
-    if (!IsValid()) return false;
-    switch (GetValueType()) {
-        case FbxValueType::Vector4:
-        case FbxValueType::Matrix:
-        case FbxValueType::String:
-        case FbxValueType::Time:
-        case FbxValueType::Reference:
-        case FbxValueType::Blob:
-        case FbxValueType::Distance:
-        case FbxValueType::DateTime:
-            return false;
-        default:
-            return true;
-    }
+    const FbxPropertyTable* table = ValidTable();
+    return table && ValueTypeTakesLimits(table->GetValueType(mId));
 }
 
 bool FbxPropertyRef::HasLimitLow() const {
-    return IsValid() && GetTable()->HasLimit(mId, FbxPropertyLimitSlot::eLow);
+    FbxPropertyTable* table = ValidTable();
+    return table && table->HasLimit(mId, FbxPropertyLimitSlot::eLow);
 }
 
 bool FbxPropertyRef::HasLimitHigh() const {
-    return IsValid() && GetTable()->HasLimit(mId, FbxPropertyLimitSlot::eHigh);
+    FbxPropertyTable* table = ValidTable();
+    return table && table->HasLimit(mId, FbxPropertyLimitSlot::eHigh);
 }
 
 double FbxPropertyRef::GetLimit(FbxPropertyLimitSlot slot) const {
     double value = 0.0;
-    if (!IsValid() || !GetTable()->GetLimit(mId, slot, &value, FbxValueType::Number)) return 0.0;
+    const FbxPropertyTable* table = ValidTable();
+    if (!table || !table->GetLimit(mId, slot, &value, FbxValueType::Number)) return 0.0;
     return value;
 }
 
 bool FbxPropertyRef::SetLimit(FbxPropertyLimitSlot slot, double value) const {
-    return LimitsAllowed() && GetTable()->SetLimit(mId, slot, &value, FbxValueType::Number);
+    FbxPropertyTable* table = ValidTable();
+    return table && ValueTypeTakesLimits(table->GetValueType(mId)) &&
+           table->SetLimit(mId, slot, &value, FbxValueType::Number);
 }
 
 double FbxPropertyRef::GetLimitLow() const {
@@ -355,55 +378,68 @@ bool FbxPropertyRef::SetLimits(double low, double high) const {
 // --- Enum items ---
 
 int32_t FbxPropertyRef::AddEnumItem(const char* text, bool knownNew) const {
-    return IsValid() ? GetTable()->AddEnumItem(mId, text, knownNew) : -1;
+    if (FbxPropertyTable* table = ValidTable()) return table->AddEnumItem(mId, text, knownNew);
+    return -1;
 }
 
 int32_t FbxPropertyRef::GetEnumCount() const {
-    return IsValid() ? GetTable()->GetEnumCount(mId) : 0;
+    if (FbxPropertyTable* table = ValidTable()) return table->GetEnumCount(mId);
+    return 0;
 }
 
 const char* FbxPropertyRef::GetEnumItem(int32_t index) const {
-    if (!IsValid()) return nullptr;
-    if (!GetTable()->ResolveDefinition(mId).record) return "";
-    if (!IsEnumCode(GetValueType())) return nullptr;
-    return GetTable()->GetEnumItem(mId, index);
+    const FbxPropertyTable* table = ValidTable();
+    if (!table) return nullptr;
+    if (!table->ResolveDefinition(mId).record) return "";
+    if (!IsEnumCode(table->GetValueType(mId))) return nullptr;
+    return table->GetEnumItem(mId, index);
 }
 
 // --- Hierarchy ---
 
 FbxPropertyRef FbxPropertyRef::GetParent() const {
-    return IsValid() ? Same(GetTable()->GetParent(mId)) : FbxPropertyRef();
+    if (FbxPropertyTable* table = ValidTable()) return Same(table->GetParent(mId));
+    return FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::GetFirstChild() const {
-    return IsValid() ? Same(GetTable()->GetFirstChild(mId)) : FbxPropertyRef();
+    if (FbxPropertyTable* table = ValidTable()) return Same(table->GetFirstChild(mId));
+    return FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::GetNextSibling() const {
-    return IsValid() ? Same(GetTable()->GetNextSibling(mId)) : FbxPropertyRef();
+    if (FbxPropertyTable* table = ValidTable()) return Same(table->GetNextSibling(mId));
+    return FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::GetFirstDescendant() const {
-    return IsValid() ? Same(GetTable()->GetFirstDescendant(mId)) : FbxPropertyRef();
+    if (FbxPropertyTable* table = ValidTable()) return Same(table->GetFirstDescendant(mId));
+    return FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::GetNextDescendant(const FbxPropertyRef& after) const {
-    if (!IsValid() || after.mTableKey != mTableKey) return {};
-    return Same(GetTable()->GetNextDescendant(mId, after.mId));
+    const FbxPropertyTable* table = ValidTable();
+    if (!table || after.mTableKey != mTableKey) return {};
+    return Same(table->GetNextDescendant(mId, after.mId));
 }
 
 FbxPropertyRef FbxPropertyRef::FindChildByName(const char* name, FbxNameMatch match) const {
-    return IsValid() ? Same(GetTable()->FindChild(mId, name, nullptr, match)) : FbxPropertyRef();
+    if (FbxPropertyTable* table = ValidTable()) return Same(table->FindChild(mId, name, nullptr, match));
+    return FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::FindChildOfType(const char* name, const FbxDataTypeRef& dataType,
                                                FbxNameMatch match) const {
-    return IsValid() ? Same(GetTable()->FindChild(mId, name, dataType.GetTable(), match)) : FbxPropertyRef();
+    if (FbxPropertyTable* table = ValidTable())
+        return Same(table->FindChild(mId, name, dataType.GetTable(), match));
+    return FbxPropertyRef();
 }
 
 FbxPropertyRef FbxPropertyRef::FindByPath(const char* path, const char* separators,
                                           FbxNameMatch match) const {
-    return IsValid() ? Same(GetTable()->FindByPath(mId, path, nullptr, match, separators)) : FbxPropertyRef();
+    if (FbxPropertyTable* table = ValidTable())
+        return Same(table->FindByPath(mId, path, nullptr, match, separators));
+    return FbxPropertyRef();
 }
 
 void FbxPropertyRef::BeginBatch() const {
@@ -417,7 +453,8 @@ void FbxPropertyRef::EndBatch() const {
 // --- Destruction ---
 
 bool FbxPropertyRef::DestroyEntry() const {
-    return IsValid() && GetTable()->DestroyEntry(mId);
+    FbxPropertyTable* table = ValidTable();
+    return table && table->DestroyEntry(mId);
 }
 
 bool FbxPropertyRef::DisconnectAllAndDestroy() const {

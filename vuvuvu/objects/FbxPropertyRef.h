@@ -252,6 +252,8 @@ public:
     bool NotifyOwnerBeforeGet() const { return NotifyOwner(FbxPropertyEventType::eBeforeGet); }
 
 private:
+    // The table when the handle is valid, else null: one registry lookup.
+    FbxPropertyTable* ValidTable() const { return mId != -1 ? GetTable() : nullptr; }
     bool NotifyOwner(FbxPropertyEventType type) const;
     bool NotifyOwner(const FbxPropertyTable* table, FbxPropertyEventType type) const;
     FbxPropertyRef Same(int32_t id) const {

@@ -24,9 +24,18 @@ constexpr uint32_t kGenerationStep = 1u << kIndexBits;
 // Slots never handed out yet begin here; slot 0 stays empty.
 std::atomic<uint32_t> gNextFresh{1};
 
-// Slots freed by threads that have ended.
-std::mutex gOrphanLock;
-uint32_t gOrphanHead = 0;
+// A thread keeps at most two batches of freed slots; past that one batch goes to
+// the shared list, so slots freed on one thread and taken on another come round
+// again instead of each new table taking a fresh slot.
+constexpr uint32_t kBatchSlots = 2048;
+constexpr uint32_t kThreadKeep = 2 * kBatchSlots;
+
+// Slots handed over by threads: whole batches, and what ended threads kept.
+std::mutex gSharedLock;
+uint32_t gSharedHead = 0;  // under the lock
+// How many slots the shared list holds: read without the lock, so a thread with
+// no slots of its own takes the lock only when there is something to take.
+std::atomic<uint32_t> gSharedCount{0};
 
 Slot& SlotAt(uint32_t index) {
     return gPages[index >> kPageBits].load(std::memory_order_acquire)[index & (kPageSize - 1)];
@@ -41,9 +50,46 @@ void EnsurePage(uint32_t index) {
     if (!page.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) delete[] made;
 }
 
-// This thread's free slots, linked through the slots. Trivially destructible, so
-// a table destroyed during the thread's exit still finds it.
+// This thread's free slots, linked through the slots, and their number. Trivially
+// destructible, so a table destroyed during the thread's exit still finds them.
 thread_local uint32_t tFreeHead = 0;
+thread_local uint32_t tFreeCount = 0;
+
+// Puts the chain head..tail of count slots in front of the shared list.
+void HandOver(uint32_t head, uint32_t tail, uint32_t count) {
+    const std::lock_guard<std::mutex> lock(gSharedLock);
+    SlotAt(tail).nextFree = gSharedHead;
+    gSharedHead = head;
+    gSharedCount.store(gSharedCount.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+}
+
+// Moves the first batch of the thread's list to the shared list.
+void HandOverBatch() {
+    const uint32_t head = tFreeHead;
+    uint32_t tail = head;
+    for (uint32_t i = 1; i < kBatchSlots; ++i) tail = SlotAt(tail).nextFree;
+    tFreeHead = SlotAt(tail).nextFree;
+    tFreeCount -= kBatchSlots;
+    HandOver(head, tail, kBatchSlots);
+}
+
+// Takes up to a batch of the shared list as the thread's list; false when the
+// shared list is empty.
+bool TakeBatch() {
+    if (gSharedCount.load(std::memory_order_relaxed) == 0) return false;
+    const std::lock_guard<std::mutex> lock(gSharedLock);
+    if (gSharedHead == 0) return false;
+    const uint32_t head = gSharedHead;
+    uint32_t tail = head;
+    uint32_t count = 1;
+    for (; count < kBatchSlots && SlotAt(tail).nextFree != 0; ++count) tail = SlotAt(tail).nextFree;
+    gSharedHead = SlotAt(tail).nextFree;
+    gSharedCount.store(gSharedCount.load(std::memory_order_relaxed) - count, std::memory_order_relaxed);
+    SlotAt(tail).nextFree = 0;
+    tFreeHead = head;
+    tFreeCount = count;
+    return true;
+}
 
 // Hands the thread's free slots to the shared list when the thread ends.
 struct FreeSlotHandover {
@@ -52,20 +98,22 @@ struct FreeSlotHandover {
         if (tFreeHead == 0) return;
         uint32_t tail = tFreeHead;
         while (SlotAt(tail).nextFree != 0) tail = SlotAt(tail).nextFree;
-        const std::lock_guard<std::mutex> lock(gOrphanLock);
-        SlotAt(tail).nextFree = gOrphanHead;
-        gOrphanHead = tFreeHead;
+        HandOver(tFreeHead, tail, tFreeCount);
         tFreeHead = 0;
+        tFreeCount = 0;
     }
 };
 thread_local FreeSlotHandover tHandover;
 
+uint32_t PopOwnSlot() {
+    const uint32_t index = tFreeHead;
+    tFreeHead = SlotAt(index).nextFree;
+    --tFreeCount;
+    return index;
+}
+
 uint32_t TakeSlot() {
-    if (tFreeHead != 0) {
-        const uint32_t index = tFreeHead;
-        tFreeHead = SlotAt(index).nextFree;
-        return index;
-    }
+    if (tFreeHead != 0 || TakeBatch()) return PopOwnSlot();
     uint32_t fresh = gNextFresh.load(std::memory_order_relaxed);
     while (fresh <= kIndexMask) {
         if (gNextFresh.compare_exchange_weak(fresh, fresh + 1, std::memory_order_relaxed)) {
@@ -74,14 +122,16 @@ uint32_t TakeSlot() {
             return fresh;
         }
     }
-    const std::lock_guard<std::mutex> lock(gOrphanLock);
-    if (gOrphanHead == 0) throw std::bad_alloc();
-    const uint32_t index = gOrphanHead;
-    gOrphanHead = SlotAt(index).nextFree;
-    return index;
+    // Another thread may have handed slots over since the first look.
+    if (!TakeBatch()) throw std::bad_alloc();
+    return PopOwnSlot();
 }
 
 }  // namespace
+
+uint32_t FreshSlotsTaken() {
+    return gNextFresh.load(std::memory_order_relaxed) - 1;
+}
 
 }  // namespace table_registry_detail
 
@@ -108,6 +158,7 @@ void FbxPropertyTableRegistry::Leave(uint32_t key) {
     detail::tHandover.armed = true;
     slot.nextFree = detail::tFreeHead;
     detail::tFreeHead = index;
+    if (++detail::tFreeCount > detail::kThreadKeep) detail::HandOverBatch();
 }
 
 }  // namespace vuvuvu

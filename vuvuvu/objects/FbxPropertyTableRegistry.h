@@ -8,8 +8,10 @@
 //
 // Lookups take no lock and slots never move: the registry grows by pages that
 // stay until the process ends. Freed slots wait in a list of the thread that
-// freed them, and go to a shared list when that thread ends, so making and
-// destroying tables on one thread takes no lock either.
+// freed them, so making and destroying tables on one thread mostly takes no lock
+// either. That list is bounded: its surplus goes to a shared list in batches, as
+// does all of it when the thread ends, and a thread with no free slot of its own
+// takes a batch from there before a fresh slot.
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +35,10 @@ struct Slot {
 };
 
 extern std::atomic<Slot*> gPages[kPageCount];
+
+// How many slots were ever taken fresh (for tests: it grows only while more
+// tables live at once than ever before, give or take the slots threads keep).
+uint32_t FreshSlotsTaken();
 
 }  // namespace table_registry_detail
 
