@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxTestClasses.h"
+#include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxTmpFilePeripheral.h"
 #include "vuvuvu/base/FbxUserStream.h"
@@ -304,6 +307,47 @@ TEST_F(FbxObjectTest, ClassTemplateLivesFromFirstInstanceToLastTeardown) {
     Thing* c = Keep<Thing>("c");
     EXPECT_EQ(gDeclaredFirst, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(c->Weight(), 0.5);
+}
+
+// Lets the next `allowed` allocations through and fails the rest, until the scope ends.
+class FbxObjectAllocationLimit {
+public:
+    explicit FbxObjectAllocationLimit(int allowed)
+        : mMalloc(FbxSetMallocHandler(&testing::CountedMalloc)),
+          mRealloc(FbxSetReallocHandler(&testing::CountedRealloc)) {
+        testing::gAllocationsLeft = allowed;
+    }
+    ~FbxObjectAllocationLimit() {
+        FbxSetMallocHandler(mMalloc);
+        FbxSetReallocHandler(mRealloc);
+    }
+
+private:
+    FbxMallocHandler mMalloc;
+    FbxReallocHandler mRealloc;
+};
+
+// An allocation that fails anywhere on the way to a built object takes the
+// half-made object with it (leak detection sees what stays behind), and its
+// count on the class with it.
+TEST_F(FbxObjectTest, FailedAllocationWhileBuildingLeavesNothingBehind) {
+    Keep<Thing>("earlier");  // the class template is already there
+    const int32_t instances = Thing::ClassId.InstanceCount();
+    FbxObject* made = nullptr;
+    int failures = 0;
+    for (int allowed = 0; !made && allowed < 1000; ++allowed) {
+        FbxObjectAllocationLimit limit(allowed);
+        try {
+            made = Thing::ClassId.Instantiate(nullptr, "made", nullptr);
+        } catch (const std::bad_alloc&) {
+            ++failures;
+            EXPECT_EQ(Thing::ClassId.InstanceCount(), instances) << "allowed " << allowed;
+        }
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_GT(failures, 1);
+    EXPECT_EQ(Thing::ClassId.InstanceCount(), instances + 1);
+    FbxObject::Destroy(made);
 }
 
 TEST_F(FbxObjectTest, ObjectMadeFromSourceStartsWithItsFlagsAndValues) {

@@ -5,6 +5,7 @@
 // by class and end only through FbxObject::Destroy.
 
 #include <cstdint>
+#include <memory>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxContentHolder.h"
@@ -181,14 +182,19 @@ protected:
     // property table from the source, switch property events on.
     template <typename T>
     static T* AllocateAs(FbxObjectManager* manager, const char* name, const FbxObject* source) {
-        T* object = FbxNew<T>(manager, name);
+        // Nobody knows the object yet, so a table that fails to build takes it along.
+        std::unique_ptr<T, UnbuiltObjectDeleter> object(FbxNew<T>(manager, name));
         object->BuildPropertyTable(source);
         object->SetObjectFlags(eInitialized, true);
-        return object;
+        return object.release();
     }
 
 private:
     friend class FbxObjectManager;
+
+    struct UnbuiltObjectDeleter {
+        void operator()(FbxObject* object) const { Destroy(object, false); }
+    };
 
     struct UserDataPair {
         const void* key;
