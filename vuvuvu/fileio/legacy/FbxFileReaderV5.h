@@ -124,6 +124,7 @@ protected:
     // The early layout is decided once the summary or the first section is there.
     void AfterSummary() override { DetectEarlyLayout(true); }
     void BeforeContentWalk() override { DetectEarlyLayout(false); }
+    void AfterFirstSectionOpen() override { DetectEarlyLayout(false); }
     void WalkContent() override { CountContent(); }
 
 private:

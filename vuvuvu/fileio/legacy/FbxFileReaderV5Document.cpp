@@ -82,27 +82,9 @@ bool FbxFileReaderV5::ReadDocument(FbxScene* scene, FbxFieldFile* explicitFile) 
     const FbxFieldFileScope scope(file, GetManager().GetRefPathRegistry());
     const FbxIOSettings* settings = GetIOSettings();
 
-    bool ok = true;
-    if (!file) {
-        Status().SetCodeAndMessage(eFbxUnknownError, "File not opened");
-        ok = false;
-    } else {
-        bool checkPassword = false;
-        if (file->CurrentSection() == -1) {
-            if (!file->OpenFirstSection()) {
-                Status().SetCodeAndMessage(eFbxInvalidFile, "File is corrupted %s", file->FileName().Text());
-                ok = false;
-            }
-            DetectEarlyLayout(false);
-            checkPassword = !explicitFile;
-        } else if (!explicitFile) {
-            // A scene embedded in another file's open block keeps the layout its
-            // caller set, and has no password of its own.
-            file->RewindReadBlock();
-            checkPassword = true;
-        }
-        if (ok && checkPassword) ok = FbxCheckSettingsPassword(*file, settings, Status());
-    }
+    // A scene embedded in another file's open block keeps the layout its caller set,
+    // and has no password of its own.
+    bool ok = PrepareDocumentFile(file, explicitFile != nullptr, CorruptFileWording::eNameAfterSpace);
     scene->Clear();
     ClearNodeTable();
     mLookAtTable.Clear();

@@ -121,23 +121,7 @@ bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     const FbxFieldFileScope scope(file, GetManager().GetRefPathRegistry());
     const FbxIOSettings* settings = GetIOSettings();
 
-    bool ok = true;
-    if (!file) {
-        Status().SetCodeAndMessage(eFbxUnknownError, "File not opened");
-        ok = false;
-    } else {
-        bool checkPassword = !explicitFile;
-        if (file->CurrentSection() == -1) {
-            if (!file->OpenFirstSection()) {
-                Status().SetCodeAndMessage(eFbxInvalidFile, "File is corrupted: '%s'",
-                                           file->FileName().Text());
-                ok = false;
-            }
-        } else if (!explicitFile) {
-            file->RewindReadBlock();
-        }
-        if (ok && checkPassword) ok = FbxCheckSettingsPassword(*file, settings, Status());
-    }
+    bool ok = PrepareDocumentFile(file, explicitFile != nullptr, CorruptFileWording::eQuotedNameAfterColon);
     if (scene) {
         scene->Clear();
         ClearNodeTable();

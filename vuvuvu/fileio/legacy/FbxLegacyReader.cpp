@@ -9,6 +9,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/fbx7/FbxTakeHeaders.h"
@@ -127,6 +128,28 @@ void FbxLegacyReader::SetBoolOption(const char* path, bool value) {
 
 void FbxLegacyReader::SetIntOption(const char* path, int32_t value) {
     if (FbxIOSettings* settings = GetIOSettings()) settings->SetIntOption(path, value);
+}
+
+bool FbxLegacyReader::PrepareDocumentFile(FbxFieldFile* file, bool explicitFile, CorruptFileWording wording) {
+    if (!file) {
+        Status().SetCodeAndMessage(eFbxUnknownError, "File not opened");
+        return false;
+    }
+    if (file->CurrentSection() == -1) {
+        const bool opened = file->OpenFirstSection();
+        if (!opened) {
+            Status().SetCodeAndMessage(eFbxInvalidFile,
+                                       wording == CorruptFileWording::eNameAfterSpace
+                                           ? "File is corrupted %s"
+                                           : "File is corrupted: '%s'",
+                                       file->FileName().Text());
+        }
+        AfterFirstSectionOpen();
+        if (!opened) return false;
+    } else if (!explicitFile) {
+        file->RewindReadBlock();
+    }
+    return explicitFile || FbxCheckSettingsPassword(*file, GetIOSettings(), Status());
 }
 
 // ---------------------------------------------------------------- header summary

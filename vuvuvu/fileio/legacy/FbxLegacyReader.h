@@ -133,6 +133,9 @@ protected:
     virtual void AfterSummary() {}
     virtual void BeforeContentWalk() {}
     virtual void WalkContent() = 0;
+    // The format's own step once a document read tried to open the first section,
+    // whether that worked or not.
+    virtual void AfterFirstSectionOpen() {}
     // The format's own part of a block both formats share; nothing here.
     virtual void ReadThumbnailProperties(FbxThumbnail& thumbnail);
     virtual void ReadSceneInfoProperties(FbxDocumentInfo& info);
@@ -163,6 +166,13 @@ protected:
         FbxFieldFile* mPrevious = nullptr;
         bool mLent;
     };
+    // How a format words a file whose first section cannot be opened.
+    enum class CorruptFileWording { eNameAfterSpace, eQuotedNameAfterColon };
+    // Makes the file ready for a document read: the first section opened when none is,
+    // else the reader's own file rewound to its open block; then, for the reader's own
+    // file, the settings' password checked. An explicit file with a section open is
+    // read where its caller left it. False with the status set when the read cannot go on.
+    bool PrepareDocumentFile(FbxFieldFile* file, bool explicitFile, CorruptFileWording wording);
     // Closes and detaches the field file; the result is the close's.
     bool CloseAndDetach();
     // The summary's camera resolution, when it names a mode and a size, into the base.
