@@ -20,49 +20,73 @@
 namespace vuvuvu {
 namespace {
 
-void ReadPoseRecordV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record, bool bindPose) {
+// A bind or rest pose read from the current block, or null without a field file.
+FbxPose* ReadLegacyPose(FbxLegacyReader& reader, const char* name, bool bindPose,
+                        const FbxLegacyPoseNodeLookup& lookup) {
     FbxFieldFile* file = reader.GetFieldFile();
-    FbxPose* pose = FbxPose::Create(&reader.GetManager(), record.name.Text());
-    if (!file || !pose) return;
-    pose->SetIsBindPose(bindPose);
-    const auto lookup = [&reader](const char* name) {
-        return dynamic_cast<FbxNode*>(reader.FindObjectByFullName(name));
-    };
-    if (!ReadLegacyPoseBody(*file, *pose, bindPose, lookup)) {
-        FbxObject::Destroy(pose);
-        return;
-    }
-    reader.KeepObject(record, pose);
-}
-
-// A bind or rest pose of the FBX 5 pose walk or rows, connected to the scene when read.
-FbxPose* ReadPoseV5(FbxFileReaderV5& reader, const char* name, bool bindPose) {
-    FbxFieldFile* file = reader.GetFieldFile();
+    if (!file) return nullptr;
     FbxPose* pose = FbxPose::Create(&reader.GetManager(), name);
-    if (!file || !pose) return nullptr;
+    if (!pose) return nullptr;
     pose->SetIsBindPose(bindPose);
-    const auto lookup = [&reader](const char* nodeName) { return reader.FindNodeByName(nodeName); };
-    if (!ReadLegacyPoseBody(*file, *pose, bindPose, lookup)) {
-        FbxObject::Destroy(pose);
-        return nullptr;
-    }
+    ReadLegacyPoseBody(*file, *pose, bindPose, lookup);
     return pose;
 }
 
-// A character pose in the scene, read from the current block's "PoseScene"; dropped
-// again when that fails.
-void ReadCharacterPoseEntryV5(FbxFileReaderV5& reader, FbxScene& scene, const char* name) {
-    FbxFieldFile& file = *reader.GetFieldFile();
-    if (!file.OpenReadField("PoseScene")) return;
+void ReadPoseRecordV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record, bool bindPose) {
+    const auto lookup = [&reader](const char* name) {
+        return dynamic_cast<FbxNode*>(reader.FindObjectByFullName(name));
+    };
+    if (FbxPose* pose = ReadLegacyPose(reader, record.name.Text(), bindPose, lookup))
+        reader.KeepObject(record, pose);
+}
+
+// A bind or rest pose of the FBX 5 pose walk or rows.
+FbxPose* ReadPoseV5(FbxFileReaderV5& reader, const char* name, bool bindPose) {
+    const auto lookup = [&reader](const char* nodeName) { return reader.FindNodeByName(nodeName); };
+    return ReadLegacyPose(reader, name, bindPose, lookup);
+}
+
+// Runs the read inside the current block's "PoseScene" block: false when the block is
+// missing or cannot be entered, else the read's answer.
+template <typename Read>
+bool InPoseSceneBlock(FbxFieldFile& file, Read read) {
+    if (!file.OpenReadField("PoseScene")) return false;
+    bool result = false;
     if (file.EnterReadBlock()) {
-        const int32_t index = scene.CreateCharacterPose(name);
-        auto* pose = index < 0 ? nullptr : dynamic_cast<FbxCharacterPose*>(scene.GetCharacterPose(index));
-        if (index >= 0 && (!pose || !ReadLegacyCharacterPoseSceneV5(reader, *pose))) {
-            scene.DestroyCharacterPose(index);
-        }
+        result = read();
         file.LeaveReadBlock();
     }
     file.CloseReadField();
+    return result;
+}
+
+// A character pose made in the scene and filled by the read; dropped again when the
+// read fails.
+template <typename Read>
+void AddCharacterPose(FbxScene& scene, const char* name, Read read) {
+    const int32_t index = scene.CreateCharacterPose(name);
+    if (index < 0) return;
+    auto* pose = dynamic_cast<FbxCharacterPose*>(scene.GetCharacterPose(index));
+    if (!pose || !read(*pose)) scene.DestroyCharacterPose(index);
+}
+
+// The open "PoseScene" block into the pose's own scene.
+bool ImportCharacterPoseScene(FbxLegacyReader& reader, FbxFieldFile& file, FbxCharacterPose& pose,
+                              bool earlyLayout) {
+    FbxScene* scene = pose.PoseScene();
+    return scene &&
+           FbxImportPoseScene(reader.GetManager(), reader.GetIOSettings(), file, *scene, earlyLayout);
+}
+
+// A character pose in the scene, read from the current block's "PoseScene"; made only
+// once that block is entered.
+void ReadCharacterPoseEntryV5(FbxFileReaderV5& reader, FbxScene& scene, const char* name) {
+    InPoseSceneBlock(*reader.GetFieldFile(), [&] {
+        AddCharacterPose(scene, name, [&reader](FbxCharacterPose& pose) {
+            return ReadLegacyCharacterPoseSceneV5(reader, pose);
+        });
+        return true;
+    });
 }
 
 // Every "Pose" entry of the current block, the character poses only when asked.
@@ -90,27 +114,19 @@ bool WalkPoseEntriesV5(FbxFileReaderV5& reader, FbxScene& scene, bool characterP
 
 }  // namespace
 
-bool ReadLegacyPoseBody(FbxFieldFile& file, FbxPose& pose, bool bindPose,
+void ReadLegacyPoseBody(FbxFieldFile& file, FbxPose& pose, bool bindPose,
                         const FbxLegacyPoseNodeLookup& lookup) {
     const auto nodeOfEntry = [&lookup](FbxFieldFile& entry) -> FbxNode* {
         const FbxCharString name(entry.ReadStringField("Node"));
         return lookup ? lookup(name.Text()) : nullptr;
     };
     FbxReadPoseNodes(file, pose, bindPose, nodeOfEntry, LegacyReadMatrixField);
-    return true;
 }
 
 bool ReadLegacyCharacterPoseV6(FbxFileReaderV6& reader, FbxCharacterPose& pose) {
     FbxFieldFile* file = reader.GetFieldFile();
-    if (!file || !file->OpenReadField("PoseScene")) return false;
-    bool read = false;
-    if (file->EnterReadBlock()) {
-        FbxScene* scene = pose.PoseScene();
-        read = scene && FbxImportPoseScene(reader.GetManager(), reader.GetIOSettings(), *file, *scene, true);
-        file->LeaveReadBlock();
-    }
-    file->CloseReadField();
-    return read;
+    return file &&
+           InPoseSceneBlock(*file, [&] { return ImportCharacterPoseScene(reader, *file, pose, true); });
 }
 
 void FbxV6ReadBindPose(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
@@ -123,17 +139,13 @@ void FbxV6ReadRestPose(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& rec
 
 void FbxV6ReadCharacterPose(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
     if (!record.scene) return;
-    const int32_t index = record.scene->CreateCharacterPose(record.name.Text());
-    if (index < 0) return;
-    auto* pose = dynamic_cast<FbxCharacterPose*>(record.scene->GetCharacterPose(index));
-    if (!pose || !ReadLegacyCharacterPoseV6(reader, *pose)) record.scene->DestroyCharacterPose(index);
+    AddCharacterPose(*record.scene, record.name.Text(),
+                     [&reader](FbxCharacterPose& pose) { return ReadLegacyCharacterPoseV6(reader, pose); });
 }
 
 bool ReadLegacyCharacterPoseSceneV5(FbxFileReaderV5& reader, FbxCharacterPose& pose) {
     FbxFieldFile* file = reader.GetFieldFile();
-    FbxScene* scene = pose.PoseScene();
-    return file && scene &&
-           FbxImportPoseScene(reader.GetManager(), reader.GetIOSettings(), *file, *scene, false);
+    return file && ImportCharacterPoseScene(reader, *file, pose, false);
 }
 
 void FbxV5ReadSceneGenericPersistence(FbxFileReaderV5& reader, FbxScene& scene) {
@@ -162,19 +174,10 @@ void FbxV5ReadRestPose(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& rec
 
 void FbxV5ReadCharacterPose(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
     if (!record.scene) return;
-    const int32_t index = record.scene->CreateCharacterPose(record.name.Text());
-    if (index < 0) return;
-    auto* pose = dynamic_cast<FbxCharacterPose*>(record.scene->GetCharacterPose(index));
-    FbxFieldFile& file = *reader.GetFieldFile();
-    bool read = false;
-    if (pose && file.OpenReadField("PoseScene")) {
-        if (file.EnterReadBlock()) {
-            read = ReadLegacyCharacterPoseSceneV5(reader, *pose);
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
-    if (!read) record.scene->DestroyCharacterPose(index);
+    AddCharacterPose(*record.scene, record.name.Text(), [&reader](FbxCharacterPose& pose) {
+        return InPoseSceneBlock(*reader.GetFieldFile(),
+                                [&] { return ReadLegacyCharacterPoseSceneV5(reader, pose); });
+    });
 }
 
 }  // namespace vuvuvu

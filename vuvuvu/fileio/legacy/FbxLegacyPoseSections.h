@@ -23,16 +23,16 @@ using FbxLegacyPoseNodeLookup = std::function<FbxNode*(const char* name)>;
 
 // The pose body inside the pose's block: "NbPoseNodes" entries at most, each "Node",
 // "Matrix" (identity when absent) and, for a rest pose, "Local"; a node already in the
-// pose keeps its first entry. Always true.
-bool ReadLegacyPoseBody(FbxFieldFile& file, FbxPose& pose, bool bindPose,
+// pose keeps its first entry.
+void ReadLegacyPoseBody(FbxFieldFile& file, FbxPose& pose, bool bindPose,
                         const FbxLegacyPoseNodeLookup& lookup);
 
 // The "PoseScene" block into the pose's own scene (FbxImportPoseScene); false when
 // the block is missing or cannot be entered, or the nested import fails.
 bool ReadLegacyCharacterPoseV6(FbxFileReaderV6& reader, FbxCharacterPose& pose);
 
-// The dispatch rows of "BindPose", "RestPose" and "CharacterPose"; a pose whose
-// body fails is destroyed and the read goes on.
+// The dispatch rows of "BindPose", "RestPose" and "CharacterPose"; a character pose
+// whose scene fails is destroyed and the read goes on.
 void FbxV6ReadBindPose(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 void FbxV6ReadRestPose(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 void FbxV6ReadCharacterPose(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
