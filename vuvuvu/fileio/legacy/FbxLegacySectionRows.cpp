@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyRecordObject.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
@@ -25,19 +26,6 @@
 
 namespace vuvuvu {
 namespace {
-
-// The record's object of the class, read by `read`; one whose body fails is dropped
-// unless it is the referenced object itself, which belongs to another document.
-template <typename T, typename Read>
-void ReadRecordObjectV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record, Read read) {
-    auto* object = static_cast<T*>(reader.CreateRecordObject(record, T::ClassId));
-    if (!object) return;
-    if (!read(FbxV6SectionContext(reader, record), *object)) {
-        if (object != record.referenced) FbxObject::Destroy(object);
-        return;
-    }
-    reader.KeepObject(record, object);
-}
 
 template <typename T, typename Read>
 void ReadRecordObjectV5(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record, Read read) {
@@ -84,7 +72,7 @@ FbxLegacySectionContext FbxV6SectionContext(FbxFileReaderV6& reader, const FbxLe
 }
 
 void FbxV6ReadMesh(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxMesh>(reader, record, ReadLegacyMeshV6);
+    FbxV6ReadRecordObject<FbxMesh>(reader, record, ReadLegacyMeshV6);
 }
 
 void FbxV6ReadMaterial(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
@@ -102,12 +90,12 @@ void FbxV6ReadMaterial(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& rec
 }
 
 void FbxV6ReadTexture(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxFileTexture>(reader, record, ReadLegacyFileTextureV6);
+    FbxV6ReadRecordObject<FbxFileTexture>(reader, record, ReadLegacyFileTextureV6);
 }
 
 void FbxV6ReadLayeredTexture(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
     // The property block's result does not decide whether the texture stays.
-    ReadRecordObjectV6<FbxLayeredTexture>(
+    FbxV6ReadRecordObject<FbxLayeredTexture>(
         reader, record, [](const FbxLegacySectionContext& context, FbxLayeredTexture& texture) {
             ReadLegacyLayeredTextureV6(context, texture);
             return true;
@@ -115,32 +103,32 @@ void FbxV6ReadLayeredTexture(FbxFileReaderV6& reader, const FbxLegacyObjectRecor
 }
 
 void FbxV6ReadSkin(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxSkin>(reader, record, [](const FbxLegacySectionContext& context, FbxSkin& skin) {
+    FbxV6ReadRecordObject<FbxSkin>(reader, record, [](const FbxLegacySectionContext& context, FbxSkin& skin) {
         return ReadLegacySkin(context, skin, false);
     });
 }
 
 void FbxV6ReadCluster(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxCluster>(reader, record,
-                                   [](const FbxLegacySectionContext& context, FbxCluster& cluster) {
-                                       return ReadLegacyCluster(context, cluster, false);
-                                   });
+    FbxV6ReadRecordObject<FbxCluster>(reader, record,
+                                      [](const FbxLegacySectionContext& context, FbxCluster& cluster) {
+                                          return ReadLegacyCluster(context, cluster, false);
+                                      });
 }
 
 void FbxV6ReadGenericNode(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxGenericNode>(reader, record, ReadLegacyVersionedObject);
+    FbxV6ReadRecordObject<FbxGenericNode>(reader, record, ReadLegacyVersionedObject);
 }
 
 void FbxV6ReadImplementation(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxImplementation>(reader, record, ReadLegacyKeptCollection);
+    FbxV6ReadRecordObject<FbxImplementation>(reader, record, ReadLegacyKeptCollection);
 }
 
 void FbxV6ReadCollection(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxCollection>(reader, record, ReadLegacyKeptCollection);
+    FbxV6ReadRecordObject<FbxCollection>(reader, record, ReadLegacyKeptCollection);
 }
 
 void FbxV6ReadDocument(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadRecordObjectV6<FbxDocument>(reader, record, ReadLegacyKeptCollection);
+    FbxV6ReadRecordObject<FbxDocument>(reader, record, ReadLegacyKeptCollection);
 }
 
 void FbxV5ReadMaterial(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {

@@ -10,6 +10,7 @@
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyRecordObject.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/rigging/FbxContainer.h"
@@ -31,12 +32,13 @@ void AppendSelectionIndices(FbxFieldFile& file, const char* name, FbxDynArray<in
     file.CloseReadField();
 }
 
-template <typename T, typename Read>
-void ReadSelectionRecordV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record, Read read) {
-    auto* object = static_cast<T*>(reader.CreateRecordObject(record, T::ClassId));
-    if (!object) return;
-    read(FbxV6SectionContext(reader, record), *object);
-    reader.KeepObject(record, object);
+// A selection is kept whatever its body answers.
+template <typename T, bool (*Read)(const FbxLegacySectionContext&, T&)>
+void ReadSelectionRecordV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
+    FbxV6ReadRecordObject<T>(reader, record, [](const FbxLegacySectionContext& context, T& object) {
+        Read(context, object);
+        return true;
+    });
 }
 
 }  // namespace
@@ -70,11 +72,11 @@ bool ReadLegacyContainerV6(const FbxLegacySectionContext& context, FbxContainer&
 }
 
 void FbxV6ReadSelectionNode(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadSelectionRecordV6<FbxSelectionNode>(reader, record, ReadLegacySelectionNodeV6);
+    ReadSelectionRecordV6<FbxSelectionNode, ReadLegacySelectionNodeV6>(reader, record);
 }
 
 void FbxV6ReadSelectionSet(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadSelectionRecordV6<FbxSelectionSet>(reader, record, ReadLegacySelectionSetV6);
+    ReadSelectionRecordV6<FbxSelectionSet, ReadLegacySelectionSetV6>(reader, record);
 }
 
 void FbxV6ReadContainer(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {

@@ -4,6 +4,7 @@
 
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/FbxLegacyRecordObject.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
@@ -20,52 +21,42 @@ namespace {
 
 // `read` gets the context and, on strict reads, the validator for its geometry check.
 template <typename T, typename Read>
-void ReadSurfaceRecordV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record, Read read) {
-    auto* object = static_cast<T*>(reader.CreateRecordObject(record, T::ClassId));
-    if (!object) return;
+void ReadCheckedSurfaceRecordV6(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record, Read read) {
     FbxSceneValidator* validator = reader.IsStrict() ? reader.GetValidator() : nullptr;
-    if (!read(FbxV6SectionContext(reader, record), *object, validator)) {
-        // The referenced object itself belongs to another document.
-        if (object != record.referenced) FbxObject::Destroy(object);
-        return;
-    }
-    reader.KeepObject(record, object);
-}
-
-template <typename T, bool (*Read)(const FbxLegacySectionContext&, T&)>
-bool WithoutValidator(const FbxLegacySectionContext& context, T& object, FbxSceneValidator*) {
-    return Read(context, object);
+    FbxV6ReadRecordObject<T>(reader, record,
+                             [read, validator](const FbxLegacySectionContext& context, T& object) {
+                                 return read(context, object, validator);
+                             });
 }
 
 }  // namespace
 
 void FbxV6ReadNurbs(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadSurfaceRecordV6<FbxNurbs>(reader, record, ReadLegacyNurbsV6);
+    ReadCheckedSurfaceRecordV6<FbxNurbs>(reader, record, ReadLegacyNurbsV6);
 }
 
 void FbxV6ReadNurbsSurface(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadSurfaceRecordV6<FbxNurbsSurface>(reader, record, ReadLegacyNurbsSurfaceV6);
+    ReadCheckedSurfaceRecordV6<FbxNurbsSurface>(reader, record, ReadLegacyNurbsSurfaceV6);
 }
 
 void FbxV6ReadNurbsCurve(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadSurfaceRecordV6<FbxNurbsCurve>(reader, record, ReadLegacyNurbsCurveV6);
+    ReadCheckedSurfaceRecordV6<FbxNurbsCurve>(reader, record, ReadLegacyNurbsCurveV6);
 }
 
 void FbxV6ReadPatch(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadSurfaceRecordV6<FbxPatch>(reader, record, ReadLegacyPatchV6);
+    ReadCheckedSurfaceRecordV6<FbxPatch>(reader, record, ReadLegacyPatchV6);
 }
 
 void FbxV6ReadTrimNurbsSurface(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadSurfaceRecordV6<FbxTrimNurbsSurface>(
-        reader, record, WithoutValidator<FbxTrimNurbsSurface, ReadLegacyTrimNurbsSurfaceV6>);
+    FbxV6ReadRecordObject<FbxTrimNurbsSurface>(reader, record, ReadLegacyTrimNurbsSurfaceV6);
 }
 
 void FbxV6ReadBoundary(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadSurfaceRecordV6<FbxBoundary>(reader, record, WithoutValidator<FbxBoundary, ReadLegacyBoundaryV6>);
+    FbxV6ReadRecordObject<FbxBoundary>(reader, record, ReadLegacyBoundaryV6);
 }
 
 void FbxV6ReadSubDiv(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
-    ReadSurfaceRecordV6<FbxSubDiv>(reader, record, WithoutValidator<FbxSubDiv, ReadLegacySubDivV6>);
+    FbxV6ReadRecordObject<FbxSubDiv>(reader, record, ReadLegacySubDivV6);
 }
 
 }  // namespace vuvuvu
