@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <random>
 #include <span>
+#include <sstream>
 
 #include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
 #include "vuvuvu/geomconv/FbxQuadTriangulator.h"
@@ -76,9 +78,12 @@ void ExpectSameAsTriangulator(FbxQuadTriangulator& quads, Oracle& oracle, const 
     FbxReusableArray<int32_t>& output = oracle.output;
     int32_t fast[6];
     if (!quads.Triangulate(points, fast)) return;
-    ASSERT_TRUE(triangulator.TriangulatePolygon(std::span<const FbxVec2d>(points, 4), output)) << index;
-    ASSERT_EQ(output.Count(), 6) << index;
-    for (int32_t i = 0; i < 6; ++i) ASSERT_EQ(fast[i], output[i]) << "quad " << index << " corner " << i;
+    std::ostringstream quad;
+    quad << std::setprecision(17) << "quad " << index << ":";
+    for (int32_t i = 0; i < 4; ++i) quad << " (" << points[i].X() << ", " << points[i].Y() << ")";
+    ASSERT_TRUE(triangulator.TriangulatePolygon(std::span<const FbxVec2d>(points, 4), output)) << quad.str();
+    ASSERT_EQ(output.Count(), 6) << quad.str();
+    for (int32_t i = 0; i < 6; ++i) ASSERT_EQ(fast[i], output[i]) << quad.str() << " corner " << i;
 }
 
 TEST(QuadTriangulatorTest, DecidesOnlyWhatTheTriangulatorWouldAnswer) {
@@ -171,6 +176,74 @@ TEST(QuadTriangulatorTest, KeptTestsAnswerAsTheTriangulator) {
     }
     // The kept tests answered for many of the quads, not only a stray few.
     EXPECT_GT(traced, index / 20);
+}
+
+// Runs of quads of one shape, each moved, scaled and nudged a little, through
+// one fast path: the later ones take the kept answers of the tests that were
+// clear of a tie and compute the others. The shapes sit at ties (four points
+// on a circle, a corner on its neighbours' line) and the nudges run from far
+// below to far above what the skipped answers allow, at tiny and huge sizes and
+// far from the origin, so that a margin too small for its test shows as
+// triangles other than the triangulator's.
+TEST(QuadTriangulatorTest, NearlyAlikeQuadsAnswerAsTheTriangulator) {
+    QuadMaker maker;
+    std::uniform_int_distribution<int32_t> pickShape(0, 4);
+    std::uniform_int_distribution<int32_t> pickNudge(8, 70);
+    const double sizes[] = {0x1p-300, 0x1p-190, 0x1p-40, 1e-3, 1.0, 3.0, 1e4, 0x1p60, 0x1p190, 0x1p300};
+    const double offsets[] = {0.0, -0.0, 1.0, -1024.0, 0x1p20, 0x1p26, 0x1p40};
+    Oracle oracle;
+    int64_t index = 0;
+    int64_t traced = 0;
+    for (int32_t run = 0; run < 4000; ++run) {
+        // Each run keeps the tests of its first quad.
+        FbxQuadTriangulator quads;
+        FbxVec2d shape[4];
+        const int32_t kind = pickShape(maker.random);
+        if (kind == 0) {
+            // On a circle: which diagonal wins is a tie.
+            const FbxVec2d square[4] = {{-0.0, -0.0}, {1, -0.0}, {1, 1}, {-0.0, 1}};
+            for (int32_t i = 0; i < 4; ++i) shape[i] = square[i];
+        } else if (kind == 1) {
+            // Corner 3 on the line from corner 2 to corner 0.
+            const FbxVec2d straight[4] = {{0, 0}, {2, 0}, {2, 2}, {1, 1}};
+            for (int32_t i = 0; i < 4; ++i) shape[i] = straight[i];
+        } else if (kind == 2) {
+            // A kite whose short diagonal's ends lie nearly on a circle with the others.
+            const double t = 0.5 + maker.unit(maker.random);
+            const FbxVec2d kite[4] = {{0, -1}, {t, 0}, {0, 1}, {-1 / t, 0}};
+            for (int32_t i = 0; i < 4; ++i) shape[i] = kite[i];
+        } else {
+            maker.Make(kind == 3 ? QuadShape::Convex : QuadShape::Grid, shape);
+        }
+        const double size =
+            sizes[std::uniform_int_distribution<size_t>(0, std::size(sizes) - 1)(maker.random)];
+        const double offset =
+            size * offsets[std::uniform_int_distribution<size_t>(0, std::size(offsets) - 1)(maker.random)];
+        const int32_t length = 2 + int32_t(20 * maker.unit(maker.random));
+        for (int32_t q = 0; q < length; ++q, ++index) {
+            FbxVec2d points[4];
+            for (int32_t i = 0; i < 4; ++i) {
+                // The first quad as it is; the others with every coordinate
+                // nudged by up to 2^-k of the size, or by a few ulps.
+                const auto nudge = [&](double v) {
+                    if (q == 0) return v;
+                    if (maker.unit(maker.random) < 0.3) {
+                        for (int32_t u = int32_t(5 * maker.unit(maker.random)) - 2; u != 0;
+                             u += u < 0 ? 1 : -1)
+                            v = std::nextafter(v, u < 0 ? -1e308 : 1e308);
+                        return v;
+                    }
+                    return v + size * std::ldexp(2 * maker.unit(maker.random) - 1, -pickNudge(maker.random));
+                };
+                points[i] = {nudge(offset + size * shape[i].X()), nudge(offset + size * shape[i].Y())};
+            }
+            const int64_t before = quads.TracedAnswers();
+            ExpectSameAsTriangulator(quads, oracle, points, index);
+            if (HasFatalFailure()) return;
+            traced += quads.TracedAnswers() - before;
+        }
+    }
+    EXPECT_GT(traced, index / 4);
 }
 
 TEST(QuadTriangulatorTest, LeavesNonFiniteAndFoldedQuadsToTheTriangulator) {

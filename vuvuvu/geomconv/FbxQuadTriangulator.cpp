@@ -22,8 +22,20 @@ constexpr int8_t kNone = -1;
 using Triangulator = FbxPolygonTriangulator;
 using Decision = FbxQuadTriangulator::Decision;
 
+// The larger of two finite numbers, without a library call.
+inline double LargerOf(double a, double b) {
+    return a > b ? a : b;
+}
+
+// The quad's box: its centre, its diagonal and its largest coordinate.
+struct QuadBox {
+    FbxVec2d centre;
+    double span;
+    double magnitude;
+};
+
 // The enclosing triangle's top, left and right corners after the quad's points.
-void EncloseQuad(FbxVec2d points[kVertexCount]) {
+QuadBox EncloseQuad(FbxVec2d points[kVertexCount]) {
     FbxRect2 box = FbxRect2::FromPoint(points[0]);
     for (int32_t i = 1; i < kQuadCorners; ++i) box.Extend(points[i]);
     const FbxVec2d centre = box.Center();
@@ -31,6 +43,96 @@ void EncloseQuad(FbxVec2d points[kVertexCount]) {
     points[4] = FbxVec2d(centre.X(), centre.Y() + 2.0 * d);
     points[5] = FbxVec2d(centre.X() - kQuadSqrt3 * d, centre.Y() - d);
     points[6] = FbxVec2d(centre.X() + kQuadSqrt3 * d, centre.Y() - d);
+    const double magnitude = LargerOf(LargerOf(std::fabs(box.minX), std::fabs(box.maxX)),
+                                      LargerOf(std::fabs(box.minY), std::fabs(box.maxY)));
+    return {centre, d, magnitude};
+}
+
+// Which kept tests a quad of nearly the kept quad's shape may take as answered.
+//
+// Every test's sign comes from a value of degree 2 (a line test's determinant,
+// a swap test's cosines and sines) or 4 (the swap test's sum) in differences of
+// the seven points. Moved to the box centre c and divided by the box diagonal
+// d, the quad points lie within 0.5 of the origin and the triangle's corners at
+// (0, 2), (-1.732, -1) and (1.732, -1), each moved by its rounding, at most
+// 2^-53 (M / d + 4) for the largest coordinate M. Every difference is then below
+// 5 per coordinate and every degree-2 value below 50 (in units of d^2). So:
+// - rounding: a degree-2 value computed as the triangulator does is off by at
+//   most 4.01u * 50 < 256u d^2 (u = 2^-53: one rounding per difference, product
+//   and sum); a degree-4 sum by at most 2 * (2 * 50 * 200u + 2500u) + 5000u <
+//   65536u d^4;
+// - shape: moving every point by at most D per coordinate moves a degree-2
+//   value by at most 2 * (4 * 5 D + 4 D^2) < 64 D and a degree-4 sum by at most
+//   2 * (2 * 50 * 41 D + (41 D)^2) < 16384 D.
+// A kept value v of the kept quad (diagonal d) with |v| >= 2 (error + slope * D)
+// d^k therefore has a true value of that sign at least slope * D d^k from zero,
+// and any quad within D of its shape (rounding of both shapes and both
+// triangles included) computes the same sign: the factor 2 covers the
+// rounding of these bounds themselves. Spans from 2^-200 and coordinates up
+// to 2^200 keep every degree-4 value clear of underflow and overflow.
+constexpr double kUnitRoundoff = 0x1p-53;
+constexpr double kMaxShapeDistance = 0x1p-28;
+constexpr double kClearDegree2 = 2 * (256 * kUnitRoundoff + 64 * kMaxShapeDistance);
+constexpr double kClearDegree4 = 2 * (65536 * kUnitRoundoff + 16384 * kMaxShapeDistance);
+constexpr double kMinShapeSpan = 0x1p-200;
+constexpr double kMaxShapeMagnitude = 0x1p200;
+
+// False when the quad's numbers are out of the range the bounds hold for.
+bool ShapeOf(const FbxVec2d points[kQuadCorners], const QuadBox& box, FbxQuadTriangulator::Shape& shape) {
+    if (!(box.span >= kMinShapeSpan) || !(box.magnitude <= kMaxShapeMagnitude)) return false;
+    const double scale = 1.0 / box.span;
+    for (int32_t i = 0; i < kQuadCorners; ++i) {
+        shape.x[i] = (points[i].X() - box.centre.X()) * scale;
+        shape.y[i] = (points[i].Y() - box.centre.Y()) * scale;
+    }
+    // The triangle's corners, then the three roundings of each coordinate above.
+    shape.slack = 2 * kUnitRoundoff * (box.magnitude * scale + 4) + 0x1p-48;
+    return true;
+}
+
+bool IsCloseShape(const FbxQuadTriangulator::Shape& a, const FbxQuadTriangulator::Shape& b) {
+    double distance = 0.0;
+    for (int32_t i = 0; i < kQuadCorners; ++i)
+        distance = LargerOf(distance, LargerOf(std::fabs(a.x[i] - b.x[i]), std::fabs(a.y[i] - b.y[i])));
+    return distance + a.slack + b.slack <= kMaxShapeDistance;
+}
+
+// A degree-2 value as the triangulator's tests compute them: two products of
+// differences, summed.
+bool IsClearOfTie(double value, double unit) {
+    return std::fabs(value) >= kClearDegree2 * unit;
+}
+
+// Whether every value the test's answer came from is clear of a tie.
+bool IsClearDecision(const Decision& decision, const FbxVec2d points[kVertexCount], double span) {
+    const double unit = span * span;
+    const FbxVec2d& a = points[decision.a];
+    const FbxVec2d& b = points[decision.b];
+    const FbxVec2d& c = points[decision.c];
+    const FbxVec2d& d = points[decision.d];
+    if (decision.kind == Decision::kPlace) {
+        // The line tests it ran: up to the side it lies beyond, or all three.
+        const FbxVec2d* corners[4] = {&b, &c, &d, &b};
+        const int32_t sides =
+            decision.outcome >= Triangulator::kBeyondEdge01 && decision.outcome <= Triangulator::kBeyondEdge20
+                ? decision.outcome - Triangulator::kBeyondEdge01 + 1
+                : 3;
+        for (int32_t side = 0; side < sides; ++side) {
+            const FbxVec2d& from = *corners[side];
+            const FbxVec2d& to = *corners[side + 1];
+            const double det =
+                (to.X() - from.X()) * (a.Y() - from.Y()) - (to.Y() - from.Y()) * (a.X() - from.X());
+            if (!IsClearOfTie(det, unit)) return false;
+        }
+        return true;
+    }
+    const double cosC = (b.Y() - c.Y()) * (a.Y() - c.Y()) + (b.X() - c.X()) * (a.X() - c.X());
+    const double cosD = (b.Y() - d.Y()) * (a.Y() - d.Y()) + (b.X() - d.X()) * (a.X() - d.X());
+    if (!IsClearOfTie(cosC, unit) || !IsClearOfTie(cosD, unit)) return false;
+    if ((cosC < 0.0) == (cosD < 0.0)) return true;
+    const double sinC = (b.Y() - c.Y()) * (a.X() - c.X()) - (a.Y() - c.Y()) * (b.X() - c.X());
+    const double sinD = (a.Y() - d.Y()) * (b.X() - d.X()) - (b.Y() - d.Y()) * (a.X() - d.X());
+    return std::fabs(sinD * cosC + sinC * cosD) >= kClearDegree4 * unit * unit;
 }
 
 // A decision taken again on other points. Inline: a quad that follows the
@@ -79,9 +181,16 @@ public:
         return true;
     }
 
-    // The triangles of quad points only, in face order from each recorded half-edge.
+    // The triangles of quad points only, in face order from each recorded
+    // half-edge; false unless there are two and they hold the four sides as the
+    // quad runs. Then nothing is forced in, and every face the triangulator
+    // removes, swept around each corner from the side coming in to the side
+    // going out, lies outside them: only faces touching the enclosing triangle.
+    // A mesh turned inside out by overflowing tests holds the sides the other
+    // way round and is left to the triangulator.
     bool EmitQuadTriangles(int32_t triangles[6]) const {
         int32_t written = 0;
+        int32_t sides = 0;
         for (int32_t face = 0; face < mFaceCount; ++face) {
             const int8_t e0 = mFaceEdge[face];
             const int8_t e1 = mEdges[e0].next;
@@ -90,21 +199,15 @@ public:
             if (corners[0] >= kQuadCorners || corners[1] >= kQuadCorners || corners[2] >= kQuadCorners)
                 continue;
             if (written == 6) return false;
-            for (int8_t corner : corners) triangles[written++] = corner;
+            for (int32_t k = 0; k < 3; ++k) {
+                triangles[written++] = corners[k];
+                if (corners[(k + 1) % 3] == (corners[k] + 1) % kQuadCorners) ++sides;
+            }
         }
-        return written == 6;
+        return written == 6 && sides == kQuadCorners;
     }
 
     int32_t DecisionCount() const { return mDecisionCount; }
-
-    bool HasSides() const {
-        // Per vertex, the vertices its half-edges run to, in one pass.
-        uint8_t ends[kVertexCount] = {};
-        for (int32_t h = 0; h < mEdgeCount; ++h) ends[mEdges[h].origin] |= uint8_t(1u << End(int8_t(h)));
-        for (int8_t k = 0; k < kQuadCorners; ++k)
-            if ((ends[k] & (1u << ((k + 1) % kQuadCorners))) == 0) return false;
-        return true;
-    }
 
 private:
     struct HalfEdge {
@@ -318,14 +421,16 @@ bool IsStrictlyConvex(const FbxVec2d points[4]) {
 bool FbxQuadTriangulator::Triangulate(const FbxVec2d points[4], int32_t triangles[6]) {
     for (int32_t i = 0; i < kQuadCorners; ++i)
         if (!std::isfinite(points[i].X()) || !std::isfinite(points[i].Y())) return false;
-    if (!IsStrictlyConvex(points)) return false;
     FbxVec2d vertices[kVertexCount];
     for (int32_t i = 0; i < kQuadCorners; ++i) vertices[i] = points[i];
-    EncloseQuad(vertices);
+    const QuadBox box = EncloseQuad(vertices);
+    Shape shape;
+    const bool hasShape = ShapeOf(points, box, shape);
     if (mSkips > 0) {
         --mSkips;
     } else if (mTraceLength > 0) {
-        if (FollowsTrace(vertices)) {
+        const bool close = hasShape && mHasShape && IsCloseShape(shape, mShape);
+        if (close ? FollowsCloseTests(vertices) : FollowsTrace(vertices)) {
             for (int32_t i = 0; i < 6; ++i) triangles[i] = mTraceTriangles[i];
             mMisses = 0;
             ++mTracedAnswers;
@@ -336,22 +441,38 @@ bool FbxQuadTriangulator::Triangulate(const FbxVec2d points[4], int32_t triangle
         if (mMisses < kMaxSkipShift) ++mMisses;
         mSkips = (1 << mMisses) - 1;
     }
+    if (!IsStrictlyConvex(points)) return false;
     Decision decisions[kMaxDecisions];
     QuadMesh mesh(decisions, kMaxDecisions);
-    // With all four sides in place nothing is forced in, and the outside faces
-    // the triangulator removes all touch the enclosing triangle.
-    if (!mesh.Build(vertices) || !mesh.HasSides() || !mesh.EmitQuadTriangles(triangles)) return false;
-    if (mesh.DecisionCount() <= kMaxDecisions) {
-        mTraceLength = mesh.DecisionCount();
-        for (int32_t i = 0; i < mTraceLength; ++i) mTrace[i] = decisions[i];
-        for (int32_t i = 0; i < 6; ++i) mTraceTriangles[i] = triangles[i];
-    }
+    if (!mesh.Build(vertices) || !mesh.EmitQuadTriangles(triangles)) return false;
+    if (mesh.DecisionCount() <= kMaxDecisions)
+        KeepTrace(decisions, mesh.DecisionCount(), triangles, vertices, hasShape ? &shape : nullptr,
+                  box.span);
     return true;
+}
+
+void FbxQuadTriangulator::KeepTrace(const Decision* decisions, int32_t count, const int32_t triangles[6],
+                                    const FbxVec2d vertices[7], const Shape* shape, double span) {
+    mTraceLength = count;
+    for (int32_t i = 0; i < count; ++i) mTrace[i] = decisions[i];
+    for (int32_t i = 0; i < 6; ++i) mTraceTriangles[i] = triangles[i];
+    mHasShape = shape != nullptr;
+    mCloseTestCount = 0;
+    if (!mHasShape) return;
+    mShape = *shape;
+    for (int32_t i = 0; i < count; ++i)
+        if (!IsClearDecision(decisions[i], vertices, span)) mCloseTests[mCloseTestCount++] = decisions[i];
 }
 
 bool FbxQuadTriangulator::FollowsTrace(const FbxVec2d vertices[7]) const {
     for (int32_t i = 0; i < mTraceLength; ++i)
         if (Decide(mTrace[i], vertices) != mTrace[i].outcome) return false;
+    return true;
+}
+
+bool FbxQuadTriangulator::FollowsCloseTests(const FbxVec2d vertices[7]) const {
+    for (int32_t i = 0; i < mCloseTestCount; ++i)
+        if (Decide(mCloseTests[i], vertices) != mCloseTests[i].outcome) return false;
     return true;
 }
 

@@ -9,10 +9,13 @@
 // refused flip, a concave or degenerate outline) is left to it.
 //
 // Those steps branch only on the answers of their point-in-triangle and swap
-// tests; the mesh edits follow from them. So the tests of the last quad worked
-// out are kept with its triangles: a quad that gives every one of them the same
-// answer takes the same steps and gets the same triangles, and the cells of a
-// modelled surface mostly do.
+// tests; the mesh edits, and the triangulator's later steps, which only look at
+// which edges exist, follow from them. So the tests of the last quad worked out
+// are kept with its triangles: a quad that gives every one of them the same
+// answer takes the same steps and gets the same triangles, whatever its own
+// outline, and the cells of a modelled surface mostly do. A quad of nearly the
+// kept one's shape (after moving and scaling) answers the kept tests that were
+// far from a tie alike without computing them; only the close ones are run.
 // Internal to the library: the mesh triangulation's fast path.
 
 #include <cstdint>
@@ -34,6 +37,14 @@ public:
         int8_t outcome;
     };
 
+    // A quad moved to its box centre and scaled by its box diagonal, with a
+    // bound on the rounding of that and of its enclosing triangle.
+    struct Shape {
+        double x[4];
+        double y[4];
+        double slack;
+    };
+
     // The corners, counter-clockwise as the triangulator is called. True with
     // six corner positions (two triangles) written; false when undecided.
     bool Triangulate(const FbxVec2d points[4], int32_t triangles[6]);
@@ -48,10 +59,19 @@ private:
     static constexpr int32_t kMaxSkipShift = 8;
 
     bool FollowsTrace(const FbxVec2d vertices[7]) const;
+    bool FollowsCloseTests(const FbxVec2d vertices[7]) const;
+    void KeepTrace(const Decision* decisions, int32_t count, const int32_t triangles[6],
+                   const FbxVec2d vertices[7], const Shape* shape, double span);
 
     // The tests of the last quad worked out, and its triangles.
     Decision mTrace[kMaxDecisions] = {};
     int32_t mTraceLength = 0;
+    // The kept quad's shape, and the kept tests close enough to a tie that a
+    // quad of nearly that shape still computes them.
+    Shape mShape = {};
+    bool mHasShape = false;
+    Decision mCloseTests[kMaxDecisions] = {};
+    int32_t mCloseTestCount = 0;
     int32_t mTraceTriangles[6] = {};
     int32_t mMisses = 0;
     int32_t mSkips = 0;
