@@ -78,7 +78,7 @@ void FbxCharacterPose::ReplaceSceneWithClone(const FbxScene* scene, CloneType ty
 FbxObject& FbxCharacterPose::CopyFrom(const FbxObject& other) {
     if (!SameClassAs(other)) return *this;
     FbxObject::CopyFrom(other);
-    if (FbxCharacter* character = PoseCharacter()) FbxObject::Destroy(character, false);
+    // The scene's members go with it, the pose character among them.
     DestroyScene();
     return *this;
 }
