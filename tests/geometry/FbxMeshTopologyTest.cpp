@@ -81,6 +81,14 @@ TEST(FbxMeshTopologyTest, BadPolygonsAndCornerRange) {
         {"long ring", {longRing}, 40, {}, false, -1},
         {"long ring closing on its start", {longRepeat}, 40, {0}, true, -1},
         {"several", {{0, 1}, {0, 1, 2}, {2, 2, 1}, {1}, {0, 1, 2, 3}}, 4, {0, 2, 3}, true, -1},
+        {"quads repeating each pair",
+         {{0, 0, 1, 2}, {0, 1, 0, 2}, {0, 1, 2, 0}, {0, 1, 1, 2}, {0, 1, 2, 1}, {0, 1, 2, 2}, {0, 1, 2, 3}},
+         4,
+         {0, 1, 2, 3, 4, 5},
+         true,
+         -1},
+        {"quad -1 closing", {{0, 1, 2, -1}}, 3, {}, false, 3},
+        {"quad -1 inside", {{0, 1, -1, 2}}, 3, {0}, true, 2},
     };
     for (const Case& c : cases) {
         FbxMeshTopology topology;

@@ -15,6 +15,11 @@ namespace {
 constexpr int32_t kPairwiseRepeatLimit = 32;
 
 bool RepeatsControlPoint(const int32_t* corners, int32_t size, FbxDynArray<int32_t>& scratch) {
+    if (size == 4) {
+        // Quads carry most meshes: their six pairs at once, without a branch each.
+        const int32_t a = corners[0], b = corners[1], c = corners[2], d = corners[3];
+        return (int(a == b) | int(a == c) | int(a == d) | int(b == c) | int(b == d) | int(c == d)) != 0;
+    }
     if (size <= kPairwiseRepeatLimit) {
         for (int32_t i = 0; i < size; ++i)
             for (int32_t j = i + 1; j < size; ++j)
