@@ -94,24 +94,6 @@ FbxProjection FbxProjectionOf(const FbxVec3d& normal) {
     return FbxProjection::MinusXZ;
 }
 
-FbxVec2d FbxProject(const FbxVec4& point, FbxProjection projection) {
-    switch (projection) {
-        case FbxProjection::XY:
-            return {point[0], point[1]};
-        case FbxProjection::XMinusY:
-            return {point[0], -point[1]};
-        case FbxProjection::MinusXZ:
-            return {-point[0], point[2]};
-        case FbxProjection::XZ:
-            return {point[0], point[2]};
-        case FbxProjection::YZ:
-            return {point[1], point[2]};
-        case FbxProjection::MinusYZ:
-            return {-point[1], point[2]};
-    }
-    return {-point[0], point[2]};
-}
-
 void FbxStripPositions(int32_t n, int32_t* positions) {
     int32_t written = 0;
     const auto triangle = [&](int32_t a, int32_t b, int32_t c) {

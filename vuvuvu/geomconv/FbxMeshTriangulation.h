@@ -31,7 +31,24 @@ inline constexpr double kFbxAxisTie = 2.220446049250313e-16;
 FbxVec3d FbxNewellNormal(const FbxVec4* points, int32_t pointCount, const int32_t* corners, int32_t n);
 FbxDominantAxis FbxDominantAxisOf(const FbxVec3d& normal);
 FbxProjection FbxProjectionOf(const FbxVec3d& normal);
-FbxVec2d FbxProject(const FbxVec4& point, FbxProjection projection);
+// Inline: every corner of every polygon passes through it.
+inline FbxVec2d FbxProject(const FbxVec4& point, FbxProjection projection) {
+    switch (projection) {
+        case FbxProjection::XY:
+            return {point[0], point[1]};
+        case FbxProjection::XMinusY:
+            return {point[0], -point[1]};
+        case FbxProjection::MinusXZ:
+            return {-point[0], point[2]};
+        case FbxProjection::XZ:
+            return {point[0], point[2]};
+        case FbxProjection::YZ:
+            return {point[1], point[2]};
+        case FbxProjection::MinusYZ:
+            return {-point[1], point[2]};
+    }
+    return {-point[0], point[2]};
+}
 
 // Corner positions within an n-gon (n >= 4), three per triangle, 3n - 6 in all:
 // (0, 1, 2), (2, 3, 0), then a front index rising from 3 and a back index
