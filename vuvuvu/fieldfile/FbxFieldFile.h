@@ -481,6 +481,9 @@ private:
     void BreakLineIfFull();
     void WriteBinaryNumber(char code, const void* bytes, int32_t size);
     void WriteBinaryNumberChecked(char code, const void* bytes, int32_t size);
+    // Little-endian under its type code in binary files, as text in text files.
+    template <typename T>
+    void WriteNumberValue(char code, T value);
     void BeginWriteFieldChecked(const char* name);
     void EndWriteBlockChecked();
     void WriteTextString(const char* text);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxErrorState.h"
@@ -57,6 +58,29 @@ inline void StoreLittle(void* to, uint64_t value, int32_t bytes) {
         }
     } else {
         for (int32_t k = 0; k < bytes; ++k) out[k] = static_cast<unsigned char>(value >> (8 * k));
+    }
+}
+
+// The bits of a number as the binary form stores them, little-endian.
+template <typename T>
+uint64_t FieldNumberBits(T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return std::bit_cast<std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>>(value);
+    } else {
+        return uint64_t(std::make_unsigned_t<T>(value));
+    }
+}
+
+template <typename T>
+int32_t FieldNumberText(T value, char* out) {
+    if constexpr (std::is_same_v<T, double>) {
+        return FbxDoubleText(value, out);
+    } else if constexpr (std::is_same_v<T, float>) {
+        return FbxFloatText(value, out);
+    } else if constexpr (std::is_signed_v<T>) {
+        return FbxIntegerText(value, out);
+    } else {
+        return FbxUnsignedText(value, out);
     }
 }
 
@@ -128,6 +152,12 @@ inline void StoreBinaryText(char* at, const char* text, int64_t length, const ch
     StoreLittle(at + 1, uint64_t(length), 4);
     if (colons) return StoreSwappedHalves(at + 5, text, length, colons);
     FbxFieldWriteBuffer::Copy(at + 5, text, length);
+}
+
+// Settings may come before the first write, so each makes the write state when needed.
+FbxFieldWriteState& WriteStateFor(FbxOwned<FbxFieldWriteState>& writer) {
+    if (!writer) writer = FbxMakeOwned<FbxFieldWriteState>();
+    return *writer;
 }
 
 }  // namespace
@@ -530,84 +560,55 @@ void FbxFieldFile::WriteBoolValue(bool value) {
     WriteIntValue(value ? 1 : 0);
 }
 
-void FbxFieldFile::WriteSignedByteValue(int8_t value) {
-    if (mBinary) return WriteBinaryNumber('Z', &value, 1);
+template <typename T>
+void FbxFieldFile::WriteNumberValue(char code, T value) {
+    if (mBinary) {
+        unsigned char bytes[sizeof(T)];
+        StoreLittle(bytes, FieldNumberBits(value), int32_t(sizeof(T)));
+        return WriteBinaryNumber(code, bytes, int32_t(sizeof(T)));
+    }
     char text[kFbxNumberTextBytes];
-    WriteTextNumber(text, FbxIntegerText(value, text));
+    WriteTextNumber(text, FieldNumberText(value, text));
+}
+
+void FbxFieldFile::WriteSignedByteValue(int8_t value) {
+    WriteNumberValue('Z', value);
 }
 
 void FbxFieldFile::WriteByteValue(uint8_t value) {
-    if (mBinary) return WriteBinaryNumber('Z', &value, 1);
-    char text[kFbxNumberTextBytes];
-    WriteTextNumber(text, FbxUnsignedText(value, text));
+    WriteNumberValue('Z', value);
 }
 
 void FbxFieldFile::WriteShortValue(int16_t value) {
-    unsigned char bytes[2];
-    StoreLittle(bytes, uint16_t(value), 2);
-    if (mBinary) return WriteBinaryNumber('Y', bytes, 2);
-    char text[kFbxNumberTextBytes];
-    WriteTextNumber(text, FbxIntegerText(value, text));
+    WriteNumberValue('Y', value);
 }
 
 void FbxFieldFile::WriteUShortValue(uint16_t value) {
-    unsigned char bytes[2];
-    StoreLittle(bytes, value, 2);
-    if (mBinary) return WriteBinaryNumber('Y', bytes, 2);
-    char text[kFbxNumberTextBytes];
-    WriteTextNumber(text, FbxUnsignedText(value, text));
+    WriteNumberValue('Y', value);
 }
 
 void FbxFieldFile::WriteIntValue(int32_t value) {
-    unsigned char bytes[4];
-    StoreLittle(bytes, uint32_t(value), 4);
-    if (mBinary) return WriteBinaryNumber('I', bytes, 4);
-    char text[kFbxNumberTextBytes];
-    WriteTextNumber(text, FbxIntegerText(value, text));
+    WriteNumberValue('I', value);
 }
 
 void FbxFieldFile::WriteUIntValue(uint32_t value) {
-    unsigned char bytes[4];
-    StoreLittle(bytes, value, 4);
-    if (mBinary) return WriteBinaryNumber('I', bytes, 4);
-    char text[kFbxNumberTextBytes];
-    WriteTextNumber(text, FbxUnsignedText(value, text));
+    WriteNumberValue('I', value);
 }
 
 void FbxFieldFile::WriteInt64Value(int64_t value) {
-    unsigned char bytes[8];
-    StoreLittle(bytes, uint64_t(value), 8);
-    if (mBinary) return WriteBinaryNumber('L', bytes, 8);
-    char text[kFbxNumberTextBytes];
-    WriteTextNumber(text, FbxIntegerText(value, text));
+    WriteNumberValue('L', value);
 }
 
 void FbxFieldFile::WriteUInt64Value(uint64_t value) {
-    unsigned char bytes[8];
-    StoreLittle(bytes, value, 8);
-    if (mBinary) return WriteBinaryNumber('L', bytes, 8);
-    char text[kFbxNumberTextBytes];
-    WriteTextNumber(text, FbxUnsignedText(value, text));
+    WriteNumberValue('L', value);
 }
 
 void FbxFieldFile::WriteFloatValue(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    unsigned char bytes[4];
-    StoreLittle(bytes, bits, 4);
-    if (mBinary) return WriteBinaryNumber('F', bytes, 4);
-    char text[kFbxNumberTextBytes];
-    WriteTextNumber(text, FbxFloatText(value, text));
+    WriteNumberValue('F', value);
 }
 
 void FbxFieldFile::WriteDoubleValue(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    unsigned char bytes[8];
-    StoreLittle(bytes, bits, 8);
-    if (mBinary) return WriteBinaryNumber('D', bytes, 8);
-    char text[kFbxNumberTextBytes];
-    WriteTextNumber(text, FbxDoubleText(value, text));
+    WriteNumberValue('D', value);
 }
 
 void FbxFieldFile::WriteDoubles(const double* values, int32_t count) {
@@ -821,18 +822,15 @@ void FbxFieldFile::WriteTimeSpanField(const char* name, FbxTimeValue start, FbxT
 // ---------------------------------------------------------------- settings
 
 void FbxFieldFile::SetCompressArrays(bool on) {
-    if (!mWriter) mWriter = FbxMakeOwned<FbxFieldWriteState>();
-    mWriter->compressArrays = on;
+    WriteStateFor(mWriter).compressArrays = on;
 }
 
 void FbxFieldFile::SetCompressionThreshold(int32_t bytes) {
-    if (!mWriter) mWriter = FbxMakeOwned<FbxFieldWriteState>();
-    mWriter->compressionThreshold = bytes;
+    WriteStateFor(mWriter).compressionThreshold = bytes;
 }
 
 void FbxFieldFile::SetCompressionLevel(int32_t level) {
-    if (!mWriter) mWriter = FbxMakeOwned<FbxFieldWriteState>();
-    mWriter->compressionLevel = level;
+    WriteStateFor(mWriter).compressionLevel = level;
 }
 
 }  // namespace vuvuvu
