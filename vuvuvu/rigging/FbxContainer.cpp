@@ -1,9 +1,8 @@
 #include "vuvuvu/rigging/FbxContainer.h"
 
-#include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxContainerTemplate.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 
@@ -35,16 +34,11 @@ void FbxContainer::ForgetTemplate(const FbxContainerTemplate* gone) {
 
 void FbxContainer::DeclareProperties(bool firstInstance) {
     FbxObject::DeclareProperties(firstInstance);
-    const FbxPropertyRef root = RootProperty();
-    const FbxCharString empty;
-    auto declare = [&](const char* name) {
-        return FbxDeclareProperty(root, name, FbxKStringDataType, firstInstance, &empty,
-                                  FbxValueType::String);
-    };
-    mTemplateName = declare("templateName");
-    mTemplatePath = declare("templatePath");
-    mTemplateVersion = declare("templateVersion");
-    mViewName = declare("viewName");
+    const FbxAttributeDeclarer declare(RootProperty(), firstInstance);
+    mTemplateName = declare.String("templateName", "");
+    mTemplatePath = declare.String("templatePath", "");
+    mTemplateVersion = declare.String("templateVersion", "");
+    mViewName = declare.String("viewName", "");
 }
 
 void FbxContainer::TearDown(bool recursive) {

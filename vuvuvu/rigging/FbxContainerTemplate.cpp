@@ -4,10 +4,9 @@
 
 #include <cstring>
 
-#include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxContainer.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 
@@ -56,16 +55,11 @@ void FbxContainerTemplate::BuildPropertyTable(const FbxObject* source) {
 
 void FbxContainerTemplate::DeclareProperties(bool firstInstance) {
     FbxObject::DeclareProperties(firstInstance);
-    const FbxPropertyRef root = RootProperty();
-    const FbxCharString empty;
-    auto declare = [&](const char* name) {
-        return FbxDeclareProperty(root, name, FbxKStringDataType, firstInstance, &empty,
-                                  FbxValueType::String);
-    };
-    mTemplateName = declare("containerTemplateName");
-    mTemplatePath = declare("containerTemplatePath");
-    mPackageName = declare("containerTemplatePackageName");
-    mVersion = declare("containerTemplateVersion");
+    const FbxAttributeDeclarer declare(RootProperty(), firstInstance);
+    mTemplateName = declare.String("containerTemplateName", "");
+    mTemplatePath = declare.String("containerTemplatePath", "");
+    mPackageName = declare.String("containerTemplatePackageName", "");
+    mVersion = declare.String("containerTemplateVersion", "");
 }
 
 void FbxContainerTemplate::TearDown(bool recursive) {
