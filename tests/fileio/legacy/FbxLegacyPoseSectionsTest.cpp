@@ -64,20 +64,9 @@ protected:
         return nullptr;
     }
 
-    FbxScene* mScene = nullptr;
-};
-
-TEST_P(FbxLegacyPoseSectionsTest, PosesHoldTheEntriesTheFileGives) {
-    ASSERT_TRUE(V6().FileOpen(FixturePath(GetParam()).c_str()));
-    ASSERT_TRUE(V6().Read(mScene));
-    // The bind pose: the first "Hips" entry wins and stays global though it says
-    // "Local"; "Knee" without its class finds nothing; "Model::Knee" without a matrix
-    // gets the identity. The rest pose reads only the one entry it claims.
-    const PoseCase cases[] = {
-        {"Bind", true, {{"Hips", kHipsFirst, false}, {"Knee", kIdentity, false}}},
-        {"Rest", false, {{"Knee", kKneeRest, true}}},
-    };
-    for (const PoseCase& expected : cases) {
+    // The scene's pose of that name holds the entries in order, each with its node,
+    // matrix and local flag.
+    void ExpectPose(const PoseCase& expected) const {
         SCOPED_TRACE(expected.name);
         FbxPose* pose = ScenePose(expected.name);
         ASSERT_NE(pose, nullptr);
@@ -92,6 +81,20 @@ TEST_P(FbxLegacyPoseSectionsTest, PosesHoldTheEntriesTheFileGives) {
             EXPECT_EQ(pose->IsLocalMatrix(i), entry.local);
         }
     }
+    FbxScene* mScene = nullptr;
+};
+
+TEST_P(FbxLegacyPoseSectionsTest, PosesHoldTheEntriesTheFileGives) {
+    ASSERT_TRUE(V6().FileOpen(FixturePath(GetParam()).c_str()));
+    ASSERT_TRUE(V6().Read(mScene));
+    // The bind pose: the first "Hips" entry wins and stays global though it says
+    // "Local"; "Knee" without its class finds nothing; "Model::Knee" without a matrix
+    // gets the identity. The rest pose reads only the one entry it claims.
+    const PoseCase cases[] = {
+        {"Bind", true, {{"Hips", kHipsFirst, false}, {"Knee", kIdentity, false}}},
+        {"Rest", false, {{"Knee", kKneeRest, true}}},
+    };
+    for (const PoseCase& expected : cases) ExpectPose(expected);
     // Only the two poses: the other subtype leaves none.
     EXPECT_EQ(mScene->GetPoseCount(), 2);
     EXPECT_EQ(ScenePose("Odd"), nullptr);
@@ -168,20 +171,7 @@ TEST_P(FbxLegacyPoseSectionsV5Test, PosesHoldTheEntriesTheFileGives) {
         {"Bind", true, {{"Hips", kHipsFirst, false}, {"Knee", kIdentity, false}}},
         {"Rest", false, {{"Knee", kKneeRest, true}}},
     };
-    for (const PoseCase& expected : cases) {
-        SCOPED_TRACE(expected.name);
-        FbxPose* pose = ScenePose(expected.name);
-        ASSERT_NE(pose, nullptr);
-        EXPECT_EQ(pose->IsBindPose(), expected.bind);
-        ASSERT_EQ(pose->EntryCount(), int32_t(expected.entries.size()));
-        for (int32_t i = 0; i < pose->EntryCount(); ++i) {
-            const PoseEntryCase& entry = expected.entries[size_t(i)];
-            ASSERT_NE(pose->NodeAt(i), nullptr);
-            EXPECT_EQ(std::string(pose->NodeAt(i)->GetName()), entry.node);
-            EXPECT_EQ(PoseMatrixValues(pose->GetMatrix(i)), entry.matrix);
-            EXPECT_EQ(pose->IsLocalMatrix(i), entry.local);
-        }
-    }
+    for (const PoseCase& expected : cases) ExpectPose(expected);
     EXPECT_EQ(mScene->GetPoseCount(), 2);
 }
 
@@ -228,19 +218,7 @@ TEST_P(FbxLegacyPoseSectionsV5LaterTest, PoseObjectsHoldTheEntriesTheFileGives) 
         {"Bind", true, {{"Hips", kHipsFirst, false}, {"Knee", kIdentity, false}}},
         {"Rest", false, {{"Knee", kKneeRest, true}}},
     };
-    for (const PoseCase& expected : cases) {
-        SCOPED_TRACE(expected.name);
-        FbxPose* pose = ScenePose(expected.name);
-        ASSERT_NE(pose, nullptr);
-        EXPECT_EQ(pose->IsBindPose(), expected.bind);
-        ASSERT_EQ(pose->EntryCount(), int32_t(expected.entries.size()));
-        for (int32_t i = 0; i < pose->EntryCount(); ++i) {
-            ASSERT_NE(pose->NodeAt(i), nullptr);
-            EXPECT_EQ(std::string(pose->NodeAt(i)->GetName()), expected.entries[size_t(i)].node);
-            EXPECT_EQ(PoseMatrixValues(pose->GetMatrix(i)), expected.entries[size_t(i)].matrix);
-            EXPECT_EQ(pose->IsLocalMatrix(i), expected.entries[size_t(i)].local);
-        }
-    }
+    for (const PoseCase& expected : cases) ExpectPose(expected);
     ASSERT_EQ(mScene->GetCharacterPoseCount(), 1);
     auto* pose = dynamic_cast<FbxCharacterPose*>(mScene->GetCharacterPose(0));
     ASSERT_NE(pose, nullptr);
