@@ -35,13 +35,8 @@ FbxObject* V5MemberNamed(const FbxDocument& document, const char* name) {
     return nullptr;
 }
 
-class FbxFileReaderV5DocumentTest : public FbxLegacyReaderTest {
+class FbxFileReaderV5DocumentTest : public FbxLegacySceneReaderTest {
 protected:
-    void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
-    }
-
     bool ReadScene(const std::string& fixture, FbxDocument* document = nullptr) {
         mV5.reset();
         EXPECT_TRUE(V5().FileOpen(FixturePath(fixture).c_str())) << fixture;
@@ -61,8 +56,6 @@ protected:
     }
 
     FbxNode* Node(const char* name) const { return dynamic_cast<FbxNode*>(V5MemberNamed(*mScene, name)); }
-
-    FbxScene* mScene = nullptr;
 };
 
 TEST_F(FbxFileReaderV5DocumentTest, TheLaterLayoutRunsItsStepsInOrder) {

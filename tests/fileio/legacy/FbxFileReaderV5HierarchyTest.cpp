@@ -23,13 +23,8 @@ struct V5Model {
     std::vector<const char*> children;
 };
 
-class FbxFileReaderV5HierarchyTest : public FbxLegacyReaderTest {
+class FbxFileReaderV5HierarchyTest : public FbxLegacySceneReaderTest {
 protected:
-    void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
-    }
-
     // A reader on a file of the given layout, with nothing read from it.
     void OpenLayout(bool early) {
         mV5.reset();
@@ -50,8 +45,6 @@ protected:
     }
 
     FbxNode* Root() const { return mScene->GetRootNode(); }
-
-    FbxScene* mScene = nullptr;
 };
 
 TEST_F(FbxFileReaderV5HierarchyTest, ChildrenByNameInSortedOrder) {

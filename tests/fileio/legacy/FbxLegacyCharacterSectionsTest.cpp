@@ -49,13 +49,8 @@ FbxCharacterLinkId SpineLink(int32_t index) {
     return FbxCharacter::GroupNodeId(FbxCharacterNodeGroup::eSpine, index);
 }
 
-class FbxLegacyCharacterSectionsTest : public FbxLegacyReaderTest {
+class FbxLegacyCharacterSectionsTest : public FbxLegacySceneReaderTest {
 protected:
-    void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
-    }
-
     bool ReadV6(const char* fixture) {
         mV6.reset();
         EXPECT_TRUE(V6().FileOpen(FixturePath(fixture).c_str())) << fixture;
@@ -79,7 +74,6 @@ protected:
         ReadLegacyCharacterSectionsV5(context, *mScene);
     }
 
-    FbxScene* mScene = nullptr;
     std::map<std::string, FbxNode*> mNodes;
 };
 

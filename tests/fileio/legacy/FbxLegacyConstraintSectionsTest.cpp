@@ -57,13 +57,8 @@ void ExpectTriple(const Triple& actual, const Triple& expected, const std::strin
     EXPECT_DOUBLE_EQ(actual.z, expected.z) << where;
 }
 
-class FbxLegacyConstraintSectionsTest : public FbxLegacyReaderTest {
+class FbxLegacyConstraintSectionsTest : public FbxLegacySceneReaderTest {
 protected:
-    void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
-    }
-
     bool ReadV6(const char* fixture) {
         mV6.reset();
         EXPECT_TRUE(V6().FileOpen(FixturePath(fixture).c_str())) << fixture;
@@ -89,8 +84,6 @@ protected:
         FbxObject* member = ConstraintMember(*mScene, name);
         return member && member->IsA(FbxNode::ClassId) ? static_cast<FbxNode*>(member) : nullptr;
     }
-
-    FbxScene* mScene = nullptr;
 };
 
 TEST_F(FbxLegacyConstraintSectionsTest, Fbx6KindsComeFromTheirRegisteredClass) {

@@ -47,13 +47,8 @@ double LegacySpeed(const FbxObject* object) {
     return speed.IsValid() ? speed.GetDouble() : -1.0;
 }
 
-class FbxLegacyDocumentReadTest : public FbxLegacyReaderTest {
+class FbxLegacyDocumentReadTest : public FbxLegacySceneReaderTest {
 protected:
-    void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
-    }
-
     bool ReadScene(const std::string& fixture, FbxDocument* document = nullptr) {
         EXPECT_TRUE(V6().FileOpen(FixturePath(fixture).c_str())) << fixture;
         return V6().Read(document ? document : mScene);
@@ -66,8 +61,6 @@ protected:
     }
 
     FbxNode* Node(const char* name) const { return static_cast<FbxNode*>(LegacyMemberNamed(*mScene, name)); }
-
-    FbxScene* mScene = nullptr;
 };
 
 TEST_F(FbxLegacyDocumentReadTest, StepsRunInTheirFixedOrder) {

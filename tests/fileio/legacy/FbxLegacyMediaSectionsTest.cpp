@@ -39,17 +39,16 @@ std::string Normalised(const fs::path& path) {
     return FbxFilePath::Normalise(path.string().c_str()).Text();
 }
 
-class FbxLegacyMediaSectionsTest : public FbxLegacyReaderTest {
+class FbxLegacyMediaSectionsTest : public FbxLegacySceneReaderTest {
 protected:
     void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
+        FbxLegacySceneReaderTest::SetUp();
         mRoot = fs::path(ScratchPath("media_sections")) /
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(mRoot);
     }
     void TearDown() override {
-        FbxLegacyReaderTest::TearDown();
+        FbxLegacySceneReaderTest::TearDown();
         fs::remove_all(mRoot);
     }
 
@@ -126,7 +125,6 @@ protected:
     std::string Beside(const char* name) const { return Normalised(mFolder / name); }
     std::string InMedia(const char* name) const { return Normalised(fs::path(mMedia) / name); }
 
-    FbxScene* mScene = nullptr;
     fs::path mRoot, mFolder, mCopy;
     std::string mMedia;
 };

@@ -47,13 +47,8 @@ void ExpectModelVector(const FbxPropertyRef& property, double x, double y, doubl
     EXPECT_DOUBLE_EQ(v[2], z);
 }
 
-class FbxLegacyModelSectionsTest : public FbxLegacyReaderTest {
+class FbxLegacyModelSectionsTest : public FbxLegacySceneReaderTest {
 protected:
-    void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
-    }
-
     void Read(const std::string& path) {
         mV6.reset();
         ASSERT_TRUE(V6().FileOpen(path.c_str())) << path;
@@ -77,8 +72,6 @@ protected:
         EXPECT_TRUE(attribute && attribute->IsA(T::ClassId)) << nodeName;
         return attribute && attribute->IsA(T::ClassId) ? static_cast<T*>(attribute) : nullptr;
     }
-
-    FbxScene* mScene = nullptr;
 };
 
 TEST_F(FbxLegacyModelSectionsTest, ModelFieldsSetVersionFlagShadingCullingAndTargets) {

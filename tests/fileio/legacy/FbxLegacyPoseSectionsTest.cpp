@@ -48,14 +48,9 @@ struct PoseCase {
     std::vector<PoseEntryCase> entries;
 };
 
-class FbxLegacyPoseSectionsTest : public FbxLegacyReaderTest,
+class FbxLegacyPoseSectionsTest : public FbxLegacySceneReaderTest,
                                   public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
-    }
-
     FbxPose* ScenePose(const char* name) const {
         for (int32_t i = 0; i < mScene->GetPoseCount(); ++i) {
             auto* pose = dynamic_cast<FbxPose*>(mScene->GetPose(i));
@@ -81,7 +76,6 @@ protected:
             EXPECT_EQ(pose->IsLocalMatrix(i), entry.local);
         }
     }
-    FbxScene* mScene = nullptr;
 };
 
 TEST_P(FbxLegacyPoseSectionsTest, PosesHoldTheEntriesTheFileGives) {

@@ -33,13 +33,8 @@ std::vector<int32_t> SelectionList(const FbxDynArray<int32_t>& list) {
     return std::vector<int32_t>(list.begin(), list.end());
 }
 
-class FbxLegacySelectionSectionsTest : public FbxLegacyReaderTest {
+class FbxLegacySelectionSectionsTest : public FbxLegacySceneReaderTest {
 protected:
-    void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
-    }
-
     bool ReadScene(const std::string& fixture) {
         mV6.reset();
         EXPECT_TRUE(V6().FileOpen(FixturePath(fixture).c_str())) << fixture;
@@ -63,8 +58,6 @@ protected:
     static std::string TemplatePathOf(const FbxContainer* container) {
         return container ? container->TemplatePath().GetStringValue().Text() : "<none>";
     }
-
-    FbxScene* mScene = nullptr;
 };
 
 TEST_F(FbxLegacySelectionSectionsTest, SelectionNodesSetsAndMetadataReadAsWritten) {

@@ -100,13 +100,8 @@ double TakeChannelValue(FbxAnimCurveNode* node, int32_t channel) {
     return node ? node->ChannelAt(channel).GetDouble() : -1.0;
 }
 
-class FbxLegacyTakesTest : public FbxLegacyReaderTest {
+class FbxLegacyTakesTest : public FbxLegacySceneReaderTest {
 protected:
-    void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
-    }
-
     // The take headers, for the test to change before the document read.
     FbxOwningArray<FbxTakeRecord>& OpenV6(const std::string& path) {
         EXPECT_TRUE(V6().FileOpen(path.c_str())) << path;
@@ -126,8 +121,6 @@ protected:
     }
 
     std::string ActiveStack() const { return mScene->ActiveAnimStackName().GetStringValue().Text(); }
-
-    FbxScene* mScene = nullptr;
 };
 
 constexpr const char* kTakes6Documents[] = {"takes6doc_6100.fbx", "takes6doc_ascii_6100.fbx"};

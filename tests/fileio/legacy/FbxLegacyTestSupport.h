@@ -104,6 +104,17 @@ protected:
     FbxOwned<FbxFileReaderV5> mV5;
 };
 
+// The same with a scene to read into, made before each test.
+class FbxLegacySceneReaderTest : public FbxLegacyReaderTest {
+protected:
+    void SetUp() override {
+        FbxLegacyReaderTest::SetUp();
+        mScene = FbxScene::Create(mManager, "");
+    }
+
+    FbxScene* mScene = nullptr;
+};
+
 // The two property-block forms, binary and text.
 inline const char* const kLegacySceneFiles[] = {"scene6_p60_6100.fbx", "scene6_p60_ascii_6100.fbx",
                                                 "scene6_p70_6100.fbx", "scene6_p70_ascii_6100.fbx"};

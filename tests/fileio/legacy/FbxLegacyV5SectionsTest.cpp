@@ -47,13 +47,8 @@ void ExpectV5Vector(const FbxVec4& v, double x, double y, double z) {
     EXPECT_DOUBLE_EQ(v[2], z);
 }
 
-class FbxLegacyV5SectionsTest : public FbxLegacyReaderTest {
+class FbxLegacyV5SectionsTest : public FbxLegacySceneReaderTest {
 protected:
-    void SetUp() override {
-        FbxLegacyReaderTest::SetUp();
-        mScene = FbxScene::Create(mManager, "");
-    }
-
     // A fresh scene, and the fixture open with the FBX 5 reader in its first section.
     FbxFieldFile& Open(const char* fixture) {
         mScene = FbxScene::Create(mManager, "");
@@ -95,8 +90,6 @@ protected:
         for (int32_t i = 0; i < nodes.Count(); ++i)
             mScene->GetRootNode()->AddChild(static_cast<FbxNode*>(nodes.ItemAt(i)));
     }
-
-    FbxScene* mScene = nullptr;
 };
 
 TEST_F(FbxLegacyV5SectionsTest, ModelsHideShadeAndTarget) {
