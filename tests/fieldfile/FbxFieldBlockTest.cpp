@@ -13,6 +13,7 @@
 
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/platform/FbxPlatformMemory.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
 
@@ -553,6 +554,20 @@ TEST(FbxFieldValuesArena, RecordsStayPutAndEndWithTheArena) {
     for (int32_t i = 0; i < 10000; ++i) large.Add();
     EXPECT_EQ(large.ChunkCount(),
               (10000 + FbxFieldValuesArena::kMaxChunkRecords - 1) / FbxFieldValuesArena::kMaxChunkRecords);
+
+    // A count whose records fill a large block comes as one chunk, whose records keep
+    // their place; the next record starts a small chunk again.
+    FbxFieldValuesArena huge;
+    const auto many = int32_t(platform::kLargeBlockBytes / sizeof(FbxFieldValues)) + 1;
+    huge.Reserve(many);
+    FbxFieldValues* first = huge.Add();
+    first->SetCursor(7);
+    for (int32_t i = 1; i < many; ++i) huge.Add();
+    EXPECT_EQ(huge.ChunkCount(), 1);
+    EXPECT_EQ(first->Cursor(), 7);
+    huge.Add();
+    EXPECT_EQ(huge.ChunkCount(), 2);
+    EXPECT_EQ(huge.Count(), many + 1);
 }
 
 // A binary block counts its records before it reads them: one chunk holds them all.

@@ -32,8 +32,8 @@ public:
     FbxFieldValuesArena(const FbxFieldValuesArena&) = delete;
     FbxFieldValuesArena& operator=(const FbxFieldValuesArena&) = delete;
 
-    // Room for this many more records (up to a chunk's most), for a block that knows its
-    // count.
+    // Room for this many more records, for a block that knows its count: up to a chunk's
+    // most, or all in one chunk when they fill a large block.
     void Reserve(int32_t more);
     // A new empty record, the arena's until Clear.
     FbxFieldValues* Add();
