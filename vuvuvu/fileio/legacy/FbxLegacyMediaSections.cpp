@@ -148,17 +148,6 @@ void HandClipsToCamerasAndLights(FbxScene& scene, const FbxMediaClipList& clips)
     }
 }
 
-FbxLegacySectionContext MediaContextV5(FbxFileReaderV5& reader) {
-    FbxFieldFile& file = *reader.GetFieldFile();
-    FbxLegacySectionContext context(file, reader.GetStatus(), reader.GetManager());
-    context.strict = false;
-    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
-    context.readProperties = [&reader](FbxObject& object) { return reader.ReadObjectProperties(object); };
-    context.fileFolder = file.Folder();
-    context.mediaHandler = file.HasMediaHandler();
-    return context;
-}
-
 }  // namespace
 
 int32_t FbxStringArrayIndexOf(const char* text, const std::vector<FbxCharString>& list) {
@@ -247,7 +236,7 @@ bool ReadLegacyCacheV6(const FbxLegacySectionContext& context, FbxCache& cache) 
 
 bool FbxV5ReadMedia(FbxFileReaderV5& reader, FbxScene& scene) {
     if (!reader.GetFieldFile()) return true;
-    return ReadLegacyMediaV5(MediaContextV5(reader), scene);
+    return ReadLegacyMediaV5(FbxV5FileSectionContext(reader, nullptr), scene);
 }
 
 FbxLegacySectionContext FbxV6ExtractingSectionContext(FbxFileReaderV6& reader,
@@ -288,7 +277,7 @@ void FbxV6ReadVertexCacheDeformer(FbxFileReaderV6& reader, const FbxLegacyObject
 void FbxV5ReadVideo(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record) {
     FbxVideo* video = FbxVideo::Create(&reader.GetManager(), record.name.Text());
     if (!video) return;
-    ReadLegacyVideoV5(MediaContextV5(reader), *video);
+    ReadLegacyVideoV5(FbxV5FileSectionContext(reader, nullptr), *video);
     reader.KeepObject(record, video);
 }
 

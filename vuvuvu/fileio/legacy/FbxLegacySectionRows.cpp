@@ -67,6 +67,18 @@ FbxLegacySectionContext FbxV5SectionContext(FbxFileReaderV5& reader, const FbxLe
     return context;
 }
 
+FbxLegacySectionContext FbxV5FileSectionContext(FbxFileReaderV5& reader, FbxObject* container) {
+    FbxFieldFile& file = *reader.GetFieldFile();
+    FbxLegacySectionContext context(file, reader.GetStatus(), reader.GetManager());
+    context.container = container;
+    context.strict = false;
+    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
+    context.readProperties = [&reader](FbxObject& object) { return reader.ReadObjectProperties(object); };
+    context.fileFolder = file.Folder();
+    context.mediaHandler = file.HasMediaHandler();
+    return context;
+}
+
 FbxLegacySectionContext FbxV6SectionContext(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
     return FbxV6DocumentSectionContext(reader, record.document);
 }

@@ -8,11 +8,15 @@ namespace vuvuvu {
 class FbxDocument;
 class FbxFileReaderV5;
 class FbxFileReaderV6;
+class FbxObject;
 struct FbxLegacyObjectRecord;
 struct FbxLegacySectionContext;
 
 // The context every FBX 5 row reader gives its section readers: never strict.
 FbxLegacySectionContext FbxV5SectionContext(FbxFileReaderV5& reader, const FbxLegacyObjectRecord& record);
+// The same with the file's folder and media handler, for the FBX 5 sections that name
+// files (media, the geometry of model attributes); container may be null.
+FbxLegacySectionContext FbxV5FileSectionContext(FbxFileReaderV5& reader, FbxObject* container);
 // The context every FBX 6 row reader gives its section readers.
 FbxLegacySectionContext FbxV6SectionContext(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record);
 // The same for sections read outside a record of their own (a model's geometry).

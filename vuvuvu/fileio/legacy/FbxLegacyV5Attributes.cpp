@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -190,18 +191,6 @@ void ReadV5CameraDisplay(FbxFieldFile& file, FbxCamera& camera) {
     FbxStoreBool(camera.DisplaySafeAreaOnRender, ReadV5Bool(file, "DisplaySafeAreaOnRender", false));
 }
 
-FbxLegacySectionContext V5AttributeContext(FbxFileReaderV5& reader, FbxScene* scene) {
-    FbxFieldFile& file = *reader.GetFieldFile();
-    FbxLegacySectionContext context(file, reader.GetStatus(), reader.GetManager());
-    context.container = scene;
-    context.strict = false;
-    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
-    context.readProperties = [&reader](FbxObject& object) { return reader.ReadObjectProperties(object); };
-    context.fileFolder = file.Folder();
-    context.mediaHandler = file.HasMediaHandler();
-    return context;
-}
-
 // The attribute becomes the node's and a member of the scene.
 void AttachV5Attribute(FbxScene* scene, FbxNode& node, FbxNodeAttribute* attribute) {
     node.SetNodeAttribute(attribute);
@@ -219,7 +208,7 @@ FbxNodeAttribute* ReadV5TypedAttribute(FbxFileReaderV5& reader, FbxScene* scene,
         FbxMesh* mesh = FbxMesh::Create(manager, "");
         if (!mesh) return nullptr;
         // A refused mesh is left out of the node; the manager still holds it.
-        if (!ReadLegacyGeometryV5(V5AttributeContext(reader, scene), *mesh)) {
+        if (!ReadLegacyGeometryV5(FbxV5FileSectionContext(reader, scene), *mesh)) {
             userProperties = false;
             return nullptr;
         }
@@ -253,14 +242,14 @@ FbxNodeAttribute* ReadV5TypedAttribute(FbxFileReaderV5& reader, FbxScene* scene,
     if (type.EqualsText("Nurb")) {
         FbxNurbs* nurbs = FbxNurbs::Create(manager, "");
         if (!nurbs) return nullptr;
-        ReadLegacyNurbsV5(V5AttributeContext(reader, scene), *nurbs);
+        ReadLegacyNurbsV5(FbxV5FileSectionContext(reader, scene), *nurbs);
         AttachV5Attribute(scene, node, nurbs);
         return nurbs;
     }
     if (type.EqualsText("Patch")) {
         FbxPatch* patch = FbxPatch::Create(manager, "");
         if (!patch) return nullptr;
-        ReadLegacyPatchV5(V5AttributeContext(reader, scene), *patch);
+        ReadLegacyPatchV5(FbxV5FileSectionContext(reader, scene), *patch);
         AttachV5Attribute(scene, node, patch);
         return patch;
     }
