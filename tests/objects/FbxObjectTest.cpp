@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -368,6 +369,37 @@ TEST_F(FbxObjectTest, ObjectMadeFromSourceStartsWithItsFlagsAndValues) {
     Node* node = Keep<Node>("node", source);
     EXPECT_EQ(node->GetTemplateSourceObject(), nullptr);
     EXPECT_FALSE(node->IsSelectedFlagSet());
+}
+
+// An object's table lives inside the object and may be the template of other
+// objects' tables: whichever goes first, the others keep reading their values
+// and handles of the gone one's properties answer invalid.
+TEST_F(FbxObjectTest, ObjectTablesServingAsTemplatesEndInAnyOrder) {
+    for (const bool sourceFirst : {true, false}) {
+        SCOPED_TRACE(sourceFirst ? "source first" : "instances first");
+        Thing* source = Make<Thing>("source");
+        EXPECT_TRUE(source->SetWeight(3.0));
+        Thing* made = Make<Thing>("made", source);
+        Thing* below = Make<Thing>("below", made);
+        ASSERT_EQ(below->GetPropertyTable()->GetTemplate(), made->GetPropertyTable());
+        EXPECT_TRUE(made->ConnectToDestination(below));
+        const FbxPropertyRef sourceWeight = source->WeightProperty();
+        const FbxPropertyRef madeWeight = made->WeightProperty();
+        const FbxPropertyRef belowWeight = below->WeightProperty();
+
+        std::vector<Thing*> order{source, made, below};
+        if (!sourceFirst) std::reverse(order.begin(), order.end());
+        for (size_t gone = 0; gone < order.size(); ++gone) {
+            FbxObject::Destroy(order[gone]);
+            for (size_t left = gone + 1; left < order.size(); ++left) {
+                EXPECT_EQ(order[left]->Weight(), 3.0) << order[left]->GetName();
+            }
+        }
+        for (const FbxPropertyRef& handle : {sourceWeight, madeWeight, belowWeight}) {
+            EXPECT_FALSE(handle.IsValid());
+            EXPECT_EQ(handle.GetDouble(), 0.0);
+        }
+    }
 }
 
 TEST_F(FbxObjectTest, CopyAndDuplicate) {

@@ -43,8 +43,8 @@ public:
         eBeingCloned = 0x10000,
     };
     enum class CloneType : int32_t {
-        eSameClass = 0,      // a fresh object of the same class
-        eFromInstance = 1,   // the new object's table instances this object's table
+        eSameClass = 0,     // a fresh object of the same class
+        eFromInstance = 1,  // the new object's table instances this object's table
     };
 
     static FbxClassHandle ClassId;  // filled when the class is registered
@@ -159,7 +159,9 @@ public:
 
     // The object's property table and its root property (id 0); null until built.
     FbxPropertyTable* GetPropertyTable() const { return mTable.get(); }
-    FbxPropertyRef RootProperty() const { return mTable ? FbxPropertyRef(mTable.get(), 0) : FbxPropertyRef(); }
+    FbxPropertyRef RootProperty() const {
+        return mTable ? FbxPropertyRef(mTable.get(), 0) : FbxPropertyRef();
+    }
 
     // --- Connections of the root property ---
     bool AttachSourceObject(FbxObject* source);
@@ -177,7 +179,6 @@ public:
     int32_t GetUserDataCount() const { return mUserData.Count(); }
 
 protected:
-
     // Allocates and builds an object of a derived class: construct, build the
     // property table from the source, switch property events on.
     template <typename T>
@@ -208,7 +209,36 @@ private:
     void ReleaseClassInstance();
     void DisconnectAll();
 
-    FbxOwned<FbxPropertyTable> mTable;
+    // Owns the object's table, which lives in a room inside the object: one heap
+    // block fewer per object. A root table, or a table built while the room is
+    // taken, has a block of its own. Tables never outlive their object.
+    class TableRoom {
+    public:
+        TableRoom() = default;
+        ~TableRoom() { Reset(); }
+        TableRoom(const TableRoom&) = delete;
+        TableRoom& operator=(const TableRoom&) = delete;
+
+        FbxPropertyTable* get() const { return mTable; }
+        FbxPropertyTable* operator->() const { return mTable; }
+        FbxPropertyTable& operator*() const { return *mTable; }
+        explicit operator bool() const { return mTable != nullptr; }
+
+        // A new instance of the template becomes the table; the old one goes after.
+        void MakeInstanceOf(FbxPropertyTable& templateTable);
+        void Take(FbxOwned<FbxPropertyTable> table);
+        // As an owning pointer's reset: the object has no table while the old one goes.
+        void Reset() { Replace(nullptr); }
+
+    private:
+        FbxPropertyTable* Room() { return reinterpret_cast<FbxPropertyTable*>(mRoom); }
+        void Replace(FbxPropertyTable* table);
+
+        FbxPropertyTable* mTable = nullptr;
+        alignas(FbxPropertyTable) unsigned char mRoom[sizeof(FbxPropertyTable)];
+    };
+
+    TableRoom mTable;
     FbxNameRecord mNames;
     FbxClassHandle mRuntimeClass;
     FbxDynArray<UserDataPair> mUserData;

@@ -1,6 +1,7 @@
 // Building an object's property table, tearing it down, and copying objects.
 
 #include <cstring>
+#include <new>
 
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxObject.h"
@@ -25,28 +26,52 @@ bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* so
         return recursive;
     }
     if (owner->IsA(FbxUpper().geometry.Get())) {
-        if (source->IsA(FbxUpper().deformer.Get()) || source->IsA(FbxUpper().geometryWeightedMap.Get())) return true;
+        if (source->IsA(FbxUpper().deformer.Get()) || source->IsA(FbxUpper().geometryWeightedMap.Get()))
+            return true;
         return recursive;
     }
     if (owner->IsA(FbxUpper().skin.Get())) return source->IsA(FbxUpper().cluster.Get()) || recursive;
     return recursive;
 }
 
+void FbxObject::TableRoom::MakeInstanceOf(FbxPropertyTable& templateTable) {
+    if (mTable == Room()) {
+        Take(FbxPropertyTable::CreateInstanceTable(templateTable));
+        return;
+    }
+    Replace(new (mRoom) FbxPropertyTable(&templateTable));
+}
+
+void FbxObject::TableRoom::Take(FbxOwned<FbxPropertyTable> table) {
+    Replace(table.release());
+}
+
+void FbxObject::TableRoom::Replace(FbxPropertyTable* table) {
+    FbxPropertyTable* gone = mTable;
+    mTable = table;
+    if (gone == Room()) {
+        gone->~FbxPropertyTable();
+    } else {
+        FbxDelete(gone);
+    }
+}
+
 void FbxObject::BuildPropertyTable(const FbxObject* source) {
     const FbxClassHandle objectClass = GetClassHandle();
     bool firstInstance = false;
     if (source && source->mTable && objectClass.Inherits(source->GetClassHandle())) {
-        mTable = FbxPropertyTable::CreateInstanceTable(*source->mTable);
+        mTable.MakeInstanceOf(*source->mTable);
         mFlags = source->mFlags;
     } else if (objectClass) {
         if (!objectClass.TemplateTable()) {
-            objectClass.SetTemplateTable(FbxPropertyTable::CreateRootTable(objectClass.Name(), FbxValueType{0}).release());
+            objectClass.SetTemplateTable(
+                FbxPropertyTable::CreateRootTable(objectClass.Name(), FbxValueType{0}).release());
             firstInstance = true;
         }
-        mTable = FbxPropertyTable::CreateInstanceTable(*objectClass.TemplateTable());
+        mTable.MakeInstanceOf(*objectClass.TemplateTable());
     } else {
         // A class that is not registered has no record to keep a template in.
-        mTable = FbxPropertyTable::CreateRootTable("", FbxValueType{0});
+        mTable.Take(FbxPropertyTable::CreateRootTable("", FbxValueType{0}));
         firstInstance = true;
     }
     if (objectClass) {
@@ -78,7 +103,7 @@ void FbxObject::TearDown(bool recursive) {
         DisconnectAll();
     }
     mUserData.Free();
-    if (mTable) FbxPropertyTable::DestroyEntry(mTable, kRootPropertyId);
+    mTable.Reset();
     ReleaseClassInstance();
 }
 
@@ -130,8 +155,8 @@ bool FbxObject::HasSamePropertyValues(const FbxObject& other) const {
     };
     if (countOf(root) != countOf(otherRoot)) return false;
     FbxPropertyRef theirs = otherRoot.GetFirstDescendant();
-    for (FbxPropertyRef mine = root.GetFirstDescendant(); mine.IsValid();
-         mine = root.GetNextDescendant(mine), theirs = theirs.IsValid() ? otherRoot.GetNextDescendant(theirs) : theirs) {
+    for (FbxPropertyRef mine = root.GetFirstDescendant(); mine.IsValid(); mine = root.GetNextDescendant(mine),
+                        theirs = theirs.IsValid() ? otherRoot.GetNextDescendant(theirs) : theirs) {
         if (mine.GetValueType() == FbxValueType::Reference) continue;
         FbxPropertyRef match = theirs;
         if (!match.IsValid() || std::strcmp(match.GetNameText(), mine.GetNameText()) != 0) {

@@ -96,6 +96,17 @@ FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntry(int32_t id, int32_t pare
     ForgetDeclaredIds();
     const int32_t slot = LowerSlot(id);
     assert(slot == mEntries.Count() || mEntries[slot].id != id);
+    return InsertOwnEntryAt(slot, id, parentId);
+}
+
+FbxPropertyTableEntry* FbxPropertyTable::OwnOrNewEntry(int32_t id, int32_t parentId) {
+    ForgetDeclaredIds();
+    const int32_t slot = LowerSlot(id);
+    if (slot < mEntries.Count() && mEntries[slot].id == id) return &mEntries[slot];
+    return InsertOwnEntryAt(slot, id, parentId);
+}
+
+FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntryAt(int32_t slot, int32_t id, int32_t parentId) {
     // An object connected once with a few values set holds about four entries:
     // room for them at once spares growing the block three times.
     if (mEntries.Capacity() == 0) mEntries.Reserve(kFirstEntryCapacity);
@@ -191,9 +202,15 @@ FbxPropertyFound<FbxPropertyDefinition> FbxPropertyTable::ResolveDefinition(int3
 }
 
 FbxPropertyFound<FbxPropertyValueCell> FbxPropertyTable::ResolveValue(int32_t id) const {
+    const auto [entry, table] = ResolveValueEntry(id);
+    return entry ? FbxPropertyFound<FbxPropertyValueCell>{entry->valueCell, table}
+                 : FbxPropertyFound<FbxPropertyValueCell>{};
+}
+
+FbxPropertyFound<const FbxPropertyTableEntry> FbxPropertyTable::ResolveValueEntry(int32_t id) const {
     for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
         const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);
-        if (entry && entry->valueCell) return {entry->valueCell, table};
+        if (entry && entry->valueCell) return {entry, table};
     }
     return {};
 }
@@ -244,7 +261,8 @@ bool FbxPropertyTable::GetValue(int32_t id, void* out, FbxValueType type) const 
 bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type, bool check) {
     // One walk of the chain serves the check and the local copy: setting a value
     // is what readers and users do most.
-    const auto [cell, holder] = ResolveValue(id);
+    const auto [found, holder] = ResolveValueEntry(id);
+    FbxPropertyValueCell* cell = found ? found->valueCell : nullptr;
     if (check) {
         if (cell && holder != this) {
             if (CellEquals(*cell, value, type)) return false;
@@ -259,7 +277,9 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
     const bool wasLocal = holder == this;
     FbxPropertyValueCell* local = cell;
     if (cell && !wasLocal) {
-        FbxPropertyTableEntry* entry = LocalEntry(id);
+        // Every entry of an id has the same parent: the holder's gives it without
+        // a second walk of the chain.
+        FbxPropertyTableEntry* entry = OwnOrNewEntry(id, found->parentId);
         // A value of the cell's own type is written whole: the inherited one need
         // not be copied first.
         TakeValueCell(*entry, (cell->Type() == type && type != FbxValueType::Reference
@@ -276,10 +296,11 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
 }
 
 FbxPropertyValueCell* FbxPropertyTable::LocalValue(int32_t id, FbxPropertyLocalMode mode) {
-    const auto [cell, holder] = ResolveValue(id);
+    const auto [found, holder] = ResolveValueEntry(id);
+    FbxPropertyValueCell* cell = found ? found->valueCell : nullptr;
     if (mode == FbxPropertyLocalMode::eMakeLocal) {
         if (holder == this || !cell) return cell;
-        FbxPropertyTableEntry* entry = LocalEntry(id);
+        FbxPropertyTableEntry* entry = OwnOrNewEntry(id, found->parentId);
         TakeValueCell(*entry, cell->Clone().release());
         return entry->valueCell;
     }

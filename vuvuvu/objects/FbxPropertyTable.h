@@ -304,6 +304,9 @@ private:
     }
     bool IsFreshInstanceOfRoot() const { return mEntries.IsEmpty() && mTemplate && !mTemplate->mTemplate; }
     FbxPropertyTableEntry* InsertOwnEntry(int32_t id, int32_t parentId);
+    FbxPropertyTableEntry* InsertOwnEntryAt(int32_t slot, int32_t id, int32_t parentId);
+    // This table's entry of the id, made with the parent when there is none.
+    FbxPropertyTableEntry* OwnOrNewEntry(int32_t id, int32_t parentId);
     void RemoveOwnEntryAt(int32_t slot);
     void RemoveIfEmpty(int32_t id);
     void TakeDefinition(FbxPropertyTableEntry& entry, FbxPropertyDefinition* definition);
@@ -312,6 +315,8 @@ private:
     static void DropValueCell(FbxPropertyTableEntry& entry);
 
     // The chain.
+    // The first entry along the chain holding a value cell, with its table.
+    FbxPropertyFound<const FbxPropertyTableEntry> ResolveValueEntry(int32_t id) const;
     const FbxPropertyTableEntry* ChainEntry(int32_t id, const FbxPropertyTable** holder = nullptr) const;
     bool TemplateChainHolds(int32_t id) const;
     void CoverOrphans(int32_t id, int32_t parentId);

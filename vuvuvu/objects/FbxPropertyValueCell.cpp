@@ -10,8 +10,9 @@ namespace vuvuvu {
 static_assert(sizeof(FbxPropertyValueCell) % alignof(double) == 0, "a value after the cell stays aligned");
 
 FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Create(FbxValueType code, const void* initial) {
-    memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(FbxPropertyValueCell) + Capacity(code))};
-    FbxOwned<FbxPropertyValueCell> cell(new (pending.block) FbxPropertyValueCell(code));
+    const size_t capacity = Capacity(code);
+    memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(FbxPropertyValueCell) + capacity)};
+    FbxOwned<FbxPropertyValueCell> cell(new (pending.block) FbxPropertyValueCell(code, capacity));
     pending.block = nullptr;
     if (initial && code != FbxValueType::Reference) {
         if (void* value = cell->MutableValue()) ConvertTypedValue(value, code, initial, code);
@@ -24,9 +25,9 @@ size_t FbxPropertyValueCell::Capacity(FbxValueType code) {
     return size > sizeof(void*) && size <= kInPlaceBytes ? size : sizeof(void*);
 }
 
-FbxPropertyValueCell::FbxPropertyValueCell(FbxValueType code) : mType(code) {
-    std::memset(Storage(), 0, Capacity(code));
-    TypedValueConstruct(code, Storage(), Capacity(code));
+FbxPropertyValueCell::FbxPropertyValueCell(FbxValueType code, size_t capacity) : mType(code) {
+    std::memset(Storage(), 0, capacity);
+    TypedValueConstruct(code, Storage(), capacity);
 }
 
 FbxPropertyValueCell::~FbxPropertyValueCell() {

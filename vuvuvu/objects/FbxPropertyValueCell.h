@@ -40,7 +40,7 @@ private:
     static constexpr size_t kInPlaceBytes = 32;
 
     // Only Create makes cells: the block holds the value's bytes after the cell.
-    explicit FbxPropertyValueCell(FbxValueType code);
+    FbxPropertyValueCell(FbxValueType code, size_t capacity);
     // The bytes after the cell: the value itself, or the pointer to its buffer.
     static size_t Capacity(FbxValueType code);
     unsigned char* Storage() { return reinterpret_cast<unsigned char*>(this) + sizeof(FbxPropertyValueCell); }

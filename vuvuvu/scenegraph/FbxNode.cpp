@@ -161,26 +161,24 @@ void FbxNode::DestroyDescendantsBottomUp() {
 }
 
 bool FbxNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
-    if (event.type == FbxConnectionEventType::eAskConnect && event.destination->GetOwner() == this &&
-        event.destination->GetId() == 0 && event.source->GetId() == 0) {
+    // The ids first: they need no lookup of the owner.
+    if (event.type == FbxConnectionEventType::eAskConnect && event.destination->GetId() == 0 &&
+        event.source->GetId() == 0 && event.destination->GetOwner() == this) {
         const FbxNode* child = AsNode(event.source->GetOwner());
         if (child && WouldMakeCycle(this, child)) return false;
     }
-    const bool parentChanged = (event.type == FbxConnectionEventType::eConnected ||
-                                event.type == FbxConnectionEventType::eDisconnected) &&
-                               event.source && event.destination && event.source->GetOwner() == this &&
-                               event.source->GetId() == 0 && event.destination->GetId() == 0 &&
-                               AsNode(event.destination->GetOwner());
-    // The node's own links changed: its parent or its scene may be another now.
-    const bool ownLinksChanged = (event.type == FbxConnectionEventType::eConnected ||
-                                  event.type == FbxConnectionEventType::eDisconnected) &&
-                                 event.source && event.source->GetOwner() == this;
-    if (ownLinksChanged) {
+    const bool linksChanged = event.type == FbxConnectionEventType::eConnected ||
+                              event.type == FbxConnectionEventType::eDisconnected;
+    if (linksChanged && event.source && event.source->GetOwner() == this) {
+        // The node's own links changed: its parent or its scene may be another now.
         mParentKnown = false;
         mSceneKnown = false;
+        // Under another parent the node and everything below it move.
+        if (event.destination && event.source->GetId() == 0 && event.destination->GetId() == 0 &&
+            AsNode(event.destination->GetOwner())) {
+            ForgetEvaluatedStates();
+        }
     }
-    // Under another parent the node and everything below it move.
-    if (parentChanged) ForgetEvaluatedStates();
     return FbxObject::OnConnectionEvent(event);
 }
 
