@@ -13,7 +13,6 @@
 
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/platform/FbxPlatformMemory.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
 
@@ -558,7 +557,7 @@ TEST(FbxFieldValuesArena, RecordsStayPutAndEndWithTheArena) {
     // A count whose records fill a large block comes as one chunk, whose records keep
     // their place; the next record starts a small chunk again.
     FbxFieldValuesArena huge;
-    const auto many = int32_t(platform::kLargeBlockBytes / sizeof(FbxFieldValues)) + 1;
+    const auto many = int32_t(kFbxLargeBlockBytes / sizeof(FbxFieldValues)) + 1;
     huge.Reserve(many);
     FbxFieldValues* first = huge.Add();
     first->SetCursor(7);

@@ -8,6 +8,9 @@
 #include "vuvuvu/base/platform/FbxPlatformMemory.h"
 
 namespace vuvuvu {
+
+static_assert(kFbxLargeBlockBytes == platform::kLargeBlockBytes);
+
 namespace {
 
 // Constant-initialised, so allocations made by other static initialisers

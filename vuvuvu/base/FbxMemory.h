@@ -36,6 +36,10 @@ void FbxFreeMemory(void* block);
 // rather than faulting in one by one; a replaced handler gets the plain call.
 void* FbxReallocMemoryToFill(void* block, size_t size);
 
+// Blocks from this size on get large pages where the system has them, so a
+// caller holding many small records may do better with them in one such block.
+inline constexpr size_t kFbxLargeBlockBytes = size_t{4} << 20;
+
 // count * size, or std::bad_alloc when the product overflows 64 bits.
 uint64_t FbxCheckedSize(uint64_t count, uint64_t size);
 void* FbxAllocPointerArray(uint64_t count);

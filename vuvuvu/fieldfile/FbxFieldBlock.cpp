@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/platform/FbxPlatformMemory.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
 
@@ -37,7 +36,7 @@ void FbxFieldValuesArena::Reserve(int32_t more) {
     // A count whose records fill a large block takes them all in one: large pages cost a
     // fault each, where records held while the reader makes its objects would otherwise
     // grow the heap by small pages that each take one.
-    if (more > kMaxChunkRecords && uint64_t(more) * sizeof(FbxFieldValues) < platform::kLargeBlockBytes)
+    if (more > kMaxChunkRecords && uint64_t(more) * sizeof(FbxFieldValues) < kFbxLargeBlockBytes)
         more = kMaxChunkRecords;
     if (more <= 0 || (mLast && mLast->capacity - mLast->used >= more)) return;
     AddChunk(more);
