@@ -246,6 +246,44 @@ TEST(QuadTriangulatorTest, NearlyAlikeQuadsAnswerAsTheTriangulator) {
     EXPECT_GT(traced, index / 4);
 }
 
+// Grid cells through random affine maps (turned, sheared, stretched, moved far
+// out), one fast path per grid: every cell is the first one's shape up to
+// rounding, so most take the kept answers, and rectangles put the diagonals'
+// choice on an exact tie.
+TEST(QuadTriangulatorTest, CellsOfMappedGridsAnswerAsTheTriangulator) {
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Oracle oracle;
+    int64_t index = 0;
+    int64_t traced = 0;
+    for (int32_t grid = 0; grid < 24; ++grid) {
+        const double quarterTurn = 1.5707963267948966;
+        const double turn = grid % 3 == 0 ? quarterTurn * (grid % 4) : 4 * quarterTurn * unit(random);
+        const double width = std::pow(2.0, 40 * unit(random) - 20);
+        const double height = grid % 2 == 0 ? width : width * std::pow(2.0, 6 * unit(random) - 3);
+        const double shear = grid % 4 < 2 ? 0.0 : 2 * unit(random) - 1;
+        const FbxVec2d origin(grid % 5 == 0 ? 0.0 : -std::pow(10.0, 12 * unit(random) - 4),
+                              grid % 5 == 0 ? -0.0 : std::pow(10.0, 12 * unit(random) - 4));
+        const auto map = [&](double u, double v) {
+            const double x = width * (u + shear * v), y = height * v;
+            return FbxVec2d(origin.X() + std::cos(turn) * x - std::sin(turn) * y,
+                            origin.Y() + std::sin(turn) * x + std::cos(turn) * y);
+        };
+        FbxQuadTriangulator quads;
+        for (int32_t row = 0; row < 20; ++row) {
+            for (int32_t column = 0; column < 20; ++column, ++index) {
+                const FbxVec2d points[4] = {map(column, row), map(column + 1, row), map(column + 1, row + 1),
+                                            map(column, row + 1)};
+                const int64_t before = quads.TracedAnswers();
+                ExpectSameAsTriangulator(quads, oracle, points, index);
+                if (HasFatalFailure()) return;
+                traced += quads.TracedAnswers() - before;
+            }
+        }
+    }
+    EXPECT_GT(traced, index / 2);
+}
+
 TEST(QuadTriangulatorTest, LeavesNonFiniteAndFoldedQuadsToTheTriangulator) {
     const double nan = std::nan("");
     const FbxVec2d cases[][4] = {
