@@ -4,9 +4,10 @@
 // edge flips, each mesh edit placing its faces as the half-edge mesh does) run on
 // a fixed table of seven vertices, so the triangles, their order and their first
 // corners are the triangulator's. Only a strictly convex quad whose four sides
-// come out of the insertions is decided here; whatever would need the
-// triangulator's later steps (a side forced in, a walk that loses its way, a
-// refused flip, a concave or degenerate outline) is left to it.
+// come out of the insertions, bounding its two triangles, is worked out here;
+// whatever would need the triangulator's later steps (a side forced in, a walk
+// that loses its way, a refused flip, a concave or degenerate outline) is left
+// to it.
 //
 // Those steps branch only on the answers of their point-in-triangle and swap
 // tests; the mesh edits, and the triangulator's later steps, which only look at
