@@ -208,6 +208,8 @@ private:
 
     void ReleaseClassInstance();
     void DisconnectAll();
+    // Whether any property in the object's own table has a source.
+    bool HasOwnSources() const;
 
     // Owns the object's table, which lives in a room inside the object: one heap
     // block fewer per object. A root table, or a table built while the room is

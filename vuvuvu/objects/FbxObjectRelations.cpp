@@ -165,13 +165,25 @@ private:
 
 }  // namespace
 
+bool FbxObject::HasOwnSources() const {
+    FbxPropertyTable* table = mTable.get();
+    for (int32_t id = table ? table->NextLinkedIdAbove(-1) : -1; id != -1;
+         id = table->NextLinkedIdAbove(id)) {
+        if (table->GetSourceCount(id, nullptr) > 0) return true;
+    }
+    return false;
+}
+
 bool FbxObject::SetOwnerDocument(FbxObject* document) {
     FbxObject* current = FindOwningDocument();
     if (!document) {
         return !current || current->DetachSourceObject(this);
     }
     if (current && current != document) return false;
-    if (!document->IsSourceObject(this)) document->AttachSourceObject(this);
+    const bool member = document->IsSourceObject(this);
+    if (!member) document->AttachSourceObject(this);
+    // Without sources of its own the object brings nothing along: no walk.
+    if (!HasOwnSources()) return member || document->IsSourceObject(this);
     if (tJoinWalk && tJoinWalk->document == document) return document->IsSourceObject(this);
 
     JoinWalk walk{document, {}};

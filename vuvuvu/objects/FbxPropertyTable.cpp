@@ -15,6 +15,18 @@ constexpr int32_t kFirstEntryCapacity = 4;
 // Whether the cell's value, converted to the caller's type, equals the caller's
 // value. A value that cannot be converted equals nothing.
 bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
+    switch (type) {
+        case FbxValueType::Float:
+        case FbxValueType::Number:
+        case FbxValueType::Vector2:
+        case FbxValueType::Vector:
+        case FbxValueType::Vector4:
+            // Converting these to their own type copies them: compare in place.
+            if (cell.Type() == type) return TypedValueEquals(cell.Value(), value, type);
+            break;
+        default:
+            break;
+    }
     alignas(16) unsigned char scratch[kScratchBytes];
     if (!TypedValueConstruct(type, scratch, sizeof scratch)) return false;
     const bool equal = cell.Get(scratch, type) && TypedValueEquals(scratch, value, type);
