@@ -457,11 +457,11 @@ void FbxQuadTriangulator::KeepTrace(const Decision* decisions, int32_t count, co
     for (int32_t i = 0; i < count; ++i) mTrace[i] = decisions[i];
     for (int32_t i = 0; i < 6; ++i) mTraceTriangles[i] = triangles[i];
     mHasShape = shape != nullptr;
-    mCloseTestCount = 0;
+    mCloseTestsSorted = false;
     if (!mHasShape) return;
     mShape = *shape;
-    for (int32_t i = 0; i < count; ++i)
-        if (!IsClearDecision(decisions[i], vertices, span)) mCloseTests[mCloseTestCount++] = decisions[i];
+    for (int32_t i = 0; i < kVertexCount; ++i) mKeptVertices[i] = vertices[i];
+    mKeptSpan = span;
 }
 
 bool FbxQuadTriangulator::FollowsTrace(const FbxVec2d vertices[7]) const {
@@ -470,7 +470,15 @@ bool FbxQuadTriangulator::FollowsTrace(const FbxVec2d vertices[7]) const {
     return true;
 }
 
-bool FbxQuadTriangulator::FollowsCloseTests(const FbxVec2d vertices[7]) const {
+bool FbxQuadTriangulator::FollowsCloseTests(const FbxVec2d vertices[7]) {
+    // Sorted only now: quads unlike each other keep a trace each and never need it.
+    if (!mCloseTestsSorted) {
+        mCloseTestCount = 0;
+        for (int32_t i = 0; i < mTraceLength; ++i)
+            if (!IsClearDecision(mTrace[i], mKeptVertices, mKeptSpan))
+                mCloseTests[mCloseTestCount++] = mTrace[i];
+        mCloseTestsSorted = true;
+    }
     for (int32_t i = 0; i < mCloseTestCount; ++i)
         if (Decide(mCloseTests[i], vertices) != mCloseTests[i].outcome) return false;
     return true;

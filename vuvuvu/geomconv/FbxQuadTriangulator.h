@@ -60,17 +60,21 @@ private:
     static constexpr int32_t kMaxSkipShift = 8;
 
     bool FollowsTrace(const FbxVec2d vertices[7]) const;
-    bool FollowsCloseTests(const FbxVec2d vertices[7]) const;
+    bool FollowsCloseTests(const FbxVec2d vertices[7]);
     void KeepTrace(const Decision* decisions, int32_t count, const int32_t triangles[6],
                    const FbxVec2d vertices[7], const Shape* shape, double span);
 
     // The tests of the last quad worked out, and its triangles.
     Decision mTrace[kMaxDecisions] = {};
     int32_t mTraceLength = 0;
-    // The kept quad's shape, and the kept tests close enough to a tie that a
-    // quad of nearly that shape still computes them.
+    // The kept quad's shape and points, and the kept tests close enough to a
+    // tie that a quad of nearly that shape still computes them, sorted out
+    // when the first such quad comes.
     Shape mShape = {};
     bool mHasShape = false;
+    FbxVec2d mKeptVertices[7] = {};
+    double mKeptSpan = 0.0;
+    bool mCloseTestsSorted = false;
     Decision mCloseTests[kMaxDecisions] = {};
     int32_t mCloseTestCount = 0;
     int32_t mTraceTriangles[6] = {};
