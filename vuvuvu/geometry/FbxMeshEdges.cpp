@@ -26,6 +26,14 @@ void SizeUnfilled(FbxDynArray<T>& array, int32_t n) {
     array.Resize(n, true);
 }
 
+// Sized and zeroed at once: a fresh block's pages are made present in one call
+// rather than each taking a fault under a fill of its own.
+template <typename T>
+void SizeZeroed(FbxDynArray<T>& array, int32_t n) {
+    array.Free();
+    if (n > 0) array.Resize(n);
+}
+
 // The runs sorted here are mostly a handful of items: those go by insertion.
 template <typename T, typename Less>
 void SortShortRun(T* first, T* last, Less less) {
@@ -58,8 +66,7 @@ public:
                                                                                              : -1;
         };
         if (keys == 0) return;
-        SizeUnfilled(mStart, keys + 1);
-        std::fill(mStart.begin(), mStart.end(), 0);
+        SizeZeroed(mStart, keys + 1);
         int32_t listed = 0;
         for (int32_t m = 0; m < edgeCount; ++m) {
             const int32_t a = startOf(edges[m]);
@@ -244,8 +251,7 @@ void FbxMeshTopology::CollectNewEdgeCornersByBuckets(FbxDynArray<int32_t>& corne
     };
     const int32_t bucketCount = high - low + 1;
     FbxDynArray<int32_t> bucketStart;
-    SizeUnfilled(bucketStart, bucketCount + 1);
-    std::fill(bucketStart.begin(), bucketStart.end(), 0);
+    SizeZeroed(bucketStart, bucketCount + 1);
     int32_t sideCount = 0;
     forEachSide([&](int32_t, int32_t lower, int32_t) {
         ++bucketStart[lower + 1];
@@ -587,8 +593,7 @@ void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edge
 
     // One walk over the polygons looks their edges up: it counts each edge's
     // entries and fills each polygon's share.
-    SizeUnfilled(edgeTable.offsets, edgeCount + 1);
-    std::fill(edgeTable.offsets.begin(), edgeTable.offsets.end(), 0);
+    SizeZeroed(edgeTable.offsets, edgeCount + 1);
     int32_t* edgeOffsets = edgeTable.offsets.Data();
     const int32_t* polygonOffsets = polygonTable.offsets.Data();
     // Polygons whose matches are not one per corner: their shares do not tell
