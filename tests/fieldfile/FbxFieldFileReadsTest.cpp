@@ -140,6 +140,51 @@ TEST(FbxFieldFileTest, Navigation) {
     }
 }
 
+// A number read as stored answers what the type lookup and the typed read of the same
+// value answer; any other value stays at the cursor for the next read.
+TEST(FbxFieldFileTest, NumbersReadAsStoredMatchTheTypedReads) {
+    for (const char* name : {"same_7400.fbx", "same_7500.fbx"}) {
+        SCOPED_TRACE(name);
+        Opened stored(name), typed(name);
+        ASSERT_TRUE(stored.ok && typed.ok);
+        ASSERT_TRUE(stored.file.OpenReadField("Values"));
+        ASSERT_TRUE(typed.file.OpenReadField("Values"));
+        const int32_t count = typed.file.ValueCount();
+        int32_t wholes = 0, reals = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            const char type = typed.file.CurrentValueType();
+            int64_t whole = -7;
+            double real = -7.0;
+            ASSERT_EQ(stored.file.ReadNumberAsStored(whole, real), type);
+            if (std::strchr("CZBYIL", type)) {
+                EXPECT_EQ(whole, typed.file.ReadInt64Value());
+                EXPECT_EQ(real, -7.0);
+                ++wholes;
+            } else if (type == 'F' || type == 'D') {
+                EXPECT_EQ(real,
+                          type == 'F' ? double(typed.file.ReadFloatValue()) : typed.file.ReadDoubleValue());
+                EXPECT_EQ(whole, -7);
+                ++reals;
+            } else {
+                EXPECT_EQ(whole, -7);
+                EXPECT_EQ(real, -7.0);
+                EXPECT_EQ(stored.file.RemainingValueCount(), count - i);
+                EXPECT_EQ(std::string(stored.file.ReadStringValue()), typed.file.ReadStringValue());
+            }
+            EXPECT_EQ(stored.file.RemainingValueCount(), typed.file.RemainingValueCount());
+        }
+        EXPECT_EQ(wholes, 6);
+        EXPECT_EQ(reals, 4);
+        // Past the last value nothing is read.
+        int64_t whole = -7;
+        double real = -7.0;
+        EXPECT_EQ(stored.file.ReadNumberAsStored(whole, real), 'S');
+        EXPECT_EQ(whole, -7);
+        EXPECT_EQ(real, -7.0);
+    }
+}
+
 TEST(FbxFieldFileTest, BrokenChildBlockReportsAndReturns) {
     Opened opened("child_broken_7400.fbx");
     ASSERT_TRUE(opened.ok) << opened.status.MessageText();

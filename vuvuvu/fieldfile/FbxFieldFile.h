@@ -232,6 +232,12 @@ public:
     uint64_t ReadUInt64Value();
     float ReadFloatValue();
     double ReadDoubleValue();
+    // A number read as its type code stores it, with one look-up of the occurrence: a
+    // whole number ('C', 'Z', 'B', 'Y', 'I', 'L') as ReadInt64Value reads it into
+    // `whole`, a real ('F', 'D') as ReadFloatValue or ReadDoubleValue reads it into
+    // `real`, and the cursor moves on. Any other value stays at the cursor. Answers the
+    // type code, as CurrentValueType does.
+    char ReadNumberAsStored(int64_t& whole, double& real);
     // Valid until the next string, binary or array read of the same occurrence.
     const char* ReadStringValue();
     // The same text without its copy, not terminated: valid while the record's block

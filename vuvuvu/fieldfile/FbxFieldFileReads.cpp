@@ -190,6 +190,33 @@ double FbxFieldFile::ReadDoubleValue() {
     return ReadAtCursor(CurrentValues(), &FbxFieldValues::DoubleAt, Swapped());
 }
 
+char FbxFieldFile::ReadNumberAsStored(int64_t& whole, double& real) {
+    FbxFieldValues* values = CurrentValues();
+    if (!values) return 'S';
+    const int32_t cursor = values->Cursor();
+    const char type = values->TypeCodeAt(cursor);
+    switch (type) {
+        case 'C':
+        case 'Z':
+        case 'B':
+        case 'Y':
+        case 'I':
+        case 'L':
+            whole = values->Int64At(cursor, Swapped());
+            break;
+        case 'F':
+            real = double(values->FloatAt(cursor, Swapped()));
+            break;
+        case 'D':
+            real = values->DoubleAt(cursor, Swapped());
+            break;
+        default:
+            return type;
+    }
+    values->SetCursor(cursor + 1);
+    return type;
+}
+
 const char* FbxFieldFile::ReadStringValue() {
     FbxFieldValues* values = CurrentValues();
     if (!values) return "";

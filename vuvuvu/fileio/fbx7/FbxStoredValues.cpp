@@ -80,7 +80,19 @@ T ReadStoredIntegral(FbxFieldFile& file) {
 }  // namespace
 
 int64_t ReadStoredInteger(FbxFieldFile& file) {
-    return ReadStoredIntegral<int64_t>(file);
+    if (!file.IsBinary()) return ReadStoredIntegral<int64_t>(file);
+    int64_t whole = 0;
+    double real = 0.0;
+    switch (KindOfType(file.ReadNumberAsStored(whole, real))) {
+        case StoredKind::eInteger:
+            return whole;
+        case StoredKind::eReal:
+            return RealToInteger<int64_t>(real);
+        case StoredKind::eNone:
+            break;
+    }
+    file.ReadStringValue();  // a text or raw value where a number was due: passed over
+    return 0;
 }
 
 uint64_t ReadStoredUnsigned(FbxFieldFile& file) {
@@ -89,12 +101,13 @@ uint64_t ReadStoredUnsigned(FbxFieldFile& file) {
 
 double ReadStoredNumber(FbxFieldFile& file) {
     if (!file.IsBinary()) return file.ReadDoubleValue();
-    const StoredValue value = ValueAtCursor(file);
-    switch (value.kind) {
+    int64_t whole = 0;
+    double real = 0.0;
+    switch (KindOfType(file.ReadNumberAsStored(whole, real))) {
         case StoredKind::eInteger:
-            return double(file.ReadInt64Value());
+            return double(whole);
         case StoredKind::eReal:
-            return ReadReal(file, value.type);
+            return real;
         case StoredKind::eNone:
             break;
     }
