@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "FbxPropertyTableSupport.h"
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/objects/FbxLinkFilter.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
@@ -313,6 +316,109 @@ TEST_F(PropertyTableTest, ReservingSourcesConnectsNothing) {
     for (int n = 0; n < 50; ++n) EXPECT_EQ(node->GetSourceAt(0, n, nullptr)->Table(), peers[size_t(n)].get());
     EXPECT_TRUE(node->Disconnect(0, *peers[7], 0));
     EXPECT_EQ(node->GetSourceAt(0, 7, nullptr)->Table(), peers[8].get());
+}
+
+// Counts the blocks taken while it lives.
+int gCellRoomBlocks = 0;
+FbxMallocHandler gCellRoomMalloc;
+FbxReallocHandler gCellRoomRealloc;
+
+class CountingCellBlocks {
+public:
+    CountingCellBlocks() {
+        gCellRoomBlocks = 0;
+        gCellRoomMalloc = FbxSetMallocHandler([](size_t size) {
+            ++gCellRoomBlocks;
+            return gCellRoomMalloc(size);
+        });
+        gCellRoomRealloc = FbxSetReallocHandler([](void* block, size_t size) {
+            ++gCellRoomBlocks;
+            return gCellRoomRealloc(block, size);
+        });
+    }
+    ~CountingCellBlocks() {
+        FbxSetMallocHandler(gCellRoomMalloc);
+        FbxSetReallocHandler(gCellRoomRealloc);
+    }
+    CountingCellBlocks(const CountingCellBlocks&) = delete;
+    CountingCellBlocks& operator=(const CountingCellBlocks&) = delete;
+};
+
+struct Vector3 {
+    double x, y, z;
+};
+
+Vector3 GetVector(const FbxPropertyTable& table, int32_t id) {
+    Vector3 value{-1, -1, -1};
+    EXPECT_TRUE(table.GetValue(id, &value, FbxValueType::Vector));
+    return value;
+}
+
+bool SetVector(FbxPropertyTable& table, int32_t id, double x, double y, double z) {
+    const Vector3 value{x, y, z};
+    return table.SetValue(id, &value, FbxValueType::Vector, true);
+}
+
+// The first few small values an object sets live inside its table: they go with
+// the table, never with a template that took them or an instance that read them.
+TEST_F(PropertyTableTest, SmallValuesKeptInsideTheTableEndWithItAlone) {
+    MakeClassTemplate();
+    int32_t vectors[4];
+    for (int32_t i = 0; i < 4; ++i)
+        vectors[i] = Declare(("V" + std::to_string(i)).c_str(), FbxValueType::Vector);
+    const int32_t label = Declare("Label", FbxValueType::String);
+
+    auto object = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    {
+        // Three vectors: the entries' block only.
+        const CountingCellBlocks counting;
+        for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(SetVector(*object, vectors[i], i, 1, 2));
+        EXPECT_EQ(gCellRoomBlocks, 1);
+    }
+    // More than the room holds: blocks of their own, read alike.
+    EXPECT_TRUE(SetVector(*object, vectors[3], 3, 1, 2));
+    EXPECT_TRUE(SetDouble(*object, visibility, 0.25, true));
+    const FbxCharString text("a text longer than any small buffer");
+    EXPECT_TRUE(object->SetValue(label, &text, FbxValueType::String, true));
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(GetVector(*object, vectors[i]).x, i);
+
+    // A place freed is taken again, here by a text whose buffer goes with the cell.
+    EXPECT_TRUE(SetVector(*object, vectors[1], 0, 0, 0));  // the template's value again
+    EXPECT_EQ(object->GetOwnEntry(vectors[1]), nullptr);
+    EXPECT_TRUE(SetDouble(*object, visibility, 1.0, true));
+    const FbxCharString empty;
+    EXPECT_TRUE(object->SetValue(label, &empty, FbxValueType::String, true));
+    EXPECT_EQ(object->GetOwnEntry(label), nullptr);
+    EXPECT_TRUE(object->SetValue(label, &text, FbxValueType::String, true));
+    FbxCharString read;
+    EXPECT_TRUE(object->GetValue(label, &read, FbxValueType::String));
+    EXPECT_STREQ(read.Text(), text.Text());
+    EXPECT_TRUE(SetVector(*object, vectors[1], 5, 6, 7));
+    EXPECT_TRUE(SetDouble(*object, visibility, 0.5, true));
+    EXPECT_EQ(GetVector(*object, vectors[1]).z, 7);
+    EXPECT_EQ(GetVector(*object, vectors[2]).x, 2);
+    EXPECT_EQ(GetDouble(*object, visibility), 0.5);
+
+    // An instance of the object reads through it and keeps its values once the
+    // object goes.
+    auto reader = FbxPropertyTable::CreateInstanceTable(*object);
+    EXPECT_TRUE(SetVector(*reader, vectors[0], 8, 8, 8));
+    object.reset();
+    EXPECT_EQ(GetVector(*reader, vectors[0]).x, 8);
+    EXPECT_EQ(GetVector(*reader, vectors[1]).z, 7);
+    EXPECT_EQ(GetVector(*reader, vectors[2]).x, 2);
+    EXPECT_EQ(GetDouble(*reader, visibility), 0.5);
+
+    // A template filled from its first instance keeps the values once that instance goes.
+    auto first = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    EXPECT_TRUE(SetVector(*first, vectors[2], 9, 9, 9));
+    EXPECT_TRUE(SetDouble(*first, visibility, 0.75, true));
+    EXPECT_TRUE(first->PushToTemplate());
+    first.reset();
+    EXPECT_EQ(GetVector(*classTemplate, vectors[2]).y, 9);
+    EXPECT_EQ(GetDouble(*classTemplate, visibility), 0.75);
+    auto later = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    EXPECT_EQ(GetVector(*later, vectors[2]).y, 9);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
@@ -173,6 +174,32 @@ void FbxPropertyTable::DropValueCell(FbxPropertyTableEntry& entry) {
     entry.valueCell = nullptr;
 }
 
+FbxPropertyValueCell* FbxPropertyTable::NewCell(FbxValueType code, const void* initial) {
+    // Finding a free place looks at every entry: only small tables use the room.
+    constexpr int32_t kRoomScanLimit = 8;
+    if (!mCellRoomClosed && mEntries.Count() <= kRoomScanLimit) {
+        for (unsigned char* place : {mCellRoom[0], mCellRoom[1], mCellRoom[2]}) {
+            bool used = false;
+            for (const FbxPropertyTableEntry& entry : mEntries) {
+                used = used || static_cast<const void*>(entry.valueCell) == place;
+            }
+            if (used) continue;
+            if (FbxPropertyValueCell* cell =
+                    FbxPropertyValueCell::CreateIn(place, kRoomCellBytes, code, initial)) {
+                return cell;
+            }
+            break;  // it fits no other place either
+        }
+    }
+    return FbxPropertyValueCell::Create(code, initial).release();
+}
+
+bool FbxPropertyTable::InCellRoom(const FbxPropertyValueCell* cell) const {
+    const auto address = reinterpret_cast<uintptr_t>(cell);
+    const auto room = reinterpret_cast<uintptr_t>(mCellRoom);
+    return address - room < sizeof mCellRoom;
+}
+
 // --- The chain ---
 
 const FbxPropertyTableEntry* FbxPropertyTable::ChainEntry(int32_t id, const FbxPropertyTable** holder) const {
@@ -294,10 +321,7 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
         FbxPropertyTableEntry* entry = OwnOrNewEntry(id, found->parentId);
         // A value of the cell's own type is written whole: the inherited one need
         // not be copied first.
-        TakeValueCell(*entry, (cell->Type() == type && type != FbxValueType::Reference
-                                   ? FbxPropertyValueCell::Create(type, nullptr)
-                                   : cell->Clone())
-                                  .release());
+        TakeValueCell(*entry, NewCell(cell->Type(), cell->Type() == type ? nullptr : cell->Value()));
         local = entry->valueCell;
     }
     if (!local) return false;
@@ -313,7 +337,7 @@ FbxPropertyValueCell* FbxPropertyTable::LocalValue(int32_t id, FbxPropertyLocalM
     if (mode == FbxPropertyLocalMode::eMakeLocal) {
         if (holder == this || !cell) return cell;
         FbxPropertyTableEntry* entry = OwnOrNewEntry(id, found->parentId);
-        TakeValueCell(*entry, cell->Clone().release());
+        TakeValueCell(*entry, NewCell(cell->Type(), cell->Value()));
         return entry->valueCell;
     }
     if (mode == FbxPropertyLocalMode::eInherit && !(mTemplate && mTemplate->ResolveValue(id).record)) {

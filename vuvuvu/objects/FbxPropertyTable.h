@@ -313,6 +313,10 @@ private:
     void DropDefinition(FbxPropertyTableEntry& entry);
     static void TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell);
     static void DropValueCell(FbxPropertyTableEntry& entry);
+    // A fresh cell for an entry of this table: in the table's own cell room while a
+    // place there is free and the value fits, else a block of its own.
+    FbxPropertyValueCell* NewCell(FbxValueType code, const void* initial);
+    bool InCellRoom(const FbxPropertyValueCell* cell) const;
 
     // The chain.
     // The first entry along the chain holding a value cell, with its table.
@@ -347,11 +351,14 @@ private:
     FbxPropertyTableKey mKey{this};
     int32_t mInstanceCount = 0;
     FbxDynArray<FbxPropertyTableEntry> mEntries;  // sorted by id
-    // Without unique addresses the members after each index fill its padding: an
-    // object's table stays within 104 bytes.
+    // Without unique addresses the members after each index fill its padding: every
+    // object holds a table, so each byte counts.
     [[no_unique_address]] ChildIndex mChildIndex;
     [[no_unique_address]] NameIndex mNameIndex;
     bool mBatchOpen = false;
+    // Set while the table goes: its entries are out of the array then, so a free
+    // place in the cell room can no longer be told from a used one.
+    bool mCellRoomClosed = false;
     FbxPropertyTable* mTemplate = nullptr;
     // The tables instancing this one, as a list threaded through them.
     FbxPropertyTable* mFirstInstance = nullptr;
@@ -360,6 +367,12 @@ private:
     FbxObject* mOwner = nullptr;
     FbxPropertyIdCounter* mIdCounter = nullptr;  // shared; see LeaveTemplate
     FbxOwned<FbxDeclaredIds> mDeclaredIds;
+    // Room for the few small values an object sets (a node's translation, rotation
+    // and scaling), so that they take no block each. A place is used while one of
+    // this table's entries holds the cell in it; no other table ever holds one.
+    static constexpr int32_t kRoomCells = 3;
+    static constexpr size_t kRoomCellBytes = 32;
+    alignas(8) unsigned char mCellRoom[kRoomCells][kRoomCellBytes];
 };
 
 }  // namespace vuvuvu

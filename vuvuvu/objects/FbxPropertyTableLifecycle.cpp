@@ -11,6 +11,7 @@
 namespace vuvuvu {
 
 FbxPropertyTable::~FbxPropertyTable() {
+    mCellRoomClosed = true;
     while (mFirstInstance) DetachInstance(*mFirstInstance);
 
     // The table looks empty while its records go: a link record disconnects, and
@@ -110,8 +111,11 @@ bool FbxPropertyTable::PushToTemplate() {
             classTemplate->TakeDefinition(*target, own->definition);
         }
         if (own->valueCell && target->valueCell != own->valueCell) {
+            // A cell in this table's room goes with this table: the template takes a copy.
+            FbxPropertyValueCell* given =
+                InCellRoom(own->valueCell) ? own->valueCell->Clone().release() : own->valueCell;
             DropValueCell(*target);
-            TakeValueCell(*target, own->valueCell);
+            TakeValueCell(*target, given);
         }
         target->flags.SetMasked(own->flags.MaskWord(), own->flags.FlagWord());
 

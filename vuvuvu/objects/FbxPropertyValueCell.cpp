@@ -1,5 +1,6 @@
 #include "vuvuvu/objects/FbxPropertyValueCell.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -20,22 +21,56 @@ FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Create(FbxValueType code, c
     return cell;
 }
 
+FbxPropertyValueCell* FbxPropertyValueCell::CreateIn(void* room, size_t bytes, FbxValueType code,
+                                                     const void* initial) {
+    const size_t capacity = Capacity(code);
+    if (code == FbxValueType::Reference || sizeof(FbxPropertyValueCell) + capacity > bytes) return nullptr;
+    auto* cell = new (room) FbxPropertyValueCell(code, capacity);
+    cell->mInRoom = true;
+    if (initial) {
+        // A copy that throws (a text's buffer) leaves the room as it found it.
+        struct EndUnlessKept {
+            FbxPropertyValueCell* cell;
+            ~EndUnlessKept() {
+                if (cell) cell->~FbxPropertyValueCell();
+            }
+        } pending{cell};
+        if (void* value = cell->MutableValue()) ConvertTypedValue(value, code, initial, code);
+        pending.cell = nullptr;
+    }
+    return cell;
+}
+
+int32_t FbxPropertyValueCell::Release() {
+    const int32_t left = DropHolder();
+    if (IsGone(left)) {
+        if (mInRoom) {
+            this->~FbxPropertyValueCell();
+        } else {
+            FbxDelete(this);
+        }
+    }
+    return left;
+}
+
 size_t FbxPropertyValueCell::Capacity(FbxValueType code) {
     const size_t size = TypedValueSize(code);
     return size > sizeof(void*) && size <= kInPlaceBytes ? size : sizeof(void*);
 }
 
-FbxPropertyValueCell::FbxPropertyValueCell(FbxValueType code, size_t capacity) : mType(code) {
+FbxPropertyValueCell::FbxPropertyValueCell(FbxValueType code, size_t capacity)
+    : mType(static_cast<int16_t>(code)) {
+    assert(static_cast<int32_t>(code) == mType);
     std::memset(Storage(), 0, capacity);
     TypedValueConstruct(code, Storage(), capacity);
 }
 
 FbxPropertyValueCell::~FbxPropertyValueCell() {
-    TypedValueDestroy(mType, Storage(), Capacity(mType));
+    TypedValueDestroy(Type(), Storage(), Capacity(Type()));
 }
 
 FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Clone() const {
-    return Create(mType, Value());
+    return Create(Type(), Value());
 }
 
 const void* FbxPropertyValueCell::Value() const {
@@ -43,7 +78,7 @@ const void* FbxPropertyValueCell::Value() const {
 }
 
 void* FbxPropertyValueCell::MutableValue() {
-    if (TypedValueSize(mType) <= kInPlaceBytes) return Storage();
+    if (TypedValueSize(Type()) <= kInPlaceBytes) return Storage();
     void* heapValue;
     std::memcpy(&heapValue, Storage(), sizeof heapValue);
     return heapValue;
@@ -51,12 +86,12 @@ void* FbxPropertyValueCell::MutableValue() {
 
 bool FbxPropertyValueCell::Get(void* out, FbxValueType type) const {
     const void* value = Value();
-    return value && ConvertTypedValue(out, type, value, mType);
+    return value && ConvertTypedValue(out, type, value, Type());
 }
 
 bool FbxPropertyValueCell::Set(const void* value, FbxValueType type) {
     void* stored = MutableValue();
-    return stored && ConvertTypedValue(stored, mType, value, type);
+    return stored && ConvertTypedValue(stored, Type(), value, type);
 }
 
 }  // namespace vuvuvu

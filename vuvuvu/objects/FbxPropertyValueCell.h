@@ -3,7 +3,8 @@
 // colour with alpha) live in the cell's own block, right after it; larger ones in
 // one heap buffer the cell owns. Cells are counted like the other records of a
 // table entry, but each belongs to one table at a time: a table that writes an
-// inherited value first clones the cell.
+// inherited value first clones the cell. A table may also build a small cell in
+// room of its own (CreateIn): that cell has no block, and only its table holds it.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,9 @@ public:
     // reference (code 20) always starts null. The maker owns the fresh cell until
     // an entry takes it.
     static FbxOwned<FbxPropertyValueCell> Create(FbxValueType code, const void* initial);
+    // As Create, but built in the caller's room of the given bytes; null for a
+    // reference or a cell that does not fit. The room must outlive the cell.
+    static FbxPropertyValueCell* CreateIn(void* room, size_t bytes, FbxValueType code, const void* initial);
 
     ~FbxPropertyValueCell();
     FbxPropertyValueCell(const FbxPropertyValueCell&) = delete;
@@ -27,7 +31,11 @@ public:
 
     FbxOwned<FbxPropertyValueCell> Clone() const;
 
-    FbxValueType Type() const { return mType; }
+    // Count - 1; the last holder ends the cell, and frees its block unless it was
+    // built in a room.
+    int32_t Release();
+
+    FbxValueType Type() const { return static_cast<FbxValueType>(mType); }
     // The value itself; null when a heap value has no buffer.
     const void* Value() const;
 
@@ -46,7 +54,9 @@ private:
     unsigned char* Storage() { return reinterpret_cast<unsigned char*>(this) + sizeof(FbxPropertyValueCell); }
     void* MutableValue();
 
-    FbxValueType mType;
+    // Narrow, so that the room flag keeps the cell at 8 bytes: value types are small codes.
+    int16_t mType;
+    bool mInRoom = false;
 };
 
 }  // namespace vuvuvu
