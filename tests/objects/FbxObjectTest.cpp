@@ -26,6 +26,10 @@ std::vector<std::string> gConnectionEvents;
 std::vector<std::string> gPropertyEvents;
 const FbxObject* gRefuser = nullptr;
 FbxConnectionEventType gRefusedType = FbxConnectionEventType::eAskConnect;
+// The object whose handler destroys gVictim (itself too) on hearing gDestroyOn.
+const FbxObject* gDestroyer = nullptr;
+FbxObject* gVictim = nullptr;
+FbxConnectionEventType gDestroyOn = FbxConnectionEventType::eAskConnect;
 
 // An object class of the test's own, one C++ class per registered class name:
 // it logs its teardown and declares a "Url" string and a "Weight" number.
@@ -41,6 +45,7 @@ public:
     void DeclareProperties(bool firstInstance) override {
         gDeclaredFirst.push_back(firstInstance);
         FbxPropertyTable& table = *GetPropertyTable();
+        mHeldRoot = FbxPropertyRef(&table, 0);
         mUrl = table.FindChild(0, "Url", nullptr, FbxNameMatch::eExact);
         if (mUrl < 0) mUrl = table.AddCodedChild(0, "Url", FbxValueType::String);
         mWeight = table.FindChild(0, "Weight", nullptr, FbxNameMatch::eExact);
@@ -63,6 +68,12 @@ public:
                                     std::to_string(static_cast<int>(event.type)) +
                                     (event.kind == FbxConnectionEventKind::eOfSource ? "s" : "d"));
         if (gRefuser == this && event.type == gRefusedType) return false;
+        if (gDestroyer == this && event.type == gDestroyOn) {
+            FbxObject* victim = gVictim;
+            gDestroyer = nullptr;
+            FbxObject::Destroy(victim);
+            if (victim == this) return true;
+        }
         return FbxObject::OnConnectionEvent(event);
     }
     bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override {
@@ -79,8 +90,11 @@ public:
         return WeightProperty().SetValueTyped(&weight, FbxValueType::Number, true);
     }
     FbxPropertyRef WeightProperty() const { return FbxPropertyRef(GetPropertyTable(), mWeight); }
+    // A handle that lives inside the object, as the declared properties of real classes do.
+    const FbxPropertyRef& HeldRoot() const { return mHeldRoot; }
 
 private:
+    FbxPropertyRef mHeldRoot;
     int32_t mUrl = -1;
     int32_t mWeight = -1;
 };
@@ -155,6 +169,8 @@ protected:
         gConnectionEvents.clear();
         gPropertyEvents.clear();
         gRefuser = nullptr;
+        gDestroyer = nullptr;
+        gVictim = nullptr;
         FbxObject::ClassId =
             mRegistry.AddClassRecord(mTypes, "FbxObject", FbxClassHandle(), FbxObject::Allocate, "Object");
         FbxObject::ClassId.SetNamePrefix("");
@@ -593,6 +609,64 @@ TEST_F(FbxObjectTest, ConnectAndDisconnectTellBothOwnersSourceFirst) {
     FbxObject::Destroy(a);
     EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"c:3d", "a:3d", "c:4d", "a:4d", "c:5d", "a:5d",
                                                            "b:3d", "a:3d", "b:4d", "a:4d", "b:5d", "a:5d"}));
+}
+
+// A handler may destroy either end, its own object included, at any stage: the
+// call reaches nothing of the gone object and answers as a failed one, unless the
+// connection was already made or undone. The call goes through a handle held in
+// one of the objects, which may be the one destroyed.
+TEST_F(FbxObjectTest, ConnectionHandlerMayDestroyEitherEnd) {
+    using Type = FbxConnectionEventType;
+    const struct {
+        bool connect;
+        Type stage;
+        bool answer;
+    } cases[] = {
+        {true, Type::eAskConnect, false},     {true, Type::eConnecting, false},
+        {true, Type::eConnected, true},       {false, Type::eAskDisconnect, false},
+        {false, Type::eDisconnecting, false}, {false, Type::eDisconnected, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool sourceDestroys : {true, false}) {
+            for (const bool destroysItself : {true, false}) {
+                for (const bool askedOfDestination : {true, false}) {
+                    SCOPED_TRACE(
+                        ::testing::Message()
+                        << "stage " << static_cast<int>(c.stage)
+                        << (sourceDestroys ? " source" : " destination")
+                        << (destroysItself ? " destroys itself" : " destroys the other")
+                        << (askedOfDestination ? ", asked of the destination" : ", asked of the source"));
+                    Thing* destination = Make<Thing>("destination");
+                    Thing* source = Make<Thing>("source");
+                    if (!c.connect) {
+                        ASSERT_TRUE(destination->AttachSourceObject(source));
+                    }
+                    Thing* destroyer = sourceDestroys ? source : destination;
+                    Thing* survivor = (sourceDestroys == destroysItself) ? destination : source;
+                    gDestroyer = destroyer;
+                    gVictim = destroysItself ? destroyer : (sourceDestroys ? destination : source);
+                    gDestroyOn = c.stage;
+                    gTornDown.clear();
+
+                    bool answer = false;
+                    if (askedOfDestination) {
+                        answer = c.connect ? destination->HeldRoot().ConnectSourceObject(source, 0)
+                                           : destination->HeldRoot().DisconnectSourceObject(source);
+                    } else {
+                        answer = c.connect ? source->HeldRoot().ConnectDestinationObject(destination, 0)
+                                           : source->HeldRoot().DisconnectDestinationObject(destination);
+                    }
+                    EXPECT_EQ(answer, c.answer);
+                    EXPECT_EQ(gDestroyer, nullptr) << "the handler never ran";
+                    EXPECT_EQ(gTornDown.size(), 1u);
+                    EXPECT_EQ(survivor->RootProperty().CountSources(), 0);
+                    EXPECT_EQ(survivor->RootProperty().CountDestinations(), 0);
+                    gDestroyer = nullptr;
+                    FbxObject::Destroy(survivor);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(FbxObjectTest, PropertyEventsReachOnlyInitialisedObjects) {

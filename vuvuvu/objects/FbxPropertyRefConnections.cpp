@@ -14,18 +14,23 @@ namespace {
 using EventType = FbxConnectionEventType;
 using EventKind = FbxConnectionEventKind;
 
+enum class Heard { eAgreed, eRefused, eEndGone };
+
 // Both owners hear each stage, the source's first. Only the asking stages may
-// refuse; a missing owner agrees.
-bool TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
-                const FbxPropertyRef& destination) {
+// refuse; a missing owner agrees. A handler may destroy either object, so each
+// owner is looked up just before it hears, and an end whose table is gone by then
+// ends the stage.
+Heard TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
+                 const FbxPropertyRef& destination) {
     const FbxPropertyConnectionEvent event{type, kind, &source, &destination};
     const bool asking = type == EventType::eAskConnect || type == EventType::eAskDisconnect;
-    for (FbxObject* owner : {source.GetOwner(), destination.GetOwner()}) {
-        if (!owner) continue;
-        const bool agreed = owner->OnConnectionEvent(event);
-        if (asking && !agreed) return false;
+    for (const FbxPropertyRef* end : {&source, &destination}) {
+        const FbxPropertyTable* table = end->GetTable();
+        if (!table) return Heard::eEndGone;
+        FbxObject* owner = table->GetOwner();
+        if (owner && !owner->OnConnectionEvent(event) && asking) return Heard::eRefused;
     }
-    return true;
+    return Heard::eAgreed;
 }
 
 int32_t CompleteTypeWord(int32_t type) {
@@ -34,23 +39,31 @@ int32_t CompleteTypeWord(int32_t type) {
     return type;
 }
 
-bool Connect(const FbxPropertyRef& source, const FbxPropertyRef& destination, int32_t type, EventKind kind) {
+// The ends are taken by value: a handle that lives in an object dies with it, and
+// a handler may destroy that object.
+bool Connect(const FbxPropertyRef source, const FbxPropertyRef destination, int32_t type, EventKind kind) {
     if (!source.IsValid() || !destination.IsValid()) return false;
     const int32_t word = CompleteTypeWord(type);
-    if (!TellOwners(EventType::eAskConnect, kind, source, destination)) return false;
-    TellOwners(EventType::eConnecting, kind, source, destination);
-    const bool connected = FbxPropertyTable::Connect(*destination.GetTable(), destination.GetId(),
-                                                     *source.GetTable(), source.GetId(), word);
+    if (TellOwners(EventType::eAskConnect, kind, source, destination) != Heard::eAgreed) return false;
+    if (TellOwners(EventType::eConnecting, kind, source, destination) != Heard::eAgreed) return false;
+    FbxPropertyTable* destinationTable = destination.GetTable();
+    FbxPropertyTable* sourceTable = source.GetTable();
+    if (!destinationTable || !sourceTable) return false;
+    const bool connected =
+        FbxPropertyTable::Connect(*destinationTable, destination.GetId(), *sourceTable, source.GetId(), word);
+    // What the owners do on hearing of it is theirs: the answer is the connection's.
     TellOwners(EventType::eConnected, kind, source, destination);
     return connected;
 }
 
-bool Disconnect(const FbxPropertyRef& source, const FbxPropertyRef& destination, EventKind kind) {
+bool Disconnect(const FbxPropertyRef source, const FbxPropertyRef destination, EventKind kind) {
     if (!source.IsValid() || !destination.IsValid()) return false;
-    if (!TellOwners(EventType::eAskDisconnect, kind, source, destination)) return false;
-    TellOwners(EventType::eDisconnecting, kind, source, destination);
-    const bool disconnected =
-        destination.GetTable()->Disconnect(destination.GetId(), *source.GetTable(), source.GetId());
+    if (TellOwners(EventType::eAskDisconnect, kind, source, destination) != Heard::eAgreed) return false;
+    if (TellOwners(EventType::eDisconnecting, kind, source, destination) != Heard::eAgreed) return false;
+    FbxPropertyTable* destinationTable = destination.GetTable();
+    FbxPropertyTable* sourceTable = source.GetTable();
+    if (!destinationTable || !sourceTable) return false;
+    const bool disconnected = destinationTable->Disconnect(destination.GetId(), *sourceTable, source.GetId());
     TellOwners(EventType::eDisconnected, kind, source, destination);
     return disconnected;
 }
