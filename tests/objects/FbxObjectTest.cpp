@@ -346,25 +346,38 @@ private:
 
 // An allocation that fails anywhere on the way to a built object takes the
 // half-made object with it (leak detection sees what stays behind), and its
-// count on the class with it.
+// count on the class with it; the first object of a class builds the class
+// template on the way, which goes too.
 TEST_F(FbxObjectTest, FailedAllocationWhileBuildingLeavesNothingBehind) {
-    Keep<Thing>("earlier");  // the class template is already there
-    const int32_t instances = Thing::ClassId.InstanceCount();
-    FbxObject* made = nullptr;
-    int failures = 0;
-    for (int allowed = 0; !made && allowed < 1000; ++allowed) {
-        FbxObjectAllocationLimit limit(allowed);
-        try {
-            made = Thing::ClassId.Instantiate(nullptr, "made", nullptr);
-        } catch (const std::bad_alloc&) {
-            ++failures;
-            EXPECT_EQ(Thing::ClassId.InstanceCount(), instances) << "allowed " << allowed;
+    for (const bool firstOfClass : {true, false}) {
+        SCOPED_TRACE(firstOfClass ? "first object of the class" : "class template already there");
+        // Names stay pooled once made: a first object made and gone beforehand has
+        // every attempt allocate alike, so each allocation fails in one of them.
+        FbxObject::Destroy(Make<Thing>("made"));
+        ASSERT_EQ(Thing::ClassId.TemplateTable(), nullptr);
+        FbxObject* earlier = firstOfClass ? nullptr : Make<Thing>("earlier");
+        const int32_t instances = Thing::ClassId.InstanceCount();
+        FbxObject* made = nullptr;
+        int failures = 0;
+        for (int allowed = 0; !made && allowed < 1000; ++allowed) {
+            FbxObjectAllocationLimit limit(allowed);
+            try {
+                made = Thing::ClassId.Instantiate(nullptr, "made", nullptr);
+            } catch (const std::bad_alloc&) {
+                ++failures;
+                EXPECT_EQ(Thing::ClassId.InstanceCount(), instances) << "allowed " << allowed;
+                if (firstOfClass) {
+                    EXPECT_EQ(Thing::ClassId.TemplateTable(), nullptr) << "allowed " << allowed;
+                }
+            }
         }
+        ASSERT_NE(made, nullptr);
+        EXPECT_GT(failures, 1);
+        EXPECT_EQ(Thing::ClassId.InstanceCount(), instances + 1);
+        FbxObject::Destroy(made);
+        FbxObject::Destroy(earlier);
+        EXPECT_EQ(Thing::ClassId.TemplateTable(), nullptr);
     }
-    ASSERT_NE(made, nullptr);
-    EXPECT_GT(failures, 1);
-    EXPECT_EQ(Thing::ClassId.InstanceCount(), instances + 1);
-    FbxObject::Destroy(made);
 }
 
 TEST_F(FbxObjectTest, ObjectMadeFromSourceStartsWithItsFlagsAndValues) {

@@ -62,7 +62,9 @@ FbxOwned<FbxPropertyTable> FbxPropertyTable::CreateRootTable(const char* name, F
     auto definition = FbxPropertyDefinition::Create(name, code, nullptr);
     auto cell = FbxPropertyValueCell::Create(code, nullptr);
     table->DropDefinition(*root);
-    table->TakeDefinition(*root, definition.release());
+    // Taking it may fail (the name index grows): the definition is ours until then.
+    table->TakeDefinition(*root, definition.get());
+    (void)definition.release();
     DropValueCell(*root);
     TakeValueCell(*root, cell.release());
     return table;
