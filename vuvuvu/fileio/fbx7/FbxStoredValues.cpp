@@ -54,9 +54,21 @@ double ReadReal(FbxFieldFile& file, char type) {
     return type == 'F' ? double(file.ReadFloatValue()) : file.ReadDoubleValue();
 }
 
-}  // namespace
+// A binary file's number at the cursor, its type and value found with one
+// look-up; a text or raw value where a number was due is passed over and reads
+// as a whole 0.
+struct StoredNumber {
+    StoredKind kind = StoredKind::eNone;
+    int64_t whole = 0;
+    double real = 0.0;
+};
 
-namespace {
+StoredNumber ReadBinaryNumber(FbxFieldFile& file) {
+    StoredNumber number;
+    number.kind = KindOfType(file.ReadNumberAsStored(number.whole, number.real));
+    if (number.kind == StoredKind::eNone) file.ReadStringValue();
+    return number;
+}
 
 template <typename T>
 T ReadStoredIntegral(FbxFieldFile& file) {
@@ -81,18 +93,9 @@ T ReadStoredIntegral(FbxFieldFile& file) {
 
 int64_t ReadStoredInteger(FbxFieldFile& file) {
     if (!file.IsBinary()) return ReadStoredIntegral<int64_t>(file);
-    int64_t whole = 0;
-    double real = 0.0;
-    switch (KindOfType(file.ReadNumberAsStored(whole, real))) {
-        case StoredKind::eInteger:
-            return whole;
-        case StoredKind::eReal:
-            return RealToInteger<int64_t>(real);
-        case StoredKind::eNone:
-            break;
-    }
-    file.ReadStringValue();  // a text or raw value where a number was due: passed over
-    return 0;
+    const StoredNumber number = ReadBinaryNumber(file);
+    if (number.kind == StoredKind::eReal) return RealToInteger<int64_t>(number.real);
+    return number.whole;
 }
 
 uint64_t ReadStoredUnsigned(FbxFieldFile& file) {
@@ -101,18 +104,8 @@ uint64_t ReadStoredUnsigned(FbxFieldFile& file) {
 
 double ReadStoredNumber(FbxFieldFile& file) {
     if (!file.IsBinary()) return file.ReadDoubleValue();
-    int64_t whole = 0;
-    double real = 0.0;
-    switch (KindOfType(file.ReadNumberAsStored(whole, real))) {
-        case StoredKind::eInteger:
-            return double(whole);
-        case StoredKind::eReal:
-            return real;
-        case StoredKind::eNone:
-            break;
-    }
-    file.ReadStringValue();
-    return 0.0;
+    const StoredNumber number = ReadBinaryNumber(file);
+    return number.kind == StoredKind::eReal ? number.real : double(number.whole);
 }
 
 int32_t ReadStoredInt32(FbxFieldFile& file) {
