@@ -386,19 +386,25 @@ void ExpectPlainEdgePolygonTables(FbxMeshTopology& topology, const Polygons& pol
     EXPECT_EQ(ToVector(polygonTable.values), polygonValues) << "round " << round;
 }
 
+// Up to maxCount polygons of one to five corners over pointCount points, with a
+// few points past the control points and repeats within a polygon.
+Polygons RandomPolygons(std::mt19937& random, int32_t pointCount, int32_t maxCount) {
+    Polygons polygons;
+    for (int32_t p = 0, count = 1 + int32_t(random() % uint32_t(maxCount)); p < count; ++p) {
+        std::vector<int32_t> polygon(1 + random() % 5);
+        for (int32_t& point : polygon) point = int32_t(random() % uint32_t(pointCount + 2)) - 1;
+        polygons.push_back(polygon);
+    }
+    return polygons;
+}
+
 // Edge lists as rebuilt and as read, with entries repeated in either direction and
 // entries outside the corners, give the tables a plain search gives.
 TEST(FbxMeshEdgesTest, EdgePolygonTablesMatchAPlainSearch) {
     std::mt19937 random(4646);
     for (int32_t round = 0; round < 60; ++round) {
         const int32_t pointCount = 3 + int32_t(random() % 12);
-        Polygons polygons;
-        for (int32_t p = 0, count = 1 + int32_t(random() % 12); p < count; ++p) {
-            std::vector<int32_t> polygon(1 + random() % 5);
-            // A few points past the control points, and repeats within a polygon.
-            for (int32_t& point : polygon) point = int32_t(random() % uint32_t(pointCount + 2)) - 1;
-            polygons.push_back(polygon);
-        }
+        const Polygons polygons = RandomPolygons(random, pointCount, 12);
         FbxMeshTopology topology;
         BuildPolygons(topology, polygons);
         topology.RebuildEdges();
@@ -522,11 +528,7 @@ TEST(FbxMeshEdgesTest, EdgePolygonPairsHoldTheEdgeTablesPolygons) {
             }
         } else {
             pointCount = 3 + int32_t(random() % 12);
-            for (int32_t p = 0, count = 1 + int32_t(random() % 10); p < count; ++p) {
-                std::vector<int32_t> polygon(1 + random() % 5);
-                for (int32_t& point : polygon) point = int32_t(random() % uint32_t(pointCount + 2)) - 1;
-                polygons.push_back(polygon);
-            }
+            polygons = RandomPolygons(random, pointCount, 10);
         }
         FbxMeshTopology topology;
         BuildPolygons(topology, polygons);
