@@ -94,6 +94,33 @@ TEST_F(EvaluatorStalenessTest, CurveAndLayerEditsReachResultsAtTheSameTime) {
     }
 }
 
+// A node's static values are kept from one time to the next while no property
+// value changes. Dropping a local value and editing the class template change
+// what the node reads without a word to it; the next time still sees them.
+TEST_F(EvaluatorStalenessTest, StaticValuesFollowChangesTheNodeIsNotToldOf) {
+    FbxNode* node = AddNode("n");
+    SetVector(node->LclTranslation, 5.0, 0.0, 0.0);
+    const auto at = [&](double seconds) { return node->EvaluateTransformAt(Seconds(seconds)).value(); };
+    ASSERT_DOUBLE_EQ(at(0.0).ExtractTranslation()[0], 5.0);
+    ASSERT_DOUBLE_EQ(at(1.0).ExtractTranslation()[0], 5.0);
+
+    ASSERT_TRUE(node->LclTranslation.SetValueSource(FbxPropertyLocalMode::eInherit));
+    EXPECT_DOUBLE_EQ(at(2.0).ExtractTranslation()[0], 0.0);
+
+    // Every node reads its scaling from the class template until it sets its own.
+    const FbxPropertyRef shared(FbxNode::ClassId.TemplateTable(), node->LclScaling.GetId());
+    ASSERT_TRUE(shared.IsValid());
+    const auto scalingAt = [&](double seconds) {
+        return node->EvaluateLocalScalingAt(Seconds(seconds)).value()[0];
+    };
+    ASSERT_DOUBLE_EQ(scalingAt(3.0), 1.0);
+    SetVector(shared, 2.0, 2.0, 2.0);
+    const double scaled = scalingAt(4.0);
+    SetVector(shared, 1.0, 1.0, 1.0);
+    EXPECT_DOUBLE_EQ(scaled, 2.0);
+    EXPECT_DOUBLE_EQ(scalingAt(5.0), 1.0);
+}
+
 TEST_F(EvaluatorStalenessTest, ADuplicatedSceneHoldsOnlyItsOwnEvaluator) {
     FbxNode* node = AddNode("n");
     SetVector(node->LclTranslation, 1.0, 0.0, 0.0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "FbxPropertyTableSupport.h"
 #include "vuvuvu/base/FbxCharString.h"
@@ -151,6 +152,36 @@ TEST_F(PropertyTableTest, LocalValueModesAndAReferenceMadeLocalStartsNull) {
     double value;
     EXPECT_FALSE(object->GetValue(own, &value, FbxValueType::Number));
     EXPECT_FALSE(SetDouble(*object, own, 1.0, false));  // no cell anywhere to make local
+}
+
+// What caches resolved values compares the edit count: every way a resolved
+// value can change moves it, in the template as in its instances.
+TEST_F(PropertyTableTest, EveryChangeOfAResolvedValueMovesTheEditCount) {
+    MakeClassTemplate();
+    auto object = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    const int32_t own = object->AddCodedChild(0, "Own", FbxValueType::Number);
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+        double expected;  // visibility as the object reads it after the step
+    };
+    const Step steps[] = {
+        {"a write to the object", [&] { SetDouble(*object, visibility, 0.5, true); }, 0.5},
+        {"the local copy dropped", [&] { object->LocalValue(visibility, Mode::eInherit); }, 1.0},
+        {"a write to the template", [&] { SetDouble(*classTemplate, visibility, 0.25, false); }, 0.25},
+        {"an entry of the object destroyed", [&] { object->DestroyEntry(own); }, 0.25},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const uint64_t before = FbxPropertyTable::ValueEditCount();
+        step.apply();
+        EXPECT_NE(FbxPropertyTable::ValueEditCount(), before);
+        EXPECT_EQ(GetDouble(*object, visibility), step.expected);
+    }
+    // Reading changes nothing.
+    const uint64_t before = FbxPropertyTable::ValueEditCount();
+    EXPECT_EQ(GetDouble(*object, visibility), 0.25);
+    EXPECT_EQ(FbxPropertyTable::ValueEditCount(), before);
 }
 
 TEST_F(PropertyTableTest, ValueSourceShallowAndDeepThroughASharedObjectTable) {

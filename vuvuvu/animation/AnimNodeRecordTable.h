@@ -51,6 +51,15 @@ struct AnimNodeEvalRecord : FbxNodeEvaluatedTransform {
     const FbxAnimLayer* curveNodesLayer = nullptr;
     uint64_t curveNodesChanges = 0;
     FbxAnimCurveNode* curveNodes[3] = {nullptr, nullptr, nullptr};
+    // The node's own values evaluation reads from its properties, read when the
+    // property values' edit count (FbxPropertyTable::ValueEditCount) was this;
+    // 0: never read. Reading them costs more than the rest of an evaluation.
+    uint64_t ownValuesEdits = 0;
+    FbxVec4 ownValues[3];  // translation, rotation, scaling
+    int32_t inheritType = 0;
+    bool translationActive = false;
+    bool rotationActive = false;
+    bool scalingActive = false;
     // The inverse of the global matrix, for the children's local matrices.
     uint64_t inverseSerial = 0;
     FbxAffineMatrix inverseGlobal;

@@ -7,6 +7,7 @@
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -189,10 +190,23 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::FirstLayerCurveNodes(AnimNodeEvalRe
     return record.curveNodes;
 }
 
+void FbxAnimEvalClassic::ReadOwnValues(AnimNodeEvalRecord& record, const FbxNode& node) {
+    const uint64_t edits = FbxPropertyTable::ValueEditCount();
+    if (record.ownValuesEdits == edits) return;
+    record.ownValues[0] = ReadVector(node.LclTranslation);
+    record.ownValues[1] = ReadVector(node.LclRotation);
+    record.ownValues[2] = ReadVector(node.LclScaling);
+    record.inheritType = ReadEnum(node.InheritType);
+    record.translationActive = ReadBool(node.TranslationActive);
+    record.rotationActive = ReadBool(node.RotationActive);
+    record.scalingActive = ReadBool(node.ScalingActive);
+    record.ownValuesEdits = edits;
+}
+
 void FbxAnimEvalClassic::EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
                                       FbxNodePivotSets::Set pivotSet, bool applyTargets) {
-    const int32_t inheritType = ReadEnum(node.InheritType);
-    node.MirrorInheritType(inheritType);
+    ReadOwnValues(record, node);
+    node.MirrorInheritType(record.inheritType);
     const FbxNode& source = node;
     if (pivotSet != FbxNodePivotSets::DestinationSet) {
         EvaluateLocalTRS(record, node, source.TransformData(), time);
@@ -219,7 +233,7 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
         layers.Count() > 0 ? FirstLayerCurveNodes(record, properties, layers[0]) : kNoCurveNodes;
     for (int i = 0; i < 3; ++i) {
         if (!written[i]) {
-            *values[i] = ReadVector(properties[i]);
+            *values[i] = record.ownValues[i];
             continue;
         }
         const int32_t channels = EvaluateIntoChannelBuffer(*written[i], time);
@@ -236,8 +250,7 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
 
     // Rotation limits expressed in the rotation space of pre- and post-rotation,
     // which the evaluated rotation does not use, are the source set's choice.
-    data.ClampToLimits(ReadBool(node.TranslationActive), ReadBool(node.RotationActive),
-                       ReadBool(node.ScalingActive),
+    data.ClampToLimits(record.translationActive, record.rotationActive, record.scalingActive,
                        node.PivotRotationSpaceForLimitOnly(FbxNodePivotSets::SourceSet), record.translation,
                        record.rotation, record.scaling);
 }

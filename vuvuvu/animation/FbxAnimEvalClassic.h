@@ -58,6 +58,9 @@ private:
     FbxAnimCurveNode* const* FirstLayerCurveNodes(AnimNodeEvalRecord& record,
                                                   const FbxPropertyRef* properties,
                                                   const FbxAnimLayer* layer);
+    // The node's static translation, rotation, scaling, inherit type and active
+    // flags into the record, unless no property value changed since the last read.
+    static void ReadOwnValues(AnimNodeEvalRecord& record, const FbxNode& node);
     void EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node, const FbxNodeTransformData& data,
                           FbxTimeValue time);
     // Blends the property's curve node on the layer into the accumulated values.

@@ -37,6 +37,8 @@ bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueTyp
 
 }  // namespace
 
+std::atomic<uint64_t> FbxPropertyTable::sValueEdits{1};
+
 FbxPropertyTable::FbxPropertyTable(FbxPropertyTable* templateTable) {
     if (templateTable) {
         mTemplate = templateTable;
@@ -137,7 +139,10 @@ void FbxPropertyTable::RemoveOwnEntryAt(int32_t slot) {
     const FbxPropertyTableEntry gone = entry;
     mEntries.RemoveAt(slot);
     mChildIndex.Remove(ChildKey{gone.parentId, gone.id});
-    if (gone.valueCell) gone.valueCell->Release();
+    if (gone.valueCell) {
+        NoteValueEdit();
+        gone.valueCell->Release();
+    }
     // Last: disconnecting may let filters look at the tables, which are whole again.
     if (gone.linkRecord) gone.linkRecord->Release();
     if (!TemplateChainHolds(gone.id)) CoverOrphans(gone.id, gone.parentId);
@@ -172,6 +177,7 @@ void FbxPropertyTable::TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyVa
 
 void FbxPropertyTable::DropValueCell(FbxPropertyTableEntry& entry) {
     if (!entry.valueCell) return;
+    NoteValueEdit();
     entry.valueCell->Release();
     entry.valueCell = nullptr;
 }
@@ -327,6 +333,7 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
         local = entry->valueCell;
     }
     if (!local) return false;
+    NoteValueEdit();
     if (local->Set(value, type)) return true;
     // A value that could not be stored leaves no copy of the inherited one behind.
     if (!wasLocal) LocalValue(id, FbxPropertyLocalMode::eInherit);

@@ -10,6 +10,7 @@
 // override carries the id of the property it overrides and ascending ids are the
 // order of creation. A child always has a larger id than its parent.
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -150,6 +151,11 @@ public:
     // starts null); the other modes drop the local cell and answer null.
     FbxPropertyValueCell* LocalValue(int32_t id, FbxPropertyLocalMode mode);
     FbxPropertyValueSource GetValueSource(int32_t id, FbxPropertyLookupDepth depth) const;
+    // Grows with every change of a value any table resolves (a write, a local
+    // copy dropped, an entry removed), in every table alike: what caches values
+    // read through the chain compares it, since a template's change reaches its
+    // instances without a word to their owners. Starts above 0.
+    static uint64_t ValueEditCount() { return sValueEdits.load(std::memory_order_relaxed); }
 
     // --- Flags ---
 
@@ -311,6 +317,11 @@ private:
     void RemoveIfEmpty(int32_t id);
     void TakeDefinition(FbxPropertyTableEntry& entry, FbxPropertyDefinition* definition);
     void DropDefinition(FbxPropertyTableEntry& entry);
+    // A load and a store, not a locked add: the count need only move at a change,
+    // and two writers storing the same next number still move it.
+    static void NoteValueEdit() {
+        sValueEdits.store(sValueEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     static void TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell);
     static void DropValueCell(FbxPropertyTableEntry& entry);
     // A fresh cell for an entry of this table: in the table's own cell room while a
@@ -373,6 +384,8 @@ private:
     static constexpr int32_t kRoomCells = 3;
     static constexpr size_t kRoomCellBytes = 32;
     alignas(8) unsigned char mCellRoom[kRoomCells][kRoomCellBytes];
+
+    static std::atomic<uint64_t> sValueEdits;
 };
 
 }  // namespace vuvuvu
