@@ -256,5 +256,79 @@ TEST(FbxLinkList, OneEntryTakesNoBlockAndAReservedAppendNone) {
     ExpectSame(list, {}, 40);
 }
 
+// An indexed list enters its appended slots when first searched: a removal or a
+// search as the first question after appends (never searched, searched part way,
+// after a removal) finds the same entries as a plain vector, and a removal takes
+// no block even when it fills the index.
+TEST(FbxLinkList, AppendsEnterTheIndexWithTheFirstSearch) {
+    struct Question {
+        const char* name;
+        int peer;  // of the 60 appended: peer n at n, and 0 and 7 once more at the end
+        bool remove;
+    };
+    const Question questions[] = {
+        {"remove the first", 0, true},      {"remove the last", 59, true},
+        {"remove a middle one", 31, true},  {"remove a duplicate", 7, true},
+        {"remove an absent one", 99, true}, {"find the first", 0, false},
+        {"find a duplicate", 7, false},     {"find the last", 59, false},
+        {"find an absent one", 99, false},
+    };
+    struct Before {
+        const char* name;
+        int searchedAt;  // entries appended before a first search, -1 for none
+        int removedAt;   // entries appended before a removal of peer 3, -1 for none
+    };
+    const Before befores[] = {
+        {"never searched", -1, -1},
+        {"searched while short", 10, -1},
+        {"searched once indexed", 30, -1},
+        {"searched at the end", 62, -1},
+        {"removed from once indexed", -1, 40},
+    };
+    for (const Before& before : befores) {
+        for (const Question& question : questions) {
+            SCOPED_TRACE(std::string(before.name) + ", " + question.name);
+            FbxLinkList list;
+            Entries expected;
+            for (int n = 0; n < 62; ++n) {
+                if (n == before.searchedAt) {
+                    ASSERT_EQ(list.Find(Peer(5)), 5);
+                }
+                if (n == before.removedAt) {
+                    ASSERT_EQ(list.RemoveFirst(Peer(3)), RemoveFirstExpected(expected, Peer(3)));
+                }
+                FbxLinkPoint* point = Peer(n < 60 ? n : n == 60 ? 0 : 7);
+                list.ReserveAppend();
+                ASSERT_EQ(list.Append(point, n % 4), static_cast<int32_t>(expected.size()));
+                expected.emplace_back(point, n % 4);
+            }
+            if (before.searchedAt == 62) {
+                ASSERT_EQ(list.Find(Peer(5)), 5);
+            }
+            if (question.remove) {
+                const CountingBlocks counting;
+                ASSERT_EQ(list.RemoveFirst(Peer(question.peer)),
+                          RemoveFirstExpected(expected, Peer(question.peer)));
+                EXPECT_EQ(gLinkListBlocks, 0);
+            } else {
+                const FbxLinkList& asConst = list;
+                const auto it = std::find_if(expected.begin(), expected.end(),
+                                             [&](const auto& e) { return e.first == Peer(question.peer); });
+                const int32_t first = it == expected.end() ? -1 : static_cast<int32_t>(it - expected.begin());
+                ASSERT_EQ(asConst.Find(Peer(question.peer)), first);
+            }
+            ExpectSame(list, expected, 100);
+            // Appends after the index is filled wait for the next question again.
+            for (int n = 0; n < 5; ++n) {
+                list.Append(Peer(n), 1);
+                expected.emplace_back(Peer(n), 1);
+            }
+            ASSERT_EQ(list.RemoveFirst(Peer(0)), RemoveFirstExpected(expected, Peer(0)));
+            ASSERT_EQ(list.RemoveFirst(Peer(0)), RemoveFirstExpected(expected, Peer(0)));
+            ExpectSame(list, expected, 100);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vuvuvu

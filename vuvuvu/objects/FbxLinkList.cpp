@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <climits>
-#include <cstring>
 #include <new>
 
 #include "vuvuvu/base/FbxMemory.h"
@@ -74,13 +73,14 @@ public:
     }
 
     // Room for this many peers at most half full.
-    void Reserve(int32_t peers) {
+    void Reserve(int64_t peers) {
         const uint64_t wanted = std::bit_ceil(static_cast<uint64_t>(peers) * 2);
         if (wanted <= mMask + 1ull && mCells) return;
         const uint64_t capacity = wanted < kSmallestTable ? kSmallestTable : wanted;
         FbxOwnedBlock<PeerRun> grown(static_cast<PeerRun*>(FbxAllocZeroed(capacity, sizeof(PeerRun))));
         FbxOwnedBlock<PeerRun> old = std::move(mCells);
-        const uint32_t oldCapacity = old ? mMask + 1 : 0;
+        // A table nothing has entered yet is left untouched, pages and all.
+        const uint32_t oldCapacity = old && mPeerCount ? mMask + 1 : 0;
         mCells = std::move(grown);
         mMask = static_cast<uint32_t>(capacity - 1);
         mShift = 64 - std::countr_zero(capacity);
@@ -90,11 +90,9 @@ public:
         }
     }
 
-    // Rebuilds every peer's chain from the slots; the table already has room.
-    void LinkChains(FbxLinkEntry* slots, int32_t count) {
-        if (mCells) std::memset(static_cast<void*>(mCells.get()), 0, (mMask + 1ull) * sizeof(PeerRun));
-        mPeerCount = 0;
-        for (int32_t slot = 0; slot < count; ++slot) {
+    // Adds the slots from..<to to their peers' chains; the table already has room.
+    void LinkSlots(FbxLinkEntry* slots, int32_t from, int32_t to) {
+        for (int32_t slot = from; slot < to; ++slot) {
             FbxLinkEntry& entry = slots[slot];
             entry.nextSame = -1;
             if (!entry.point) continue;
@@ -246,7 +244,7 @@ void FbxLinkList::ReserveAppend() {
         if (count + 1 > kIndexedFrom) BuildIndex();
         return;
     }
-    mIndex->Reserve(mIndex->PeerCount() + 1);
+    mIndex->Reserve(int64_t(mIndex->PeerCount()) + (count - mLinked) + 1);
     mIndex->GrowTree(mSlots.Capacity(), mSlots.Data(), count);
 }
 
@@ -262,7 +260,7 @@ void FbxLinkList::Reserve(int32_t more) {
         if (count + more <= kIndexedFrom) return;
         BuildIndex();
     }
-    mIndex->Reserve(mIndex->PeerCount() + more);
+    mIndex->Reserve(int64_t(mIndex->PeerCount()) + (count - mLinked) + more);
     mIndex->GrowTree(mSlots.Capacity(), mSlots.Data(), count);
 }
 
@@ -272,17 +270,8 @@ int32_t FbxLinkList::Append(FbxLinkPoint* point, int32_t type) {
         mOne = {point, type, -1};
         return mLive++;
     }
-    const int32_t slot = mSlots.Append({point, type, -1});
-    if (mIndex) {
-        PeerRun* run = mIndex->Find(point);
-        if (!run) {
-            run = mIndex->Insert(point);
-            run->first = slot;
-        } else {
-            mSlots[run->last].nextSame = slot;
-        }
-        run->last = slot;
-    }
+    // An indexed list's new slot waits for the next search to enter the index.
+    mSlots.Append({point, type, -1});
     return mLive++;
 }
 
@@ -297,6 +286,7 @@ int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point) {
         }
         return slot;
     }
+    LinkPending();
     PeerRun* run = mIndex->Find(point);
     if (!run) return -1;
     const int32_t slot = run->first;
@@ -325,6 +315,8 @@ int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point) {
     }
     const int32_t empty = mSlots.Count() - mLive;
     if (empty > mLive && empty >= kCompactFrom) Compact();
+    // Every slot left was linked before the removal.
+    mLinked = mIndex ? mSlots.Count() : 0;
     return index;
 }
 
@@ -334,11 +326,13 @@ void FbxLinkList::Clear() {
     mLive = 0;
     mHead = 0;
     mIndex.reset();
+    mLinked = 0;
 }
 
 int32_t FbxLinkList::FirstSlot(const FbxLinkPoint* point) const {
     if (!point) return -1;
     if (mIndex) {
+        LinkPending();
         const PeerRun* run = mIndex->Find(point);
         return run ? run->first : -1;
     }
@@ -348,6 +342,15 @@ int32_t FbxLinkList::FirstSlot(const FbxLinkPoint* point) const {
         if (slots[slot].point == point) return slot;
     }
     return -1;
+}
+
+void FbxLinkList::LinkPending() const {
+    const int32_t count = mSlots.Count();
+    if (!mIndex || mLinked >= count) return;
+    // Entering slots changes nothing a caller sees, so a search made through a
+    // const list does it too.
+    mIndex->LinkSlots(const_cast<FbxLinkEntry*>(mSlots.Data()), mLinked, count);
+    mLinked = count;
 }
 
 void FbxLinkList::LeaveInline(int32_t capacity) {
@@ -370,8 +373,9 @@ void FbxLinkList::BuildIndex() {
     FbxOwned<FbxLinkListIndex> index = FbxMakeOwned<FbxLinkListIndex>();
     index->Reserve(mSlots.Count() + 1);
     index->GrowTree(mSlots.Capacity(), mSlots.Data(), mSlots.Count());
-    index->LinkChains(mSlots.Data(), mSlots.Count());
     mIndex = std::move(index);
+    // The slots so far enter it with the first search.
+    mLinked = 0;
 }
 
 // An entry's new slot is its index, so chains and runs are renumbered while the

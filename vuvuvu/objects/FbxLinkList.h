@@ -10,6 +10,10 @@
 // out once they outnumber the entries. A short list is a plain array, and a list
 // of one entry (most objects have one destination) holds it without a block.
 //
+// Appends only reserve the index's room: the slots appended since the last search
+// or removal enter it in one pass when the next one comes, so a list that is only
+// filled (a document taking a file's objects) never pays a hash probe per entry.
+//
 // Internal to the connection point; not part of the public API.
 
 #include <cstdint>
@@ -60,6 +64,8 @@ public:
 
 private:
     int32_t FirstSlot(const FbxLinkPoint* point) const;
+    // Enters the slots appended since into the index; its room was reserved with them.
+    void LinkPending() const;
     int32_t SlotAt(int32_t index) const;
     int32_t IndexOfSlot(int32_t slot) const;
     void BuildIndex();
@@ -77,6 +83,9 @@ private:
     // empty and none after it is, so a position is a subtraction.
     int32_t mHead = 0;
     FbxOwned<FbxLinkListIndex> mIndex;  // null while the list is short
+    // Indexed lists: the slots before this one are in the index, the later ones are
+    // all live and wait for the next search.
+    mutable int32_t mLinked = 0;
 };
 
 }  // namespace vuvuvu
