@@ -154,7 +154,9 @@ void FbxMeshTopology::CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const
         high = *highest;
     }
     const int64_t span = int64_t{high} - low;
-    if (span < kSideBucketsPerCorner * int64_t{mCorners.Count()} && span < INT32_MAX) {
+    // The buckets' starts take one slot past the last bucket, and their count
+    // must fit a 32-bit array.
+    if (span < kSideBucketsPerCorner * int64_t{mCorners.Count()} && span < INT32_MAX - 1) {
         if (!CollectNewEdgeCornersByChains(corners, low, high))
             CollectNewEdgeCornersByBuckets(corners, low, high);
         return;
