@@ -84,6 +84,38 @@ TEST_F(NodeEvaluationTest, EveryChangeOfAPivotOrOfTheTransformDataReachesTheNext
     }
 }
 
+// A static rotation's matrix is kept from one time to the next: it must follow
+// new angles and the rotation space coming into play or leaving it.
+TEST_F(NodeEvaluationTest, AStaticRotationKeptAcrossTimesFollowsItsAnglesAndRotationSpace) {
+    FbxNode* parent = AddNode("parent");
+    FbxNode* child = AddNode("child", parent);
+    SetVector(parent->LclRotation, 0.0, 0.0, 90.0);
+    SetVector(child->LclTranslation, 1.0, 0.0, 0.0);
+    parent->SetPivotPreRotation(kSource, FbxVec4(0.0, 0.0, -90.0, 0.0));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        double x, y;  // the child's global translation afterwards
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}, 0.0, 1.0},
+        {"the rotation space in play", [&] { parent->ActivateRotationSettings(true); }, 1.0, 0.0},
+        {"and out again", [&] { parent->ActivateRotationSettings(false); }, 0.0, 1.0},
+        {"other angles", [&] { SetVector(parent->LclRotation, 0.0, 0.0, 180.0); }, -1.0, 0.0},
+    };
+    double seconds = 0.0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            seconds += 1.0;
+            const FbxVec4 at = child->EvaluateTransformAt(Seconds(seconds)).value().ExtractTranslation();
+            EXPECT_NEAR(at[0], step.x, 1e-12);
+            EXPECT_NEAR(at[1], step.y, 1e-12);
+        }
+    }
+}
+
 TEST_F(NodeEvaluationTest, RotationSpaceForLimitsAloneFillsTheSourceSet) {
     FbxNode* node = AddNode("node");
     Set(node->RotationSpaceForLimitOnly, true, FbxValueType::Bool);

@@ -60,6 +60,12 @@ struct AnimNodeEvalRecord : FbxNodeEvaluatedTransform {
     bool translationActive = false;
     bool rotationActive = false;
     bool scalingActive = false;
+    // The plain Euler XYZ matrix of these angles, the local rotation matrix of a
+    // node whose rotation space takes no part: a static rotation gives it at
+    // every time. Valid once eulerKnown.
+    bool eulerKnown = false;
+    FbxVec4 eulerAngles;
+    FbxAffineMatrix eulerMatrix;
     // The inverse of the global matrix, for the children's local matrices.
     uint64_t inverseSerial = 0;
     FbxAffineMatrix inverseGlobal;

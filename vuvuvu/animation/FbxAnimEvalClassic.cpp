@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
@@ -69,6 +70,19 @@ FbxVec4 EulerOfQuaternion(const FbxQuat& rotation, int32_t order) {
 FbxQuat Weighted(const FbxQuat& q1, double w1, const FbxQuat& q2, double w2) {
     return {q1.X() * w1 + q2.X() * w2, q1.Y() * w1 + q2.Y() * w2, q1.Z() * w1 + q2.Z() * w2,
             q1.W() * w1 + q2.W() * w2};
+}
+
+// The node's local rotation matrix; plain Euler matrices are kept in the record
+// with their angles, compared bit for bit so that the matrix is the one they give.
+FbxAffineMatrix LocalRotationMatrix(AnimNodeEvalRecord& record, const FbxNodeTransformData& data) {
+    if (!data.RotationIsPlainEuler(false)) return data.ComputeRotationMatrix(record.rotation, false);
+    if (!record.eulerKnown ||
+        std::memcmp(record.eulerAngles.Data(), record.rotation.Data(), 3 * sizeof(double)) != 0) {
+        record.eulerMatrix = data.ComputeRotationMatrix(record.rotation, false);
+        record.eulerAngles = record.rotation;
+        record.eulerKnown = true;
+    }
+    return record.eulerMatrix;
 }
 
 const FbxDynArray<FbxAnimLayer*> kNoLayers;
@@ -369,7 +383,7 @@ void FbxAnimEvalClassic::BlendLayerValue(double* accumulated, int32_t length, co
 void FbxAnimEvalClassic::ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxNode& node,
                                                 const FbxNodeTransformData& data, FbxTimeValue time,
                                                 FbxNodePivotSets::Set pivotSet, bool applyTargets) {
-    const FbxAffineMatrix localRotation = data.ComputeRotationMatrix(record.rotation, false);
+    const FbxAffineMatrix localRotation = LocalRotationMatrix(record, data);
     const FbxAffineMatrix localScaling = ScalingMatrix(record.scaling);
     FbxAffineMatrix globalRotation;
     FbxAffineMatrix globalScaling;

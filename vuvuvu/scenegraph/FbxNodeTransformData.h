@@ -79,6 +79,8 @@ public:
     // forced) do the rotation order and pre- and post-rotation take part:
     // Pre . order(angles) . Post^-1. Otherwise plain Euler XYZ.
     FbxAffineMatrix ComputeRotationMatrix(const FbxVec4& angles, bool force) const;
+    // Whether ComputeRotationMatrix answers plain Euler XYZ, a matrix of the angles alone.
+    bool RotationIsPlainEuler(bool force) const { return !UsesRotationSpace(force); }
     // The inverse of ComputeRotationMatrix under the same condition.
     FbxVec4 ComputeRotationAngles(const FbxAffineMatrix& rotation, bool force) const;
     // Local values clamped by the limits whose switch is given as on, as a node's
