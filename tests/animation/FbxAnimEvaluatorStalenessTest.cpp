@@ -121,6 +121,34 @@ TEST_F(EvaluatorStalenessTest, StaticValuesFollowChangesTheNodeIsNotToldOf) {
     EXPECT_DOUBLE_EQ(scalingAt(5.0), 1.0);
 }
 
+// The usable layers are kept from one time to the next. A layer holding nothing
+// is skipped; once it holds anything, even a member that drives nothing, it is
+// the first layer, and the upper layer adds to the static value instead of writing.
+TEST_F(EvaluatorStalenessTest, LayersKeptAcrossTimesFollowTheirMembersAndMuting) {
+    FbxNode* node = AddNode("n");
+    SetVector(node->LclTranslation, 1.0, 0.0, 0.0);
+    FbxAnimLayer* upper = AddLayer("upper");
+    ASSERT_NE(Animate(upper, node->LclTranslation, {10.0, 0.0, 0.0}), nullptr);
+    Set(upper->BlendModeProperty, FbxAnimLayer::eBlendAdditive, FbxValueType::Enum);
+    double seconds = 0.0;
+    const auto x = [&] {
+        seconds += 0.25;
+        return node->EvaluateTransformAt(Seconds(seconds)).value().ExtractTranslation()[0];
+    };
+    ASSERT_DOUBLE_EQ(x(), 10.0);
+    ASSERT_DOUBLE_EQ(x(), 10.0);
+
+    FbxAnimCurve* idle = LinearCurve(0.0, 0.0);
+    ASSERT_TRUE(mBase->AttachSourceObject(idle));
+    EXPECT_DOUBLE_EQ(x(), 11.0);
+    Set(mBase->Mute, true, FbxValueType::Bool);
+    EXPECT_DOUBLE_EQ(x(), 10.0);
+    Set(mBase->Mute, false, FbxValueType::Bool);
+    EXPECT_DOUBLE_EQ(x(), 11.0);
+    ASSERT_TRUE(mBase->DetachSourceObject(idle));
+    EXPECT_DOUBLE_EQ(x(), 10.0);
+}
+
 TEST_F(EvaluatorStalenessTest, ADuplicatedSceneHoldsOnlyItsOwnEvaluator) {
     FbxNode* node = AddNode("n");
     SetVector(node->LclTranslation, 1.0, 0.0, 0.0);

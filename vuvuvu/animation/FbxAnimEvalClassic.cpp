@@ -115,7 +115,7 @@ void FbxAnimEvalClassic::BuildPropertyTable(const FbxObject* source) {
     mPropertyBuffer.Free();
     mChannelBuffer.Free();
     mUsableLayers.Free();
-    mLayersGeneration = 0;
+    mLayersValueEdits = 0;
     SetObjectFlags(eSavable, false);
 }
 
@@ -172,15 +172,20 @@ FbxQuat FbxAnimEvalClassic::QuaternionSlerp(const FbxQuat& q1, const FbxQuat& q2
 // --- Node evaluation ---
 
 const FbxDynArray<FbxAnimLayer*>& FbxAnimEvalClassic::UsableLayers() {
-    // The same for every node at one time: found once per time, and again after
-    // any change the cache hears of.
+    // The same at every time: found again only for another current stack, after
+    // a property value edit (a layer muted) or after a change the cache hears of
+    // (a stack's or a layer's members). Asking node by node changes the time at
+    // every query.
     const AnimEvaluationCache& cache = *GetCache();
-    if (mLayersGeneration == cache.Generation() && mLayersChanges == cache.ChangeCount())
+    FbxAnimStack* stack = CurrentStack();
+    const uint64_t edits = FbxPropertyTable::ValueEditCount();
+    if (mLayersValueEdits == edits && mLayersChanges == cache.ChangeCount() && mLayersStack == stack)
         return mUsableLayers;
-    mLayersGeneration = cache.Generation();
+    mLayersValueEdits = edits;
     mLayersChanges = cache.ChangeCount();
+    mLayersStack = stack;
     mUsableLayers.Resize(0, true);
-    if (FbxAnimStack* stack = CurrentStack()) {
+    if (stack) {
         const int32_t layerCount = FbxAnimStack::CountLayers(stack);
         for (int32_t l = 0; l < layerCount; ++l) {
             FbxAnimLayer* layer = stack->GetLayer(l);

@@ -78,8 +78,10 @@ private:
     FbxDynArray<double> mPropertyBuffer;
     FbxDynArray<double> mChannelBuffer;
     FbxDynArray<FbxAnimLayer*> mUsableLayers;
-    uint64_t mLayersGeneration = 0;
+    // What mUsableLayers was found under; 0 edits: never.
+    uint64_t mLayersValueEdits = 0;
     uint64_t mLayersChanges = 0;
+    const FbxAnimStack* mLayersStack = nullptr;
 };
 
 }  // namespace vuvuvu

@@ -35,8 +35,8 @@ public:
     static void ForgetCurveNodeProperties(const FbxAnimCurveNode& curveNode,
                                           const FbxPropertyConnectionEvent& event);
 
-    // After the stack's layers changed: the evaluator of the stack's scene reads
-    // them again before its next evaluation.
+    // After the stack's layers (or a layer's curve nodes) changed: the evaluator
+    // of the scene reads them again before its next evaluation.
     static void NoteStackChange(const FbxObject& stack);
     // After a value of the layer changed (weight, mute, solo, blend modes): the
     // evaluator of the layer's scene computes its results again.

@@ -170,6 +170,14 @@ bool FbxAnimLayer::OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyR
     return FbxCollection::OnPropertyEvent(type, property);
 }
 
+bool FbxAnimLayer::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
+    const bool membersChanged = (event.type == FbxConnectionEventType::eConnected ||
+                                 event.type == FbxConnectionEventType::eDisconnected) &&
+                                event.destination && event.destination->GetOwner() == this;
+    if (membersChanged) FbxAnimEvaluator::NoteStackChange(*this);
+    return FbxCollection::OnConnectionEvent(event);
+}
+
 bool FbxAnimLayer::GetBlendModeBypass(int32_t valueType) const {
     if (valueType < 1 || valueType > kLastBypassType) return false;
     uint64_t bits = 0;

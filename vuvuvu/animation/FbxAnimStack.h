@@ -65,6 +65,9 @@ public:
     // A value set (weight, mute, blend mode ...) makes what the scene's
     // evaluator computed stale.
     bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override;
+    // A curve node joining or leaving the layer may make it usable or not: the
+    // evaluator looks at the layers again.
+    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
     virtual FbxAnimLayer* GetLayer() { return this; }
 
     // A curve node typed after an animatable property, in the layer's scene,
