@@ -232,6 +232,54 @@ TEST_F(FbxProperties70Test, FlagsOfTheRecordReplaceThePropertysOwn) {
     }
 }
 
+// A property a record makes and one a record meets again end alike: the made one
+// holds the reader's bit and the record's flags, the met one has the record's flags
+// replace its own and keeps its own value type.
+TEST_F(FbxProperties70Test, PropertiesMadeAndMetAgainTakeTheRecordsFlagsAlike) {
+    struct Record {
+        const char* name;
+        const char* type;
+        const char* flags;
+        double value;  // written as the type's own kind of number; none for "Compound"
+    };
+    const Record records[] = {
+        {"Made", "int", "AH", 5},           {"Made", "Number", "L1", 2.5},  {"Tree", "Compound", "", 0},
+        {"Tree|Leaf", "Number", "M9", 1.5}, {"Tree|Leaf", "int", "A", 3},   {"Once", "int", "AH", 7},
+        {"Flagless", "Number", "", 4},      {"Tree|Bare", "Number", "", 6},
+    };
+    FbxGenericNode* props = WriteAndReadProps("fbx7_made_and_met.fbx", [&](FbxFieldFile& file) {
+        for (const Record& record : records) {
+            file.BeginWriteField("P");
+            for (const char* text : {record.name, record.type, "", record.flags}) file.WriteStringValue(text);
+            if (std::strcmp(record.type, "int") == 0) file.WriteIntValue(int32_t(record.value));
+            if (std::strcmp(record.type, "Number") == 0) file.WriteDoubleValue(record.value);
+            file.EndWriteField();
+        }
+    });
+    ASSERT_NE(props, nullptr);
+    struct Expected {
+        const char* path;
+        FbxValueType type;
+        double value;
+        uint32_t flags;  // within 0x7FFE
+    };
+    const Expected expected[] = {
+        {"Made", FbxValueType::Integer, 2, 0x80 | kFbxPropertyCreatedByReader},
+        {"Tree|Leaf", FbxValueType::Number, 3, 0x2 | kFbxPropertyCreatedByReader},
+        {"Once", FbxValueType::Integer, 7, 0x2 | 0x20 | kFbxPropertyCreatedByReader},
+        {"Flagless", FbxValueType::Number, 4, kFbxPropertyCreatedByReader},
+        {"Tree|Bare", FbxValueType::Number, 6, kFbxPropertyCreatedByReader},
+    };
+    for (const Expected& row : expected) {
+        SCOPED_TRACE(row.path);
+        const FbxPropertyRef property = Find(*props, row.path);
+        ASSERT_TRUE(property.IsValid());
+        EXPECT_EQ(property.GetValueType(), row.type);
+        EXPECT_EQ(property.GetDouble(), row.value);
+        EXPECT_EQ(property.GetFlags() & 0x7FFE, row.flags);
+    }
+}
+
 // 20,000 records in one block, as one batch.
 TEST_F(FbxProperties70Test, ABlockOfManyRecordsReadsWhole) {
     ASSERT_TRUE(OpenSection("many_properties7_7400.fbx"));

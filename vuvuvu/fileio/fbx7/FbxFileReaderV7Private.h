@@ -129,15 +129,21 @@ struct FbxFileReaderV7Private {
         bool valid = false;
     } dispatchCache;
 
+    // A property record's data type, with what its records ask of it each time.
+    struct RecordDataType {
+        FbxDataTypeRef ref;
+        FbxValueType valueType{};  // of a property the record makes
+        bool carriesValue = false;
+    };
     // The texts of the property record being read, in buffers reused record after
     // record, and the data types the last two pairs of type names gave: a compound
     // and its members take turns object after object.
     struct RecordTexts {
         FbxDynArray<char> name, typeName, dataTypeName, parentPath;
         FbxCharString lastTypeName, lastDataTypeName;
-        FbxDataTypeRef lastDataType;
+        RecordDataType lastDataType;
         FbxCharString earlierTypeName, earlierDataTypeName;
-        FbxDataTypeRef earlierDataType;
+        RecordDataType earlierDataType;
     } recordTexts;
 };
 

@@ -2,6 +2,7 @@
 // global settings.
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -37,14 +38,18 @@ struct BlockRecordParent {
 };
 
 // The property the record names, made when missing: a child of an existing parent for
-// a "|" path, a dynamic property of the object for a plain name.
+// a "|" path, a dynamic property of the object for a plain name. `made` tells which;
+// a made one gets the reader's bit and `flags`.
 FbxPropertyRef FindOrMakeProperty(FbxObject& object, const char* name, const FbxDataTypeRef& dataType,
-                                  FbxDynArray<char>& parentPath, BlockRecordParent& parent) {
+                                  uint32_t flags, FbxDynArray<char>& parentPath, BlockRecordParent& parent,
+                                  bool& made) {
+    made = false;
     const char* separator = std::strrchr(name, '|');
     if (!separator) {
         const FbxPropertyRef property = object.RootProperty().FindChildByName(name, FbxNameMatch::eExact);
         if (property.IsValid()) return property;
-        return MakeRecordProperty(object, name, dataType, parentPath, FbxMissingParent::eSkip);
+        made = true;
+        return MakeRecordProperty(object, name, dataType, parentPath, FbxMissingParent::eSkip, flags);
     }
     const auto length = size_t(separator - name);
     if (!parent.property.IsValid() || size_t(parent.path.Count()) != length + 1 ||
@@ -56,7 +61,8 @@ FbxPropertyRef FindOrMakeProperty(FbxObject& object, const char* name, const Fbx
     }
     const FbxPropertyRef property = parent.property.FindChildByName(separator + 1, FbxNameMatch::eExact);
     if (property.IsValid()) return property;
-    return MakeRecordChild(parent.property, separator + 1, dataType);
+    made = true;
+    return MakeRecordChild(parent.property, separator + 1, dataType, flags);
 }
 
 // Whether the text holds exactly the view's characters.
@@ -92,19 +98,29 @@ void ReadPropertyRecordInBlock(FbxFileReaderV7Private& state, FbxObject& object,
         std::swap(texts.lastDataTypeName, texts.earlierDataTypeName);
         std::swap(texts.lastDataType, texts.earlierDataType);
         if (!earlierMatches) {
-            texts.lastDataType = FbxFindRecordDataType(texts.dataTypeName.Data(), texts.typeName.Data());
+            const FbxDataTypeRef found =
+                FbxFindRecordDataType(texts.dataTypeName.Data(), texts.typeName.Data());
+            texts.lastDataType = {found, found.GetValueType(),
+                                  found.IsValid() && FbxRecordCarriesValue(found)};
             texts.lastTypeName = texts.typeName.Data();
             texts.lastDataTypeName = texts.dataTypeName.Data();
         }
     }
     const FbxPropertyFlagWord flags = ParsePropertyFlags(file.ReadStringView());
-    const FbxDataTypeRef dataType = texts.lastDataType;
-    if (!dataType.IsValid()) return;
-    const FbxPropertyRef property = FindOrMakeProperty(object, name, dataType, texts.parentPath, parent);
+    const FbxFileReaderV7Private::RecordDataType dataType = texts.lastDataType;
+    if (!dataType.ref.IsValid()) return;
+    bool made = false;
+    const FbxPropertyRef property =
+        FindOrMakeProperty(object, name, dataType.ref, flags.bits, texts.parentPath, parent, made);
     if (!property.IsValid()) return;
-    ApplyPropertyFlags(property, flags);
-
-    ReadPropertyRecordValue(file, *state.status, property, dataType, {flags.userDefined, false});
+    // A property just made took the record's flags with the reader's bit and has its
+    // data type's value type: neither needs a walk of the object's template chain.
+    if (!made) ApplyPropertyFlags(property, flags);
+    assert(!made || property.GetFlags() == (kFbxPropertyCreatedByReader | flags.bits));
+    const FbxValueType type = made ? dataType.valueType : property.GetValueType();
+    assert(type == property.GetValueType());
+    ReadPropertyRecordValue(file, *state.status, property, dataType.carriesValue, type,
+                            {flags.userDefined, false});
 }
 
 }  // namespace

@@ -21,13 +21,6 @@
 namespace vuvuvu {
 namespace {
 
-// Data types whose properties never take a value from a record.
-bool CarriesNoValue(const FbxDataTypeRef& dataType) {
-    const char* name = dataType.GetNameText();
-    return std::strcmp(name, "Compound") == 0 || std::strcmp(name, "Action") == 0 ||
-           std::strcmp(name, "event") == 0;
-}
-
 template <typename T>
 void SetValue(const FbxPropertyRef& property, const T& value, FbxValueType type) {
     property.SetValueTyped(&value, type, true);
@@ -86,6 +79,12 @@ bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataS
 
 }  // namespace
 
+bool FbxRecordCarriesValue(const FbxDataTypeRef& dataType) {
+    const char* name = dataType.GetNameText();
+    return std::strcmp(name, "Compound") != 0 && std::strcmp(name, "Action") != 0 &&
+           std::strcmp(name, "event") != 0;
+}
+
 const char* FbxKeepRecordText(FbxDynArray<char>& buffer, const char* text, int32_t limit) {
     return FbxKeepRecordText(buffer, std::string_view(text, strnlen(text, size_t(limit))), limit);
 }
@@ -107,7 +106,8 @@ FbxDataTypeRef FbxFindRecordDataType(const char* dataTypeName, const char* typeN
 }
 
 FbxPropertyRef MakeRecordProperty(FbxObject& object, const char* name, const FbxDataTypeRef& dataType,
-                                  FbxDynArray<char>& parentPath, FbxMissingParent missingParent) {
+                                  FbxDynArray<char>& parentPath, FbxMissingParent missingParent,
+                                  uint32_t moreFlags) {
     FbxPropertyRef property;
     const char* separator = std::strrchr(name, '|');
     const FbxPropertyRef parent =
@@ -115,18 +115,18 @@ FbxPropertyRef MakeRecordProperty(FbxObject& object, const char* name, const Fbx
             ? object.RootProperty().FindByPath(FbxKeepRecordText(parentPath, name, int32_t(separator - name)),
                                                "|", FbxNameMatch::eExact)
             : FbxPropertyRef();
-    if (parent.IsValid()) return MakeRecordChild(parent, separator + 1, dataType);
+    if (parent.IsValid()) return MakeRecordChild(parent, separator + 1, dataType, moreFlags);
     if (!separator || missingParent == FbxMissingParent::eWholeName) {
         property = FbxPropertyRef::CreateDynamic(&object, dataType, name, "", false, nullptr);
     }
-    if (property.IsValid()) property.SetFlag(kFbxPropertyCreatedByReader, true);
+    if (property.IsValid()) property.SetFlag(kFbxPropertyCreatedByReader | moreFlags, true);
     return property;
 }
 
-FbxPropertyRef MakeRecordChild(const FbxPropertyRef& parent, const char* name,
-                               const FbxDataTypeRef& dataType) {
+FbxPropertyRef MakeRecordChild(const FbxPropertyRef& parent, const char* name, const FbxDataTypeRef& dataType,
+                               uint32_t moreFlags) {
     const FbxPropertyRef property = FbxPropertyRef::FindOrCreate(parent, dataType, name, "", false, nullptr);
-    if (property.IsValid()) property.SetFlag(kFbxPropertyCreatedByReader, true);
+    if (property.IsValid()) property.SetFlag(kFbxPropertyCreatedByReader | moreFlags, true);
     return property;
 }
 
@@ -134,9 +134,14 @@ void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const Fb
                              const FbxDataTypeRef& recordType, const FbxPropertyRecordRules& rules) {
     // The property's own value type decides, which for an existing property may
     // differ from the record's.
-    const FbxValueType type = property.GetValueType();
+    ReadPropertyRecordValue(file, status, property, FbxRecordCarriesValue(recordType),
+                            property.GetValueType(), rules);
+}
+
+void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const FbxPropertyRef& property,
+                             bool carriesValue, FbxValueType type, const FbxPropertyRecordRules& rules) {
     int32_t enumValue = 0;
-    if (!CarriesNoValue(recordType)) {
+    if (carriesValue) {
         switch (type) {
             case FbxValueType::Byte:
                 SetValue(property, int8_t(ReadStoredInteger(file)), type);

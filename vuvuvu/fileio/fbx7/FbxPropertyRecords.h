@@ -27,6 +27,10 @@ const char* FbxKeepRecordText(FbxDynArray<char>& buffer, const char* text, int32
 // The same for a text as the record holds it, which has no terminator of its own.
 const char* FbxKeepRecordText(FbxDynArray<char>& buffer, std::string_view text, int32_t limit);
 
+// Whether a record of the data type holds a value at all: "event", "Action" and
+// "Compound" records hold none.
+bool FbxRecordCarriesValue(const FbxDataTypeRef& dataType);
+
 // The data-type name first, when there is one, then the type name; older names
 // ("int", "KTime", "ColorRGB" ...) are the registry's aliases.
 FbxDataTypeRef FbxFindRecordDataType(const char* dataTypeName, const char* typeName);
@@ -37,14 +41,15 @@ enum class FbxMissingParent { eSkip, eWholeName };
 
 // Makes the property a record names, which the caller found missing: a child of an
 // existing parent for a "|" path, a dynamic property of the object otherwise. It
-// gets the bit of properties the reader made.
+// gets the bit of properties the reader made, and `moreFlags`, in one setting.
 FbxPropertyRef MakeRecordProperty(FbxObject& object, const char* name, const FbxDataTypeRef& dataType,
-                                  FbxDynArray<char>& parentPath, FbxMissingParent missingParent);
+                                  FbxDynArray<char>& parentPath, FbxMissingParent missingParent,
+                                  uint32_t moreFlags = 0);
 
 // Makes the child of a parent the record's path names, which the caller found
-// missing, with the bit of properties the reader made.
-FbxPropertyRef MakeRecordChild(const FbxPropertyRef& parent, const char* name,
-                               const FbxDataTypeRef& dataType);
+// missing, with the bit of properties the reader made and `moreFlags`.
+FbxPropertyRef MakeRecordChild(const FbxPropertyRef& parent, const char* name, const FbxDataTypeRef& dataType,
+                               uint32_t moreFlags = 0);
 
 struct FbxPropertyRecordRules {
     bool userDefined = false;
@@ -56,6 +61,9 @@ struct FbxPropertyRecordRules {
 // and "Compound" carry none); the property's value type decides how it is read.
 void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const FbxPropertyRef& property,
                              const FbxDataTypeRef& recordType, const FbxPropertyRecordRules& rules);
+// The same with the record's answer and the property's value type known to the caller.
+void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const FbxPropertyRef& property,
+                             bool carriesValue, FbxValueType type, const FbxPropertyRecordRules& rules);
 
 // The current record's next value is the declared total, its "BinaryData" children
 // the chunks. Data short of the total is no error; data past it is ignored.
