@@ -196,12 +196,13 @@ const FbxDynArray<FbxAnimLayer*>& FbxAnimEvalClassic::UsableLayers() {
 }
 
 FbxAnimCurveNode* const* FbxAnimEvalClassic::FirstLayerCurveNodes(AnimNodeEvalRecord& record,
-                                                                  const FbxPropertyRef* properties,
+                                                                  const FbxNode& node,
                                                                   const FbxAnimLayer* layer) {
     // Connections change far more rarely than times: the record keeps the
     // answers until the cache hears of a change.
     const uint64_t changes = GetCache()->ChangeCount();
     if (record.curveNodesLayer != layer || record.curveNodesChanges != changes) {
+        const FbxPropertyRef properties[3] = {node.LclTranslation, node.LclRotation, node.LclScaling};
         for (int i = 0; i < 3; ++i) record.curveNodes[i] = FindCurveNode(properties[i], layer);
         record.curveNodesLayer = layer;
         record.curveNodesChanges = GetCache()->ChangeCount();
@@ -240,16 +241,14 @@ void FbxAnimEvalClassic::EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node,
 
 void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node,
                                           const FbxNodeTransformData& data, FbxTimeValue time) {
-    const FbxPropertyRef properties[3] = {node.LclTranslation, node.LclRotation, node.LclScaling};
     FbxVec4* values[3] = {&record.translation, &record.rotation, &record.scaling};
-    const BlendTarget targets[3] = {BlendTarget::eValue, BlendTarget::eRotation, BlendTarget::eScaling};
     const FbxDynArray<FbxAnimLayer*>& layers = time.IsInfinite() ? kNoLayers : UsableLayers();
     // A property starts from its static value and is written straight by a
     // curve node on the first usable layer; every later layer blends into what
     // the layers before it made. So a property whose first curve node lies on a
     // later layer blends over its static value.
     FbxAnimCurveNode* const* written =
-        layers.Count() > 0 ? FirstLayerCurveNodes(record, properties, layers[0]) : kNoCurveNodes;
+        layers.Count() > 0 ? FirstLayerCurveNodes(record, node, layers[0]) : kNoCurveNodes;
     for (int i = 0; i < 3; ++i) {
         if (!written[i]) {
             *values[i] = record.ownValues[i];
@@ -260,10 +259,17 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
         for (int32_t c = 0; c < std::min(channels, 3); ++c) value[c] = mChannelBuffer[c];
         *values[i] = value;
     }
-    const int32_t rotationOrder = data.RotationOrder().Value();
-    for (int32_t l = 1; l < layers.Count(); ++l) {
-        for (int i = 0; i < 3; ++i) {
-            BlendLayerValue(values[i]->Data(), 3, properties[i], rotationOrder, time, *layers[l], targets[i]);
+    // Only blending needs the node's property references: with one layer this
+    // part of the node stays untouched.
+    if (layers.Count() > 1) {
+        const FbxPropertyRef properties[3] = {node.LclTranslation, node.LclRotation, node.LclScaling};
+        const BlendTarget targets[3] = {BlendTarget::eValue, BlendTarget::eRotation, BlendTarget::eScaling};
+        const int32_t rotationOrder = data.RotationOrder().Value();
+        for (int32_t l = 1; l < layers.Count(); ++l) {
+            for (int i = 0; i < 3; ++i) {
+                BlendLayerValue(values[i]->Data(), 3, properties[i], rotationOrder, time, *layers[l],
+                                targets[i]);
+            }
         }
     }
 

@@ -55,8 +55,7 @@ private:
     // The current stack's layers that are not muted and hold something, in order.
     const FbxDynArray<FbxAnimLayer*>& UsableLayers();
     // The curve nodes of the three properties (translation, rotation, scaling) on the layer.
-    FbxAnimCurveNode* const* FirstLayerCurveNodes(AnimNodeEvalRecord& record,
-                                                  const FbxPropertyRef* properties,
+    FbxAnimCurveNode* const* FirstLayerCurveNodes(AnimNodeEvalRecord& record, const FbxNode& node,
                                                   const FbxAnimLayer* layer);
     // The node's static translation, rotation, scaling, inherit type and active
     // flags into the record, unless no property value changed since the last read.
