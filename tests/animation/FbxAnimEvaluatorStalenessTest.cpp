@@ -121,6 +121,35 @@ TEST_F(EvaluatorStalenessTest, StaticValuesFollowChangesTheNodeIsNotToldOf) {
     EXPECT_DOUBLE_EQ(scalingAt(5.0), 1.0);
 }
 
+// The same changes seen by a query at the time already evaluated, global
+// transforms below the node included.
+TEST_F(EvaluatorStalenessTest, ChangesTheNodeIsNotToldOfReachResultsAtTheSameTime) {
+    FbxNode* node = AddNode("n");
+    FbxNode* child = AddNode("child", node);
+    SetVector(node->LclTranslation, 5.0, 0.0, 0.0);
+    SetVector(child->LclTranslation, 1.0, 0.0, 0.0);
+    ASSERT_DOUBLE_EQ(GlobalX(child), 6.0);
+
+    ASSERT_TRUE(node->LclTranslation.SetValueSource(FbxPropertyLocalMode::eInherit));
+    EXPECT_DOUBLE_EQ(GlobalX(node), 0.0);
+    EXPECT_DOUBLE_EQ(GlobalX(child), 1.0);
+
+    const FbxPropertyRef shared(FbxNode::ClassId.TemplateTable(), node->LclScaling.GetId());
+    ASSERT_TRUE(shared.IsValid());
+    const auto childX = [&] {
+        return child->EvaluateTransformAt(FbxTimeValue(0)).value().ExtractTranslation()[0];
+    };
+    SetVector(shared, 2.0, 2.0, 2.0);
+    // The root, the node and the child all read their scaling from the template:
+    // the child's translation is scaled by the root's and the node's.
+    const double scaled = childX();
+    const double scaledLocal = child->EvaluateLocalScalingAt(FbxTimeValue(0)).value()[0];
+    SetVector(shared, 1.0, 1.0, 1.0);
+    EXPECT_DOUBLE_EQ(scaled, 4.0);
+    EXPECT_DOUBLE_EQ(scaledLocal, 2.0);
+    EXPECT_DOUBLE_EQ(childX(), 1.0);
+}
+
 // The usable layers are kept from one time to the next. A layer holding nothing
 // is skipped; once it holds anything, even a member that drives nothing, it is
 // the first layer, and the upper layer adds to the static value instead of writing.

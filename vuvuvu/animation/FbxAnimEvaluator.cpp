@@ -6,6 +6,7 @@
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -84,12 +85,16 @@ void FbxAnimEvaluator::NoteLayerChange(const FbxObject& layer) {
 }
 
 AnimEvaluationCache& FbxAnimEvaluator::CacheAtTime(FbxTimeValue time) {
-    // Curves are edited in place and tell no evaluator; one count over all of
-    // them keeps the check to a compare per query.
+    // Curves are edited in place and tell no evaluator, and a class template's
+    // value or a dropped local value reaches a node without a word to it; one
+    // count over all curves and one over all values keep the check to two
+    // compares per query.
     const uint64_t curveEdits = KFCurve::EditCount();
-    if (mCache->GetTime().Ticks() != time.Ticks() || curveEdits != mCurveEdits) {
+    const uint64_t valueEdits = FbxPropertyTable::ValueEditCount();
+    if (mCache->GetTime().Ticks() != time.Ticks() || curveEdits != mCurveEdits || valueEdits != mValueEdits) {
         mCache->SetTime(time);
         mCurveEdits = curveEdits;
+        mValueEdits = valueEdits;
     }
     return *mCache;
 }

@@ -132,8 +132,10 @@ private:
     // runs inside its node's and stacks its own above.
     FbxDynArray<FbxNode*> mPendingAncestors;
     uint64_t mSerial = 0;
-    // The curves' edit count the cache's results were computed at.
+    // The curves' and the property values' edit counts the cache's results were
+    // computed at.
     uint64_t mCurveEdits = 0;
+    uint64_t mValueEdits = 0;
 };
 
 }  // namespace vuvuvu
