@@ -90,9 +90,13 @@ public:
         }
     }
 
-    // Adds the slots from..<to to their peers' chains; the table already has room.
-    void LinkSlots(FbxLinkEntry* slots, int32_t from, int32_t to) {
-        for (int32_t slot = from; slot < to; ++slot) {
+    // Slots appended since the last search wait to enter the index; Reserve
+    // must count them among the peers.
+    int32_t PendingSlots(int32_t count) const { return count - mLinked; }
+    // Adds the waiting slots before count to their peers' chains; the table
+    // already has room.
+    void LinkPending(FbxLinkEntry* slots, int32_t count) {
+        for (int32_t slot = mLinked; slot < count; ++slot) {
             FbxLinkEntry& entry = slots[slot];
             entry.nextSame = -1;
             if (!entry.point) continue;
@@ -105,7 +109,10 @@ public:
             }
             run->last = slot;
         }
+        if (mLinked < count) mLinked = count;
     }
+    // After a removal, which searched first, every slot left is entered.
+    void NoteAllLinked(int32_t count) { mLinked = count; }
 
     // Slots are renumbered by a compaction; the cells stay where they are.
     template <typename Renumber>
@@ -206,6 +213,8 @@ private:
     uint32_t mMask = 0;
     int mShift = 64;
     int32_t mPeerCount = 0;
+    // The slots before this one are in the index, the later ones all live.
+    int32_t mLinked = 0;
     FbxDynArray<int32_t> mTree;
     bool mTreeInUse = false;
 };
@@ -244,7 +253,7 @@ void FbxLinkList::ReserveAppend() {
         if (count + 1 > kIndexedFrom) BuildIndex();
         return;
     }
-    mIndex->Reserve(int64_t(mIndex->PeerCount()) + (count - mLinked) + 1);
+    mIndex->Reserve(int64_t(mIndex->PeerCount()) + mIndex->PendingSlots(count) + 1);
     mIndex->GrowTree(mSlots.Capacity(), mSlots.Data(), count);
 }
 
@@ -260,7 +269,7 @@ void FbxLinkList::Reserve(int32_t more) {
         if (count + more <= kIndexedFrom) return;
         BuildIndex();
     }
-    mIndex->Reserve(int64_t(mIndex->PeerCount()) + (count - mLinked) + more);
+    mIndex->Reserve(int64_t(mIndex->PeerCount()) + mIndex->PendingSlots(count) + more);
     mIndex->GrowTree(mSlots.Capacity(), mSlots.Data(), count);
 }
 
@@ -315,8 +324,7 @@ int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point) {
     }
     const int32_t empty = mSlots.Count() - mLive;
     if (empty > mLive && empty >= kCompactFrom) Compact();
-    // Every slot left was linked before the removal.
-    mLinked = mIndex ? mSlots.Count() : 0;
+    if (mIndex) mIndex->NoteAllLinked(mSlots.Count());
     return index;
 }
 
@@ -326,7 +334,6 @@ void FbxLinkList::Clear() {
     mLive = 0;
     mHead = 0;
     mIndex.reset();
-    mLinked = 0;
 }
 
 int32_t FbxLinkList::FirstSlot(const FbxLinkPoint* point) const {
@@ -345,12 +352,9 @@ int32_t FbxLinkList::FirstSlot(const FbxLinkPoint* point) const {
 }
 
 void FbxLinkList::LinkPending() const {
-    const int32_t count = mSlots.Count();
-    if (!mIndex || mLinked >= count) return;
     // Entering slots changes nothing a caller sees, so a search made through a
     // const list does it too.
-    mIndex->LinkSlots(const_cast<FbxLinkEntry*>(mSlots.Data()), mLinked, count);
-    mLinked = count;
+    if (mIndex) mIndex->LinkPending(const_cast<FbxLinkEntry*>(mSlots.Data()), mSlots.Count());
 }
 
 void FbxLinkList::LeaveInline(int32_t capacity) {
@@ -373,9 +377,8 @@ void FbxLinkList::BuildIndex() {
     FbxOwned<FbxLinkListIndex> index = FbxMakeOwned<FbxLinkListIndex>();
     index->Reserve(mSlots.Count() + 1);
     index->GrowTree(mSlots.Capacity(), mSlots.Data(), mSlots.Count());
-    mIndex = std::move(index);
     // The slots so far enter it with the first search.
-    mLinked = 0;
+    mIndex = std::move(index);
 }
 
 // An entry's new slot is its index, so chains and runs are renumbered while the

@@ -82,10 +82,8 @@ private:
     // Indexed lists without a Fenwick tree in use: every slot before this one is
     // empty and none after it is, so a position is a subtraction.
     int32_t mHead = 0;
-    FbxOwned<FbxLinkListIndex> mIndex;  // null while the list is short
-    // Indexed lists: the slots before this one are in the index, the later ones are
-    // all live and wait for the next search.
-    mutable int32_t mLinked = 0;
+    // Null while the list is short; it counts the slots that wait to enter it.
+    FbxOwned<FbxLinkListIndex> mIndex;
 };
 
 }  // namespace vuvuvu
