@@ -66,11 +66,21 @@ FbxAnimStack* FbxAnimStack::CreateInContainer(FbxObject* container, const char* 
     return static_cast<FbxAnimStack*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
 }
 
-bool FbxAnimStack::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
+namespace {
+
+// A member joining or leaving a stack or a layer changes the layers the
+// evaluator of its scene finds usable.
+void NoteMembersChange(const FbxObject& collection, const FbxPropertyConnectionEvent& event) {
     const bool membersChanged = (event.type == FbxConnectionEventType::eConnected ||
                                  event.type == FbxConnectionEventType::eDisconnected) &&
-                                event.destination && event.destination->GetOwner() == this;
-    if (membersChanged) FbxAnimEvaluator::NoteStackChange(*this);
+                                event.destination && event.destination->GetOwner() == &collection;
+    if (membersChanged) FbxAnimEvaluator::NoteStackChange(collection);
+}
+
+}  // namespace
+
+bool FbxAnimStack::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
+    NoteMembersChange(*this, event);
     return FbxCollection::OnConnectionEvent(event);
 }
 
@@ -171,10 +181,7 @@ bool FbxAnimLayer::OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyR
 }
 
 bool FbxAnimLayer::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
-    const bool membersChanged = (event.type == FbxConnectionEventType::eConnected ||
-                                 event.type == FbxConnectionEventType::eDisconnected) &&
-                                event.destination && event.destination->GetOwner() == this;
-    if (membersChanged) FbxAnimEvaluator::NoteStackChange(*this);
+    NoteMembersChange(*this, event);
     return FbxCollection::OnConnectionEvent(event);
 }
 
