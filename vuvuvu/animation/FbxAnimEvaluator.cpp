@@ -79,16 +79,11 @@ void FbxAnimEvaluator::TearDown(bool recursive) {
     FbxObject::TearDown(recursive);
 }
 
-void FbxAnimEvaluator::NoteLayerChange(const FbxObject& layer) {
-    FbxAnimEvaluator* evaluator = SceneEvaluatorOf(&layer);
-    if (evaluator && evaluator->mCache) evaluator->mCache->SetTime(evaluator->mCache->GetTime());
-}
-
 AnimEvaluationCache& FbxAnimEvaluator::CacheAtTime(FbxTimeValue time) {
-    // Curves are edited in place and tell no evaluator, and a class template's
-    // value or a dropped local value reaches a node without a word to it; one
-    // count over all curves and one over all values keep the check to two
-    // compares per query.
+    // Curves are edited in place and tell no evaluator, and a value edit need
+    // not tell one either (a class template's value, a dropped local value, a
+    // layer's weight); one count over all curves and one over all values keep
+    // the check to two compares per query.
     const uint64_t curveEdits = KFCurve::EditCount();
     const uint64_t valueEdits = FbxPropertyTable::ValueEditCount();
     if (mCache->GetTime().Ticks() != time.Ticks() || curveEdits != mCurveEdits || valueEdits != mValueEdits) {

@@ -38,9 +38,6 @@ public:
     // After the stack's layers (or a layer's curve nodes) changed: the evaluator
     // of the scene reads them again before its next evaluation.
     static void NoteStackChange(const FbxObject& stack);
-    // After a value of the layer changed (weight, mute, solo, blend modes): the
-    // evaluator of the layer's scene computes its results again.
-    static void NoteLayerChange(const FbxObject& layer);
 
     FbxAnimEvaluator(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {}
     FbxClassHandle GetClassHandle() const override { return ClassId; }

@@ -175,11 +175,6 @@ void FbxAnimLayer::DeclareProperties(bool firstInstance) {
                                          &noBits, FbxValueType::ULongLong);
 }
 
-bool FbxAnimLayer::OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) {
-    if (type == FbxPropertyEventType::eValueSet) FbxAnimEvaluator::NoteLayerChange(*this);
-    return FbxCollection::OnPropertyEvent(type, property);
-}
-
 bool FbxAnimLayer::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     NoteMembersChange(*this, event);
     return FbxCollection::OnConnectionEvent(event);

@@ -62,9 +62,6 @@ public:
     FbxAnimLayer(FbxObjectManager* manager, const char* name) : FbxCollection(manager, name) {}
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     void DeclareProperties(bool firstInstance) override;
-    // A value set (weight, mute, blend mode ...) makes what the scene's
-    // evaluator computed stale.
-    bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override;
     // A curve node joining or leaving the layer may make it usable or not: the
     // evaluator looks at the layers again.
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
