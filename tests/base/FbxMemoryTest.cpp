@@ -226,6 +226,43 @@ TEST(FbxMemory, LargeBlockStartsPresentUpToItsFirstLargePage) {
     EXPECT_EQ(resident, pages);
 }
 
+// A block of 32 MB and more comes with as much room again, which takes no
+// memory until written: it grows into it where it is, up to twice its size,
+// and moves with its bytes past that. Small blocks and blocks from a replaced
+// handler never claim the room.
+TEST(FbxMemory, LargeBlocksGrowInPlaceIntoTheirRoom) {
+    HandlerGuard guard;
+    const size_t size = size_t{40} << 20;
+    for (bool zeroed : {false, true}) {
+        auto* block = static_cast<uint32_t*>(zeroed ? FbxAllocZeroed(size / 4, 4) : FbxAllocMemory(size));
+        for (size_t i = 0; i < size / 4; i += 1024) block[i] = uint32_t(i * 2654435761u);
+        // Past the large page the last written bytes may lie on.
+        constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+        const uintptr_t room = (reinterpret_cast<uintptr_t>(block) + size + kLargePage) & ~(kLargePage - 1);
+        const size_t spare = ResidentPages(reinterpret_cast<void*>(room), size / 2);
+        EXPECT_EQ(spare, 0u);
+        EXPECT_TRUE(FbxGrowsInPlace(block, 2 * size));
+        EXPECT_FALSE(FbxGrowsInPlace(block, 2 * size + 4096));
+        auto* grown = static_cast<uint32_t*>(FbxReallocMemory(block, 3 * size / 2));
+        EXPECT_EQ(grown, block);
+        grown[3 * size / 8 - 1] = 7;  // the room is the block's own
+        auto* moved = static_cast<uint32_t*>(FbxReallocMemory(grown, 3 * size));
+        size_t changed = moved[3 * size / 8 - 1] != 7;
+        for (size_t i = 0; i < size / 4; i += 1024) changed += moved[i] != uint32_t(i * 2654435761u);
+        EXPECT_EQ(changed, 0u);
+        FbxFreeMemory(moved);
+    }
+    void* small = FbxAllocMemory(size_t{8} << 20);
+    EXPECT_FALSE(FbxGrowsInPlace(small, size_t{9} << 20));
+    EXPECT_FALSE(FbxGrowsInPlace(nullptr, size));
+    FbxFreeMemory(small);
+    void* block = FbxAllocMemory(size);
+    FbxSetReallocHandler(&FailingRealloc);
+    EXPECT_FALSE(FbxGrowsInPlace(block, size + 4096));
+    FbxSetReallocHandler(guard.realloc);
+    FbxFreeMemory(block);
+}
+
 TEST(FbxMemory, FreeHelpersAcceptNull) {
     FbxFreeMemory(nullptr);
     char* slot = nullptr;

@@ -421,6 +421,75 @@ TEST_F(MeshTriangulationTest, ReplacedMeshGivesItsArraysTheSameItemsAsAKeptOne) 
     EXPECT_GT(Items<FbxVec4>(theirs->GetNormalChannel()->GetDirectArray())[0][3], 0.0);
 }
 
+// Arrays large enough to come with room for their triangles' corners are
+// gathered where they lie: the replaced mesh's normals keep the old block and
+// hold what a kept mesh's copy gets. The concave polygons come first, so that
+// early new corners come from later old ones.
+TEST_F(MeshTriangulationTest, ReplacedMeshGathersLargeArraysWhereTheyLie) {
+    constexpr int32_t kSide = 520;  // over a million corners: 33 MB of normals
+    std::vector<FbxVec4> points = {{0, 0, 0, 1},     {1, 0, 0, 1},    {2, 0, 0, 1},   {0, 1, 0, 1},
+                                   {1.1, 1, 0, 1},   {2, 1.05, 0, 1}, {0, 2.2, 0, 1}, {1, 2, 0, 1},
+                                   {2.3, 2.1, 0, 1}, {3, 0.5, 0, 1},  {3, 1.8, 0, 1}};
+    Polygons polygons = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8}, {5, 2, 9, 10, 8}, {4, 8, 7}};
+    const int32_t first = int32_t(points.size());
+    for (int32_t i = 0; i < (kSide + 1) * (kSide + 1); ++i)
+        points.emplace_back(10.0 + i % (kSide + 1), i / (kSide + 1) + 0.001 * (i % 7), 0.0, 1.0);
+    for (int32_t row = 0; row < kSide; ++row) {
+        for (int32_t column = 0; column < kSide; ++column) {
+            const int32_t base = first + row * (kSide + 1) + column;
+            polygons.push_back({base, base + 1, base + kSide + 2, base + kSide + 1});
+        }
+    }
+    const auto build = [&]() {
+        FbxMesh* mesh = MeshAt(points, polygons);
+        FbxLayerChannelArray& normals =
+            NewElement(mesh, FbxLayerKind::eNormal, FbxLayerMappingMode::eByPolygonVertex,
+                       FbxLayerReferenceMode::eDirect)
+                ->GetDirectArray();
+        normals.ReallocItems(mesh->PolygonVertexCount());
+        void* buffer = normals.GetBuffer(FbxLayerChannelArray::eReadWrite);
+        auto* items = static_cast<FbxVec4*>(buffer);
+        for (int32_t c = 0; c < mesh->PolygonVertexCount(); ++c) items[c] = FbxVec4(0.0, 0.0, 1.0, double(c));
+        normals.ReleaseBuffer(buffer);
+        return mesh;
+    };
+    const auto cornersOf = [](FbxMesh* mesh, const void** at) {
+        FbxLayerChannelArray& normals = mesh->LayerAt(0)->GetNormalChannel()->GetDirectArray();
+        void* buffer = normals.GetBuffer(FbxLayerChannelArray::eRead);
+        const auto* items = static_cast<const FbxVec4*>(buffer);
+        std::vector<double> corners;
+        for (int32_t i = 0; i < normals.GetCount(); ++i) corners.push_back(items[i][3]);
+        if (at) *at = buffer;
+        normals.ReleaseBuffer(buffer);
+        return corners;
+    };
+    const auto pointsOf = [](const FbxMesh* mesh) {
+        return std::vector<int32_t>(mesh->PolygonVertexData(),
+                                    mesh->PolygonVertexData() + mesh->PolygonVertexCount());
+    };
+    FbxGeometryConversion conversion(mManager);
+    FbxMesh* source = build();
+    FbxMesh* kept = conversion.TriangulateMesh(source);
+    ASSERT_NE(kept, nullptr);
+    FbxObject::Destroy(source);
+    FbxMesh* old = build();
+    FbxNode* node = old->GetNode(0);
+    const void* oldItems = nullptr;
+    cornersOf(old, &oldItems);
+    EXPECT_TRUE(conversion.TriangulateScene(mScene, true, false));
+    auto* replaced = static_cast<FbxMesh*>(node->GetNodeAttribute());
+    ASSERT_NE(replaced, nullptr);
+    ASSERT_NE(replaced, old);
+    EXPECT_EQ(replaced->CountPolygons(), kept->CountPolygons());
+    EXPECT_EQ(pointsOf(replaced), pointsOf(kept));
+    const void* newItems = nullptr;
+    const std::vector<double> ours = cornersOf(replaced, &newItems);
+    EXPECT_EQ(ours, cornersOf(kept, nullptr));
+    EXPECT_EQ(ours.size(), size_t(kept->PolygonVertexCount()));
+    EXPECT_GT(ours[0], 0.0);
+    EXPECT_EQ(newItems, oldItems);
+}
+
 // A mesh about to be replaced hands its control points and its skin's
 // influences over rather than copies: the skin and its clusters go with it, so
 // the new mesh's copies are all that is left of them. Its target shapes may

@@ -1,5 +1,6 @@
 #include "vuvuvu/base/FbxMemory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -39,14 +40,40 @@ void* Advised(void* block, size_t size) {
     return block;
 }
 
+// Blocks from this size on get twice the room they ask for. The system maps
+// such blocks on their own, and pages never written take no memory, so the
+// spare room costs only address space; an array that grows into it (doubling,
+// or a mesh's corners cut into triangles) keeps its block and its pages
+// instead of copying them into fresh ones.
+constexpr size_t kRoomyBlockBytes = size_t{32} << 20;
+
+// A fresh block for `size` bytes, advised over all the room it has.
+void* FreshBlock(size_t size) {
+    if (size >= kRoomyBlockBytes && size <= SIZE_MAX / 2) {
+        // Where twice the size is refused, the size alone may still be there.
+        if (void* roomy = std::malloc(2 * size)) return Advised(roomy, 2 * size);
+    }
+    return Advised(Checked(std::malloc(size)), size);
+}
+
+// Whether a block that already holds `size` bytes keeps serving them: it is
+// roomy, and at most half of it would lie unused.
+bool KeepsBlock(void* block, size_t size) {
+    if (size < kRoomyBlockBytes / 2) return false;
+    const size_t held = platform::BlockCapacity(block);
+    return held >= kRoomyBlockBytes && size <= held && size >= held / 2;
+}
+
 // A large block that must grow moves by hand into a fresh, advised block:
 // realloc would copy it into one whose small pages each take a fault before
 // any advice could reach them.
 void* Reallocated(void* block, size_t size) {
-    if (block && size >= platform::kLargeBlockBytes) {
+    if (!block) return FreshBlock(size);
+    if (KeepsBlock(block, size)) return block;
+    if (size >= platform::kLargeBlockBytes) {
         const size_t held = platform::BlockCapacity(block);
         if (held != 0 && held < size) {
-            void* grown = Advised(Checked(std::malloc(size)), size);
+            void* grown = FreshBlock(size);
             std::memcpy(grown, block, held);
             std::free(block);
             return grown;
@@ -85,13 +112,16 @@ FbxFreeHandler FbxGetFreeHandler() {
 void* FbxAllocMemory(size_t size) {
     FbxMallocHandler handler = gMalloc;
     if (handler && handler != &std::malloc) return Checked(handler(size));
-    return Advised(Checked(std::malloc(size)), size);
+    return FreshBlock(size);
 }
 
 void* FbxAllocZeroed(size_t count, size_t size) {
     FbxCallocHandler handler = gCalloc;
     if (handler && handler != &std::calloc) return Checked(handler(count, size));
     const size_t bytes = FbxCheckedSize(count, size);
+    if (bytes >= kRoomyBlockBytes && bytes <= SIZE_MAX / 2) {
+        if (void* roomy = std::calloc(2, bytes)) return Advised(roomy, 2 * bytes);
+    }
     return Advised(Checked(std::calloc(count, size)), bytes);
 }
 
@@ -110,6 +140,10 @@ void* FbxReallocMemoryToFill(void* block, size_t size) {
     if (!block && size >= platform::kPopulatedBlockBytes && size < platform::kLargeBlockBytes)
         platform::PopulateBlock(filled, size);
     return filled;
+}
+
+bool FbxGrowsInPlace(void* block, size_t size) {
+    return block && (!gRealloc || gRealloc == &std::realloc) && KeepsBlock(block, size);
 }
 
 void FbxFreeMemory(void* block) {

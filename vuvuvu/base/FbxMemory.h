@@ -35,6 +35,9 @@ void FbxFreeMemory(void* block);
 // default handlers a fresh block's small pages are made present in one call
 // rather than faulting in one by one; a replaced handler gets the plain call.
 void* FbxReallocMemoryToFill(void* block, size_t size);
+// Whether FbxReallocMemory(block, size) would answer the block itself, its
+// items where they are: true only for a large block with the room already.
+bool FbxGrowsInPlace(void* block, size_t size);
 
 // Blocks from this size on get large pages where the system has them, so a
 // caller holding many small records may do better with them in one such block.

@@ -104,6 +104,93 @@ void Gather(FbxLayerChannelArray& target, const uint8_t* source, int32_t sourceC
     target.ReleaseBuffer(buffer);
 }
 
+// Gather within the target's own items: target[i] = target[from[i]], the
+// block grown to the count. Written from the end down, an item is read before
+// it is overwritten wherever no new item comes from an old item after it; only
+// the first polygons' corners may, and the old items they read are set aside
+// first.
+template <uint32_t kSize>
+void GatherItemsInPlace(uint8_t* items, const uint8_t* saved, int32_t sourceCount, const int32_t* from,
+                        int32_t count, int32_t lastAhead, bool index, uint32_t itemSize) {
+    const uint32_t size = kSize != 0 ? kSize : itemSize;
+    const auto valid = [sourceCount](int32_t s) {
+        return static_cast<uint32_t>(s) < static_cast<uint32_t>(sourceCount);
+    };
+    for (int32_t i = count - 1; i > lastAhead; --i) {
+        uint8_t* item = items + size_t(i) * size;
+        const int32_t s = from[i];
+        if (!valid(s)) {
+            WriteMissing(item, index, size);
+        } else if (s != i) {
+            std::memcpy(item, items + size_t(s) * size, size);
+        }
+    }
+    for (int32_t i = lastAhead; i >= 0; --i) {
+        uint8_t* item = items + size_t(i) * size;
+        const int32_t s = from[i];
+        if (valid(s)) {
+            std::memcpy(item, saved + size_t(s) * size, size);
+        } else {
+            WriteMissing(item, index, size);
+        }
+    }
+}
+
+// False, changing nothing, when the count is below the old one.
+bool GatherInPlace(FbxLayerChannelArray& target, uint32_t itemSize, const int32_t* from, int32_t count,
+                   bool index) {
+    const int32_t sourceCount = target.GetCount();
+    if (count == 0 || sourceCount < 0 || count < sourceCount) return false;
+    // The last new item whose old item lies after it, and how far the items up
+    // to it read.
+    int32_t lastAhead = -1;
+    int32_t reach = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t s = from[i];
+        if (s > i && s < sourceCount) lastAhead = i;
+    }
+    for (int32_t i = 0; i <= lastAhead; ++i)
+        if (from[i] >= 0 && from[i] < sourceCount && from[i] > reach) reach = from[i];
+    // The copy set aside counts its bytes in 32 bits: a larger one, on a mesh
+    // of tens of millions of corners, takes the plain gather instead.
+    const int64_t savedBytes = (int64_t{reach} + 1) * itemSize;
+    if (savedBytes > INT32_MAX) return false;
+    FbxDynArray<uint8_t> saved;
+    if (reach >= 0) {
+        const int32_t bytes = static_cast<int32_t>(savedBytes);
+        saved.Reserve(bytes);
+        saved.Resize(bytes, true);
+        FbxLayerArrayReader reader(&target);
+        std::memcpy(saved.Data(), reader.As<uint8_t>(), size_t(bytes));
+    }
+    if (!target.ReallocItems(count, true)) return false;
+    void* buffer = target.GetBuffer(FbxLayerChannelArray::eReadWrite);
+    if (!buffer) {
+        target.ReallocItems(sourceCount, true);
+        return false;
+    }
+    uint8_t* items = static_cast<uint8_t*>(buffer);
+    switch (itemSize) {
+        case 32:
+            GatherItemsInPlace<32>(items, saved.Data(), sourceCount, from, count, lastAhead, index, itemSize);
+            break;
+        case 16:
+            GatherItemsInPlace<16>(items, saved.Data(), sourceCount, from, count, lastAhead, index, itemSize);
+            break;
+        case 8:
+            GatherItemsInPlace<8>(items, saved.Data(), sourceCount, from, count, lastAhead, index, itemSize);
+            break;
+        case 4:
+            GatherItemsInPlace<4>(items, saved.Data(), sourceCount, from, count, lastAhead, index, itemSize);
+            break;
+        default:
+            GatherItemsInPlace<0>(items, saved.Data(), sourceCount, from, count, lastAhead, index, itemSize);
+            break;
+    }
+    target.ReleaseBuffer(buffer);
+    return true;
+}
+
 // Object references are not plain bytes: item by item through the array.
 void GatherReferences(FbxLayerChannelArray& target, FbxLayerChannelArray& source, const int32_t* from,
                       int32_t count) {
@@ -149,6 +236,15 @@ void RemapElement(FbxLayerChannel& oldElement, FbxLayerChannel& newElement, cons
         const FbxOwnedBlock<uint8_t> bytes = Snapshot(source, count);
         Gather(target, bytes.get(), count, itemSize, from->Data(), from->Count(), index);
         return;
+    }
+    // A mesh about to go hands over a block with room for the new items: they
+    // are gathered where the old ones lie, and no fresh pages are taken for
+    // what the old items already held.
+    if (oldArrays == FbxOldLayerArrays::eTakenOver && from->Count() >= source.GetCount() &&
+        source.GrowsInPlaceTo(from->Count()) && target.SwapItems(source)) {
+        if (GatherInPlace(target, itemSize, from->Data(), from->Count(), index)) return;
+        // Not taken after all: the old items go back where they were.
+        target.SwapItems(source);
     }
     {
         FbxLayerArrayReader reader(&source);

@@ -58,6 +58,11 @@ bool FbxLayerChannelArray::SwapItems(FbxLayerChannelArray& other) {
     return true;
 }
 
+bool FbxLayerChannelArray::GrowsInPlaceTo(int32_t count) const {
+    return mStorage && count >= 0 && count <= FbxLayerChannelStorage::kMaxItems &&
+           mStorage->GrowsInPlaceTo(BlocksFor(count));
+}
+
 // --- Locks ---
 
 int32_t FbxLayerChannelArray::AcquireRead() {

@@ -67,6 +67,8 @@ public:
     // changing nothing, while either is locked or has a buffer out, or when
     // either has no storage or storage with hooks.
     bool SwapItems(FbxLayerChannelArray& other);
+    // Whether ReallocItems(count) keeps the items where they are.
+    bool GrowsInPlaceTo(int32_t count) const;
     uint32_t ItemSize() const { return mStorage ? mStorage->ItemSize() : 0; }
 
     // --- Locks ---

@@ -34,6 +34,12 @@ void FbxLayerChannelStorage::SetCapacity(int32_t capacity, bool zeroed) {
     HeaderOf()->count = count < capacity * 4 ? count : capacity * 4;
 }
 
+bool FbxLayerChannelStorage::GrowsInPlaceTo(int32_t capacity) const {
+    if (!mBlock || capacity < 1 || static_cast<int64_t>(capacity) * 4 > static_cast<int64_t>(kMaxItems) + 3)
+        return false;
+    return FbxGrowsInPlace(mBlock, sizeof(Header) + static_cast<size_t>(capacity) * 4 * mItemSize);
+}
+
 void FbxLayerChannelStorage::ZeroItems(int32_t first, int32_t end) {
     if (!mBlock || end <= first) return;
     std::memset(ItemAt(first), 0, static_cast<size_t>(end - first) * mItemSize);

@@ -42,6 +42,8 @@ public:
     // reach or the memory is not there. A first block asked for zeroed comes from
     // zeroed memory, so a large array is not written twice before its items are.
     void SetCapacity(int32_t capacity, bool zeroed = false);
+    // Whether SetCapacity(capacity) keeps the block where it is, items and all.
+    bool GrowsInPlaceTo(int32_t capacity) const;
     // The caller keeps count within the capacity.
     void SetCount(int32_t count) { HeaderOf()->count = count; }
     void ZeroItems(int32_t first, int32_t end);
