@@ -58,6 +58,12 @@ public:
     const int32_t* Last(int32_t edge) const {
         return uint32_t(edge) < uint32_t(mEdgeCount) ? mPolygons + mOffsets[edge + 1] : nullptr;
     }
+    // Calls visit with each entry on the edge but the polygon, in table order.
+    template <typename Visit>
+    void ForEachOther(int32_t edge, int32_t polygon, Visit&& visit) const {
+        for (const int32_t *other = First(edge), *last = Last(edge); other < last; ++other)
+            if (*other != polygon) visit(*other);
+    }
 
 private:
     const int32_t* mOffsets;
@@ -70,12 +76,18 @@ class PolygonsOnPairedEdges {
 public:
     explicit PolygonsOnPairedEdges(const FbxDynArray<int32_t>& pairs)
         : mPairs(pairs.Data()), mEdgeCount(pairs.Count() / 2) {}
-    const int32_t* First(int32_t edge) const {
-        return uint32_t(edge) < uint32_t(mEdgeCount) ? mPairs + 2 * int64_t{edge} : nullptr;
-    }
-    const int32_t* Last(int32_t edge) const {
-        const int32_t* pair = First(edge);
-        return pair ? pair + (pair[0] < 0 ? 0 : pair[1] < 0 ? 1 : 2) : nullptr;
+    // As the table's: the first slot, then the second, each skipped when it is
+    // the polygon or left over. The polygon sits in one slot of each of its
+    // edges, which side is a coin toss; a choice rather than a branch on it.
+    template <typename Visit>
+    void ForEachOther(int32_t edge, int32_t polygon, Visit&& visit) const {
+        if (uint32_t(edge) >= uint32_t(mEdgeCount)) return;
+        const int32_t first = mPairs[2 * int64_t{edge}];
+        const int32_t second = mPairs[2 * int64_t{edge} + 1];
+        if (first < 0) return;
+        const int32_t other = first == polygon ? second : first;
+        if (other >= 0 && other != polygon) visit(other);
+        if (first != polygon && second >= 0 && second != polygon) visit(second);
     }
 
 private:
@@ -138,8 +150,6 @@ private:
     bool IsSmooth(int32_t edge) const {
         return uint32_t(edge) < uint32_t(mEdgeValueCount) && mEdgeValues[edge] != 0;
     }
-    const int32_t* FirstPolygonOn(int32_t edge) const { return mEdgePolygons.First(edge); }
-    const int32_t* LastPolygonOn(int32_t edge) const { return mEdgePolygons.Last(edge); }
 
     bool GrowRegion(int32_t start) {
         mRegion.Clear();
@@ -164,12 +174,11 @@ private:
                     noSmoothEdge = false;
                     continue;
                 }
-                for (const int32_t *other = FirstPolygonOn(*e), *last = LastPolygonOn(*e); other < last;
-                     ++other) {
-                    if (*other == polygon || regionOf[*other] < 0) continue;
-                    if (regionOf[*other] == mRegionNumber) conflict = true;
-                    collected |= mMasks[*other];
-                }
+                mEdgePolygons.ForEachOther(*e, polygon, [&](int32_t other) {
+                    if (regionOf[other] < 0) return;
+                    if (regionOf[other] == mRegionNumber) conflict = true;
+                    collected |= mMasks[other];
+                });
             }
             if (conflict) {
                 // It starts a region of its own later.
@@ -180,17 +189,16 @@ private:
             usedAcross |= collected;
             for (const int32_t* e = edges; e < edgesEnd; ++e) {
                 if (!IsSmooth(*e)) continue;
-                for (const int32_t *other = FirstPolygonOn(*e), *last = LastPolygonOn(*e); other < last;
-                     ++other) {
-                    if (*other == polygon || queued[*other]) continue;
-                    if (regionOf[*other] >= 0) {
-                        mPairs.Append({*other, polygon});
-                        continue;
+                mEdgePolygons.ForEachOther(*e, polygon, [&](int32_t other) {
+                    if (queued[other]) return;
+                    if (regionOf[other] >= 0) {
+                        mPairs.Append({other, polygon});
+                        return;
                     }
-                    stack[top++] = *other;
-                    queued[*other] = 1;
-                    mQueuedList.Append(*other);
-                }
+                    stack[top++] = other;
+                    queued[other] = 1;
+                    mQueuedList.Append(other);
+                });
             }
         }
         // Only the polygons queued for this region are cleared: a range from the
@@ -222,9 +230,10 @@ private:
         for (int32_t i = mPolygonOffsets[polygon]; i < mPolygonOffsets[polygon + 1]; ++i) {
             const int32_t edge = mPolygonEdges[i];
             if (IsSmooth(edge)) continue;
-            for (const int32_t *other = FirstPolygonOn(edge), *last = LastPolygonOn(edge); other < last;
-                 ++other)
-                if (*other != polygon && (mMasks[*other] & group) != 0) return true;
+            bool has = false;
+            mEdgePolygons.ForEachOther(edge, polygon,
+                                       [&](int32_t other) { has = has || (mMasks[other] & group) != 0; });
+            if (has) return true;
         }
         return false;
     }
