@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -504,9 +505,34 @@ TEST(FbxMeshEdgesTest, RebuiltEdgesAroundFansOfEverySizeMatchAPlainSearch) {
     }
 }
 
+// The list as rebuilt, then with the first two edges swapped and with every
+// other edge stored at the corner of its side's twin where it has one: lists
+// that are not the rebuilt one, met part way through it.
+std::vector<std::vector<int32_t>> RebuiltAndAlteredLists(const Polygons& polygons,
+                                                         const std::vector<int32_t>& rebuilt) {
+    std::map<std::pair<int32_t, int32_t>, int32_t> cornerOfSide;
+    std::vector<std::pair<int32_t, int32_t>> sides;
+    for (const auto& polygon : polygons) {
+        for (size_t k = 0; k < polygon.size(); ++k) {
+            sides.emplace_back(polygon[k], polygon[(k + 1) % polygon.size()]);
+            cornerOfSide.emplace(sides.back(), int32_t(sides.size()) - 1);
+        }
+    }
+    std::vector<int32_t> swapped = rebuilt;
+    if (swapped.size() >= 2) std::swap(swapped[0], swapped[1]);
+    std::vector<int32_t> turned = rebuilt;
+    for (size_t e = 1; e < turned.size(); e += 2) {
+        const auto& [a, b] = sides[size_t(turned[e])];
+        const auto twin = cornerOfSide.find({b, a});
+        if (twin != cornerOfSide.end()) turned[e] = twin->second;
+    }
+    return {rebuilt, swapped, turned};
+}
+
 // The pairs hold each edge's polygons as the edge table lists them, with the
 // same polygon table, exactly when no edge has more than two; grids with
-// holes and turned polygons pair up, few points shared by many do not.
+// holes and turned polygons pair up, few points shared by many do not. Lists
+// other than the rebuilt one give the same as the table too.
 TEST(FbxMeshEdgesTest, EdgePolygonPairsHoldTheEdgeTablesPolygons) {
     std::mt19937 random(4650);
     int32_t paired = 0;
@@ -533,29 +559,38 @@ TEST(FbxMeshEdgesTest, EdgePolygonPairsHoldTheEdgeTablesPolygons) {
         FbxMeshTopology topology;
         BuildPolygons(topology, polygons);
         topology.RebuildEdges();
-        FbxEdgePolygonTable edgeTable;
-        FbxEdgePolygonTable polygonTable;
-        topology.BuildEdgePolygonTablesFor(topology.Edges(), edgeTable, polygonTable, pointCount);
-        FbxDynArray<int32_t> pairs;
-        FbxEdgePolygonTable pairedPolygonTable;
-        const bool built =
-            topology.BuildEdgePolygonPairsFor(topology.Edges(), pairs, pairedPolygonTable, pointCount);
-        std::vector<int32_t> expected;
-        bool fits = true;
-        for (int32_t e = 0; e < topology.EdgeCount(); ++e) {
-            const int32_t count = edgeTable.offsets[e + 1] - edgeTable.offsets[e];
-            fits = fits && count <= 2;
-            for (int32_t k = 0; k < 2; ++k)
-                expected.push_back(k < count ? edgeTable.values[edgeTable.offsets[e] + k] : -1);
+        const auto lists =
+            RebuiltAndAlteredLists(polygons, ToVector(topology.EdgeData(), topology.EdgeCount()));
+        for (size_t variant = 0; variant < lists.size(); ++variant) {
+            const std::vector<int32_t>& edges = lists[variant];
+            topology.ResizeEdges(int32_t(edges.size()));
+            std::copy(edges.begin(), edges.end(), topology.EdgeData());
+            FbxEdgePolygonTable edgeTable;
+            FbxEdgePolygonTable polygonTable;
+            topology.BuildEdgePolygonTablesFor(topology.Edges(), edgeTable, polygonTable, pointCount);
+            FbxDynArray<int32_t> pairs;
+            FbxEdgePolygonTable pairedPolygonTable;
+            const bool built =
+                topology.BuildEdgePolygonPairsFor(topology.Edges(), pairs, pairedPolygonTable, pointCount);
+            std::vector<int32_t> expected;
+            bool fits = true;
+            for (int32_t e = 0; e < topology.EdgeCount(); ++e) {
+                const int32_t count = edgeTable.offsets[e + 1] - edgeTable.offsets[e];
+                fits = fits && count <= 2;
+                for (int32_t k = 0; k < 2; ++k)
+                    expected.push_back(k < count ? edgeTable.values[edgeTable.offsets[e] + k] : -1);
+            }
+            ASSERT_EQ(built, fits) << "round " << round << " list " << variant;
+            if (!built) continue;
+            ++paired;
+            EXPECT_EQ(ToVector(pairs), expected) << "round " << round << " list " << variant;
+            EXPECT_EQ(ToVector(pairedPolygonTable.offsets), ToVector(polygonTable.offsets))
+                << "round " << round << " list " << variant;
+            EXPECT_EQ(ToVector(pairedPolygonTable.values), ToVector(polygonTable.values))
+                << "round " << round << " list " << variant;
         }
-        ASSERT_EQ(built, fits) << "round " << round;
-        if (!built) continue;
-        ++paired;
-        EXPECT_EQ(ToVector(pairs), expected) << "round " << round;
-        EXPECT_EQ(ToVector(pairedPolygonTable.offsets), ToVector(polygonTable.offsets)) << "round " << round;
-        EXPECT_EQ(ToVector(pairedPolygonTable.values), ToVector(polygonTable.values)) << "round " << round;
     }
-    EXPECT_GT(paired, 40);
+    EXPECT_GT(paired, 120);
 }
 
 TEST(FbxMeshEdgesTest, CacheLifecycle) {

@@ -578,6 +578,82 @@ private:
     FbxDynArray<int32_t> mMatched;
 };
 
+// Each edge's polygons in pairs for a list that is the one a rebuild gives:
+// every side's point pair once, numbered at the first corner that has it. One
+// walk over the sides in corner order numbers them as the rebuild does, checks
+// each new number against the list and hands every polygon the edges of its
+// sides. When a polygon's sides are different pairs of different valid points,
+// those are the edges the search by start point matches, once each. False, the
+// pairs and shares left half written, at the first thing the walk cannot vouch
+// for: a short polygon, a side it cannot take, a list that is not the rebuilt
+// one, chains past the step budget or an edge with a third polygon.
+bool PairSidesOfRebuiltList(const FbxDynArray<int32_t>& edges, const int32_t* points,
+                            const FbxDynArray<FbxPolygonRecord>& polygons, int32_t keys, int32_t largest,
+                            int64_t budget, int32_t* slots, FbxEdgePolygonTable& polygonTable) {
+    struct Link {
+        int32_t higher;
+        int32_t next;
+    };
+    const int32_t edgeCount = edges.Count();
+    if (keys == 0 || edgeCount == 0 || largest < 3) return false;
+    FbxDynArray<int32_t> head;
+    SizeUnfilled(head, keys);
+    std::fill(head.begin(), head.end(), -1);
+    // A link per edge, numbered as the edge.
+    FbxDynArray<Link> links;
+    SizeUnfilled(links, edgeCount);
+    FbxDynArray<int32_t> sides;
+    SizeUnfilled(sides, largest);
+    int32_t* heads = head.Data();
+    Link* chain = links.Data();
+    const int32_t* listed = edges.Data();
+    const int32_t* polygonOffsets = polygonTable.offsets.Data();
+    int32_t count = 0;
+    for (int32_t p = 0; p < polygons.Count(); ++p) {
+        const FbxPolygonRecord& polygon = polygons[p];
+        const int32_t n = polygon.size;
+        if (n <= 0) continue;
+        if (n < 3) return false;
+        const int32_t* corners = points + polygon.start;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t a = corners[k];
+            const int32_t b = corners[k + 1 < n ? k + 1 : 0];
+            if (!IsValidPoint(a, keys) || !IsValidPoint(b, keys) || a == b) return false;
+            const int32_t lower = a < b ? a : b;
+            const int32_t higher = a < b ? b : a;
+            int32_t link = heads[lower];
+            while (link >= 0 && chain[link].higher != higher) {
+                link = chain[link].next;
+                --budget;
+            }
+            if (budget < 0) return false;
+            if (link < 0) {
+                if (count == edgeCount || listed[count] != polygon.start + k) return false;
+                chain[count] = Link{higher, heads[lower]};
+                heads[lower] = count;
+                link = count++;
+            }
+            sides[k] = link;
+        }
+        int32_t* share = polygonTable.values.Data() + polygonOffsets[p];
+        SortShortRun(sides.Data(), sides.Data() + n, std::less<int32_t>());
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t edge = sides[k];
+            if (k > 0 && edge == sides[k - 1]) return false;
+            share[k] = edge;
+            int32_t* pair = slots + 2 * int64_t{edge};
+            if (pair[0] < 0) {
+                pair[0] = p;
+            } else if (pair[1] < 0) {
+                pair[1] = p;
+            } else {
+                return false;
+            }
+        }
+    }
+    return count == edgeCount;
+}
+
 }  // namespace
 
 void FbxMeshTopology::BuildEdgePolygonTablesFor(const FbxDynArray<int32_t>& edges,
@@ -645,12 +721,16 @@ bool FbxMeshTopology::BuildEdgePolygonPairsFor(const FbxDynArray<int32_t>& edges
     if (edgeCount > INT32_MAX / 2) return false;
     const int32_t keys = controlPointCount > 0 ? controlPointCount : 0;
     const int32_t largest = SizePolygonTable(mPolygons, cornerCount, polygonTable);
-    PolygonEdgeMatcher matcher(edges, mCorners.Data(), mPolygons, cornerCount, keys, largest);
-
-    // One walk fills both: polygons in order, so each edge's pair in order.
     SizeUnfilled(pairs, 2 * edgeCount);
     std::fill(pairs.begin(), pairs.end(), -1);
     int32_t* slots = pairs.Data();
+    if (PairSidesOfRebuiltList(edges, mCorners.Data(), mPolygons, keys, largest,
+                               kChainStepsPerCorner * int64_t{cornerCount}, slots, polygonTable))
+        return true;
+    std::fill(pairs.begin(), pairs.end(), -1);
+    PolygonEdgeMatcher matcher(edges, mCorners.Data(), mPolygons, cornerCount, keys, largest);
+
+    // One walk fills both: polygons in order, so each edge's pair in order.
     const int32_t* polygonOffsets = polygonTable.offsets.Data();
     for (int32_t p = 0; p < polygonCount; ++p) {
         const FbxPolygonRecord& polygon = mPolygons[p];
