@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
@@ -73,6 +74,29 @@ void GatherItems(uint8_t* out, const uint8_t* source, int32_t sourceCount, const
     }
 }
 
+// Calls gather with the item size as a compile-time constant (0 for a size
+// read at run time), so that the common sizes copy each item in registers.
+template <typename Gatherer>
+void WithItemSize(uint32_t itemSize, Gatherer&& gather) {
+    switch (itemSize) {
+        case 32:
+            gather(std::integral_constant<uint32_t, 32>());
+            break;
+        case 16:
+            gather(std::integral_constant<uint32_t, 16>());
+            break;
+        case 8:
+            gather(std::integral_constant<uint32_t, 8>());
+            break;
+        case 4:
+            gather(std::integral_constant<uint32_t, 4>());
+            break;
+        default:
+            gather(std::integral_constant<uint32_t, 0>());
+            break;
+    }
+}
+
 // target[i] = source[from[i]], -1 for an index or zero for a value where from[i]
 // lies beyond the source. The target is sized once to the count, in its own
 // block when it has one: the copy's pages are already there, and every item is
@@ -84,23 +108,9 @@ void Gather(FbxLayerChannelArray& target, const uint8_t* source, int32_t sourceC
     void* buffer = target.GetBuffer(FbxLayerChannelArray::eReadWrite);
     if (!buffer) return;
     uint8_t* out = static_cast<uint8_t*>(buffer);
-    switch (itemSize) {
-        case 32:
-            GatherItems<32>(out, source, sourceCount, from, count, index, itemSize);
-            break;
-        case 16:
-            GatherItems<16>(out, source, sourceCount, from, count, index, itemSize);
-            break;
-        case 8:
-            GatherItems<8>(out, source, sourceCount, from, count, index, itemSize);
-            break;
-        case 4:
-            GatherItems<4>(out, source, sourceCount, from, count, index, itemSize);
-            break;
-        default:
-            GatherItems<0>(out, source, sourceCount, from, count, index, itemSize);
-            break;
-    }
+    WithItemSize(itemSize, [&](auto size) {
+        GatherItems<decltype(size)::value>(out, source, sourceCount, from, count, index, itemSize);
+    });
     target.ReleaseBuffer(buffer);
 }
 
@@ -170,23 +180,10 @@ bool GatherInPlace(FbxLayerChannelArray& target, uint32_t itemSize, const int32_
         return false;
     }
     uint8_t* items = static_cast<uint8_t*>(buffer);
-    switch (itemSize) {
-        case 32:
-            GatherItemsInPlace<32>(items, saved.Data(), sourceCount, from, count, lastAhead, index, itemSize);
-            break;
-        case 16:
-            GatherItemsInPlace<16>(items, saved.Data(), sourceCount, from, count, lastAhead, index, itemSize);
-            break;
-        case 8:
-            GatherItemsInPlace<8>(items, saved.Data(), sourceCount, from, count, lastAhead, index, itemSize);
-            break;
-        case 4:
-            GatherItemsInPlace<4>(items, saved.Data(), sourceCount, from, count, lastAhead, index, itemSize);
-            break;
-        default:
-            GatherItemsInPlace<0>(items, saved.Data(), sourceCount, from, count, lastAhead, index, itemSize);
-            break;
-    }
+    WithItemSize(itemSize, [&](auto size) {
+        GatherItemsInPlace<decltype(size)::value>(items, saved.Data(), sourceCount, from, count, lastAhead,
+                                                  index, itemSize);
+    });
     target.ReleaseBuffer(buffer);
     return true;
 }

@@ -141,6 +141,54 @@ private:
     FbxDynArray<EdgeEnd> mEnds;
 };
 
+// Per lower point, the higher points of the sides met so far, chained newest
+// first, each pair numbered in the order it was added: a side whose pair is
+// not on its lower point's chain is new. Points with many sides make long
+// chains; the steps taken count against a budget.
+class SideChains {
+public:
+    // For points 0 .. pointCount - 1 and up to `capacity` pairs.
+    SideChains(int32_t pointCount, int32_t capacity, int64_t budget) : mBudget(budget) {
+        SizeUnfilled(mHead, pointCount);
+        std::fill(mHead.begin(), mHead.end(), -1);
+        SizeUnfilled(mLinks, capacity);
+        mHeads = mHead.Data();
+        mChain = mLinks.Data();
+    }
+    // The pair's number, -1 when it is new.
+    int32_t Find(int32_t lower, int32_t higher) {
+        const Link* chain = mChain;
+        int32_t link = mHeads[lower];
+        int64_t steps = 0;
+        while (link >= 0 && chain[link].higher != higher) {
+            link = chain[link].next;
+            ++steps;
+        }
+        mBudget -= steps;
+        return link;
+    }
+    bool OutOfSteps() const { return mBudget < 0; }
+    // The new pair's number; the caller keeps within the capacity.
+    int32_t Add(int32_t lower, int32_t higher) {
+        mChain[mCount] = Link{higher, mHeads[lower]};
+        mHeads[lower] = mCount;
+        return mCount++;
+    }
+    int32_t Count() const { return mCount; }
+
+private:
+    struct Link {
+        int32_t higher;
+        int32_t next;
+    };
+    FbxDynArray<int32_t> mHead;
+    FbxDynArray<Link> mLinks;
+    int32_t* mHeads = nullptr;
+    Link* mChain = nullptr;
+    int64_t mBudget;
+    int32_t mCount = 0;
+};
+
 }  // namespace
 
 void FbxMeshTopology::CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const {
@@ -175,32 +223,17 @@ void FbxMeshTopology::CollectNewEdgeCorners(FbxDynArray<int32_t>& corners) const
 
 bool FbxMeshTopology::CollectNewEdgeCornersByChains(FbxDynArray<int32_t>& corners, int32_t low,
                                                     int32_t high) const {
-    // Per lower point, the higher points of the edges found so far, chained
-    // newest first; a side whose pair is not on its lower point's chain starts
-    // a new edge. One walk over the sides in corner order. Points with many
-    // edges make long chains: past a budget of steps the walk gives up, and
-    // the buckets take over.
-    struct Link {
-        int32_t higher;
-        int32_t next;
-    };
+    // One walk over the sides in corner order: a side whose point pair is new
+    // starts an edge. Past the chains' step budget the walk gives up, and the
+    // buckets take over.
     const int32_t* points = mCorners.Data();
     const int32_t cornerCount = mCorners.Count();
     if (cornerCount == 0) return true;
-    const int32_t bucketCount = high - low + 1;
-    FbxDynArray<int32_t> head;
-    SizeUnfilled(head, bucketCount);
-    std::fill(head.begin(), head.end(), -1);
     // Both sized for a new edge at every corner; only the pages used are
     // touched, and the list is cut to its count after.
-    FbxDynArray<Link> links;
-    SizeUnfilled(links, cornerCount);
+    SideChains chains(high - low + 1, cornerCount, kChainStepsPerCorner * int64_t{cornerCount});
     SizeUnfilled(corners, cornerCount);
-    int64_t budget = kChainStepsPerCorner * int64_t{cornerCount};
-    int32_t* heads = head.Data();
-    Link* chain = links.Data();
     int32_t* newCorners = corners.Data();
-    int32_t count = 0;
     for (const FbxPolygonRecord& polygon : mPolygons) {
         const int32_t end = polygon.start + polygon.size;
         for (int32_t corner = polygon.start; corner < end; ++corner) {
@@ -208,21 +241,15 @@ bool FbxMeshTopology::CollectNewEdgeCornersByChains(FbxDynArray<int32_t>& corner
             const int32_t b = points[corner + 1 < end ? corner + 1 : polygon.start] - low;
             const int32_t lower = a < b ? a : b;
             const int32_t higher = a < b ? b : a;
-            int32_t link = heads[lower];
-            while (link >= 0 && chain[link].higher != higher) {
-                link = chain[link].next;
-                --budget;
-            }
-            if (budget < 0) {
+            const int32_t found = chains.Find(lower, higher);
+            if (chains.OutOfSteps()) {
                 corners.Free();
                 return false;
             }
-            if (link >= 0) continue;
-            chain[count] = Link{higher, heads[lower]};
-            heads[lower] = count;
-            newCorners[count++] = corner;
+            if (found < 0) newCorners[chains.Add(lower, higher)] = corner;
         }
     }
+    const int32_t count = chains.Count();
     if (count == 0) {
         corners.Free();
         return true;
@@ -590,25 +617,14 @@ private:
 bool PairSidesOfRebuiltList(const FbxDynArray<int32_t>& edges, const int32_t* points,
                             const FbxDynArray<FbxPolygonRecord>& polygons, int32_t keys, int32_t largest,
                             int64_t budget, int32_t* slots, FbxEdgePolygonTable& polygonTable) {
-    struct Link {
-        int32_t higher;
-        int32_t next;
-    };
     const int32_t edgeCount = edges.Count();
     if (keys == 0 || edgeCount == 0 || largest < 3) return false;
-    FbxDynArray<int32_t> head;
-    SizeUnfilled(head, keys);
-    std::fill(head.begin(), head.end(), -1);
-    // A link per edge, numbered as the edge.
-    FbxDynArray<Link> links;
-    SizeUnfilled(links, edgeCount);
+    // A pair per edge at most, numbered as the edge.
+    SideChains chains(keys, edgeCount, budget);
     FbxDynArray<int32_t> sides;
     SizeUnfilled(sides, largest);
-    int32_t* heads = head.Data();
-    Link* chain = links.Data();
     const int32_t* listed = edges.Data();
     const int32_t* polygonOffsets = polygonTable.offsets.Data();
-    int32_t count = 0;
     for (int32_t p = 0; p < polygons.Count(); ++p) {
         const FbxPolygonRecord& polygon = polygons[p];
         const int32_t n = polygon.size;
@@ -621,19 +637,14 @@ bool PairSidesOfRebuiltList(const FbxDynArray<int32_t>& edges, const int32_t* po
             if (!IsValidPoint(a, keys) || !IsValidPoint(b, keys) || a == b) return false;
             const int32_t lower = a < b ? a : b;
             const int32_t higher = a < b ? b : a;
-            int32_t link = heads[lower];
-            while (link >= 0 && chain[link].higher != higher) {
-                link = chain[link].next;
-                --budget;
-            }
-            if (budget < 0) return false;
-            if (link < 0) {
+            int32_t edge = chains.Find(lower, higher);
+            if (chains.OutOfSteps()) return false;
+            if (edge < 0) {
+                const int32_t count = chains.Count();
                 if (count == edgeCount || listed[count] != polygon.start + k) return false;
-                chain[count] = Link{higher, heads[lower]};
-                heads[lower] = count;
-                link = count++;
+                edge = chains.Add(lower, higher);
             }
-            sides[k] = link;
+            sides[k] = edge;
         }
         int32_t* share = polygonTable.values.Data() + polygonOffsets[p];
         SortShortRun(sides.Data(), sides.Data() + n, std::less<int32_t>());
@@ -651,7 +662,7 @@ bool PairSidesOfRebuiltList(const FbxDynArray<int32_t>& edges, const int32_t* po
             }
         }
     }
-    return count == edgeCount;
+    return chains.Count() == edgeCount;
 }
 
 }  // namespace
