@@ -47,13 +47,19 @@ void* Advised(void* block, size_t size) {
 // instead of copying them into fresh ones.
 constexpr size_t kRoomyBlockBytes = size_t{32} << 20;
 
-// A fresh block for `size` bytes, advised over all the room it has.
-void* FreshBlock(size_t size) {
+// A fresh block for `size` bytes from allocate(bytes), advised over all the
+// room it has.
+template <typename Allocate>
+void* FreshBlock(size_t size, Allocate allocate) {
     if (size >= kRoomyBlockBytes && size <= SIZE_MAX / 2) {
         // Where twice the size is refused, the size alone may still be there.
-        if (void* roomy = std::malloc(2 * size)) return Advised(roomy, 2 * size);
+        if (void* roomy = allocate(2 * size)) return Advised(roomy, 2 * size);
     }
-    return Advised(Checked(std::malloc(size)), size);
+    return Advised(Checked(allocate(size)), size);
+}
+
+void* FreshBlock(size_t size) {
+    return FreshBlock(size, [](size_t bytes) { return std::malloc(bytes); });
 }
 
 // Whether a block that already holds `size` bytes keeps serving them: it is
@@ -64,9 +70,9 @@ bool KeepsBlock(void* block, size_t size) {
     return held >= kRoomyBlockBytes && size <= held && size >= held / 2;
 }
 
-// A large block that must grow moves by hand into a fresh, advised block:
-// realloc would copy it into one whose small pages each take a fault before
-// any advice could reach them.
+// A block with room for the size stays where it is. A large block that must
+// grow moves by hand into a fresh, advised block: realloc would copy it into
+// one whose small pages each take a fault before any advice could reach them.
 void* Reallocated(void* block, size_t size) {
     if (!block) return FreshBlock(size);
     if (KeepsBlock(block, size)) return block;
@@ -118,11 +124,7 @@ void* FbxAllocMemory(size_t size) {
 void* FbxAllocZeroed(size_t count, size_t size) {
     FbxCallocHandler handler = gCalloc;
     if (handler && handler != &std::calloc) return Checked(handler(count, size));
-    const size_t bytes = FbxCheckedSize(count, size);
-    if (bytes >= kRoomyBlockBytes && bytes <= SIZE_MAX / 2) {
-        if (void* roomy = std::calloc(2, bytes)) return Advised(roomy, 2 * bytes);
-    }
-    return Advised(Checked(std::calloc(count, size)), bytes);
+    return FreshBlock(FbxCheckedSize(count, size), [](size_t bytes) { return std::calloc(1, bytes); });
 }
 
 void* FbxReallocMemory(void* block, size_t size) {

@@ -51,17 +51,13 @@ public:
         : mOffsets(table.offsets.Data()),
           mPolygons(table.values.Data()),
           mEdgeCount(table.offsets.Count() > 0 ? table.offsets.Count() - 1 : 0) {}
-    // Null for both when the edge is not in the table.
-    const int32_t* First(int32_t edge) const {
-        return uint32_t(edge) < uint32_t(mEdgeCount) ? mPolygons + mOffsets[edge] : nullptr;
-    }
-    const int32_t* Last(int32_t edge) const {
-        return uint32_t(edge) < uint32_t(mEdgeCount) ? mPolygons + mOffsets[edge + 1] : nullptr;
-    }
-    // Calls visit with each entry on the edge but the polygon, in table order.
+    // Calls visit with each entry on the edge but the polygon, in table order;
+    // an edge not in the table has none.
     template <typename Visit>
     void ForEachOther(int32_t edge, int32_t polygon, Visit&& visit) const {
-        for (const int32_t *other = First(edge), *last = Last(edge); other < last; ++other)
+        if (uint32_t(edge) >= uint32_t(mEdgeCount)) return;
+        for (const int32_t *other = mPolygons + mOffsets[edge], *last = mPolygons + mOffsets[edge + 1];
+             other < last; ++other)
             if (*other != polygon) visit(*other);
     }
 

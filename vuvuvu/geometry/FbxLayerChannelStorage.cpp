@@ -22,8 +22,8 @@ void FbxLayerChannelStorage::Free() {
 
 void FbxLayerChannelStorage::SetCapacity(int32_t capacity, bool zeroed) {
     if (capacity < 1) capacity = 1;
-    if (static_cast<int64_t>(capacity) * 4 > static_cast<int64_t>(kMaxItems) + 3) throw std::bad_alloc();
-    const uint64_t bytes = sizeof(Header) + FbxCheckedSize(static_cast<uint64_t>(capacity) * 4, mItemSize);
+    const uint64_t bytes = BytesFor(capacity);
+    if (bytes == 0) throw std::bad_alloc();
     if (mBlock && HeaderOf()->capacity == capacity) return;
     const int32_t count = Count();
     void* block = !mBlock && zeroed ? FbxAllocZeroed(1, bytes) : FbxReallocMemory(mBlock, bytes);
@@ -35,9 +35,13 @@ void FbxLayerChannelStorage::SetCapacity(int32_t capacity, bool zeroed) {
 }
 
 bool FbxLayerChannelStorage::GrowsInPlaceTo(int32_t capacity) const {
-    if (!mBlock || capacity < 1 || static_cast<int64_t>(capacity) * 4 > static_cast<int64_t>(kMaxItems) + 3)
-        return false;
-    return FbxGrowsInPlace(mBlock, sizeof(Header) + static_cast<size_t>(capacity) * 4 * mItemSize);
+    const uint64_t bytes = capacity >= 1 ? BytesFor(capacity) : 0;
+    return mBlock && bytes != 0 && FbxGrowsInPlace(mBlock, bytes);
+}
+
+uint64_t FbxLayerChannelStorage::BytesFor(int32_t capacity) const {
+    if (static_cast<int64_t>(capacity) * 4 > static_cast<int64_t>(kMaxItems) + 3) return 0;
+    return sizeof(Header) + FbxCheckedSize(static_cast<uint64_t>(capacity) * 4, mItemSize);
 }
 
 void FbxLayerChannelStorage::ZeroItems(int32_t first, int32_t end) {

@@ -58,6 +58,9 @@ private:
         int32_t capacity;
     };
     Header* HeaderOf() const { return reinterpret_cast<Header*>(mBlock); }
+    // The block's size for a capacity of at least one block, 0 past the most
+    // items an array may hold.
+    uint64_t BytesFor(int32_t capacity) const;
 
     size_t mAllocatedSize = 0;
     uint8_t* mBlock = nullptr;

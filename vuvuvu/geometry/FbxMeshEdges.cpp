@@ -152,6 +152,7 @@ public:
         SizeUnfilled(mHead, pointCount);
         std::fill(mHead.begin(), mHead.end(), -1);
         SizeUnfilled(mLinks, capacity);
+        // Neither array grows again: their items are reached straight.
         mHeads = mHead.Data();
         mChain = mLinks.Data();
     }
@@ -605,6 +606,19 @@ private:
     FbxDynArray<int32_t> mMatched;
 };
 
+// The polygon into the edge's pair of slots; false when both are taken.
+bool JoinPair(int32_t* slots, int32_t edge, int32_t polygon) {
+    int32_t* pair = slots + 2 * int64_t{edge};
+    if (pair[0] < 0) {
+        pair[0] = polygon;
+    } else if (pair[1] < 0) {
+        pair[1] = polygon;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Each edge's polygons in pairs for a list that is the one a rebuild gives:
 // every side's point pair once, numbered at the first corner that has it. One
 // walk over the sides in corner order numbers them as the rebuild does, checks
@@ -652,14 +666,7 @@ bool PairSidesOfRebuiltList(const FbxDynArray<int32_t>& edges, const int32_t* po
             const int32_t edge = sides[k];
             if (k > 0 && edge == sides[k - 1]) return false;
             share[k] = edge;
-            int32_t* pair = slots + 2 * int64_t{edge};
-            if (pair[0] < 0) {
-                pair[0] = p;
-            } else if (pair[1] < 0) {
-                pair[1] = p;
-            } else {
-                return false;
-            }
+            if (!JoinPair(slots, edge, p)) return false;
         }
     }
     return chains.Count() == edgeCount;
@@ -748,12 +755,7 @@ bool FbxMeshTopology::BuildEdgePolygonPairsFor(const FbxDynArray<int32_t>& edges
         if (polygon.size <= 0) continue;
         const int32_t matchCount = matcher.Match(polygon);
         for (int32_t i = 0; i < matchCount; ++i) {
-            int32_t* pair = slots + 2 * int64_t{matcher.Matched()[i]};
-            if (pair[0] < 0) {
-                pair[0] = p;
-            } else if (pair[1] < 0) {
-                pair[1] = p;
-            } else {
+            if (!JoinPair(slots, matcher.Matched()[i], p)) {
                 pairs.Free();
                 polygonTable.Free();
                 return false;
