@@ -68,12 +68,12 @@ struct KeySlopes {
 namespace expected {
 // user
 const Sample kUserSamples[] = {{0.0, 0x0.0p+0},
-                               {0.1, 0x1.bfd4500000000p-3},
-                               {0.25, 0x1.3555580000000p-1},
+                               {0.1, 0x1.bfd44e0000000p-3},
+                               {0.25, 0x1.3555560000000p-1},
                                {0.5, 0x1.5555560000000p+0},
                                {0.75, 0x1.0800000000000p+1},
                                {1.0, 0x1.5555560000000p+1},
-                               {1.2, 0x1.7ced920000000p+1},
+                               {1.2, 0x1.7ced900000000p+1},
                                {1.5, 0x1.8000000000000p+1},
                                {1.7, 0x1.11eb840000000p+1},
                                {2.0, 0x1.0000000000000p+0}};
@@ -82,18 +82,18 @@ const KeySlopes kUserSlopes[] = {{0x1.0000000000000p+1, 0x1.0000000000000p+1},
                                  {0x1.0000000000000p+2, 0x1.0000000000000p+2}};
 // auto
 const Sample kAutoSamples[] = {{0.0, 0x0.0p+0},
-                               {0.1, 0x1.5288d00000000p-2},
+                               {0.1, 0x1.5288ce0000000p-2},
                                {0.25, 0x1.d199980000000p-1},
                                {0.5, 0x1.eccccc0000000p+0},
                                {0.75, 0x1.5d33340000000p+1},
                                {1.0, 0x1.8000000000000p+1},
                                {1.2, 0x1.60e8880000000p+1},
                                {1.5, 0x1.edfc340000000p+0},
-                               {1.7, 0x1.35091e0000000p+0},
-                               {2.0, 0x1.a8c5000000000p-4},
+                               {1.7, 0x1.3509200000000p+0},
+                               {2.0, 0x1.a8c52a0000000p-4},
                                {2.2, -0x1.03afb80000000p-1},
                                {2.5, -0x1.0000000000000p+0},
-                               {2.75, 0x1.8000000000000p-4},
+                               {2.75, 0x1.7ffff00000000p-4},
                                {2.9, 0x1.4bc6a80000000p+0},
                                {3.0, 0x1.0000000000000p+1}};
 const KeySlopes kAutoSlopes[] = {{0x1.8000000000000p+1, 0x1.8000000000000p+1},
@@ -102,19 +102,19 @@ const KeySlopes kAutoSlopes[] = {{0x1.8000000000000p+1, 0x1.8000000000000p+1},
                                  {0x1.8000000000000p+2, 0x1.8000000000000p+2}};
 // autoValues
 const Sample kAutoValuesSamples[] = {{0.0, 0x0.0p+0},
-                                     {0.1, 0x1.57c1bc0000000p-2},
+                                     {0.1, 0x1.57c1be0000000p-2},
                                      {0.25, 0x1.df33340000000p-1},
                                      {0.5, 0x1.feeef00000000p+0},
                                      {0.75, 0x1.6766680000000p+1},
                                      {1.0, 0x1.8000000000000p+1},
                                      {1.2, 0x1.881ef40000000p+2},
                                      {1.5, 0x1.5638e40000000p+4},
-                                     {1.7, 0x1.058a220000000p+5},
-                                     {2.0, 0x1.498e3a0000000p+5},
+                                     {1.7, 0x1.058a200000000p+5},
+                                     {2.0, 0x1.498e380000000p+5},
                                      {2.2, 0x1.1a76ca0000000p+5},
                                      {2.5, -0x1.0000000000000p+0},
                                      {2.75, -0x1.ca00000000000p+2},
-                                     {2.9, -0x1.1eb8400000000p-1},
+                                     {2.9, -0x1.1eb8540000000p-1},
                                      {3.0, 0x1.0000000000000p+1}};
 const KeySlopes kAutoValuesSlopes[] = {{0x1.8000000000000p+1, 0x1.8000000000000p+1},
                                        {-0x1.eeeef00000000p-1, -0x1.baaaac0000000p+2},
@@ -122,18 +122,18 @@ const KeySlopes kAutoValuesSlopes[] = {{0x1.8000000000000p+1, 0x1.8000000000000p
                                        {0x1.8000000000000p+2, 0x1.8000000000000p+2}};
 // tcb
 const Sample kTcbSamples[] = {{0.0, 0x0.0p+0},
-                              {0.1, 0x1.db9c340000000p-3},
+                              {0.1, 0x1.db9c320000000p-3},
                               {0.25, 0x1.8848b40000000p-1},
                               {0.5, 0x1.df0b9c0000000p+0},
                               {0.75, 0x1.6536860000000p+1},
                               {1.0, 0x1.8000000000000p+1},
                               {1.2, 0x1.9f84220000000p+1},
                               {1.5, 0x1.3e463e0000000p+1},
-                              {1.7, 0x1.8b5b820000000p+0},
-                              {2.0, 0x1.58ac000000000p-6},
-                              {2.2, -0x1.8077880000000p-1},
+                              {1.7, 0x1.8b5b840000000p+0},
+                              {2.0, 0x1.58ac2a0000000p-6},
+                              {2.2, -0x1.8077860000000p-1},
                               {2.5, -0x1.0000000000000p+0},
-                              {2.75, 0x1.3e1f780000000p-4},
+                              {2.75, 0x1.3e1f740000000p-4},
                               {2.9, 0x1.2cef940000000p+0},
                               {3.0, 0x1.0000000000000p+1}};
 const KeySlopes kTcbSlopes[] = {{0x1.b000000000000p+0, 0x1.b000000000000p+0},
@@ -145,7 +145,7 @@ const Sample kClampedSamples[] = {
     {0.0, 0x1.0000000000000p+0},  {0.1, 0x1.0000180000000p+0},  {0.25, 0x1.0000840000000p+0},
     {0.5, 0x1.0001a40000000p+0},  {0.75, 0x1.0002c40000000p+0}, {1.0, 0x1.0003460000000p+0},
     {1.2, 0x1.1caf040000000p+0},  {1.5, 0x1.8801d80000000p+0},  {1.7, 0x1.d21d9e0000000p+0},
-    {2.0, 0x1.0000000000000p+1},  {2.2, 0x1.d603e40000000p+0},  {2.5, 0x1.4fffcc0000000p+0},
+    {2.0, 0x1.0000000000000p+1},  {2.2, 0x1.d603e20000000p+0},  {2.5, 0x1.4fffcc0000000p+0},
     {2.75, 0x1.a7ffd80000000p-1}, {2.9, 0x1.3374b40000000p-1},  {3.0, 0x1.0000000000000p-1},
     {3.3, 0x1.0000000000000p-1},  {3.5, 0x1.0000000000000p-1}};
 const KeySlopes kClampedSlopes[] = {{0x0.0p+0, 0x0.0p+0},
@@ -180,12 +180,12 @@ const KeySlopes kProgressiveSlopes[] = {{0x0.0p+0, 0x0.0p+0},
 const Sample kWeightedSamples[] = {{0.0, 0x0.0p+0},
                                    {0.1, 0x1.5ed4980000000p-2},
                                    {0.25, 0x1.36f1f80000000p+0},
-                                   {0.5, 0x1.3fd8e60000000p+1},
-                                   {0.75, 0x1.846f980000000p+1},
+                                   {0.5, 0x1.3fd8e80000000p+1},
+                                   {0.75, 0x1.846f9a0000000p+1},
                                    {1.0, 0x1.8000000000000p+1},
                                    {1.2, 0x1.81834a0000000p+1},
                                    {1.5, 0x1.418cfe0000000p+1},
-                                   {1.7, 0x1.7b172c0000000p+0},
+                                   {1.7, 0x1.7b172a0000000p+0},
                                    {2.0, 0x1.0000000000000p+0}};
 const KeySlopes kWeightedSlopes[] = {{0x1.0000000000000p+1, 0x1.0000000000000p+1},
                                      {-0x1.0000000000000p+0, 0x1.0000000000000p-1},
@@ -346,6 +346,37 @@ TEST_F(KFCurveEvaluationTest, CubicSlopesOfTheSimpleCases) {
     FillCurve(*curve, {{0.0, 0.0f, 0x408, 1.0f, 1.0f}, {2.0, 2.0f, 0x408}});
     for (double seconds : {0.3, 1.0, 1.7}) {
         EXPECT_FLOAT_EQ(curve->LeftDerivativeAtTime(FbxTimeValue(Ticks(seconds))), 1.0f) << seconds;
+    }
+}
+
+// Each de Casteljau level of a cubic segment is one linear interpolation formed in
+// double precision and rounded to float once. The points are ones where staging the
+// difference, product and sum of a level in single precision gives another float.
+TEST_F(KFCurveEvaluationTest, CubicLevelsAreDoubleInterpolationsRoundedOnce) {
+    constexpr float v0 = 0.3f, v1 = -1.9f, d0 = 1.7f, d1 = -0.45f;
+    FbxOwned<KFCurve> curve = KFCurve::Create();
+    FillCurve(*curve, {{0.0, v0, testing::kUser, d0, d1}, {1.0, v1, testing::kUser}});
+    ASSERT_EQ(curve->KeyRightDerivative(0), d0);
+    ASSERT_EQ(curve->KeyLeftDerivative(1), d1);
+
+    // The segment lasts one second: T = 1 and the parameter is the time in seconds.
+    const float p1 = v0 + static_cast<float>(static_cast<double>(d0 * 1.0f) / 3.0);
+    const float p2 = v1 - static_cast<float>(static_cast<double>(d1 * 1.0f) / 3.0);
+    const auto level = [](float a, float b, double u) {
+        return static_cast<float>(static_cast<double>(a) + (static_cast<double>(b) - a) * u);
+    };
+    const auto singleLevel = [](float a, float b, float u) { return a + (b - a) * u; };
+    const auto bezier = [&](auto lerp, auto u) {
+        const float a = lerp(v0, p1, u), b = lerp(p1, p2, u), c = lerp(p2, v1, u);
+        return lerp(lerp(a, b, u), lerp(b, c, u), u);
+    };
+    // Parameters k / 256, exact both as seconds and as a fractional key index.
+    for (const int k : {9, 15, 36, 64, 87, 128, 145, 183, 210}) {
+        const double u = k / 256.0;
+        const float expected = bezier(level, u);
+        EXPECT_NE(expected, bezier(singleLevel, static_cast<float>(u))) << k;
+        EXPECT_EQ(At(*curve, u), expected) << k;
+        EXPECT_EQ(curve->ValueAtFractionalIndex(u), expected) << k;
     }
 }
 

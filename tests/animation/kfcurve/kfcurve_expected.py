@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Expected values for KFCurveEvaluationTest, computed apart from the library:
 the segment rules written out again in Python, with every single-precision step
-rounded to float32 as the evaluation stages it. Prints the C++ tables that the
+rounded to float32 as the evaluation stages it (a segment's value levels are formed
+in double precision and rounded once each). Prints the C++ tables that the
 test holds; rerun after changing a curve below and paste the output.
 
 usage: kfcurve_expected.py
@@ -246,10 +247,10 @@ class Curve:
             s = solve(f32(x - i), w0, w1)
             p1 = f32(p0 + f32(f32(d0 * span) * w0))
             p2 = f32(p3 - f32(f32(d1 * span) * w1))
-            return bezier(p0, p1, p2, p3, f32(1 - s))
+            return value_bezier(p0, p1, p2, p3, 1 - s)
         p1 = f32(p0 + f32(f32(d0 * span) / 3.0))
         p2 = f32(p3 - f32(f32(d1 * span) / 3.0))
-        return bezier(p0, p1, p2, p3, f32(x - i))
+        return value_bezier(p0, p1, p2, p3, x - i)
 
 
 def lerp(a, b, u):
@@ -259,6 +260,15 @@ def lerp(a, b, u):
 def bezier(p0, p1, p2, p3, u):
     a, b, c = lerp(p0, p1, u), lerp(p1, p2, u), lerp(p2, p3, u)
     return lerp(lerp(a, b, u), lerp(b, c, u), u)
+
+
+def value_lerp(a, b, u):  # a value level: double precision, one rounding
+    return f32(a + (b - a) * u)
+
+
+def value_bezier(p0, p1, p2, p3, u):
+    a, b, c = value_lerp(p0, p1, u), value_lerp(p1, p2, u), value_lerp(p2, p3, u)
+    return value_lerp(value_lerp(a, b, u), value_lerp(b, c, u), u)
 
 
 def residual(s, target, w0, w1):

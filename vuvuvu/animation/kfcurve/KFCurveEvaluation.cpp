@@ -32,8 +32,21 @@ float Lerp(float a, float b, float u) {
     return a + (b - a) * u;
 }
 
-// De Casteljau's construction, every level rounded to single precision.
-float BezierAt(float p0, float p1, float p2, float p3, float u) {
+// One level of a segment's value: formed in double precision, rounded to float once.
+float LerpRounded(float a, float b, double u) {
+    return static_cast<float>(a + (static_cast<double>(b) - a) * u);
+}
+
+// De Casteljau's construction of a segment's value, each level rounded to float.
+float BezierAt(float p0, float p1, float p2, float p3, double u) {
+    const float a = LerpRounded(p0, p1, u);
+    const float b = LerpRounded(p1, p2, u);
+    const float c = LerpRounded(p2, p3, u);
+    return LerpRounded(LerpRounded(a, b, u), LerpRounded(b, c, u), u);
+}
+
+// The weighted segment's time Bezier, searched in single precision throughout.
+float SingleBezierAt(float p0, float p1, float p2, float p3, float u) {
     const float a = Lerp(p0, p1, u);
     const float b = Lerp(p1, p2, u);
     const float c = Lerp(p2, p3, u);
@@ -202,7 +215,7 @@ KFCurve::FlatSides KFCurve::KeyClampFlatSides(int32_t n) const {
 // --- Values ---
 
 float KFCurve::WeightedTimeResidual(float s, float target, float w0, float w1) {
-    return BezierAt(0.0f, w0, 1.0f - w1, 1.0f, 1.0f - s) - target;
+    return SingleBezierAt(0.0f, w0, 1.0f - w1, 1.0f, 1.0f - s) - target;
 }
 
 float KFCurve::SolveSecant(SecantResidual residual, float a, float b, float target, float w0, float w1) {
@@ -269,9 +282,9 @@ float KFCurve::CubicSegmentValue(int32_t i, double u) const {
 float KFCurve::SegmentValue(const SegmentControls& c, double u) {
     if (c.weighted) {
         const float s = SolveSecant(&WeightedTimeResidual, 0.0f, 1.0f, static_cast<float>(u), c.w0, c.w1);
-        return BezierAt(c.p0, c.p1, c.p2, c.p3, 1.0f - s);
+        return BezierAt(c.p0, c.p1, c.p2, c.p3, 1.0 - s);
     }
-    return BezierAt(c.p0, c.p1, c.p2, c.p3, static_cast<float>(u));
+    return BezierAt(c.p0, c.p1, c.p2, c.p3, u);
 }
 
 float KFCurve::ValueAtFractionalIndex(double index) const {
