@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -115,6 +116,75 @@ TEST_F(ClassicEvaluatorTest, InheritTypesPassTheParentsRotationAndScalingAsNamed
         const FbxAffineMatrix recomposed =
             parentGlobal.Multiply(child->EvaluateLocalTransformAt(Seconds(0.0)).value());
         EXPECT_EQ(recomposed.Compare(global, 1e-9), 0);
+    }
+}
+
+// A node's global matrix by its own transform steps, parents first: the parent's
+// rotation is the one its Euler XYZ angles give, with the scaling divided out.
+FbxAffineMatrix GlobalByOwnSteps(FbxNode& node) {
+    const FbxNodeTransformData& data = node.TransformData();
+    const FbxAffineMatrix rotation = data.ComputeRotationMatrix(Read(node.LclRotation), false);
+    FbxAffineMatrix scaling;
+    scaling.ScaleRows(Read(node.LclScaling));
+    const FbxVec4 translation = data.ComputeTranslation(Read(node.LclTranslation), rotation, scaling);
+    FbxNode* parent = node.GetParent();
+    if (!parent) return data.ComposeTransform(translation, rotation, scaling);
+    const FbxAffineMatrix parentGlobal = GlobalByOwnSteps(*parent);
+    FbxAffineMatrix parentRotation;
+    parentRotation.SetEulerXYZ(parentGlobal.ExtractRotation());
+    const FbxAffineMatrix scaleShear = parentRotation.Inverse().Multiply(parentGlobal);
+    return data.ComposeTransform(
+        parentGlobal.TransformPoint(translation), parentRotation.Multiply(rotation),
+        data.ComputeGlobalScaling(scaleShear, scaling, rotation, Read(parent->LclScaling)));
+}
+
+// Whatever the evaluator saves on the way, every node's global matrix is the one
+// its own transform steps give, near the parent's gimbal lock as well.
+TEST_F(ClassicEvaluatorTest, GlobalMatricesAreTheNodesOwnTransformSteps) {
+    struct Case {
+        const char* name;
+        double parentRotation[3], parentScaling[3], childRotation[3];
+        int32_t inheritType;
+    };
+    const Case cases[] = {
+        {"near the lock", {0, 89.99999, 20}, {1, 1, 1}, {10, 0, 0}, 0},
+        {"at the lock", {15, 90, 20}, {2, 2, 2}, {10, 5, 0}, 0},
+        {"below the lock", {5, -89.9, 30}, {1, 1, 1}, {10, 20, 30}, 0},
+        {"uniform scaling", {30, 45, 60}, {2, 2, 2}, {10, 20, 30}, 0},
+        {"left-handed", {30, 45, 60}, {-1, 2, 2}, {10, 20, 30}, 0},
+        {"non-uniform scaling", {30, 45, 60}, {1, 2, 3}, {10, 20, 30}, 0},
+        {"near the lock, RSrs", {0, 89.99999, 20}, {1, 2, 3}, {10, 0, 0}, 1},
+        {"near the lock, Rrs", {0, 89.99999, 20}, {1, 2, 3}, {10, 0, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Three generations: the grandchild sees its parent's inherited rotation and shear.
+        FbxNode* parent = AddNode("parent");
+        FbxNode* child = AddNode("child", parent);
+        FbxNode* grandchild = AddNode("grandchild", child);
+        SetVector(parent->LclTranslation, 1.0, 2.0, 3.0);
+        SetVector(parent->LclRotation, c.parentRotation[0], c.parentRotation[1], c.parentRotation[2]);
+        SetVector(parent->LclScaling, c.parentScaling[0], c.parentScaling[1], c.parentScaling[2]);
+        SetVector(child->LclTranslation, 0.0, 4.0, 0.0);
+        SetVector(child->LclRotation, c.childRotation[0], c.childRotation[1], c.childRotation[2]);
+        SetVector(grandchild->LclTranslation, 2.0, 0.0, 1.0);
+        SetVector(grandchild->LclRotation, 0.0, 0.0, 40.0);
+        Set(child->InheritType, c.inheritType, FbxValueType::Enum);
+        for (FbxNode* node : {parent, child, grandchild}) {
+            const FbxAffineMatrix evaluated = node->EvaluateTransformAt(Seconds(0.0)).value();
+            const FbxAffineMatrix expected = GlobalByOwnSteps(*node);
+            double largest = 1.0;
+            double difference = 0.0;
+            for (int r = 0; r < 4; ++r) {
+                for (int k = 0; k < 4; ++k) {
+                    largest = std::max(largest, std::fabs(expected.ElementAt(r, k)));
+                    difference =
+                        std::max(difference, std::fabs(evaluated.ElementAt(r, k) - expected.ElementAt(r, k)));
+                }
+            }
+            EXPECT_LE(difference, 1e-12 * largest) << node->GetName();
+        }
+        for (FbxNode* node : {grandchild, child, parent}) FbxObject::Destroy(node);
     }
 }
 

@@ -154,10 +154,15 @@ namespace {
 
 // The rotation of a global matrix whose rows are orthogonal (a rotation with
 // scaling and no shear): the rows divided by their lengths, negated for a
-// left-handed matrix, as the Euler XYZ angles extracted from it rebuild it.
-// False for any other matrix, which takes the way through the angles.
+// left-handed matrix. Children take their parent's rotation through its Euler
+// XYZ angles; the rows are the rotation those angles rebuild, to a few units of
+// rounding, only while the rows are orthogonal to rounding and cos Y of the
+// angles is at least 1/16: towards the gimbal lock the extraction magnifies the
+// rows' rounding (as 1 / cos Y), and at it folds X and Z together. False for any
+// other matrix, which takes the way through the angles.
 bool RotationOfOrthogonalRows(const FbxAffineMatrix& global, FbxAffineMatrix& rotation) {
-    constexpr double kOrthogonal = 1e-12;
+    constexpr double kOrthogonal = 0x1p-46;
+    constexpr double kSquaredCosYFromLock = 0x1p-8;
     const FbxVec4 scaling = global.ExtractScaling();
     FbxVec4 rows[3];
     for (int row = 0; row < 3; ++row) {
@@ -169,6 +174,7 @@ bool RotationOfOrthogonalRows(const FbxAffineMatrix& global, FbxAffineMatrix& ro
         std::fabs(rows[1].Dot3(rows[2])) > kOrthogonal) {
         return false;
     }
+    if (!(rows[0][0] * rows[0][0] + rows[0][1] * rows[0][1] >= kSquaredCosYFromLock)) return false;
     rotation.LoadIdentity();
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) rotation.ElementAt(row, column) = rows[row][column];
