@@ -102,11 +102,13 @@ void FbxAnimCurveNode::UnbindLayeredNode() {
         KFCurve* store = holder->Curve();
         if (!store) continue;
         // A lent store goes back to its curve; so does a made one that a curve has
-        // taken over since (its flag cleared, or it is now a channel's store).
+        // taken over since (its flag cleared, or it is now a channel's store). A
+        // store no channel was bound to (a holder a file read added past the
+        // channels) is the layered node's own and goes with its contents.
         FbxAnimCurve* curve = ChannelCurveOf(i, 0, this);
         const bool curveHoldsIt = curve && curve->GetKFCurve() == store;
-        const bool made = i < mBorrowedFlags.Count() && mBorrowedFlags[i] != 0;
-        if (!holder->OwnsCurve() || curveHoldsIt || !made) holder->TakeCurve();
+        const bool handedOver = i < mBorrowedFlags.Count() && mBorrowedFlags[i] == 0;
+        if (!holder->OwnsCurve() || curveHoldsIt || handedOver) holder->TakeCurve();
     }
     mBorrowedFlags.Free();
 

@@ -396,6 +396,28 @@ TEST_F(FbxLegacyTakesTest, DamagedChannelsAreReportedAndReadPast) {
         {{0, 0.5}, {1, 1.0}}, "switcher visibility");
 }
 
+// A channel read into a fourth child of a three-channel property (a name repeated
+// after one passed over, or a quaternion layer's "W") gives the property nothing; its
+// store goes with the read (the leak checker sees one left behind).
+TEST_F(FbxLegacyTakesTest, ChannelsBeyondThePropertysAreDroppedWithTheirStores) {
+    const struct {
+        const char* fixture;
+        const char* property;
+    } cases[] = {{"takes6repeat_6100.fbx", "Lcl Translation"}, {"takes6quat_6100.fbx", "Lcl Rotation"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        mV6.reset();
+        mScene->Clear();
+        ASSERT_TRUE(ReadV6(c.fixture)) << Status().MessageText();
+        FbxAnimCurveNode* node =
+            TakeCurveNode(TakeNode(*mScene, "Cube"), c.property, TakeStack(*mScene, "Walk"));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->CountChannels(), 3);
+        for (int32_t channel = 0; channel < 3; ++channel) EXPECT_EQ(TakeChannelCurve(node, channel), nullptr);
+        EXPECT_EQ(node->LayeredNode(), nullptr);
+    }
+}
+
 // A scene without a thumbnail takes the one of the take's block.
 TEST_F(FbxLegacyTakesTest, TheTakesThumbnailBecomesTheScenes) {
     ASSERT_TRUE(ReadV6("takes6odd_6100.fbx")) << Status().MessageText();
