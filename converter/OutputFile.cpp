@@ -13,7 +13,7 @@ bool OutputFile::Create(const std::string& path, Form form) {
     mPath = path;
     mUsed = 0;
     mFailed = false;
-    return mFile.Open(path.c_str(), vuvuvu::FbxOpenMode::eCreate, form == Form::eBinary);
+    return mFile.CreateReplacing(path.c_str(), form == Form::eBinary);
 }
 
 void OutputFile::PutText(std::string_view text) {
@@ -42,17 +42,15 @@ void OutputFile::Drain() {
 bool OutputFile::Finish() {
     if (!mFile.IsOpen()) return false;
     Drain();
-    // Close flushes the stream; a full disk often shows only there.
-    const bool closed = mFile.Close();
-    if (mFailed || !closed) {
-        vuvuvu::FbxDeleteFile(mPath.c_str());
-        return false;
-    }
-    return true;
+    // Closing flushes the stream; a full disk often shows only there.
+    if (!mFailed && mFile.CloseReplacing()) return true;
+    Discard();
+    return false;
 }
 
 void OutputFile::Discard() {
     mFile.Close();
+    // Removes the name itself: a link goes, what it points at stays.
     vuvuvu::FbxDeleteFile(mPath.c_str());
 }
 

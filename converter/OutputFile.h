@@ -1,8 +1,9 @@
 #pragma once
 // One output file of the converter, written through a buffer. Numbers go out
 // little-endian whatever the host, texts as an int32 length and their bytes.
-// Every write, the flush and the close are checked, and a file that failed is
-// deleted: a run never leaves a partial output behind.
+// The bytes go to a new file beside the name, which takes the name only once
+// every write, the flush and the close succeeded: a symbolic link of that name is
+// replaced, never written through, and a run never leaves a partial output behind.
 
 #include <bit>
 #include <cstddef>
@@ -20,13 +21,14 @@ public:
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    // A file opened and never finished is closed and deleted.
+    // A file opened and never finished is dropped as a failed one.
     ~OutputFile();
 
     // How line ends are written: as they are, or in the platform's text form.
     enum class Form { eBinary, eText };
 
-    // Creates or truncates the file; false when it cannot be created.
+    // Opens the new file for the path; false when it cannot be created or the path
+    // is a folder. Whatever is at the path stays as it is until Finish.
     bool Create(const std::string& path, Form form = Form::eBinary);
 
     void PutInt32(int32_t value) { PutWord(static_cast<uint32_t>(value)); }
@@ -49,8 +51,10 @@ public:
         }
     }
 
-    // Writes what is buffered and closes the file; false, with the file deleted,
-    // when any write, the flush or the close failed.
+    // Writes what is buffered, closes the file and puts it in place of the path
+    // (a link or file there is replaced). False when any write, the flush, the close
+    // or the rename failed: then the new file is deleted and so is what the path
+    // named, which would otherwise pass for this run's output.
     bool Finish();
 
 private:

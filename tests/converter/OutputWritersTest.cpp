@@ -9,11 +9,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "converter/AnimationFileWriter.h"
 #include "converter/ConversionRecords.h"
 #include "converter/ModelFileWriter.h"
+#include "tests/base/FbxTempFolder.h"
 #include "tests/converter/ExtractionTestSupport.h"
 
 namespace tarvik::extraction_test {
@@ -93,11 +97,18 @@ TEST(ModelFileWriter, NoMeshWritesNothingAndSucceeds) {
     EXPECT_FALSE(FileExists(path + ".txt"));
 }
 
+// A missing folder on the way, or a folder of the output's name: refused before
+// "Start Convert", the folder left as it is.
 TEST(ModelFileWriter, FileThatCannotBeCreatedFails) {
-    const std::string path = TestOutputPath("missing-folder/scene.bin");
-    ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(WriteModelFile(TwoMeshModel(), path));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed Convert " + path + "\n");
+    const std::string folder = TestOutputPath("scene.bin");
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {TestOutputPath("missing-folder/scene.bin"), folder}) {
+        SCOPED_TRACE(path);
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(WriteModelFile(TwoMeshModel(), path));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed Convert " + path + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 // 30 frames of two bones, each frame's matrix numbered by bone and frame.
@@ -217,6 +228,107 @@ TEST(OutputWriters, FailedWritesReportAndLeaveNoPartialFile) {
               "Start Convert " + keptPath + "\nOutput Textfile.\nFailed Convert " + keptPath + ".txt\n");
     EXPECT_EQ(ReadFileBytes(keptPath), whole);
     EXPECT_FALSE(FileExists(keptPath + ".txt"));
+}
+
+// Every entry below a folder, links not followed: a link by its target, a file by
+// its bytes.
+std::map<std::string, std::string> EntriesUnder(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            const std::vector<unsigned char> bytes = ReadFileBytes(entry.path().string());
+            entries[name] = std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return entries;
+}
+
+// What may already hold an output's name: links out of the output folder (to a
+// file, to nothing, to a folder), a second name of a file outside, a plain file.
+// The outputs take the names and nothing outside changes.
+TEST(OutputWriters, AnOutputReplacesWhatHoldsItsNameNeverWhatThatNames) {
+    enum class Planted { eLinkToFile, eDanglingLink, eLinkToFolder, eHardLink, ePlainFile };
+    struct Case {
+        const char* label;
+        Planted planted;
+    };
+    const Case cases[] = {
+        {"link to a file outside", Planted::eLinkToFile},
+        {"dangling link", Planted::eDanglingLink},
+        {"link to a folder", Planted::eLinkToFolder},
+        {"second name of a file outside", Planted::eHardLink},
+        {"plain file", Planted::ePlainFile},
+    };
+    namespace fs = std::filesystem;
+    const ConversionContext context = TwoMeshModel();
+    const std::string summary = ModelSummaryText(context);
+    const std::string reference = TestOutputPath("reference.bin");
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(WriteModelFile(context, reference));
+    ::testing::internal::GetCapturedStdout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        vuvuvu::testing_support::TempFolder root;
+        const fs::path out = root.Path() / "out";
+        const fs::path outside = root.Path() / "outside";
+        fs::create_directories(out);
+        fs::create_directories(outside / "folder");
+        const std::string path = (out / "scene.fbx.bin").string();
+        for (const std::string leaf : {"scene.fbx.bin", "scene.fbx.bin.txt"}) {
+            const fs::path name = out / leaf;
+            const fs::path victim = outside / leaf;
+            std::ofstream(victim) << "precious";
+            switch (c.planted) {
+                case Planted::eLinkToFile:
+                    fs::create_symlink(victim, name);
+                    break;
+                case Planted::eDanglingLink:
+                    fs::create_symlink(outside / ("absent." + leaf), name);
+                    break;
+                case Planted::eLinkToFolder:
+                    fs::create_symlink(outside / "folder", name);
+                    break;
+                case Planted::eHardLink:
+                    fs::create_hard_link(victim, name);
+                    break;
+                case Planted::ePlainFile:
+                    std::ofstream(name) << "an older output";
+                    break;
+            }
+        }
+        const std::map<std::string, std::string> before = EntriesUnder(outside);
+
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(WriteModelFile(context, path));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Start Convert " + path + "\nOutput Textfile.\n");
+        EXPECT_EQ(EntriesUnder(outside), before);
+        EXPECT_EQ(EntriesUnder(out), (std::map<std::string, std::string>{
+                                         {"scene.fbx.bin", ReadFileText(reference)},
+                                         {"scene.fbx.bin.txt", summary}}));
+    }
+}
+
+// A write that fails removes the name it was to take; a link there goes, the file
+// it names stays whole.
+TEST(OutputWriters, AFailedOutputRemovesALinkAtItsNameNotWhatItNames) {
+    namespace fs = std::filesystem;
+    vuvuvu::testing_support::TempFolder root;
+    const fs::path victim = root.Path() / "victim.anm";
+    std::ofstream(victim) << "precious";
+    fs::create_directories(root.Path() / "out");
+    const std::string path = (root.Path() / "out" / "small.anm").string();
+    fs::create_symlink(victim, path);
+    const ConversionContext animation = ThirtyFrames();
+    std::string console;
+    EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteAnimationFile(animation, path); }, 1000, console));
+    EXPECT_EQ(console, "Start Convert " + path + "\nFailed Convert " + path + "\n");
+    EXPECT_EQ(ReadFileText(victim.string()), "precious");
+    EXPECT_TRUE(fs::is_empty(root.Path() / "out"));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "vuvuvu/base/platform/FbxPlatformRandom.h"
+
 namespace vuvuvu::platform {
 
 namespace {
@@ -222,6 +224,36 @@ std::FILE* CreateUniqueTempFile(char* pathTemplate) {
         return nullptr;
     }
     return file;
+}
+
+std::FILE* CreateUniqueFile(char* pathTemplate, const char* mode) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr size_t kRandom = 6;
+    const size_t length = pathTemplate ? std::strlen(pathTemplate) : 0;
+    if (!mode || length < kRandom || std::strcmp(pathTemplate + length - kRandom, "XXXXXX") != 0) return nullptr;
+    char* name = pathTemplate + length - kRandom;
+    // mkstemp would do but for its mode 0600; O_EXCL also refuses a planted link.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kRandom];
+        if (!FillRandomBytes(random, sizeof random)) return nullptr;
+        for (size_t i = 0; i < kRandom; ++i) name[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        const int descriptor = open(pathTemplate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        std::FILE* file = fdopen(descriptor, mode);
+        if (!file) {
+            close(descriptor);
+            unlink(pathTemplate);
+        }
+        return file;
+    }
+    return nullptr;
+}
+
+bool ReplacePath(const char* from, const char* to) {
+    return from && to && rename(from, to) == 0;
 }
 
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds) {

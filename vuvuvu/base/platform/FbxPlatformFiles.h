@@ -73,6 +73,17 @@ bool RemoveFileBelow(const char* trusted, const char* relative);
 
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
 
+// ---- files that appear whole or not at all
+// Creates a new file from pathTemplate, a path ending in "XXXXXX" that is rewritten to
+// the name chosen; never an existing entry, nor through a symbolic link. Unlike
+// CreateUniqueTempFile the file gets the permissions of any new file (0666 less the
+// umask), as it is meant to become an output under another name. Opened for writing
+// with the stdio mode text ("wb", "w"); null on failure.
+std::FILE* CreateUniqueFile(char* pathTemplate, const char* mode);
+// rename(2): `from` takes the place of `to` in one step. An entry named `to` is
+// replaced itself, a symbolic link included (never what it points at); a folder is not.
+bool ReplacePath(const char* from, const char* to);
+
 // stdio with 64-bit positions. The mode text is the usual fopen text ("rb", "w+t" ...).
 std::FILE* OpenFile(const char* path, const char* mode);
 int SeekFile(std::FILE* file, int64_t offset, int origin);
