@@ -1,5 +1,7 @@
 #include "converter/AnimationSampler.h"
 
+#include <string>
+
 #include "converter/EngineRotation.h"
 #include "converter/ExtractionError.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
@@ -91,6 +93,10 @@ vuvuvu::FbxTimeSpan StackSpan(const vuvuvu::FbxScene& scene, const vuvuvu::FbxAn
 
 }  // namespace
 
+uint64_t AnimationMatrixLimit(uint64_t inputBytes) {
+    return kAnimationMatrixFloor + inputBytes / kInputBytesPerMatrix;
+}
+
 BoneTrack SampleBoneFrames(const ConversionContext& context, const vuvuvu::FbxNode& node,
                            vuvuvu::FbxAnimLayer* layer, int64_t startTicks, int32_t frameCount) {
     ChannelCurves rotation(node.LclRotation, layer);
@@ -129,13 +135,13 @@ void SampleAnimation(ConversionContext& context, const vuvuvu::FbxScene& scene) 
     if (frames <= 0) return;
     if (frames > INT32_MAX) throw ExtractionError("animation span too long");
     const int32_t frameCount = static_cast<int32_t>(frames);
-    context.frameCount = frameCount;
-
     const size_t boneCount = context.bones.size();
-    size_t trackBytes = 0;
-    if (__builtin_mul_overflow(size_t(frameCount), sizeof(Matrix4f), &trackBytes) ||
-        __builtin_mul_overflow(trackBytes, boneCount, &trackBytes))
-        throw ExtractionError("out of memory");
+    uint64_t matrices = 0;
+    if (__builtin_mul_overflow(uint64_t(frameCount), uint64_t(boneCount), &matrices) ||
+        matrices > AnimationMatrixLimit(context.inputBytes))
+        throw ExtractionError("animation span too long for the file: " + std::to_string(frameCount) +
+                              " frames x " + std::to_string(boneCount) + " bones");
+    context.frameCount = frameCount;
 
     vuvuvu::FbxAnimLayer* layer = stack->GetLayer(0);
     const Matrix4f rest = RestMatrix(context.ueModel);

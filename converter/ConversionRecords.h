@@ -125,6 +125,7 @@ struct ConversionContext {
     int32_t skeletonCount = 0;
     bool ueModel = false;     // "--uemodel"
     bool rootNoMove = false;  // "--rootnomove"
+    uint64_t inputBytes = 0;  // the input file's size, which bounds the sampled animation
 
     // Filled with bones by CollectSkeleton; never written to a file.
     BoneNameIndex boneByName;

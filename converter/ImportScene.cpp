@@ -1,5 +1,7 @@
 #include "converter/ImportScene.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "converter/ConsoleLines.h"
@@ -50,6 +52,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
             PrintLine({"Failed Import ", inputPath});
             return false;
     }
+    context.inputBytes = uint64_t(std::max<int64_t>(0, vuvuvu::FbxFileSizeOnDisk(inputPath.c_str())));
 
     ManagerHolder manager;
     ObjectHolder scene;

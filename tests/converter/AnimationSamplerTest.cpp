@@ -172,14 +172,42 @@ TEST_F(AnimationSampler, FrameCountAndTimesFollowTheSpan) {
     }
 }
 
+// The span sets frames x bones without a key to back it: past the bound the file's
+// size sets (here the floor alone), the sampler refuses before it allocates a track.
+// Without bones a span asks for no matrix at all.
 TEST_F(AnimationSampler, SpanTooLongFails) {
-    Stack(0, (int64_t(INT32_MAX) + 1) * kTicksPerFrame);
-    Bone("hip");
-    try {
-        Sample();
-        ADD_FAILURE() << "no error";
-    } catch (const ExtractionError& error) {
-        EXPECT_STREQ(error.what(), "animation span too long");
+    struct Case {
+        const char* name;
+        int64_t frames;
+        int bones;
+        const char* error;  // null: frames without tracks
+    };
+    const int64_t pastFloor = int64_t(kAnimationMatrixFloor / 2) + 1;
+    const Case cases[] = {
+        {"more frames than an int32", int64_t(INT32_MAX) + 1, 1, "animation span too long"},
+        {"past the bound of a small file", pastFloor, 2,
+         "animation span too long for the file: 1048577 frames x 2 bones"},
+        {"no bones", INT32_MAX, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Stack(0, c.frames * kTicksPerFrame);
+        for (int b = 0; b < c.bones; ++b) Bone(("bone" + std::to_string(b)).c_str());
+        ConversionContext context;
+        CollectSkeleton(context, *mScene);
+        try {
+            SampleAnimation(context, *mScene);
+            EXPECT_EQ(c.error, nullptr);
+            EXPECT_EQ(context.frameCount, c.frames);
+            EXPECT_TRUE(context.tracks.empty());
+        } catch (const ExtractionError& error) {
+            ASSERT_NE(c.error, nullptr) << error.what();
+            EXPECT_STREQ(error.what(), c.error);
+            EXPECT_EQ(context.frameCount, 0);
+            EXPECT_TRUE(context.tracks.empty());
+        }
     }
 }
 
