@@ -485,7 +485,8 @@ TEST(FbxDiskFile, ReplacingFileTakesTheNameOnlyWhenClosedWhole) {
     WriteBytes(path, "old");
     auto names = [&] {
         std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder.Path())) found.push_back(entry.path().string());
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            found.push_back(entry.path().string());
         return found;
     };
     {

@@ -307,9 +307,9 @@ TEST(OutputWriters, AnOutputReplacesWhatHoldsItsNameNeverWhatThatNames) {
         EXPECT_TRUE(WriteModelFile(context, path));
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Start Convert " + path + "\nOutput Textfile.\n");
         EXPECT_EQ(EntriesUnder(outside), before);
-        EXPECT_EQ(EntriesUnder(out), (std::map<std::string, std::string>{
-                                         {"scene.fbx.bin", ReadFileText(reference)},
-                                         {"scene.fbx.bin.txt", summary}}));
+        EXPECT_EQ(EntriesUnder(out),
+                  (std::map<std::string, std::string>{{"scene.fbx.bin", ReadFileText(reference)},
+                                                      {"scene.fbx.bin.txt", summary}}));
     }
 }
 

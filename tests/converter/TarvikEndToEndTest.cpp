@@ -187,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          "Start Convert scene.fbx.anm", "Failed Convert scene.fbx.anm"}),
                    {"scene.fbx", "scene.fbx.bin", "scene.fbx.bin.txt"}}));
 
-// Scenes whose normals the extraction cannot read, or whose span asks for more
-// frames than its file could back, end the run before any file.
+// Scenes whose normals the extraction cannot read end the run before any file.
 INSTANTIATE_TEST_SUITE_P(
     BadInput, TarvikFailure,
     ::testing::Values(FailingRun{"normals by polygon",
@@ -202,14 +201,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  "",
                                  {"Start Import scene.fbx",
                                   "Failed Extract scene.fbx: normals: index outside its values"},
-                                 {"scene.fbx"}},
-                      FailingRun{"span of a day and more",
-                                 "converter7_longspan_7400.fbx",
-                                 "",
-                                 {"Start Import scene.fbx", "Not Found TextureFile. Replace to [Texture0.dds]",
-                                  "Failed Extract scene.fbx: animation span too long for the file: 5999970 "
-                                  "frames x 3 bones"},
                                  {"scene.fbx"}}));
+
+// A take that runs on to 100,000 s asks for six million frames of three bones, more
+// than its 19 KB could back: refused before any track is sampled.
+INSTANTIATE_TEST_SUITE_P(
+    SpanPastItsFile, TarvikFailure,
+    ::testing::Values(FailingRun{
+        "span of a day and more",
+        "converter7_longspan_7400.fbx",
+        "",
+        {"Start Import scene.fbx", "Not Found TextureFile. Replace to [Texture0.dds]",
+         "Failed Extract scene.fbx: animation span too long for the file: 5999970 frames x "
+         "3 bones"},
+        {"scene.fbx"}}));
 
 }  // namespace
 }  // namespace tarvik::testing
