@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "FbxDeformerTestSupport.h"
+#include "tests/support/FbxTestClasses.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxNurbs.h"
+#include "vuvuvu/geometry/FbxNurbsCurve.h"
+#include "vuvuvu/geometry/FbxNurbsSurface.h"
+#include "vuvuvu/geometry/FbxSubDiv.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/geometry/FbxTexture.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxSkeleton.h"
 
 namespace vuvuvu {
 namespace {
@@ -119,6 +128,78 @@ TEST_F(GeometryClassTest, SceneFixupsResolveIndexFormChannels) {
     EXPECT_EQ(layer.GetMaterialChannel(), nullptr);
     EXPECT_EQ(layer.GetTextureChannelOfType(FbxLayerKind::eDiffuseTexture), nullptr);
     EXPECT_EQ(geometry->RegisteredCount(), 0);
+}
+
+// Answers the mesh's type code without being a mesh.
+class ImpostorMesh : public FbxGeometry {
+public:
+    static FbxClassHandle ClassId;
+    using FbxGeometry::FbxGeometry;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<ImpostorMesh>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    int32_t GetAttributeType() const override { return eMesh; }
+};
+FbxClassHandle ImpostorMesh::ClassId;
+
+const FbxClassRow kImpostorMeshRows[] = {
+    {FbxClassTable::kProgramPlace, &ImpostorMesh::ClassId, "TestImpostorMesh", &FbxGeometry::ClassId,
+     ImpostorMesh::Allocate, nullptr, nullptr, nullptr},
+};
+const FbxClassRowSet kImpostorMeshRowSet = {"geometry-impostor-mesh-test", kImpostorMeshRows, {}};
+const FbxTestClassRegistrar kImpostorMeshRegistrar(kImpostorMeshRowSet);
+
+// The node's geometry decides when it is of the kind asked for; otherwise the
+// first attribute of that kind does, and either way only when its class fits.
+TEST_F(GeometryClassTest, NodeGeometryGettersTakeTheGeometryThenTheFirstOfTheKind) {
+    enum Made { eMesh, eCurve, eSurface, eSubDiv, eNurbs, eSkeleton, eImpostor };
+    auto make = [this](Made kind) -> FbxNodeAttribute* {
+        switch (kind) {
+            case eMesh: return FbxMesh::Create(mManager, "mesh");
+            case eCurve: return FbxNurbsCurve::Create(mManager, "curve");
+            case eSurface: return FbxNurbsSurface::Create(mManager, "surface");
+            case eSubDiv: return FbxSubDiv::Create(mManager, "subdiv");
+            case eNurbs: return FbxNurbs::Create(mManager, "nurbs");
+            case eSkeleton: return FbxSkeleton::Create(mManager, "skeleton");
+            case eImpostor:
+                return static_cast<FbxNodeAttribute*>(mManager->CreateObjectOfClass(ImpostorMesh::ClassId, "x"));
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Made> attributes;
+        int32_t defaultIndex;
+        // The index each getter answers (mesh, curve, surface, subdivision), -1 for null.
+        int32_t expected[4];
+    };
+    const Case cases[] = {
+        {"each kind once", {eMesh, eCurve, eSurface, eSubDiv}, 0, {0, 1, 2, 3}},
+        {"the default is no geometry", {eSkeleton, eMesh}, 0, {1, -1, -1, -1}},
+        {"the default geometry comes first", {eMesh, eNurbs, eMesh}, 2, {2, -1, -1, -1}},
+        {"a geometry of another kind", {eMesh, eNurbs, eMesh}, 1, {0, -1, -1, -1}},
+        {"the geometry's code without its class", {eImpostor, eMesh}, 0, {-1, -1, -1, -1}},
+        {"the first of the code without its class", {eSkeleton, eImpostor, eMesh}, 0, {-1, -1, -1, -1}},
+        {"no attribute", {}, 0, {-1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FbxNode* node = Node(c.what);
+        std::vector<FbxNodeAttribute*> attached;
+        for (Made kind : c.attributes) {
+            attached.push_back(make(kind));
+            ASSERT_TRUE(node->AttachNodeAttribute(attached.back()));
+        }
+        if (!attached.empty()) {
+            ASSERT_TRUE(node->SetDefaultAttributeIndex(c.defaultIndex));
+        }
+        const FbxNodeAttribute* answers[4] = {node->MeshAttribute(), node->NurbsCurveAttribute(),
+                                              node->NurbsSurfaceAttribute(), node->SubDivAttribute()};
+        for (int g = 0; g < 4; ++g) {
+            EXPECT_EQ(answers[g], c.expected[g] < 0 ? nullptr : attached[c.expected[g]]) << "getter " << g;
+        }
+    }
 }
 
 }  // namespace

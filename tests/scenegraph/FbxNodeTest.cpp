@@ -6,10 +6,19 @@
 #include <string>
 
 #include "FbxSceneGraphTestSupport.h"
+#include "tests/support/FbxTestClasses.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
+#include "vuvuvu/scenegraph/FbxCameraStereo.h"
+#include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
+#include "vuvuvu/scenegraph/FbxMarker.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxNodeNameIndex.h"
+#include "vuvuvu/scenegraph/FbxNull.h"
+#include "vuvuvu/scenegraph/FbxOpticalReference.h"
+#include "vuvuvu/scenegraph/FbxSkeleton.h"
 
 namespace vuvuvu {
 namespace {
@@ -261,6 +270,80 @@ TEST_F(FbxNodeTest, TypeNameFollowsTheDefaultAttribute) {
     EXPECT_STREQ(flags.TextAt(0), "Null");
     node->AttachNodeAttribute(Attribute("attribute"));
     EXPECT_STREQ(node->GetTypeNameText().Text(), "NodeAttribute");
+}
+
+// Answers the skeleton's type code without being a skeleton.
+class ImpostorSkeleton : public FbxNodeAttribute {
+public:
+    static FbxClassHandle ClassId;
+    using FbxNodeAttribute::FbxNodeAttribute;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<ImpostorSkeleton>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    int32_t GetAttributeType() const override { return eSkeleton; }
+};
+FbxClassHandle ImpostorSkeleton::ClassId;
+
+const FbxClassRow kImpostorRows[] = {
+    {kOwn, &ImpostorSkeleton::ClassId, "TestImpostorSkeleton", &FbxNodeAttribute::ClassId,
+     ImpostorSkeleton::Allocate, nullptr, nullptr, nullptr},
+};
+const FbxClassRowSet kImpostorRowSet = {"scenegraph-node-impostor-test", kImpostorRows, {}};
+const FbxTestClassRegistrar kImpostorRegistrar(kImpostorRowSet);
+
+TEST_F(FbxNodeTest, TypedGettersAnswerTheDefaultAttributeOfTheirKindOnly) {
+    using Getter = FbxNodeAttribute* (*)(const FbxNode&);
+    struct Kind {
+        const char* name;
+        FbxNodeAttribute* attribute;
+        Getter getter;  // null: no getter answers this kind
+    };
+    const Kind kinds[] = {
+        {"null", FbxNull::Create(mManager, "null"),
+         [](const FbxNode& n) -> FbxNodeAttribute* { return n.NullAttribute(); }},
+        {"marker", FbxMarker::Create(mManager, "marker"),
+         [](const FbxNode& n) -> FbxNodeAttribute* { return n.MarkerAttribute(); }},
+        {"skeleton", FbxSkeleton::Create(mManager, "skeleton"),
+         [](const FbxNode& n) -> FbxNodeAttribute* { return n.GetSkeleton(); }},
+        {"camera", FbxCamera::Create(mManager, "camera"),
+         [](const FbxNode& n) -> FbxNodeAttribute* { return n.GetCamera(); }},
+        {"camera switcher", FbxCameraSwitcher::Create(mManager, "switcher"),
+         [](const FbxNode& n) -> FbxNodeAttribute* { return n.GetCameraSwitcher(); }},
+        {"light", FbxLight::Create(mManager, "light"),
+         [](const FbxNode& n) -> FbxNodeAttribute* { return n.GetLight(); }},
+        {"optical reference", FbxOpticalReference::Create(mManager, "optical"),
+         [](const FbxNode& n) -> FbxNodeAttribute* { return n.OpticalReferenceAttribute(); }},
+        // A camera by class, but of its own code.
+        {"stereo camera", FbxCameraStereo::Create(mManager, "stereo"), nullptr},
+        {"skeleton's code only",
+         static_cast<FbxNodeAttribute*>(mManager->CreateObjectOfClass(ImpostorSkeleton::ClassId, "impostor")),
+         nullptr},
+        {"no kind", Attribute("plain"), nullptr},
+    };
+    for (const Kind& attached : kinds) {
+        ASSERT_NE(attached.attribute, nullptr) << attached.name;
+        FbxNode* node = Node(attached.name);
+        node->AttachNodeAttribute(attached.attribute);
+        for (const Kind& asked : kinds) {
+            if (!asked.getter) continue;
+            EXPECT_EQ(asked.getter(*node), &asked == &attached ? attached.attribute : nullptr)
+                << asked.name << " getter on " << attached.name;
+        }
+    }
+
+    // Only the default attribute counts.
+    FbxNode* both = Node("both");
+    FbxLight* light = FbxLight::Create(mManager, "second light");
+    FbxCamera* camera = FbxCamera::Create(mManager, "second camera");
+    both->AttachNodeAttribute(light);
+    both->AttachNodeAttribute(camera);
+    EXPECT_EQ(both->GetLight(), light);
+    EXPECT_EQ(both->GetCamera(), nullptr);
+    both->SetDefaultAttributeIndex(1);
+    EXPECT_EQ(both->GetLight(), nullptr);
+    EXPECT_EQ(both->GetCamera(), camera);
+    EXPECT_EQ(Node("bare")->GetSkeleton(), nullptr);
 }
 
 TEST_F(FbxNodeTest, Materials) {

@@ -125,6 +125,10 @@ void FbxRegisterGeometry() {
     FbxUpper().blendShapeChannel.Bind(FbxBlendShapeChannel::ClassId);
     FbxUpper().shape.Bind(FbxShape::ClassId);
     FbxUpper().geometry.Bind(FbxGeometry::ClassId);
+    FbxUpper().mesh.Bind(FbxMesh::ClassId);
+    FbxUpper().nurbsCurve.Bind(FbxNurbsCurve::ClassId);
+    FbxUpper().nurbsSurface.Bind(FbxNurbsSurface::ClassId);
+    FbxUpper().subDiv.Bind(FbxSubDiv::ClassId);
     FbxUpper().geometryWeightedMap.Bind(FbxGeometryWeightedMap::ClassId);
     FbxUpper().surfaceMaterial.Bind(FbxSurfaceMaterial::ClassId);
     FbxUpper().implementation.Bind(FbxImplementation::ClassId);

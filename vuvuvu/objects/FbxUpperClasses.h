@@ -28,6 +28,8 @@ struct FbxUpperClasses {
     // Bound by geometry.
     FbxClassSlot deformer, skin, cluster, blendShape, blendShapeChannel, shape, geometry, geometryWeightedMap,
         surfaceMaterial, implementation, texture, fileTexture, bindingTable;
+    // The geometry kinds a node answers by type (FbxNode::MeshAttribute ...).
+    FbxClassSlot mesh, nurbsCurve, nurbsSurface, subDiv;
     // Bound by the characters, constraints and scene extras.
     FbxClassSlot constraint, character, characterPose, controlSetPlug, pose, cache, thumbnail;
 };

@@ -6,13 +6,20 @@
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
+#include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 #include "vuvuvu/scenegraph/FbxCharacterLinkOwner.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
+#include "vuvuvu/scenegraph/FbxMarker.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxNodeLinks.h"
 #include "vuvuvu/scenegraph/FbxNodeReferrer.h"
+#include "vuvuvu/scenegraph/FbxNull.h"
+#include "vuvuvu/scenegraph/FbxOpticalReference.h"
 #include "vuvuvu/scenegraph/FbxPointerSet.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxSkeleton.h"
 
 namespace vuvuvu {
 
@@ -344,6 +351,76 @@ FbxNodeAttribute* FbxNode::GetGeometry() const {
         default:
             return nullptr;
     }
+}
+
+namespace {
+
+// The node's default attribute when it is of the kind: its type code and its class.
+template <typename Kind>
+Kind* DefaultAttributeOfKind(const FbxNode& node, int32_t type) {
+    FbxNodeAttribute* attribute = node.GetNodeAttribute();
+    if (!attribute || attribute->GetAttributeType() != type || !attribute->IsA(Kind::ClassId)) return nullptr;
+    return static_cast<Kind*>(attribute);
+}
+
+}  // namespace
+
+FbxNull* FbxNode::NullAttribute() const {
+    return DefaultAttributeOfKind<FbxNull>(*this, FbxNodeAttribute::eNull);
+}
+
+FbxMarker* FbxNode::MarkerAttribute() const {
+    return DefaultAttributeOfKind<FbxMarker>(*this, FbxNodeAttribute::eMarker);
+}
+
+FbxSkeleton* FbxNode::GetSkeleton() const {
+    return DefaultAttributeOfKind<FbxSkeleton>(*this, FbxNodeAttribute::eSkeleton);
+}
+
+FbxCamera* FbxNode::GetCamera() const {
+    return DefaultAttributeOfKind<FbxCamera>(*this, FbxNodeAttribute::eCamera);
+}
+
+FbxCameraSwitcher* FbxNode::GetCameraSwitcher() const {
+    return DefaultAttributeOfKind<FbxCameraSwitcher>(*this, FbxNodeAttribute::eCameraSwitcher);
+}
+
+FbxLight* FbxNode::GetLight() const {
+    return DefaultAttributeOfKind<FbxLight>(*this, FbxNodeAttribute::eLight);
+}
+
+FbxOpticalReference* FbxNode::OpticalReferenceAttribute() const {
+    return DefaultAttributeOfKind<FbxOpticalReference>(*this, FbxNodeAttribute::eOpticalReference);
+}
+
+FbxNodeAttribute* FbxNode::GeometryAttributeOfKind(int32_t type, FbxClassHandle kindClass) const {
+    FbxNodeAttribute* candidate = GetGeometry();
+    if (!candidate || candidate->GetAttributeType() != type) {
+        candidate = nullptr;
+        const int32_t count = GetNodeAttributeCount();
+        for (int32_t i = 0; i < count && !candidate; ++i) {
+            auto* attribute = static_cast<FbxNodeAttribute*>(RootProperty().GetSourceObject(AttributeFilter(), i));
+            if (attribute && attribute->GetAttributeType() == type) candidate = attribute;
+        }
+    }
+    // The first of the kind decides: one of another class hides any later one.
+    return candidate && candidate->IsA(kindClass) ? candidate : nullptr;
+}
+
+FbxNodeAttribute* FbxNode::MeshAttribute() const {
+    return GeometryAttributeOfKind(FbxNodeAttribute::eMesh, FbxUpper().mesh.Get());
+}
+
+FbxNodeAttribute* FbxNode::NurbsCurveAttribute() const {
+    return GeometryAttributeOfKind(FbxNodeAttribute::eNurbsCurve, FbxUpper().nurbsCurve.Get());
+}
+
+FbxNodeAttribute* FbxNode::NurbsSurfaceAttribute() const {
+    return GeometryAttributeOfKind(FbxNodeAttribute::eNurbsSurface, FbxUpper().nurbsSurface.Get());
+}
+
+FbxNodeAttribute* FbxNode::SubDivAttribute() const {
+    return GeometryAttributeOfKind(FbxNodeAttribute::eSubDiv, FbxUpper().subDiv.Get());
 }
 
 bool FbxNode::SetDefaultAttributeIndex(int32_t index, FbxErrorState* status) {

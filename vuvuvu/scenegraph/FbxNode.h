@@ -22,11 +22,18 @@
 
 namespace vuvuvu {
 
+class FbxCamera;
+class FbxCameraSwitcher;
 class FbxErrorState;
+class FbxLight;
+class FbxMarker;
 class FbxNodeAttribute;
 class FbxNodeEvaluator;
 class FbxNodeReferrer;
+class FbxNull;
+class FbxOpticalReference;
 class FbxPointerSet;
+class FbxSkeleton;
 struct FbxNodePivotConversion;
 struct FbxNodeEvaluatedTransform;
 
@@ -143,6 +150,25 @@ public:
     // The default attribute when it is a geometry (its type code one of the
     // geometry kinds and its class derived from "FbxGeometry"); null otherwise.
     FbxNodeAttribute* GetGeometry() const;
+    // The default attribute when its type code is the kind's and its class
+    // derives from the kind's class; null otherwise. A stereo camera answers its
+    // own code, so GetCamera does not find it.
+    FbxNull* NullAttribute() const;
+    FbxMarker* MarkerAttribute() const;
+    FbxSkeleton* GetSkeleton() const;
+    FbxCamera* GetCamera() const;
+    FbxCameraSwitcher* GetCameraSwitcher() const;
+    FbxLight* GetLight() const;
+    FbxOpticalReference* OpticalReferenceAttribute() const;
+    // The geometry kinds: GetGeometry when it has the kind's type code, else the
+    // first attribute with that code, in index order; the answer only when its
+    // class derives from the kind's (FbxMesh, FbxNurbsCurve, FbxNurbsSurface,
+    // FbxSubDiv), null otherwise. Those classes live above this layer, so the
+    // answer comes as its base, to be cast there.
+    FbxNodeAttribute* MeshAttribute() const;
+    FbxNodeAttribute* NurbsCurveAttribute() const;
+    FbxNodeAttribute* NurbsSurfaceAttribute() const;
+    FbxNodeAttribute* SubDivAttribute() const;
     int32_t GetDefaultAttributeIndex() const;
     // False with code 4 outside the attributes.
     bool SetDefaultAttributeIndex(int32_t index, FbxErrorState* status = nullptr);
@@ -381,6 +407,7 @@ public:
     }
 
 private:
+    FbxNodeAttribute* GeometryAttributeOfKind(int32_t type, FbxClassHandle kindClass) const;
     void SetPivotVector(PivotSet set, FbxNodePivotSet::Vector which, const FbxVec4& value) {
         mPivots.SetVector(set, which, value);
         ForgetEvaluatedStates();
