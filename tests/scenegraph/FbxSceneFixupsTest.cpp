@@ -7,6 +7,7 @@
 #include "FbxSceneTestClasses.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxSkeleton.h"
 
 namespace vuvuvu {
 namespace {
@@ -15,19 +16,6 @@ using testing_support::TestLayeredGeometry;
 using Mode = FbxLayerReferenceMode;
 using Kind = FbxLayerChannelKind;
 using Channel = TestLayeredGeometry::Channel;
-
-// A bone attribute: the passes know a skeleton by its type code.
-class TestBone : public FbxNodeAttribute {
-public:
-    static FbxClassHandle ClassId;
-    using FbxNodeAttribute::FbxNodeAttribute;
-    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
-        return AllocateAs<TestBone>(manager, name, source);
-    }
-    FbxClassHandle GetClassHandle() const override { return ClassId; }
-    int32_t GetAttributeType() const override { return eSkeleton; }
-};
-FbxClassHandle TestBone::ClassId;
 
 class FbxSceneFixupsTest : public SceneGraphTest {
 protected:
@@ -220,12 +208,9 @@ TEST_F(FbxSceneFixupsTest, TextureChannelsBecomeNodeConnectionsWithStrayIndicesC
 }
 
 TEST_F(FbxSceneFixupsTest, OldSkeletonsBelowOtherNodesInheritRSrs) {
-    const FbxClassHandle boneClass =
-        mManager->AddClassRecord("TestBone", FbxNodeAttribute::ClassId, TestBone::Allocate);
-    TestBone::ClassId = boneClass;
     auto makeBone = [&](const char* name, bool legacy) {
         FbxNode* node = Node(name);
-        node->SetNodeAttribute(static_cast<FbxNodeAttribute*>(mManager->CreateObjectOfClass(boneClass, name)));
+        node->SetNodeAttribute(FbxSkeleton::Create(mManager, name));
         node->SetInheritType(2);
         node->SetLegacyModelVersion(legacy);
         return node;

@@ -8,7 +8,6 @@
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxTextureFileNames.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
 
@@ -34,13 +33,6 @@ FbxVideo* MakeVideo(FbxObjectManager& manager, const char* name, const FbxCharSt
     video->SetFileName(fileName.Text());
     video->SetRelativeFileName(relativeFileName.Text());
     return video;
-}
-
-// The node's default attribute when it is a light.
-const FbxNodeAttribute* LightOf(const FbxNode& node) {
-    const FbxNodeAttribute* attribute = node.GetNodeAttribute();
-    if (!attribute || attribute->GetAttributeType() != FbxNodeAttribute::eLight) return nullptr;
-    return Inherits(*attribute, FbxLight::ClassId) ? attribute : nullptr;
 }
 
 }  // namespace
@@ -74,7 +66,7 @@ void FbxDocument::CreateVideosForMedia() {
     for (int32_t i = 0; i < GetMemberCount(); ++i) {
         FbxObject* member = ownMember(i);
         if (!member || !member->GetClassHandle().Inherits(FbxNode::ClassId)) continue;
-        const FbxNodeAttribute* light = LightOf(*static_cast<FbxNode*>(member));
+        const FbxLight* light = static_cast<FbxNode*>(member)->GetLight();
         if (!light || light->GetTemplateSourceObject()) continue;
         const FbxCharString fileName = TextOf(*light, "FileName");
         if (fileName.IsEmpty() || HasVideo(member->RootProperty())) continue;

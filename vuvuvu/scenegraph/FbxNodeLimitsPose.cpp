@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "vuvuvu/scenegraph/FbxMarker.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeLimitsHelper.h"
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
@@ -16,18 +15,12 @@ namespace {
 enum class ChildKind { eMarker, eSkeleton, eRootSkeleton, eNoAttribute, eOther };
 
 ChildKind KindOf(const FbxNode& node) {
-    const FbxNodeAttribute* attribute = node.GetNodeAttribute();
-    if (!attribute) return ChildKind::eNoAttribute;
-    switch (attribute->GetAttributeType()) {
-        case FbxNodeAttribute::eMarker:
-            return ChildKind::eMarker;
-        case FbxNodeAttribute::eSkeleton:
-            return static_cast<const FbxSkeleton*>(attribute)->SkeletonType() == FbxSkeleton::eRoot
-                       ? ChildKind::eRootSkeleton
-                       : ChildKind::eSkeleton;
-        default:
-            return ChildKind::eOther;
+    if (!node.GetNodeAttribute()) return ChildKind::eNoAttribute;
+    if (node.MarkerAttribute()) return ChildKind::eMarker;
+    if (const FbxSkeleton* skeleton = node.GetSkeleton()) {
+        return skeleton->SkeletonType() == FbxSkeleton::eRoot ? ChildKind::eRootSkeleton : ChildKind::eSkeleton;
     }
+    return ChildKind::eOther;
 }
 
 struct Longest {

@@ -279,10 +279,7 @@ void FbxScene::ConnectTextureLayersToNodes() {
 
 int32_t FbxScene::FixSkeletonInheritTypes(FbxNode* node) {
     if (!node) return 0;
-    auto isSkeleton = [](const FbxNode& candidate) {
-        const FbxNodeAttribute* attribute = candidate.GetNodeAttribute();
-        return attribute && attribute->GetAttributeType() == FbxNodeAttribute::eSkeleton;
-    };
+    auto isSkeleton = [](const FbxNode& candidate) { return candidate.GetSkeleton() != nullptr; };
     // Each level keeps its node and the next child to visit, so any depth is walked.
     struct Level {
         FbxNode* node;
