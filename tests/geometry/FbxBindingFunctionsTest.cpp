@@ -2,10 +2,17 @@
 #include <string>
 
 #include "FbxBindingTestSupport.h"
+#include <initializer_list>
+#include <utility>
+
+#include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
+#include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxNamePairRegistry.h"
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
@@ -355,6 +362,112 @@ TEST_F(BindingFunctionsTest, SceneAndNodeFunctionsFailWithoutTheirScene) {
         Result result;
         Evaluate(Operator(function, {{"NodePosition", "target"}, {"NodeDirection", "target"}}), object, result);
         EXPECT_FALSE(result.ok) << function;
+    }
+}
+
+// A scene of one parent and one child; the child is what the object's
+// properties point at.
+class NodeBindingTest : public BindingFunctionsTest {
+protected:
+    void SetUp() override {
+        BindingFunctionsTest::SetUp();
+        mScene = FbxScene::Create(mManager, "scene");
+        mParent = AddNode("parent", mScene->GetRootNode(), FbxVec4(10.0, 0.0, 0.0, 0.0), FbxVec4(),
+                          FbxVec4(2.0, 2.0, 2.0, 0.0));
+        mChild = AddNode("child", mParent, FbxVec4(1.0, 2.0, 3.0, 0.0), FbxVec4(10.0, 20.0, 30.0, 0.0),
+                         FbxVec4(1.0, 1.5, 2.0, 0.0));
+    }
+
+    FbxNode* AddNode(const char* name, FbxNode* parent, const FbxVec4& t, const FbxVec4& r, const FbxVec4& s) {
+        FbxNode* node = FbxNode::CreateInContainer(mScene, name);
+        parent->AddChild(node);
+        for (auto [property, value] : {std::pair{&node->LclTranslation, t}, {&node->LclRotation, r},
+                                       {&node->LclScaling, s}}) {
+            const double xyz[3] = {value[0], value[1], value[2]};
+            EXPECT_TRUE(property->SetValueTyped(xyz, FbxValueType::Vector, false));
+        }
+        return node;
+    }
+
+    static FbxPropertyRef Link(FbxObject* object, const char* name, const FbxDataTypeRef& type,
+                               std::initializer_list<FbxObject*> sources) {
+        const FbxPropertyRef property = FbxPropertyRef::CreateDynamic(object, type, name, "", true, nullptr);
+        for (FbxObject* source : sources) property.ConnectSourceObject(source, 0);
+        return property;
+    }
+
+    static void ExpectVector4(const Result& result, const FbxVec4& expected, const char* what) {
+        ASSERT_TRUE(result.ok) << what;
+        ASSERT_EQ(result.type, FbxValueType::Vector4) << what;
+        const FbxVec4& got = *static_cast<const FbxVec4*>(result.value);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], expected[i], 1e-9) << what << " " << i;
+    }
+
+    FbxScene* mScene = nullptr;
+    FbxNode* mParent = nullptr;
+    FbxNode* mChild = nullptr;
+};
+
+TEST_F(NodeBindingTest, NodeFunctionsAnswerTheGlobalTransformAtTimeZero) {
+    FbxObject* object = Object();
+    // The first node among the sources counts, whatever comes before it.
+    Link(object, "target", FbxObjectDataType, {Object("not a node"), mChild, mParent});
+    Result position;
+    Evaluate(Operator("NodePosition", {{"NodePosition", "target"}}), object, position);
+    // The parent doubles the child's offset and moves it by 10 along X.
+    ExpectVector4(position, FbxVec4(12.0, 4.0, 6.0, 0.0), "position");
+    // The parent's and the child's scaling are divided out; the angles stay.
+    Result direction;
+    Evaluate(Operator("NodeDirection", {{"NodeDirection", "target"}}), object, direction);
+    ExpectVector4(direction, FbxVec4(10.0, 20.0, 30.0, 0.0), "direction");
+
+    // A curve moves a sibling: time 0 is asked for, not the static pose.
+    FbxNode* moving = AddNode("moving", mParent, FbxVec4(1.0, 2.0, 3.0, 0.0), FbxVec4(),
+                              FbxVec4(1.0, 1.0, 1.0, 0.0));
+    FbxAnimLayer* layer =
+        FbxAnimLayer::CreateInContainer(FbxAnimStack::CreateInContainer(mScene, "stack"), "base");
+    auto* curveNode = dynamic_cast<FbxAnimCurveNode*>(moving->LclTranslation.FindCurveNode(layer, true));
+    ASSERT_NE(curveNode, nullptr);
+    FbxAnimCurve* curve = FbxAnimCurve::Create(mManager, "");
+    curve->SetKey(0, FbxTimeValue(0), 4.0f, eKFInterpolationLinear);
+    curve->SetKey(1, FbxTimeValue(FbxTimeValue::kTicksPerSecond), 8.0f, eKFInterpolationLinear);
+    ASSERT_TRUE(curveNode->AttachCurve(curve, 0));
+    Link(object, "moving", FbxObjectDataType, {moving});
+    Result moved;
+    Evaluate(Operator("NodePosition", {{"NodePosition", "moving"}}), object, moved);
+    ExpectVector4(moved, FbxVec4(18.0, 4.0, 6.0, 0.0), "animated position");
+}
+
+TEST_F(NodeBindingTest, NodeFunctionsFailWithoutTheirEntryPropertyOrNode) {
+    FbxObject* object = Object();
+    Link(object, "target", FbxObjectDataType, {mChild});
+    Link(object, "reference", FbxReferenceDataType, {mChild});
+    Link(object, "empty", FbxObjectDataType, {});
+    Link(object, "plain", FbxObjectDataType, {Object("not a node")});
+    struct Case {
+        const char* what;
+        bool ownName;  // the entry's destination is the function's name
+        const char* source;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"entry under another name", false, "target", kFbxPropertyEntry},
+        {"constant entry", true, "target", kFbxConstantEntry},
+        {"operator entry", true, "target", kFbxOperatorEntry},
+        {"no such property", true, "missing", kFbxPropertyEntry},
+        {"reference property", true, "reference", kFbxPropertyEntry},
+        {"nothing connected", true, "empty", kFbxPropertyEntry},
+        {"no node connected", true, "plain", kFbxPropertyEntry},
+    };
+    for (const char* function : {"NodePosition", "NodeDirection"}) {
+        Result reachable;
+        Evaluate(Operator(function, {{function, "target"}}), object, reachable);
+        EXPECT_TRUE(reachable.ok) << function;
+        for (const Case& c : cases) {
+            Result result;
+            Evaluate(Operator(function, {{c.ownName ? function : "X", c.source, c.kind}}), object, result);
+            EXPECT_FALSE(result.ok) << function << ": " << c.what;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxNamePairRegistry.h"
@@ -14,8 +15,8 @@
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -354,42 +355,47 @@ class SpotDistributionChooser final : public BuiltInFunction {
     }
 };
 
-// The node's transform needs the animation evaluator, which no scene can reach
-// from here yet: these two resolve their node and then fail.
-class NodeTransformFunction : public BuiltInFunction {
-protected:
-    explicit NodeTransformFunction(const char* name) : mName(name) {}
-    const FbxObject* ResolveNode(const FbxBindingOperator& op, const FbxObject& object) const {
-        const FbxBindingTableEntry* entry = op.FindEntryByName(mName);
-        if (!entry || FbxCharString(entry->GetEntryType(FbxBindingSide::eSource)) != kFbxPropertyEntry) {
-            return nullptr;
-        }
-        FbxPropertyRef property;
-        if (!op.ResolveEntryProperty(&object, mName, &property)) return nullptr;
-        const int32_t count = property.GetSourceObjectCount(FbxObjectFilter::ForClass(FbxObject::ClassId));
-        for (int32_t i = 0; i < count; ++i) {
-            const FbxObject* source = property.GetSourceObject(FbxObjectFilter::ForClass(FbxObject::ClassId), i);
-            if (source && source->IsA(FbxUpper().node.Get())) return source;
-        }
+// The node that the function's own entry names: the first node connected to
+// the object's property at the entry's source path. Null when any piece is missing.
+FbxNode* EntryNode(const FbxBindingOperator& op, const FbxObject& object, const char* name) {
+    const FbxBindingTableEntry* entry = op.FindEntryByName(name);
+    if (!entry || FbxCharString(entry->GetEntryType(FbxBindingSide::eSource)) != kFbxPropertyEntry) {
         return nullptr;
     }
-    bool Evaluate(const FbxBindingOperator& op, const FbxObject& object, FbxValueType&, void*&) const override {
-        ResolveNode(op, object);
-        return false;
+    FbxPropertyRef property;
+    if (!op.ResolveEntryProperty(&object, name, &property)) return nullptr;
+    return static_cast<FbxNode*>(property.GetSourceObject(FbxObjectFilter::ForClass(FbxNode::ClassId), 0));
+}
+
+// One part of the node's global transform at time 0, as (x, y, z, 0); fails
+// without a node or without an evaluator to place it.
+class NodeTransformFunction : public BuiltInFunction {
+protected:
+    using Part = FbxVec4 (FbxAffineMatrix::*)() const;
+    NodeTransformFunction(const char* name, Part part) : mName(name), mPart(part) {}
+    bool Evaluate(const FbxBindingOperator& op, const FbxObject& object, FbxValueType& outType,
+                  void*& outValue) const override {
+        FbxNode* node = EntryNode(op, object, mName);
+        if (!node) return false;
+        const std::optional<FbxAffineMatrix> global = node->EvaluateTransformAt(FbxTimeValue(0));
+        if (!global) return false;
+        return Produce(FbxValueType::Vector4, ((*global).*mPart)(), outType, outValue);
     }
 
 private:
     const char* mName;
+    Part mPart;
 };
 
 class NodePosition final : public NodeTransformFunction {
 public:
-    NodePosition() : NodeTransformFunction("NodePosition") {}
+    NodePosition() : NodeTransformFunction("NodePosition", &FbxAffineMatrix::ExtractTranslation) {}
 };
 
+// Euler XYZ degrees with the scaling divided out.
 class NodeDirection final : public NodeTransformFunction {
 public:
-    NodeDirection() : NodeTransformFunction("NodeDirection") {}
+    NodeDirection() : NodeTransformFunction("NodeDirection", &FbxAffineMatrix::ExtractRotation) {}
 };
 
 template <typename Function>
