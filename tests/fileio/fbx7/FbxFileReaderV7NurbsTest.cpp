@@ -126,9 +126,14 @@ TEST_F(FbxFileReaderV7NurbsTest, PatchesPadTheirPointsAndRefuseHugeSizes) {
             EXPECT_EQ(point[0] + point[1] + point[2], 0.0) << i;
             EXPECT_DOUBLE_EQ(point[3], 1.0) << i;
         }
-        const FbxPatch* huge = Read<FbxPatch>("PatchHuge", &FbxFileReaderV7::ReadPatch, result);
-        ExpectFailure(result, "[Patch] Bad number of elements in array (ControlPoints)");
-        EXPECT_EQ(huge->ControlPointCount(), 0);
+        // Sizes the file does not back: past 2^24 points, 4096 x 4096 without
+        // points, 3 x 3 with 4 points (more than twice as many padded as read).
+        for (const char* name : {"PatchHuge", "PatchUnbacked", "PatchShort"}) {
+            SCOPED_TRACE(name);
+            const FbxPatch* refused = Read<FbxPatch>(name, &FbxFileReaderV7::ReadPatch, result);
+            ExpectFailure(result, "[Patch] Bad number of elements in array (ControlPoints)");
+            EXPECT_EQ(refused->ControlPointCount(), 0);
+        }
     });
 }
 
@@ -189,7 +194,7 @@ TEST_F(FbxFileReaderV7NurbsTest, RejectedGeometryIsNotKept) {
         EXPECT_TRUE(static_cast<FbxTrimNurbsSurface*>(mReader->FindObjectById(61))->NormalsFlipped());
         EXPECT_NE(mReader->FindObjectById(62), nullptr);
         EXPECT_NE(mReader->FindObjectById(20), nullptr);
-        for (int64_t rejected : {24, 25, 26, 31, 40, 51})
+        for (int64_t rejected : {24, 25, 26, 31, 32, 33, 40, 51})
             EXPECT_EQ(mReader->FindObjectById(rejected), nullptr);
     });
 }

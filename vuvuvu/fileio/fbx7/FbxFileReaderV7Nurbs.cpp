@@ -24,8 +24,10 @@
 namespace vuvuvu {
 namespace {
 
-// A patch's points are padded rather than read, so its size has a bound of its own.
-constexpr int64_t kMaxPatchPoints = int64_t(1) << 24;
+// A patch may name more points than its "Points" record holds, the missing ones
+// padded; never more than twice as many, so that what a patch is sized to stays
+// in proportion to the bytes the file gives it.
+constexpr int64_t kPatchPointsPerStoredPoint = 2;
 constexpr int32_t kSurfaceTypeUnset = 65280;
 constexpr uint32_t kStrictGeometryChecks = FbxSceneValidator::eReaderObjectChecks;
 
@@ -312,7 +314,8 @@ bool FbxFileReaderV7::ReadPatch(FbxPatch& patch) {
         file.CloseReadField();
     }
     int32_t uCount = 0, vCount = 0;
-    if (ReadDimensions(read, uCount, vCount, kMaxPatchPoints,
+    const int64_t padded = read.StoredPointCount(3) * kPatchPointsPerStoredPoint;
+    if (ReadDimensions(read, uCount, vCount, padded,
                        "[Patch] Bad number of elements in array (ControlPoints)") &&
         !patch.SetDimensions(uCount, uType, vCount, vType))
         read.Fail(eFbxUnknownError, "[Patch] Bad number of elements in array (ControlPoints)");
