@@ -449,5 +449,83 @@ TEST_F(SurfaceToMeshTest, TriangulateSceneTurnsEverySurfaceIntoATriangleMesh) {
     }
 }
 
+// The plan is what a caller weighs before any grid is made, so it must never
+// count less than TriangulateScene then makes, whatever the steps.
+TEST_F(SurfaceToMeshTest, PlanCountsEveryGridTriangulateSceneMakes) {
+    Nurbs("nurbs", 3, 4, FbxNurbsParameters::eOpen, 2, 3, FbxNurbsParameters::ePeriodic, 3);
+    NurbsSurface("surface", 3, 4)->SetSteps(2, 5);
+    NurbsSurface("flipped", 4, 2)->SetNormalsFlipped(true);
+    Patch("bezier", FbxPatch::eBezier, 6, true, FbxPatch::eCardinal, 4, false, 3);
+    // A doubled inner knot makes one span fewer than the plan counts.
+    FbxNurbs* doubled = Nurbs("doubled", 2, 4, FbxNurbsParameters::eOpen, 2, 2, FbxNurbsParameters::eOpen, 2);
+    doubled->KnotsU()[2] = doubled->KnotsU()[1];
+    // Two targets: a grid each. Skinned: weight pairs and resampled influences.
+    FbxPatch* morphing = Patch("morphing", FbxPatch::eBSpline, 5, false, FbxPatch::eLinear, 2, false, 2);
+    FbxBlendShape* blendShape = FbxBlendShape::Create(mManager, "morph");
+    morphing->AttachDeformer(blendShape);
+    FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(mManager, "smile");
+    blendShape->AttachSourceObject(channel);
+    for (const char* target : {"a", "b"})
+        channel->AppendTargetShape(FbxShape::Create(mManager, target), 100.0);
+    Skin(morphing, FbxCluster::eTotalOne, {{{0, 1.0}, {1, 0.5}}, {{9, 1.0}}});
+
+    FbxGeometryConversion conversion(mManager);
+    const int32_t objects = mManager->GetObjectCount();
+    const FbxSurfaceTessellationPlan plan = conversion.PlanSurfaceTessellation(mScene);
+    EXPECT_EQ(mManager->GetObjectCount(), objects) << "planning makes nothing";
+    ASSERT_TRUE(conversion.TriangulateScene(mScene, true, false));
+
+    int64_t made = 0;
+    int64_t influences = 0;
+    for (const char* name : {"nurbs", "surface", "flipped", "bezier", "doubled", "morphing"}) {
+        const FbxMesh* mesh = AsMesh(mScene->GetRootNode()->FindChildByName(name)->GetNodeAttribute());
+        ASSERT_NE(mesh, nullptr) << name;
+        made += mesh->ControlPointCount();
+    }
+    const FbxMesh* mesh = AsMesh(mScene->GetRootNode()->FindChildByName("morphing")->GetNodeAttribute());
+    const auto* newChannel =
+        static_cast<FbxBlendShape*>(mesh->DeformerOfType(0, FbxDeformer::eBlendShape))->ChannelAt(0);
+    for (int32_t t = 0; t < newChannel->TargetShapeCount(); ++t)
+        made += newChannel->TargetShapeAt(t)->ControlPointCount();
+    const auto* skin = static_cast<FbxSkin*>(mesh->DeformerOfType(0, FbxDeformer::eSkin));
+    for (int32_t c = 0; c < skin->ClusterCount(); ++c)
+        influences += skin->ClusterAt(c)->GetControlPointIndexCount();
+
+    // One span fewer of 2 steps in U on 3 rows: 6 points the plan counts over.
+    EXPECT_EQ(plan.gridPoints, made + 6);
+    EXPECT_GE(plan.skinInfluences, influences);
+    EXPECT_LE(plan.skinInfluences, 2 * mesh->ControlPointCount());
+    // 4 x 2 weights per vertex of the B-spline by linear grid.
+    EXPECT_EQ(plan.weightPairs, 8 * mesh->ControlPointCount());
+}
+
+TEST_F(SurfaceToMeshTest, PlanOfStepsPastAnyGridSaturatesAndMakesNothing) {
+    constexpr int32_t kMostSteps = 2147483647;
+    // Surfaces the conversion cannot evaluate count nothing, whatever their steps.
+    Patch("type 7", 7, 2, false, FbxPatch::eLinear, 2, false, kMostSteps);
+    Nurbs("order 0", 0, 4, FbxNurbsParameters::eOpen, 2, 2, FbxNurbsParameters::eOpen, kMostSteps);
+    Patch("small", FbxPatch::eLinear, 2, false, FbxPatch::eLinear, 2, false, 1);
+    FbxGeometryConversion conversion(mManager);
+    EXPECT_EQ(conversion.PlanSurfaceTessellation(mScene).gridPoints, 4);
+
+    // 2^31 x 2^31 points; then a grid past any count.
+    Patch("patch", FbxPatch::eLinear, 2, false, FbxPatch::eLinear, 2, false, kMostSteps);
+    EXPECT_EQ(conversion.PlanSurfaceTessellation(mScene).gridPoints, (int64_t{1} << 62) + 4);
+    FbxNurbs* nurbs =
+        Nurbs("nurbs", 24, 24, FbxNurbsParameters::eClosed, 24, 24, FbxNurbsParameters::eClosed, kMostSteps);
+    Skin(nurbs, FbxCluster::eTotalOne, {{{0, 1.0}}});
+    const int32_t objects = mManager->GetObjectCount();
+    const FbxSurfaceTessellationPlan plan = conversion.PlanSurfaceTessellation(mScene);
+    EXPECT_EQ(plan.gridPoints, INT64_MAX);
+    EXPECT_EQ(plan.weightPairs, INT64_MAX);
+    EXPECT_EQ(plan.skinInfluences, INT64_MAX);
+    EXPECT_EQ(mManager->GetObjectCount(), objects);
+
+    const FbxSurfaceTessellationPlan none =
+        conversion.PlanSurfaceTessellation(FbxScene::Create(mManager, "empty"));
+    EXPECT_EQ(none.gridPoints + none.weightPairs + none.skinInfluences, 0);
+    EXPECT_EQ(conversion.PlanSurfaceTessellation(nullptr).gridPoints, 0);
+}
+
 }  // namespace
 }  // namespace vuvuvu::geomconv_test

@@ -24,6 +24,20 @@ class FbxObjectManager;
 class FbxPatch;
 class FbxScene;
 
+// What turning a scene's surfaces into meshes would make, counted before anything
+// is made (FbxGeometryConversion::PlanSurfaceTessellation). Every count saturates at
+// INT64_MAX.
+struct FbxSurfaceTessellationPlan {
+    // Vertices of the meshes the surfaces become, with a grid for every blend-shape
+    // target.
+    int64_t gridPoints = 0;
+    // (control point, vertex) pairs of the weight tables of skinned surfaces.
+    int64_t weightPairs = 0;
+    // Influences the resampled clusters and blend weights of skinned surfaces can
+    // reach.
+    int64_t skinInfluences = 0;
+};
+
 class FbxGeometryConversion {
 public:
     explicit FbxGeometryConversion(FbxObjectManager* manager) : mManager(manager) {}
@@ -113,6 +127,14 @@ public:
     // grid of more than 2^24 points, or a position that is not finite.
     FbxMesh* NurbsToMesh(FbxNurbs* nurbs);
     FbxMesh* PatchToMesh(FbxPatch* patch);
+    // What TriangulateScene would make of the scene's NURBS, NURBS surfaces and
+    // patches, from their counts, orders, types, steps and deformers alone, for a
+    // caller that bounds what a conversion may take: never less than the
+    // tessellation makes. A NURBS direction counts as if every knot interval were
+    // a span, which it is unless a knot repeats inside the vector; a surface
+    // without a span, or whose orders or patch types cannot be evaluated, counts
+    // nothing. An empty plan for a null scene.
+    FbxSurfaceTessellationPlan PlanSurfaceTessellation(FbxScene* scene) const;
 
     // --- NURBS surfaces and the exchange of U and V (FbxNurbsTranspose.cpp) ---
     // A new NURBS named like the surface with its description, points, deformer

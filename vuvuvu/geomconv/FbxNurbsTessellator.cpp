@@ -72,6 +72,14 @@ int64_t FbxNurbsTessellator::PlannedVertexCount(Direction d) const {
     return DirectionVertexCount(s.steps, CountSpans(mKnots[d], knotCount, s.order), s.closed);
 }
 
+int64_t FbxNurbsTessellator::MostVertexCount(int32_t count, int32_t order, uint32_t steps, bool closed) {
+    if (order < 1 || order > kMaxOrder || count < order) return 0;
+    // The valid range of count + order knots (open) holds count - order + 1
+    // intervals, that of count + 2 x order - 1 knots (closed) count of them.
+    const int64_t spans = closed ? int64_t{count} : int64_t{count} - order + 1;
+    return DirectionVertexCount(steps < 1 ? 1 : steps, spans, closed);
+}
+
 void FbxNurbsTessellator::BuildBasis(Direction d) {
     const DirectionState& s = State(d);
     const int32_t vertices = VertexCount(d);

@@ -45,6 +45,10 @@ public:
     void SetKnots(Direction d, const double* knots, int64_t knotCount);
 
     int64_t PlannedVertexCount(Direction d) const override;
+    // The vertices a direction gets when every knot interval of its valid range
+    // is a span, without looking at knots: never fewer than PlannedVertexCount,
+    // and as many for a knot vector without repeated knots inside that range.
+    static int64_t MostVertexCount(int32_t count, int32_t order, uint32_t steps, bool closed);
 
 protected:
     void BuildBasis(Direction d) override;
