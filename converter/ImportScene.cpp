@@ -7,6 +7,7 @@
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
 #include "converter/ExtractScene.h"
+#include "converter/SurfaceBudget.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -86,6 +87,14 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
 
     {
         vuvuvu::FbxGeometryConversion conversion(manager.manager);
+        // The surfaces' grids are the one thing a small file can make huge: they
+        // are weighed against the input's size before any is made.
+        if (!SurfacesFitInput(conversion.PlanSurfaceTessellation(importedScene),
+                              vuvuvu::FbxFileSizeOnDisk(inputPath.c_str()))) {
+            PrintLine(
+                {"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows"});
+            return false;
+        }
         // A mesh either call cannot convert reaches the mesh pass as it is.
         conversion.SeparateAllByMaterial(importedScene, true);
         conversion.TriangulateScene(importedScene, true, false);

@@ -1,0 +1,35 @@
+#include "converter/SurfaceBudget.h"
+
+#include <limits>
+
+#include "vuvuvu/geomconv/FbxGeometryConversion.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr int64_t kMostBytes = std::numeric_limits<int64_t>::max();
+
+// count x rate + sum, or kMostBytes past it; count and rate at least 0.
+int64_t AddCost(int64_t sum, int64_t count, int64_t rate) {
+    if (count > (kMostBytes - sum) / rate) return kMostBytes;
+    return sum + count * rate;
+}
+
+}  // namespace
+
+int64_t SurfaceBytes(const vuvuvu::FbxSurfaceTessellationPlan& plan) {
+    int64_t bytes = AddCost(0, plan.gridPoints, kSurfaceBytesPerGridPoint);
+    bytes = AddCost(bytes, plan.weightPairs, kSurfaceBytesPerWeightPair);
+    return AddCost(bytes, plan.skinInfluences, kSurfaceBytesPerInfluence);
+}
+
+int64_t SurfaceBudget(int64_t inputBytes) {
+    return AddCost(kSurfaceFixedBudget, inputBytes < 0 ? 0 : inputBytes, kSurfaceBudgetPerInputByte);
+}
+
+bool SurfacesFitInput(const vuvuvu::FbxSurfaceTessellationPlan& plan, int64_t inputBytes) {
+    return SurfaceBytes(plan) <= SurfaceBudget(inputBytes);
+}
+
+}  // namespace tarvik

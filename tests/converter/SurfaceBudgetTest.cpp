@@ -1,0 +1,143 @@
+// Tessellation steps come from the file: a kilobyte file of one NURBS or patch can
+// ask for grids of millions of points. The conversion weighs its surfaces against
+// the input's size before it makes any grid, and steps within that budget are
+// tessellated as the file gives them.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "converter/ConvertMain.h"
+#include "converter/SurfaceBudget.h"
+#include "tests/base/FbxTempFolder.h"
+#include "tests/fieldfile/FbxFixtures.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/geomconv/FbxGeometryConversion.h"
+
+namespace tarvik::testing {
+namespace {
+
+// Any request past this is refused: a conversion that tried one fails at once
+// rather than taking gigabytes, and the test with it.
+constexpr size_t kLargestRequest = size_t{64} << 20;
+
+void* BoundedMalloc(size_t size) {
+    return size > kLargestRequest ? nullptr : std::malloc(size);
+}
+void* BoundedCalloc(size_t count, size_t size) {
+    return count != 0 && size > kLargestRequest / count ? nullptr : std::calloc(count, size);
+}
+void* BoundedRealloc(void* block, size_t size) {
+    return size > kLargestRequest ? nullptr : std::realloc(block, size);
+}
+
+// Puts the runtime's handlers back however the test ends.
+struct BoundedHandlers {
+    BoundedHandlers()
+        : mMalloc(vuvuvu::FbxSetMallocHandler(BoundedMalloc)),
+          mCalloc(vuvuvu::FbxSetCallocHandler(BoundedCalloc)),
+          mRealloc(vuvuvu::FbxSetReallocHandler(BoundedRealloc)) {}
+    ~BoundedHandlers() {
+        vuvuvu::FbxSetMallocHandler(mMalloc);
+        vuvuvu::FbxSetCallocHandler(mCalloc);
+        vuvuvu::FbxSetReallocHandler(mRealloc);
+    }
+    vuvuvu::FbxMallocHandler mMalloc;
+    vuvuvu::FbxCallocHandler mCalloc;
+    vuvuvu::FbxReallocHandler mRealloc;
+};
+
+struct StepsConversion {
+    int status = 0;
+    std::string lastLine;
+};
+
+StepsConversion ConvertWithBoundedMemory(const std::string& path) {
+    const char* arguments[] = {"tarvik", path.c_str()};
+    ::testing::internal::CaptureStdout();
+    StepsConversion run;
+    {
+        BoundedHandlers bounded;
+        run.status = ConvertMain(2, arguments);
+    }
+    std::string output = ::testing::internal::GetCapturedStdout();
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    run.lastLine = output.substr(output.rfind('\n') == std::string::npos ? 0 : output.rfind('\n') + 1);
+    return run;
+}
+
+// The NURBS "Plane" (3 x 4 points, open U of one span, periodic V of four) as
+// FBX 6.1 and FBX 7, and a linear 2 x 2 patch; "fine" with steps 7, 9 (8 x 36
+// points, 7 x 36 quads) and 4, 4 (5 x 5 points), "huge" with 4000, 1000 (16
+// million points) and 2000, 2000 (4 million).
+struct StepsCase {
+    const char* surface;
+    int32_t fineTriangles;
+};
+
+void PrintTo(const StepsCase& c, std::ostream* out) {
+    *out << c.surface;
+}
+
+class SurfaceStepsRun : public ::testing::TestWithParam<StepsCase> {
+protected:
+    std::string Copy(const char* kind) {
+        const std::string name =
+            std::string(GetParam().surface) + "_" + kind +
+            (std::strncmp(GetParam().surface, "steps6", 6) == 0 ? "_6100.fbx" : "_7400.fbx");
+        std::filesystem::copy_file(vuvuvu::testing::FixturePath(name), mFolder.Path() / name);
+        return mFolder.File(name);
+    }
+
+    vuvuvu::testing_support::TempFolder mFolder;
+};
+
+TEST_P(SurfaceStepsRun, StepsPastTheBudgetFailTheConversionBeforeAnyGrid) {
+    const std::string path = Copy("huge");
+    const StepsConversion run = ConvertWithBoundedMemory(path);
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.lastLine,
+              "Failed Convert " + path + ": surfaces tessellated past the memory the file allows");
+    EXPECT_FALSE(std::filesystem::exists(path + ".bin"));
+}
+
+TEST_P(SurfaceStepsRun, StepsWithinTheBudgetAreTessellatedAsTheFileGivesThem) {
+    const std::string path = Copy("fine");
+    const StepsConversion run = ConvertWithBoundedMemory(path);
+    EXPECT_EQ(run.status, 0) << run.lastLine;
+    const std::vector<unsigned char> model = vuvuvu::testing::ReadWholeFile(path + ".bin");
+    ASSERT_GE(model.size(), 8u);
+    int32_t triangles = 0;
+    std::memcpy(&triangles, model.data() + 4, sizeof triangles);
+    EXPECT_EQ(triangles, GetParam().fineTriangles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, SurfaceStepsRun,
+                         ::testing::Values(StepsCase{"steps6", 2 * 7 * 36}, StepsCase{"steps7", 2 * 7 * 36},
+                                           StepsCase{"patchsteps7", 2 * 4 * 4}),
+                         [](const ::testing::TestParamInfo<StepsCase>& info) {
+                             return std::string(info.param.surface);
+                         });
+
+TEST(SurfaceBudgetSums, ACostPastEveryCountNeverWrapsIntoTheBudget) {
+    constexpr int64_t kMost = INT64_MAX;
+    constexpr int64_t kGigabyte = int64_t{1} << 30;
+    for (const vuvuvu::FbxSurfaceTessellationPlan& plan :
+         {vuvuvu::FbxSurfaceTessellationPlan{kMost, 0, 0}, vuvuvu::FbxSurfaceTessellationPlan{0, kMost, 0},
+          vuvuvu::FbxSurfaceTessellationPlan{0, 0, kMost},
+          vuvuvu::FbxSurfaceTessellationPlan{kMost, kMost, kMost},
+          vuvuvu::FbxSurfaceTessellationPlan{kMost / 3, kMost / 3, kMost / 3}}) {
+        EXPECT_FALSE(SurfacesFitInput(plan, kGigabyte));
+    }
+    EXPECT_TRUE(SurfacesFitInput({}, 0));
+    EXPECT_TRUE(SurfacesFitInput({}, -1));
+}
+
+}  // namespace
+}  // namespace tarvik::testing
