@@ -125,7 +125,8 @@ struct ConversionContext {
     int32_t skeletonCount = 0;
     bool ueModel = false;     // "--uemodel"
     bool rootNoMove = false;  // "--rootnomove"
-    uint64_t inputBytes = 0;  // the input file's size, which bounds the sampled animation
+    // The input file's size, which bounds the sampled animation and the surfaces' grids.
+    uint64_t inputBytes = 0;
 
     // Filled with bones by CollectSkeleton; never written to a file.
     BoneNameIndex boneByName;

@@ -90,7 +90,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
         // The surfaces' grids are the one thing a small file can make huge: they
         // are weighed against the input's size before any is made.
         if (!SurfacesFitInput(conversion.PlanSurfaceTessellation(importedScene),
-                              vuvuvu::FbxFileSizeOnDisk(inputPath.c_str()))) {
+                              int64_t(context.inputBytes))) {
             PrintLine(
                 {"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows"});
             return false;
