@@ -185,6 +185,9 @@ bool FbxV5ReadModelBody(FbxFileReaderV5& reader, FbxScene* scene, FbxNode& node)
         const FbxIOSettings* settings = reader.GetIOSettings();
         if (!settings || settings->GetBoolOption(kV5OptionPivot, true)) ReadV5NodePivots(file, node);
     } else {
+        // A skeleton's, null's or marker's attribute has read its size and colour from the
+        // same "Properties" record: the node's values are read from the block's start.
+        file.RewindReadBlock();
         reader.ReadObjectProperties(node);
         node.SyncTransformDataFromProperties();
     }
