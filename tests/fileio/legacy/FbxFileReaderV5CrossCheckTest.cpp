@@ -2,16 +2,21 @@
 // importer: a skinned triangle below two null bones, whose objects, properties and
 // links come out the same and whose skin lands on the mesh either way (the FBX 5 file
 // links it to the model); a bone, a null and a marker whose attribute reads the same
-// "Properties" block as the node's transform settings.
+// "Properties" block as the node's transform settings; two meshes whose materials FBX 5
+// reads equal and merges.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
+#include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -79,6 +84,91 @@ TEST(FbxFileReaderV5CrossCheckTest, AttributesLeaveTheNodesTheirTransformSetting
         int32_t order = 0;
         ASSERT_TRUE(property("RotationOrder").GetValueTyped(&order, FbxValueType::Integer));
         EXPECT_EQ(order, 2);
+    }
+}
+
+// The materials' values as FBX 7 reads them; FBX 5 keeps the shading model as it is
+// written, in lower case.
+std::string MaterialDifferences(const FbxObject& fbx7, const FbxObject& other) {
+    FbxComparisonRules rules;
+    rules.ignoredProperties = {"ShadingModel"};
+    std::vector<std::string> differences;
+    CompareObjectProperties(fbx7, other, rules, differences);
+    return ::testing::PrintToString(differences);
+}
+
+std::vector<FbxObject*> DirectItems(FbxMesh& mesh) {
+    std::vector<FbxObject*> items;
+    FbxLayerChannelArray& direct = mesh.MaterialChannelAt(0)->GetDirectArray();
+    for (int32_t i = 0; i < direct.GetCount(); ++i) {
+        FbxObject* item = nullptr;
+        direct.GetAt(i, item);
+        items.push_back(item);
+    }
+    return items;
+}
+
+// FBX 5 merges the three materials into "Skin", the first. Where connections link them
+// (FBX 6, FBX 5 of the later layout) every mesh node keeps a material with the values
+// of its first one in the FBX 7 read, and the file reads without a repair.
+TEST(FbxFileReaderV5CrossCheckTest, MergedMaterialsStayOnEveryNodeThatNamedThem) {
+    const FbxFixtureImport fbx7("v5doc_shared7_7400.fbx");
+    for (const char* fixture :
+         {"v5doc_shared6_6100.fbx", "v5doc_shared_5800.fbx", "v5doc_shared_ascii_5800.fbx"}) {
+        SCOPED_TRACE(fixture);
+        const FbxFixtureImport other(fixture);
+        ASSERT_TRUE(fbx7.ok && other.ok);
+        EXPECT_EQ(other.code, eFbxSuccess);
+        const bool merged = std::string(fixture).find("shared6") == std::string::npos;
+        EXPECT_EQ(other.scene->GetMaterialCount(), merged ? 1 : 3);
+        for (const char* name : {"Body", "Head"}) {
+            SCOPED_TRACE(name);
+            FbxNode* node = other.Node(name);
+            FbxNode* node7 = fbx7.Node(name);
+            ASSERT_TRUE(node && node7);
+            ASSERT_GE(node->MaterialCount(), 1);
+            if (merged) {
+                EXPECT_STREQ(node->MaterialAt(0)->GetName(), "Skin");
+            }
+            EXPECT_EQ(MaterialDifferences(*node7->MaterialAt(0), *node->MaterialAt(0)), "{}");
+            // The element still indexes the node's first material.
+            auto* mesh = dynamic_cast<FbxMesh*>(node->GetNodeAttribute());
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_EQ(mesh->MaterialChannelCount(), 1);
+            FbxLayerChannelArray& indexes = mesh->MaterialChannelAt(0)->GetIndexArray();
+            ASSERT_EQ(indexes.GetCount(), 1);
+            int32_t index = -1;
+            EXPECT_TRUE(indexes.GetAt(0, index));
+            EXPECT_EQ(index, 0);
+        }
+    }
+}
+
+// The early layout keeps the materials in the mesh blocks: the elements that named
+// the merged ones name "Skin", nothing names a destroyed material, and each node has
+// the materials its element names, so the file reads without a repair.
+TEST(FbxFileReaderV5CrossCheckTest, MergedInlineMaterialsLeaveTheElementsTheFirst) {
+    const FbxFixtureImport fbx7("v5doc_shared7_7400.fbx");
+    for (const char* fixture : {"v5doc_shared_5000.fbx", "v5doc_shared_ascii_5000.fbx"}) {
+        SCOPED_TRACE(fixture);
+        const FbxFixtureImport other(fixture);
+        ASSERT_TRUE(fbx7.ok && other.ok);
+        EXPECT_EQ(other.code, eFbxSuccess);
+        ASSERT_EQ(other.scene->GetMaterialCount(), 1);
+        FbxObject* skin = other.scene->GetMaterial(0);
+        EXPECT_STREQ(skin->GetName(), "Skin");
+        EXPECT_EQ(MaterialDifferences(*fbx7.Node("Body")->MaterialAt(0), *skin), "{}");
+        const std::pair<const char*, std::vector<FbxObject*>> expected[] = {{"Body", {skin}},
+                                                                            {"Head", {skin, skin}}};
+        for (const auto& [name, items] : expected) {
+            FbxNode* node = other.Node(name);
+            auto* mesh = dynamic_cast<FbxMesh*>(node->GetNodeAttribute());
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(DirectItems(*mesh), items) << name;
+            std::vector<FbxObject*> onNode;
+            for (int32_t i = 0; i < node->MaterialCount(); ++i) onNode.push_back(node->MaterialAt(i));
+            EXPECT_EQ(onNode, items) << name;
+        }
     }
 }
 

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
+#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -14,6 +21,14 @@
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSurfaceLambert.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
+#include "vuvuvu/objects/FbxBlobValue.h"
+#include "vuvuvu/objects/FbxCalendarTime.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
+#include "vuvuvu/objects/FbxLength.h"
+#include "vuvuvu/objects/FbxPropertyRef.h"
+#include "vuvuvu/objects/FbxValueType.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
@@ -106,12 +121,13 @@ TEST_F(FbxLegacyMergeEqualTest, EqualMaterialsCollapseIntoTheEarliestAndElements
     EXPECT_EQ(SceneMaterials(), (std::vector<FbxObject*>{red, blue, phong, black}));
     EXPECT_EQ(MaterialItems(0), (std::vector<FbxObject*>{red, blue, red, red, blue, phong, black}));
     EXPECT_EQ(MaterialItems(1), (std::vector<FbxObject*>{red, phong, blue}));
-    for (const char* gone : {"Material::Red2", "Material::Red3", "Material::Blue2", "Material::Black2"}) {
-        EXPECT_EQ(V5().FindObjectByFullName(gone), nullptr) << gone;
-    }
-    EXPECT_EQ(V5().FindObjectByFullName("Material::Red"), red);
-    EXPECT_EQ(V5().FindObjectByFullName("Material::Shiny"), phong);
-    EXPECT_EQ(V5().ObjectNameCount(), 4);
+    // Connections read later still find a material under a merged one's name.
+    const std::pair<const char*, FbxObject*> names[] = {
+        {"Material::Red", red},    {"Material::Red2", red},     {"Material::Red3", red},
+        {"Material::Blue2", blue}, {"Material::Black2", black}, {"Material::Shiny", phong},
+    };
+    for (const auto& [name, object] : names) EXPECT_EQ(V5().FindObjectByFullName(name), object) << name;
+    EXPECT_EQ(V5().ObjectNameCount(), 8);
 }
 
 TEST_F(FbxLegacyMergeEqualTest, ASurvivorKeepsTheNameEntryAnEqualNamesakeShares) {
@@ -172,10 +188,33 @@ TEST_F(FbxLegacyMergeEqualTest, EqualFileTexturesMergeAndTheDiffuseElementFollow
 
     EXPECT_EQ(SceneTextures(), (std::vector<FbxObject*>{wood, otherFile, otherMedia, noMaterial, layered}));
     EXPECT_EQ(DiffuseTextureItems(), (std::vector<FbxObject*>{wood, layered, otherFile, wood, wood}));
-    EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood2"), nullptr);
-    EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood 7"), nullptr);
-    EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood 1"), wood);
-    EXPECT_EQ(V5().ObjectNameCount(), 4);
+    for (const char* name : {"Texture::Wood 1", "Texture::Wood2", "Texture::Wood 7"})
+        EXPECT_EQ(V5().FindObjectByFullName(name), wood) << name;
+    EXPECT_EQ(V5().ObjectNameCount(), 6);
+}
+
+// A material element bound to a node hands all its items to the node on every write:
+// no item may name a material already destroyed.
+TEST_F(FbxLegacyMergeEqualTest, ANodesElementNamesOnlyLiveMaterialsThroughTheMerge) {
+    FbxSurfaceLambert* red = AddMaterial<FbxSurfaceLambert>("Red", 1.0);
+    FbxSurfaceLambert* blue = AddMaterial<FbxSurfaceLambert>("Blue", 0.5);
+    FbxSurfaceLambert* red2 = AddMaterial<FbxSurfaceLambert>("Red2", 1.0);
+    FbxSurfaceLambert* red3 = AddMaterial<FbxSurfaceLambert>("Red3", 1.0);
+    for (FbxSurfaceMaterial* material : std::vector<FbxSurfaceMaterial*>{red2, red3, blue, red}) {
+        ASSERT_GE(mMesh->AddMaterial(material, 0, nullptr, true), 0);
+    }
+    // As an FBX 5 mesh read with its materials: the element binds to the node when the
+    // mesh joins it, and the node gets the items at the element's next write.
+    FbxNode* node = FbxNode::Create(mManager, "Body");
+    mScene->AttachSourceObject(node);
+    node->SetNodeAttribute(mMesh);
+
+    FbxV5MergeEqualMaterials(V5(), *mScene);
+
+    EXPECT_EQ(MaterialItems(0), (std::vector<FbxObject*>{red, red, blue, red}));
+    std::vector<FbxObject*> onNode;
+    for (int32_t i = 0; i < node->MaterialCount(); ++i) onNode.push_back(node->MaterialAt(i));
+    EXPECT_EQ(onNode, MaterialItems(0));
 }
 
 TEST_F(FbxLegacyMergeEqualTest, ThousandsOfRepeatedMaterialsMerge) {
@@ -196,7 +235,12 @@ TEST_F(FbxLegacyMergeEqualTest, ThousandsOfRepeatedMaterialsMerge) {
     const std::vector<FbxObject*> items = MaterialItems(0);
     ASSERT_EQ(items.size(), static_cast<size_t>(kCount));
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(items[i], survivors[i % kDistinct]) << i;
-    EXPECT_EQ(V5().ObjectNameCount(), kDistinct);
+    // Every name stays, naming its survivor.
+    EXPECT_EQ(V5().ObjectNameCount(), kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "Material::Material" + std::to_string(i);
+        ASSERT_EQ(V5().FindObjectByFullName(name.c_str()), survivors[i % kDistinct]) << i;
+    }
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ struct FbxFixtureImport {
     FbxObjectManager* manager = FbxObjectManager::Create();
     FbxScene* scene = nullptr;
     bool ok = false;
+    // The importer's status code after the import: a repaired scene reads with a code.
+    int32_t code = eFbxSuccess;
 
     explicit FbxFixtureImport(const std::string& fixture) {
         FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
@@ -132,6 +134,7 @@ struct FbxFixtureImport {
         scene = FbxScene::Create(manager, "");
         ok =
             importer->InitializeByName(FixturePath(fixture).c_str(), -1, settings) && importer->Import(scene);
+        code = importer->GetStatus().Code();
         EXPECT_TRUE(ok) << fixture << ": " << importer->GetStatus().MessageText();
     }
     ~FbxFixtureImport() { manager->Destroy(); }

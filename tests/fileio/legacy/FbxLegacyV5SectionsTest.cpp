@@ -449,20 +449,21 @@ TEST_F(FbxLegacyV5SectionsTest, TheDocumentReadMergesEqualMaterialsAndTextures) 
         EXPECT_STREQ(mScene->GetMaterial(0)->GetName(), "Red");
         ASSERT_EQ(mScene->GetTextureCount(), 1);
         EXPECT_STREQ(mScene->GetTexture(0)->GetName(), "Wood 1");
-        EXPECT_EQ(V5().FindObjectByFullName("Material::Red Copy"), nullptr);
-        EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood2"), nullptr);
+        // The merged ones' names give the kept ones to what is read afterwards.
+        EXPECT_EQ(V5().FindObjectByFullName("Material::Red Copy"), mScene->GetMaterial(0));
+        EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood2"), mScene->GetTexture(0));
     }
 }
 
 // Textures without "TextureName" lose their names, so the merged one is filed under a
-// key its name no longer gives: its entry must go all the same, or the connections
-// read after the merge reach the destroyed texture.
-TEST_F(FbxLegacyV5SectionsTest, AMergedTextureLeavesNoEntryWhateverItsName) {
+// key its name no longer gives: that entry must name the kept texture all the same, or
+// the connections read after the merge reach the destroyed one.
+TEST_F(FbxLegacyV5SectionsTest, AMergedTexturesEntryNamesTheKeptOneWhateverItsName) {
     ASSERT_TRUE(V5().FileOpen(FixturePath("merges5_unnamed_5800.fbx").c_str()));
     ASSERT_TRUE(V5().Read(mScene)) << Status().MessageText();
     ASSERT_EQ(mScene->GetTextureCount(), 1);
     EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood 1"), mScene->GetTexture(0));
-    EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood2"), nullptr);
+    EXPECT_EQ(V5().FindObjectByFullName("Texture::Wood2"), mScene->GetTexture(0));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
@@ -22,8 +23,21 @@ namespace vuvuvu {
 
 namespace {
 
-// Destroyed object -> the equal one kept. The destroyed pointers are only compared.
-using FbxMergeReplacements = std::unordered_map<const FbxObject*, FbxObject*>;
+// The objects to remove, in the order the walk found them, and the equal one kept for
+// each. Nothing is destroyed while they are gathered.
+struct FbxMergeReplacements {
+    std::vector<FbxObject*> removed;
+    std::unordered_map<const FbxObject*, FbxObject*> keptFor;
+
+    void Add(FbxObject* object, FbxObject* kept) {
+        removed.push_back(object);
+        keptFor.emplace(object, kept);
+    }
+    FbxObject* KeptFor(const FbxObject* object) const {
+        const auto found = keptFor.find(object);
+        return found == keptFor.end() ? nullptr : found->second;
+    }
+};
 
 void MixHash(size_t& seed, size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
@@ -103,54 +117,45 @@ size_t TextureContentHash(const FbxFileTexture& texture) {
     return seed;
 }
 
-// The entry under the object's full name goes only when it names this object: a
-// survivor read earlier under the same name keeps its entry, so what refers to that
-// name later still finds it. An object the file filed under another spelling (its
-// name changed since, say) is looked for by value: no entry may outlive the object,
-// or the connections read after the merge would reach freed memory.
-void DropMergedObject(FbxLegacyReader& reader, FbxScene& scene, FbxObject* object) {
-    const FbxCharString fullName = object->GetNameWithPrefix();
-    if (reader.FindObjectByFullName(fullName.Text()) == object)
-        reader.ForgetObjectName(fullName.Text());
-    else
-        reader.ForgetObject(object);
-    scene.DetachSourceObject(object);
-    FbxObject::Destroy(object);
-}
-
 // Equal objects hash alike, so only a bucket's members are compared. Within a bucket
 // the walk is the all-pairs one: each remaining object in scene order takes every
-// later equal one, the last first, so the earliest of a group survives.
-template <typename Equal>
-FbxMergeReplacements MergeEqualObjects(FbxLegacyReader& reader, FbxScene& scene,
-                                       const std::vector<FbxObject*>& objects,
-                                       const std::vector<size_t>& hashes, const Equal& equal) {
+// later equal one, the last first, so the earliest of a group survives. An object not
+// equal to itself (a NaN, a value that does not read) equals nothing and stays out.
+template <typename Hash, typename Equal>
+FbxMergeReplacements FindEqualObjects(const std::vector<FbxObject*>& objects, const Hash& hash,
+                                      const Equal& equal) {
+    constexpr size_t kAlone = SIZE_MAX;
+    std::vector<size_t> hashes(objects.size());
     std::unordered_map<size_t, std::vector<size_t>> buckets;
-    std::vector<size_t> placeInBucket(objects.size());
+    std::vector<size_t> placeInBucket(objects.size(), kAlone);
     for (size_t i = 0; i < objects.size(); ++i) {
+        if (!equal(*objects[i], *objects[i])) continue;
+        hashes[i] = hash(*objects[i]);
         std::vector<size_t>& bucket = buckets[hashes[i]];
         placeInBucket[i] = bucket.size();
         bucket.push_back(i);
     }
     std::vector<bool> gone(objects.size(), false);
-    FbxMergeReplacements replaced;
+    FbxMergeReplacements replacements;
     for (size_t j = 0; j < objects.size(); ++j) {
-        if (gone[j]) continue;
+        if (gone[j] || placeInBucket[j] == kAlone) continue;
         const std::vector<size_t>& bucket = buckets[hashes[j]];
         for (size_t k = bucket.size() - 1; k > placeInBucket[j]; --k) {
             const size_t i = bucket[k];
             if (gone[i] || !equal(*objects[i], *objects[j])) continue;
             gone[i] = true;
-            replaced.emplace(objects[i], objects[j]);
-            DropMergedObject(reader, scene, objects[i]);
+            replacements.Add(objects[i], objects[j]);
         }
     }
-    return replaced;
+    return replacements;
 }
 
+// The items are rewritten under one write lock per element: a material element hands
+// its items to the node on every write, which must see only live objects.
 template <typename ChannelOf>
-void RedirectLayerItems(FbxScene& scene, const FbxMergeReplacements& replaced, const ChannelOf& channelOf) {
-    if (replaced.empty()) return;
+void RedirectLayerItems(FbxScene& scene, const FbxMergeReplacements& replacements,
+                        const ChannelOf& channelOf) {
+    std::vector<std::pair<int32_t, FbxObject*>> changes;
     const int32_t geometryCount = scene.GetGeometryCount();
     for (int32_t g = 0; g < geometryCount; ++g) {
         FbxObject* object = scene.GetGeometry(g);
@@ -161,14 +166,37 @@ void RedirectLayerItems(FbxScene& scene, const FbxMergeReplacements& replaced, c
             FbxLayerChannel* channel = layer ? channelOf(*layer) : nullptr;
             if (!channel) continue;
             FbxLayerChannelArray& direct = channel->GetDirectArray();
+            changes.clear();
             const int32_t count = direct.GetCount();
             for (int32_t i = 0; i < count; ++i) {
                 FbxObject* item = nullptr;
                 if (!direct.GetAt(i, item)) continue;
-                const auto found = replaced.find(item);
-                if (found != replaced.end()) direct.SetAt(i, &found->second);
+                if (FbxObject* kept = replacements.KeptFor(item)) changes.emplace_back(i, kept);
             }
+            if (changes.empty() || !direct.AcquireWrite()) continue;
+            for (const auto& [index, kept] : changes) {
+                void* address = nullptr;
+                direct.ItemAddressLocked(index, address);
+                if (address) std::memcpy(address, &kept, sizeof kept);
+            }
+            direct.ReleaseWrite();
         }
+    }
+}
+
+// Every reference is moved to the kept objects before any removed one is destroyed:
+// the layer elements, and the reader's names, which connections and takes read later
+// and must find the kept object under the removed one's name.
+template <typename ChannelOf>
+void ReplaceMergedObjects(FbxLegacyReader& reader, FbxScene& scene, const FbxMergeReplacements& replacements,
+                          const ChannelOf& channelOf) {
+    if (replacements.removed.empty()) return;
+    RedirectLayerItems(scene, replacements, channelOf);
+    reader.ReplaceNamedObjects(
+        [&replacements](const FbxObject* object) { return replacements.KeptFor(object); });
+    for (FbxObject* object : replacements.removed) {
+        scene.DetachSourceObject(object);
+        FbxObject::Destroy(object);
     }
 }
 
@@ -176,39 +204,36 @@ void RedirectLayerItems(FbxScene& scene, const FbxMergeReplacements& replaced, c
 
 void FbxV5MergeEqualMaterials(FbxLegacyReader& reader, FbxScene& scene) {
     std::vector<FbxObject*> materials;
-    std::vector<size_t> hashes;
     const int32_t count = scene.GetMaterialCount();
     for (int32_t i = 0; i < count; ++i) {
-        FbxObject* material = scene.GetMaterial(i);
-        if (!material) continue;
-        materials.push_back(material);
-        hashes.push_back(MaterialContentHash(*material));
+        if (FbxObject* material = scene.GetMaterial(i)) materials.push_back(material);
     }
-    const FbxMergeReplacements replaced = MergeEqualObjects(
-        reader, scene, materials, hashes, [](const FbxObject& candidate, const FbxObject& keep) {
+    const FbxMergeReplacements replacements = FindEqualObjects(
+        materials, MaterialContentHash, [](const FbxObject& candidate, const FbxObject& keep) {
             return candidate.HasSamePropertyValues(keep);
         });
-    RedirectLayerItems(scene, replaced, [](const FbxGeometryLayer& layer) -> FbxLayerChannel* {
+    ReplaceMergedObjects(reader, scene, replacements, [](const FbxGeometryLayer& layer) -> FbxLayerChannel* {
         return layer.GetMaterialChannel();
     });
 }
 
 void FbxV5MergeEqualTextures(FbxLegacyReader& reader, FbxScene& scene) {
     std::vector<FbxObject*> textures;
-    std::vector<size_t> hashes;
     const int32_t count = scene.GetTextureCount();
     for (int32_t i = 0; i < count; ++i) {
         FbxObject* texture = scene.GetTexture(i);
-        if (!texture || !texture->IsA(FbxFileTexture::ClassId)) continue;
-        textures.push_back(texture);
-        hashes.push_back(TextureContentHash(*static_cast<FbxFileTexture*>(texture)));
+        if (texture && texture->IsA(FbxFileTexture::ClassId)) textures.push_back(texture);
     }
-    const FbxMergeReplacements replaced = MergeEqualObjects(
-        reader, scene, textures, hashes, [](const FbxObject& candidate, const FbxObject& keep) {
+    const FbxMergeReplacements replacements = FindEqualObjects(
+        textures,
+        [](const FbxObject& texture) {
+            return TextureContentHash(static_cast<const FbxFileTexture&>(texture));
+        },
+        [](const FbxObject& candidate, const FbxObject& keep) {
             return static_cast<const FbxFileTexture&>(candidate).IsEqual(
                 static_cast<const FbxFileTexture&>(keep));
         });
-    RedirectLayerItems(scene, replaced, [](const FbxGeometryLayer& layer) -> FbxLayerChannel* {
+    ReplaceMergedObjects(reader, scene, replacements, [](const FbxGeometryLayer& layer) -> FbxLayerChannel* {
         return layer.GetTextureChannelOfType(FbxLayerKind::eDiffuseTexture);
     });
 }

@@ -2,7 +2,8 @@
 // FBX 5 files repeat a material or a texture for every model that uses it. After the
 // read each group of equal ones collapses into its earliest member in the scene's
 // order: the others leave the reader's names and the scene and are destroyed, and
-// the geometry layer elements that named them name the survivor instead.
+// the geometry layer elements and the reader's names that named them name the survivor
+// instead.
 
 namespace vuvuvu {
 

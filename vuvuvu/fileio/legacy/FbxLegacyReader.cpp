@@ -387,4 +387,10 @@ void FbxLegacyReader::ForgetObject(const FbxObject* object) {
     }
 }
 
+void FbxLegacyReader::ReplaceNamedObjects(const std::function<FbxObject*(const FbxObject*)>& replacement) {
+    for (auto& entry : mObjectNames) {
+        if (FbxObject* other = replacement(entry.value)) entry.value = other;
+    }
+}
+
 }  // namespace vuvuvu

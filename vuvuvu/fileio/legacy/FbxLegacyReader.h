@@ -96,6 +96,9 @@ public:
     bool ForgetObjectName(const char* fullName);
     // The entry, if any, that names this object; a linear search.
     void ForgetObject(const FbxObject* object);
+    // Every entry whose object `replacement` answers for (non-null) names that answer
+    // instead; one walk over the entries.
+    void ReplaceNamedObjects(const std::function<FbxObject*(const FbxObject*)>& replacement);
     int32_t ObjectNameCount() const { return mObjectNames.Count(); }
     // One node per "Model" record under its name, sorted byte-wise.
     void AddNode(const char* name, FbxNode* node) { mNodeTable.Add(name, node); }

@@ -14,6 +14,8 @@
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
+#include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/geometry/FbxPatch.h"
@@ -197,6 +199,16 @@ void AttachV5Attribute(FbxScene* scene, FbxNode& node, FbxNodeAttribute* attribu
     if (scene) scene->AttachSourceObject(attribute);
 }
 
+// An early-layout mesh holds its materials inline. Its material element binds to the
+// node as the mesh joins it but hands its items over only when next written: the node
+// takes them now, in the element's order, which the polygons' indexes follow.
+void HandInlineMaterialsToNode(FbxMesh& mesh) {
+    for (int32_t i = 0; i < mesh.MaterialChannelCount(); ++i) {
+        FbxLayerChannelArray& direct = mesh.MaterialChannelAt(i)->GetDirectArray();
+        if (direct.GetCount() > 0 && direct.AcquireWrite()) direct.ReleaseWrite();
+    }
+}
+
 // The attribute of the type, attached; null when the type has none or its geometry
 // was refused. `userProperties` tells whether the model's user properties follow.
 FbxNodeAttribute* ReadV5TypedAttribute(FbxFileReaderV5& reader, FbxScene* scene, FbxNode& node,
@@ -213,6 +225,7 @@ FbxNodeAttribute* ReadV5TypedAttribute(FbxFileReaderV5& reader, FbxScene* scene,
             return nullptr;
         }
         AttachV5Attribute(scene, node, mesh);
+        if (file.IsEarlyLayout()) HandInlineMaterialsToNode(*mesh);
         return mesh;
     }
     const FbxAttributeKind* kind = FbxAttributeKindOf(type);
