@@ -193,6 +193,146 @@ TEST_F(FbxLegacyMergeEqualTest, EqualFileTexturesMergeAndTheDiffuseElementFollow
     EXPECT_EQ(V5().ObjectNameCount(), 6);
 }
 
+// The bucket keys. Objects that differ in one value the equality compares must hash
+// apart, or many different objects share a bucket and the merge compares every pair;
+// equal ones must hash alike, or they never meet.
+template <typename T>
+std::function<bool(const FbxPropertyRef&, bool)> ValuePair(T first, T second) {
+    return [first, second](const FbxPropertyRef& property, bool useSecond) {
+        return property.SetValueTyped(useSecond ? &second : &first, property.GetValueType(), false);
+    };
+}
+
+FbxBlobValue BlobOf(unsigned char last) {
+    const unsigned char bytes[4] = {1, 2, 3, last};
+    FbxBlobValue blob;
+    blob.AssignBytes(bytes, 4);
+    return blob;
+}
+
+FbxAffineMatrix MatrixWithCorner(double corner) {
+    FbxAffineMatrix matrix = FbxAffineMatrix::ConstructZero();
+    matrix.ElementAt(3, 3) = corner;
+    return matrix;
+}
+
+TEST_F(FbxLegacyMergeEqualTest, MaterialsDifferingInOneValueOfAnyTypeHashApart) {
+    struct Row {
+        FbxValueType type;
+        std::function<bool(const FbxPropertyRef&, bool)> write;
+    };
+    const Row rows[] = {
+        {FbxValueType::Bool, ValuePair<bool>(false, true)},
+        {FbxValueType::Byte, ValuePair<int8_t>(1, 2)},
+        {FbxValueType::UByte, ValuePair<uint8_t>(1, 2)},
+        {FbxValueType::Short, ValuePair<int16_t>(1, 2)},
+        {FbxValueType::UShort, ValuePair<uint16_t>(1, 2)},
+        {FbxValueType::Integer, ValuePair<int32_t>(1, 2)},
+        {FbxValueType::UInteger, ValuePair<uint32_t>(1, 2)},
+        {FbxValueType::Enum, ValuePair<int32_t>(1, 2)},
+        {FbxValueType::LongLong, ValuePair<int64_t>(1, 2)},
+        {FbxValueType::ULongLong, ValuePair<uint64_t>(1, 2)},
+        {FbxValueType::Time, ValuePair(FbxTimeValue(1), FbxTimeValue(2))},
+        {FbxValueType::Float, ValuePair(0.5f, 0.25f)},
+        {FbxValueType::Number, ValuePair(0.5, 0.25)},
+        {FbxValueType::Vector2, ValuePair(std::array<double, 2>{1, 2}, std::array<double, 2>{1, 3})},
+        {FbxValueType::Vector, ValuePair(std::array<double, 3>{1, 2, 3}, std::array<double, 3>{1, 2, 4})},
+        {FbxValueType::Vector4,
+         ValuePair(std::array<double, 4>{1, 2, 3, 4}, std::array<double, 4>{1, 2, 3, 5})},
+        {FbxValueType::Matrix, ValuePair(MatrixWithCorner(1.0), MatrixWithCorner(2.0))},
+        {FbxValueType::String, ValuePair(FbxCharString("phong"), FbxCharString("lambert"))},
+        {FbxValueType::Blob, ValuePair(BlobOf(4), BlobOf(5))},
+        {FbxValueType::Distance, ValuePair(FbxLength(1.0f, "cm"), FbxLength(2.0f, "cm"))},
+        {FbxValueType::DateTime, ValuePair(FbxCalendarTime::FromFields(1, 5, 2024, 12, 0, 0, 0),
+                                           FbxCalendarTime::FromFields(1, 5, 2024, 12, 0, 0, 1))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(TypedValueDataTypeName(row.type));
+        FbxSurfacePhong* first = FbxSurfacePhong::Create(mManager, "First");
+        FbxSurfacePhong* second = FbxSurfacePhong::Create(mManager, "Second");
+        const auto value = [&row](FbxObject* material) {
+            return FbxPropertyRef::CreateDynamic(material, TypedValueDataType(row.type), "Value", "", true,
+                                                 nullptr);
+        };
+        ASSERT_TRUE(row.write(value(first), false));
+        ASSERT_TRUE(row.write(value(second), true));
+        EXPECT_FALSE(second->HasSamePropertyValues(*first));
+        EXPECT_NE(FbxV5MaterialContentHash(*second), FbxV5MaterialContentHash(*first));
+
+        ASSERT_TRUE(row.write(value(second), false));
+        EXPECT_TRUE(second->HasSamePropertyValues(*first));
+        EXPECT_EQ(FbxV5MaterialContentHash(*second), FbxV5MaterialContentHash(*first));
+    }
+}
+
+TEST_F(FbxLegacyMergeEqualTest, TexturesDifferingInOneComparedValueHashApart) {
+    struct Row {
+        const char* what;
+        std::function<void(FbxFileTexture&)> change;
+    };
+    const Row rows[] = {
+        {"name", [](FbxFileTexture& t) { t.SetName("Oak"); }},
+        {"translation U", [](FbxFileTexture& t) { t.SetTranslationUV(0.5, 0.0); }},
+        {"translation V", [](FbxFileTexture& t) { t.SetTranslationUV(0.0, 0.5); }},
+        {"rotation U", [](FbxFileTexture& t) { t.SetRotationUVW(5.0, 0.0, 0.0); }},
+        {"rotation V", [](FbxFileTexture& t) { t.SetRotationUVW(0.0, 5.0, 0.0); }},
+        {"rotation W", [](FbxFileTexture& t) { t.SetRotationUVW(0.0, 0.0, 5.0); }},
+        {"scaling U", [](FbxFileTexture& t) { t.SetScalingUV(2.0, 1.0); }},
+        {"scaling V", [](FbxFileTexture& t) { t.SetScalingUV(1.0, 2.0); }},
+        {"alpha", [](FbxFileTexture& t) { t.SetAlphaValue(0.5); }},
+        {"cropping a", [](FbxFileTexture& t) { t.SetCroppingBox(1, 0, 0, 0); }},
+        {"cropping b", [](FbxFileTexture& t) { t.SetCroppingBox(0, 1, 0, 0); }},
+        {"cropping c", [](FbxFileTexture& t) { t.SetCroppingBox(0, 0, 1, 0); }},
+        {"cropping d", [](FbxFileTexture& t) { t.SetCroppingBox(0, 0, 0, 1); }},
+        {"alpha source", [](FbxFileTexture& t) { t.SetAlphaSourceMode(2); }},
+        {"mapping", [](FbxFileTexture& t) { t.SetMappingTypeCode(2); }},
+        {"planar normal", [](FbxFileTexture& t) { t.SetPlanarNormalCode(2); }},
+        {"use", [](FbxFileTexture& t) { t.SetTextureUseCode(2); }},
+        {"UV swap", [](FbxFileTexture& t) { t.SetUVSwapped(!t.IsUVSwapped()); }},
+        {"premultiplied alpha",
+         [](FbxFileTexture& t) {
+             const bool premultiplied = FbxReadProperty<bool>(t.PremultiplyAlpha(), FbxValueType::Bool);
+             FbxWriteProperty(t.PremultiplyAlpha(), FbxValueType::Bool, !premultiplied);
+         }},
+        {"model UV scaling U",
+         [](FbxFileTexture& t) {
+             t.SetModelUVScaling({2.0, 1.0});
+         }},
+        {"model UV scaling V",
+         [](FbxFileTexture& t) {
+             t.SetModelUVScaling({1.0, 2.0});
+         }},
+        {"model UV translation U",
+         [](FbxFileTexture& t) {
+             t.SetModelUVTranslation({0.5, 0.0});
+         }},
+        {"model UV translation V",
+         [](FbxFileTexture& t) {
+             t.SetModelUVTranslation({0.0, 0.5});
+         }},
+        {"material use", [](FbxFileTexture& t) { t.SetMaterialUseCode(1 - t.MaterialUseCode()); }},
+        {"file", [](FbxFileTexture& t) { t.AssignFileName("oak.png"); }},
+        {"media", [](FbxFileTexture& t) { t.AssignMediaName("Video::oak"); }},
+    };
+    const auto make = [this](const char* name) {
+        FbxFileTexture* texture = FbxFileTexture::Create(mManager, name);
+        texture->AssignFileName("wood.png");
+        texture->AssignMediaName("Video::wood");
+        return texture;
+    };
+    // Names compare without their trailing digits and blanks.
+    EXPECT_TRUE(make("Wood 1")->IsEqual(*make("Wood2")));
+    EXPECT_EQ(FbxV5TextureContentHash(*make("Wood 1")), FbxV5TextureContentHash(*make("Wood2")));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const FbxFileTexture* first = make("Wood");
+        FbxFileTexture* second = make("Wood");
+        row.change(*second);
+        EXPECT_FALSE(second->IsEqual(*first));
+        EXPECT_NE(FbxV5TextureContentHash(*second), FbxV5TextureContentHash(*first));
+    }
+}
+
 // A material element bound to a node hands all its items to the node on every write:
 // no item may name a material already destroyed.
 TEST_F(FbxLegacyMergeEqualTest, ANodesElementNamesOnlyLiveMaterialsThroughTheMerge) {

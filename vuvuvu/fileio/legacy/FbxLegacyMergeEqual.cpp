@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
@@ -16,7 +17,12 @@
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
+#include "vuvuvu/objects/FbxBlobValue.h"
+#include "vuvuvu/objects/FbxCalendarTime.h"
+#include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
+#include "vuvuvu/objects/FbxValueType.h"
+#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
@@ -56,44 +62,111 @@ size_t DoubleHash(double value) {
     return std::hash<double>{}(value == 0.0 ? 0.0 : value);
 }
 
-// What TypedValueEquals compares, for the types materials carry by the dozen; the
-// others count by name only.
-size_t PropertyValueHash(const FbxPropertyRef& property) {
-    const FbxValueType type = property.GetValueType();
-    size_t seed = TextHash(property.GetNameText());
-    int doubles = 0;
-    switch (type) {
-        case FbxValueType::Number:
-            doubles = 1;
-            break;
-        case FbxValueType::Vector2:
-            doubles = 2;
-            break;
-        case FbxValueType::Vector:
-            doubles = 3;
-            break;
-        case FbxValueType::Vector4:
-            doubles = 4;
-            break;
-        case FbxValueType::Integer:
-        case FbxValueType::UInteger:
-        case FbxValueType::Enum: {
-            uint32_t bits = 0;
-            if (property.GetValueTyped(&bits, type)) MixHash(seed, bits);
-            return seed;
-        }
-        default:
-            return seed;
-    }
-    double values[4] = {0.0, 0.0, 0.0, 0.0};
-    if (!property.GetValueTyped(values, type)) return seed;
-    for (int i = 0; i < doubles; ++i) MixHash(seed, DoubleHash(values[i]));
+template <typename T>
+size_t BitsHash(const void* value) {
+    T bits;
+    std::memcpy(&bits, value, sizeof bits);
+    return std::hash<T>{}(bits);
+}
+
+size_t DoublesHash(const void* value, int count) {
+    const double* numbers = static_cast<const double*>(value);
+    size_t seed = 0;
+    for (int i = 0; i < count; ++i) MixHash(seed, DoubleHash(numbers[i]));
     return seed;
 }
 
+// Agrees with TypedValueEquals: values it finds equal hash alike, and every part of the
+// value it compares goes in, so that objects differing anywhere land apart.
+size_t TypedValueHash(const void* value, FbxValueType type) {
+    switch (type) {
+        case FbxValueType::Byte:
+        case FbxValueType::UByte:
+        case FbxValueType::Bool:
+            return BitsHash<uint8_t>(value);
+        case FbxValueType::Short:
+        case FbxValueType::UShort:
+        case FbxValueType::HalfFloat:
+            return BitsHash<uint16_t>(value);
+        case FbxValueType::UInteger:
+        case FbxValueType::Integer:
+        case FbxValueType::Enum:
+        case FbxValueType::StringListEnum:
+            return BitsHash<uint32_t>(value);
+        case FbxValueType::LongLong:
+        case FbxValueType::ULongLong:
+        case FbxValueType::Time:
+            return BitsHash<uint64_t>(value);
+        case FbxValueType::Float: {
+            float number;
+            std::memcpy(&number, value, sizeof number);
+            return DoubleHash(number);
+        }
+        case FbxValueType::Number:
+            return DoublesHash(value, 1);
+        case FbxValueType::Vector2:
+            return DoublesHash(value, 2);
+        case FbxValueType::Vector:
+            return DoublesHash(value, 3);
+        case FbxValueType::Vector4:
+            return DoublesHash(value, 4);
+        case FbxValueType::Matrix:
+            return DoublesHash(value, 16);
+        case FbxValueType::String:
+            return TextHash(static_cast<const FbxCharString*>(value)->Text());
+        case FbxValueType::Blob: {
+            const auto& blob = *static_cast<const FbxBlobValue*>(value);
+            size_t seed = std::hash<int32_t>{}(blob.GetSize());
+            if (blob.GetSize() > 0 && blob.GetData())
+                MixHash(seed, TextHash(static_cast<const char*>(blob.GetData()), size_t(blob.GetSize())));
+            return seed;
+        }
+        case FbxValueType::Distance:
+            // The units compare within a tolerance: only the number can go in.
+            return DoubleHash(static_cast<const FbxLength*>(value)->GetValue());
+        case FbxValueType::DateTime: {
+            const auto& time = *static_cast<const FbxCalendarTime*>(value);
+            size_t seed = 0;
+            for (int field : {time.Year(), time.Month(), time.Day(), time.Hour(), time.Minute(),
+                              time.Second(), time.Millisecond()})
+                MixHash(seed, std::hash<int>{}(field));
+            return seed;
+        }
+        default:
+            return 0;
+    }
+}
+
+// A heap value of one type, released with it.
+class FbxScratchValue {
+public:
+    explicit FbxScratchValue(FbxValueType type) : mType(type), mValue(TypedValueAlloc(type)) {}
+    ~FbxScratchValue() {
+        if (mValue) TypedValueDestroy(mType, &mValue, 0);
+    }
+    FbxScratchValue(const FbxScratchValue&) = delete;
+    FbxScratchValue& operator=(const FbxScratchValue&) = delete;
+    void* Get() const { return mValue; }
+
+private:
+    FbxValueType mType;
+    void* mValue;
+};
+
+size_t PropertyValueHash(const FbxPropertyRef& property) {
+    size_t seed = TextHash(property.GetNameText());
+    const FbxValueType type = property.GetValueType();
+    const FbxScratchValue value(type);
+    if (value.Get() && property.GetValueTyped(value.Get(), type))
+        MixHash(seed, TypedValueHash(value.Get(), type));
+    return seed;
+}
+
+}  // namespace
+
 // Agrees with FbxObject::HasSamePropertyValues: the class, the property count and
 // the non-reference properties by name and value, summed so their order does not count.
-size_t MaterialContentHash(const FbxObject& material) {
+size_t FbxV5MaterialContentHash(const FbxObject& material) {
     size_t seed = std::hash<const void*>{}(material.GetClassHandle().Info());
     const FbxPropertyRef root = material.RootProperty();
     size_t count = 0;
@@ -107,15 +180,44 @@ size_t MaterialContentHash(const FbxObject& material) {
     return seed;
 }
 
-// The strings FbxFileTexture::IsEqual compares exactly, and the material-use code.
-size_t TextureContentHash(const FbxFileTexture& texture) {
+// Everything FbxFileTexture::IsEqual compares.
+size_t FbxV5TextureContentHash(const FbxFileTexture& texture) {
     const char* name = texture.GetName();
     size_t seed = TextHash(name, FbxTexture::ComparedNameLength(name));
+    const FbxVec4 translation = texture.TranslationVector();
+    const FbxVec4 rotation = texture.RotationVector();
+    const FbxVec4 scaling = texture.ScalingVector();
+    const double numbers[] = {translation.X(),
+                              translation.Y(),
+                              rotation.X(),
+                              rotation.Y(),
+                              rotation.Z(),
+                              scaling.X(),
+                              scaling.Y(),
+                              texture.AlphaValue(),
+                              texture.ModelUVScaling().X(),
+                              texture.ModelUVScaling().Y(),
+                              texture.ModelUVTranslation().X(),
+                              texture.ModelUVTranslation().Y()};
+    for (double number : numbers) MixHash(seed, DoubleHash(number));
+    const int32_t codes[] = {texture.GetCropping0(),
+                             texture.GetCropping1(),
+                             texture.GetCropping2(),
+                             texture.GetCropping3(),
+                             texture.AlphaSourceCode(),
+                             texture.MappingTypeCode(),
+                             texture.PlanarNormalCode(),
+                             FbxReadProperty<int32_t>(texture.TextureTypeUse(), FbxValueType::Enum),
+                             texture.IsUVSwapped() ? 1 : 0,
+                             FbxReadProperty<bool>(texture.PremultiplyAlpha(), FbxValueType::Bool) ? 1 : 0,
+                             texture.MaterialUseCode()};
+    for (int32_t code : codes) MixHash(seed, std::hash<int32_t>{}(code));
     MixHash(seed, TextHash(texture.FileNameText().Text()));
     MixHash(seed, TextHash(texture.MediaNameString().Text()));
-    MixHash(seed, static_cast<size_t>(texture.MaterialUseCode()));
     return seed;
 }
+
+namespace {
 
 // Equal objects hash alike, so only a bucket's members are compared. Within a bucket
 // the walk is the all-pairs one: each remaining object in scene order takes every
@@ -209,7 +311,7 @@ void FbxV5MergeEqualMaterials(FbxLegacyReader& reader, FbxScene& scene) {
         if (FbxObject* material = scene.GetMaterial(i)) materials.push_back(material);
     }
     const FbxMergeReplacements replacements = FindEqualObjects(
-        materials, MaterialContentHash, [](const FbxObject& candidate, const FbxObject& keep) {
+        materials, FbxV5MaterialContentHash, [](const FbxObject& candidate, const FbxObject& keep) {
             return candidate.HasSamePropertyValues(keep);
         });
     ReplaceMergedObjects(reader, scene, replacements, [](const FbxGeometryLayer& layer) -> FbxLayerChannel* {
@@ -227,7 +329,7 @@ void FbxV5MergeEqualTextures(FbxLegacyReader& reader, FbxScene& scene) {
     const FbxMergeReplacements replacements = FindEqualObjects(
         textures,
         [](const FbxObject& texture) {
-            return TextureContentHash(static_cast<const FbxFileTexture&>(texture));
+            return FbxV5TextureContentHash(static_cast<const FbxFileTexture&>(texture));
         },
         [](const FbxObject& candidate, const FbxObject& keep) {
             return static_cast<const FbxFileTexture&>(candidate).IsEqual(

@@ -5,9 +5,13 @@
 // the geometry layer elements and the reader's names that named them name the survivor
 // instead.
 
+#include <cstddef>
+
 namespace vuvuvu {
 
+class FbxFileTexture;
 class FbxLegacyReader;
+class FbxObject;
 class FbxScene;
 
 // Materials are equal with the same class, the same number of properties and equal
@@ -18,5 +22,11 @@ void FbxV5MergeEqualMaterials(FbxLegacyReader& reader, FbxScene& scene);
 // trailing digits and blanks); textures of other classes stay. The diffuse texture
 // elements follow.
 void FbxV5MergeEqualTextures(FbxLegacyReader& reader, FbxScene& scene);
+
+// The keys the merges bucket by: equal objects hash alike, and objects that differ in any
+// value the equality compares hash apart (short of a collision), so that a file of
+// objects that all differ is merged in linear time.
+size_t FbxV5MaterialContentHash(const FbxObject& material);
+size_t FbxV5TextureContentHash(const FbxFileTexture& texture);
 
 }  // namespace vuvuvu
