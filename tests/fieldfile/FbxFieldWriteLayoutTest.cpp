@@ -102,7 +102,8 @@ TEST(WriteVersions, AskedVersionsMapToWrittenOnes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
         const bool wide = c.written >= 7500;
-        const std::string name = "version_" + std::to_string(c.asked) + (c.summary ? "_summary" : "");
+        // Not "version_N": the fixtures of those names share the scratch folder.
+        const std::string name = "written_version_" + std::to_string(c.asked) + (c.summary ? "_summary" : "");
         auto bytes = Written(
             name, true, c.asked, [](FbxFieldFile& f) { f.WriteIntField("A", 1); }, Writer::FbxWriter,
             c.summary, wide);
