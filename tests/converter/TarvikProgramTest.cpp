@@ -42,13 +42,21 @@ protected:
         std::filesystem::create_directory(root / "folder.fbx");
         mFolder.Write("text.fbx", "this is no scene\n");
         mFolder.Write("empty.fbx", "");
-        const std::vector<unsigned char> scene =
-            vuvuvu::testing::ReadWholeFile(vuvuvu::testing::FixturePath("scene7_7400.fbx"));
-        ASSERT_GT(scene.size(), 1000u);
-        vuvuvu::testing::WriteWholeFile(
-            (root / "truncated.fbx").string(),
-            std::vector<unsigned char>(scene.begin(),
-                                       scene.begin() + static_cast<std::ptrdiff_t>(scene.size() / 2)));
+        // Binary and text files cut in half.
+        const struct {
+            const char* fixture;
+            const char* name;
+        } halves[] = {{"scene7_7400.fbx", "truncated.fbx"},
+                      {"converter7_ascii_7400.fbx", "truncated_text.fbx"}};
+        for (const auto& half : halves) {
+            const std::vector<unsigned char> scene =
+                vuvuvu::testing::ReadWholeFile(vuvuvu::testing::FixturePath(half.fixture));
+            ASSERT_GT(scene.size(), 1000u);
+            vuvuvu::testing::WriteWholeFile(
+                (root / half.name).string(),
+                std::vector<unsigned char>(scene.begin(),
+                                           scene.begin() + static_cast<std::ptrdiff_t>(scene.size() / 2)));
+        }
         std::filesystem::copy_file(vuvuvu::testing::FixturePath("enciphered_7400.fbx"), root / "locked.fbx");
         mBefore = FilesIn(root);
     }
@@ -104,11 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"Start Import locked.fbx", "Failed Import locked.fbx"}}));
 
 TEST_F(TarvikRun, ATruncatedFileFailsWhereverTheCutFalls) {
-    const ProgramRun run = RunTarvik(mFolder.Path(), {"truncated.fbx"});
-    ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines.back(), "Failed Import truncated.fbx");
-    EXPECT_EQ(run.status, kFailed);
-    EXPECT_EQ(run.errors, "");
+    for (const std::string name : {"truncated.fbx", "truncated_text.fbx"}) {
+        const ProgramRun run = RunTarvik(mFolder.Path(), {name});
+        ASSERT_FALSE(run.lines.empty()) << name;
+        EXPECT_EQ(run.lines.back(), "Failed Import " + name);
+        EXPECT_EQ(run.status, kFailed) << name;
+        EXPECT_EQ(run.errors, "") << name;
+    }
 }
 
 }  // namespace

@@ -37,9 +37,11 @@ struct TextChannel {
 };
 
 // A block other than the text's first starts right after its opening brace, one level down.
-std::vector<std::string> Load(TextChannel& text, int64_t start = 0, FbxAsciiBlockExtents* extents = nullptr) {
+std::vector<std::string> Load(TextChannel& text, int64_t start = 0, FbxAsciiBlockExtents* extents = nullptr,
+                              bool* whole = nullptr) {
     RecordingSink sink;
-    FbxLoadAsciiBlock(&text.channel, start, start == 0 ? 0 : 1, extents, sink);
+    const bool loaded = FbxLoadAsciiBlock(&text.channel, start, start == 0 ? 0 : 1, extents, sink);
+    if (whole) *whole = loaded;
     return sink.events;
 }
 
@@ -194,14 +196,49 @@ TEST(FbxAsciiReaderTest, NestedBlocksBecomeChildOffsets) {
     EXPECT_EQ(Load(channel, std::stoll(Offset(text, "Empty:  {"))), std::vector<std::string>{});
 }
 
-TEST(FbxAsciiReaderTest, UnterminatedBlocksRunToTheEnd) {
+// A block the file ends inside fails to load, wherever the cut falls in it, though the
+// sink has seen what was there. A section's root ends with the file, but not while one
+// of its blocks is open. Remembered extents give the same answers.
+TEST(FbxAsciiReaderTest, BlocksTheFileEndsInsideFailToLoad) {
     const std::string text = "A: {\n\tB: 1 {\n\t\tC: 2\n";
     TextChannel channel(text);
-    EXPECT_EQ(Load(channel), (std::vector<std::string>{"name=A", "child=" + Offset(text, "A: {")}));
-    EXPECT_EQ(Load(channel, std::stoll(Offset(text, "A: {"))),
-              (std::vector<std::string>{"name=B", "value=1", "child=" + Offset(text, "B: 1 {")}));
-    EXPECT_EQ(Load(channel, std::stoll(Offset(text, "B: 1 {"))),
-              (std::vector<std::string>{"name=C", "value=2"}));
+    FbxAsciiBlockExtents extents(int64_t(text.size()));
+    for (FbxAsciiBlockExtents* known : {static_cast<FbxAsciiBlockExtents*>(nullptr), &extents, &extents}) {
+        bool whole = true;
+        EXPECT_EQ(Load(channel, 0, known, &whole),
+                  (std::vector<std::string>{"name=A", "child=" + Offset(text, "A: {")}));
+        EXPECT_FALSE(whole);
+        whole = true;
+        EXPECT_EQ(Load(channel, std::stoll(Offset(text, "A: {")), known, &whole),
+                  (std::vector<std::string>{"name=B", "value=1", "child=" + Offset(text, "B: 1 {")}));
+        EXPECT_FALSE(whole);
+        whole = true;
+        EXPECT_EQ(Load(channel, std::stoll(Offset(text, "B: 1 {")), known, &whole),
+                  (std::vector<std::string>{"name=C", "value=2"}));
+        EXPECT_FALSE(whole);
+    }
+
+    const struct {
+        std::string text;
+        bool whole;
+    } roots[] = {
+        {"A: 1\nB: {\n\tC: {\n\t}\n}\n", true},
+        {"A: 1,2", true},
+        // Braces quoted or in a comment open nothing.
+        {"A: \"{\"\n; {\nB: 2", true},
+        // A stray closing brace ends the root; what follows is not read.
+        {"}\nA: {\n", true},
+        {"A: {\n", false},
+        {"A: {\n\tB: {\n\t}\n", false},
+        {"A: 1 {\n\tB: \"}\"\n", false},
+        {"A: {\n}\nB: {\n\tC: {\n}\n", false},
+    };
+    for (const auto& c : roots) {
+        TextChannel root(c.text);
+        bool whole = !c.whole;
+        Load(root, 0, nullptr, &whole);
+        EXPECT_EQ(whole, c.whole) << c.text;
+    }
 }
 
 // A block's own scan starts mid-line, as its parent's scan was at the brace: a ';' right
@@ -314,6 +351,7 @@ TEST(FbxAsciiReaderTest, WalkingDownDeepNestsReadsEachByteAFewTimes) {
     std::string unterminated;
     for (int i = 0; i < 3000; ++i) unterminated.append("L: ").append(300, '7').append(" {\n");
     for (const std::string& text : {DeepText(3000), unterminated}) {
+        const bool closed = text[text.size() - 2] == '}';
         CountingFile file(text.data(), int64_t(text.size()));
         FbxFileChannel channel;
         channel.Attach(&file);
@@ -321,11 +359,13 @@ TEST(FbxAsciiReaderTest, WalkingDownDeepNestsReadsEachByteAFewTimes) {
         int64_t start = 0;
         for (int level = 0; level < kFbxAsciiMaxBlockDepth; ++level) {
             RecordingSink sink;
-            FbxLoadAsciiBlock(&channel, start, level, &extents, sink);
+            const bool whole = FbxLoadAsciiBlock(&channel, start, level, &extents, sink);
+            EXPECT_EQ(whole, closed) << level;
             ASSERT_EQ(sink.events.size(), 3u) << level;
             start = std::stoll(sink.events[2].substr(6));
         }
-        // Each block reads its own line and a chunk beyond; nothing scans the rest again.
+        // Each block reads its own line and a chunk beyond; nothing scans the rest again,
+        // nor, in the unterminated nest, looks for a closing brace the file lacks.
         EXPECT_LT(file.bytesRead, 2 * text.size() + uint64_t(kFbxAsciiMaxBlockDepth) * (1 << 16));
     }
 }

@@ -272,6 +272,7 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
     // 10,000 nested blocks: the walk goes down to the depth bound, then stops with an error.
     std::string deep;
     for (int i = 0; i < 10000; ++i) deep += "L: " + std::to_string(i) + " {\n";
+    for (int i = 0; i < 10000; ++i) deep += "}\n";
     FixtureFolder::Get();
     {
         Opened opened(WriteText("deep.fbx", deep));
@@ -285,21 +286,27 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
     struct Case {
         const char* name;
         std::string body;
+        bool opens;
         int32_t a;
         bool aHasChildren;
     };
     const Case cases[] = {
-        {"quote.fbx", "A: 3, \"unterminated\nB: 4\n", 3, false},
-        {"block.fbx", "A: 5 {\n\tB: 6\n", 5, true},
-        {"at.fbx", "A: 7, 99@\nB: 8 {\n}\n", 7, false},
-        {"at_only.fbx", "@@@@\nA: 9@1\n", 9, false},
-        {"braces.fbx", std::string(5000, '}') + "\nA: 1\n", 0, false},
-        {"array_lies.fbx", "A: 2\nV: *5 {\n\ta: 1,2,3\n}\nW: *99999999999 {\n\ta: 1\n}\nX: *-3 {\n}\n", 2,
-         false},
+        {"quote.fbx", "A: 3, \"unterminated\nB: 4\n", true, 3, false},
+        // The file ends inside a block: it is cut short, not whole.
+        {"block.fbx", "A: 5 {\n\tB: 6\n", false, 5, true},
+        {"at.fbx", "A: 7, 99@\nB: 8 {\n}\n", true, 7, false},
+        {"at_only.fbx", "@@@@\nA: 9@1\n", true, 9, false},
+        {"braces.fbx", std::string(5000, '}') + "\nA: 1\n", true, 0, false},
+        {"array_lies.fbx", "A: 2\nV: *5 {\n\ta: 1,2,3\n}\nW: *99999999999 {\n\ta: 1\n}\nX: *-3 {\n}\n", true,
+         2, false},
     };
     for (const Case& c : cases) {
         Opened opened(WriteText(c.name, c.body));
-        ASSERT_TRUE(opened.ok) << c.name;
+        ASSERT_EQ(opened.ok, c.opens) << c.name;
+        if (!c.opens) {
+            EXPECT_EQ(opened.status.Code(), 7) << c.name;
+            continue;
+        }
         FbxFieldFile& f = opened.file;
         EXPECT_EQ(f.ReadIntField("A", 0), c.a) << c.name;
         for (const char* array : {"V", "W", "X"}) {

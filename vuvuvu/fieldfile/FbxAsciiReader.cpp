@@ -314,6 +314,7 @@ FbxAsciiStatement::~FbxAsciiStatement() = default;
 void FbxAsciiStatement::Clear() {
     mLength = 0;
     mEnded = false;
+    mWhole = true;
     mMarkers.Resize(0, true);
 }
 
@@ -357,6 +358,8 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
     bool comment = false;
     bool quoted = false;
     bool done = false;
+    // A nested block met here was known to run into the end of the file.
+    bool runsOut = false;
 
     while (!done && reader.Fill()) {
         // Set when a known nested block was stepped over: reading goes on at its end.
@@ -427,6 +430,11 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
                         }
                     }
                     int64_t end = extents ? extents->EndOf(contentStart) : -1;
+                    if (end == FbxAsciiBlockExtents::kUnclosed) {
+                        runsOut = true;
+                        done = true;
+                        break;
+                    }
                     if (end > contentStart) {
                         reader.Reposition(end);
                         jumped = true;
@@ -465,11 +473,16 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
             reader.Advance(i - reader.Index());
         }
     }
-    if (!done && extents) {
-        // Blocks still open at the end of the file run to it: later scans step to the end.
-        const int64_t end = reader.Offset();
-        for (int32_t k = 0; k < open.count; ++k) extents->Note(open.starts[k], end);
+    const bool atEnd = !done || runsOut;
+    if (atEnd && extents) {
+        // Blocks still open at the end of the file are cut short: later scans that meet
+        // them stop there, without reading the rest of the file again.
+        for (int32_t k = 0; k < open.count; ++k) {
+            extents->Note(open.starts[k], FbxAsciiBlockExtents::kUnclosed);
+        }
     }
+    // Only a section's root ends with the file, and only outside its nested blocks.
+    mWhole = !atEnd || (depth == 0 && nested == 0 && !runsOut);
     if (extents) extents->Commit();
     mText.get()[mLength] = '\0';
 }
@@ -664,13 +677,14 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
 
 // ---------------------------------------------------------------- blocks
 
-void FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
+bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
                        FbxAsciiBlockSink& sink, FbxAsciiStatement* statement) {
     FbxAsciiStatement own;
     FbxAsciiStatement& used = statement ? *statement : own;
     used.Read(channel, start, depth, extents);
     FbxAsciiParser parser;
     parser.Parse(used, sink);
+    return used.Whole();
 }
 
 namespace {

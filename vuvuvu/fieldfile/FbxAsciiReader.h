@@ -34,13 +34,15 @@ bool FbxCheckAsciiHeader(FbxFileChannel* channel, int32_t& version);
 class FbxAsciiBlockExtents {
 public:
     static constexpr int64_t kMinimumSpan = 256;
+    // The end noted for a block that the file ends inside.
+    static constexpr int64_t kUnclosed = INT64_MAX;
 
     explicit FbxAsciiBlockExtents(int64_t fileSize = 0);
     FbxAsciiBlockExtents(const FbxAsciiBlockExtents&) = delete;
     FbxAsciiBlockExtents& operator=(const FbxAsciiBlockExtents&) = delete;
 
     // The offset just past the closing brace of the block whose text starts at
-    // `contentStart`, or -1 when unknown.
+    // `contentStart`, kUnclosed when the file ends inside it, or -1 when unknown.
     int64_t EndOf(int64_t contentStart) const;
     void Note(int64_t contentStart, int64_t end);
     // Makes the notes of the last scan visible to EndOf.
@@ -87,6 +89,10 @@ public:
     int64_t Length() const { return mLength; }
     // The block's own closing brace was met.
     bool Ended() const { return mEnded; }
+    // The file did not end inside the block: its closing brace was met or, for a
+    // section's root, which the end of the file closes, every nested block was closed.
+    // A file cut short fails here wherever the cut falls inside a block.
+    bool Whole() const { return mWhole; }
     const FbxDynArray<Marker>& Markers() const { return mMarkers; }
 
 private:
@@ -97,6 +103,7 @@ private:
     int64_t mLength = 0;
     int64_t mCapacity = 0;
     bool mEnded = false;
+    bool mWhole = true;
     FbxDynArray<Marker> mMarkers;
 };
 
@@ -144,10 +151,11 @@ private:
     bool mColonFound = false;
 };
 
-// Parses the block at `start` into the sink; the text form always loads. A statement
-// given is the gathering buffer, kept by the caller across blocks so that its room is
-// made once; null gathers into one of the call's own.
-void FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
+// Parses the block at `start` into the sink; false when the file ends inside the block
+// (the sink has seen what was there). A statement given is the gathering buffer, kept
+// by the caller across blocks so that its room is made once; null gathers into one of
+// the call's own.
+bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
                        FbxAsciiBlockSink& sink, FbxAsciiStatement* statement = nullptr);
 
 // Looks at the first top-level record of the block at `start`: when its name is `name`

@@ -65,9 +65,8 @@ bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
     if (depth > kFbxAsciiMaxBlockDepth) return false;
     if (block->IsBinary()) return block->Load();
     BlockSink sink(*block);
-    FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mReader->extents.get(), sink,
-                      mReader->statement.get());
-    return true;
+    return FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mReader->extents.get(), sink,
+                             mReader->statement.get());
 }
 
 int32_t FbxFieldFile::CurrentSectionVersion() const {

@@ -101,9 +101,9 @@ int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int
 bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,
                                      TextConverter convert, void* out) {
     ArraySink sink(expected, elementSize, convert, out);
-    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1, mReader->extents.get(),
-                      sink, mReader->statement.get());
-    return sink.Complete() || Corrupted();
+    const bool whole = FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
+                                         mReader->extents.get(), sink, mReader->statement.get());
+    return (whole && sink.Complete()) || Corrupted();
 }
 
 void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize,
@@ -118,12 +118,12 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     if (!mReader->decodeBudget.Take(bytes)) return nullptr;
     FbxDecodeCharge charge(mReader->decodeBudget, bytes);
     ArraySink sink(expected, elementSize, convert, nullptr);
-    FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1, mReader->extents.get(),
-                      sink, mReader->statement.get());
+    const bool whole = FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
+                                         mReader->extents.get(), sink, mReader->statement.get());
     FbxOwnedBlock<void> out = sink.Take();
-    // The block after the count is no array of it: a second array or a block of fields
-    // took its place.
-    if (!out) {
+    // The block after the count is no array of it (a second array or a block of fields
+    // took its place), or the file ends inside it.
+    if (!out || !whole) {
         Corrupted();
         return nullptr;
     }

@@ -1,0 +1,99 @@
+// Whole reads of damaged files through the field file: a text file cut inside a block
+// fails the import with the field file's error instead of leaving part of a scene.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "FbxFieldFileTestSupport.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu::fieldfiletest {
+namespace {
+
+struct ImportOutcome {
+    bool initialized = false;
+    bool imported = false;
+    int32_t code = 0;
+    std::string message;
+};
+
+// The file through the importer, as the converter reads it.
+ImportOutcome ImportFile(const std::string& path) {
+    FbxObjectManager* manager = FbxObjectManager::Create();
+    FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+    FbxImporter* importer = FbxImporter::Create(manager, "");
+    FbxScene* scene = FbxScene::Create(manager, "Scene");
+    ImportOutcome outcome;
+    outcome.initialized = importer->InitializeByName(path.c_str(), -1, settings);
+    outcome.imported = outcome.initialized && importer->Import(scene);
+    outcome.code = importer->GetStatus().Code();
+    outcome.message = importer->GetStatus().MessageText();
+    manager->Destroy();
+    return outcome;
+}
+
+std::string FileName(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// Each cut falls inside a block: `before` names the text the cut falls `into` bytes
+// into (a null `before` counts back from the end of the file). A cut in the header
+// extension leaves a file no reader takes; any later one fails the read with the field
+// file's error. Cuts between two top-level records leave a whole file of fewer
+// records, which no reader can tell.
+TEST(FbxFieldFileImportTest, TextFilesCutInsideABlockFailTheImport) {
+    struct Cut {
+        const char* fixture;
+        const char* before;
+        int32_t into;
+        bool inHeader;
+    };
+    const Cut cuts[] = {
+        {"converter7_ascii_7400.fbx", "FBXVersion", 4, true},
+        {"converter7_ascii_7400.fbx", "\ta: 0.0,0.0,0.0,1.0", 9, false},  // among Body's vertices
+        {"converter7_ascii_7400.fbx", "Geometry: 210", 0, false},         // before the second mesh
+        {"converter7_ascii_7400.fbx", "LocalTime", 14, false},            // mid-number
+        {"converter7_ascii_7400.fbx", nullptr, 2, false},                 // only the last "}\n" missing
+        {"converter6_ascii_6100.fbx", "Vertices", 30, false},
+        {"converter6_ascii_6100.fbx", "KeyCount", 0, false},
+        {"converter6_ascii_6100.fbx", nullptr, 2, false},
+        {"v5doc_rig_ascii_5800.fbx", "CreationTimeStamp", 0, true},
+        {"v5doc_rig_ascii_5800.fbx", "Weights", 12, false},
+        {"v5doc_rig_ascii_5800.fbx", nullptr, 2, false},
+    };
+    for (const char* whole :
+         {"converter7_ascii_7400.fbx", "converter6_ascii_6100.fbx", "v5doc_rig_ascii_5800.fbx"}) {
+        const ImportOutcome outcome = ImportFile(testing::FixturePath(whole));
+        EXPECT_TRUE(outcome.imported) << whole << ": " << outcome.message;
+    }
+    for (const Cut& cut : cuts) {
+        const std::vector<unsigned char> bytes = testing::ReadWholeFile(testing::FixturePath(cut.fixture));
+        const std::string text(bytes.begin(), bytes.end());
+        size_t at = text.size() - size_t(cut.into);
+        if (cut.before) {
+            at = text.find(cut.before);
+            ASSERT_NE(at, std::string::npos) << cut.fixture << " " << cut.before;
+            at += size_t(cut.into);
+        }
+        SCOPED_TRACE(std::string(cut.fixture) + " cut at " + std::to_string(at));
+        const std::string path = testing::ScratchPath("cut_" + std::to_string(at) + "_" + cut.fixture);
+        testing::WriteWholeFile(
+            path, std::vector<unsigned char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(at)));
+        const ImportOutcome outcome = ImportFile(path);
+        EXPECT_FALSE(outcome.imported);
+        EXPECT_EQ(outcome.initialized, !cut.inHeader);
+        if (!cut.inHeader) {
+            // The FBX 5 reader words it without the quotes.
+            EXPECT_EQ(outcome.code, eFbxInvalidFile);
+            EXPECT_EQ(outcome.message.rfind("File is corrupted", 0), 0u) << outcome.message;
+            EXPECT_NE(outcome.message.find(FileName(path)), std::string::npos) << outcome.message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vuvuvu::fieldfiletest
