@@ -1,13 +1,17 @@
-// Whole reads of damaged files through the field file: a text file cut inside a block
-// fails the import with the field file's error instead of leaving part of a scene.
+// Whole reads of damaged or hostile files through the field file: a text file cut
+// inside a block, and a file whose arrays decode past its budget, fail the import with
+// the field file's error instead of leaving part of a scene.
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "FbxFieldFileTestSupport.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -92,6 +96,69 @@ TEST(FbxFieldFileImportTest, TextFilesCutInsideABlockFailTheImport) {
             EXPECT_EQ(outcome.message.rfind("File is corrupted", 0), 0u) << outcome.message;
             EXPECT_NE(outcome.message.find(FileName(path)), std::string::npos) << outcome.message;
         }
+    }
+}
+
+// A document read by the reader of the file's version from a field file opened here
+// with the given decode budget (0: the file's default); the bytes it spent come back
+// through `spent`.
+template <typename Reader>
+ImportOutcome ReadWithBudget(const std::string& fixture, bool version7, int64_t budget, int64_t& spent) {
+    FbxObjectManager* manager = FbxObjectManager::Create();
+    FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+    FbxImporter* importer = FbxImporter::Create(manager, "");
+    FbxScene* scene = FbxScene::Create(manager, "Scene");
+    ImportOutcome outcome;
+    {
+        FbxOwned<Reader> reader = FbxMakeOwned<Reader>(*manager, *importer, 0, importer->GetStatus());
+        reader->SetIOSettings(settings);
+        FbxFieldFile file(WidthOf(fixture), importer->GetStatus());
+        file.SetVersion7Mode(version7);
+        file.SetDecodeBudget(budget);
+        if (file.OpenFileForRead(testing::FixturePath(fixture).c_str(), nullptr, true, false, nullptr)) {
+            outcome.imported = reader->ReadDocument(scene, &file);
+        }
+        spent = file.DecodedBytes();
+        outcome.code = importer->GetStatus().Code();
+        outcome.message = importer->GetStatus().MessageText();
+    }
+    manager->Destroy();
+    return outcome;
+}
+
+// Arrays copied into the scene stay there when the file gives its buffers back, so a
+// read may not decode its budget again for every array: a budget one byte short of all
+// the file's arrays together, though more than twice the largest of them (Body's 264
+// normals, 2,112 bytes), fails the read with the budget's status, however the readers
+// went on after the array that passed it.
+TEST(FbxFieldFileImportTest, AReadDecodesNoMoreThanItsBudgetInAll) {
+    struct Case {
+        const char* fixture;
+        bool version7;
+    };
+    // FBX 6 text files keep their lists as plain values, no arrays.
+    for (const Case& c : {Case{"converter7_7400.fbx", true}, Case{"converter7_ascii_7400.fbx", true},
+                          Case{"converter6_6100.fbx", false}}) {
+        SCOPED_TRACE(c.fixture);
+        const auto read = [&c](int64_t budget, int64_t& spent) {
+            return c.version7 ? ReadWithBudget<FbxFileReaderV7>(c.fixture, true, budget, spent)
+                              : ReadWithBudget<FbxFileReaderV6>(c.fixture, false, budget, spent);
+        };
+        int64_t spent = 0;
+        ImportOutcome outcome = read(FbxFieldFile::kDefaultDecodeBudget, spent);
+        ASSERT_TRUE(outcome.imported) << outcome.message;
+        const int64_t all = spent;
+        EXPECT_GT(all, 2 * 2112);
+
+        outcome = read(all, spent);
+        EXPECT_TRUE(outcome.imported) << outcome.message;
+        EXPECT_EQ(spent, all);
+
+        outcome = read(all - 1, spent);
+        EXPECT_FALSE(outcome.imported);
+        EXPECT_EQ(outcome.code, eFbxInvalidFile);
+        EXPECT_EQ(outcome.message, std::string("File is corrupted: '") + c.fixture + "'");
+        EXPECT_LT(spent, all);
     }
 }
 

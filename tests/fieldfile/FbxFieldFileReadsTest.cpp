@@ -323,8 +323,10 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
     }
 }
 
-// Decoded arrays held at once by one open file stay within its budget: an array past it
-// reads as empty with code 7, reading goes on, and leaving a block gives its arrays back.
+// One read of a file decodes no more than its budget in all: an array past what is left
+// reads as empty with code 7 and reading goes on. Leaving a block gives its buffers back
+// but not what they spent, as a reader's copies of them stay; opening the file again
+// starts a new read.
 TEST(FbxFieldFileTest, DecodedArraysStayWithinTheFileBudget) {
     for (const char* name : {"same_7400.fbx", "same_ascii_7400.fbx"}) {
         SCOPED_TRACE(name);
@@ -337,37 +339,47 @@ TEST(FbxFieldFileTest, DecodedArraysStayWithinTheFileBudget) {
         const int64_t fileSize = int64_t(testing::ReadWholeFile(path).size());
         EXPECT_EQ(f.DecodeBudget(), 64 * fileSize + (int64_t(256) << 20));
 
-        // 1500 doubles and 2000 ints do not fit in 15,000 bytes together.
+        // 1500 doubles (12,000 bytes) and 2000 ints (8,000) each fit in 15,000 bytes,
+        // but not together; 3 floats fit beside either.
         f.SetDecodeBudget(15000);
-        ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, true, true, nullptr));
-        EXPECT_EQ(f.DecodeBudget(), 15000);
-        ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
-        for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(f.OpenReadFieldAt("Geometry", 0) && f.EnterReadBlock());
-            int32_t count = -1;
-            if (round == 0) {
+        const std::string corrupted = std::string("File is corrupted: '") + name + "'";
+        for (int opening = 0; opening < 2; ++opening) {
+            ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, true, true, nullptr));
+            EXPECT_EQ(f.DecodeBudget(), 15000);
+            EXPECT_EQ(f.DecodedBytes(), 0);
+            ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                ASSERT_TRUE(f.OpenReadFieldAt("Geometry", 0) && f.EnterReadBlock());
+                int32_t count = -1;
                 ASSERT_TRUE(f.OpenReadField("Vertices"));
-                EXPECT_EQ(f.ReadDoubleArrayValue(count)[1499], 371.75);
-                EXPECT_EQ(count, 1500);
+                const double* vertices = f.ReadDoubleArrayValue(count);
+                EXPECT_NE(vertices, nullptr);
+                if (round == 0) {
+                    EXPECT_EQ(count, 1500);
+                    EXPECT_EQ(vertices[1499], 371.75);
+                    EXPECT_EQ(status.Code(), 0);
+                } else {
+                    // Left and entered again: the vertices were spent.
+                    EXPECT_EQ(count, 0);
+                    EXPECT_EQ(status.Code(), 7);
+                    EXPECT_EQ(std::string(status.MessageText()), corrupted);
+                }
+                status.Clear();
                 ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
                 EXPECT_NE(f.ReadIntArrayValue(count), nullptr);
                 EXPECT_EQ(count, 0);
                 EXPECT_EQ(status.Code(), 7);
-                EXPECT_EQ(std::string(status.MessageText()),
-                          std::string("File is corrupted: '") + name + "'");
+                EXPECT_EQ(std::string(status.MessageText()), corrupted);
                 status.Clear();
+                ASSERT_TRUE(f.OpenReadField("Floats"));
+                EXPECT_EQ(f.ReadFloatArrayValue(count)[0], 0.25f);
+                EXPECT_EQ(count, 3);
+                EXPECT_EQ(status.Code(), 0);
+                f.LeaveReadBlock();
+                f.CloseReadField();
             }
-            ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
-            const int32_t* indices = f.ReadIntArrayValue(count);
-            EXPECT_EQ(count, round == 0 ? 0 : 2000);
-            if (round == 1) {
-                EXPECT_EQ(indices[0], -50000);
-            }
-            ASSERT_TRUE(f.OpenReadField("Floats"));
-            EXPECT_EQ(f.ReadFloatArrayValue(count)[0], 0.25f);
-            EXPECT_EQ(count, 3);
-            f.LeaveReadBlock();
-            f.CloseReadField();
+            EXPECT_EQ(f.DecodedBytes(), 12000 + 2 * 12);
         }
     }
 }

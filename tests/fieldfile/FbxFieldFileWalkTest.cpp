@@ -204,9 +204,12 @@ TEST(FbxFieldFileWalkTest, LyingTextArraysDecodeIntoNothing) {
     }
 }
 
-// The count question and the read into caller storage refuse, with code 7, what would
-// pass the decode budget given what the file holds already; neither keeps anything.
-TEST(FbxFieldFileWalkTest, ReadsIntoCallerStorageKeepToTheBudget) {
+// Reads into caller storage spend the budget as pointer reads do, though the file keeps
+// nothing: the caller's copy stays. Of two arrays each within the budget but beyond it
+// together, the second is refused with code 7, by the count question (binary arrays;
+// text arrays, bounded by the file's own bytes, are charged when read) and by the read,
+// and leaving the block gives nothing back.
+TEST(FbxFieldFileWalkTest, ReadsIntoCallerStorageSpendTheBudget) {
     for (const char* name : {"same_7400.fbx", "same_ascii_7400.fbx"}) {
         SCOPED_TRACE(name);
         FixtureFolder::Get();
@@ -219,35 +222,36 @@ TEST(FbxFieldFileWalkTest, ReadsIntoCallerStorageKeepToTheBudget) {
         ASSERT_TRUE(f.OpenReadField("Geometry") && f.EnterReadBlock());
         std::vector<double> vertices(1500);
         std::vector<int32_t> indices(2000);
-        // Read into caller storage, one after the other, both fit: nothing stays charged.
-        for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(f.OpenReadField("Vertices"));
-            EXPECT_EQ(f.ReadDoubleArrayInto(vertices.data(), 1500), 1500);
-            ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
-            EXPECT_EQ(f.ArrayValueCount(), 2000);
-            EXPECT_EQ(f.ReadIntArrayInto(indices.data(), 2000), 2000);
-        }
-        EXPECT_EQ(status.Code(), 0);
-        // 12,000 bytes of vertices held by a pointer read leave no room for 8,000 more.
         ASSERT_TRUE(f.OpenReadField("Vertices"));
-        int32_t count = 0;
-        EXPECT_EQ(f.ReadDoubleArrayValue(count)[1499], 371.75);
+        EXPECT_EQ(f.ArrayValueCount(), 1500);
+        EXPECT_EQ(f.ReadDoubleArrayInto(vertices.data(), 1500), 1500);
+        EXPECT_EQ(vertices[1499], 371.75);
+        EXPECT_EQ(status.Code(), 0);
+        // 12,000 bytes spent leave no room for 8,000 more.
         ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
         if (f.IsBinary()) {
             EXPECT_EQ(f.ArrayValueCount(), 0);
             EXPECT_EQ(status.Code(), 7);
             status.Clear();
+        } else {
+            EXPECT_EQ(f.ArrayValueCount(), 2000);
         }
         EXPECT_EQ(f.ReadIntArrayInto(indices.data(), 2000), 0);
         EXPECT_EQ(status.Code(), 7);
         EXPECT_EQ(f.RemainingValueCount(), 0);
         status.Clear();
-        // Leaving the block gives the vertices back.
         f.LeaveReadBlock();
         ASSERT_TRUE(f.OpenReadField("Geometry") && f.EnterReadBlock());
-        ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
-        EXPECT_EQ(f.ReadIntArrayInto(indices.data(), 2000), 2000);
-        EXPECT_EQ(indices[0], -50000);
+        ASSERT_TRUE(f.OpenReadField("Vertices"));
+        EXPECT_EQ(f.ReadDoubleArrayInto(vertices.data(), 1500), 0);
+        EXPECT_EQ(status.Code(), 7);
+        status.Clear();
+        float floats[3] = {};
+        ASSERT_TRUE(f.OpenReadField("Floats"));
+        EXPECT_EQ(f.ReadFloatArrayInto(floats, 3), 3);
+        EXPECT_EQ(floats[0], 0.25f);
+        EXPECT_EQ(status.Code(), 0);
+        EXPECT_EQ(f.DecodedBytes(), 12000 + 12);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Bytes of decoded arrays that one open file holds at once. An array inflates to as
-// much as 1032 times its stored bytes, so without a bound over the whole file a few
-// megabytes of zeros could ask for gigabytes.
+// Bytes of arrays one read of a file may decode. An array inflates to as much as 1032
+// times its stored bytes, so without a bound over the whole file a few megabytes of
+// zeros could ask for gigabytes. A decode spends its bytes for good: the buffer goes
+// back when its block is left, but what a reader copied out of it stays in the scene,
+// so giving buffers back must not let the file decode its budget again.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cassert>
@@ -13,17 +15,28 @@ class FbxDecodeBudget {
 public:
     explicit FbxDecodeBudget(int64_t limit = INT64_MAX) : mLimit(limit) {}
 
-    // Bytes already held stay charged.
-    void SetLimit(int64_t limit) { mLimit = limit; }
-    // False, and counted as a refusal, when the bytes would pass the limit.
+    // A new read: nothing spent but what is still held, nothing refused.
+    void Restart(int64_t limit) {
+        mLimit = limit;
+        mSpent = mHeld;
+        mRefusals = 0;
+    }
+    // Whether the bytes could still be spent; spends nothing. False is counted as a
+    // refusal, as by Take: the caller drops what it asked for.
+    bool Allows(int64_t bytes) {
+        if (bytes <= mLimit - mSpent) return true;
+        ++mRefusals;
+        return false;
+    }
+    // Spends the bytes and holds them until given back; false when they would pass
+    // the limit.
     bool Take(int64_t bytes) {
-        if (bytes > mLimit - mHeld) {
-            ++mRefusals;
-            return false;
-        }
+        if (!Allows(bytes)) return false;
         mHeld += bytes;
+        mSpent += bytes;
         return true;
     }
+    // The buffer is given back; its bytes stay spent.
     void Give(int64_t bytes) {
         assert(bytes >= 0 && bytes <= mHeld);
         mHeld -= bytes;
@@ -31,15 +44,17 @@ public:
 
     int64_t Limit() const { return mLimit; }
     int64_t Held() const { return mHeld; }
+    int64_t Spent() const { return mSpent; }
     int64_t Refusals() const { return mRefusals; }
 
 private:
     int64_t mLimit;
     int64_t mHeld = 0;
+    int64_t mSpent = 0;
     int64_t mRefusals = 0;
 };
 
-// A charge given back when it goes out of scope, unless kept.
+// A buffer's charge given back when it goes out of scope, unless kept.
 class FbxDecodeCharge {
 public:
     FbxDecodeCharge(FbxDecodeBudget& budget, int64_t bytes) : mBudget(budget), mBytes(bytes) {}
@@ -47,7 +62,7 @@ public:
     FbxDecodeCharge(const FbxDecodeCharge&) = delete;
     FbxDecodeCharge& operator=(const FbxDecodeCharge&) = delete;
 
-    // The bytes stay charged; their holder gives them back.
+    // The bytes stay held; their holder gives them back.
     void Keep() { mBytes = 0; }
 
 private:

@@ -71,6 +71,10 @@ int64_t FbxFieldFile::DecodeBudget() const {
     return mReader->decodeBudget.Limit();
 }
 
+int64_t FbxFieldFile::DecodedBytes() const {
+    return mReader->decodeBudget.Spent();
+}
+
 void FbxFieldFile::SetReadContext(FbxFolderLookup* context) {
     mReader->readContext = context;
 }
@@ -312,7 +316,7 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
                      ? INT64_MAX
                      : fileSize * kDecodeBudgetPerFileByte + kDecodeBudgetBase;
     }
-    mReader->decodeBudget.SetLimit(budget);
+    mReader->decodeBudget.Restart(budget);
 
     int64_t after = mCurrentChannel->Tell();
     bool found = false;

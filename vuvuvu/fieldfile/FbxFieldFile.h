@@ -102,11 +102,17 @@ public:
 
     // ---- settings and questions
     void SetCacheSize(int32_t kilobytes) { mCacheSizeKb = kilobytes; }
-    // Bytes of decoded arrays one open file may hold at once, taken when a file is
-    // opened. An array read past it is empty and sets code 7, and reading goes on.
+    // Bytes of arrays one open file may decode in all, taken when a file is opened.
+    // Every array read spends the bytes it decodes, whether the file or the caller
+    // keeps them. An array read past the budget is empty and sets code 7.
     void SetDecodeBudget(int64_t bytes);
-    // The open file's budget.
+    // The open file's budget, and what its reads have spent of it so far.
     int64_t DecodeBudget() const;
+    int64_t DecodedBytes() const;
+    // False, with code 7 set again, once an array read of the open file was refused
+    // for passing the budget. A reader ends its read with it: reading went on without
+    // the array, and later findings may have replaced the code.
+    bool CheckDecodeBudget();
     void SetVersion7Mode(bool on) { mVersion7Mode = on; }
     bool IsVersion7Mode() const { return mVersion7Mode; }
     // Named folders for the media folder, set by a reader for the length of a read.

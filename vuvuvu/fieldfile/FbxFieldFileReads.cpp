@@ -384,11 +384,13 @@ int32_t FbxFieldFile::ArrayValueCount() {
     const int32_t elementSize = ElementBytes(values->TypeCodeAt(index));
     const int32_t count = elementSize ? values->ArrayCountAt(index, elementSize, Swapped()) : -1;
     if (count <= 0) return 0;
-    // Refused as a pointer read would be now, so a caller never sizes storage past it.
-    const int64_t bytes = int64_t(count) * elementSize;
-    if (!mReader->decodeBudget.Take(bytes)) return Corrupted(), 0;
-    mReader->decodeBudget.Give(bytes);
+    // Refused as a read would be now, so a caller never sizes storage past it.
+    if (!mReader->decodeBudget.Allows(int64_t(count) * elementSize)) return Corrupted(), 0;
     return count;
+}
+
+bool FbxFieldFile::CheckDecodeBudget() {
+    return mReader->decodeBudget.Refusals() == 0 || Corrupted();
 }
 
 int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverter convert, void* out,
@@ -403,7 +405,8 @@ int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverte
     if (count > capacity) return 0;
     values->SetCursor(index + 1);
     if (count <= 0) return 0;
-    // Charged while decoding only: the caller holds the elements, not the file.
+    // Spent for good, as the caller keeps the elements; held by the file only while
+    // decoding.
     const int64_t bytes = int64_t(count) * elementSize;
     if (!mReader->decodeBudget.Take(bytes)) return Corrupted(), 0;
     FbxDecodeCharge charge(mReader->decodeBudget, bytes);

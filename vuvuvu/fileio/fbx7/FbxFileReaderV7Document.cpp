@@ -277,6 +277,8 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
         FbxEventPostImport postImport(document);  // no listener list takes it yet
         (void)postImport;
     }
+    // Arrays past the file's decode budget were left out, whatever the read did then.
+    if (ok && file && !file->CheckDecodeBudget()) ok = false;
     if (state.strict && ok && status.Code() == eFbxInvalidFile) ok = false;
     return ok;
 }

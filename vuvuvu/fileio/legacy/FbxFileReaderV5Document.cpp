@@ -92,6 +92,8 @@ bool FbxFileReaderV5::ReadDocument(FbxScene* scene, FbxFieldFile* explicitFile) 
     mCameraBackgroundTable.Clear();
     if (ok) ok = ReadSections(*scene, *file);
 
+    // Arrays past the file's decode budget were left out, whatever the read did then.
+    if (ok && file && !file->CheckDecodeBudget()) ok = false;
     // A section reader that met damaged data and went on fails a strict read.
     const bool strict = !V5BoolOption(settings, legacy_options::kRelaxedCheck, false);
     if (ok && strict && Status().Code() == eFbxInvalidFile) ok = false;

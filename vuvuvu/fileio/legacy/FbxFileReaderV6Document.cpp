@@ -146,6 +146,8 @@ bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
         FbxEventPostImport postImport(document);  // no listener list takes it yet
         (void)postImport;
     }
+    // Arrays past the file's decode budget were left out, whatever the read did then.
+    if (ok && file && !file->CheckDecodeBudget()) ok = false;
     // A section reader that met damaged data and went on fails a strict read.
     if (ok && mStrict && Status().Code() == eFbxInvalidFile) ok = false;
     return ok;
