@@ -1,34 +1,65 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (not part of ./test.sh).
-#   fuzz/build.sh && ./build/fuzz/FbxFieldBlockFuzz -max_total_time=300 build/fuzz/corpus
-# The corpus is seeded with the fixture writer's catalog, each file behind a mode byte.
+# Builds the libFuzzer targets with clang (not part of ./test.sh) into build/fuzz:
+# the library and the converter compiled with fuzzer coverage, AddressSanitizer and
+# UBSan, then the four targets. Writes the seeds with the fixture writers:
+#   build/fuzz/seeds/block    field blocks: the fixture catalogue, each file behind a mode byte
+#   build/fuzz/seeds/file     whole field files, each behind a mode byte
+#   build/fuzz/seeds/import   whole scenes of every reader (FBX 7 binary 32 and 64 bit
+#                             and text, FBX 6.1, FBX 5.8 and 5.0), up to 32 KB each
+# Then, e.g. (a corpus folder first, which the run fills, then the seeds):
+#   build/fuzz/FbxImportFuzz -max_total_time=600 -timeout=10 -rss_limit_mb=2560 \
+#       -max_len=65536 build/fuzz/corpus/import build/fuzz/seeds/import
+#   build/fuzz/TarvikConvertFuzz -close_fd_mask=1 ... build/fuzz/corpus/convert build/fuzz/seeds/import
+# JOBS caps the build's jobs (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/fuzz
-mkdir -p "$out/corpus"
-sources=(vuvuvu/base/*.cpp vuvuvu/base/platform/*.cpp vuvuvu/fieldfile/*.cpp)
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. -I/usr/include/libxml2 \
-  fuzz/FbxFieldBlockFuzz.cpp "${sources[@]}" -lz -lxml2 -lpthread -o "$out/FbxFieldBlockFuzz"
-# Whole-file opening, binary and text: ./build/fuzz/FbxFieldFileFuzz build/fuzz/file-corpus
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. -I/usr/include/libxml2 \
-  fuzz/FbxFieldFileFuzz.cpp "${sources[@]}" -lz -lxml2 -lpthread -o "$out/FbxFieldFileFuzz"
+flags="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+[ -f "$out/CMakeCache.txt" ] && generator=()
+CC=clang CXX=clang++ cmake -S . -B "$out" "${generator[@]}" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$flags" \
+  -DVUVUVU_FUZZ=ON -DVUVUVU_TESTS=OFF -DVUVUVU_BENCHMARKS=OFF >/dev/null
+cmake --build "$out" -j "${JOBS:-4}" --target vuvuvu_fuzz
+
 seeds=$(mktemp -d)
-python3 tests/fixtures/fbxwriter.py "$seeds"
-for file in "$seeds"/*.fbx; do
+trap 'rm -rf "$seeds"' EXIT
+rm -rf "$out/seeds"
+mkdir -p "$out/seeds/block" "$out/seeds/file" "$out/seeds/import" "$out/corpus/block" "$out/corpus/file" \
+  "$out/corpus/import" "$out/corpus/convert"
+export PYTHONDONTWRITEBYTECODE=1
+
+# Field blocks: mode bit 0 for 64-bit records, bit 1 for a byte-swapped file.
+mkdir "$seeds/catalog"
+python3 tests/fixtures/fbxwriter.py "$seeds/catalog" >/dev/null
+for file in "$seeds/catalog"/*.fbx; do
   name=$(basename "$file" .fbx)
-  mode='\x00'
-  case "$name" in *7500*) mode='\x01' ;; esac
-  case "$name" in *swapped*) mode=$(printf '\\x%02x' $(( ${mode:3:1} + 2 ))) ;; esac
-  { printf "$mode"; tail -c +1 "$file"; } > "$out/corpus/$name"
+  mode=0
+  case "$name" in *7500*) mode=1 ;; esac
+  case "$name" in *swapped*) mode=$((mode + 2)) ;; esac
+  { printf "\\x0$mode"; cat "$file"; } >"$out/seeds/block/$name"
 done
-# Whole files behind a mode byte: bit 0 set for 64-bit records.
-mkdir -p "$out/file-corpus"
-python3 tests/fixtures/fbxfieldfiles.py "$seeds"
-for file in "$seeds"/*; do
+
+# Whole field files: mode bit 0 for 64-bit records.
+mkdir "$seeds/fieldfiles"
+python3 tests/fixtures/fbxfieldfiles.py "$seeds/fieldfiles" >/dev/null
+for file in "$seeds/catalog"/* "$seeds/fieldfiles"/*; do
   name=$(basename "$file")
-  mode='\x00'
-  case "$name" in *7500*|*7600*|*7700*|*8000*) mode='\x01' ;; esac
-  { printf "$mode"; cat "$file"; } > "$out/file-corpus/$name"
+  mode=0
+  case "$name" in *7500* | *7600* | *7700* | *8000*) mode=1 ;; esac
+  { printf "\\x0$mode"; cat "$file"; } >"$out/seeds/file/$name"
 done
-rm -rf "$seeds"
-echo "built $out/FbxFieldBlockFuzz and $out/FbxFieldFileFuzz"
+
+# Whole scenes: every scene writer of the fixture catalogue, small files only.
+for writer in fbxscenes7 fbxobjects7 fbxdocument7 fbxgeometry7 fbxmodel7 fbxcurves fbxextras7 fbxmedia7 \
+  fbxrigging7 fbxrigscene7 fbxconverter fbxscenes6 fbxgeometry6 fbxmodels6 fbxconverter6 fbxsurfaces6 \
+  fbxtakes6 fbxextras6 fbxmedia6 fbxconstraints fbxposes fbxcharacters fbxdecisions fbxscenes5 fbxmodels5; do
+  mkdir "$seeds/$writer"
+  python3 "tests/fixtures/$writer.py" "$seeds/$writer" >/dev/null
+  for file in "$seeds/$writer"/*.fbx; do
+    if [ "$(stat -c %s "$file")" -le 32768 ]; then cp "$file" "$out/seeds/import/$writer-$(basename "$file")"; fi
+  done
+done
+echo "built $out/{FbxFieldBlockFuzz,FbxFieldFileFuzz,FbxImportFuzz,TarvikConvertFuzz};" \
+  "seeds in $out/seeds: $(ls "$out/seeds/block" | wc -l) block, $(ls "$out/seeds/file" | wc -l) file," \
+  "$(ls "$out/seeds/import" | wc -l) import"

@@ -1,0 +1,68 @@
+// libFuzzer target over the whole import as the converter runs it: the input is a
+// file, a new manager with new settings, scene and importer reads it (the importer
+// picks the FBX 7, 6 or 5 reader by the file's version), and FbxSceneWalk goes
+// through the scene. Media an FBX 7 file embeds are extracted into a folder beside
+// the input, removed after every input.
+//
+// The first manager of a process brings up the process-wide tables and the last one
+// takes them down again; one manager kept for the whole run saves that on every
+// input. Nothing else is kept: a scene or settings used by one input are not the
+// same as new ones (the readers write options, and emptying a scene leaves its own
+// properties and objects outside it), so a crash would depend on the inputs before.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/FbxSceneWalk.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace {
+
+using namespace vuvuvu;
+
+uint64_t gSink = 0;
+
+// A folder of this process's own for the input file.
+const std::filesystem::path& WorkFolder() {
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("vuvuvu-fuzz-import-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FbxObjectManager* const tablesKeeper = FbxObjectManager::Create();
+    (void)tablesKeeper;
+    const std::string input = (WorkFolder() / "input.fbx").string();
+    if (!WriteInput(input, data, size)) return 0;
+    FbxObjectManager* manager = FbxObjectManager::Create();
+    FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+    FbxScene* scene = FbxScene::Create(manager, "");
+    FbxImporter* importer = FbxImporter::Create(manager, "");
+    if (importer->InitializeByName(input.c_str(), -1, settings) && importer->Import(scene, false))
+        gSink += vuvuvu::fuzz::FbxSceneWalk(*scene).Run();
+    manager->Destroy();
+    std::error_code ignored;
+    std::filesystem::remove_all(WorkFolder() / "input.fbm", ignored);
+    return 0;
+}
