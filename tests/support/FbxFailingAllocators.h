@@ -2,8 +2,11 @@
 // Memory handlers that fail on purpose, for the tests of what a failed allocation
 // leaves behind.
 
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
+
+#include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu::testing {
 
@@ -19,5 +22,34 @@ inline void* CountedMalloc(size_t size) {
 inline void* CountedRealloc(void* block, size_t size) {
     return gAllocationsLeft-- > 0 ? std::realloc(block, size) : nullptr;
 }
+
+// Lets the next `allowed` allocations and reallocations through and fails the rest,
+// until the scope ends; without a limit it only counts them. The count is a plain
+// one: while a scope lasts, one thread at a time allocates.
+class FbxAllocationLimit {
+public:
+    static constexpr int kUnlimited = INT_MAX;
+
+    explicit FbxAllocationLimit(int allowed)
+        : mAllowed(allowed),
+          mMalloc(FbxSetMallocHandler(&CountedMalloc)),
+          mRealloc(FbxSetReallocHandler(&CountedRealloc)) {
+        gAllocationsLeft = allowed;
+    }
+    ~FbxAllocationLimit() {
+        FbxSetMallocHandler(mMalloc);
+        FbxSetReallocHandler(mRealloc);
+    }
+    FbxAllocationLimit(const FbxAllocationLimit&) = delete;
+    FbxAllocationLimit& operator=(const FbxAllocationLimit&) = delete;
+
+    // The allocations let through so far.
+    int Used() const { return mAllowed - (gAllocationsLeft < 0 ? 0 : gAllocationsLeft); }
+
+private:
+    int mAllowed;
+    FbxMallocHandler mMalloc;
+    FbxReallocHandler mRealloc;
+};
 
 }  // namespace vuvuvu::testing

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "FbxReaderV7TestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
@@ -257,6 +259,43 @@ TEST_F(FbxDocumentCasesTest, HeaderContentComesFromAnExplicitFieldFile) {
     EXPECT_STREQ(mSettings->GetStringOption(kCurrentTake, "?").Text(), "Take B");
     EXPECT_EQ(mReader->GetFieldFile(), attached);
     EXPECT_FALSE(mReader->GetReadOptions(&other, false));
+    other.Close();
+}
+
+// Memory running out while another file lends its header content leaves each file
+// with its owner: the reader reads its own again, and the lent one is never the
+// reader's to free.
+TEST_F(FbxDocumentCasesTest, ALentFieldFileGoesBackWhenMemoryRunsOut) {
+    ASSERT_TRUE(Open(FixturePath("doc7_full_7400.fbx")));
+    FbxFieldFile* attached = mReader->GetFieldFile();
+    FbxErrorState status;
+    const auto openOther = [&status](FbxFieldFile& other) {
+        other.SetVersion7Mode(true);
+        ASSERT_TRUE(other.OpenProject(FixturePath("doc7_current_take_7400.fbx").c_str(), nullptr, false,
+                                      false, nullptr))
+            << status.MessageText();
+    };
+    int allocations = 0;
+    // Counted on the second call: the first makes the options it sets.
+    for (int pass = 0; pass < 2; ++pass) {
+        FbxFieldFile counted(FbxRecordWidth::eNarrow, status);
+        openOther(counted);
+        const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
+        ASSERT_TRUE(mReader->GetReadOptions(&counted, true));
+        allocations = limit.Used();
+    }
+    ASSERT_GT(allocations, 0);
+
+    FbxFieldFile other(FbxRecordWidth::eNarrow, status);
+    openOther(other);
+    {
+        // The last allocation falls in the header content, read from the lent file.
+        const testing::FbxAllocationLimit limit(allocations - 1);
+        EXPECT_THROW(mReader->GetReadOptions(&other, true), std::bad_alloc);
+    }
+    EXPECT_EQ(mReader->GetFieldFile(), attached);
+    EXPECT_TRUE(mReader->GetReadOptions(true));
+    EXPECT_STREQ(mSettings->GetStringOption(kCurrentTake, "?").Text(), "Take A");
     other.Close();
 }
 

@@ -234,11 +234,7 @@ bool FbxFileReaderV7::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
     RenewSceneInfoCopy();
     // An explicit file stands in for the attached one until the end of the call, so
     // the header content is its own.
-    FbxOwned<FbxFieldFile> putAside;
-    if (explicitFile) {
-        putAside = std::move(state.fieldFile);
-        state.fieldFile = FbxOwned<FbxFieldFile>(explicitFile);
-    }
+    const FbxReaderFieldFile::LendScope lent(state.fieldFile, explicitFile);
     FbxFieldFile& file = *state.fieldFile;
     bool result = false;
     if (file.CurrentSection() != -1) {
@@ -248,10 +244,6 @@ bool FbxFileReaderV7::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
         ReadHeaderContent();
         file.CloseSection();
         result = true;
-    }
-    if (explicitFile) {
-        (void)state.fieldFile.release();  // the caller's, not ours
-        state.fieldFile = std::move(putAside);
     }
     return result;
 }

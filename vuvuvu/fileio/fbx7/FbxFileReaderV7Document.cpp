@@ -49,17 +49,11 @@ bool BoolOption(const FbxIOSettings* settings, const char* path, bool fallback) 
 // and the reader.
 struct ReadScope {
     FbxFileReaderV7Private& state;
-    FbxOwned<FbxFieldFile> putAside;
-    bool explicitInstalled = false;
     std::optional<FbxFieldFileScope> fileScope;
 
     explicit ReadScope(FbxFileReaderV7Private& reader) : state(reader) {}
     ~ReadScope() {
         fileScope.reset();
-        if (explicitInstalled) {
-            (void)state.fieldFile.release();  // the caller's, not ours
-            state.fieldFile = std::move(putAside);
-        }
         state.scene = nullptr;
         state.progressSuppressed = true;
     }
@@ -136,13 +130,11 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     state.ForgetObjectIds();
     state.readModelIds.Free();  // its ids meant something only to the map just emptied
 
+    // An explicit file stands in for the attached one; it goes back after the scope
+    // below has let go of it.
+    const FbxReaderFieldFile::LendScope lent(state.fieldFile, explicitFile);
     ReadScope scope(state);
     bool ok = true;
-    if (explicitFile) {
-        scope.putAside = std::move(state.fieldFile);
-        state.fieldFile = FbxOwned<FbxFieldFile>(explicitFile);
-        scope.explicitInstalled = true;
-    }
     FbxFieldFile* file = state.fieldFile.get();
     if (!file) {
         status.SetCodeAndMessage(eFbxUnknownError, "File not opened");

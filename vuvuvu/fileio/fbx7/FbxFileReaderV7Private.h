@@ -13,6 +13,7 @@
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
+#include "vuvuvu/fileio/FbxReaderFieldFile.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxObjectTemplateMap.h"
@@ -60,7 +61,7 @@ struct FbxObjectKindRow {
 };
 
 struct FbxFileReaderV7Private {
-    FbxOwned<FbxFieldFile> fieldFile;
+    FbxReaderFieldFile fieldFile;
     // A caller's file object, open for as long as the field file reads it.
     FbxOwned<FbxDiskFile> fileObject;
     FbxObjectManager* manager = nullptr;

@@ -77,7 +77,7 @@ bool FbxFileReaderV5::ReadDocument(FbxScene* scene, FbxFieldFile* explicitFile) 
     ClearObjectNames();
 
     // An explicit field file is read for the call only.
-    const LentFieldFileScope lent(*this, explicitFile);
+    const FbxReaderFieldFile::LendScope lent = LendFieldFile(explicitFile);
     FbxFieldFile* file = GetFieldFile();
     const FbxFieldFileScope scope(file, GetManager().GetRefPathRegistry());
     const FbxIOSettings* settings = GetIOSettings();

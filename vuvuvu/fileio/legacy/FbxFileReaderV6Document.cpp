@@ -116,7 +116,7 @@ bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     ClearCycleRefused();
 
     // An explicit field file is read for the call only.
-    const LentFieldFileScope lent(*this, explicitFile);
+    const FbxReaderFieldFile::LendScope lent = LendFieldFile(explicitFile);
     FbxFieldFile* file = GetFieldFile();
     const FbxFieldFileScope scope(file, GetManager().GetRefPathRegistry());
     const FbxIOSettings* settings = GetIOSettings();

@@ -32,7 +32,7 @@ FbxLegacyReader::FbxLegacyReader(FbxObjectManager& manager, FbxImporter& importe
 }
 
 FbxLegacyReader::~FbxLegacyReader() {
-    if (mFieldFile) mFieldFile->Close();
+    if (mFieldFile.Own()) mFieldFile.Own()->Close();
     mFieldFile.reset();
     mFileObject.reset();
     mSceneInfo.reset();
@@ -41,30 +41,26 @@ FbxLegacyReader::~FbxLegacyReader() {
 // ---------------------------------------------------------------- file
 
 FbxFieldFile& FbxLegacyReader::AttachFieldFile() {
-    if (!mFieldFile) {
+    if (!mFieldFile.Own()) {
         // The older records: 32-bit offsets, and no FBX 7 file passes the header check.
         mFieldFile = FbxMakeOwned<FbxFieldFile>(FbxRecordWidth::eNarrow, GetStatus());
         const FbxIOSettings* settings = GetIOSettings();
-        mFieldFile->SetCacheSize(settings
-                                     ? settings->GetIntOption(kCacheSize, FbxFieldFile::kDefaultCacheSizeKb)
-                                     : FbxFieldFile::kDefaultCacheSizeKb);
+        mFieldFile.Own()->SetCacheSize(
+            settings ? settings->GetIntOption(kCacheSize, FbxFieldFile::kDefaultCacheSizeKb)
+                     : FbxFieldFile::kDefaultCacheSizeKb);
     }
-    return *mFieldFile;
+    return *mFieldFile.Own();
 }
 
 FbxDiskFile* FbxLegacyReader::KeepFileObject(FbxOwned<FbxDiskFile> file) {
     // The field file may still read the previous file object: it lets go first.
-    if (mFieldFile) mFieldFile->Close();
+    if (mFieldFile.Own()) mFieldFile.Own()->Close();
     mFileObject = std::move(file);
     return mFileObject.get();
 }
 
-FbxFieldFile* FbxLegacyReader::LendFieldFile(FbxFieldFile* file) {
-    return std::exchange(mLentFile, file);
-}
-
 bool FbxLegacyReader::CloseAndDetach() {
-    const bool closed = mFieldFile->Close();
+    const bool closed = mFieldFile.Own()->Close();
     mFieldFile.reset();
     mFileObject.reset();
     DiscardTemporaryCopy();
@@ -85,13 +81,13 @@ FbxFileHeaderSummary* FbxLegacyReader::ImporterSummary() const {
 
 bool FbxLegacyReader::GetVersion(int32_t& major, int32_t& minor, int32_t& revision) {
     major = minor = revision = 0;
-    if (!mFieldFile) return false;
-    FbxFieldFile::SplitVersion(mFieldFile->SectionVersion(0), major, minor, revision);
+    if (!mFieldFile.Own()) return false;
+    FbxFieldFile::SplitVersion(mFieldFile.Own()->SectionVersion(0), major, minor, revision);
     return true;
 }
 
 bool FbxLegacyReader::IsFileOpen() {
-    return mFieldFile != nullptr;
+    return mFieldFile.Own() != nullptr;
 }
 
 FbxDocumentInfo* FbxLegacyReader::GetSceneInfo() {
@@ -103,11 +99,11 @@ FbxOwningArray<FbxTakeRecord>* FbxLegacyReader::GetTakeInfoArray() {
 }
 
 void FbxLegacyReader::SetMediaFolder(const char* folder) {
-    if (mFieldFile) mFieldFile->SetMediaFolder(folder);
+    if (mFieldFile.Own()) mFieldFile.Own()->SetMediaFolder(folder);
 }
 
 void FbxLegacyReader::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
-    if (mFieldFile) mFieldFile->SetMediaHandler(handler);
+    if (mFieldFile.Own()) mFieldFile.Own()->SetMediaHandler(handler);
 }
 
 void FbxLegacyReader::SceneInfoDestroyer::operator()(FbxDocumentInfo* info) const {
@@ -159,7 +155,7 @@ bool FbxLegacyReader::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
         Status().SetCodeAndMessage(eFbxUnknownError, "File not opened");
         return false;
     }
-    FbxFieldFile* previous = explicitFile ? LendFieldFile(explicitFile) : nullptr;
+    const FbxReaderFieldFile::LendScope lent = LendFieldFile(explicitFile);
     FbxFieldFile& file = *GetFieldFile();
     bool result = false;
     if (file.CurrentSection() == -1) {
@@ -180,7 +176,6 @@ bool FbxLegacyReader::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
         WalkContent();
         result = true;
     }
-    if (explicitFile) LendFieldFile(previous);
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
+#include "vuvuvu/fileio/FbxReaderFieldFile.h"
 
 namespace vuvuvu {
 
@@ -63,7 +64,7 @@ public:
     bool GetReadOptions(bool parse) override { return GetReadOptions(nullptr, parse); }
 
     // The field file a caller lent for the length of a call, else the reader's own.
-    FbxFieldFile* GetFieldFile() const { return mLentFile ? mLentFile : mFieldFile.get(); }
+    FbxFieldFile* GetFieldFile() const { return mFieldFile.get(); }
     FbxImporter& GetImporter() const { return mImporter; }
 
     // ---- header summary
@@ -147,28 +148,9 @@ protected:
     FbxFieldFile& AttachFieldFile();
     // Takes the file object for as long as the field file reads it.
     FbxDiskFile* KeepFileObject(FbxOwned<FbxDiskFile> file);
-    // Reads through the given field file (null: the reader's own again); the previous
-    // lent file is returned, for the caller to put back.
-    FbxFieldFile* LendFieldFile(FbxFieldFile* file);
     // Reads through an explicit field file (null: leaves the reader as it is) for the
-    // guard's life, then through the one before again, whatever path leaves the read.
-    class LentFieldFileScope {
-    public:
-        LentFieldFileScope(FbxLegacyReader& reader, FbxFieldFile* file)
-            : mReader(reader), mLent(file != nullptr) {
-            if (mLent) mPrevious = reader.LendFieldFile(file);
-        }
-        ~LentFieldFileScope() {
-            if (mLent) mReader.LendFieldFile(mPrevious);
-        }
-        LentFieldFileScope(const LentFieldFileScope&) = delete;
-        LentFieldFileScope& operator=(const LentFieldFileScope&) = delete;
-
-    private:
-        FbxLegacyReader& mReader;
-        FbxFieldFile* mPrevious = nullptr;
-        bool mLent;
-    };
+    // scope's life, then through the one before again, whatever path leaves the read.
+    FbxReaderFieldFile::LendScope LendFieldFile(FbxFieldFile* file) { return {mFieldFile, file}; }
     // How a format words a file whose first section cannot be opened.
     enum class CorruptFileWording { eNameAfterSpace, eQuotedNameAfterColon };
     // Makes the file ready for a document read: the first section opened when none is,
@@ -199,8 +181,7 @@ private:
                  const FbxPropertyRef& destinationProperty);
 
     FbxImporter& mImporter;
-    FbxOwned<FbxFieldFile> mFieldFile;
-    FbxFieldFile* mLentFile = nullptr;
+    FbxReaderFieldFile mFieldFile;
     FbxOwned<FbxDiskFile> mFileObject;
     FbxOwningArray<FbxTakeRecord> mTakeInfo;  // owned records
     std::unique_ptr<FbxDocumentInfo, SceneInfoDestroyer> mSceneInfo;

@@ -1,0 +1,63 @@
+#pragma once
+// Internal to the library. The field file an FBX reader reads through: the one the
+// reader owns, or, for the length of one call, one its caller lends (an embedded
+// scene's, another file's header). The two are held apart, so a lent file is never
+// the reader's to free, whatever path leaves the call. Used like the owning pointer
+// it stands for: it points at the lent file while there is one.
+
+#include <cstddef>
+#include <utility>
+
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+
+namespace vuvuvu {
+
+class FbxReaderFieldFile {
+public:
+    FbxReaderFieldFile() = default;
+    FbxReaderFieldFile(const FbxReaderFieldFile&) = delete;
+    FbxReaderFieldFile& operator=(const FbxReaderFieldFile&) = delete;
+
+    // The lent file while one is lent, else the reader's own; null when neither.
+    FbxFieldFile* get() const { return mLent ? mLent : mOwned.get(); }
+    FbxFieldFile* operator->() const { return get(); }
+    FbxFieldFile& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+
+    // The reader's own file, whether one is lent or not.
+    FbxFieldFile* Own() const { return mOwned.get(); }
+    FbxReaderFieldFile& operator=(FbxOwned<FbxFieldFile> file) {
+        mOwned = std::move(file);
+        return *this;
+    }
+    // Frees the reader's own file; a lent one is left alone.
+    void reset() { mOwned.reset(); }
+
+    // Reads through the given file for the scope's life (null: leaves things as they
+    // are), then through the one before again.
+    class LendScope {
+    public:
+        LendScope(FbxReaderFieldFile& slot, FbxFieldFile* file)
+            : mSlot(slot), mPrevious(slot.mLent), mLending(file != nullptr) {
+            if (mLending) slot.mLent = file;
+        }
+        ~LendScope() {
+            if (mLending) mSlot.mLent = mPrevious;
+        }
+        LendScope(const LendScope&) = delete;
+        LendScope& operator=(const LendScope&) = delete;
+
+    private:
+        FbxReaderFieldFile& mSlot;
+        FbxFieldFile* mPrevious;
+        bool mLending;
+    };
+
+private:
+    FbxOwned<FbxFieldFile> mOwned;
+    FbxFieldFile* mLent = nullptr;  // the caller's
+};
+
+}  // namespace vuvuvu
