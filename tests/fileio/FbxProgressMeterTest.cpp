@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
+
+#include "tests/support/FbxFailingAllocators.h"
 
 namespace vuvuvu {
 namespace {
@@ -17,6 +20,19 @@ struct Listener {
     std::vector<float> percents;
     bool keepGoing = true;
 };
+
+// An update whose text cannot be stored leaves the meter free for the next one,
+// which the importer makes when memory has run out in a read.
+TEST(FbxProgressMeter, AnUpdateThatRunsOutOfMemoryLeavesTheMeterFree) {
+    FbxProgressMeter meter;
+    {
+        const testing::FbxAllocationLimit limit(0);
+        EXPECT_THROW(meter.Advance(1.0f, "reading"), std::bad_alloc);
+        EXPECT_THROW(meter.Complete("done"), std::bad_alloc);
+    }
+    EXPECT_TRUE(meter.Complete(""));
+    EXPECT_FLOAT_EQ(meter.GetPercent(), 100.0f);
+}
 
 TEST(FbxProgressMeter, KeepsTheValueWithinZeroAndTheTotal) {
     FbxProgressMeter meter;

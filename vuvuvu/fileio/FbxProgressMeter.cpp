@@ -12,32 +12,42 @@ void FbxProgressMeter::Unlock() {
     if (!mCallback) mLock.Unlock();
 }
 
+class FbxProgressMeter::LockScope {
+public:
+    explicit LockScope(FbxProgressMeter& meter) : mMeter(meter) { mMeter.Lock(); }
+    ~LockScope() { mMeter.Unlock(); }
+    LockScope(const LockScope&) = delete;
+    LockScope& operator=(const LockScope&) = delete;
+
+private:
+    FbxProgressMeter& mMeter;
+};
+
 void FbxProgressMeter::SetCallback(FbxProgressCallback callback, void* userData) {
     mCallback = callback;
     mUserData = userData;
 }
 
 void FbxProgressMeter::SetTotal(float total) {
-    Lock();
+    const LockScope locked(*this);
     mTotal = total < 0.0f ? 0.0f : total;
-    Unlock();
 }
 
 void FbxProgressMeter::Reset() {
-    Lock();
+    const LockScope locked(*this);
     mValue = 0.0f;
     mLastReported = 0.0f;
     mText.Clear();
     mCancelled = false;
-    Unlock();
 }
 
 void FbxProgressMeter::Advance(float step, const char* text) {
     if (mCancelled) return;
-    Lock();
-    mValue = std::max(std::min(mValue + step, mTotal), 0.0f);
-    mText = text;
-    Unlock();
+    {
+        const LockScope locked(*this);
+        mValue = std::max(std::min(mValue + step, mTotal), 0.0f);
+        mText = text;
+    }
     if (!mCallback) return;
     if (mValue - mLastReported > mReportThreshold * mTotal) {
         mLastReported = mValue;
@@ -46,11 +56,12 @@ void FbxProgressMeter::Advance(float step, const char* text) {
 }
 
 bool FbxProgressMeter::Complete(const char* text) {
-    Lock();
-    mValue = mTotal;
-    mLastReported = mTotal;
-    mText = text;
-    Unlock();
+    {
+        const LockScope locked(*this);
+        mValue = mTotal;
+        mLastReported = mTotal;
+        mText = text;
+    }
     return Report();
 }
 

@@ -44,6 +44,8 @@ private:
     // Only without a callback.
     void Lock();
     void Unlock();
+    // Holds the lock for its life: a text that cannot be stored leaves the meter free.
+    class LockScope;
 
     FbxSpinLock mLock;
     float mValue = 0.0f;
