@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FbxFailingAllocators.h"
+
 namespace vuvuvu {
 namespace {
 
@@ -90,6 +92,25 @@ TEST(FbxErrorStateTest, SetCodeDefaultClearsOnlyWithoutHistory) {
         state.SetCodeDefault(c.code);
         EXPECT_EQ(state.Code(), c.expectedCode) << "code " << c.code << " history " << c.keepHistory;
         EXPECT_STREQ(state.MessageText(), c.expectedMessage);
+    }
+}
+
+// The handlers of std::bad_alloc set code 2 without throwing again; with no room
+// left for its text, the code stands alone rather than beside an earlier text.
+TEST(FbxErrorStateTest, InsufficientMemoryIsSetEvenWithoutRoomForItsText) {
+    for (const bool room : {true, false}) {
+        for (const bool keepHistory : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "room " << room << " history " << keepHistory);
+            FbxErrorState state;
+            state.SetKeepHistory(keepHistory);
+            state.SetCodeAndMessage(eFbxInvalidFile, "earlier");
+            {
+                const testing::FbxAllocationLimit limit(room ? testing::FbxAllocationLimit::kUnlimited : 0);
+                state.SetInsufficientMemory();
+            }
+            EXPECT_EQ(state.Code(), eFbxInsufficientMemory);
+            EXPECT_STREQ(state.MessageText(), room ? "Insufficient memory" : "");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 
 #include <limits>
+#include <new>
 
 #include "vuvuvu/base/platform/FbxPlatformText.h"
 
@@ -45,6 +46,15 @@ const char* FbxErrorState::DefaultText(int32_t code) {
 void FbxErrorState::SetCodeDefault(int32_t code) {
     if (!mKeepHistory) Clear();
     if (const char* text = DefaultText(code)) SetCodeAndMessage(code, "%s", text);
+}
+
+void FbxErrorState::SetInsufficientMemory() noexcept {
+    try {
+        SetCodeDefault(eFbxInsufficientMemory);
+    } catch (const std::bad_alloc&) {
+        mCode = eFbxInsufficientMemory;
+        mMessage.Clear();  // an earlier text would tell of something else
+    }
 }
 
 void FbxErrorState::SetCodeAndMessage(int32_t code, const char* format, ...) {

@@ -62,6 +62,9 @@ public:
     // Without history the record is cleared first. Codes 1 to 8 then get their
     // default text; any other code sets nothing more.
     void SetCodeDefault(int32_t code);
+    // SetCodeDefault(eFbxInsufficientMemory), for the handlers of std::bad_alloc: it
+    // never throws, and when not even the text fits the code stands alone.
+    void SetInsufficientMemory() noexcept;
 
     // The format is a printf format written in the code: texts read from a file
     // are passed as arguments, never as the format. A null or empty format means

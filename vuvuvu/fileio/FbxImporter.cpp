@@ -1,5 +1,6 @@
 #include "vuvuvu/fileio/FbxImporter.h"
 
+#include <new>
 #include <utility>
 
 #include "vuvuvu/base/FbxDiskFile.h"
@@ -201,18 +202,28 @@ bool FbxImporter::ImportEmbeddedScene(FbxDocument* scene, FbxFieldFile* file) {
 bool FbxImporter::Import(FbxDocument* document, bool nonBlocking) {
     JoinWorker();
     if (!nonBlocking) return RunImport(document);
-    mThreadArgument = FbxMakeOwned<ThreadArgument>(ThreadArgument{this, document});
-    mLastImportResult.store(false, std::memory_order_relaxed);
-    mImportRunning.store(true, std::memory_order_release);
-    GetStatus().Clear();
-    mWorker = FbxMakeOwned<FbxWorkerThread>(ImportThreadEntry, mThreadArgument.get(), false);
+    try {
+        mThreadArgument = FbxMakeOwned<ThreadArgument>(ThreadArgument{this, document});
+        mLastImportResult.store(false, std::memory_order_relaxed);
+        mImportRunning.store(true, std::memory_order_release);
+        GetStatus().Clear();
+        mWorker = FbxMakeOwned<FbxWorkerThread>(ImportThreadEntry, mThreadArgument.get(), false);
+    } catch (const std::bad_alloc&) {
+        AbandonImportThread();
+        GetStatus().SetInsufficientMemory();
+        return false;
+    }
     if (mWorker->IsAttached()) return true;
-    // No thread to run it: nothing will ever clear the running flag but this.
+    AbandonImportThread();
+    GetStatus().SetCodeDefault(eFbxUnknownError);
+    return false;
+}
+
+// No thread runs the import: nothing will ever clear the running flag but this.
+void FbxImporter::AbandonImportThread() {
     mWorker.reset();
     mThreadArgument.reset();
     mImportRunning.store(false, std::memory_order_release);
-    GetStatus().SetCodeDefault(eFbxUnknownError);
-    return false;
 }
 
 void FbxImporter::ImportThreadEntry(void* data) {
@@ -224,7 +235,21 @@ void FbxImporter::ImportThreadEntry(void* data) {
 }
 
 bool FbxImporter::RunImport(FbxDocument* document) {
-    if (!mReader && !ReopenFromName()) return false;
+    try {
+        return RunImportSteps(document);
+    } catch (const std::bad_alloc&) {
+        // The read fails as any failed read does: what it made stays in the document.
+        // The reader stopped somewhere inside the file and cannot read it again from
+        // there: the next import opens the file afresh. Nothing here asks for memory.
+        GetStatus().SetInsufficientMemory();
+        mReaderStoppedMidway = true;
+        mProgress.Complete("");
+        return false;
+    }
+}
+
+bool FbxImporter::RunImportSteps(FbxDocument* document) {
+    if ((!mReader || mReaderStoppedMidway) && !ReopenFromName()) return false;
     mReader->SetProgressHandler(&mProgress);
     if (!mMediaFolder.IsEmpty()) mReader->SetMediaFolder(mMediaFolder.Text());
     mProgress.Reset();
@@ -300,6 +325,7 @@ void FbxImporter::ClearReader() {
 
 void FbxImporter::DropReader() {
     mReader.reset();
+    mReaderStoppedMidway = false;
     mAxisFrame = FbxAxisFrame::YUpRightHandedA;
     mSystemUnit = FbxUnitScale::cm;
     mStatistics.Clear();

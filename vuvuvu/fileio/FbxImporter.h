@@ -67,7 +67,10 @@ public:
     // Reads the opened file (opening it from the file name first when no reader is
     // open). Non-blocking: answers true at once and reads on a worker thread; the
     // outcome shows in GetLastImportResult and the status once IsImportRunning is
-    // false. A running import is waited for before another starts.
+    // false. A running import is waited for before another starts. Memory running
+    // out fails the import with eFbxInsufficientMemory, in either mode; the objects
+    // read so far stay in the document, as after any failed read, and the next
+    // import opens the file by its name again.
     bool Import(FbxDocument* document, bool nonBlocking = false);
     bool IsImportRunning() const { return mImportRunning.load(std::memory_order_acquire); }
     bool GetLastImportResult() const { return mLastImportResult.load(std::memory_order_acquire); }
@@ -148,16 +151,21 @@ private:
     // The reader and everything it reported go; the worker is left alone.
     void DropReader();
     void JoinWorker();
+    // Out of memory anywhere in the run fails it with eFbxInsufficientMemory.
     bool RunImport(FbxDocument* document);
+    bool RunImportSteps(FbxDocument* document);
     void StoreSceneInfo(FbxDocument& document);
     bool ReadImportOptions();
     void RefreshTakeInfo();
     void FreeTakeInfo();
     void DestroySceneInfo();
+    void AbandonImportThread();
     static void ImportThreadEntry(void* data);
 
     int32_t mFormatId = -1;
     FbxOwned<FbxFileReader> mReader;
+    // Memory ran out in its read: the next run opens the file again.
+    bool mReaderStoppedMidway = false;
     FbxCharString mMediaFolder;
     bool mParseGlobalSettings = false;
     FbxAxisFrame mAxisFrame = FbxAxisFrame::YUpRightHandedA;

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxTestReader.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::fbx7_importer_test {
 
@@ -33,6 +37,60 @@ TEST(FbxImporterFbx7Test, AnFbx7FileOpensThroughTheImporterInEveryForm) {
         EXPECT_EQ(counts.GetCount(), 15);
         manager->Destroy();
     }
+}
+
+// Memory running out anywhere in an import fails it with code 2, blocking or not,
+// instead of throwing to the caller or ending the process from the worker thread.
+// The scene keeps what the read had made, as after any failed read, and the
+// importer reads the file again once there is memory.
+TEST(FbxImporterFbx7Test, RunningOutOfMemoryFailsTheImportInEitherMode) {
+    const std::string path = testing::FixturePath("scene7_7400.fbx");
+    FbxObjectManager* manager = FbxObjectManager::Create();
+    const int32_t emptyScene = FbxScene::Create(manager, "")->GetMemberCount();
+    int allocations = 0;
+    // Counted on the second import: the first makes what later ones find made.
+    for (int pass = 0; pass < 2; ++pass) {
+        FbxImporter* importer = FbxImporter::Create(manager, "");
+        FbxScene* scene = FbxScene::Create(manager, "");
+        ASSERT_TRUE(importer->InitializeByName(path.c_str(), -1, nullptr));
+        const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
+        ASSERT_TRUE(importer->Import(scene));
+        allocations = limit.Used();
+    }
+    ASSERT_GT(allocations, 10);
+
+    struct Case {
+        const char* what;
+        bool nonBlocking;
+        int allowed;
+        bool threadStarts;
+    };
+    const Case cases[] = {
+        {"blocking, halfway", false, allocations / 2, false},
+        {"blocking, near the end", false, allocations * 9 / 10, false},
+        {"non-blocking, before the thread starts", true, 0, false},
+        {"non-blocking, near the end", true, allocations * 9 / 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FbxImporter* importer = FbxImporter::Create(manager, "");
+        FbxScene* scene = FbxScene::Create(manager, "");
+        ASSERT_TRUE(importer->InitializeByName(path.c_str(), -1, nullptr));
+        {
+            const testing::FbxAllocationLimit limit(c.allowed);
+            EXPECT_EQ(importer->Import(scene, c.nonBlocking), c.threadStarts);
+            while (importer->IsImportRunning()) std::this_thread::yield();
+        }
+        EXPECT_FALSE(importer->GetLastImportResult());
+        EXPECT_EQ(importer->GetStatus().Code(), eFbxInsufficientMemory);
+        if (c.allowed > allocations / 2) {
+            EXPECT_GT(scene->GetMemberCount(), emptyScene);
+        }
+
+        ASSERT_TRUE(importer->Import(scene)) << importer->GetStatus().MessageText();
+        EXPECT_GT(scene->GetMemberCount(), emptyScene);
+    }
+    manager->Destroy();
 }
 
 }  // namespace vuvuvu::fbx7_importer_test
