@@ -9,9 +9,9 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxAnimCurveBase::ClassId;
-FbxClassHandle FbxAnimCurve::ClassId;
-FbxClassHandle FbxAnimCurveKFCurve::ClassId;
+constinit FbxClassHandle FbxAnimCurveBase::ClassId;
+constinit FbxClassHandle FbxAnimCurve::ClassId;
+constinit FbxClassHandle FbxAnimCurveKFCurve::ClassId;
 
 namespace {
 

@@ -9,9 +9,9 @@
 namespace vuvuvu {
 namespace {
 
-FbxAnimCurveKey::CreateHook gCreateHook = nullptr;
-FbxAnimCurveKey::CopyHook gCopyHook = nullptr;
-FbxAnimCurveKey::ReleaseHook gReleaseHook = nullptr;
+constinit FbxAnimCurveKey::CreateHook gCreateHook = nullptr;
+constinit FbxAnimCurveKey::CopyHook gCopyHook = nullptr;
+constinit FbxAnimCurveKey::ReleaseHook gReleaseHook = nullptr;
 
 int16_t EncodeTimes9999(float value) {
     return KFCurveEncodeVelocity(value);

@@ -17,7 +17,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxAnimCurveNode::ClassId;
+constinit FbxClassHandle FbxAnimCurveNode::ClassId;
 
 namespace {
 

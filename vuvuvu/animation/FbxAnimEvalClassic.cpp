@@ -15,7 +15,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxAnimEvalClassic::ClassId;
+constinit FbxClassHandle FbxAnimEvalClassic::ClassId;
 
 namespace {
 

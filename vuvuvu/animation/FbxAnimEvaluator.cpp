@@ -12,7 +12,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxAnimEvaluator::ClassId;
+constinit FbxClassHandle FbxAnimEvaluator::ClassId;
 
 namespace {
 

@@ -187,7 +187,7 @@ private:
     }
 };
 
-AnimPivotCurveConverter gConverter;
+constinit AnimPivotCurveConverter gConverter;
 
 }  // namespace
 

@@ -68,7 +68,7 @@ public:
     }
 };
 
-PropertyLookups gLookups;
+constinit PropertyLookups gLookups;
 
 }  // namespace
 

@@ -13,8 +13,8 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxAnimStack::ClassId;
-FbxClassHandle FbxAnimLayer::ClassId;
+constinit FbxClassHandle FbxAnimStack::ClassId;
+constinit FbxClassHandle FbxAnimLayer::ClassId;
 
 namespace {
 

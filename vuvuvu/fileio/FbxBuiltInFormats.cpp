@@ -138,8 +138,8 @@ bool IsUsable(const FbxFormatRange& range) {
     return range.firstId >= 0 && range.count >= 0;
 }
 
-FbxFbxReaderMaker gReaderMakers[FbxBuiltInFormats::kReaderKindCount] = {};
-FbxEmbeddedSceneReader gEmbeddedSceneReader = nullptr;
+constinit FbxFbxReaderMaker gReaderMakers[FbxBuiltInFormats::kReaderKindCount] = {};
+constinit FbxEmbeddedSceneReader gEmbeddedSceneReader = nullptr;
 
 // Runs the kinds of the table in order, each opening the input through `open`; the
 // first that opens it and accepts its major version is made afresh.

@@ -4,7 +4,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxIOBase::ClassId;
+constinit FbxClassHandle FbxIOBase::ClassId;
 
 FbxObject* FbxIOBase::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxIOBase>(manager, name, source);

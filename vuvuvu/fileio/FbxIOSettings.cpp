@@ -4,7 +4,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxIOSettings::ClassId;
+constinit FbxClassHandle FbxIOSettings::ClassId;
 
 FbxIOSettings::FbxIOSettings(FbxObjectManager* manager, const char* name) : FbxObject(manager, name) {
     mImportMotion.direction = FbxMotionFormatRecord::eImport;

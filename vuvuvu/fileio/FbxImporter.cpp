@@ -30,7 +30,7 @@ constexpr int32_t kOldestReportedMajor = 5;
 
 }  // namespace
 
-FbxClassHandle FbxImporter::ClassId;
+constinit FbxClassHandle FbxImporter::ClassId;
 
 FbxImporter::FbxImporter(FbxObjectManager* manager, const char* name)
     : FbxIOBase(manager, name), mHeaderSummary(FbxMakeOwned<FbxFileHeaderSummary>()) {}

@@ -10,7 +10,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxBindingOperator::ClassId;
+constinit FbxClassHandle FbxBindingOperator::ClassId;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxBindingTable::ClassId;
+constinit FbxClassHandle FbxBindingTable::ClassId;
 
 FbxObject* FbxBindingTable::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxBindingTable>(manager, name, source);

@@ -8,7 +8,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxBindingTableBase::ClassId;
+constinit FbxClassHandle FbxBindingTableBase::ClassId;
 
 namespace {
 

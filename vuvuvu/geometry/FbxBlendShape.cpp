@@ -9,7 +9,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxBlendShape::ClassId;
+constinit FbxClassHandle FbxBlendShape::ClassId;
 
 namespace {
 

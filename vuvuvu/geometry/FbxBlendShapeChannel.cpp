@@ -11,7 +11,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxBlendShapeChannel::ClassId;
+constinit FbxClassHandle FbxBlendShapeChannel::ClassId;
 
 namespace {
 

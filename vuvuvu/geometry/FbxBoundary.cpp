@@ -7,7 +7,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxBoundary::ClassId;
+constinit FbxClassHandle FbxBoundary::ClassId;
 
 FbxObject* FbxBoundary::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxBoundary>(manager, name, source);

@@ -12,7 +12,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxCluster::ClassId;
+constinit FbxClassHandle FbxCluster::ClassId;
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxDeformer::ClassId;
+constinit FbxClassHandle FbxDeformer::ClassId;
 
 FbxObject* FbxDeformer::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxDeformer>(manager, name, source);

@@ -10,7 +10,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxFileTexture::ClassId;
+constinit FbxClassHandle FbxFileTexture::ClassId;
 
 namespace {
 

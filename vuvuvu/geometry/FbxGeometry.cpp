@@ -15,7 +15,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxGeometry::ClassId;
+constinit FbxClassHandle FbxGeometry::ClassId;
 
 namespace {
 

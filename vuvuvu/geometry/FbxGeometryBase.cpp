@@ -11,7 +11,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxGeometryBase::ClassId;
+constinit FbxClassHandle FbxGeometryBase::ClassId;
 
 namespace {
 

@@ -64,7 +64,7 @@ public:
     }
 };
 
-GeometryPivotEditor gEditor;
+constinit GeometryPivotEditor gEditor;
 
 }  // namespace
 

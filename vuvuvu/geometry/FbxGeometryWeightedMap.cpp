@@ -4,7 +4,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxGeometryWeightedMap::ClassId;
+constinit FbxClassHandle FbxGeometryWeightedMap::ClassId;
 
 FbxObject* FbxGeometryWeightedMap::Allocate(FbxObjectManager* manager, const char* name,
                                             const FbxObject* source) {

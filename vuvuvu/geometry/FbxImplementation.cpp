@@ -11,7 +11,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxImplementation::ClassId;
+constinit FbxClassHandle FbxImplementation::ClassId;
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxLayerContainer::ClassId;
+constinit FbxClassHandle FbxLayerContainer::ClassId;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxLayeredTexture::ClassId;
+constinit FbxClassHandle FbxLayeredTexture::ClassId;
 
 namespace {
 

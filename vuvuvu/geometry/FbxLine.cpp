@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxLine::ClassId;
+constinit FbxClassHandle FbxLine::ClassId;
 
 FbxObject* FbxLine::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxLine>(manager, name, source);

@@ -11,7 +11,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxMesh::ClassId;
+constinit FbxClassHandle FbxMesh::ClassId;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxNurbs::ClassId;
+constinit FbxClassHandle FbxNurbs::ClassId;
 
 namespace {
 

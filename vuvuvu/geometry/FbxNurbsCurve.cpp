@@ -8,7 +8,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxNurbsCurve::ClassId;
+constinit FbxClassHandle FbxNurbsCurve::ClassId;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxNurbsSurface::ClassId;
+constinit FbxClassHandle FbxNurbsSurface::ClassId;
 
 FbxObject* FbxNurbsSurface::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxNurbsSurface>(manager, name, source);

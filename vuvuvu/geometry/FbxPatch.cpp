@@ -7,7 +7,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxPatch::ClassId;
+constinit FbxClassHandle FbxPatch::ClassId;
 
 namespace {
 

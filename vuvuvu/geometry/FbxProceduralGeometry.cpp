@@ -3,7 +3,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxProceduralGeometry::ClassId;
+constinit FbxClassHandle FbxProceduralGeometry::ClassId;
 
 FbxObject* FbxProceduralGeometry::Allocate(FbxObjectManager* manager, const char* name,
                                            const FbxObject* source) {

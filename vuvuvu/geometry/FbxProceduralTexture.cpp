@@ -6,7 +6,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxProceduralTexture::ClassId;
+constinit FbxClassHandle FbxProceduralTexture::ClassId;
 
 FbxObject* FbxProceduralTexture::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxProceduralTexture>(manager, name, source);

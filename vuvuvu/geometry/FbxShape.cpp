@@ -11,7 +11,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxShape::ClassId;
+constinit FbxClassHandle FbxShape::ClassId;
 
 FbxObject* FbxShape::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxShape>(manager, name, source);

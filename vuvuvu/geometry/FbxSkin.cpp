@@ -8,7 +8,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxSkin::ClassId;
+constinit FbxClassHandle FbxSkin::ClassId;
 
 FbxObject* FbxSkin::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSkin>(manager, name, source);

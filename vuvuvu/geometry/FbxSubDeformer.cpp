@@ -3,7 +3,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxSubDeformer::ClassId;
+constinit FbxClassHandle FbxSubDeformer::ClassId;
 
 FbxObject* FbxSubDeformer::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSubDeformer>(manager, name, source);

@@ -4,7 +4,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxSubDiv::ClassId;
+constinit FbxClassHandle FbxSubDiv::ClassId;
 
 FbxObject* FbxSubDiv::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSubDiv>(manager, name, source);

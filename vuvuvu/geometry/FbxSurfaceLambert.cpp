@@ -7,7 +7,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxSurfaceLambert::ClassId;
+constinit FbxClassHandle FbxSurfaceLambert::ClassId;
 
 FbxObject* FbxSurfaceLambert::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSurfaceLambert>(manager, name, source);

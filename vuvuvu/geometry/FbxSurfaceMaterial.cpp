@@ -7,7 +7,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxSurfaceMaterial::ClassId;
+constinit FbxClassHandle FbxSurfaceMaterial::ClassId;
 
 FbxObject* FbxSurfaceMaterial::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSurfaceMaterial>(manager, name, source);

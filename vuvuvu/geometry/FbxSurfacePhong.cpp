@@ -7,7 +7,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxSurfacePhong::ClassId;
+constinit FbxClassHandle FbxSurfacePhong::ClassId;
 
 FbxObject* FbxSurfacePhong::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSurfacePhong>(manager, name, source);

@@ -11,7 +11,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxTexture::ClassId;
+constinit FbxClassHandle FbxTexture::ClassId;
 
 namespace {
 

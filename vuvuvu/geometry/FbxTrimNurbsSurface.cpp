@@ -9,7 +9,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxTrimNurbsSurface::ClassId;
+constinit FbxClassHandle FbxTrimNurbsSurface::ClassId;
 
 namespace {
 

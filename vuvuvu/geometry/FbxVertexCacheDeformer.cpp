@@ -8,7 +8,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxVertexCacheDeformer::ClassId;
+constinit FbxClassHandle FbxVertexCacheDeformer::ClassId;
 
 namespace {
 

@@ -46,7 +46,8 @@ private:
 // and it matches no class.
 class FbxClassHandle {
 public:
-    // Constant-initialised, so a class's static handle is null before main runs.
+    // Constant-initialised, so a class's static handle (defined constinit) is null
+    // before main runs, whichever file's start-up registers it first.
     constexpr FbxClassHandle() noexcept = default;
     constexpr explicit FbxClassHandle(FbxClassInfo* info) noexcept : mInfo(info) {}
 

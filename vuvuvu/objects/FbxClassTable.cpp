@@ -39,7 +39,7 @@ FbxClassTable& FbxClassTable::Get() {
 }
 
 FbxUpperClasses& FbxUpper() {
-    static FbxUpperClasses classes;
+    static constinit FbxUpperClasses classes;
     return classes;
 }
 

@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxCollection::ClassId;
+constinit FbxClassHandle FbxCollection::ClassId;
 
 FbxObject* FbxCollection::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxCollection>(manager, name, source);

@@ -23,7 +23,7 @@ FbxObject* ObjectOf(const FbxPropertyLinkRecord* record) {
 
 }  // namespace
 
-FbxClassHandle FbxObject::ClassId;
+constinit FbxClassHandle FbxObject::ClassId;
 
 FbxObject::FbxObject(FbxObjectManager* manager, const char* name)
     : mNames(name ? name : ""), mManager(manager), mUniqueId(gNextUniqueId.fetch_add(1)) {

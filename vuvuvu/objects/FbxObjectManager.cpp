@@ -21,7 +21,7 @@
 namespace vuvuvu {
 namespace {
 
-int32_t gLiveManagers = 0;
+constinit int32_t gLiveManagers = 0;
 
 // An object's slot word: the slot, and whether it is in the documents list.
 constexpr int32_t SlotWord(int32_t slot, bool document) { return slot * 2 + (document ? 1 : 0); }

@@ -8,7 +8,7 @@
 namespace vuvuvu {
 namespace {
 
-FbxPropertyAnimation* gAnimation = nullptr;
+constinit FbxPropertyAnimation* gAnimation = nullptr;
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxAudio::ClassId;
+constinit FbxClassHandle FbxAudio::ClassId;
 
 FbxObject* FbxAudio::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxAudio>(manager, name, source);

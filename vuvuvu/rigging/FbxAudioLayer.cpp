@@ -7,7 +7,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxAudioLayer::ClassId;
+constinit FbxClassHandle FbxAudioLayer::ClassId;
 
 FbxObject* FbxAudioLayer::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxAudioLayer>(manager, name, source);

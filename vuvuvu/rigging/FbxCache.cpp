@@ -13,7 +13,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxCache::ClassId;
+constinit FbxClassHandle FbxCache::ClassId;
 
 // What is open of the cache, at most one object per format.
 struct FbxCache::OpenState {

@@ -2,7 +2,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxCallback::ClassId;
+constinit FbxClassHandle FbxCallback::ClassId;
 
 void FbxCallback::TearDown(bool recursive) {
     mFunctions.Free();

@@ -128,7 +128,7 @@ void FbxCharacterLink::Reset() {
 
 // --- Creation ---
 
-FbxClassHandle FbxCharacter::ClassId;
+constinit FbxClassHandle FbxCharacter::ClassId;
 
 FbxObject* FbxCharacter::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxCharacter>(manager, name, source);

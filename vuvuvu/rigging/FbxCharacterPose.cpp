@@ -16,7 +16,7 @@ constexpr char kPoseCharacterName[] = "PoseCharacter";
 
 }  // namespace
 
-FbxClassHandle FbxCharacterPose::ClassId;
+constinit FbxClassHandle FbxCharacterPose::ClassId;
 
 FbxObject* FbxCharacterPose::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxCharacterPose>(manager, name, source);

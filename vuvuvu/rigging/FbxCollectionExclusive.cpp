@@ -4,7 +4,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxCollectionExclusive::ClassId;
+constinit FbxClassHandle FbxCollectionExclusive::ClassId;
 
 FbxObject* FbxCollectionExclusive::Allocate(FbxObjectManager* manager, const char* name,
                                             const FbxObject* source) {

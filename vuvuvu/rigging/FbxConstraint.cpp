@@ -31,7 +31,7 @@ FbxPropertyRef DeclareConstraintRow(const FbxAttributeDeclarer& declare,
 
 }  // namespace
 
-FbxClassHandle FbxConstraint::ClassId;
+constinit FbxClassHandle FbxConstraint::ClassId;
 
 FbxObject* FbxConstraint::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxConstraint>(manager, name, source);

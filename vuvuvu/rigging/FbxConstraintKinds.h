@@ -36,7 +36,7 @@ protected:
 };
 
 template <typename Kind, const FbxConstraintLayout& TheLayout>
-FbxClassHandle FbxConstraintOfLayout<Kind, TheLayout>::ClassId;
+constinit FbxClassHandle FbxConstraintOfLayout<Kind, TheLayout>::ClassId;
 
 class FbxConstraintAim : public FbxConstraintOfLayout<FbxConstraintAim, kFbxConstraintAimLayout> {
 public:

@@ -6,7 +6,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxContainer::ClassId;
+constinit FbxClassHandle FbxContainer::ClassId;
 
 FbxObject* FbxContainer::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxContainer>(manager, name, source);

@@ -10,7 +10,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxContainerTemplate::ClassId;
+constinit FbxClassHandle FbxContainerTemplate::ClassId;
 
 namespace {
 

@@ -22,7 +22,7 @@ FbxPropertyRef MakeTaggedReference(const FbxObject& plug, const char* name, int3
 
 }  // namespace
 
-FbxClassHandle FbxControlSetPlug::ClassId;
+constinit FbxClassHandle FbxControlSetPlug::ClassId;
 
 FbxObject* FbxControlSetPlug::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxControlSetPlug>(manager, name, source);

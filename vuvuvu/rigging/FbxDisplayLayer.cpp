@@ -6,7 +6,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxDisplayLayer::ClassId;
+constinit FbxClassHandle FbxDisplayLayer::ClassId;
 
 FbxObject* FbxDisplayLayer::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxDisplayLayer>(manager, name, source);

@@ -4,7 +4,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxEmbeddedFileCallback::ClassId;
+constinit FbxClassHandle FbxEmbeddedFileCallback::ClassId;
 
 FbxObject* FbxEmbeddedFileCallback::Allocate(FbxObjectManager* manager, const char* name,
                                              const FbxObject* source) {

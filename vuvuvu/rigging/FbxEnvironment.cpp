@@ -2,7 +2,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxEnvironment::ClassId;
+constinit FbxClassHandle FbxEnvironment::ClassId;
 
 FbxObject* FbxEnvironment::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxEnvironment>(manager, name, source);

@@ -8,7 +8,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxLibrary::ClassId;
+constinit FbxClassHandle FbxLibrary::ClassId;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxObjectMetaData::ClassId;
+constinit FbxClassHandle FbxObjectMetaData::ClassId;
 
 FbxObject* FbxObjectMetaData::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxObjectMetaData>(manager, name, source);

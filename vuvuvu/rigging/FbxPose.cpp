@@ -40,7 +40,7 @@ bool SameNameWithoutPrefix(const char* a, const char* b) {
 
 }  // namespace
 
-FbxClassHandle FbxPose::ClassId;
+constinit FbxClassHandle FbxPose::ClassId;
 
 FbxObject* FbxPose::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxPose>(manager, name, source);

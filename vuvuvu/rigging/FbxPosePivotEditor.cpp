@@ -28,7 +28,7 @@ public:
     }
 };
 
-PosePivotEditor gPoseEditor;
+constinit PosePivotEditor gPoseEditor;
 
 }  // namespace
 

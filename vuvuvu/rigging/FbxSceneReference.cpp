@@ -6,7 +6,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxSceneReference::ClassId;
+constinit FbxClassHandle FbxSceneReference::ClassId;
 
 FbxObject* FbxSceneReference::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSceneReference>(manager, name, source);

@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxSelectionNode::ClassId;
+constinit FbxClassHandle FbxSelectionNode::ClassId;
 
 FbxObject* FbxSelectionNode::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSelectionNode>(manager, name, source);

@@ -10,7 +10,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxSelectionSet::ClassId;
+constinit FbxClassHandle FbxSelectionSet::ClassId;
 
 FbxObject* FbxSelectionSet::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxSelectionSet>(manager, name, source);

@@ -9,7 +9,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxThumbnail::ClassId;
+constinit FbxClassHandle FbxThumbnail::ClassId;
 
 FbxObject* FbxThumbnail::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxThumbnail>(manager, name, source);

@@ -7,7 +7,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxCachedEffect::ClassId;
+constinit FbxClassHandle FbxCachedEffect::ClassId;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxCamera::ClassId;
+constinit FbxClassHandle FbxCamera::ClassId;
 
 namespace {
 

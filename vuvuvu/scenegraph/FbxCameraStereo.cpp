@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxCameraStereo::ClassId;
+constinit FbxClassHandle FbxCameraStereo::ClassId;
 
 namespace {
 

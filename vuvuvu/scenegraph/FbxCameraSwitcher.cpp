@@ -6,7 +6,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxCameraSwitcher::ClassId;
+constinit FbxClassHandle FbxCameraSwitcher::ClassId;
 
 FbxObject* FbxCameraSwitcher::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxCameraSwitcher>(manager, name, source);

@@ -15,7 +15,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxDocument::ClassId;
+constinit FbxClassHandle FbxDocument::ClassId;
 
 namespace {
 

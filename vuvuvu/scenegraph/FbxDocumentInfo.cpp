@@ -8,7 +8,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxDocumentInfo::ClassId;
+constinit FbxClassHandle FbxDocumentInfo::ClassId;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxGenericNode::ClassId;
+constinit FbxClassHandle FbxGenericNode::ClassId;
 
 namespace {
 

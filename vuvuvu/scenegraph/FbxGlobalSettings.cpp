@@ -16,7 +16,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxGlobalSettings::ClassId;
+constinit FbxClassHandle FbxGlobalSettings::ClassId;
 
 namespace {
 

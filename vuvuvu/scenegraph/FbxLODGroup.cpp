@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxLODGroup::ClassId;
+constinit FbxClassHandle FbxLODGroup::ClassId;
 
 FbxObject* FbxLODGroup::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxLODGroup>(manager, name, source);

@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxLight::ClassId;
+constinit FbxClassHandle FbxLight::ClassId;
 
 namespace {
 

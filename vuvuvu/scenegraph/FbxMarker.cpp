@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxMarker::ClassId;
+constinit FbxClassHandle FbxMarker::ClassId;
 
 namespace {
 

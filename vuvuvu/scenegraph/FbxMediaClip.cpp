@@ -9,7 +9,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxMediaClip::ClassId;
+constinit FbxClassHandle FbxMediaClip::ClassId;
 
 namespace {
 

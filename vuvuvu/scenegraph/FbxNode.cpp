@@ -23,7 +23,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxNode::ClassId;
+constinit FbxClassHandle FbxNode::ClassId;
 
 namespace {
 

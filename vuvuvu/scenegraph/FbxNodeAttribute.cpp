@@ -8,7 +8,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxNodeAttribute::ClassId;
+constinit FbxClassHandle FbxNodeAttribute::ClassId;
 
 FbxObject* FbxNodeAttribute::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxNodeAttribute>(manager, name, source);

@@ -17,9 +17,9 @@ namespace {
 
 constexpr double kPivotTolerance = 1e-6;
 
-FbxPivotCurveConverter* gCurveConverter = nullptr;
-FbxPivotGeometryEditor* gGeometryEditor = nullptr;
-FbxPivotPoseEditor* gPoseEditor = nullptr;
+constinit FbxPivotCurveConverter* gCurveConverter = nullptr;
+constinit FbxPivotGeometryEditor* gGeometryEditor = nullptr;
+constinit FbxPivotPoseEditor* gPoseEditor = nullptr;
 
 bool Differs(const FbxVec4& a, const FbxVec4& b) {
     for (int axis = 0; axis < 3; ++axis) {

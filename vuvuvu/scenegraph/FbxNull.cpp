@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxNull::ClassId;
+constinit FbxClassHandle FbxNull::ClassId;
 
 namespace {
 

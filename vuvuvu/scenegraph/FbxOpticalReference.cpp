@@ -4,7 +4,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxOpticalReference::ClassId;
+constinit FbxClassHandle FbxOpticalReference::ClassId;
 
 FbxObject* FbxOpticalReference::Allocate(FbxObjectManager* manager, const char* name,
                                          const FbxObject* source) {

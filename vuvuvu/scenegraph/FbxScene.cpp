@@ -14,7 +14,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxScene::ClassId;
+constinit FbxClassHandle FbxScene::ClassId;
 
 // --- Sources by class ---
 

@@ -5,7 +5,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxSkeleton::ClassId;
+constinit FbxClassHandle FbxSkeleton::ClassId;
 
 namespace {
 

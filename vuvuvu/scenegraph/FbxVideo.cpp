@@ -12,7 +12,7 @@
 
 namespace vuvuvu {
 
-FbxClassHandle FbxVideo::ClassId;
+constinit FbxClassHandle FbxVideo::ClassId;
 
 namespace {
 

@@ -9,8 +9,8 @@
 namespace vuvuvu {
 namespace {
 
-FbxOwned<KFCurveKeyAttributePool> gAttributePool;
-FbxOwned<KFCurveKeyBlockPool> gBlockPool;
+constinit FbxOwned<KFCurveKeyAttributePool> gAttributePool;
+constinit FbxOwned<KFCurveKeyBlockPool> gBlockPool;
 
 }  // namespace
 
