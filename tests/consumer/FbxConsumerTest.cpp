@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
+#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {
 namespace {
 
-constexpr const char* kBuiltInClasses[] = {
+// Names as users' code and files spell them, so that a rename shows here; whether
+// every class is registered is the class-table walk's to check.
+constexpr const char* kWellKnownClasses[] = {
     "FbxObject", "FbxCollection",
     // scene graph
     "FbxDocumentInfo", "FbxGlobalSettings", "FbxDocument", "FbxScene", "FbxMediaClip", "FbxNode",
@@ -40,14 +46,35 @@ struct Manager {
     ~Manager() { manager->Destroy(); }
 };
 
-TEST(LinkedAsAUserLinks, FindsEveryBuiltInClassByName) {
+TEST(LinkedAsAUserLinks, FindsWellKnownClassesByName) {
     Manager held;
-    for (const char* name : kBuiltInClasses) {
+    for (const char* name : kWellKnownClasses) {
         SCOPED_TRACE(name);
         const FbxClassHandle handle = FbxObjectManager::FindClassByName(name);
         ASSERT_TRUE(handle);
         EXPECT_STREQ(handle.Name(), name);
     }
+}
+
+// The rows as the subsystems handed them in, so a class added to a table is checked
+// without being listed anywhere; each name finds the class's own static handle.
+TEST(LinkedAsAUserLinks, FindsEveryClassOfTheTableByName) {
+    Manager held;
+    const FbxClassTable& table = FbxClassTable::Get();
+    std::set<std::string> subsystems;
+    for (int32_t set = 0; set < table.RowSetCount(); ++set) {
+        subsystems.insert(table.RowSetAt(set).subsystem);
+        for (const FbxClassRow& row : table.RowSetAt(set).rows) {
+            SCOPED_TRACE(row.className);
+            const FbxClassHandle handle = FbxObjectManager::FindClassByName(row.className);
+            ASSERT_TRUE(handle);
+            EXPECT_EQ(handle, *row.handle);
+        }
+    }
+    // A subsystem the composition root left out would leave no row to walk.
+    const std::set<std::string> withClasses = {"objects",  "scenegraph", "animation",
+                                               "geometry", "rigging",    "fileio"};
+    EXPECT_EQ(subsystems, withClasses);
 }
 
 TEST(LinkedAsAUserLinks, ASceneMadeByClassNameHasItsEvaluator) {
