@@ -4,15 +4,19 @@
 // every step must stay near constant time however long the list still is: the
 // time per object should not grow with N.
 //
-// The floor, timed in the same run, destroys the same objects one by one from the
-// back without a scene: each teardown then only drops its own connections. The
-// ratio is ours / floor.
+// The floor, timed in the same run, tears down the same scene held the plain way
+// (FbxPlainObjects.h: a name and a property value per object, the same
+// connections): member by member from the front, each taken out of its
+// neighbours' lists and freed; the scene's own list goes last, whole. The ratio
+// is ours / floor.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "bench/FbxPlainObjects.h"
 #include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxObject.h"
@@ -79,33 +83,49 @@ std::vector<FbxObject*> Populate(int count, FbxObject* scene) {
     return members;
 }
 
-// The best of a few runs of the destruction alone; building is not timed.
-template <typename Destroy>
-double BestDestroySeconds(int count, bool withScene, Destroy destroy) {
-    double best = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        FbxObject* scene = withScene ? Make<Scene>() : nullptr;
-        std::vector<FbxObject*> members = Populate(count, scene);
-        const auto start = std::chrono::steady_clock::now();
-        destroy(scene, members);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (seconds < best) best = seconds;
+using vuvuvu::bench::PlainObject;
+
+// The same members held the plain way, the scene first.
+std::vector<PlainObject*> PopulatePlain(int count) {
+    std::vector<PlainObject*> members;
+    members.reserve(size_t(count) + 1);
+    auto* scene = new PlainObject("scene", 1);
+    members.push_back(scene);
+    while (static_cast<int>(members.size()) < count + 1) {
+        auto* node = new PlainObject("member", 1);
+        auto* attribute = new PlainObject("member", 1);
+        vuvuvu::bench::PlainConnect(*attribute, *node);
+        vuvuvu::bench::PlainConnect(*node, *scene);
+        vuvuvu::bench::PlainConnect(*attribute, *scene);
+        members.push_back(node);
+        members.push_back(attribute);
     }
-    return best;
+    return members;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_DestroyScene(benchmark::State& state) {
     static Classes classes;
     const int count = static_cast<int>(state.range(0));
-    double ours = 0;
-    double floor = 0;
+    double ours = 1e30;
+    double floor = 1e30;
+    // The best of three runs of each, taking turns; building is not timed.
     for (auto _ : state) {
-        ours = BestDestroySeconds(count, true, [](FbxObject* scene, std::vector<FbxObject*>&) {
+        for (int run = 0; run < 3; ++run) {
+            FbxObject* scene = Make<Scene>();
+            Populate(count, scene);
+            auto start = std::chrono::steady_clock::now();
             FbxObject::Destroy(scene);
-        });
-        floor = BestDestroySeconds(count, false, [](FbxObject*, std::vector<FbxObject*>& members) {
-            for (auto it = members.rbegin(); it != members.rend(); ++it) FbxObject::Destroy(*it);
-        });
+            ours = std::min(ours, Seconds(start));
+
+            std::vector<PlainObject*> plain = PopulatePlain(count);
+            start = std::chrono::steady_clock::now();
+            vuvuvu::bench::PlainDestroyScene(plain);
+            floor = std::min(floor, Seconds(start));
+        }
     }
     state.counters["ns_per_object"] = ours * 1e9 / count;
     state.counters["floor_ns_per_object"] = floor * 1e9 / count;

@@ -34,4 +34,19 @@ inline void PlainDestroy(PlainObject* object) {
     delete object;
 }
 
+// Tears down a scene held the plain way, `members` holding the scene first: every
+// member leaves its neighbours' lists but the scene's, which goes last, whole.
+inline void PlainDestroyScene(std::vector<PlainObject*>& members) {
+    PlainObject* scene = members.front();
+    for (size_t i = 1; i < members.size(); ++i) {
+        PlainObject* member = members[i];
+        member->destinations.erase(
+            std::find(member->destinations.begin(), member->destinations.end(), scene));
+        PlainDestroy(member);
+    }
+    scene->sources.clear();
+    PlainDestroy(scene);
+    members.clear();
+}
+
 }  // namespace vuvuvu::bench

@@ -93,21 +93,6 @@ std::vector<PlainObject*> BuildPlain(int nodeCount) {
     return members;
 }
 
-// Every member but the scene leaves its neighbours' lists and is freed; the
-// scene's own list goes last, whole.
-void DestroyPlain(std::vector<PlainObject*>& members) {
-    PlainObject* scene = members.front();
-    for (size_t i = 1; i < members.size(); ++i) {
-        PlainObject* member = members[i];
-        member->destinations.erase(
-            std::find(member->destinations.begin(), member->destinations.end(), scene));
-        vuvuvu::bench::PlainDestroy(member);
-    }
-    scene->sources.clear();
-    vuvuvu::bench::PlainDestroy(scene);
-    members.clear();
-}
-
 // The same scene with, on request, a bind pose of every node, made last so the
 // nodes go first and each leaves the pose while it is full. The floor's pose is
 // the plain one: its entries in order, each found through a hash index and
@@ -178,7 +163,7 @@ void TimeTeardown(benchmark::State& state, bool withPose, double& bestDestroy, d
         }
         start = std::chrono::steady_clock::now();
         for (size_t i = 1; withPose && i + 1 < plain.size(); i += i == 1 ? 1 : 3) plainPose.Drop(plain[i]);
-        DestroyPlain(plain);
+        vuvuvu::bench::PlainDestroyScene(plain);
         const double floor = Since(start);
         if (plainPose.live != 0) state.SkipWithError("plain pose not emptied");
         bestFloor = std::min(bestFloor, floor);
