@@ -11,7 +11,10 @@
 // checked against the points, UV indices checked against the UVs). Both must end with
 // the same values. Each run starts from a fresh manager and reader; times are the
 // process's processor time, which other work on a shared machine disturbs less than
-// the wall clock. Ratio = ours / floor, median of the runs with its spread.
+// the wall clock. Ratio = ours / floor, median of the runs with its spread. The
+// floor runs the library's field-file reading (so says the output): the ratio is
+// the mesh reader's cost above the field file, whose own floor is plain fread and
+// zlib (FbxFieldFileReadBench).
 
 #include <benchmark/benchmark.h>
 
@@ -401,6 +404,7 @@ void MeasureMeshRead(benchmark::State& state, bool binary) {
     std::filesystem::remove(path);
     state.counters["polygons"] = kPolygons;
     state.counters["corners"] = kCorners;
+    state.SetLabel("floor uses the library's field-file read API");
 }
 
 void BM_Fbx7MeshBinaryCompressed(benchmark::State& state) {

@@ -8,7 +8,9 @@
 // and sets the same properties directly. Both must end with the same objects and
 // values. Each run starts from a fresh manager; the median ratio of the runs is
 // reported with its spread. Times are processor time.
-// Ratio = ours / floor.
+// Ratio = ours / floor. The floor runs the library's field-file reading and makes
+// library objects (so says the output): the ratio is the section reader's cost
+// above both, not against a plain floor.
 
 #include <benchmark/benchmark.h>
 
@@ -226,6 +228,7 @@ void BM_Fbx7DefinitionsAndObjects(benchmark::State& state) {
     }
     std::filesystem::remove(path);
     state.counters["nodes"] = kNodeCount;
+    state.SetLabel("floor uses the library's field-file read API and library objects");
 }
 BENCHMARK(BM_Fbx7DefinitionsAndObjects)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -11,7 +11,9 @@
 // widened to four doubles, corners decoded and split into polygons and checked
 // against the points, UV indices checked against the UVs, each link's bind matrix
 // multiplied). Both must end with the same values. Times are processor time, ratio =
-// ours / floor, median of the runs with its spread.
+// ours / floor, median of the runs with its spread. The floor runs the library's
+// field-file reading (so says the output): the ratio is the mesh reader's cost
+// above it.
 
 #include <benchmark/benchmark.h>
 
@@ -423,6 +425,7 @@ void BM_LegacySkinnedMeshRead(benchmark::State& state) {
             state, kRuns, [&] { return ReadOurs(path); }, [&] { return ReadFloor(path); },
             [](const Digest& digest) { return digest.polygons != 0 && digest.influences != 0; });
     }
+    state.SetLabel("floor uses the library's field-file read API");
 }
 
 BENCHMARK(BM_LegacySkinnedMeshRead)

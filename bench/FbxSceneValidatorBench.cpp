@@ -9,6 +9,8 @@
 // Validate(0xF0000) with repair on and the material check against a plain walk
 // over the same geometries, skins, clusters and index arrays making the same
 // comparisons. Both sides must agree that the scene is sound. Ratio = ours / floor.
+// Both floors read the library's scene objects through their accessors (so says
+// the output): the ratio is the validator's cost above that walk.
 
 #include <benchmark/benchmark.h>
 
@@ -223,6 +225,7 @@ void Compare(benchmark::State& state, Ours ours, Floor floor) {
         state.counters["floor_ms"] = floorSeconds * 1e3;
         state.counters["ratio"] = oursSeconds / floorSeconds;
     }
+    state.SetLabel("floor walks the library's scene objects");
     manager->Destroy();
 }
 

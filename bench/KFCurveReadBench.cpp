@@ -4,7 +4,8 @@
 // the field file and copying the decoded arrays into flat storage, in the same run.
 // Both open the file afresh each time. Times are processor time; the walks take
 // turns, and the ratio (ours / floor, target at most 2) is per repetition, printed
-// as median and range.
+// as median and range. The floor runs the library's field-file reading (so says the
+// output): the ratio is the curve store's cost above it.
 
 #include <algorithm>
 #include <cstdint>
@@ -179,7 +180,8 @@ int main() {
     std::printf("%d curves, %lld keys, %d repetitions (median [min, max]); checksums %llu %llu\n", kCurves,
                 static_cast<long long>(keys), kRepetitions, static_cast<unsigned long long>(floorSum),
                 static_cast<unsigned long long>(oursSum));
-    std::printf("  floor, arrays copied out      %7.3f s [%.3f, %.3f]\n", f.median, f.low, f.high);
+    std::printf("  floor, arrays copied out      %7.3f s [%.3f, %.3f]  (through the library's field file)\n",
+                f.median, f.low, f.high);
     std::printf("  KFCurve::Retrieve             %7.3f s [%.3f, %.3f]\n", o.median, o.low, o.high);
     std::printf("  ratio (target <= 2)           %7.3f [%.3f, %.3f]\n", q.median, q.low, q.high);
     return 0;

@@ -12,7 +12,8 @@
 // The same curves held by scene objects are sampled through FbxAnimCurve::Evaluate
 // and, three channels at a time, through FbxAnimCurveNode::EvaluateChannels; the
 // floor of both is sampling their stores directly over the same times (target:
-// at most 1.2).
+// at most 1.2): library code, so says the output; the ratio is the objects' cost
+// above their stores.
 
 #include <benchmark/benchmark.h>
 
@@ -288,6 +289,7 @@ void SampleAgainstStores(benchmark::State& state) {
         state.counters["floor_ms"] = floor * 1e3;
         state.counters["ratio"] = seconds / floor;
     }
+    state.SetLabel("floor samples the library's curve stores");
 }
 
 void BM_SampleThroughCurveObjects(benchmark::State& state) {
