@@ -3,8 +3,8 @@
 // calls, as the readers make them; the floor appends the same eight million control-point indexes to a plain
 // vector (target ratio at most 3). Edges: on a grid of one million triangles, rebuilding the edge list, the
 // corner-edge map and the edge-polygon tables; the floor collects the grid's unique sides in a hash set
-// (target at most 5 for the three together). Floors are timed in the same run, the bodies taking turns; ratio
-// = ours / floor.
+// from plain copies of the polygon arrays (target at most 5 for the three together). Floors are timed in the
+// same run, the bodies taking turns; ratio = ours / floor.
 
 #include <benchmark/benchmark.h>
 
@@ -103,13 +103,29 @@ void BM_BuildQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildQuads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-uint64_t CollectUniqueSides(const FbxMeshTopology& topology) {
+// The polygons as plain arrays, copied out of the topology before any timing: the
+// corners, and where each polygon starts (one more for the end of the last).
+struct PlainPolygons {
+    std::vector<int32_t> corners, starts;
+
+    explicit PlainPolygons(const FbxMeshTopology& topology)
+        : corners(topology.PolygonVertexData(),
+                  topology.PolygonVertexData() + topology.PolygonVertexCount()) {
+        for (int32_t p = 0; p < topology.CountPolygons(); ++p) starts.push_back(topology.PolygonStart(p));
+        starts.push_back(topology.CountPolygons() == 0
+                             ? 0
+                             : topology.PolygonStart(topology.CountPolygons() - 1) +
+                                   topology.PolygonSize(topology.CountPolygons() - 1));
+    }
+};
+
+uint64_t CollectUniqueSides(const PlainPolygons& polygons) {
     std::unordered_set<uint64_t> sides;
-    sides.reserve(static_cast<size_t>(topology.PolygonVertexCount()));
-    const int32_t* points = topology.PolygonVertexData();
-    for (int32_t p = 0; p < topology.CountPolygons(); ++p) {
-        const int32_t start = topology.PolygonStart(p);
-        const int32_t size = topology.PolygonSize(p);
+    sides.reserve(polygons.corners.size());
+    const int32_t* points = polygons.corners.data();
+    for (size_t p = 0; p + 1 < polygons.starts.size(); ++p) {
+        const int32_t start = polygons.starts[p];
+        const int32_t size = polygons.starts[p + 1] - start;
         for (int32_t k = 0; k < size; ++k) {
             uint32_t a = static_cast<uint32_t>(points[start + k]);
             uint32_t b = static_cast<uint32_t>(points[start + (k + 1) % size]);
@@ -127,6 +143,7 @@ void RunEdgeStep(benchmark::State& state, EdgeStep step) {
     FbxMeshTopology topology;
     BuildTriangleGrid(topology);
     topology.RebuildEdges();
+    const PlainPolygons polygons(topology);
     for (auto _ : state) {
         uint64_t checksum = 0;
         const auto [ours, floor] = vuvuvu::bench::BestSecondsInTurns(
@@ -150,7 +167,7 @@ void RunEdgeStep(benchmark::State& state, EdgeStep step) {
                 }
                 return sum;
             },
-            [&] { return CollectUniqueSides(topology); });
+            [&] { return CollectUniqueSides(polygons); });
         benchmark::DoNotOptimize(checksum);
         Report(state, ours, floor);
     }

@@ -2,10 +2,11 @@
 // does for each animated bone. With the name index, indexing plus one lookup per
 // name should cost about the same per node whatever the skeleton's size.
 //
-// The floor, timed in the same run, puts the same names into a standard hash map
-// (std::unordered_map of string views) and looks each one up. The ratio is ours
-// / floor. For contrast, the search that FindChildByName makes for each name is
-// timed too at the sizes where it still finishes: it grows with the square.
+// The floor, timed in the same run, puts the same names (plain copies made before
+// timing) into a standard hash map (std::unordered_map of string views) and looks
+// each one up. The ratio is ours / floor. For contrast, the search that
+// FindChildByName makes for each name is timed too at the sizes where it still
+// finishes: it grows with the square.
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +73,7 @@ void BM_FindEveryBoneByName(benchmark::State& state) {
             start = std::chrono::steady_clock::now();
             std::unordered_map<std::string_view, FbxNode*> map;
             map.reserve(bones.size());
-            for (FbxNode* bone : bones) map.emplace(bone->GetName(), bone);
+            for (size_t i = 0; i < bones.size(); ++i) map.emplace(names[i], bones[i]);
             for (const std::string& name : names) found += map.find(name) != map.end();
             floor = std::min(floor, Seconds(start));
         }
