@@ -157,6 +157,9 @@ void BM_CompleteRelativeShapes(benchmark::State& state) {
         scene->AttachSourceObject(shape);
         shapes.push_back(shape);
     }
+    // The floor's plain copies of the base mesh's points and normals.
+    const std::vector<FbxVec4> basePointCopy(base->ControlPoints(), base->ControlPoints() + kBaseCount);
+    const FbxVec4* basePoints = basePointCopy.data();
     std::vector<FbxVec4> baseNormals(kBaseCount);
     for (int32_t corner = 0; corner < kBaseCount; ++corner)
         baseNormals[size_t(corner)] = BaseNormalOf(corner);
@@ -185,7 +188,6 @@ void BM_CompleteRelativeShapes(benchmark::State& state) {
             }
         }
         const auto start = Clock::now();
-        const FbxVec4* basePoints = base->ControlPoints();
         for (PlainShape& shape : plain) {
             shape.points.assign(basePoints, basePoints + kBaseCount);
             for (int32_t k = 0; k < kIndexCount; ++k) {
