@@ -4,25 +4,10 @@
 
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxScratchValue.h"
 
 namespace vuvuvu {
 namespace {
-
-// A heap value of one code, zeroed, released with its code.
-class ScratchValue {
-public:
-    explicit ScratchValue(FbxValueType code) : mCode(code), mValue(TypedValueAlloc(code)) {}
-    ~ScratchValue() {
-        if (mValue) TypedValueDestroy(mCode, &mValue, 0);
-    }
-    ScratchValue(const ScratchValue&) = delete;
-    ScratchValue& operator=(const ScratchValue&) = delete;
-    void* Get() const { return mValue; }
-
-private:
-    FbxValueType mCode;
-    void* mValue;
-};
 
 bool ValueTypeTakesLimits(FbxValueType code) {
     switch (code) {
@@ -184,7 +169,7 @@ bool FbxPropertyRef::CopyValueFrom(const FbxPropertyRef& source) const {
     const FbxValueType code = GetValueType();
     if (code != source.GetValueType() || code == FbxValueType::Reference || !TypedValueIsKnown(code))
         return false;
-    ScratchValue value(code);
+    FbxScratchValue value(code);
     // A source that refuses to be read has no value to give: storing the scratch
     // value would overwrite ours with zeros.
     if (!source.GetValueTyped(value.Get(), code)) return false;
@@ -195,8 +180,8 @@ bool FbxPropertyRef::HasSameValue(const FbxPropertyRef& other) const {
     if (!IsValid() || !other.IsValid()) return false;
     const FbxValueType code = GetValueType();
     if (code == FbxValueType::Reference || !TypedValueIsKnown(code)) return false;
-    ScratchValue mine(code);
-    ScratchValue theirs(code);
+    FbxScratchValue mine(code);
+    FbxScratchValue theirs(code);
     if (!GetValueTyped(mine.Get(), code) || !other.GetValueTyped(theirs.Get(), code)) return false;
     return TypedValueEquals(mine.Get(), theirs.Get(), code);
 }

@@ -21,6 +21,7 @@
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
+#include "vuvuvu/objects/FbxScratchValue.h"
 #include "vuvuvu/objects/FbxValueType.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -136,22 +137,6 @@ size_t TypedValueHash(const void* value, FbxValueType type) {
             return 0;
     }
 }
-
-// A heap value of one type, released with it.
-class FbxScratchValue {
-public:
-    explicit FbxScratchValue(FbxValueType type) : mType(type), mValue(TypedValueAlloc(type)) {}
-    ~FbxScratchValue() {
-        if (mValue) TypedValueDestroy(mType, &mValue, 0);
-    }
-    FbxScratchValue(const FbxScratchValue&) = delete;
-    FbxScratchValue& operator=(const FbxScratchValue&) = delete;
-    void* Get() const { return mValue; }
-
-private:
-    FbxValueType mType;
-    void* mValue;
-};
 
 size_t PropertyValueHash(const FbxPropertyRef& property) {
     size_t seed = TextHash(property.GetNameText());
