@@ -3,7 +3,7 @@
 // links come out the same and whose skin lands on the mesh either way (the FBX 5 file
 // links it to the model); a bone, a null and a marker whose attribute reads the same
 // "Properties" block as the node's transform settings; two meshes whose materials FBX 5
-// reads equal and merges.
+// reads equal and merges; a mesh whose polygons name two materials FBX 5 merges.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -168,6 +169,72 @@ TEST(FbxFileReaderV5CrossCheckTest, MergedInlineMaterialsLeaveTheElementsTheFirs
             std::vector<FbxObject*> onNode;
             for (int32_t i = 0; i < node->MaterialCount(); ++i) onNode.push_back(node->MaterialAt(i));
             EXPECT_EQ(onNode, items) << name;
+        }
+    }
+}
+
+// The material each polygon of the node's mesh names through the first material
+// element, null where the slot holds none.
+std::vector<FbxObject*> PolygonMaterials(FbxNode& node) {
+    std::vector<FbxObject*> materials;
+    auto* mesh = dynamic_cast<FbxMesh*>(node.GetNodeAttribute());
+    if (!mesh || mesh->MaterialChannelCount() < 1) return materials;
+    FbxLayerChannelArray& indexes = mesh->MaterialChannelAt(0)->GetIndexArray();
+    for (int32_t i = 0; i < indexes.GetCount(); ++i) {
+        int32_t index = -1;
+        indexes.GetAt(i, index);
+        materials.push_back(index >= 0 && index < node.MaterialCount() ? node.MaterialAt(index) : nullptr);
+    }
+    return materials;
+}
+
+// FBX 5 makes every material a phong and keeps the model it names ("lambert"): the
+// models and the values FBX 7's material has are compared.
+std::string ShadedAlike(const FbxObject& fbx7, const FbxObject& other) {
+    FbxComparisonRules rules;
+    rules.ignoredProperties = {"ShadingModel"};
+    if (!fbx7.IsA(FbxSurfacePhong::ClassId)) {
+        rules.ignoredProperties.insert(rules.ignoredProperties.end(),
+                                       {"SpecularColor", "SpecularFactor", "ShininessExponent", "ReflectionColor",
+                                        "ReflectionFactor"});
+    }
+    std::vector<std::string> differences;
+    CompareObjectProperties(fbx7, other, rules, differences);
+    const auto model = [](const FbxObject& material) {
+        const FbxPropertyRef property =
+            material.RootProperty().FindChildByName("ShadingModel", FbxNameMatch::eExact);
+        return std::string(property.GetStringValue().LowerCaseCopy().Text());
+    };
+    if (model(fbx7) != model(other)) differences.push_back(model(fbx7) + " read as " + model(other));
+    return ::testing::PrintToString(differences);
+}
+
+// "Coat" names "Felt", "Fleece" and "Silk" polygon by polygon; FBX 5 merges "Fleece"
+// into "Felt", so the later layout's node holds two materials for three slots. Every
+// polygon keeps a material with the values of its FBX 7 one, the merged one's polygon
+// the kept one, and the file reads without a repair.
+TEST(FbxFileReaderV5CrossCheckTest, PolygonsOfAMergedSlotNameTheKeptMaterial) {
+    const FbxFixtureImport fbx7("v5doc_slots7_7400.fbx");
+    ASSERT_TRUE(fbx7.ok);
+    const std::vector<FbxObject*> expected = PolygonMaterials(*fbx7.Node("Coat"));
+    ASSERT_EQ(expected.size(), 3u);
+    for (const char* fixture : {"v5doc_slots6_6100.fbx", "v5doc_slots_5800.fbx", "v5doc_slots_ascii_5800.fbx",
+                                "v5doc_slots_5000.fbx", "v5doc_slots_ascii_5000.fbx"}) {
+        SCOPED_TRACE(fixture);
+        const FbxFixtureImport other(fixture);
+        ASSERT_TRUE(other.ok);
+        EXPECT_EQ(other.code, eFbxSuccess);
+        FbxNode* coat = other.Node("Coat");
+        ASSERT_NE(coat, nullptr);
+        const std::vector<FbxObject*> materials = PolygonMaterials(*coat);
+        ASSERT_EQ(materials.size(), expected.size());
+        for (size_t p = 0; p < materials.size(); ++p) {
+            ASSERT_NE(materials[p], nullptr) << p;
+            EXPECT_EQ(ShadedAlike(*expected[p], *materials[p]), "{}") << p;
+        }
+        if (std::string(fixture).find("slots6") == std::string::npos) {
+            EXPECT_STREQ(materials[1]->GetName(), "Felt");
+            EXPECT_EQ(materials[1], materials[0]);
         }
     }
 }

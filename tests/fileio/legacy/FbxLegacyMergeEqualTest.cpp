@@ -357,6 +357,49 @@ TEST_F(FbxLegacyMergeEqualTest, ANodesElementNamesOnlyLiveMaterialsThroughTheMer
     EXPECT_EQ(onNode, MaterialItems(0));
 }
 
+// The node "Coat" holds the materials its links made slots for; its polygons' indexes
+// follow the file's numbering of the links. Links of another node change nothing here,
+// and indexes outside the file's slots stay for the validation.
+TEST_F(FbxLegacyMergeEqualTest, MaterialSlotsFollowTheMaterialsTheLinksNamed) {
+    FbxSurfaceLambert* felt = AddMaterial<FbxSurfaceLambert>("Felt", 1.0);
+    FbxSurfaceLambert* silk = AddMaterial<FbxSurfaceLambert>("Silk", 0.5);
+    FbxNode* coat = FbxNode::Create(mManager, "Coat");
+    FbxNode* other = FbxNode::Create(mManager, "Other");
+    struct Case {
+        const char* what;
+        std::vector<FbxV5MaterialLink> links;
+        std::vector<int32_t> expected;  // for the indexes 0, 1, 2, -1, 3
+    };
+    const Case cases[] = {
+        {"felt named twice, last", {{coat, felt}, {coat, silk}, {coat, felt}}, {0, 1, 0, -1, 3}},
+        {"felt named twice, first", {{coat, felt}, {coat, felt}, {coat, silk}}, {0, 0, 1, -1, 3}},
+        {"each named once", {{coat, felt}, {coat, silk}}, {0, 1, 2, -1, 3}},
+        {"another node's repeat", {{other, felt}, {other, felt}, {coat, felt}, {coat, silk}}, {0, 1, 2, -1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mMesh = FbxMesh::Create(mManager, "mesh");
+        coat->RootProperty().DisconnectAllSourceObjects();
+        coat->SetNodeAttribute(mMesh);
+        ASSERT_GE(coat->AddMaterial(felt), 0);
+        ASSERT_GE(coat->AddMaterial(silk), 0);
+        mMesh->InitMaterialChannel(int32_t(FbxLayerMappingMode::eByPolygon));
+        FbxLayerChannelArray& indexes = mMesh->MaterialChannelAt(0)->GetIndexArray();
+        for (int32_t index : {0, 1, 2, -1, 3}) indexes.Add(&index);
+
+        FbxV5RenumberMaterialSlots(c.links);
+
+        std::vector<int32_t> got;
+        for (int32_t i = 0; i < indexes.GetCount(); ++i) {
+            int32_t index = 0;
+            indexes.GetAt(i, index);
+            got.push_back(index);
+        }
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(coat->MaterialCount(), 2);
+    }
+}
+
 TEST_F(FbxLegacyMergeEqualTest, ThousandsOfRepeatedMaterialsMerge) {
     constexpr int kDistinct = 20;
     constexpr int kCount = 2000;

@@ -9,7 +9,9 @@
 // reports no progress; it also reads a scene embedded in another file's open block.
 
 #include <cstdint>
+#include <vector>
 
+#include "vuvuvu/fileio/legacy/FbxLegacyMergeEqual.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
 
 namespace vuvuvu {
@@ -75,8 +77,10 @@ public:
     // nothing. An error a row reader cleared is put back. True.
     bool ReadObject(FbxScene* scene, const FbxCharString& type, const FbxCharString& subtype,
                     const FbxCharString& name, const FbxCharString& fullName);
-    // "OO", "PO" and "OP" records between the objects read; true.
-    bool ReadConnections() { return ReadConnectionsSection(nullptr, false); }
+    // "OO", "PO" and "OP" records between the objects read; then the polygons of a
+    // node whose links named one material twice (a merged one and the one it merged
+    // into) name its slot. True.
+    bool ReadConnections();
     // The object under its full name (an earlier object of that name keeps the entry)
     // and a member of the scene.
     void KeepObject(const FbxLegacyObjectRecord& record, FbxObject* object);
@@ -126,6 +130,7 @@ protected:
     void BeforeContentWalk() override { DetectEarlyLayout(false); }
     void AfterFirstSectionOpen() override { DetectEarlyLayout(false); }
     void WalkContent() override { CountContent(); }
+    void AfterObjectLink(FbxObject& source, FbxObject& destination) override;
 
 private:
     template <typename OpenInput>
@@ -137,6 +142,8 @@ private:
     FbxNameTable mLookAtTable{20};
     FbxNameTable mUpVectorTable{20};
     FbxNameTable mCameraBackgroundTable{20};
+    // The material links of the connections being read, in file order.
+    std::vector<FbxV5MaterialLink> mMaterialLinks;
     FbxDynArray<const char*> mStepTrace;
 };
 

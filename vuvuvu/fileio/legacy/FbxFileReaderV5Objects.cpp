@@ -8,6 +8,7 @@
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
+#include "vuvuvu/geometry/FbxSurfaceMaterial.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -37,6 +38,19 @@ bool FbxFileReaderV5::ReadObject(FbxScene* scene, const FbxCharString& type, con
     // A row reader that cleared the status must not hide an error from before it.
     if (status.Code() == eFbxSuccess && before.Code() != eFbxSuccess) status.Assign(before);
     return true;
+}
+
+bool FbxFileReaderV5::ReadConnections() {
+    mMaterialLinks.clear();
+    ReadConnectionsSection(nullptr, false);
+    FbxV5RenumberMaterialSlots(mMaterialLinks);
+    mMaterialLinks.clear();
+    return true;
+}
+
+void FbxFileReaderV5::AfterObjectLink(FbxObject& source, FbxObject& destination) {
+    if (source.IsA(FbxSurfaceMaterial::ClassId) && destination.IsA(FbxNode::ClassId))
+        mMaterialLinks.push_back({static_cast<FbxNode*>(&destination), &source});
 }
 
 void FbxFileReaderV5::KeepObject(const FbxLegacyObjectRecord& record, FbxObject* object) {

@@ -77,6 +77,7 @@ bool FbxLegacyReader::ReadConnectionsSection(FbxDocument* document, bool fbx6) {
             // node it would deform nothing.
             if (fbx6 || (source && source->IsA(FbxDeformer::ClassId)))
                 RedirectToNodeAttribute(source, destination);
+            if (source && destination) AfterObjectLink(*source, *destination);
         } else if (IsKind(kind.Text(), "PO")) {
             sourcePropertyEnd();
             destination = FindObjectByFullName(file.ReadStringValue());

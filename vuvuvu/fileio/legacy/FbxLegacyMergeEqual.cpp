@@ -23,6 +23,7 @@
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxScratchValue.h"
 #include "vuvuvu/objects/FbxValueType.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -323,6 +324,56 @@ void FbxV5MergeEqualTextures(FbxLegacyReader& reader, FbxScene& scene) {
     ReplaceMergedObjects(reader, scene, replacements, [](const FbxGeometryLayer& layer) -> FbxLayerChannel* {
         return layer.GetTextureChannelOfType(FbxLayerKind::eDiffuseTexture);
     });
+}
+
+namespace {
+
+int32_t NodeMaterialSlot(const FbxNode& node, const FbxObject* material) {
+    const int32_t count = node.MaterialCount();
+    for (int32_t slot = 0; slot < count; ++slot) {
+        if (node.MaterialAt(slot) == material) return slot;
+    }
+    return -1;
+}
+
+// Indexes outside the file's slots stay for the validation to judge.
+void RenumberGeometrySlots(FbxGeometry& geometry, const std::vector<int32_t>& slotOf) {
+    for (int32_t e = 0; e < geometry.MaterialChannelCount(); ++e) {
+        FbxLayerChannel* element = geometry.MaterialChannelAt(e);
+        if (!element) continue;
+        FbxLayerChannelArray& indexes = element->GetIndexArray();
+        const int32_t count = indexes.GetCount();
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t index = -1;
+            if (!indexes.GetAt(i, index) || index < 0 || static_cast<size_t>(index) >= slotOf.size()) continue;
+            if (slotOf[static_cast<size_t>(index)] != index) indexes.SetAt(i, &slotOf[static_cast<size_t>(index)]);
+        }
+    }
+}
+
+}  // namespace
+
+void FbxV5RenumberMaterialSlots(const std::vector<FbxV5MaterialLink>& links) {
+    std::unordered_map<FbxNode*, std::vector<const FbxObject*>> linkedTo;
+    for (const FbxV5MaterialLink& link : links) linkedTo[link.node].push_back(link.material);
+    for (const auto& [node, materials] : linkedTo) {
+        std::vector<int32_t> slotOf(materials.size());
+        bool moved = false;
+        for (size_t k = 0; k < materials.size(); ++k) {
+            // A material the node does not hold keeps its number.
+            const int32_t slot = NodeMaterialSlot(*node, materials[k]);
+            slotOf[k] = slot < 0 ? static_cast<int32_t>(k) : slot;
+            moved = moved || slotOf[k] != static_cast<int32_t>(k);
+        }
+        if (!moved) continue;
+        for (int32_t a = 0; a < node->GetNodeAttributeCount(); ++a) {
+            FbxObject* attribute = node->GetNodeAttributeByIndex(a);
+            if (!attribute || !attribute->IsA(FbxGeometry::ClassId)) continue;
+            auto& geometry = static_cast<FbxGeometry&>(*attribute);
+            // The indexes count in the slots of the geometry's first node.
+            if (geometry.GetNode(0) == node) RenumberGeometrySlots(geometry, slotOf);
+        }
+    }
 }
 
 }  // namespace vuvuvu

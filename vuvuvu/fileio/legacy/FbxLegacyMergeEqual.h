@@ -6,11 +6,13 @@
 // instead.
 
 #include <cstddef>
+#include <vector>
 
 namespace vuvuvu {
 
 class FbxFileTexture;
 class FbxLegacyReader;
+class FbxNode;
 class FbxObject;
 class FbxScene;
 
@@ -22,6 +24,21 @@ void FbxV5MergeEqualMaterials(FbxLegacyReader& reader, FbxScene& scene);
 // trailing digits and blanks); textures of other classes stay. The diffuse texture
 // elements follow.
 void FbxV5MergeEqualTextures(FbxLegacyReader& reader, FbxScene& scene);
+
+// A material the connections link to a node, as the reader found it under the name
+// the file gives: the kept one for a merged one.
+struct FbxV5MaterialLink {
+    FbxNode* node;
+    FbxObject* material;
+};
+
+// A file numbers a node's material slots in the order of its material links, but a
+// link to a material the node holds already makes no second slot: once a merge made
+// two links name one material, the slots after it moved up and the last is gone. The
+// material elements of each node's geometry are renumbered to the slots the node holds
+// the linked materials in; a node whose slots all stay is left as it is. The links are
+// in file order.
+void FbxV5RenumberMaterialSlots(const std::vector<FbxV5MaterialLink>& links);
 
 // The keys the merges bucket by: equal objects hash alike, and objects that differ in any
 // value the equality compares hash apart (short of a collision), so that a file of

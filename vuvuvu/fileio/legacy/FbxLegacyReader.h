@@ -131,6 +131,9 @@ public:
 protected:
     // The progress step of one connection, when the format makes one.
     virtual void AdvanceConnectionProgress() {}
+    // Each "OO" record whose objects both exist, in file order, whether it connected
+    // anything or not.
+    virtual void AfterObjectLink(FbxObject& /*source*/, FbxObject& /*destination*/) {}
 
     // The format's own steps of GetReadOptions: after a summary was found, before the
     // walk opens the first section, and the walk itself.
