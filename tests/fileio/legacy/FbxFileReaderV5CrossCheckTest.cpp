@@ -3,7 +3,8 @@
 // links come out the same and whose skin lands on the mesh either way (the FBX 5 file
 // links it to the model); a bone, a null and a marker whose attribute reads the same
 // "Properties" block as the node's transform settings; two meshes whose materials FBX 5
-// reads equal and merges; a mesh whose polygons name two materials FBX 5 merges.
+// reads equal and merges; a mesh whose polygons name two materials FBX 5 merges; a
+// camera whose background texture FBX 5 merges.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
+#include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -22,6 +24,7 @@
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -236,6 +239,30 @@ TEST(FbxFileReaderV5CrossCheckTest, PolygonsOfAMergedSlotNameTheKeptMaterial) {
             EXPECT_STREQ(materials[1]->GetName(), "Felt");
             EXPECT_EQ(materials[1], materials[0]);
         }
+    }
+}
+
+// The file texture that is the camera of the node "Cam"'s one background, or null.
+FbxFileTexture* CameraBackground(const FbxFixtureImport& read) {
+    FbxNode* node = read.Node("Cam");
+    auto* camera = node ? dynamic_cast<FbxCamera*>(node->GetNodeAttribute()) : nullptr;
+    if (!camera || camera->BackgroundTexture.GetSourceCount() != 1) return nullptr;
+    return dynamic_cast<FbxFileTexture*>(camera->BackgroundTexture.GetSourceAt(0));
+}
+
+// "Cam" names "Wood2" as its background, which FBX 5 merges into the equal "Wood 1"
+// after linking it: the camera keeps the kept one.
+TEST(FbxFileReaderV5CrossCheckTest, ACameraBackgroundMovesToTheKeptTexture) {
+    for (const char* fixture : {"v5doc_backdrop_5000.fbx", "v5doc_backdrop_ascii_5000.fbx"}) {
+        SCOPED_TRACE(fixture);
+        const FbxFixtureImport fbx5(fixture);
+        ASSERT_TRUE(fbx5.ok);
+        EXPECT_EQ(fbx5.code, eFbxSuccess);
+        ASSERT_EQ(fbx5.scene->GetTextureCount(), 1);
+        const FbxFileTexture* background = CameraBackground(fbx5);
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background, fbx5.scene->GetTexture(0));
+        EXPECT_STREQ(background->GetName(), "Wood 1");
     }
 }
 

@@ -272,14 +272,35 @@ void RedirectLayerItems(FbxScene& scene, const FbxMergeReplacements& replacement
     }
 }
 
+// Properties of other objects whose value is a removed object (a camera's "Background
+// Texture", linked by name before the merge) take the kept one instead. Links to a
+// whole object (the scene's members, a node's materials) are the layer elements' and
+// the names' to move.
+void MovePropertyLinks(FbxObject& removed, FbxObject& kept) {
+    const FbxPropertyRef root = removed.RootProperty();
+    std::vector<FbxPropertyRef> holders;
+    const int32_t count = root.CountDestinations();
+    for (int32_t i = 0; i < count; ++i) {
+        const FbxPropertyRef holder = root.GetDestination(i);
+        FbxObject* owner = holder.GetOwner();
+        if (owner && !holder.IsSameAs(owner->RootProperty())) holders.push_back(holder);
+    }
+    for (const FbxPropertyRef& holder : holders) {
+        holder.DisconnectSourceObject(&removed);
+        if (!holder.HasSourceObject(&kept)) holder.ConnectSourceObject(&kept, 0);
+    }
+}
+
 // Every reference is moved to the kept objects before any removed one is destroyed:
-// the layer elements, and the reader's names, which connections and takes read later
-// and must find the kept object under the removed one's name.
+// the layer elements, the properties that hold them, and the reader's names, which
+// connections and takes read later and must find the kept object under the removed
+// one's name.
 template <typename ChannelOf>
 void ReplaceMergedObjects(FbxLegacyReader& reader, FbxScene& scene, const FbxMergeReplacements& replacements,
                           const ChannelOf& channelOf) {
     if (replacements.removed.empty()) return;
     RedirectLayerItems(scene, replacements, channelOf);
+    for (FbxObject* object : replacements.removed) MovePropertyLinks(*object, *replacements.KeptFor(object));
     reader.ReplaceNamedObjects(
         [&replacements](const FbxObject* object) { return replacements.KeptFor(object); });
     for (FbxObject* object : replacements.removed) {
