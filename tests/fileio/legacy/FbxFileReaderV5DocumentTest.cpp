@@ -45,7 +45,7 @@ protected:
 
     std::vector<std::string> Trace() const {
         std::vector<std::string> steps;
-        for (const char* step : mV5->GetStepTrace()) steps.emplace_back(step);
+        for (const char* step : mV5->GetPassTrace()) steps.emplace_back(step);
         return steps;
     }
 

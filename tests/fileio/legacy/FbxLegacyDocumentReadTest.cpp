@@ -56,7 +56,7 @@ protected:
 
     std::vector<std::string> Trace() const {
         std::vector<std::string> steps;
-        for (const char* step : mV6->GetStepTrace()) steps.emplace_back(step);
+        for (const char* step : mV6->GetPassTrace()) steps.emplace_back(step);
         return steps;
     }
 

@@ -53,8 +53,8 @@ public:
     // the importer, reads the scene from the open field file's current block.
     static bool ReadEmbeddedScene(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
                                   FbxErrorState& status, FbxScene& scene, FbxFieldFile& file);
-    // The names of the steps the last read ran, in order.
-    const FbxDynArray<const char*>& GetStepTrace() const { return mStepTrace; }
+    // The passes the last read ran, by name, in order.
+    const FbxDynArray<const char*>& GetPassTrace() const { return mStepTrace; }
 
     // ---- header phase
     // The walk that stands in for a missing summary, over the open first section.

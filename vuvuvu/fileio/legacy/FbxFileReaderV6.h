@@ -63,8 +63,8 @@ public:
     // The whole read into the document, through the given field file for the length of
     // the call (null: the reader's own); see FbxFileReaderV6Document.cpp.
     bool ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile);
-    // The names of the steps the last document read ran, in order.
-    const FbxDynArray<const char*>& GetStepTrace() const { return mStepTrace; }
+    // The passes the last document read ran, by name, in order.
+    const FbxDynArray<const char*>& GetPassTrace() const { return mStepTrace; }
     // The object's property block, entries for a node's attribute skipped.
     void ReadProperties(FbxObject* object) override;
     // The Y-up frame and centimetres until the global settings were parsed.
