@@ -214,7 +214,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
         trace("Validate");
         ok = state.validator->Validate(FbxSceneValidator::eCycles, false);
         if (ok) {
-            state.validator->Validate(0xF0000, true);
+            state.validator->Validate(FbxSceneValidator::eReaderObjectChecks, true);
             state.validator->CheckMaterialIndices();
         }
     }

@@ -173,7 +173,7 @@ bool FbxFileReaderV5::ReadSections(FbxScene& scene, FbxFieldFile& file) {
         step("Validate");
         FbxSceneValidator validator(&scene, &Status(), nullptr);
         if (!validator.Validate(FbxSceneValidator::eCycles, false)) return false;
-        validator.Validate(0xF0000, true);
+        validator.Validate(FbxSceneValidator::eReaderObjectChecks, true);
         validator.CheckMaterialIndices();
     }
     FixScene(scene, early);

@@ -201,7 +201,7 @@ bool FbxFileReaderV6::ReadSections(FbxDocument* document, FbxScene* scene, FbxFi
     if (scene && mStrict) {
         mStepTrace.Append("Validate");
         if (!mValidator->Validate(FbxSceneValidator::eCycles, false)) return false;
-        mValidator->Validate(0xF0000, true);
+        mValidator->Validate(FbxSceneValidator::eReaderObjectChecks, true);
         mValidator->CheckMaterialIndices();
     }
     if (scene) FixScene(*scene);
