@@ -12,35 +12,11 @@
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
-#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
+#include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace tarvik {
-
-namespace {
-
-using vuvuvu::FbxObject;
-using vuvuvu::FbxObjectManager;
-
-// Each releases what it holds when the road leaves, whichever way it leaves;
-// declared in this order, the importer goes first, the manager last.
-struct ManagerHolder {
-    FbxObjectManager* manager = nullptr;
-    ~ManagerHolder() {
-        if (manager) manager->Destroy();
-    }
-};
-
-struct ObjectHolder {
-    FbxObject* object = nullptr;
-    ~ObjectHolder() { Release(); }
-    void Release() {
-        if (object) FbxObject::Destroy(object);
-        object = nullptr;
-    }
-};
-
-}  // namespace
 
 bool ImportScene(ConversionContext& context, const std::string& inputPath) {
     switch (vuvuvu::FbxProbePath(inputPath.c_str())) {
@@ -55,18 +31,20 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
     }
     context.inputBytes = uint64_t(std::max<int64_t>(0, vuvuvu::FbxFileSizeOnDisk(inputPath.c_str())));
 
-    ManagerHolder manager;
-    ObjectHolder scene;
-    ObjectHolder importer;
+    // Each goes when the road leaves, whichever way it leaves; declared in this
+    // order, the importer goes first, the manager last.
+    vuvuvu::FbxOwnedManager manager;
+    vuvuvu::FbxOwnedObject<vuvuvu::FbxScene> scene;
+    vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter> importer;
     vuvuvu::FbxScene* importedScene = nullptr;
     try {
-        manager.manager = FbxObjectManager::Create();
+        manager.reset(vuvuvu::FbxObjectManager::Create());
         // The settings are one of the manager's objects and go with it.
-        vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.manager, "IOSRoot");
-        importedScene = vuvuvu::FbxScene::Create(manager.manager, "");
-        scene.object = importedScene;
-        auto* fileImporter = vuvuvu::FbxImporter::Create(manager.manager, "");
-        importer.object = fileImporter;
+        vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+        importedScene = vuvuvu::FbxScene::Create(manager.get(), "");
+        scene.reset(importedScene);
+        auto* fileImporter = vuvuvu::FbxImporter::Create(manager.get(), "");
+        importer.reset(fileImporter);
         if (!settings || !importedScene || !fileImporter ||
             !fileImporter->InitializeByName(inputPath.c_str(), -1, settings)) {
             PrintLine({"Failed Import ", inputPath});
@@ -79,14 +57,14 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
             PrintLine({"Failed Import ", inputPath});
             return false;
         }
-        importer.Release();
+        importer.reset();
     } catch (const std::bad_alloc&) {
         PrintLine({"Failed Import ", inputPath});
         return false;
     }
 
     {
-        vuvuvu::FbxGeometryConversion conversion(manager.manager);
+        vuvuvu::FbxGeometryConversion conversion(manager.get());
         // The surfaces' grids are the one thing a small file can make huge: they
         // are weighed against the input's size before any is made.
         if (!SurfacesFitInput(conversion.PlanSurfaceTessellation(importedScene),
@@ -100,7 +78,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
         conversion.TriangulateScene(importedScene, true, false);
     }
     ExtractScene(context, *importedScene);
-    scene.Release();
+    scene.reset();
     return true;
 }
 

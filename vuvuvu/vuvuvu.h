@@ -135,6 +135,8 @@
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxOptionUiRecord.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
+#include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/objects/FbxPropertyAnimation.h"
 #include "vuvuvu/objects/FbxPropertyDefinition.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
