@@ -118,7 +118,7 @@ BoneTrack SampleBoneFrames(const ConversionContext& context, const vuvuvu::FbxNo
         translation.Evaluate(time);
         scaling.Evaluate(time);
         Matrix4f matrix = FrameMatrix(rotation.value, preRotation, translation.value, scaling.value);
-        if (context.ueModel) matrix = MultiplyMatrix4f(matrix, EngineRotation());
+        if (context.options.ueModel) matrix = MultiplyMatrix4f(matrix, EngineRotation());
         track.frames[size_t(f)] = matrix;
     }
     return track;
@@ -138,13 +138,13 @@ void SampleAnimation(ConversionContext& context, const vuvuvu::FbxScene& scene) 
     const size_t boneCount = context.bones.size();
     uint64_t matrices = 0;
     if (__builtin_mul_overflow(uint64_t(frameCount), uint64_t(boneCount), &matrices) ||
-        matrices > AnimationMatrixLimit(context.inputBytes))
+        matrices > AnimationMatrixLimit(context.options.inputBytes))
         throw ExtractionError("animation span too long for the file: " + std::to_string(frameCount) +
                               " frames x " + std::to_string(boneCount) + " bones");
     context.frameCount = frameCount;
 
     vuvuvu::FbxAnimLayer* layer = stack->GetLayer(0);
-    const Matrix4f rest = RestMatrix(context.ueModel);
+    const Matrix4f rest = RestMatrix(context.options.ueModel);
     context.tracks.reserve(boneCount);
     for (size_t i = 0; i < boneCount; ++i) {
         // Bone i is the i-th skeleton, as CollectSkeleton listed them.
@@ -157,7 +157,7 @@ void SampleAnimation(ConversionContext& context, const vuvuvu::FbxScene& scene) 
             context.tracks.push_back(BoneTrack{std::vector<Matrix4f>(size_t(frameCount), rest)});
         }
     }
-    if (context.rootNoMove && !context.tracks.empty()) {
+    if (context.options.rootNoMove && !context.tracks.empty()) {
         for (Matrix4f& matrix : context.tracks[0].frames) matrix[12] = matrix[13] = matrix[14] = 0.0f;
     }
 }

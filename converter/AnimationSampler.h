@@ -31,7 +31,7 @@ uint64_t AnimationMatrixLimit(uint64_t inputBytes);
 // skeleton node from the span's start; a bone without node holds its rest matrix.
 // Throws ExtractionError, before anything is allocated, for a span of more than
 // INT32_MAX frames and for more matrices than AnimationMatrixLimit of
-// context.inputBytes.
+// context.options.inputBytes.
 void SampleAnimation(ConversionContext& context, const vuvuvu::FbxScene& scene);
 
 // frameCount frames of the node's "Lcl Rotation" (after "PreRotation"), "Lcl

@@ -97,8 +97,10 @@ void CollectBindMatrices(ConversionContext& context, const vuvuvu::FbxScene& sce
             if (!link) continue;
             const int32_t bone = context.boneByName.Find(NameOf(link));
             if (bone < 0) continue;
-            const FbxAffineMatrix meshMatrix = EngineMatrix(cluster->GetBindMeshMatrix(), context.ueModel);
-            const FbxAffineMatrix linkMatrix = EngineMatrix(cluster->GetBindLinkMatrix(), context.ueModel);
+            const FbxAffineMatrix meshMatrix =
+                EngineMatrix(cluster->GetBindMeshMatrix(), context.options.ueModel);
+            const FbxAffineMatrix linkMatrix =
+                EngineMatrix(cluster->GetBindLinkMatrix(), context.options.ueModel);
             // Mesh matrix first, then the inverse of the link's (identity when singular).
             context.bones[bone].matrix = ToFloats(linkMatrix.Inverse().Multiply(meshMatrix));
         }

@@ -1,7 +1,8 @@
 #pragma once
 // What the converter takes out of a scene, as plain values: nothing here points
 // into the scene library, so the scene is gone before any output file is written.
-// The import driver fills one ConversionContext; the writers only read it.
+// The import driver fills one ConversionContext; the writers only read it. What the
+// run is asked for (ConversionOptions) sits apart from what it finds.
 //
 // Texts are byte strings as the scene library returns names (no terminator); they
 // are written as an int32 length and the bytes. Matrices are 16 floats row by row,
@@ -111,7 +112,16 @@ private:
     TextMap<int32_t> mFirst;
 };
 
+// The inputs of one run: set before the scene is read, never changed by it.
+struct ConversionOptions {
+    bool ueModel = false;     // "--uemodel"
+    bool rootNoMove = false;  // "--rootnomove"
+    // The input file's size, which bounds the sampled animation and the surfaces' grids.
+    uint64_t inputBytes = 0;
+};
+
 struct ConversionContext {
+    ConversionOptions options;
     LargeList<ModelVertex> vertices;  // unique vertices of all meshes, in order of first appearance
     LargeList<int32_t> indices;       // three vertex indices per triangle, meshes in mesh order
     std::vector<BoneEntry> bones;     // one per FbxSkeleton of the scene, in the scene's order
@@ -123,10 +133,6 @@ struct ConversionContext {
     int32_t vertexCount = 0;
     int32_t polygonCount = 0;  // sum over all meshes
     int32_t skeletonCount = 0;
-    bool ueModel = false;     // "--uemodel"
-    bool rootNoMove = false;  // "--rootnomove"
-    // The input file's size, which bounds the sampled animation and the surfaces' grids.
-    uint64_t inputBytes = 0;
 
     // Filled with bones by CollectSkeleton; never written to a file.
     BoneNameIndex boneByName;

@@ -45,8 +45,8 @@ int ConvertMain(int argc, const char* const* argv) {
     }
     const std::string inputPath = line.inputPath;
     ConversionContext context;
-    context.ueModel = line.ueModel;
-    context.rootNoMove = line.rootNoMove;
+    context.options.ueModel = line.ueModel;
+    context.options.rootNoMove = line.rootNoMove;
     try {
         if (!ImportScene(context, inputPath)) return -1;
     } catch (const ExtractionError& error) {

@@ -16,7 +16,7 @@ void ExtractScene(ConversionContext& context, vuvuvu::FbxScene& scene) {
     NormalizeVertexWeights(context);
     TrimTexturePaths(context);
 
-    if (context.ueModel) ApplyEngineRotation(context);
+    if (context.options.ueModel) ApplyEngineRotation(context);
     SampleAnimation(context, scene);
 }
 

@@ -29,7 +29,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
             PrintLine({"Failed Import ", inputPath});
             return false;
     }
-    context.inputBytes = uint64_t(std::max<int64_t>(0, vuvuvu::FbxFileSizeOnDisk(inputPath.c_str())));
+    context.options.inputBytes = uint64_t(std::max<int64_t>(0, vuvuvu::FbxFileSizeOnDisk(inputPath.c_str())));
 
     // Each goes when the road leaves, whichever way it leaves; declared in this
     // order, the importer goes first, the manager last.
@@ -68,7 +68,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
         // The surfaces' grids are the one thing a small file can make huge: they
         // are weighed against the input's size before any is made.
         if (!SurfacesFitInput(conversion.PlanSurfaceTessellation(importedScene),
-                              int64_t(context.inputBytes))) {
+                              int64_t(context.options.inputBytes))) {
             PrintLine(
                 {"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows"});
             return false;

@@ -126,8 +126,8 @@ protected:
 
     ConversionContext Sample(bool ueModel = false, bool rootNoMove = false) {
         ConversionContext context;
-        context.ueModel = ueModel;
-        context.rootNoMove = rootNoMove;
+        context.options.ueModel = ueModel;
+        context.options.rootNoMove = rootNoMove;
         CollectSkeleton(context, *mScene);
         SampleAnimation(context, *mScene);
         return context;

@@ -20,7 +20,7 @@ class CollectSkeletonTest : public ConverterSceneTest {
 protected:
     ConversionContext Collect(bool ueModel = false) {
         ConversionContext context;
-        context.ueModel = ueModel;
+        context.options.ueModel = ueModel;
         CollectSkeleton(context, *mScene);
         return context;
     }
@@ -141,7 +141,7 @@ TEST_F(CollectSkeletonTest, EngineModelTurnsEachBindMatrixOnceByR) {
     ExpectMatrixNear(Collect(true).bones[0].matrix, ExpectedBind(*ClusterOf(mesh, 0)));
     // ... and the driver's engine rotation turns the result once.
     ConversionContext context;
-    context.ueModel = true;
+    context.options.ueModel = true;
     ExtractScene(context, *mScene);
     ExpectMatrixNear(context.bones[0].matrix,
                      Product(ExpectedBind(*ClusterOf(mesh, 0)), EngineRotationExact()));
