@@ -66,15 +66,6 @@ inline bool FileExists(const std::string& path) {
     return std::ifstream(path).good();
 }
 
-// A path in the test's temporary folder, unique to the running test.
-inline std::string TestOutputPath(const std::string& leaf) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    return ::testing::TempDir() + name + "_" + leaf;
-}
-
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {

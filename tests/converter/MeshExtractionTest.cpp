@@ -17,6 +17,7 @@
 #include "converter/MeshExtraction.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/SharedVertexTable.h"
+#include "tests/base/FbxTempFolder.h"
 #include "tests/converter/ExtractionTestSupport.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
@@ -46,7 +47,8 @@ void EncodeVertex(ByteEncoder& out, const float position[3], const float uv[2], 
 class MeshExtraction : public SceneTest {
 protected:
     std::vector<unsigned char> WrittenModel(const ConversionContext& context) {
-        const std::string path = TestOutputPath("model.bin");
+        const vuvuvu::testing_support::TempFolder outputs;
+        const std::string path = outputs.File("model.bin");
         ::testing::internal::CaptureStdout();
         const bool written = WriteModelFile(context, path);
         ::testing::internal::GetCapturedStdout();

@@ -50,6 +50,7 @@ ConversionContext TwoMeshModel() {
 }
 
 TEST(ModelFileWriter, WritesEveryFieldInOrder) {
+    const vuvuvu::testing_support::TempFolder outputs;
     const ConversionContext context = TwoMeshModel();
     ByteEncoder expected;
     expected.Int32(2).Int32(2).Int32(2);
@@ -68,7 +69,7 @@ TEST(ModelFileWriter, WritesEveryFieldInOrder) {
     expected.Text("arm").Int32(0);
     for (int i = 0; i < 16; ++i) expected.Float(float(i) * 0.5f);
 
-    const std::string path = TestOutputPath("scene.fbx.bin");
+    const std::string path = outputs.File("scene.fbx.bin");
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(WriteModelFile(context, path));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Start Convert " + path + "\nOutput Textfile.\n");
@@ -88,8 +89,9 @@ TEST(ModelFileWriter, SummaryNamesStopAtNulAndHaveNoLengthLimit) {
 }
 
 TEST(ModelFileWriter, NoMeshWritesNothingAndSucceeds) {
+    const vuvuvu::testing_support::TempFolder outputs;
     ConversionContext context;
-    const std::string path = TestOutputPath("empty.bin");
+    const std::string path = outputs.File("empty.bin");
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(WriteModelFile(context, path));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Not 3DModel File. Skip Convert\n");
@@ -100,9 +102,10 @@ TEST(ModelFileWriter, NoMeshWritesNothingAndSucceeds) {
 // A missing folder on the way, or a folder of the output's name: refused before
 // "Start Convert", the folder left as it is.
 TEST(ModelFileWriter, FileThatCannotBeCreatedFails) {
-    const std::string folder = TestOutputPath("scene.bin");
+    const vuvuvu::testing_support::TempFolder outputs;
+    const std::string folder = outputs.File("scene.bin");
     std::filesystem::create_directory(folder);
-    for (const std::string& path : {TestOutputPath("missing-folder/scene.bin"), folder}) {
+    for (const std::string& path : {outputs.File("missing-folder/scene.bin"), folder}) {
         SCOPED_TRACE(path);
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(WriteModelFile(TwoMeshModel(), path));
@@ -128,6 +131,7 @@ ConversionContext ThirtyFrames() {
 }
 
 TEST(AnimationFileWriter, WritesFramesTrackByTrack) {
+    const vuvuvu::testing_support::TempFolder outputs;
     const ConversionContext context = ThirtyFrames();
     ByteEncoder expected;
     expected.Int32(30).Int32(2);
@@ -137,7 +141,7 @@ TEST(AnimationFileWriter, WritesFramesTrackByTrack) {
             for (int i = 0; i < 16; ++i) expected.Float(float(b * 1000 + f * 16 + i));
     }
     ASSERT_EQ(expected.Bytes().size(), 3856u);
-    const std::string path = TestOutputPath("scene.fbx.anm");
+    const std::string path = outputs.File("scene.fbx.anm");
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(WriteAnimationFile(context, path));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Start Convert " + path + "\nOutput Textfile.\n");
@@ -146,9 +150,10 @@ TEST(AnimationFileWriter, WritesFramesTrackByTrack) {
 }
 
 TEST(AnimationFileWriter, FramesWithoutTracksAndNoFrames) {
+    const vuvuvu::testing_support::TempFolder outputs;
     ConversionContext context;
     context.frameCount = 12;
-    const std::string path = TestOutputPath("stack-only.anm");
+    const std::string path = outputs.File("stack-only.anm");
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(WriteAnimationFile(context, path));
     ::testing::internal::GetCapturedStdout();
@@ -156,7 +161,7 @@ TEST(AnimationFileWriter, FramesWithoutTracksAndNoFrames) {
     EXPECT_EQ(ReadFileText(path + ".txt"), "NumFrame:12\nNumBone:0\n");
 
     context.frameCount = 0;
-    const std::string skipped = TestOutputPath("no-frames.anm");
+    const std::string skipped = outputs.File("no-frames.anm");
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(WriteAnimationFile(context, skipped));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Not Animation File. Skip Convert\n");
@@ -196,17 +201,18 @@ bool WriteUnderSizeLimit(Writer writer, rlim_t limitBytes, std::string& console)
 }
 
 TEST(OutputWriters, FailedWritesReportAndLeaveNoPartialFile) {
+    const vuvuvu::testing_support::TempFolder outputs;
     const ConversionContext model = TwoMeshModel();
     const ConversionContext animation = ThirtyFrames();
     std::string console;
 
-    const std::string modelPath = TestOutputPath("small.bin");
+    const std::string modelPath = outputs.File("small.bin");
     EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteModelFile(model, modelPath); }, 100, console));
     EXPECT_EQ(console, "Start Convert " + modelPath + "\nFailed Convert " + modelPath + "\n");
     EXPECT_FALSE(FileExists(modelPath));
     EXPECT_FALSE(FileExists(modelPath + ".txt"));
 
-    const std::string animationPath = TestOutputPath("small.anm");
+    const std::string animationPath = outputs.File("small.anm");
     EXPECT_FALSE(
         WriteUnderSizeLimit([&] { return WriteAnimationFile(animation, animationPath); }, 1000, console));
     EXPECT_EQ(console, "Start Convert " + animationPath + "\nFailed Convert " + animationPath + "\n");
@@ -216,7 +222,7 @@ TEST(OutputWriters, FailedWritesReportAndLeaveNoPartialFile) {
     // the model stays, the summary goes.
     ConversionContext listed = model;
     listed.materials.InsertAbsent(std::string(1000, 'm'), "unused.dds");
-    const std::string keptPath = TestOutputPath("kept.bin");
+    const std::string keptPath = outputs.File("kept.bin");
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(WriteModelFile(listed, keptPath));
     ::testing::internal::GetCapturedStdout();
@@ -252,6 +258,7 @@ std::map<std::string, std::string> EntriesUnder(const std::filesystem::path& fol
 // file, to nothing, to a folder), a second name of a file outside, a plain file.
 // The outputs take the names and nothing outside changes.
 TEST(OutputWriters, AnOutputReplacesWhatHoldsItsNameNeverWhatThatNames) {
+    const vuvuvu::testing_support::TempFolder outputs;
     enum class Planted { eLinkToFile, eDanglingLink, eLinkToFolder, eHardLink, ePlainFile };
     struct Case {
         const char* label;
@@ -267,7 +274,7 @@ TEST(OutputWriters, AnOutputReplacesWhatHoldsItsNameNeverWhatThatNames) {
     namespace fs = std::filesystem;
     const ConversionContext context = TwoMeshModel();
     const std::string summary = ModelSummaryText(context);
-    const std::string reference = TestOutputPath("reference.bin");
+    const std::string reference = outputs.File("reference.bin");
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(WriteModelFile(context, reference));
     ::testing::internal::GetCapturedStdout();
