@@ -21,7 +21,7 @@
 #include "fuzz/FbxSceneWalk.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
-#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace {
@@ -55,13 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)tablesKeeper;
     const std::string input = (WorkFolder() / "input.fbx").string();
     if (!WriteInput(input, data, size)) return 0;
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
-    FbxScene* scene = FbxScene::Create(manager, "");
-    FbxImporter* importer = FbxImporter::Create(manager, "");
+    const FbxOwnedManager manager(FbxObjectManager::Create());
+    FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+    FbxScene* scene = FbxScene::Create(manager.get(), "");
+    FbxImporter* importer = FbxImporter::Create(manager.get(), "");
     if (importer->InitializeByName(input.c_str(), -1, settings) && importer->Import(scene, false))
         gSink += vuvuvu::fuzz::FbxSceneWalk(*scene).Run();
-    manager->Destroy();
     std::error_code ignored;
     std::filesystem::remove_all(WorkFolder() / "input.fbm", ignored);
     return 0;

@@ -11,6 +11,7 @@
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 
 namespace vuvuvu {
 namespace {
@@ -41,13 +42,8 @@ constexpr const char* kWellKnownClasses[] = {
     // import framework
     "FbxIOSettings", "FbxIOBase", "FbxImporter"};
 
-struct Manager {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    ~Manager() { manager->Destroy(); }
-};
-
 TEST(LinkedAsAUserLinks, FindsWellKnownClassesByName) {
-    Manager held;
+    const FbxOwnedManager manager(FbxObjectManager::Create());
     for (const char* name : kWellKnownClasses) {
         SCOPED_TRACE(name);
         const FbxClassHandle handle = FbxObjectManager::FindClassByName(name);
@@ -59,7 +55,7 @@ TEST(LinkedAsAUserLinks, FindsWellKnownClassesByName) {
 // The rows as the subsystems handed them in, so a class added to a table is checked
 // without being listed anywhere; each name finds the class's own static handle.
 TEST(LinkedAsAUserLinks, FindsEveryClassOfTheTableByName) {
-    Manager held;
+    const FbxOwnedManager manager(FbxObjectManager::Create());
     const FbxClassTable& table = FbxClassTable::Get();
     std::set<std::string> subsystems;
     for (int32_t set = 0; set < table.RowSetCount(); ++set) {
@@ -78,9 +74,8 @@ TEST(LinkedAsAUserLinks, FindsEveryClassOfTheTableByName) {
 }
 
 TEST(LinkedAsAUserLinks, ASceneMadeByClassNameHasItsEvaluator) {
-    Manager held;
-    FbxObject* scene =
-        held.manager->CreateObjectOfClass(FbxObjectManager::FindClassByName("FbxScene"), "scene");
+    const FbxOwnedManager manager(FbxObjectManager::Create());
+    FbxObject* scene = manager->CreateObjectOfClass(FbxObjectManager::FindClassByName("FbxScene"), "scene");
     ASSERT_NE(scene, nullptr);
     int32_t evaluators = 0;
     for (int32_t i = 0; i < scene->GetSourceObjectCount(); ++i) {
@@ -90,8 +85,7 @@ TEST(LinkedAsAUserLinks, ASceneMadeByClassNameHasItsEvaluator) {
     EXPECT_EQ(evaluators, 1);
     // FbxAnimCurve has no allocator of its own: only the animation table's hook
     // makes a curve of it (the store-backed one).
-    EXPECT_NE(held.manager->CreateObjectOfClass(FbxObjectManager::FindClassByName("FbxAnimCurve"), "c"),
-              nullptr);
+    EXPECT_NE(manager->CreateObjectOfClass(FbxObjectManager::FindClassByName("FbxAnimCurve"), "c"), nullptr);
 }
 
 }  // namespace

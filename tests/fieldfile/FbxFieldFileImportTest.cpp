@@ -12,7 +12,7 @@
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::fieldfiletest {
@@ -27,16 +27,15 @@ struct ImportOutcome {
 
 // The file through the importer, as the converter reads it.
 ImportOutcome ImportFile(const std::string& path) {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
-    FbxImporter* importer = FbxImporter::Create(manager, "");
-    FbxScene* scene = FbxScene::Create(manager, "Scene");
+    const FbxOwnedManager manager(FbxObjectManager::Create());
+    FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+    FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+    FbxScene* scene = FbxScene::Create(manager.get(), "Scene");
     ImportOutcome outcome;
     outcome.initialized = importer->InitializeByName(path.c_str(), -1, settings);
     outcome.imported = outcome.initialized && importer->Import(scene);
     outcome.code = importer->GetStatus().Code();
     outcome.message = importer->GetStatus().MessageText();
-    manager->Destroy();
     return outcome;
 }
 
@@ -104,10 +103,10 @@ TEST(FbxFieldFileImportTest, TextFilesCutInsideABlockFailTheImport) {
 // through `spent`.
 template <typename Reader>
 ImportOutcome ReadWithBudget(const std::string& fixture, bool version7, int64_t budget, int64_t& spent) {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
-    FbxImporter* importer = FbxImporter::Create(manager, "");
-    FbxScene* scene = FbxScene::Create(manager, "Scene");
+    const FbxOwnedManager manager(FbxObjectManager::Create());
+    FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+    FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+    FbxScene* scene = FbxScene::Create(manager.get(), "Scene");
     ImportOutcome outcome;
     {
         FbxOwned<Reader> reader = FbxMakeOwned<Reader>(*manager, *importer, 0, importer->GetStatus());
@@ -122,7 +121,6 @@ ImportOutcome ReadWithBudget(const std::string& fixture, bool version7, int64_t 
         outcome.code = importer->GetStatus().Code();
         outcome.message = importer->GetStatus().MessageText();
     }
-    manager->Destroy();
     return outcome;
 }
 

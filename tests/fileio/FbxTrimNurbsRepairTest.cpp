@@ -4,7 +4,7 @@
 
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxTrimNurbsSurface.h"
-#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::trim_repair_test {
@@ -12,15 +12,15 @@ namespace vuvuvu::trim_repair_test {
 // Regions come from the boundaries in connection order: the first is made outer,
 // each later outer one opens a region, inner ones join the last region.
 TEST(FbxTrimNurbsRepairTest, EverySurfaceOfTheSceneRebuildsItsRegions) {
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    FbxScene* scene = FbxScene::Create(manager, "Scene");
-    FbxTrimNurbsSurface* surfaces[2] = {FbxTrimNurbsSurface::Create(manager, "A"),
-                                        FbxTrimNurbsSurface::Create(manager, "B")};
+    const FbxOwnedManager manager(FbxObjectManager::Create());
+    FbxScene* scene = FbxScene::Create(manager.get(), "Scene");
+    FbxTrimNurbsSurface* surfaces[2] = {FbxTrimNurbsSurface::Create(manager.get(), "A"),
+                                        FbxTrimNurbsSurface::Create(manager.get(), "B")};
     const bool outer[] = {false, false, true, false};
     for (FbxTrimNurbsSurface* surface : surfaces) {
         scene->AttachSourceObject(surface);
         for (bool isOuter : outer) {
-            FbxBoundary* boundary = FbxBoundary::Create(manager, "");
+            FbxBoundary* boundary = FbxBoundary::Create(manager.get(), "");
             boundary->OuterBoundary.SetValueTyped(&isOuter, FbxValueType::Bool, true);
             surface->AttachSourceObject(boundary);
         }
@@ -32,7 +32,6 @@ TEST(FbxTrimNurbsRepairTest, EverySurfaceOfTheSceneRebuildsItsRegions) {
         EXPECT_EQ(surface->RegionBoundaryCount(0), 2);
         EXPECT_EQ(surface->RegionBoundaryCount(1), 2);
     }
-    manager->Destroy();
 }
 
 }  // namespace vuvuvu::trim_repair_test

@@ -11,6 +11,7 @@
 #include "vuvuvu/base/FbxLocalizationTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/rigging/FbxAudio.h"
@@ -281,10 +282,10 @@ TEST_F(FbxSceneExtrasTest, EveryManagerHoldsItsThreeLibraries) {
     for (FbxLibrary* library : {root, system, user})
         EXPECT_TRUE(library->IsSystemLibrary()) << library->GetName();
     // A second manager has libraries of its own; each goes with its manager.
-    FbxObjectManager* second = FbxObjectManager::Create();
+    FbxOwnedManager second(FbxObjectManager::Create());
     ASSERT_NE(second->GetRootLibrary(), nullptr);
     EXPECT_NE(second->GetRootLibrary(), root);
-    second->Destroy();
+    second.reset();
     EXPECT_EQ(mManager->GetRootLibrary(), root);
 }
 

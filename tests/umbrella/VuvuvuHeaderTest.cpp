@@ -24,7 +24,7 @@ TEST(VuvuvuHeader, GivesTheWholeLibraryThroughOneTarget) {
 }
 
 TEST(VuvuvuHeader, GivesTheCurveStore) {
-    vuvuvu::FbxObjectManager* manager = vuvuvu::FbxObjectManager::Create();
+    const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
     {
         vuvuvu::FbxOwned<vuvuvu::KFCurve> curve = vuvuvu::KFCurve::Create();
         curve->SetStaticValue(2.5f);
@@ -32,16 +32,14 @@ TEST(VuvuvuHeader, GivesTheCurveStore) {
         double derivative = 0.0;
         EXPECT_EQ(vuvuvu::LeftAutoFromDerivative(derivative, 1.0, 3.0), 200.0);
     }
-    manager->Destroy();
 }
 
 TEST(VuvuvuHeader, GivesTheGeometryConversion) {
-    vuvuvu::FbxObjectManager* manager = vuvuvu::FbxObjectManager::Create();
-    vuvuvu::FbxScene* scene = vuvuvu::FbxScene::Create(manager, "scene");
-    vuvuvu::FbxGeometryConversion conversion(manager);
+    const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+    vuvuvu::FbxScene* scene = vuvuvu::FbxScene::Create(manager.get(), "scene");
+    vuvuvu::FbxGeometryConversion conversion(manager.get());
     EXPECT_TRUE(conversion.SeparateAllByMaterial(scene, true));
     EXPECT_TRUE(conversion.TriangulateScene(scene, true, false));
-    manager->Destroy();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
-#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
@@ -20,9 +20,9 @@ namespace vuvuvu::fbx7_importer_test {
 TEST(FbxImporterFbx7Test, AnFbx7FileOpensThroughTheImporterInEveryForm) {
     for (const char* file : {"scene7_7400.fbx", "scene7_7500.fbx", "scene7_ascii_7400.fbx"}) {
         SCOPED_TRACE(file);
-        FbxObjectManager* manager = FbxObjectManager::Create();
-        FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
-        FbxImporter* importer = FbxImporter::Create(manager, "");
+        const FbxOwnedManager manager(FbxObjectManager::Create());
+        FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+        FbxImporter* importer = FbxImporter::Create(manager.get(), "");
         importer->SetParseGlobalSettings(true);
         ASSERT_TRUE(importer->InitializeByName(testing::FixturePath(file).c_str(), -1, settings))
             << importer->GetStatus().MessageText();
@@ -35,7 +35,6 @@ TEST(FbxImporterFbx7Test, AnFbx7FileOpensThroughTheImporterInEveryForm) {
         testing::TestCountList counts;
         ASSERT_TRUE(importer->GetStatistics(&counts));
         EXPECT_EQ(counts.GetCount(), 15);
-        manager->Destroy();
     }
 }
 
@@ -45,13 +44,13 @@ TEST(FbxImporterFbx7Test, AnFbx7FileOpensThroughTheImporterInEveryForm) {
 // importer reads the file again once there is memory.
 TEST(FbxImporterFbx7Test, RunningOutOfMemoryFailsTheImportInEitherMode) {
     const std::string path = testing::FixturePath("scene7_7400.fbx");
-    FbxObjectManager* manager = FbxObjectManager::Create();
-    const int32_t emptyScene = FbxScene::Create(manager, "")->GetMemberCount();
+    const FbxOwnedManager manager(FbxObjectManager::Create());
+    const int32_t emptyScene = FbxScene::Create(manager.get(), "")->GetMemberCount();
     int allocations = 0;
     // Counted on the second import: the first makes what later ones find made.
     for (int pass = 0; pass < 2; ++pass) {
-        FbxImporter* importer = FbxImporter::Create(manager, "");
-        FbxScene* scene = FbxScene::Create(manager, "");
+        FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+        FbxScene* scene = FbxScene::Create(manager.get(), "");
         ASSERT_TRUE(importer->InitializeByName(path.c_str(), -1, nullptr));
         const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
         ASSERT_TRUE(importer->Import(scene));
@@ -73,8 +72,8 @@ TEST(FbxImporterFbx7Test, RunningOutOfMemoryFailsTheImportInEitherMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FbxImporter* importer = FbxImporter::Create(manager, "");
-        FbxScene* scene = FbxScene::Create(manager, "");
+        FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+        FbxScene* scene = FbxScene::Create(manager.get(), "");
         ASSERT_TRUE(importer->InitializeByName(path.c_str(), -1, nullptr));
         {
             const testing::FbxAllocationLimit limit(c.allowed);
@@ -90,7 +89,6 @@ TEST(FbxImporterFbx7Test, RunningOutOfMemoryFailsTheImportInEitherMode) {
         ASSERT_TRUE(importer->Import(scene)) << importer->GetStatus().MessageText();
         EXPECT_GT(scene->GetMemberCount(), emptyScene);
     }
-    manager->Destroy();
 }
 
 }  // namespace vuvuvu::fbx7_importer_test

@@ -11,7 +11,7 @@
 #include "vuvuvu/geometry/FbxNurbsCurve.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
 #include "vuvuvu/geometry/FbxPatch.h"
-#include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::fbx7_nurbs_strict_test {
@@ -25,7 +25,7 @@ struct KeptGeometry {
 TEST(FbxNurbsStrictCheckTest, TheValidatorHasTheLastWordOnlyWhenStrict) {
     for (bool relaxed : {false, true}) {
         SCOPED_TRACE(relaxed ? "relaxed" : "strict");
-        FbxObjectManager* manager = FbxObjectManager::Create();
+        const FbxOwnedManager manager(FbxObjectManager::Create());
         // Class handles are filled once a manager exists. "NoForm" reads without fault
         // but keeps the unset type 65280, which no surface may have.
         const KeptGeometry cases[] = {
@@ -33,10 +33,10 @@ TEST(FbxNurbsStrictCheckTest, TheValidatorHasTheLastWordOnlyWhenStrict) {
             {"Patch3x3", FbxPatch::ClassId, true},
             {"CurveOk", FbxNurbsCurve::ClassId, true},
         };
-        FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+        FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
         ASSERT_TRUE(settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck", relaxed));
-        FbxImporter* importer = FbxImporter::Create(manager, "");
-        FbxScene* scene = FbxScene::Create(manager, "Scene");
+        FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+        FbxScene* scene = FbxScene::Create(manager.get(), "Scene");
         ASSERT_TRUE(
             importer->InitializeByName(testing::FixturePath("nurbs7_7400.fbx").c_str(), -1, settings));
         ASSERT_TRUE(importer->Import(scene)) << importer->GetStatus().MessageText();
@@ -47,7 +47,6 @@ TEST(FbxNurbsStrictCheckTest, TheValidatorHasTheLastWordOnlyWhenStrict) {
                 kept = kept || std::string(FbxSourceOfClassAt(*scene, c.kind, i)->GetName()) == c.name;
             EXPECT_EQ(kept, relaxed || c.keptWhenStrict);
         }
-        manager->Destroy();
     }
 }
 
