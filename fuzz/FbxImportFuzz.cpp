@@ -30,15 +30,27 @@ using namespace vuvuvu;
 
 uint64_t gSink = 0;
 
-// A folder of this process's own for the input file.
+// A folder of this process's own for the input file, gone again when the process
+// ends (the converter's tests run this target too).
+class ProcessFolder {
+public:
+    ProcessFolder()
+        : mPath(std::filesystem::temp_directory_path() / ("vuvuvu-fuzz-import-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(mPath);
+    }
+    ~ProcessFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    const std::filesystem::path& Path() const { return mPath; }
+
+private:
+    std::filesystem::path mPath;
+};
+
 const std::filesystem::path& WorkFolder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("vuvuvu-fuzz-import-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static const ProcessFolder folder;
+    return folder.Path();
 }
 
 bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {

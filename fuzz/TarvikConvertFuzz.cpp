@@ -32,6 +32,11 @@ public:
         mInputFolder = mRoot / "a" / "b" / "c" / "in";
         fs::create_directories(mInputFolder);
     }
+    // Gone with the process (the converter's tests run this target too).
+    ~PrivateFolder() {
+        std::error_code ignored;
+        fs::remove_all(mRoot, ignored);
+    }
 
     std::string InputPath() const { return (mInputFolder / "input.fbx").string(); }
 
