@@ -4,9 +4,9 @@
 // control points in all, each mesh with a skin of 4 clusters (64 clusters, every
 // point in one) and one material element by polygon over its node's 4 materials.
 //
-// Timed in the same run, the bodies taking turns: Validate(0x1) against the same
+// Timed in the same run, the bodies taking turns: Validate(eCycles) against the same
 // depth-first walk with a standard hash map and vectors for the node states; then
-// Validate(0xF0000) with repair on and the material check against a plain walk
+// Validate(eReaderObjectChecks) with repair on and the material check against a plain walk
 // over the same geometries, skins, clusters and index arrays making the same
 // comparisons. Both sides must agree that the scene is sound. Ratio = ours / floor.
 // Both floors read the library's scene objects through their accessors (so says
