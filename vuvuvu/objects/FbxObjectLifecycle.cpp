@@ -141,7 +141,20 @@ void FbxObject::CopyPropertyTree(const FbxPropertyRef& destination, const FbxPro
 
 void FbxObject::ResetPropertiesToClassDefaults() {
     FbxPropertyTable* classTemplate = GetClassHandle().TemplateTable();
-    if (classTemplate) CopyPropertyTree(RootProperty(), FbxPropertyRef(classTemplate, kRootPropertyId));
+    if (!classTemplate) return;
+    // An instance that declared nothing of its own finds each of the template's
+    // properties under the template's id, so long as no two siblings share a name:
+    // the copy can then go by id, and skip every value whose copy would store
+    // nothing. The writes are independent, so their order does not matter.
+    // Resetting a scene's cameras is most of making and emptying a scene.
+    if (mTable && mTable->GetTemplate() == classTemplate && !classTemplate->GetTemplate() &&
+        !mTable->HoldsDefinitions() && classTemplate->NamesEveryChildOnce()) {
+        FbxDynArray<int32_t> ids;
+        mTable->ListValuesToReset(ids);
+        for (int32_t id : ids) FbxPropertyRef(mTable.get(), id).CopyValueFrom(FbxPropertyRef(classTemplate, id));
+        return;
+    }
+    CopyPropertyTree(RootProperty(), FbxPropertyRef(classTemplate, kRootPropertyId));
 }
 
 bool FbxObject::HasSamePropertyValues(const FbxObject& other) const {

@@ -1,5 +1,6 @@
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -367,6 +368,49 @@ FbxPropertyValueSource FbxPropertyTable::GetValueSource(int32_t id, FbxPropertyL
     const FbxPropertyTable* below = holder->mTemplate;
     return below && below->ResolveValue(id).record ? FbxPropertyValueSource::eLocal
                                                    : FbxPropertyValueSource::eInherited;
+}
+
+void FbxPropertyTable::ListValuesToReset(FbxDynArray<int32_t>& ids) const {
+    assert(mTemplate && !mTemplate->mTemplate);
+    FbxDynArray<int32_t> leftOut;  // ascending: parents come before their children
+    int32_t ownSlot = 0;
+    for (const FbxPropertyTableEntry& entry : mTemplate->mEntries) {
+        if (entry.parentId == -1) continue;
+        const FbxValueType code = entry.definition ? entry.definition->ValueType() : FbxValueType{};
+        if (code == FbxValueType::Reference ||
+            std::binary_search(leftOut.begin(), leftOut.end(), entry.parentId)) {
+            leftOut.Append(entry.id);
+            continue;
+        }
+        while (ownSlot < mEntries.Count() && mEntries[ownSlot].id < entry.id) ++ownSlot;
+        if (ownSlot < mEntries.Count() && mEntries[ownSlot].id == entry.id && mEntries[ownSlot].valueCell) {
+            ids.Append(entry.id);
+            continue;
+        }
+        const FbxPropertyValueCell* cell = entry.valueCell;
+        if (!cell || !TypedValueIsKnown(code)) continue;
+        bool kept = false;
+        switch (code) {
+            case FbxValueType::Float:
+            case FbxValueType::Number:
+            case FbxValueType::Vector2:
+            case FbxValueType::Vector:
+            case FbxValueType::Vector4:
+                // A read into the cell's own type is a copy: compare in place.
+                if (cell->Type() == code) {
+                    kept = TypedValueEquals(cell->Value(), cell->Value(), code);
+                    break;
+                }
+                [[fallthrough]];
+            default: {
+                alignas(16) unsigned char scratch[kScratchBytes];
+                if (!TypedValueConstruct(code, scratch, sizeof scratch)) break;
+                kept = !cell->Get(scratch, code) || CellEquals(*cell, scratch, code);
+                TypedValueDestroy(code, scratch, sizeof scratch);
+            }
+        }
+        if (!kept) ids.Append(entry.id);
+    }
 }
 
 // --- Flags ---

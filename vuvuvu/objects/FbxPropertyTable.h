@@ -151,6 +151,13 @@ public:
     // starts null); the other modes drop the local cell and answer null.
     FbxPropertyValueCell* LocalValue(int32_t id, FbxPropertyLocalMode mode);
     FbxPropertyValueSource GetValueSource(int32_t id, FbxPropertyLookupDepth depth) const;
+    // For a table holding no definition of its own whose template has no template:
+    // the ids, ascending, of the template's properties (reference properties and
+    // their children left out) where a checked write of the template's value, read
+    // as the property's type, would change this table. Those are the ids where this
+    // table holds a value, and those whose value differs from itself (a NaN); a
+    // write of any other stores nothing.
+    void ListValuesToReset(FbxDynArray<int32_t>& ids) const;
     // Grows with every change of a value any table resolves (a write, a local
     // copy dropped, an entry removed), in every table alike: what caches values
     // read through the chain compares it, since a template's change reaches its
@@ -206,6 +213,12 @@ public:
     int32_t GetNextSibling(int32_t id) const;
     int32_t GetFirstDescendant(int32_t id) const;
     int32_t GetNextDescendant(int32_t ancestorId, int32_t id) const;
+
+    // Whether an entry of this table holds a definition of its own.
+    bool HoldsDefinitions() const;
+    // Whether every entry holds a definition and no two children of one property
+    // share a name: a child's name then finds that child and no other.
+    bool NamesEveryChildOnce() const;
 
     // The lowest-id child of that name (and data type, when one is given). While a
     // batch is open names compare exactly whatever the match says, and a name no

@@ -251,6 +251,27 @@ int32_t FbxPropertyTable::GetNextDescendant(int32_t ancestorId, int32_t id) cons
 
 // --- Lookups by name ---
 
+bool FbxPropertyTable::HoldsDefinitions() const {
+    for (const FbxPropertyTableEntry& entry : mEntries) {
+        if (entry.definition) return true;
+    }
+    return false;
+}
+
+bool FbxPropertyTable::NamesEveryChildOnce() const {
+    if (mNameIndex.Count() != mEntries.Count()) return false;
+    const NameIndex::Node* previous = nullptr;
+    for (const NameIndex::Node& node : mNameIndex) {
+        // Equal names of one parent sit side by side in the index.
+        if (previous && previous->key.parentId == node.key.parentId &&
+            std::strcmp(previous->key.name, node.key.name) == 0) {
+            return false;
+        }
+        previous = &node;
+    }
+    return true;
+}
+
 bool FbxPropertyTable::HasDataType(int32_t id, const FbxPropertyTable* dataType) const {
     const FbxPropertyDefinition* definition = ResolveDefinition(id).record;
     return definition && definition->DataType() == dataType;
