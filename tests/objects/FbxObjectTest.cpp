@@ -772,39 +772,50 @@ TEST_F(FbxObjectTest, CopyCarriesPropertiesAndResetRestoresClassDefaults) {
 // A reset goes by id where it can; whatever the instance and its template hold, it
 // must leave the same table as copying the template's tree by name.
 TEST_F(FbxObjectTest, ResetLeavesWhatCopyingTheTemplateTreeLeaves) {
+    using TemplateChange = void (*)(FbxPropertyTable& classTemplate);
+    using ObjectChange = void (*)(Thing& object, const FbxPropertyTable& classTemplate);
     struct Case {
         const char* what;
-        void (*setUp)(Thing& object, FbxPropertyTable& classTemplate);
+        TemplateChange changeTemplate;  // once, for both objects
+        ObjectChange changeObject;      // on each object
     };
     const Case cases[] = {
-        {"a changed value", [](Thing& object, FbxPropertyTable&) { object.SetWeight(9.0); }},
-        {"a value set back to the default", [](Thing& object, FbxPropertyTable&) {
+        {"a changed value", nullptr, [](Thing& object, const FbxPropertyTable&) { object.SetWeight(9.0); }},
+        {"a value set back to the default", nullptr,
+         [](Thing& object, const FbxPropertyTable&) {
              object.SetWeight(9.0);
              object.SetWeight(0.5);
          }},
-        {"an own property", [](Thing& object, FbxPropertyTable&) {
+        {"an own property", nullptr,
+         [](Thing& object, const FbxPropertyTable&) {
              FbxPropertyTable& table = *object.GetPropertyTable();
              const int32_t extra = table.AddCodedChild(0, "Extra", FbxValueType::Integer);
              const int32_t count = 7;
              table.SetValue(extra, &count, FbxValueType::Integer, false);
              object.SetWeight(2.0);
          }},
-        {"a default that equals nothing", [](Thing&, FbxPropertyTable& classTemplate) {
+        {"a default that equals nothing",
+         [](FbxPropertyTable& classTemplate) {
              const double notANumber = std::numeric_limits<double>::quiet_NaN();
              const int32_t id = classTemplate.FindChild(0, "Weight", nullptr, FbxNameMatch::eExact);
              classTemplate.SetValue(id, &notANumber, FbxValueType::Number, false);
-         }},
-        {"two template children of one name", [](Thing& object, FbxPropertyTable& classTemplate) {
+         },
+         nullptr},
+        {"two template children of one name",
+         [](FbxPropertyTable& classTemplate) {
              const int32_t twin = classTemplate.AddCodedChild(0, "Weight", FbxValueType::Number);
              const double value = 3.0;
              classTemplate.SetValue(twin, &value, FbxValueType::Number, false);
-             object.SetWeight(4.0);
-         }},
-        {"a child under a reference", [](Thing& object, FbxPropertyTable& classTemplate) {
+         },
+         [](Thing& object, const FbxPropertyTable&) { object.SetWeight(4.0); }},
+        {"a child under a reference",
+         [](FbxPropertyTable& classTemplate) {
              const int32_t link = classTemplate.AddCodedChild(0, "Link", FbxValueType::Reference);
-             const int32_t under = classTemplate.AddCodedChild(link, "Under", FbxValueType::Number);
+             classTemplate.AddCodedChild(link, "Under", FbxValueType::Number);
+         },
+         [](Thing& object, const FbxPropertyTable& classTemplate) {
+             const int32_t under = classTemplate.FindByPath(0, "Link|Under", nullptr, FbxNameMatch::eExact, "|");
              const double value = 3.0;
-             classTemplate.SetValue(under, &value, FbxValueType::Number, false);
              object.GetPropertyTable()->SetValue(under, &value, FbxValueType::Number, false);
          }},
     };
@@ -814,26 +825,35 @@ TEST_F(FbxObjectTest, ResetLeavesWhatCopyingTheTemplateTreeLeaves) {
         Thing* copied = Make<Thing>("copied");
         FbxPropertyTable* classTemplate = Thing::ClassId.TemplateTable();
         ASSERT_NE(classTemplate, nullptr);
-        c.setUp(*reset, *classTemplate);
-        c.setUp(*copied, *classTemplate);
+        if (c.changeTemplate) c.changeTemplate(*classTemplate);
+        if (c.changeObject) {
+            c.changeObject(*reset, *classTemplate);
+            c.changeObject(*copied, *classTemplate);
+        }
         reset->ResetPropertiesToClassDefaults();
         FbxObject::CopyPropertyTree(copied->RootProperty(), FbxPropertyRef(classTemplate, 0));
 
+        // Side by side in creation order: properties an object added itself have
+        // other ids in the other object.
         const FbxPropertyTable& mine = *reset->GetPropertyTable();
         const FbxPropertyTable& theirs = *copied->GetPropertyTable();
         EXPECT_EQ(mine.GetEntryCount(), theirs.GetEntryCount());
-        for (int32_t id = mine.NextId(0); id != -1; id = mine.NextId(id)) {
+        int32_t other = theirs.NextId(0);
+        for (int32_t id = mine.NextId(0); id != -1; id = mine.NextId(id), other = theirs.NextId(other)) {
+            ASSERT_NE(other, -1);
+            ASSERT_STREQ(mine.GetName(id), theirs.GetName(other));
             EXPECT_EQ(mine.GetValueSource(id, FbxPropertyLookupDepth::eShallow),
-                      theirs.GetValueSource(id, FbxPropertyLookupDepth::eShallow))
+                      theirs.GetValueSource(other, FbxPropertyLookupDepth::eShallow))
                 << mine.GetName(id);
             if (mine.GetValueType(id) != FbxValueType::Number) continue;
             double mineValue = 0.0;
             double theirValue = 0.0;
             mine.GetValue(id, &mineValue, FbxValueType::Number);
-            theirs.GetValue(id, &theirValue, FbxValueType::Number);
+            theirs.GetValue(other, &theirValue, FbxValueType::Number);
             EXPECT_TRUE(mineValue == theirValue || (mineValue != mineValue && theirValue != theirValue))
                 << mine.GetName(id);
         }
+        EXPECT_EQ(other, -1);
         FbxObject::Destroy(reset);
         FbxObject::Destroy(copied);
     }
