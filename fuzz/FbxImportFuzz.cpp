@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/FbxFuzzInput.h"
 #include "fuzz/FbxSceneWalk.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -53,20 +54,13 @@ const std::filesystem::path& WorkFolder() {
     return folder.Path();
 }
 
-bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FbxObjectManager* const tablesKeeper = FbxObjectManager::Create();
     (void)tablesKeeper;
     const std::string input = (WorkFolder() / "input.fbx").string();
-    if (!WriteInput(input, data, size)) return 0;
+    if (!vuvuvu::fuzz::WriteInputFile(input, data, size)) return 0;
     const FbxOwnedManager manager(FbxObjectManager::Create());
     FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
     FbxScene* scene = FbxScene::Create(manager.get(), "");

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "converter/ConvertMain.h"
+#include "fuzz/FbxFuzzInput.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace {
@@ -67,13 +68,6 @@ private:
     fs::path mInputFolder;
 };
 
-bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)tablesKeeper;
     static const PrivateFolder folder;
     const std::string input = folder.InputPath();
-    if (!WriteInput(input, data, size)) return 0;
+    if (!vuvuvu::fuzz::WriteInputFile(input, data, size)) return 0;
     const char* const argv[] = {"tarvik", input.c_str()};
     tarvik::ConvertMain(2, argv);
     folder.Check();
