@@ -240,9 +240,11 @@ void FbxFileReaderV7::ReadGeneric(FbxDocument* document, FbxClassHandle objectCl
 // ---------------------------------------------------------------- the dispatch
 
 // The kind of every object record: first row of its type whose subtype matches (a row
-// without a subtype matches any). A type without rows takes the generic row. Kinds
-// whose readers, or classes, are still to come are passed over: the generic row would
-// register run-time classes in place of the real ones.
+// without a subtype matches any). A type no row names, and an eOrGeneric row outside a
+// scene, get a generic object: of the class registered for the type and subtype, made
+// at run time when there is none. The SkipRecord rows ("SceneInfo", poses and
+// control-set plugs of other subtypes) and the eRequired rows outside a scene read
+// nothing of their records.
 const FbxObjectKindRow* FbxFileReaderV7::ObjectKindRows(int32_t& rowCount) {
     using Reader = FbxFileReaderV7;
     using Scene = FbxObjectKindRow::Scene;
