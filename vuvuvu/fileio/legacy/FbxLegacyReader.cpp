@@ -1,6 +1,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "vuvuvu/base/FbxDiskFile.h"
@@ -106,12 +107,17 @@ void FbxLegacyReader::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
     if (mFieldFile.Own()) mFieldFile.Own()->SetMediaHandler(handler);
 }
 
-void FbxLegacyReader::SceneInfoDestroyer::operator()(FbxDocumentInfo* info) const {
-    // A thumbnail only this information holds goes with it.
-    FbxObject* thumbnail = info->GetSceneThumbnail();
-    info->SetSceneThumbnail(nullptr);
-    if (thumbnail && thumbnail->GetDestinationObjectCount() == 0) FbxObject::Destroy(thumbnail);
-    FbxObject::Destroy(info);
+void FbxLegacyReader::SceneInfoDestroyer::operator()(FbxDocumentInfo* info) const noexcept {
+    // Looking connections up asks for memory, and a deleter may not throw: when memory
+    // runs out, what is left stays in the manager, which destroys it with itself.
+    try {
+        // A thumbnail only this information holds goes with it.
+        FbxObject* thumbnail = info->GetSceneThumbnail();
+        info->SetSceneThumbnail(nullptr);
+        if (thumbnail && thumbnail->GetDestinationObjectCount() == 0) FbxObject::Destroy(thumbnail);
+        FbxObject::Destroy(info);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void FbxLegacyReader::ReplaceSceneInfo(FbxDocumentInfo* info) {

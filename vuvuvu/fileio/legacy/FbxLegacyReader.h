@@ -174,9 +174,9 @@ protected:
     void SetIntOption(const char* path, int32_t value);
 
 private:
-    // Destroys the scene information with a thumbnail only it holds.
+    // Destroys the scene information with a thumbnail only it holds; never throws.
     struct SceneInfoDestroyer {
-        void operator()(FbxDocumentInfo* info) const;
+        void operator()(FbxDocumentInfo* info) const noexcept;
     };
 
     // Connects when the link is not there yet; a property end takes the property.
