@@ -58,23 +58,45 @@ void FbxImporter::TearDown(bool recursive) {
 // ---------------------------------------------------------------- opening
 
 bool FbxImporter::InitializeByName(const char* fileName, int32_t formatId, FbxIOSettings* settings) {
-    Reset();
-    SetIOSettingsSlot(settings, false);
-    mFormatId = formatId < 0 ? DetectReaderFormat(fileName) : formatId;
-    SetFileName(fileName);
-    const bool opened = OpenWithReader();
-    if (opened) SetProgressTotalFromStatistics();
-    return opened;
+    try {
+        Reset();
+        SetIOSettingsSlot(settings, false);
+        mFormatId = formatId < 0 ? DetectReaderFormat(fileName) : formatId;
+        SetFileName(fileName);
+        const bool opened = OpenWithReader();
+        if (opened) SetProgressTotalFromStatistics();
+        return opened;
+    } catch (const std::bad_alloc&) {
+        return FailOpeningForMemory();
+    }
 }
 
 bool FbxImporter::InitializeByStream(FbxUserStream* stream, void* streamData, int32_t formatId,
                                      FbxIOSettings* settings) {
-    Reset();
-    SetIOSettingsSlot(settings, false);
-    mFormatId = formatId < 0 && stream ? stream->ReaderFormatId() : formatId;
-    const bool opened = OpenStreamWithReader(stream, streamData);
-    if (opened) SetProgressTotalFromStatistics();
-    return opened;
+    try {
+        Reset();
+        SetIOSettingsSlot(settings, false);
+        mFormatId = formatId < 0 && stream ? stream->ReaderFormatId() : formatId;
+        const bool opened = OpenStreamWithReader(stream, streamData);
+        if (opened) SetProgressTotalFromStatistics();
+        return opened;
+    } catch (const std::bad_alloc&) {
+        return FailOpeningForMemory();
+    }
+}
+
+// The initialisation fails as a failed open does, but the reader, stopped somewhere in
+// its open, may ask for memory as it goes: it is set aside for the next reset to free.
+// Nothing here asks for memory.
+bool FbxImporter::FailOpeningForMemory() {
+    GetStatus().SetInsufficientMemory();
+    mReaderSetAside = std::move(mReader);
+    mReaderStoppedMidway = false;
+    mAxisFrame = FbxAxisFrame::YUpRightHandedA;
+    mSystemUnit = FbxUnitScale::cm;
+    mStatistics.Clear();
+    mFrameRate = 0;
+    return false;
 }
 
 void FbxImporter::SetProgressTotalFromStatistics() {
@@ -325,6 +347,7 @@ void FbxImporter::ClearReader() {
 
 void FbxImporter::DropReader() {
     mReader.reset();
+    mReaderSetAside.reset();
     mReaderStoppedMidway = false;
     mAxisFrame = FbxAxisFrame::YUpRightHandedA;
     mSystemUnit = FbxUnitScale::cm;

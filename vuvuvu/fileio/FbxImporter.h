@@ -54,7 +54,9 @@ public:
     }
     // Forgets the last file, attaches the settings (null: settings of its own),
     // picks the reader (format id -1: by the file's extension), opens the file and
-    // sets the progress total to the sum of the file's object counts.
+    // sets the progress total to the sum of the file's object counts. Memory running
+    // out fails it with eFbxInsufficientMemory, as a failed open: no reader is kept,
+    // and a later initialisation starts afresh.
     bool InitializeByName(const char* fileName, int32_t formatId, FbxIOSettings* settings);
     // The same on a caller's stream, which is never owned; format id -1 asks the stream.
     virtual bool InitializeByStream(FbxUserStream* stream, void* streamData, int32_t formatId,
@@ -160,12 +162,15 @@ private:
     void FreeTakeInfo();
     void DestroySceneInfo();
     void AbandonImportThread();
+    bool FailOpeningForMemory();
     static void ImportThreadEntry(void* data);
 
     int32_t mFormatId = -1;
     FbxOwned<FbxFileReader> mReader;
     // Memory ran out in its read: the next run opens the file again.
     bool mReaderStoppedMidway = false;
+    // The reader of an open that ran out of memory, freed with the next reader.
+    FbxOwned<FbxFileReader> mReaderSetAside;
     FbxCharString mMediaFolder;
     bool mParseGlobalSettings = false;
     FbxAxisFrame mAxisFrame = FbxAxisFrame::YUpRightHandedA;
