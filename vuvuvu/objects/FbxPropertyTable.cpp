@@ -14,26 +14,40 @@ namespace {
 constexpr size_t kScratchBytes = 128;
 constexpr int32_t kFirstEntryCapacity = 4;
 
-// Whether the cell's value, converted to the caller's type, equals the caller's
-// value. A value that cannot be converted equals nothing.
-bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
+// Types whose conversion to themselves is a copy, so a cell of the type compares in place.
+bool ComparesInPlace(const FbxPropertyValueCell& cell, FbxValueType type) {
     switch (type) {
         case FbxValueType::Float:
         case FbxValueType::Number:
         case FbxValueType::Vector2:
         case FbxValueType::Vector:
         case FbxValueType::Vector4:
-            // Converting these to their own type copies them: compare in place.
-            if (cell.Type() == type) return TypedValueEquals(cell.Value(), value, type);
-            break;
+            return cell.Type() == type;
         default:
-            break;
+            return false;
     }
+}
+
+// Whether the cell's value, converted to the caller's type, equals the caller's
+// value. A value that cannot be converted equals nothing.
+bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
+    if (ComparesInPlace(cell, type)) return TypedValueEquals(cell.Value(), value, type);
     alignas(16) unsigned char scratch[kScratchBytes];
     if (!TypedValueConstruct(type, scratch, sizeof scratch)) return false;
     const bool equal = cell.Get(scratch, type) && TypedValueEquals(scratch, value, type);
     TypedValueDestroy(type, scratch, sizeof scratch);
     return equal;
+}
+
+// Whether a checked write of the cell's value, read as the type, would store
+// nothing: the value cannot be read so, or it equals itself (is no NaN).
+bool CopyStoresNothing(const FbxPropertyValueCell& cell, FbxValueType type) {
+    if (ComparesInPlace(cell, type)) return TypedValueEquals(cell.Value(), cell.Value(), type);
+    alignas(16) unsigned char scratch[kScratchBytes];
+    if (!TypedValueConstruct(type, scratch, sizeof scratch)) return false;
+    const bool nothing = !cell.Get(scratch, type) || TypedValueEquals(scratch, scratch, type);
+    TypedValueDestroy(type, scratch, sizeof scratch);
+    return nothing;
 }
 
 }  // namespace
@@ -388,28 +402,7 @@ void FbxPropertyTable::ListValuesToReset(FbxDynArray<int32_t>& ids) const {
             continue;
         }
         const FbxPropertyValueCell* cell = entry.valueCell;
-        if (!cell || !TypedValueIsKnown(code)) continue;
-        bool kept = false;
-        switch (code) {
-            case FbxValueType::Float:
-            case FbxValueType::Number:
-            case FbxValueType::Vector2:
-            case FbxValueType::Vector:
-            case FbxValueType::Vector4:
-                // A read into the cell's own type is a copy: compare in place.
-                if (cell->Type() == code) {
-                    kept = TypedValueEquals(cell->Value(), cell->Value(), code);
-                    break;
-                }
-                [[fallthrough]];
-            default: {
-                alignas(16) unsigned char scratch[kScratchBytes];
-                if (!TypedValueConstruct(code, scratch, sizeof scratch)) break;
-                kept = !cell->Get(scratch, code) || CellEquals(*cell, scratch, code);
-                TypedValueDestroy(code, scratch, sizeof scratch);
-            }
-        }
-        if (!kept) ids.Append(entry.id);
+        if (cell && TypedValueIsKnown(code) && !CopyStoresNothing(*cell, code)) ids.Append(entry.id);
     }
 }
 
