@@ -57,13 +57,12 @@ void FbxImporter::TearDown(bool recursive) {
 
 // ---------------------------------------------------------------- opening
 
-bool FbxImporter::InitializeByName(const char* fileName, int32_t formatId, FbxIOSettings* settings) {
+template <typename Open>
+bool FbxImporter::Initialize(FbxIOSettings* settings, const Open& open) {
     try {
         Reset();
         SetIOSettingsSlot(settings, false);
-        mFormatId = formatId < 0 ? DetectReaderFormat(fileName) : formatId;
-        SetFileName(fileName);
-        const bool opened = OpenWithReader();
+        const bool opened = open();
         if (opened) SetProgressTotalFromStatistics();
         return opened;
     } catch (const std::bad_alloc&) {
@@ -71,18 +70,20 @@ bool FbxImporter::InitializeByName(const char* fileName, int32_t formatId, FbxIO
     }
 }
 
+bool FbxImporter::InitializeByName(const char* fileName, int32_t formatId, FbxIOSettings* settings) {
+    return Initialize(settings, [&] {
+        mFormatId = formatId < 0 ? DetectReaderFormat(fileName) : formatId;
+        SetFileName(fileName);
+        return OpenWithReader();
+    });
+}
+
 bool FbxImporter::InitializeByStream(FbxUserStream* stream, void* streamData, int32_t formatId,
                                      FbxIOSettings* settings) {
-    try {
-        Reset();
-        SetIOSettingsSlot(settings, false);
+    return Initialize(settings, [&] {
         mFormatId = formatId < 0 && stream ? stream->ReaderFormatId() : formatId;
-        const bool opened = OpenStreamWithReader(stream, streamData);
-        if (opened) SetProgressTotalFromStatistics();
-        return opened;
-    } catch (const std::bad_alloc&) {
-        return FailOpeningForMemory();
-    }
+        return OpenStreamWithReader(stream, streamData);
+    });
 }
 
 // The initialisation fails as a failed open does, but the reader, stopped somewhere in

@@ -162,6 +162,10 @@ private:
     void FreeTakeInfo();
     void DestroySceneInfo();
     void AbandonImportThread();
+    // Forgets the last file, attaches the settings, opens through `open` and sets the
+    // progress total; memory running out fails it as FailOpeningForMemory says.
+    template <typename Open>
+    bool Initialize(FbxIOSettings* settings, const Open& open);
     bool FailOpeningForMemory();
     static void ImportThreadEntry(void* data);
 
