@@ -4,11 +4,10 @@
 // through the scene. Media an FBX 7 file embeds are extracted into a folder beside
 // the input, removed after every input.
 //
-// The first manager of a process brings up the process-wide tables and the last one
-// takes them down again; one manager kept for the whole run saves that on every
-// input. Nothing else is kept: a scene or settings used by one input are not the
-// same as new ones (the readers write options, and emptying a scene leaves its own
-// properties and objects outside it), so a crash would depend on the inputs before.
+// What is kept between inputs (FbxFuzzReuse.h) is what cannot carry one input into
+// the next: the process-wide tables, the class templates and settings put back as
+// built. The scene is new for every input: emptying one leaves its own properties
+// and objects outside it, so a crash would depend on the inputs before.
 
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "fuzz/FbxFuzzInput.h"
+#include "fuzz/FbxFuzzReuse.h"
 #include "fuzz/FbxSceneWalk.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -57,12 +57,11 @@ const std::filesystem::path& WorkFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FbxObjectManager* const tablesKeeper = FbxObjectManager::Create();
-    (void)tablesKeeper;
+    static vuvuvu::fuzz::ReusedSettings reusedSettings;
     const std::string input = (WorkFolder() / "input.fbx").string();
     if (!vuvuvu::fuzz::WriteInputFile(input, data, size)) return 0;
     const FbxOwnedManager manager(FbxObjectManager::Create());
-    FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+    FbxIOSettings* settings = reusedSettings.AsBuilt();
     FbxScene* scene = FbxScene::Create(manager.get(), "");
     FbxImporter* importer = FbxImporter::Create(manager.get(), "");
     if (importer->InitializeByName(input.c_str(), -1, settings) && importer->Import(scene, false))

@@ -18,7 +18,7 @@
 
 #include "converter/ConvertMain.h"
 #include "fuzz/FbxFuzzInput.h"
-#include "vuvuvu/objects/FbxObjectManager.h"
+#include "fuzz/FbxFuzzReuse.h"
 
 namespace {
 
@@ -71,9 +71,8 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Keeps the process-wide tables up between the conversions' own managers.
-    static vuvuvu::FbxObjectManager* const tablesKeeper = vuvuvu::FbxObjectManager::Create();
-    (void)tablesKeeper;
+    // The process-wide tables and class templates, kept between the conversions.
+    vuvuvu::fuzz::ProcessManager();
     static const PrivateFolder folder;
     const std::string input = folder.InputPath();
     if (!vuvuvu::fuzz::WriteInputFile(input, data, size)) return 0;
