@@ -41,6 +41,7 @@
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace {
@@ -259,7 +260,8 @@ Digest DigestOfMesh(FbxMesh& mesh) {
 struct Session {
     FbxErrorState status;
     FbxFieldFile file{FbxRecordWidth::eNarrow, status};
-    FbxObjectManager* manager = FbxObjectManager::Create();
+    const FbxOwnedManager owner{FbxObjectManager::Create()};
+    FbxObjectManager* manager = owner.get();
     FbxScene* scene = FbxScene::Create(manager, "scene");
 
     explicit Session(const std::string& path) {
@@ -270,10 +272,7 @@ struct Session {
         file.ReadStringValue();
         file.ReadStringValue();
     }
-    ~Session() {
-        file.Close();
-        manager->Destroy();
-    }
+    ~Session() { file.Close(); }
 };
 
 template <typename Body>

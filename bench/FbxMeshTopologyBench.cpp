@@ -17,6 +17,7 @@
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ void Report(benchmark::State& state, double ours, double floor) {
 }
 
 void BM_BuildQuads(benchmark::State& state) {
-    vuvuvu::FbxObjectManager* manager = vuvuvu::FbxObjectManager::Create();
+    const vuvuvu::FbxOwnedManager owner(vuvuvu::FbxObjectManager::Create());
+    vuvuvu::FbxObjectManager* manager = owner.get();
     for (auto _ : state) {
         uint64_t checksum = 0;
         const auto [ours, floor] = vuvuvu::bench::BestSecondsInTurns(
@@ -99,7 +101,6 @@ void BM_BuildQuads(benchmark::State& state) {
         benchmark::DoNotOptimize(checksum);
         Report(state, ours, floor);
     }
-    manager->Destroy();
 }
 BENCHMARK(BM_BuildQuads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeNameIndex.h"
 
@@ -26,6 +27,7 @@ namespace {
 using vuvuvu::FbxNode;
 using vuvuvu::FbxNodeNameIndex;
 using vuvuvu::FbxObjectManager;
+using vuvuvu::FbxOwnedManager;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -54,7 +56,8 @@ std::vector<FbxNode*> BuildSkeleton(FbxObjectManager* manager, FbxNode* root, in
 
 void BM_FindEveryBoneByName(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    FbxObjectManager* manager = FbxObjectManager::Create();
+    const FbxOwnedManager owner(FbxObjectManager::Create());
+    FbxObjectManager* manager = owner.get();
     FbxNode* root = FbxNode::Create(manager, "root");
     const std::vector<FbxNode*> bones = BuildSkeleton(manager, root, count);
     std::vector<std::string> names;
@@ -88,7 +91,6 @@ void BM_FindEveryBoneByName(benchmark::State& state) {
     state.counters["floor_ns_per_bone"] = floor * 1e9 / count;
     state.counters["ratio"] = ours / floor;
     if (search > 0) state.counters["search_ns_per_bone"] = search * 1e9 / count;
-    manager->Destroy();
 }
 
 }  // namespace

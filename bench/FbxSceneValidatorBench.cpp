@@ -29,6 +29,7 @@
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -202,7 +203,8 @@ bool PlainObjectsSound(const FbxScene& scene) {
 // checks both found the scene sound.
 template <typename Ours, typename Floor>
 void Compare(benchmark::State& state, Ours ours, Floor floor) {
-    FbxObjectManager* manager = FbxObjectManager::Create();
+    const FbxOwnedManager owner(FbxObjectManager::Create());
+    FbxObjectManager* manager = owner.get();
     FbxScene* scene = BuildScene(manager);
     FbxSceneValidator validator(scene, nullptr, nullptr);
     for (auto _ : state) {
@@ -226,7 +228,6 @@ void Compare(benchmark::State& state, Ours ours, Floor floor) {
         state.counters["ratio"] = oursSeconds / floorSeconds;
     }
     state.SetLabel("floor walks the library's scene objects");
-    manager->Destroy();
 }
 
 void BM_ValidateCycles(benchmark::State& state) {

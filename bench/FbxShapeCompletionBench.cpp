@@ -29,6 +29,7 @@
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -137,7 +138,8 @@ struct PlainShape {
 };
 
 void BM_CompleteRelativeShapes(benchmark::State& state) {
-    FbxObjectManager* manager = FbxObjectManager::Create();
+    const FbxOwnedManager owner(FbxObjectManager::Create());
+    FbxObjectManager* manager = owner.get();
     FbxImporter* importer = FbxImporter::Create(manager, "");
     FbxFileReaderV7 reader(*manager, *importer, 0, importer->GetStatus());
     reader.LoadReadOptions();
@@ -218,7 +220,6 @@ void BM_CompleteRelativeShapes(benchmark::State& state) {
     for (auto _ : state) {
         bench::MeasureRatioInTurns(state, kRuns, ours, floor, [](double sum) { return sum != 0.0; });
     }
-    manager->Destroy();
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -175,7 +176,8 @@ void BM_ConvertMillionPolygonsThreeLayers(benchmark::State& state) {
         std::vector<double> floorTimes;
         for (int run = 0; run < 7; ++run) {
             // A manager per run: ending it ends the run's scene and all it made.
-            FbxObjectManager* manager = FbxObjectManager::Create();
+            const FbxOwnedManager owner(FbxObjectManager::Create());
+            FbxObjectManager* manager = owner.get();
             const Scene scene = BuildScene(manager, input);
             FbxTextureLayerConverter converter(manager);
             bool converted = false;
@@ -186,7 +188,6 @@ void BM_ConvertMillionPolygonsThreeLayers(benchmark::State& state) {
             });
             std::vector<FbxObject*> stacks;
             if (!converted || !CollectStacks(scene, stacks)) {
-                manager->Destroy();
                 state.SkipWithError("the converter failed or made other layered textures");
                 return;
             }
@@ -201,14 +202,12 @@ void BM_ConvertMillionPolygonsThreeLayers(benchmark::State& state) {
             if (static_cast<int32_t>(distinct.size()) != converter.GetMaterialCount()) {
                 std::fprintf(stderr, "%zu distinct records, %d materials\n", distinct.size(),
                              converter.GetMaterialCount());
-                manager->Destroy();
                 state.SkipWithError("the converter and the floor differ");
                 return;
             }
             converterTimes.push_back(ours);
             floorTimes.push_back(floor);
             ratios.push_back(ours / floor);
-            manager->Destroy();
         }
         const bench::Spread ratio = bench::SpreadOf(ratios);
         const bench::Spread ourSpread = bench::SpreadOf(converterTimes);
