@@ -34,7 +34,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"

@@ -32,7 +32,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"

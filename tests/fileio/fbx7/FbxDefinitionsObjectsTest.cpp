@@ -9,7 +9,7 @@
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectTemplateMap.h"
+#include "vuvuvu/fileio/records/FbxObjectTemplateMap.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxMesh.h"

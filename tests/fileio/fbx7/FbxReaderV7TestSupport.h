@@ -12,8 +12,8 @@
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
-#include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
+#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 

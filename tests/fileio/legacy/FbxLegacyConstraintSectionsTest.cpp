@@ -6,10 +6,10 @@
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
-#include "vuvuvu/fileio/fbx7/FbxRiggingRecordReads.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"

@@ -12,7 +12,7 @@
 #include "FbxLegacyTestSupport.h"
 #include "tests/support/FbxSceneComparison.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"

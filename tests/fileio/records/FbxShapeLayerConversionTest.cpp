@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vuvuvu/fileio/fbx7/FbxShapeLayerConversion.h"
+#include "vuvuvu/fileio/records/FbxShapeLayerConversion.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxMesh.h"

@@ -11,7 +11,7 @@
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/fbx7/FbxLayerElementChecks.h"
+#include "vuvuvu/fileio/records/FbxLayerElementChecks.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"

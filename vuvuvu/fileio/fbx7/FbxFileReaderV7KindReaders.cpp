@@ -5,7 +5,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
+#include "vuvuvu/fileio/records/FbxObjectFactory.h"
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/geometry/FbxBindingTable.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"

@@ -9,9 +9,9 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
-#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
+#include "vuvuvu/fileio/records/FbxObjectFactory.h"
+#include "vuvuvu/fileio/records/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 
 namespace vuvuvu {

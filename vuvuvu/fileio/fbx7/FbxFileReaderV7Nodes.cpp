@@ -5,9 +5,9 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/fbx7/FbxModelFields.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
-#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/FbxModelFields.h"
+#include "vuvuvu/fileio/records/FbxObjectFactory.h"
+#include "vuvuvu/fileio/records/FbxStoredValues.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 
 namespace vuvuvu {

@@ -4,7 +4,7 @@
 
 #include "vuvuvu/fileio/FbxTrimNurbsRepair.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxRiggingRecordReads.h"
+#include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
 
 namespace vuvuvu {
 

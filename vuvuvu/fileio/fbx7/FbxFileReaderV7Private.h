@@ -16,7 +16,7 @@
 #include "vuvuvu/fileio/FbxReaderFieldFile.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectTemplateMap.h"
+#include "vuvuvu/fileio/records/FbxObjectTemplateMap.h"
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxOwnedObject.h"
 

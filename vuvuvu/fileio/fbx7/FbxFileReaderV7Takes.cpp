@@ -10,7 +10,7 @@
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/fbx7/FbxTakeHeaders.h"
+#include "vuvuvu/fileio/records/FbxTakeHeaders.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"

@@ -7,8 +7,8 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"
-#include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/records/FbxReferenceTable.h"
 
 namespace vuvuvu {
 namespace {

@@ -4,12 +4,12 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/geometry/FbxBindingTable.h"
 

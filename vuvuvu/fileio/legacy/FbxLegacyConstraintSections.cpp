@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectFactory.h"
-#include "vuvuvu/fileio/fbx7/FbxRiggingRecordReads.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/records/FbxObjectFactory.h"
+#include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"

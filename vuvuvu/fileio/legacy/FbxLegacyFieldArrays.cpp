@@ -6,7 +6,7 @@
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/FbxStoredValues.h"
 
 namespace vuvuvu {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "vuvuvu/base/FbxTimeMode.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
+#include "vuvuvu/fileio/records/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxRgba.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"

@@ -7,13 +7,13 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fbx7/FbxLegacyRecordReads.h"
-#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyEarlyGeometry.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyLayerElements.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
+#include "vuvuvu/fileio/records/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 
 namespace vuvuvu {

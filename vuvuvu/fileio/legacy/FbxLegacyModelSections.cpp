@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fbx7/FbxAttributeFields.h"
-#include "vuvuvu/fileio/fbx7/FbxModelFields.h"
-#include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
-#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
+#include "vuvuvu/fileio/records/FbxAttributeFields.h"
+#include "vuvuvu/fileio/records/FbxModelFields.h"
+#include "vuvuvu/fileio/records/FbxReferenceTable.h"
+#include "vuvuvu/fileio/records/FbxStoredValues.h"
 #include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraStereo.h"

@@ -4,7 +4,7 @@
 // file it names, gives the layers, curve nodes and curves of the objects it animates
 // (FbxLegacyTakeChannels.h), its keys are moved by the take's import offset, and the
 // take's record is stored in the document. The take headers themselves are read when
-// the file is opened (fbx7/FbxTakeHeaders.h).
+// the file is opened (records/FbxTakeHeaders.h).
 //
 // While a take's channels are read, its time warps are the process-wide time-warp
 // table of the layered curve nodes; the table is cleared on every way out of the take,

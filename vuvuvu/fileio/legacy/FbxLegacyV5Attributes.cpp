@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fbx7/FbxAttributeFields.h"
-#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
 #include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
@@ -14,6 +12,8 @@
 #include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
+#include "vuvuvu/fileio/records/FbxAttributeFields.h"
+#include "vuvuvu/fileio/records/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxMesh.h"

@@ -1,10 +1,10 @@
 // Node attribute fields shared by the FBX 7 and the legacy readers.
 
-#include "vuvuvu/fileio/fbx7/FbxAttributeFields.h"
+#include "vuvuvu/fileio/records/FbxAttributeFields.h"
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxRgba.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/fbx7/FbxBinaryDataSink.h"
+#include "vuvuvu/fileio/records/FbxBinaryDataSink.h"
 
 #include <cstring>
 

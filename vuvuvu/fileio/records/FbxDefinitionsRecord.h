@@ -5,7 +5,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fbx7/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 
 namespace vuvuvu {

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/fbx7/FbxDocumentReadSupport.h"
+#include "vuvuvu/fileio/records/FbxDocumentReadSupport.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxSourcesOfClass.h"
-#include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
+#include "vuvuvu/fileio/records/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxLibrary.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"

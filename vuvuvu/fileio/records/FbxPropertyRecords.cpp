@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/fbx7/FbxPropertyRecords.h"
+#include "vuvuvu/fileio/records/FbxPropertyRecords.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,9 +8,9 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fbx7/FbxBinaryDataSink.h"
-#include "vuvuvu/fileio/fbx7/FbxPropertyFlags.h"
-#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/FbxBinaryDataSink.h"
+#include "vuvuvu/fileio/records/FbxPropertyFlags.h"
+#include "vuvuvu/fileio/records/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxHalfFloat.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/fbx7/FbxReaderV7Records.h"
+#include "vuvuvu/fileio/records/FbxReaderV7Records.h"
 
 #include <algorithm>
 #include <cstring>

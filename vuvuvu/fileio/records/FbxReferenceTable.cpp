@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/fbx7/FbxReferenceTable.h"
+#include "vuvuvu/fileio/records/FbxReferenceTable.h"
 
 #include <cstring>
 

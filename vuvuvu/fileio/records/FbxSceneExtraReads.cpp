@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/fbx7/FbxSceneExtraReads.h"
+#include "vuvuvu/fileio/records/FbxSceneExtraReads.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/fbx7/FbxShapeLayerConversion.h"
+#include "vuvuvu/fileio/records/FbxShapeLayerConversion.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/fbx7/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/FbxStoredValues.h"
 
 #include <cmath>
 #include <limits>

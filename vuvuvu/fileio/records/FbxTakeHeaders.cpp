@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/fbx7/FbxTakeHeaders.h"
+#include "vuvuvu/fileio/records/FbxTakeHeaders.h"
 
 #include <utility>
 
