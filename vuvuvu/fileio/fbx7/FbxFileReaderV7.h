@@ -417,7 +417,6 @@ public:
     void SetVertexCacheChannelTypes(FbxScene& scene);
 
 private:
-    struct LayerLists;
     // On an open element record; the element, emptied when its block cannot be read.
     FbxLayerChannel* ReadLayerElement(FbxGeometryBase& geometry, const FbxLayerKindRow& row);
     void ReadLayerElements(FbxGeometryBase& geometry, const FbxLayerKindRow& row, const char* block,
@@ -426,8 +425,6 @@ private:
     // In an entered "LayerElementUserData" block.
     void ReadUserDataElement(FbxGeometryBase& geometry, FbxDynArray<FbxLayerChannel*>& list);
     void ReadLayerElementW(FbxLayerChannel& element, const char* record, const char* text, int32_t itemCount);
-    void PlaceLayerElement(FbxGeometryBase& geometry, FbxGeometryLayer& layer, const char* type, int32_t t,
-                           const LayerLists& lists);
     template <typename OpenInput>
     bool OpenWith(OpenInput openInput);
     FbxOwned<FbxFieldFile> MakeFieldFile(FbxRecordWidth width);

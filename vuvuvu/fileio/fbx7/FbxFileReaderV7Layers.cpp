@@ -10,6 +10,7 @@
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/FbxLayerKindTable.h"
 #include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
@@ -26,136 +27,36 @@ constexpr char kMaterialsMissing[] =
     "[LayerElement] Bad value in array (Materials) would cause an out of bounds access";
 constexpr char kUserDataCount[] = "[LayerElement] Bad number of elements in array (UserData)";
 
-}  // namespace
-
-// Named, so that the kind table's rows may hold it.
-namespace layer_kind_detail {
-
-// How a kind's data record becomes items.
-enum class LayerValues : uint8_t {
-    eVectors,    // doubles, `width` per item, into 4-double items (w = 1.0) or 2-double ones
-    eInts,       // int32 values
-    eSmoothing,  // int32 values from Version 102 on, bytes (0 or 1) before
-    eDoubles,
-    eBools,
-    eMaterials,      // int32 values into the index array
-    ePolygonGroups,  // the index record itself
-};
-
-}  // namespace layer_kind_detail
-
-using layer_kind_detail::LayerValues;
-
-struct FbxLayerKindRow {
-    int32_t kind;
-    const char* block;
-    const char* data;
-    LayerValues values;
-    int32_t width;
-    bool nameAlways;  // else from Version 101 on
-    bool referenceParsed;
-    const char* wRecord;  // read from Version 102 on
-    const char* wText;
-    const char* indexRecord;  // read with reference Index or IndexToDirect
-    const char* countText;    // null: no count check
-    int32_t option;           // a ReadOption, -1 for none
-    FbxLayerChannel* (*create)(FbxLayerChannelOwner* owner);
-    void (*place)(FbxGeometryLayer& layer, FbxLayerChannel* element);
-};
-
-namespace {
-
-template <typename T, T* (*Create)(FbxLayerChannelOwner*, const char*)>
-FbxLayerChannel* MakeUnnamed(FbxLayerChannelOwner* owner) {
-    return Create(owner, "");
-}
-
-template <typename T, void (FbxGeometryLayer::*Set)(T*)>
-void PlaceIn(FbxGeometryLayer& layer, FbxLayerChannel* element) {
-    (layer.*Set)(static_cast<T*>(element));
-}
-
-using Reader = FbxFileReaderV7;
-
-// In reading order; the UV sets of kinds 14 to 30 follow, from the last row.
-const FbxLayerKindRow kLayerKinds[] = {
-    {FbxLayerKind::eMaterial, "LayerElementMaterial", "Materials", LayerValues::eMaterials, 1, false, true,
-     nullptr, nullptr, nullptr, nullptr, -1,
-     MakeUnnamed<FbxLayerChannelMaterial, &FbxLayerChannelMaterial::CreateMaterial>,
-     PlaceIn<FbxLayerChannelMaterial, &FbxGeometryLayer::SetMaterialChannel>},
-    {FbxLayerKind::eNormal, "LayerElementNormal", "Normals", LayerValues::eVectors, 3, false, true,
-     "NormalsW", "[LayerElement] Bad number of elements in array (NormalsW)", "NormalsIndex",
-     "[LayerElement] Bad number of elements in array (Normals)", Reader::eNormal,
-     MakeUnnamed<FbxLayerChannelNormal, &FbxLayerChannelNormal::CreateNormal>,
-     PlaceIn<FbxLayerChannelNormal, &FbxGeometryLayer::SetNormalChannel>},
-    {FbxLayerKind::eBinormal, "LayerElementBinormal", "Binormals", LayerValues::eVectors, 3, false, true,
-     "BinormalsW", "[LayerElement] Bad number of elements in array (BinormalsW)", "BinormalsIndex",
-     "[LayerElement] Bad number of elements in array (Binormals)", Reader::eBinormal,
-     MakeUnnamed<FbxLayerChannelNormal, &FbxLayerChannelNormal::CreateBinormal>,
-     PlaceIn<FbxLayerChannelNormal, &FbxGeometryLayer::SetBinormalChannel>},
-    {FbxLayerKind::eTangent, "LayerElementTangent", "Tangents", LayerValues::eVectors, 3, false, true,
-     "TangentsW", "[LayerElement] Bad number of elements in array (TangentsW)", "TangentsIndex",
-     "[LayerElement] Bad number of elements in array (Tangents)", Reader::eTangent,
-     MakeUnnamed<FbxLayerChannelNormal, &FbxLayerChannelNormal::CreateTangent>,
-     PlaceIn<FbxLayerChannelNormal, &FbxGeometryLayer::SetTangentChannel>},
-    {FbxLayerKind::eVertexColor, "LayerElementColor", "Colors", LayerValues::eVectors, 4, false, true,
-     nullptr, nullptr, "ColorIndex", "[LayerElement] Bad number of elements in array (VertexColor)",
-     Reader::eVertexColor,
-     MakeUnnamed<FbxLayerChannelVertexColor, &FbxLayerChannelVertexColor::CreateVertexColor>,
-     PlaceIn<FbxLayerChannelVertexColor, &FbxGeometryLayer::SetVertexColorChannel>},
-    {FbxLayerKind::ePolygonGroup, "LayerElementPolygonGroup", "PolygonGroup", LayerValues::ePolygonGroups, 1,
-     false, true, nullptr, nullptr, nullptr, nullptr, Reader::ePolygroup,
-     MakeUnnamed<FbxLayerChannelPolygonGroup, &FbxLayerChannelPolygonGroup::CreatePolygonGroup>,
-     PlaceIn<FbxLayerChannelPolygonGroup, &FbxGeometryLayer::SetPolygonGroupChannel>},
-    {FbxLayerKind::eSmoothing, "LayerElementSmoothing", "Smoothing", LayerValues::eSmoothing, 1, false, false,
-     nullptr, nullptr, nullptr, "[LayerElement] Bad number of elements in array (Smoothing)",
-     Reader::eSmoothing, MakeUnnamed<FbxLayerChannelSmoothing, &FbxLayerChannelSmoothing::CreateSmoothing>,
-     PlaceIn<FbxLayerChannelSmoothing, &FbxGeometryLayer::SetSmoothingChannel>},
-    {FbxLayerKind::eVisibility, "LayerElementVisibility", "Visibility", LayerValues::eBools, 1, false, true,
-     nullptr, nullptr, nullptr, "[LayerElement] Bad number of elements in array (Visibility)",
-     Reader::eVisibility,
-     MakeUnnamed<FbxLayerChannelVisibility, &FbxLayerChannelVisibility::CreateVisibility>,
-     PlaceIn<FbxLayerChannelVisibility, &FbxGeometryLayer::SetVisibilityChannel>},
-    {FbxLayerKind::eEdgeCrease, "LayerElementEdgeCrease", "EdgeCrease", LayerValues::eDoubles, 1, true, false,
-     nullptr, nullptr, nullptr, "[LayerElement] Bad number of elements in array (Crease)",
-     Reader::eEdgeCrease, MakeUnnamed<FbxLayerChannelCrease, &FbxLayerChannelCrease::CreateCrease>,
-     PlaceIn<FbxLayerChannelCrease, &FbxGeometryLayer::SetEdgeCreaseChannel>},
-    {FbxLayerKind::eVertexCrease, "LayerElementVertexCrease", "VertexCrease", LayerValues::eDoubles, 1, true,
-     false, nullptr, nullptr, nullptr, "[LayerElement] Bad number of elements in array (Crease)",
-     Reader::eVertexCrease, MakeUnnamed<FbxLayerChannelCrease, &FbxLayerChannelCrease::CreateCrease>,
-     PlaceIn<FbxLayerChannelCrease, &FbxGeometryLayer::SetVertexCreaseChannel>},
-    {FbxLayerKind::eHole, "LayerElementHole", "Hole", LayerValues::eBools, 1, true, false, nullptr, nullptr,
-     nullptr, "[LayerElement] Bad number of elements in array (Hole)", Reader::eHole,
-     MakeUnnamed<FbxLayerChannelHole, &FbxLayerChannelHole::CreateHole>,
-     PlaceIn<FbxLayerChannelHole, &FbxGeometryLayer::SetHoleChannel>},
-    // UV sets: the block name and the slot come from the texture kind.
-    {FbxLayerKind::eUV, nullptr, "UV", LayerValues::eVectors, 2, false, true, nullptr, nullptr, "UVIndex",
-     "[LayerElement] Bad number of elements in array (UV)", -1,
-     MakeUnnamed<FbxLayerChannelUV, &FbxLayerChannelUV::CreateUV>, nullptr},
-};
-constexpr int32_t kLayerKindCount = static_cast<int32_t>(sizeof(kLayerKinds) / sizeof(kLayerKinds[0]));
-const FbxLayerKindRow& kUVRow = kLayerKinds[kLayerKindCount - 1];
-
-const FbxLayerKindRow* RowOfBlock(const char* type) {
-    for (const FbxLayerKindRow& row : kLayerKinds)
-        if (row.block && std::strcmp(row.block, type) == 0) return &row;
-    return nullptr;
+// The reader's option that may leave a kind's elements out.
+FbxFileReaderV7::ReadOption OptionOfKind(int32_t kind) {
+    switch (kind) {
+        case FbxLayerKind::eNormal:
+            return FbxFileReaderV7::eNormal;
+        case FbxLayerKind::eBinormal:
+            return FbxFileReaderV7::eBinormal;
+        case FbxLayerKind::eTangent:
+            return FbxFileReaderV7::eTangent;
+        case FbxLayerKind::eVertexColor:
+            return FbxFileReaderV7::eVertexColor;
+        case FbxLayerKind::ePolygonGroup:
+            return FbxFileReaderV7::ePolygroup;
+        case FbxLayerKind::eSmoothing:
+            return FbxFileReaderV7::eSmoothing;
+        case FbxLayerKind::eVisibility:
+            return FbxFileReaderV7::eVisibility;
+        case FbxLayerKind::eEdgeCrease:
+            return FbxFileReaderV7::eEdgeCrease;
+        case FbxLayerKind::eVertexCrease:
+            return FbxFileReaderV7::eVertexCrease;
+        case FbxLayerKind::eHole:
+        default:
+            return FbxFileReaderV7::eHole;
+    }
 }
 
 bool IsIndexed(FbxLayerReferenceMode mode) {
     return mode == FbxLayerReferenceMode::eIndex || mode == FbxLayerReferenceMode::eIndexToDirect;
 }
-
-}  // namespace
-
-struct FbxFileReaderV7::LayerLists {
-    // By kind number; the UV sets of texture kind k in uvSets[k - 14]. A user-data
-    // entry may be null: an element whose block could not be read.
-    FbxDynArray<FbxLayerChannel*> plain[FbxLayerKind::kPlainCount + 1];
-    FbxDynArray<FbxLayerChannel*> uvSets[FbxLayerKind::kTextureCount];
-};
-
-namespace {
 
 // Vector items decoded into the front of their own storage, then spread.
 int32_t ReadLayerVectors(FbxFieldFile& file, FbxLayerChannelArray& array, int32_t width) {
@@ -202,12 +103,11 @@ int32_t ReadLayerVectors(FbxFieldFile& file, FbxLayerChannelArray& array, int32_
 // The item count of the data record at the cursor.
 int32_t ReadLayerValues(FbxFileReaderV7& reader, FbxFieldFile& file, FbxLayerChannel& element,
                         const FbxLayerKindRow& row, int32_t version) {
+    using LayerValues = FbxLayerValues;
     FbxLayerChannelArray& direct = element.GetDirectArray();
     switch (row.values) {
         case LayerValues::eVectors:
             return ReadLayerVectors(file, direct, row.width);
-        case LayerValues::eInts:
-            return reader.ReadIntArray(direct);
         case LayerValues::eDoubles:
             return reader.ReadDoubleArray(direct);
         case LayerValues::eBools:
@@ -234,6 +134,7 @@ int32_t ReadLayerValues(FbxFileReaderV7& reader, FbxFieldFile& file, FbxLayerCha
             return count;
         }
         case LayerValues::ePolygonGroups:
+        case LayerValues::eTextures:
             break;
     }
     return 0;
@@ -271,8 +172,8 @@ FbxLayerChannel* FbxFileReaderV7::ReadLayerElement(FbxGeometryBase& geometry, co
         ReferenceModeFromName(file.ReadStringField("ReferenceInformationType", ""));
     if (row.referenceParsed) element->SetReferenceMode(reference);
 
-    const LayerValues values = row.values;
-    if (values == LayerValues::ePolygonGroups) {
+    const FbxLayerValues values = row.values;
+    if (values == FbxLayerValues::ePolygonGroups) {
         ReadLayerElementIndexArray(row.data, element->GetIndexArray(), &geometry, element, row.kind);
         file.LeaveReadBlock();
         return element;
@@ -281,7 +182,7 @@ FbxLayerChannel* FbxFileReaderV7::ReadLayerElement(FbxGeometryBase& geometry, co
     int32_t n = present ? ReadLayerValues(*this, file, *element, row, version) : 0;
     if (present) file.CloseReadField();
 
-    if (values == LayerValues::eMaterials) {
+    if (values == FbxLayerValues::eMaterials) {
         if (n <= 0) {
             mPrivate->status->SetCodeAndMessage(eFbxInvalidParameter, "%s", kMaterialsMissing);
             element->SetMappingMode(FbxLayerMappingMode::eAllSame);
@@ -293,8 +194,7 @@ FbxLayerChannel* FbxFileReaderV7::ReadLayerElement(FbxGeometryBase& geometry, co
         file.LeaveReadBlock();
         return element;
     }
-    const bool checkAbsent = values != LayerValues::eVectors;
-    if (mPrivate->strict && row.countText && (present || checkAbsent)) {
+    if (mPrivate->strict && row.countText && (present || row.checkAbsent)) {
         // An indexed element holds as many values as it likes: its index array is checked instead.
         const int32_t expected =
             IsIndexed(element->GetReferenceMode())
@@ -303,7 +203,7 @@ FbxLayerChannel* FbxFileReaderV7::ReadLayerElement(FbxGeometryBase& geometry, co
         if (expected != -1 && n != expected) {
             mPrivate->status->SetCodeAndMessage(eFbxInvalidParameter, "%s", row.countText);
             element->Clear();
-            if (values == LayerValues::eVectors) n = 0;
+            if (values == FbxLayerValues::eVectors) n = 0;
         }
     }
     if (row.wRecord && present && version > 101) ReadLayerElementW(*element, row.wRecord, row.wText, n);
@@ -407,56 +307,23 @@ void FbxFileReaderV7::ReadUserDataElement(FbxGeometryBase& geometry, FbxDynArray
     list.Append(element);
 }
 
-void FbxFileReaderV7::PlaceLayerElement(FbxGeometryBase& geometry, FbxGeometryLayer& layer, const char* type,
-                                        int32_t t, const LayerLists& lists) {
-    if (const FbxLayerKindRow* row = RowOfBlock(type)) {
-        const FbxDynArray<FbxLayerChannel*>& list = lists.plain[row->kind];
-        if (t < list.Count()) {
-            if (list[t]) row->place(layer, list[t]);
-        } else if (row->kind == FbxLayerKind::eMaterial && t == 0) {
-            FbxLayerChannelMaterial* material = FbxLayerChannelMaterial::CreateMaterial(&geometry, "");
-            material->SetMappingMode(FbxLayerMappingMode::eAllSame);
-            material->SetReferenceMode(FbxLayerReferenceMode::eDirect);
-            layer.SetMaterialChannel(material);
-        }
-        return;
-    }
-    if (std::strcmp(type, "LayerElementUserData") == 0) {
-        const FbxDynArray<FbxLayerChannel*>& list = lists.plain[FbxLayerKind::eUserData];
-        if (t < list.Count() && list[t])
-            layer.SetUserDataChannel(static_cast<FbxLayerChannelUserData*>(list[t]));
-        return;
-    }
-    for (int32_t k = FbxLayerKind::eDiffuseTexture; k <= FbxLayerKind::eLastTexture; ++k) {
-        if (t == 0 && std::strcmp(type, FbxLayerKind::TextureElementName(k)) == 0) {
-            FbxLayerChannelTexture* texture = FbxLayerChannelTexture::CreateTexture(&geometry, "");
-            texture->SetMappingMode(FbxLayerMappingMode::eAllSame);
-            texture->SetReferenceMode(FbxLayerReferenceMode::eDirect);
-            layer.SetTextureChannel(k, texture);
-        }
-        const FbxDynArray<FbxLayerChannel*>& uvSets = lists.uvSets[k - FbxLayerKind::eDiffuseTexture];
-        if (t < uvSets.Count() && std::strcmp(type, FbxLayerKind::UVSetName(k)) == 0)
-            layer.SetUVSet(static_cast<FbxLayerChannelUV*>(uvSets[t]), k);
-    }
-}
-
 bool FbxFileReaderV7::ReadGeometryLayers(FbxGeometryBase& geometry) {
     FbxFieldFile& file = *mPrivate->fieldFile;
-    LayerLists lists;
-    for (const FbxLayerKindRow& row : kLayerKinds) {
-        if (row.kind == FbxLayerKind::eUV) continue;
-        if (row.option >= 0 && !IsReadOptionOn(static_cast<ReadOption>(row.option))) continue;
+    FbxLayerElementLists lists;
+    for (const FbxLayerKindRow& row : FbxLayerKindRows()) {
+        if (!(row.readBy & eLayerFbx7)) continue;
+        if (row.switchable && !IsReadOptionOn(OptionOfKind(row.kind))) continue;
         ReadLayerElements(geometry, row, row.block, lists.plain[row.kind]);
         // User data is read in its place among the kinds, after smoothing.
         if (row.kind == FbxLayerKind::eSmoothing && IsReadOptionOn(eUserData))
             ReadLayerElementUserData(geometry, lists.plain[FbxLayerKind::eUserData]);
     }
     for (int32_t k = FbxLayerKind::eDiffuseTexture; k <= FbxLayerKind::eLastTexture; ++k)
-        ReadLayerElements(geometry, kUVRow, FbxLayerKind::UVSetName(k),
+        ReadLayerElements(geometry, FbxLayerUVRow(), FbxLayerKind::UVSetName(k),
                           lists.uvSets[k - FbxLayerKind::eDiffuseTexture]);
 
     ReadLayerPlacements(file, geometry, [&](FbxGeometryLayer& layer, const char* type, int32_t t) {
-        PlaceLayerElement(geometry, layer, type, t, lists);
+        FbxPlaceLayerElement(geometry, layer, type, t, lists, eLayerFbx7);
     });
     return true;
 }

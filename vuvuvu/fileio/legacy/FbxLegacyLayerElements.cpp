@@ -15,6 +15,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/records/FbxLayerElementChecks.h"
+#include "vuvuvu/fileio/records/FbxLayerKindTable.h"
 #include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
@@ -26,129 +27,32 @@
 namespace vuvuvu {
 namespace {
 
-enum class Values : uint8_t { eNone, eVectors, eSmoothing, eNumbers, eMaterials, eTextures };
-enum class IndexRead : uint8_t { eNever, eWhenIndexed, eAlways };
-
-struct ElementRow {
-    int32_t kind;
-    const char* block;
-    const char* data;
-    Values values;
-    int32_t width;
-    bool nameAlways;  // else from Version 101 on
-    bool referenceParsed;
-    IndexRead indexRead;
-    const char* indexField;
-    const char* countText;  // null: no direct-array check
-    bool checkAbsent;       // a missing data field counts as 0 items
-    bool FbxLegacyReadOptions::*option;
-    bool fbx5;  // FBX 5 reads this kind too
-    FbxLayerChannel* (*create)(FbxLayerChannelOwner* owner);
-    void (*place)(FbxGeometryLayer& layer, FbxLayerChannel* element);
-};
-
-template <typename T, T* (*Create)(FbxLayerChannelOwner*, const char*)>
-FbxLayerChannel* MakeUnnamed(FbxLayerChannelOwner* owner) {
-    return Create(owner, "");
-}
-
-template <typename T, void (FbxGeometryLayer::*Set)(T*)>
-void PlaceIn(FbxGeometryLayer& layer, FbxLayerChannel* element) {
-    (layer.*Set)(static_cast<T*>(element));
-}
-
-// In reading order; user data is read after smoothing, textures and UV sets after all.
-const ElementRow kRows[] = {
-    {FbxLayerKind::eMaterial, "LayerElementMaterial", "Materials", Values::eMaterials, 1, false, true,
-     IndexRead::eNever, nullptr, nullptr, false, nullptr, true,
-     MakeUnnamed<FbxLayerChannelMaterial, &FbxLayerChannelMaterial::CreateMaterial>,
-     PlaceIn<FbxLayerChannelMaterial, &FbxGeometryLayer::SetMaterialChannel>},
-    {FbxLayerKind::eNormal, "LayerElementNormal", "Normals", Values::eVectors, 3, false, true,
-     IndexRead::eWhenIndexed, "NormalsIndex", "[LayerElement] Bad number of elements in array (Normals)",
-     false, &FbxLegacyReadOptions::normal, true,
-     MakeUnnamed<FbxLayerChannelNormal, &FbxLayerChannelNormal::CreateNormal>,
-     PlaceIn<FbxLayerChannelNormal, &FbxGeometryLayer::SetNormalChannel>},
-    {FbxLayerKind::eBinormal, "LayerElementBinormal", "Binormals", Values::eVectors, 3, false, true,
-     IndexRead::eWhenIndexed, "BinormalsIndex", "[LayerElement] Bad number of elements in array (Binormals)",
-     false, &FbxLegacyReadOptions::binormal, false,
-     MakeUnnamed<FbxLayerChannelNormal, &FbxLayerChannelNormal::CreateBinormal>,
-     PlaceIn<FbxLayerChannelNormal, &FbxGeometryLayer::SetBinormalChannel>},
-    {FbxLayerKind::eTangent, "LayerElementTangent", "Tangents", Values::eVectors, 3, false, true,
-     IndexRead::eWhenIndexed, "TangentsIndex", "[LayerElement] Bad number of elements in array (Tangents)",
-     false, &FbxLegacyReadOptions::tangent, false,
-     MakeUnnamed<FbxLayerChannelNormal, &FbxLayerChannelNormal::CreateTangent>,
-     PlaceIn<FbxLayerChannelNormal, &FbxGeometryLayer::SetTangentChannel>},
-    {FbxLayerKind::eVertexColor, "LayerElementColor", "Colors", Values::eVectors, 4, false, true,
-     IndexRead::eWhenIndexed, "ColorIndex", "[LayerElement] Bad number of elements in array (VertexColor)",
-     false, &FbxLegacyReadOptions::vertexColor, true,
-     MakeUnnamed<FbxLayerChannelVertexColor, &FbxLayerChannelVertexColor::CreateVertexColor>,
-     PlaceIn<FbxLayerChannelVertexColor, &FbxGeometryLayer::SetVertexColorChannel>},
-    {FbxLayerKind::ePolygonGroup, "LayerElementPolygonGroup", nullptr, Values::eNone, 1, false, true,
-     IndexRead::eAlways, "PolygonGroup", nullptr, false, &FbxLegacyReadOptions::polygroup, true,
-     MakeUnnamed<FbxLayerChannelPolygonGroup, &FbxLayerChannelPolygonGroup::CreatePolygonGroup>,
-     PlaceIn<FbxLayerChannelPolygonGroup, &FbxGeometryLayer::SetPolygonGroupChannel>},
-    {FbxLayerKind::eSmoothing, "LayerElementSmoothing", "Smoothing", Values::eSmoothing, 1, false, false,
-     IndexRead::eNever, nullptr, "[LayerElement] Bad number of elements in array (Smoothing)", true,
-     &FbxLegacyReadOptions::smoothing, false,
-     MakeUnnamed<FbxLayerChannelSmoothing, &FbxLayerChannelSmoothing::CreateSmoothing>,
-     PlaceIn<FbxLayerChannelSmoothing, &FbxGeometryLayer::SetSmoothingChannel>},
-    {FbxLayerKind::eVisibility, "LayerElementVisibility", "Visibility", Values::eNumbers, 1, false, true,
-     IndexRead::eNever, nullptr, "[LayerElement] Bad number of elements in array (Visibility)", true,
-     &FbxLegacyReadOptions::visibility, false,
-     MakeUnnamed<FbxLayerChannelVisibility, &FbxLayerChannelVisibility::CreateVisibility>,
-     PlaceIn<FbxLayerChannelVisibility, &FbxGeometryLayer::SetVisibilityChannel>},
-    {FbxLayerKind::eEdgeCrease, "LayerElementEdgeCrease", "EdgeCrease", Values::eNumbers, 1, true, false,
-     IndexRead::eNever, nullptr, "[LayerElement] Bad number of elements in array (Crease)", true,
-     &FbxLegacyReadOptions::edgeCrease, false,
-     MakeUnnamed<FbxLayerChannelCrease, &FbxLayerChannelCrease::CreateCrease>,
-     PlaceIn<FbxLayerChannelCrease, &FbxGeometryLayer::SetEdgeCreaseChannel>},
-    {FbxLayerKind::eVertexCrease, "LayerElementVertexCrease", "VertexCrease", Values::eNumbers, 1, true,
-     false, IndexRead::eNever, nullptr, "[LayerElement] Bad number of elements in array (Crease)", true,
-     &FbxLegacyReadOptions::vertexCrease, false,
-     MakeUnnamed<FbxLayerChannelCrease, &FbxLayerChannelCrease::CreateCrease>,
-     PlaceIn<FbxLayerChannelCrease, &FbxGeometryLayer::SetVertexCreaseChannel>},
-    {FbxLayerKind::eHole, "LayerElementHole", "Hole", Values::eNumbers, 1, true, false, IndexRead::eNever,
-     nullptr, "[LayerElement] Bad number of elements in array (Hole)", true, &FbxLegacyReadOptions::hole,
-     false, MakeUnnamed<FbxLayerChannelHole, &FbxLayerChannelHole::CreateHole>,
-     PlaceIn<FbxLayerChannelHole, &FbxGeometryLayer::SetHoleChannel>},
-};
-
-// The UV sets and texture elements of every texture kind; block names from the kind.
-const ElementRow kUVRow = {FbxLayerKind::eUV,
-                           nullptr,
-                           "UV",
-                           Values::eVectors,
-                           2,
-                           false,
-                           true,
-                           IndexRead::eWhenIndexed,
-                           "UVIndex",
-                           "[LayerElement] Bad number of elements in array (UV)",
-                           false,
-                           nullptr,
-                           true,
-                           MakeUnnamed<FbxLayerChannelUV, &FbxLayerChannelUV::CreateUV>,
-                           nullptr};
-const ElementRow kTextureRow = {kLayerCheckTexture,
-                                nullptr,
-                                nullptr,
-                                Values::eTextures,
-                                1,
-                                false,
-                                true,
-                                IndexRead::eWhenIndexed,
-                                "TextureId",
-                                nullptr,
-                                false,
-                                nullptr,
-                                true,
-                                MakeUnnamed<FbxLayerChannelTexture, &FbxLayerChannelTexture::CreateTexture>,
-                                nullptr};
-
-const ElementRow* RowOfBlock(const char* type) {
-    for (const ElementRow& row : kRows)
-        if (std::strcmp(row.block, type) == 0) return &row;
-    return nullptr;
+// The options that may leave a kind's elements out, by kind.
+bool IsKindOn(const FbxLegacyReadOptions& options, int32_t kind) {
+    switch (kind) {
+        case FbxLayerKind::eNormal:
+            return options.normal;
+        case FbxLayerKind::eBinormal:
+            return options.binormal;
+        case FbxLayerKind::eTangent:
+            return options.tangent;
+        case FbxLayerKind::eVertexColor:
+            return options.vertexColor;
+        case FbxLayerKind::ePolygonGroup:
+            return options.polygroup;
+        case FbxLayerKind::eSmoothing:
+            return options.smoothing;
+        case FbxLayerKind::eVisibility:
+            return options.visibility;
+        case FbxLayerKind::eEdgeCrease:
+            return options.edgeCrease;
+        case FbxLayerKind::eVertexCrease:
+            return options.vertexCrease;
+        case FbxLayerKind::eHole:
+            return options.hole;
+        default:
+            return true;
+    }
 }
 
 bool IsIndexed(FbxLayerReferenceMode mode) {
@@ -158,14 +62,6 @@ bool IsIndexed(FbxLayerReferenceMode mode) {
 const FbxGeometryBase* AsGeometry(const FbxObject* object) {
     return dynamic_cast<const FbxGeometry*>(object);
 }
-
-struct ElementLists {
-    // By kind number; the UV sets and texture elements of texture kind k at k - 14. A
-    // user-data entry may be null: a block that could not be entered.
-    FbxDynArray<FbxLayerChannel*> plain[FbxLayerKind::kPlainCount + 1];
-    FbxDynArray<FbxLayerChannel*> uvSets[FbxLayerKind::kTextureCount];
-    FbxDynArray<FbxLayerChannel*> textures[FbxLayerKind::kTextureCount];
-};
 
 // The items of the open data field into the element's direct array, sized once.
 int32_t ReadDirectItems(FbxFieldFile& file, FbxLayerChannelArray& array, int32_t width) {
@@ -225,19 +121,18 @@ public:
           mFbx5(fbx5),
           mStrict(context.strict && !fbx5) {}
 
-    void ReadElements(const ElementRow& row, const char* block, FbxDynArray<FbxLayerChannel*>& list);
+    void ReadElements(const FbxLayerKindRow& row, const char* block, FbxDynArray<FbxLayerChannel*>& list);
     void ReadUserDataElements(FbxDynArray<FbxLayerChannel*>& list);
-    void ReadLayers(const ElementLists& lists);
+    void ReadLayers(const FbxLayerElementLists& lists);
 
 private:
     // Null when the element is not to join its list.
-    FbxLayerChannel* ReadElement(const ElementRow& row);
+    FbxLayerChannel* ReadElement(const FbxLayerKindRow& row);
     void ReadMaterials(FbxLayerChannel& element);
     bool ReadTextureFields(FbxLayerChannel& element);
     void ReadUserDataElement(FbxDynArray<FbxLayerChannel*>& list);
     int32_t ReadIndices(const char* field, FbxLayerChannel& element, int32_t kind);
     void CheckDirectCount(FbxLayerChannel& element, const char* text, int32_t items);
-    void Place(FbxGeometryLayer& layer, const char* type, int32_t t, const ElementLists& lists);
 
     const FbxLegacySectionContext& mContext;
     FbxFieldFile& mFile;
@@ -284,11 +179,11 @@ bool LayerReader::ReadTextureFields(FbxLayerChannel& element) {
     return ReadIndices("TextureId", element, kLayerCheckTexture) > 0;
 }
 
-FbxLayerChannel* LayerReader::ReadElement(const ElementRow& row) {
+FbxLayerChannel* LayerReader::ReadElement(const FbxLayerKindRow& row) {
     FbxLayerChannel* element = row.create(&mGeometry);
     if (!element) return nullptr;
     ReadStoredInt32(mFile);
-    if (!mFile.EnterReadBlock()) return row.values == Values::eTextures ? nullptr : element;
+    if (!mFile.EnterReadBlock()) return row.values == FbxLayerValues::eTextures ? nullptr : element;
     const int32_t version = ReadStoredIntField(mFile, "Version", 0);
     if (row.nameAlways || version > 100)
         element->SetName(RemoveNameSpacePrefix(mFile.ReadStringField("Name", "")));
@@ -300,29 +195,31 @@ FbxLayerChannel* LayerReader::ReadElement(const ElementRow& row) {
         element->SetReferenceMode(FbxLayerReferenceMode(LegacyReferenceModeFromName(reference)));
 
     bool keep = true;
-    if (row.values == Values::eMaterials) {
+    if (row.values == FbxLayerValues::eMaterials) {
         ReadMaterials(*element);
-    } else if (row.values == Values::eTextures) {
+    } else if (row.values == FbxLayerValues::eTextures) {
         keep = ReadTextureFields(*element);
-    } else if (row.data) {
+    } else if (row.values == FbxLayerValues::ePolygonGroups) {
+        // The group numbers are the index record itself.
+        ReadIndices(row.data, *element, row.kind);
+    } else {
         const bool present = mFile.OpenReadField(row.data);
         int32_t items = 0;
         if (present) {
             items = ReadDirectItems(mFile, element->GetDirectArray(), row.width);
-            if (row.values == Values::eSmoothing && version < 102)
+            if (row.values == FbxLayerValues::eSmoothing && version < 102)
                 FlattenSmoothing(element->GetDirectArray(), items);
             mFile.CloseReadField();
         }
         if (present || row.checkAbsent) CheckDirectCount(*element, row.countText, items);
+        if (row.indexRecord && IsIndexed(element->GetReferenceMode()))
+            ReadIndices(row.indexRecord, *element, row.kind);
     }
-    const bool indexed = row.indexRead == IndexRead::eAlways ||
-                         (row.indexRead == IndexRead::eWhenIndexed && IsIndexed(element->GetReferenceMode()));
-    if (row.values != Values::eTextures && indexed) ReadIndices(row.indexField, *element, row.kind);
     mFile.LeaveReadBlock();
     return keep ? element : nullptr;
 }
 
-void LayerReader::ReadElements(const ElementRow& row, const char* block,
+void LayerReader::ReadElements(const FbxLayerKindRow& row, const char* block,
                                FbxDynArray<FbxLayerChannel*>& list) {
     const int32_t count = mFile.CountFields(block);
     for (int32_t r = 0; r < count; ++r) {
@@ -412,52 +309,9 @@ void LayerReader::ReadUserDataElement(FbxDynArray<FbxLayerChannel*>& list) {
     list.Append(element);
 }
 
-void LayerReader::Place(FbxGeometryLayer& layer, const char* type, int32_t t, const ElementLists& lists) {
-    if (const ElementRow* row = RowOfBlock(type)) {
-        if (mFbx5 && !row->fbx5) return;
-        const FbxDynArray<FbxLayerChannel*>& list = lists.plain[row->kind];
-        if (t < list.Count()) {
-            if (list[t]) row->place(layer, list[t]);
-        } else if (row->kind == FbxLayerKind::eMaterial && t == 0) {
-            FbxLayerChannelMaterial* material = FbxLayerChannelMaterial::CreateMaterial(&mGeometry, "");
-            material->SetMappingMode(FbxLayerMappingMode::eAllSame);
-            material->SetReferenceMode(FbxLayerReferenceMode::eDirect);
-            layer.SetMaterialChannel(material);
-        }
-        return;
-    }
-    if (!mFbx5 && std::strcmp(type, "LayerElementUserData") == 0) {
-        const FbxDynArray<FbxLayerChannel*>& list = lists.plain[FbxLayerKind::eUserData];
-        if (t < list.Count() && list[t])
-            layer.SetUserDataChannel(static_cast<FbxLayerChannelUserData*>(list[t]));
-        return;
-    }
-    const int32_t lastKind = mFbx5 ? FbxLayerKind::eDiffuseTexture : FbxLayerKind::eLastTexture;
-    for (int32_t k = FbxLayerKind::eDiffuseTexture; k <= lastKind; ++k) {
-        const int32_t slot = k - FbxLayerKind::eDiffuseTexture;
-        if (std::strcmp(type, FbxLayerKind::TextureElementName(k)) == 0) {
-            const FbxDynArray<FbxLayerChannel*>& list = lists.textures[slot];
-            if (t < list.Count()) {
-                layer.SetTextureChannel(k, static_cast<FbxLayerChannelTexture*>(list[t]));
-            } else if (t == 0) {
-                FbxLayerChannelTexture* texture = FbxLayerChannelTexture::CreateTexture(&mGeometry, "");
-                texture->SetMappingMode(FbxLayerMappingMode::eAllSame);
-                texture->SetReferenceMode(FbxLayerReferenceMode::eDirect);
-                layer.SetTextureChannel(k, texture);
-            }
-            return;
-        }
-        if (std::strcmp(type, FbxLayerKind::UVSetName(k)) == 0) {
-            const FbxDynArray<FbxLayerChannel*>& list = lists.uvSets[slot];
-            if (t < list.Count()) layer.SetUVSet(static_cast<FbxLayerChannelUV*>(list[t]), k);
-            return;
-        }
-    }
-}
-
-void LayerReader::ReadLayers(const ElementLists& lists) {
+void LayerReader::ReadLayers(const FbxLayerElementLists& lists) {
     ReadLayerPlacements(mFile, mGeometry, [&](FbxGeometryLayer& layer, const char* type, int32_t t) {
-        Place(layer, type, t, lists);
+        FbxPlaceLayerElement(mGeometry, layer, type, t, lists, mFbx5 ? eLayerFbx5 : eLayerFbx6);
     });
 }
 
@@ -570,19 +424,19 @@ int32_t ReadLegacyIntArrayField(FbxFieldFile& file, const char* field, FbxLayerC
 
 bool ReadLegacyGeometryLayers(const FbxLegacySectionContext& context, FbxGeometryBase& geometry, bool fbx5) {
     LayerReader reader(context, geometry, fbx5);
-    ElementLists lists;
-    for (const ElementRow& row : kRows) {
-        if (fbx5 && !row.fbx5) continue;
-        if (!row.option || context.options.*row.option)
+    FbxLayerElementLists lists;
+    const FbxLayerFormat format = fbx5 ? eLayerFbx5 : eLayerFbx6;
+    for (const FbxLayerKindRow& row : FbxLayerKindRows()) {
+        if (!(row.readBy & format)) continue;
+        if (!row.switchable || IsKindOn(context.options, row.kind))
             reader.ReadElements(row, row.block, lists.plain[row.kind]);
-        if (row.kind == FbxLayerKind::eSmoothing && !fbx5 && context.options.userData)
+        if (row.kind == FbxLayerKind::eSmoothing && FbxLayerFormatReadsUserData(format) && context.options.userData)
             reader.ReadUserDataElements(lists.plain[FbxLayerKind::eUserData]);
     }
-    const int32_t lastKind = fbx5 ? FbxLayerKind::eDiffuseTexture : FbxLayerKind::eLastTexture;
-    for (int32_t k = FbxLayerKind::eDiffuseTexture; k <= lastKind; ++k) {
+    for (int32_t k = FbxLayerKind::eDiffuseTexture; k <= FbxLayerFormatLastTextureKind(format); ++k) {
         const int32_t slot = k - FbxLayerKind::eDiffuseTexture;
-        reader.ReadElements(kTextureRow, FbxLayerKind::TextureElementName(k), lists.textures[slot]);
-        reader.ReadElements(kUVRow, FbxLayerKind::UVSetName(k), lists.uvSets[slot]);
+        reader.ReadElements(FbxLayerTextureRow(), FbxLayerKind::TextureElementName(k), lists.textures[slot]);
+        reader.ReadElements(FbxLayerUVRow(), FbxLayerKind::UVSetName(k), lists.uvSets[slot]);
     }
     reader.ReadLayers(lists);
     return true;
