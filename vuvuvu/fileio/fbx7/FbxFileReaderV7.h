@@ -218,14 +218,9 @@ public:
     void PassReadCameraSwitchers(FbxScene& scene);
     void PassResolveCameraSwitchers(FbxScene& scene);
     void PassFixTextureFileNames(FbxDocument* document);
-    void PassFixTrimNurbsSurfaces(FbxScene& scene);
     void PassComputeShapeNormals(FbxScene& scene);
     void PassFixLegacyLayeredTextures(FbxScene& scene);
     void PassVertexCacheChannelTypes(FbxScene& scene);
-    // Files up to 7.2: every character brought up from the version it read.
-    void PassUpgradeCharacters(FbxScene& scene);
-    // Files up to 7.4: constrained objects linked the other way round, turned.
-    void PassReverseConstraintSources(FbxScene& scene);
 
     // ---- documents, references and connections (FbxFileReaderV7Connections.cpp)
     // False for a "Documents" section without a positive "Count" (code 7), or a
@@ -417,6 +412,9 @@ public:
     void SetVertexCacheChannelTypes(FbxScene& scene);
 
 private:
+    // The document read's table of passes and the passes of its own
+    // (FbxFileReaderV7Document.cpp).
+    struct DocumentPasses;
     // On an open element record; the element, emptied when its block cannot be read.
     FbxLayerChannel* ReadLayerElement(FbxGeometryBase& geometry, const FbxLayerKindRow& row);
     void ReadLayerElements(FbxGeometryBase& geometry, const FbxLayerKindRow& row, const char* block,

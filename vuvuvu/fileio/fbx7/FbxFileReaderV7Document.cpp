@@ -1,6 +1,6 @@
-// The document read: every section of an FBX 7 file in its fixed order of passes,
-// then the validation and the repairs of what older files store differently. The
-// passes are traced by name so the order can be checked.
+// The document read: one ordered table of passes, every section of an FBX 7 file in
+// its fixed order, then the validation and the repairs of what older files store
+// differently. The passes are traced by name so the order can be checked.
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "vuvuvu/fileio/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/FbxDocumentPasses.h"
 #include "vuvuvu/fileio/records/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/records/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/records/FbxReferenceTable.h"
@@ -106,11 +107,180 @@ void FbxFileReaderV7::RequestStop() {
     mPrivate->stop = true;
 }
 
+// The passes of the FBX 7 read that belong to this reader, over the reader's context.
+struct FbxFileReaderV7::DocumentPasses {
+    struct Context : FbxDocumentPassContext {
+        FbxFileReaderV7& reader;
+        FbxFileReaderV7Private& state;
+        FbxReferenceTable references;
+        FbxObjectTypeList types;
+
+        Context(const FbxDocumentPassContext& common, FbxFileReaderV7& owner)
+            : FbxDocumentPassContext(common), reader(owner), state(*owner.mPrivate) {}
+    };
+    static Context& Of(FbxDocumentPassContext& context) { return static_cast<Context&>(context); }
+
+    static bool GlobalSettings(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.ReadGlobalSettingsSection(*context.scene->GetGlobalSettings(), false);
+        return true;
+    }
+    static bool Documents(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        return context.reader.ReadDocuments(&context.document);
+    }
+    static bool References(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        if (!context.reader.ReadReferences(&context.document, context.references)) return false;
+        context.reader.ResolveReferences(&context.document, context.references);
+        if (!context.references.AllResolved())
+            context.status.SetCodeAndMessage(eFbxUnknownError, "Unresolved external references");
+        return true;
+    }
+    static bool Definitions(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        return context.reader.ReadDefinitions(&context.document, context.types);
+    }
+    static bool StartObjectProgress(FbxDocumentPassContext& base) {
+        FbxFileReaderV7Private& state = Of(base).state;
+        if (state.progress) state.progress->SetTotal(static_cast<float>(state.progress->GetTotal()) * 1.15f);
+        state.progressSuppressed = false;
+        return true;
+    }
+    static bool CameraSwitcherSection(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.PassReadCameraSwitchers(*context.scene);
+        return true;
+    }
+    static bool Rewind(FbxDocumentPassContext& context) {
+        context.file->RewindReadBlock();
+        return true;
+    }
+    static bool Objects(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        return context.reader.ReadObjectsSection(&context.document, context.types, &context.references);
+    }
+    static bool SuppressProgress(FbxDocumentPassContext& base) {
+        Of(base).state.progressSuppressed = true;
+        return true;
+    }
+    static bool TextureFileNames(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.PassFixTextureFileNames(&context.document);
+        return true;
+    }
+    static bool ResumeProgress(FbxDocumentPassContext& base) {
+        Of(base).state.progressSuppressed = false;
+        return true;
+    }
+    static bool Connections(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.ReadConnections(&context.document);
+        return true;
+    }
+    static bool Takes(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        if (!context.reader.ReadTakes(&context.document)) return false;
+        if (context.scene) SetCurveNodeKinds(*context.scene);
+        return true;
+    }
+    static bool EmbeddedMedia(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        return context.reader.ReadEmbeddedMedia(&context.document);
+    }
+    static bool RefusedCycles(FbxDocumentPassContext& base) {
+        return !Of(base).state.cycleRefused;
+    }
+    static bool BaseLayers(FbxDocumentPassContext& context) {
+        AddMissingBaseLayers(*context.scene);
+        return true;
+    }
+    static bool ProducerCameras(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.TakeProducerCameras(*context.scene);
+        return true;
+    }
+    static bool CameraSwitcherCameras(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.PassResolveCameraSwitchers(*context.scene);
+        return true;
+    }
+    static bool ShapeNormals(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.PassComputeShapeNormals(*context.scene);
+        return true;
+    }
+    static bool LegacyLayeredTextures(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.PassFixLegacyLayeredTextures(*context.scene);
+        return true;
+    }
+    static bool VertexCacheChannelTypes(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.PassVertexCacheChannelTypes(*context.scene);
+        return true;
+    }
+    static bool MediaFolderUrl(FbxDocumentPassContext& context) {
+        const FbxCharString folder = context.file->MediaFolder(false);
+        if (!folder.IsEmpty()) {
+            FbxDocument& document = context.document;
+            if (!document.GetInfo()) document.SetInfo(FbxDocumentInfo::Create(&context.manager, ""));
+            document.GetInfo()->DocumentEmbeddedUrl().SetValueTyped(&folder, FbxValueType::String, false);
+        }
+        return true;
+    }
+    static bool PostImportEvent(FbxDocumentPassContext& context) {
+        FbxEventPostImport postImport(&context.document);  // no listener list takes it yet
+        (void)postImport;
+        return true;
+    }
+
+    static constexpr uint32_t kScene = ePassSceneOnly;
+    static constexpr FbxDocumentPass kPasses[] = {
+        {"GlobalSettings", kScene, nullptr, GlobalSettings},
+        {"Documents", ePassAlways, nullptr, Documents},
+        {"References", ePassAlways, nullptr, References},
+        {"Definitions", ePassAlways, nullptr, Definitions},
+        {nullptr, ePassEvenAfterFailure, nullptr, StartObjectProgress},
+        {"CameraSwitcherSection", kScene, nullptr, CameraSwitcherSection},
+        {nullptr, ePassAlways, nullptr, Rewind},
+        {"Objects", ePassAlways, nullptr, Objects},
+        {nullptr, ePassEvenAfterFailure, nullptr, SuppressProgress},
+        {"TextureFileNames", ePassAlways, kOptionTexture, TextureFileNames},
+        {nullptr, ePassAlways, nullptr, ResumeProgress},
+        {"Connections", ePassAlways, nullptr, Connections},
+        {"Takes", ePassWithTakes, kOptionAnimation, Takes},
+        {"EmbeddedMedia", ePassAlways, nullptr, EmbeddedMedia},
+        {"Validate", ePassStrictOnly, nullptr, FbxPassValidate},
+        {nullptr, ePassStrictOnly, nullptr, RefusedCycles},
+        {"BaseLayers", kScene, nullptr, BaseLayers},
+        // Before the passes that ask a node for its attribute: a file that leaves
+        // "DefaultAttributeIndex" out has nodes that answer none until then.
+        {"DefaultAttributes", kScene, nullptr, FbxPassDefaultAttributes},
+        {"ProducerCameras", kScene, nullptr, ProducerCameras},
+        {"SkeletonInheritTypes", kScene, nullptr, FbxPassSkeletonInheritTypes},
+        {"CameraSwitcherCameras", kScene, nullptr, CameraSwitcherCameras},
+        {"TrimNurbsSurfaces", kScene, nullptr, FbxPassTrimNurbsSurfaces},
+        {"ShapeNormals", kScene, kOptionShape, ShapeNormals},
+        {"LegacyLayeredTextures", kScene, nullptr, LegacyLayeredTextures},
+        {"LightAngles", kScene | ePassUpTo7200, nullptr, FbxPassLightAngles},
+        // Characters of these files read their version as written; the upgrade follows it.
+        {"CharacterVersions", kScene | ePassUpTo7200, nullptr, FbxPassCharacters},
+        {"ConstraintSources", kScene | ePassUpTo7400, nullptr, FbxPassConstraintLinks},
+        {"VertexCacheChannelTypes", kScene, nullptr, VertexCacheChannelTypes},
+        {"ProducerCameraPositions", kScene, nullptr, FbxPassProducerCameraPositions},
+        {nullptr, ePassAlways, nullptr, MediaFolderUrl},
+        {"StripDocumentNamePrefix", ePassAlways, nullptr, FbxPassStripDocumentNamePrefix},
+        {nullptr, ePassAlways, nullptr, PostImportEvent},
+        {nullptr, ePassAlways, nullptr, FbxPassDecodeBudget},
+        {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
+    };
+};
+
 bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile) {
     FbxFileReaderV7Private& state = *mPrivate;
     FbxErrorState& status = *state.status;
     state.passTrace.Resize(0);
-    auto trace = [&state](const char* pass) { state.passTrace.Append(pass); };
     if (!document) {
         status.SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
         return false;
@@ -157,122 +327,11 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     if (scene) scene->Clear();
     if (state.headerSceneInfo) document->SetInfo(state.headerSceneInfo.release());
 
-    if (ok) {
-        if (scene) {
-            trace("GlobalSettings");
-            ReadGlobalSettingsSection(*scene->GetGlobalSettings(), false);
-        }
-        trace("Documents");
-        ok = ReadDocuments(document);
-    }
-    FbxReferenceTable references;
-    if (ok) {
-        trace("References");
-        ok = ReadReferences(document, references);
-        if (ok) {
-            ResolveReferences(document, references);
-            if (!references.AllResolved())
-                status.SetCodeAndMessage(eFbxUnknownError, "Unresolved external references");
-        }
-    }
-    FbxObjectTypeList types;
-    if (ok) {
-        trace("Definitions");
-        ok = ReadDefinitions(document, types);
-    }
-    if (state.progress) state.progress->SetTotal(static_cast<float>(state.progress->GetTotal()) * 1.15f);
-    state.progressSuppressed = false;
-    if (ok) {
-        if (scene) {
-            trace("CameraSwitcherSection");
-            PassReadCameraSwitchers(*scene);
-        }
-        file->RewindReadBlock();
-        trace("Objects");
-        ok = ReadObjectsSection(document, types, &references);
-    }
-    state.progressSuppressed = true;
-    if (ok) {
-        if (BoolOption(settings, kOptionTexture, true)) {
-            trace("TextureFileNames");
-            PassFixTextureFileNames(document);
-        }
-        state.progressSuppressed = false;
-        trace("Connections");
-        ReadConnections(document);
-    }
-    if (ok && BoolOption(settings, kOptionAnimation, true) && state.takeInfo.Count() > 0) {
-        trace("Takes");
-        ok = ReadTakes(document);
-        if (scene && ok) SetCurveNodeKinds(*scene);
-    }
-    if (ok) {
-        trace("EmbeddedMedia");
-        ok = ReadEmbeddedMedia(document);
-    }
-    if (ok && state.strict) {
-        trace("Validate");
-        ok = state.validator->Validate(FbxSceneValidator::eCycles, false);
-        if (ok) {
-            state.validator->Validate(FbxSceneValidator::eReaderObjectChecks, true);
-            state.validator->CheckMaterialIndices();
-        }
-    }
-    if (ok && state.strict && state.cycleRefused) ok = false;
-    if (ok && scene) {
-        trace("BaseLayers");
-        AddMissingBaseLayers(*scene);
-        // Before the passes that ask a node for its attribute: a file that leaves
-        // "DefaultAttributeIndex" out has nodes that answer none until then.
-        trace("DefaultAttributes");
-        FbxDefaultAttributeIndices(*scene);
-        trace("ProducerCameras");
-        TakeProducerCameras(*scene);
-        trace("SkeletonInheritTypes");
-        scene->FixSkeletonInheritTypes(scene->GetRootNode());
-        trace("CameraSwitcherCameras");
-        PassResolveCameraSwitchers(*scene);
-        trace("TrimNurbsSurfaces");
-        PassFixTrimNurbsSurfaces(*scene);
-        if (BoolOption(settings, kOptionShape, true)) {
-            trace("ShapeNormals");
-            PassComputeShapeNormals(*scene);
-        }
-        trace("LegacyLayeredTextures");
-        PassFixLegacyLayeredTextures(*scene);
-        // Unsigned, as the file stores it: a damaged negative version is not old.
-        if (static_cast<uint32_t>(file->FileVersion()) <= 7200u) {
-            trace("LightAngles");
-            FbxMoveLegacyLightAngles(*scene);
-            trace("CharacterVersions");
-            PassUpgradeCharacters(*scene);
-        }
-        if (static_cast<uint32_t>(file->FileVersion()) <= 7400u) {
-            trace("ConstraintSources");
-            PassReverseConstraintSources(*scene);
-        }
-        trace("VertexCacheChannelTypes");
-        PassVertexCacheChannelTypes(*scene);
-        trace("ProducerCameraPositions");
-        FbxPlaceProducerCameraNodes(*scene);
-    }
-    if (ok) {
-        const FbxCharString folder = file->MediaFolder(false);
-        if (!folder.IsEmpty()) {
-            if (!document->GetInfo()) document->SetInfo(FbxDocumentInfo::Create(state.manager, ""));
-            document->GetInfo()->DocumentEmbeddedUrl().SetValueTyped(&folder, FbxValueType::String, false);
-        }
-        trace("StripDocumentNamePrefix");
-        StripDocumentNamePrefix(document);
-    }
-    if (ok) {
-        FbxEventPostImport postImport(document);  // no listener list takes it yet
-        (void)postImport;
-    }
-    // Arrays past the file's decode budget were left out, whatever the read did then.
-    if (ok && file && !file->CheckDecodeBudget()) ok = false;
-    if (state.strict && ok && status.Code() == eFbxInvalidFile) ok = false;
-    return ok;
+    DocumentPasses::Context context({FbxDocumentFormat::eFbx7, *document, scene, file, status, *state.manager,
+                                     settings, state.strict, false, &state.takeInfo, state.validator.get(),
+                                     state.passTrace},
+                                    *this);
+    return FbxRunDocumentPasses(DocumentPasses::kPasses, context, ok);
 }
 
 void FbxFileReaderV7::StripDocumentNamePrefix(FbxDocument* document) {

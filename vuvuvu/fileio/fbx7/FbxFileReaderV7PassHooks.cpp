@@ -1,10 +1,8 @@
 // The passes of the document read whose work belongs to the readers of particular
-// kinds. The read calls them in its fixed order; each reader puts its work here, so
-// the order stays in one place (FbxFileReaderV7Document.cpp).
+// kinds. The read's table of passes calls them in its fixed order; each reader puts
+// its work here, so the order stays in one place (FbxFileReaderV7Document.cpp).
 
-#include "vuvuvu/fileio/FbxTrimNurbsRepair.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
 
 namespace vuvuvu {
 
@@ -24,10 +22,6 @@ void FbxFileReaderV7::PassFixTextureFileNames(FbxDocument* document) {
     FixTextureFileNames(document);
 }
 
-void FbxFileReaderV7::PassFixTrimNurbsSurfaces(FbxScene& scene) {
-    FixTrimNurbsSurfaces(scene);
-}
-
 // When shapes are read.
 void FbxFileReaderV7::PassComputeShapeNormals(FbxScene& scene) {
     ComputeShapeNormals(scene);
@@ -40,15 +34,6 @@ void FbxFileReaderV7::PassFixLegacyLayeredTextures(FbxScene& scene) {
 // After the validation, once the caches' file names are final.
 void FbxFileReaderV7::PassVertexCacheChannelTypes(FbxScene& scene) {
     SetVertexCacheChannelTypes(scene);
-}
-
-// Characters of these files read their version as written; the upgrade follows it.
-void FbxFileReaderV7::PassUpgradeCharacters(FbxScene& scene) {
-    FbxUpgradeSceneCharacters(scene, FbxCharacterVersionOrigin::eAsRead);
-}
-
-void FbxFileReaderV7::PassReverseConstraintSources(FbxScene& scene) {
-    FbxReverseConstrainedObjectLinks(scene);
 }
 
 }  // namespace vuvuvu

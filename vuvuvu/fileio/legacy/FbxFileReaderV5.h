@@ -54,7 +54,7 @@ public:
     static bool ReadEmbeddedScene(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
                                   FbxErrorState& status, FbxScene& scene, FbxFieldFile& file);
     // The passes the last read ran, by name, in order.
-    const FbxDynArray<const char*>& GetPassTrace() const { return mStepTrace; }
+    const FbxDynArray<const char*>& GetPassTrace() const { return mPassTrace; }
 
     // ---- header phase
     // The walk that stands in for a missing summary, over the open first section.
@@ -135,16 +135,16 @@ protected:
 private:
     template <typename OpenInput>
     bool OpenWith(OpenInput openInput);
-    // The steps after the password check; false ends the read.
-    bool ReadSections(FbxScene& scene, FbxFieldFile& file);
-    void FixScene(FbxScene& scene, bool earlyLayout);
+    // The document read's table of passes and the passes of its own
+    // (FbxFileReaderV5Document.cpp).
+    struct DocumentPasses;
 
     FbxNameTable mLookAtTable{20};
     FbxNameTable mUpVectorTable{20};
     FbxNameTable mCameraBackgroundTable{20};
     // The material links of the connections being read, in file order.
     std::vector<FbxV5MaterialLink> mMaterialLinks;
-    FbxDynArray<const char*> mStepTrace;
+    FbxDynArray<const char*> mPassTrace;
 };
 
 }  // namespace vuvuvu

@@ -1,9 +1,9 @@
-// The FBX 5 document read: the sections in their fixed order for both layouts (the
-// early one with top-level models and names for links, the later one with Objects
-// and Connections like FBX 6), the node relations, the merges of equal materials and
-// textures, validation of strict reads and the scene-wide conversions. It reads only
-// into scenes and posts no events. The steps are traced by name so the order can be
-// checked.
+// The FBX 5 document read: one ordered table of passes, the sections in their fixed
+// order for both layouts (the early one with top-level models and names for links,
+// the later one with Objects and Connections like FBX 6), the node relations, the
+// merges of equal materials and textures, validation of strict reads and the
+// scene-wide conversions. It reads only into scenes and posts no events. The passes
+// are traced by name so the order can be checked.
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxNumericLocale.h"
@@ -21,6 +21,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyPostRead.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
+#include "vuvuvu/fileio/records/FbxDocumentPasses.h"
 #include "vuvuvu/fileio/records/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/records/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
@@ -45,7 +46,7 @@ bool V5BoolOption(const FbxIOSettings* settings, const char* path, bool fallback
 }  // namespace
 
 bool FbxFileReaderV5::Read(FbxDocument* document) {
-    mStepTrace.Resize(0);
+    mPassTrace.Resize(0);
     if (!document) {
         Status().SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
         return false;
@@ -68,8 +69,154 @@ bool FbxFileReaderV5::ReadEmbeddedScene(FbxObjectManager& manager, FbxImporter& 
     return reader.ReadDocument(&scene, &file);
 }
 
+// The passes of the FBX 5 read that belong to this reader, over the reader's context.
+struct FbxFileReaderV5::DocumentPasses {
+    struct Context : FbxDocumentPassContext {
+        FbxFileReaderV5& reader;
+        FbxObjectTypeList types;
+
+        Context(const FbxDocumentPassContext& common, FbxFileReaderV5& owner)
+            : FbxDocumentPassContext(common), reader(owner) {}
+    };
+    static Context& Of(FbxDocumentPassContext& context) { return static_cast<Context&>(context); }
+
+    // Links to the file's scene object reach the scene's own root, whether the
+    // models or objects read or not.
+    static bool RecordSceneRoot(FbxFileReaderV5& reader, FbxScene& scene, bool ok) {
+        if (scene.GetRootNode()) {
+            reader.ForgetObjectName("Model::Scene");
+            reader.RecordObjectName("Model::Scene", scene.GetRootNode());
+        }
+        return ok;
+    }
+
+    static bool Definitions(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.ReadDefinitions(context.scene, context.types);
+        return true;
+    }
+    static bool CameraSwitcher(FbxDocumentPassContext& context) {
+        FbxV5ReadCameraSwitcherSection(*context.file, *context.scene);
+        context.file->RewindReadBlock();
+        return true;
+    }
+    static bool Models(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        const bool ok = FbxV5ReadModels(context.reader, context.scene);
+        return RecordSceneRoot(context.reader, *context.scene, ok);
+    }
+    static bool Objects(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        const bool ok = context.reader.ReadObjectsSection(context.scene, context.types);
+        return RecordSceneRoot(context.reader, *context.scene, ok);
+    }
+    static bool NodeRelations(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        return context.reader.ResolveNodeRelations(context.scene->GetRootNode());
+    }
+    static bool ProducerCameras(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.TakeProducerCameraNodes(*context.scene, false);
+        return true;
+    }
+    static bool CameraBackgrounds(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        FbxV5LinkCameraBackgroundTextures(*context.scene, context.reader.mCameraBackgroundTable);
+        return true;
+    }
+    static bool MergeEqualTextures(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        FbxV5MergeEqualTextures(context.reader, *context.scene);
+        return true;
+    }
+    static bool MergeEqualMaterials(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        FbxV5MergeEqualMaterials(context.reader, *context.scene);
+        return true;
+    }
+    static bool Media(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        FbxV5ReadMedia(context.reader, *context.scene);
+        return true;
+    }
+    // The early layout's "CHARACTER" sections; nothing for the later one.
+    static bool CharacterSections(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        FbxV5ReadCharacterSections(context.reader, *context.scene);
+        return true;
+    }
+    static bool SceneGenericPersistence(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        FbxV5ReadSceneGenericPersistence(context.reader, *context.scene);
+        return true;
+    }
+    static bool Gobos(FbxDocumentPassContext& context) {
+        FbxV5ReadGoboManager(*context.file, *context.scene);
+        return true;
+    }
+    static bool GlobalSettings(FbxDocumentPassContext& context) {
+        // The early layout keeps them in the current block, without "Version5".
+        if (context.earlyLayout) {
+            FbxV5ReadEarlySettings(*context.file, *context.scene);
+        } else {
+            FbxV5ReadVersion5Block(*context.file, *context.scene);
+        }
+        return true;
+    }
+    static bool Connections(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.ReadConnections();
+        return true;
+    }
+    static bool Takes(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        return FbxV5ReadTakes(context.reader, context.scene);
+    }
+    static bool MaterialLayerReferences(FbxDocumentPassContext& context) {
+        context.scene->ResolveMaterialLayerReferences();
+        return true;
+    }
+    static bool CameraSwitcherIndexes(FbxDocumentPassContext& context) {
+        FbxV5ConvertCameraSwitcherIndexes(*context.scene);
+        return true;
+    }
+
+    static constexpr uint32_t kLater = ePassLaterLayout;
+    static constexpr FbxDocumentPass kPasses[] = {
+        {"Definitions", ePassAlways, nullptr, Definitions},
+        {"CameraSwitcher", ePassAlways, nullptr, CameraSwitcher},
+        {"Models", ePassEarlyLayout, nullptr, Models},
+        {"Objects", kLater, nullptr, Objects},
+        {"NodeRelations", ePassAlways, nullptr, NodeRelations},
+        {"ProducerCameras", kLater, nullptr, ProducerCameras},
+        {"CameraBackgrounds", ePassAlways, nullptr, CameraBackgrounds},
+        {"MergeEqualTextures", ePassAlways, nullptr, MergeEqualTextures},
+        {"MergeEqualMaterials", ePassAlways, nullptr, MergeEqualMaterials},
+        {"Media", ePassAlways, kV5OptionTexture, Media},
+        {nullptr, ePassAlways, nullptr, CharacterSections},
+        {nullptr, ePassAlways, nullptr, SceneGenericPersistence},
+        {"Gobos", ePassAlways, kV5OptionGobo, Gobos},
+        {"GlobalSettings", ePassAlways, kV5OptionGlobalSettings, GlobalSettings},
+        {"Connections", kLater, nullptr, Connections},
+        {"Takes", ePassWithTakes, kV5OptionAnimation, Takes},
+        {"Validate", ePassStrictOnly, nullptr, FbxPassValidate},
+        {"MaterialLayerReferences", kLater, nullptr, MaterialLayerReferences},
+        {"TextureLayerIndices", kLater, nullptr, FbxPassTextureLayerIndices},
+        {"SkeletonInheritTypes", kLater, nullptr, FbxPassSkeletonInheritTypes},
+        {"TextureLayers", ePassAlways, nullptr, FbxPassTextureLayers},
+        {"CameraSwitcherIndexes", ePassAlways, nullptr, CameraSwitcherIndexes},
+        {"NameCodec", ePassAlways, nullptr, FbxPassNameCodec},
+        {"LightAngles", ePassAlways, nullptr, FbxPassLightAngles},
+        {"Characters", ePassAlways, nullptr, FbxPassCharacters},
+        {"ConstraintLinks", ePassAlways, nullptr, FbxPassConstraintLinks},
+        {"ProducerCameraNodes", ePassAlways, nullptr, FbxPassProducerCameraPositions},
+        {nullptr, ePassAlways, nullptr, FbxPassDecodeBudget},
+        {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
+    };
+};
+
 bool FbxFileReaderV5::ReadDocument(FbxScene* scene, FbxFieldFile* explicitFile) {
-    mStepTrace.Resize(0);
+    mPassTrace.Resize(0);
     if (!scene) {
         Status().SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
         return false;
@@ -84,126 +231,18 @@ bool FbxFileReaderV5::ReadDocument(FbxScene* scene, FbxFieldFile* explicitFile) 
 
     // A scene embedded in another file's open block keeps the layout its caller set,
     // and has no password of its own.
-    bool ok = PrepareDocumentFile(file, explicitFile != nullptr, CorruptFileWording::eNameAfterSpace);
+    const bool ok = PrepareDocumentFile(file, explicitFile != nullptr, CorruptFileWording::eNameAfterSpace);
     scene->Clear();
     ClearNodeTable();
     mLookAtTable.Clear();
     mUpVectorTable.Clear();
     mCameraBackgroundTable.Clear();
-    if (ok) ok = ReadSections(*scene, *file);
-
-    // Arrays past the file's decode budget were left out, whatever the read did then.
-    if (ok && file && !file->CheckDecodeBudget()) ok = false;
-    // A section reader that met damaged data and went on fails a strict read.
     const bool strict = !V5BoolOption(settings, legacy_options::kRelaxedCheck, false);
-    if (ok && strict && Status().Code() == eFbxInvalidFile) ok = false;
-    return ok;
-}
-
-bool FbxFileReaderV5::ReadSections(FbxScene& scene, FbxFieldFile& file) {
-    const auto step = [this](const char* name) { mStepTrace.Append(name); };
-    const FbxIOSettings* settings = GetIOSettings();
-    const bool early = file.IsEarlyLayout();
-
-    step("Definitions");
-    FbxObjectTypeList types;
-    ReadDefinitions(&scene, types);
-    step("CameraSwitcher");
-    FbxV5ReadCameraSwitcherSection(file, scene);
-    file.RewindReadBlock();
-    bool ok = true;
-    if (early) {
-        step("Models");
-        ok = FbxV5ReadModels(*this, &scene);
-    } else {
-        step("Objects");
-        ok = ReadObjectsSection(&scene, types);
-    }
-    // Links to the file's scene object reach the scene's own root.
-    if (scene.GetRootNode()) {
-        ForgetObjectName("Model::Scene");
-        RecordObjectName("Model::Scene", scene.GetRootNode());
-    }
-    if (!ok) return false;
-
-    step("NodeRelations");
-    if (!ResolveNodeRelations(scene.GetRootNode())) return false;
-    if (!early) {
-        step("ProducerCameras");
-        TakeProducerCameraNodes(scene, false);
-    }
-    step("CameraBackgrounds");
-    FbxV5LinkCameraBackgroundTextures(scene, mCameraBackgroundTable);
-    step("MergeEqualTextures");
-    FbxV5MergeEqualTextures(*this, scene);
-    step("MergeEqualMaterials");
-    FbxV5MergeEqualMaterials(*this, scene);
-
-    if (V5BoolOption(settings, kV5OptionTexture, true)) {
-        step("Media");
-        FbxV5ReadMedia(*this, scene);
-    }
-    // The early layout's "CHARACTER" sections; nothing for the later one.
-    FbxV5ReadCharacterSections(*this, scene);
-    FbxV5ReadSceneGenericPersistence(*this, scene);
-    if (V5BoolOption(settings, kV5OptionGobo, true)) {
-        step("Gobos");
-        FbxV5ReadGoboManager(file, scene);
-    }
-    if (V5BoolOption(settings, kV5OptionGlobalSettings, true)) {
-        step("GlobalSettings");
-        // The early layout keeps them in the current block, without "Version5".
-        if (early) {
-            FbxV5ReadEarlySettings(file, scene);
-        } else {
-            FbxV5ReadVersion5Block(file, scene);
-        }
-    }
-    if (!early) {
-        step("Connections");
-        ReadConnections();
-    }
-    FbxOwningArray<FbxTakeRecord>* takes = GetTakeInfoArray();
-    if (V5BoolOption(settings, kV5OptionAnimation, true) && takes && takes->Count() > 0) {
-        step("Takes");
-        if (!FbxV5ReadTakes(*this, &scene)) return false;
-    }
-
-    if (!V5BoolOption(settings, legacy_options::kRelaxedCheck, false)) {
-        step("Validate");
-        FbxSceneValidator validator(&scene, &Status(), nullptr);
-        if (!validator.Validate(FbxSceneValidator::eCycles, false)) return false;
-        validator.Validate(FbxSceneValidator::eReaderObjectChecks, true);
-        validator.CheckMaterialIndices();
-    }
-    FixScene(scene, early);
-    return true;
-}
-
-void FbxFileReaderV5::FixScene(FbxScene& scene, bool earlyLayout) {
-    const auto step = [this](const char* name) { mStepTrace.Append(name); };
-    if (!earlyLayout) {
-        step("MaterialLayerReferences");
-        scene.ResolveMaterialLayerReferences();
-        step("TextureLayerIndices");
-        scene.ResolveTextureLayerReferences();
-        step("SkeletonInheritTypes");
-        scene.FixSkeletonInheritTypes(scene.GetRootNode());
-    }
-    step("TextureLayers");
-    FbxTextureLayerConverter(&GetManager()).ConvertScene(&scene);
-    step("CameraSwitcherIndexes");
-    FbxV5ConvertCameraSwitcherIndexes(scene);
-    step("NameCodec");
-    FbxNameCodecV5().DecodeScene(&scene);
-    step("LightAngles");
-    FbxMoveLegacyLightAngles(scene);
-    step("Characters");
-    FbxUpgradeSceneCharacters(scene, FbxCharacterVersionOrigin::eUnstored);
-    step("ConstraintLinks");
-    FbxReverseConstrainedObjectLinks(scene);
-    step("ProducerCameraNodes");
-    FbxPlaceProducerCameraNodes(scene);
+    DocumentPasses::Context context({FbxDocumentFormat::eFbx5, *scene, scene, file, Status(), GetManager(),
+                                     settings, strict, file && file->IsEarlyLayout(), GetTakeInfoArray(),
+                                     nullptr, mPassTrace},
+                                    *this);
+    return FbxRunDocumentPasses(DocumentPasses::kPasses, context, ok);
 }
 
 }  // namespace vuvuvu

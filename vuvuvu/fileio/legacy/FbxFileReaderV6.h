@@ -64,7 +64,7 @@ public:
     // the call (null: the reader's own); see FbxFileReaderV6Document.cpp.
     bool ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile);
     // The passes the last document read ran, by name, in order.
-    const FbxDynArray<const char*>& GetPassTrace() const { return mStepTrace; }
+    const FbxDynArray<const char*>& GetPassTrace() const { return mPassTrace; }
     // The object's property block, entries for a node's attribute skipped.
     void ReadProperties(FbxObject* object) override;
     // The Y-up frame and centimetres until the global settings were parsed.
@@ -173,9 +173,10 @@ private:
     void ReadPropertyEntry(FbxObject& object, bool sixtyForm, FbxAttributeEntries attributeEntries);
     void ReadTemplate(const char* className);
     void LoadReadOptions();
-    bool ReadSections(FbxDocument* document, FbxScene* scene, FbxFieldFile& file);
     void ResolveReferences(FbxDocument* document, FbxReferenceTable& table);
-    void FixScene(FbxScene& scene);
+    // The document read's table of passes and the passes of its own
+    // (FbxFileReaderV6Document.cpp).
+    struct DocumentPasses;
 
     bool mParseGlobalSettings = false;
     bool mParseDefinitions = true;
@@ -189,7 +190,7 @@ private:
     bool mStrict = true;
     bool mOptions[eReadOptionCount] = {};
     FbxOwned<FbxSceneValidator> mValidator;
-    FbxDynArray<const char*> mStepTrace;
+    FbxDynArray<const char*> mPassTrace;
     FbxOwningArray<FbxEventReferencedDocument> mReferencedDocuments;
 
     // The texts of the entry being read, in buffers reused entry after entry, and the

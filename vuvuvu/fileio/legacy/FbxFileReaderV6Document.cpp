@@ -1,7 +1,8 @@
-// The FBX 6 document read: the sections in their fixed order (document name,
-// references, Definitions, Objects, connections), the validation of strict reads and
-// the scene-wide repairs that turn FBX 6 conventions into the current data model. The
-// steps are traced by name so the order can be checked.
+// The FBX 6 document read: one ordered table of passes, the sections in their fixed
+// order (document name, references, Definitions, Objects, connections), the
+// validation of strict reads and the scene-wide repairs that turn FBX 6 conventions
+// into the current data model. The passes are traced by name so the order can be
+// checked.
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxNumericLocale.h"
@@ -24,6 +25,7 @@
 #include "vuvuvu/fileio/legacy/FbxLegacyPostRead.h"
 #include "vuvuvu/fileio/legacy/FbxLegacySceneFixes.h"
 #include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
+#include "vuvuvu/fileio/records/FbxDocumentPasses.h"
 #include "vuvuvu/fileio/records/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/records/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/records/FbxReferenceTable.h"
@@ -97,8 +99,165 @@ void FbxFileReaderV6::AdvanceConnectionProgress() {
     if (mProgress && !mObjectPhase) mProgress->Advance(1.0f, "");
 }
 
+// The passes of the FBX 6 read that belong to this reader, over the reader's context.
+struct FbxFileReaderV6::DocumentPasses {
+    struct Context : FbxDocumentPassContext {
+        FbxFileReaderV6& reader;
+        FbxReferenceTable references;
+        FbxObjectTypeList types;
+
+        Context(const FbxDocumentPassContext& common, FbxFileReaderV6& owner)
+            : FbxDocumentPassContext(common), reader(owner) {}
+    };
+    static Context& Of(FbxDocumentPassContext& context) { return static_cast<Context&>(context); }
+
+    static bool DocumentName(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        FbxCharString name;
+        context.reader.ReadDocumentName(&context.document, name);
+        context.document.SetName(name.Text());
+        context.document.SetCurrentName(name.Text());
+        return true;
+    }
+    static bool References(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        context.reader.ReadReferences(&context.document, context.references);
+        context.reader.ResolveReferences(&context.document, context.references);
+        if (!context.references.AllResolved())
+            context.status.SetCodeAndMessage(eFbxUnknownError, "Unresolved external references");
+        return true;
+    }
+    static bool Definitions(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        FbxFileReaderV6& reader = context.reader;
+        reader.ReadDefinitions(&context.document, context.types);
+        context.file->RewindReadBlock();
+        if (reader.mProgress) reader.mProgress->SetTotal(reader.mProgress->GetTotal() * 1.15f);
+        return true;
+    }
+    static bool Objects(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        FbxFileReaderV6& reader = context.reader;
+        reader.SetObjectPhase(false);
+        const bool ok = reader.ReadObjectsSection(&context.document, context.types, &context.references);
+        reader.SetObjectPhase(true);
+        // Links to the file's scene object reach the scene's own root.
+        if (context.scene && context.scene->GetRootNode()) {
+            reader.ForgetObjectName("Model::Scene");
+            reader.RecordObjectName("Model::Scene", context.scene->GetRootNode());
+        }
+        return ok;
+    }
+    static bool TextureFileNames(FbxDocumentPassContext& context) {
+        FbxV6FixTextureFileNames(*context.file, context.document);
+        return true;
+    }
+    static bool Version5Block(FbxDocumentPassContext& context) {
+        FbxReadLegacyVersion5Block(*context.file, *context.scene);
+        return true;
+    }
+    static bool Connections(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        FbxFileReaderV6& reader = context.reader;
+        reader.SetObjectPhase(false);
+        reader.ReadConnectionsSection(&context.document, true);
+        reader.SetObjectPhase(true);
+        if (reader.CycleRefused() && context.strict) {
+            context.status.SetCodeAndMessage(eFbxMalformedScene, "Cycle(s) detected in the scene graph");
+            return false;
+        }
+        return true;
+    }
+    static bool Takes(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        return FbxV6ReadTakes(context.reader, &context.document);
+    }
+    // Before the producer cameras: a camera node answers its camera only then (the
+    // default attributes come first).
+    static bool ProducerCameras(FbxDocumentPassContext& base) {
+        Context& context = Of(base);
+        const FbxIOSettings* settings = context.settings;
+        context.reader.TakeProducerCameraNodes(*context.scene, BoolOption(settings, kOptionKeepProducer, false));
+        return true;
+    }
+    static bool MaterialLayerIndices(FbxDocumentPassContext& context) {
+        context.scene->ResolveMaterialIndexReferences();
+        return true;
+    }
+    static bool LegacyAnimation(FbxDocumentPassContext& context) {
+        FbxV6ConvertLegacyAnimation(*context.scene);
+        return true;
+    }
+    static bool NodeAttributeSources(FbxDocumentPassContext& context) {
+        FbxV6FixNodeAttributeSources(*context.scene);
+        return true;
+    }
+    static bool LegacyDeformers(FbxDocumentPassContext& context) {
+        ConvertLegacyDeformers(*context.scene);
+        return true;
+    }
+    static bool LayeredTextureAlphas(FbxDocumentPassContext& context) {
+        FixLayeredTextureAlphas(*context.scene);
+        return true;
+    }
+    // Whatever happened since the document was known.
+    static bool MediaFolderUrl(FbxDocumentPassContext& context) {
+        if (!context.file) return true;
+        const FbxIOSettings* settings = context.settings;
+        const FbxCharString extractFolder =
+            settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+        const FbxCharString folder =
+            context.file->MediaFolder(false, extractFolder.IsEmpty() ? nullptr : extractFolder.Text());
+        if (!folder.IsEmpty()) {
+            FbxDocument& document = context.document;
+            if (!document.GetInfo()) document.SetInfo(FbxDocumentInfo::Create(&context.manager, ""));
+            document.GetInfo()->DocumentEmbeddedUrl().SetValueTyped(&folder, FbxValueType::String, false);
+        }
+        return true;
+    }
+    static bool PostImportEvent(FbxDocumentPassContext& context) {
+        FbxEventPostImport postImport(&context.document);  // no listener list takes it yet
+        (void)postImport;
+        return true;
+    }
+
+    static constexpr uint32_t kScene = ePassSceneOnly;
+    static constexpr FbxDocumentPass kPasses[] = {
+        {"DocumentName", ePassAlways, nullptr, DocumentName},
+        {"References", ePassAlways, nullptr, References},
+        {"Definitions", ePassAlways, nullptr, Definitions},
+        {"Objects", ePassAlways, nullptr, Objects},
+        {nullptr, ePassAlways, kOptionTexture, TextureFileNames},
+        {nullptr, kScene, kOptionGlobalSettings, Version5Block},
+        {"Connections", ePassAlways, nullptr, Connections},
+        {"Takes", ePassWithTakes, kOptionAnimation, Takes},
+        {"Validate", kScene | ePassStrictOnly, nullptr, FbxPassValidate},
+        {"DefaultAttributes", kScene, nullptr, FbxPassDefaultAttributes},
+        {"ProducerCameras", kScene, nullptr, ProducerCameras},
+        {"MaterialLayerIndices", kScene, nullptr, MaterialLayerIndices},
+        {"TextureLayerIndices", kScene, nullptr, FbxPassTextureLayerIndices},
+        {"SkeletonInheritTypes", kScene, nullptr, FbxPassSkeletonInheritTypes},
+        {"LegacyAnimation", kScene, nullptr, LegacyAnimation},
+        {"TrimNurbsSurfaces", kScene, nullptr, FbxPassTrimNurbsSurfaces},
+        {"NodeAttributeSources", kScene, nullptr, NodeAttributeSources},
+        {"LegacyDeformers", kScene, nullptr, LegacyDeformers},
+        {"TextureLayers", kScene, nullptr, FbxPassTextureLayers},
+        {"LayeredTextureAlphas", kScene, nullptr, LayeredTextureAlphas},
+        {"NameCodec", kScene, nullptr, FbxPassNameCodec},
+        {"LightAngles", kScene, nullptr, FbxPassLightAngles},
+        {"Characters", kScene, nullptr, FbxPassCharacters},
+        {"ConstraintLinks", kScene, nullptr, FbxPassConstraintLinks},
+        {"ProducerCameraPositions", kScene, nullptr, FbxPassProducerCameraPositions},
+        {nullptr, ePassEvenAfterFailure, nullptr, MediaFolderUrl},
+        {"StripDocumentNamePrefix", ePassAlways, nullptr, FbxPassStripDocumentNamePrefix},
+        {nullptr, ePassAlways, nullptr, PostImportEvent},
+        {nullptr, ePassAlways, nullptr, FbxPassDecodeBudget},
+        {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
+    };
+};
+
 bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicitFile) {
-    mStepTrace.Resize(0);
+    mPassTrace.Resize(0);
     FbxResetLastLegacyCamera();
     if (!document) {
         Status().SetCodeAndMessage(eFbxUnknownError, "Invalid document handle");
@@ -119,134 +278,22 @@ bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     const FbxReaderFieldFile::LendScope lent = LendFieldFile(explicitFile);
     FbxFieldFile* file = GetFieldFile();
     const FbxFieldFileScope scope(file, GetManager().GetRefPathRegistry());
-    const FbxIOSettings* settings = GetIOSettings();
 
-    bool ok = PrepareDocumentFile(file, explicitFile != nullptr, CorruptFileWording::eQuotedNameAfterColon);
+    const bool ok = PrepareDocumentFile(file, explicitFile != nullptr, CorruptFileWording::eQuotedNameAfterColon);
     if (scene) {
         scene->Clear();
         ClearNodeTable();
         mValidator = FbxMakeOwned<FbxSceneValidator>(scene, &Status(), nullptr);
     }
-    if (ok) ok = ReadSections(document, scene, *file);
-
-    // The tail, whatever happened since the document was known.
-    if (file) {
-        const FbxCharString extractFolder =
-            settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
-        const FbxCharString folder =
-            file->MediaFolder(false, extractFolder.IsEmpty() ? nullptr : extractFolder.Text());
-        if (!folder.IsEmpty()) {
-            if (!document->GetInfo()) document->SetInfo(FbxDocumentInfo::Create(&GetManager(), ""));
-            document->GetInfo()->DocumentEmbeddedUrl().SetValueTyped(&folder, FbxValueType::String, false);
-        }
-    }
-    if (ok) {
-        mStepTrace.Append("StripDocumentNamePrefix");
-        FbxStripDocumentNamePrefix(document);
-        FbxEventPostImport postImport(document);  // no listener list takes it yet
-        (void)postImport;
-    }
-    // Arrays past the file's decode budget were left out, whatever the read did then.
-    if (ok && file && !file->CheckDecodeBudget()) ok = false;
-    // A section reader that met damaged data and went on fails a strict read.
-    if (ok && mStrict && Status().Code() == eFbxInvalidFile) ok = false;
-    return ok;
-}
-
-bool FbxFileReaderV6::ReadSections(FbxDocument* document, FbxScene* scene, FbxFieldFile& file) {
-    mStepTrace.Append("DocumentName");
-    FbxCharString name;
-    ReadDocumentName(document, name);
-    document->SetName(name.Text());
-    document->SetCurrentName(name.Text());
-
-    mStepTrace.Append("References");
-    FbxReferenceTable references;
-    ReadReferences(document, references);
-    ResolveReferences(document, references);
-    if (!references.AllResolved())
-        Status().SetCodeAndMessage(eFbxUnknownError, "Unresolved external references");
-
-    mStepTrace.Append("Definitions");
-    FbxObjectTypeList types;
-    ReadDefinitions(document, types);
-    file.RewindReadBlock();
-    if (mProgress) mProgress->SetTotal(mProgress->GetTotal() * 1.15f);
-    mStepTrace.Append("Objects");
-    SetObjectPhase(false);
-    bool ok = ReadObjectsSection(document, types, &references);
-    SetObjectPhase(true);
-    // Links to the file's scene object reach the scene's own root.
-    if (scene && scene->GetRootNode()) {
-        ForgetObjectName("Model::Scene");
-        RecordObjectName("Model::Scene", scene->GetRootNode());
-    }
-    if (!ok) return false;
-    if (BoolOption(GetIOSettings(), kOptionTexture, true)) FbxV6FixTextureFileNames(file, *document);
-    if (scene && BoolOption(GetIOSettings(), kOptionGlobalSettings, true))
-        FbxReadLegacyVersion5Block(file, *scene);
-
-    mStepTrace.Append("Connections");
-    SetObjectPhase(false);
-    ReadConnectionsSection(document, true);
-    SetObjectPhase(true);
-    if (CycleRefused() && mStrict) {
-        Status().SetCodeAndMessage(eFbxMalformedScene, "Cycle(s) detected in the scene graph");
-        return false;
-    }
-    if (BoolOption(GetIOSettings(), kOptionAnimation, true) && GetTakeInfoArray()->Count() > 0) {
-        mStepTrace.Append("Takes");
-        if (!FbxV6ReadTakes(*this, document)) return false;
-    }
-    if (scene && mStrict) {
-        mStepTrace.Append("Validate");
-        if (!mValidator->Validate(FbxSceneValidator::eCycles, false)) return false;
-        mValidator->Validate(FbxSceneValidator::eReaderObjectChecks, true);
-        mValidator->CheckMaterialIndices();
-    }
-    if (scene) FixScene(*scene);
-    return true;
+    DocumentPasses::Context context({FbxDocumentFormat::eFbx6, *document, scene, file, Status(), GetManager(),
+                                     GetIOSettings(), mStrict, false, GetTakeInfoArray(), mValidator.get(),
+                                     mPassTrace},
+                                    *this);
+    return FbxRunDocumentPasses(DocumentPasses::kPasses, context, ok);
 }
 
 void FbxFileReaderV6::ResolveReferences(FbxDocument* document, FbxReferenceTable& table) {
     FbxResolveReferencesInManager(GetManager(), document, table);
-}
-
-void FbxFileReaderV6::FixScene(FbxScene& scene) {
-    const auto step = [this](const char* name) { mStepTrace.Append(name); };
-    // Before the producer cameras: a camera node answers its camera only then.
-    step("DefaultAttributes");
-    FbxDefaultAttributeIndices(scene);
-    step("ProducerCameras");
-    TakeProducerCameraNodes(scene, BoolOption(GetIOSettings(), kOptionKeepProducer, false));
-    step("MaterialLayerIndices");
-    scene.ResolveMaterialIndexReferences();
-    step("TextureLayerIndices");
-    scene.ResolveTextureLayerReferences();
-    step("SkeletonInheritTypes");
-    scene.FixSkeletonInheritTypes(scene.GetRootNode());
-    step("LegacyAnimation");
-    FbxV6ConvertLegacyAnimation(scene);
-    step("TrimNurbsSurfaces");
-    FixTrimNurbsSurfaces(scene);
-    step("NodeAttributeSources");
-    FbxV6FixNodeAttributeSources(scene);
-    step("LegacyDeformers");
-    ConvertLegacyDeformers(scene);
-    step("TextureLayers");
-    FbxTextureLayerConverter(&GetManager()).ConvertScene(&scene);
-    step("LayeredTextureAlphas");
-    FixLayeredTextureAlphas(scene);
-    step("NameCodec");
-    FbxNameCodecV6().DecodeScene(&scene);
-    step("LightAngles");
-    FbxMoveLegacyLightAngles(scene);
-    step("Characters");
-    FbxUpgradeSceneCharacters(scene, FbxCharacterVersionOrigin::eUnstored);
-    step("ConstraintLinks");
-    FbxReverseConstrainedObjectLinks(scene);
-    step("ProducerCameraPositions");
-    FbxPlaceProducerCameraNodes(scene);
 }
 
 }  // namespace vuvuvu

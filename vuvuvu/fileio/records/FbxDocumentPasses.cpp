@@ -1,0 +1,126 @@
+#include "vuvuvu/fileio/records/FbxDocumentPasses.h"
+
+#include <optional>
+
+#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxNameCodecs.h"
+#include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/FbxTextureLayerConverter.h"
+#include "vuvuvu/fileio/FbxTrimNurbsRepair.h"
+#include "vuvuvu/fileio/records/FbxDocumentReadSupport.h"
+#include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/FbxTakeRecord.h"
+
+namespace vuvuvu {
+namespace {
+
+bool Applies(const FbxDocumentPass& pass, const FbxDocumentPassContext& context) {
+    const uint32_t when = pass.when;
+    if ((when & ePassSceneOnly) && !context.scene) return false;
+    if ((when & ePassStrictOnly) && !context.strict) return false;
+    if ((when & ePassEarlyLayout) && !context.earlyLayout) return false;
+    if ((when & ePassLaterLayout) && context.earlyLayout) return false;
+    if ((when & ePassWithTakes) && !(context.takes && context.takes->Count() > 0)) return false;
+    // Unsigned, as the file stores it: a damaged negative version is not old.
+    const uint32_t version = context.file ? static_cast<uint32_t>(context.file->FileVersion()) : 0u;
+    if ((when & ePassUpTo7200) && version > 7200u) return false;
+    if ((when & ePassUpTo7400) && version > 7400u) return false;
+    if (pass.option && context.settings && !context.settings->GetBoolOption(pass.option, true)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool FbxRunDocumentPasses(std::span<const FbxDocumentPass> passes, FbxDocumentPassContext& context, bool ok) {
+    for (const FbxDocumentPass& pass : passes) {
+        if (!ok && !(pass.when & ePassEvenAfterFailure)) continue;
+        if (!Applies(pass, context)) continue;
+        if (pass.name) context.trace.Append(pass.name);
+        if (!pass.run(context)) ok = false;
+    }
+    return ok;
+}
+
+bool FbxPassValidate(FbxDocumentPassContext& context) {
+    std::optional<FbxSceneValidator> own;
+    FbxSceneValidator* validator = context.validator;
+    if (!validator) validator = &own.emplace(context.scene, &context.status, nullptr);
+    if (!validator->Validate(FbxSceneValidator::eCycles, false)) return false;
+    validator->Validate(FbxSceneValidator::eReaderObjectChecks, true);
+    validator->CheckMaterialIndices();
+    return true;
+}
+
+bool FbxPassDefaultAttributes(FbxDocumentPassContext& context) {
+    FbxDefaultAttributeIndices(*context.scene);
+    return true;
+}
+
+bool FbxPassSkeletonInheritTypes(FbxDocumentPassContext& context) {
+    context.scene->FixSkeletonInheritTypes(context.scene->GetRootNode());
+    return true;
+}
+
+bool FbxPassTrimNurbsSurfaces(FbxDocumentPassContext& context) {
+    FixTrimNurbsSurfaces(*context.scene);
+    return true;
+}
+
+bool FbxPassTextureLayerIndices(FbxDocumentPassContext& context) {
+    context.scene->ResolveTextureLayerReferences();
+    return true;
+}
+
+bool FbxPassTextureLayers(FbxDocumentPassContext& context) {
+    FbxTextureLayerConverter(&context.manager).ConvertScene(context.scene);
+    return true;
+}
+
+bool FbxPassNameCodec(FbxDocumentPassContext& context) {
+    if (context.format == FbxDocumentFormat::eFbx5) {
+        FbxNameCodecV5().DecodeScene(context.scene);
+    } else {
+        FbxNameCodecV6().DecodeScene(context.scene);
+    }
+    return true;
+}
+
+bool FbxPassLightAngles(FbxDocumentPassContext& context) {
+    FbxMoveLegacyLightAngles(*context.scene);
+    return true;
+}
+
+bool FbxPassCharacters(FbxDocumentPassContext& context) {
+    FbxUpgradeSceneCharacters(*context.scene, context.format == FbxDocumentFormat::eFbx7
+                                                  ? FbxCharacterVersionOrigin::eAsRead
+                                                  : FbxCharacterVersionOrigin::eUnstored);
+    return true;
+}
+
+bool FbxPassConstraintLinks(FbxDocumentPassContext& context) {
+    FbxReverseConstrainedObjectLinks(*context.scene);
+    return true;
+}
+
+bool FbxPassProducerCameraPositions(FbxDocumentPassContext& context) {
+    FbxPlaceProducerCameraNodes(*context.scene);
+    return true;
+}
+
+bool FbxPassStripDocumentNamePrefix(FbxDocumentPassContext& context) {
+    FbxStripDocumentNamePrefix(&context.document);
+    return true;
+}
+
+bool FbxPassDecodeBudget(FbxDocumentPassContext& context) {
+    return !context.file || context.file->CheckDecodeBudget();
+}
+
+bool FbxPassStrictCorruption(FbxDocumentPassContext& context) {
+    return !(context.strict && context.status.Code() == eFbxInvalidFile);
+}
+
+}  // namespace vuvuvu
