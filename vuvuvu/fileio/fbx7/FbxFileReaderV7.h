@@ -68,7 +68,6 @@ class FbxThumbnail;
 class FbxTrimNurbsSurface;
 class FbxVideo;
 struct FbxFileReaderV7Private;
-struct FbxLayerKindRow;
 struct FbxObjectKindRow;
 struct FbxObjectRecord;
 
@@ -332,7 +331,8 @@ public:
     // On an open "Link" record; true.
     bool ReadLinkCluster(FbxCluster& cluster);
 
-    // ---- geometry layers (FbxFileReaderV7Layers.cpp)
+    // ---- geometry layers (FbxFileReaderV7Layers.cpp, its section readers in
+    // FbxFileReaderV7Layers.h)
     // Every layer element of the geometry's block, kind by kind, then the "Layer"
     // records that place them; true.
     bool ReadGeometryLayers(FbxGeometryBase& geometry);
@@ -415,14 +415,6 @@ private:
     // The document read's table of passes and the passes of its own
     // (FbxFileReaderV7Document.cpp).
     struct DocumentPasses;
-    // On an open element record; the element, emptied when its block cannot be read.
-    FbxLayerChannel* ReadLayerElement(FbxGeometryBase& geometry, const FbxLayerKindRow& row);
-    void ReadLayerElements(FbxGeometryBase& geometry, const FbxLayerKindRow& row, const char* block,
-                           FbxDynArray<FbxLayerChannel*>& list);
-    void ReadLayerElementUserData(FbxGeometryBase& geometry, FbxDynArray<FbxLayerChannel*>& list);
-    // In an entered "LayerElementUserData" block.
-    void ReadUserDataElement(FbxGeometryBase& geometry, FbxDynArray<FbxLayerChannel*>& list);
-    void ReadLayerElementW(FbxLayerChannel& element, const char* record, const char* text, int32_t itemCount);
     template <typename OpenInput>
     bool OpenWith(OpenInput openInput);
     FbxOwned<FbxFieldFile> MakeFieldFile(FbxRecordWidth width);

@@ -3,6 +3,8 @@
 // elements' own arrays, each sized once. An element whose values do not fit its
 // geometry is emptied, never left to be read past its end.
 
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Layers.h"
+
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
@@ -142,14 +144,14 @@ int32_t ReadLayerValues(FbxFileReaderV7& reader, FbxFieldFile& file, FbxLayerCha
 
 }  // namespace
 
-void FbxFileReaderV7::ReadLayerElementW(FbxLayerChannel& element, const char* record, const char* text,
-                                        int32_t itemCount) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
+void FbxV7ReadLayerElementW(const FbxV7SectionContext& context, FbxLayerChannel& element, const char* record,
+                            const char* text, int32_t itemCount) {
+    FbxFieldFile& file = context.file;
     if (!file.OpenReadField(record)) return;
     FbxDynArray<double> w;
-    const int32_t m = ReadDoubleArrayInto(w);
+    const int32_t m = context.reader.ReadDoubleArrayInto(w);
     file.CloseReadField();
-    if (m != itemCount) mPrivate->status->SetCodeAndMessage(eFbxInvalidParameter, "%s", text);
+    if (m != itemCount) context.status.SetCodeAndMessage(eFbxInvalidParameter, "%s", text);
     const int32_t n = m < itemCount ? m : itemCount;
     FbxLayerChannelArray& direct = element.GetDirectArray();
     if (n <= 0 || !direct.AcquireWrite()) return;
@@ -160,31 +162,32 @@ void FbxFileReaderV7::ReadLayerElementW(FbxLayerChannel& element, const char* re
     direct.ReleaseWrite();
 }
 
-FbxLayerChannel* FbxFileReaderV7::ReadLayerElement(FbxGeometryBase& geometry, const FbxLayerKindRow& row) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
+FbxLayerChannel* FbxV7ReadLayerElement(const FbxV7SectionContext& context, FbxGeometryBase& geometry,
+                                       const FbxLayerKindRow& row) {
+    FbxFieldFile& file = context.file;
     FbxLayerChannel* element = row.create(&geometry);
     if (!element || !file.EnterReadBlock()) return element;
     const int32_t version = ReadStoredIntField(file, "Version", 0);
     if (row.nameAlways || version > 100)
         element->SetName(RemoveNameSpacePrefix(file.ReadStringField("Name", "")));
-    element->SetMappingMode(MappingModeFromName(file.ReadStringField("MappingInformationType", "")));
+    element->SetMappingMode(FbxFileReaderV7::MappingModeFromName(file.ReadStringField("MappingInformationType", "")));
     const FbxLayerReferenceMode reference =
-        ReferenceModeFromName(file.ReadStringField("ReferenceInformationType", ""));
+        FbxFileReaderV7::ReferenceModeFromName(file.ReadStringField("ReferenceInformationType", ""));
     if (row.referenceParsed) element->SetReferenceMode(reference);
 
     const FbxLayerValues values = row.values;
     if (values == FbxLayerValues::ePolygonGroups) {
-        ReadLayerElementIndexArray(row.data, element->GetIndexArray(), &geometry, element, row.kind);
+        context.reader.ReadLayerElementIndexArray(row.data, element->GetIndexArray(), &geometry, element, row.kind);
         file.LeaveReadBlock();
         return element;
     }
     const bool present = file.OpenReadField(row.data);
-    int32_t n = present ? ReadLayerValues(*this, file, *element, row, version) : 0;
+    int32_t n = present ? ReadLayerValues(context.reader, file, *element, row, version) : 0;
     if (present) file.CloseReadField();
 
     if (values == FbxLayerValues::eMaterials) {
         if (n <= 0) {
-            mPrivate->status->SetCodeAndMessage(eFbxInvalidParameter, "%s", kMaterialsMissing);
+            context.status.SetCodeAndMessage(eFbxInvalidParameter, "%s", kMaterialsMissing);
             element->SetMappingMode(FbxLayerMappingMode::eAllSame);
             element->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect);
             const int32_t none = -1;
@@ -194,43 +197,43 @@ FbxLayerChannel* FbxFileReaderV7::ReadLayerElement(FbxGeometryBase& geometry, co
         file.LeaveReadBlock();
         return element;
     }
-    if (mPrivate->strict && row.countText && (present || row.checkAbsent)) {
+    if (context.strict && row.countText && (present || row.checkAbsent)) {
         // An indexed element holds as many values as it likes: its index array is checked instead.
         const int32_t expected =
             IsIndexed(element->GetReferenceMode())
                 ? element->GetDirectArray().GetCount()
                 : FbxSceneValidator::ExpectedElementCount(&geometry, element->GetMappingMode());
         if (expected != -1 && n != expected) {
-            mPrivate->status->SetCodeAndMessage(eFbxInvalidParameter, "%s", row.countText);
+            context.status.SetCodeAndMessage(eFbxInvalidParameter, "%s", row.countText);
             element->Clear();
             if (values == FbxLayerValues::eVectors) n = 0;
         }
     }
-    if (row.wRecord && present && version > 101) ReadLayerElementW(*element, row.wRecord, row.wText, n);
+    if (row.wRecord && present && version > 101) FbxV7ReadLayerElementW(context, *element, row.wRecord, row.wText, n);
     // "Index" reads its index record as "IndexToDirect" does: either way the values
     // are reached through it.
     if (row.indexRecord && IsIndexed(element->GetReferenceMode()))
-        ReadLayerElementIndexArray(row.indexRecord, element->GetIndexArray(), &geometry, element, row.kind);
+        context.reader.ReadLayerElementIndexArray(row.indexRecord, element->GetIndexArray(), &geometry, element, row.kind);
     file.LeaveReadBlock();
     return element;
 }
 
-void FbxFileReaderV7::ReadLayerElements(FbxGeometryBase& geometry, const FbxLayerKindRow& row,
-                                        const char* block, FbxDynArray<FbxLayerChannel*>& list) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
+void FbxV7ReadLayerElements(const FbxV7SectionContext& context, FbxGeometryBase& geometry,
+                            const FbxLayerKindRow& row, const char* block, FbxDynArray<FbxLayerChannel*>& list) {
+    FbxFieldFile& file = context.file;
     const int32_t count = file.CountFields(block);
     for (int32_t r = 0; r < count; ++r) {
         if (!file.OpenReadFieldAt(block, r)) continue;
         ReadStoredInt32(file);
-        FbxLayerChannel* element = ReadLayerElement(geometry, row);
+        FbxLayerChannel* element = FbxV7ReadLayerElement(context, geometry, row);
         file.CloseReadField();
         if (element) list.Append(element);
     }
 }
 
-void FbxFileReaderV7::ReadLayerElementUserData(FbxGeometryBase& geometry,
-                                               FbxDynArray<FbxLayerChannel*>& list) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
+void FbxV7ReadLayerElementUserData(const FbxV7SectionContext& context, FbxGeometryBase& geometry,
+                                   FbxDynArray<FbxLayerChannel*>& list) {
+    FbxFieldFile& file = context.file;
     const int32_t count = file.CountFields("LayerElementUserData");
     for (int32_t r = 0; r < count; ++r) {
         if (!file.OpenReadFieldAt("LayerElementUserData", r)) continue;
@@ -240,21 +243,22 @@ void FbxFileReaderV7::ReadLayerElementUserData(FbxGeometryBase& geometry,
             list.Append(nullptr);
             continue;
         }
-        ReadUserDataElement(geometry, list);
+        FbxV7ReadUserDataElement(context, geometry, list);
         file.LeaveReadBlock();
         file.CloseReadField();
     }
 }
 
-void FbxFileReaderV7::ReadUserDataElement(FbxGeometryBase& geometry, FbxDynArray<FbxLayerChannel*>& list) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
+void FbxV7ReadUserDataElement(const FbxV7SectionContext& context, FbxGeometryBase& geometry,
+                              FbxDynArray<FbxLayerChannel*>& list) {
+    FbxFieldFile& file = context.file;
     const int32_t columnRecords = file.CountFields("UserDataArray");
     FbxLayerChannelUserData* element = CreateUserDataElement(file, geometry);
     if (!element) return;
     const int32_t version = ReadStoredIntField(file, "Version", 0);
     if (version > 100) element->SetName(RemoveNameSpacePrefix(file.ReadStringField("Name", "")));
-    element->SetMappingMode(MappingModeFromName(file.ReadStringField("MappingInformationType", "")));
-    element->SetReferenceMode(ReferenceModeFromName(file.ReadStringField("ReferenceInformationType", "")));
+    element->SetMappingMode(FbxFileReaderV7::MappingModeFromName(file.ReadStringField("MappingInformationType", "")));
+    element->SetReferenceMode(FbxFileReaderV7::ReferenceModeFromName(file.ReadStringField("ReferenceInformationType", "")));
 
     const FbxLayerMappingMode mapping = element->GetMappingMode();
     for (int32_t c = 0; c < columnRecords; ++c) {
@@ -268,29 +272,29 @@ void FbxFileReaderV7::ReadUserDataElement(FbxGeometryBase& geometry, FbxDynArray
         if (column && file.OpenReadField("UserData")) {
             switch (column->GetValueType()) {
                 case FbxValueType::Bool:
-                    d = ReadBoolArray(*column);
+                    d = context.reader.ReadBoolArray(*column);
                     break;
                 case FbxValueType::Integer:
-                    d = ReadIntArray(*column);
+                    d = context.reader.ReadIntArray(*column);
                     break;
                 case FbxValueType::Float:
-                    d = ReadFloatArray(*column);
+                    d = context.reader.ReadFloatArray(*column);
                     break;
                 case FbxValueType::Number:
-                    d = ReadDoubleArray(*column);
+                    d = context.reader.ReadDoubleArray(*column);
                     break;
                 default:
                     break;
             }
             file.CloseReadField();
         }
-        if (mPrivate->strict && c < element->GetColumnCount()) {
+        if (context.strict && c < element->GetColumnCount()) {
             int32_t expected = column ? column->GetCount() : 0;
             if (element->GetReferenceMode() != FbxLayerReferenceMode::eIndexToDirect &&
                 mapping != FbxLayerMappingMode::eNone && mapping != FbxLayerMappingMode::eAllSame)
                 expected = FbxSceneValidator::ExpectedElementCount(&geometry, mapping);
             if (expected != -1 && d != expected) {
-                mPrivate->status->SetCodeAndMessage(eFbxInvalidParameter, "%s", kUserDataCount);
+                context.status.SetCodeAndMessage(eFbxInvalidParameter, "%s", kUserDataCount);
                 d = 0;
             }
         }
@@ -302,27 +306,27 @@ void FbxFileReaderV7::ReadUserDataElement(FbxGeometryBase& geometry, FbxDynArray
         file.CloseReadField();
     }
     if (IsIndexed(element->GetReferenceMode()))
-        ReadLayerElementIndexArray("UserDataIndex", element->GetIndexArray(), &geometry, element,
+        context.reader.ReadLayerElementIndexArray("UserDataIndex", element->GetIndexArray(), &geometry, element,
                                    FbxLayerKind::eUserData);
     list.Append(element);
 }
 
 bool FbxFileReaderV7::ReadGeometryLayers(FbxGeometryBase& geometry) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
+    const FbxV7SectionContext context{*this, *mPrivate->fieldFile, *mPrivate->status, mPrivate->strict};
     FbxLayerElementLists lists;
     for (const FbxLayerKindRow& row : FbxLayerKindRows()) {
         if (!(row.readBy & eLayerFbx7)) continue;
         if (row.switchable && !IsReadOptionOn(OptionOfKind(row.kind))) continue;
-        ReadLayerElements(geometry, row, row.block, lists.plain[row.kind]);
+        FbxV7ReadLayerElements(context, geometry, row, row.block, lists.plain[row.kind]);
         // User data is read in its place among the kinds, after smoothing.
         if (row.kind == FbxLayerKind::eSmoothing && IsReadOptionOn(eUserData))
-            ReadLayerElementUserData(geometry, lists.plain[FbxLayerKind::eUserData]);
+            FbxV7ReadLayerElementUserData(context, geometry, lists.plain[FbxLayerKind::eUserData]);
     }
     for (int32_t k = FbxLayerKind::eDiffuseTexture; k <= FbxLayerKind::eLastTexture; ++k)
-        ReadLayerElements(geometry, FbxLayerUVRow(), FbxLayerKind::UVSetName(k),
-                          lists.uvSets[k - FbxLayerKind::eDiffuseTexture]);
+        FbxV7ReadLayerElements(context, geometry, FbxLayerUVRow(), FbxLayerKind::UVSetName(k),
+                               lists.uvSets[k - FbxLayerKind::eDiffuseTexture]);
 
-    ReadLayerPlacements(file, geometry, [&](FbxGeometryLayer& layer, const char* type, int32_t t) {
+    ReadLayerPlacements(context.file, geometry, [&](FbxGeometryLayer& layer, const char* type, int32_t t) {
         FbxPlaceLayerElement(geometry, layer, type, t, lists, eLayerFbx7);
     });
     return true;
