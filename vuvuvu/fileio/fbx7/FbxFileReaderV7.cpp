@@ -355,6 +355,11 @@ FbxObjectTemplateMap& FbxFileReaderV7::GetTemplateMap() const {
     return mPrivate->templates;
 }
 
+FbxV7SectionContext FbxFileReaderV7::SectionContext() {
+    FbxFileReaderV7Private& state = *mPrivate;
+    return {*this, *state.fieldFile, *state.status, state.strict};
+}
+
 FbxFieldFile* FbxFileReaderV7::GetFieldFile() const {
     return mPrivate->fieldFile.get();
 }

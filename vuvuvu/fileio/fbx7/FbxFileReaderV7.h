@@ -13,6 +13,7 @@
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
+#include "vuvuvu/fileio/fbx7/FbxV7SectionContext.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 
 namespace vuvuvu {
@@ -221,7 +222,8 @@ public:
     void PassFixLegacyLayeredTextures(FbxScene& scene);
     void PassVertexCacheChannelTypes(FbxScene& scene);
 
-    // ---- documents, references and connections (FbxFileReaderV7Connections.cpp)
+    // ---- documents, references and connections (FbxFileReaderV7Connections.cpp, its
+    // section readers in FbxFileReaderV7Connections.h)
     // False for a "Documents" section without a positive "Count" (code 7), or a
     // document that cannot be made or read.
     bool ReadDocuments(FbxDocument* document);
@@ -318,6 +320,8 @@ public:
     bool IsStopped() const;
     // While set, reading objects does not advance the progress meter.
     void SetProgressSuppressed(bool suppressed);
+    // What the section readers outside the class work on, for the file open now.
+    FbxV7SectionContext SectionContext();
 
     // ---- deformers (the current record's block is entered)
     bool ReadSkin(FbxSkin& skin);
@@ -504,10 +508,6 @@ private:
     void ReadTemplate(const char* className);
     void ReadPropertyRecord(FbxObject& object);
     void TakeProducerCameras(FbxScene& scene);
-    FbxDocument* CreateDocumentObject(const FbxCharString& className, const FbxCharString& name,
-                                      FbxDocument* parent);
-    void Connect(FbxObject* sourceObject, bool sourceIsProperty, const FbxPropertyRef& sourceProperty,
-                 const FbxPropertyRef& target, bool targetIsProperty);
 
     FbxOwned<FbxFileReaderV7Private> mPrivate;
 };

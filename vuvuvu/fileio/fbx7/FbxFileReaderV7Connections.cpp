@@ -2,6 +2,8 @@
 // its sub-documents), "References" (objects of other documents that records stand
 // for) and "Connections" (object and property links, made after every object).
 
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Connections.h"
+
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
@@ -71,7 +73,8 @@ bool FbxFileReaderV7::ReadDocuments(FbxDocument* document) {
         const FbxCharString className(file.ReadStringValue());
         if (file.EnterReadBlock()) {
             const int64_t rootId = file.ReadInt64Field("RootNode", -1);
-            FbxDocument* target = index == 0 ? document : CreateDocumentObject(className, name, document);
+            FbxDocument* target =
+                index == 0 ? document : FbxV7CreateDocumentObject(SectionContext(), className, name, document);
             if (!target) {
                 result = false;
             } else {
@@ -94,16 +97,13 @@ bool FbxFileReaderV7::ReadDocuments(FbxDocument* document) {
     return result;
 }
 
-// A sub-document of a registered document class, member of the document being read;
-// null for any other class.
-FbxDocument* FbxFileReaderV7::CreateDocumentObject(const FbxCharString& className, const FbxCharString& name,
-                                                   FbxDocument* parent) {
-    FbxFileReaderV7Private& state = *mPrivate;
-    const FbxClassHandle objectClass =
-        ResolveReadClass<FbxObject>(className, FbxCharString(), *state.manager);
+FbxDocument* FbxV7CreateDocumentObject(const FbxV7SectionContext& context, const FbxCharString& className,
+                                       const FbxCharString& name, FbxDocument* parent) {
+    FbxObjectManager& manager = context.reader.GetManager();
+    const FbxClassHandle objectClass = ResolveReadClass<FbxObject>(className, FbxCharString(), manager);
     if (!objectClass.Inherits(FbxDocument::ClassId)) return nullptr;
-    FbxObject* made =
-        CreateOrReuseReadObjectByClass(*state.manager, name.Text(), nullptr, objectClass, state.templates);
+    FbxObject* made = CreateOrReuseReadObjectByClass(manager, name.Text(), nullptr, objectClass,
+                                                     context.reader.GetTemplateMap());
     auto* sub = dynamic_cast<FbxDocument*>(made);
     if (!sub) return nullptr;
     parent->AttachMember(sub);
@@ -234,6 +234,7 @@ bool FbxFileReaderV7::ReadConnections(FbxDocument* document) {
         file.CloseReadField();
         return true;
     }
+    const FbxV7SectionContext context = SectionContext();
     auto objectOf = [this, &state](int64_t id) -> FbxObject* {
         if (id == 0 && state.scene) return state.scene->GetRootNode();
         return FindObjectById(id);
@@ -273,9 +274,10 @@ bool FbxFileReaderV7::ReadConnections(FbxDocument* document) {
             destination.isProperty = true;
             destination.property = propertyOf(destination.object, file.ReadStringValue());
         }
-        if (source.Exists() && destination.Exists())
-            Connect(source.object, source.isProperty, source.property, destination.Target(),
-                    destination.isProperty);
+        if (source.Exists() && destination.Exists() &&
+            FbxV7Connect(context, source.object, source.isProperty, source.property, destination.Target(),
+                         destination.isProperty))
+            state.cycleRefused = true;
         file.CloseReadField();
     }
     file.LeaveReadBlock();
@@ -283,27 +285,23 @@ bool FbxFileReaderV7::ReadConnections(FbxDocument* document) {
     return true;
 }
 
-void FbxFileReaderV7::Connect(FbxObject* sourceObject, bool sourceIsProperty,
-                              const FbxPropertyRef& sourceProperty, const FbxPropertyRef& target,
-                              bool targetIsProperty) {
+bool FbxV7Connect(const FbxV7SectionContext& context, FbxObject* sourceObject, bool sourceIsProperty,
+                  const FbxPropertyRef& sourceProperty, const FbxPropertyRef& target, bool targetIsProperty) {
     if (sourceIsProperty) {
         if (!target.HasSourceProperty(sourceProperty)) target.ConnectSourceProperty(sourceProperty);
-        return;
+        return false;
     }
     if (targetIsProperty) {
         if (!target.HasSourceObject(sourceObject)) target.ConnectSourceObject(sourceObject, 0);
-        return;
+        return false;
     }
     FbxObject* destination = target.GetOwner();
-    if (target.HasSourceObject(sourceObject) && !TakesRepeatedLink(*sourceObject, *destination)) return;
-    if (target.ConnectSourceObject(sourceObject, 0)) return;
+    if (target.HasSourceObject(sourceObject) && !TakesRepeatedLink(*sourceObject, *destination)) return false;
+    if (target.ConnectSourceObject(sourceObject, 0)) return false;
     // The scene graph refuses a node under itself or one of its descendants.
-    if (sourceObject->IsA(FbxNode::ClassId) && destination->IsA(FbxNode::ClassId)) {
-        FbxFileReaderV7Private& state = *mPrivate;
-        state.cycleRefused = true;
-        if (state.strict)
-            state.status->SetCodeAndMessage(eFbxMalformedScene, "Cycle(s) detected in the scene graph");
-    }
+    if (!sourceObject->IsA(FbxNode::ClassId) || !destination->IsA(FbxNode::ClassId)) return false;
+    if (context.strict) context.status.SetCodeAndMessage(eFbxMalformedScene, "Cycle(s) detected in the scene graph");
+    return true;
 }
 
 }  // namespace vuvuvu

@@ -312,7 +312,7 @@ void FbxV7ReadUserDataElement(const FbxV7SectionContext& context, FbxGeometryBas
 }
 
 bool FbxFileReaderV7::ReadGeometryLayers(FbxGeometryBase& geometry) {
-    const FbxV7SectionContext context{*this, *mPrivate->fieldFile, *mPrivate->status, mPrivate->strict};
+    const FbxV7SectionContext context = SectionContext();
     FbxLayerElementLists lists;
     for (const FbxLayerKindRow& row : FbxLayerKindRows()) {
         if (!(row.readBy & eLayerFbx7)) continue;
