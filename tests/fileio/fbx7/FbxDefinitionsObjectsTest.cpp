@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FbxReaderV7TestSupport.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
@@ -183,6 +184,30 @@ TEST_F(FbxDefinitionsObjectsTest, DocAndReferenceToLinksAreFollowed) {
         EXPECT_TRUE(nested->RootProperty().HasSourceObject(again));
         Renew();
     }
+}
+
+// The object lookups of the Objects section, driven over a context the test builds: id 0
+// stands for a scene's root, an internal reference for the object of its id, an
+// external one for what it was bound to.
+TEST_F(FbxDefinitionsObjectsTest, ObjectsAreFoundByIdAndByReference) {
+    ASSERT_TRUE(OpenSection("links7_7400.fbx"));
+    const FbxV7SectionContext context{*mReader, *mReader->GetFieldFile(), Status(), mReader->IsStrict()};
+    FbxDocument* plain = FbxDocument::Create(mManager, "plain");
+    FbxObject* object = FbxGenericNode::Create(mManager, "object");
+    FbxObject* bound = FbxGenericNode::Create(mManager, "bound");
+    mReader->RegisterObjectId(5, object);
+
+    EXPECT_EQ(FbxV7ObjectOfId(context, mScene, 0), mScene->GetRootNode());
+    EXPECT_EQ(FbxV7ObjectOfId(context, plain, 0), nullptr);
+    EXPECT_EQ(FbxV7ObjectOfId(context, plain, 5), object);
+
+    FbxReferenceTable references;
+    references.AddEntry(false, "Inside", "object", "", "", 5);
+    references.AddEntry(true, "Outside", "bound", "other", "other", -1).resolved = bound;
+    EXPECT_EQ(FbxV7ReferencedObject(context, plain, &references, "Inside"), object);
+    EXPECT_EQ(FbxV7ReferencedObject(context, plain, &references, "Outside"), bound);
+    EXPECT_EQ(FbxV7ReferencedObject(context, plain, &references, "Missing"), nullptr);
+    EXPECT_EQ(FbxV7ReferencedObject(context, plain, nullptr, "Inside"), nullptr);
 }
 
 // A corrupted record stops the section after it, with the file's name.

@@ -152,7 +152,8 @@ public:
     // The current record's "Version" and properties; true.
     bool ReadGlobalSettings(FbxGlobalSettings& settings);
 
-    // ---- Definitions and Objects
+    // ---- Definitions and Objects (FbxFileReaderV7Objects.cpp, its section readers in
+    // FbxFileReaderV7Objects.h)
     // The types in Definitions order ("Character" read as "Constraint") and a template
     // per known class; true.
     bool ReadDefinitions(FbxDocument* document, FbxObjectTypeList& types);
@@ -424,9 +425,6 @@ private:
     FbxOwned<FbxFieldFile> MakeFieldFile(FbxRecordWidth width);
     void CopyHeaderSummary(const FbxFileHeaderSummary& record);
     void RenewSceneInfoCopy();
-    FbxObject* ObjectOfId(FbxDocument* document, int64_t id) const;
-    FbxObject* ReferencedObject(FbxDocument* document, const FbxReferenceTable* references,
-                                const char* name) const;
     void ReadObjectRecord(FbxDocument* document, const FbxCharString& type,
                           const FbxReferenceTable* references);
     void DispatchObject(FbxDocument* document, const FbxCharString& type, const FbxCharString& subtype,
@@ -505,7 +503,6 @@ private:
     void ReadVersionedObject(const FbxObjectRecord& record, FbxObject* object);
     void ReadPropertiesObject(const FbxObjectRecord& record, FbxObject* object);
     FbxObject* CreateRecordObject(const FbxObjectRecord& record, FbxClassHandle wanted);
-    void ReadTemplate(const char* className);
     void ReadPropertyRecord(FbxObject& object);
     void TakeProducerCameras(FbxScene& scene);
 

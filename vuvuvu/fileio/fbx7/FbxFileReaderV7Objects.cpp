@@ -2,6 +2,8 @@
 // every object record created through the object factory, read by its kind's
 // reader, registered under its id and made a member of the document.
 
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
+
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -84,17 +86,18 @@ FbxCharString ObjectName(const FbxStoredText& stored) {
 // ---------------------------------------------------------------- Definitions
 
 bool FbxFileReaderV7::ReadDefinitions(FbxDocument*, FbxObjectTypeList& types) {
+    const FbxV7SectionContext context = SectionContext();
     FbxReadDefinitionsRecord(*mPrivate->fieldFile, types,
-                             [this](const char* className) { ReadTemplate(className); });
+                             [&context](const char* className) { FbxV7ReadTemplate(context, className); });
     return true;
 }
 
-void FbxFileReaderV7::ReadTemplate(const char* className) {
+void FbxV7ReadTemplate(const FbxV7SectionContext& context, const char* className) {
     FbxClassHandle templateClass;
-    FbxObject* templateObject = FbxMakeTemplateObject(*mPrivate->manager, className, templateClass);
+    FbxObject* templateObject = FbxMakeTemplateObject(context.reader.GetManager(), className, templateClass);
     if (!templateObject) return;
-    ReadProperties70(*templateObject);
-    mPrivate->templates.Add(templateClass, templateObject);
+    context.reader.ReadProperties70(*templateObject);
+    context.reader.GetTemplateMap().Add(templateClass, templateObject);
 }
 
 void FbxFileReaderV7::ReadDefinitionCounts() {
@@ -160,18 +163,18 @@ bool FbxFileReaderV7::ReadObjectsSection(FbxDocument* document, FbxObjectTypeLis
     return !state.stop;
 }
 
-FbxObject* FbxFileReaderV7::ObjectOfId(FbxDocument* document, int64_t id) const {
+FbxObject* FbxV7ObjectOfId(const FbxV7SectionContext& context, FbxDocument* document, int64_t id) {
     if (id == 0 && document && document->IsA(FbxScene::ClassId))
         return static_cast<FbxScene*>(document)->GetRootNode();
-    return FindObjectById(id);
+    return context.reader.FindObjectById(id);
 }
 
-FbxObject* FbxFileReaderV7::ReferencedObject(FbxDocument* document, const FbxReferenceTable* references,
-                                             const char* name) const {
+FbxObject* FbxV7ReferencedObject(const FbxV7SectionContext& context, FbxDocument* document,
+                                 const FbxReferenceTable* references, const char* name) {
     const FbxReferenceEntry* entry = references ? references->Find(name) : nullptr;
     if (!entry) return nullptr;
     if (entry->external) return entry->resolved;
-    return ObjectOfId(document, entry->objectId);
+    return FbxV7ObjectOfId(context, document, entry->objectId);
 }
 
 // The record's field is open; it is closed here.
@@ -187,11 +190,12 @@ void FbxFileReaderV7::ReadObjectRecord(FbxDocument* document, const FbxCharStrin
     FbxCharString link = KeptText(file.ReadStringView());
     FbxObject* referenced = nullptr;
     FbxDocument* target = document;
+    const FbxV7SectionContext context = SectionContext();
     if (link.EqualsText("ReferenceTo"))
-        referenced = ReferencedObject(document, references, file.ReadStringValue());
+        referenced = FbxV7ReferencedObject(context, document, references, file.ReadStringValue());
     if (!link.IsEmpty() && !link.EqualsText("Doc")) link = file.ReadStringValue();
     if (link.EqualsText("Doc")) {
-        FbxObject* nested = ObjectOfId(document, ReadStoredInteger(file));
+        FbxObject* nested = FbxV7ObjectOfId(context, document, ReadStoredInteger(file));
         if (nested && nested->IsA(FbxDocument::ClassId)) target = static_cast<FbxDocument*>(nested);
     }
     if (file.EnterReadBlock()) {
