@@ -430,9 +430,6 @@ private:
     void DispatchObject(FbxDocument* document, const FbxCharString& type, const FbxCharString& subtype,
                         const FbxCharString& name, int64_t id, FbxObject* referenced,
                         const FbxReferenceTable* references);
-    void ReadGeneric(FbxDocument* document, FbxClassHandle objectClass, const FbxCharString& name, int64_t id,
-                     FbxObject* referenced);
-    void Keep(FbxDocument* document, int64_t id, FbxObject* object);
 
     // ---- the dispatch's kind readers, one per row of its table
     void SkipRecord(const FbxObjectRecord& record);
@@ -499,10 +496,6 @@ private:
     template <typename T, typename Base>
     void ReadObjectOfKind(const FbxObjectRecord& record, bool (FbxFileReaderV7::*read)(Base&),
                           bool dropIfFalse);
-    // "Version" then the properties, for the kinds whose records hold nothing else.
-    void ReadVersionedObject(const FbxObjectRecord& record, FbxObject* object);
-    void ReadPropertiesObject(const FbxObjectRecord& record, FbxObject* object);
-    FbxObject* CreateRecordObject(const FbxObjectRecord& record, FbxClassHandle wanted);
     void ReadPropertyRecord(FbxObject& object);
     void TakeProducerCameras(FbxScene& scene);
 

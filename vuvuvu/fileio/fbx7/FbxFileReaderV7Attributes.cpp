@@ -11,6 +11,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/records/FbxAttributeFields.h"
 #include "vuvuvu/fileio/records/FbxObjectFactory.h"
@@ -51,7 +52,7 @@ const char* CameraMatchName(const FbxObject& camera) {
 
 void FbxFileReaderV7::ReadNodeAttributeRecord(const FbxObjectRecord& record) {
     if (FbxObject* attribute = ReadNodeAttribute(record.subtype, record.name, record.id, record.referenced))
-        Keep(record.document, record.id, attribute);
+        FbxV7Keep(SectionContext(), record.document, record.id, attribute);
 }
 
 FbxObject* FbxFileReaderV7::ReadNodeAttribute(const FbxCharString& subtype, const FbxCharString& name,

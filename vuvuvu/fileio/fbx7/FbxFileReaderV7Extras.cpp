@@ -9,6 +9,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/records/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/FbxSceneExtraReads.h"
@@ -140,7 +141,7 @@ void FbxFileReaderV7::ReadExtraOfKind(const FbxObjectRecord& record, bool (FbxFi
     if (!object) return;
     // The readers' results never drop the object.
     (void)(this->*read)(*object);
-    Keep(record.document, record.id, object);
+    FbxV7Keep(SectionContext(), record.document, record.id, object);
 }
 
 void FbxFileReaderV7::ReadContainerRecord(const FbxObjectRecord& record) {
@@ -172,12 +173,12 @@ void FbxFileReaderV7::ReadDocumentRecord(const FbxObjectRecord& record) {
 }
 
 void FbxFileReaderV7::ReadObjectMetaDataRecord(const FbxObjectRecord& record) {
-    ReadPropertiesObject(record, CreateRecordObject(record, FbxObjectMetaData::ClassId));
+    FbxV7ReadPropertiesObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxObjectMetaData::ClassId));
 }
 
 // Scene references stay out of the id map and the document: the manager lists them.
 void FbxFileReaderV7::ReadSceneReferenceRecord(const FbxObjectRecord& record) {
-    FbxObject* reference = CreateRecordObject(record, FbxSceneReference::ClassId);
+    FbxObject* reference = FbxV7CreateRecordObject(SectionContext(), record, FbxSceneReference::ClassId);
     if (!reference) return;
     ReadObjectProperties(*reference);
     mPrivate->manager->AddSceneReference(reference);

@@ -4,6 +4,7 @@
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/records/FbxObjectFactory.h"
 #include "vuvuvu/geometry/FbxBindingOperator.h"
@@ -68,7 +69,7 @@ void FbxFileReaderV7::ReadObjectOfKind(const FbxObjectRecord& record, bool (FbxF
         FbxObject::Destroy(object);
         return;
     }
-    Keep(record.document, record.id, object);
+    FbxV7Keep(SectionContext(), record.document, record.id, object);
 }
 
 void FbxFileReaderV7::ReadSkinRecord(const FbxObjectRecord& record) {
@@ -133,7 +134,7 @@ void FbxFileReaderV7::ReadMaterialRecord(const FbxObjectRecord& record) {
                                 ? record.referenced
                                 : nullptr;
     if (FbxSurfaceMaterial* material = ReadSurfaceMaterial(record.name, record.subtype, referenced))
-        Keep(record.document, record.id, material);
+        FbxV7Keep(SectionContext(), record.document, record.id, material);
 }
 
 void FbxFileReaderV7::ReadTextureRecord(const FbxObjectRecord& record) {
@@ -142,7 +143,7 @@ void FbxFileReaderV7::ReadTextureRecord(const FbxObjectRecord& record) {
                                                 mPrivate->templates, nullptr, "VAZUTextureDefinition");
     if (!texture || !texture->IsA(FbxFileTexture::ClassId)) return;
     ReadFileTexture(*texture);
-    Keep(record.document, record.id, texture);
+    FbxV7Keep(SectionContext(), record.document, record.id, texture);
 }
 
 void FbxFileReaderV7::ReadLayeredTextureRecord(const FbxObjectRecord& record) {
@@ -150,7 +151,7 @@ void FbxFileReaderV7::ReadLayeredTextureRecord(const FbxObjectRecord& record) {
         *mPrivate->manager, record.name.Text(), record.referenced, mPrivate->templates);
     if (!texture) return;
     ReadLayeredTexture(*texture);
-    Keep(record.document, record.id, texture);
+    FbxV7Keep(SectionContext(), record.document, record.id, texture);
 }
 
 }  // namespace vuvuvu

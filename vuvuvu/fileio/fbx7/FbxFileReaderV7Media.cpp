@@ -10,6 +10,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/records/FbxBinaryDataSink.h"
 #include "vuvuvu/fileio/records/FbxObjectFactory.h"
@@ -142,7 +143,7 @@ void FbxFileReaderV7::ReadVideoRecord(const FbxObjectRecord& record) {
                                                         record.referenced, mPrivate->templates);
     if (!video || !video->IsA(FbxVideo::ClassId)) return;
     ReadVideo(*video);
-    Keep(record.document, record.id, video);
+    FbxV7Keep(SectionContext(), record.document, record.id, video);
 }
 
 // A video's file names, and its "Content" written out as a file of the media folder
@@ -201,7 +202,7 @@ void FbxFileReaderV7::ReadAudioRecord(const FbxObjectRecord& record) {
                                                         record.referenced, mPrivate->templates);
     if (!audio || !audio->IsA(FbxAudio::ClassId)) return;
     ReadAudio(*audio);
-    Keep(record.document, record.id, audio);
+    FbxV7Keep(SectionContext(), record.document, record.id, audio);
 }
 
 void FbxFileReaderV7::ReadAudioLayerRecord(const FbxObjectRecord& record) {
@@ -210,7 +211,7 @@ void FbxFileReaderV7::ReadAudioLayerRecord(const FbxObjectRecord& record) {
                                                                   record.referenced, mPrivate->templates);
     if (!layer || !layer->IsA(FbxAudioLayer::ClassId)) return;
     ReadAudioLayer(*layer);
-    Keep(record.document, record.id, layer);
+    FbxV7Keep(SectionContext(), record.document, record.id, layer);
 }
 
 // As a video, with the names the audio's own properties give.
@@ -266,7 +267,7 @@ void FbxFileReaderV7::ReadThumbnailRecord(const FbxObjectRecord& record) {
                                                                     record.referenced, mPrivate->templates);
     if (!thumbnail || !thumbnail->IsA(FbxThumbnail::ClassId)) return;
     ReadThumbnail(*thumbnail);
-    Keep(record.document, record.id, thumbnail);
+    FbxV7Keep(SectionContext(), record.document, record.id, thumbnail);
 }
 
 bool FbxFileReaderV7::ReadThumbnail(FbxThumbnail& thumbnail) {

@@ -8,6 +8,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/FbxObjectFactory.h"
@@ -37,7 +38,7 @@ void FbxFileReaderV7::ReadMeshRecord(const FbxObjectRecord& record) {
         if (mesh != record.referenced) FbxObject::Destroy(mesh);
         return;
     }
-    Keep(record.document, record.id, mesh);
+    FbxV7Keep(SectionContext(), record.document, record.id, mesh);
 }
 
 bool FbxFileReaderV7::ReadMesh(FbxMesh& mesh) {

@@ -4,6 +4,7 @@
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/records/FbxModelFields.h"
 #include "vuvuvu/fileio/records/FbxObjectFactory.h"
@@ -17,7 +18,7 @@ void FbxFileReaderV7::ReadModelRecord(const FbxObjectRecord& record) {
                                                      record.referenced, mPrivate->templates);
     if (!node) return;
     ReadNode(*node, record.subtype);
-    Keep(record.document, record.id, node);
+    FbxV7Keep(SectionContext(), record.document, record.id, node);
     // A repeated id keeps its first object: the node is listed once, under it.
     if (FindObjectById(record.id) == node) mPrivate->readModelIds.Append(record.id);
 }

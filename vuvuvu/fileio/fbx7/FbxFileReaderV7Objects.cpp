@@ -220,25 +220,25 @@ bool FbxFileReaderV7::ReadObject(FbxDocument* document, const FbxCharString& typ
     return true;
 }
 
-void FbxFileReaderV7::Keep(FbxDocument* document, int64_t id, FbxObject* object) {
-    RegisterObjectId(id, object);
+void FbxV7Keep(const FbxV7SectionContext& context, FbxDocument* document, int64_t id, FbxObject* object) {
+    context.reader.RegisterObjectId(id, object);
     if (document) document->AttachSourceObject(object);
 }
 
-void FbxFileReaderV7::ReadGeneric(FbxDocument* document, FbxClassHandle objectClass,
-                                  const FbxCharString& name, int64_t id, FbxObject* referenced) {
-    FbxObjectManager& manager = *mPrivate->manager;
+void FbxV7ReadGeneric(const FbxV7SectionContext& context, FbxDocument* document, FbxClassHandle objectClass,
+                      const FbxCharString& name, int64_t id, FbxObject* referenced) {
+    FbxObjectManager& manager = context.reader.GetManager();
+    FbxObjectTemplateMap& templates = context.reader.GetTemplateMap();
     FbxObject* object = nullptr;
     if (referenced) {
-        object = CreateOrReuseReadObjectByClass(manager, name.Text(), referenced, objectClass,
-                                                mPrivate->templates);
+        object = CreateOrReuseReadObjectByClass(manager, name.Text(), referenced, objectClass, templates);
     } else {
         object = manager.CreateObjectOfClass(objectClass, name.Text());
-        mPrivate->templates.ApplyTemplate(object);
+        templates.ApplyTemplate(object);
     }
     if (!object) return;
-    ReadObjectProperties(*object);
-    Keep(document, id, object);
+    context.reader.ReadObjectProperties(*object);
+    FbxV7Keep(context, document, id, object);
 }
 
 // ---------------------------------------------------------------- the dispatch
@@ -394,27 +394,30 @@ void FbxFileReaderV7::DispatchObject(FbxDocument* document, const FbxCharString&
 
 // ---------------------------------------------------------------- kind readers
 
-FbxObject* FbxFileReaderV7::CreateRecordObject(const FbxObjectRecord& record, FbxClassHandle wanted) {
-    return CreateOrReuseReadObjectOf(wanted, *mPrivate->manager, record.name.Text(), record.referenced,
-                                     mPrivate->templates);
+FbxObject* FbxV7CreateRecordObject(const FbxV7SectionContext& context, const FbxObjectRecord& record,
+                                   FbxClassHandle wanted) {
+    return CreateOrReuseReadObjectOf(wanted, context.reader.GetManager(), record.name.Text(), record.referenced,
+                                     context.reader.GetTemplateMap());
 }
 
-void FbxFileReaderV7::ReadVersionedObject(const FbxObjectRecord& record, FbxObject* object) {
+void FbxV7ReadVersionedObject(const FbxV7SectionContext& context, const FbxObjectRecord& record,
+                              FbxObject* object) {
     if (!object) return;
-    mPrivate->fieldFile->ReadIntField("Version", 100);
-    ReadPropertiesObject(record, object);
+    context.file.ReadIntField("Version", 100);
+    FbxV7ReadPropertiesObject(context, record, object);
 }
 
-void FbxFileReaderV7::ReadPropertiesObject(const FbxObjectRecord& record, FbxObject* object) {
+void FbxV7ReadPropertiesObject(const FbxV7SectionContext& context, const FbxObjectRecord& record,
+                               FbxObject* object) {
     if (!object) return;
-    ReadObjectProperties(*object);
-    Keep(record.document, record.id, object);
+    context.reader.ReadObjectProperties(*object);
+    FbxV7Keep(context, record.document, record.id, object);
 }
 
 void FbxFileReaderV7::SkipRecord(const FbxObjectRecord&) {}
 
 void FbxFileReaderV7::ReadGenericRecord(const FbxObjectRecord& record) {
-    ReadGeneric(record.document, ResolveReadClass<FbxObject>(record.type, record.subtype, *mPrivate->manager),
+    FbxV7ReadGeneric(SectionContext(), record.document, ResolveReadClass<FbxObject>(record.type, record.subtype, *mPrivate->manager),
                 record.name, record.id, record.referenced);
 }
 
@@ -424,28 +427,28 @@ void FbxFileReaderV7::ReadPluginParametersRecord(const FbxObjectRecord& record) 
 }
 
 void FbxFileReaderV7::ReadGenericGeometryRecord(const FbxObjectRecord& record) {
-    ReadGeneric(record.document,
+    FbxV7ReadGeneric(SectionContext(), record.document,
                 ResolveReadClass<FbxGeometry>(record.type, record.subtype, *mPrivate->manager), record.name,
                 record.id, record.referenced);
 }
 
 void FbxFileReaderV7::ReadGenericDeformerRecord(const FbxObjectRecord& record) {
-    ReadGeneric(record.document,
+    FbxV7ReadGeneric(SectionContext(), record.document,
                 ResolveReadClass<FbxDeformer>(record.type, record.subtype, *mPrivate->manager), record.name,
                 record.id, record.referenced);
 }
 
 void FbxFileReaderV7::ReadVertexCacheDeformerRecord(const FbxObjectRecord& record) {
-    ReadVersionedObject(record, CreateRecordObject(record, FbxVertexCacheDeformer::ClassId));
+    FbxV7ReadVersionedObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxVertexCacheDeformer::ClassId));
 }
 
 void FbxFileReaderV7::ReadBlendShapeRecord(const FbxObjectRecord& record) {
     if (mPrivate->options[eShape])
-        ReadVersionedObject(record, CreateRecordObject(record, FbxBlendShape::ClassId));
+        FbxV7ReadVersionedObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxBlendShape::ClassId));
 }
 
 void FbxFileReaderV7::ReadGenericNodeRecord(const FbxObjectRecord& record) {
-    ReadVersionedObject(record,
+    FbxV7ReadVersionedObject(SectionContext(), record,
                         mPrivate->manager->CreateObjectOfClass(FbxGenericNode::ClassId, record.name.Text()));
 }
 
@@ -454,30 +457,30 @@ void FbxFileReaderV7::ReadGlobalSettingsRecord(const FbxObjectRecord& record) {
 }
 
 void FbxFileReaderV7::ReadProceduralTextureRecord(const FbxObjectRecord& record) {
-    ReadPropertiesObject(record, CreateRecordObject(record, FbxProceduralTexture::ClassId));
+    FbxV7ReadPropertiesObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxProceduralTexture::ClassId));
 }
 
 void FbxFileReaderV7::ReadAnimStackRecord(const FbxObjectRecord& record) {
     if (mPrivate->options[eAnimation] || mPrivate->options[eAudio])
-        ReadPropertiesObject(record, CreateRecordObject(record, FbxAnimStack::ClassId));
+        FbxV7ReadPropertiesObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxAnimStack::ClassId));
 }
 
 void FbxFileReaderV7::ReadAnimLayerRecord(const FbxObjectRecord& record) {
     if (mPrivate->options[eAnimation])
-        ReadPropertiesObject(record, CreateRecordObject(record, FbxAnimLayer::ClassId));
+        FbxV7ReadPropertiesObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxAnimLayer::ClassId));
 }
 
 void FbxFileReaderV7::ReadAnimCurveNodeRecord(const FbxObjectRecord& record) {
     if (mPrivate->options[eAnimation])
-        ReadPropertiesObject(record, CreateRecordObject(record, FbxAnimCurveNode::ClassId));
+        FbxV7ReadPropertiesObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxAnimCurveNode::ClassId));
 }
 
 void FbxFileReaderV7::ReadAnimCurveRecord(const FbxObjectRecord& record) {
     if (!mPrivate->options[eAnimation]) return;
-    FbxObject* curve = CreateRecordObject(record, FbxAnimCurve::ClassId);
+    FbxObject* curve = FbxV7CreateRecordObject(SectionContext(), record, FbxAnimCurve::ClassId);
     if (!curve) return;
     ReadObjectPropertiesAndNotify(*curve);
-    Keep(record.document, record.id, curve);
+    FbxV7Keep(SectionContext(), record.document, record.id, curve);
 }
 
 bool FbxFileReaderV7::ReadObjectPropertiesAndNotify(FbxObject& object) {

@@ -12,6 +12,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxPoseSceneImport.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/records/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/FbxPropertyFlags.h"
@@ -201,7 +202,7 @@ void FbxFileReaderV7::ReadPoseRecord(const FbxObjectRecord& record, bool bindPos
         FbxObject::Destroy(pose);
         return;
     }
-    Keep(record.document, record.id, pose);
+    FbxV7Keep(SectionContext(), record.document, record.id, pose);
 }
 
 void FbxFileReaderV7::ReadCharacterRecord(const FbxObjectRecord& record) {
@@ -216,7 +217,7 @@ void FbxFileReaderV7::ReadConstraintRecord(const FbxObjectRecord& record) {
     const FbxClassHandle kindClass =
         manager.FindClassByTypeAndSubtype(record.type.Text(), record.subtype.Text());
     if (!kindClass || !kindClass.Inherits(FbxConstraint::ClassId)) {
-        ReadGeneric(record.document, ResolveReadClass<FbxConstraint>(record.type, record.subtype, manager),
+        FbxV7ReadGeneric(SectionContext(), record.document, ResolveReadClass<FbxConstraint>(record.type, record.subtype, manager),
                     record.name, record.id, record.referenced);
         return;
     }
@@ -227,7 +228,7 @@ void FbxFileReaderV7::ReadConstraintRecord(const FbxObjectRecord& record) {
         FbxObject::Destroy(constraint);
         return;
     }
-    Keep(record.document, record.id, constraint);
+    FbxV7Keep(SectionContext(), record.document, record.id, constraint);
 }
 
 void FbxFileReaderV7::ReadControlSetPlugRecord(const FbxObjectRecord& record) {
