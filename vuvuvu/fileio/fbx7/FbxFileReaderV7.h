@@ -248,7 +248,8 @@ public:
     FbxDocumentInfo* ReadSceneInfo();
     FbxDocumentInfo* ReadSceneInfoBody(const char* type);
 
-    // ---- embedded media (FbxFileReaderV7Media.cpp)
+    // ---- embedded media (FbxFileReaderV7Media.cpp, its section readers in
+    // FbxFileReaderV7Media.h)
     bool ReadEmbeddedMedia(FbxDocument* document);
     void ReadEmbeddedConsumers(const char* fileName);
     // Answers whether the video names a file. Without a media handler, a named file
@@ -445,8 +446,6 @@ private:
     void ReadAudioRecord(const FbxObjectRecord& record);
     void ReadAudioLayerRecord(const FbxObjectRecord& record);
     void ReadThumbnailRecord(const FbxObjectRecord& record);
-    // Steps shared by videos and audio clips after their names are known.
-    bool ReadClipContent(FbxMediaClip& clip, FbxCharString fileName, FbxCharString relativeName);
     void ReadAnimStackRecord(const FbxObjectRecord& record);
     void ReadAnimLayerRecord(const FbxObjectRecord& record);
     void ReadAnimCurveNodeRecord(const FbxObjectRecord& record);

@@ -4,6 +4,8 @@
 // the files written. Videos and audio clips extract their own "Content" under the
 // same rules; thumbnails of the scene information and of the Objects section.
 
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Media.h"
+
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
@@ -158,22 +160,23 @@ bool FbxFileReaderV7::ReadVideo(FbxVideo& video) {
     const FbxCharString recordName(file.ReadStringField("Filename", ""));
     FbxCharString fileName = video.GetFileName();
     if (fileName.IsEmpty()) fileName = recordName;
-    return ReadClipContent(video, fileName, FbxCharString(file.ReadStringField("RelativeFilename", "")));
+    return FbxV7ReadClipContent(SectionContext(), video, fileName,
+                                FbxCharString(file.ReadStringField("RelativeFilename", "")));
 }
 
 // The original names kept, the "Content" extracted, and the clip pointed at what it
 // names: the file written, or a file of its relative name beside the FBX file.
-bool FbxFileReaderV7::ReadClipContent(FbxMediaClip& clip, FbxCharString fileName,
-                                      FbxCharString relativeName) {
-    FbxFieldFile& file = *mPrivate->fieldFile;
+bool FbxV7ReadClipContent(const FbxV7SectionContext& context, FbxMediaClip& clip, FbxCharString fileName,
+                          FbxCharString relativeName) {
+    FbxFieldFile& file = context.file;
     clip.SetOriginalFormat(1);
     clip.SetOriginalFilename(fileName.Text());
 
     bool handler = true;
-    if (IsReadOptionOn(eExtractEmbeddedData)) {
+    if (context.reader.IsReadOptionOn(FbxFileReaderV7::eExtractEmbeddedData)) {
         handler = file.HasMediaHandler();
         if (file.OpenReadField("Content")) {
-            const FbxIOSettings* settings = GetIOSettings();
+            const FbxIOSettings* settings = context.reader.GetIOSettings();
             const FbxCharString base =
                 settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
             const FbxCharString folder = file.MediaFolder(!handler, base.IsEmpty() ? nullptr : base.Text());
@@ -219,7 +222,7 @@ bool FbxFileReaderV7::ReadAudio(FbxAudio& audio) {
     const FbxObject* source = audio.GetTemplateSourceObject();
     if (source && source->IsA(FbxAudio::ClassId)) return ReadObjectProperties(audio);
     ReadObjectProperties(audio);
-    return ReadClipContent(audio, audio.GetFileName(), audio.GetRelativeFileName());
+    return FbxV7ReadClipContent(SectionContext(), audio, audio.GetFileName(), audio.GetRelativeFileName());
 }
 
 bool FbxFileReaderV7::ReadAudioLayer(FbxAudioLayer& layer) {
