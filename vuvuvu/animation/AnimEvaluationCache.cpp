@@ -19,6 +19,15 @@ AnimNodeEvalRecord& AnimEvaluationCache::NodeRecord(FbxNode& node, AnimNodeQuery
     return *result.record;
 }
 
+void AnimEvaluationCache::FindParentRecord(AnimNodeEvalRecord& record) {
+    record.parentNode = record.node->GetParent();
+    const AnimNodeQuery query{
+        (record.kind & 2u) != 0 ? FbxNodePivotSets::DestinationSet : FbxNodePivotSets::SourceSet,
+        (record.kind & 1u) != 0};
+    record.parentRecord = record.parentNode ? &NodeRecord(*record.parentNode, query) : nullptr;
+    record.parentChanges = mChanges + 1;
+}
+
 bool AnimEvaluationCache::HasCurrentRecord(const FbxNode& node) const {
     for (uint32_t kind = 0; kind < AnimNodeQuery::kKinds; ++kind) {
         const AnimNodeQuery query{

@@ -66,6 +66,12 @@ public:
     AnimNodeEvalRecord* FindNodeRecord(const FbxNode& node, AnimNodeQuery query) const {
         return mNodes.Find(&node, query);
     }
+    // The record of the record's parent node for the same query kind, made when
+    // absent; null at the top. Kept in the record until the change count moves.
+    AnimNodeEvalRecord* ParentRecord(AnimNodeEvalRecord& record) {
+        if (record.parentChanges != mChanges + 1) FindParentRecord(record);
+        return record.parentRecord;
+    }
     // Marks every record of the node stale, and the current records of the
     // nodes below it.
     void InvalidateNode(const FbxNode& node);
@@ -126,6 +132,7 @@ private:
     void ForgetAnswers();
     // Whether any of the node's records is current.
     bool HasCurrentRecord(const FbxNode& node) const;
+    void FindParentRecord(AnimNodeEvalRecord& record);
     void MarkStale(const FbxNode& node);
 
     FbxNodeEvaluator& mOwner;

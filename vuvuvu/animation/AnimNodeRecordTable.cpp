@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/scenegraph/FbxNode.h"
 
 namespace vuvuvu {
 
@@ -28,6 +29,11 @@ int32_t AnimNodeRecordTable::FindSlot(const FbxNode* node, uint32_t kind) const 
 }
 
 AnimNodeEvalRecord* AnimNodeRecordTable::Find(const FbxNode* node, AnimNodeQuery query) const {
+    const int32_t hint = node->EvaluationRecordHint();
+    if (hint >= 0 && hint < mRecordsMade) {
+        AnimNodeEvalRecord& hinted = RecordAt(hint);
+        if (hinted.node == node && hinted.kind == query.Kind()) return &hinted;
+    }
     const int32_t slot = FindSlot(node, query.Kind());
     return slot < 0 ? nullptr : &RecordAt(mSlots[slot].record);
 }
@@ -47,19 +53,29 @@ void AnimNodeRecordTable::Grow() {
 }
 
 int32_t AnimNodeRecordTable::TakeRecord() {
+    int32_t index;
     if (mFreeRecords.Count() > 0) {
-        const int32_t index = mFreeRecords[mFreeRecords.Count() - 1];
+        index = mFreeRecords[mFreeRecords.Count() - 1];
         mFreeRecords.RemoveAt(mFreeRecords.Count() - 1);
-        RecordAt(index) = AnimNodeEvalRecord();
-        return index;
+    } else {
+        if (mRecordsMade == mBlocks.Count() * kBlockRecords) mBlocks.Append(FbxMakeOwned<Block>());
+        index = mRecordsMade++;
     }
-    if (mRecordsMade == mBlocks.Count() * kBlockRecords) mBlocks.Append(FbxMakeOwned<Block>());
-    return mRecordsMade++;
+    // Blocks outlive Clear: a record taken again must not keep what another
+    // node's evaluation left in it.
+    RecordAt(index) = AnimNodeEvalRecord();
+    return index;
 }
 
-AnimNodeRecordTable::Insertion AnimNodeRecordTable::Insert(const FbxNode* node, AnimNodeQuery query) {
+AnimNodeRecordTable::Insertion AnimNodeRecordTable::Insert(FbxNode* node, AnimNodeQuery query) {
     const uint32_t kind = query.Kind();
+    const int32_t hint = node->EvaluationRecordHint();
+    if (hint >= 0 && hint < mRecordsMade) {
+        AnimNodeEvalRecord& hinted = RecordAt(hint);
+        if (hinted.node == node && hinted.kind == kind) return {&hinted, false};
+    }
     if (const int32_t found = FindSlot(node, kind); found >= 0) {
+        node->SetEvaluationRecordHint(mSlots[found].record);
         return {&RecordAt(mSlots[found].record), false};
     }
     if ((mCount + 1) * 2 > mSlots.Count()) Grow();
@@ -69,7 +85,11 @@ AnimNodeRecordTable::Insertion AnimNodeRecordTable::Insert(const FbxNode* node, 
     const int32_t record = TakeRecord();
     mSlots[static_cast<int32_t>(i)] = Slot{node, kind, record};
     ++mCount;
-    return {&RecordAt(record), true};
+    AnimNodeEvalRecord& made = RecordAt(record);
+    made.node = node;
+    made.kind = kind;
+    node->SetEvaluationRecordHint(record);
+    return {&made, true};
 }
 
 void AnimNodeRecordTable::EraseSlot(int32_t slot) {
@@ -78,6 +98,7 @@ void AnimNodeRecordTable::EraseSlot(int32_t slot) {
     const uint32_t mask = static_cast<uint32_t>(mSlots.Count() - 1);
     uint32_t hole = static_cast<uint32_t>(slot);
     mFreeRecords.Append(mSlots[slot].record);
+    RecordAt(mSlots[slot].record).node = nullptr;
     --mCount;
     for (uint32_t next = (hole + 1) & mask;; next = (next + 1) & mask) {
         Slot& candidate = mSlots[static_cast<int32_t>(next)];

@@ -31,26 +31,30 @@ struct AnimNodeQuery {
     static constexpr uint32_t kKinds = 4;
 };
 
-// A node's state at the cache's time. Only the cache's generation says whether
-// it is current; each evaluation gives it a new serial, which the values
-// derived from it remember.
-struct AnimNodeEvalRecord : FbxNodeEvaluatedTransform {
+struct AnimNodeEvalRecord;
+
+// What every query reads of a record first: whether it is current, whose it
+// is and where its parent's record lies.
+struct AnimNodeEvalRecordHead {
     uint64_t generation = 0;
     uint64_t serial = 0;
-    // The local matrix's inputs: this record's serial and the parent record's
-    // (0 without a parent) when it was last computed.
-    uint64_t localSerial = 0;
-    uint64_t localParentSerial = 0;
-    // What every child's evaluation builds on (the rotation of the global
-    // matrix and the scale and shear it leaves), made once per serial.
-    uint64_t childBasisSerial = 0;
-    FbxAffineMatrix childRotation;
-    FbxAffineMatrix childScaleShear;
-    // The curve nodes driving the local translation, rotation and scaling on
-    // the first layer, as found while the cache's change count was this.
-    const FbxAnimLayer* curveNodesLayer = nullptr;
-    uint64_t curveNodesChanges = 0;
-    FbxAnimCurveNode* curveNodes[3] = {nullptr, nullptr, nullptr};
+    // The node and query kind the record belongs to; null while free.
+    FbxNode* node = nullptr;
+    uint32_t kind = 0;
+    // The parent node and its record of the same kind, as found while the
+    // cache's change count was parentChanges (0: not yet); a reparenting or a
+    // dropped record moves the count.
+    uint64_t parentChanges = 0;
+    FbxNode* parentNode = nullptr;
+    AnimNodeEvalRecord* parentRecord = nullptr;
+};
+
+// A node's state at the cache's time. Only the cache's generation says whether
+// it is current; each evaluation gives it a new serial, which the values
+// derived from it remember. A walk over many nodes touches each record once:
+// what an evaluation of the global matrix reads and writes comes first, what
+// only local-matrix queries use comes last.
+struct AnimNodeEvalRecord : AnimNodeEvalRecordHead, FbxNodeEvaluatedTransform {
     // The node's own values evaluation reads from its properties, read when the
     // property values' edit count (FbxPropertyTable::ValueEditCount) was this;
     // 0: never read. Reading them costs more than the rest of an evaluation.
@@ -64,8 +68,22 @@ struct AnimNodeEvalRecord : FbxNodeEvaluatedTransform {
     // node whose rotation space takes no part: a static rotation gives it at
     // every time. Valid once eulerKnown.
     bool eulerKnown = false;
+    // The curve nodes driving the local translation, rotation and scaling on
+    // the first layer, as found while the cache's change count was this.
+    const FbxAnimLayer* curveNodesLayer = nullptr;
+    uint64_t curveNodesChanges = 0;
+    FbxAnimCurveNode* curveNodes[3] = {nullptr, nullptr, nullptr};
     FbxVec4 eulerAngles;
     FbxAffineMatrix eulerMatrix;
+    // What every child's evaluation builds on (the rotation of the global
+    // matrix and the scale and shear it leaves), made once per serial.
+    uint64_t childBasisSerial = 0;
+    FbxAffineMatrix childRotation;
+    FbxAffineMatrix childScaleShear;
+    // The local matrix's inputs: this record's serial and the parent record's
+    // (0 without a parent) when it was last computed.
+    uint64_t localSerial = 0;
+    uint64_t localParentSerial = 0;
     // The inverse of the global matrix, for the children's local matrices.
     uint64_t inverseSerial = 0;
     FbxAffineMatrix inverseGlobal;
@@ -83,7 +101,9 @@ public:
         bool inserted;
     };
     // The record, a fresh one (zero vectors, identity matrices, generation 0) when absent.
-    Insertion Insert(const FbxNode* node, AnimNodeQuery query);
+    // The node's hint (FbxNode::EvaluationRecordHint) is tried first and left
+    // pointing at the record.
+    Insertion Insert(FbxNode* node, AnimNodeQuery query);
     AnimNodeEvalRecord* Find(const FbxNode* node, AnimNodeQuery query) const;
     // Drops every record of the node.
     void Remove(const FbxNode* node);

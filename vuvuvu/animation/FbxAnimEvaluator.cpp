@@ -79,6 +79,13 @@ void FbxAnimEvaluator::TearDown(bool recursive) {
     FbxObject::TearDown(recursive);
 }
 
+bool FbxAnimEvaluator::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
+    const bool linksChanged = event.type == FbxConnectionEventType::eConnected ||
+                              event.type == FbxConnectionEventType::eDisconnected;
+    if (linksChanged && mCache && event.source && event.source->GetOwner() == this) mCache->MakeAllStale();
+    return FbxObject::OnConnectionEvent(event);
+}
+
 AnimEvaluationCache& FbxAnimEvaluator::CacheAtTime(FbxTimeValue time) {
     // Curves are edited in place and tell no evaluator, and a value edit need
     // not tell one either (a class template's value, a dropped local value, a
@@ -105,14 +112,13 @@ AnimNodeEvalRecord& FbxAnimEvaluator::GetNodeRecord(FbxNode& node, FbxTimeValue 
         // ancestors here, top down, keeps a deep hierarchy from nesting one
         // evaluation per level.
         const int32_t base = mPendingAncestors.Count();
-        for (FbxNode* parent = node.GetParent(); parent; parent = parent->GetParent()) {
-            if (cache.IsCurrent(cache.NodeRecord(*parent, query))) break;
-            mPendingAncestors.Append(parent);
+        for (AnimNodeEvalRecord* above = cache.ParentRecord(record); above && !cache.IsCurrent(*above);
+             above = cache.ParentRecord(*above)) {
+            mPendingAncestors.Append(above);
         }
         for (int32_t i = mPendingAncestors.Count() - 1; i >= base; --i) {
-            FbxNode& ancestor = *mPendingAncestors[i];
-            AnimNodeEvalRecord& ancestorRecord = cache.NodeRecord(ancestor, query);
-            EvaluateNode(ancestorRecord, ancestor, time, pivotSet, applyTargets);
+            AnimNodeEvalRecord& ancestorRecord = *mPendingAncestors[i];
+            EvaluateNode(ancestorRecord, *ancestorRecord.node, time, pivotSet, applyTargets);
             ancestorRecord.serial = ++mSerial;
             cache.MarkCurrent(ancestorRecord);
         }
@@ -183,6 +189,15 @@ bool RotationOfOrthogonalRows(const FbxAffineMatrix& global, FbxAffineMatrix& ro
 }
 
 }  // namespace
+
+AnimNodeEvalRecord* FbxAnimEvaluator::CurrentParentRecord(AnimNodeEvalRecord& record, FbxTimeValue time,
+                                                          FbxNodePivotSets::Set pivotSet, bool applyTargets) {
+    AnimEvaluationCache& cache = *mCache;
+    AnimNodeEvalRecord* parent = cache.ParentRecord(record);
+    if (!parent || (cache.IsCurrent(*parent) && cache.GetTime().Ticks() == time.Ticks())) return parent;
+    return &GetNodeRecord(*record.parentNode, time, pivotSet, applyTargets, false,
+                          FbxNodeEvaluatedParts::eGlobal);
+}
 
 const AnimNodeEvalRecord& FbxAnimEvaluator::WithChildBasis(AnimNodeEvalRecord& parentRecord) {
     if (parentRecord.childBasisSerial == parentRecord.serial) return parentRecord;

@@ -45,6 +45,8 @@ public:
     void BuildPropertyTable(const FbxObject* source) override;
     // Lets go of the scene when it is the scene's evaluator, then drops the cache.
     void TearDown(bool recursive) override;
+    // Moved to another scene, the evaluator reads the layers of that scene's stack.
+    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
 
     // The cache, moved to the time first when it was at another. A curve edited
     // since the last query makes every result stale, at the same time too.
@@ -116,6 +118,10 @@ protected:
     // of the parent's global matrix (Euler XYZ, scaling divided out) and the scale
     // and shear that rotation leaves; made once per evaluation of the parent.
     static const AnimNodeEvalRecord& WithChildBasis(AnimNodeEvalRecord& parentRecord);
+    // The current record of the parent of the record's node, evaluated when
+    // stale (as a parent query would); null at the top.
+    AnimNodeEvalRecord* CurrentParentRecord(AnimNodeEvalRecord& record, FbxTimeValue time,
+                                            FbxNodePivotSets::Set pivotSet, bool applyTargets);
     // Fills the record's value; the base marks it current.
     virtual void EvaluateProperty(AnimPropertyEvalRecord& record, const FbxPropertyRef& property,
                                   FbxTimeValue time) = 0;
@@ -127,7 +133,7 @@ private:
     FbxOwned<AnimEvaluationCache> mCache;
     // The stale ancestors of the queries in progress; a look-at target's query
     // runs inside its node's and stacks its own above.
-    FbxDynArray<FbxNode*> mPendingAncestors;
+    FbxDynArray<AnimNodeEvalRecord*> mPendingAncestors;
     uint64_t mSerial = 0;
     // The curves' and the property values' edit counts the cache's results were
     // computed at.

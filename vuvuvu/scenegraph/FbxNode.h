@@ -124,6 +124,10 @@ public:
     // teardown has it drop the node. Linking twice keeps one link.
     void LinkReferrer(FbxNodeReferrer* referrer);
     void UnlinkReferrer(FbxNodeReferrer* referrer);
+    // Where an evaluator last found the node's record: a hint it checks against
+    // its own table, so a stale one or another evaluator's costs one compare.
+    int32_t EvaluationRecordHint() const { return mEvaluationRecordHint; }
+    void SetEvaluationRecordHint(int32_t hint) const { mEvaluationRecordHint = hint; }
 
     // --- Hierarchy ---
     // False for null and for a child that is this node or one of its ancestors.
@@ -445,6 +449,7 @@ private:
     mutable FbxObject* mEvaluatorObject = nullptr;
     mutable FbxClassHandle mEvaluatorClass;
     mutable FbxNodeEvaluator* mEvaluatorOfObject = nullptr;
+    mutable int32_t mEvaluationRecordHint = -1;
     FbxOwningArray<FbxCharString> mChildNames;
     // Made on the first write: few nodes have target rotations, and two vectors
     // held in every node would be a fifteenth of it.

@@ -22,8 +22,8 @@ struct FbxNodeEvaluatedTransform {
     FbxVec4 translation;
     FbxVec4 rotation;
     FbxVec4 scaling;
-    FbxAffineMatrix local;
     FbxAffineMatrix global;
+    FbxAffineMatrix local;
 };
 
 // Whether a query needs the local matrix too: it costs an inverse of the
