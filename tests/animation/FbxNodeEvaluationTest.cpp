@@ -1,10 +1,13 @@
 // A node's evaluation queries as a user makes them: what each kind of query
 // answers at one time, what a change makes stale, and what a node without any
-// evaluator answers.
+// evaluator answers; the plain composition against the general steps, bit for bit.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "tests/animation/AnimEvaluatorTestSupport.h"
 #include "tests/support/FbxNodeTestSupport.h"
@@ -193,6 +196,229 @@ TEST_F(NodeEvaluationTest, AnimationAddedOrRemovedAtOneTimeReachesTheNextQuery) 
     FbxObject::Destroy(added);
     FbxObject::Destroy(upper);
     ExpectVector(child->EvaluateTransformAt(time).value().ExtractTranslation(), 1.0, 0.0, 0.0);
+}
+
+bool SameBits(const FbxAffineMatrix& a, const FbxAffineMatrix& b) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const double x = a.ElementAt(r, c), y = b.ElementAt(r, c);
+            if (std::memcmp(&x, &y, sizeof x) != 0) return false;
+        }
+    }
+    return true;
+}
+
+// A node of each kind the composition knows, by index: plain, plain and
+// animated, each offset and pivot, limits, a rotation order with pre- and
+// post-rotation, each inherit type with uneven scaling, limits in their own
+// rotation space.
+void MakeKind(FbxNode* node, int kind, std::mt19937& random,
+              const std::function<FbxAnimCurve*(double, double)>& curve, FbxAnimLayer* layer) {
+    std::uniform_real_distribution<double> offset(-3.0, 3.0), angle(-170.0, 170.0), scale(0.3, 2.5);
+    const auto vector = [&](std::uniform_real_distribution<double>& d) {
+        return FbxVec4(d(random), d(random), d(random), 0.0);
+    };
+    const auto set = [](const FbxPropertyRef& property, const FbxVec4& v) {
+        const double values[3] = {v[0], v[1], v[2]};
+        property.SetValueTyped(values, FbxValueType::Vector, false);
+    };
+    set(node->LclTranslation, vector(offset));
+    set(node->LclRotation, vector(angle));
+    set(node->LclScaling, vector(scale));
+    const bool on = true;
+    switch (kind) {
+        case 1: {
+            for (const FbxPropertyRef& property :
+                 {node->LclTranslation, node->LclRotation, node->LclScaling}) {
+                FbxAnimCurveNode* curveNode = layer->AddCurveNodeForProperty(property);
+                const bool scaling = property.IsSameAs(node->LclScaling);
+                for (int c = 0; c < 3; ++c) {
+                    curveNode->AttachCurve(
+                        scaling ? curve(scale(random), scale(random)) : curve(angle(random), angle(random)),
+                        c);
+                }
+            }
+            break;
+        }
+        case 2:
+            node->SetPivotRotationOffset(kSource, vector(offset));
+            node->SetPivotRotationPivot(kSource, vector(offset));
+            break;
+        case 3:
+            node->SetPivotScalingOffset(kSource, vector(offset));
+            node->SetPivotScalingPivot(kSource, vector(offset));
+            break;
+        case 4:
+            node->TranslationActive.SetValueTyped(&on, FbxValueType::Bool, false);
+            node->ScalingActive.SetValueTyped(&on, FbxValueType::Bool, false);
+            node->TranslationLimits().SetMinActive(true, false, true);
+            node->TranslationLimits().SetMin(FbxVec4(-0.5, 0.0, 0.5, 0.0));
+            node->ScalingLimits().SetMaxActive(true, true, false);
+            node->ScalingLimits().SetMax(FbxVec4(1.1, 0.9, 0.0, 0.0));
+            break;
+        case 5:
+            node->SetPivotRotationOrder(kSource, 1 + static_cast<int32_t>(random() % 5));
+            node->SetPivotPreRotation(kSource, vector(angle));
+            node->SetPivotPostRotation(kSource, vector(angle));
+            node->RotationActive.SetValueTyped(&on, FbxValueType::Bool, false);
+            node->RotationLimits().Activate(true);
+            node->RotationLimits().SetMaxActive(false, true, false);
+            node->RotationLimits().SetMax(FbxVec4(0.0, 30.0, 0.0, 0.0));
+            break;
+        case 6:
+        case 7: {
+            const int32_t inheritType =
+                kind == 6 ? FbxNodeTransformData::InheritRSrs : FbxNodeTransformData::InheritRrs;
+            node->InheritType.SetValueTyped(&inheritType, FbxValueType::Enum, false);
+            break;
+        }
+        case 8:
+            node->SetPivotPreRotation(kSource, vector(angle));
+            node->SetPivotRotationSpaceForLimitOnly(kSource, true);
+            node->RotationActive.SetValueTyped(&on, FbxValueType::Bool, false);
+            node->RotationLimits().Activate(true);
+            node->RotationLimits().SetMinActive(true, false, false);
+            node->RotationLimits().SetMin(FbxVec4(10.0, 0.0, 0.0, 0.0));
+            break;
+        default:
+            break;
+    }
+}
+
+using NodeCompositionTest = AnimEvaluatorTest;
+
+// A node that composes plainly takes a shorter way to its global matrix than
+// the general steps; it must give the same bits. Asking with targets applied,
+// for nodes without targets, always takes the general steps.
+TEST_F(NodeCompositionTest, ThePlainWayGivesTheGeneralStepsBitsUnderEveryKindOfParent) {
+    constexpr int kKinds = 9;
+    std::mt19937 random(20);
+    std::vector<FbxNode*> nodes;
+    const auto curve = [this](double a, double b) { return LinearCurve(a, b); };
+    for (int i = 0; i < 60; ++i) {
+        FbxNode* parent = nodes.empty() || random() % 4 == 0 ? nullptr : nodes[random() % nodes.size()];
+        FbxNode* node = AddNode("n", parent);
+        // Plain nodes under every kind, and every kind under plain nodes.
+        MakeKind(node, i % 2 == 0 ? 0 : static_cast<int>(random() % kKinds), random, curve, mBase);
+        nodes.push_back(node);
+    }
+    int compared = 0;
+    for (const double seconds : {0.0, 0.25, 0.7}) {
+        for (FbxNode* node : nodes) {
+            const FbxAffineMatrix plain = node->EvaluateTransformAt(Seconds(seconds)).value();
+            const FbxAffineMatrix general =
+                node->EvaluateTransformAt(Seconds(seconds), kSource, true).value();
+            EXPECT_TRUE(SameBits(plain, general)) << node->GetName() << " at " << seconds;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 180);
+}
+
+using EvaluationInvalidationTest = AnimEvaluatorTest;
+
+// Each change made after an evaluation reaches the next one at the same time:
+// the answer is the one an evaluator that never saw the old state gives.
+TEST_F(EvaluationInvalidationTest, EachChangeAfterAnEvaluationGivesWhatAFreshEvaluatorGives) {
+    struct Nodes {
+        FbxNode *top, *middle, *bottom, *side;
+        FbxAnimCurveNode* curveNode;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const Nodes&)> change;
+    };
+    const bool on = true;
+    const Case cases[] = {
+        {"value above", [](const Nodes& n) { SetVector(n.top->LclRotation, 0.0, 40.0, 0.0); }},
+        {"own value", [](const Nodes& n) { SetVector(n.bottom->LclScaling, 2.0, 1.0, 1.0); }},
+        {"curve key",
+         [](const Nodes& n) {
+             n.curveNode->ChannelCurve(0, 0, nullptr)
+                 ->SetKey(1, FbxTimeValue(Ticks(1.0)), 9.0f, eKFInterpolationLinear);
+         }},
+        {"parent", [](const Nodes& n) { n.side->AddChild(n.bottom); }},
+        {"pivot",
+         [](const Nodes& n) { n.middle->SetPivotRotationPivot(kSource, FbxVec4(1.0, 2.0, 0.0, 0.0)); }},
+        {"inherit type",
+         [](const Nodes& n) {
+             const int32_t type = FbxNodeTransformData::InheritRrs;
+             n.bottom->InheritType.SetValueTyped(&type, FbxValueType::Enum, false);
+         }},
+        {"limits",
+         [&](const Nodes& n) {
+             n.middle->TranslationActive.SetValueTyped(&on, FbxValueType::Bool, false);
+             n.middle->TranslationLimits().SetMaxActive(true, true, true);
+         }},
+        {"rotation space",
+         [](const Nodes& n) {
+             n.middle->SetPivotPreRotation(kSource, FbxVec4(0.0, 0.0, 30.0, 0.0));
+             n.middle->RotationLimits().Activate(true);
+         }},
+        {"layer muted", [&](const Nodes&) { mBase->Mute.SetValueTyped(&on, FbxValueType::Bool, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool off = false;
+        mBase->Mute.SetValueTyped(&off, FbxValueType::Bool, false);
+        Nodes n{AddNode("top"), nullptr, nullptr, AddNode("side"), nullptr};
+        n.middle = AddNode("middle", n.top);
+        n.bottom = AddNode("bottom", n.middle);
+        SetVector(n.side->LclTranslation, 0.0, 5.0, 0.0);
+        SetVector(n.middle->LclTranslation, 1.0, 0.0, 0.0);
+        SetVector(n.middle->LclRotation, 0.0, 0.0, 25.0);
+        SetVector(n.middle->LclScaling, 1.5, 0.5, 1.0);
+        SetVector(n.bottom->LclTranslation, 0.0, 2.0, 0.0);
+        n.curveNode = mBase->AddCurveNodeForProperty(n.top->LclTranslation);
+        ASSERT_NE(n.curveNode, nullptr);
+        for (int channel = 0; channel < 3; ++channel)
+            ASSERT_TRUE(n.curveNode->AttachCurve(LinearCurve(channel, 4.0), channel));
+        const FbxTimeValue at = Seconds(0.5);
+        const FbxAffineMatrix before = n.bottom->EvaluateTransformAt(at).value();
+        c.change(n);
+        const FbxAffineMatrix cached = n.bottom->EvaluateTransformAt(at).value();
+        Evaluator()->Reset();
+        EXPECT_TRUE(SameBits(cached, n.bottom->EvaluateTransformAt(at).value()));
+        EXPECT_FALSE(SameBits(before, cached));
+        for (FbxNode* node : {n.bottom, n.middle, n.top, n.side}) FbxObject::Destroy(node);
+    }
+}
+
+// A first stack joining a scene that had none reaches results already cached.
+TEST_F(EvaluationInvalidationTest, AFirstStackInASceneReachesItsNodesAtTheSameTime) {
+    FbxScene* scene = FbxScene::Create(mManager, "bare");
+    FbxNode* node = FbxNode::CreateInContainer(scene, "n");
+    scene->GetRootNode()->AddChild(node);
+    SetVector(node->LclTranslation, 1.0, 1.0, 1.0);
+    const FbxTimeValue at = Seconds(0.5);
+    ExpectVector(node->EvaluateTransformAt(at).value().ExtractTranslation(), 1.0, 1.0, 1.0);
+
+    // Made outside the scene, the stack brings its layer and curves along.
+    FbxAnimStack* stack = FbxAnimStack::Create(mManager, "late");
+    FbxAnimLayer* layer = FbxAnimLayer::CreateInContainer(stack, "layer");
+    FbxAnimCurveNode* curveNode = FbxAnimCurveNode::CreateTypedNode(node->LclTranslation, scene);
+    ASSERT_NE(curveNode, nullptr);
+    ASSERT_TRUE(layer->RootProperty().ConnectSourceObject(curveNode, 0));
+    ASSERT_TRUE(node->LclTranslation.ConnectSourceObject(curveNode, 0));
+    int32_t channel = 0;
+    for (double value : {7.0, 8.0, 9.0})
+        ASSERT_TRUE(curveNode->AttachCurve(LinearCurve(value, value), channel++));
+    ExpectVector(node->EvaluateTransformAt(at).value().ExtractTranslation(), 1.0, 1.0, 1.0);
+    ASSERT_TRUE(stack->ConnectToDestination(scene));
+    ExpectVector(node->EvaluateTransformAt(at).value().ExtractTranslation(), 7.0, 8.0, 9.0);
+}
+
+// Records taken again after a reset start empty: a node evaluated first after
+// it must not read what another node left in the record.
+TEST_F(EvaluationInvalidationTest, ARecordTakenAgainAfterAResetHoldsNothingOfItsFormerNode) {
+    FbxNode* first = AddNode("first");
+    FbxNode* second = AddNode("second");
+    SetVector(first->LclTranslation, 1.0, 2.0, 3.0);
+    SetVector(second->LclTranslation, 7.0, 8.0, 9.0);
+    ASSERT_TRUE(first->EvaluateTransformAt(Seconds(0.0)).has_value());
+    Evaluator()->Reset();
+    ExpectVector(second->EvaluateTransformAt(Seconds(0.0)).value().ExtractTranslation(), 7.0, 8.0, 9.0);
+    ExpectVector(first->EvaluateTransformAt(Seconds(0.0)).value().ExtractTranslation(), 1.0, 2.0, 3.0);
 }
 
 }  // namespace

@@ -74,8 +74,15 @@ FbxQuat Weighted(const FbxQuat& q1, double w1, const FbxQuat& q2, double w2) {
 
 // The node's local rotation matrix; plain Euler matrices are kept in the record
 // with their angles, compared bit for bit so that the matrix is the one they give.
+const FbxAffineMatrix& PlainEulerMatrix(AnimNodeEvalRecord& record, const FbxNodeTransformData& data);
+
 FbxAffineMatrix LocalRotationMatrix(AnimNodeEvalRecord& record, const FbxNodeTransformData& data) {
     if (!data.RotationIsPlainEuler(false)) return data.ComputeRotationMatrix(record.rotation, false);
+    return PlainEulerMatrix(record, data);
+}
+
+// The plain Euler matrix of the record's rotation, kept in the record.
+const FbxAffineMatrix& PlainEulerMatrix(AnimNodeEvalRecord& record, const FbxNodeTransformData& data) {
     if (!record.eulerKnown ||
         std::memcmp(record.eulerAngles.Data(), record.rotation.Data(), 3 * sizeof(double)) != 0) {
         record.eulerMatrix = data.ComputeRotationMatrix(record.rotation, false);
@@ -83,6 +90,29 @@ FbxAffineMatrix LocalRotationMatrix(AnimNodeEvalRecord& record, const FbxNodeTra
         record.eulerKnown = true;
     }
     return record.eulerMatrix;
+}
+
+// a.Multiply(b) into out, the same operations in the same order, inlined.
+void MultiplyInto(const FbxAffineMatrix& a, const FbxAffineMatrix& b, FbxAffineMatrix& out) {
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            double sum = b.ElementAt(i, 0) * a.ElementAt(0, j) + b.ElementAt(i, 1) * a.ElementAt(1, j) +
+                         b.ElementAt(i, 2) * a.ElementAt(2, j);
+            if (i == 3) sum += a.ElementAt(3, j);
+            out.ElementAt(i, j) = sum;
+        }
+        out.ElementAt(i, 3) = i == 3 ? 1.0 : 0.0;
+    }
+}
+
+// Whether the node's global matrix is the plain product of its parent's with
+// its own T.R.S: the default inherit type, no offsets or pivots, a rotation
+// space that takes no part. Limits are applied to the values before.
+bool ComposesPlainly(const FbxNodeTransformData& data) {
+    const int32_t inheritType = data.InheritType();
+    return data.OffsetFlags() == 0 && data.RotationIsPlainEuler(false) &&
+           inheritType != FbxNodeTransformData::InheritRSrs &&
+           inheritType != FbxNodeTransformData::InheritRrs;
 }
 
 const FbxDynArray<FbxAnimLayer*> kNoLayers;
@@ -172,18 +202,17 @@ FbxQuat FbxAnimEvalClassic::QuaternionSlerp(const FbxQuat& q1, const FbxQuat& q2
 // --- Node evaluation ---
 
 const FbxDynArray<FbxAnimLayer*>& FbxAnimEvalClassic::UsableLayers() {
-    // The same at every time: found again only for another current stack, after
-    // a property value edit (a layer muted) or after a change the cache hears of
-    // (a stack's or a layer's members). Asking node by node changes the time at
-    // every query.
+    // The same at every time: found again only after a property value edit (a
+    // layer muted) or after a change the cache hears of (a stack's or a layer's
+    // members, another current stack, a first stack in the scene, the evaluator
+    // in another scene). Asking node by node changes the time at every query,
+    // and finding the stack costs more than a node's evaluation.
     const AnimEvaluationCache& cache = *GetCache();
-    FbxAnimStack* stack = CurrentStack();
     const uint64_t edits = FbxPropertyTable::ValueEditCount();
-    if (mLayersValueEdits == edits && mLayersChanges == cache.ChangeCount() && mLayersStack == stack)
-        return mUsableLayers;
+    if (mLayersValueEdits == edits && mLayersChanges == cache.ChangeCount()) return mUsableLayers;
+    FbxAnimStack* stack = CurrentStack();
     mLayersValueEdits = edits;
     mLayersChanges = cache.ChangeCount();
-    mLayersStack = stack;
     mUsableLayers.Resize(0, true);
     if (stack) {
         const int32_t layerCount = FbxAnimStack::CountLayers(stack);
@@ -229,8 +258,13 @@ void FbxAnimEvalClassic::EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node,
     node.MirrorInheritType(record.inheritType);
     const FbxNode& source = node;
     if (pivotSet != FbxNodePivotSets::DestinationSet) {
-        EvaluateLocalTRS(record, node, source.TransformData(), time);
-        ComputeGlobalTransform(record, node, source.TransformData(), time, pivotSet, applyTargets);
+        const FbxNodeTransformData& data = source.TransformData();
+        EvaluateLocalTRS(record, node, data, time);
+        if (!applyTargets && ComposesPlainly(data)) {
+            ComposePlainly(record, data, time, pivotSet);
+        } else {
+            ComputeGlobalTransform(record, node, data, time, pivotSet, applyTargets);
+        }
         return;
     }
     FbxNodeTransformData destination = source.TransformData();
@@ -275,6 +309,7 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
 
     // Rotation limits expressed in the rotation space of pre- and post-rotation,
     // which the evaluated rotation does not use, are the source set's choice.
+    if (!record.translationActive && !record.rotationActive && !record.scalingActive) return;
     data.ClampToLimits(record.translationActive, record.rotationActive, record.scalingActive,
                        node.PivotRotationSpaceForLimitOnly(FbxNodePivotSets::SourceSet), record.translation,
                        record.rotation, record.scaling);
@@ -399,9 +434,8 @@ void FbxAnimEvalClassic::ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxN
     FbxAffineMatrix globalRotation;
     FbxAffineMatrix globalScaling;
     FbxVec4 globalTranslation;
-    if (FbxNode* parent = node.GetParent()) {
-        const AnimNodeEvalRecord& parentRecord = WithChildBasis(
-            GetNodeRecord(*parent, time, pivotSet, applyTargets, false, FbxNodeEvaluatedParts::eGlobal));
+    if (AnimNodeEvalRecord* above = CurrentParentRecord(record, time, pivotSet, applyTargets)) {
+        const AnimNodeEvalRecord& parentRecord = WithChildBasis(*above);
         globalRotation = parentRecord.childRotation.Multiply(localRotation);
         globalScaling = data.ComputeGlobalScaling(parentRecord.childScaleShear, localScaling, localRotation,
                                                   parentRecord.scaling);
@@ -418,6 +452,30 @@ void FbxAnimEvalClassic::ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxN
         }
     }
     record.global = data.ComposeTransform(globalTranslation, globalRotation, globalScaling);
+}
+
+void FbxAnimEvalClassic::ComposePlainly(AnimNodeEvalRecord& record, const FbxNodeTransformData& data,
+                                        FbxTimeValue time, FbxNodePivotSets::Set pivotSet) {
+    // The general steps for such a node, on the same values in the same order,
+    // less the copies and the choices that do not arise.
+    const FbxAffineMatrix& localRotation = PlainEulerMatrix(record, data);
+    const FbxAffineMatrix localScaling = ScalingMatrix(record.scaling);
+    AnimNodeEvalRecord* above = CurrentParentRecord(record, time, pivotSet, false);
+    FbxAffineMatrix rotation;
+    if (!above) {
+        rotation = localRotation;
+        rotation.StoreTranslation(record.translation);
+        MultiplyInto(rotation, localScaling, record.global);
+        return;
+    }
+    const AnimNodeEvalRecord& parentRecord = WithChildBasis(*above);
+    FbxAffineMatrix parentScaleShear(parentRecord.childScaleShear);
+    parentScaleShear.StoreTranslation(FbxVec4());
+    FbxAffineMatrix scaling;
+    MultiplyInto(parentScaleShear, localScaling, scaling);
+    MultiplyInto(parentRecord.childRotation, localRotation, rotation);
+    rotation.StoreTranslation(parentRecord.global.TransformPoint(record.translation));
+    MultiplyInto(rotation, scaling, record.global);
 }
 
 FbxAffineMatrix FbxAnimEvalClassic::Aim(FbxNode& node, FbxNode& target, const FbxVec4& globalTranslation,

@@ -69,6 +69,11 @@ private:
     int32_t EvaluateIntoChannelBuffer(FbxAnimCurveNode& curveNode, FbxTimeValue time);
     void ComputeGlobalTransform(AnimNodeEvalRecord& record, FbxNode& node, const FbxNodeTransformData& data,
                                 FbxTimeValue time, FbxNodePivotSets::Set pivotSet, bool applyTargets);
+    // ComputeGlobalTransform for a node without targets whose data composes
+    // plainly (the default inherit type, no offsets or pivots, no rotation
+    // space): the same operations on the same values, so the same bits.
+    void ComposePlainly(AnimNodeEvalRecord& record, const FbxNodeTransformData& data, FbxTimeValue time,
+                        FbxNodePivotSets::Set pivotSet);
     // The global rotation aiming the node at its look-at target.
     FbxAffineMatrix Aim(FbxNode& node, FbxNode& target, const FbxVec4& globalTranslation,
                         const FbxAffineMatrix& rotation, FbxTimeValue time, FbxNodePivotSets::Set pivotSet);
@@ -80,7 +85,6 @@ private:
     // What mUsableLayers was found under; 0 edits: never.
     uint64_t mLayersValueEdits = 0;
     uint64_t mLayersChanges = 0;
-    const FbxAnimStack* mLayersStack = nullptr;
 };
 
 }  // namespace vuvuvu

@@ -105,6 +105,14 @@ bool FbxScene::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     const bool memberLeft = event.type == FbxConnectionEventType::eDisconnected && event.source &&
                             event.destination && event.source->GetId() == 0 &&
                             event.destination->IsSameAs(RootProperty());
+    const bool memberJoined = event.type == FbxConnectionEventType::eConnected && event.source &&
+                              event.destination && event.source->GetId() == 0 &&
+                              event.destination->IsSameAs(RootProperty());
+    if (memberJoined && !mCurrentAnimStack) {
+        // Evaluators keep the layers they found: a first stack must reach them.
+        const FbxObject* member = event.source->GetOwner();
+        if (member && member->RuntimeClassInherits(FbxUpper().animStack.Get())) ResetEvaluatorCaches();
+    }
     if (memberLeft) {
         // A part that leaves the scene, most often because it is destroyed, is
         // no longer the scene's; clearing lets its parts go on purpose and keeps them.
