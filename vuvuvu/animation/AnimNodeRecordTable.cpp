@@ -67,12 +67,34 @@ int32_t AnimNodeRecordTable::TakeRecord() {
     return index;
 }
 
+void AnimNodeRecordTable::PrefetchAfter(int32_t index) const {
+    // Four records ahead the record's first part; two ahead the node's
+    // evaluation fields, which lie just before its hint (the record's head,
+    // naming the node, was loaded two records before).
+    constexpr int kLine = 64;
+    if (index + 4 < mRecordsMade) {
+        const AnimNodeEvalRecord& record = RecordAt(index + 4);
+        const char* end = reinterpret_cast<const char*>(&record.childBasisSerial + 1);
+        for (const char* at = reinterpret_cast<const char*>(&record); at < end; at += kLine)
+            __builtin_prefetch(at);
+    }
+    if (index + 2 < mRecordsMade) {
+        if (const FbxNode* next = RecordAt(index + 2).node) {
+            const char* hint = reinterpret_cast<const char*>(&next->EvaluationRecordHint());
+            for (int line = 0; line < 3; ++line) __builtin_prefetch(hint - line * kLine);
+        }
+    }
+}
+
 AnimNodeRecordTable::Insertion AnimNodeRecordTable::Insert(FbxNode* node, AnimNodeQuery query) {
     const uint32_t kind = query.Kind();
     const int32_t hint = node->EvaluationRecordHint();
     if (hint >= 0 && hint < mRecordsMade) {
         AnimNodeEvalRecord& hinted = RecordAt(hint);
-        if (hinted.node == node && hinted.kind == kind) return {&hinted, false};
+        if (hinted.node == node && hinted.kind == kind) {
+            PrefetchAfter(hint);
+            return {&hinted, false};
+        }
     }
     if (const int32_t found = FindSlot(node, kind); found >= 0) {
         node->SetEvaluationRecordHint(mSlots[found].record);

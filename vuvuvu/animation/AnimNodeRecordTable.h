@@ -129,6 +129,10 @@ private:
         int32_t record;
     };
 
+    // Walks over many nodes ask their records in the order they were first
+    // asked, which is the records' order: the next ones, and the next nodes'
+    // evaluation fields, are loaded while this one is evaluated.
+    void PrefetchAfter(int32_t index) const;
     uint32_t Home(const FbxNode* node, uint32_t kind) const;
     int32_t FindSlot(const FbxNode* node, uint32_t kind) const;
     void Grow();

@@ -126,7 +126,7 @@ public:
     void UnlinkReferrer(FbxNodeReferrer* referrer);
     // Where an evaluator last found the node's record: a hint it checks against
     // its own table, so a stale one or another evaluator's costs one compare.
-    int32_t EvaluationRecordHint() const { return mEvaluationRecordHint; }
+    const int32_t& EvaluationRecordHint() const { return mEvaluationRecordHint; }
     void SetEvaluationRecordHint(int32_t hint) const { mEvaluationRecordHint = hint; }
 
     // --- Hierarchy ---
