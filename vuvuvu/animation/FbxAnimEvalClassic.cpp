@@ -72,16 +72,8 @@ FbxQuat Weighted(const FbxQuat& q1, double w1, const FbxQuat& q2, double w2) {
             q1.W() * w1 + q2.W() * w2};
 }
 
-// The node's local rotation matrix; plain Euler matrices are kept in the record
-// with their angles, compared bit for bit so that the matrix is the one they give.
-const FbxAffineMatrix& PlainEulerMatrix(AnimNodeEvalRecord& record, const FbxNodeTransformData& data);
-
-FbxAffineMatrix LocalRotationMatrix(AnimNodeEvalRecord& record, const FbxNodeTransformData& data) {
-    if (!data.RotationIsPlainEuler(false)) return data.ComputeRotationMatrix(record.rotation, false);
-    return PlainEulerMatrix(record, data);
-}
-
-// The plain Euler matrix of the record's rotation, kept in the record.
+// The plain Euler matrix of the record's rotation, kept in the record with its
+// angles, compared bit for bit so that the matrix is the one they give.
 const FbxAffineMatrix& PlainEulerMatrix(AnimNodeEvalRecord& record, const FbxNodeTransformData& data) {
     if (!record.eulerKnown ||
         std::memcmp(record.eulerAngles.Data(), record.rotation.Data(), 3 * sizeof(double)) != 0) {
@@ -90,6 +82,12 @@ const FbxAffineMatrix& PlainEulerMatrix(AnimNodeEvalRecord& record, const FbxNod
         record.eulerKnown = true;
     }
     return record.eulerMatrix;
+}
+
+// The node's local rotation matrix.
+FbxAffineMatrix LocalRotationMatrix(AnimNodeEvalRecord& record, const FbxNodeTransformData& data) {
+    if (!data.RotationIsPlainEuler(false)) return data.ComputeRotationMatrix(record.rotation, false);
+    return PlainEulerMatrix(record, data);
 }
 
 // a.Multiply(b) into out, the same operations in the same order, inlined.
