@@ -131,7 +131,7 @@ TEST_P(TarvikConversion, TurnsForTheEngineAndHoldsTheRootInPlace) {
 INSTANTIATE_TEST_SUITE_P(Forms, TarvikConversion,
                          ::testing::Values("converter7_7400.fbx", "converter7_7500.fbx",
                                            "converter7_ascii_7400.fbx", "converter6_6100.fbx",
-                                           "converter6_ascii_6100.fbx"));
+                                           "converter6_plain_6100.fbx", "converter6_ascii_6100.fbx"));
 
 // A run that fails: its lines, -1, and only the files it may leave.
 struct FailingRun {

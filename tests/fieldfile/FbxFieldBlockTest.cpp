@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,96 @@ TEST(FbxFieldValues, ParseRecordsLongerThanTheInlineOffsets) {
             EXPECT_EQ(v.IntAt(0, false), 7);
         }
     }
+}
+
+// A record of plain numbers all of one type is read in one pass; every number comes
+// out as the getter of its kind reads it one at a time, denormals, NaN and numbers
+// past int32 included, in both byte orders. Mixed or cut records are not uniform.
+TEST(FbxFieldValues, UniformNumbersReadAsTheirOwnGetters) {
+    struct Case {
+        const char* name;
+        char code;
+        int32_t width;
+        std::vector<double> numbers;  // stored as the code's type
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"bytes", 'C', 1, {0, 1, 200, 255, 7, 9, 3, 4, 5, 6}},
+        {"shorts", 'Y', 2, {-32768, -1, 0, 1, 32767, 5, 6, 7, 8, 9}},
+        {"ints", 'I', 4, {-2147483648.0, -5, 0, 5, 2147483647.0, 1, 2, 3, 4, 6}},
+        {"int64s", 'L', 8, {-1e12, -2147483649.0, 2147483648.0, 1e12, -3, 3, 0, 1, 2, 4}},
+        {"floats", 'F', 4, {1.5, -2.25, 1e-39, 3e38, -3e38, nan, 0.0, 2147483648.0, -0.5, 7.75}},
+        {"doubles", 'D', 8, {1.5, -2.25, 1e-310, 1e300, -1e300, nan, -0.0, 2147483647.5, -2147483648.5, 0.1}},
+    };
+    for (const Case& c : cases) {
+        for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (swapped ? " swapped" : ""));
+            std::vector<unsigned char> bytes;
+            for (double number : c.numbers) {
+                unsigned char stored[8];
+                if (c.code == 'F') {
+                    const float value = float(number);
+                    std::memcpy(stored, &value, 4);
+                } else if (c.code == 'D') {
+                    std::memcpy(stored, &number, 8);
+                } else {
+                    const int64_t value = int64_t(number);
+                    std::memcpy(stored, &value, size_t(c.width));  // little-endian host
+                }
+                if (swapped) std::reverse(stored, stored + c.width);
+                bytes.push_back(uint8_t(c.code));
+                bytes.insert(bytes.end(), stored, stored + c.width);
+            }
+            const int32_t count = int32_t(c.numbers.size());
+            FbxFieldValues v;
+            ASSERT_TRUE(v.Parse(count, int32_t(bytes.size()), reinterpret_cast<const char*>(bytes.data()),
+                                swapped, false));
+            std::vector<double> reals(size_t(count) + 1, -7.0);
+            std::vector<int32_t> ints(size_t(count) + 1, -7);
+            ASSERT_EQ(v.CopyUniformNumbers(1, reals.data(), count), count - 1);
+            ASSERT_EQ(v.CopyUniformNumbers(0, ints.data(), 3), 3);
+            ASSERT_EQ(v.CopyUniformNumbers(3, ints.data() + 3, count), count - 3);
+            EXPECT_EQ(reals[size_t(count) - 1], -7.0);
+            EXPECT_EQ(ints[size_t(count)], -7);
+            for (int32_t i = 0; i < count; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(v.TypeCodeAt(i), c.code);
+                const bool real = c.code == 'F' || c.code == 'D';
+                if (!real) {
+                    EXPECT_EQ(v.Int64At(i, swapped), int64_t(c.numbers[size_t(i)]));
+                }
+                const double one =
+                    real ? (c.code == 'F' ? double(v.FloatAt(i, swapped)) : v.DoubleAt(i, swapped))
+                         : double(v.Int64At(i, swapped));
+                if (i > 0) {
+                    EXPECT_EQ(std::memcmp(&reals[size_t(i) - 1], &one, 8), 0) << one;
+                }
+                const double clamped =
+                    std::isnan(one) ? 0.0 : std::fmin(std::fmax(one, -2147483648.0), 2147483647.0);
+                EXPECT_EQ(ints[size_t(i)], int32_t(clamped));
+            }
+        }
+    }
+
+    // Mixed types, a cut last value, and text values: no one-pass read, while the
+    // getters still read every value there is.
+    std::vector<unsigned char> mixed;
+    for (int k = 0; k < 10; ++k) mixed.insert(mixed.end(), {'I', uint8_t(k), 0, 0, 0});
+    mixed[25] = 'F';
+    FbxFieldValues m;
+    ASSERT_TRUE(
+        m.Parse(10, int32_t(mixed.size()), reinterpret_cast<const char*>(mixed.data()), false, false));
+    double out[10];
+    EXPECT_EQ(m.CopyUniformNumbers(0, out, 10), -1);
+    EXPECT_EQ(m.IntAt(9, false), 9);
+    mixed[25] = 'I';
+    FbxFieldValues cut;
+    EXPECT_FALSE(
+        cut.Parse(10, int32_t(mixed.size()) - 1, reinterpret_cast<const char*>(mixed.data()), false, false));
+    EXPECT_EQ(cut.CopyUniformNumbers(0, out, 10), -1);
+    FbxFieldValues ascii;
+    for (int k = 0; k < 10; ++k) ascii.AddText("1");
+    EXPECT_EQ(ascii.CopyUniformNumbers(0, out, 10), -1);
 }
 
 // A text's view is the text StringAt copies: the record's own bytes where it holds the

@@ -244,6 +244,13 @@ public:
     // `real`, and the cursor moves on. Any other value stays at the cursor. Answers the
     // type code, as CurrentValueType does.
     char ReadNumberAsStored(int64_t& whole, double& real);
+    // The numbers from the cursor, `count` at most, in one pass when every value of the
+    // occurrence is a binary number of one type (lists of plain values, as older writers
+    // store arrays): each read as ReadNumberAsStored reads it, kept as a double, or as an
+    // int32 with whole numbers and truncated reals saturated (NaN 0). The cursor moves
+    // past them. -1, the cursor unmoved, for any other occurrence.
+    int32_t ReadUniformNumbers(double* out, int32_t count);
+    int32_t ReadUniformNumbers(int32_t* out, int32_t count);
     // Valid until the next string, binary or array read of the same occurrence.
     const char* ReadStringValue();
     // The same text without its copy, not terminated: valid while the record's block

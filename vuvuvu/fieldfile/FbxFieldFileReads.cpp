@@ -217,6 +217,26 @@ char FbxFieldFile::ReadNumberAsStored(int64_t& whole, double& real) {
     return type;
 }
 
+namespace {
+
+template <typename T>
+int32_t ReadUniform(FbxFieldValues* values, T* out, int32_t count) {
+    if (!values) return -1;
+    const int32_t read = values->CopyUniformNumbers(values->Cursor(), out, count);
+    if (read > 0) values->SetCursor(values->Cursor() + read);
+    return read;
+}
+
+}  // namespace
+
+int32_t FbxFieldFile::ReadUniformNumbers(double* out, int32_t count) {
+    return ReadUniform(CurrentValues(), out, count);
+}
+
+int32_t FbxFieldFile::ReadUniformNumbers(int32_t* out, int32_t count) {
+    return ReadUniform(CurrentValues(), out, count);
+}
+
 const char* FbxFieldFile::ReadStringValue() {
     FbxFieldValues* values = CurrentValues();
     if (!values) return "";

@@ -76,42 +76,40 @@ ArrayHeader LoadArrayHeader(const char* p, bool byteSwapped) {
 
 constexpr int64_t kArrayHeaderBytes = 12;
 
+// Bytes taken by a number value of this type code, code included; 0 for any other.
+int64_t FixedValueStep(char code) {
+    switch (code) {
+        case 'C':
+        case 'Z':
+            return 2;
+        case 'Y':
+            return 3;
+        case 'F':
+        case 'I':
+            return 5;
+        case 'D':
+        case 'L':
+            return 9;
+        default:
+            return 0;
+    }
+}
+
 // Bytes taken by the value whose type code is at pos, code included; -1 when the
 // code is unknown, a length is negative, or the value runs past the value bytes.
 int64_t ValueStep(const char* data, int64_t pos, int64_t valueBytes, bool byteSwapped) {
-    int64_t step;
-    switch (data[pos]) {
-        case 'C':
-        case 'Z':
-            step = 2;
-            break;
-        case 'Y':
-            step = 3;
-            break;
-        case 'F':
-        case 'I':
-            step = 5;
-            break;
-        case 'D':
-        case 'L':
-            step = 9;
-            break;
-        case 'S':
-        case 'R': {
-            if (pos + 5 > valueBytes) return -1;
-            int32_t length = FbxLoadFileOrder<int32_t>(data + pos + 1, byteSwapped);
-            // A negative length would step the walk backwards.
-            if (length < 0) return -1;
-            step = 5 + int64_t(length);
-            break;
-        }
-        default: {
-            if (!IsArrayCode(data[pos]) || pos + 1 + kArrayHeaderBytes > valueBytes) return -1;
-            ArrayHeader header = LoadArrayHeader(data + pos + 1, byteSwapped);
-            if (header.encoding >= 2 || header.length > uint64_t(valueBytes)) return -1;
-            step = 1 + kArrayHeaderBytes + int64_t(header.length);
-            break;
-        }
+    int64_t step = FixedValueStep(data[pos]);
+    if (step == 0 && (data[pos] == 'S' || data[pos] == 'R')) {
+        if (pos + 5 > valueBytes) return -1;
+        int32_t length = FbxLoadFileOrder<int32_t>(data + pos + 1, byteSwapped);
+        // A negative length would step the walk backwards.
+        if (length < 0) return -1;
+        step = 5 + int64_t(length);
+    } else if (step == 0) {
+        if (!IsArrayCode(data[pos]) || pos + 1 + kArrayHeaderBytes > valueBytes) return -1;
+        ArrayHeader header = LoadArrayHeader(data + pos + 1, byteSwapped);
+        if (header.encoding >= 2 || header.length > uint64_t(valueBytes)) return -1;
+        step = 1 + kArrayHeaderBytes + int64_t(header.length);
     }
     return pos + step <= valueBytes ? step : -1;
 }
@@ -144,13 +142,16 @@ bool FbxFieldValues::Parse(int32_t count, int32_t valueBytes, const char* data, 
 }
 
 bool FbxFieldValues::IndexValues() {
+    mStride = 0;
     if (mCount < 0 || mValueBytes < 0 || (mCount > 0 && !mData)) return false;
     // Each value takes at least two bytes, so a larger count is a lie; checked before
     // the offset table is sized by it.
     if (int64_t(mCount) * 2 > mValueBytes) return false;
     // Value 0 always starts at 1; the others fit the inline bytes while the record is
-    // short. A single array, the common large record, needs no table.
+    // short. A single array, the common large record, needs no table, and neither do
+    // long lists of plain numbers of one type, as older writers store arrays.
     if (mCount > 8 || (mCount > 1 && mValueBytes > 255)) {
+        if (IndexUniformValues()) return true;
         mOffsets.reset(
             static_cast<int32_t*>(FbxAllocMemory(FbxCheckedSize(uint64_t(mCount), sizeof(int32_t)))));
     }
@@ -171,6 +172,16 @@ bool FbxFieldValues::IndexValues() {
     return true;
 }
 
+bool FbxFieldValues::IndexUniformValues() {
+    const char code = mData[0];
+    const int64_t step = FixedValueStep(code);
+    if (step == 0 || int64_t(mCount) * step != mValueBytes) return false;
+    for (int64_t pos = step; pos < mValueBytes; pos += step)
+        if (mData[pos] != code) return false;
+    mStride = int32_t(step);
+    return true;
+}
+
 void FbxFieldValues::AddText(const char* text) {
     mTexts.Append(FbxOwnedBlock<char>(FbxStrDup(text ? text : "")));
 }
@@ -180,6 +191,7 @@ int32_t FbxFieldValues::Count() const {
 }
 
 int64_t FbxFieldValues::OffsetOf(int32_t i) const {
+    if (mStride) return 1 + int64_t(i) * mStride;
     if (i == 0) return 1;
     return mOffsets ? mOffsets.get()[i] : mInlineOffsets[i];
 }
@@ -368,6 +380,84 @@ double FbxFieldValues::DoubleAt(int32_t i, bool byteSwapped) const {
         value = ReadNumber<float>(i, byteSwapped);
     }
     return IsDenormalDouble(value) ? 0.0 : value;
+}
+
+namespace {
+
+// A whole number or a real kept as the caller's type: as itself in a double, or in
+// an int32 saturated (a real first truncated, NaN as 0).
+template <typename T>
+T KeptWhole(int64_t value) {
+    if constexpr (std::is_same_v<T, double>) {
+        return double(value);
+    } else {
+        return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : int32_t(value);
+    }
+}
+
+template <typename T>
+T KeptReal(double value) {
+    if constexpr (std::is_same_v<T, double>) {
+        return value;
+    } else {
+        if (std::isnan(value)) return 0;
+        return value <= double(INT32_MIN)   ? INT32_MIN
+               : value >= double(INT32_MAX) ? INT32_MAX
+                                            : int32_t(value);
+    }
+}
+
+// One typed loop over values `stride` bytes apart, each loaded as a Stored.
+template <typename Stored, typename T, typename Keep>
+void CopyRun(const char* data, int32_t stride, int32_t count, bool byteSwapped, T* out, Keep keep) {
+    for (int32_t k = 0; k < count; ++k)
+        out[k] = keep(FbxLoadFileOrder<Stored>(data + int64_t(k) * stride, byteSwapped));
+}
+
+}  // namespace
+
+template <typename T>
+int32_t FbxFieldValues::CopyUniform(int32_t first, T* out, int32_t count) const {
+    if (!mData || mStride == 0 || first < 0 || first > mCount || count < 0) return -1;
+    const int32_t n = std::min(count, mCount - first);
+    const char* data = mData + OffsetOf(first);
+    const bool swapped = mByteSwapped;
+    const auto whole = [](auto value) { return KeptWhole<T>(int64_t(value)); };
+    // As DoubleAt and FloatAt read them: denormals read as 0.
+    const auto real = [](double value) { return KeptReal<T>(IsDenormalDouble(value) ? 0.0 : value); };
+    const auto single = [](float value) { return KeptReal<T>(IsDenormalFloat(value) ? 0.0 : double(value)); };
+    switch (mData[0]) {
+        case 'C':
+        case 'Z':
+            CopyRun<uint8_t>(data, mStride, n, swapped, out, whole);
+            break;
+        case 'Y':
+            CopyRun<int16_t>(data, mStride, n, swapped, out, whole);
+            break;
+        case 'I':
+            CopyRun<int32_t>(data, mStride, n, swapped, out, whole);
+            break;
+        case 'L':
+            CopyRun<int64_t>(data, mStride, n, swapped, out, whole);
+            break;
+        case 'F':
+            CopyRun<float>(data, mStride, n, swapped, out, single);
+            break;
+        case 'D':
+            CopyRun<double>(data, mStride, n, swapped, out, real);
+            break;
+        default:
+            return -1;
+    }
+    return n;
+}
+
+int32_t FbxFieldValues::CopyUniformNumbers(int32_t first, double* out, int32_t count) const {
+    return CopyUniform(first, out, count);
+}
+
+int32_t FbxFieldValues::CopyUniformNumbers(int32_t first, int32_t* out, int32_t count) const {
+    return CopyUniform(first, out, count);
 }
 
 void FbxFieldValues::ReleaseScratch() {

@@ -55,6 +55,14 @@ public:
     std::string_view StringViewAt(int32_t i, bool byteSwapped);
     // The same text in the parts the record holds it as, nothing joined.
     FbxStoredText StoredTextAt(int32_t i, bool byteSwapped) const;
+    // Plain numbers from value `first` on, `count` at most, when every value of the
+    // record is a number of one fixed-size type: each read as ReadNumberAsStored reads
+    // it (a whole number as Int64At, a real as FloatAt or DoubleAt), then kept as a
+    // double or an int32 saturated as ReadStoredInt32 saturates it. -1 when the values
+    // are mixed or not numbers.
+    int32_t CopyUniformNumbers(int32_t first, double* out, int32_t count) const;
+    int32_t CopyUniformNumbers(int32_t first, int32_t* out, int32_t count) const;
+
     // complete is false when the stored length ran past the record and was cut.
     const void* BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped);
 
@@ -106,6 +114,10 @@ public:
 
 private:
     bool IndexValues();
+    // Whether every value is one fixed-size type, mStride bytes apart.
+    bool IndexUniformValues();
+    template <typename T>
+    int32_t CopyUniform(int32_t first, T* out, int32_t count) const;
     // Offset of value i's data (just past its type code) and the end of its bytes.
     bool Span(int32_t i, int64_t& begin, int64_t& end) const;
     int64_t OffsetOf(int32_t i) const;
@@ -126,6 +138,8 @@ private:
     const char* mData = nullptr;
     int32_t mCount = 0;
     uint8_t mInlineOffsets[8] = {};
+    // Values of one fixed-size type need no table: value i starts at i * mStride.
+    int32_t mStride = 0;
     FbxOwnedBlock<int32_t> mOffsets;
     bool mByteSwapped = false;
     int32_t mValueBytes = 0;

@@ -107,25 +107,33 @@ int32_t ReadArrayConverted(FbxFieldFile& file, T* out, int32_t count) {
     }
 }
 
+// Plain values, one number each, converted by their stored type.
+template <typename T>
+int32_t ReadPlainNumbers(FbxFieldFile& file, T* out, int32_t count) {
+    // Long lists hold numbers of one type: one typed loop instead of a read per value.
+    if constexpr (!std::is_same_v<T, bool>) {
+        const int32_t copied = file.ReadUniformNumbers(out, count);
+        if (copied >= 0) return copied;
+    }
+    const int32_t remaining = file.RemainingValueCount();
+    const int32_t read = remaining < count ? remaining : count;
+    for (int32_t i = 0; i < read; ++i) {
+        if constexpr (std::is_same_v<T, int32_t>) {
+            out[i] = ReadStoredInt32(file);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            out[i] = ReadStoredInteger(file) != 0;
+        } else {
+            out[i] = ReadStoredNumber(file);
+        }
+    }
+    return read;
+}
+
 template <typename T>
 int32_t ReadNumbers(FbxFieldFile& file, T* out, int32_t count) {
     if (count <= 0 || !out) return 0;
-    int32_t read = 0;
-    if (LegacyAtArrayValue(file)) {
-        read = ReadArrayConverted(file, out, count);
-    } else {
-        const int32_t remaining = file.RemainingValueCount();
-        read = remaining < count ? remaining : count;
-        for (int32_t i = 0; i < read; ++i) {
-            if constexpr (std::is_same_v<T, int32_t>) {
-                out[i] = ReadStoredInt32(file);
-            } else if constexpr (std::is_same_v<T, bool>) {
-                out[i] = ReadStoredInteger(file) != 0;
-            } else {
-                out[i] = ReadStoredNumber(file);
-            }
-        }
-    }
+    int32_t read =
+        LegacyAtArrayValue(file) ? ReadArrayConverted(file, out, count) : ReadPlainNumbers(file, out, count);
     if (read < 0) read = 0;
     for (int32_t i = read; i < count; ++i) out[i] = T(0);
     return read;
