@@ -99,6 +99,11 @@ TEST_F(FbxLegacyDeformerSectionsTest, ClusterSectionStoresTransformTimesLink) {
             EXPECT_EQ(bare->GetControlPointIndexCount(), 0);  // weights without indices
             EXPECT_TRUE(bare->GetBindMeshMatrix().IsNearIdentity(1e-12));
             EXPECT_TRUE(bare->GetBindLinkMatrix().IsNearIdentity(1e-12));
+
+            FbxCluster* unweighted = ReadCluster("Unweighted", fbx5);
+            ASSERT_EQ(unweighted->GetControlPointIndexCount(), 10);
+            EXPECT_EQ(unweighted->GetControlPointIndexData()[9], 0);
+            for (int32_t k = 0; k < 10; ++k) EXPECT_EQ(unweighted->GetControlPointWeightData()[k], 0.0) << k;
         }
     }
 }

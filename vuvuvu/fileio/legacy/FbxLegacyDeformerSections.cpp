@@ -4,6 +4,7 @@
 
 #include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
@@ -53,13 +54,16 @@ void ReadInfluences(FbxFieldFile& file, FbxCluster& cluster) {
     int32_t count = 0;
     if (file.OpenReadField("Indexes")) {
         count = LegacyNumberCount(file);
-        if (!cluster.ResizeInfluences(count)) count = 0;
+        // Unfilled: both reads below write every entry, missing numbers as 0.
+        if (!cluster.ResizeInfluencesUnfilled(count)) count = 0;
         LegacyReadInts(file, cluster.GetControlPointIndexData(), count);
         file.CloseReadField();
     }
     if (count > 0 && file.OpenReadField("Weights")) {
         LegacyReadDoubles(file, cluster.GetControlPointWeightData(), count);
         file.CloseReadField();
+    } else if (count > 0) {
+        std::fill_n(cluster.GetControlPointWeightData(), count, 0.0);
     }
 }
 
