@@ -6,7 +6,9 @@
 // the start: one skinned mesh over a grid of unit cells, as 1,001,112 triangles or
 // as the same surface in 500,556 quads, with normals and UVs by polygon vertex, 100
 // bones with four influences per point, and a 600-frame take of six linear curves
-// per bone; a binary FBX 7.4 file with compressed arrays.
+// per bone; a binary FBX 7.4 file with compressed arrays. The triangles once more as
+// an FBX 6.1 binary file of plain values (tests/fixtures/fbxconverter6.py --bench), as
+// older writers store arrays: a number per value, each with its type code.
 //
 // The floor: fread of the whole file, its records walked and every array inflated
 // with zlib (the arrays the extraction needs into their own buffers, the rest into
@@ -19,12 +21,13 @@
 // matrices as numbers, within a few units of the last place). The targets are set
 // against the read alone (fread, and every array inflated into one reused buffer,
 // nothing extracted): the conversion may cost at most that much more than getting
-// its data off the disk.
+// its data off the disk. The FBX 6.1 file is held to the floors of its FBX 7 twin:
+// the same scene, read the way the newer format allows.
 //
-// Times are the process's processor time, ours and the floor taking turns run by
-// run; medians of kRuns runs with the smallest and largest. The peak resident size of
-// the built tarvik converting the file in a child process is set against the decoded
-// size of the file's arrays.
+// Times are wall seconds (the targets' measure) and the process's processor time,
+// ours and the floor taking turns run by run; medians of kRuns runs with the
+// smallest and largest. The peak resident size of the built tarvik converting the
+// file in a child process is set against the decoded size of the file's arrays.
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -34,6 +37,7 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +46,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ConvertPlainFloor.h"
@@ -58,7 +63,7 @@ using bench::Bits;
 using bench::PlainVertex;
 using bench::PutWord;
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr int32_t kBones = 100;
 constexpr int32_t kFrames = 600;
 constexpr int64_t kTicksPerSecond = 141120000;
@@ -427,29 +432,57 @@ struct Scene {
     const char* kind;
     double target;
     std::string input;
+    // The FBX 7 file of the same scene, whose floors the input is held to; the input
+    // itself when empty.
+    std::string twin;
     ChildRun child;
 };
+
+// Wall and processor seconds of one run of a body that returns a checksum.
+template <typename Checksum, typename Body>
+std::pair<double, double> TimedRun(Checksum& checksum, Body body) {
+    const auto start = std::chrono::steady_clock::now();
+    const double processor = bench::ProcessSeconds(checksum, body);
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), processor};
+}
+
+struct Timings {
+    std::vector<double> wall, processor;
+    void Add(std::pair<double, double> run) {
+        wall.push_back(run.first);
+        processor.push_back(run.second);
+    }
+};
+
+std::vector<double> Ratios(const std::vector<double>& ours, const std::vector<double>& floor) {
+    std::vector<double> ratios;
+    for (size_t k = 0; k < ours.size(); ++k) ratios.push_back(ours[k] / floor[k]);
+    return ratios;
+}
+
+void PrintSpread(const char* label, const std::vector<double>& values) {
+    const bench::Spread s = bench::SpreadOf(values);
+    std::printf("%s %7.3f [%.3f, %.3f]", label, s.median, s.low, s.high);
+}
 
 bool RunScene(const Scene& scene, const std::string& folder) {
     const char* kind = scene.kind;
     const std::string& input = scene.input;
+    const std::string& twin = scene.twin.empty() ? input : scene.twin;
     const ChildRun& child = scene.child;
-    const double target = scene.target;
     const std::string floorOutput = folder + "/vuvuvu-convert-bench-floor-" + kind;
     // Once each untimed, so both read from the page cache.
-    uint64_t checksum = ConvertPlainly(input, floorOutput);
-    const uint64_t payload = ReadPlainly(input).decodedBytes;
+    uint64_t checksum = ConvertPlainly(twin, floorOutput);
+    const uint64_t payload = ReadPlainly(twin).decodedBytes;
     bool ok = ConvertInProcess(input) == 0 && SameOutputs(input, floorOutput);
-    std::vector<double> ours, floor, ratios, reads, readRatios;
+    Timings ours, floor, reads;
     for (int run = 0; run < kRuns && ok; ++run) {
-        floor.push_back(bench::ProcessSeconds(checksum, [&] { return ConvertPlainly(input, floorOutput); }));
+        floor.Add(TimedRun(checksum, [&] { return ConvertPlainly(twin, floorOutput); }));
         uint64_t decoded = 0;
-        reads.push_back(bench::ProcessSeconds(decoded, [&] { return ReadIntoOneBuffer(input); }));
+        reads.Add(TimedRun(decoded, [&] { return ReadIntoOneBuffer(twin); }));
         int status = 0;
-        ours.push_back(bench::ProcessSeconds(status, [&] { return ConvertInProcess(input); }));
+        ours.Add(TimedRun(status, [&] { return ConvertInProcess(input); }));
         ok = status == 0 && decoded == payload;
-        ratios.push_back(ours.back() / floor.back());
-        readRatios.push_back(ours.back() / reads.back());
     }
     ok = ok && SameOutputs(input, floorOutput);
     if (!ok || child.peakBytes == 0) {
@@ -460,22 +493,29 @@ bool RunScene(const Scene& scene, const std::string& folder) {
     std::remove(input.c_str());
     RemoveOutputs(input);
     RemoveOutputs(floorOutput);
-    const bench::Spread o = bench::SpreadOf(ours), f = bench::SpreadOf(floor), r = bench::SpreadOf(ratios);
-    const bench::Spread d = bench::SpreadOf(reads), dr = bench::SpreadOf(readRatios);
-    std::printf("%s: %.1f MB of decoded arrays, %d runs, processor seconds, median [min, max]\n", kind,
-                double(payload) / 1e6, kRuns);
-    std::printf("  floor: fread, inflate, plain extraction and files  %7.3f [%.3f, %.3f]\n", f.median, f.low,
-                f.high);
-    std::printf("  ours:  ConvertMain, file to both files             %7.3f [%.3f, %.3f]\n", o.median, o.low,
-                o.high);
-    std::printf("  read:  fread and inflate only                      %7.3f [%.3f, %.3f]\n", d.median, d.low,
-                d.high);
-    std::printf("  ratio ours / floor %.2f [%.2f, %.2f]\n", r.median, r.low, r.high);
-    std::printf("  ratio ours / read  %.2f [%.2f, %.2f] (target <= %.1f)\n", dr.median, dr.low, dr.high,
-                target);
+    std::printf("%s: %.1f MB of decoded arrays%s, %d runs, median [min, max]\n", kind, double(payload) / 1e6,
+                scene.twin.empty() ? "" : " (in its FBX 7 twin, whose floors these are)", kRuns);
+    const struct {
+        const char* label;
+        const Timings& timings;
+    } rows[] = {{"  floor: fread, inflate, plain extraction and files", floor},
+                {"  ours:  ConvertMain, file to both files            ", ours},
+                {"  read:  fread and inflate only                     ", reads}};
+    std::printf("%53s %23s %23s\n", "", "wall seconds", "processor seconds");
+    for (const auto& row : rows) {
+        PrintSpread(row.label, row.timings.wall);
+        PrintSpread("", row.timings.processor);
+        std::printf("\n");
+    }
+    PrintSpread("  ratio ours / floor                                 ", Ratios(ours.wall, floor.wall));
+    PrintSpread("", Ratios(ours.processor, floor.processor));
+    std::printf("\n");
+    PrintSpread("  ratio ours / read                                  ", Ratios(ours.wall, reads.wall));
+    PrintSpread("", Ratios(ours.processor, reads.processor));
+    std::printf("  (target, wall: <= %.1f)\n", scene.target);
     std::printf(
         "  tarvik as a program, one run: %.3f processor seconds, peak RSS %.1f MB = %.2f x the decoded "
-        "arrays (target <= 3)\n",
+        "arrays (target <= 2)\n",
         child.seconds, double(child.peakBytes) / 1e6, double(child.peakBytes) / double(payload));
     return true;
 }
@@ -487,16 +527,22 @@ int main() {
     const std::string base = folder && *folder ? folder : "/tmp";
     const std::string source = __FILE__;
     const std::string script = source.substr(0, source.rfind("bench/")) + "tests/fixtures/fbxconverter.py";
-    Scene scenes[] = {{"triangles", 1.5, base + "/vuvuvu-convert-bench-triangles.fbx", {}},
-                      {"quads", 2.5, base + "/vuvuvu-convert-bench-quads.fbx", {}}};
+    const std::string script6 = script.substr(0, script.size() - 3) + "6.py";
+    const std::string triangles = base + "/vuvuvu-convert-bench-triangles.fbx";
+    Scene scenes[] = {{"triangles", 1.3, triangles, "", {}},
+                      {"quads", 1.6, base + "/vuvuvu-convert-bench-quads.fbx", "", {}},
+                      {"fbx6-triangles", 1.8, base + "/vuvuvu-convert-bench-triangles6.fbx", triangles, {}}};
     // The child runs come first, while this process is small: a spawned child starts
     // in its parent's memory, and its peak counts the parent's.
     for (Scene& scene : scenes) {
-        const std::string command =
-            "python3 \"" + script + "\" --bench " + scene.kind + " \"" + scene.input + "\"";
+        const bool legacy = !scene.twin.empty();
+        const std::string command = "python3 \"" + (legacy ? script6 : script) + "\" --bench " +
+                                    (legacy ? "triangles" : scene.kind) + " \"" + scene.input + "\"";
         if (std::system(command.c_str()) != 0) return 1;
         scene.child = RunChild(scene.input);
     }
+    // The FBX 7 triangles go last: the FBX 6.1 scene's floors read them.
+    std::swap(scenes[0], scenes[2]);
     bool ok = true;
     for (const Scene& scene : scenes) ok = RunScene(scene, base) && ok;
     return ok ? 0 : 1;
