@@ -1,5 +1,6 @@
 #include "vuvuvu/fieldfile/FbxFieldFileCodec.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -264,6 +265,19 @@ int64_t FbxFieldFileCodec::CompressArray(FbxByteSink& sink, const void* data, in
     }
     int64_t tail = FinishDeflate(stream, sink);
     return tail > 0 ? body + tail : tail - body;
+}
+
+bool FbxFieldFileCodec::InflateWhole(const void* data, int64_t size, void* out, int64_t outSize) {
+    if (!data || size <= 0 || !out || outSize < 0) return false;
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor) throw std::bad_alloc();
+    size_t consumed = 0, produced = 0;
+    // Asking for both counts lets a short stream or trailing bytes come back as
+    // success, to be refused here as the streaming road refuses them.
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(
+        decompressor, data, size_t(size), out, size_t(outSize), &consumed, &produced);
+    libdeflate_free_decompressor(decompressor);
+    return result == LIBDEFLATE_SUCCESS && consumed == size_t(size) && produced == size_t(outSize);
 }
 
 int64_t FbxFieldFileCodec::InflateArray(FbxByteSink& sink, const void* data, int64_t size) {

@@ -1,7 +1,8 @@
 #pragma once
 // zlib for array values: every array is one complete zlib stream. Bytes leave the
 // codec through an FbxByteSink, so the same code writes to a file channel or
-// inflates straight into a caller's buffer.
+// inflates straight into a caller's buffer. Reading a stored array, whose stream and
+// decoded size are both known, takes the one-shot InflateWhole (libdeflate) instead.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
@@ -79,6 +80,11 @@ public:
 
     // Inflates one complete stream; the result is the input bytes consumed, -1 on failure.
     int64_t InflateArray(FbxByteSink& sink, const void* data, int64_t size);
+
+    // One whole stream of exactly `size` bytes into exactly `outSize` bytes: false for
+    // a damaged stream, one that inflates to more or fewer bytes, or bytes after its
+    // end. Safe on any thread; std::bad_alloc when no decompressor can be made.
+    static bool InflateWhole(const void* data, int64_t size, void* out, int64_t outSize);
 
     // Ends and frees whatever stream is still held, then the state.
     void Release();

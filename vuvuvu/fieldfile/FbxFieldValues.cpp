@@ -596,11 +596,7 @@ bool FbxFieldValues::StoredArrayAt(int32_t i, int32_t elementSize, bool byteSwap
 bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize, char* out,
                                   bool byteSwapped) {
     if (stored.encoding == 1) {
-        FbxFixedBufferStream sink(out, stored.decodedBytes);
-        FbxFieldFileCodec codec;
-        if (codec.InflateArray(sink, stored.data, stored.length) != stored.length ||
-            sink.Filled() != stored.decodedBytes)
-            return false;
+        if (!FbxFieldFileCodec::InflateWhole(stored.data, stored.length, out, stored.decodedBytes)) return false;
     } else {
         std::memcpy(out, stored.data, size_t(stored.length));
     }
