@@ -7,6 +7,7 @@
 #include "vuvuvu/base/FbxAtomic.h"
 #include "vuvuvu/base/FbxMutex.h"
 #include "vuvuvu/base/FbxSpinLock.h"
+#include "vuvuvu/base/FbxTaskPool.h"
 #include "vuvuvu/base/FbxWorkerThread.h"
 
 namespace vuvuvu {
@@ -125,6 +126,27 @@ TEST(FbxWorkerThreadTest, CloseWaitsForARunningFunction) {
     delete worker;  // returns only once the function has finished
     EXPECT_EQ(release.load(), 2);
     releaser.join();
+}
+
+// Every task of a batch runs once, whatever the threads and however many batches;
+// a batch is over, its tasks all returned, when Run returns.
+TEST(FbxTaskPoolTest, EachTaskOfEachBatchRunsOnceBeforeRunReturns) {
+    struct Batch {
+        std::vector<std::atomic<int32_t>> runs;
+    };
+    for (int32_t threads : {0, 1, 2, 8}) {
+        SCOPED_TRACE(threads);
+        FbxTaskPool pool(threads);
+        EXPECT_EQ(pool.Threads(), threads > 1 ? threads : 1);
+        for (int32_t count : {0, 1, 3, 100}) {
+            Batch batch;
+            batch.runs = std::vector<std::atomic<int32_t>>(size_t(count));
+            pool.Run(
+                count, [](void* data, int32_t i) { ++static_cast<Batch*>(data)->runs[size_t(i)]; }, &batch);
+            for (int32_t i = 0; i < count; ++i) EXPECT_EQ(batch.runs[size_t(i)].load(), 1) << i;
+        }
+    }
+    EXPECT_GE(FbxTaskPool::UsableCores(), 1);
 }
 
 }  // namespace

@@ -32,4 +32,18 @@ Thread* StartThread(ThreadFunction function, void* data, bool startSuspended);
 // runIfSuspended is set and otherwise ends without calling it.
 void JoinThread(Thread* thread, bool runIfSuspended);
 
+// The processor cores this process may run on (its affinity), at least 1.
+int32_t UsableCoreCount();
+
+// A fixed set of threads that run the tasks of one batch at a time beside the
+// caller: RunTasks calls task(data, i) once for every i below count, taking the
+// indices in order, and returns when every call has returned. Tasks must not throw.
+// Null when the threads cannot be made; threads - 1 of them are made, the caller
+// being the last.
+struct TaskPool;
+using TaskFunction = void (*)(void* data, int32_t index);
+TaskPool* StartTaskPool(int32_t threads);
+void RunTasks(TaskPool* pool, int32_t count, TaskFunction task, void* data);
+void StopTaskPool(TaskPool* pool);
+
 }  // namespace vuvuvu::platform
