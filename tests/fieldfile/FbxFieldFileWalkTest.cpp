@@ -155,7 +155,7 @@ TEST(FbxFieldFileWalkTest, LyingArraysDecodeIntoNothing) {
     const Case cases[] = {{"RawShort", false},   {"RawLong", false},    {"RawHuge", false},
                           {"ZipFewer", true},    {"ZipMore", true},     {"ZipHuge", false},
                           {"ZipBomb", false},    {"ZipGarbage", true},  {"ZipCut", true},
-                          {"ZipTrailing", true}, {"RawCountZero", false}};
+                          {"ZipTrailing", true}, {"ZipChecksum", true}, {"RawCountZero", false}};
     for (const char* name : {"lying_arrays_7400.fbx", "lying_arrays_7500.fbx"}) {
         Opened opened(name);
         ASSERT_TRUE(opened.ok);
