@@ -14,6 +14,8 @@
 
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxTaskPool.h"
+#include "vuvuvu/fieldfile/FbxArrayDecodeAhead.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
 
@@ -553,6 +555,48 @@ TEST(FbxFieldBlock, LyingArraysReadEmpty) {
             EXPECT_EQ(ints, nullptr) << name;
             EXPECT_EQ(n, 0) << name;
             EXPECT_EQ(values->DoubleArrayAt(0, n, false), nullptr) << name;
+        }
+    }
+}
+
+// Below the root, the first array read decodes every compressed array from it to the
+// end of the record entered on the pool; the damaged and the oversized ones fail or
+// are left out there, and the reads still find what they decode themselves. Without a
+// pool of several threads nothing is decoded ahead.
+TEST(FbxFieldBlock, ArraysBelowTheRootDecodeAheadFromTheFirstRead) {
+    for (int32_t threads : {0, 1, 4}) {
+        SCOPED_TRACE(threads);
+        FbxTaskPool pool(threads);
+        LoadedFile f("decode_ahead_7400.fbx", 7400);
+        ASSERT_TRUE(f.loaded);
+        if (threads > 0) f.block->SetDecodePool(&pool);
+        FbxFieldBlock* objects = LoadedFile::Enter(f.block, f.Occurrence(f.block, "Objects"));
+        ASSERT_TRUE(objects->Load());
+        const FbxArrayDecodeAhead* ahead = objects->DecodedAhead();
+        ASSERT_EQ(ahead != nullptr, threads > 1);
+        FbxFieldBlock* geometry = LoadedFile::Enter(objects, f.Occurrence(objects, "Geometry"));
+        ASSERT_TRUE(geometry->Load());
+        EXPECT_EQ(geometry->DecodedAhead(), ahead);
+        if (ahead) {
+            EXPECT_FALSE(ahead->HasRun());
+        }
+        const std::vector<int32_t> corners =
+            Decoded(f.Occurrence(geometry, "PolygonVertexIndex"), &FbxFieldValues::IntArrayAt, 0, false);
+        ASSERT_EQ(corners.size(), 6000u);
+        EXPECT_EQ(corners[1], 7919 - 50000);
+        if (ahead) {
+            EXPECT_TRUE(ahead->HasRun());
+            // From "PolygonVertexIndex" on: six of the eight lying arrays (the huge and
+            // the bomb are left out), the normals and the deformer's two.
+            EXPECT_EQ(ahead->Count(), 10);
+        }
+        // Arrays before the first read are decoded by their reads, as are the lying ones.
+        EXPECT_EQ(Decoded(f.Occurrence(geometry, "Vertices"), &FbxFieldValues::DoubleArrayAt, 0, false).size(),
+                  6000u);
+        for (const char* lie : {"ZipFewer", "ZipMore", "ZipGarbage", "ZipCut", "ZipTrailing", "ZipChecksum"}) {
+            int32_t n = -1;
+            EXPECT_EQ(f.Occurrence(geometry, lie)->IntArrayAt(0, n, false), nullptr) << lie;
+            EXPECT_EQ(n, 0) << lie;
         }
     }
 }

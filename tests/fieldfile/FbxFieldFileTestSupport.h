@@ -34,9 +34,13 @@ inline constexpr FbxRecordWidth kNarrow = FbxRecordWidth::eNarrow;
 inline constexpr FbxRecordWidth kWide = FbxRecordWidth::eWide;
 
 struct Opened {
-    explicit Opened(const std::string& name, bool version7 = true, bool checkCrc = true)
+    // decodeThreads 0: the field file's own default.
+    explicit Opened(const std::string& name, bool version7 = true, bool checkCrc = true, int32_t decodeThreads = 0,
+                    int64_t decodeBudget = 0)
         : file(WidthOf(name), status) {
         file.SetVersion7Mode(version7);
+        file.SetDecodeThreads(decodeThreads);
+        file.SetDecodeBudget(decodeBudget);
         ok = file.OpenProject(FieldFixture(name).c_str(), nullptr, checkCrc, true, &summary);
     }
     FbxErrorState status;

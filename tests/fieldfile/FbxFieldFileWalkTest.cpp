@@ -1,6 +1,8 @@
 // Reads for walkers and for readers with their own storage: the records of a block in
 // file order, and arrays decoded straight into the caller's arrays.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -175,6 +177,87 @@ TEST(FbxFieldFileWalkTest, LyingArraysDecodeIntoNothing) {
         EXPECT_EQ(f.ReadIntArrayInto(good, 4), 4);
         EXPECT_EQ(good[3], 4);
         EXPECT_EQ(opened.status.Code(), 0);
+    }
+}
+
+// Every record below the current block in file order, each array read and its count
+// and bytes kept (as a hash): by a read into caller storage or, every other record, by
+// a pointer read.
+std::string ReadArraysRecursively(FbxFieldFile& f) {
+    std::string out;
+    for (int32_t i = 0; i < f.FieldCount(); ++i) {
+        int32_t occurrence = -1;
+        const char* name = f.FieldNameAt(i, &occurrence);
+        if (!f.OpenReadFieldAt(name, occurrence)) return out + "!";
+        out += name;
+        const char type = f.CurrentValueType();
+        const int32_t size = type == 'd' || type == 'l' ? 8 : type == 'i' || type == 'f' ? 4 : 1;
+        const void* data = nullptr;
+        int32_t count = 0;
+        std::vector<double> storage;
+        if (i % 2 == 0 && (type == 'd' || type == 'i')) {
+            storage.resize(size_t(std::max(f.ArrayValueCount(), 1)));
+            const int32_t capacity = f.ArrayValueCount();
+            count = type == 'd' ? f.ReadDoubleArrayInto(storage.data(), capacity)
+                                : f.ReadIntArrayInto(reinterpret_cast<int32_t*>(storage.data()), capacity);
+            data = storage.data();
+        } else if (type == 'd') {
+            data = f.ReadDoubleArrayValue(count);
+        } else if (type == 'i') {
+            data = f.ReadIntArrayValue(count);
+        }
+        uint64_t hash = 1469598103934665603u;
+        for (int64_t k = 0; k < int64_t(count) * size; ++k)
+            hash = (hash ^ static_cast<const unsigned char*>(data)[k]) * 1099511628211u;
+        out += ":" + std::to_string(count) + "#" + std::to_string(hash);
+        if (f.EnterReadBlock()) {
+            out += "{" + ReadArraysRecursively(f) + "}";
+            f.LeaveReadBlock();
+        }
+        f.CloseReadField();
+        out += " ";
+    }
+    return out;
+}
+
+// Arrays decoded ahead on several threads read as they do on one: the same elements,
+// the damaged ones as empty, and the same status and budget spent after the read,
+// also when the budget runs out part-way and refuses the later arrays.
+TEST(FbxFieldFileWalkTest, ArraysReadTheSameOnAnyNumberOfThreads) {
+    struct Case {
+        const char* file;
+        int64_t budget;  // 0: the default
+    };
+    const Case cases[] = {{"decode_ahead_7400.fbx", 0},
+                          {"decode_ahead_7500.fbx", 0},
+                          {"decode_ahead_swapped_7500.fbx", 0},
+                          {"decode_ahead_7500.fbx", 100000}};
+    for (const Case& c : cases) {
+        std::string serial;
+        for (int32_t threads : {1, 2, 8}) {
+            SCOPED_TRACE(std::string(c.file) + " budget " + std::to_string(c.budget) + ", threads " +
+                         std::to_string(threads));
+            Opened opened(c.file, true, true, threads, c.budget);
+            ASSERT_TRUE(opened.ok);
+            FbxFieldFile& f = opened.file;
+            ASSERT_TRUE(f.OpenReadField("Objects"));
+            ASSERT_TRUE(f.EnterReadBlock());
+            std::string read = ReadArraysRecursively(f);
+            f.LeaveReadBlock();
+            f.CloseReadField();
+            const bool withinBudget = f.CheckDecodeBudget();
+            read += "| code " + std::to_string(opened.status.Code()) + " " + opened.status.MessageText() +
+                    " | spent " + std::to_string(f.DecodedBytes()) + (withinBudget ? "" : " refused");
+            if (threads == 1) {
+                serial = read;
+                // The fixture's good arrays read whole (but past the budget), the lying ones empty.
+                EXPECT_EQ(read.find("Normals:6000#") != std::string::npos, c.budget == 0) << read;
+                EXPECT_NE(read.find("ZipCut:0#"), std::string::npos) << read;
+                EXPECT_EQ(withinBudget, c.budget == 0) << read;
+            } else {
+                EXPECT_EQ(read, serial);
+            }
+        }
     }
 }
 

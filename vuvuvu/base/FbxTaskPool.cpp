@@ -10,6 +10,15 @@ FbxTaskPool::~FbxTaskPool() {
     platform::StopTaskPool(mPool);
 }
 
+void FbxTaskPool::SetThreads(int32_t threads) {
+    threads = threads > 1 ? threads : 1;
+    if (threads == mThreads) return;
+    platform::StopTaskPool(mPool);
+    mPool = nullptr;
+    mStartFailed = false;
+    mThreads = threads;
+}
+
 void FbxTaskPool::Run(int32_t count, Task task, void* data) {
     if (count <= 0) return;
     if (count > 1 && mThreads > 1 && !mPool && !mStartFailed) {

@@ -23,6 +23,8 @@ public:
     FbxTaskPool& operator=(const FbxTaskPool&) = delete;
 
     int32_t Threads() const { return mThreads; }
+    // Another count; the threads made for the old one end first. Not during a Run.
+    void SetThreads(int32_t threads);
     // Calls task(data, i) once for every i below count, the indices taken in order,
     // and returns when every call has returned. Tasks share nothing they write and
     // must not throw. With one thread, or when no thread can be made, the caller

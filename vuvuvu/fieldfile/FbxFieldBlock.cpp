@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxTaskPool.h"
+#include "vuvuvu/fieldfile/FbxArrayDecodeAhead.h"
+#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
 
@@ -123,6 +126,7 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     FbxFieldValues* values = mValues.Add();
     values->SetScratchPool(mPool);
     values->SetDecodeBudget(mBudget);
+    values->SetDecodeAhead(mAhead);
     group->occurrences.Append(values);
     mOrder.Append(RecordPlace{group, group->Count() - 1});
     return group;
@@ -142,6 +146,8 @@ FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset, int64_t childE
     mChild->mLimit = childEnd;
     mChild->mPool = mPool;
     mChild->mBudget = mBudget;
+    mChild->mDecodePool = mDecodePool;
+    mChild->mAhead = mAhead;
     return mChild.get();
 }
 
@@ -159,7 +165,20 @@ void FbxFieldBlock::Rewind() {
 
 bool FbxFieldBlock::Load() {
     if (!mBinary) return false;  // ASCII statements are parsed by the ASCII reader
+    DecodeAhead();
     return LoadBinary();
+}
+
+void FbxFieldBlock::DecodeAhead() {
+    // The first record entered below a root (the "Objects" of a file) decodes for all
+    // its children at once; a record too large to hold compressed in memory leaves it
+    // to its children.
+    if (mAhead || !mParent || !mDecodePool || mDecodePool->Threads() < 2 || !mChannel ||
+        !mChannel->RootIsOpen() || mLimit <= mStart || mLimit - mStart > kSharedBufferLimit)
+        return;
+    mOwnAhead = FbxMakeOwned<FbxArrayDecodeAhead>(*mChannel, mStart, mLimit, mRecordWidth, mByteSwapped,
+                                                  mBudget, *mDecodePool);
+    mAhead = mOwnAhead.get();
 }
 
 bool FbxFieldBlock::LoadBinary() {
@@ -271,6 +290,7 @@ bool FbxFieldBlock::LoadBinary() {
             const bool ownsData = ownData.release() != nullptr;
             if (!values->Parse(int32_t(count), int32_t(valueBytes), data, mByteSwapped, ownsData))
                 return false;
+            values->SetFileOffset(valuesStart);
         }
         if (valuesStart + int64_t(valueBytes) < int64_t(end)) {
             values->SetChildOffset(valuesStart + int64_t(valueBytes));

@@ -16,9 +16,11 @@
 
 namespace vuvuvu {
 
+class FbxArrayDecodeAhead;
 class FbxDecodeBudget;
 class FbxFileChannel;
 class FbxFieldValues;
+class FbxTaskPool;
 
 // The value records of one block, made in chunks and freed all together with the
 // block: freeing a block of a million records one by one costs a scattered free each.
@@ -98,6 +100,13 @@ public:
     // Set on a root block before it loads: the pool its chain decodes arrays into, not
     // owned and outliving the block. Null: a pool of the block's own.
     void SetScratchPool(FbxScratchPool* pool) { mPool = pool ? pool : &mOwnPool; }
+    // Set on a root block: the threads its children inflate their arrays on, not owned;
+    // null or one thread inflates each array when it is read. A child of the root
+    // decodes its records' arrays, their children's included, ahead on them, from the
+    // first one read.
+    void SetDecodePool(FbxTaskPool* pool) { mDecodePool = pool; }
+    // What the block and its children decoded ahead; null for nothing.
+    const FbxArrayDecodeAhead* DecodedAhead() const { return mAhead; }
 
     int32_t GroupCount() const { return mNames.Count(); }
     // The records in file order: record i's group and its occurrence number there.
@@ -127,6 +136,7 @@ private:
     };
 
     bool LoadBinary();
+    void DecodeAhead();
 
     int32_t mCurrentGroup = 0;
     FbxNameTable mNames{20};
@@ -150,6 +160,9 @@ private:
     FbxScratchPool mOwnPool;
     FbxScratchPool* mPool = &mOwnPool;
     FbxDecodeBudget* mBudget = nullptr;
+    FbxTaskPool* mDecodePool = nullptr;
+    FbxOwned<FbxArrayDecodeAhead> mOwnAhead;  // freed after the values, which point into it
+    FbxArrayDecodeAhead* mAhead = nullptr;    // this block's own or its parent's
 };
 
 }  // namespace vuvuvu

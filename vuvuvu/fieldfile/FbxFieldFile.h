@@ -27,6 +27,7 @@ struct FbxFieldWriteState;
 enum class FbxArrayElement : int32_t;
 class FbxEmbeddedFileHandler;
 class FbxFolderLookup;
+class FbxTaskPool;
 class FbxUserStream;
 
 struct FbxCameraResolution {
@@ -113,6 +114,12 @@ public:
     // for passing the budget. A reader ends its read with it: reading went on without
     // the array, and later findings may have replaced the code.
     bool CheckDecodeBudget();
+    // Threads that inflate compressed arrays, the caller's included: 0 (the default)
+    // for one per processor core the process may run on, 1 to inflate each array on
+    // the caller's thread as it is read. Arrays read are the same whatever the number,
+    // and so are the status and the budget a read leaves. Taken when a section opens.
+    void SetDecodeThreads(int32_t threads) { mDecodeThreads = threads; }
+    int32_t DecodeThreads() const { return mDecodeThreads; }
     void SetVersion7Mode(bool on) { mVersion7Mode = on; }
     bool IsVersion7Mode() const { return mVersion7Mode; }
     // Named folders for the media folder, set by a reader for the length of a read.
@@ -344,6 +351,8 @@ private:
                            TextConverter convert, void* out);
     void KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes);
     void DropLevel(int32_t depth);
+    // The pool a section's blocks inflate arrays on; null for one thread.
+    FbxTaskPool* DecodePool();
 
     FbxErrorState& mStatus;  // the caller's
     // The top channel owns whatever lies below it; the root and current channels are
@@ -360,6 +369,7 @@ private:
     bool mByteSwapped = false;
     bool mEncrypted = false;
     int32_t mCacheSizeKb = kDefaultCacheSizeKb;
+    int32_t mDecodeThreads = 0;
     bool mVersion7Mode = false;
     bool mEarlyLayout = false;
     int32_t mEmbeddedImportDepth = 0;

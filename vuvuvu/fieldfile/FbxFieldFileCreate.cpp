@@ -25,9 +25,8 @@ namespace {
 using binary_layout::kKeyBlockBytes;
 using binary_layout::kKeyOffset;
 using binary_layout::kMagic;
-constexpr int64_t kFooterBlockBytes = 128;
-constexpr unsigned char kFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
-                                            0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+using binary_layout::kFooterBlockBytes;
+using binary_layout::kFooterMagic;
 constexpr char kUnableToCreate[] = "Unable to create file '%s'";
 
 struct VersionTag {

@@ -69,6 +69,14 @@ bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
                              mReader->statement.get());
 }
 
+FbxTaskPool* FbxFieldFile::DecodePool() {
+    const int32_t threads = mDecodeThreads > 0 ? mDecodeThreads : FbxTaskPool::UsableCores();
+    FbxTaskPool& pool = mReader->decodePool;
+    // Changed only while no block is loaded, so none uses the old threads.
+    if (pool.Threads() != threads && !mReader->keptBlock && !mReader->loadedSection) pool.SetThreads(threads);
+    return pool.Threads() > 1 ? &pool : nullptr;
+}
+
 int32_t FbxFieldFile::CurrentSectionVersion() const {
     return SectionVersion(mCurrentSection);
 }
@@ -98,6 +106,7 @@ bool FbxFieldFile::OpenSection(int32_t n) {
         block->LimitTo(mReader->sections[n].end);
         block->SetDecodeBudget(&mReader->decodeBudget);
         block->SetScratchPool(&mReader->scratchPool);
+        block->SetDecodePool(mBinary ? DecodePool() : nullptr);
         if (!LoadBlock(block.get(), 0)) {
             block.reset();
             CloseSection();

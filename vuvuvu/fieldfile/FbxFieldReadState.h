@@ -9,6 +9,7 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxTaskPool.h"
 #include "vuvuvu/fieldfile/FbxAsciiReader.h"
 #include "vuvuvu/fieldfile/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedMedia.h"
@@ -26,6 +27,9 @@ struct FbxFieldReadState {
     FbxFieldReadState(const FbxFieldReadState&) = delete;
     FbxFieldReadState& operator=(const FbxFieldReadState&) = delete;
 
+    // The threads arrays are inflated on, made when the first array is decoded ahead;
+    // declared first, so it outlives every block that uses it.
+    FbxTaskPool decodePool{1};
     // Buffers of decoded arrays for every block of the open file, idle ones bounded by
     // the decode budget; declared before the blocks, which give their buffers back.
     FbxScratchPool scratchPool;

@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxByteOrder.h"
+#include "vuvuvu/fieldfile/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/FbxFileChannel.h"
 
 namespace vuvuvu {
 
 namespace {
 
-constexpr unsigned char kFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
-                                            0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
-constexpr int64_t kFooterBlockBytes = 128;
+using binary_layout::kFooterBlockBytes;
+using binary_layout::kFooterMagic;
 // The footer block starts this far before the 16-byte aligned end of its footer.
 constexpr int64_t kFooterTailBytes = kFooterBlockBytes + 16;
 constexpr int32_t kUnnamedSectionVersion = 4000;

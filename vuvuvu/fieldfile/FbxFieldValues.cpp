@@ -13,6 +13,7 @@
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxByteOrder.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fieldfile/FbxArrayDecodeAhead.h"
 #include "vuvuvu/fieldfile/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/FbxFieldFileCodec.h"
 #include "vuvuvu/fieldfile/FbxScratchPool.h"
@@ -594,9 +595,12 @@ bool FbxFieldValues::StoredArrayAt(int32_t i, int32_t elementSize, bool byteSwap
 }
 
 bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize, char* out,
-                                  bool byteSwapped) {
+                                  bool byteSwapped) const {
     if (stored.encoding == 1) {
-        if (!FbxFieldFileCodec::InflateWhole(stored.data, stored.length, out, stored.decodedBytes)) return false;
+        const int64_t fileOffset = mFileOffset + (stored.data - mData);
+        if (!(mAhead && mAhead->Take(fileOffset, stored.length, stored.decodedBytes, out)) &&
+            !FbxFieldFileCodec::InflateWhole(stored.data, stored.length, out, stored.decodedBytes))
+            return false;
     } else {
         std::memcpy(out, stored.data, size_t(stored.length));
     }

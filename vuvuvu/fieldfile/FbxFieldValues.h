@@ -16,6 +16,7 @@
 
 namespace vuvuvu {
 
+class FbxArrayDecodeAhead;
 class FbxDecodeBudget;
 class FbxScratchPool;
 
@@ -109,6 +110,10 @@ public:
     // Decoded arrays are charged there while held; an array past it fails to decode. Not
     // owned; null leaves arrays unbounded but for their stored size.
     void SetDecodeBudget(FbxDecodeBudget* budget) { mBudget = budget; }
+    // Binary: where the value bytes lie in the file, and the arrays decoded ahead
+    // there (not owned, null for none); a decode takes its array from them when found.
+    void SetFileOffset(int64_t offset) { mFileOffset = offset; }
+    void SetDecodeAhead(FbxArrayDecodeAhead* ahead) { mAhead = ahead; }
     int32_t Cursor() const { return mCursor; }
     void SetCursor(int32_t cursor) { mCursor = cursor; }
 
@@ -124,7 +129,7 @@ private:
     const char* TextAt(int32_t i) const;
     struct StoredArray;
     bool StoredArrayAt(int32_t i, int32_t elementSize, bool byteSwapped, StoredArray& stored) const;
-    static bool DecodeStored(const StoredArray& stored, int32_t elementSize, char* out, bool byteSwapped);
+    bool DecodeStored(const StoredArray& stored, int32_t elementSize, char* out, bool byteSwapped) const;
     void* DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t& count, bool byteSwapped);
     char* NewScratch(uint64_t bytes);
     char* AllocScratch(uint64_t bytes);
@@ -150,6 +155,8 @@ private:
     FbxScratchPool* mPool = nullptr;
     FbxDecodeBudget* mBudget = nullptr;
     int64_t mCharged = 0;  // of the budget, for the array in the scratch buffer
+    int64_t mFileOffset = 0;
+    FbxArrayDecodeAhead* mAhead = nullptr;
 };
 
 }  // namespace vuvuvu

@@ -1,0 +1,232 @@
+#include "vuvuvu/fieldfile/FbxArrayDecodeAhead.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "vuvuvu/base/FbxByteOrder.h"
+#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxTaskPool.h"
+#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/FbxFieldFileCodec.h"
+#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/FbxFileChannel.h"
+
+namespace vuvuvu {
+
+namespace {
+
+constexpr int64_t kStoredArrayHeaderBytes = 12;
+
+int32_t ElementBytesOf(char code) {
+    switch (code) {
+        case 'b':
+        case 'c':
+            return 1;
+        case 'i':
+        case 'f':
+            return 4;
+        case 'd':
+        case 'l':
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+// The records of the span, walked in file order; a record that does not hold
+// together ends the walk (its block's own load then judges it).
+struct FbxArrayDecodeAhead::Walk {
+    const unsigned char* bytes;
+    int64_t base;  // the file offset of bytes[0]
+    int64_t size;
+    FbxRecordWidth width;
+    bool swapped;
+    int64_t from;  // arrays before this file offset are left out
+    int64_t room;
+    FbxDynArray<Array>& found;
+    int64_t total = 0;
+
+    // Values of one record at [at, end); false when they do not hold together.
+    bool Values(int64_t at, int64_t end, uint64_t count) {
+        for (uint64_t v = 0; v < count; ++v) {
+            if (at >= end) return false;
+            const char code = char(bytes[at]);
+            int64_t step = 0;
+            switch (code) {
+                case 'C':
+                case 'Z':
+                    step = 2;
+                    break;
+                case 'Y':
+                    step = 3;
+                    break;
+                case 'F':
+                case 'I':
+                    step = 5;
+                    break;
+                case 'D':
+                case 'L':
+                    step = 9;
+                    break;
+                case 'S':
+                case 'R': {
+                    if (at + 5 > end) return false;
+                    const int32_t length = FbxLoadFileOrder<int32_t>(bytes + at + 1, swapped);
+                    if (length < 0) return false;
+                    step = 5 + int64_t(length);
+                    break;
+                }
+                case 'b':
+                case 'c':
+                case 'd':
+                case 'f':
+                case 'h':
+                case 'i':
+                case 'l': {
+                    if (at + 1 + kStoredArrayHeaderBytes > end) return false;
+                    const unsigned char* h = bytes + at + 1;
+                    const uint32_t elements = FbxLoadFileOrder<uint32_t>(h, swapped);
+                    const uint8_t encoding = h[4];
+                    const uint64_t high = FbxLoadUnsigned(h + 5, 3, swapped);
+                    const uint64_t length = high << 32 | FbxLoadFileOrder<uint32_t>(h + 8, swapped);
+                    if (length > uint64_t(end - (at + 1 + kStoredArrayHeaderBytes))) return false;
+                    step = 1 + kStoredArrayHeaderBytes + int64_t(length);
+                    Add(code, elements, encoding, at + 1 + kStoredArrayHeaderBytes, int64_t(length));
+                    break;
+                }
+                default:
+                    return false;
+            }
+            if (step > end - at) return false;
+            at += step;
+        }
+        return true;
+    }
+
+    void Add(char code, uint32_t elements, uint8_t encoding, int64_t at, int64_t length) {
+        const int32_t elementBytes = ElementBytesOf(code);
+        if (encoding != 1 || elementBytes == 0 || elements == 0 || elements > uint32_t(INT32_MAX) ||
+            length <= 0)
+            return;
+        const int64_t decoded = int64_t(elements) * elementBytes;
+        if (base + at < from || decoded > length * FbxFieldValues::kMaxInflateRatio || decoded > room - total) return;
+        total += decoded;
+        found.Append(Array{base + at, length, decoded, nullptr});
+    }
+
+    // The record list at [at, end), null record or end closing it.
+    bool List(int64_t at, int64_t end, int32_t depth) {
+        const int64_t headerBytes = FbxRecordHeader::Bytes(width);
+        while (at + headerBytes <= end) {
+            const FbxRecordHeader record = FbxRecordHeader::Decode(bytes + at, width, swapped);
+            if (record.end == 0) return true;
+            if (record.end <= uint64_t(base + at) || record.end > uint64_t(base + end)) return false;
+            const int64_t recordEnd = int64_t(record.end) - base;
+            const int64_t values = at + headerBytes + record.nameLength;
+            if (values > recordEnd || record.valueBytes > uint64_t(recordEnd - values)) return false;
+            const int64_t valuesEnd = values + int64_t(record.valueBytes);
+            if (!Values(values, valuesEnd, record.valueCount)) return false;
+            if (valuesEnd < recordEnd && (depth >= kMaxDepth || !List(valuesEnd, recordEnd, depth + 1)))
+                return false;
+            at = recordEnd;
+        }
+        return true;
+    }
+};
+
+namespace {
+
+struct AheadJob {
+    const unsigned char* bytes;
+    int64_t base;
+    const int32_t* order;  // largest first, so the longest stream starts first
+    FbxArrayDecodeAhead* owner;
+};
+
+}  // namespace
+
+FbxArrayDecodeAhead::FbxArrayDecodeAhead(FbxFileChannel& channel, int64_t start, int64_t end,
+                                         FbxRecordWidth width, bool byteSwapped, const FbxDecodeBudget* budget,
+                                         FbxTaskPool& pool)
+    : mChannel(channel),
+      mStart(start),
+      mEnd(end),
+      mWidth(width),
+      mByteSwapped(byteSwapped),
+      mBudget(budget),
+      mPool(pool) {}
+
+FbxArrayDecodeAhead::~FbxArrayDecodeAhead() {
+    Clear();
+}
+
+void FbxArrayDecodeAhead::Clear() {
+    for (int32_t i = 0; i < mArrays.Count(); ++i) FbxFreeIfSet(mArrays[i].out);
+    mArrays.Resize(0);
+}
+
+void FbxArrayDecodeAhead::Run(int64_t from) {
+    mRan = true;
+    const int64_t room = mBudget ? mBudget->Limit() - mBudget->Spent() : INT64_MAX;
+    if (mPool.Threads() < 2 || mEnd <= from || room < kMinBytes) return;
+    const int64_t size = mEnd - mStart;
+    const int64_t stood = mChannel.Tell();
+    FbxOwnedBlock<unsigned char> bytes(static_cast<unsigned char*>(FbxAllocBytes(uint64_t(size))));
+    const bool read =
+        mChannel.Seek(mStart) == 0 && mChannel.Read(bytes.get(), uint64_t(size)) == uint64_t(size);
+    mChannel.Seek(stood);
+    if (!read) return;
+
+    Walk walk{bytes.get(), mStart, size, mWidth, mByteSwapped, from, room, mArrays};
+    walk.List(0, size, 0);
+    if (mArrays.Count() < 2 || walk.total < kMinBytes) {
+        Clear();
+        return;
+    }
+    // Buffers come from this thread, so the memory handlers are only ever called on it.
+    FbxDynArray<int32_t> order;
+    order.Resize(mArrays.Count());
+    for (int32_t i = 0; i < mArrays.Count(); ++i) {
+        order[i] = i;
+        mArrays[i].out = static_cast<char*>(FbxAllocBytes(uint64_t(mArrays[i].decoded)));
+    }
+    std::stable_sort(order.Data(), order.Data() + order.Count(),
+                     [&](int32_t a, int32_t b) { return mArrays[a].decoded > mArrays[b].decoded; });
+
+    AheadJob job{bytes.get(), mStart, order.Data(), this};
+    mPool.Run(
+        mArrays.Count(),
+        [](void* data, int32_t index) {
+            const AheadJob& job = *static_cast<const AheadJob*>(data);
+            Array& array = job.owner->mArrays[job.order[index]];
+            bool inflated = false;
+            try {
+                inflated = FbxFieldFileCodec::InflateWhole(job.bytes + (array.offset - job.base), array.length,
+                                                           array.out, array.decoded);
+            } catch (const std::bad_alloc&) {
+                inflated = false;  // the read inflates it itself, and meets the shortage there
+            }
+            if (!inflated) array.decoded = -1;  // taken by no read; freed with the rest
+        },
+        &job);
+}
+
+bool FbxArrayDecodeAhead::Take(int64_t fileOffset, int64_t length, int64_t decodedBytes, void* out) {
+    if (!mRan) Run(fileOffset);
+    const Array* first = mArrays.Data();
+    const Array* last = first + mArrays.Count();
+    Array* found = const_cast<Array*>(std::lower_bound(
+        first, last, fileOffset, [](const Array& array, int64_t offset) { return array.offset < offset; }));
+    if (found == last || found->offset != fileOffset || found->length != length ||
+        found->decoded != decodedBytes || !found->out)
+        return false;
+    std::memcpy(out, found->out, size_t(decodedBytes));
+    FbxFreeAndClear(found->out);
+    return true;
+}
+
+}  // namespace vuvuvu
