@@ -6,7 +6,9 @@
 // animation, whose sines and curve arithmetic may differ in the last places.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -132,6 +134,37 @@ INSTANTIATE_TEST_SUITE_P(Forms, TarvikConversion,
                          ::testing::Values("converter7_7400.fbx", "converter7_7500.fbx",
                                            "converter7_ascii_7400.fbx", "converter6_6100.fbx",
                                            "converter6_plain_6100.fbx", "converter6_ascii_6100.fbx"));
+
+// tarvik confined by `taskset` to one core, two or eight (as many as this process may
+// use) inflates the arrays on that many threads, and writes the same files byte for byte.
+TEST(TarvikCores, WritesTheSameFilesOnAnyNumberOfCores) {
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &usable)) cpus.push_back(cpu);
+    std::vector<Bytes> first;
+    for (size_t cores : {size_t(1), size_t(2), size_t(8)}) {
+        std::string list;
+        for (size_t k = 0; k < std::min(cores, cpus.size()); ++k) list += (k ? "," : "") + std::to_string(cpus[k]);
+        SCOPED_TRACE("cores " + list);
+        vuvuvu::testing_support::TempFolder folder;
+        std::filesystem::copy_file(vuvuvu::testing::FixturePath("converter7_packed_7500.fbx"),
+                                   folder.Path() / "scene.fbx");
+        const ProgramRun run = RunTarvik(folder.Path(), {"scene.fbx"}, "taskset -c " + list + " ");
+        EXPECT_EQ(run.status, 0) << run.errors;
+        std::vector<Bytes> outputs;
+        for (const char* name : {"scene.fbx.bin", "scene.fbx.bin.txt", "scene.fbx.anm", "scene.fbx.anm.txt"})
+            outputs.push_back(vuvuvu::testing::ReadWholeFile((folder.Path() / name).string()));
+        EXPECT_GT(outputs[0].size(), 40000u);
+        if (first.empty()) {
+            first = outputs;
+        } else {
+            EXPECT_TRUE(outputs == first);
+        }
+    }
+}
 
 // A run that fails: its lines, -1, and only the files it may leave.
 struct FailingRun {

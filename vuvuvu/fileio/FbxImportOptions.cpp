@@ -117,6 +117,8 @@ const OptionRow kFbxImportRows[] = {
     {kFbx, "Media_Count", &FbxIntegerDataType, "Media Count", Integer(0), kHiddenNotSaved},
     {kFbx, "RelaxedFbxCheck", &FbxBoolDataType, "RelaxedFbxCheck", kFalse, kHiddenNotSaved},
     {kFbx, "KeepProducerCamSrcObj", &FbxBoolDataType, "KeepProducerCamSrcObj", kFalse, kHiddenNotSaved},
+    // Threads that inflate the file's compressed arrays; 0: one per core the process may use.
+    {kFbx, "ArrayDecodeThreads", &FbxIntegerDataType, "Array Decode Threads", Integer(0), kHiddenNotSaved},
 };
 
 }  // namespace

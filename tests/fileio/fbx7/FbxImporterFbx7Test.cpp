@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <thread>
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxTestReader.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
@@ -88,6 +91,55 @@ TEST(FbxImporterFbx7Test, RunningOutOfMemoryFailsTheImportInEitherMode) {
 
         ASSERT_TRUE(importer->Import(scene)) << importer->GetStatus().MessageText();
         EXPECT_GT(scene->GetMemberCount(), emptyScene);
+    }
+}
+
+// How a read ended and what its meshes hold: their points and corners, hashed.
+std::string ReadWithDecodeThreads(const std::string& path, int32_t threads) {
+    const FbxOwnedManager manager(FbxObjectManager::Create());
+    FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+    EXPECT_TRUE(settings->SetIntOption("Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads", threads));
+    FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+    FbxScene* scene = FbxScene::Create(manager.get(), "");
+    EXPECT_TRUE(importer->InitializeByName(path.c_str(), -1, settings)) << importer->GetStatus().MessageText();
+    const bool read = importer->Import(scene);
+    std::string out = std::string(read ? "read" : "failed") + ", code " +
+                      std::to_string(importer->GetStatus().Code()) + " " + importer->GetStatus().MessageText();
+    for (int32_t i = 0; i < scene->GetMemberCount(); ++i) {
+        FbxObject* member = scene->GetMember(i);
+        if (!member->IsA(FbxMesh::ClassId)) continue;
+        auto* mesh = static_cast<FbxMesh*>(member);
+        uint64_t hash = 1469598103934665603u;
+        auto mix = [&](const void* data, size_t bytes) {
+            for (size_t k = 0; k < bytes; ++k) hash = (hash ^ static_cast<const unsigned char*>(data)[k]) * 1099511628211u;
+        };
+        if (mesh->ControlPointData()) mix(mesh->ControlPointData(), sizeof(FbxVec4) * size_t(mesh->ControlPointCount()));
+        if (mesh->PolygonVertexData())
+            mix(mesh->PolygonVertexData(), sizeof(int32_t) * size_t(mesh->PolygonVertexCount()));
+        out += "; " + std::to_string(mesh->ControlPointCount()) + " points, " +
+               std::to_string(mesh->PolygonVertexCount()) + " corners #" + std::to_string(hash);
+    }
+    return out;
+}
+
+// Compressed arrays are inflated on as many threads as "ArrayDecodeThreads" says; on
+// one, two or eight the read ends alike: whole, or, with the streams of the normals
+// and of the UV indices cut among good ones, with the same status and message (the
+// normals' element is dropped without one; the UV indices' count is reported).
+TEST(FbxImporterFbx7Test, ArraysReadAlikeOnAnyNumberOfThreads) {
+    struct Case {
+        const char* file;
+        const char* outcome;
+    };
+    for (const Case& c : {Case{"converter7_packed_7500.fbx", "read, code 0 ;"},
+                          Case{"converter7_packed_damaged_7500.fbx",
+                               "read, code 3 [LayerElement] Bad number of elements in array (UVIndex);"}}) {
+        SCOPED_TRACE(c.file);
+        const std::string path = testing::FixturePath(c.file);
+        const std::string serial = ReadWithDecodeThreads(path, 1);
+        EXPECT_EQ(serial.rfind(c.outcome, 0), 0u) << serial;
+        EXPECT_NE(serial.find(" points, "), std::string::npos) << serial;
+        for (int32_t threads : {2, 8}) EXPECT_EQ(ReadWithDecodeThreads(path, threads), serial) << threads;
     }
 }
 

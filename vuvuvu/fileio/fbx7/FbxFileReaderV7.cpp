@@ -48,6 +48,7 @@ private:
 constexpr char kFileNotOpened[] = "File not opened";
 constexpr char kRelaxedCheckPath[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
 constexpr char kCacheSizePath[] = "Import|AdvOptGrp|Cache|CacheSize";
+constexpr char kDecodeThreadsPath[] = "Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads";
 
 // In the order of FbxFileReaderV7::ReadOption.
 constexpr const char* kReadOptionPaths[FbxFileReaderV7::kReadOptionCount] = {
@@ -106,6 +107,7 @@ FbxOwned<FbxFieldFile> FbxFileReaderV7::MakeFieldFile(FbxRecordWidth width) {
     const FbxIOSettings* settings = GetIOSettings();
     file->SetCacheSize(settings ? settings->GetIntOption(kCacheSizePath, FbxFieldFile::kDefaultCacheSizeKb)
                                 : FbxFieldFile::kDefaultCacheSizeKb);
+    if (settings) file->SetDecodeThreads(settings->GetIntOption(kDecodeThreadsPath, 0));
     file->SetVersion7Mode(true);
     return file;
 }

@@ -49,6 +49,7 @@ FbxFieldFile& FbxLegacyReader::AttachFieldFile() {
         mFieldFile.Own()->SetCacheSize(
             settings ? settings->GetIntOption(kCacheSize, FbxFieldFile::kDefaultCacheSizeKb)
                      : FbxFieldFile::kDefaultCacheSizeKb);
+        if (settings) mFieldFile.Own()->SetDecodeThreads(settings->GetIntOption(kArrayDecodeThreads, 0));
     }
     return *mFieldFile.Own();
 }
