@@ -26,9 +26,13 @@
 //
 // Times are wall seconds (the targets' measure) and the process's processor time,
 // ours and the floor taking turns run by run; medians of kRuns runs with the
-// smallest and largest. The peak resident size of the built tarvik converting the
-// file in a child process is set against the decoded size of the file's arrays.
+// smallest and largest. Ours runs on every core this process may use (it inflates on
+// as many threads), and again confined as taskset would to 1 core and to 2, each
+// against the read, which runs on one. The peak resident size of the built tarvik
+// converting the file in a child process is set against the decoded size of the
+// file's arrays.
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -340,6 +344,33 @@ int ConvertInProcess(const std::string& input) {
     return status;
 }
 
+// Wall-clock seconds of the body, run with this thread confined to its first `cores`
+// usable cores (0: all of them); the threads it starts inherit that, as under taskset.
+template <typename Checksum, typename Body>
+double WallSecondsOnCores(int cores, Checksum& checksum, Body body) {
+    cpu_set_t saved;
+    CPU_ZERO(&saved);
+    sched_getaffinity(0, sizeof saved, &saved);
+    if (cores > 0) {
+        cpu_set_t confined;
+        CPU_ZERO(&confined);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+            if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &confined), ++taken;
+        sched_setaffinity(0, sizeof confined, &confined);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    checksum = body();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sched_setaffinity(0, sizeof saved, &saved);
+    return seconds;
+}
+
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 struct ChildRun {
     uint64_t peakBytes = 0;  // 0 when the run failed
     double seconds = 0.0;    // processor time, user and system
@@ -476,6 +507,9 @@ bool RunScene(const Scene& scene, const std::string& folder) {
     const uint64_t payload = ReadPlainly(twin).decodedBytes;
     bool ok = ConvertInProcess(input) == 0 && SameOutputs(input, floorOutput);
     Timings ours, floor, reads;
+    // Ours confined to 1 core and to 2: wall seconds.
+    const int coreCounts[2] = {1, 2};
+    std::vector<double> oursOnCores[2];
     for (int run = 0; run < kRuns && ok; ++run) {
         floor.Add(TimedRun(checksum, [&] { return ConvertPlainly(twin, floorOutput); }));
         uint64_t decoded = 0;
@@ -483,6 +517,11 @@ bool RunScene(const Scene& scene, const std::string& folder) {
         int status = 0;
         ours.Add(TimedRun(status, [&] { return ConvertInProcess(input); }));
         ok = status == 0 && decoded == payload;
+        for (int k = 0; k < 2 && ok; ++k) {
+            oursOnCores[k].push_back(
+                WallSecondsOnCores(coreCounts[k], status, [&] { return ConvertInProcess(input); }));
+            ok = status == 0;
+        }
     }
     ok = ok && SameOutputs(input, floorOutput);
     if (!ok || child.peakBytes == 0) {
@@ -513,6 +552,13 @@ bool RunScene(const Scene& scene, const std::string& folder) {
     PrintSpread("  ratio ours / read                                  ", Ratios(ours.wall, reads.wall));
     PrintSpread("", Ratios(ours.processor, reads.processor));
     std::printf("  (target, wall: <= %.1f)\n", scene.target);
+    for (int k = 0; k < 2; ++k) {
+        const bench::Spread w = bench::SpreadOf(oursOnCores[k]);
+        const bench::Spread q = bench::SpreadOf(Ratios(oursOnCores[k], reads.wall));
+        std::printf("  ours on %d core%s (of %d), wall %7.3f [%.3f, %.3f], ratio to the read %.2f [%.2f, %.2f]\n",
+                    coreCounts[k], coreCounts[k] == 1 ? " " : "s", UsableCores(), w.median, w.low, w.high,
+                    q.median, q.low, q.high);
+    }
     std::printf(
         "  tarvik as a program, one run: %.3f processor seconds, peak RSS %.1f MB = %.2f x the decoded "
         "arrays (target <= 2)\n",
