@@ -174,25 +174,32 @@ void FbxArrayDecodeAhead::Run(int64_t from) {
     const int64_t room = mBudget ? mBudget->Limit() - mBudget->Spent() : INT64_MAX;
     if (mPool.Threads() < 2 || mEnd <= from || room < kMinBytes) return;
     const int64_t size = mEnd - mStart;
-    const int64_t stood = mChannel.Tell();
-    FbxOwnedBlock<unsigned char> bytes(static_cast<unsigned char*>(FbxAllocBytes(uint64_t(size))));
-    const bool read =
-        mChannel.Seek(mStart) == 0 && mChannel.Read(bytes.get(), uint64_t(size)) == uint64_t(size);
-    mChannel.Seek(stood);
-    if (!read) return;
-
-    Walk walk{bytes.get(), mStart, size, mWidth, mByteSwapped, from, room, mArrays};
-    walk.List(0, size, 0);
-    if (mArrays.Count() < 2 || walk.total < kMinBytes) {
+    FbxOwnedBlock<unsigned char> bytes;
+    FbxDynArray<int32_t> order;
+    // Memory is taken here, on the reading thread (the memory handlers are only ever
+    // called there); when it runs short nothing is decoded ahead, and the reads alone
+    // meet the shortage, as on one thread.
+    try {
+        bytes.reset(static_cast<unsigned char*>(FbxAllocBytes(uint64_t(size))));
+        const int64_t stood = mChannel.Tell();
+        const bool read =
+            mChannel.Seek(mStart) == 0 && mChannel.Read(bytes.get(), uint64_t(size)) == uint64_t(size);
+        mChannel.Seek(stood);
+        if (!read) return;
+        Walk walk{bytes.get(), mStart, size, mWidth, mByteSwapped, from, room, mArrays};
+        walk.List(0, size, 0);
+        if (mArrays.Count() < 2 || walk.total < kMinBytes) {
+            Clear();
+            return;
+        }
+        order.Resize(mArrays.Count());
+        for (int32_t i = 0; i < mArrays.Count(); ++i) {
+            order[i] = i;
+            mArrays[i].out = static_cast<char*>(FbxAllocBytes(uint64_t(mArrays[i].decoded)));
+        }
+    } catch (const std::bad_alloc&) {
         Clear();
         return;
-    }
-    // Buffers come from this thread, so the memory handlers are only ever called on it.
-    FbxDynArray<int32_t> order;
-    order.Resize(mArrays.Count());
-    for (int32_t i = 0; i < mArrays.Count(); ++i) {
-        order[i] = i;
-        mArrays[i].out = static_cast<char*>(FbxAllocBytes(uint64_t(mArrays[i].decoded)));
     }
     std::stable_sort(order.Data(), order.Data() + order.Count(),
                      [&](int32_t a, int32_t b) { return mArrays[a].decoded > mArrays[b].decoded; });
@@ -210,9 +217,11 @@ void FbxArrayDecodeAhead::Run(int64_t from) {
             } catch (const std::bad_alloc&) {
                 inflated = false;  // the read inflates it itself, and meets the shortage there
             }
-            if (!inflated) array.decoded = -1;  // taken by no read; freed with the rest
+            if (!inflated) array.decoded = -1;  // taken by no read
         },
         &job);
+    for (int32_t i = 0; i < mArrays.Count(); ++i)
+        if (mArrays[i].decoded < 0) FbxFreeAndClear(mArrays[i].out);
 }
 
 bool FbxArrayDecodeAhead::Take(int64_t fileOffset, int64_t length, int64_t decodedBytes, void* out) {

@@ -54,7 +54,7 @@ private:
         int64_t offset;   // of its stream in the file
         int64_t length;   // of its stream
         int64_t decoded;  // bytes; -1 when it failed
-        char* out;        // null once taken
+        char* out;        // null once taken or failed
     };
     struct Walk;
     void Run(int64_t from);
