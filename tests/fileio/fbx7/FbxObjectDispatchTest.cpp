@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7KindReaders.h"
 
 namespace vuvuvu::fbx7_dispatch_test {
 
@@ -15,7 +15,7 @@ namespace vuvuvu::fbx7_dispatch_test {
 // never be reached.
 TEST(FbxObjectDispatchTest, EveryRowCanBeReached) {
     int32_t rowCount = 0;
-    const FbxObjectKindRow* rows = FbxFileReaderV7::ObjectKindRows(rowCount);
+    const FbxObjectKindRow* rows = FbxV7ObjectKindRows(rowCount);
     ASSERT_GT(rowCount, 0);
     std::set<std::string> finishedTypes;
     std::set<std::pair<std::string, std::string>> seen;

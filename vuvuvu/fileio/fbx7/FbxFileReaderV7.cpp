@@ -359,7 +359,7 @@ FbxObjectTemplateMap& FbxFileReaderV7::GetTemplateMap() const {
 
 FbxV7SectionContext FbxFileReaderV7::SectionContext() {
     FbxFileReaderV7Private& state = *mPrivate;
-    return {*this, *state.fieldFile, *state.status, state.strict};
+    return {*this, *state.fieldFile, *state.status, state.strict, &state};
 }
 
 FbxFieldFile* FbxFileReaderV7::GetFieldFile() const {

@@ -69,15 +69,10 @@ class FbxThumbnail;
 class FbxTrimNurbsSurface;
 class FbxVideo;
 struct FbxFileReaderV7Private;
-struct FbxObjectKindRow;
 struct FbxObjectRecord;
 
 class FbxFileReaderV7 : public FbxFileReader {
 public:
-    // The reader of one kind of object record, named by a row of the object dispatch
-    // (FbxFileReaderV7Objects.cpp).
-    using KindReader = void (FbxFileReaderV7::*)(const FbxObjectRecord& record);
-
     // The reading switches, loaded from the import options before a document read.
     enum ReadOption : int32_t {
         eAnimation,
@@ -168,8 +163,6 @@ public:
     bool ReadObject(FbxDocument* document, const FbxCharString& type, const FbxCharString& subtype,
                     const FbxCharString& name, int64_t id, FbxObject* referenced,
                     const FbxReferenceTable* references);
-    // The dispatch's rows in the order they are tried.
-    static const FbxObjectKindRow* ObjectKindRows(int32_t& rowCount);
     // A progress step, then the record's "Properties70".
     bool ReadObjectProperties(FbxObject& object);
     // As above, then the object reads its own content (a curve its keys).
@@ -426,75 +419,6 @@ private:
     FbxOwned<FbxFieldFile> MakeFieldFile(FbxRecordWidth width);
     void CopyHeaderSummary(const FbxFileHeaderSummary& record);
     void RenewSceneInfoCopy();
-    void ReadObjectRecord(FbxDocument* document, const FbxCharString& type,
-                          const FbxReferenceTable* references);
-    void DispatchObject(FbxDocument* document, const FbxCharString& type, const FbxCharString& subtype,
-                        const FbxCharString& name, int64_t id, FbxObject* referenced,
-                        const FbxReferenceTable* references);
-
-    // ---- the dispatch's kind readers, one per row of its table
-    void SkipRecord(const FbxObjectRecord& record);
-    void ReadGenericRecord(const FbxObjectRecord& record);
-    void ReadPluginParametersRecord(const FbxObjectRecord& record);
-    void ReadGenericGeometryRecord(const FbxObjectRecord& record);
-    void ReadGenericDeformerRecord(const FbxObjectRecord& record);
-    void ReadVertexCacheDeformerRecord(const FbxObjectRecord& record);
-    void ReadBlendShapeRecord(const FbxObjectRecord& record);
-    void ReadGenericNodeRecord(const FbxObjectRecord& record);
-    void ReadGlobalSettingsRecord(const FbxObjectRecord& record);
-    void ReadProceduralTextureRecord(const FbxObjectRecord& record);
-    void ReadAudioRecord(const FbxObjectRecord& record);
-    void ReadAudioLayerRecord(const FbxObjectRecord& record);
-    void ReadThumbnailRecord(const FbxObjectRecord& record);
-    void ReadAnimStackRecord(const FbxObjectRecord& record);
-    void ReadAnimLayerRecord(const FbxObjectRecord& record);
-    void ReadAnimCurveNodeRecord(const FbxObjectRecord& record);
-    void ReadAnimCurveRecord(const FbxObjectRecord& record);
-    void ReadMeshRecord(const FbxObjectRecord& record);
-    void ReadModelRecord(const FbxObjectRecord& record);
-    void ReadNodeAttributeRecord(const FbxObjectRecord& record);
-    void ReadSkinRecord(const FbxObjectRecord& record);
-    void ReadClusterRecord(const FbxObjectRecord& record);
-    void ReadBlendShapeChannelRecord(const FbxObjectRecord& record);
-    void ReadBindingTableRecord(const FbxObjectRecord& record);
-    void ReadBindingOperatorRecord(const FbxObjectRecord& record);
-    void ReadShapeObjectRecord(const FbxObjectRecord& record);
-    void ReadNurbsRecord(const FbxObjectRecord& record);
-    void ReadNurbsSurfaceRecord(const FbxObjectRecord& record);
-    void ReadPatchRecord(const FbxObjectRecord& record);
-    void ReadNurbsCurveRecord(const FbxObjectRecord& record);
-    void ReadTrimNurbsSurfaceRecord(const FbxObjectRecord& record);
-    void ReadBoundaryRecord(const FbxObjectRecord& record);
-    void ReadLineRecord(const FbxObjectRecord& record);
-    void ReadMaterialRecord(const FbxObjectRecord& record);
-    void ReadTextureRecord(const FbxObjectRecord& record);
-    void ReadLayeredTextureRecord(const FbxObjectRecord& record);
-    void ReadVideoRecord(const FbxObjectRecord& record);
-    void ReadContainerRecord(const FbxObjectRecord& record);
-    void ReadCacheRecord(const FbxObjectRecord& record);
-    void ReadImplementationRecord(const FbxObjectRecord& record);
-    void ReadSelectionNodeRecord(const FbxObjectRecord& record);
-    void ReadSelectionSetRecord(const FbxObjectRecord& record);
-    void ReadCollectionRecord(const FbxObjectRecord& record);
-    void ReadDocumentRecord(const FbxObjectRecord& record);
-    void ReadObjectMetaDataRecord(const FbxObjectRecord& record);
-    void ReadSceneReferenceRecord(const FbxObjectRecord& record);
-    // The scene extra of the record's kind made or reused, read and kept, whatever
-    // the read answers.
-    template <typename T, typename Base>
-    void ReadExtraOfKind(const FbxObjectRecord& record, bool (FbxFileReaderV7::*read)(Base&));
-    void ReadCharacterPoseRecord(const FbxObjectRecord& record);
-    void ReadBindPoseRecord(const FbxObjectRecord& record);
-    void ReadRestPoseRecord(const FbxObjectRecord& record);
-    void ReadPoseRecord(const FbxObjectRecord& record, bool bindPose);
-    void ReadCharacterRecord(const FbxObjectRecord& record);
-    void ReadConstraintRecord(const FbxObjectRecord& record);
-    void ReadControlSetPlugRecord(const FbxObjectRecord& record);
-    // The object of the record's kind made or reused, read, and kept; with
-    // dropIfFalse a false read destroys it instead.
-    template <typename T, typename Base>
-    void ReadObjectOfKind(const FbxObjectRecord& record, bool (FbxFileReaderV7::*read)(Base&),
-                          bool dropIfFalse);
     void ReadPropertyRecord(FbxObject& object);
     void TakeProducerCameras(FbxScene& scene);
 

@@ -50,9 +50,10 @@ const char* CameraMatchName(const FbxObject& camera) {
 
 }  // namespace
 
-void FbxFileReaderV7::ReadNodeAttributeRecord(const FbxObjectRecord& record) {
-    if (FbxObject* attribute = ReadNodeAttribute(record.subtype, record.name, record.id, record.referenced))
-        FbxV7Keep(SectionContext(), record.document, record.id, attribute);
+void FbxV7ReadNodeAttributeRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (FbxObject* attribute =
+            context.reader.ReadNodeAttribute(record.subtype, record.name, record.id, record.referenced))
+        FbxV7Keep(context, record.document, record.id, attribute);
 }
 
 FbxObject* FbxFileReaderV7::ReadNodeAttribute(const FbxCharString& subtype, const FbxCharString& name,

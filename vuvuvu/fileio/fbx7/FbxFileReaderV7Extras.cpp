@@ -134,54 +134,62 @@ bool FbxFileReaderV7::ReadCollection(FbxObject& object) {
 
 // ---------------------------------------------------------------- dispatch rows
 
+namespace {
+
+// The scene extra of the record's kind made or reused, read and kept, whatever the read
+// answers.
 template <typename T, typename Base>
-void FbxFileReaderV7::ReadExtraOfKind(const FbxObjectRecord& record, bool (FbxFileReaderV7::*read)(Base&)) {
-    T* object = CreateOrReuseReadObject<T>(*mPrivate->manager, record.name.Text(), record.referenced,
-                                           mPrivate->templates);
+void ReadExtraOfKind(const FbxV7SectionContext& context, const FbxObjectRecord& record,
+                     bool (FbxFileReaderV7::*read)(Base&)) {
+    T* object = CreateOrReuseReadObject<T>(context.reader.GetManager(), record.name.Text(), record.referenced,
+                                           context.reader.GetTemplateMap());
     if (!object) return;
     // The readers' results never drop the object.
-    (void)(this->*read)(*object);
-    FbxV7Keep(SectionContext(), record.document, record.id, object);
+    (void)(context.reader.*read)(*object);
+    FbxV7Keep(context, record.document, record.id, object);
 }
 
-void FbxFileReaderV7::ReadContainerRecord(const FbxObjectRecord& record) {
-    ReadExtraOfKind<FbxContainer>(record, &FbxFileReaderV7::ReadContainer);
+}  // namespace
+
+void FbxV7ReadContainerRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadExtraOfKind<FbxContainer>(context, record, &FbxFileReaderV7::ReadContainer);
 }
 
-void FbxFileReaderV7::ReadCacheRecord(const FbxObjectRecord& record) {
-    ReadExtraOfKind<FbxCache>(record, &FbxFileReaderV7::ReadCache);
+void FbxV7ReadCacheRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadExtraOfKind<FbxCache>(context, record, &FbxFileReaderV7::ReadCache);
 }
 
-void FbxFileReaderV7::ReadImplementationRecord(const FbxObjectRecord& record) {
-    ReadExtraOfKind<FbxImplementation>(record, &FbxFileReaderV7::ReadCollection);
+void FbxV7ReadImplementationRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadExtraOfKind<FbxImplementation>(context, record, &FbxFileReaderV7::ReadCollection);
 }
 
-void FbxFileReaderV7::ReadSelectionNodeRecord(const FbxObjectRecord& record) {
-    ReadExtraOfKind<FbxSelectionNode>(record, &FbxFileReaderV7::ReadSelectionNode);
+void FbxV7ReadSelectionNodeRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadExtraOfKind<FbxSelectionNode>(context, record, &FbxFileReaderV7::ReadSelectionNode);
 }
 
-void FbxFileReaderV7::ReadSelectionSetRecord(const FbxObjectRecord& record) {
-    ReadExtraOfKind<FbxSelectionSet>(record, &FbxFileReaderV7::ReadSelectionSet);
+void FbxV7ReadSelectionSetRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadExtraOfKind<FbxSelectionSet>(context, record, &FbxFileReaderV7::ReadSelectionSet);
 }
 
-void FbxFileReaderV7::ReadCollectionRecord(const FbxObjectRecord& record) {
-    ReadExtraOfKind<FbxCollection>(record, &FbxFileReaderV7::ReadCollection);
+void FbxV7ReadCollectionRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadExtraOfKind<FbxCollection>(context, record, &FbxFileReaderV7::ReadCollection);
 }
 
-void FbxFileReaderV7::ReadDocumentRecord(const FbxObjectRecord& record) {
-    ReadExtraOfKind<FbxDocument>(record, &FbxFileReaderV7::ReadCollection);
+void FbxV7ReadDocumentRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadExtraOfKind<FbxDocument>(context, record, &FbxFileReaderV7::ReadCollection);
 }
 
-void FbxFileReaderV7::ReadObjectMetaDataRecord(const FbxObjectRecord& record) {
-    FbxV7ReadPropertiesObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxObjectMetaData::ClassId));
+void FbxV7ReadObjectMetaDataRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxV7ReadPropertiesObject(context, record,
+                              FbxV7CreateRecordObject(context, record, FbxObjectMetaData::ClassId));
 }
 
 // Scene references stay out of the id map and the document: the manager lists them.
-void FbxFileReaderV7::ReadSceneReferenceRecord(const FbxObjectRecord& record) {
-    FbxObject* reference = FbxV7CreateRecordObject(SectionContext(), record, FbxSceneReference::ClassId);
+void FbxV7ReadSceneReferenceRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxObject* reference = FbxV7CreateRecordObject(context, record, FbxSceneReference::ClassId);
     if (!reference) return;
-    ReadObjectProperties(*reference);
-    mPrivate->manager->AddSceneReference(reference);
+    context.reader.ReadObjectProperties(*reference);
+    context.reader.GetManager().AddSceneReference(reference);
 }
 
 // ---------------------------------------------------------------- after the read

@@ -2,6 +2,8 @@
 // materials and textures: each creates (or reuses) its object through the object
 // factory, runs its record reader and keeps the object under the record's id.
 
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7KindReaders.h"
+
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
@@ -53,105 +55,110 @@ void ResetForRead(FbxShape& shape) {
     shape.Reset();
 }
 
-}  // namespace
-
+// The object of the record's kind made or reused, read, and kept; with dropIfFalse a
+// false read destroys it instead.
 template <typename T, typename Base>
-void FbxFileReaderV7::ReadObjectOfKind(const FbxObjectRecord& record, bool (FbxFileReaderV7::*read)(Base&),
-                                       bool dropIfFalse) {
+void ReadObjectOfKind(const FbxV7SectionContext& context, const FbxObjectRecord& record,
+                      bool (FbxFileReaderV7::*read)(Base&), bool dropIfFalse) {
     bool instanced = false;
-    T* object = CreateOrReuseReadObject<T>(*mPrivate->manager, record.name.Text(), record.referenced,
-                                           mPrivate->templates, &instanced);
+    T* object = CreateOrReuseReadObject<T>(context.reader.GetManager(), record.name.Text(), record.referenced,
+                                           context.reader.GetTemplateMap(), &instanced);
     if (!object) return;
     if constexpr (requires(T & kind) { ResetForRead(kind); }) {
         if (instanced) ResetForRead(*object);
     }
-    if (!(this->*read)(*object) && dropIfFalse) {
+    if (!(context.reader.*read)(*object) && dropIfFalse) {
         FbxObject::Destroy(object);
         return;
     }
-    FbxV7Keep(SectionContext(), record.document, record.id, object);
+    FbxV7Keep(context, record.document, record.id, object);
 }
 
-void FbxFileReaderV7::ReadSkinRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxSkin>(record, &FbxFileReaderV7::ReadSkin, false);
+}  // namespace
+
+void FbxV7ReadSkinRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxSkin>(context, record, &FbxFileReaderV7::ReadSkin, false);
 }
 
-void FbxFileReaderV7::ReadClusterRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxCluster>(record, &FbxFileReaderV7::ReadCluster, false);
+void FbxV7ReadClusterRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxCluster>(context, record, &FbxFileReaderV7::ReadCluster, false);
 }
 
-void FbxFileReaderV7::ReadBlendShapeChannelRecord(const FbxObjectRecord& record) {
-    if (mPrivate->options[eShape])
-        ReadObjectOfKind<FbxBlendShapeChannel>(record, &FbxFileReaderV7::ReadBlendShapeChannel, false);
+void FbxV7ReadBlendShapeChannelRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (context.reader.IsReadOptionOn(FbxFileReaderV7::eShape))
+        ReadObjectOfKind<FbxBlendShapeChannel>(context, record, &FbxFileReaderV7::ReadBlendShapeChannel,
+                                               false);
 }
 
-void FbxFileReaderV7::ReadBindingTableRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxBindingTable>(record, &FbxFileReaderV7::ReadBindingOperator, false);
+void FbxV7ReadBindingTableRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxBindingTable>(context, record, &FbxFileReaderV7::ReadBindingOperator, false);
 }
 
-void FbxFileReaderV7::ReadBindingOperatorRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxBindingOperator>(record, &FbxFileReaderV7::ReadBindingOperator, false);
+void FbxV7ReadBindingOperatorRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxBindingOperator>(context, record, &FbxFileReaderV7::ReadBindingOperator, false);
 }
 
 // With shapes switched off the record is read as any other geometry.
-void FbxFileReaderV7::ReadShapeObjectRecord(const FbxObjectRecord& record) {
-    if (!mPrivate->options[eShape]) return ReadGenericGeometryRecord(record);
-    ReadObjectOfKind<FbxShape>(record, &FbxFileReaderV7::ReadShape, true);
+void FbxV7ReadShapeObjectRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (!context.reader.IsReadOptionOn(FbxFileReaderV7::eShape))
+        return FbxV7ReadGenericGeometryRecord(context, record);
+    ReadObjectOfKind<FbxShape>(context, record, &FbxFileReaderV7::ReadShape, true);
 }
 
-void FbxFileReaderV7::ReadNurbsRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxNurbs>(record, &FbxFileReaderV7::ReadNurbs, true);
+void FbxV7ReadNurbsRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxNurbs>(context, record, &FbxFileReaderV7::ReadNurbs, true);
 }
 
-void FbxFileReaderV7::ReadNurbsSurfaceRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxNurbsSurface>(record, &FbxFileReaderV7::ReadNurbsSurface, true);
+void FbxV7ReadNurbsSurfaceRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxNurbsSurface>(context, record, &FbxFileReaderV7::ReadNurbsSurface, true);
 }
 
-void FbxFileReaderV7::ReadPatchRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxPatch>(record, &FbxFileReaderV7::ReadPatch, true);
+void FbxV7ReadPatchRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxPatch>(context, record, &FbxFileReaderV7::ReadPatch, true);
 }
 
-void FbxFileReaderV7::ReadNurbsCurveRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxNurbsCurve>(record, &FbxFileReaderV7::ReadNurbsCurve, true);
+void FbxV7ReadNurbsCurveRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxNurbsCurve>(context, record, &FbxFileReaderV7::ReadNurbsCurve, true);
 }
 
-void FbxFileReaderV7::ReadTrimNurbsSurfaceRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxTrimNurbsSurface>(record, &FbxFileReaderV7::ReadTrimNurbsSurface, true);
+void FbxV7ReadTrimNurbsSurfaceRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxTrimNurbsSurface>(context, record, &FbxFileReaderV7::ReadTrimNurbsSurface, true);
 }
 
-void FbxFileReaderV7::ReadBoundaryRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxBoundary>(record, &FbxFileReaderV7::ReadBoundary, true);
+void FbxV7ReadBoundaryRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxBoundary>(context, record, &FbxFileReaderV7::ReadBoundary, true);
 }
 
-void FbxFileReaderV7::ReadLineRecord(const FbxObjectRecord& record) {
-    ReadObjectOfKind<FbxLine>(record, &FbxFileReaderV7::ReadLine, true);
+void FbxV7ReadLineRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadObjectOfKind<FbxLine>(context, record, &FbxFileReaderV7::ReadLine, true);
 }
 
 // A second record under an id already read is passed over.
-void FbxFileReaderV7::ReadMaterialRecord(const FbxObjectRecord& record) {
-    if (FindObjectById(record.id)) return;
+void FbxV7ReadMaterialRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (context.reader.FindObjectById(record.id)) return;
     FbxObject* referenced = record.referenced && record.referenced->IsA(FbxSurfaceMaterial::ClassId)
                                 ? record.referenced
                                 : nullptr;
-    if (FbxSurfaceMaterial* material = ReadSurfaceMaterial(record.name, record.subtype, referenced))
-        FbxV7Keep(SectionContext(), record.document, record.id, material);
+    if (FbxSurfaceMaterial* material =
+            context.reader.ReadSurfaceMaterial(record.name, record.subtype, referenced))
+        FbxV7Keep(context, record.document, record.id, material);
 }
 
-void FbxFileReaderV7::ReadTextureRecord(const FbxObjectRecord& record) {
-    FbxFileTexture* texture =
-        CreateOrReuseReadObject<FbxFileTexture>(*mPrivate->manager, record.name.Text(), record.referenced,
-                                                mPrivate->templates, nullptr, "VAZUTextureDefinition");
+void FbxV7ReadTextureRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxFileTexture* texture = CreateOrReuseReadObject<FbxFileTexture>(
+        context.reader.GetManager(), record.name.Text(), record.referenced, context.reader.GetTemplateMap(),
+        nullptr, "VAZUTextureDefinition");
     if (!texture || !texture->IsA(FbxFileTexture::ClassId)) return;
-    ReadFileTexture(*texture);
-    FbxV7Keep(SectionContext(), record.document, record.id, texture);
+    context.reader.ReadFileTexture(*texture);
+    FbxV7Keep(context, record.document, record.id, texture);
 }
 
-void FbxFileReaderV7::ReadLayeredTextureRecord(const FbxObjectRecord& record) {
+void FbxV7ReadLayeredTextureRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
     FbxLayeredTexture* texture = CreateOrReuseReadObject<FbxLayeredTexture>(
-        *mPrivate->manager, record.name.Text(), record.referenced, mPrivate->templates);
+        context.reader.GetManager(), record.name.Text(), record.referenced, context.reader.GetTemplateMap());
     if (!texture) return;
-    ReadLayeredTexture(*texture);
-    FbxV7Keep(SectionContext(), record.document, record.id, texture);
+    context.reader.ReadLayeredTexture(*texture);
+    FbxV7Keep(context, record.document, record.id, texture);
 }
 
 }  // namespace vuvuvu

@@ -140,12 +140,12 @@ void FbxFileReaderV7::ReadEmbeddedConsumers(const char* fileName) {
 
 // ---------------------------------------------------------------- videos
 
-void FbxFileReaderV7::ReadVideoRecord(const FbxObjectRecord& record) {
-    FbxVideo* video = CreateOrReuseReadObject<FbxVideo>(*mPrivate->manager, record.name.Text(),
-                                                        record.referenced, mPrivate->templates);
+void FbxV7ReadVideoRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxVideo* video = CreateOrReuseReadObject<FbxVideo>(context.reader.GetManager(), record.name.Text(),
+                                                        record.referenced, context.reader.GetTemplateMap());
     if (!video || !video->IsA(FbxVideo::ClassId)) return;
-    ReadVideo(*video);
-    FbxV7Keep(SectionContext(), record.document, record.id, video);
+    context.reader.ReadVideo(*video);
+    FbxV7Keep(context, record.document, record.id, video);
 }
 
 // A video's file names, and its "Content" written out as a file of the media folder
@@ -199,22 +199,22 @@ bool FbxV7ReadClipContent(const FbxV7SectionContext& context, FbxMediaClip& clip
 
 // ---------------------------------------------------------------- audio
 
-void FbxFileReaderV7::ReadAudioRecord(const FbxObjectRecord& record) {
-    if (!IsReadOptionOn(eAudio)) return;
-    FbxAudio* audio = CreateOrReuseReadObject<FbxAudio>(*mPrivate->manager, record.name.Text(),
-                                                        record.referenced, mPrivate->templates);
+void FbxV7ReadAudioRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (!context.reader.IsReadOptionOn(FbxFileReaderV7::eAudio)) return;
+    FbxAudio* audio = CreateOrReuseReadObject<FbxAudio>(context.reader.GetManager(), record.name.Text(),
+                                                        record.referenced, context.reader.GetTemplateMap());
     if (!audio || !audio->IsA(FbxAudio::ClassId)) return;
-    ReadAudio(*audio);
-    FbxV7Keep(SectionContext(), record.document, record.id, audio);
+    context.reader.ReadAudio(*audio);
+    FbxV7Keep(context, record.document, record.id, audio);
 }
 
-void FbxFileReaderV7::ReadAudioLayerRecord(const FbxObjectRecord& record) {
-    if (!IsReadOptionOn(eAudio)) return;
-    FbxAudioLayer* layer = CreateOrReuseReadObject<FbxAudioLayer>(*mPrivate->manager, record.name.Text(),
-                                                                  record.referenced, mPrivate->templates);
+void FbxV7ReadAudioLayerRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (!context.reader.IsReadOptionOn(FbxFileReaderV7::eAudio)) return;
+    FbxAudioLayer* layer = CreateOrReuseReadObject<FbxAudioLayer>(
+        context.reader.GetManager(), record.name.Text(), record.referenced, context.reader.GetTemplateMap());
     if (!layer || !layer->IsA(FbxAudioLayer::ClassId)) return;
-    ReadAudioLayer(*layer);
-    FbxV7Keep(SectionContext(), record.document, record.id, layer);
+    context.reader.ReadAudioLayer(*layer);
+    FbxV7Keep(context, record.document, record.id, layer);
 }
 
 // As a video, with the names the audio's own properties give.
@@ -265,12 +265,12 @@ FbxThumbnail* FbxFileReaderV7::ReadThumbnailBlock() {
     return keep ? thumbnail.release() : nullptr;
 }
 
-void FbxFileReaderV7::ReadThumbnailRecord(const FbxObjectRecord& record) {
-    FbxThumbnail* thumbnail = CreateOrReuseReadObject<FbxThumbnail>(*mPrivate->manager, record.name.Text(),
-                                                                    record.referenced, mPrivate->templates);
+void FbxV7ReadThumbnailRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxThumbnail* thumbnail = CreateOrReuseReadObject<FbxThumbnail>(
+        context.reader.GetManager(), record.name.Text(), record.referenced, context.reader.GetTemplateMap());
     if (!thumbnail || !thumbnail->IsA(FbxThumbnail::ClassId)) return;
-    ReadThumbnail(*thumbnail);
-    FbxV7Keep(SectionContext(), record.document, record.id, thumbnail);
+    context.reader.ReadThumbnail(*thumbnail);
+    FbxV7Keep(context, record.document, record.id, thumbnail);
 }
 
 bool FbxFileReaderV7::ReadThumbnail(FbxThumbnail& thumbnail) {

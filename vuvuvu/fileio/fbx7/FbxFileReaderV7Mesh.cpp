@@ -27,18 +27,19 @@ inline int32_t DecodedCorner(int32_t value) {
 
 }  // namespace
 
-void FbxFileReaderV7::ReadMeshRecord(const FbxObjectRecord& record) {
+void FbxV7ReadMeshRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
     bool instanced = false;
-    FbxMesh* mesh = CreateOrReuseReadObject<FbxMesh>(*mPrivate->manager, record.name.Text(),
-                                                     record.referenced, mPrivate->templates, &instanced);
+    FbxMesh* mesh =
+        CreateOrReuseReadObject<FbxMesh>(context.reader.GetManager(), record.name.Text(), record.referenced,
+                                         context.reader.GetTemplateMap(), &instanced);
     if (!mesh) return;
     if (instanced) mesh->ResetContent();
-    if (!ReadMesh(*mesh)) {
+    if (!context.reader.ReadMesh(*mesh)) {
         // Never the referenced object itself: it belongs to another document.
         if (mesh != record.referenced) FbxObject::Destroy(mesh);
         return;
     }
-    FbxV7Keep(SectionContext(), record.document, record.id, mesh);
+    FbxV7Keep(context, record.document, record.id, mesh);
 }
 
 bool FbxFileReaderV7::ReadMesh(FbxMesh& mesh) {

@@ -13,14 +13,14 @@
 
 namespace vuvuvu {
 
-void FbxFileReaderV7::ReadModelRecord(const FbxObjectRecord& record) {
-    FbxNode* node = CreateOrReuseReadObject<FbxNode>(*mPrivate->manager, record.name.Text(),
-                                                     record.referenced, mPrivate->templates);
+void FbxV7ReadModelRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxNode* node = CreateOrReuseReadObject<FbxNode>(context.reader.GetManager(), record.name.Text(),
+                                                     record.referenced, context.reader.GetTemplateMap());
     if (!node) return;
-    ReadNode(*node, record.subtype);
-    FbxV7Keep(SectionContext(), record.document, record.id, node);
+    context.reader.ReadNode(*node, record.subtype);
+    FbxV7Keep(context, record.document, record.id, node);
     // A repeated id keeps its first object: the node is listed once, under it.
-    if (FindObjectById(record.id) == node) mPrivate->readModelIds.Append(record.id);
+    if (context.reader.FindObjectById(record.id) == node) context.state->readModelIds.Append(record.id);
 }
 
 bool FbxFileReaderV7::ReadNode(FbxNode& node, const FbxCharString&) {

@@ -17,6 +17,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7KindReaders.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/records/FbxDefinitionsRecord.h"
 #include "vuvuvu/fileio/records/FbxObjectFactory.h"
@@ -136,6 +137,7 @@ bool FbxFileReaderV7::ReadObjectsSection(FbxDocument* document, FbxObjectTypeLis
                                          const FbxReferenceTable* references) {
     FbxFileReaderV7Private& state = *mPrivate;
     FbxFieldFile& file = *state.fieldFile;
+    const FbxV7SectionContext context = SectionContext();
     if (file.OpenReadField("Objects")) {
         if (file.EnterReadBlock()) {
             OrderObjectTypes(types);
@@ -154,7 +156,7 @@ bool FbxFileReaderV7::ReadObjectsSection(FbxDocument* document, FbxObjectTypeLis
             for (int32_t t = 0; t < types.Count() && !state.stop; ++t) {
                 const FbxCharString& type = types.At(t);
                 while (!state.stop && file.OpenReadField(type.Text()))
-                    ReadObjectRecord(document, type, references);
+                    FbxV7ReadObjectRecord(context, document, type, references);
             }
             file.LeaveReadBlock();
         }
@@ -178,10 +180,10 @@ FbxObject* FbxV7ReferencedObject(const FbxV7SectionContext& context, FbxDocument
 }
 
 // The record's field is open; it is closed here.
-void FbxFileReaderV7::ReadObjectRecord(FbxDocument* document, const FbxCharString& type,
-                                       const FbxReferenceTable* references) {
-    FbxFileReaderV7Private& state = *mPrivate;
-    FbxFieldFile& file = *state.fieldFile;
+void FbxV7ReadObjectRecord(const FbxV7SectionContext& context, FbxDocument* document,
+                           const FbxCharString& type, const FbxReferenceTable* references) {
+    FbxFileReaderV7Private& state = *context.state;
+    FbxFieldFile& file = context.file;
     const int64_t id = ReadStoredInteger(file);
     // Read where the record holds them: a record of a large block keeps no copy of its
     // own until the block ends.
@@ -190,7 +192,6 @@ void FbxFileReaderV7::ReadObjectRecord(FbxDocument* document, const FbxCharStrin
     FbxCharString link = KeptText(file.ReadStringView());
     FbxObject* referenced = nullptr;
     FbxDocument* target = document;
-    const FbxV7SectionContext context = SectionContext();
     if (link.EqualsText("ReferenceTo"))
         referenced = FbxV7ReferencedObject(context, document, references, file.ReadStringValue());
     if (!link.IsEmpty() && !link.EqualsText("Doc")) link = file.ReadStringValue();
@@ -199,12 +200,12 @@ void FbxFileReaderV7::ReadObjectRecord(FbxDocument* document, const FbxCharStrin
         if (nested && nested->IsA(FbxDocument::ClassId)) target = static_cast<FbxDocument*>(nested);
     }
     if (file.EnterReadBlock()) {
-        ReadObject(target, type, subtype, name, id, referenced, references);
+        context.reader.ReadObject(target, type, subtype, name, id, referenced, references);
         if (state.progress && state.progress->IsCancelled()) state.stop = true;
         file.LeaveReadBlock();
     }
-    if (state.status->Code() == eFbxInvalidFile) {
-        state.status->SetCodeAndMessage(eFbxInvalidFile, "File is corrupted: '%s'", file.FileName().Text());
+    if (context.status.Code() == eFbxInvalidFile) {
+        context.status.SetCodeAndMessage(eFbxInvalidFile, "File is corrupted: '%s'", file.FileName().Text());
         state.stop = true;
     }
     file.CloseReadField();
@@ -214,7 +215,7 @@ bool FbxFileReaderV7::ReadObject(FbxDocument* document, const FbxCharString& typ
                                  const FbxCharString& subtype, const FbxCharString& name, int64_t id,
                                  FbxObject* referenced, const FbxReferenceTable* references) {
     const StatusCopy before(*mPrivate->status);
-    DispatchObject(document, type, subtype, name, id, referenced, references);
+    FbxV7DispatchObject(SectionContext(), document, type, subtype, name, id, referenced, references);
     // A kind reader that reset the status must not hide an error from before it.
     before.RestoreInto(*mPrivate->status);
     return true;
@@ -246,66 +247,65 @@ void FbxV7ReadGeneric(const FbxV7SectionContext& context, FbxDocument* document,
 // The kind of every object record: first row of its type whose subtype matches (a row
 // without a subtype matches any). A type no row names, and an eOrGeneric row outside a
 // scene, get a generic object: of the class registered for the type and subtype, made
-// at run time when there is none. The SkipRecord rows ("SceneInfo", poses and
+// at run time when there is none. The FbxV7SkipRecord rows ("SceneInfo", poses and
 // control-set plugs of other subtypes) and the eRequired rows outside a scene read
 // nothing of their records.
-const FbxObjectKindRow* FbxFileReaderV7::ObjectKindRows(int32_t& rowCount) {
-    using Reader = FbxFileReaderV7;
+const FbxObjectKindRow* FbxV7ObjectKindRows(int32_t& rowCount) {
     using Scene = FbxObjectKindRow::Scene;
     static constexpr FbxObjectKindRow kRows[] = {
-        {"PluginParameters", nullptr, Scene::eAny, &Reader::ReadPluginParametersRecord},
-        {"SceneInfo", nullptr, Scene::eAny, &Reader::SkipRecord},
-        {"Model", nullptr, Scene::eAny, &Reader::ReadModelRecord},
-        {"NodeAttribute", nullptr, Scene::eAny, &Reader::ReadNodeAttributeRecord},
-        {"Geometry", "Mesh", Scene::eAny, &Reader::ReadMeshRecord},
-        {"Geometry", "Nurb", Scene::eAny, &Reader::ReadNurbsRecord},
-        {"Geometry", "NurbsSurface", Scene::eAny, &Reader::ReadNurbsSurfaceRecord},
-        {"Geometry", "Patch", Scene::eAny, &Reader::ReadPatchRecord},
-        {"Geometry", "NurbsCurve", Scene::eAny, &Reader::ReadNurbsCurveRecord},
-        {"Geometry", "TrimNurbsSurface", Scene::eAny, &Reader::ReadTrimNurbsSurfaceRecord},
-        {"Geometry", "Boundary", Scene::eAny, &Reader::ReadBoundaryRecord},
-        {"Geometry", "Line", Scene::eAny, &Reader::ReadLineRecord},
-        {"Geometry", "Shape", Scene::eAny, &Reader::ReadShapeObjectRecord},
-        {"Geometry", nullptr, Scene::eAny, &Reader::ReadGenericGeometryRecord},
-        {"Material", nullptr, Scene::eAny, &Reader::ReadMaterialRecord},
-        {"Texture", nullptr, Scene::eAny, &Reader::ReadTextureRecord},
-        {"Thumbnail", nullptr, Scene::eAny, &Reader::ReadThumbnailRecord},
-        {"Video", nullptr, Scene::eAny, &Reader::ReadVideoRecord},
-        {"Container", nullptr, Scene::eOrGeneric, &Reader::ReadContainerRecord},
-        {"Deformer", "Skin", Scene::eRequired, &Reader::ReadSkinRecord},
-        {"Deformer", "Cluster", Scene::eRequired, &Reader::ReadClusterRecord},
-        {"Deformer", "VertexCacheDeformer", Scene::eRequired, &Reader::ReadVertexCacheDeformerRecord},
-        {"Deformer", "BlendShape", Scene::eRequired, &Reader::ReadBlendShapeRecord},
-        {"Deformer", "BlendShapeChannel", Scene::eRequired, &Reader::ReadBlendShapeChannelRecord},
-        {"Deformer", nullptr, Scene::eRequired, &Reader::ReadGenericDeformerRecord},
-        {"Pose", "CharacterPose", Scene::eRequired, &Reader::ReadCharacterPoseRecord},
-        {"Pose", "BindPose", Scene::eRequired, &Reader::ReadBindPoseRecord},
-        {"Pose", "RestPose", Scene::eRequired, &Reader::ReadRestPoseRecord},
-        {"Pose", nullptr, Scene::eRequired, &Reader::SkipRecord},
-        {"GenericNode", nullptr, Scene::eAny, &Reader::ReadGenericNodeRecord},
-        {"Constraint", "Character", Scene::eAny, &Reader::ReadCharacterRecord},
-        {"Constraint", nullptr, Scene::eAny, &Reader::ReadConstraintRecord},
-        {"ControlSetPlug", "ControlSetPlug", Scene::eOrGeneric, &Reader::ReadControlSetPlugRecord},
-        {"ControlSetPlug", nullptr, Scene::eOrGeneric, &Reader::SkipRecord},
-        {"Cache", nullptr, Scene::eOrGeneric, &Reader::ReadCacheRecord},
-        {"GlobalSettings", nullptr, Scene::eOrGeneric, &Reader::ReadGlobalSettingsRecord},
-        {"Implementation", nullptr, Scene::eAny, &Reader::ReadImplementationRecord},
-        {"BindingTable", nullptr, Scene::eAny, &Reader::ReadBindingTableRecord},
-        {"BindingOperator", nullptr, Scene::eAny, &Reader::ReadBindingOperatorRecord},
-        {"SelectionNode", nullptr, Scene::eAny, &Reader::ReadSelectionNodeRecord},
-        {"Collection", "SelectionSet", Scene::eAny, &Reader::ReadSelectionSetRecord},
-        {"Collection", nullptr, Scene::eAny, &Reader::ReadCollectionRecord},
-        {"Document", nullptr, Scene::eAny, &Reader::ReadDocumentRecord},
-        {"LayeredTexture", nullptr, Scene::eAny, &Reader::ReadLayeredTextureRecord},
-        {"ProceduralTexture", nullptr, Scene::eAny, &Reader::ReadProceduralTextureRecord},
-        {"ObjectMetaData", nullptr, Scene::eAny, &Reader::ReadObjectMetaDataRecord},
-        {"AnimationStack", nullptr, Scene::eAny, &Reader::ReadAnimStackRecord},
-        {"AnimationLayer", nullptr, Scene::eAny, &Reader::ReadAnimLayerRecord},
-        {"AnimationCurveNode", nullptr, Scene::eAny, &Reader::ReadAnimCurveNodeRecord},
-        {"AnimationCurve", nullptr, Scene::eAny, &Reader::ReadAnimCurveRecord},
-        {"AudioLayer", nullptr, Scene::eAny, &Reader::ReadAudioLayerRecord},
-        {"Audio", nullptr, Scene::eAny, &Reader::ReadAudioRecord},
-        {"SceneReference", nullptr, Scene::eAny, &Reader::ReadSceneReferenceRecord},
+        {"PluginParameters", nullptr, Scene::eAny, &FbxV7ReadPluginParametersRecord},
+        {"SceneInfo", nullptr, Scene::eAny, &FbxV7SkipRecord},
+        {"Model", nullptr, Scene::eAny, &FbxV7ReadModelRecord},
+        {"NodeAttribute", nullptr, Scene::eAny, &FbxV7ReadNodeAttributeRecord},
+        {"Geometry", "Mesh", Scene::eAny, &FbxV7ReadMeshRecord},
+        {"Geometry", "Nurb", Scene::eAny, &FbxV7ReadNurbsRecord},
+        {"Geometry", "NurbsSurface", Scene::eAny, &FbxV7ReadNurbsSurfaceRecord},
+        {"Geometry", "Patch", Scene::eAny, &FbxV7ReadPatchRecord},
+        {"Geometry", "NurbsCurve", Scene::eAny, &FbxV7ReadNurbsCurveRecord},
+        {"Geometry", "TrimNurbsSurface", Scene::eAny, &FbxV7ReadTrimNurbsSurfaceRecord},
+        {"Geometry", "Boundary", Scene::eAny, &FbxV7ReadBoundaryRecord},
+        {"Geometry", "Line", Scene::eAny, &FbxV7ReadLineRecord},
+        {"Geometry", "Shape", Scene::eAny, &FbxV7ReadShapeObjectRecord},
+        {"Geometry", nullptr, Scene::eAny, &FbxV7ReadGenericGeometryRecord},
+        {"Material", nullptr, Scene::eAny, &FbxV7ReadMaterialRecord},
+        {"Texture", nullptr, Scene::eAny, &FbxV7ReadTextureRecord},
+        {"Thumbnail", nullptr, Scene::eAny, &FbxV7ReadThumbnailRecord},
+        {"Video", nullptr, Scene::eAny, &FbxV7ReadVideoRecord},
+        {"Container", nullptr, Scene::eOrGeneric, &FbxV7ReadContainerRecord},
+        {"Deformer", "Skin", Scene::eRequired, &FbxV7ReadSkinRecord},
+        {"Deformer", "Cluster", Scene::eRequired, &FbxV7ReadClusterRecord},
+        {"Deformer", "VertexCacheDeformer", Scene::eRequired, &FbxV7ReadVertexCacheDeformerRecord},
+        {"Deformer", "BlendShape", Scene::eRequired, &FbxV7ReadBlendShapeRecord},
+        {"Deformer", "BlendShapeChannel", Scene::eRequired, &FbxV7ReadBlendShapeChannelRecord},
+        {"Deformer", nullptr, Scene::eRequired, &FbxV7ReadGenericDeformerRecord},
+        {"Pose", "CharacterPose", Scene::eRequired, &FbxV7ReadCharacterPoseRecord},
+        {"Pose", "BindPose", Scene::eRequired, &FbxV7ReadBindPoseRecord},
+        {"Pose", "RestPose", Scene::eRequired, &FbxV7ReadRestPoseRecord},
+        {"Pose", nullptr, Scene::eRequired, &FbxV7SkipRecord},
+        {"GenericNode", nullptr, Scene::eAny, &FbxV7ReadGenericNodeRecord},
+        {"Constraint", "Character", Scene::eAny, &FbxV7ReadCharacterRecord},
+        {"Constraint", nullptr, Scene::eAny, &FbxV7ReadConstraintRecord},
+        {"ControlSetPlug", "ControlSetPlug", Scene::eOrGeneric, &FbxV7ReadControlSetPlugRecord},
+        {"ControlSetPlug", nullptr, Scene::eOrGeneric, &FbxV7SkipRecord},
+        {"Cache", nullptr, Scene::eOrGeneric, &FbxV7ReadCacheRecord},
+        {"GlobalSettings", nullptr, Scene::eOrGeneric, &FbxV7ReadGlobalSettingsRecord},
+        {"Implementation", nullptr, Scene::eAny, &FbxV7ReadImplementationRecord},
+        {"BindingTable", nullptr, Scene::eAny, &FbxV7ReadBindingTableRecord},
+        {"BindingOperator", nullptr, Scene::eAny, &FbxV7ReadBindingOperatorRecord},
+        {"SelectionNode", nullptr, Scene::eAny, &FbxV7ReadSelectionNodeRecord},
+        {"Collection", "SelectionSet", Scene::eAny, &FbxV7ReadSelectionSetRecord},
+        {"Collection", nullptr, Scene::eAny, &FbxV7ReadCollectionRecord},
+        {"Document", nullptr, Scene::eAny, &FbxV7ReadDocumentRecord},
+        {"LayeredTexture", nullptr, Scene::eAny, &FbxV7ReadLayeredTextureRecord},
+        {"ProceduralTexture", nullptr, Scene::eAny, &FbxV7ReadProceduralTextureRecord},
+        {"ObjectMetaData", nullptr, Scene::eAny, &FbxV7ReadObjectMetaDataRecord},
+        {"AnimationStack", nullptr, Scene::eAny, &FbxV7ReadAnimStackRecord},
+        {"AnimationLayer", nullptr, Scene::eAny, &FbxV7ReadAnimLayerRecord},
+        {"AnimationCurveNode", nullptr, Scene::eAny, &FbxV7ReadAnimCurveNodeRecord},
+        {"AnimationCurve", nullptr, Scene::eAny, &FbxV7ReadAnimCurveRecord},
+        {"AudioLayer", nullptr, Scene::eAny, &FbxV7ReadAudioLayerRecord},
+        {"Audio", nullptr, Scene::eAny, &FbxV7ReadAudioRecord},
+        {"SceneReference", nullptr, Scene::eAny, &FbxV7ReadSceneReferenceRecord},
     };
     rowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));
     return kRows;
@@ -324,7 +324,7 @@ class KindIndex {
 public:
     KindIndex() {
         int32_t rowCount = 0;
-        const FbxObjectKindRow* rows = FbxFileReaderV7::ObjectKindRows(rowCount);
+        const FbxObjectKindRow* rows = FbxV7ObjectKindRows(rowCount);
         assert(rowCount <= kCapacity);
         for (int32_t r = 0; r < rowCount; ++r) {
             const FbxObjectKindRow& row = rows[r];
@@ -365,11 +365,11 @@ const FbxObjectKindRow* RowOfSubtype(const FbxObjectKindRow* rows, int32_t rowCo
 
 }  // namespace
 
-void FbxFileReaderV7::DispatchObject(FbxDocument* document, const FbxCharString& type,
-                                     const FbxCharString& subtype, const FbxCharString& name, int64_t id,
-                                     FbxObject* referenced, const FbxReferenceTable* references) {
+void FbxV7DispatchObject(const FbxV7SectionContext& context, FbxDocument* document, const FbxCharString& type,
+                         const FbxCharString& subtype, const FbxCharString& name, int64_t id,
+                         FbxObject* referenced, const FbxReferenceTable* references) {
     static const KindIndex index;
-    FbxFileReaderV7Private::DispatchCache& cache = mPrivate->dispatchCache;
+    FbxFileReaderV7Private::DispatchCache& cache = context.state->dispatchCache;
     if (!cache.valid || !(cache.type == type)) {
         const KindsOfType* kinds = index.Find(type.Text());
         cache.type = type;
@@ -388,8 +388,8 @@ void FbxFileReaderV7::DispatchObject(FbxDocument* document, const FbxCharString&
     const FbxObjectKindRow* row = cache.row;
     using Scene = FbxObjectKindRow::Scene;
     if (row && !scene && row->scene == Scene::eRequired) return;
-    if (!row || (!scene && row->scene == Scene::eOrGeneric)) return ReadGenericRecord(record);
-    (this->*row->read)(record);
+    if (!row || (!scene && row->scene == Scene::eOrGeneric)) return FbxV7ReadGenericRecord(context, record);
+    row->read(context, record);
 }
 
 // ---------------------------------------------------------------- kind readers
@@ -414,73 +414,83 @@ void FbxV7ReadPropertiesObject(const FbxV7SectionContext& context, const FbxObje
     FbxV7Keep(context, record.document, record.id, object);
 }
 
-void FbxFileReaderV7::SkipRecord(const FbxObjectRecord&) {}
+void FbxV7SkipRecord(const FbxV7SectionContext&, const FbxObjectRecord&) {}
 
-void FbxFileReaderV7::ReadGenericRecord(const FbxObjectRecord& record) {
-    FbxV7ReadGeneric(SectionContext(), record.document, ResolveReadClass<FbxObject>(record.type, record.subtype, *mPrivate->manager),
-                record.name, record.id, record.referenced);
+void FbxV7ReadGenericRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxV7ReadGeneric(context, record.document,
+                     ResolveReadClass<FbxObject>(record.type, record.subtype, context.reader.GetManager()),
+                     record.name, record.id, record.referenced);
 }
 
-void FbxFileReaderV7::ReadPluginParametersRecord(const FbxObjectRecord& record) {
-    WarnMissingExtension(record.name.Text(), record.subtype.Text());
-    ReadGenericRecord(record);
+void FbxV7ReadPluginParametersRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    context.reader.WarnMissingExtension(record.name.Text(), record.subtype.Text());
+    FbxV7ReadGenericRecord(context, record);
 }
 
-void FbxFileReaderV7::ReadGenericGeometryRecord(const FbxObjectRecord& record) {
-    FbxV7ReadGeneric(SectionContext(), record.document,
-                ResolveReadClass<FbxGeometry>(record.type, record.subtype, *mPrivate->manager), record.name,
-                record.id, record.referenced);
+void FbxV7ReadGenericGeometryRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxV7ReadGeneric(context, record.document,
+                     ResolveReadClass<FbxGeometry>(record.type, record.subtype, context.reader.GetManager()),
+                     record.name, record.id, record.referenced);
 }
 
-void FbxFileReaderV7::ReadGenericDeformerRecord(const FbxObjectRecord& record) {
-    FbxV7ReadGeneric(SectionContext(), record.document,
-                ResolveReadClass<FbxDeformer>(record.type, record.subtype, *mPrivate->manager), record.name,
-                record.id, record.referenced);
+void FbxV7ReadGenericDeformerRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxV7ReadGeneric(context, record.document,
+                     ResolveReadClass<FbxDeformer>(record.type, record.subtype, context.reader.GetManager()),
+                     record.name, record.id, record.referenced);
 }
 
-void FbxFileReaderV7::ReadVertexCacheDeformerRecord(const FbxObjectRecord& record) {
-    FbxV7ReadVersionedObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxVertexCacheDeformer::ClassId));
+void FbxV7ReadVertexCacheDeformerRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxV7ReadVersionedObject(context, record,
+                             FbxV7CreateRecordObject(context, record, FbxVertexCacheDeformer::ClassId));
 }
 
-void FbxFileReaderV7::ReadBlendShapeRecord(const FbxObjectRecord& record) {
-    if (mPrivate->options[eShape])
-        FbxV7ReadVersionedObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxBlendShape::ClassId));
+void FbxV7ReadBlendShapeRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (context.reader.IsReadOptionOn(FbxFileReaderV7::eShape))
+        FbxV7ReadVersionedObject(context, record,
+                                 FbxV7CreateRecordObject(context, record, FbxBlendShape::ClassId));
 }
 
-void FbxFileReaderV7::ReadGenericNodeRecord(const FbxObjectRecord& record) {
-    FbxV7ReadVersionedObject(SectionContext(), record,
-                        mPrivate->manager->CreateObjectOfClass(FbxGenericNode::ClassId, record.name.Text()));
+void FbxV7ReadGenericNodeRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxV7ReadVersionedObject(
+        context, record,
+        context.reader.GetManager().CreateObjectOfClass(FbxGenericNode::ClassId, record.name.Text()));
 }
 
-void FbxFileReaderV7::ReadGlobalSettingsRecord(const FbxObjectRecord& record) {
-    if (FbxGlobalSettings* settings = record.scene->GetGlobalSettings()) ReadGlobalSettings(*settings);
+void FbxV7ReadGlobalSettingsRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (FbxGlobalSettings* settings = record.scene->GetGlobalSettings())
+        context.reader.ReadGlobalSettings(*settings);
 }
 
-void FbxFileReaderV7::ReadProceduralTextureRecord(const FbxObjectRecord& record) {
-    FbxV7ReadPropertiesObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxProceduralTexture::ClassId));
+void FbxV7ReadProceduralTextureRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxV7ReadPropertiesObject(context, record,
+                              FbxV7CreateRecordObject(context, record, FbxProceduralTexture::ClassId));
 }
 
-void FbxFileReaderV7::ReadAnimStackRecord(const FbxObjectRecord& record) {
-    if (mPrivate->options[eAnimation] || mPrivate->options[eAudio])
-        FbxV7ReadPropertiesObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxAnimStack::ClassId));
+void FbxV7ReadAnimStackRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (context.reader.IsReadOptionOn(FbxFileReaderV7::eAnimation) ||
+        context.reader.IsReadOptionOn(FbxFileReaderV7::eAudio))
+        FbxV7ReadPropertiesObject(context, record,
+                                  FbxV7CreateRecordObject(context, record, FbxAnimStack::ClassId));
 }
 
-void FbxFileReaderV7::ReadAnimLayerRecord(const FbxObjectRecord& record) {
-    if (mPrivate->options[eAnimation])
-        FbxV7ReadPropertiesObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxAnimLayer::ClassId));
+void FbxV7ReadAnimLayerRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (context.reader.IsReadOptionOn(FbxFileReaderV7::eAnimation))
+        FbxV7ReadPropertiesObject(context, record,
+                                  FbxV7CreateRecordObject(context, record, FbxAnimLayer::ClassId));
 }
 
-void FbxFileReaderV7::ReadAnimCurveNodeRecord(const FbxObjectRecord& record) {
-    if (mPrivate->options[eAnimation])
-        FbxV7ReadPropertiesObject(SectionContext(), record, FbxV7CreateRecordObject(SectionContext(), record, FbxAnimCurveNode::ClassId));
+void FbxV7ReadAnimCurveNodeRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (context.reader.IsReadOptionOn(FbxFileReaderV7::eAnimation))
+        FbxV7ReadPropertiesObject(context, record,
+                                  FbxV7CreateRecordObject(context, record, FbxAnimCurveNode::ClassId));
 }
 
-void FbxFileReaderV7::ReadAnimCurveRecord(const FbxObjectRecord& record) {
-    if (!mPrivate->options[eAnimation]) return;
-    FbxObject* curve = FbxV7CreateRecordObject(SectionContext(), record, FbxAnimCurve::ClassId);
+void FbxV7ReadAnimCurveRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    if (!context.reader.IsReadOptionOn(FbxFileReaderV7::eAnimation)) return;
+    FbxObject* curve = FbxV7CreateRecordObject(context, record, FbxAnimCurve::ClassId);
     if (!curve) return;
-    ReadObjectPropertiesAndNotify(*curve);
-    FbxV7Keep(SectionContext(), record.document, record.id, curve);
+    context.reader.ReadObjectPropertiesAndNotify(*curve);
+    FbxV7Keep(context, record.document, record.id, curve);
 }
 
 bool FbxFileReaderV7::ReadObjectPropertiesAndNotify(FbxObject& object) {

@@ -1,8 +1,7 @@
 #pragma once
-// The section readers of the FBX 7 Definitions and Objects sections that need no more
-// of the reader than its public reads; FbxFileReaderV7::ReadDefinitions and
-// ReadObjectsSection walk the sections and call them, and the kind readers of the
-// dispatch make and keep their objects through them.
+// The section readers of the FBX 7 Definitions and Objects sections;
+// FbxFileReaderV7::ReadDefinitions and ReadObjectsSection walk the sections and call
+// them, and the kind readers of the dispatch make and keep their objects through them.
 
 #include <cstdint>
 
@@ -27,6 +26,14 @@ FbxObject* FbxV7ObjectOfId(const FbxV7SectionContext& context, FbxDocument* docu
 FbxObject* FbxV7ReferencedObject(const FbxV7SectionContext& context, FbxDocument* document,
                                  const FbxReferenceTable* references, const char* name);
 
+// The record whose field is open, read through the dispatch and its field closed; a
+// corrupted record or a cancelled progress stops the section.
+void FbxV7ReadObjectRecord(const FbxV7SectionContext& context, FbxDocument* document,
+                           const FbxCharString& type, const FbxReferenceTable* references);
+// The record whose block is entered, read by the reader of its kind's row.
+void FbxV7DispatchObject(const FbxV7SectionContext& context, FbxDocument* document, const FbxCharString& type,
+                         const FbxCharString& subtype, const FbxCharString& name, int64_t id,
+                         FbxObject* referenced, const FbxReferenceTable* references);
 
 // The object registered under the id and made a member of the document (when there is one).
 void FbxV7Keep(const FbxV7SectionContext& context, FbxDocument* document, int64_t id, FbxObject* object);

@@ -16,6 +16,7 @@
 #include "vuvuvu/fileio/FbxReaderFieldFile.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7KindReaders.h"
 #include "vuvuvu/fileio/records/FbxObjectTemplateMap.h"
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxOwnedObject.h"
@@ -33,32 +34,6 @@ class FbxScene;
 class FbxTakeRecord;
 
 using FbxDefinitionCounts = FbxReaderObjectCountList;
-
-// One object record as the dispatch hands it to its kind's reader.
-struct FbxObjectRecord {
-    FbxDocument* document;
-    FbxScene* scene;  // the document when it is a scene
-    const FbxCharString& type;
-    const FbxCharString& subtype;
-    const FbxCharString& name;
-    int64_t id;
-    FbxObject* referenced;
-    const FbxReferenceTable* references;
-};
-
-// A row of the object dispatch: records of the type, and of the subtype unless that is
-// null, go to the reader. Rows of a type without a subtype come after its subtype rows.
-struct FbxObjectKindRow {
-    enum class Scene : uint8_t {
-        eAny,
-        eRequired,   // without a scene the record is passed over
-        eOrGeneric,  // without a scene the record takes the generic row
-    };
-    const char* type;
-    const char* subtype;
-    Scene scene;
-    FbxFileReaderV7::KindReader read;
-};
 
 struct FbxFileReaderV7Private {
     FbxReaderFieldFile fieldFile;

@@ -175,68 +175,73 @@ bool FbxFileReaderV7::ReadConstraint(FbxConstraint& constraint) {
 
 // ---------------------------------------------------------------- dispatch rows
 
-void FbxFileReaderV7::ReadCharacterPoseRecord(const FbxObjectRecord& record) {
+void FbxV7ReadCharacterPoseRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
     const int32_t index = record.scene->CreateCharacterPose(record.name.Text());
     if (index < 0) return;
     auto* pose = dynamic_cast<FbxCharacterPose*>(record.scene->GetCharacterPose(index));
-    if (!pose || !ReadCharacterPose(*pose)) {
+    if (!pose || !context.reader.ReadCharacterPose(*pose)) {
         record.scene->DestroyCharacterPose(index);
         return;
     }
-    RegisterObjectId(record.id, pose);
+    context.reader.RegisterObjectId(record.id, pose);
 }
 
-void FbxFileReaderV7::ReadBindPoseRecord(const FbxObjectRecord& record) {
-    ReadPoseRecord(record, true);
-}
+namespace {
 
-void FbxFileReaderV7::ReadRestPoseRecord(const FbxObjectRecord& record) {
-    ReadPoseRecord(record, false);
-}
-
-void FbxFileReaderV7::ReadPoseRecord(const FbxObjectRecord& record, bool bindPose) {
-    FbxPose* pose = FbxPose::Create(mPrivate->manager, record.name.Text());
+void ReadPoseRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record, bool bindPose) {
+    FbxPose* pose = FbxPose::Create(&context.reader.GetManager(), record.name.Text());
     if (!pose) return;
     pose->SetIsBindPose(bindPose);
-    if (!ReadPose(*pose, bindPose)) {
+    if (!context.reader.ReadPose(*pose, bindPose)) {
         FbxObject::Destroy(pose);
         return;
     }
-    FbxV7Keep(SectionContext(), record.document, record.id, pose);
+    FbxV7Keep(context, record.document, record.id, pose);
 }
 
-void FbxFileReaderV7::ReadCharacterRecord(const FbxObjectRecord& record) {
+}  // namespace
+
+void FbxV7ReadBindPoseRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadPoseRecord(context, record, true);
+}
+
+void FbxV7ReadRestPoseRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    ReadPoseRecord(context, record, false);
+}
+
+void FbxV7ReadCharacterRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
     FbxCharacter* character = FbxCharacter::CreateIn(record.document, record.name.Text());
     if (!character) return;
-    ReadCharacter(*character);
-    RegisterObjectId(record.id, character);
+    context.reader.ReadCharacter(*character);
+    context.reader.RegisterObjectId(record.id, character);
 }
 
-void FbxFileReaderV7::ReadConstraintRecord(const FbxObjectRecord& record) {
-    FbxObjectManager& manager = *mPrivate->manager;
+void FbxV7ReadConstraintRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
+    FbxObjectManager& manager = context.reader.GetManager();
     const FbxClassHandle kindClass =
         manager.FindClassByTypeAndSubtype(record.type.Text(), record.subtype.Text());
     if (!kindClass || !kindClass.Inherits(FbxConstraint::ClassId)) {
-        FbxV7ReadGeneric(SectionContext(), record.document, ResolveReadClass<FbxConstraint>(record.type, record.subtype, manager),
-                    record.name, record.id, record.referenced);
+        FbxV7ReadGeneric(context, record.document,
+                         ResolveReadClass<FbxConstraint>(record.type, record.subtype, manager), record.name,
+                         record.id, record.referenced);
         return;
     }
     auto* constraint =
         static_cast<FbxConstraint*>(manager.CreateObjectOfClass(kindClass, record.name.Text()));
     if (!constraint) return;
-    if (!ReadConstraint(*constraint)) {
+    if (!context.reader.ReadConstraint(*constraint)) {
         FbxObject::Destroy(constraint);
         return;
     }
-    FbxV7Keep(SectionContext(), record.document, record.id, constraint);
+    FbxV7Keep(context, record.document, record.id, constraint);
 }
 
-void FbxFileReaderV7::ReadControlSetPlugRecord(const FbxObjectRecord& record) {
+void FbxV7ReadControlSetPlugRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
     FbxControlSetPlug* plug = FbxControlSetPlug::CreateIn(record.document, record.name.Text());
     if (!plug) return;
-    mPrivate->fieldFile->ReadIntField("Version", 100);
-    ReadObjectProperties(*plug);
-    RegisterObjectId(record.id, plug);
+    context.file.ReadIntField("Version", 100);
+    context.reader.ReadObjectProperties(*plug);
+    context.reader.RegisterObjectId(record.id, plug);
 }
 
 }  // namespace vuvuvu
