@@ -419,8 +419,6 @@ private:
     FbxOwned<FbxFieldFile> MakeFieldFile(FbxRecordWidth width);
     void CopyHeaderSummary(const FbxFileHeaderSummary& record);
     void RenewSceneInfoCopy();
-    void ReadPropertyRecord(FbxObject& object);
-    void TakeProducerCameras(FbxScene& scene);
 
     FbxOwned<FbxFileReaderV7Private> mPrivate;
 };

@@ -46,6 +46,42 @@ bool BoolOption(const FbxIOSettings* settings, const char* path, bool fallback) 
     return settings ? settings->GetBoolOption(path, fallback) : fallback;
 }
 
+// Nodes left without a parent that carry a producer camera become the scene's
+// producer cameras and go; a switcher found that way becomes the scene's.
+void TakeProducerCameras(FbxFileReaderV7& reader, const FbxFileReaderV7Private& state, FbxScene& scene) {
+    FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
+    if (!cameras) return;
+    const bool keep = BoolOption(reader.GetIOSettings(), kOptionKeepProducer, false);
+    FbxDynArray<FbxNode*> orphans;
+    for (const int64_t id : state.readModelIds) {
+        auto* node = dynamic_cast<FbxNode*>(reader.FindObjectById(id));
+        if (node && node != scene.GetRootNode() && !node->GetParent()) orphans.Append(node);
+    }
+    // By name; nodes of one name in record order, so the last record of a producer
+    // camera's name is the one that stays in it.
+    std::stable_sort(orphans.begin(), orphans.end(), [](const FbxNode* a, const FbxNode* b) {
+        return std::strcmp(a->GetName(), b->GetName()) < 0;
+    });
+    FbxDynArray<FbxNode*> taken;
+    for (FbxNode* node : orphans) {
+        // The default attribute index is settled later in the read; until then a node
+        // answers its first attribute, as it will afterwards.
+        FbxNodeAttribute* attribute = node->GetNodeAttribute();
+        if (!attribute && node->GetNodeAttributeCount() > 0) attribute = node->GetNodeAttributeByIndex(0);
+        if (auto* camera = dynamic_cast<FbxCamera*>(attribute)) {
+            if (cameras->SetProducerCamera(node->GetName(), camera, keep)) taken.Append(node);
+        } else if (auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute)) {
+            FbxCameraSwitcher* current = cameras->GetCameraSwitcher();
+            if (current && current->GetNode()) reader.UnregisterObjectId(current->GetNode());
+            cameras->SetCameraSwitcher(switcher);
+        }
+    }
+    for (int32_t i = taken.Count() - 1; i >= 0; --i) {
+        reader.UnregisterObjectId(taken[i]);
+        FbxObject::Destroy(taken[i]);
+    }
+}
+
 // Puts back, on every path out of the read, what the read changed on the field file
 // and the reader.
 struct ReadScope {
@@ -197,7 +233,7 @@ struct FbxFileReaderV7::DocumentPasses {
     }
     static bool ProducerCameras(FbxDocumentPassContext& base) {
         Context& context = Of(base);
-        context.reader.TakeProducerCameras(*context.scene);
+        TakeProducerCameras(context.reader, context.state, *context.scene);
         return true;
     }
     static bool CameraSwitcherCameras(FbxDocumentPassContext& base) {
@@ -336,42 +372,6 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
 
 void FbxFileReaderV7::StripDocumentNamePrefix(FbxDocument* document) {
     FbxStripDocumentNamePrefix(document);
-}
-
-// Nodes left without a parent that carry a producer camera become the scene's
-// producer cameras and go; a switcher found that way becomes the scene's.
-void FbxFileReaderV7::TakeProducerCameras(FbxScene& scene) {
-    FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
-    if (!cameras) return;
-    const bool keep = BoolOption(GetIOSettings(), kOptionKeepProducer, false);
-    FbxDynArray<FbxNode*> orphans;
-    for (const int64_t id : mPrivate->readModelIds) {
-        auto* node = dynamic_cast<FbxNode*>(FindObjectById(id));
-        if (node && node != scene.GetRootNode() && !node->GetParent()) orphans.Append(node);
-    }
-    // By name; nodes of one name in record order, so the last record of a producer
-    // camera's name is the one that stays in it.
-    std::stable_sort(orphans.begin(), orphans.end(), [](const FbxNode* a, const FbxNode* b) {
-        return std::strcmp(a->GetName(), b->GetName()) < 0;
-    });
-    FbxDynArray<FbxNode*> taken;
-    for (FbxNode* node : orphans) {
-        // The default attribute index is settled later in the read; until then a node
-        // answers its first attribute, as it will afterwards.
-        FbxNodeAttribute* attribute = node->GetNodeAttribute();
-        if (!attribute && node->GetNodeAttributeCount() > 0) attribute = node->GetNodeAttributeByIndex(0);
-        if (auto* camera = dynamic_cast<FbxCamera*>(attribute)) {
-            if (cameras->SetProducerCamera(node->GetName(), camera, keep)) taken.Append(node);
-        } else if (auto* switcher = dynamic_cast<FbxCameraSwitcher*>(attribute)) {
-            FbxCameraSwitcher* current = cameras->GetCameraSwitcher();
-            if (current && current->GetNode()) UnregisterObjectId(current->GetNode());
-            cameras->SetCameraSwitcher(switcher);
-        }
-    }
-    for (int32_t i = taken.Count() - 1; i >= 0; --i) {
-        UnregisterObjectId(taken[i]);
-        FbxObject::Destroy(taken[i]);
-    }
 }
 
 }  // namespace vuvuvu

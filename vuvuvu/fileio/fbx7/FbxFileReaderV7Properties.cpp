@@ -1,6 +1,8 @@
 // The "Properties70" blocks of objects and templates, chunked binary data, and the
 // global settings.
 
+#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Properties.h"
+
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -155,9 +157,9 @@ bool FbxFileReaderV7::ReadProperties70(FbxObject& object) {
     return true;
 }
 
-void FbxFileReaderV7::ReadPropertyRecord(FbxObject& object) {
+void FbxV7ReadPropertyRecord(const FbxV7SectionContext& context, FbxObject& object) {
     BlockRecordParent parent;
-    ReadPropertyRecordInBlock(*mPrivate, object, parent);
+    ReadPropertyRecordInBlock(*context.state, object, parent);
 }
 
 // ---------------------------------------------------------------- binary data
