@@ -102,9 +102,16 @@ FbxOwned<FbxFileReader> FbxFileReaderV7::Make(FbxObjectManager& manager, FbxImpo
 
 // ---------------------------------------------------------------- opening
 
-FbxOwned<FbxFieldFile> FbxFileReaderV7::MakeFieldFile(FbxRecordWidth width) {
-    FbxOwned<FbxFieldFile> file = FbxMakeOwned<FbxFieldFile>(width, *mPrivate->status);
-    const FbxIOSettings* settings = GetIOSettings();
+namespace {
+
+void CopyHeaderSummary(FbxFileReaderV7& reader, const FbxFileReaderV7Private& state,
+                       const FbxFileHeaderSummary& record);
+void RenewSceneInfoCopy(FbxFileReaderV7Private& state);
+
+FbxOwned<FbxFieldFile> MakeFieldFile(FbxFileReaderV7& reader, FbxFileReaderV7Private& state,
+                                     FbxRecordWidth width) {
+    FbxOwned<FbxFieldFile> file = FbxMakeOwned<FbxFieldFile>(width, *state.status);
+    const FbxIOSettings* settings = reader.GetIOSettings();
     file->SetCacheSize(settings ? settings->GetIntOption(kCacheSizePath, FbxFieldFile::kDefaultCacheSizeKb)
                                 : FbxFieldFile::kDefaultCacheSizeKb);
     if (settings) file->SetDecodeThreads(settings->GetIntOption(kDecodeThreadsPath, 0));
@@ -115,12 +122,11 @@ FbxOwned<FbxFieldFile> FbxFileReaderV7::MakeFieldFile(FbxRecordWidth width) {
 // A file of 7500 or later has 64-bit record fields and one before 32-bit ones; the
 // field file refuses a width that does not match, so each width is tried in turn.
 template <typename OpenInput>
-bool FbxFileReaderV7::OpenWith(OpenInput openInput) {
-    FbxFileReaderV7Private& state = *mPrivate;
-    SceneInfoSummary record(*this);
+bool OpenWith(FbxFileReaderV7& reader, FbxFileReaderV7Private& state, OpenInput openInput) {
+    SceneInfoSummary record(reader);
     bool opened = false;
     for (const FbxRecordWidth width : {FbxRecordWidth::eWide, FbxRecordWidth::eNarrow}) {
-        state.fieldFile = MakeFieldFile(width);
+        state.fieldFile = MakeFieldFile(reader, state, width);
         record.Reset();
         opened = openInput(*state.fieldFile, record);
         if (opened) break;
@@ -133,23 +139,24 @@ bool FbxFileReaderV7::OpenWith(OpenInput openInput) {
     }
     if (record.cameraResolution.width != 0.0 && record.cameraResolution.height != 0.0 &&
         !record.cameraResolution.resolutionMode.IsEmpty()) {
-        SetCameraResolution(record.cameraResolution.cameraName.Text(),
-                            record.cameraResolution.resolutionMode.Text(), record.cameraResolution.width,
-                            record.cameraResolution.height);
+        reader.SetCameraResolution(record.cameraResolution.cameraName.Text(),
+                                   record.cameraResolution.resolutionMode.Text(),
+                                   record.cameraResolution.width, record.cameraResolution.height);
     }
     state.headerSceneInfo.reset(record.Take());
-    if (state.parseGlobalSettings) ParseGlobalSettings();
-    if (state.parseDefinitions) ReadDefinitionCounts();
-    CopyHeaderSummary(record);
+    if (state.parseGlobalSettings) reader.ParseGlobalSettings();
+    if (state.parseDefinitions) reader.ReadDefinitionCounts();
+    CopyHeaderSummary(reader, state, record);
     return true;
 }
 
-void FbxFileReaderV7::CopyHeaderSummary(const FbxFileHeaderSummary& record) {
-    FbxFileHeaderSummary* summary = mPrivate->importer->GetHeaderSummary();
+void CopyHeaderSummary(FbxFileReaderV7& reader, const FbxFileReaderV7Private& state,
+                       const FbxFileHeaderSummary& record) {
+    FbxFileHeaderSummary* summary = state.importer->GetHeaderSummary();
     if (!summary) return;
     FbxCharString cameraName, resolutionMode;
     double width = 0.0, height = 0.0;
-    summary->cameraResolution.valid = GetCameraResolution(cameraName, resolutionMode, width, height);
+    summary->cameraResolution.valid = reader.GetCameraResolution(cameraName, resolutionMode, width, height);
     summary->cameraResolution.cameraName = cameraName;
     summary->cameraResolution.resolutionMode = resolutionMode;
     summary->cameraResolution.width = width;
@@ -166,14 +173,17 @@ void FbxFileReaderV7::CopyHeaderSummary(const FbxFileHeaderSummary& record) {
     summary->fbxVersion = record.fbxVersion;
 }
 
+}  // namespace
+
 bool FbxFileReaderV7::FileOpenOnFile(FbxOwned<FbxDiskFile> file) {
     if (!file) return false;
     if (mPrivate->fieldFile) FileClose();
     mPrivate->fileObject = std::move(file);
     FbxDiskFile* fileObject = mPrivate->fileObject.get();
-    return OpenWith([this, fileObject](FbxFieldFile& fieldFile, FbxFileHeaderSummary& record) {
-        return fieldFile.OpenFile(fileObject, this, false, false, &record);
-    });
+    return OpenWith(*this, *mPrivate,
+                    [this, fileObject](FbxFieldFile& fieldFile, FbxFileHeaderSummary& record) {
+                        return fieldFile.OpenFile(fileObject, this, false, false, &record);
+                    });
 }
 
 bool FbxFileReaderV7::FileOpenWithFlags(const char* fileName, uint32_t flags) {
@@ -184,15 +194,16 @@ bool FbxFileReaderV7::FileOpenWithFlags(const char* fileName, uint32_t flags) {
 
 bool FbxFileReaderV7::FileOpenOnStream(FbxUserStream* stream, void* streamData) {
     if (mPrivate->fieldFile) FileClose();
-    return OpenWith([this, stream, streamData](FbxFieldFile& fieldFile, FbxFileHeaderSummary& record) {
-        return fieldFile.OpenStream(stream, streamData, this, false, false, &record);
-    });
+    return OpenWith(*this, *mPrivate,
+                    [this, stream, streamData](FbxFieldFile& fieldFile, FbxFileHeaderSummary& record) {
+                        return fieldFile.OpenStream(stream, streamData, this, false, false, &record);
+                    });
 }
 
 bool FbxFileReaderV7::FileOpen(const char* fileName) {
     if (mPrivate->fieldFile) FileClose();
     const FbxCharString path = FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(), fileName, true);
-    return OpenWith([this, &path](FbxFieldFile& fieldFile, FbxFileHeaderSummary& record) {
+    return OpenWith(*this, *mPrivate, [this, &path](FbxFieldFile& fieldFile, FbxFileHeaderSummary& record) {
         return fieldFile.OpenProject(path.Text(), this, false, false, &record);
     });
 }
@@ -233,7 +244,7 @@ bool FbxFileReaderV7::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
         state.status->SetCodeAndMessage(eFbxUnknownError, kFileNotOpened);
         return false;
     }
-    RenewSceneInfoCopy();
+    RenewSceneInfoCopy(state);
     // An explicit file stands in for the attached one until the end of the call, so
     // the header content is its own.
     const FbxReaderFieldFile::LendScope lent(state.fieldFile, explicitFile);
@@ -250,16 +261,19 @@ bool FbxFileReaderV7::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
     return result;
 }
 
+namespace {
+
 // The importer's view of the header's scene information: a copy of its own, so the
 // header's stays for the document read.
-void FbxFileReaderV7::RenewSceneInfoCopy() {
-    FbxFileReaderV7Private& state = *mPrivate;
+void RenewSceneInfoCopy(FbxFileReaderV7Private& state) {
     if (!state.headerSceneInfo) return;
     state.sceneInfoCopy.reset(FbxDocumentInfo::Create(state.manager, ""));
     if (!state.sceneInfoCopy) return;
     state.sceneInfoCopy->CopyFrom(*state.headerSceneInfo);
     state.sceneInfoCopy->SetSceneThumbnail(state.headerSceneInfo->GetSceneThumbnail());
 }
+
+}  // namespace
 
 FbxDocumentInfo* FbxFileReaderV7::GetSceneInfo() {
     return mPrivate->sceneInfoCopy.get();

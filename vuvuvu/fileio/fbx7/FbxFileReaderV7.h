@@ -414,11 +414,6 @@ private:
     // The document read's table of passes and the passes of its own
     // (FbxFileReaderV7Document.cpp).
     struct DocumentPasses;
-    template <typename OpenInput>
-    bool OpenWith(OpenInput openInput);
-    FbxOwned<FbxFieldFile> MakeFieldFile(FbxRecordWidth width);
-    void CopyHeaderSummary(const FbxFileHeaderSummary& record);
-    void RenewSceneInfoCopy();
 
     FbxOwned<FbxFileReaderV7Private> mPrivate;
 };
