@@ -39,14 +39,12 @@ class FbxFieldFile;
 class FbxFileTexture;
 class FbxGeometry;
 class FbxGeometryBase;
-class FbxGeometryLayer;
 class FbxGlobalSettings;
 class FbxImporter;
 class FbxLayerChannel;
 class FbxLayerChannelArray;
 class FbxLayeredTexture;
 class FbxLine;
-class FbxMediaClip;
 class FbxMesh;
 class FbxNode;
 class FbxNurbs;
@@ -69,7 +67,6 @@ class FbxThumbnail;
 class FbxTrimNurbsSurface;
 class FbxVideo;
 struct FbxFileReaderV7Private;
-struct FbxObjectRecord;
 
 class FbxFileReaderV7 : public FbxFileReader {
 public:
