@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
-#include "vuvuvu/fieldfile/FbxFieldBlock.h"
-#include "vuvuvu/fieldfile/FbxFieldSections.h"
-#include "vuvuvu/fieldfile/FbxFieldValues.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldSections.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace {
 

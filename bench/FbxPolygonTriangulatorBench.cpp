@@ -19,7 +19,7 @@
 
 #include "FbxBenchTiming.h"
 #include "FbxInCircle.h"
-#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
 
 namespace {
 

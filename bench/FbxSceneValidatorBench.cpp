@@ -20,7 +20,7 @@
 
 #include "FbxBenchTiming.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
-#include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"

@@ -21,7 +21,7 @@
 #include "bench/FbxBenchRatio.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxImporter.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
@@ -30,7 +30,7 @@
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
-#include "vuvuvu/fileio/FbxTextureLayerConverter.h"
-#include "vuvuvu/fileio/FbxTextureLayerRecords.h"
+#include "vuvuvu/fileio/internal/FbxTextureLayerConverter.h"
+#include "vuvuvu/fileio/internal/FbxTextureLayerRecords.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayeredTexture.h"

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Fails when a file under vuvuvu/ includes a folder its layer may not see or a
-program's folder (a "@program" line of the table), or when the umbrella header
-vuvuvu/vuvuvu.h exports a header marked internal.
+program's folder (a "@program" line of the table), or when a header is not where
+the tree says what it is: the umbrella vuvuvu/vuvuvu.h reaches every public
+header and no internal one.
 
 usage: check-layering.py [--table FILE] [SOURCE_ROOT]
 
 SOURCE_ROOT is the folder holding vuvuvu/ (this checkout by default); the table
 is tools/layering.txt of this checkout unless --table names another. Every target
 sees the whole source root, so a wrong-way include of inline code would still
-build; this check keeps it out. A header is internal when its opening comment
-says "Internal to the library"; the umbrella may not reach one at all, directly
-or through the headers it includes.
+build; this check keeps it out. A header is internal when it lies in an
+internal/ folder, which belongs to the folder above it: the umbrella may not
+reach one, directly or through the headers it includes, and every other header
+must be reachable from it.
 """
 import argparse
 import pathlib
@@ -20,7 +22,18 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 # The umbrella vuvuvu/vuvuvu.h sits in folder "." and counts as a target like any other.
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](vuvuvu/(?:(.+)/)?[^/]+)[">]')
-INTERNAL = "Internal to the library"
+INTERNAL = "internal"
+
+
+def layer_of(folder):
+    """A folder's internal/ belongs to the folder itself."""
+    if folder == INTERNAL:
+        return "."
+    return folder[: -len("/" + INTERNAL)] if folder.endswith("/" + INTERNAL) else folder
+
+
+def is_internal(header):
+    return INTERNAL in pathlib.PurePosixPath(header).parts[:-1]
 
 
 def load_table(path):
@@ -55,28 +68,17 @@ def wrong_way_includes(source_root, table):
     for path in sorted(folder_root.rglob("*")):
         if path.suffix not in (".h", ".cpp"):
             continue
-        folder = path.parent.relative_to(folder_root).as_posix()
+        folder = layer_of(path.parent.relative_to(folder_root).as_posix())
         allowed = table.get(folder, set())
         for number, line in enumerate(path.read_text().splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = match.group(2) or "."
+            target = layer_of(match.group(2) or ".")
             if target == folder or "*" in allowed or target in allowed:
                 continue
             shown = "vuvuvu/vuvuvu.h" if target == "." else f"vuvuvu/{target}/"
             yield f"{path.relative_to(source_root)}:{number}: {folder} may not include {shown}"
-
-
-def opening_comment(path):
-    lines = path.read_text().splitlines()
-    start = 1 if lines and lines[0].strip() == "#pragma once" else 0
-    comment = []
-    for line in lines[start:]:
-        if not line.startswith("//"):
-            break
-        comment.append(line)
-    return " ".join(comment)
 
 
 def included_headers(source_root, path):
@@ -87,13 +89,11 @@ def included_headers(source_root, path):
             yield number, match.group(1)
 
 
-def internal_exports(source_root):
-    """Every internal header the umbrella reaches, with the chain of includes to it,
-    each reached header walked once."""
+def umbrella_reach(source_root):
+    """(headers the umbrella reaches, failures): every reached header walked once; an
+    internal one fails with the chain of includes to it."""
     umbrella = source_root / "vuvuvu" / "vuvuvu.h"
-    if not umbrella.is_file():
-        return
-    seen = set()
+    seen, failures = set(), []
     for number, first in included_headers(source_root, umbrella):
         pending = [(first, [first])]
         while pending:
@@ -101,12 +101,26 @@ def internal_exports(source_root):
             if header in seen:
                 continue
             seen.add(header)
-            if INTERNAL in opening_comment(source_root / header):
+            if is_internal(header):
                 through = "".join(f" through {step}" for step in chain[:-1])
-                yield f"vuvuvu/vuvuvu.h:{number}: exports {header}{through}, which is internal to the library"
+                failures.append(f"vuvuvu/vuvuvu.h:{number}: exports {header}{through}, which is internal")
                 continue
             for _, below in included_headers(source_root, source_root / header):
                 pending.append((below, chain + [below]))
+    return seen, failures
+
+
+def misplaced_headers(source_root):
+    """An internal header the umbrella exports, and a public one it does not reach."""
+    if not (source_root / "vuvuvu" / "vuvuvu.h").is_file():
+        return []
+    reached, failures = umbrella_reach(source_root)
+    for path in sorted((source_root / "vuvuvu").rglob("*.h")):
+        header = path.relative_to(source_root).as_posix()
+        if header != "vuvuvu/vuvuvu.h" and header not in reached and not is_internal(header):
+            failures.append(f"{header}: not reachable from vuvuvu/vuvuvu.h: include it there or move it "
+                            f"into an {INTERNAL}/ folder")
+    return failures
 
 
 def main(arguments):
@@ -121,7 +135,7 @@ def main(arguments):
     table, programs = load_table(options.table)
     failures = list(wrong_way_includes(options.source_root, table))
     failures += program_includes(options.source_root, programs)
-    failures += internal_exports(options.source_root)
+    failures += misplaced_headers(options.source_root)
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

@@ -1,12 +1,12 @@
 #include "vuvuvu/FbxAllSubsystems.h"
 
-#include "vuvuvu/animation/FbxAnimationRegistration.h"
-#include "vuvuvu/fileio/FbxFileIORegistration.h"
-#include "vuvuvu/fileio/fbx7/FbxFbx7Registration.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyRegistration.h"
-#include "vuvuvu/geometry/FbxGeometryRegistration.h"
-#include "vuvuvu/rigging/FbxRiggingRegistration.h"
-#include "vuvuvu/scenegraph/FbxSceneGraphRegistration.h"
+#include "vuvuvu/animation/internal/FbxAnimationRegistration.h"
+#include "vuvuvu/fileio/internal/FbxFileIORegistration.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFbx7Registration.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyRegistration.h"
+#include "vuvuvu/geometry/internal/FbxGeometryRegistration.h"
+#include "vuvuvu/rigging/internal/FbxRiggingRegistration.h"
+#include "vuvuvu/scenegraph/internal/FbxSceneGraphRegistration.h"
 
 namespace vuvuvu {
 

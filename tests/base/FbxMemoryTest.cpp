@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/FbxFailingAllocators.h"
-#include "vuvuvu/base/platform/FbxPlatformMemory.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformMemory.h"
 
 namespace vuvuvu {
 namespace {

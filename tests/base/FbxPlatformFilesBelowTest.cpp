@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FbxTempFolder.h"
-#include "vuvuvu/base/platform/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/base/FbxSortedPointerMap.h"
-#include "vuvuvu/base/FbxSortedTableSupport.h"
+#include "vuvuvu/base/internal/FbxSortedTableSupport.h"
 
 namespace vuvuvu {
 namespace {

@@ -7,7 +7,7 @@
 #include "vuvuvu/base/FbxAtomic.h"
 #include "vuvuvu/base/FbxMutex.h"
 #include "vuvuvu/base/FbxSpinLock.h"
-#include "vuvuvu/base/FbxTaskPool.h"
+#include "vuvuvu/base/internal/FbxTaskPool.h"
 #include "vuvuvu/base/FbxWorkerThread.h"
 
 namespace vuvuvu {

@@ -1,11 +1,11 @@
-#include "vuvuvu/fieldfile/FbxAsciiReader.h"
+#include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
 
 namespace vuvuvu {

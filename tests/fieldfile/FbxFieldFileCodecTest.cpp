@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxFieldFileCodec.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

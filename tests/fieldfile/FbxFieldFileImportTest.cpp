@@ -10,8 +10,8 @@
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 

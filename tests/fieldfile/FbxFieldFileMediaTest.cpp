@@ -15,7 +15,7 @@
 #include "FbxMediaFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
-#include "vuvuvu/fieldfile/FbxEmbeddedMedia.h"
+#include "vuvuvu/fieldfile/internal/FbxEmbeddedMedia.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"

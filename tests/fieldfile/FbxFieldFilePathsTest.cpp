@@ -12,7 +12,7 @@
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
-#include "vuvuvu/fieldfile/FbxSectionIdentity.h"
+#include "vuvuvu/fieldfile/internal/FbxSectionIdentity.h"
 
 namespace vuvuvu {
 namespace {

@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxFieldSections.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldSections.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "FbxFixtures.h"
-#include "vuvuvu/fieldfile/FbxFieldBlock.h"
-#include "vuvuvu/fieldfile/FbxFieldValues.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
 
 namespace vuvuvu {

@@ -2,7 +2,7 @@
 // from the caller's memory up to a boundary, patched while held, after they left or
 // across the buffer's start), the file ends up holding exactly what was put.
 
-#include "vuvuvu/fieldfile/FbxFieldWriteBuffer.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldWriteBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxUserStream.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 namespace {

@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FbxFixtures.h"
-#include "vuvuvu/fieldfile/FbxCipherFileChannel.h"
-#include "vuvuvu/fieldfile/FbxCrcFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxCipherFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxCrcFileChannel.h"
 
 namespace vuvuvu {
 namespace {

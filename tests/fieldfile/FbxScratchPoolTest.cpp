@@ -1,8 +1,8 @@
-#include "vuvuvu/fieldfile/FbxScratchPool.h"
+#include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
 
 #include <gtest/gtest.h>
 
-#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 
 namespace vuvuvu {
 namespace {

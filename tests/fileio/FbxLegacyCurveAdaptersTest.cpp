@@ -13,7 +13,7 @@
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTimeWarpTable.h"
 #include "vuvuvu/base/FbxSortedPointerMap.h"
-#include "vuvuvu/fileio/FbxLegacyCurveAdapters.h"
+#include "vuvuvu/fileio/internal/FbxLegacyCurveAdapters.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"

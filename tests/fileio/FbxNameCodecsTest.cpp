@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxNameRecord.h"
-#include "vuvuvu/fileio/FbxNameCodecs.h"
+#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxPointerNumbering.h"
+#include "vuvuvu/fileio/internal/FbxPointerNumbering.h"
 
 #include <gtest/gtest.h>
 

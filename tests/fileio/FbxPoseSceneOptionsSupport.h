@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxPoseSceneImport.h"
+#include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
 
 namespace vuvuvu::testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/fileio/FbxSourcesOfClass.h"
-#include "vuvuvu/fileio/FbxTextureLayerConverter.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/internal/FbxTextureLayerConverter.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayeredTexture.h"

@@ -10,7 +10,7 @@
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/TimeShiftAndScaleFilter.h"
+#include "vuvuvu/fileio/internal/TimeShiftAndScaleFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu::time_filter_test {

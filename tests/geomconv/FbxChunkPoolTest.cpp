@@ -1,4 +1,4 @@
-#include "vuvuvu/geomconv/FbxChunkPool.h"
+#include "vuvuvu/geomconv/internal/FbxChunkPool.h"
 
 #include <gtest/gtest.h>
 

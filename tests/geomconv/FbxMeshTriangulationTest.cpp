@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
-#include "vuvuvu/geomconv/FbxMeshTriangulation.h"
-#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxMeshTriangulation.h"
+#include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 

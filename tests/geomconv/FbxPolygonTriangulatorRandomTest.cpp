@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FbxTriangulatorTestSupport.h"
-#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
 
 namespace vuvuvu::triangulator_random_test {
 

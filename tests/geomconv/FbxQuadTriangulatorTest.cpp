@@ -11,8 +11,8 @@
 #include <span>
 #include <sstream>
 
-#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
-#include "vuvuvu/geomconv/FbxQuadTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxQuadTriangulator.h"
 
 namespace vuvuvu::quad_triangulator_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
-#include "vuvuvu/geomconv/FbxSmoothingGroups.h"
-#include "vuvuvu/geomconv/FbxTriangleLayerRemap.h"
+#include "vuvuvu/geomconv/internal/FbxSmoothingGroups.h"
+#include "vuvuvu/geomconv/internal/FbxTriangleLayerRemap.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
 
 namespace vuvuvu::geomconv_test {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxVector.h"
-#include "vuvuvu/geomconv/FbxSurfaceTessellator.h"
+#include "vuvuvu/geomconv/internal/FbxSurfaceTessellator.h"
 #include "vuvuvu/geometry/FbxWeightedMappingTable.h"
 
 namespace vuvuvu::geomconv_test {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
-#include "vuvuvu/geomconv/FbxAttributePass.h"
+#include "vuvuvu/geomconv/internal/FbxAttributePass.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"

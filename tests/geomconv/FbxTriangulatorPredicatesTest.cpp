@@ -4,9 +4,9 @@
 #include <limits>
 #include <random>
 
-#include "vuvuvu/geomconv/FbxHalfEdgeMesh.h"
-#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
-#include "vuvuvu/geomconv/FbxTriangulationGeometry.h"
+#include "vuvuvu/geomconv/internal/FbxHalfEdgeMesh.h"
+#include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxTriangulationGeometry.h"
 
 namespace vuvuvu::triangulator_predicates_test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxVector.h"
-#include "vuvuvu/geomconv/FbxReusableArray.h"
+#include "vuvuvu/geomconv/internal/FbxReusableArray.h"
 
 namespace vuvuvu::triangulator_test {
 

@@ -5,7 +5,7 @@
 #include "FbxGeometryTestSupport.h"
 #include "vuvuvu/geometry/FbxLine.h"
 #include "vuvuvu/geometry/FbxSubDiv.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 namespace {

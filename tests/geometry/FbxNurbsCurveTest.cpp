@@ -12,7 +12,7 @@
 #include "vuvuvu/geometry/FbxProceduralGeometry.h"
 #include "vuvuvu/geometry/FbxSubDiv.h"
 #include "vuvuvu/geometry/FbxTrimNurbsSurface.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 namespace {

@@ -7,7 +7,7 @@
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
 #include "vuvuvu/geometry/FbxTrimNurbsSurface.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 namespace {

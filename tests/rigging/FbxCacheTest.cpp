@@ -17,7 +17,7 @@
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/rigging/FbxPointCacheAccess.h"
 #include "vuvuvu/scenegraph/FbxCachedEffect.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 namespace {

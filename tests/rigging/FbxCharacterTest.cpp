@@ -16,7 +16,7 @@
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/rigging/FbxControlSet.h"
 #include "vuvuvu/rigging/FbxControlSetPlug.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

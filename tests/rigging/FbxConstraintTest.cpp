@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/fileio/FbxNameCodecs.h"
+#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "vuvuvu/base/FbxNameRecord.h"
-#include "vuvuvu/fileio/FbxNameCodecs.h"
+#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 

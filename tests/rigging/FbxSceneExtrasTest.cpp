@@ -23,7 +23,7 @@
 #include "vuvuvu/rigging/FbxSceneReference.h"
 #include "vuvuvu/rigging/FbxSelectionNode.h"
 #include "vuvuvu/rigging/FbxSelectionSet.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
 
 namespace vuvuvu {

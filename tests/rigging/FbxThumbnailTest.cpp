@@ -6,7 +6,7 @@
 
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "vuvuvu/objects/FbxClassTable.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 

@@ -25,7 +25,7 @@ class CheckLayeringTest(unittest.TestCase):
         cases = [
             ("base/platform/FbxPlanted.cpp", '#include "vuvuvu/base/FbxCharString.h"', "vuvuvu/base/"),
             ("base/platform/FbxPlanted.h", "#  include <vuvuvu/base/FbxMemory.h>", "vuvuvu/base/"),
-            ("fieldfile/FbxPlanted.cpp", '#include "vuvuvu/base/platform/FbxPlatformText.h"',
+            ("fieldfile/FbxPlanted.cpp", '#include "vuvuvu/base/platform/internal/FbxPlatformText.h"',
              "vuvuvu/base/platform/"),
             ("base/FbxPlanted.h", '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
              "vuvuvu/fieldfile/"),
@@ -47,8 +47,8 @@ class CheckLayeringTest(unittest.TestCase):
 
     def test_downward_and_own_folder_includes_pass(self):
         code, errors = run_check({
-            "base/platform/FbxPlatformFiles.cpp": '#include "vuvuvu/base/platform/FbxPlatformFiles.h"',
-            "base/FbxDiskFile.cpp": '#include "vuvuvu/base/platform/FbxPlatformFiles.h"',
+            "base/platform/FbxPlatformFiles.cpp": '#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"',
+            "base/FbxDiskFile.cpp": '#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"',
             "fieldfile/FbxFieldFile.cpp": '#include "vuvuvu/base/FbxMemory.h"',
             "vuvuvu.h": '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
         })
@@ -57,31 +57,50 @@ class CheckLayeringTest(unittest.TestCase):
     def test_umbrella_exports_no_internal_header(self):
         files = {
             "fieldfile/FbxFieldFile.h": "// The read API.",
-            "fieldfile/FbxScratchPool.h": "// Buffers kept for reuse.\n// Internal to the library.",
+            "fieldfile/internal/FbxScratchPool.h": "// Buffers kept for reuse.",
             "vuvuvu.h": '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
         }
         self.assertEqual(run_check(files), (0, ""))
-        files["vuvuvu.h"] += '\n#include "vuvuvu/fieldfile/FbxScratchPool.h"'
+        files["vuvuvu.h"] += '\n#include "vuvuvu/fieldfile/internal/FbxScratchPool.h"'
         code, errors = run_check(files)
         self.assertEqual(code, 1)
-        self.assertIn("vuvuvu/vuvuvu.h:3: exports vuvuvu/fieldfile/FbxScratchPool.h", errors)
+        self.assertIn("vuvuvu/vuvuvu.h:3: exports vuvuvu/fieldfile/internal/FbxScratchPool.h", errors)
         self.assertNotIn("FbxFieldFile", errors)
 
     def test_umbrella_reaches_no_internal_header_through_another(self):
         files = {
             "fieldfile/FbxFieldFile.h": '// The read API.\n#include "vuvuvu/fieldfile/FbxFieldValues.h"',
-            "fieldfile/FbxFieldValues.h": '// Values.\n#include "vuvuvu/fieldfile/FbxScratchPool.h"',
-            "fieldfile/FbxScratchPool.h": "// Buffers kept for reuse.\n// Internal to the library.",
-            "fieldfile/FbxFieldFile.cpp": '#include "vuvuvu/fieldfile/FbxScratchPool.h"',
+            "fieldfile/FbxFieldValues.h": '// Values.\n#include "vuvuvu/fieldfile/internal/FbxScratchPool.h"',
+            "fieldfile/internal/FbxScratchPool.h": "// Buffers kept for reuse.",
+            "fieldfile/FbxFieldFile.cpp": '#include "vuvuvu/fieldfile/internal/FbxScratchPool.h"',
             "vuvuvu.h": '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
         }
         code, errors = run_check(files)
         self.assertEqual(code, 1)
-        self.assertIn("vuvuvu/vuvuvu.h:2: exports vuvuvu/fieldfile/FbxScratchPool.h through "
+        self.assertIn("vuvuvu/vuvuvu.h:2: exports vuvuvu/fieldfile/internal/FbxScratchPool.h through "
                       "vuvuvu/fieldfile/FbxFieldFile.h through vuvuvu/fieldfile/FbxFieldValues.h", errors)
-        # A source file may include what it likes of its own folder.
+        # A source file may include what it likes of its own folder and its internal/.
         files["fieldfile/FbxFieldValues.h"] = "// Values."
         self.assertEqual(run_check(files), (0, ""))
+
+    def test_every_header_outside_internal_is_reachable_from_the_umbrella(self):
+        files = {
+            "fieldfile/FbxFieldFile.h": "// The read API.",
+            "fieldfile/FbxFieldValues.h": "// Values.",
+            "vuvuvu.h": '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
+        }
+        code, errors = run_check(files)
+        self.assertEqual(code, 1)
+        self.assertIn("vuvuvu/fieldfile/FbxFieldValues.h: not reachable from vuvuvu/vuvuvu.h", errors)
+        self.assertNotIn("FbxFieldFile.h", errors)
+        # An internal/ folder sits in its folder's layer: it sees what the folder sees.
+        files["fieldfile/internal/FbxFieldValues.h"] = '// Values.\n#include "vuvuvu/base/FbxMemory.h"'
+        del files["fieldfile/FbxFieldValues.h"]
+        files["base/internal/FbxPlanted.h"] = '// Wrong way.\n#include "vuvuvu/fieldfile/FbxFieldFile.h"'
+        code, errors = run_check(files)
+        self.assertEqual(code, 1)
+        self.assertIn("vuvuvu/base/internal/FbxPlanted.h:3: base may not include vuvuvu/fieldfile/", errors)
+        self.assertNotIn("FbxFieldValues", errors)
 
 
 if __name__ == "__main__":

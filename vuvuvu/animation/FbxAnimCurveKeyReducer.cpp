@@ -3,7 +3,7 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxConstantKeyReducer.h"
-#include "vuvuvu/animation/kfcurve/KFConstantKeyRuns.h"
+#include "vuvuvu/animation/kfcurve/internal/KFConstantKeyRuns.h"
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 
 namespace vuvuvu {

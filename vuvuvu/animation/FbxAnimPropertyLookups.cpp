@@ -1,7 +1,7 @@
 // The animation side of a property's curve-node and curve lookups: the object
 // model asks, the evaluator, the layers and the curve nodes answer.
 
-#include "vuvuvu/animation/FbxAnimPropertyLookups.h"
+#include "vuvuvu/animation/internal/FbxAnimPropertyLookups.h"
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"

@@ -1,18 +1,18 @@
-#include "vuvuvu/animation/FbxAnimationRegistration.h"
+#include "vuvuvu/animation/internal/FbxAnimationRegistration.h"
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveKey.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimEvalClassic.h"
 #include "vuvuvu/animation/FbxAnimEvaluator.h"
-#include "vuvuvu/animation/FbxAnimPivotConversion.h"
-#include "vuvuvu/animation/FbxAnimPropertyLookups.h"
+#include "vuvuvu/animation/internal/FbxAnimPivotConversion.h"
+#include "vuvuvu/animation/internal/FbxAnimPropertyLookups.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxManagerSteps.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 namespace {

@@ -1,6 +1,6 @@
 #include "vuvuvu/animation/FbxConstantKeyReducer.h"
 
-#include "vuvuvu/animation/kfcurve/KFConstantKeyRuns.h"
+#include "vuvuvu/animation/kfcurve/internal/KFConstantKeyRuns.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 

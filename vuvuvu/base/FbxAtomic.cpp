@@ -1,6 +1,6 @@
 #include "vuvuvu/base/FbxAtomic.h"
 
-#include "vuvuvu/base/platform/FbxPlatformThreads.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformThreads.h"
 
 namespace vuvuvu {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/platform/FbxPlatformText.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformText.h"
 
 namespace vuvuvu {
 namespace {

@@ -1,6 +1,6 @@
 #include "vuvuvu/base/FbxDateTimeRecord.h"
 
-#include "vuvuvu/base/platform/FbxPlatformTime.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformTime.h"
 
 namespace vuvuvu {
 

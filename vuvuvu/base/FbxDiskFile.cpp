@@ -12,7 +12,7 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxUserStream.h"
-#include "vuvuvu/base/platform/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <new>
 
-#include "vuvuvu/base/platform/FbxPlatformText.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformText.h"
 
 namespace vuvuvu {
 

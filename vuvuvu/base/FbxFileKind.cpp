@@ -1,6 +1,6 @@
-#include "vuvuvu/base/FbxFileKind.h"
+#include "vuvuvu/base/internal/FbxFileKind.h"
 
-#include "vuvuvu/base/platform/FbxPlatformFileKind.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFileKind.h"
 
 namespace vuvuvu {
 

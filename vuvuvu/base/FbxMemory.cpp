@@ -6,7 +6,7 @@
 #include <new>
 
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/platform/FbxPlatformMemory.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformMemory.h"
 
 namespace vuvuvu {
 

@@ -1,7 +1,7 @@
 #include "vuvuvu/base/FbxMutex.h"
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/platform/FbxPlatformThreads.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformThreads.h"
 
 namespace vuvuvu {
 

@@ -5,8 +5,8 @@
 
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxSortedTableSupport.h"
-#include "vuvuvu/base/platform/FbxPlatformText.h"
+#include "vuvuvu/base/internal/FbxSortedTableSupport.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformText.h"
 
 namespace vuvuvu {
 namespace {

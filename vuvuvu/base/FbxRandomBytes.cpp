@@ -1,6 +1,6 @@
 #include "vuvuvu/base/FbxRandomBytes.h"
 
-#include "vuvuvu/base/platform/FbxPlatformRandom.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformRandom.h"
 
 namespace vuvuvu {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxSortedTableSupport.h"
+#include "vuvuvu/base/internal/FbxSortedTableSupport.h"
 
 namespace vuvuvu {
 namespace {

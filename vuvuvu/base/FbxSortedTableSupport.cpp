@@ -1,4 +1,4 @@
-#include "vuvuvu/base/FbxSortedTableSupport.h"
+#include "vuvuvu/base/internal/FbxSortedTableSupport.h"
 
 #include <limits>
 #include <new>

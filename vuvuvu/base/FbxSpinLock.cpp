@@ -1,7 +1,7 @@
 #include "vuvuvu/base/FbxSpinLock.h"
 
 #include "vuvuvu/base/FbxAtomic.h"
-#include "vuvuvu/base/platform/FbxPlatformThreads.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformThreads.h"
 
 namespace vuvuvu {
 

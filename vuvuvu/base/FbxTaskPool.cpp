@@ -1,6 +1,6 @@
-#include "vuvuvu/base/FbxTaskPool.h"
+#include "vuvuvu/base/internal/FbxTaskPool.h"
 
-#include "vuvuvu/base/platform/FbxPlatformThreads.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformThreads.h"
 
 namespace vuvuvu {
 

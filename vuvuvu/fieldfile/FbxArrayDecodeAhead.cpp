@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxArrayDecodeAhead.h"
+#include "vuvuvu/fieldfile/internal/FbxArrayDecodeAhead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,11 +7,11 @@
 #include "vuvuvu/base/FbxByteOrder.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxTaskPool.h"
-#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
-#include "vuvuvu/fieldfile/FbxFieldFileCodec.h"
-#include "vuvuvu/fieldfile/FbxFieldValues.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/base/internal/FbxTaskPool.h"
+#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 

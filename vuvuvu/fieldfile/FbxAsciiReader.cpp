@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxAsciiReader.h"
+#include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 

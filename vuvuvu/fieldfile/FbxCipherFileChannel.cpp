@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxCipherFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxCipherFileChannel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxCrcFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxCrcFileChannel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxEmbeddedMedia.h"
+#include "vuvuvu/fieldfile/internal/FbxEmbeddedMedia.h"
 
 #include <cstring>
 

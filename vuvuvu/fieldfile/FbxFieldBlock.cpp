@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxTaskPool.h"
-#include "vuvuvu/fieldfile/FbxArrayDecodeAhead.h"
-#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
-#include "vuvuvu/fieldfile/FbxFieldValues.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/base/internal/FbxTaskPool.h"
+#include "vuvuvu/fieldfile/internal/FbxArrayDecodeAhead.h"
+#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 

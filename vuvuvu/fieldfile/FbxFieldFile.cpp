@@ -13,14 +13,14 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fieldfile/FbxAsciiReader.h"
-#include "vuvuvu/fieldfile/FbxBinaryHeaderLayout.h"
-#include "vuvuvu/fieldfile/FbxCipherFileChannel.h"
-#include "vuvuvu/fieldfile/FbxFieldBlock.h"
-#include "vuvuvu/fieldfile/FbxFieldFileTextArrays.h"
-#include "vuvuvu/fieldfile/FbxFieldReadState.h"
-#include "vuvuvu/fieldfile/FbxFieldWriteState.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
+#include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
+#include "vuvuvu/fieldfile/internal/FbxCipherFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldFileTextArrays.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldWriteState.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 

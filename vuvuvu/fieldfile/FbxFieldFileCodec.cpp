@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxFieldFileCodec.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -9,7 +9,7 @@
 
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 

@@ -10,13 +10,13 @@
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxRandomBytes.h"
-#include "vuvuvu/fieldfile/FbxBinaryHeaderLayout.h"
-#include "vuvuvu/fieldfile/FbxCipherFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
+#include "vuvuvu/fieldfile/internal/FbxCipherFileChannel.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/FbxFieldReadState.h"
-#include "vuvuvu/fieldfile/FbxFieldWriteState.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
-#include "vuvuvu/fieldfile/FbxSectionIdentity.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldWriteState.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxSectionIdentity.h"
 
 namespace vuvuvu {
 

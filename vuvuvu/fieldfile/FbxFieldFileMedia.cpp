@@ -19,8 +19,8 @@
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/FbxFieldReadState.h"
-#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
 

@@ -3,7 +3,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/FbxSectionIdentity.h"
+#include "vuvuvu/fieldfile/internal/FbxSectionIdentity.h"
 
 namespace vuvuvu {
 

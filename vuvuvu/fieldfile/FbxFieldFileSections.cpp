@@ -9,13 +9,13 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fieldfile/FbxAsciiReader.h"
-#include "vuvuvu/fieldfile/FbxCrcFileChannel.h"
-#include "vuvuvu/fieldfile/FbxFieldBlock.h"
-#include "vuvuvu/fieldfile/FbxFieldReadState.h"
-#include "vuvuvu/fieldfile/FbxFieldValues.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
-#include "vuvuvu/fieldfile/FbxSectionIdentity.h"
+#include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
+#include "vuvuvu/fieldfile/internal/FbxCrcFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxSectionIdentity.h"
 
 namespace vuvuvu {
 

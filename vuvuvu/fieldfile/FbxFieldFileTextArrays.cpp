@@ -10,13 +10,13 @@
 
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/fieldfile/FbxAsciiReader.h"
-#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
-#include "vuvuvu/fieldfile/FbxFieldBlock.h"
-#include "vuvuvu/fieldfile/FbxFieldFileTextArrays.h"
-#include "vuvuvu/fieldfile/FbxFieldReadState.h"
-#include "vuvuvu/fieldfile/FbxFieldValues.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
+#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldFileTextArrays.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 

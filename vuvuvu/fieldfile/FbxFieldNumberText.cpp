@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxFieldNumberText.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldNumberText.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "vuvuvu/fieldfile/FbxFieldSections.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldSections.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "vuvuvu/base/FbxByteOrder.h"
-#include "vuvuvu/fieldfile/FbxBinaryHeaderLayout.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 

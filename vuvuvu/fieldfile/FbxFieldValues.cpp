@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,10 +13,10 @@
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxByteOrder.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fieldfile/FbxArrayDecodeAhead.h"
-#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
-#include "vuvuvu/fieldfile/FbxFieldFileCodec.h"
-#include "vuvuvu/fieldfile/FbxScratchPool.h"
+#include "vuvuvu/fieldfile/internal/FbxArrayDecodeAhead.h"
+#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
+#include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
 
 namespace vuvuvu {
 

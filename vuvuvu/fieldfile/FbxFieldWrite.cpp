@@ -9,9 +9,9 @@
 #include "vuvuvu/base/FbxBase64.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/FbxFieldNumberText.h"
-#include "vuvuvu/fieldfile/FbxFieldWriteState.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldNumberText.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldWriteState.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 

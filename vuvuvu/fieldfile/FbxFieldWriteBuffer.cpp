@@ -1,9 +1,9 @@
-#include "vuvuvu/fieldfile/FbxFieldWriteBuffer.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldWriteBuffer.h"
 
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 

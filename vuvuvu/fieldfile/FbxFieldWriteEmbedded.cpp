@@ -12,8 +12,8 @@
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/FbxFieldReadState.h"
-#include "vuvuvu/fieldfile/FbxFieldWriteState.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldWriteState.h"
 
 namespace vuvuvu {
 

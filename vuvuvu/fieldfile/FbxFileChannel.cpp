@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "vuvuvu/fieldfile/FbxScratchPool.h"
+#include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
 
 #include <new>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fieldfile/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 
 namespace vuvuvu {
 

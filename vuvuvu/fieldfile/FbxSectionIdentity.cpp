@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxSectionIdentity.h"
+#include "vuvuvu/fieldfile/internal/FbxSectionIdentity.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "vuvuvu/fieldfile/FbxTwofishCipher.h"
+#include "vuvuvu/fieldfile/internal/FbxTwofishCipher.h"
 
 #include "vuvuvu/base/FbxByteOrder.h"
 

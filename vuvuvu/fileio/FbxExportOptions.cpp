@@ -8,7 +8,7 @@
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxFormatRegistry.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxOptionRows.h"
+#include "vuvuvu/fileio/internal/FbxOptionRows.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu {

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxFileIORegistration.h"
+#include "vuvuvu/fileio/internal/FbxFileIORegistration.h"
 
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fileio/FbxFormatRegistry.h"

@@ -9,7 +9,7 @@
 #include "vuvuvu/base/FbxTimeMode.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxOptionRows.h"
+#include "vuvuvu/fileio/internal/FbxOptionRows.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu {

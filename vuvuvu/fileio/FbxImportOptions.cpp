@@ -5,7 +5,7 @@
 
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxOptionRows.h"
+#include "vuvuvu/fileio/internal/FbxOptionRows.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
 

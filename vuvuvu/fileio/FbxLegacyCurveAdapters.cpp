@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxLegacyCurveAdapters.h"
+#include "vuvuvu/fileio/internal/FbxLegacyCurveAdapters.h"
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveKeyReducer.h"

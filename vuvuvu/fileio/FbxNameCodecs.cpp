@@ -1,16 +1,16 @@
-#include "vuvuvu/fileio/FbxNameCodecs.h"
+#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 
 #include <atomic>
 #include <cstring>
 
 #include "vuvuvu/base/FbxNameRecord.h"
-#include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/FbxSubDeformer.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
 #include "vuvuvu/geometry/FbxTexture.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"

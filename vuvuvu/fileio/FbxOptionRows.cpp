@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxOptionRows.h"
+#include "vuvuvu/fileio/internal/FbxOptionRows.h"
 
 #include <iterator>
 

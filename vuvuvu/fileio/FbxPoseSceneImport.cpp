@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxPoseSceneImport.h"
+#include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
 
 #include <iterator>
 

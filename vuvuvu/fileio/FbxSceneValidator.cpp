@@ -7,13 +7,13 @@
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/fileio/FbxPointerNumbering.h"
-#include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/internal/FbxPointerNumbering.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxNodeLinks.h"
+#include "vuvuvu/scenegraph/internal/FbxNodeLinks.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "vuvuvu/fileio/FbxSceneValidator.h"
-#include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/geomconv/FbxNurbsDataTests.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxGeometry.h"

@@ -2,9 +2,9 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/fileio/FbxSourcesOfClass.h"
-#include "vuvuvu/fileio/FbxTextureLayerRecords.h"
-#include "vuvuvu/fileio/FbxTextureLayerSteps.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/internal/FbxTextureLayerRecords.h"
+#include "vuvuvu/fileio/internal/FbxTextureLayerSteps.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerContainer.h"
 #include "vuvuvu/geometry/FbxMesh.h"

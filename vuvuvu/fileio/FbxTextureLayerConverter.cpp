@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxTextureLayerConverter.h"
+#include "vuvuvu/fileio/internal/FbxTextureLayerConverter.h"
 
 #include <bit>
 #include <cassert>
@@ -7,9 +7,9 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fileio/FbxSourcesOfClass.h"
-#include "vuvuvu/fileio/FbxTextureLayerRecords.h"
-#include "vuvuvu/fileio/FbxTextureLayerSteps.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/internal/FbxTextureLayerRecords.h"
+#include "vuvuvu/fileio/internal/FbxTextureLayerSteps.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayeredTexture.h"
@@ -19,7 +19,7 @@
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
-#include "vuvuvu/scenegraph/FbxPointerSet.h"
+#include "vuvuvu/scenegraph/internal/FbxPointerSet.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/FbxTrimNurbsRepair.h"
+#include "vuvuvu/fileio/internal/FbxTrimNurbsRepair.h"
 
 #include "vuvuvu/geometry/FbxTrimNurbsSurface.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/TimeShiftAndScaleFilter.h"
+#include "vuvuvu/fileio/internal/TimeShiftAndScaleFilter.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/geomconv/FbxBlendShapeCurves.h"
+#include "vuvuvu/geomconv/internal/FbxBlendShapeCurves.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"

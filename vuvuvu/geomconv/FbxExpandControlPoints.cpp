@@ -5,7 +5,7 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
-#include "vuvuvu/geomconv/FbxSurfaceMeshing.h"
+#include "vuvuvu/geomconv/internal/FbxSurfaceMeshing.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxCluster.h"

@@ -4,7 +4,7 @@
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 
 #include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/geomconv/FbxAttributePass.h"
+#include "vuvuvu/geomconv/internal/FbxAttributePass.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxNurbs.h"

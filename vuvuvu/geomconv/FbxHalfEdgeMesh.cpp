@@ -1,4 +1,4 @@
-#include "vuvuvu/geomconv/FbxHalfEdgeMesh.h"
+#include "vuvuvu/geomconv/internal/FbxHalfEdgeMesh.h"
 
 #include <cassert>
 #include <new>

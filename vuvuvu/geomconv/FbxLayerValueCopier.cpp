@@ -1,4 +1,4 @@
-#include "vuvuvu/geomconv/FbxLayerValueCopier.h"
+#include "vuvuvu/geomconv/internal/FbxLayerValueCopier.h"
 
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"

@@ -8,7 +8,7 @@
 // meshes are refused), so the old corner a new corner came from is the one of
 // its control point within its polygon.
 
-#include "vuvuvu/geomconv/FbxMeshTriangulation.h"
+#include "vuvuvu/geomconv/internal/FbxMeshTriangulation.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,12 +16,12 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
-#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
-#include "vuvuvu/geomconv/FbxQuadTriangulator.h"
-#include "vuvuvu/geomconv/FbxReusableArray.h"
-#include "vuvuvu/geomconv/FbxSkinInfluenceHandover.h"
-#include "vuvuvu/geomconv/FbxSmoothingGroups.h"
-#include "vuvuvu/geomconv/FbxTriangleLayerRemap.h"
+#include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxQuadTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxReusableArray.h"
+#include "vuvuvu/geomconv/internal/FbxSkinInfluenceHandover.h"
+#include "vuvuvu/geomconv/internal/FbxSmoothingGroups.h"
+#include "vuvuvu/geomconv/internal/FbxTriangleLayerRemap.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/geomconv/FbxNurbsTessellator.h"
+#include "vuvuvu/geomconv/internal/FbxNurbsTessellator.h"
 
 #include <cassert>
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
 
 #include <cstddef>
 

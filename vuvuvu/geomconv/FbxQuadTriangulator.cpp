@@ -1,9 +1,9 @@
-#include "vuvuvu/geomconv/FbxQuadTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxQuadTriangulator.h"
 
 #include <cmath>
 
-#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
-#include "vuvuvu/geomconv/FbxTriangulationGeometry.h"
+#include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxTriangulationGeometry.h"
 
 namespace vuvuvu {
 namespace {

@@ -1,9 +1,9 @@
 // The deformers of a mesh separated by material: each new mesh gets clones of the
 // old mesh's deformers, cut down and re-indexed to the control points it kept.
 
-#include "vuvuvu/geomconv/FbxBlendShapeCurves.h"
-#include "vuvuvu/geomconv/FbxLayerValueCopier.h"
-#include "vuvuvu/geomconv/FbxMeshSeparation.h"
+#include "vuvuvu/geomconv/internal/FbxBlendShapeCurves.h"
+#include "vuvuvu/geomconv/internal/FbxLayerValueCopier.h"
+#include "vuvuvu/geomconv/internal/FbxMeshSeparation.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxCluster.h"

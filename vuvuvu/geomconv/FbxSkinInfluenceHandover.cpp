@@ -1,4 +1,4 @@
-#include "vuvuvu/geomconv/FbxSkinInfluenceHandover.h"
+#include "vuvuvu/geomconv/internal/FbxSkinInfluenceHandover.h"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
-#include "vuvuvu/geomconv/FbxLayerValueCopier.h"
-#include "vuvuvu/geomconv/FbxReusableArray.h"
-#include "vuvuvu/geomconv/FbxSmoothingGroups.h"
+#include "vuvuvu/geomconv/internal/FbxLayerValueCopier.h"
+#include "vuvuvu/geomconv/internal/FbxReusableArray.h"
+#include "vuvuvu/geomconv/internal/FbxSmoothingGroups.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxMesh.h"

@@ -1,13 +1,13 @@
 // From a tessellated surface to a triangle mesh: the grid's triangles and UVs,
 // the blend-shape targets and the skin.
 
-#include "vuvuvu/geomconv/FbxSurfaceMeshing.h"
+#include "vuvuvu/geomconv/internal/FbxSurfaceMeshing.h"
 
 #include <algorithm>
 #include <cassert>
 
 #include "vuvuvu/base/FbxVector.h"
-#include "vuvuvu/geomconv/FbxSurfaceTessellator.h"
+#include "vuvuvu/geomconv/internal/FbxSurfaceTessellator.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxCluster.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/geomconv/FbxSurfaceTessellator.h"
+#include "vuvuvu/geomconv/internal/FbxSurfaceTessellator.h"
 
 #include <cassert>
 #include <cmath>

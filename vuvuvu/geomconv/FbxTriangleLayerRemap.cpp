@@ -1,4 +1,4 @@
-#include "vuvuvu/geomconv/FbxTriangleLayerRemap.h"
+#include "vuvuvu/geomconv/internal/FbxTriangleLayerRemap.h"
 
 #include <cstdint>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/geomconv/FbxLayerValueCopier.h"
+#include "vuvuvu/geomconv/internal/FbxLayerValueCopier.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxDeformer.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/geomconv/FbxTriangulationGeometry.h"
+#include "vuvuvu/geomconv/internal/FbxTriangulationGeometry.h"
 
 #include <cmath>
 

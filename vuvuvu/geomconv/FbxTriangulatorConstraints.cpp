@@ -1,7 +1,7 @@
 // Forcing the loop edges into the Delaunay triangulation and removing what lies
 // outside the loops.
 
-#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
 
 namespace vuvuvu {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "vuvuvu/geomconv/FbxPolygonTriangulator.h"
+#include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
 
 namespace vuvuvu {
 

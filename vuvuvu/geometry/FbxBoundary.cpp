@@ -3,7 +3,7 @@
 #include "vuvuvu/geometry/FbxNurbsCurve.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 

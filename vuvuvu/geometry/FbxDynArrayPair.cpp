@@ -1,6 +1,6 @@
 #include "vuvuvu/geometry/FbxDynArrayPair.h"
 
-#include "vuvuvu/geometry/FbxDeformerArrays.h"
+#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
 

@@ -6,7 +6,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
-#include "vuvuvu/geometry/FbxDeformationClone.h"
+#include "vuvuvu/geometry/internal/FbxDeformationClone.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/FbxSkin.h"

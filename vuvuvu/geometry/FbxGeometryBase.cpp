@@ -4,10 +4,10 @@
 #include <cstring>
 #include <utility>
 
-#include "vuvuvu/geometry/FbxDeformerArrays.h"
-#include "vuvuvu/geometry/FbxLayerChannelStream.h"
+#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
+#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 

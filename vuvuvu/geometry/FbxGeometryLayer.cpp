@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "vuvuvu/geometry/FbxLayerChannelStream.h"
+#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 #include "vuvuvu/geometry/FbxLayerContainer.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"

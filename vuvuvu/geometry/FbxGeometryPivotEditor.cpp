@@ -1,4 +1,4 @@
-#include "vuvuvu/geometry/FbxGeometryPivotEditor.h"
+#include "vuvuvu/geometry/internal/FbxGeometryPivotEditor.h"
 
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
@@ -6,7 +6,7 @@
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxNodePivotConversion.h"
+#include "vuvuvu/scenegraph/internal/FbxNodePivotConversion.h"
 
 namespace vuvuvu {
 namespace {

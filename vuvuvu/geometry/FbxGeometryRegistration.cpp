@@ -1,4 +1,4 @@
-#include "vuvuvu/geometry/FbxGeometryRegistration.h"
+#include "vuvuvu/geometry/internal/FbxGeometryRegistration.h"
 
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/geometry/FbxBindingTable.h"
@@ -11,7 +11,7 @@
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
-#include "vuvuvu/geometry/FbxGeometryPivotEditor.h"
+#include "vuvuvu/geometry/internal/FbxGeometryPivotEditor.h"
 #include "vuvuvu/geometry/FbxGeometryWeightedMap.h"
 #include "vuvuvu/geometry/FbxImplementation.h"
 #include "vuvuvu/geometry/FbxLayerContainer.h"
@@ -35,7 +35,7 @@
 #include "vuvuvu/geometry/FbxTrimNurbsSurface.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 #include "vuvuvu/objects/FbxClassTable.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxUserStream.h"
-#include "vuvuvu/geometry/FbxLayerChannelStream.h"
+#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu {

@@ -1,4 +1,4 @@
-#include "vuvuvu/geometry/FbxLayerChannelStream.h"
+#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 
 #include <algorithm>
 #include <cstring>

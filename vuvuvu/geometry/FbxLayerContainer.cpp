@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "vuvuvu/geometry/FbxLayerChannelStream.h"
+#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
 #include "vuvuvu/geometry/FbxTexture.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <functional>
 
-#include "vuvuvu/geometry/FbxDeformerArrays.h"
+#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
-#include "vuvuvu/geometry/FbxPairHashSet.h"
+#include "vuvuvu/geometry/internal/FbxPairHashSet.h"
 
 namespace vuvuvu {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vuvuvu/geometry/FbxDeformerArrays.h"
+#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"

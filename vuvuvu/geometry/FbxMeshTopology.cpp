@@ -4,7 +4,7 @@
 #include <cassert>
 #include <utility>
 
-#include "vuvuvu/geometry/FbxDeformerArrays.h"
+#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 
 namespace vuvuvu {
 

@@ -1,7 +1,7 @@
 #include "vuvuvu/geometry/FbxPatch.h"
 
 #include "vuvuvu/base/FbxUserStream.h"
-#include "vuvuvu/geometry/FbxLayerChannelStream.h"
+#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/geometry/FbxNurbsParameters.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 

@@ -1,7 +1,7 @@
 #include "vuvuvu/geometry/FbxSkin.h"
 
 #include "vuvuvu/geometry/FbxCluster.h"
-#include "vuvuvu/geometry/FbxDeformerArrays.h"
+#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

@@ -3,8 +3,8 @@
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 

@@ -2,7 +2,7 @@
 
 #include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/objects/FbxCollection.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 namespace {

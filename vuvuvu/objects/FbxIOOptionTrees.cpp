@@ -9,7 +9,7 @@
 #include "vuvuvu/objects/FbxIOOptionTree.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/objects/FbxOptionDefault.h"
+#include "vuvuvu/objects/internal/FbxOptionDefault.h"
 
 namespace vuvuvu {
 namespace {

@@ -1,7 +1,7 @@
 #include "vuvuvu/objects/FbxObjectCloner.h"
 
 #include "vuvuvu/objects/FbxCloneParticipants.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 

@@ -16,7 +16,7 @@
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 namespace {

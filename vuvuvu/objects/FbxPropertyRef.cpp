@@ -4,7 +4,7 @@
 
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxObject.h"
-#include "vuvuvu/objects/FbxScratchValue.h"
+#include "vuvuvu/objects/internal/FbxScratchValue.h"
 
 namespace vuvuvu {
 namespace {

@@ -3,13 +3,13 @@
 #include <climits>
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFileKind.h"
+#include "vuvuvu/base/internal/FbxFileKind.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxPointCacheAccess.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 

@@ -10,7 +10,7 @@
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/rigging/FbxControlSetPlug.h"
-#include "vuvuvu/rigging/FbxSameClassDuplicate.h"
+#include "vuvuvu/rigging/internal/FbxSameClassDuplicate.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 

@@ -5,7 +5,7 @@
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
-#include "vuvuvu/rigging/FbxSameClassDuplicate.h"
+#include "vuvuvu/rigging/internal/FbxSameClassDuplicate.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 

@@ -2,7 +2,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 namespace {

@@ -7,7 +7,7 @@
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {

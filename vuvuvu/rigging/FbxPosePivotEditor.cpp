@@ -1,8 +1,8 @@
-#include "vuvuvu/rigging/FbxPosePivotEditor.h"
+#include "vuvuvu/rigging/internal/FbxPosePivotEditor.h"
 
 #include "vuvuvu/rigging/FbxPose.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxNodePivotConversion.h"
+#include "vuvuvu/scenegraph/internal/FbxNodePivotConversion.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {

@@ -1,4 +1,4 @@
-#include "vuvuvu/rigging/FbxSameClassDuplicate.h"
+#include "vuvuvu/rigging/internal/FbxSameClassDuplicate.h"
 
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 
 namespace vuvuvu {

@@ -4,7 +4,7 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

@@ -5,7 +5,7 @@
 // ends the walk instead of running it forever.
 
 #include "vuvuvu/scenegraph/FbxDocument.h"
-#include "vuvuvu/scenegraph/FbxPointerSet.h"
+#include "vuvuvu/scenegraph/internal/FbxPointerSet.h"
 
 namespace vuvuvu {
 namespace {

@@ -5,7 +5,7 @@
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 

@@ -5,7 +5,7 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxNodeLinks.h"
+#include "vuvuvu/scenegraph/internal/FbxNodeLinks.h"
 
 namespace vuvuvu {
 

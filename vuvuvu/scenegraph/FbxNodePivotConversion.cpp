@@ -2,14 +2,14 @@
 // step keeps each node's local matrix as its evaluation computes it, so global
 // transforms stay; the geometry and bind matrices move with the frames.
 
-#include "vuvuvu/scenegraph/FbxNodePivotConversion.h"
+#include "vuvuvu/scenegraph/internal/FbxNodePivotConversion.h"
 
 #include <cmath>
 
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
-#include "vuvuvu/scenegraph/FbxPointerSet.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPointerSet.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 

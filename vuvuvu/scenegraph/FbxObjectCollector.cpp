@@ -7,7 +7,7 @@
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/scenegraph/FbxPointerSet.h"
+#include "vuvuvu/scenegraph/internal/FbxPointerSet.h"
 
 #include "vuvuvu/base/FbxMemory.h"
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 

@@ -9,7 +9,7 @@
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxTimeWarpSet.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
 
 namespace vuvuvu {

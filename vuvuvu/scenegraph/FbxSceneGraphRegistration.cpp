@@ -1,7 +1,7 @@
-#include "vuvuvu/scenegraph/FbxSceneGraphRegistration.h"
+#include "vuvuvu/scenegraph/internal/FbxSceneGraphRegistration.h"
 
 #include "vuvuvu/objects/FbxClassTable.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxCachedEffect.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraStereo.h"

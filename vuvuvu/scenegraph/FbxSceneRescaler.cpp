@@ -9,8 +9,8 @@
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
-#include "vuvuvu/scenegraph/FbxSceneAnimation.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/scenegraph/internal/FbxSceneAnimation.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 

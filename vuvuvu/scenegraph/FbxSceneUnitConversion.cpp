@@ -11,10 +11,10 @@
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxNodeLimitsHelper.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
-#include "vuvuvu/scenegraph/FbxSceneAnimation.h"
+#include "vuvuvu/scenegraph/internal/FbxSceneAnimation.h"
 #include "vuvuvu/scenegraph/FbxSceneRescaler.h"
 #include "vuvuvu/scenegraph/FbxSkinBindingEditor.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 

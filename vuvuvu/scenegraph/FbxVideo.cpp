@@ -5,9 +5,9 @@
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxTextureFileNames.h"
-#include "vuvuvu/objects/FbxUpperClasses.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
 
 namespace vuvuvu {

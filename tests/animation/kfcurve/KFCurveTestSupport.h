@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu::testing {

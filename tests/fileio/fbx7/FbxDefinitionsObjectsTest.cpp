@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "FbxReaderV7TestSupport.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
-#include "vuvuvu/fileio/records/FbxObjectTemplateMap.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxMesh.h"

@@ -27,7 +27,7 @@
 #include "vuvuvu/rigging/FbxSelectionSet.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu::fbx7_extras_test {
 namespace {

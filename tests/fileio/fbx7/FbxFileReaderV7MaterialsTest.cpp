@@ -6,7 +6,7 @@
 
 #include "FbxObjectRecordTestSupport.h"
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/records/FbxObjectFactory.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxLayeredTexture.h"
 #include "vuvuvu/geometry/FbxSurfaceLambert.h"

@@ -11,7 +11,7 @@
 #include "FbxObjectRecordTestSupport.h"
 #include "tests/fileio/FbxPoseSceneOptionsSupport.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/fileio/FbxPoseSceneImport.h"
+#include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxCharacterPose.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"

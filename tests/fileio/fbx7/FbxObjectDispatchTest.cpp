@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7KindReaders.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7KindReaders.h"
 
 namespace vuvuvu::fbx7_dispatch_test {
 

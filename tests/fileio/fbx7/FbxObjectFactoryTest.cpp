@@ -1,9 +1,9 @@
-#include "vuvuvu/fileio/records/FbxObjectFactory.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 
 #include <gtest/gtest.h>
 
 #include "FbxReaderV7TestSupport.h"
-#include "vuvuvu/fileio/records/FbxObjectTemplateMap.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSkin.h"

@@ -9,7 +9,7 @@
 
 #include "FbxReaderV7TestSupport.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu::testing {

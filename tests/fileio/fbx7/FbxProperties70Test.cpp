@@ -6,7 +6,7 @@
 #include "FbxReaderV7TestSupport.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxTimeValue.h"
-#include "vuvuvu/fileio/records/FbxPropertyFlags.h"
+#include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxDataType.h"

@@ -11,9 +11,9 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
-#include "vuvuvu/fileio/records/FbxReferenceTable.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/internal/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 

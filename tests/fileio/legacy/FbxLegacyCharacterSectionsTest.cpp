@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyCharacterSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyCharacterSections.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxControlSet.h"
 #include "vuvuvu/rigging/FbxControlSetPlug.h"

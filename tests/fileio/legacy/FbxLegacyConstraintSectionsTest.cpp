@@ -6,10 +6,10 @@
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
-#include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyConstraintSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/internal/FbxRiggingRecordReads.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"

@@ -11,8 +11,8 @@
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
 #include "tests/support/FbxSceneComparison.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxCluster.h"

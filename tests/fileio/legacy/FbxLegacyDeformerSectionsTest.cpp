@@ -8,8 +8,8 @@
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyDeformerSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxCluster.h"

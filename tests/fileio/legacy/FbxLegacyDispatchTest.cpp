@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
 #include "vuvuvu/geometry/FbxSurfaceLambert.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"

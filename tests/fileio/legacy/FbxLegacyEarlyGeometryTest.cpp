@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxCluster.h"

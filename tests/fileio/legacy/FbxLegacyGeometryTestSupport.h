@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 

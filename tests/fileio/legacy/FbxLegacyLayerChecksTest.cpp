@@ -9,9 +9,9 @@
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyLayerElements.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
-#include "vuvuvu/fileio/records/FbxLayerElementChecks.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyLayerElements.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"
+#include "vuvuvu/fileio/records/internal/FbxLayerElementChecks.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxLayeredTexture.h"
 #include "vuvuvu/geometry/FbxSurfaceLambert.h"

@@ -10,9 +10,9 @@
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyNodeAttributeSources.h"
-#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMediaSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyNodeAttributeSources.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/geometry/FbxBindingTable.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/legacy/FbxLegacyMergeEqual.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMergeEqual.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxValueType.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {

@@ -4,7 +4,7 @@
 // reader's options, which come back as they were whether the nested import worked,
 // failed or was refused.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyPoseSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyPoseSections.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@
 #include "tests/fileio/FbxPoseSceneOptionsSupport.h"
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/fileio/FbxPoseSceneImport.h"
+#include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
 #include "vuvuvu/rigging/FbxCharacterPose.h"
 #include "vuvuvu/rigging/FbxPose.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

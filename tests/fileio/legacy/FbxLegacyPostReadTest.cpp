@@ -3,7 +3,7 @@
 // every layer; FBX 5: the first layer and the static value), and the FBX 5 camera
 // background textures connected by name.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyPostRead.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyPostRead.h"
 
 #include <gtest/gtest.h>
 

@@ -11,13 +11,13 @@
 
 #include "FbxLegacyTestSupport.h"
 #include "tests/support/FbxSceneComparison.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu::legacy_property_test {
 

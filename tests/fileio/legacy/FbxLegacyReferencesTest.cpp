@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/fileio/records/FbxDocumentReadSupport.h"
-#include "vuvuvu/fileio/records/FbxReferenceTable.h"
+#include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
+#include "vuvuvu/fileio/records/internal/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxLibrary.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"

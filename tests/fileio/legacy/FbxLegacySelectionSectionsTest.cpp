@@ -2,7 +2,7 @@
 // writer's files (binary and text) and from files the library writes itself; container
 // templates land only below the media folder, whatever name the file gives them.
 
-#include "vuvuvu/fileio/legacy/FbxLegacySelectionSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySelectionSections.h"
 
 #include <filesystem>
 #include <map>
@@ -12,7 +12,7 @@
 
 #include "tests/fileio/FbxFileTreeTestSupport.h"
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
 #include "vuvuvu/rigging/FbxContainer.h"
 #include "vuvuvu/rigging/FbxContainerTemplate.h"
 #include "vuvuvu/rigging/FbxObjectMetaData.h"

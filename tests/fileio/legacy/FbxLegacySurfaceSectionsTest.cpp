@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySurfaceSections.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"

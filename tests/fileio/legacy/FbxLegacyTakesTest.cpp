@@ -19,7 +19,7 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyTakes.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

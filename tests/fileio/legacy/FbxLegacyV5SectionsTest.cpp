@@ -2,7 +2,7 @@
 // fbxmodels5.py: the early layout (5.0, binary and text) with top-level models and
 // settings, and the later layout (5.8) with models in "Objects" and "Version5".
 
-#include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyV5Sections.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyGlobalSettings.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/geometry/FbxPatch.h"
 #include "vuvuvu/objects/FbxRgba.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"

@@ -17,7 +17,7 @@
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxTimeValue.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"

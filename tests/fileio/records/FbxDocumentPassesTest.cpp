@@ -8,7 +8,7 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/records/FbxDocumentPasses.h"
+#include "vuvuvu/fileio/records/internal/FbxDocumentPasses.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxScene.h"

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "vuvuvu/fileio/records/FbxShapeLayerConversion.h"
+#include "vuvuvu/fileio/records/internal/FbxShapeLayerConversion.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu::fbx7_shape_layers_test {
 

@@ -6,8 +6,8 @@
 #include <cassert>
 #include <cstring>
 
-#include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
-#include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {

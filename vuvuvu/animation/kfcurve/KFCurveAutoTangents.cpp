@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
 
 namespace vuvuvu {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/animation/kfcurve/KFCurveKeyBits.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveKeyBits.h"
 
 namespace vuvuvu {
 namespace {

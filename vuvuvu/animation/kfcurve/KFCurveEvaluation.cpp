@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/animation/kfcurve/KFCurveKeyBits.h"
-#include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveKeyBits.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
 
 namespace vuvuvu {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
 
 namespace vuvuvu {
 namespace {

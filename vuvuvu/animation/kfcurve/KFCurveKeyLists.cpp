@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/animation/kfcurve/KFCurveKeyBits.h"
-#include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
-#include "vuvuvu/animation/kfcurve/KFCurveTicks.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveKeyBits.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/animation/kfcurve/KFCurveKeyPools.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
 
 #include <cstring>
 

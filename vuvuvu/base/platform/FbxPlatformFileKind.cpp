@@ -1,4 +1,4 @@
-#include "vuvuvu/base/platform/FbxPlatformFileKind.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFileKind.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/base/platform/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/base/platform/FbxPlatformRandom.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformRandom.h"
 
 namespace vuvuvu::platform {
 

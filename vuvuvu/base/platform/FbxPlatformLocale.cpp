@@ -1,4 +1,4 @@
-#include "vuvuvu/base/platform/FbxPlatformLocale.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformLocale.h"
 
 #include <clocale>
 

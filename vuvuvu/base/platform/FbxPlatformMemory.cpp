@@ -1,4 +1,4 @@
-#include "vuvuvu/base/platform/FbxPlatformMemory.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformMemory.h"
 
 #include <malloc.h>
 #include <sys/mman.h>

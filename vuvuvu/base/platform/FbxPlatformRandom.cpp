@@ -1,4 +1,4 @@
-#include "vuvuvu/base/platform/FbxPlatformRandom.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformRandom.h"
 
 #include <sys/random.h>
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/base/platform/FbxPlatformText.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformText.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "vuvuvu/base/platform/FbxPlatformThreads.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformThreads.h"
 
 #include <sched.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "vuvuvu/base/platform/FbxPlatformTime.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformTime.h"
 
 #include <sys/time.h>
 #include <time.h>

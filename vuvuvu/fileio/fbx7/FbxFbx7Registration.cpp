@@ -1,7 +1,7 @@
-#include "vuvuvu/fileio/fbx7/FbxFbx7Registration.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFbx7Registration.h"
 
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 
 namespace vuvuvu {
 

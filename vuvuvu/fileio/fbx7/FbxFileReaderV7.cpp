@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 
 #include <utility>
 
@@ -7,7 +7,7 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"

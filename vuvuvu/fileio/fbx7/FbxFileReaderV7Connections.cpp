@@ -2,7 +2,7 @@
 // its sub-documents), "References" (objects of other documents that records stand
 // for) and "Connections" (object and property links, made after every object).
 
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Connections.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Connections.h"
 
 #include <cstring>
 
@@ -10,12 +10,12 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/FbxDocumentReadSupport.h"
-#include "vuvuvu/fileio/records/FbxObjectFactory.h"
-#include "vuvuvu/fileio/records/FbxReferenceTable.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
+#include "vuvuvu/fileio/records/internal/FbxReferenceTable.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxLayeredTexture.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
 #include "vuvuvu/geometry/FbxTexture.h"

@@ -2,13 +2,13 @@
 // materials and textures: each creates (or reuses) its object through the object
 // factory, runs its record reader and keeps the object under the record's id.
 
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7KindReaders.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7KindReaders.h"
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/FbxObjectFactory.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/geometry/FbxBindingTable.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"

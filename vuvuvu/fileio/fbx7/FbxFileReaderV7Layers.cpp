@@ -3,18 +3,18 @@
 // elements' own arrays, each sized once. An element whose values do not fit its
 // geometry is emptied, never left to be read past its end.
 
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Layers.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Layers.h"
 
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/FbxLayerKindTable.h"
-#include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxLayerKindTable.h"
+#include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"

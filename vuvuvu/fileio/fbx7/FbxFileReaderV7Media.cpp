@@ -4,19 +4,19 @@
 // the files written. Videos and audio clips extract their own "Content" under the
 // same rules; thumbnails of the scene information and of the Objects section.
 
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Media.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Media.h"
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Objects.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/FbxBinaryDataSink.h"
-#include "vuvuvu/fileio/records/FbxObjectFactory.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/rigging/FbxAudio.h"

@@ -2,7 +2,7 @@
 // kinds. The read's table of passes calls them in its fixed order; each reader puts
 // its work here, so the order stays in one place (FbxFileReaderV7Document.cpp).
 
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 
 namespace vuvuvu {
 

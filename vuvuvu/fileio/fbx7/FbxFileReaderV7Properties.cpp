@@ -1,7 +1,7 @@
 // The "Properties70" blocks of objects and templates, chunked binary data, and the
 // global settings.
 
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Properties.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Properties.h"
 
 #include <algorithm>
 #include <cassert>
@@ -15,12 +15,12 @@
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/FbxBinaryDataSink.h"
-#include "vuvuvu/fileio/records/FbxPropertyFlags.h"
-#include "vuvuvu/fileio/records/FbxPropertyRecords.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
+#include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
+#include "vuvuvu/fileio/records/internal/FbxPropertyRecords.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxHalfFloat.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFileKind.h"
+#include "vuvuvu/base/internal/FbxFileKind.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7.h"
-#include "vuvuvu/fileio/fbx7/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/FbxTakeHeaders.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxTakeHeaders.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
 
 #include <cstring>
 #include <limits>
@@ -10,9 +10,9 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
-#include "vuvuvu/fileio/records/FbxPropertyFlags.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxObject.h"

@@ -6,7 +6,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxGeometry.h"

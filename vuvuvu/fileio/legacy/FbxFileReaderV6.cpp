@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
 
 #include <utility>
 

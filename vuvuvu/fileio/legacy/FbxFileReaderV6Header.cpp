@@ -8,9 +8,9 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/records/FbxDefinitionsRecord.h"
-#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/records/internal/FbxDefinitionsRecord.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 

@@ -5,8 +5,8 @@
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/records/FbxPropertyRecords.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/records/internal/FbxPropertyRecords.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"

@@ -7,8 +7,8 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/records/FbxReferenceTable.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/records/internal/FbxReferenceTable.h"
 
 namespace vuvuvu {
 namespace {

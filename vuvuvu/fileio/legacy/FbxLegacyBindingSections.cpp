@@ -1,15 +1,15 @@
 // Binding tables and binding operators of FBX 6 files and their dispatch rows.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyBindingSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyBindingSections.h"
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
-#include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMediaSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/geometry/FbxBindingTable.h"
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/legacy/FbxLegacyCharacterSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyCharacterSections.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
-#include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/records/internal/FbxRiggingRecordReads.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxControlSet.h"
 #include "vuvuvu/rigging/FbxControlSetPlug.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxGeometryWeightedMap.h"
 #include "vuvuvu/geometry/FbxTexture.h"

@@ -1,15 +1,15 @@
-#include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyConstraintSections.h"
 
 #include <cstring>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
-#include "vuvuvu/fileio/records/FbxObjectFactory.h"
-#include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
+#include "vuvuvu/fileio/records/internal/FbxRiggingRecordReads.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"

@@ -2,7 +2,7 @@
 // or as "Link" records inside a geometry; shapes only as "Shape" records. Indices from
 // the file are counted against the values the file holds before anything is sized.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyDeformerSections.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,12 +11,12 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
-#include "vuvuvu/fileio/records/FbxLegacyShapeNormals.h"
-#include "vuvuvu/fileio/records/FbxLegacyShapeWeights.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
+#include "vuvuvu/fileio/records/internal/FbxLegacyShapeNormals.h"
+#include "vuvuvu/fileio/records/internal/FbxLegacyShapeWeights.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxCluster.h"

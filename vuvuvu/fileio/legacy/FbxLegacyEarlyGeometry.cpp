@@ -2,19 +2,19 @@
 // the geometry already read or by the values the field holds, never by a count field
 // alone, and every texture index stays inside the geometry's texture list.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyEarlyGeometry.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyEarlyGeometry.h"
 
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyLayerElements.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyDeformerSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyLayerElements.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 
 namespace vuvuvu {
 namespace {

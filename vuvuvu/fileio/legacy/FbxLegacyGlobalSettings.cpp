@@ -1,7 +1,7 @@
 // FBX 6 scene-wide settings: light, time and renderer settings of "Version5", and
 // the "GlobalSettings" object.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyGlobalSettings.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,12 +10,12 @@
 
 #include "vuvuvu/base/FbxTimeMode.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyV5Sections.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyV5Sections.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxRgba.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxLight.h"

@@ -2,7 +2,7 @@
 // values of each element decode straight into its own arrays, each sized once from
 // the values the field holds.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyLayerElements.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyLayerElements.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,13 +11,13 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/FbxLayerElementChecks.h"
-#include "vuvuvu/fileio/records/FbxLayerKindTable.h"
-#include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxLayerElementChecks.h"
+#include "vuvuvu/fileio/records/internal/FbxLayerKindTable.h"
+#include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"

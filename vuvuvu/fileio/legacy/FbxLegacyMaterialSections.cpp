@@ -2,7 +2,7 @@
 // by plain colours and numbers; they are turned into the colour and factor properties
 // the converter reads, so an old file's materials look like a new file's.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxLayeredTexture.h"
 #include "vuvuvu/geometry/FbxSurfaceLambert.h"

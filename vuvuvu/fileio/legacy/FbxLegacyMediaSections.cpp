@@ -1,6 +1,6 @@
 // Video clips, the FBX 5 media section, caches and their dispatch rows.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMediaSections.h"
 
 #include <cstring>
 
@@ -8,14 +8,14 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxSourcesOfClass.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
-#include "vuvuvu/fileio/records/FbxSceneExtraReads.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyDeformerSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/records/internal/FbxSceneExtraReads.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 #include "vuvuvu/rigging/FbxCache.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/legacy/FbxLegacyMergeEqual.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMergeEqual.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
@@ -21,10 +21,10 @@
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
-#include "vuvuvu/objects/FbxScratchValue.h"
+#include "vuvuvu/objects/internal/FbxScratchValue.h"
 #include "vuvuvu/objects/FbxValueType.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/FbxPropertyDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {

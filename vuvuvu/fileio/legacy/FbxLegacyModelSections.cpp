@@ -1,18 +1,18 @@
 // FBX 6 models: the node's own fields, then its attribute and properties.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyModelSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyModelSections.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
-#include "vuvuvu/fileio/records/FbxAttributeFields.h"
-#include "vuvuvu/fileio/records/FbxModelFields.h"
-#include "vuvuvu/fileio/records/FbxReferenceTable.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyAttributeSections.h"
+#include "vuvuvu/fileio/records/internal/FbxAttributeFields.h"
+#include "vuvuvu/fileio/records/internal/FbxModelFields.h"
+#include "vuvuvu/fileio/records/internal/FbxReferenceTable.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraStereo.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

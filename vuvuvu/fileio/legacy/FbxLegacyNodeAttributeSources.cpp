@@ -1,6 +1,6 @@
-#include "vuvuvu/fileio/legacy/FbxLegacyNodeAttributeSources.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyNodeAttributeSources.h"
 
-#include "vuvuvu/fileio/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSubDiv.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

@@ -1,17 +1,17 @@
 // The dispatch rows of the legacy Objects sections, FBX 6 then FBX 5, in the order
 // they are tested. A null reader marks a row whose body reader is still to come.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyAttributeSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyBindingSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyCharacterSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyConstraintSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyGlobalSettings.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMediaSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyPoseSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySelectionSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyAttributeSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyBindingSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyCharacterSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyConstraintSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyGlobalSettings.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMediaSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyPoseSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySelectionSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySurfaceSections.h"
 
 namespace vuvuvu {
 

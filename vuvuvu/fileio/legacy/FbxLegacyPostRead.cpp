@@ -1,7 +1,7 @@
 // Legacy post-read conversions: the camera switcher's index animation and the FBX 5
 // camera background textures.
 
-#include "vuvuvu/fileio/legacy/FbxLegacyPostRead.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyPostRead.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // node's switcher becomes the scene's.
 
 #include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 
 #include <cstring>
 #include <new>
@@ -10,10 +10,10 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
-#include "vuvuvu/fileio/records/FbxDocumentReadSupport.h"
-#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
-#include "vuvuvu/fileio/records/FbxTakeHeaders.h"
+#include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxTakeHeaders.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"

@@ -1,8 +1,8 @@
-#include "vuvuvu/fileio/legacy/FbxLegacyRegistration.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyRegistration.h"
 
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
 
 namespace vuvuvu {
 

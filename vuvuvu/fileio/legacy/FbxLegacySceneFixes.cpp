@@ -1,6 +1,6 @@
 // Texture file names of an FBX 6 document after its Objects section.
 
-#include "vuvuvu/fileio/legacy/FbxLegacySceneFixes.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySceneFixes.h"
 
 #include <vector>
 

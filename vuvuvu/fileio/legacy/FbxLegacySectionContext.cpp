@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
 
 #include "vuvuvu/fileio/FbxIOSettings.h"
 

@@ -2,17 +2,17 @@
 // materials and textures. Objects the bodies create (skins of links, blend shapes,
 // shapes) go into the record's document.
 
-#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionRows.h"
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV5.h"
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMaterialSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyMeshSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyRecordObject.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyDeformerSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyRecordObject.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxImplementation.h"

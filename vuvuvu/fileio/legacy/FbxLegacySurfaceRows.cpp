@@ -2,12 +2,12 @@
 // record's object, reads its body and keeps it in the document; a body refused is
 // dropped with its object.
 
-#include "vuvuvu/fileio/legacy/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyObjects.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyRecordObject.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionRows.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyRecordObject.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySurfaceSections.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/geometry/FbxNurbsCurve.h"

@@ -3,20 +3,20 @@
 // dimensions are held against the points "Points" stores and the orders against the
 // validator's range before any storage is sized from them.
 
-#include "vuvuvu/fileio/legacy/FbxLegacySurfaceSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySurfaceSections.h"
 
 #include <type_traits>
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyDeformerSections.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyEarlyGeometry.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyFieldArrays.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyLayerElements.h"
-#include "vuvuvu/fileio/legacy/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/FbxNurbsFieldChecks.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyDeformerSections.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyEarlyGeometry.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyLayerElements.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxNurbsFieldChecks.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/legacy/FbxLegacyTakeChannels.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyTakeChannels.h"
 
 #include <cstring>
 #include <utility>
@@ -13,7 +13,7 @@
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/FbxLegacyCurveAdapters.h"
+#include "vuvuvu/fileio/internal/FbxLegacyCurveAdapters.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/legacy/FbxLegacyTakes.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyTakes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,11 +9,11 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxLegacyCurveAdapters.h"
-#include "vuvuvu/fileio/TimeShiftAndScaleFilter.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyReader.h"
-#include "vuvuvu/fileio/legacy/FbxLegacyTakeChannels.h"
-#include "vuvuvu/fileio/records/FbxTakeHeaders.h"
+#include "vuvuvu/fileio/internal/FbxLegacyCurveAdapters.h"
+#include "vuvuvu/fileio/internal/TimeShiftAndScaleFilter.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
+#include "vuvuvu/fileio/legacy/internal/FbxLegacyTakeChannels.h"
+#include "vuvuvu/fileio/records/internal/FbxTakeHeaders.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"

@@ -1,14 +1,14 @@
 // Node attribute fields shared by the FBX 7 and the legacy readers.
 
-#include "vuvuvu/fileio/records/FbxAttributeFields.h"
+#include "vuvuvu/fileio/records/internal/FbxAttributeFields.h"
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxRgba.h"
-#include "vuvuvu/scenegraph/FbxAttributeDeclare.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCachedEffect.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraStereo.h"

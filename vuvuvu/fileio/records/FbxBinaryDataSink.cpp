@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxBinaryDataSink.h"
+#include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxDefinitionsRecord.h"
+#include "vuvuvu/fileio/records/internal/FbxDefinitionsRecord.h"
 
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

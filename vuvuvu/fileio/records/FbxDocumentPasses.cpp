@@ -1,16 +1,16 @@
-#include "vuvuvu/fileio/records/FbxDocumentPasses.h"
+#include "vuvuvu/fileio/records/internal/FbxDocumentPasses.h"
 
 #include <optional>
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxNameCodecs.h"
+#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
-#include "vuvuvu/fileio/FbxTextureLayerConverter.h"
-#include "vuvuvu/fileio/FbxTrimNurbsRepair.h"
-#include "vuvuvu/fileio/records/FbxDocumentReadSupport.h"
-#include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
+#include "vuvuvu/fileio/internal/FbxTextureLayerConverter.h"
+#include "vuvuvu/fileio/internal/FbxTrimNurbsRepair.h"
+#include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
+#include "vuvuvu/fileio/records/internal/FbxRiggingRecordReads.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxDocumentReadSupport.h"
+#include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
 
 #include <cstring>
 
@@ -7,8 +7,8 @@
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/FbxSourcesOfClass.h"
-#include "vuvuvu/fileio/records/FbxReferenceTable.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
+#include "vuvuvu/fileio/records/internal/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxLibrary.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"

@@ -1,6 +1,6 @@
 // The layer-element check messages, by kind.
 
-#include "vuvuvu/fileio/records/FbxLayerElementChecks.h"
+#include "vuvuvu/fileio/records/internal/FbxLayerElementChecks.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
-#include "vuvuvu/fileio/records/FbxLayerKindTable.h"
+#include "vuvuvu/fileio/records/internal/FbxLayerKindTable.h"
 
 #include <cstring>
 
-#include "vuvuvu/fileio/records/FbxLayerElementChecks.h"
+#include "vuvuvu/fileio/records/internal/FbxLayerElementChecks.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"

@@ -1,10 +1,10 @@
-#include "vuvuvu/fileio/records/FbxLegacyRecordReads.h"
+#include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxBindingTableBase.h"
 #include "vuvuvu/geometry/FbxBindingTableEntry.h"
 #include "vuvuvu/geometry/FbxCluster.h"

@@ -1,10 +1,10 @@
-#include "vuvuvu/fileio/records/FbxLegacyShapeNormals.h"
+#include "vuvuvu/fileio/records/internal/FbxLegacyShapeNormals.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/fileio/records/FbxShapeLayerConversion.h"
+#include "vuvuvu/fileio/records/internal/FbxShapeLayerConversion.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxMesh.h"

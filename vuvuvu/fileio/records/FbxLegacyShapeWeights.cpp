@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxLegacyShapeWeights.h"
+#include "vuvuvu/fileio/records/internal/FbxLegacyShapeWeights.h"
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"

@@ -1,6 +1,6 @@
 // Model fields shared by the FBX 7 and the legacy readers.
 
-#include "vuvuvu/fileio/records/FbxModelFields.h"
+#include "vuvuvu/fileio/records/internal/FbxModelFields.h"
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"

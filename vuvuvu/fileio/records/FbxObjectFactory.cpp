@@ -1,8 +1,8 @@
-#include "vuvuvu/fileio/records/FbxObjectFactory.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 
 #include <cstring>
 
-#include "vuvuvu/fileio/records/FbxObjectTemplateMap.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 

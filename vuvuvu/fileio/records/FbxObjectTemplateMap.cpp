@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxObjectTemplateMap.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"
 
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"

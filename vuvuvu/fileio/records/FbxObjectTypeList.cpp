@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
 
 #include "vuvuvu/base/FbxMemory.h"
 

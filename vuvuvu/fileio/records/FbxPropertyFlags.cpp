@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxPropertyFlags.h"
+#include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
 
 #include "vuvuvu/objects/FbxPropertyRef.h"
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxPropertyRecords.h"
+#include "vuvuvu/fileio/records/internal/FbxPropertyRecords.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,9 +8,9 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/records/FbxBinaryDataSink.h"
-#include "vuvuvu/fileio/records/FbxPropertyFlags.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
+#include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxHalfFloat.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxReaderV7Records.h"
+#include "vuvuvu/fileio/records/internal/FbxReaderV7Records.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxReferenceTable.h"
+#include "vuvuvu/fileio/records/internal/FbxReferenceTable.h"
 
 #include <cstring>
 

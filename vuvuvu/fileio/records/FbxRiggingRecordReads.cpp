@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxRiggingRecordReads.h"
+#include "vuvuvu/fileio/records/internal/FbxRiggingRecordReads.h"
 
 #include <cstring>
 
@@ -6,8 +6,8 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/records/FbxReaderV7Records.h"
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxReaderV7Records.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/rigging/FbxConstraint.h"
 #include "vuvuvu/rigging/FbxPose.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxSceneExtraReads.h"
+#include "vuvuvu/fileio/records/internal/FbxSceneExtraReads.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxShapeLayerConversion.h"
+#include "vuvuvu/fileio/records/internal/FbxShapeLayerConversion.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "vuvuvu/fileio/records/FbxTakeHeaders.h"
+#include "vuvuvu/fileio/records/internal/FbxTakeHeaders.h"
 
 #include <utility>
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFileKind.h"
+#include "vuvuvu/base/internal/FbxFileKind.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"

@@ -1,0 +1,168 @@
+#pragma once
+// One list of sibling records (the top level of a section, or the children of one
+// record) loaded into memory, its records grouped by name. Children are loaded only
+// when a reader enters them. All values of a binary block go into one buffer sized
+// by the block's span in the file; a child block fills the unused tail of its
+// parent's buffer, so entering and leaving children allocates nothing for values.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/fieldfile/FbxFieldRecord.h"
+#include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
+
+namespace vuvuvu {
+
+class FbxArrayDecodeAhead;
+class FbxDecodeBudget;
+class FbxFileChannel;
+class FbxFieldValues;
+class FbxTaskPool;
+
+// The value records of one block, made in chunks and freed all together with the
+// block: freeing a block of a million records one by one costs a scattered free each.
+class FbxFieldValuesArena {
+public:
+    // Chunks stay small enough to come from memory the process already holds.
+    static constexpr int32_t kMaxChunkRecords = 4096;
+
+    FbxFieldValuesArena() = default;
+    ~FbxFieldValuesArena() { Clear(); }
+    FbxFieldValuesArena(const FbxFieldValuesArena&) = delete;
+    FbxFieldValuesArena& operator=(const FbxFieldValuesArena&) = delete;
+
+    // Room for this many more records, for a block that knows its count: up to a chunk's
+    // most, or all in one chunk when they fill a large block.
+    void Reserve(int32_t more);
+    // A new empty record, the arena's until Clear.
+    FbxFieldValues* Add();
+    // Ends every record and frees the chunks.
+    void Clear();
+    int32_t Count() const { return mCount; }
+    int32_t ChunkCount() const;
+
+private:
+    struct Chunk;
+    void AddChunk(int32_t capacity);
+
+    Chunk* mLast = nullptr;  // the newest chunk, linked to the ones before
+    int32_t mCount = 0;
+};
+
+// All records of one name in a block, in file order.
+struct FbxFieldGroup {
+    FbxDynArray<FbxFieldValues*> occurrences;  // the block's arena owns them
+    int32_t current = 0;
+    const char* name = nullptr;  // the block's name table's copy
+
+    FbxFieldGroup() = default;
+    ~FbxFieldGroup();
+    FbxFieldGroup(const FbxFieldGroup&) = delete;
+    FbxFieldGroup& operator=(const FbxFieldGroup&) = delete;
+
+    int32_t Count() const { return occurrences.Count(); }
+    FbxFieldValues* At(int32_t i) const { return i >= 0 && i < Count() ? occurrences[i] : nullptr; }
+    // Occurrences are only ever appended, so the newest is the last one.
+    FbxFieldValues* LastAdded() const { return At(Count() - 1); }
+};
+
+class FbxFieldBlock {
+public:
+    // Blocks spanning more than this get a buffer for their own values alone, or, when
+    // even those take more, one value buffer per record.
+    static constexpr int64_t kSharedBufferLimit = 262144000;
+
+    // A binary block given a shared buffer uses it without owning it.
+    FbxFieldBlock(FbxFileChannel* channel, int64_t start, bool binary, bool byteSwapped,
+                  FbxRecordWidth recordWidth, char* sharedBuffer = nullptr, int64_t sharedCapacity = 0);
+    ~FbxFieldBlock();
+    FbxFieldBlock(const FbxFieldBlock&) = delete;
+    FbxFieldBlock& operator=(const FbxFieldBlock&) = delete;
+
+    // False when the block is unreadable; the caller then frees it.
+    bool Load();
+    // The group of that name, found or created, with a new empty occurrence appended.
+    FbxFieldGroup* AddFieldGroup(const char* name);
+    // The new child block (not yet loaded) replaces any open child. Its records, null
+    // record included, must end by childEnd (the parent record's end; 0: no bound).
+    FbxFieldBlock* OpenChildBlock(int64_t childOffset, int64_t childEnd);
+    void CloseChildBlock();
+    void Rewind();
+    // A binary block whose records, null record included, must end by this offset fails
+    // to load; 0 leaves only the file size as the bound.
+    void LimitTo(int64_t end) { mLimit = end; }
+    int64_t Limit() const { return mLimit; }
+    // Arrays decoded from this block and its children are charged there; not owned.
+    void SetDecodeBudget(FbxDecodeBudget* budget) { mBudget = budget; }
+    // Set on a root block before it loads: the pool its chain decodes arrays into, not
+    // owned and outliving the block. Null: a pool of the block's own.
+    void SetScratchPool(FbxScratchPool* pool) { mPool = pool ? pool : &mOwnPool; }
+    // Set on a root block: the threads its children inflate their arrays on, not owned;
+    // null or one thread inflates each array when it is read. A child of the root
+    // decodes its records' arrays, their children's included, ahead on them, from the
+    // first one read.
+    void SetDecodePool(FbxTaskPool* pool) { mDecodePool = pool; }
+    // What the block and its children decoded ahead; null for nothing.
+    const FbxArrayDecodeAhead* DecodedAhead() const { return mAhead; }
+
+    int32_t GroupCount() const { return mNames.Count(); }
+    // The records in file order: record i's group and its occurrence number there.
+    int32_t RecordCount() const { return mOrder.Count(); }
+    const FbxFieldValuesArena& Values() const { return mValues; }
+    FbxFieldGroup* RecordAt(int32_t i, int32_t* occurrence = nullptr) const;
+    FbxFieldGroup* GroupAt(int32_t i, const char** name = nullptr) const;
+    // Names compare without regard to letter case.
+    FbxFieldGroup* FindGroup(const char* name, int32_t* indexOut = nullptr) const;
+
+    FbxFileChannel* Channel() const { return mChannel; }
+    int64_t Start() const { return mStart; }
+    bool IsBinary() const { return mBinary; }
+    bool IsByteSwapped() const { return mByteSwapped; }
+    FbxRecordWidth RecordWidth() const { return mRecordWidth; }
+    int64_t Capacity() const { return mCapacity; }
+    int64_t Used() const { return mUsed; }
+    FbxFieldBlock* Child() const { return mChild.get(); }
+    FbxFieldBlock* Parent() const { return mParent; }
+    int32_t CurrentGroup() const { return mCurrentGroup; }
+    void SetCurrentGroup(int32_t group) { mCurrentGroup = group; }
+
+private:
+    struct RecordPlace {
+        FbxFieldGroup* group;
+        int32_t occurrence;
+    };
+
+    bool LoadBinary();
+    void DecodeAhead();
+
+    int32_t mCurrentGroup = 0;
+    FbxNameTable mNames{20};
+    FbxDynArray<RecordPlace> mOrder;
+    FbxFieldValuesArena mValues;
+    FbxFileChannel* mChannel;  // borrowed
+    int64_t mStart;
+    int64_t mLimit = 0;
+    bool mBinary;
+    bool mByteSwapped;
+    FbxRecordWidth mRecordWidth;
+    FbxOwnedBlock<char> mOwnedBuffer;  // null while the parent's buffer is shared
+    char* mBuffer;
+    bool mOwnsBuffer;
+    bool mTailForChildren = false;  // the buffer spans the children, which share its tail
+    int64_t mCapacity;
+    int64_t mUsed = 0;
+    FbxOwned<FbxFieldBlock> mChild;
+    FbxFieldBlock* mParent = nullptr;  // borrowed
+    // The root block's pool serves its whole chain; destroyed after every child.
+    FbxScratchPool mOwnPool;
+    FbxScratchPool* mPool = &mOwnPool;
+    FbxDecodeBudget* mBudget = nullptr;
+    FbxTaskPool* mDecodePool = nullptr;
+    FbxOwned<FbxArrayDecodeAhead> mOwnAhead;  // freed after the values, which point into it
+    FbxArrayDecodeAhead* mAhead = nullptr;    // this block's own or its parent's
+};
+
+}  // namespace vuvuvu

@@ -1,0 +1,60 @@
+#pragma once
+// What a field file keeps while it reads: the section table, the blocks loaded and the
+// one being read, the buffers and budget of decoded arrays, the text form's gathering
+// state, the section password waiting to be checked, and the media extracted so far.
+// The section table is the file's own: the writer adds to it as sections are written.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/internal/FbxTaskPool.h"
+#include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
+#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/internal/FbxEmbeddedMedia.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldFileTextArrays.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldSections.h"
+#include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
+
+namespace vuvuvu {
+
+class FbxFolderLookup;
+
+struct FbxFieldReadState {
+    FbxFieldReadState() { scratchPool.SetBudget(&decodeBudget); }
+    FbxFieldReadState(const FbxFieldReadState&) = delete;
+    FbxFieldReadState& operator=(const FbxFieldReadState&) = delete;
+
+    // The threads arrays are inflated on, made when the first array is decoded ahead;
+    // declared first, so it outlives every block that uses it.
+    FbxTaskPool decodePool{1};
+    // Buffers of decoded arrays for every block of the open file, idle ones bounded by
+    // the decode budget; declared before the blocks, which give their buffers back.
+    FbxScratchPool scratchPool;
+    FbxOwned<FbxFieldBlock> keptBlock;      // section 0's root, kept loaded once read
+    FbxOwned<FbxFieldBlock> loadedSection;  // the root of another open section
+    FbxFieldBlock* sectionRoot = nullptr;   // one of the two
+    FbxFieldBlock* currentBlock = nullptr;
+    FbxDynArray<FbxFieldSection> sections;
+    // 0: the field file's default, in proportion to the file's size.
+    int64_t decodeBudgetSetting = 0;
+    FbxDecodeBudget decodeBudget;
+    FbxFolderLookup* readContext = nullptr;  // not owned
+    bool nodeIdPending = false;
+    FbxDynArray<char> nodeId;  // scrambled, as stored
+    FbxEmbeddedMedia media;
+    bool embeddedSceneMode = false;
+
+    int32_t depth = 0;
+    FbxOwned<FbxAsciiBlockExtents> extents;
+    // Text files: the gathering buffer of every block read, as large as the largest
+    // block's own text, kept until the file is closed.
+    FbxOwned<FbxAsciiStatement> statement;
+    // Decoded text arrays, kept per block level like the occurrence buffers of binary
+    // arrays: one per occurrence, freed when the level's block is left.
+    FbxOwned<FbxFieldTextArrays> textArrays;
+};
+
+}  // namespace vuvuvu
