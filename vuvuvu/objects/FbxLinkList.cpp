@@ -243,9 +243,9 @@ bool FbxLinkList::Contains(const FbxLinkPoint* point) const {
 
 void FbxLinkList::ReserveAppend() {
     if (!mSlots.Capacity()) {
-        // The first entry goes inline; a second moves it to a block.
-        if (mLive == 0) return;
-        LeaveInline(dynarray_detail::NextCapacity(0, false));
+        // The first entries go inline; one more moves them to a block.
+        if (mLive < kInlineEntries) return;
+        LeaveInline(dynarray_detail::NextCapacity(mLive, false));
     }
     const int32_t count = mSlots.Count();
     if (count == mSlots.Capacity()) mSlots.Reserve(dynarray_detail::NextCapacity(mSlots.Capacity(), false));
@@ -261,7 +261,7 @@ void FbxLinkList::Reserve(int32_t more) {
     const int32_t count = SlotCount();
     if (more <= 0 || more > INT32_MAX / 2 - count) return;
     if (!mSlots.Capacity()) {
-        if (count + more <= 1) return;
+        if (count + more <= kInlineEntries) return;
         LeaveInline(count + more);
     }
     if (count + more > mSlots.Capacity()) mSlots.Reserve(count + more);
@@ -276,7 +276,7 @@ void FbxLinkList::Reserve(int32_t more) {
 int32_t FbxLinkList::Append(FbxLinkPoint* point, int32_t type) {
     ReserveAppend();
     if (!mSlots.Capacity()) {
-        mOne = {point, type, -1};
+        mInline[mLive] = {point, type, -1};
         return mLive++;
     }
     // An indexed list's new slot waits for the next search to enter the index.
@@ -290,6 +290,9 @@ int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point) {
         if (slot < 0) return -1;
         if (--mLive == 0) {
             Clear();
+        } else if (!mSlots.Capacity()) {
+            for (int32_t later = slot; later < mLive; ++later) mInline[later] = mInline[later + 1];
+            mInline[mLive] = {nullptr, 0, -1};
         } else {
             mSlots.RemoveAt(slot);
         }
@@ -330,7 +333,7 @@ int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point) {
 
 void FbxLinkList::Clear() {
     mSlots.Free();
-    mOne = {nullptr, 0, -1};
+    for (FbxLinkEntry& entry : mInline) entry = {nullptr, 0, -1};
     mLive = 0;
     mHead = 0;
     mIndex.reset();
@@ -358,9 +361,11 @@ void FbxLinkList::LinkPending() const {
 }
 
 void FbxLinkList::LeaveInline(int32_t capacity) {
-    mSlots.Reserve(capacity < 2 ? 2 : capacity);
-    if (mLive == 1) mSlots.Append(mOne);
-    mOne = {nullptr, 0, -1};
+    mSlots.Reserve(capacity < kInlineEntries + 1 ? kInlineEntries + 1 : capacity);
+    for (int32_t slot = 0; slot < mLive; ++slot) {
+        mSlots.Append(mInline[slot]);
+        mInline[slot] = {nullptr, 0, -1};
+    }
 }
 
 int32_t FbxLinkList::SlotAt(int32_t index) const {

@@ -8,7 +8,8 @@
 // chain of its slots, and a removed entry leaves an empty slot behind, counted in
 // a Fenwick tree so positions stay a logarithmic lookup. Empty slots are squeezed
 // out once they outnumber the entries. A short list is a plain array, and a list
-// of one entry (most objects have one destination) holds it without a block.
+// of up to two entries (most objects have one or two destinations: their document
+// and their parent) holds them without a block.
 //
 // Appends only reserve the index's room: the slots appended since the last search
 // or removal enter it in one pass when the next one comes, so a list that is only
@@ -71,13 +72,15 @@ private:
     void BuildIndex();
     void Compact();
     // The slots, the inline one while there is no block.
-    const FbxLinkEntry* SlotData() const { return mSlots.Capacity() ? mSlots.Data() : &mOne; }
+    const FbxLinkEntry* SlotData() const { return mSlots.Capacity() ? mSlots.Data() : mInline; }
     int32_t SlotCount() const { return mSlots.Capacity() ? mSlots.Count() : mLive; }
-    // Moves the inline entry, if any, to a block of this many slots at least.
+    // Moves the inline entries, if any, to a block of this many slots at least.
     void LeaveInline(int32_t capacity);
 
     FbxDynArray<FbxLinkEntry> mSlots;
-    FbxLinkEntry mOne{nullptr, 0, -1};  // the only entry while mSlots has no block
+    static constexpr int32_t kInlineEntries = 2;
+    // The entries while mSlots has no block.
+    FbxLinkEntry mInline[kInlineEntries] = {{nullptr, 0, -1}, {nullptr, 0, -1}};
     int32_t mLive = 0;
     // Indexed lists without a Fenwick tree in use: every slot before this one is
     // empty and none after it is, so a position is a subtraction.
