@@ -361,7 +361,7 @@ void BuildAnimation(FbxScene* scene) {
         FbxNode* node =
             static_cast<FbxSkeleton*>(FbxSourceOfClassAt(*scene, FbxSkeleton::ClassId, b))->GetNode(0);
         for (int k = 0; k < 6; ++k) {
-            const FbxPropertyRef& property = k < 3 ? node->LclRotation : node->LclTranslation;
+            const FbxPropertyRef property = k < 3 ? node->LclRotation.Ref() : node->LclTranslation.Ref();
             auto* curve = static_cast<FbxAnimCurve*>(property.FindChannelCurve(layer, kAxes[k % 3], true));
             curve->SetKey(curve->AddKeyAtTime(FbxTimeValue(0)), FbxTimeValue(0), FirstValue(b, k),
                           eKFInterpolationLinear);

@@ -381,10 +381,10 @@ protected:
     FbxNode* AddNode(const char* name, FbxNode* parent, const FbxVec4& t, const FbxVec4& r, const FbxVec4& s) {
         FbxNode* node = FbxNode::CreateInContainer(mScene, name);
         parent->AddChild(node);
-        for (auto [property, value] : {std::pair{&node->LclTranslation, t}, {&node->LclRotation, r},
-                                       {&node->LclScaling, s}}) {
+        for (auto [property, value] : {std::pair<FbxPropertyRef, FbxVec4>{node->LclTranslation, t},
+                                       {node->LclRotation, r}, {node->LclScaling, s}}) {
             const double xyz[3] = {value[0], value[1], value[2]};
-            EXPECT_TRUE(property->SetValueTyped(xyz, FbxValueType::Vector, false));
+            EXPECT_TRUE(property.SetValueTyped(xyz, FbxValueType::Vector, false));
         }
         return node;
     }

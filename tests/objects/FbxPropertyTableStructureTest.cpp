@@ -288,50 +288,58 @@ TEST_F(PropertyTableTest, ManySiblingsWalkAndLookUpThroughTheIndexes) {
 }
 
 // Ids kept for fresh instances are handed out only while nothing in the template
-// changed and only to a table that holds nothing of its own.
+// changed and only to a table that holds nothing of its own. What was handed out
+// stays readable after the template forgets it: objects name their declared
+// properties through it.
 TEST_F(PropertyTableTest, DeclaredIdsAreRecalledOnlyForFreshInstancesOfAnUnchangedTemplate) {
     MakeClassTemplate();
     const int key = 0;
     const int otherKey = 0;
     const int32_t ids[] = {visibility, hidden, count};
+    const auto keep = [&ids](FbxPropertyTable& table, const void* under) {
+        table.KeepDeclaredIds(FbxDeclaredIdsHold::Make(under, ids, 3));
+    };
     auto first = FbxPropertyTable::CreateInstanceTable(*classTemplate);
-    EXPECT_EQ(first->RecallDeclaredIds(&key, 3), nullptr);
-    first->KeepDeclaredIds(&key, ids, 3);
+    EXPECT_FALSE(first->RecallDeclaredIds(&key, 3));
+    keep(*first, &key);
 
     auto second = FbxPropertyTable::CreateInstanceTable(*classTemplate);
-    const int32_t* recalled = second->RecallDeclaredIds(&key, 3);
-    ASSERT_NE(recalled, nullptr);
-    EXPECT_EQ(Ids(recalled, recalled + 3), Ids(std::begin(ids), std::end(ids)));
-    EXPECT_EQ(second->RecallDeclaredIds(&otherKey, 3), nullptr);
-    EXPECT_EQ(second->RecallDeclaredIds(&key, 2), nullptr);
+    const FbxDeclaredIdsHold recalled = second->RecallDeclaredIds(&key, 3);
+    ASSERT_TRUE(recalled);
+    const int32_t* recalledIds = recalled.get()->ids.Data();
+    EXPECT_EQ(Ids(recalledIds, recalledIds + 3), Ids(std::begin(ids), std::end(ids)));
+    EXPECT_FALSE(second->RecallDeclaredIds(&otherKey, 3));
+    EXPECT_FALSE(second->RecallDeclaredIds(&key, 2));
 
     // A table holding an entry of its own recalls nothing and keeps nothing.
     SetDouble(*second, visibility, 3.0, false);
-    EXPECT_EQ(second->RecallDeclaredIds(&key, 3), nullptr);
-    second->KeepDeclaredIds(&otherKey, ids, 3);
-    EXPECT_EQ(first->RecallDeclaredIds(&otherKey, 3), nullptr);
-    EXPECT_NE(first->RecallDeclaredIds(&key, 3), nullptr);
+    EXPECT_FALSE(second->RecallDeclaredIds(&key, 3));
+    keep(*second, &otherKey);
+    EXPECT_FALSE(first->RecallDeclaredIds(&otherKey, 3));
+    EXPECT_TRUE(first->RecallDeclaredIds(&key, 3));
 
     // An instance of an instance is no instance of the class template.
     auto nested = FbxPropertyTable::CreateInstanceTable(*first);
-    nested->KeepDeclaredIds(&key, ids, 3);
-    EXPECT_EQ(nested->RecallDeclaredIds(&key, 3), nullptr);
+    keep(*nested, &key);
+    EXPECT_FALSE(nested->RecallDeclaredIds(&key, 3));
 
     // A value the template gives is no part of what a declaration finds; a change
     // of its entries is: a flag, a new property, a destroyed one.
     SetDouble(*classTemplate, visibility, 5.0, false);
-    EXPECT_NE(first->RecallDeclaredIds(&key, 3), nullptr);
+    EXPECT_TRUE(first->RecallDeclaredIds(&key, 3));
     const auto changes = {
         +[](FbxPropertyTable& t, int32_t id) { t.SetFlags(id, eFbxPropertyDeclared, false); },
         +[](FbxPropertyTable& t, int32_t) { t.AddCodedChild(0, "Added", FbxValueType::Number); },
         +[](FbxPropertyTable& t, int32_t id) { t.DestroyEntry(id); },
     };
     for (const auto change : changes) {
-        first->KeepDeclaredIds(&key, ids, 3);
-        ASSERT_NE(first->RecallDeclaredIds(&key, 3), nullptr);
+        keep(*first, &key);
+        ASSERT_TRUE(first->RecallDeclaredIds(&key, 3));
         change(*classTemplate, visibility);
-        EXPECT_EQ(first->RecallDeclaredIds(&key, 3), nullptr);
+        EXPECT_FALSE(first->RecallDeclaredIds(&key, 3));
     }
+    EXPECT_EQ(recalled.IdAt(0), visibility);
+    EXPECT_EQ(recalled.IdAt(2), count);
 }
 
 }  // namespace

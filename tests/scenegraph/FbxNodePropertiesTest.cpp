@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "FbxSceneGraphTestSupport.h"
 #include "tests/support/FbxMathExpect.h"
@@ -102,6 +104,94 @@ TEST_F(FbxNodePropertiesTest, LaterNodesDeclareAgainWhenTheTemplateChanged) {
     FbxNode* fifth = Node("fifth");
     EXPECT_NE(fifth->AxisLen.GetId(), fourth->AxisLen.GetId());
     EXPECT_EQ(ReadNumber(fifth->AxisLen), 10.0);
+}
+
+// Each handle member names its own property of the node's own table, on the
+// first node (which builds the class template) as on later ones.
+TEST_F(FbxNodePropertiesTest, EachHandleNamesItsProperty) {
+    for (const char* nodeName : {"first", "second", "third"}) {
+        FbxNode* node = Node(nodeName);
+        const std::pair<FbxPropertyRef, const char*> handles[] = {
+            {node->LclTranslation, "Lcl Translation"},
+            {node->LclRotation, "Lcl Rotation"},
+            {node->LclScaling, "Lcl Scaling"},
+            {node->Visibility, "Visibility"},
+            {node->VisibilityInheritance, "Visibility Inheritance"},
+            {node->QuaternionInterpolate, "QuaternionInterpolate"},
+            {node->RotationOffset, "RotationOffset"},
+            {node->RotationPivot, "RotationPivot"},
+            {node->ScalingOffset, "ScalingOffset"},
+            {node->ScalingPivot, "ScalingPivot"},
+            {node->TranslationActive, "TranslationActive"},
+            {node->TranslationMin, "TranslationMin"},
+            {node->TranslationMax, "TranslationMax"},
+            {node->TranslationMinX, "TranslationMinX"},
+            {node->TranslationMinY, "TranslationMinY"},
+            {node->TranslationMinZ, "TranslationMinZ"},
+            {node->TranslationMaxX, "TranslationMaxX"},
+            {node->TranslationMaxY, "TranslationMaxY"},
+            {node->TranslationMaxZ, "TranslationMaxZ"},
+            {node->RotationOrder, "RotationOrder"},
+            {node->RotationSpaceForLimitOnly, "RotationSpaceForLimitOnly"},
+            {node->RotationStiffnessX, "RotationStiffnessX"},
+            {node->RotationStiffnessY, "RotationStiffnessY"},
+            {node->RotationStiffnessZ, "RotationStiffnessZ"},
+            {node->AxisLen, "AxisLen"},
+            {node->PreRotation, "PreRotation"},
+            {node->PostRotation, "PostRotation"},
+            {node->RotationActive, "RotationActive"},
+            {node->RotationMin, "RotationMin"},
+            {node->RotationMax, "RotationMax"},
+            {node->RotationMinX, "RotationMinX"},
+            {node->RotationMinY, "RotationMinY"},
+            {node->RotationMinZ, "RotationMinZ"},
+            {node->RotationMaxX, "RotationMaxX"},
+            {node->RotationMaxY, "RotationMaxY"},
+            {node->RotationMaxZ, "RotationMaxZ"},
+            {node->InheritType, "InheritType"},
+            {node->ScalingActive, "ScalingActive"},
+            {node->ScalingMin, "ScalingMin"},
+            {node->ScalingMax, "ScalingMax"},
+            {node->ScalingMinX, "ScalingMinX"},
+            {node->ScalingMinY, "ScalingMinY"},
+            {node->ScalingMinZ, "ScalingMinZ"},
+            {node->ScalingMaxX, "ScalingMaxX"},
+            {node->ScalingMaxY, "ScalingMaxY"},
+            {node->ScalingMaxZ, "ScalingMaxZ"},
+            {node->GeometricTranslation, "GeometricTranslation"},
+            {node->GeometricRotation, "GeometricRotation"},
+            {node->GeometricScaling, "GeometricScaling"},
+            {node->MinDampRangeX, "MinDampRangeX"},
+            {node->MinDampRangeY, "MinDampRangeY"},
+            {node->MinDampRangeZ, "MinDampRangeZ"},
+            {node->MaxDampRangeX, "MaxDampRangeX"},
+            {node->MaxDampRangeY, "MaxDampRangeY"},
+            {node->MaxDampRangeZ, "MaxDampRangeZ"},
+            {node->MinDampStrengthX, "MinDampStrengthX"},
+            {node->MinDampStrengthY, "MinDampStrengthY"},
+            {node->MinDampStrengthZ, "MinDampStrengthZ"},
+            {node->MaxDampStrengthX, "MaxDampStrengthX"},
+            {node->MaxDampStrengthY, "MaxDampStrengthY"},
+            {node->MaxDampStrengthZ, "MaxDampStrengthZ"},
+            {node->PreferedAngleX, "PreferedAngleX"},
+            {node->PreferedAngleY, "PreferedAngleY"},
+            {node->PreferedAngleZ, "PreferedAngleZ"},
+            {node->LookAtProperty, "LookAtProperty"},
+            {node->UpVectorProperty, "UpVectorProperty"},
+            {node->Show, "Show"},
+            {node->NegativePercentShapeSupport, "NegativePercentShapeSupport"},
+            {node->DefaultAttributeIndex, "DefaultAttributeIndex"},
+            {node->Freeze, "Freeze"},
+            {node->LODBox, "LODBox"},
+        };
+        ASSERT_EQ(std::size(handles), 71u);
+        for (const auto& [handle, name] : handles) {
+            EXPECT_STREQ(handle.GetNameText(), name) << nodeName;
+            EXPECT_EQ(handle.GetOwner(), node) << name;
+            EXPECT_TRUE(handle.IsSameAs(node->RootProperty().FindChildByName(name, FbxNameMatch::eExact)))
+                << name;
+        }
+    }
 }
 
 TEST_F(FbxNodePropertiesTest, OnlyTheLocalTransformAndVisibilityAreAnimatable) {

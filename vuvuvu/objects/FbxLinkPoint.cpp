@@ -58,6 +58,34 @@ FbxLinkPoint::~FbxLinkPoint() {
     // keep it.
     if (mParent) mParent->RemoveSubPoint(this);
     if (mFilter) mFilter->Release();
+    ReleaseWalkedFilters();
+}
+
+bool FbxLinkPoint::NoteWalkedFilter(FbxLinkFilter* filter) {
+    for (FbxLinkFilter*& noted : mWalkedFilters) {
+        if (noted && (noted == filter || noted->IsSame(filter))) return true;
+        if (!noted) {
+            noted = filter->Retain();
+            return true;
+        }
+    }
+    return false;
+}
+
+void FbxLinkPoint::TakeWalkedSubPoints() {
+    for (FbxLinkFilter*& noted : mWalkedFilters) {
+        if (!noted) continue;
+        FindOrCreateSubPoint(noted);
+        noted->Release();
+        noted = nullptr;
+    }
+}
+
+void FbxLinkPoint::ReleaseWalkedFilters() {
+    for (FbxLinkFilter*& noted : mWalkedFilters) {
+        if (noted) noted->Release();
+        noted = nullptr;
+    }
 }
 
 FbxOwned<FbxLinkPoint> FbxLinkPoint::CreateDetached() {
@@ -75,6 +103,7 @@ void FbxLinkPoint::SetAcceptsDestinations(bool accepts) {
 void FbxLinkPoint::Reset() {
     // Sub-points made elsewhere take their copies while the lists are still here.
     ReleaseSubPoints();
+    ReleaseWalkedFilters();
     mSources.Clear();
     mDestinations.Clear();
     mMirrorsSources = false;

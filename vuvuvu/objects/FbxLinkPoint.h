@@ -107,6 +107,17 @@ public:
     // This point for a null filter, else its sub-point for the filter, made on first
     // use and kept until this point is reset or destroyed.
     FbxLinkPoint* FindOrCreateSubPoint(FbxLinkFilter* filter);
+    // The sub-point for the filter, or null while none was made.
+    FbxLinkPoint* FindSubPoint(const FbxLinkFilter* filter) const;
+    // A short list may answer a filtered question by a walk instead of a sub-point
+    // (FbxPropertyTable). The walk tests each peer as it is now, where a sub-point
+    // holds what its filter took when the peer came (or when it was made): so the
+    // point notes the filters it answered by a walk, and takes their sub-points
+    // before any peer's answer can change. False when the filter cannot be noted
+    // (two others are): the question then takes its sub-point.
+    bool NoteWalkedFilter(FbxLinkFilter* filter);
+    // Sub-points for the noted filters, from the lists as they are now.
+    void TakeWalkedSubPoints();
     int32_t GetSubPointCount() const { return mSubPoints.Count(); }
     FbxLinkPoint* GetSubPointAt(int32_t index) const;
 
@@ -145,7 +156,6 @@ private:
     void OwnSources();
     void OwnDestinations();
 
-    FbxLinkPoint* FindSubPoint(const FbxLinkFilter* filter) const;
     void AddSubPoint(FbxLinkPoint* subPoint);
     void RemoveSubPoint(FbxLinkPoint* subPoint);
     void CopyAcceptedLinks();
@@ -167,6 +177,10 @@ private:
     // own list is then empty).
     bool mMirrorsSources = false;
     bool mMirrorsDestinations = false;
+    // The filters answered by a walk, held through Retain.
+    static constexpr int32_t kWalkedFilters = 2;
+    FbxLinkFilter* mWalkedFilters[kWalkedFilters] = {nullptr, nullptr};
+    void ReleaseWalkedFilters();
 };
 
 }  // namespace vuvuvu

@@ -183,6 +183,12 @@ FbxClassHandle FbxObject::GetRuntimeClassHandle() const {
     return mRuntimeClass ? mRuntimeClass : GetClassHandle();
 }
 
+void FbxObject::SetRuntimeClassHandle(FbxClassHandle handle) {
+    if (mTable && (handle ? handle : GetClassHandle()) != GetRuntimeClassHandle())
+        mTable->FreezeWalkedAnswers();
+    mRuntimeClass = handle;
+}
+
 bool FbxObject::SameClassAs(const FbxObject& other) const {
     return this != &other && GetClassHandle() == other.GetClassHandle();
 }

@@ -119,7 +119,7 @@ public:
 
     // --- Classes and relations ---
     FbxClassHandle GetRuntimeClassHandle() const;
-    void SetRuntimeClassHandle(FbxClassHandle handle) { mRuntimeClass = handle; }
+    void SetRuntimeClassHandle(FbxClassHandle handle);
     bool RuntimeClassInherits(FbxClassHandle other) const { return GetRuntimeClassHandle().Inherits(other); }
     bool IsRuntimeClassDifferent() const { return GetRuntimeClassHandle() != GetClassHandle(); }
     bool SameClassAs(const FbxObject& other) const;

@@ -1,10 +1,29 @@
 #include "vuvuvu/objects/FbxPropertyLinkRecord.h"
 
+#include <new>
+
 #include "vuvuvu/base/FbxMemory.h"
 
 namespace vuvuvu {
 
 FbxPropertyLinkRecord::FbxPropertyLinkRecord(FbxPropertyTable* table, int32_t id) : mTable(table), mId(id) {}
+
+FbxPropertyLinkRecord* FbxPropertyLinkRecord::CreateIn(void* room, FbxPropertyTable* table, int32_t id) {
+    auto* record = new (room) FbxPropertyLinkRecord(table, id);
+    record->mInRoom = true;
+    return record;
+}
+
+int32_t FbxPropertyLinkRecord::Release() {
+    const int32_t left = DropHolder();
+    if (!IsGone(left)) return left;
+    if (mInRoom) {
+        this->~FbxPropertyLinkRecord();
+    } else {
+        FbxDelete(this);
+    }
+    return left;
+}
 
 FbxPropertyLinkRecord::~FbxPropertyLinkRecord() {
     mPoint.DisconnectAllSources();

@@ -15,11 +15,19 @@ class FbxPropertyTable;
 class FbxPropertyLinkRecord final : public FbxLinkOwner, public FbxRefCounted<FbxPropertyLinkRecord> {
 public:
     FbxPropertyLinkRecord(FbxPropertyTable* table, int32_t id);
+    // As the constructor, built in the caller's room (a table's, for its root
+    // property): the record then ends without freeing a block. The room must
+    // outlive it.
+    static FbxPropertyLinkRecord* CreateIn(void* room, FbxPropertyTable* table, int32_t id);
     // Disconnects everything while the record can still be asked which property
     // it stands for.
     ~FbxPropertyLinkRecord();
     FbxPropertyLinkRecord(const FbxPropertyLinkRecord&) = delete;
     FbxPropertyLinkRecord& operator=(const FbxPropertyLinkRecord&) = delete;
+
+    // Count - 1; the last holder ends the record, and frees its block unless it
+    // was built in a room.
+    int32_t Release();
 
     FbxLinkPoint& Point() { return mPoint; }
     const FbxLinkPoint& Point() const { return mPoint; }
@@ -33,6 +41,7 @@ public:
 private:
     FbxPropertyTable* mTable;  // the table holding the record
     int32_t mId;
+    bool mInRoom = false;
     FbxLinkPoint mPoint{this};
 };
 

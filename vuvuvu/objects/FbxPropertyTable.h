@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
@@ -68,15 +69,51 @@ enum class FbxPropertyLookupDepth : int32_t {
     eDeep = 1,
 };
 
+// Whether a filtered connection query may walk a short list (see GetSourceCount).
+enum class FbxShortListWalk : int32_t {
+    eNo = 0,
+    eWalkShortList = 1,
+};
+
 enum class FbxNameMatch : int32_t {
     eIgnoreCase = 0,  // ASCII letters compare without regard to case
     eExact = 1,
 };
 
-// The ids one class's declaration answered for a fresh instance of its template.
-struct FbxDeclaredIds {
+// The ids one class's declaration answered, under the class's key: kept by the
+// template for its next fresh instances, and held by each object that names its
+// declared properties through them.
+struct FbxDeclaredIds : FbxRefCounted<FbxDeclaredIds> {
     const void* key = nullptr;
     FbxDynArray<int32_t> ids;
+};
+
+// One counted hold on a FbxDeclaredIds, or none.
+class FbxDeclaredIdsHold {
+public:
+    FbxDeclaredIdsHold() = default;
+    // A new record of the ids under the key.
+    static FbxDeclaredIdsHold Make(const void* key, const int32_t* ids, int32_t count);
+    explicit FbxDeclaredIdsHold(FbxDeclaredIds* ids) : mIds(ids) {
+        if (mIds) mIds->AddReference();
+    }
+    FbxDeclaredIdsHold(const FbxDeclaredIdsHold& other) : FbxDeclaredIdsHold(other.mIds) {}
+    FbxDeclaredIdsHold(FbxDeclaredIdsHold&& other) noexcept : mIds(other.mIds) { other.mIds = nullptr; }
+    FbxDeclaredIdsHold& operator=(FbxDeclaredIdsHold other) noexcept {
+        std::swap(mIds, other.mIds);
+        return *this;
+    }
+    ~FbxDeclaredIdsHold() {
+        if (mIds) mIds->Release();
+    }
+
+    FbxDeclaredIds* get() const { return mIds; }
+    explicit operator bool() const { return mIds != nullptr; }
+    // The id at the index; the index is below the count made with.
+    int32_t IdAt(int32_t index) const { return mIds->ids[index]; }
+
+private:
+    FbxDeclaredIds* mIds = nullptr;
 };
 
 // A record found along the template chain, with the table whose entry holds it.
@@ -108,7 +145,10 @@ public:
     int32_t GetInstanceCount() const { return mInstanceCount; }
     // The object whose properties these are; null for templates and data types.
     FbxObject* GetOwner() const { return mOwner; }
-    void SetOwner(FbxObject* owner) { mOwner = owner; }
+    void SetOwner(FbxObject* owner) {
+        if (owner != mOwner) FreezeWalkedAnswers();
+        mOwner = owner;
+    }
 
     // Every operation below takes a property id; an id that no table of the chain
     // holds answers none (null, 0, -1 or false) and changes nothing.
@@ -235,12 +275,12 @@ public:
     // finds the same ids every time, and changes nothing. The template keeps the
     // ids one such instance found, under the class's key, until any of its own
     // entries changes; the next instance takes them without a lookup by name.
-    // Null when there is nothing to take: this table holds entries, its template
+    // None when there is nothing to take: this table holds entries, its template
     // has a template itself, or the ids were forgotten or kept under another key.
-    const int32_t* RecallDeclaredIds(const void* key, int32_t count) const;
+    FbxDeclaredIdsHold RecallDeclaredIds(const void* key, int32_t count) const;
     // Kept only when this table still holds no entry of its own (every property
     // was found, none needed a local record) and its template has no template.
-    void KeepDeclaredIds(const void* key, const int32_t* ids, int32_t count);
+    void KeepDeclaredIds(const FbxDeclaredIdsHold& ids);
 
     // Batches do not nest: one EndBatch closes any number of BeginBatch.
     void BeginBatch() { mBatchOpen = true; }
@@ -267,6 +307,11 @@ public:
                         int32_t sourceId, int32_t type);
     bool Disconnect(int32_t destinationId, FbxPropertyTable& source, int32_t sourceId);
     bool IsConnected(int32_t destinationId, const FbxPropertyTable& source, int32_t sourceId) const;
+    // The filters ask about the class of the owner of this table: before that
+    // class changes, every point connected to this table's properties that
+    // answered a filtered question by a walk takes the sub-point that keeps the
+    // answer (FbxLinkPoint::NoteWalkedFilter).
+    void FreezeWalkedAnswers();
     // Room for this many more sources of the property, for a reader that knows how
     // many objects it is about to connect to it.
     void ReserveSources(int32_t id, int32_t more);
@@ -277,10 +322,18 @@ public:
     // With a filter, the connections it accepts (through the point's sub-point for
     // it, made on first use). The property at the other end is the answer's table
     // and id; null for an index outside the list.
-    int32_t GetSourceCount(int32_t id, FbxLinkFilter* filter);
-    FbxPropertyLinkRecord* GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter);
-    int32_t GetDestinationCount(int32_t id, FbxLinkFilter* filter);
-    FbxPropertyLinkRecord* GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter);
+    //
+    // With eWalkShortList, a short list whose point keeps no sub-point for the
+    // filter answers by a walk over the whole list instead, and the point makes
+    // none: for the questions asked once or twice about each of many fresh objects
+    // (a node's parent and children as it joins a hierarchy), where a sub-point
+    // would cost each object two blocks.
+    int32_t GetSourceCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk = FbxShortListWalk::eNo);
+    FbxPropertyLinkRecord* GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter,
+                                       FbxShortListWalk walk = FbxShortListWalk::eNo);
+    int32_t GetDestinationCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk = FbxShortListWalk::eNo);
+    FbxPropertyLinkRecord* GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter,
+                                            FbxShortListWalk walk = FbxShortListWalk::eNo);
 
 private:
     // Every property id and its parent, for the sibling walks. A table indexes the
@@ -319,7 +372,7 @@ private:
     // Everything that may change an entry of this table goes through here.
     FbxPropertyTableEntry* OwnEntry(int32_t id);
     void ForgetDeclaredIds() {
-        if (mDeclaredIds) mDeclaredIds.reset();
+        if (mDeclaredIds) mDeclaredIds = FbxDeclaredIdsHold();
     }
     bool IsFreshInstanceOfRoot() const { return mEntries.IsEmpty() && mTemplate && !mTemplate->mTemplate; }
     FbxPropertyTableEntry* InsertOwnEntry(int32_t id, int32_t parentId);
@@ -383,6 +436,7 @@ private:
     // Set while the table goes: its entries are out of the array then, so a free
     // place in the cell room can no longer be told from a used one.
     bool mCellRoomClosed = false;
+    bool mLinkRoomTaken = false;  // see mLinkRoom
     FbxPropertyTable* mTemplate = nullptr;
     // The tables instancing this one, as a list threaded through them.
     FbxPropertyTable* mFirstInstance = nullptr;
@@ -390,10 +444,14 @@ private:
     FbxPropertyTable* mNextSibling = nullptr;
     FbxObject* mOwner = nullptr;
     FbxPropertyIdCounter* mIdCounter = nullptr;  // shared; see LeaveTemplate
-    FbxOwned<FbxDeclaredIds> mDeclaredIds;
+    FbxDeclaredIdsHold mDeclaredIds;
     // Room for the few small values an object sets (a node's translation, rotation
     // and scaling), so that they take no block each. A place is used while one of
     // this table's entries holds the cell in it; no other table ever holds one.
+    // Room for the link record of the root property, which carries an object's
+    // connections: nearly every object has one. Used once; a record made again
+    // after it went takes a block of its own.
+    alignas(FbxPropertyLinkRecord) unsigned char mLinkRoom[sizeof(FbxPropertyLinkRecord)];
     static constexpr int32_t kRoomCells = 3;
     static constexpr size_t kRoomCellBytes = 32;
     alignas(8) unsigned char mCellRoom[kRoomCells][kRoomCellBytes];

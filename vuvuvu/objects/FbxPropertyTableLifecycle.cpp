@@ -144,9 +144,13 @@ FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
     FbxPropertyTableEntry* entry = LocalEntry(id);
     assert(entry);
     if (!entry->linkRecord) {
-        auto record = FbxMakeOwned<FbxPropertyLinkRecord>(this, id);
-        record->AddReference();
-        entry->linkRecord = record.release();
+        if (id == 0 && !mLinkRoomTaken) {
+            mLinkRoomTaken = true;
+            entry->linkRecord = FbxPropertyLinkRecord::CreateIn(mLinkRoom, this, id);
+        } else {
+            entry->linkRecord = FbxMakeOwned<FbxPropertyLinkRecord>(this, id).release();
+        }
+        entry->linkRecord->AddReference();
     }
     return entry->linkRecord;
 }
@@ -187,12 +191,78 @@ bool FbxPropertyTable::IsConnected(int32_t destinationId, const FbxPropertyTable
 
 namespace {
 
-FbxLinkPoint* FilteredPoint(FbxPropertyLinkRecord* record, FbxLinkFilter* filter) {
+// Up to this many connections, a question that may walk a short list walks it
+// (the point notes the filter, FbxLinkPoint::NoteWalkedFilter); the walk takes
+// what the sub-point would hold, in the same order.
+constexpr int32_t kWalkedListLength = 8;
+
+enum class LinkSide { eSources, eDestinations };
+
+// The point whose list answers, or null when the walk answers instead.
+const FbxLinkPoint* FilteredPoint(FbxPropertyLinkRecord* record, FbxLinkFilter* filter, LinkSide side,
+                                  FbxShortListWalk walk) {
     if (!record) return nullptr;
-    return filter ? record->Point().FindOrCreateSubPoint(filter) : &record->Point();
+    FbxLinkPoint& point = record->Point();
+    if (!filter) return &point;
+    const int32_t length = side == LinkSide::eSources ? point.GetSourceCount() : point.GetDestinationCount();
+    if (walk == FbxShortListWalk::eWalkShortList && length <= kWalkedListLength && !point.FindSubPoint(filter) &&
+        point.NoteWalkedFilter(filter))
+        return nullptr;
+    return point.FindOrCreateSubPoint(filter);
+}
+
+// The index-th peer the filter takes (null past the last one), and how many it
+// takes up to there.
+struct WalkedPeer {
+    FbxLinkPoint* peer = nullptr;
+    int32_t taken = 0;
+};
+
+WalkedPeer WalkAccepted(const FbxLinkPoint& point, FbxLinkFilter& filter, LinkSide side, int32_t index) {
+    const bool sources = side == LinkSide::eSources;
+    const int32_t length = sources ? point.GetSourceCount() : point.GetDestinationCount();
+    WalkedPeer walked;
+    for (int32_t i = 0; i < length; ++i) {
+        FbxLinkPoint* peer = sources ? point.GetSourceAt(i) : point.GetDestinationAt(i);
+        if (!filter.AcceptsTyped(peer, sources ? point.GetSourceTypeAt(i) : point.GetDestinationTypeAt(i)))
+            continue;
+        if (walked.taken == index) {
+            walked.peer = peer;
+            return walked;
+        }
+        ++walked.taken;
+    }
+    return walked;
+}
+
+int32_t CountOnSide(FbxPropertyLinkRecord* record, FbxLinkFilter* filter, LinkSide side, FbxShortListWalk walk) {
+    if (const FbxLinkPoint* point = FilteredPoint(record, filter, side, walk))
+        return side == LinkSide::eSources ? point->GetSourceCount() : point->GetDestinationCount();
+    return record ? WalkAccepted(record->Point(), *filter, side, -1).taken : 0;
+}
+
+FbxPropertyLinkRecord* PeerOnSide(FbxPropertyLinkRecord* record, int32_t index, FbxLinkFilter* filter,
+                                  LinkSide side, FbxShortListWalk walk) {
+    const FbxLinkPoint* peer = nullptr;
+    if (const FbxLinkPoint* point = FilteredPoint(record, filter, side, walk)) {
+        peer = side == LinkSide::eSources ? point->GetSourceAt(index) : point->GetDestinationAt(index);
+    } else if (record && index >= 0) {
+        peer = WalkAccepted(record->Point(), *filter, side, index).peer;
+    }
+    return FbxPropertyLinkRecord::OfPoint(peer);
 }
 
 }  // namespace
+
+void FbxPropertyTable::FreezeWalkedAnswers() {
+    for (const FbxPropertyTableEntry& entry : mEntries) {
+        if (!entry.linkRecord) continue;
+        const FbxLinkPoint& point = entry.linkRecord->Point();
+        for (int32_t i = 0; i < point.GetSourceCount(); ++i) point.GetSourceAt(i)->TakeWalkedSubPoints();
+        for (int32_t i = 0; i < point.GetDestinationCount(); ++i)
+            point.GetDestinationAt(i)->TakeWalkedSubPoints();
+    }
+}
 
 int32_t FbxPropertyTable::NextLinkedIdAbove(int32_t id) const {
     if (id == INT32_MAX) return -1;
@@ -202,24 +272,22 @@ int32_t FbxPropertyTable::NextLinkedIdAbove(int32_t id) const {
     return -1;
 }
 
-int32_t FbxPropertyTable::GetSourceCount(int32_t id, FbxLinkFilter* filter) {
-    const FbxLinkPoint* point = FilteredPoint(OwnLinkRecord(id), filter);
-    return point ? point->GetSourceCount() : 0;
+int32_t FbxPropertyTable::GetSourceCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk) {
+    return CountOnSide(OwnLinkRecord(id), filter, LinkSide::eSources, walk);
 }
 
-FbxPropertyLinkRecord* FbxPropertyTable::GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter) {
-    const FbxLinkPoint* point = FilteredPoint(OwnLinkRecord(id), filter);
-    return point ? FbxPropertyLinkRecord::OfPoint(point->GetSourceAt(index)) : nullptr;
+FbxPropertyLinkRecord* FbxPropertyTable::GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter,
+                                                     FbxShortListWalk walk) {
+    return PeerOnSide(OwnLinkRecord(id), index, filter, LinkSide::eSources, walk);
 }
 
-int32_t FbxPropertyTable::GetDestinationCount(int32_t id, FbxLinkFilter* filter) {
-    const FbxLinkPoint* point = FilteredPoint(OwnLinkRecord(id), filter);
-    return point ? point->GetDestinationCount() : 0;
+int32_t FbxPropertyTable::GetDestinationCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk) {
+    return CountOnSide(OwnLinkRecord(id), filter, LinkSide::eDestinations, walk);
 }
 
-FbxPropertyLinkRecord* FbxPropertyTable::GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter) {
-    const FbxLinkPoint* point = FilteredPoint(OwnLinkRecord(id), filter);
-    return point ? FbxPropertyLinkRecord::OfPoint(point->GetDestinationAt(index)) : nullptr;
+FbxPropertyLinkRecord* FbxPropertyTable::GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter,
+                                                          FbxShortListWalk walk) {
+    return PeerOnSide(OwnLinkRecord(id), index, filter, LinkSide::eDestinations, walk);
 }
 
 }  // namespace vuvuvu

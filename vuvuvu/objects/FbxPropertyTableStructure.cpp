@@ -148,20 +148,24 @@ void FbxPropertyTable::ExpandDataType(int32_t id, const FbxPropertyTable& dataTy
 
 // --- Declarations ---
 
-const int32_t* FbxPropertyTable::RecallDeclaredIds(const void* key, int32_t count) const {
-    if (!IsFreshInstanceOfRoot()) return nullptr;
-    const FbxDeclaredIds* kept = mTemplate->mDeclaredIds.get();
-    if (!kept || kept->key != key || kept->ids.Count() != count) return nullptr;
-    return kept->ids.Data();
+FbxDeclaredIdsHold FbxDeclaredIdsHold::Make(const void* key, const int32_t* ids, int32_t count) {
+    FbxDeclaredIdsHold made(FbxNew<FbxDeclaredIds>());
+    made.mIds->key = key;
+    made.mIds->ids.Reserve(count);
+    for (int32_t i = 0; i < count; ++i) made.mIds->ids.Append(ids[i]);
+    return made;
 }
 
-void FbxPropertyTable::KeepDeclaredIds(const void* key, const int32_t* ids, int32_t count) {
+FbxDeclaredIdsHold FbxPropertyTable::RecallDeclaredIds(const void* key, int32_t count) const {
+    if (!IsFreshInstanceOfRoot()) return FbxDeclaredIdsHold();
+    FbxDeclaredIds* kept = mTemplate->mDeclaredIds.get();
+    if (!kept || kept->key != key || kept->ids.Count() != count) return FbxDeclaredIdsHold();
+    return FbxDeclaredIdsHold(kept);
+}
+
+void FbxPropertyTable::KeepDeclaredIds(const FbxDeclaredIdsHold& ids) {
     if (!IsFreshInstanceOfRoot()) return;
-    auto kept = FbxMakeOwned<FbxDeclaredIds>();
-    kept->key = key;
-    kept->ids.Reserve(count);
-    for (int32_t i = 0; i < count; ++i) kept->ids.Append(ids[i]);
-    mTemplate->mDeclaredIds = std::move(kept);
+    mTemplate->mDeclaredIds = ids;
 }
 
 // --- Walks ---

@@ -19,6 +19,7 @@
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxNodePivotSets.h"
+#include "vuvuvu/scenegraph/FbxNodePropertyHandle.h"
 
 namespace vuvuvu {
 
@@ -37,7 +38,7 @@ class FbxSkeleton;
 struct FbxNodePivotConversion;
 struct FbxNodeEvaluatedTransform;
 
-class FbxNode : public FbxObject {
+class FbxNode : public FbxObject, public FbxNodePropertyHandles {
 public:
     enum CullingMode : int32_t {
         eCullingOff = 0,
@@ -381,25 +382,13 @@ public:
     bool SetLookAtTarget(FbxObject* target);
     bool SetUpVectorTarget(FbxObject* target);
 
-    // Property handles, in member order.
-    FbxPropertyRef LclTranslation, LclRotation, LclScaling, Visibility, VisibilityInheritance;
-    FbxPropertyRef QuaternionInterpolate, RotationOffset, RotationPivot, ScalingOffset, ScalingPivot;
-    FbxPropertyRef TranslationActive, TranslationMin, TranslationMax;
-    FbxPropertyRef TranslationMinX, TranslationMinY, TranslationMinZ, TranslationMaxX, TranslationMaxY,
-        TranslationMaxZ;
-    FbxPropertyRef RotationOrder, RotationSpaceForLimitOnly, RotationStiffnessX, RotationStiffnessY,
-        RotationStiffnessZ, AxisLen, PreRotation, PostRotation;
-    FbxPropertyRef RotationActive, RotationMin, RotationMax;
-    FbxPropertyRef RotationMinX, RotationMinY, RotationMinZ, RotationMaxX, RotationMaxY, RotationMaxZ;
-    FbxPropertyRef InheritType, ScalingActive, ScalingMin, ScalingMax;
-    FbxPropertyRef ScalingMinX, ScalingMinY, ScalingMinZ, ScalingMaxX, ScalingMaxY, ScalingMaxZ;
-    FbxPropertyRef GeometricTranslation, GeometricRotation, GeometricScaling;
-    FbxPropertyRef MinDampRangeX, MinDampRangeY, MinDampRangeZ, MaxDampRangeX, MaxDampRangeY, MaxDampRangeZ;
-    FbxPropertyRef MinDampStrengthX, MinDampStrengthY, MinDampStrengthZ, MaxDampStrengthX, MaxDampStrengthY,
-        MaxDampStrengthZ;
-    FbxPropertyRef PreferedAngleX, PreferedAngleY, PreferedAngleZ;
-    FbxPropertyRef LookAtProperty, UpVectorProperty, Show, NegativePercentShapeSupport, DefaultAttributeIndex,
-        Freeze, LODBox;
+    // The handle of a declared property, by its place in the order of declaration
+    // (the handle members, from FbxNodePropertyHandles, make theirs here); invalid
+    // before the node has declared its properties or once its table is gone.
+    FbxPropertyRef DeclaredProperty(int32_t index) const {
+        FbxPropertyTable* table = GetPropertyTable();
+        return table && mDeclaredIds ? FbxPropertyRef(table, mDeclaredIds.IdAt(index)) : FbxPropertyRef();
+    }
 
     // The evaluator's step that copies "InheritType" into the transform data: the
     // value is the node's own already, so nothing evaluated goes stale.
@@ -438,6 +427,8 @@ private:
     mutable bool mSceneKnown = false;
     mutable bool mParentKnown = false;
     FbxNodePivotSets mPivots;
+    // The ids of the declared properties, shared with every node that found the same.
+    FbxDeclaredIdsHold mDeclaredIds;
     FbxDynArray<CharacterLink> mCharacterLinks;
     FbxDynArray<FbxNodeEvaluator*> mEvaluatorLinks;  // not owned
     FbxDynArray<FbxNodeReferrer*> mReferrers;        // not owned
@@ -459,5 +450,13 @@ private:
     };
     FbxOwned<TargetRotations> mTargetRotations;
 };
+
+template <int32_t Index>
+FbxPropertyRef FbxNodePropertyHandle<Index>::Ref() const {
+    // The handle is a member of the union that begins FbxNodePropertyHandles: the
+    // same address.
+    const auto* handles = reinterpret_cast<const FbxNodePropertyHandles*>(this);
+    return static_cast<const FbxNode*>(handles)->DeclaredProperty(Index);
+}
 
 }  // namespace vuvuvu

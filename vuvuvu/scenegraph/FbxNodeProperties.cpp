@@ -42,11 +42,11 @@ bool SameXyz(const FbxVec4& a, const FbxVec4& b) {
 
 // The properties of one kind of limit, in the order the limit records keep them.
 struct LimitProperties {
-    const FbxPropertyRef& active;
-    const FbxPropertyRef* minFlags[3];
-    const FbxPropertyRef* maxFlags[3];
-    const FbxPropertyRef& min;
-    const FbxPropertyRef& max;
+    FbxPropertyRef active;
+    FbxPropertyRef minFlags[3];
+    FbxPropertyRef maxFlags[3];
+    FbxPropertyRef min;
+    FbxPropertyRef max;
 };
 
 bool LimitsAgree(const FbxTransformLimits& limits, const LimitProperties& p) {
@@ -55,8 +55,7 @@ bool LimitsAgree(const FbxTransformLimits& limits, const LimitProperties& p) {
     limits.MinAxisFlags(min[0], min[1], min[2]);
     limits.MaxAxisFlags(max[0], max[1], max[2]);
     for (int axis = 0; axis < 3; ++axis) {
-        if (min[axis] != ReadBool(*p.minFlags[axis]) || max[axis] != ReadBool(*p.maxFlags[axis]))
-            return false;
+        if (min[axis] != ReadBool(p.minFlags[axis]) || max[axis] != ReadBool(p.maxFlags[axis])) return false;
     }
     return SameXyz(limits.MinVector(), FbxReadVectorProperty(p.min)) &&
            SameXyz(limits.MaxVector(), FbxReadVectorProperty(p.max));
@@ -64,8 +63,8 @@ bool LimitsAgree(const FbxTransformLimits& limits, const LimitProperties& p) {
 
 void LimitsFromProperties(FbxTransformLimits& limits, const LimitProperties& p) {
     limits.Activate(ReadBool(p.active));
-    limits.SetMinActive(ReadBool(*p.minFlags[0]), ReadBool(*p.minFlags[1]), ReadBool(*p.minFlags[2]));
-    limits.SetMaxActive(ReadBool(*p.maxFlags[0]), ReadBool(*p.maxFlags[1]), ReadBool(*p.maxFlags[2]));
+    limits.SetMinActive(ReadBool(p.minFlags[0]), ReadBool(p.minFlags[1]), ReadBool(p.minFlags[2]));
+    limits.SetMaxActive(ReadBool(p.maxFlags[0]), ReadBool(p.maxFlags[1]), ReadBool(p.maxFlags[2]));
     limits.SetMin(FbxReadVectorProperty(p.min));
     limits.SetMax(FbxReadVectorProperty(p.max));
 }
@@ -78,18 +77,18 @@ struct NodeLimitProperties {
 
 NodeLimitProperties LimitPropertiesOf(const FbxNode& node) {
     return {{node.TranslationActive,
-             {&node.TranslationMinX, &node.TranslationMinY, &node.TranslationMinZ},
-             {&node.TranslationMaxX, &node.TranslationMaxY, &node.TranslationMaxZ},
+             {node.TranslationMinX, node.TranslationMinY, node.TranslationMinZ},
+             {node.TranslationMaxX, node.TranslationMaxY, node.TranslationMaxZ},
              node.TranslationMin,
              node.TranslationMax},
             {node.RotationActive,
-             {&node.RotationMinX, &node.RotationMinY, &node.RotationMinZ},
-             {&node.RotationMaxX, &node.RotationMaxY, &node.RotationMaxZ},
+             {node.RotationMinX, node.RotationMinY, node.RotationMinZ},
+             {node.RotationMaxX, node.RotationMaxY, node.RotationMaxZ},
              node.RotationMin,
              node.RotationMax},
             {node.ScalingActive,
-             {&node.ScalingMinX, &node.ScalingMinY, &node.ScalingMinZ},
-             {&node.ScalingMaxX, &node.ScalingMaxY, &node.ScalingMaxZ},
+             {node.ScalingMinX, node.ScalingMinY, node.ScalingMinZ},
+             {node.ScalingMaxX, node.ScalingMaxY, node.ScalingMaxZ},
              node.ScalingMin,
              node.ScalingMax}};
 }
@@ -98,10 +97,10 @@ void PropertiesFromLimits(const FbxTransformLimits& limits, const LimitPropertie
     WriteBool(p.active, limits.IsActive());
     bool flags[3];
     limits.MinAxisFlags(flags[0], flags[1], flags[2]);
-    for (int axis = 0; axis < 3; ++axis) WriteBool(*p.minFlags[axis], flags[axis]);
+    for (int axis = 0; axis < 3; ++axis) WriteBool(p.minFlags[axis], flags[axis]);
     FbxWriteVectorProperty(p.min, limits.MinVector());
     limits.MaxAxisFlags(flags[0], flags[1], flags[2]);
-    for (int axis = 0; axis < 3; ++axis) WriteBool(*p.maxFlags[axis], flags[axis]);
+    for (int axis = 0; axis < 3; ++axis) WriteBool(p.maxFlags[axis], flags[axis]);
     FbxWriteVectorProperty(p.max, limits.MaxVector());
 }
 
@@ -119,10 +118,9 @@ const bool kYes = true;
 const int32_t kFirstItem = 0;
 const int32_t kNoIndex = -1;
 
-// One declared property: its handle, name, data type, default, extra flags and
-// enum items.
+// One declared property: its name, data type, default, extra flags and enum
+// items. Its place in the rows is the number of its handle member.
 struct NodePropertyRow {
-    FbxPropertyRef FbxNode::*handle;
     const char* name;
     const FbxDataTypeRef* dataType;
     FbxValueType valueType;
@@ -134,120 +132,84 @@ struct NodePropertyRow {
 
 // In the order of declaration, which gives the ids of the class template.
 const NodePropertyRow kNodePropertyRows[] = {
-    {&FbxNode::QuaternionInterpolate, "QuaternionInterpolate", &FbxEnumDataType, FbxValueType::Enum,
-     &kFirstItem, 0, kQuaternionInterpolateItems, 5},
-    {&FbxNode::RotationOffset, "RotationOffset", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr,
-     0},
-    {&FbxNode::RotationPivot, "RotationPivot", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr,
-     0},
-    {&FbxNode::ScalingOffset, "ScalingOffset", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr,
-     0},
-    {&FbxNode::ScalingPivot, "ScalingPivot", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
-    {&FbxNode::TranslationActive, "TranslationActive", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr,
-     0},
-    {&FbxNode::TranslationMin, "TranslationMin", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr,
-     0},
-    {&FbxNode::TranslationMax, "TranslationMax", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr,
-     0},
-    {&FbxNode::TranslationMinX, "TranslationMinX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::TranslationMinY, "TranslationMinY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::TranslationMinZ, "TranslationMinZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::TranslationMaxX, "TranslationMaxX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::TranslationMaxY, "TranslationMaxY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::TranslationMaxZ, "TranslationMaxZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::RotationOrder, "RotationOrder", &FbxEnumDataType, FbxValueType::Enum, &kFirstItem, 0,
-     kRotationOrderItems, 7},
-    {&FbxNode::RotationSpaceForLimitOnly, "RotationSpaceForLimitOnly", &FbxBoolDataType, FbxValueType::Bool,
-     &kNo, 0, nullptr, 0},
-    {&FbxNode::RotationStiffnessX, "RotationStiffnessX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
+    {"QuaternionInterpolate", &FbxEnumDataType, FbxValueType::Enum, &kFirstItem, 0,
+     kQuaternionInterpolateItems, 5},
+    {"RotationOffset", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"RotationPivot", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"ScalingOffset", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"ScalingPivot", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"TranslationActive", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"TranslationMin", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"TranslationMax", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"TranslationMinX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"TranslationMinY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"TranslationMinZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"TranslationMaxX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"TranslationMaxY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"TranslationMaxZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"RotationOrder", &FbxEnumDataType, FbxValueType::Enum, &kFirstItem, 0, kRotationOrderItems, 7},
+    {"RotationSpaceForLimitOnly", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"RotationStiffnessX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"RotationStiffnessY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"RotationStiffnessZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"AxisLen", &FbxNumberDataType, FbxValueType::Number, &kAxisLength, 0, nullptr, 0},
+    {"PreRotation", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"PostRotation", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"RotationActive", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"RotationMin", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"RotationMax", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"RotationMinX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"RotationMinY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"RotationMinZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"RotationMaxX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"RotationMaxY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"RotationMaxZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"InheritType", &FbxEnumDataType, FbxValueType::Enum, &kFirstItem, 0, kInheritTypeItems, 3},
+    {"ScalingActive", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"ScalingMin", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"ScalingMax", &FbxVectorDataType, FbxValueType::Vector, kOne3, 0, nullptr, 0},
+    {"ScalingMinX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"ScalingMinY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"ScalingMinZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"ScalingMaxX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"ScalingMaxY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"ScalingMaxZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"GeometricTranslation", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"GeometricRotation", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
+    {"GeometricScaling", &FbxVectorDataType, FbxValueType::Vector, kOne3, 0, nullptr, 0},
+    {"MinDampRangeX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MinDampRangeY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MinDampRangeZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MaxDampRangeX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MaxDampRangeY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MaxDampRangeZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MinDampStrengthX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MinDampStrengthY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MinDampStrengthZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MaxDampStrengthX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MaxDampStrengthY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"MaxDampStrengthZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"PreferedAngleX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"PreferedAngleY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"PreferedAngleZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr, 0},
+    {"LookAtProperty", &FbxObjectDataType, FbxValueType::Reference, nullptr, 0, nullptr, 0},
+    {"UpVectorProperty", &FbxObjectDataType, FbxValueType::Reference, nullptr, 0, nullptr, 0},
+    {"Show", &FbxBoolDataType, FbxValueType::Bool, &kYes, 0, nullptr, 0},
+    {"NegativePercentShapeSupport", &FbxBoolDataType, FbxValueType::Bool, &kYes, 0, nullptr, 0},
+    {"DefaultAttributeIndex", &FbxIntegerDataType, FbxValueType::Integer, &kNoIndex, 0, nullptr, 0},
+    {"Freeze", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"LODBox", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
+    {"Lcl Translation", &FbxLclTranslationDataType, FbxValueType::Vector, kZero3, eFbxPropertyAnimatable,
      nullptr, 0},
-    {&FbxNode::RotationStiffnessY, "RotationStiffnessY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
-     nullptr, 0},
-    {&FbxNode::RotationStiffnessZ, "RotationStiffnessZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
-     nullptr, 0},
-    {&FbxNode::AxisLen, "AxisLen", &FbxNumberDataType, FbxValueType::Number, &kAxisLength, 0, nullptr, 0},
-    {&FbxNode::PreRotation, "PreRotation", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
-    {&FbxNode::PostRotation, "PostRotation", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
-    {&FbxNode::RotationActive, "RotationActive", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::RotationMin, "RotationMin", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
-    {&FbxNode::RotationMax, "RotationMax", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
-    {&FbxNode::RotationMinX, "RotationMinX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::RotationMinY, "RotationMinY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::RotationMinZ, "RotationMinZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::RotationMaxX, "RotationMaxX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::RotationMaxY, "RotationMaxY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::RotationMaxZ, "RotationMaxZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::InheritType, "InheritType", &FbxEnumDataType, FbxValueType::Enum, &kFirstItem, 0,
-     kInheritTypeItems, 3},
-    {&FbxNode::ScalingActive, "ScalingActive", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::ScalingMin, "ScalingMin", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0, nullptr, 0},
-    {&FbxNode::ScalingMax, "ScalingMax", &FbxVectorDataType, FbxValueType::Vector, kOne3, 0, nullptr, 0},
-    {&FbxNode::ScalingMinX, "ScalingMinX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::ScalingMinY, "ScalingMinY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::ScalingMinZ, "ScalingMinZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::ScalingMaxX, "ScalingMaxX", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::ScalingMaxY, "ScalingMaxY", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::ScalingMaxZ, "ScalingMaxZ", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::GeometricTranslation, "GeometricTranslation", &FbxVectorDataType, FbxValueType::Vector, kZero3,
-     0, nullptr, 0},
-    {&FbxNode::GeometricRotation, "GeometricRotation", &FbxVectorDataType, FbxValueType::Vector, kZero3, 0,
-     nullptr, 0},
-    {&FbxNode::GeometricScaling, "GeometricScaling", &FbxVectorDataType, FbxValueType::Vector, kOne3, 0,
-     nullptr, 0},
-    {&FbxNode::MinDampRangeX, "MinDampRangeX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
+    {"Lcl Rotation", &FbxLclRotationDataType, FbxValueType::Vector, kZero3, eFbxPropertyAnimatable, nullptr,
      0},
-    {&FbxNode::MinDampRangeY, "MinDampRangeY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
-     0},
-    {&FbxNode::MinDampRangeZ, "MinDampRangeZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
-     0},
-    {&FbxNode::MaxDampRangeX, "MaxDampRangeX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
-     0},
-    {&FbxNode::MaxDampRangeY, "MaxDampRangeY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
-     0},
-    {&FbxNode::MaxDampRangeZ, "MaxDampRangeZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
-     0},
-    {&FbxNode::MinDampStrengthX, "MinDampStrengthX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
-     nullptr, 0},
-    {&FbxNode::MinDampStrengthY, "MinDampStrengthY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
-     nullptr, 0},
-    {&FbxNode::MinDampStrengthZ, "MinDampStrengthZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
-     nullptr, 0},
-    {&FbxNode::MaxDampStrengthX, "MaxDampStrengthX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
-     nullptr, 0},
-    {&FbxNode::MaxDampStrengthY, "MaxDampStrengthY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
-     nullptr, 0},
-    {&FbxNode::MaxDampStrengthZ, "MaxDampStrengthZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0,
-     nullptr, 0},
-    {&FbxNode::PreferedAngleX, "PreferedAngleX", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
-     0},
-    {&FbxNode::PreferedAngleY, "PreferedAngleY", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
-     0},
-    {&FbxNode::PreferedAngleZ, "PreferedAngleZ", &FbxNumberDataType, FbxValueType::Number, &kZero, 0, nullptr,
-     0},
-    {&FbxNode::LookAtProperty, "LookAtProperty", &FbxObjectDataType, FbxValueType::Reference, nullptr, 0,
-     nullptr, 0},
-    {&FbxNode::UpVectorProperty, "UpVectorProperty", &FbxObjectDataType, FbxValueType::Reference, nullptr, 0,
-     nullptr, 0},
-    {&FbxNode::Show, "Show", &FbxBoolDataType, FbxValueType::Bool, &kYes, 0, nullptr, 0},
-    {&FbxNode::NegativePercentShapeSupport, "NegativePercentShapeSupport", &FbxBoolDataType,
-     FbxValueType::Bool, &kYes, 0, nullptr, 0},
-    {&FbxNode::DefaultAttributeIndex, "DefaultAttributeIndex", &FbxIntegerDataType, FbxValueType::Integer,
-     &kNoIndex, 0, nullptr, 0},
-    {&FbxNode::Freeze, "Freeze", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::LODBox, "LODBox", &FbxBoolDataType, FbxValueType::Bool, &kNo, 0, nullptr, 0},
-    {&FbxNode::LclTranslation, "Lcl Translation", &FbxLclTranslationDataType, FbxValueType::Vector, kZero3,
-     eFbxPropertyAnimatable, nullptr, 0},
-    {&FbxNode::LclRotation, "Lcl Rotation", &FbxLclRotationDataType, FbxValueType::Vector, kZero3,
-     eFbxPropertyAnimatable, nullptr, 0},
-    {&FbxNode::LclScaling, "Lcl Scaling", &FbxLclScalingDataType, FbxValueType::Vector, kOne3,
-     eFbxPropertyAnimatable, nullptr, 0},
-    {&FbxNode::Visibility, "Visibility", &FbxVisibilityDataType, FbxValueType::Number, &kOne,
-     eFbxPropertyAnimatable, nullptr, 0},
-    {&FbxNode::VisibilityInheritance, "Visibility Inheritance", &FbxVisibilityInheritanceDataType,
-     FbxValueType::Bool, &kYes, 0, nullptr, 0},
+    {"Lcl Scaling", &FbxLclScalingDataType, FbxValueType::Vector, kOne3, eFbxPropertyAnimatable, nullptr, 0},
+    {"Visibility", &FbxVisibilityDataType, FbxValueType::Number, &kOne, eFbxPropertyAnimatable, nullptr, 0},
+    {"Visibility Inheritance", &FbxVisibilityInheritanceDataType, FbxValueType::Bool, &kYes, 0, nullptr, 0},
 };
 
 constexpr int32_t kNodePropertyCount = static_cast<int32_t>(std::size(kNodePropertyRows));
+static_assert(kNodePropertyCount == FbxNodePropertyHandles::kCount);
 
 }  // namespace
 
@@ -256,11 +218,11 @@ void FbxNode::DeclareProperties(bool firstInstance) {
     const FbxPropertyRef root = RootProperty();
     FbxPropertyTable* table = root.GetTable();
     // A fresh instance of an unchanged template finds what the last one found.
-    if (const int32_t* ids =
-            firstInstance ? nullptr : table->RecallDeclaredIds(kNodePropertyRows, kNodePropertyCount)) {
-        for (int32_t i = 0; i < kNodePropertyCount; ++i)
-            this->*kNodePropertyRows[i].handle = FbxPropertyRef(table, ids[i]);
-        return;
+    if (!firstInstance) {
+        if (FbxDeclaredIdsHold recalled = table->RecallDeclaredIds(kNodePropertyRows, kNodePropertyCount)) {
+            mDeclaredIds = std::move(recalled);
+            return;
+        }
     }
     int32_t ids[kNodePropertyCount];
     for (int32_t i = 0; i < kNodePropertyCount; ++i) {
@@ -268,10 +230,10 @@ void FbxNode::DeclareProperties(bool firstInstance) {
         const FbxPropertyRef property = FbxDeclareProperty(root, row.name, *row.dataType, firstInstance,
                                                            row.value, row.valueType, row.extraFlags);
         if (row.items) FbxDeclareEnumItems(property, row.items, row.itemCount);
-        this->*row.handle = property;
         ids[i] = property.GetId();
     }
-    if (!firstInstance) table->KeepDeclaredIds(kNodePropertyRows, ids, kNodePropertyCount);
+    mDeclaredIds = FbxDeclaredIdsHold::Make(kNodePropertyRows, ids, kNodePropertyCount);
+    if (!firstInstance) table->KeepDeclaredIds(mDeclaredIds);
 }
 
 // --- Typed access ---
@@ -355,23 +317,23 @@ void FbxNode::SyncTransformDataFromProperties() {
     constexpr PivotSet source = FbxNodePivotSets::SourceSet;
     const FbxVec4 zero;
     const FbxVec4 one(1.0, 1.0, 1.0, 0.0);
-    const FbxPropertyRef* pivotVectors[] = {&RotationOffset,       &RotationPivot,     &PreRotation,
-                                            &PostRotation,         &ScalingOffset,     &ScalingPivot,
-                                            &GeometricTranslation, &GeometricRotation, &GeometricScaling};
+    const FbxPropertyRef pivotVectors[] = {RotationOffset,       RotationPivot,     PreRotation,
+                                           PostRotation,         ScalingOffset,     ScalingPivot,
+                                           GeometricTranslation, GeometricRotation, GeometricScaling};
     static_assert(sizeof(pivotVectors) / sizeof(pivotVectors[0]) == FbxNodePivotSet::VectorCount);
     // The flag alone changes how the rotation limits clamp, so it fills the set too.
     bool anyPivot = ReadEnum(RotationOrder) != 0 || ReadEnum(QuaternionInterpolate) != 0 ||
                     ReadBool(RotationSpaceForLimitOnly);
     for (int32_t which = 0; which < FbxNodePivotSet::VectorCount && !anyPivot; ++which) {
         const FbxVec4 neutral = which == FbxNodePivotSet::GeometricScaling ? one : zero;
-        anyPivot = !SameXyz(FbxReadVectorProperty(*pivotVectors[which]), neutral);
+        anyPivot = !SameXyz(FbxReadVectorProperty(pivotVectors[which]), neutral);
     }
     if (anyPivot) {
         SetPivotRotationOrder(source, ReadEnum(RotationOrder));
         // In the record's order: offsets, pivots and rotations, then the geometric transform.
         for (int32_t which = 0; which < FbxNodePivotSet::VectorCount; ++which) {
             mPivots.SetVector(source, static_cast<FbxNodePivotSet::Vector>(which),
-                              FbxReadVectorProperty(*pivotVectors[which]));
+                              FbxReadVectorProperty(pivotVectors[which]));
         }
         SetPivotRotationSpaceForLimitOnly(source, ReadBool(RotationSpaceForLimitOnly));
         SetPivotQuaternionInterpolation(source, ReadEnum(QuaternionInterpolate));

@@ -16,20 +16,32 @@ public:
         : mNodes(FbxObjectFilter::Combine(FbxObjectFilter::ForClass(FbxObject::ClassId),
                                           FbxObjectFilter::ForClass(FbxNode::ClassId))) {}
 
+    // A node joining a hierarchy is asked about once or twice: short lists are
+    // walked rather than given a sub-point each.
     int32_t ChildCount(const FbxNode* node) const {
-        return node->RootProperty().CountSourcesByFilter(mNodes);
+        FbxPropertyTable* table = node->GetPropertyTable();
+        return table ? table->GetSourceCount(0, Face(), kWalk) : 0;
     }
     FbxNode* Child(const FbxNode* node, int32_t index) const {
-        return static_cast<FbxNode*>(node->RootProperty().GetSourceByFilter(mNodes, index).GetOwner());
+        FbxPropertyTable* table = node->GetPropertyTable();
+        return OwnerOf(table ? table->GetSourceAt(0, index, Face(), kWalk) : nullptr);
     }
     int32_t ParentCount(const FbxNode* node) const {
-        return node->RootProperty().CountDestinationsByFilter(mNodes);
+        FbxPropertyTable* table = node->GetPropertyTable();
+        return table ? table->GetDestinationCount(0, Face(), kWalk) : 0;
     }
     FbxNode* Parent(const FbxNode* node, int32_t index) const {
-        return static_cast<FbxNode*>(node->RootProperty().GetDestinationByFilter(mNodes, index).GetOwner());
+        FbxPropertyTable* table = node->GetPropertyTable();
+        return OwnerOf(table ? table->GetDestinationAt(0, index, Face(), kWalk) : nullptr);
     }
 
 private:
+    static constexpr FbxShortListWalk kWalk = FbxShortListWalk::eWalkShortList;
+    FbxLinkFilter* Face() const { return mNodes->LinkFace(); }
+    static FbxNode* OwnerOf(const FbxPropertyLinkRecord* record) {
+        return record ? static_cast<FbxNode*>(record->Table()->GetOwner()) : nullptr;
+    }
+
     FbxFilterHandle mNodes;
 };
 
