@@ -228,8 +228,8 @@ void MakeKind(FbxNode* node, int kind, std::mt19937& random,
     const bool on = true;
     switch (kind) {
         case 1: {
-            for (const FbxPropertyRef& property :
-                 {node->LclTranslation, node->LclRotation, node->LclScaling}) {
+            const FbxPropertyRef transforms[] = {node->LclTranslation, node->LclRotation, node->LclScaling};
+            for (const FbxPropertyRef& property : transforms) {
                 FbxAnimCurveNode* curveNode = layer->AddCurveNodeForProperty(property);
                 const bool scaling = property.IsSameAs(node->LclScaling);
                 for (int c = 0; c < 3; ++c) {
