@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vuvuvu/fieldfile/FbxMemoryFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldSections.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
-#include "vuvuvu/fieldfile/FbxMemoryFile.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "vuvuvu/FbxAllSubsystems.h"
 
 #include "vuvuvu/animation/internal/FbxAnimationRegistration.h"
-#include "vuvuvu/fileio/internal/FbxFileIORegistration.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFbx7Registration.h"
+#include "vuvuvu/fileio/internal/FbxFileIORegistration.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyRegistration.h"
 #include "vuvuvu/geometry/internal/FbxGeometryRegistration.h"
 #include "vuvuvu/rigging/internal/FbxRiggingRegistration.h"

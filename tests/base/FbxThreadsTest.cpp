@@ -7,8 +7,8 @@
 #include "vuvuvu/base/FbxAtomic.h"
 #include "vuvuvu/base/FbxMutex.h"
 #include "vuvuvu/base/FbxSpinLock.h"
-#include "vuvuvu/base/internal/FbxTaskPool.h"
 #include "vuvuvu/base/FbxWorkerThread.h"
+#include "vuvuvu/base/internal/FbxTaskPool.h"
 
 namespace vuvuvu {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 namespace {

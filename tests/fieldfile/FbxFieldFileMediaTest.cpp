@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/FbxTempFolder.h"
 #include "FbxFixtures.h"
 #include "FbxMediaFixtures.h"
+#include "tests/base/FbxTempFolder.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
-#include "vuvuvu/fieldfile/internal/FbxEmbeddedMedia.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
+#include "vuvuvu/fieldfile/internal/FbxEmbeddedMedia.h"
 
 namespace vuvuvu {
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/base/FbxTempFolder.h"
 #include "FbxFixtures.h"
 #include "FbxMediaFixtures.h"
+#include "tests/base/FbxTempFolder.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"

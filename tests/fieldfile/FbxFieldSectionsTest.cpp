@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "FbxFixtures.h"
+#include "vuvuvu/fieldfile/FbxMemoryFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
-#include "vuvuvu/fieldfile/FbxMemoryFile.h"
 
 namespace vuvuvu {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
-#include "vuvuvu/geomconv/internal/FbxAttributePass.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
+#include "vuvuvu/geomconv/internal/FbxAttributePass.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxNull.h"

@@ -23,8 +23,8 @@
 #include "vuvuvu/rigging/FbxSceneReference.h"
 #include "vuvuvu/rigging/FbxSelectionNode.h"
 #include "vuvuvu/rigging/FbxSelectionSet.h"
-#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 namespace {

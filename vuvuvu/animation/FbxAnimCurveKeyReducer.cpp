@@ -3,8 +3,8 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxConstantKeyReducer.h"
-#include "vuvuvu/animation/kfcurve/internal/KFConstantKeyRuns.h"
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/internal/KFConstantKeyRuns.h"
 
 namespace vuvuvu {
 

@@ -1,8 +1,8 @@
 #include "vuvuvu/animation/FbxConstantKeyReducer.h"
 
-#include "vuvuvu/animation/kfcurve/internal/KFConstantKeyRuns.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
+#include "vuvuvu/animation/kfcurve/internal/KFConstantKeyRuns.h"
 
 namespace vuvuvu {
 

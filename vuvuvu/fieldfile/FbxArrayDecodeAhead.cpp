@@ -11,31 +11,13 @@
 #include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 
-namespace {
-
-constexpr int64_t kStoredArrayHeaderBytes = 12;
-
-int32_t ElementBytesOf(char code) {
-    switch (code) {
-        case 'b':
-        case 'c':
-            return 1;
-        case 'i':
-        case 'f':
-            return 4;
-        case 'd':
-        case 'l':
-            return 8;
-        default:
-            return 0;
-    }
-}
-
-}  // namespace
+using binary_layout::ArrayElementBytes;
+using binary_layout::kArrayHeaderBytes;
 
 // The records of the span, walked in file order; a record that does not hold
 // together ends the walk (its block's own load then judges it).
@@ -87,15 +69,15 @@ struct FbxArrayDecodeAhead::Walk {
                 case 'h':
                 case 'i':
                 case 'l': {
-                    if (at + 1 + kStoredArrayHeaderBytes > end) return false;
+                    if (at + 1 + kArrayHeaderBytes > end) return false;
                     const unsigned char* h = bytes + at + 1;
                     const uint32_t elements = FbxLoadFileOrder<uint32_t>(h, swapped);
                     const uint8_t encoding = h[4];
                     const uint64_t high = FbxLoadUnsigned(h + 5, 3, swapped);
                     const uint64_t length = high << 32 | FbxLoadFileOrder<uint32_t>(h + 8, swapped);
-                    if (length > uint64_t(end - (at + 1 + kStoredArrayHeaderBytes))) return false;
-                    step = 1 + kStoredArrayHeaderBytes + int64_t(length);
-                    Add(code, elements, encoding, at + 1 + kStoredArrayHeaderBytes, int64_t(length));
+                    if (length > uint64_t(end - (at + 1 + kArrayHeaderBytes))) return false;
+                    step = 1 + kArrayHeaderBytes + int64_t(length);
+                    Add(code, elements, encoding, at + 1 + kArrayHeaderBytes, int64_t(length));
                     break;
                 }
                 default:
@@ -108,7 +90,7 @@ struct FbxArrayDecodeAhead::Walk {
     }
 
     void Add(char code, uint32_t elements, uint8_t encoding, int64_t at, int64_t length) {
-        const int32_t elementBytes = ElementBytesOf(code);
+        const int32_t elementBytes = ArrayElementBytes(code);
         if (encoding != 1 || elementBytes == 0 || elements == 0 || elements > uint32_t(INT32_MAX) ||
             length <= 0)
             return;

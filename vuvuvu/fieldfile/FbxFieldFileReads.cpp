@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
@@ -375,33 +376,12 @@ const void* FbxFieldFile::ReadArray(char code, int32_t elementSize, BinaryArrayD
     return data;
 }
 
-namespace {
-
-// Bytes per element of a binary array's type code; 0 for codes no read takes.
-int32_t ElementBytes(char code) {
-    switch (code) {
-        case 'b':
-        case 'c':
-            return 1;
-        case 'i':
-        case 'f':
-            return 4;
-        case 'd':
-        case 'l':
-            return 8;
-        default:
-            return 0;
-    }
-}
-
-}  // namespace
-
 int32_t FbxFieldFile::ArrayValueCount() {
     FbxFieldValues* values = CurrentValues();
     if (!values) return 0;
     const int32_t index = values->Cursor();
     if (!values->IsBinary()) return std::max(AsciiArrayCount(values, index, 1), 0);
-    const int32_t elementSize = ElementBytes(values->TypeCodeAt(index));
+    const int32_t elementSize = binary_layout::ArrayElementBytes(values->TypeCodeAt(index));
     const int32_t count = elementSize ? values->ArrayCountAt(index, elementSize, Swapped()) : -1;
     if (count <= 0) return 0;
     // Refused as a read would be now, so a caller never sizes storage past it.

@@ -14,6 +14,7 @@
 #include "vuvuvu/base/FbxByteOrder.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fieldfile/internal/FbxArrayDecodeAhead.h"
+#include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
 #include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
@@ -75,7 +76,7 @@ ArrayHeader LoadArrayHeader(const char* p, bool byteSwapped) {
     return header;
 }
 
-constexpr int64_t kArrayHeaderBytes = 12;
+using binary_layout::kArrayHeaderBytes;
 
 // Bytes taken by a number value of this type code, code included; 0 for any other.
 int64_t FixedValueStep(char code) {

@@ -13,8 +13,8 @@
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/internal/FbxNodeLinks.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/internal/FbxNodeLinks.h"
 
 namespace vuvuvu {
 

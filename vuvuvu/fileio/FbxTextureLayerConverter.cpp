@@ -19,8 +19,8 @@
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
-#include "vuvuvu/scenegraph/internal/FbxPointerSet.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/internal/FbxPointerSet.h"
 
 namespace vuvuvu {
 

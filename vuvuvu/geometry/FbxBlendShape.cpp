@@ -2,8 +2,8 @@
 
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
-#include "vuvuvu/geometry/internal/FbxDeformationClone.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
+#include "vuvuvu/geometry/internal/FbxDeformationClone.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 

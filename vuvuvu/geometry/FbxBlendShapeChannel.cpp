@@ -2,9 +2,9 @@
 
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
+#include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/internal/FbxDeformationClone.h"
 #include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
-#include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"

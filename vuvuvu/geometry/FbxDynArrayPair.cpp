@@ -1,8 +1,8 @@
 #include "vuvuvu/geometry/FbxDynArrayPair.h"
 
-#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
+#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 
 namespace vuvuvu {
 

@@ -6,10 +6,10 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
-#include "vuvuvu/geometry/internal/FbxDeformationClone.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/geometry/internal/FbxDeformationClone.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 

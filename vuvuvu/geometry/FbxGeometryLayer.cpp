@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 #include "vuvuvu/geometry/FbxLayerContainer.h"
+#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu {

@@ -11,7 +11,6 @@
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
-#include "vuvuvu/geometry/internal/FbxGeometryPivotEditor.h"
 #include "vuvuvu/geometry/FbxGeometryWeightedMap.h"
 #include "vuvuvu/geometry/FbxImplementation.h"
 #include "vuvuvu/geometry/FbxLayerContainer.h"
@@ -34,6 +33,7 @@
 #include "vuvuvu/geometry/FbxTexture.h"
 #include "vuvuvu/geometry/FbxTrimNurbsSurface.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
+#include "vuvuvu/geometry/internal/FbxGeometryPivotEditor.h"
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <utility>
 
-#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
 #include "vuvuvu/geometry/FbxTexture.h"
+#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
+#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/internal/FbxPairHashSet.h"
 
 namespace vuvuvu {

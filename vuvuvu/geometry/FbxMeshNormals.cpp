@@ -6,12 +6,12 @@
 #include <cassert>
 #include <cmath>
 
-#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxDynArrayPair.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 
 namespace vuvuvu {
 

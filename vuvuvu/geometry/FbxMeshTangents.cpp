@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 
 namespace vuvuvu {
 

@@ -1,8 +1,8 @@
 #include "vuvuvu/geometry/FbxPatch.h"
 
 #include "vuvuvu/base/FbxUserStream.h"
-#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/geometry/FbxNurbsParameters.h"
+#include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu {

@@ -3,9 +3,9 @@
 #include <climits>
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/internal/FbxFileKind.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/internal/FbxFileKind.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxPointCacheAccess.h"

@@ -2,8 +2,8 @@
 
 #include "vuvuvu/rigging/FbxPose.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/internal/FbxNodePivotConversion.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/internal/FbxNodePivotConversion.h"
 
 namespace vuvuvu {
 namespace {

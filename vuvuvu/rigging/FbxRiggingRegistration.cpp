@@ -21,11 +21,11 @@
 #include "vuvuvu/rigging/FbxLibrary.h"
 #include "vuvuvu/rigging/FbxObjectMetaData.h"
 #include "vuvuvu/rigging/FbxPose.h"
-#include "vuvuvu/rigging/internal/FbxPosePivotEditor.h"
 #include "vuvuvu/rigging/FbxSceneReference.h"
 #include "vuvuvu/rigging/FbxSelectionNode.h"
 #include "vuvuvu/rigging/FbxSelectionSet.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
+#include "vuvuvu/rigging/internal/FbxPosePivotEditor.h"
 
 namespace vuvuvu {
 namespace {

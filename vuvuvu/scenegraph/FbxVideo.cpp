@@ -5,10 +5,10 @@
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
-#include "vuvuvu/scenegraph/FbxTextureFileNames.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
+#include "vuvuvu/scenegraph/FbxTextureFileNames.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 

@@ -11,7 +11,6 @@
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/objects/FbxRgba.h"
-#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 #include "vuvuvu/scenegraph/FbxMarker.h"
@@ -19,6 +18,7 @@
 #include "vuvuvu/scenegraph/FbxNull.h"
 #include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu::fbx7_attributes_test {
 

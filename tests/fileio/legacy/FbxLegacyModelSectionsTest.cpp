@@ -14,7 +14,6 @@
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/geometry/FbxPatch.h"
-#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraStereo.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
@@ -28,6 +27,7 @@
 #include "vuvuvu/scenegraph/FbxSceneLightSettings.h"
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
 #include "vuvuvu/scenegraph/FbxTimeMarker.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu::testing {
 namespace {

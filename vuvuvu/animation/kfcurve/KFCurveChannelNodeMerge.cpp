@@ -7,8 +7,8 @@
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
-#include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
 #include "vuvuvu/base/FbxQuat.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/scenegraph/FbxRotationOrder.h"

@@ -257,17 +257,7 @@ struct FbxFileReaderV7::DocumentPasses {
         return true;
     }
     static bool MediaFolderUrl(FbxDocumentPassContext& context) {
-        const FbxCharString folder = context.file->MediaFolder(false);
-        if (!folder.IsEmpty()) {
-            FbxDocument& document = context.document;
-            if (!document.GetInfo()) document.SetInfo(FbxDocumentInfo::Create(&context.manager, ""));
-            document.GetInfo()->DocumentEmbeddedUrl().SetValueTyped(&folder, FbxValueType::String, false);
-        }
-        return true;
-    }
-    static bool PostImportEvent(FbxDocumentPassContext& context) {
-        FbxEventPostImport postImport(&context.document);  // no listener list takes it yet
-        (void)postImport;
+        FbxKeepMediaFolderUrl(context, context.file->MediaFolder(false));
         return true;
     }
 
@@ -307,7 +297,7 @@ struct FbxFileReaderV7::DocumentPasses {
         {"ProducerCameraPositions", kScene, nullptr, FbxPassProducerCameraPositions},
         {nullptr, ePassAlways, nullptr, MediaFolderUrl},
         {"StripDocumentNamePrefix", ePassAlways, nullptr, FbxPassStripDocumentNamePrefix},
-        {nullptr, ePassAlways, nullptr, PostImportEvent},
+        {nullptr, ePassAlways, nullptr, FbxPassPostImportEvent},
         {nullptr, ePassAlways, nullptr, FbxPassDecodeBudget},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
     };

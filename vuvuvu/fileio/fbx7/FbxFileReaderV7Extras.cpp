@@ -7,10 +7,10 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/internal/FbxSceneExtraReads.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -26,8 +26,8 @@
 #include "vuvuvu/rigging/FbxSelectionNode.h"
 #include "vuvuvu/rigging/FbxSelectionSet.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
-#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 namespace {

@@ -206,18 +206,8 @@ struct FbxFileReaderV6::DocumentPasses {
         const FbxIOSettings* settings = context.settings;
         const FbxCharString extractFolder =
             settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
-        const FbxCharString folder =
-            context.file->MediaFolder(false, extractFolder.IsEmpty() ? nullptr : extractFolder.Text());
-        if (!folder.IsEmpty()) {
-            FbxDocument& document = context.document;
-            if (!document.GetInfo()) document.SetInfo(FbxDocumentInfo::Create(&context.manager, ""));
-            document.GetInfo()->DocumentEmbeddedUrl().SetValueTyped(&folder, FbxValueType::String, false);
-        }
-        return true;
-    }
-    static bool PostImportEvent(FbxDocumentPassContext& context) {
-        FbxEventPostImport postImport(&context.document);  // no listener list takes it yet
-        (void)postImport;
+        FbxKeepMediaFolderUrl(
+            context, context.file->MediaFolder(false, extractFolder.IsEmpty() ? nullptr : extractFolder.Text()));
         return true;
     }
 
@@ -250,7 +240,7 @@ struct FbxFileReaderV6::DocumentPasses {
         {"ProducerCameraPositions", kScene, nullptr, FbxPassProducerCameraPositions},
         {nullptr, ePassEvenAfterFailure, nullptr, MediaFolderUrl},
         {"StripDocumentNamePrefix", ePassAlways, nullptr, FbxPassStripDocumentNamePrefix},
-        {nullptr, ePassAlways, nullptr, PostImportEvent},
+        {nullptr, ePassAlways, nullptr, FbxPassPostImportEvent},
         {nullptr, ePassAlways, nullptr, FbxPassDecodeBudget},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
     };

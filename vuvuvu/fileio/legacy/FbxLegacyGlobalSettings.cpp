@@ -15,7 +15,6 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyV5Sections.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxRgba.h"
-#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
@@ -24,6 +23,7 @@
 #include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"
 #include "vuvuvu/scenegraph/FbxSceneLightSettings.h"
 #include "vuvuvu/scenegraph/FbxTimeMarker.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 namespace {

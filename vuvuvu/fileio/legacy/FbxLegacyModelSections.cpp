@@ -12,10 +12,10 @@
 #include "vuvuvu/fileio/records/internal/FbxModelFields.h"
 #include "vuvuvu/fileio/records/internal/FbxReferenceTable.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
-#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraStereo.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 namespace {

@@ -12,9 +12,9 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyV5Sections.h"
 #include "vuvuvu/fileio/records/internal/FbxModelFields.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
-#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 namespace {

@@ -8,7 +8,6 @@
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxRgba.h"
-#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/scenegraph/FbxCachedEffect.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraStereo.h"
@@ -19,6 +18,7 @@
 #include "vuvuvu/scenegraph/FbxNull.h"
 #include "vuvuvu/scenegraph/FbxOpticalReference.h"
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 namespace {

@@ -5,12 +5,14 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
+#include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/fileio/internal/FbxTextureLayerConverter.h"
 #include "vuvuvu/fileio/internal/FbxTrimNurbsRepair.h"
 #include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/records/internal/FbxRiggingRecordReads.h"
+#include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
@@ -121,6 +123,19 @@ bool FbxPassDecodeBudget(FbxDocumentPassContext& context) {
 
 bool FbxPassStrictCorruption(FbxDocumentPassContext& context) {
     return !(context.strict && context.status.Code() == eFbxInvalidFile);
+}
+
+bool FbxPassPostImportEvent(FbxDocumentPassContext& context) {
+    FbxEventPostImport postImport(&context.document);  // no listener list takes it yet
+    (void)postImport;
+    return true;
+}
+
+void FbxKeepMediaFolderUrl(FbxDocumentPassContext& context, const FbxCharString& folder) {
+    if (folder.IsEmpty()) return;
+    FbxDocument& document = context.document;
+    if (!document.GetInfo()) document.SetInfo(FbxDocumentInfo::Create(&context.manager, ""));
+    document.GetInfo()->DocumentEmbeddedUrl().SetValueTyped(&folder, FbxValueType::String, false);
 }
 
 }  // namespace vuvuvu

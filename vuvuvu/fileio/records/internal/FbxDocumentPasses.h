@@ -90,5 +90,10 @@ bool FbxPassStripDocumentNamePrefix(FbxDocumentPassContext& context);
 bool FbxPassDecodeBudget(FbxDocumentPassContext& context);
 // A section reader that met damaged data and went on fails a strict read.
 bool FbxPassStrictCorruption(FbxDocumentPassContext& context);
+// The read's end, told to whoever listens.
+bool FbxPassPostImportEvent(FbxDocumentPassContext& context);
+// The folder the file's media went to, kept as the document's embedded URL (an empty
+// folder leaves the document as it is).
+void FbxKeepMediaFolderUrl(FbxDocumentPassContext& context, const FbxCharString& folder);
 
 }  // namespace vuvuvu
