@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "KFCurveTestSupport.h"
@@ -548,6 +549,49 @@ TEST_F(KFCurveEvaluationTest, SequentialSamplingMatchesFreshEvaluationBitForBit)
             << "at tick " << t;
         EXPECT_EQ(sequential->LeftDerivativeAtTime(FbxTimeValue(t)),
                   fresh->LeftDerivativeAtTime(FbxTimeValue(t)));
+    }
+}
+
+TEST_F(KFCurveEvaluationTest, CursorsTakingTurnsAtRandomTimesMatchFreshEvaluationBitForBit) {
+    // Evaluators keep a cursor of their own per channel, so several cursors
+    // take turns on one store, each at its own times, while the store keeps
+    // one segment's control values for all of them. Every sample must give what
+    // a store evaluated afresh gives, whichever cursor comes and from where.
+    std::vector<KeySpec> keys;
+    const uint32_t kinds[] = {0x2108, 0x108, 0x1108, 0x6108, 0x208, 0x408, 0x3000408, 0x1000c08, 0x4, 0x102};
+    for (int k = 0; k < 50; ++k) {
+        keys.push_back({k * 0.11 + (k % 4) * 0.03, static_cast<float>(std::cos(k * 2.3) * 20.0),
+                        kinds[(k * 7) % std::size(kinds)], static_cast<float>(k % 9) - 4.0f,
+                        static_cast<float>(k % 6) * 30.0f - 75.0f, (2500u + 200u * k) | (4000u + 50u * k) << 16});
+    }
+    FbxOwned<KFCurve> shared = KFCurve::Create();
+    FbxOwned<KFCurve> fresh = KFCurve::Create();
+    FillCurve(*shared, keys);
+    shared->SetPreExtrapolation(2, 3);
+    shared->SetPostExtrapolation(4, -1);
+    fresh->CopyFrom(*shared, true);
+    std::mt19937 random(61);
+    const int64_t span = Ticks(keys.back().seconds);
+    std::uniform_int_distribution<int64_t> anywhere(-span / 4, span + span / 4);
+    int32_t cursors[3] = {0, 0, 0};
+    int64_t times[3] = {0, 0, 0};
+    for (int sample = 0; sample < 1500; ++sample) {
+        const int which = static_cast<int>(random() % 3);
+        // Mostly a step forward from the cursor's last time, as sampling goes;
+        // sometimes the same time again, or a jump anywhere.
+        const uint32_t move = random() % 8;
+        int64_t& t = times[which];
+        if (move == 0) {
+            t = anywhere(random);
+        } else if (move != 1) {
+            t += static_cast<int64_t>(random() % 4) * (FbxTimeValue::kTicksPerSecond / 30);
+        }
+        fresh->BumpChangeStamp();
+        int32_t freshCursor = 0;
+        const float expected = fresh->ValueAtTime(FbxTimeValue(t), &freshCursor);
+        EXPECT_EQ(std::bit_cast<uint32_t>(shared->ValueAtTime(FbxTimeValue(t), &cursors[which])),
+                  std::bit_cast<uint32_t>(expected))
+            << "sample " << sample << " at tick " << t;
     }
 }
 
