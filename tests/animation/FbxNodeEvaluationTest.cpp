@@ -7,11 +7,13 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "tests/animation/AnimEvaluatorTestSupport.h"
 #include "tests/support/FbxNodeTestSupport.h"
 #include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu::testing {
 namespace {
@@ -419,6 +421,93 @@ TEST_F(EvaluationInvalidationTest, ARecordTakenAgainAfterAResetHoldsNothingOfIts
     Evaluator()->Reset();
     ExpectVector(second->EvaluateTransformAt(Seconds(0.0)).value().ExtractTranslation(), 7.0, 8.0, 9.0);
     ExpectVector(first->EvaluateTransformAt(Seconds(0.0)).value().ExtractTranslation(), 1.0, 2.0, 3.0);
+}
+
+// The evaluator keeps what a node's curve nodes resolve to (their channels'
+// stores and own values) across times: each change to what they resolve to
+// reaches the next evaluation, at the time evaluated last and at another one.
+TEST_F(EvaluationInvalidationTest, EachChangeToANodesCurvesReachesEveryLaterTime) {
+    struct Scene {
+        FbxNode* node;
+        FbxAnimCurveNode *translation, *rotation;
+        FbxAnimCurve *translationY, *rotationX;
+        FbxAnimLayer* over;
+        FbxOwned<KFCurve> otherStore;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> change;
+    };
+    const bool on = true;
+    const Case cases[] = {
+        {"key edited",
+         [](Scene& s) { s.translationY->SetKey(1, FbxTimeValue(Ticks(1.0)), 9.0f, eKFInterpolationLinear); }},
+        {"curve detached", [](Scene& s) { ASSERT_TRUE(s.translation->DetachCurve(s.translationY, 1)); }},
+        {"curve attached", [this](Scene& s) { ASSERT_TRUE(s.translation->AttachCurve(LinearCurve(2, 6), 0)); }},
+        {"curve put in front",
+         [this](Scene& s) { ASSERT_TRUE(s.rotation->AttachCurve(LinearCurve(30, 30), 0, true)); }},
+        {"curve destroyed", [](Scene& s) { FbxObject::Destroy(s.rotationX); }},
+        {"store replaced",
+         [](Scene& s) {
+             static_cast<FbxAnimCurveKFCurve*>(s.translationY)->ReplaceKFCurve(std::move(s.otherStore));
+         }},
+        {"curve node disconnected",
+         [](Scene& s) { ASSERT_TRUE(s.node->LclRotation.DisconnectSourceObject(s.rotation)); }},
+        {"curve node connected",
+         [this](Scene& s) { ASSERT_NE(Animate(mBase, s.node->LclScaling, {2.0, 1.0, 0.5}), nullptr); }},
+        {"channel value", [](Scene& s) { Set(s.translation->ChannelAt(2), 4.0, FbxValueType::Number); }},
+        {"channel removed", [](Scene& s) { ASSERT_TRUE(s.translation->ChannelAt(0).DestroyEntry()); }},
+        {"quaternion interpolation",
+         [](Scene& s) { ASSERT_TRUE(s.rotation->SetQuaternionInterpolation(1)); }},
+        {"first layer muted", [&](Scene&) { Set(mBase->Mute, on, FbxValueType::Bool); }},
+        {"later layer weighted", [](Scene& s) { Set(s.over->Weight, 100.0, FbxValueType::Number); }},
+        {"later layer muted", [&](Scene& s) { Set(s.over->Mute, on, FbxValueType::Bool); }},
+        {"layer added",
+         [this](Scene& s) {
+             FbxAnimLayer* added = AddLayer("added");
+             ASSERT_NE(Animate(added, s.node->LclTranslation, {1.0, 1.0, 1.0}), nullptr);
+         }},
+    };
+    const FbxTimeValue last = Seconds(0.25);
+    const FbxTimeValue other = Seconds(0.6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(mBase->Mute, false, FbxValueType::Bool);
+        Scene s{AddNode("n"), nullptr, nullptr, nullptr, nullptr, AddLayer("over"), KFCurve::Create()};
+        SetVector(s.node->LclTranslation, 1.0, 2.0, 3.0);
+        SetVector(s.node->LclRotation, 5.0, 6.0, 7.0);
+        // Translation channels: X bare, Y keyed, Z with a value of its own.
+        s.translation = FbxAnimCurveNode::CreateInContainer(mScene, "T");
+        for (const char* name : {"X", "Y", "Z"})
+            FbxPropertyRef::FindOrCreate(s.translation->ChannelCompound(), FbxNumberDataType, name, "", false,
+                                         nullptr);
+        Set(s.translation->ChannelAt(2), 0.5, FbxValueType::Number);
+        ASSERT_TRUE(mBase->RootProperty().ConnectSourceObject(s.translation, 0));
+        ASSERT_TRUE(s.node->LclTranslation.ConnectSourceObject(s.translation, 0));
+        s.translationY = LinearCurve(0.0, 4.0);
+        ASSERT_TRUE(s.translation->AttachCurve(s.translationY, 1));
+        s.rotation = mBase->AddCurveNodeForProperty(s.node->LclRotation);
+        ASSERT_NE(s.rotation, nullptr);
+        s.rotationX = LinearCurve(0.0, 90.0);
+        ASSERT_TRUE(s.rotation->AttachCurve(s.rotationX, 0));
+        ASSERT_TRUE(s.rotation->AttachCurve(LinearCurve(0.0, 45.0), 1));
+        ASSERT_TRUE(s.rotation->AttachCurve(LinearCurve(10.0, -30.0), 2));
+        ASSERT_NE(Animate(s.over, s.node->LclTranslation, {0.0, 0.0, 2.0}), nullptr);
+        Set(s.over->Weight, 50.0, FbxValueType::Number);
+        s.otherStore->CopyFrom(*static_cast<FbxAnimCurveKFCurve*>(LinearCurve(5.0, -5.0))->Store(), true);
+
+        const FbxAffineMatrix before = s.node->EvaluateTransformAt(other).value();
+        ASSERT_TRUE(s.node->EvaluateTransformAt(last).has_value());
+        c.change(s);
+        const FbxAffineMatrix atLast = s.node->EvaluateTransformAt(last).value();
+        const FbxAffineMatrix atOther = s.node->EvaluateTransformAt(other).value();
+        Evaluator()->Reset();
+        EXPECT_TRUE(SameBits(atOther, s.node->EvaluateTransformAt(other).value()));
+        EXPECT_TRUE(SameBits(atLast, s.node->EvaluateTransformAt(last).value()));
+        EXPECT_FALSE(SameBits(before, atOther));
+        FbxObject::Destroy(s.node);
+        for (int32_t l = FbxAnimStack::CountLayers(mStack) - 1; l > 0; --l) FbxObject::Destroy(mStack->GetLayer(l));
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace vuvuvu {
 class FbxAnimCurveNode;
 class FbxAnimLayer;
 class FbxNode;
+class KFCurve;
 
 // What a node query asks besides node and time: each kind has its own record,
 // since pivot sets and targets give different values at one time.
@@ -32,6 +33,16 @@ struct AnimNodeQuery {
 };
 
 struct AnimNodeEvalRecord;
+
+// One channel of a curve node, resolved down to what its evaluation ends in:
+// the store of the channel's first curve, or for a channel without a curve its
+// own value (0 for a curve without a store).
+struct AnimResolvedChannel {
+    const KFCurve* store = nullptr;
+    double value = 0.0;
+    // This record's search hint in the store.
+    int32_t cursor = 0;
+};
 
 // What every query reads of a record first: whether it is current, whose it
 // is and where its parent's record lies.
@@ -73,6 +84,18 @@ struct AnimNodeEvalRecord : AnimNodeEvalRecordHead, FbxNodeEvaluatedTransform {
     const FbxAnimLayer* curveNodesLayer = nullptr;
     uint64_t curveNodesChanges = 0;
     FbxAnimCurveNode* curveNodes[3] = {nullptr, nullptr, nullptr};
+    // Those curve nodes' channels (the first three), resolved while the change
+    // count above, the property values' edit count and the curves' edit count
+    // (KFCurve::EditCount) were these and each node's channel list had the
+    // serial; a node evaluates at any time through them alone. A count of -1:
+    // the node evaluates its channels together (quaternion interpolation), or
+    // through a curve without a store of its own.
+    uint64_t resolvedChanges = 0;
+    uint64_t resolvedValueEdits = 0;
+    uint64_t resolvedCurveEdits = 0;
+    uint64_t resolvedSerials[3] = {0, 0, 0};
+    int32_t resolvedCounts[3] = {0, 0, 0};
+    AnimResolvedChannel resolved[3][3];
     FbxVec4 eulerAngles;
     FbxAffineMatrix eulerMatrix;
     // What every child's evaluation builds on (the rotation of the global

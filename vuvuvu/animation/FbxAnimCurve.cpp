@@ -96,6 +96,8 @@ void FbxAnimCurveKFCurve::BuildPropertyTable(const FbxObject* source) {
 }
 
 void FbxAnimCurveKFCurve::TearDown(bool recursive) {
+    // Evaluators may hold the store: its end is a change they must hear of.
+    if (mStore) KFCurve::CountEdit();
     mStore.reset();
     FbxAnimCurve::TearDown(recursive);
 }
@@ -117,6 +119,7 @@ void FbxAnimCurveKFCurve::ReplaceKFCurve(FbxOwned<KFCurve> store) {
         (void)store.release();
         return;
     }
+    KFCurve::CountEdit();
     mStore = static_cast<FbxOwned<KFCurve>&&>(store);
 }
 

@@ -117,6 +117,12 @@ bool FbxAnimCurveNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event
     return FbxObject::OnConnectionEvent(event);
 }
 
+std::atomic<uint64_t> FbxAnimCurveNode::sChannelCacheSerials{0};
+
+double FbxAnimCurveNode::EvaluatedChannelValue(int32_t c) const {
+    return FbxPropertyRef(mCompound.GetTable(), mChannelCache[c].id).GetDouble();
+}
+
 void FbxAnimCurveNode::RefreshChannelCache() {
     const FbxPropertyTable* table = mCompound.GetTable();
     mChannelCache.Resize(0);
@@ -129,6 +135,7 @@ void FbxAnimCurveNode::RefreshChannelCache() {
         for (int32_t c = hinted; c < mHints.Count(); ++c) mHints[c] = 0;
     }
     mChannelCacheValid = true;
+    mChannelCacheSerial = sChannelCacheSerials.fetch_add(1, std::memory_order_relaxed) + 1;
     mCachedTable = table;
     mCachedEntryCount = table ? table->GetEntryCount() : 0;
     mCachedIdsHandedOut = table ? table->IdsHandedOut() : 0;
@@ -452,6 +459,9 @@ bool FbxAnimCurveNode::EvaluateChannels(double* out, uint32_t capacity, FbxTimeV
 
 bool FbxAnimCurveNode::SetQuaternionInterpolation(uint16_t mode) {
     if (mode > kMaxQuaternionMode) return false;
+    // Another mode evaluates the same curves another way: results kept by
+    // evaluators no longer hold.
+    if (mode != mQuaternionMode) KFCurve::CountEdit();
     mQuaternionMode = mode;
     if (mLayered) mLayered->SetQuaternionMode(mode);
     return true;

@@ -8,6 +8,7 @@
 // Walks over a node's curve-node sources remember the nodes they have seen: a
 // file can connect curve nodes in a cycle.
 
+#include <atomic>
 #include <cstdint>
 
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
@@ -108,6 +109,16 @@ public:
         if (!ChannelCacheCurrent()) RefreshChannelCache();
         return mChannelCache.Count();
     }
+    // For a caller that keeps what channel c of that list evaluates through
+    // (after EvaluatedChannelCount): its first curve, null for none, and the
+    // channel's own value. What it keeps holds while the list is current and
+    // its serial unchanged; a change of the channels' curves, of the list's
+    // order, or of the interpolation mode is also a connection event on the
+    // node or a curve edit (KFCurve::EditCount).
+    FbxAnimCurve* EvaluatedChannelCurve(int32_t c) const { return mChannelCache[c].curve; }
+    double EvaluatedChannelValue(int32_t c) const;
+    bool EvaluatedChannelsCurrent() const { return ChannelCacheCurrent(); }
+    uint64_t EvaluatedChannelsSerial() const { return mChannelCacheSerial; }
     // False, keeping the mode, above 4. An existing layered node takes the mode.
     bool SetQuaternionInterpolation(uint16_t mode) override;
     uint16_t GetQuaternionInterpolation() const { return mQuaternionMode; }
@@ -178,6 +189,10 @@ private:
     };
     FbxDynArray<ChannelEntry> mChannelCache;
     bool mChannelCacheValid = false;
+    // Moves on every refresh; shared by all nodes, so a node made again at the
+    // same address never repeats a serial.
+    uint64_t mChannelCacheSerial = 0;
+    static std::atomic<uint64_t> sChannelCacheSerials;
     const FbxPropertyTable* mCachedTable = nullptr;
     int32_t mCachedEntryCount = -1;
     int32_t mCachedIdsHandedOut = -1;

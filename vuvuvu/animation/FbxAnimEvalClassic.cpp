@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -237,6 +238,57 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::FirstLayerCurveNodes(AnimNodeEvalRe
     return record.curveNodes;
 }
 
+FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecord& record,
+                                                               const FbxNode& node,
+                                                               const FbxAnimLayer* layer) {
+    // Evaluating a curve node walks from it through its channel list and curve
+    // objects to the stores, each far from the last in memory; at every time
+    // that walk ends in the same stores until one of these counts moves, or a
+    // node's channel list is made again (channels added to its property table).
+    const uint64_t changes = GetCache()->ChangeCount();
+    const uint64_t valueEdits = FbxPropertyTable::ValueEditCount();
+    const uint64_t curveEdits = KFCurve::EditCount();
+    bool current = record.curveNodesLayer == layer && record.curveNodesChanges == changes &&
+                   record.resolvedChanges == changes && record.resolvedValueEdits == valueEdits &&
+                   record.resolvedCurveEdits == curveEdits;
+    for (int i = 0; i < 3 && current; ++i) {
+        const FbxAnimCurveNode* curveNode = record.curveNodes[i];
+        current = !curveNode || record.resolvedCounts[i] < 0 ||
+                  (curveNode->EvaluatedChannelsCurrent() &&
+                   curveNode->EvaluatedChannelsSerial() == record.resolvedSerials[i]);
+    }
+    if (current) return record.curveNodes;
+    FbxAnimCurveNode* const* curveNodes = FirstLayerCurveNodes(record, node, layer);
+    for (int i = 0; i < 3; ++i) {
+        record.resolvedCounts[i] = 0;
+        FbxAnimCurveNode* curveNode = curveNodes[i];
+        if (!curveNode) continue;
+        const int32_t channels = std::min(curveNode->EvaluatedChannelCount(), 3);
+        record.resolvedSerials[i] = curveNode->EvaluatedChannelsSerial();
+        if (curveNode->GetQuaternionInterpolation() != 0) {
+            record.resolvedCounts[i] = -1;
+            continue;
+        }
+        for (int32_t c = 0; c < channels && record.resolvedCounts[i] >= 0; ++c) {
+            AnimResolvedChannel& channel = record.resolved[i][c];
+            channel = AnimResolvedChannel();
+            FbxAnimCurve* curve = curveNode->EvaluatedChannelCurve(c);
+            if (!curve) {
+                channel.value = curveNode->EvaluatedChannelValue(c);
+                continue;
+            }
+            const auto* keyed = dynamic_cast<const FbxAnimCurveKFCurve*>(curve);
+            if (!keyed) record.resolvedCounts[i] = -1;
+            else channel.store = keyed->Store();
+        }
+        if (record.resolvedCounts[i] == 0) record.resolvedCounts[i] = channels;
+    }
+    record.resolvedChanges = changes;
+    record.resolvedValueEdits = valueEdits;
+    record.resolvedCurveEdits = curveEdits;
+    return curveNodes;
+}
+
 void FbxAnimEvalClassic::ReadOwnValues(AnimNodeEvalRecord& record, const FbxNode& node) {
     const uint64_t edits = FbxPropertyTable::ValueEditCount();
     if (record.ownValuesEdits == edits) return;
@@ -280,15 +332,25 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
     // the layers before it made. So a property whose first curve node lies on a
     // later layer blends over its static value.
     FbxAnimCurveNode* const* written =
-        layers.Count() > 0 ? FirstLayerCurveNodes(record, node, layers[0]) : kNoCurveNodes;
+        layers.Count() > 0 ? ResolveFirstLayer(record, node, layers[0]) : kNoCurveNodes;
     for (int i = 0; i < 3; ++i) {
         if (!written[i]) {
             *values[i] = record.ownValues[i];
             continue;
         }
-        const int32_t channels = EvaluateIntoChannelBuffer(*written[i], time);
         FbxVec4 value(0.0, 0.0, 0.0, 1.0);
-        for (int32_t c = 0; c < std::min(channels, 3); ++c) value[c] = mChannelBuffer[c];
+        const int32_t resolved = record.resolvedCounts[i];
+        if (resolved < 0) {
+            const int32_t channels = EvaluateIntoChannelBuffer(*written[i], time);
+            for (int32_t c = 0; c < std::min(channels, 3); ++c) value[c] = mChannelBuffer[c];
+        } else {
+            // What the curve node's evaluation gives for these channels: the
+            // stores' values as float, a channel's own value as double.
+            for (int32_t c = 0; c < resolved; ++c) {
+                AnimResolvedChannel& channel = record.resolved[i][c];
+                value[c] = channel.store ? channel.store->ValueAtTime(time, &channel.cursor) : channel.value;
+            }
+        }
         *values[i] = value;
     }
     // Only blending needs the node's property references: with one layer this

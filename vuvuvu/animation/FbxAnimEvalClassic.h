@@ -57,6 +57,10 @@ private:
     // The curve nodes of the three properties (translation, rotation, scaling) on the layer.
     FbxAnimCurveNode* const* FirstLayerCurveNodes(AnimNodeEvalRecord& record, const FbxNode& node,
                                                   const FbxAnimLayer* layer);
+    // Those curve nodes with their channels resolved into the record (its
+    // resolved fields), again only after a change that may alter them.
+    FbxAnimCurveNode* const* ResolveFirstLayer(AnimNodeEvalRecord& record, const FbxNode& node,
+                                               const FbxAnimLayer* layer);
     // The node's static translation, rotation, scaling, inherit type and active
     // flags into the record, unless no property value changed since the last read.
     static void ReadOwnValues(AnimNodeEvalRecord& record, const FbxNode& node);

@@ -168,6 +168,9 @@ public:
     // Moves on every change of any curve's keys, static value or extrapolation,
     // batched or not: what evaluators compare to know their results still hold.
     static uint64_t EditCount() { return sEditCount.load(std::memory_order_relaxed); }
+    // Moves the count for a change outside any store that alters what curves
+    // evaluate to: a store replaced or destroyed, another interpolation mode.
+    static void CountEdit() { sEditCount.fetch_add(1, std::memory_order_relaxed); }
     const KFCurveChangeRecord& ChangeRecord() const { return mChangeRecord; }
     uint32_t OptionBits() const { return mOptions; }
     int32_t EditDepth() const { return mEditDepth; }
