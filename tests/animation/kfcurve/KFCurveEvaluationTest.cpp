@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -593,6 +594,46 @@ TEST_F(KFCurveEvaluationTest, CursorsTakingTurnsAtRandomTimesMatchFreshEvaluatio
                   std::bit_cast<uint32_t>(expected))
             << "sample " << sample << " at tick " << t;
     }
+}
+
+TEST_F(KFCurveEvaluationTest, SegmentCopiesGiveTheStoresBitsAndRefuseSharedTimes) {
+    std::vector<KeySpec> keys;
+    const uint32_t kinds[] = {0x2108, 0x108, 0x1108, 0x6108, 0x208, 0x408, 0x3000408, 0x1000c08, 0x4, 0x102};
+    for (int k = 0; k < 30; ++k) {
+        keys.push_back({k * 0.17 + (k % 3) * 0.05, static_cast<float>(std::sin(k * 1.3) * 15.0),
+                        kinds[k % std::size(kinds)], static_cast<float>(k % 5) - 2.0f,
+                        static_cast<float>(k % 4) * 25.0f - 40.0f, (1500u + 250u * k) | (3500u + 90u * k) << 16});
+    }
+    FbxOwned<KFCurve> curve = KFCurve::Create();
+    FillCurve(*curve, keys);
+    std::mt19937 random(8);
+    KFCurve::SegmentCopy copies[8];
+    for (int32_t first = 0; first < curve->CountKeys() - 1; first += 5) {
+        const int32_t count = std::min(8, curve->CountKeys() - 1 - first);
+        ASSERT_TRUE(curve->CopySegments(first, count, copies));
+        for (int32_t n = 0; n < count; ++n) {
+            const int64_t from = copies[n].controls.fromTime, to = copies[n].controls.toTime;
+            std::uniform_int_distribution<int64_t> inside(from + 1, to - 1);
+            std::vector<int64_t> times = {from, from + 1, to - 1, to};
+            for (int i = 0; i < 12; ++i) times.push_back(inside(random));
+            for (const int64_t t : times) {
+                int32_t cursor = 0;
+                EXPECT_EQ(std::bit_cast<uint32_t>(KFCurve::ValueInSegment(copies[n], t)),
+                          std::bit_cast<uint32_t>(curve->ValueAtTime(FbxTimeValue(t), &cursor)))
+                    << "segment " << first + n << " at tick " << t;
+            }
+        }
+    }
+    EXPECT_FALSE(curve->CopySegments(curve->CountKeys() - 2, 2, copies));
+    EXPECT_FALSE(curve->CopySegments(-1, 1, copies));
+
+    // Keys at 0, 1, 1, 2 and 3 s: which of two keys at one time answers depends
+    // on where the search comes from, so no range ending at that time is copied.
+    FbxOwned<KFCurve> shared = KFCurve::Create();
+    FillCurve(*shared, {{0.0, 0.0f, 0x4}, {1.0, 1.0f, 0x4}, {1.0, 5.0f, 0x4}, {2.0, 2.0f, 0x4}, {3.0, 3.0f, 0x4}});
+    EXPECT_FALSE(shared->CopySegments(0, 1, copies));
+    EXPECT_FALSE(shared->CopySegments(2, 1, copies));
+    EXPECT_TRUE(shared->CopySegments(3, 1, copies));
 }
 
 TEST_F(KFCurveEvaluationTest, ChangesReachTheNextSample) {

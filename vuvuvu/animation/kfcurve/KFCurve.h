@@ -359,6 +359,30 @@ public:
 
     // --- Evaluation ---
     float ValueAtTime(FbxTimeValue time, int32_t* hint = nullptr) const;
+    // The Bezier control values of the segment from key i to key i + 1.
+    struct SegmentControls {
+        int64_t fromTime, toTime;
+        double seconds;
+        float p0, p1, p2, p3;
+        float span;  // seconds, single precision
+        float w0, w1;
+        bool weighted;
+    };
+    // What evaluation reads between key i and key i + 1, for a caller that
+    // samples the curve at many times from a copy of its own: its times, the
+    // keys' values and, for a cubic segment, the control values.
+    struct SegmentCopy {
+        SegmentControls controls;
+        int32_t key;
+        uint32_t flags;  // key i's interpolation bits and eKFConstantNext
+    };
+    // Segments first to first + count - 1 into out. False, with out undefined,
+    // for a range outside the segments or where a key of the range shares its
+    // time with another: there the value at that time depends on the search.
+    bool CopySegments(int32_t first, int32_t count, SegmentCopy* out) const;
+    // ValueAtTime's bits for a time from the segment's start to its end, by
+    // the same steps.
+    static float ValueInSegment(const SegmentCopy& segment, int64_t t);
     // The pending value for a repeated time, else ValueAtTime kept as the pending pair.
     float EvaluateCached(FbxTimeValue time, int32_t* hint = nullptr);
     double ExtrapolatedKeyIndex(FbxTimeValue time, int32_t* hint = nullptr) const;
@@ -472,15 +496,6 @@ private:
     void ReleaseAttribute(KFCurveKeyAttribute* attribute);
     void SetExtrapolationField(int32_t& mode, int32_t& count, int32_t newMode, int32_t newCount);
     double Secant(int32_t a, int32_t b) const;
-    // The Bezier control values of the segment from key i to key i + 1.
-    struct SegmentControls {
-        int64_t fromTime, toTime;
-        double seconds;
-        float p0, p1, p2, p3;
-        float span;  // seconds, single precision
-        float w0, w1;
-        bool weighted;
-    };
     static float SegmentValue(const SegmentControls& controls, double u);
     const SegmentControls& CubicSegmentControls(int32_t i) const;
     float CubicSegmentValue(int32_t i, double u) const;

@@ -287,6 +287,56 @@ float KFCurve::SegmentValue(const SegmentControls& c, double u) {
     return BezierAt(c.p0, c.p1, c.p2, c.p3, u);
 }
 
+bool KFCurve::CopySegments(int32_t first, int32_t count, SegmentCopy* out) const {
+    if (first < 0 || count <= 0 || count > mKeyCount - 1 - first) return false;
+    // Keys sharing a time give the search a choice at that time: the keys
+    // just outside the range must not share the range's end times either.
+    const int32_t before = first > 0 ? first - 1 : first;
+    const int32_t after = first + count + 1 < mKeyCount ? first + count + 1 : first + count;
+    for (int32_t k = before; k < after; ++k) {
+        if (!(KeyRecordAt(k + 1).time > KeyRecordAt(k).time)) return false;
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t i = first + n;
+        SegmentCopy& copy = out[n];
+        copy.key = i;
+        copy.flags = KeyAttributeOrDefault(i).flags;
+        if (Interpolation(copy.flags) == eKFInterpolationCubic) {
+            copy.controls = CubicSegmentControls(i);
+            continue;
+        }
+        const KFCurveKeyRecord& from = KeyRecordAt(i);
+        const KFCurveKeyRecord& to = KeyRecordAt(i + 1);
+        copy.controls = SegmentControls{};
+        copy.controls.fromTime = from.time;
+        copy.controls.toTime = to.time;
+        copy.controls.seconds = TickSpanSeconds(from.time, to.time);
+        copy.controls.p0 = from.value;
+        copy.controls.p3 = to.value;
+    }
+    return true;
+}
+
+float KFCurve::ValueInSegment(const SegmentCopy& segment, int64_t t) {
+    // FractionalKeyIndex's index, then ValueAtFractionalIndex on it.
+    const SegmentControls& c = segment.controls;
+    const int32_t i = segment.key;
+    const double index = i + TickSpanSeconds(c.fromTime, t) / c.seconds;
+    if (static_cast<int32_t>(index) == index) return static_cast<int32_t>(index) == i ? c.p0 : c.p3;
+    switch (Interpolation(segment.flags)) {
+        case eKFInterpolationConstant:
+            return (segment.flags & eKFConstantNext) ? c.p3 : c.p0;
+        case eKFInterpolationLinear: {
+            const double from = c.p0;
+            return static_cast<float>(from + (static_cast<double>(c.p3) - from) * (index - i));
+        }
+        case eKFInterpolationCubic:
+            return SegmentValue(c, index - i);
+        default:
+            return 0.0f;
+    }
+}
+
 float KFCurve::ValueAtFractionalIndex(double index) const {
     if (mKeyCount == 0) return mStaticValue;
     if (mKeyCount == 1) return GetKeyValue(0);
