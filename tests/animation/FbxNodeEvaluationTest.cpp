@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -507,6 +509,48 @@ TEST_F(EvaluationInvalidationTest, EachChangeToANodesCurvesReachesEveryLaterTime
         EXPECT_FALSE(SameBits(before, atOther));
         FbxObject::Destroy(s.node);
         for (int32_t l = FbxAnimStack::CountLayers(mStack) - 1; l > 0; --l) FbxObject::Destroy(mStack->GetLayer(l));
+    }
+}
+
+using ResolvedChannelsTest = AnimEvaluatorTest;
+
+// An animated node's channels are sampled from segments copied out of the
+// curves: in every order of times (forward as sampling goes, repeated, jumps
+// back, outside the keys) each value is the curve's own, bit for bit.
+TEST_F(ResolvedChannelsTest, CopiedSegmentsGiveTheCurvesValuesInAnyOrderOfTimes) {
+    FbxNode* node = AddNode("n");
+    FbxAnimCurveNode* curveNode = mBase->AddCurveNodeForProperty(node->LclTranslation);
+    ASSERT_NE(curveNode, nullptr);
+    const uint32_t kinds[] = {0x2108, 0x108, 0x1108, 0x6108, 0x208, 0x408, 0x3000408, 0x1000c08, 0x4, 0x102};
+    FbxAnimCurve* curves[3];
+    for (int channel = 0; channel < 3; ++channel) {
+        std::vector<KeySpec> keys;
+        for (int k = 0; k < 24; ++k) {
+            keys.push_back({k * 0.1 + (k % 3) * 0.02, static_cast<float>(std::sin(k * 0.9 + channel) * 8.0),
+                            kinds[(k + channel * 3) % std::size(kinds)], static_cast<float>(k % 5) - 2.0f,
+                            static_cast<float>(k % 4) * 20.0f - 30.0f, (1800u + 200u * k) | (3000u + 70u * k) << 16});
+        }
+        FbxOwned<KFCurve> store = KFCurve::Create();
+        FillCurve(*store, keys);
+        store->SetPreExtrapolation(2, 2);
+        store->SetPostExtrapolation(4, -1);
+        curves[channel] = FbxAnimCurve::Create(mManager, "");
+        static_cast<FbxAnimCurveKFCurve*>(curves[channel])->ReplaceKFCurve(std::move(store));
+        ASSERT_TRUE(curveNode->AttachCurve(curves[channel], channel));
+    }
+    std::mt19937 random(44);
+    const int64_t frame = Ticks(1.0 / 30.0);
+    int64_t t = 0;
+    for (int sample = 0; sample < 400; ++sample) {
+        const uint32_t move = random() % 10;
+        if (move == 0) t = static_cast<int64_t>(random() % 100) * frame - 20 * frame;
+        else if (move > 1) t += static_cast<int64_t>(random() % 3) * frame;
+        const FbxVec4 translation = node->EvaluateLocalTranslationAt(FbxTimeValue(t)).value();
+        for (int channel = 0; channel < 3; ++channel) {
+            const double expected = curves[channel]->Evaluate(FbxTimeValue(t));
+            EXPECT_EQ(std::bit_cast<uint64_t>(translation[channel]), std::bit_cast<uint64_t>(expected))
+                << "channel " << channel << " at tick " << t;
+        }
     }
 }
 

@@ -67,21 +67,52 @@ int32_t AnimNodeRecordTable::TakeRecord() {
     return index;
 }
 
+namespace {
+
+bool HasResolvedChannels(const AnimNodeEvalRecord& record) {
+    return record.resolvedCounts[0] > 0 || record.resolvedCounts[1] > 0 || record.resolvedCounts[2] > 0;
+}
+
+}  // namespace
+
 void AnimNodeRecordTable::PrefetchAfter(int32_t index) const {
-    // Four records ahead the record's first part; two ahead the node's
-    // evaluation fields, which lie just before its hint (the record's head,
-    // naming the node, was loaded two records before).
+    // Each step reads only what an earlier step loaded: six records ahead the
+    // record's first part; four ahead an animated node's resolved channels;
+    // two ahead the node's evaluation fields, which lie just before its hint,
+    // and the segments its channels will sample in their windows (the
+    // record's own memory: a stale address is a wasted load, never a read).
     constexpr int kLine = 64;
-    if (index + 4 < mRecordsMade) {
-        const AnimNodeEvalRecord& record = RecordAt(index + 4);
+    if (index + 6 < mRecordsMade) {
+        const AnimNodeEvalRecord& record = RecordAt(index + 6);
         const char* end = reinterpret_cast<const char*>(&record.childBasisSerial + 1);
         for (const char* at = reinterpret_cast<const char*>(&record); at < end; at += kLine)
             __builtin_prefetch(at);
     }
+    if (index + 4 < mRecordsMade) {
+        const AnimNodeEvalRecord& record = RecordAt(index + 4);
+        if (HasResolvedChannels(record)) {
+            const char* end = reinterpret_cast<const char*>(&record.windows + 1);
+            for (const char* at = reinterpret_cast<const char*>(&record.resolved); at < end; at += kLine)
+                __builtin_prefetch(at);
+        }
+    }
     if (index + 2 < mRecordsMade) {
-        if (const FbxNode* next = RecordAt(index + 2).node) {
+        const AnimNodeEvalRecord& record = RecordAt(index + 2);
+        if (const FbxNode* next = record.node) {
             const char* hint = reinterpret_cast<const char*>(&next->EvaluationRecordHint());
             for (int line = 0; line < 3; ++line) __builtin_prefetch(hint - line * kLine);
+        }
+        if (HasResolvedChannels(record)) {
+            const KFCurve::SegmentCopy* windows = record.windows.Data();
+            for (int i = 0; i < 3; ++i) {
+                for (int32_t c = 0; c < record.resolvedCounts[i]; ++c) {
+                    const AnimResolvedChannel& channel = record.resolved[i][c];
+                    if (channel.windowCount <= 0) continue;
+                    const KFCurve::SegmentCopy* segment = windows + channel.window + channel.segment;
+                    __builtin_prefetch(segment);
+                    __builtin_prefetch(reinterpret_cast<const char*>(segment + 1) - 1);
+                }
+            }
         }
     }
 }
@@ -121,6 +152,7 @@ void AnimNodeRecordTable::EraseSlot(int32_t slot) {
     uint32_t hole = static_cast<uint32_t>(slot);
     mFreeRecords.Append(mSlots[slot].record);
     RecordAt(mSlots[slot].record).node = nullptr;
+    RecordAt(mSlots[slot].record).windows.Free();
     --mCount;
     for (uint32_t next = (hole + 1) & mask;; next = (next + 1) & mask) {
         Slot& candidate = mSlots[static_cast<int32_t>(next)];
@@ -144,6 +176,7 @@ void AnimNodeRecordTable::Remove(const FbxNode* node) {
 }
 
 void AnimNodeRecordTable::Clear() {
+    for (int32_t i = 0; i < mRecordsMade; ++i) RecordAt(i).windows.Free();
     for (Slot& slot : mSlots) slot = Slot{nullptr, 0, -1};
     mFreeRecords.Free();
     mRecordsMade = 0;

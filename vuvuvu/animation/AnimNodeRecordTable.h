@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwningArray.h"
@@ -17,7 +18,6 @@ namespace vuvuvu {
 class FbxAnimCurveNode;
 class FbxAnimLayer;
 class FbxNode;
-class KFCurve;
 
 // What a node query asks besides node and time: each kind has its own record,
 // since pivot sets and targets give different values at one time.
@@ -38,10 +38,19 @@ struct AnimNodeEvalRecord;
 // the store of the channel's first curve, or for a channel without a curve its
 // own value (0 for a curve without a store).
 struct AnimResolvedChannel {
+    static constexpr int32_t kWindow = 8;
     const KFCurve* store = nullptr;
     double value = 0.0;
     // This record's search hint in the store.
     int32_t cursor = 0;
+    // A window of up to kWindow consecutive segments of the store copied into
+    // the record (its windows, from window on), and the one sampled last:
+    // times inside it need nothing of the store. windowless: the store's keys
+    // share times, where a copy cannot answer as the store does.
+    int32_t window = 0;
+    int32_t windowCount = 0;
+    int32_t segment = 0;
+    bool windowless = false;
 };
 
 // What every query reads of a record first: whether it is current, whose it
@@ -95,7 +104,6 @@ struct AnimNodeEvalRecord : AnimNodeEvalRecordHead, FbxNodeEvaluatedTransform {
     uint64_t resolvedCurveEdits = 0;
     uint64_t resolvedSerials[3] = {0, 0, 0};
     int32_t resolvedCounts[3] = {0, 0, 0};
-    AnimResolvedChannel resolved[3][3];
     FbxVec4 eulerAngles;
     FbxAffineMatrix eulerMatrix;
     // What every child's evaluation builds on (the rotation of the global
@@ -110,6 +118,10 @@ struct AnimNodeEvalRecord : AnimNodeEvalRecordHead, FbxNodeEvaluatedTransform {
     // The inverse of the global matrix, for the children's local matrices.
     uint64_t inverseSerial = 0;
     FbxAffineMatrix inverseGlobal;
+    // The resolved channels, and their windows of copied segments: only an
+    // animated node's evaluation reads them.
+    AnimResolvedChannel resolved[3][3];
+    FbxDynArray<KFCurve::SegmentCopy> windows;
 };
 
 class AnimNodeRecordTable {

@@ -117,6 +117,38 @@ bool ComposesPlainly(const FbxNodeTransformData& data) {
 const FbxDynArray<FbxAnimLayer*> kNoLayers;
 FbxAnimCurveNode* const kNoCurveNodes[3] = {nullptr, nullptr, nullptr};
 
+// The resolved channel's value at the time, as the store gives it: from the
+// record's copy of the store's segments when the time lies in it, else from
+// the store, copying the segments from the time's on for the next times.
+float StoreChannelValue(AnimResolvedChannel& channel, KFCurve::SegmentCopy* windows, FbxTimeValue time) {
+    const int64_t t = time.Ticks();
+    KFCurve::SegmentCopy* window = windows + channel.window;
+    const int32_t copied = channel.windowCount;
+    if (copied > 0 && t >= window[0].controls.fromTime && t <= window[copied - 1].controls.toTime) {
+        int32_t s = channel.segment;
+        while (t < window[s].controls.fromTime) --s;
+        while (t > window[s].controls.toTime) ++s;
+        channel.segment = s;
+        return KFCurve::ValueInSegment(window[s], t);
+    }
+    const KFCurve& store = *channel.store;
+    const float value = store.ValueAtTime(time, &channel.cursor);
+    const int32_t keys = store.CountKeys();
+    channel.windowCount = 0;
+    if (channel.windowless || keys < 2 || t < store.GetKeyTime(0).Ticks() || t > store.GetKeyTime(keys - 1).Ticks())
+        return value;
+    const int32_t segment = std::min(static_cast<int32_t>(store.FractionalKeyIndex(time, &channel.cursor)), keys - 2);
+    const int32_t count = std::min(AnimResolvedChannel::kWindow, keys - 1);
+    const int32_t first = std::min(segment, keys - 1 - count);
+    if (!store.CopySegments(first, count, window)) {
+        channel.windowless = true;
+        return value;
+    }
+    channel.windowCount = count;
+    channel.segment = segment - first;
+    return value;
+}
+
 bool IsUsableLayer(const FbxAnimLayer& layer) {
     return !ReadBool(layer.Mute) && layer.GetSourceObjectCount() > 0;
 }
@@ -259,6 +291,7 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
     }
     if (current) return record.curveNodes;
     FbxAnimCurveNode* const* curveNodes = FirstLayerCurveNodes(record, node, layer);
+    int32_t stores = 0;
     for (int i = 0; i < 3; ++i) {
         record.resolvedCounts[i] = 0;
         FbxAnimCurveNode* curveNode = curveNodes[i];
@@ -278,10 +311,18 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
                 continue;
             }
             const auto* keyed = dynamic_cast<const FbxAnimCurveKFCurve*>(curve);
-            if (!keyed) record.resolvedCounts[i] = -1;
-            else channel.store = keyed->Store();
+            if (!keyed) {
+                record.resolvedCounts[i] = -1;
+            } else if ((channel.store = keyed->Store())) {
+                channel.window = stores++ * AnimResolvedChannel::kWindow;
+            }
         }
         if (record.resolvedCounts[i] == 0) record.resolvedCounts[i] = channels;
+    }
+    if (!record.windows.Resize(stores * AnimResolvedChannel::kWindow, true)) {
+        for (AnimResolvedChannel(&channels)[3] : record.resolved) {
+            for (AnimResolvedChannel& channel : channels) channel.windowless = true;
+        }
     }
     record.resolvedChanges = changes;
     record.resolvedValueEdits = valueEdits;
@@ -348,7 +389,7 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
             // stores' values as float, a channel's own value as double.
             for (int32_t c = 0; c < resolved; ++c) {
                 AnimResolvedChannel& channel = record.resolved[i][c];
-                value[c] = channel.store ? channel.store->ValueAtTime(time, &channel.cursor) : channel.value;
+                value[c] = channel.store ? StoreChannelValue(channel, record.windows.Data(), time) : channel.value;
             }
         }
         *values[i] = value;
