@@ -3,6 +3,7 @@
 #include <cassert>
 #include <utility>
 
+#include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 
@@ -90,9 +91,12 @@ void AnimNodeRecordTable::PrefetchAfter(int32_t index) const {
     }
     if (index + 4 < mRecordsMade) {
         const AnimNodeEvalRecord& record = RecordAt(index + 4);
-        if (HasResolvedChannels(record)) {
-            const char* end = reinterpret_cast<const char*>(&record.windows + 1);
-            for (const char* at = reinterpret_cast<const char*>(&record.resolved); at < end; at += kLine)
+        for (const FbxAnimCurveNode* curveNode : record.curveNodes) {
+            if (curveNode) FbxAnimCurveNode::PrefetchChannelsCheck(curveNode);
+        }
+        if (HasResolvedChannels(record) && record.resolved) {
+            const char* start = reinterpret_cast<const char*>(record.resolved.get());
+            for (const char* at = start; at < start + sizeof(AnimResolvedChannels); at += kLine)
                 __builtin_prefetch(at);
         }
     }
@@ -102,11 +106,11 @@ void AnimNodeRecordTable::PrefetchAfter(int32_t index) const {
             const char* hint = reinterpret_cast<const char*>(&next->EvaluationRecordHint());
             for (int line = 0; line < 3; ++line) __builtin_prefetch(hint - line * kLine);
         }
-        if (HasResolvedChannels(record)) {
-            const KFCurve::SegmentCopy* windows = record.windows.Data();
+        if (HasResolvedChannels(record) && record.resolved) {
+            const KFCurve::SegmentCopy* windows = record.resolved->windows.Data();
             for (int i = 0; i < 3; ++i) {
                 for (int32_t c = 0; c < record.resolvedCounts[i]; ++c) {
-                    const AnimResolvedChannel& channel = record.resolved[i][c];
+                    const AnimResolvedChannel& channel = record.resolved->channels[i][c];
                     if (channel.windowCount <= 0) continue;
                     const KFCurve::SegmentCopy* segment = windows + channel.window + channel.segment;
                     __builtin_prefetch(segment);
@@ -152,7 +156,7 @@ void AnimNodeRecordTable::EraseSlot(int32_t slot) {
     uint32_t hole = static_cast<uint32_t>(slot);
     mFreeRecords.Append(mSlots[slot].record);
     RecordAt(mSlots[slot].record).node = nullptr;
-    RecordAt(mSlots[slot].record).windows.Free();
+    RecordAt(mSlots[slot].record).resolved.reset();
     --mCount;
     for (uint32_t next = (hole + 1) & mask;; next = (next + 1) & mask) {
         Slot& candidate = mSlots[static_cast<int32_t>(next)];
@@ -176,7 +180,7 @@ void AnimNodeRecordTable::Remove(const FbxNode* node) {
 }
 
 void AnimNodeRecordTable::Clear() {
-    for (int32_t i = 0; i < mRecordsMade; ++i) RecordAt(i).windows.Free();
+    for (int32_t i = 0; i < mRecordsMade; ++i) RecordAt(i).resolved.reset();
     for (Slot& slot : mSlots) slot = Slot{nullptr, 0, -1};
     mFreeRecords.Free();
     mRecordsMade = 0;

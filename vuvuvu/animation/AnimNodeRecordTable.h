@@ -9,6 +9,7 @@
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxNodePivotSets.h"
@@ -38,7 +39,7 @@ struct AnimNodeEvalRecord;
 // the store of the channel's first curve, or for a channel without a curve its
 // own value (0 for a curve without a store).
 struct AnimResolvedChannel {
-    static constexpr int32_t kWindow = 8;
+    static constexpr int32_t kWindow = 16;
     const KFCurve* store = nullptr;
     double value = 0.0;
     // This record's search hint in the store.
@@ -51,6 +52,13 @@ struct AnimResolvedChannel {
     int32_t windowCount = 0;
     int32_t segment = 0;
     bool windowless = false;
+};
+
+// A node's resolved channels, and their windows of copied segments: only an
+// animated node's evaluation reads them, so they lie apart from its record.
+struct AnimResolvedChannels {
+    AnimResolvedChannel channels[3][3];
+    FbxDynArray<KFCurve::SegmentCopy> windows;
 };
 
 // What every query reads of a record first: whether it is current, whose it
@@ -104,6 +112,7 @@ struct AnimNodeEvalRecord : AnimNodeEvalRecordHead, FbxNodeEvaluatedTransform {
     uint64_t resolvedCurveEdits = 0;
     uint64_t resolvedSerials[3] = {0, 0, 0};
     int32_t resolvedCounts[3] = {0, 0, 0};
+    FbxOwned<AnimResolvedChannels> resolved;
     FbxVec4 eulerAngles;
     FbxAffineMatrix eulerMatrix;
     // What every child's evaluation builds on (the rotation of the global
@@ -118,10 +127,6 @@ struct AnimNodeEvalRecord : AnimNodeEvalRecordHead, FbxNodeEvaluatedTransform {
     // The inverse of the global matrix, for the children's local matrices.
     uint64_t inverseSerial = 0;
     FbxAffineMatrix inverseGlobal;
-    // The resolved channels, and their windows of copied segments: only an
-    // animated node's evaluation reads them.
-    AnimResolvedChannel resolved[3][3];
-    FbxDynArray<KFCurve::SegmentCopy> windows;
 };
 
 class AnimNodeRecordTable {

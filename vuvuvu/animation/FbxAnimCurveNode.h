@@ -118,6 +118,12 @@ public:
     FbxAnimCurve* EvaluatedChannelCurve(int32_t c) const { return mChannelCache[c].curve; }
     double EvaluatedChannelValue(int32_t c) const;
     bool EvaluatedChannelsCurrent() const { return ChannelCacheCurrent(); }
+    // Loads ahead what EvaluatedChannelsCurrent reads of the node itself. Only
+    // addresses are formed: a node that is gone costs a wasted load, no read.
+    static void PrefetchChannelsCheck(const FbxAnimCurveNode* node) {
+        __builtin_prefetch(&node->mCompound);
+        __builtin_prefetch(&node->mCachedIdsHandedOut);
+    }
     uint64_t EvaluatedChannelsSerial() const { return mChannelCacheSerial; }
     // False, keeping the mode, above 4. An existing layered node takes the mode.
     bool SetQuaternionInterpolation(uint16_t mode) override;

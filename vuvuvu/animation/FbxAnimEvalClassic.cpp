@@ -291,6 +291,8 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
     }
     if (current) return record.curveNodes;
     FbxAnimCurveNode* const* curveNodes = FirstLayerCurveNodes(record, node, layer);
+    if ((curveNodes[0] || curveNodes[1] || curveNodes[2]) && !record.resolved)
+        record.resolved = FbxMakeOwned<AnimResolvedChannels>();
     int32_t stores = 0;
     for (int i = 0; i < 3; ++i) {
         record.resolvedCounts[i] = 0;
@@ -303,7 +305,7 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
             continue;
         }
         for (int32_t c = 0; c < channels && record.resolvedCounts[i] >= 0; ++c) {
-            AnimResolvedChannel& channel = record.resolved[i][c];
+            AnimResolvedChannel& channel = record.resolved->channels[i][c];
             channel = AnimResolvedChannel();
             FbxAnimCurve* curve = curveNode->EvaluatedChannelCurve(c);
             if (!curve) {
@@ -319,8 +321,8 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
         }
         if (record.resolvedCounts[i] == 0) record.resolvedCounts[i] = channels;
     }
-    if (!record.windows.Resize(stores * AnimResolvedChannel::kWindow, true)) {
-        for (AnimResolvedChannel(&channels)[3] : record.resolved) {
+    if (record.resolved && !record.resolved->windows.Resize(stores * AnimResolvedChannel::kWindow, true)) {
+        for (AnimResolvedChannel(&channels)[3] : record.resolved->channels) {
             for (AnimResolvedChannel& channel : channels) channel.windowless = true;
         }
     }
@@ -388,8 +390,9 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
             // What the curve node's evaluation gives for these channels: the
             // stores' values as float, a channel's own value as double.
             for (int32_t c = 0; c < resolved; ++c) {
-                AnimResolvedChannel& channel = record.resolved[i][c];
-                value[c] = channel.store ? StoreChannelValue(channel, record.windows.Data(), time) : channel.value;
+                AnimResolvedChannel& channel = record.resolved->channels[i][c];
+                value[c] =
+                    channel.store ? StoreChannelValue(channel, record.resolved->windows.Data(), time) : channel.value;
             }
         }
         *values[i] = value;
