@@ -68,20 +68,13 @@ int32_t AnimNodeRecordTable::TakeRecord() {
     return index;
 }
 
-namespace {
-
-bool HasResolvedChannels(const AnimNodeEvalRecord& record) {
-    return record.resolvedCounts[0] > 0 || record.resolvedCounts[1] > 0 || record.resolvedCounts[2] > 0;
-}
-
-}  // namespace
-
 void AnimNodeRecordTable::PrefetchAfter(int32_t index) const {
     // Each step reads only what an earlier step loaded: six records ahead the
-    // record's first part; four ahead an animated node's resolved channels;
-    // two ahead the node's evaluation fields, which lie just before its hint,
-    // and the segments its channels will sample in their windows (the
-    // record's own memory: a stale address is a wasted load, never a read).
+    // record's first part; four ahead an animated node's curve nodes (their
+    // addresses only: a node gone is a wasted load, never a read) and its
+    // resolved channels; two ahead the node's evaluation fields, which lie
+    // just before its hint, and the segments its channels will sample in
+    // their windows, which belong to the record.
     constexpr int kLine = 64;
     if (index + 6 < mRecordsMade) {
         const AnimNodeEvalRecord& record = RecordAt(index + 6);
@@ -91,10 +84,10 @@ void AnimNodeRecordTable::PrefetchAfter(int32_t index) const {
     }
     if (index + 4 < mRecordsMade) {
         const AnimNodeEvalRecord& record = RecordAt(index + 4);
-        for (const FbxAnimCurveNode* curveNode : record.curveNodes) {
-            if (curveNode) FbxAnimCurveNode::PrefetchChannelsCheck(curveNode);
-        }
-        if (HasResolvedChannels(record) && record.resolved) {
+        if (record.resolved) {
+            for (const FbxAnimCurveNode* curveNode : record.curveNodes) {
+                if (curveNode) FbxAnimCurveNode::PrefetchChannelsCheck(curveNode);
+            }
             const char* start = reinterpret_cast<const char*>(record.resolved.get());
             for (const char* at = start; at < start + sizeof(AnimResolvedChannels); at += kLine)
                 __builtin_prefetch(at);
@@ -106,11 +99,11 @@ void AnimNodeRecordTable::PrefetchAfter(int32_t index) const {
             const char* hint = reinterpret_cast<const char*>(&next->EvaluationRecordHint());
             for (int line = 0; line < 3; ++line) __builtin_prefetch(hint - line * kLine);
         }
-        if (HasResolvedChannels(record) && record.resolved) {
-            const KFCurve::SegmentCopy* windows = record.resolved->windows.Data();
+        if (const AnimResolvedChannels* resolved = record.resolved.get()) {
+            const KFCurve::SegmentCopy* windows = resolved->windows.Data();
             for (int i = 0; i < 3; ++i) {
-                for (int32_t c = 0; c < record.resolvedCounts[i]; ++c) {
-                    const AnimResolvedChannel& channel = record.resolved->channels[i][c];
+                for (int32_t c = 0; c < resolved->counts[i]; ++c) {
+                    const AnimResolvedChannel& channel = resolved->channels[i][c];
                     if (channel.windowCount <= 0) continue;
                     const KFCurve::SegmentCopy* segment = windows + channel.window + channel.segment;
                     __builtin_prefetch(segment);

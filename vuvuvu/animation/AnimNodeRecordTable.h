@@ -54,9 +54,19 @@ struct AnimResolvedChannel {
     bool windowless = false;
 };
 
-// A node's resolved channels, and their windows of copied segments: only an
-// animated node's evaluation reads them, so they lie apart from its record.
+// What a node's curve nodes on the first layer resolve to, with the windows of
+// copied segments: only an animated node's evaluation reads it, so it lies
+// apart from the node's record. Resolved while the cache's change count, the
+// property values' edit count and the curves' edit count (KFCurve::EditCount)
+// were these and each curve node's channel list had the serial; counts[i] of
+// the first three channels, -1 where the curve node evaluates its channels
+// together (quaternion interpolation) or through a curve without a store.
 struct AnimResolvedChannels {
+    uint64_t changes = 0;
+    uint64_t valueEdits = 0;
+    uint64_t curveEdits = 0;
+    uint64_t serials[3] = {0, 0, 0};
+    int32_t counts[3] = {0, 0, 0};
     AnimResolvedChannel channels[3][3];
     FbxDynArray<KFCurve::SegmentCopy> windows;
 };
@@ -101,17 +111,7 @@ struct AnimNodeEvalRecord : AnimNodeEvalRecordHead, FbxNodeEvaluatedTransform {
     const FbxAnimLayer* curveNodesLayer = nullptr;
     uint64_t curveNodesChanges = 0;
     FbxAnimCurveNode* curveNodes[3] = {nullptr, nullptr, nullptr};
-    // Those curve nodes' channels (the first three), resolved while the change
-    // count above, the property values' edit count and the curves' edit count
-    // (KFCurve::EditCount) were these and each node's channel list had the
-    // serial; a node evaluates at any time through them alone. A count of -1:
-    // the node evaluates its channels together (quaternion interpolation), or
-    // through a curve without a store of its own.
-    uint64_t resolvedChanges = 0;
-    uint64_t resolvedValueEdits = 0;
-    uint64_t resolvedCurveEdits = 0;
-    uint64_t resolvedSerials[3] = {0, 0, 0};
-    int32_t resolvedCounts[3] = {0, 0, 0};
+    // Made once the node has curve nodes there; their channels resolved.
     FbxOwned<AnimResolvedChannels> resolved;
     FbxVec4 eulerAngles;
     FbxAffineMatrix eulerMatrix;

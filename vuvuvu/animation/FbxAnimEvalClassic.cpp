@@ -277,35 +277,46 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
     // objects to the stores, each far from the last in memory; at every time
     // that walk ends in the same stores until one of these counts moves, or a
     // node's channel list is made again (channels added to its property table).
+    // A node without curve nodes on the layer has nothing resolved.
     const uint64_t changes = GetCache()->ChangeCount();
     const uint64_t valueEdits = FbxPropertyTable::ValueEditCount();
     const uint64_t curveEdits = KFCurve::EditCount();
-    bool current = record.curveNodesLayer == layer && record.curveNodesChanges == changes &&
-                   record.resolvedChanges == changes && record.resolvedValueEdits == valueEdits &&
-                   record.resolvedCurveEdits == curveEdits;
-    for (int i = 0; i < 3 && current; ++i) {
-        const FbxAnimCurveNode* curveNode = record.curveNodes[i];
-        current = !curveNode || record.resolvedCounts[i] < 0 ||
-                  (curveNode->EvaluatedChannelsCurrent() &&
-                   curveNode->EvaluatedChannelsSerial() == record.resolvedSerials[i]);
+    AnimResolvedChannels* resolved = record.resolved.get();
+    bool current = record.curveNodesLayer == layer && record.curveNodesChanges == changes;
+    if (current && resolved) {
+        current = resolved->changes == changes && resolved->valueEdits == valueEdits &&
+                  resolved->curveEdits == curveEdits;
+        for (int i = 0; i < 3 && current; ++i) {
+            const FbxAnimCurveNode* curveNode = record.curveNodes[i];
+            current = !curveNode || resolved->counts[i] < 0 ||
+                      (curveNode->EvaluatedChannelsCurrent() &&
+                       curveNode->EvaluatedChannelsSerial() == resolved->serials[i]);
+        }
     }
     if (current) return record.curveNodes;
     FbxAnimCurveNode* const* curveNodes = FirstLayerCurveNodes(record, node, layer);
-    if ((curveNodes[0] || curveNodes[1] || curveNodes[2]) && !record.resolved)
+    if (!curveNodes[0] && !curveNodes[1] && !curveNodes[2]) {
+        record.resolved.reset();
+        return curveNodes;
+    }
+    if (!resolved) {
         record.resolved = FbxMakeOwned<AnimResolvedChannels>();
+        resolved = record.resolved.get();
+    }
     int32_t stores = 0;
     for (int i = 0; i < 3; ++i) {
-        record.resolvedCounts[i] = 0;
+        int32_t& count = resolved->counts[i];
+        count = 0;
         FbxAnimCurveNode* curveNode = curveNodes[i];
         if (!curveNode) continue;
         const int32_t channels = std::min(curveNode->EvaluatedChannelCount(), 3);
-        record.resolvedSerials[i] = curveNode->EvaluatedChannelsSerial();
+        resolved->serials[i] = curveNode->EvaluatedChannelsSerial();
         if (curveNode->GetQuaternionInterpolation() != 0) {
-            record.resolvedCounts[i] = -1;
+            count = -1;
             continue;
         }
-        for (int32_t c = 0; c < channels && record.resolvedCounts[i] >= 0; ++c) {
-            AnimResolvedChannel& channel = record.resolved->channels[i][c];
+        for (int32_t c = 0; c < channels && count >= 0; ++c) {
+            AnimResolvedChannel& channel = resolved->channels[i][c];
             channel = AnimResolvedChannel();
             FbxAnimCurve* curve = curveNode->EvaluatedChannelCurve(c);
             if (!curve) {
@@ -314,21 +325,21 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
             }
             const auto* keyed = dynamic_cast<const FbxAnimCurveKFCurve*>(curve);
             if (!keyed) {
-                record.resolvedCounts[i] = -1;
+                count = -1;
             } else if ((channel.store = keyed->Store())) {
                 channel.window = stores++ * AnimResolvedChannel::kWindow;
             }
         }
-        if (record.resolvedCounts[i] == 0) record.resolvedCounts[i] = channels;
+        if (count == 0) count = channels;
     }
-    if (record.resolved && !record.resolved->windows.Resize(stores * AnimResolvedChannel::kWindow, true)) {
-        for (AnimResolvedChannel(&channels)[3] : record.resolved->channels) {
+    if (!resolved->windows.Resize(stores * AnimResolvedChannel::kWindow, true)) {
+        for (AnimResolvedChannel(&channels)[3] : resolved->channels) {
             for (AnimResolvedChannel& channel : channels) channel.windowless = true;
         }
     }
-    record.resolvedChanges = changes;
-    record.resolvedValueEdits = valueEdits;
-    record.resolvedCurveEdits = curveEdits;
+    resolved->changes = changes;
+    resolved->valueEdits = valueEdits;
+    resolved->curveEdits = curveEdits;
     return curveNodes;
 }
 
@@ -382,17 +393,16 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
             continue;
         }
         FbxVec4 value(0.0, 0.0, 0.0, 1.0);
-        const int32_t resolved = record.resolvedCounts[i];
-        if (resolved < 0) {
+        AnimResolvedChannels& resolved = *record.resolved;
+        if (resolved.counts[i] < 0) {
             const int32_t channels = EvaluateIntoChannelBuffer(*written[i], time);
             for (int32_t c = 0; c < std::min(channels, 3); ++c) value[c] = mChannelBuffer[c];
         } else {
             // What the curve node's evaluation gives for these channels: the
             // stores' values as float, a channel's own value as double.
-            for (int32_t c = 0; c < resolved; ++c) {
-                AnimResolvedChannel& channel = record.resolved->channels[i][c];
-                value[c] =
-                    channel.store ? StoreChannelValue(channel, record.resolved->windows.Data(), time) : channel.value;
+            for (int32_t c = 0; c < resolved.counts[i]; ++c) {
+                AnimResolvedChannel& channel = resolved.channels[i][c];
+                value[c] = channel.store ? StoreChannelValue(channel, resolved.windows.Data(), time) : channel.value;
             }
         }
         *values[i] = value;
