@@ -20,11 +20,11 @@ AnimNodeEvalRecord& AnimEvaluationCache::NodeRecord(FbxNode& node, AnimNodeQuery
 }
 
 void AnimEvaluationCache::FindParentRecord(AnimNodeEvalRecord& record) {
-    record.parentNode = record.node->GetParent();
+    FbxNode* parent = record.node->GetParent();
     const AnimNodeQuery query{
         (record.kind & 2u) != 0 ? FbxNodePivotSets::DestinationSet : FbxNodePivotSets::SourceSet,
         (record.kind & 1u) != 0};
-    record.parentRecord = record.parentNode ? &NodeRecord(*record.parentNode, query) : nullptr;
+    record.parentRecord = parent ? &NodeRecord(*parent, query) : nullptr;
     record.parentChanges = mChanges + 1;
 }
 

@@ -56,13 +56,13 @@ struct AnimResolvedChannel {
 
 // What a node's curve nodes on the first layer resolve to, with the windows of
 // copied segments: only an animated node's evaluation reads it, so it lies
-// apart from the node's record. Resolved while the cache's change count, the
-// property values' edit count and the curves' edit count (KFCurve::EditCount)
-// were these and each curve node's channel list had the serial; counts[i] of
+// apart from the node's record. Resolved from the record's curve nodes (found at
+// its curveNodesChanges) while the property values' edit count and the curves'
+// edit count (KFCurve::EditCount) were these and each curve node's channel list
+// had the serial; counts[i] of
 // the first three channels, -1 where the curve node evaluates its channels
 // together (quaternion interpolation) or through a curve without a store.
 struct AnimResolvedChannels {
-    uint64_t changes = 0;
     uint64_t valueEdits = 0;
     uint64_t curveEdits = 0;
     uint64_t serials[3] = {0, 0, 0};
@@ -79,11 +79,10 @@ struct AnimNodeEvalRecordHead {
     // The node and query kind the record belongs to; null while free.
     FbxNode* node = nullptr;
     uint32_t kind = 0;
-    // The parent node and its record of the same kind, as found while the
-    // cache's change count was parentChanges (0: not yet); a reparenting or a
-    // dropped record moves the count.
+    // The parent node's record of the same kind, as found while the cache's
+    // change count was parentChanges (0: not yet); a reparenting or a dropped
+    // record moves the count.
     uint64_t parentChanges = 0;
-    FbxNode* parentNode = nullptr;
     AnimNodeEvalRecord* parentRecord = nullptr;
 };
 

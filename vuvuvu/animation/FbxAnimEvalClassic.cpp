@@ -91,19 +91,6 @@ FbxAffineMatrix LocalRotationMatrix(AnimNodeEvalRecord& record, const FbxNodeTra
     return PlainEulerMatrix(record, data);
 }
 
-// a.Multiply(b) into out, the same operations in the same order, inlined.
-void MultiplyInto(const FbxAffineMatrix& a, const FbxAffineMatrix& b, FbxAffineMatrix& out) {
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            double sum = b.ElementAt(i, 0) * a.ElementAt(0, j) + b.ElementAt(i, 1) * a.ElementAt(1, j) +
-                         b.ElementAt(i, 2) * a.ElementAt(2, j);
-            if (i == 3) sum += a.ElementAt(3, j);
-            out.ElementAt(i, j) = sum;
-        }
-        out.ElementAt(i, 3) = i == 3 ? 1.0 : 0.0;
-    }
-}
-
 // Whether the node's global matrix is the plain product of its parent's with
 // its own T.R.S: the default inherit type, no offsets or pivots, a rotation
 // space that takes no part. Limits are applied to the values before.
@@ -284,8 +271,7 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
     AnimResolvedChannels* resolved = record.resolved.get();
     bool current = record.curveNodesLayer == layer && record.curveNodesChanges == changes;
     if (current && resolved) {
-        current = resolved->changes == changes && resolved->valueEdits == valueEdits &&
-                  resolved->curveEdits == curveEdits;
+        current = resolved->valueEdits == valueEdits && resolved->curveEdits == curveEdits;
         for (int i = 0; i < 3 && current; ++i) {
             const FbxAnimCurveNode* curveNode = record.curveNodes[i];
             current = !curveNode || resolved->counts[i] < 0 ||
@@ -337,7 +323,6 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
             for (AnimResolvedChannel& channel : channels) channel.windowless = true;
         }
     }
-    resolved->changes = changes;
     resolved->valueEdits = valueEdits;
     resolved->curveEdits = curveEdits;
     return curveNodes;
@@ -579,17 +564,17 @@ void FbxAnimEvalClassic::ComposePlainly(AnimNodeEvalRecord& record, const FbxNod
     if (!above) {
         rotation = localRotation;
         rotation.StoreTranslation(record.translation);
-        MultiplyInto(rotation, localScaling, record.global);
+        rotation.MultiplyInto(localScaling, record.global);
         return;
     }
     const AnimNodeEvalRecord& parentRecord = WithChildBasis(*above);
     FbxAffineMatrix parentScaleShear(parentRecord.childScaleShear);
     parentScaleShear.StoreTranslation(FbxVec4());
     FbxAffineMatrix scaling;
-    MultiplyInto(parentScaleShear, localScaling, scaling);
-    MultiplyInto(parentRecord.childRotation, localRotation, rotation);
+    parentScaleShear.MultiplyInto(localScaling, scaling);
+    parentRecord.childRotation.MultiplyInto(localRotation, rotation);
     rotation.StoreTranslation(parentRecord.global.TransformPoint(record.translation));
-    MultiplyInto(rotation, scaling, record.global);
+    rotation.MultiplyInto(scaling, record.global);
 }
 
 FbxAffineMatrix FbxAnimEvalClassic::Aim(FbxNode& node, FbxNode& target, const FbxVec4& globalTranslation,

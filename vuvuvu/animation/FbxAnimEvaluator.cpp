@@ -195,7 +195,7 @@ AnimNodeEvalRecord* FbxAnimEvaluator::CurrentParentRecord(AnimNodeEvalRecord& re
     AnimEvaluationCache& cache = *mCache;
     AnimNodeEvalRecord* parent = cache.ParentRecord(record);
     if (!parent || (cache.IsCurrent(*parent) && cache.GetTime().Ticks() == time.Ticks())) return parent;
-    return &GetNodeRecord(*record.parentNode, time, pivotSet, applyTargets, false,
+    return &GetNodeRecord(*parent->node, time, pivotSet, applyTargets, false,
                           FbxNodeEvaluatedParts::eGlobal);
 }
 

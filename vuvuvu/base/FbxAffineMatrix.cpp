@@ -47,15 +47,7 @@ void FbxAffineMatrix::ScaleRows(const FbxVec4& scaling) {
 
 FbxAffineMatrix FbxAffineMatrix::Multiply(const FbxAffineMatrix& other) const {
     FbxAffineMatrix result;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            double sum = other.mRows[i][0] * mRows[0][j] + other.mRows[i][1] * mRows[1][j] +
-                         other.mRows[i][2] * mRows[2][j];
-            if (i == 3) sum += mRows[3][j];
-            result.mRows[i][j] = sum;
-        }
-        result.mRows[i][3] = i == 3 ? 1.0 : 0.0;
-    }
+    MultiplyInto(other, result);
     return result;
 }
 

@@ -40,6 +40,19 @@ public:
     // The affine product that applies other to a point first and this second.
     // Column 3 of neither operand is read; the result's is (0, 0, 0, 1).
     FbxAffineMatrix Multiply(const FbxAffineMatrix& other) const;
+    // The same product into out, which may be neither operand; inline for the
+    // evaluator's per-node composition.
+    void MultiplyInto(const FbxAffineMatrix& other, FbxAffineMatrix& out) const {
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                double sum = other.mRows[i][0] * mRows[0][j] + other.mRows[i][1] * mRows[1][j] +
+                             other.mRows[i][2] * mRows[2][j];
+                if (i == 3) sum += mRows[3][j];
+                out.mRows[i][j] = sum;
+            }
+            out.mRows[i][3] = i == 3 ? 1.0 : 0.0;
+        }
+    }
     // this = this.Multiply(other).
     FbxAffineMatrix& MultiplyLeft(const FbxAffineMatrix& other);
     // The same order with all 16 terms, for matrices that are not affine.
