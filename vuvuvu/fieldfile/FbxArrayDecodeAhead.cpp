@@ -24,7 +24,6 @@ using binary_layout::kArrayHeaderBytes;
 struct FbxArrayDecodeAhead::Walk {
     const unsigned char* bytes;
     int64_t base;  // the file offset of bytes[0]
-    int64_t size;
     FbxRecordWidth width;
     bool swapped;
     int64_t from;  // arrays before this file offset are left out
@@ -153,9 +152,13 @@ void FbxArrayDecodeAhead::Clear() {
 
 void FbxArrayDecodeAhead::Run(int64_t from) {
     mRan = true;
-    const int64_t room = mBudget ? mBudget->Limit() - mBudget->Spent() : INT64_MAX;
-    if (mPool.Threads() < 2 || mEnd <= from || room < kMinBytes) return;
     const int64_t size = mEnd - mStart;
+    // What is decoded ahead stays until a read takes it, and the budget is charged by
+    // the reads alone: a span whose arrays no read asks for may hold no more than a
+    // few times its own size.
+    int64_t room = size > INT64_MAX / kAheadPerStoredByte ? INT64_MAX : size * kAheadPerStoredByte;
+    if (mBudget) room = std::min(room, mBudget->Limit() - mBudget->Spent());
+    if (mPool.Threads() < 2 || mEnd <= from || room < kMinBytes) return;
     FbxOwnedBlock<unsigned char> bytes;
     FbxDynArray<int32_t> order;
     // Memory is taken here, on the reading thread (the memory handlers are only ever
@@ -168,7 +171,7 @@ void FbxArrayDecodeAhead::Run(int64_t from) {
             mChannel.Seek(mStart) == 0 && mChannel.Read(bytes.get(), uint64_t(size)) == uint64_t(size);
         mChannel.Seek(stood);
         if (!read) return;
-        Walk walk{bytes.get(), mStart, size, mWidth, mByteSwapped, from, room, mArrays};
+        Walk walk{bytes.get(), mStart, mWidth, mByteSwapped, from, room, mArrays};
         walk.List(0, size, 0);
         if (mArrays.Count() < 2 || walk.total < kMinBytes) {
             Clear();
@@ -183,8 +186,10 @@ void FbxArrayDecodeAhead::Run(int64_t from) {
         Clear();
         return;
     }
-    std::stable_sort(order.Data(), order.Data() + order.Count(),
-                     [&](int32_t a, int32_t b) { return mArrays[a].decoded > mArrays[b].decoded; });
+    // Largest first, file order among equals (no temporary buffer, as stable_sort takes).
+    std::sort(order.Data(), order.Data() + order.Count(), [&](int32_t a, int32_t b) {
+        return mArrays[a].decoded != mArrays[b].decoded ? mArrays[a].decoded > mArrays[b].decoded : a < b;
+    });
 
     AheadJob job{bytes.get(), mStart, order.Data(), this};
     mPool.Run(

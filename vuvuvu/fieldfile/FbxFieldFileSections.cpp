@@ -2,6 +2,7 @@
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +71,8 @@ bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
 }
 
 FbxTaskPool* FbxFieldFile::DecodePool() {
-    const int32_t threads = mDecodeThreads > 0 ? mDecodeThreads : FbxTaskPool::UsableCores();
+    const int32_t cores = FbxTaskPool::UsableCores();
+    const int32_t threads = mDecodeThreads > 0 ? std::min(mDecodeThreads, cores) : cores;
     FbxTaskPool& pool = mReader->decodePool;
     // Changed only while no block is loaded, so none uses the old threads.
     if (pool.Threads() != threads && !mReader->keptBlock && !mReader->loadedSection) pool.SetThreads(threads);

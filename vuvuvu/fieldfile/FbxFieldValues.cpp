@@ -422,6 +422,7 @@ template <typename T>
 int32_t FbxFieldValues::CopyUniform(int32_t first, T* out, int32_t count) const {
     if (!mData || mStride == 0 || first < 0 || first > mCount || count < 0) return -1;
     const int32_t n = std::min(count, mCount - first);
+    if (n == 0) return 0;
     const char* data = mData + OffsetOf(first);
     const bool swapped = mByteSwapped;
     const auto whole = [](auto value) { return KeptWhole<T>(int64_t(value)); };

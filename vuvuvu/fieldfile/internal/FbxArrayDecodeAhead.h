@@ -26,6 +26,8 @@ public:
     // Fewer decoded bytes than this in all are left to the reads: waking the pool
     // and copying would cost more than it saves.
     static constexpr int64_t kMinBytes = 65536;
+    // Decoded bytes a span may hold ahead, per stored byte of the span.
+    static constexpr int64_t kAheadPerStoredByte = 16;
     // Records nest no deeper than this below the record entered.
     static constexpr int32_t kMaxDepth = 64;
 

@@ -141,6 +141,7 @@ private:
     int32_t mCurrentGroup = 0;
     FbxNameTable mNames{20};
     FbxDynArray<RecordPlace> mOrder;
+    FbxOwned<FbxArrayDecodeAhead> mOwnAhead;  // freed after the values, which point into it
     FbxFieldValuesArena mValues;
     FbxFileChannel* mChannel;  // borrowed
     int64_t mStart;
@@ -161,7 +162,6 @@ private:
     FbxScratchPool* mPool = &mOwnPool;
     FbxDecodeBudget* mBudget = nullptr;
     FbxTaskPool* mDecodePool = nullptr;
-    FbxOwned<FbxArrayDecodeAhead> mOwnAhead;  // freed after the values, which point into it
     FbxArrayDecodeAhead* mAhead = nullptr;    // this block's own or its parent's
 };
 
