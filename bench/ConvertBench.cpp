@@ -30,7 +30,8 @@
 // as many threads), and again confined as taskset would to 1 core and to 2, each
 // against the read, which runs on one. The peak resident size of the built tarvik
 // converting the file in a child process is set against the decoded size of the
-// file's arrays.
+// file's arrays. With the argument "scaling" it times ours alone on the triangles at
+// three sizes instead (RunScaling).
 
 #include <sched.h>
 #include <spawn.h>
@@ -566,13 +567,64 @@ bool RunScene(const Scene& scene, const std::string& folder) {
     return true;
 }
 
+// ---- the cost per triangle at three sizes
+
+// The triangle scene at about 10k, 100k and 1M triangles (the same 100 bones and
+// 600 frames at each size), ours on every core and on one: wall nanoseconds per
+// triangle, and the cost each added triangle takes from one size to the next,
+// which stays flat when the cost is linear (the bones and frames cost the same at
+// every size and weigh most at the smallest).
+int RunScaling(const std::string& base, const std::string& script) {
+    struct Size {
+        int columns, rows;
+    };
+    const Size sizes[] = {{70, 71}, {223, 224}, {707, 708}};
+    const std::string input = base + "/vuvuvu-convert-bench-scaling.fbx";
+    std::printf("cost per triangle, %d runs, median wall seconds [min, max]\n", kRuns);
+    double previous[2] = {0.0, 0.0};
+    int64_t previousTriangles = 0;
+    for (const Size& size : sizes) {
+        const int64_t triangles = 2 * int64_t(size.columns) * size.rows;
+        const std::string command = "python3 \"" + script + "\" --bench triangles \"" + input + "\" " +
+                                    std::to_string(size.columns) + " " + std::to_string(size.rows);
+        if (std::system(command.c_str()) != 0) return 1;
+        int status = ConvertInProcess(input);  // untimed, so the file comes from the page cache
+        std::vector<double> seconds[2];
+        for (int run = 0; run < kRuns && status == 0; ++run)
+            for (int k = 0; k < 2 && status == 0; ++k)
+                seconds[k].push_back(
+                    WallSecondsOnCores(k == 0 ? 0 : 1, status, [&] { return ConvertInProcess(input); }));
+        std::remove(input.c_str());
+        RemoveOutputs(input);
+        if (status != 0) {
+            std::printf("the conversion of %lld triangles failed\n", static_cast<long long>(triangles));
+            return 1;
+        }
+        for (int k = 0; k < 2; ++k) {
+            const bench::Spread w = bench::SpreadOf(seconds[k]);
+            std::printf("  %8lld triangles, %s: %7.3f [%.3f, %.3f] s, %6.0f ns per triangle",
+                        static_cast<long long>(triangles), k == 0 ? "every core" : "one core  ", w.median, w.low,
+                        w.high, w.median / double(triangles) * 1e9);
+            if (previousTriangles > 0)
+                std::printf(", %6.0f ns per added triangle",
+                            (w.median - previous[k]) / double(triangles - previousTriangles) * 1e9);
+            std::printf("\n");
+            previous[k] = w.median;
+        }
+        previousTriangles = triangles;
+    }
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+// With the argument "scaling", only the cost per triangle at three sizes.
+int main(int argc, char** argv) {
     const char* folder = std::getenv("TMPDIR");
     const std::string base = folder && *folder ? folder : "/tmp";
     const std::string source = __FILE__;
     const std::string script = source.substr(0, source.rfind("bench/")) + "tests/fixtures/fbxconverter.py";
+    if (argc == 2 && std::string_view(argv[1]) == "scaling") return RunScaling(base, script);
     const std::string script6 = script.substr(0, script.size() - 3) + "6.py";
     const std::string triangles = base + "/vuvuvu-convert-bench-triangles.fbx";
     Scene scenes[] = {{"triangles", 1.3, triangles, "", {}},
