@@ -12,7 +12,8 @@ namespace tarvik {
 void ExtractScene(ConversionContext& context, vuvuvu::FbxScene& scene) {
     CollectSkeleton(context, scene);
 
-    ExtractMeshes(context, scene);
+    // The scene goes after the extraction: the mesh pass frees what it has read.
+    ExtractMeshes(context, scene, MeshArrays::eConsumed);
     NormalizeVertexWeights(context);
     TrimTexturePaths(context);
 

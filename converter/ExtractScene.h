@@ -12,7 +12,8 @@ namespace tarvik {
 
 struct ConversionContext;
 
-// Throws ExtractionError on data it cannot convert.
+// Throws ExtractionError on data it cannot convert. The scene is to go next: each
+// mesh is left empty once its pass has read it.
 void ExtractScene(ConversionContext& context, vuvuvu::FbxScene& scene);
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "converter/ConversionRecords.h"
@@ -10,9 +11,12 @@
 #include "converter/MaterialExtraction.h"
 #include "converter/SharedVertexTable.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxLayerChannelArray.h"
+#include "vuvuvu/geometry/FbxLayerChannelStorage.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -148,10 +152,67 @@ private:
     bool mBlockIsIdentity = true;
 };
 
+// Normals given directly, taken from a mesh whose pass consumes it: each item is
+// turned, in the items' own block, into the three floats a record takes, and the
+// block shrinks to 12 of its 32 bytes per item before the vertex lists grow. A
+// mesh's normals are the largest array the pass holds beside those lists.
+class TakenNormals {
+public:
+    // Nothing taken (Taken() false) unless there is an element that maps by control
+    // point or by polygon vertex, directly, with items of four doubles.
+    TakenNormals(FbxLayerChannel* element, const GeometricTransform& transform) {
+        if (!element || element->GetReferenceMode() != FbxLayerReferenceMode::eDirect) return;
+        const FbxLayerMappingMode mapping = element->GetMappingMode();
+        if (mapping != FbxLayerMappingMode::eByControlPoint && mapping != FbxLayerMappingMode::eByPolygonVertex)
+            return;
+        vuvuvu::FbxLayerChannelArray& direct = element->GetDirectArray();
+        const auto* storage = direct.GetStorage();
+        if (!storage || storage->Count() == 0 || storage->ItemSize() != sizeof(double) * 4) return;
+        mItems = vuvuvu::FbxMakeOwned<vuvuvu::FbxLayerChannelArray>(direct.GetValueType());
+        if (!mItems->SwapItems(direct)) {
+            mItems.reset();
+            return;
+        }
+        mByControlPoint = mapping == FbxLayerMappingMode::eByControlPoint;
+        uint8_t* bytes = mItems->GetStorage()->Items();
+        mCount = mItems->GetStorage()->Count();
+        // Item i is read before its floats are written at 12 i, which never reaches
+        // an item not yet read.
+        for (int32_t i = 0; i < mCount; ++i) {
+            double normal[4];
+            std::memcpy(normal, bytes + size_t(i) * sizeof(normal), sizeof(normal));
+            transform.Normal(normal);
+            const float turned[3] = {static_cast<float>(-normal[0]), static_cast<float>(normal[1]),
+                                     static_cast<float>(normal[2])};
+            std::memcpy(bytes + size_t(i) * sizeof(turned), turned, sizeof(turned));
+        }
+        try {
+            mItems->ReallocItems(int32_t((int64_t{mCount} * 12 + 31) / 32), true);
+        } catch (const std::bad_alloc&) {
+            // The block stays whole.
+        }
+        mFloats = mItems->GetStorage()->Items();
+    }
+
+    bool Taken() const { return mFloats != nullptr; }
+
+    void Read(int32_t controlPoint, int32_t corner, float (&normal)[3]) const {
+        const int32_t item = mByControlPoint ? controlPoint : corner;
+        if (item >= mCount) throw ExtractionError("normals: index outside its values");
+        std::memcpy(normal, mFloats + size_t(item) * sizeof(normal), sizeof(normal));
+    }
+
+private:
+    vuvuvu::FbxOwned<vuvuvu::FbxLayerChannelArray> mItems;
+    const uint8_t* mFloats = nullptr;
+    int32_t mCount = 0;
+    bool mByControlPoint = false;
+};
+
 // Each control point's slots from every skin, cluster and entry in that order: an
 // entry takes the first slot whose weight is 0 and is dropped when none is left.
-LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context, const FbxMesh& mesh) {
-    const int32_t pointCount = mesh.ControlPointCount();
+LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context, const FbxMesh& mesh,
+                                                int32_t pointCount) {
     LargeList<InfluenceSlots> points(static_cast<size_t>(pointCount));
     const int32_t skinCount = mesh.DeformerCountOfType(vuvuvu::FbxDeformer::eSkin);
     for (int32_t s = 0; s < skinCount; ++s) {
@@ -186,12 +247,12 @@ LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context
 
 }  // namespace
 
-int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, SharedVertexTable& table) {
+int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVertexTable& table,
+                           MeshArrays arrays) {
     if (mesh.FirstCornerOutOfRange() >= 0) throw ExtractionError("a polygon corner names no control point");
+    const bool consumed = arrays == MeshArrays::eConsumed;
     const GeometricTransform transform(mesh.GetNode(0));
     const ElementReader<2> uvs(mesh.UVChannelAt(0), "texture coordinates");
-    const ElementReader<4> normals(mesh.NormalChannelAt(0), "normals");
-    const LargeList<InfluenceSlots> influences = GatherPointInfluences(context, mesh);
 
     // A control point shared by several corners is transformed once.
     const int32_t pointCount = mesh.ControlPointCount();
@@ -203,6 +264,14 @@ int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, Shar
         positions[size_t(i) * 3 + 1] = static_cast<float>(q[1]);
         positions[size_t(i) * 3 + 2] = static_cast<float>(q[2]);
     }
+    if (consumed) mesh.ResetControlPoints(0);
+
+    // Taken before the lists below are made, so that their room is what the
+    // normals gave back.
+    const TakenNormals taken(consumed ? mesh.NormalChannelAt(0) : nullptr, transform);
+    const bool normalsTaken = taken.Taken();
+    const ElementReader<4> normals(normalsTaken ? nullptr : mesh.NormalChannelAt(0), "normals");
+    const LargeList<InfluenceSlots> influences = GatherPointInfluences(context, mesh, pointCount);
 
     const int32_t polygonCount = mesh.CountPolygons();
     const vuvuvu::FbxPolygonRecord* polygons = mesh.PolygonData();
@@ -250,12 +319,16 @@ int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, Shar
                 uvs.Read(point, corner, uv);
                 candidate.uv[0] = static_cast<float>(uv[0]);
                 candidate.uv[1] = 1.0f - static_cast<float>(uv[1]);
-                double normal[4];
-                normals.Read(point, corner, normal);
-                transform.Normal(normal);
-                candidate.normal[0] = static_cast<float>(-normal[0]);
-                candidate.normal[1] = static_cast<float>(normal[1]);
-                candidate.normal[2] = static_cast<float>(normal[2]);
+                if (normalsTaken) {
+                    taken.Read(point, corner, candidate.normal);
+                } else {
+                    double normal[4];
+                    normals.Read(point, corner, normal);
+                    transform.Normal(normal);
+                    candidate.normal[0] = static_cast<float>(-normal[0]);
+                    candidate.normal[1] = static_cast<float>(normal[1]);
+                    candidate.normal[2] = static_cast<float>(normal[2]);
+                }
                 const InfluenceSlots& slots = influences[size_t(point)];
                 std::memcpy(candidate.boneIndex, slots.boneIndex, sizeof(slots.boneIndex));
                 std::memcpy(candidate.boneWeight, slots.boneWeight, sizeof(slots.boneWeight));
@@ -290,19 +363,20 @@ int32_t ExtractMeshCorners(ConversionContext& context, const FbxMesh& mesh, Shar
     return triangles;
 }
 
-void ExtractMeshes(ConversionContext& context, const vuvuvu::FbxScene& scene) {
+void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArrays arrays) {
     SharedVertexTable table;
     const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, FbxMesh::ClassId);
     for (int32_t k = 0; k < meshCount; ++k) {
-        const auto* mesh =
-            static_cast<const FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
+        auto* mesh = static_cast<FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
         if (!mesh) continue;
-        const int32_t triangles = ExtractMeshCorners(context, *mesh, table);
+        const int32_t triangles = ExtractMeshCorners(context, *mesh, table, arrays);
         context.polygonCount += triangles;
         MeshEntry entry = FindMeshTexture(*mesh, k);
         entry.polygonCount = triangles;
         context.materials.InsertAbsent(entry.materialName, entry.textureName);
         context.meshes.push_back(std::move(entry));
+        // Its material stays with its node; what the mesh holds itself is read no more.
+        if (arrays == MeshArrays::eConsumed) mesh->ResetContent();
     }
     context.meshCount = meshCount;
     context.vertexCount = static_cast<int32_t>(context.vertices.size());

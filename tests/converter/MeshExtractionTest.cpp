@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -28,7 +29,7 @@ namespace {
 using vuvuvu::FbxLayerMappingMode;
 
 // The extraction steps the model file needs, in the driver's order.
-void RunMeshSteps(ConversionContext& context, const vuvuvu::FbxScene& scene) {
+void RunMeshSteps(ConversionContext& context, vuvuvu::FbxScene& scene) {
     CollectSkeleton(context, scene);
     ExtractMeshes(context, scene);
     NormalizeVertexWeights(context);
@@ -200,6 +201,79 @@ TEST_F(MeshExtraction, NormalsFollowTheGeometricRotationAndScale) {
         EXPECT_NEAR(v.normal[0], -c.expected[0], 1e-6);
         EXPECT_NEAR(v.normal[1], c.expected[1], 1e-6);
         EXPECT_NEAR(v.normal[2], c.expected[2], 1e-6);
+    }
+}
+
+// The driver's pass releases each mesh's arrays as it reads them, its normals
+// turned into floats in their own block: the same records, indices and errors as
+// the pass that leaves the mesh alone, and the mesh empty afterwards.
+TEST_F(MeshExtraction, ConsumingPassGivesWhatTheKeepingPassGives) {
+    struct Case {
+        const char* name;
+        FbxLayerMappingMode mapping;
+        int32_t normalCount;           // items given, i numbered into the normal
+        std::vector<int32_t> indexes;  // empty: direct
+        bool turned;                   // a geometric rotation and stretch
+        const char* error;             // nullptr: none
+    };
+    const Case cases[] = {
+        {"by corner, direct", FbxLayerMappingMode::eByPolygonVertex, 6, {}, false, nullptr},
+        {"by corner, direct, turned", FbxLayerMappingMode::eByPolygonVertex, 6, {}, true, nullptr},
+        {"by point, direct, turned", FbxLayerMappingMode::eByControlPoint, 4, {}, true, nullptr},
+        {"by corner, indexed", FbxLayerMappingMode::eByPolygonVertex, 2, {1, 0, 1, -1, 0, 1}, true, nullptr},
+        {"by corner, too few", FbxLayerMappingMode::eByPolygonVertex, 4, {}, false,
+         "normals: index outside its values"},
+        {"by polygon", FbxLayerMappingMode::eByPolygon, 2, {}, false, "normals: mapping mode not supported"},
+    };
+    struct Outcome {
+        LargeList<ModelVertex> vertices;
+        LargeList<int32_t> indices;
+        std::string error;
+    };
+    const auto run = [&](const Case& c, MeshArrays arrays) {
+        TearDown();
+        SetUp();
+        vuvuvu::FbxNode* node = Node("m");
+        if (c.turned) {
+            node->SetPivotGeometricRotation(vuvuvu::FbxNodePivotSets::SourceSet, FbxVec4(10, 20, 30, 0));
+            node->SetPivotGeometricScaling(vuvuvu::FbxNodePivotSets::SourceSet, FbxVec4(2, 1, 0.5, 0));
+        }
+        vuvuvu::FbxMesh* mesh =
+            Mesh(node, {FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1), FbxVec4(1, 1, 0, 1), FbxVec4(0, 1, 0, 1)},
+                 {{0, 1, 2}, {0, 2, 3}});
+        std::vector<FbxVec4> normals;
+        for (int32_t i = 0; i < c.normalCount; ++i) normals.emplace_back(0.1 * i, 1.0 - 0.2 * i, 0.5 + i, 0);
+        SetNormals(mesh, c.mapping, normals, c.indexes);
+        SetUVs(mesh, FbxLayerMappingMode::eByControlPoint,
+               {FbxVec2d(0, 0), FbxVec2d(1, 0), FbxVec2d(1, 1), FbxVec2d(0, 1)});
+        Outcome outcome;
+        ConversionContext context;
+        ::testing::internal::CaptureStdout();
+        try {
+            ExtractMeshes(context, *mScene, arrays);
+        } catch (const ExtractionError& error) {
+            outcome.error = error.what();
+        }
+        ::testing::internal::GetCapturedStdout();
+        if (arrays == MeshArrays::eConsumed && outcome.error.empty()) {
+            EXPECT_EQ(mesh->ControlPointCount(), 0);
+            EXPECT_EQ(mesh->CountPolygons(), 0);
+            EXPECT_EQ(mesh->NormalChannelAt(0), nullptr);
+        }
+        outcome.vertices = context.vertices;
+        outcome.indices = context.indices;
+        return outcome;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome kept = run(c, MeshArrays::eKept);
+        const Outcome consumed = run(c, MeshArrays::eConsumed);
+        EXPECT_EQ(kept.error, c.error ? c.error : "");
+        EXPECT_EQ(consumed.error, kept.error);
+        EXPECT_EQ(consumed.indices, kept.indices);
+        ASSERT_EQ(consumed.vertices.size(), kept.vertices.size());
+        for (size_t v = 0; v < kept.vertices.size(); ++v)
+            EXPECT_EQ(std::memcmp(&consumed.vertices[v], &kept.vertices[v], sizeof(ModelVertex)), 0) << v;
     }
 }
 
