@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "FbxLinkTestPoints.h"
@@ -167,6 +170,90 @@ TEST(FbxLinkPoint, DisconnectingRemovesThePairsFirstEntryAndLaterOnesMoveDown) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), (Heard{&hub, Event::eSourceRemoved, &hub, 1, &b, 0}));
     EXPECT_EQ(b.GetDestinationCount(), 1);
+}
+
+// A disconnect finds the pair from one side and the other side's entry through
+// the first one; entries move (shifted in short lists, squeezed out of long ones,
+// renumbered or not) and each pair must still take its own first entries, told
+// apart from a duplicate by the type.
+TEST(FbxLinkPoint, EveryDisconnectTakesThePairsFirstEntriesAfterAnyMoves) {
+    enum class Order { eRandom, eAsMade, eAsMadeAfterTheFirstTen, eLastFirst, eMiddleOut };
+    const std::pair<const char*, Order> orders[] = {
+        {"random", Order::eRandom},
+        {"as made", Order::eAsMade},
+        {"as made, the first ten staying", Order::eAsMadeAfterTheFirstTen},
+        {"last first", Order::eLastFirst},
+        {"from the middle out", Order::eMiddleOut},
+    };
+    using Side = std::vector<std::pair<FbxLinkPoint*, int32_t>>;
+    const auto sideOf = [](const FbxLinkPoint& point, bool sources) {
+        Side side;
+        const int32_t count = sources ? point.GetSourceCount() : point.GetDestinationCount();
+        for (int32_t i = 0; i < count; ++i) {
+            side.emplace_back(sources ? point.GetSourceAt(i) : point.GetDestinationAt(i),
+                              sources ? point.GetSourceTypeAt(i) : point.GetDestinationTypeAt(i));
+        }
+        return side;
+    };
+    for (const auto& [name, order] : orders) {
+        SCOPED_TRACE(name);
+        // 30 sources, 10 destinations, 600 connections: every list is long enough
+        // to be indexed, and most pairs are connected more than once.
+        std::vector<std::unique_ptr<FbxLinkPoint>> sources, destinations;
+        for (int i = 0; i < 30; ++i) sources.push_back(std::make_unique<FbxLinkPoint>(nullptr));
+        for (int i = 0; i < 10; ++i) destinations.push_back(std::make_unique<FbxLinkPoint>(nullptr));
+        std::mt19937 random(11);
+        struct Made {
+            FbxLinkPoint* source;
+            FbxLinkPoint* destination;
+            int32_t type;
+        };
+        std::vector<Made> made;
+        std::vector<Side> expectedSources(destinations.size()), expectedDestinations(sources.size());
+        for (int32_t n = 0; n < 600; ++n) {
+            const size_t s = random() % sources.size(), d = random() % destinations.size();
+            ASSERT_TRUE(destinations[d]->ConnectSource(sources[s].get(), n));
+            made.push_back({sources[s].get(), destinations[d].get(), n});
+            expectedSources[d].emplace_back(sources[s].get(), n);
+            expectedDestinations[s].emplace_back(destinations[d].get(), n);
+        }
+        std::vector<size_t> takes(made.size());
+        for (size_t i = 0; i < takes.size(); ++i) takes[i] = i;
+        if (order == Order::eRandom) std::shuffle(takes.begin(), takes.end(), random);
+        if (order == Order::eAsMadeAfterTheFirstTen) takes.erase(takes.begin(), takes.begin() + 10);
+        if (order == Order::eLastFirst) std::reverse(takes.begin(), takes.end());
+        if (order == Order::eMiddleOut) {
+            std::vector<size_t> outward;
+            for (size_t step = 0, middle = takes.size() / 2; outward.size() < takes.size(); ++step) {
+                if (middle + step < takes.size()) outward.push_back(middle + step);
+                if (step && step <= middle) outward.push_back(middle - step);
+            }
+            takes = outward;
+        }
+        const auto removeFirst = [](Side& side, FbxLinkPoint* peer) {
+            side.erase(
+                std::find_if(side.begin(), side.end(), [&](const auto& e) { return e.first == peer; }));
+        };
+        for (size_t step = 0; step < takes.size(); ++step) {
+            const Made& pair = made[takes[step]];
+            const size_t s = size_t(std::find_if(sources.begin(), sources.end(),
+                                                 [&](const auto& p) { return p.get() == pair.source; }) -
+                                    sources.begin());
+            const size_t d = size_t(std::find_if(destinations.begin(), destinations.end(),
+                                                 [&](const auto& p) { return p.get() == pair.destination; }) -
+                                    destinations.begin());
+            // Half of them from the source's side.
+            ASSERT_TRUE(step % 2 ? pair.source->DisconnectDestination(pair.destination)
+                                 : pair.destination->DisconnectSource(pair.source));
+            removeFirst(expectedSources[d], pair.source);
+            removeFirst(expectedDestinations[s], pair.destination);
+            if (step % 37 != 0 && step + 1 != takes.size()) continue;
+            for (size_t i = 0; i < destinations.size(); ++i)
+                ASSERT_EQ(sideOf(*destinations[i], true), expectedSources[i]);
+            for (size_t i = 0; i < sources.size(); ++i)
+                ASSERT_EQ(sideOf(*sources[i], false), expectedDestinations[i]);
+        }
+    }
 }
 
 TEST(FbxLinkPoint, ADuplicatedPairStaysConnectedUntilItsLastEntryGoes) {

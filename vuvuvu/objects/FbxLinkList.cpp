@@ -1,6 +1,8 @@
 #include "vuvuvu/objects/FbxLinkList.h"
 
+#include <algorithm>
 #include <bit>
+#include <cassert>
 #include <climits>
 #include <new>
 
@@ -111,8 +113,10 @@ public:
         }
         if (mLinked < count) mLinked = count;
     }
-    // After a removal, which searched first, every slot left is entered.
-    void NoteAllLinked(int32_t count) { mLinked = count; }
+    // The slots before this one are entered; a removal that did not search
+    // leaves the later ones waiting.
+    int32_t Linked() const { return mLinked; }
+    void SetLinked(int32_t linked) { mLinked = linked; }
 
     // Slots are renumbered by a compaction; the cells stay where they are.
     template <typename Renumber>
@@ -276,66 +280,88 @@ void FbxLinkList::Reserve(int32_t more) {
 int32_t FbxLinkList::Append(FbxLinkPoint* point, int32_t type) {
     ReserveAppend();
     if (!mSlots.Capacity()) {
-        mInline[mLive] = {point, type, -1};
+        mInline[mLive] = {point, type, -1, -1};
         return mLive++;
     }
     // An indexed list's new slot waits for the next search to enter the index.
-    mSlots.Append({point, type, -1});
+    mSlots.Append({point, type, -1, -1});
     return mLive++;
 }
 
-int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point) {
+int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point, FbxLinkMoved moved, FbxLinkPoint* owner) {
+    const int32_t slot = FirstSlot(point);
+    return slot < 0 ? -1 : RemoveAtSlot(slot, moved, owner);
+}
+
+int32_t FbxLinkList::RemoveSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner) {
+    return EntryInSlot(slot) ? RemoveAtSlot(slot - mBase, moved, owner) : -1;
+}
+
+// The slot holds its point's first entry.
+int32_t FbxLinkList::RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner) {
     if (!mIndex) {
-        const int32_t slot = FirstSlot(point);
-        if (slot < 0) return -1;
         if (--mLive == 0) {
             Clear();
-        } else if (!mSlots.Capacity()) {
-            for (int32_t later = slot; later < mLive; ++later) mInline[later] = mInline[later + 1];
-            mInline[mLive] = {nullptr, 0, -1};
         } else {
-            mSlots.RemoveAt(slot);
+            if (!mSlots.Capacity()) {
+                for (int32_t later = slot; later < mLive; ++later) mInline[later] = mInline[later + 1];
+                mInline[mLive] = {nullptr, 0, -1, -1};
+            } else {
+                mSlots.RemoveAt(slot);
+            }
+            const FbxLinkEntry* slots = SlotData();
+            for (int32_t later = slot; moved && later < mLive; ++later) {
+                if (slots[later].twin >= 0) moved(owner, slots[later], later + mBase);
+            }
         }
         return slot;
     }
-    LinkPending();
-    PeerRun* run = mIndex->Find(point);
-    if (!run) return -1;
-    const int32_t slot = run->first;
+    FbxLinkEntry& entry = mSlots[slot];
+    // The index holds the slot once entered; a waiting one just leaves an empty slot.
+    if (slot < mIndex->Linked()) {
+        PeerRun* run = mIndex->Find(entry.point);
+        assert(run && run->first == slot);
+        if (entry.nextSame < 0) {
+            mIndex->Remove(run);
+        } else {
+            run->first = entry.nextSame;
+        }
+    }
     const int32_t index = IndexOfSlot(slot);
     if (--mLive == 0) {
         Clear();
         return index;
     }
-    // The slot leaves its peer's chain and stays behind empty.
-    FbxLinkEntry& entry = mSlots[slot];
-    if (entry.nextSame < 0) {
-        mIndex->Remove(run);
-    } else {
-        run->first = entry.nextSame;
-    }
     entry.point = nullptr;
     const int32_t last = mSlots.Count() - 1;
     if (mIndex->TreeInUse()) {
         mIndex->MarkEmpty(slot);
-    } else if (slot == mHead) {
-        ++mHead;
     } else if (slot == last) {
-        mSlots.Resize(last, true);
+        // A run of empty slots left at the end goes with it.
+        mSlots.Resize(mGapStart < mGapEnd && mGapEnd == last ? mGapStart : last, true);
+        if (mGapEnd >= mSlots.Count()) mGapStart = mGapEnd = 0;
+        if (mIndex->Linked() > mSlots.Count()) mIndex->SetLinked(mSlots.Count());
+    } else if (mGapStart == mGapEnd) {
+        mGapStart = slot;
+        mGapEnd = slot + 1;
+    } else if (slot == mGapEnd) {
+        ++mGapEnd;
+    } else if (slot + 1 == mGapStart) {
+        --mGapStart;
     } else {
         mIndex->StartTree(mSlots.Data(), mSlots.Count());
     }
     const int32_t empty = mSlots.Count() - mLive;
-    if (empty > mLive && empty >= kCompactFrom) Compact();
-    if (mIndex) mIndex->NoteAllLinked(mSlots.Count());
+    if (empty > mLive && empty >= kCompactFrom) Compact(moved, owner);
     return index;
 }
 
 void FbxLinkList::Clear() {
     mSlots.Free();
-    for (FbxLinkEntry& entry : mInline) entry = {nullptr, 0, -1};
+    for (FbxLinkEntry& entry : mInline) entry = {nullptr, 0, -1, -1};
     mLive = 0;
-    mHead = 0;
+    mGapStart = mGapEnd = 0;
+    mBase = 0;
     mIndex.reset();
 }
 
@@ -354,6 +380,37 @@ int32_t FbxLinkList::FirstSlot(const FbxLinkPoint* point) const {
     return -1;
 }
 
+int32_t FbxLinkList::FirstSlotOf(const FbxLinkPoint* point) const {
+    const int32_t slot = FirstSlot(point);
+    return slot < 0 ? -1 : slot + mBase;
+}
+
+const FbxLinkEntry* FbxLinkList::EntryInSlot(int32_t slot) const {
+    const int32_t physical = slot - mBase;
+    if (slot < 0 || physical < 0 || physical >= SlotCount()) return nullptr;
+    const FbxLinkEntry* entry = SlotData() + physical;
+    return entry->point ? entry : nullptr;
+}
+
+FbxLinkPoint* FbxLinkList::PointInSlot(int32_t slot) const {
+    const FbxLinkEntry* entry = EntryInSlot(slot);
+    return entry ? entry->point : nullptr;
+}
+
+int32_t FbxLinkList::TwinInSlot(int32_t slot) const {
+    const FbxLinkEntry* entry = EntryInSlot(slot);
+    return entry ? entry->twin : -1;
+}
+
+int32_t FbxLinkList::IndexOfSlotNumber(int32_t slot) const {
+    return EntryInSlot(slot) ? IndexOfSlot(slot - mBase) : -1;
+}
+
+void FbxLinkList::SetTwin(int32_t slot, const FbxLinkPoint* point, int32_t twin) {
+    const FbxLinkEntry* entry = EntryInSlot(slot);
+    if (entry && entry->point == point) const_cast<FbxLinkEntry*>(entry)->twin = twin;
+}
+
 void FbxLinkList::LinkPending() const {
     // Entering slots changes nothing a caller sees, so a search made through a
     // const list does it too.
@@ -364,18 +421,27 @@ void FbxLinkList::LeaveInline(int32_t capacity) {
     mSlots.Reserve(capacity < kInlineEntries + 1 ? kInlineEntries + 1 : capacity);
     for (int32_t slot = 0; slot < mLive; ++slot) {
         mSlots.Append(mInline[slot]);
-        mInline[slot] = {nullptr, 0, -1};
+        mInline[slot] = {nullptr, 0, -1, -1};
     }
 }
 
 int32_t FbxLinkList::SlotAt(int32_t index) const {
     if (!mIndex) return index;
-    return mIndex->TreeInUse() ? mIndex->SlotOfIndex(index) : mHead + index;
+    if (mIndex->TreeInUse()) return mIndex->SlotOfIndex(index);
+    return index < mGapStart ? index : index + (mGapEnd - mGapStart);
 }
 
 int32_t FbxLinkList::IndexOfSlot(int32_t slot) const {
     if (!mIndex) return slot;
-    return mIndex->TreeInUse() ? slot - mIndex->EmptyBefore(slot) : slot - mHead;
+    if (mIndex->TreeInUse()) return slot - mIndex->EmptyBefore(slot);
+    return slot < mGapStart ? slot : slot - (mGapEnd - mGapStart);
+}
+
+int32_t FbxLinkList::LiveBefore(int32_t slot) const {
+    if (!mIndex) return slot;
+    if (mIndex->TreeInUse()) return slot - mIndex->EmptyBefore(slot);
+    if (slot <= mGapStart) return slot;
+    return slot < mGapEnd ? mGapStart : slot - (mGapEnd - mGapStart);
 }
 
 void FbxLinkList::BuildIndex() {
@@ -387,11 +453,15 @@ void FbxLinkList::BuildIndex() {
 }
 
 // An entry's new slot is its index, so chains and runs are renumbered while the
-// positions can still be told, and no peer is hashed again.
-void FbxLinkList::Compact() {
+// positions can still be told, and no peer is hashed again. With one run of empty
+// slots, the entries on one side of it keep their numbers: those after it when
+// the base takes up the run, else those before it; only the other side's twins
+// are told.
+void FbxLinkList::Compact(FbxLinkMoved moved, FbxLinkPoint* owner) {
     FbxLinkEntry* slots = mSlots.Data();
     const int32_t count = mSlots.Count();
     const bool keepIndex = mLive > kIndexedFrom / 2;
+    const int32_t linked = LiveBefore(std::min(mIndex->Linked(), count));
     if (keepIndex) {
         for (int32_t slot = 0; slot < count; ++slot) {
             if (slots[slot].point && slots[slot].nextSame >= 0) {
@@ -412,9 +482,27 @@ void FbxLinkList::Compact() {
         if (slots[slot].point) slots[kept++] = slots[slot];
     }
     mSlots.Resize(kept, true);
-    mHead = 0;
+    int32_t toldFrom = 0;
+    int32_t toldTo = kept;
+    if (!mIndex->TreeInUse() && mBase <= INT32_MAX / 2 - count) {
+        const int32_t before = mGapStart;
+        if (before <= kept - before) {
+            mBase += mGapEnd - mGapStart;
+            toldTo = before;
+        } else {
+            toldFrom = before;
+        }
+    } else {
+        // Numbers start again from the slots.
+        mBase = 0;
+    }
+    for (int32_t slot = toldFrom; moved && slot < toldTo; ++slot) {
+        if (slots[slot].twin >= 0) moved(owner, slots[slot], slot + mBase);
+    }
+    mGapStart = mGapEnd = 0;
     if (keepIndex) {
         mIndex->StopTree();
+        mIndex->SetLinked(linked);
     } else {
         mIndex.reset();
     }

@@ -15,6 +15,15 @@
 // or removal enter it in one pass when the next one comes, so a list that is only
 // filled (a document taking a file's objects) never pays a hash probe per entry.
 //
+// Each entry of a top-level point keeps the slot number of its twin, the same
+// connection's entry in the peer's list, so that a disconnect finds the pair from
+// the shorter side and never searches the longer one: an object leaving a scene of
+// a million members costs no probe of the scene's index. A slot number is the
+// entry's slot plus a base that grows when the empty slots at the front are
+// squeezed out, so draining a list in the order it was filled renumbers at most the
+// few entries in front of the drained ones; an entry that does move is reported,
+// so that its twin learns the new number.
+//
 // Internal to the connection point; not part of the public API.
 
 #include <cstdint>
@@ -31,7 +40,12 @@ struct FbxLinkEntry {
     FbxLinkPoint* point;  // null for an empty slot
     int32_t type;
     int32_t nextSame;  // the next slot of the same peer, -1 for none (indexed lists only)
+    int32_t twin;      // the twin's slot number in the peer's list, -1 for none
 };
+
+// Told of each entry with a twin that moved, with the slot number it has now;
+// the list is `owner`'s.
+using FbxLinkMoved = void (*)(FbxLinkPoint* owner, const FbxLinkEntry& entry, int32_t slot);
 
 class FbxLinkList {
 public:
@@ -55,22 +69,39 @@ public:
     // Room for this many more entries, so that as many appends move no slot and
     // grow no index: for a caller that knows how many connections are coming.
     void Reserve(int32_t more);
-    // Returns the new entry's index, always the last.
+    // Returns the new entry's index, always the last. It has no twin.
     int32_t Append(FbxLinkPoint* point, int32_t type);
     // Removes the point's first entry and returns the index it had, or -1 when the
-    // point has none. Never allocates.
-    int32_t RemoveFirst(const FbxLinkPoint* point);
+    // point has none. Never allocates. Entries that move are told to `moved`.
+    int32_t RemoveFirst(const FbxLinkPoint* point, FbxLinkMoved moved = nullptr,
+                        FbxLinkPoint* owner = nullptr);
+
+    // Slot numbers: -1 for none; null, -1 and 0 for a number that names no entry.
+    int32_t FirstSlotOf(const FbxLinkPoint* point) const;
+    int32_t LastSlot() const { return mLive ? SlotCount() - 1 + mBase : -1; }
+    FbxLinkPoint* PointInSlot(int32_t slot) const;
+    int32_t TwinInSlot(int32_t slot) const;
+    int32_t IndexOfSlotNumber(int32_t slot) const;
+    // Only while the entry in the slot is the point's.
+    void SetTwin(int32_t slot, const FbxLinkPoint* point, int32_t twin);
+    // Removes the entry in the slot, which must be its point's first, and returns
+    // the index it had, or -1 when the slot holds none. Never searches.
+    int32_t RemoveSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner);
     // Drops every entry and frees the storage.
     void Clear();
 
 private:
     int32_t FirstSlot(const FbxLinkPoint* point) const;
+    const FbxLinkEntry* EntryInSlot(int32_t slot) const;
+    int32_t RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner);
     // Enters the slots appended since into the index; its room was reserved with them.
     void LinkPending() const;
     int32_t SlotAt(int32_t index) const;
     int32_t IndexOfSlot(int32_t slot) const;
+    // The entries in the slots before this one.
+    int32_t LiveBefore(int32_t slot) const;
     void BuildIndex();
-    void Compact();
+    void Compact(FbxLinkMoved moved, FbxLinkPoint* owner);
     // The slots, the inline one while there is no block.
     const FbxLinkEntry* SlotData() const { return mSlots.Capacity() ? mSlots.Data() : mInline; }
     int32_t SlotCount() const { return mSlots.Capacity() ? mSlots.Count() : mLive; }
@@ -80,11 +111,16 @@ private:
     FbxDynArray<FbxLinkEntry> mSlots;
     static constexpr int32_t kInlineEntries = 2;
     // The entries while mSlots has no block.
-    FbxLinkEntry mInline[kInlineEntries] = {{nullptr, 0, -1}, {nullptr, 0, -1}};
+    FbxLinkEntry mInline[kInlineEntries] = {{nullptr, 0, -1, -1}, {nullptr, 0, -1, -1}};
     int32_t mLive = 0;
-    // Indexed lists without a Fenwick tree in use: every slot before this one is
-    // empty and none after it is, so a position is a subtraction.
-    int32_t mHead = 0;
+    // A slot's number less the slot.
+    int32_t mBase = 0;
+    // Indexed lists without a Fenwick tree in use: the empty slots are the run
+    // from mGapStart to before mGapEnd, so a position is a subtraction. A list
+    // drained in the order it was filled keeps one run, behind the entries that
+    // stay (a scene's own parts stay in front of its members).
+    int32_t mGapStart = 0;
+    int32_t mGapEnd = 0;
     // Null while the list is short; it counts the slots that wait to enter it.
     FbxOwned<FbxLinkListIndex> mIndex;
 };

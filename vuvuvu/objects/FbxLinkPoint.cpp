@@ -288,6 +288,10 @@ void FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int3
     // sub-point in its parent's order.
     const int32_t sourcePosition = destination->mSources.Append(source, type);
     const int32_t destinationPosition = source->mDestinations.Append(destination, type);
+    const int32_t inSources = destination->mSources.LastSlot();
+    const int32_t inDestinations = source->mDestinations.LastSlot();
+    destination->mSources.SetTwin(inSources, source, inDestinations);
+    source->mDestinations.SetTwin(inDestinations, destination, inSources);
     for (int32_t i = 0; i < takingSource.Count(); ++i) {
         FbxLinkPoint* subPoint = takingSource[i].point;
         takingSource[i].position =
@@ -320,8 +324,9 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
     if (!destination->FilterAcceptsSource(source) || !source->FilterAcceptsDestination(destination))
         return false;
 
-    const int32_t sourceIndex = destination->mSources.Find(source);
-    const int32_t destinationIndex = source->mDestinations.Find(destination);
+    const PairSlots pair = FindPair(source, destination);
+    const int32_t sourceIndex = destination->mSources.IndexOfSlotNumber(pair.inSources);
+    const int32_t destinationIndex = source->mDestinations.IndexOfSlotNumber(pair.inDestinations);
     const bool sourceSide = sourceIndex >= 0;
     const bool destinationSide = destinationIndex >= 0;
     if (!sourceSide && !destinationSide) return false;
@@ -372,8 +377,10 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
         }
     }
 
-    if (sourceSide) destination->mSources.RemoveFirst(source);
-    if (destinationSide) source->mDestinations.RemoveFirst(destination);
+    // The notifications may have changed the lists.
+    const PairSlots now = FindPair(source, destination);
+    if (sourceSide) destination->mSources.RemoveSlot(now.inSources, SourceMoved, destination);
+    if (destinationSide) source->mDestinations.RemoveSlot(now.inDestinations, DestinationMoved, source);
     // A mirroring side lost the entry with its parent's list.
     for (int32_t i = 0; i < holdingSource.Count(); ++i) {
         FbxLinkPoint* subPoint = holdingSource[i].point;
@@ -403,6 +410,32 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
         source->OnUnlinked(source);
     }
     return true;
+}
+
+// The shorter side is searched and the other found through the twin; a twin that
+// does not name the pair (a side emptied by Reset) leaves the search to that side.
+FbxLinkPoint::PairSlots FbxLinkPoint::FindPair(FbxLinkPoint* source, FbxLinkPoint* destination) {
+    FbxLinkList& sources = destination->mSources;
+    FbxLinkList& destinations = source->mDestinations;
+    if (sources.Count() <= destinations.Count()) {
+        const int32_t inSources = sources.FirstSlotOf(source);
+        int32_t inDestinations = sources.TwinInSlot(inSources);
+        if (destinations.PointInSlot(inDestinations) != destination)
+            inDestinations = destinations.FirstSlotOf(destination);
+        return {inSources, inDestinations};
+    }
+    const int32_t inDestinations = destinations.FirstSlotOf(destination);
+    int32_t inSources = destinations.TwinInSlot(inDestinations);
+    if (sources.PointInSlot(inSources) != source) inSources = sources.FirstSlotOf(source);
+    return {inSources, inDestinations};
+}
+
+void FbxLinkPoint::SourceMoved(FbxLinkPoint* owner, const FbxLinkEntry& entry, int32_t slot) {
+    entry.point->mDestinations.SetTwin(entry.twin, owner, slot);
+}
+
+void FbxLinkPoint::DestinationMoved(FbxLinkPoint* owner, const FbxLinkEntry& entry, int32_t slot) {
+    entry.point->mSources.SetTwin(entry.twin, owner, slot);
 }
 
 bool FbxLinkPoint::AcceptsSource(FbxLinkPoint* source, int32_t type) {

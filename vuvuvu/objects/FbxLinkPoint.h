@@ -141,6 +141,16 @@ private:
     static bool Link(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type);
     static void Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type);
     static bool Unlink(FbxLinkPoint* source, FbxLinkPoint* destination);
+    // The slot numbers of a pair's first entries, in the destination's sources and
+    // in the source's destinations; -1 for a side without one.
+    struct PairSlots {
+        int32_t inSources;
+        int32_t inDestinations;
+    };
+    static PairSlots FindPair(FbxLinkPoint* source, FbxLinkPoint* destination);
+    // A moved entry of the owner's sources (destinations) tells its twin.
+    static void SourceMoved(FbxLinkPoint* owner, const FbxLinkEntry& entry, int32_t slot);
+    static void DestinationMoved(FbxLinkPoint* owner, const FbxLinkEntry& entry, int32_t slot);
 
     bool AcceptsSource(FbxLinkPoint* source, int32_t type);
     bool AcceptsDestination(FbxLinkPoint* destination, int32_t type);
