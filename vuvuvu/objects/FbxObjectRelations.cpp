@@ -180,7 +180,8 @@ bool FbxObject::SetOwnerDocument(FbxObject* document) {
         return !current || current->DetachSourceObject(this);
     }
     if (current && current != document) return false;
-    const bool member = document->IsSourceObject(this);
+    // The document found among the object's destinations holds it as a source.
+    const bool member = current == document || document->IsSourceObject(this);
     if (!member) document->AttachSourceObject(this);
     // Without sources of its own the object brings nothing along: no walk.
     if (!HasOwnSources()) return member || document->IsSourceObject(this);
