@@ -330,5 +330,36 @@ TEST(FbxLinkList, AppendsEnterTheIndexWithTheFirstSearch) {
     }
 }
 
+// Removing by slot number asks the index nothing: a list searched part way and
+// then drained in the order it was filled, across the slots still waiting to
+// enter the index and through its squeezes, answers as a plain vector after.
+TEST(FbxLinkList, RemovalsBySlotKeepTheIndexAndTheWaitingSlotsInStep) {
+    for (const int searchedAt : {-1, 40, 150}) {  // entries before the one search
+        for (const int kept : {0, 10}) {          // entries at the front that stay
+            SCOPED_TRACE(std::to_string(searchedAt) + " " + std::to_string(kept));
+            FbxLinkList list;
+            Entries expected;
+            std::vector<int32_t> slots;
+            for (int n = 0; n < 200; ++n) {
+                if (n == searchedAt) {
+                    ASSERT_EQ(list.Find(Peer(3)), 3);
+                }
+                FbxLinkPoint* point = Peer(n % 170);  // the first 30 peers twice
+                list.Append(point, n);
+                slots.push_back(list.LastSlot());
+                expected.emplace_back(point, n);
+            }
+            // First entries only: the second ones (peers 0 to 29) stay.
+            for (int n = kept; n < 170; ++n) {
+                ASSERT_EQ(list.PointInSlot(slots[n]), Peer(n));
+                ASSERT_EQ(list.RemoveSlot(slots[n], nullptr, nullptr),
+                          RemoveFirstExpected(expected, Peer(n)));
+            }
+            ExpectSame(list, expected, 170);
+            EXPECT_EQ(list.RemoveSlot(-1, nullptr, nullptr), -1);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vuvuvu

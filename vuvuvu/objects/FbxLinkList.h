@@ -5,9 +5,10 @@
 //
 // A scene's document or root node can hold a hundred thousand connections, so a
 // long list never searches or shifts: it keeps a hash index from each peer to the
-// chain of its slots, and a removed entry leaves an empty slot behind, counted in
-// a Fenwick tree so positions stay a logarithmic lookup. Empty slots are squeezed
-// out once they outnumber the entries. A short list is a plain array, and a list
+// chain of its slots, and a removed entry leaves an empty slot behind. While the
+// empty slots form one run a position is a subtraction; from the second run on
+// they are counted in a Fenwick tree so positions stay a logarithmic lookup.
+// Empty slots are squeezed out once they outnumber the entries. A short list is a plain array, and a list
 // of up to two entries (most objects have one or two destinations: their document
 // and their parent) holds them without a block.
 //
@@ -19,10 +20,10 @@
 // connection's entry in the peer's list, so that a disconnect finds the pair from
 // the shorter side and never searches the longer one: an object leaving a scene of
 // a million members costs no probe of the scene's index. A slot number is the
-// entry's slot plus a base that grows when the empty slots at the front are
-// squeezed out, so draining a list in the order it was filled renumbers at most the
-// few entries in front of the drained ones; an entry that does move is reported,
-// so that its twin learns the new number.
+// entry's slot plus a base, which takes up the run of empty slots when the entries
+// before the run are the fewer, so draining a list in the order it was filled
+// renumbers at most the few entries in front of the drained ones; an entry that
+// does move is reported, so that its twin learns the new number.
 //
 // Internal to the connection point; not part of the public API.
 
