@@ -317,24 +317,36 @@ bool KFCurve::CopySegments(int32_t first, int32_t count, SegmentCopy* out) const
     return true;
 }
 
+namespace {
+
+// The value at u (0 < u < 1) between two keys by the first key's interpolation:
+// the one rule for a copied segment and for the store's own keys.
+template <typename Cubic>
+inline float InterpolatedValue(uint32_t flags, float from, float to, double u, Cubic cubic) {
+    switch (Interpolation(flags)) {
+        case eKFInterpolationConstant:
+            return (flags & eKFConstantNext) ? to : from;
+        case eKFInterpolationLinear: {
+            const double start = from;
+            return static_cast<float>(start + (static_cast<double>(to) - start) * u);
+        }
+        case eKFInterpolationCubic:
+            return cubic();
+        default:
+            return 0.0f;
+    }
+}
+
+}  // namespace
+
 float KFCurve::ValueInSegment(const SegmentCopy& segment, int64_t t) {
     // FractionalKeyIndex's index, then ValueAtFractionalIndex on it.
     const SegmentControls& c = segment.controls;
     const int32_t i = segment.key;
     const double index = i + TickSpanSeconds(c.fromTime, t) / c.seconds;
     if (static_cast<int32_t>(index) == index) return static_cast<int32_t>(index) == i ? c.p0 : c.p3;
-    switch (Interpolation(segment.flags)) {
-        case eKFInterpolationConstant:
-            return (segment.flags & eKFConstantNext) ? c.p3 : c.p0;
-        case eKFInterpolationLinear: {
-            const double from = c.p0;
-            return static_cast<float>(from + (static_cast<double>(c.p3) - from) * (index - i));
-        }
-        case eKFInterpolationCubic:
-            return SegmentValue(c, index - i);
-        default:
-            return 0.0f;
-    }
+    const double u = index - i;
+    return InterpolatedValue(segment.flags, c.p0, c.p3, u, [&] { return SegmentValue(c, u); });
 }
 
 float KFCurve::ValueAtFractionalIndex(double index) const {
@@ -344,20 +356,9 @@ float KFCurve::ValueAtFractionalIndex(double index) const {
     // Truncation is the floor here, the index being non-negative.
     const int32_t i = static_cast<int32_t>(index);
     if (i == index) return GetKeyValue(i);
-    const int32_t j = i + 1;
-    const KFCurveKeyAttribute& key = KeyAttributeOrDefault(i);
-    switch (Interpolation(key.flags)) {
-        case eKFInterpolationConstant:
-            return GetKeyValue((key.flags & eKFConstantNext) ? j : i);
-        case eKFInterpolationLinear: {
-            const double from = GetKeyValue(i);
-            return static_cast<float>(from + (static_cast<double>(GetKeyValue(j)) - from) * (index - i));
-        }
-        case eKFInterpolationCubic:
-            return CubicSegmentValue(i, index - i);
-        default:
-            return 0.0f;
-    }
+    const double u = index - i;
+    return InterpolatedValue(KeyAttributeOrDefault(i).flags, GetKeyValue(i), GetKeyValue(i + 1), u,
+                             [&] { return CubicSegmentValue(i, u); });
 }
 
 double KFCurve::ExtrapolatedKeyIndex(FbxTimeValue time, int32_t* hint) const {
