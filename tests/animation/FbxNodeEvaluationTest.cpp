@@ -516,7 +516,8 @@ using ResolvedChannelsTest = AnimEvaluatorTest;
 
 // An animated node's channels are sampled from segments copied out of the
 // curves: in every order of times (forward as sampling goes, repeated, jumps
-// back, outside the keys) each value is the curve's own, bit for bit.
+// back, outside the keys, backward frame by frame) each value is the curve's
+// own, bit for bit, for curves of more segments than a copy holds and of fewer.
 TEST_F(ResolvedChannelsTest, CopiedSegmentsGiveTheCurvesValuesInAnyOrderOfTimes) {
     FbxNode* node = AddNode("n");
     FbxAnimCurveNode* curveNode = mBase->AddCurveNodeForProperty(node->LclTranslation);
@@ -538,6 +539,31 @@ TEST_F(ResolvedChannelsTest, CopiedSegmentsGiveTheCurvesValuesInAnyOrderOfTimes)
         static_cast<FbxAnimCurveKFCurve*>(curves[channel])->ReplaceKFCurve(std::move(store));
         ASSERT_TRUE(curveNode->AttachCurve(curves[channel], channel));
     }
+    // Scaling: curves of 2, 4 and 6 keys, cubic with set slopes.
+    FbxAnimCurveNode* scaling = mBase->AddCurveNodeForProperty(node->LclScaling);
+    ASSERT_NE(scaling, nullptr);
+    FbxAnimCurve* shortCurves[3];
+    for (int channel = 0; channel < 3; ++channel) {
+        shortCurves[channel] = FbxAnimCurve::Create(mManager, "");
+        for (int k = 0; k < 2 + 2 * channel; ++k) {
+            shortCurves[channel]->SetKey(k, FbxTimeValue(Ticks(0.45 * k + 0.05 * channel)),
+                                         1.0f + 0.3f * static_cast<float>((k * 7 + channel) % 5),
+                                         eKFInterpolationCubic, eKFTangentUser, 2.0f - k, 1.0f + k);
+        }
+        ASSERT_TRUE(scaling->AttachCurve(shortCurves[channel], channel));
+    }
+    const auto expectCurves = [&](int64_t t) {
+        const FbxVec4 translation = node->EvaluateLocalTranslationAt(FbxTimeValue(t)).value();
+        const FbxVec4 scale = node->EvaluateLocalScalingAt(FbxTimeValue(t)).value();
+        for (int channel = 0; channel < 3; ++channel) {
+            const double expected = curves[channel]->Evaluate(FbxTimeValue(t));
+            EXPECT_EQ(std::bit_cast<uint64_t>(translation[channel]), std::bit_cast<uint64_t>(expected))
+                << "channel " << channel << " at tick " << t;
+            const double expectedScale = shortCurves[channel]->Evaluate(FbxTimeValue(t));
+            EXPECT_EQ(std::bit_cast<uint64_t>(scale[channel]), std::bit_cast<uint64_t>(expectedScale))
+                << "scaling channel " << channel << " at tick " << t;
+        }
+    };
     std::mt19937 random(44);
     const int64_t frame = Ticks(1.0 / 30.0);
     int64_t t = 0;
@@ -545,13 +571,9 @@ TEST_F(ResolvedChannelsTest, CopiedSegmentsGiveTheCurvesValuesInAnyOrderOfTimes)
         const uint32_t move = random() % 10;
         if (move == 0) t = static_cast<int64_t>(random() % 100) * frame - 20 * frame;
         else if (move > 1) t += static_cast<int64_t>(random() % 3) * frame;
-        const FbxVec4 translation = node->EvaluateLocalTranslationAt(FbxTimeValue(t)).value();
-        for (int channel = 0; channel < 3; ++channel) {
-            const double expected = curves[channel]->Evaluate(FbxTimeValue(t));
-            EXPECT_EQ(std::bit_cast<uint64_t>(translation[channel]), std::bit_cast<uint64_t>(expected))
-                << "channel " << channel << " at tick " << t;
-        }
+        expectCurves(t);
     }
+    for (t = 80 * frame; t > -5 * frame; t -= frame) expectCurves(t);
 }
 
 }  // namespace

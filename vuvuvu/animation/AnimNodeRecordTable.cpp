@@ -3,7 +3,6 @@
 #include <cassert>
 #include <utility>
 
-#include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 
@@ -70,11 +69,10 @@ int32_t AnimNodeRecordTable::TakeRecord() {
 
 void AnimNodeRecordTable::PrefetchAfter(int32_t index) const {
     // Each step reads only what an earlier step loaded: six records ahead the
-    // record's first part; four ahead an animated node's curve nodes (their
-    // addresses only: a node gone is a wasted load, never a read) and its
-    // resolved channels; two ahead the node's evaluation fields, which lie
-    // just before its hint, and the segments its channels will sample in
-    // their windows, which belong to the record.
+    // record's first part; four ahead an animated node's resolved channels and
+    // the node's evaluation fields, which lie around its hint and where its
+    // transform data is held; two ahead that transform data and the segments
+    // its channels will sample in their windows, which belong to the record.
     constexpr int kLine = 64;
     if (index + 6 < mRecordsMade) {
         const AnimNodeEvalRecord& record = RecordAt(index + 6);
@@ -85,19 +83,26 @@ void AnimNodeRecordTable::PrefetchAfter(int32_t index) const {
     if (index + 4 < mRecordsMade) {
         const AnimNodeEvalRecord& record = RecordAt(index + 4);
         if (record.resolved) {
-            for (const FbxAnimCurveNode* curveNode : record.curveNodes) {
-                if (curveNode) FbxAnimCurveNode::PrefetchChannelsCheck(curveNode);
-            }
             const char* start = reinterpret_cast<const char*>(record.resolved.get());
             for (const char* at = start; at < start + sizeof(AnimResolvedChannels); at += kLine)
                 __builtin_prefetch(at);
+        }
+        if (const FbxNode* next = record.node) {
+            const char* hint = reinterpret_cast<const char*>(&next->EvaluationRecordHint());
+            for (int line = 0; line < 3; ++line) __builtin_prefetch(hint - line * kLine);
+            __builtin_prefetch(hint + sizeof(int32_t) + 2);  // the flags just after it
+            __builtin_prefetch(&next->PivotSets());
         }
     }
     if (index + 2 < mRecordsMade) {
         const AnimNodeEvalRecord& record = RecordAt(index + 2);
         if (const FbxNode* next = record.node) {
-            const char* hint = reinterpret_cast<const char*>(&next->EvaluationRecordHint());
-            for (int line = 0; line < 3; ++line) __builtin_prefetch(hint - line * kLine);
+            // What composing the node reads of it: the inherit type and offset
+            // flags first, the rotation flags before the pre-rotation, the order last.
+            const FbxNodeTransformData& data = next->PivotSets().TransformData();
+            __builtin_prefetch(&data);
+            __builtin_prefetch(reinterpret_cast<const char*>(&data.PreRotation()) - 1);
+            __builtin_prefetch(&data.RotationOrder());
         }
         if (const AnimResolvedChannels* resolved = record.resolved.get()) {
             const KFCurve::SegmentCopy* windows = resolved->windows.Data();

@@ -44,11 +44,12 @@ struct AnimResolvedChannel {
     double value = 0.0;
     // This record's search hint in the store.
     int32_t cursor = 0;
-    // A window of up to kWindow consecutive segments of the store copied into
+    // A window of up to windowRoom consecutive segments of the store copied into
     // the record (its windows, from window on), and the one sampled last:
     // times inside it need nothing of the store. windowless: the store's keys
     // share times, where a copy cannot answer as the store does.
     int32_t window = 0;
+    int32_t windowRoom = 0;  // segments there are of the store's, at most kWindow
     int32_t windowCount = 0;
     int32_t segment = 0;
     bool windowless = false;
@@ -65,6 +66,11 @@ struct AnimResolvedChannel {
 struct AnimResolvedChannels {
     uint64_t valueEdits = 0;
     uint64_t curveEdits = 0;
+    // The counts under which the curve nodes' channel lists were last seen
+    // current (FbxPropertyTable::ShapeEditCount, FbxAnimCurveNode::ChannelListDrops):
+    // while both stay, the lists need no look.
+    uint64_t shapeEdits = 0;
+    uint64_t listDrops = 0;
     uint64_t serials[3] = {0, 0, 0};
     int32_t counts[3] = {0, 0, 0};
     AnimResolvedChannel channels[3][3];

@@ -76,7 +76,7 @@ void FbxAnimCurveNode::Reset() {
     mQuaternionMode = 0;
     // A new property table: new channel ids, and hints made afresh with them.
     mHints.Free();
-    mChannelCacheValid = false;
+    DropChannelCache();
 }
 
 void FbxAnimCurveNode::BuildPropertyTable(const FbxObject* source) {
@@ -93,7 +93,7 @@ void FbxAnimCurveNode::TearDown(bool recursive) {
     ReleaseLayeredNode();
     mHints.Free();
     mChannelCache.Free();
-    mChannelCacheValid = false;
+    DropChannelCache();
     FbxObject::TearDown(recursive);
 }
 
@@ -108,7 +108,7 @@ FbxObject& FbxAnimCurveNode::CopyFrom(const FbxObject& other) {
 }
 
 bool FbxAnimCurveNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
-    mChannelCacheValid = false;
+    DropChannelCache();
     // A channel may have gained or lost the curve whose store the layered node holds.
     UnbindLayeredNode();
     if (event.type == FbxConnectionEventType::eConnected || event.type == FbxConnectionEventType::eDisconnected) {
@@ -118,6 +118,7 @@ bool FbxAnimCurveNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event
 }
 
 std::atomic<uint64_t> FbxAnimCurveNode::sChannelCacheSerials{0};
+std::atomic<uint64_t> FbxAnimCurveNode::sChannelListDrops{0};
 
 double FbxAnimCurveNode::EvaluatedChannelValue(int32_t c) const {
     return FbxPropertyRef(mCompound.GetTable(), mChannelCache[c].id).GetDouble();

@@ -118,13 +118,11 @@ public:
     FbxAnimCurve* EvaluatedChannelCurve(int32_t c) const { return mChannelCache[c].curve; }
     double EvaluatedChannelValue(int32_t c) const;
     bool EvaluatedChannelsCurrent() const { return ChannelCacheCurrent(); }
-    // Loads ahead what EvaluatedChannelsCurrent reads of the node itself. Only
-    // addresses are formed: a node that is gone costs a wasted load, no read.
-    static void PrefetchChannelsCheck(const FbxAnimCurveNode* node) {
-        __builtin_prefetch(&node->mCompound);
-        __builtin_prefetch(&node->mCachedIdsHandedOut);
-    }
     uint64_t EvaluatedChannelsSerial() const { return mChannelCacheSerial; }
+    // Grows whenever any node's list is dropped. While it and the property
+    // tables' shape count (FbxPropertyTable::ShapeEditCount) stay, every list
+    // found current stays current with its serial.
+    static uint64_t ChannelListDrops() { return sChannelListDrops.load(std::memory_order_relaxed); }
     // False, keeping the mode, above 4. An existing layered node takes the mode.
     bool SetQuaternionInterpolation(uint16_t mode) override;
     uint16_t GetQuaternionInterpolation() const { return mQuaternionMode; }
@@ -199,6 +197,12 @@ private:
     // same address never repeats a serial.
     uint64_t mChannelCacheSerial = 0;
     static std::atomic<uint64_t> sChannelCacheSerials;
+    static std::atomic<uint64_t> sChannelListDrops;
+    void DropChannelCache() {
+        mChannelCacheValid = false;
+        sChannelListDrops.store(sChannelListDrops.load(std::memory_order_relaxed) + 1,
+                                std::memory_order_relaxed);
+    }
     const FbxPropertyTable* mCachedTable = nullptr;
     int32_t mCachedEntryCount = -1;
     int32_t mCachedIdsHandedOut = -1;

@@ -121,12 +121,16 @@ float StoreChannelValue(AnimResolvedChannel& channel, KFCurve::SegmentCopy* wind
     const KFCurve& store = *channel.store;
     const float value = store.ValueAtTime(time, &channel.cursor);
     const int32_t keys = store.CountKeys();
+    const int32_t count = std::min(channel.windowRoom, keys - 1);
+    // A time before the window: sampling runs backward, and the next window
+    // ends at the time's segment instead of starting there.
+    const bool backward = copied > 0 && t < window[0].controls.fromTime;
     channel.windowCount = 0;
-    if (channel.windowless || keys < 2 || t < store.GetKeyTime(0).Ticks() || t > store.GetKeyTime(keys - 1).Ticks())
+    if (channel.windowless || count <= 0 || t < store.GetKeyTime(0).Ticks() ||
+        t > store.GetKeyTime(keys - 1).Ticks())
         return value;
     const int32_t segment = std::min(static_cast<int32_t>(store.FractionalKeyIndex(time, &channel.cursor)), keys - 2);
-    const int32_t count = std::min(AnimResolvedChannel::kWindow, keys - 1);
-    const int32_t first = std::min(segment, keys - 1 - count);
+    const int32_t first = backward ? std::max(segment - count + 1, 0) : std::min(segment, keys - 1 - count);
     if (!store.CopySegments(first, count, window)) {
         channel.windowless = true;
         return value;
@@ -270,13 +274,20 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
     const uint64_t curveEdits = KFCurve::EditCount();
     AnimResolvedChannels* resolved = record.resolved.get();
     bool current = record.curveNodesLayer == layer && record.curveNodesChanges == changes;
+    const uint64_t shapeEdits = FbxPropertyTable::ShapeEditCount();
+    const uint64_t listDrops = FbxAnimCurveNode::ChannelListDrops();
     if (current && resolved) {
         current = resolved->valueEdits == valueEdits && resolved->curveEdits == curveEdits;
-        for (int i = 0; i < 3 && current; ++i) {
-            const FbxAnimCurveNode* curveNode = record.curveNodes[i];
-            current = !curveNode || resolved->counts[i] < 0 ||
-                      (curveNode->EvaluatedChannelsCurrent() &&
-                       curveNode->EvaluatedChannelsSerial() == resolved->serials[i]);
+        // Each curve node lies far from the record, its table farther still.
+        if (current && (resolved->shapeEdits != shapeEdits || resolved->listDrops != listDrops)) {
+            for (int i = 0; i < 3 && current; ++i) {
+                const FbxAnimCurveNode* curveNode = record.curveNodes[i];
+                current = !curveNode || resolved->counts[i] < 0 ||
+                          (curveNode->EvaluatedChannelsCurrent() &&
+                           curveNode->EvaluatedChannelsSerial() == resolved->serials[i]);
+            }
+            resolved->shapeEdits = shapeEdits;
+            resolved->listDrops = listDrops;
         }
     }
     if (current) return record.curveNodes;
@@ -289,7 +300,7 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
         record.resolved = FbxMakeOwned<AnimResolvedChannels>();
         resolved = record.resolved.get();
     }
-    int32_t stores = 0;
+    int32_t segments = 0;
     for (int i = 0; i < 3; ++i) {
         int32_t& count = resolved->counts[i];
         count = 0;
@@ -313,18 +324,24 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
             if (!keyed) {
                 count = -1;
             } else if ((channel.store = keyed->Store())) {
-                channel.window = stores++ * AnimResolvedChannel::kWindow;
+                // Room for the segments there are: most curves of a scene hold a few keys.
+                channel.window = segments;
+                channel.windowRoom =
+                    std::clamp(channel.store->CountKeys() - 1, 0, AnimResolvedChannel::kWindow);
+                segments += channel.windowRoom;
             }
         }
         if (count == 0) count = channels;
     }
-    if (!resolved->windows.Resize(stores * AnimResolvedChannel::kWindow, true)) {
+    if (!resolved->windows.Resize(segments, true)) {
         for (AnimResolvedChannel(&channels)[3] : resolved->channels) {
             for (AnimResolvedChannel& channel : channels) channel.windowless = true;
         }
     }
     resolved->valueEdits = valueEdits;
     resolved->curveEdits = curveEdits;
+    resolved->shapeEdits = FbxPropertyTable::ShapeEditCount();
+    resolved->listDrops = FbxAnimCurveNode::ChannelListDrops();
     return curveNodes;
 }
 

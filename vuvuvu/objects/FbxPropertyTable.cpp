@@ -53,6 +53,7 @@ bool CopyStoresNothing(const FbxPropertyValueCell& cell, FbxValueType type) {
 }  // namespace
 
 std::atomic<uint64_t> FbxPropertyTable::sValueEdits{1};
+std::atomic<uint64_t> FbxPropertyTable::sShapeEdits{1};
 
 FbxPropertyTable::FbxPropertyTable(FbxPropertyTable* templateTable) {
     if (templateTable) {
@@ -144,6 +145,7 @@ FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntryAt(int32_t slot, int32_t 
     if (mEntries.Capacity() == 0) mEntries.Reserve(kFirstEntryCapacity);
     mEntries.InsertAt(slot,
                       FbxPropertyTableEntry{id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
+    NoteShapeEdit();
     return &mEntries[slot];
 }
 
@@ -153,6 +155,7 @@ void FbxPropertyTable::RemoveOwnEntryAt(int32_t slot) {
     DropDefinition(entry);
     const FbxPropertyTableEntry gone = entry;
     mEntries.RemoveAt(slot);
+    NoteShapeEdit();
     mChildIndex.Remove(ChildKey{gone.parentId, gone.id});
     if (gone.valueCell) {
         NoteValueEdit();

@@ -203,6 +203,10 @@ public:
     // read through the chain compares it, since a template's change reaches its
     // instances without a word to their owners. Starts above 0.
     static uint64_t ValueEditCount() { return sValueEdits.load(std::memory_order_relaxed); }
+    // Grows with every entry added to or removed from any table: what keeps an
+    // answer drawn from a table's shape (its entry count, the ids its chain
+    // handed out) compares it instead of reading the table.
+    static uint64_t ShapeEditCount() { return sShapeEdits.load(std::memory_order_relaxed); }
 
     // --- Flags ---
 
@@ -388,6 +392,9 @@ private:
     static void NoteValueEdit() {
         sValueEdits.store(sValueEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
+    static void NoteShapeEdit() {
+        sShapeEdits.store(sShapeEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     static void TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell);
     static void DropValueCell(FbxPropertyTableEntry& entry);
     // A fresh cell for an entry of this table: in the table's own cell room while a
@@ -457,6 +464,7 @@ private:
     alignas(8) unsigned char mCellRoom[kRoomCells][kRoomCellBytes];
 
     static std::atomic<uint64_t> sValueEdits;
+    static std::atomic<uint64_t> sShapeEdits;
 };
 
 }  // namespace vuvuvu

@@ -127,6 +127,7 @@ int32_t FbxPropertyTable::AddEntry(int32_t parentId, FbxOwned<FbxPropertyDefinit
     if (entry.linkRecord) entry.linkRecord->AddReference();
     mEntries.Append(entry);
     ++mIdCounter->nextId;
+    NoteShapeEdit();
 
     if (expand && entry.definition && entry.definition->DataType()) {
         ExpandDataType(id, *entry.definition->DataType());

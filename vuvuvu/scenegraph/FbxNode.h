@@ -423,9 +423,6 @@ private:
     int32_t mCullingMode = eCullingOff;
     int32_t mShadingMode = eLightShading;
     bool mLegacyModelVersion = false;
-    // Whether mSceneOfNode and mParentNode hold what they cache.
-    mutable bool mSceneKnown = false;
-    mutable bool mParentKnown = false;
     FbxNodePivotSets mPivots;
     // The ids of the declared properties, shared with every node that found the same.
     FbxDeclaredIdsHold mDeclaredIds;
@@ -441,6 +438,10 @@ private:
     mutable FbxClassHandle mEvaluatorClass;
     mutable FbxNodeEvaluator* mEvaluatorOfObject = nullptr;
     mutable int32_t mEvaluationRecordHint = -1;
+    // Whether mSceneOfNode and mParentNode hold what they cache; beside the
+    // hint, which every evaluation query reads as well.
+    mutable bool mSceneKnown = false;
+    mutable bool mParentKnown = false;
     FbxOwningArray<FbxCharString> mChildNames;
     // Made on the first write: few nodes have target rotations, and two vectors
     // held in every node would be a fifteenth of it.
