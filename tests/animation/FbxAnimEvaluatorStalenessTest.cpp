@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "tests/animation/AnimEvaluatorTestSupport.h"
 
@@ -176,6 +177,119 @@ TEST_F(EvaluatorStalenessTest, LayersKeptAcrossTimesFollowTheirMembersAndMuting)
     EXPECT_DOUBLE_EQ(x(), 11.0);
     ASSERT_TRUE(mBase->DetachSourceObject(idle));
     EXPECT_DOUBLE_EQ(x(), 10.0);
+}
+
+// A node that nothing animates, below nodes that nothing animates, keeps its
+// record from one time to the next without an evaluation (the serial stays);
+// every change that may animate it, or alter its static values, still reaches
+// the next time.
+TEST_F(EvaluatorStalenessTest, StaticRecordsKeptAcrossTimesFollowWhatMayAnimateThem) {
+    FbxNode* top = AddNode("top");
+    FbxNode* node = AddNode("node", top);
+    FbxNode* mover = AddNode("mover");
+    SetVector(top->LclTranslation, 1.0, 0.0, 0.0);
+    SetVector(node->LclTranslation, 2.0, 0.0, 0.0);
+    SetVector(mover->LclTranslation, 100.0, 0.0, 0.0);
+    FbxAnimCurveNode* moving = Animate(mBase, mover->LclTranslation, {200.0, 0.0, 0.0});
+    ASSERT_NE(moving, nullptr);
+    double seconds = 0.0;
+    const auto x = [&] {
+        seconds += 0.25;
+        return node->EvaluateTransformAt(Seconds(seconds)).value().ExtractTranslation()[0];
+    };
+    ASSERT_DOUBLE_EQ(x(), 3.0);
+    const uint64_t serial = Evaluator()->GetNodeRecord(*node, Seconds(seconds)).serial;
+    ASSERT_DOUBLE_EQ(x(), 3.0);
+    EXPECT_EQ(Evaluator()->GetNodeRecord(*node, Seconds(seconds)).serial, serial) << "evaluated again";
+
+    FbxAnimCurveNode* topCurves = nullptr;
+    FbxAnimCurveNode* upperOfTop = nullptr;
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        double expected;
+    };
+    const Change changes[] = {
+        {"own value", [&] { SetVector(node->LclTranslation, 3.0, 0.0, 0.0); }, 4.0},
+        {"parent's value", [&] { SetVector(top->LclTranslation, 2.0, 0.0, 0.0); }, 5.0},
+        {"a curve node on the parent",
+         [&] { topCurves = Animate(mBase, top->LclTranslation, {5.0, 0.0, 0.0}); }, 8.0},
+        {"the parent's curve edited",
+         [&] {
+             FbxAnimCurve* curve = topCurves ? topCurves->ChannelCurve(0, 0, nullptr) : nullptr;
+             ASSERT_NE(curve, nullptr);
+             curve->SetKeyValue(0, 7.0f);
+             curve->SetKeyValue(1, 7.0f);
+         },
+         10.0},
+        {"another parent, animated", [&] { ASSERT_TRUE(mover->AddChild(node)); }, 203.0},
+        {"the new parent's curve node on a later layer",
+         [&] {
+             FbxAnimLayer* upper = AddLayer("upper");
+             Set(upper->BlendModeProperty, FbxAnimLayer::eBlendAdditive, FbxValueType::Enum);
+             upperOfTop = Animate(upper, mover->LclTranslation, {10.0, 0.0, 0.0});
+         },
+         213.0},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        EXPECT_NEAR(x(), change.expected, 1e-6);
+    }
+    ASSERT_NE(upperOfTop, nullptr);
+}
+
+// Asking one node at many times before the next (as a converter samples bone
+// by bone) finds the ancestors at another time at every query: what it gives
+// is what asking every node at one time before the next gives, to the bit,
+// before and after an edit of an ancestor's curve between two such walks.
+TEST_F(EvaluatorStalenessTest, NodeByNodeWalksGiveTheBitsOfTimeByTimeWalks) {
+    FbxNode* nodes[4] = {};
+    nodes[0] = AddNode("a");
+    nodes[1] = AddNode("b", nodes[0]);
+    nodes[2] = AddNode("c", nodes[1]);
+    nodes[3] = AddNode("d", nodes[2]);  // static, below animated nodes
+    FbxAnimCurve* edited = nullptr;
+    for (int n = 0; n < 3; ++n) {
+        FbxAnimCurveNode* rotation = mBase->AddCurveNodeForProperty(nodes[n]->LclRotation);
+        ASSERT_NE(rotation, nullptr);
+        for (int c = 0; c < 3; ++c) {
+            FbxAnimCurve* curve = LinearCurve(10.0 * n + c, -20.0 * c + 7.0 * n);
+            ASSERT_TRUE(rotation->AttachCurve(curve, c));
+            if (n == 0 && c == 2) edited = curve;
+        }
+        Animate(mBase, nodes[n]->LclTranslation, {1.0 + n, 0.5 * n, -0.25});
+        SetVector(nodes[n]->LclScaling, 1.0 + 0.1 * n, 1.0 + 0.1 * n, 1.0 + 0.1 * n);
+    }
+    SetVector(nodes[3]->LclTranslation, 0.5, 0.25, 0.125);
+    constexpr int kTimes = 7;
+    const auto walk = [&](bool nodeByNode) {
+        std::vector<FbxAffineMatrix> globals(4 * kTimes);
+        for (int outer = 0; outer < (nodeByNode ? 4 : kTimes); ++outer) {
+            for (int inner = 0; inner < (nodeByNode ? kTimes : 4); ++inner) {
+                const int n = nodeByNode ? outer : inner, t = nodeByNode ? inner : outer;
+                globals[size_t(n * kTimes + t)] = nodes[n]->EvaluateTransformAt(Seconds(0.125 * t)).value();
+            }
+        }
+        return globals;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            // What the walk kept of the times before the edit must not come back.
+            walk(true);
+            edited->SetKeyValue(0, 33.0f);
+        }
+        const std::vector<FbxAffineMatrix> byNode = walk(true);
+        Evaluator()->ResetCache();
+        const std::vector<FbxAffineMatrix> byTime = walk(false);
+        for (size_t i = 0; i < byNode.size(); ++i) {
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(byNode[i].ElementAt(r, c), byTime[i].ElementAt(r, c)) << i << " " << r << c;
+            }
+        }
+    }
 }
 
 TEST_F(EvaluatorStalenessTest, ADuplicatedSceneHoldsOnlyItsOwnEvaluator) {

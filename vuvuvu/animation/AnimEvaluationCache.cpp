@@ -71,6 +71,38 @@ void AnimEvaluationCache::InvalidateNode(const FbxNode& node) {
     }
 }
 
+uint32_t AnimEvaluationCache::TimedSlot(const AnimNodeEvalRecord& record) const {
+    const uint64_t key = (reinterpret_cast<uintptr_t>(&record) >> 4) ^
+                         static_cast<uint64_t>(mTime.Ticks()) * 0x100000001B3ull;
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (kTimedStates - 1);
+}
+
+void AnimEvaluationCache::KeepTimedState(const AnimNodeEvalRecord& record) {
+    if (mTimedStates.Count() == 0) {
+        if (!mTimedStates.Resize(kTimedStates)) return;
+        for (TimedState& state : mTimedStates) state.record = nullptr;
+    }
+    TimedState& state = mTimedStates[static_cast<int32_t>(TimedSlot(record))];
+    state.record = &record;
+    state.ticks = mTime.Ticks();
+    state.epoch = Epoch();
+    state.translation = record.translation;
+    state.rotation = record.rotation;
+    state.scaling = record.scaling;
+    state.global = record.global;
+}
+
+bool AnimEvaluationCache::RestoreTimedState(AnimNodeEvalRecord& record) const {
+    if (mTimedStates.Count() == 0) return false;
+    const TimedState& state = mTimedStates[static_cast<int32_t>(TimedSlot(record))];
+    if (state.record != &record || state.ticks != mTime.Ticks() || state.epoch != Epoch()) return false;
+    record.translation = state.translation;
+    record.rotation = state.rotation;
+    record.scaling = state.scaling;
+    record.global = state.global;
+    return true;
+}
+
 void AnimEvaluationCache::RemoveNode(const FbxNode& node) {
     ++mChanges;
     mNodes.Remove(&node);
@@ -148,6 +180,7 @@ void AnimEvaluationCache::Reset() {
     mNodes.ForEachNode([this](const FbxNode* node) { const_cast<FbxNode*>(node)->UnlinkEvaluator(&mOwner); });
     mNodes.Clear();
     mProperties.Clear();
+    mTimedStates.Free();
     ForgetAnswers();
 }
 

@@ -103,6 +103,25 @@ public:
         ++mGeneration;
         ++mChanges;
     }
+    // After a curve or property value edit: every record stale, as MakeAllStale,
+    // without the walks' own changes (parent records, curve-node answers).
+    void NoteEdits() {
+        ++mGeneration;
+        ++mEdits;
+    }
+    // Moves with the change count and on every edit: what an evaluation gave at
+    // one time under one epoch it gives again at that time while the epoch holds.
+    uint64_t Epoch() const { return mChanges + mEdits; }
+
+    // States kept by time for walks that ask one node at many times before the
+    // next (a converter sampling bone by bone): there every query finds its
+    // ancestors at another time. The node's values and global matrix at the
+    // cache's time, kept under the epoch in a fixed table (made on first use)
+    // where a later state may take an earlier one's place.
+    void KeepTimedState(const AnimNodeEvalRecord& record);
+    // The record's values and global matrix from a kept state of the cache's
+    // time and epoch; false, leaving the record as it was, without one.
+    bool RestoreTimedState(AnimNodeEvalRecord& record) const;
     // Time unset, every record and answer dropped.
     void Reset();
 
@@ -127,6 +146,15 @@ private:
     static PropertyKey KeyOf(const FbxPropertyRef& property) {
         return {property.GetTable(), property.GetId()};
     }
+    struct TimedState {
+        const AnimNodeEvalRecord* record;
+        int64_t ticks;
+        uint64_t epoch;
+        FbxVec4 translation, rotation, scaling;
+        FbxAffineMatrix global;
+    };
+    static constexpr int32_t kTimedStates = 4096;
+    uint32_t TimedSlot(const AnimNodeEvalRecord& record) const;
     uint32_t AnswerSlot(const FbxPropertyTable* table, int32_t id, const FbxAnimLayer* layer) const;
     void GrowAnswers();
     void ForgetAnswers();
@@ -145,6 +173,8 @@ private:
     uint64_t mAnswerEpoch = 1;
     int32_t mAnswerCount = 0;
     uint64_t mChanges = 0;
+    uint64_t mEdits = 0;
+    FbxDynArray<TimedState> mTimedStates;  // kTimedStates long once used
 };
 
 }  // namespace vuvuvu

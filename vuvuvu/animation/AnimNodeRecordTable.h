@@ -90,6 +90,10 @@ struct AnimNodeEvalRecordHead {
     // record moves the count.
     uint64_t parentChanges = 0;
     AnimNodeEvalRecord* parentRecord = nullptr;
+    // The cache's epoch (AnimEvaluationCache::Epoch) while the record's values
+    // hold at every time: neither the node nor any node above it is animated.
+    // 0: they may not.
+    uint64_t timeFreeEpoch = 0;
 };
 
 // A node's state at the cache's time. Only the cache's generation says whether

@@ -101,7 +101,6 @@ bool ComposesPlainly(const FbxNodeTransformData& data) {
            inheritType != FbxNodeTransformData::InheritRrs;
 }
 
-const FbxDynArray<FbxAnimLayer*> kNoLayers;
 FbxAnimCurveNode* const kNoCurveNodes[3] = {nullptr, nullptr, nullptr};
 
 // The resolved channel's value at the time, as the store gives it: from the
@@ -358,42 +357,52 @@ void FbxAnimEvalClassic::ReadOwnValues(AnimNodeEvalRecord& record, const FbxNode
     record.ownValuesEdits = edits;
 }
 
-void FbxAnimEvalClassic::EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+bool FbxAnimEvalClassic::EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
                                       FbxNodePivotSets::Set pivotSet, bool applyTargets) {
     ReadOwnValues(record, node);
     node.MirrorInheritType(record.inheritType);
     const FbxNode& source = node;
+    bool timeDependent = applyTargets && node.GetLookAtTarget();
     if (pivotSet != FbxNodePivotSets::DestinationSet) {
         const FbxNodeTransformData& data = source.TransformData();
-        EvaluateLocalTRS(record, node, data, time);
+        timeDependent |= EvaluateLocalTRS(record, node, data, time);
         if (!applyTargets && ComposesPlainly(data)) {
             ComposePlainly(record, data, time, pivotSet);
         } else {
             ComputeGlobalTransform(record, node, data, time, pivotSet, applyTargets);
         }
-        return;
+        return timeDependent;
     }
     FbxNodeTransformData destination = source.TransformData();
     source.PivotSets().StoreSetInto(FbxNodePivotSets::DestinationSet, destination);
-    EvaluateLocalTRS(record, node, destination, time);
+    timeDependent |= EvaluateLocalTRS(record, node, destination, time);
     ComputeGlobalTransform(record, node, destination, time, pivotSet, applyTargets);
+    return timeDependent;
 }
 
-void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node,
+bool FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node,
                                           const FbxNodeTransformData& data, FbxTimeValue time) {
     FbxVec4* values[3] = {&record.translation, &record.rotation, &record.scaling};
-    const FbxDynArray<FbxAnimLayer*>& layers = time.IsInfinite() ? kNoLayers : UsableLayers();
+    // At no time (the largest) no layer takes part, though one may at any other.
+    const FbxDynArray<FbxAnimLayer*>& layers = UsableLayers();
+    if (time.IsInfinite()) {
+        for (int i = 0; i < 3; ++i) *values[i] = record.ownValues[i];
+        ClampToLimits(record, node, data);
+        return layers.Count() > 0;
+    }
     // A property starts from its static value and is written straight by a
     // curve node on the first usable layer; every later layer blends into what
     // the layers before it made. So a property whose first curve node lies on a
     // later layer blends over its static value.
     FbxAnimCurveNode* const* written =
         layers.Count() > 0 ? ResolveFirstLayer(record, node, layers[0]) : kNoCurveNodes;
+    bool animated = false;
     for (int i = 0; i < 3; ++i) {
         if (!written[i]) {
             *values[i] = record.ownValues[i];
             continue;
         }
+        animated = true;
         FbxVec4 value(0.0, 0.0, 0.0, 1.0);
         AnimResolvedChannels& resolved = *record.resolved;
         if (resolved.counts[i] < 0) {
@@ -417,12 +426,17 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
         const int32_t rotationOrder = data.RotationOrder().Value();
         for (int32_t l = 1; l < layers.Count(); ++l) {
             for (int i = 0; i < 3; ++i) {
-                BlendLayerValue(values[i]->Data(), 3, properties[i], rotationOrder, time, *layers[l],
-                                targets[i]);
+                animated |= BlendLayerValue(values[i]->Data(), 3, properties[i], rotationOrder, time,
+                                            *layers[l], targets[i]);
             }
         }
     }
+    ClampToLimits(record, node, data);
+    return animated;
+}
 
+void FbxAnimEvalClassic::ClampToLimits(AnimNodeEvalRecord& record, const FbxNode& node,
+                                       const FbxNodeTransformData& data) {
     // Rotation limits expressed in the rotation space of pre- and post-rotation,
     // which the evaluated rotation does not use, are the source set's choice.
     if (!record.translationActive && !record.rotationActive && !record.scalingActive) return;
@@ -440,13 +454,13 @@ int32_t FbxAnimEvalClassic::EvaluateIntoChannelBuffer(FbxAnimCurveNode& curveNod
     return channels;
 }
 
-void FbxAnimEvalClassic::BlendLayerValue(double* accumulated, int32_t length, const FbxPropertyRef& property,
+bool FbxAnimEvalClassic::BlendLayerValue(double* accumulated, int32_t length, const FbxPropertyRef& property,
                                          int32_t rotationOrder, FbxTimeValue time, FbxAnimLayer& layer,
                                          BlendTarget target) {
     FbxAnimCurveNode* curveNode = FindCurveNode(property, &layer);
-    if (!curveNode) return;
+    if (!curveNode) return false;
     const int32_t channels = EvaluateIntoChannelBuffer(*curveNode, time);
-    if (channels == 0) return;
+    if (channels == 0) return true;
 
     int32_t mode = ReadEnum(layer.BlendModeProperty);
     if (layer.GetBlendModeBypass(static_cast<int32_t>(property.GetValueType())))
@@ -538,6 +552,7 @@ void FbxAnimEvalClassic::BlendLayerValue(double* accumulated, int32_t length, co
             break;
         }
     }
+    return true;
 }
 
 // --- Matrices ---

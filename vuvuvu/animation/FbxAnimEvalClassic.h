@@ -45,7 +45,7 @@ public:
 protected:
     // The destination set is evaluated from a copy of the node's transform data
     // holding that set: the node itself is never changed by a query.
-    void EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+    bool EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
                       FbxNodePivotSets::Set pivotSet, bool applyTargets) override;
     void EvaluateProperty(AnimPropertyEvalRecord& record, const FbxPropertyRef& property,
                           FbxTimeValue time) override;
@@ -64,10 +64,15 @@ private:
     // The node's static translation, rotation, scaling, inherit type and active
     // flags into the record, unless no property value changed since the last read.
     static void ReadOwnValues(AnimNodeEvalRecord& record, const FbxNode& node);
-    void EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node, const FbxNodeTransformData& data,
+    // The node's translation, rotation and scaling at the time into the record;
+    // false when no curve node drives them and no layer could at another time.
+    bool EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node, const FbxNodeTransformData& data,
                           FbxTimeValue time);
-    // Blends the property's curve node on the layer into the accumulated values.
-    void BlendLayerValue(double* accumulated, int32_t length, const FbxPropertyRef& property,
+    // The record's values clamped by the node's active limits.
+    static void ClampToLimits(AnimNodeEvalRecord& record, const FbxNode& node, const FbxNodeTransformData& data);
+    // Blends the property's curve node on the layer into the accumulated values;
+    // false when the layer has none for the property.
+    bool BlendLayerValue(double* accumulated, int32_t length, const FbxPropertyRef& property,
                          int32_t rotationOrder, FbxTimeValue time, FbxAnimLayer& layer, BlendTarget target);
     // The curve node's channels into the channel buffer; the channel count.
     int32_t EvaluateIntoChannelBuffer(FbxAnimCurveNode& curveNode, FbxTimeValue time);

@@ -93,12 +93,36 @@ AnimEvaluationCache& FbxAnimEvaluator::CacheAtTime(FbxTimeValue time) {
     // the check to two compares per query.
     const uint64_t curveEdits = KFCurve::EditCount();
     const uint64_t valueEdits = FbxPropertyTable::ValueEditCount();
-    if (mCache->GetTime().Ticks() != time.Ticks() || curveEdits != mCurveEdits || valueEdits != mValueEdits) {
-        mCache->SetTime(time);
+    if (curveEdits != mCurveEdits || valueEdits != mValueEdits) {
+        mCache->NoteEdits();
         mCurveEdits = curveEdits;
         mValueEdits = valueEdits;
     }
+    if (mCache->GetTime().Ticks() != time.Ticks()) mCache->SetTime(time);
     return *mCache;
+}
+
+bool FbxAnimEvaluator::ReviveTimeFree(AnimNodeEvalRecord& record) {
+    AnimEvaluationCache& cache = *mCache;
+    const uint64_t epoch = cache.Epoch();
+    if (record.timeFreeEpoch != epoch) return false;
+    const AnimNodeEvalRecord* parent = cache.ParentRecord(record);
+    if (parent && (parent->timeFreeEpoch != epoch || !cache.IsCurrent(*parent))) return false;
+    // The values and the serial of the last evaluation: what was derived from
+    // them (the children's basis, local matrices) holds as well.
+    cache.MarkCurrent(record);
+    return true;
+}
+
+void FbxAnimEvaluator::Evaluate(AnimNodeEvalRecord& record, FbxTimeValue time, FbxNodePivotSets::Set pivotSet,
+                                bool applyTargets) {
+    AnimEvaluationCache& cache = *mCache;
+    const bool timeDependent = EvaluateNode(record, *record.node, time, pivotSet, applyTargets);
+    record.serial = ++mSerial;
+    cache.MarkCurrent(record);
+    const AnimNodeEvalRecord* parent = cache.ParentRecord(record);
+    const uint64_t epoch = cache.Epoch();
+    record.timeFreeEpoch = !timeDependent && (!parent || parent->timeFreeEpoch == epoch) ? epoch : 0;
 }
 
 AnimNodeEvalRecord& FbxAnimEvaluator::GetNodeRecord(FbxNode& node, FbxTimeValue time,
@@ -110,22 +134,34 @@ AnimNodeEvalRecord& FbxAnimEvaluator::GetNodeRecord(FbxNode& node, FbxTimeValue 
     if (force || !cache.IsCurrent(record)) {
         // A node's global transform needs its parent's: evaluating the stale
         // ancestors here, top down, keeps a deep hierarchy from nesting one
-        // evaluation per level.
+        // evaluation per level. A record is made current only after its
+        // parent's, so a current record's ancestors are current too.
         const int32_t base = mPendingAncestors.Count();
         for (AnimNodeEvalRecord* above = cache.ParentRecord(record); above && !cache.IsCurrent(*above);
              above = cache.ParentRecord(*above)) {
             mPendingAncestors.Append(above);
         }
+        // Animated ancestors at another time than the cache's: the walk asks
+        // node by node, and the states kept by time spare it the evaluations.
+        bool byNode = false;
         for (int32_t i = mPendingAncestors.Count() - 1; i >= base; --i) {
             AnimNodeEvalRecord& ancestorRecord = *mPendingAncestors[i];
-            EvaluateNode(ancestorRecord, *ancestorRecord.node, time, pivotSet, applyTargets);
-            ancestorRecord.serial = ++mSerial;
-            cache.MarkCurrent(ancestorRecord);
+            if (ReviveTimeFree(ancestorRecord)) continue;
+            byNode = true;
+            if (cache.RestoreTimedState(ancestorRecord)) {
+                ancestorRecord.serial = ++mSerial;
+                cache.MarkCurrent(ancestorRecord);
+                continue;
+            }
+            Evaluate(ancestorRecord, time, pivotSet, applyTargets);
+            cache.KeepTimedState(ancestorRecord);
         }
-        mPendingAncestors.Resize(base, true);
-        EvaluateNode(record, node, time, pivotSet, applyTargets);
-        record.serial = ++mSerial;
-        cache.MarkCurrent(record);
+        // Dropped one by one: the block stays for the next query.
+        while (mPendingAncestors.Count() > base) mPendingAncestors.RemoveAt(mPendingAncestors.Count() - 1);
+        if (force || !ReviveTimeFree(record)) {
+            Evaluate(record, time, pivotSet, applyTargets);
+            if (byNode) cache.KeepTimedState(record);
+        }
     }
     if (parts == FbxNodeEvaluatedParts::eAll)
         EnsureLocalTransform(record, node, time, pivotSet, applyTargets);

@@ -111,8 +111,9 @@ public:
 
 protected:
     // Fills the record's values and global matrix; the base marks it current and
-    // makes the local matrix when a query asks for it.
-    virtual void EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
+    // makes the local matrix when a query asks for it. False when the node's own
+    // values are the same at every time (no curve drives them, no target).
+    virtual bool EvaluateNode(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
                               FbxNodePivotSets::Set pivotSet, bool applyTargets) = 0;
     // What a child's global matrix builds on from its parent's record: the rotation
     // of the parent's global matrix (Euler XYZ, scaling divided out) and the scale
@@ -127,6 +128,13 @@ protected:
                                   FbxTimeValue time) = 0;
 
 private:
+    // EvaluateNode, then the record current with a new serial, time-free when
+    // its values and its parent's are.
+    void Evaluate(AnimNodeEvalRecord& record, FbxTimeValue time, FbxNodePivotSets::Set pivotSet,
+                  bool applyTargets);
+    // A stale record whose values hold at every time under the cache's epoch,
+    // below a current parent whose values do too, made current as it is.
+    bool ReviveTimeFree(AnimNodeEvalRecord& record);
     void EnsureLocalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
                               FbxNodePivotSets::Set pivotSet, bool applyTargets);
 
