@@ -244,8 +244,9 @@ TEST_F(EvaluatorStalenessTest, StaticRecordsKeptAcrossTimesFollowWhatMayAnimateT
 // is what asking every node at one time before the next gives, to the bit,
 // before and after an edit of an ancestor's curve between two such walks.
 TEST_F(EvaluatorStalenessTest, NodeByNodeWalksGiveTheBitsOfTimeByTimeWalks) {
+    FbxNode* top = AddNode("top");  // static
     FbxNode* nodes[4] = {};
-    nodes[0] = AddNode("a");
+    nodes[0] = AddNode("a", top);
     nodes[1] = AddNode("b", nodes[0]);
     nodes[2] = AddNode("c", nodes[1]);
     nodes[3] = AddNode("d", nodes[2]);  // static, below animated nodes
@@ -290,6 +291,13 @@ TEST_F(EvaluatorStalenessTest, NodeByNodeWalksGiveTheBitsOfTimeByTimeWalks) {
             }
         }
     }
+    // After a walk by node the last node's ancestors may hold values of other
+    // times; a change above them that no value edit tells still reaches it.
+    walk(true);
+    const FbxTimeValue last = Seconds(0.125 * (kTimes - 1));
+    const double before = nodes[3]->EvaluateTransformAt(last).value().ElementAt(3, 0);
+    top->TransformData().StoreRotationOffset(FbxVec4(10.0, 0.0, 0.0, 0.0));
+    EXPECT_NEAR(nodes[3]->EvaluateTransformAt(last).value().ElementAt(3, 0), before + 10.0, 1e-9);
 }
 
 TEST_F(EvaluatorStalenessTest, ADuplicatedSceneHoldsOnlyItsOwnEvaluator) {

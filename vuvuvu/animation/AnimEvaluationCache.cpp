@@ -28,47 +28,12 @@ void AnimEvaluationCache::FindParentRecord(AnimNodeEvalRecord& record) {
     record.parentChanges = mChanges + 1;
 }
 
-bool AnimEvaluationCache::HasCurrentRecord(const FbxNode& node) const {
-    for (uint32_t kind = 0; kind < AnimNodeQuery::kKinds; ++kind) {
-        const AnimNodeQuery query{
-            (kind & 2u) != 0 ? FbxNodePivotSets::DestinationSet : FbxNodePivotSets::SourceSet,
-            (kind & 1u) != 0};
-        const AnimNodeEvalRecord* record = mNodes.Find(&node, query);
-        if (record && IsCurrent(*record)) return true;
-    }
-    return false;
-}
-
-void AnimEvaluationCache::MarkStale(const FbxNode& node) {
-    for (uint32_t kind = 0; kind < AnimNodeQuery::kKinds; ++kind) {
-        const AnimNodeQuery query{
-            (kind & 2u) != 0 ? FbxNodePivotSets::DestinationSet : FbxNodePivotSets::SourceSet,
-            (kind & 1u) != 0};
-        if (AnimNodeEvalRecord* record = mNodes.Find(&node, query)) record->generation = 0;
-    }
-}
-
-void AnimEvaluationCache::InvalidateNode(const FbxNode& node) {
-    // The global transforms below the node rest on its own. A record is only
-    // current after its ancestors' are, so a subtree whose top holds nothing
-    // current holds nothing current below: the walk stops there, and setting
-    // the values of many nodes of one evaluated hierarchy visits each node once.
-    ++mChanges;
-    if (mNodes.Count() == 0) return;
-    MarkStale(node);
-    FbxDynArray<const FbxNode*> pending;
-    for (int32_t i = node.GetChildCount() - 1; i >= 0; --i) {
-        if (const FbxNode* child = node.ChildAt(i)) pending.Append(child);
-    }
-    while (pending.Count() > 0) {
-        const FbxNode* below = pending[pending.Count() - 1];
-        pending.Resize(pending.Count() - 1, true);
-        if (!HasCurrentRecord(*below)) continue;
-        MarkStale(*below);
-        for (int32_t i = below->GetChildCount() - 1; i >= 0; --i) {
-            if (const FbxNode* child = below->ChildAt(i)) pending.Append(child);
-        }
-    }
+void AnimEvaluationCache::InvalidateNode(const FbxNode&) {
+    // The global transforms below the node rest on its own, and a record may
+    // be current below a stale one (an ancestor's state taken back by time),
+    // so every record goes stale: a change that reaches a node is in almost
+    // every case a property value edit as well, which does the same.
+    MakeAllStale();
 }
 
 uint32_t AnimEvaluationCache::TimedSlot(const AnimNodeEvalRecord& record) const {

@@ -72,8 +72,8 @@ public:
         if (record.parentChanges != mChanges + 1) FindParentRecord(record);
         return record.parentRecord;
     }
-    // Marks every record of the node stale, and the current records of the
-    // nodes below it.
+    // After a change of the node: its records and those below it stale, as
+    // every other record (MakeAllStale).
     void InvalidateNode(const FbxNode& node);
     // Removes the node's records; the node's link to the owner is the caller's.
     void RemoveNode(const FbxNode& node);
@@ -158,10 +158,7 @@ private:
     uint32_t AnswerSlot(const FbxPropertyTable* table, int32_t id, const FbxAnimLayer* layer) const;
     void GrowAnswers();
     void ForgetAnswers();
-    // Whether any of the node's records is current.
-    bool HasCurrentRecord(const FbxNode& node) const;
     void FindParentRecord(AnimNodeEvalRecord& record);
-    void MarkStale(const FbxNode& node);
 
     FbxNodeEvaluator& mOwner;
     FbxTimeValue mTime{FbxTimeValue::kInfinite};

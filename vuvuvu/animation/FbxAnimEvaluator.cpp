@@ -107,7 +107,7 @@ bool FbxAnimEvaluator::ReviveTimeFree(AnimNodeEvalRecord& record) {
     const uint64_t epoch = cache.Epoch();
     if (record.timeFreeEpoch != epoch) return false;
     const AnimNodeEvalRecord* parent = cache.ParentRecord(record);
-    if (parent && (parent->timeFreeEpoch != epoch || !cache.IsCurrent(*parent))) return false;
+    if (parent && parent->timeFreeEpoch != epoch) return false;
     // The values and the serial of the last evaluation: what was derived from
     // them (the children's basis, local matrices) holds as well.
     cache.MarkCurrent(record);
@@ -134,27 +134,27 @@ AnimNodeEvalRecord& FbxAnimEvaluator::GetNodeRecord(FbxNode& node, FbxTimeValue 
     if (force || !cache.IsCurrent(record)) {
         // A node's global transform needs its parent's: evaluating the stale
         // ancestors here, top down, keeps a deep hierarchy from nesting one
-        // evaluation per level. A record is made current only after its
-        // parent's, so a current record's ancestors are current too.
+        // evaluation per level. The walk up stops at the first ancestor that
+        // holds its values at the time: a current one, one that nothing
+        // animates, or one whose state at the time was kept. An ancestor at
+        // another time than the cache's means a walk asking node by node; the
+        // states evaluated there are kept by time for the next nodes.
         const int32_t base = mPendingAncestors.Count();
+        bool byNode = false;
         for (AnimNodeEvalRecord* above = cache.ParentRecord(record); above && !cache.IsCurrent(*above);
              above = cache.ParentRecord(*above)) {
+            if (ReviveTimeFree(*above)) break;
+            byNode = true;
+            if (cache.RestoreTimedState(*above)) {
+                above->serial = ++mSerial;
+                cache.MarkCurrent(*above);
+                break;
+            }
             mPendingAncestors.Append(above);
         }
-        // Animated ancestors at another time than the cache's: the walk asks
-        // node by node, and the states kept by time spare it the evaluations.
-        bool byNode = false;
         for (int32_t i = mPendingAncestors.Count() - 1; i >= base; --i) {
-            AnimNodeEvalRecord& ancestorRecord = *mPendingAncestors[i];
-            if (ReviveTimeFree(ancestorRecord)) continue;
-            byNode = true;
-            if (cache.RestoreTimedState(ancestorRecord)) {
-                ancestorRecord.serial = ++mSerial;
-                cache.MarkCurrent(ancestorRecord);
-                continue;
-            }
-            Evaluate(ancestorRecord, time, pivotSet, applyTargets);
-            cache.KeepTimedState(ancestorRecord);
+            Evaluate(*mPendingAncestors[i], time, pivotSet, applyTargets);
+            cache.KeepTimedState(*mPendingAncestors[i]);
         }
         // Dropped one by one: the block stays for the next query.
         while (mPendingAncestors.Count() > base) mPendingAncestors.RemoveAt(mPendingAncestors.Count() - 1);

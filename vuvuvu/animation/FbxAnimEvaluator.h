@@ -133,7 +133,7 @@ private:
     void Evaluate(AnimNodeEvalRecord& record, FbxTimeValue time, FbxNodePivotSets::Set pivotSet,
                   bool applyTargets);
     // A stale record whose values hold at every time under the cache's epoch,
-    // below a current parent whose values do too, made current as it is.
+    // below a parent whose values do too, made current as it is.
     bool ReviveTimeFree(AnimNodeEvalRecord& record);
     void EnsureLocalTransform(AnimNodeEvalRecord& record, FbxNode& node, FbxTimeValue time,
                               FbxNodePivotSets::Set pivotSet, bool applyTargets);
