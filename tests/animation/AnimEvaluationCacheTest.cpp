@@ -146,6 +146,11 @@ TEST_F(EvaluationCacheTest, ResetDropsEverythingAndChangingTheStackResets) {
     EXPECT_GT(evaluator->GetCache()->NodeRecordCount(), 0);
     EXPECT_GT(evaluator->GetCache()->CurveNodeAnswerCount(), 0);
 
+    // Another evaluator of the scene reads the same current stack.
+    FbxAnimEvaluator* second = FbxAnimEvalClassic::CreateInContainer(mScene, "second");
+    ASSERT_NE(second, nullptr);
+    ExpectVector(second->GetNodeLocalTranslation(*node, Seconds(0.0)), 1.0, 1.0, 1.0);
+
     FbxAnimStack* other = FbxAnimStack::CreateInContainer(mScene, "other");
     mScene->SetCurrentAnimationStack(other);
     EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), 0);
@@ -153,6 +158,10 @@ TEST_F(EvaluationCacheTest, ResetDropsEverythingAndChangingTheStackResets) {
     EXPECT_EQ(evaluator->GetCache()->GetTime().Ticks(), FbxTimeValue::kInfinite);
     // No layer on the new stack: the static value.
     ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)).value(), 0.0, 0.0, 0.0);
+    for (double seconds : {0.0, 0.5}) {
+        SCOPED_TRACE(seconds);
+        ExpectVector(second->GetNodeLocalTranslation(*node, Seconds(seconds)), 0.0, 0.0, 0.0);
+    }
 }
 
 }  // namespace

@@ -98,6 +98,12 @@ AnimEvaluationCache& FbxAnimEvaluator::CacheAtTime(FbxTimeValue time) {
         mCurveEdits = curveEdits;
         mValueEdits = valueEdits;
     }
+    // The scene resets its own evaluator on another current stack; any other
+    // evaluator of it (or of another scene) hears of it here.
+    if (const uint64_t stackChanges = FbxScene::StackChangeCount(); stackChanges != mStackChanges) {
+        mCache->MakeAllStale();
+        mStackChanges = stackChanges;
+    }
     if (mCache->GetTime().Ticks() != time.Ticks()) mCache->SetTime(time);
     return *mCache;
 }

@@ -147,6 +147,8 @@ private:
     // computed at.
     uint64_t mCurveEdits = 0;
     uint64_t mValueEdits = 0;
+    // FbxScene::StackChangeCount at the last query.
+    uint64_t mStackChanges = 0;
 };
 
 }  // namespace vuvuvu

@@ -97,7 +97,10 @@ FbxNodeEvaluator* FbxScene::GetNodeEvaluator() const {
     return FbxNodeEvaluator::Of(mEvaluator);
 }
 
+std::atomic<uint64_t> FbxScene::sStackChanges{0};
+
 void FbxScene::ResetEvaluatorCaches() const {
+    sStackChanges.fetch_add(1, std::memory_order_relaxed);
     if (FbxNodeEvaluator* evaluator = GetNodeEvaluator()) evaluator->Reset();
 }
 

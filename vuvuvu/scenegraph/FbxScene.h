@@ -6,6 +6,7 @@
 // a member. Members are listed by class in connection order; the same lists
 // serve any object's sources (a node's children, a geometry's materials).
 
+#include <atomic>
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDynArray.h"
@@ -136,6 +137,10 @@ public:
     // "RSrs"; from the node down. Answers the node's child count.
     int32_t FixSkeletonInheritTypes(FbxNode* node);
 
+    // Grows whenever a scene's current stack may have changed (chosen, replaced
+    // or gone): every evaluator of the scene reads it, not only the scene's own.
+    static uint64_t StackChangeCount() { return sStackChanges.load(std::memory_order_relaxed); }
+
     // Null for an object that is no scene.
     static FbxScene* AsScene(FbxObject* object);
     static const FbxScene* AsScene(const FbxObject* object) { return AsScene(const_cast<FbxObject*>(object)); }
@@ -153,6 +158,7 @@ private:
     FbxObject* mCurrentAnimStack = nullptr;    // a member, chosen on first ask
     FbxNameTable mTimeWarpSets{20};            // take name -> FbxTimeWarpSet, one reference each
     bool mKeepingParts = false;                // while clearing lets the root node and evaluator go
+    static std::atomic<uint64_t> sStackChanges;
 };
 
 }  // namespace vuvuvu
