@@ -516,8 +516,9 @@ using ResolvedChannelsTest = AnimEvaluatorTest;
 
 // An animated node's channels are sampled from segments copied out of the
 // curves: in every order of times (forward as sampling goes, repeated, jumps
-// back, outside the keys, backward frame by frame) each value is the curve's
-// own, bit for bit, for curves of more segments than a copy holds and of fewer.
+// back, outside the keys, backward frame by frame, after value edits) each
+// value is the curve's own, bit for bit, for curves of more segments than a
+// copy holds and of fewer.
 TEST_F(ResolvedChannelsTest, CopiedSegmentsGiveTheCurvesValuesInAnyOrderOfTimes) {
     FbxNode* node = AddNode("n");
     FbxAnimCurveNode* curveNode = mBase->AddCurveNodeForProperty(node->LclTranslation);
@@ -571,6 +572,8 @@ TEST_F(ResolvedChannelsTest, CopiedSegmentsGiveTheCurvesValuesInAnyOrderOfTimes)
         const uint32_t move = random() % 10;
         if (move == 0) t = static_cast<int64_t>(random() % 100) * frame - 20 * frame;
         else if (move > 1) t += static_cast<int64_t>(random() % 3) * frame;
+        // A value edit now and then resolves the channels again.
+        if (sample % 50 == 49) SetVector(node->LclRotation, sample, 0.0, 0.0);
         expectCurves(t);
     }
     for (t = 80 * frame; t > -5 * frame; t -= frame) expectCurves(t);

@@ -299,6 +299,9 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
         record.resolved = FbxMakeOwned<AnimResolvedChannels>();
         resolved = record.resolved.get();
     }
+    // A value edit alone leaves every store as it was: a channel that resolves
+    // to the same store and window as before keeps its copied segments.
+    const bool sameCurves = resolved->curveEdits == curveEdits;
     int32_t segments = 0;
     for (int i = 0; i < 3; ++i) {
         int32_t& count = resolved->counts[i];
@@ -313,6 +316,7 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
         }
         for (int32_t c = 0; c < channels && count >= 0; ++c) {
             AnimResolvedChannel& channel = resolved->channels[i][c];
+            const AnimResolvedChannel before = channel;
             channel = AnimResolvedChannel();
             FbxAnimCurve* curve = curveNode->EvaluatedChannelCurve(c);
             if (!curve) {
@@ -328,6 +332,13 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
                 channel.windowRoom =
                     std::clamp(channel.store->CountKeys() - 1, 0, AnimResolvedChannel::kWindow);
                 segments += channel.windowRoom;
+                if (sameCurves && before.store == channel.store && before.window == channel.window &&
+                    before.windowRoom == channel.windowRoom) {
+                    channel.cursor = before.cursor;
+                    channel.windowCount = before.windowCount;
+                    channel.segment = before.segment;
+                    channel.windowless = before.windowless;
+                }
             }
         }
         if (count == 0) count = channels;
