@@ -133,7 +133,7 @@ void FbxGeometryBase::PutControlPointAndNormal(const FbxVec4& point, const FbxVe
 int32_t FbxGeometryBase::MemoryFootprint() {
     int64_t bytes = kRecordBytes + static_cast<int64_t>(kPointBytes) * mControlPoints.Count();
     for (int32_t i = 0; i < LayerCount(); ++i) bytes += LayerAt(i)->MemoryFootprint();
-    return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+    return layerstream::FootprintInt32(bytes);
 }
 
 // --- Element queries ---

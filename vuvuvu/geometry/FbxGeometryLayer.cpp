@@ -318,7 +318,7 @@ int32_t FbxGeometryLayer::MemoryFootprint() {
     int64_t bytes = sizeof(*this);
     ForEachDistinct(mPlain, mUVSets, mTextures,
                     [&bytes](FbxLayerChannel* channel) { bytes += channel->Footprint(); });
-    return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+    return layerstream::FootprintInt32(bytes);
 }
 
 // --- Content record ---

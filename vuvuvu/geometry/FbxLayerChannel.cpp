@@ -48,7 +48,7 @@ void FbxLayerChannel::SetOwner(FbxLayerChannelOwner* owner, int32_t) {
 int32_t FbxLayerChannel::Footprint() {
     const int64_t bytes =
         static_cast<int64_t>(mDirect->GetCount()) * mDirect->ItemSize() + 4 * mIndex->GetCount();
-    return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+    return layerstream::FootprintInt32(bytes);
 }
 
 void FbxLayerChannel::ReleaseRef() {
@@ -148,8 +148,7 @@ FbxLayerChannelTexture* FbxLayerChannelTexture::CreateTexture(FbxLayerChannelOwn
 }
 
 int32_t FbxLayerChannelTexture::Footprint() {
-    const int32_t bytes = FbxLayerChannel::Footprint();
-    return bytes > INT32_MAX - 12 ? INT32_MAX : bytes + 12;
+    return layerstream::FootprintInt32(int64_t{FbxLayerChannel::Footprint()} + 12);
 }
 
 }  // namespace vuvuvu

@@ -111,7 +111,7 @@ int32_t FbxLayerChannelUserData::Footprint() {
     const int64_t bytes =
         8 * static_cast<int64_t>(mDirect->GetCount()) + 4 * static_cast<int64_t>(mIndex->GetCount()) + 4 +
         16 * static_cast<int64_t>(mColumnTypes.Count()) + 8 * static_cast<int64_t>(mColumnNames.Count());
-    return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+    return layerstream::FootprintInt32(bytes);
 }
 
 bool FbxLayerChannelUserData::WriteContent(FbxUserStream& stream) {

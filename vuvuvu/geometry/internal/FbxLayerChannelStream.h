@@ -21,6 +21,12 @@ namespace layerstream {
 // plus this.
 inline constexpr int64_t kFirstChunkBytes = 64 * 1024;
 
+// A memory footprint as the footprint queries answer it: an int32, held at its
+// largest value for anything larger.
+inline int32_t FootprintInt32(int64_t bytes) {
+    return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+}
+
 bool WriteInt(FbxUserStream& stream, int32_t value);
 bool ReadInt(FbxUserStream& stream, int32_t& value);
 bool WriteInt64(FbxUserStream& stream, int64_t value);
