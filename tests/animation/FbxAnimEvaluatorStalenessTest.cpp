@@ -213,7 +213,10 @@ TEST_F(EvaluatorStalenessTest, StaticRecordsKeptAcrossTimesFollowWhatMayAnimateT
         {"own value", [&] { SetVector(node->LclTranslation, 3.0, 0.0, 0.0); }, 4.0},
         {"parent's value", [&] { SetVector(top->LclTranslation, 2.0, 0.0, 0.0); }, 5.0},
         {"a curve node on the parent",
-         [&] { topCurves = Animate(mBase, top->LclTranslation, {5.0, 0.0, 0.0}); }, 8.0},
+         [&] {
+             topCurves = Animate(mBase, top->LclTranslation, {5.0, 0.0, 0.0});
+         },
+         8.0},
         {"the parent's curve edited",
          [&] {
              FbxAnimCurve* curve = topCurves ? topCurves->ChannelCurve(0, 0, nullptr) : nullptr;

@@ -37,8 +37,8 @@ void AnimEvaluationCache::InvalidateNode(const FbxNode&) {
 }
 
 uint32_t AnimEvaluationCache::TimedSlot(const AnimNodeEvalRecord& record) const {
-    const uint64_t key = (reinterpret_cast<uintptr_t>(&record) >> 4) ^
-                         static_cast<uint64_t>(mTime.Ticks()) * 0x100000001B3ull;
+    const uint64_t key =
+        (reinterpret_cast<uintptr_t>(&record) >> 4) ^ static_cast<uint64_t>(mTime.Ticks()) * 0x100000001B3ull;
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (kTimedStates - 1);
 }
 

@@ -69,7 +69,8 @@ private:
     bool EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& node, const FbxNodeTransformData& data,
                           FbxTimeValue time);
     // The record's values clamped by the node's active limits.
-    static void ClampToLimits(AnimNodeEvalRecord& record, const FbxNode& node, const FbxNodeTransformData& data);
+    static void ClampToLimits(AnimNodeEvalRecord& record, const FbxNode& node,
+                              const FbxNodeTransformData& data);
     // Blends the property's curve node on the layer into the accumulated values;
     // false when the layer has none for the property.
     bool BlendLayerValue(double* accumulated, int32_t length, const FbxPropertyRef& property,
