@@ -389,12 +389,10 @@ private:
     void DropDefinition(FbxPropertyTableEntry& entry);
     // A load and a store, not a locked add: the count need only move at a change,
     // and two writers storing the same next number still move it.
-    static void NoteValueEdit() {
-        sValueEdits.store(sValueEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
-    static void NoteShapeEdit() {
-        sShapeEdits.store(sShapeEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
+    // Counted as one atomic add: with scenes on other threads, a load and a store
+    // could hand a count back to a value some cache has already seen.
+    static void NoteValueEdit() { sValueEdits.fetch_add(1, std::memory_order_relaxed); }
+    static void NoteShapeEdit() { sShapeEdits.fetch_add(1, std::memory_order_relaxed); }
     static void TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell);
     static void DropValueCell(FbxPropertyTableEntry& entry);
     // A fresh cell for an entry of this table: in the table's own cell room while a
