@@ -6,7 +6,8 @@
 // The floor, timed in the same run, walks the same keys kept as flat arrays of
 // times and cubic Bezier control values (made once from the curve's own key
 // slopes, as the curve makes them) with a cursor, and evaluates the same cubic
-// in the same float arithmetic; both sums are checked equal. The ratio is
+// in the same arithmetic (each level a double lerp rounded to float); both sums
+// are checked equal. The ratio is
 // ours / floor (target: at most 5).
 //
 // The same curves held by scene objects are sampled through FbxAnimCurve::Evaluate
@@ -61,11 +62,12 @@ void AddControls(const KFCurve& curve, FlatCurve& flat) {
     }
 }
 
-float Lerp(float a, float b, float u) {
-    return a + (b - a) * u;
+// Each level formed in double precision and rounded to float once, as the curve does.
+float Lerp(float a, float b, double u) {
+    return static_cast<float>(a + (static_cast<double>(b) - a) * u);
 }
 
-float BezierAt(float p0, float p1, float p2, float p3, float u) {
+float BezierAt(float p0, float p1, float p2, float p3, double u) {
     const float a = Lerp(p0, p1, u);
     const float b = Lerp(p1, p2, u);
     const float c = Lerp(p2, p3, u);
@@ -147,7 +149,8 @@ double SampleFlat(const Scene& scene, double& checksum) {
                 static_cast<double>(t - times[key]) / static_cast<double>(FbxTimeValue::kTicksPerSecond);
             const double span = static_cast<double>(times[key + 1] - times[key]) /
                                 static_cast<double>(FbxTimeValue::kTicksPerSecond);
-            const auto u = static_cast<float>(from / span);
+            // The curve's fractional key index, less its key.
+            const double u = (key + from / span) - key;
             sum += BezierAt(values[key], curve.after[key], curve.before[key], values[key + 1], u);
         }
     }
