@@ -307,6 +307,68 @@ TEST(FbxFieldValues, UniformNumbersReadAsTheirOwnGetters) {
     EXPECT_EQ(ascii.CopyUniformNumbers(0, out, 10), -1);
 }
 
+// A long list of plain numbers copied whole gives its pages back and reads them again
+// from the file, answering as before; its neighbours keep theirs. A file changed under
+// the reader so that the list is no longer one of one type (cut short, a type code
+// changed) leaves the record empty: the copy loop never reads it by a stale stride.
+TEST(FbxFieldValues, ReleasedListsReadAgainFromTheFile) {
+    const std::vector<unsigned char> original = testing::ReadWholeFile(FixturePath("plain_lists_6100.fbx"));
+    const std::string marker = "Points";
+    const size_t points = size_t(std::search(original.begin(), original.end(), marker.begin(), marker.end()) -
+                                 original.begin()) +
+                          marker.size();  // the first type code
+    ASSERT_LT(points + 9 * 30000, original.size());
+    struct Case {
+        const char* name;
+        size_t cut;  // the file's new length; 0: its own
+        size_t at;   // where a type code is overwritten; 0: none
+        char code;
+    };
+    const Case cases[] = {
+        {"unchanged", 0, 0, 0},
+        {"cut short", points + 9 * 100, 0, 0},
+        {"the first type code", 0, points, 'I'},
+        {"a later type code", 0, points + 9 * 20000, 'F'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::WriteWholeFile(testing::ScratchPath("plain_lists_released.fbx"), original);
+        LoadedFile f("plain_lists_released.fbx", 6100);
+        ASSERT_TRUE(f.loaded);
+        FbxFieldBlock* objects = f.Enter(f.block, f.Occurrence(f.block, "Objects"));
+        ASSERT_TRUE(objects->Load());
+        FbxFieldBlock* geometry = f.Enter(objects, f.Occurrence(objects, "Geometry"));
+        ASSERT_TRUE(geometry->Load());
+        FbxFieldValues* values = f.Occurrence(geometry, "Points");
+        std::vector<double> first(30000), again(30000, -7.0);
+        ASSERT_EQ(values->CopyUniformNumbers(0, first.data(), 30000), 30000);
+        values->ReleaseValueBytes();
+        ASSERT_TRUE(values->IsReleased());
+        EXPECT_EQ(f.Occurrence(geometry, "After")->IntAt(0, false), 7);
+        int32_t indices[2] = {};
+        EXPECT_EQ(f.Occurrence(geometry, "Indices")->CopyUniformNumbers(54998, indices, 2), 2);
+        EXPECT_EQ(indices[1], (54999 * 7919) % 100003 - 50000);
+
+        std::vector<unsigned char> changed = original;
+        if (c.cut) changed.resize(c.cut);
+        if (c.at) changed[c.at] = uint8_t(c.code);
+        testing::WriteWholeFile(testing::ScratchPath("plain_lists_released.fbx"), changed);
+        values->Reload(f.channel);
+        EXPECT_FALSE(values->IsReleased());
+        if (c.at == 0 && c.cut == 0) {
+            EXPECT_EQ(values->Count(), 30000);
+            ASSERT_EQ(values->CopyUniformNumbers(0, again.data(), 30000), 30000);
+            EXPECT_EQ(std::memcmp(first.data(), again.data(), sizeof(double) * 30000), 0);
+            EXPECT_EQ(values->DoubleAt(29999, false), 29999 * 0.5 - 7000.25);
+        } else {
+            EXPECT_EQ(values->Count(), 0);
+            EXPECT_EQ(values->CopyUniformNumbers(0, again.data(), 30000), 0);
+            EXPECT_EQ(values->DoubleAt(0, false), 0.0);
+        }
+        EXPECT_EQ(f.Occurrence(geometry, "After")->IntAt(0, false), 7);
+    }
+}
+
 // A text's view is the text StringAt copies: the record's own bytes where it holds the
 // text whole, so the view outlives later decodes; the joined class-and-name text is
 // StringAt's own.

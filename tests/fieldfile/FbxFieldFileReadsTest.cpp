@@ -185,6 +185,45 @@ TEST(FbxFieldFileTest, NumbersReadAsStoredMatchTheTypedReads) {
     }
 }
 
+// Long lists of plain numbers, copied whole and so given back, read again after other
+// records: value by value and by the copy, they answer as the first copy did.
+TEST(FbxFieldFileTest, PlainListsReadAgainAnswerAsBefore) {
+    for (const char* name : {"plain_lists_6100.fbx", "plain_lists_swapped_6100.fbx"}) {
+        SCOPED_TRACE(name);
+        Opened opened(name);
+        ASSERT_TRUE(opened.ok) << opened.status.MessageText();
+        FbxFieldFile& f = opened.file;
+        ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
+        ASSERT_TRUE(f.OpenReadField("Geometry") && f.EnterReadBlock());
+        std::vector<double> points(30000), pointsAgain(30000);
+        std::vector<int32_t> indices(55000), indicesAgain(55000);
+        ASSERT_TRUE(f.OpenReadField("Points"));
+        ASSERT_EQ(f.ReadUniformNumbers(points.data(), 30000), 30000);
+        f.CloseReadField();
+        ASSERT_TRUE(f.OpenReadField("Indices"));
+        ASSERT_EQ(f.ReadUniformNumbers(indices.data(), 55000), 55000);
+        f.CloseReadField();
+        EXPECT_EQ(f.ReadIntField("After", 0), 7);
+        EXPECT_EQ(points[29999], 29999 * 0.5 - 7000.25);
+        EXPECT_EQ(indices[54999], (54999 * 7919) % 100003 - 50000);
+
+        ASSERT_TRUE(f.OpenReadFieldAt("Points", 0));
+        EXPECT_EQ(f.ValueCount(), 30000);
+        EXPECT_EQ(f.CurrentValueType(), 'D');
+        EXPECT_EQ(f.ReadDoubleValue(), points[0]);
+        pointsAgain[0] = points[0];
+        ASSERT_EQ(f.ReadUniformNumbers(pointsAgain.data() + 1, 30000), 29999);
+        EXPECT_EQ(pointsAgain, points);
+        f.CloseReadField();
+        ASSERT_TRUE(f.OpenReadFieldAt("Indices", 0));
+        EXPECT_EQ(f.ReadIntValue(), indices[0]);
+        ASSERT_TRUE(f.OpenReadFieldAt("Indices", 0));
+        ASSERT_EQ(f.ReadUniformNumbers(indicesAgain.data(), 55000), 55000);
+        EXPECT_EQ(indicesAgain, indices);
+        EXPECT_EQ(opened.status.Code(), 0);
+    }
+}
+
 TEST(FbxFieldFileTest, BrokenChildBlockReportsAndReturns) {
     Opened opened("child_broken_7400.fbx");
     ASSERT_TRUE(opened.ok) << opened.status.MessageText();

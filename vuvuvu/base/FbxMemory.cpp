@@ -164,6 +164,10 @@ void* FbxAllocPointerArray(uint64_t count) {
     return FbxAllocMemory(FbxCheckedSize(count, sizeof(void*)));
 }
 
+bool FbxReleaseWholePages(void* block, size_t size) {
+    return platform::ReleaseWholePages(block, size);
+}
+
 void* FbxAllocBytes(uint64_t count) {
     return FbxAllocMemory(FbxCheckedSize(count, 1));
 }

@@ -38,6 +38,10 @@ void* FbxReallocMemoryToFill(void* block, size_t size);
 // Whether FbxReallocMemory(block, size) would answer the block itself, its
 // items where they are: true only for a large block with the room already.
 bool FbxGrowsInPlace(void* block, size_t size);
+// Gives the whole pages inside a block back to the system, the block staying the
+// caller's: the bytes there then read as zeros, or as they were. True when a whole
+// page lay inside, so the caller writes the bytes again before it reads them.
+bool FbxReleaseWholePages(void* block, size_t size);
 
 // Blocks from this size on get large pages where the system has them, so a
 // caller holding many small records may do better with them in one such block.

@@ -40,8 +40,11 @@ uint8_t BoolByteFromText(const char* text, int64_t length) {
 
 FbxFieldValues* FbxFieldFile::CurrentValues() const {
     if (!mReader->currentBlock) return nullptr;
-    FbxFieldGroup* group = mReader->currentBlock->GroupAt(mReader->currentBlock->CurrentGroup());
-    return group ? group->At(group->current) : nullptr;
+    FbxFieldBlock* block = mReader->currentBlock;
+    FbxFieldGroup* group = block->GroupAt(block->CurrentGroup());
+    FbxFieldValues* values = group ? group->At(group->current) : nullptr;
+    if (values && values->IsReleased() && block->Channel()) values->Reload(*block->Channel());
+    return values;
 }
 
 bool FbxFieldFile::Swapped() const {

@@ -17,6 +17,7 @@
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
+#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 #include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
 
 namespace vuvuvu {
@@ -461,6 +462,25 @@ int32_t FbxFieldValues::CopyUniformNumbers(int32_t first, double* out, int32_t c
 
 int32_t FbxFieldValues::CopyUniformNumbers(int32_t first, int32_t* out, int32_t count) const {
     return CopyUniform(first, out, count);
+}
+
+void FbxFieldValues::ReleaseValueBytes() {
+    if (mReleased || !mData || mStride == 0 || mValueBytes < kReleaseMinBytes || mFileOffset <= 0) return;
+    // The bytes lie in the block's buffer or in one of the record's own, both writable;
+    // they are const only to the getters.
+    mReleased = FbxReleaseWholePages(const_cast<char*>(mData), size_t(mValueBytes));
+}
+
+void FbxFieldValues::Reload(FbxFileChannel& channel) {
+    if (!mReleased) return;
+    mReleased = false;
+    const int64_t stood = channel.Tell();
+    const bool read = channel.Seek(mFileOffset) == 0 &&
+                      channel.Read(const_cast<char*>(mData), uint64_t(mValueBytes)) == uint64_t(mValueBytes);
+    channel.Seek(stood);
+    // The copy loop reads by the type and stride it indexed: bytes that no longer hold
+    // them are not read at all, as of a record that failed to index.
+    if (!read || !IndexUniformValues()) mCount = 0;
 }
 
 void FbxFieldValues::ReleaseScratch() {

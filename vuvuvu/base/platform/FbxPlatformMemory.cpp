@@ -8,13 +8,15 @@
 namespace vuvuvu::platform {
 namespace {
 
-// Passes the whole pages inside the block to madvise; the advice is ignored
-// where it fails.
-void AdviseWholePages(void* block, size_t size, int advice) {
+// Passes the whole pages inside the block to madvise, the advice ignored where it
+// fails; true when there were any to pass.
+bool AdviseWholePages(void* block, size_t size, int advice) {
     constexpr uintptr_t kPage = 4096;
     const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kPage - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, advice);
+    if (end <= start) return false;
+    madvise(reinterpret_cast<void*>(start), end - start, advice);
+    return true;
 }
 
 }  // namespace
@@ -44,6 +46,11 @@ void PopulateBlock(void* block, size_t size) {
     (void)block;
     (void)size;
 #endif
+}
+
+bool ReleaseWholePages(void* block, size_t size) {
+    // Even a refused call may have dropped some of the pages: the caller takes them as gone.
+    return AdviseWholePages(block, size, MADV_DONTNEED);
 }
 
 size_t BlockCapacity(void* block) {

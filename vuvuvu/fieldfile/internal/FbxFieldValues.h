@@ -18,12 +18,16 @@ namespace vuvuvu {
 
 class FbxArrayDecodeAhead;
 class FbxDecodeBudget;
+class FbxFileChannel;
 class FbxScratchPool;
 
 class FbxFieldValues {
 public:
     // Arrays inflate to at most this many bytes per stored byte (zlib's ceiling).
     static constexpr int64_t kMaxInflateRatio = 1032;
+    // Records of plain numbers from this many value bytes on give their pages back
+    // once copied whole; smaller ones hold too few pages to be worth a system call.
+    static constexpr int32_t kReleaseMinBytes = 262144;
 
     FbxFieldValues() = default;
     ~FbxFieldValues();
@@ -63,6 +67,19 @@ public:
     // are mixed or not numbers.
     int32_t CopyUniformNumbers(int32_t first, double* out, int32_t count) const;
     int32_t CopyUniformNumbers(int32_t first, int32_t* out, int32_t count) const;
+    // After a reader has copied a record of plain numbers of one type whole: the whole
+    // pages of its value bytes go back to the system (a record as large as a mesh's
+    // points would otherwise be held twice while the reader builds from it). The bytes
+    // stay the record's, in the same place; Reload reads them again from the file
+    // before anything else of the record is read. Nothing for other records, small
+    // ones, or ones not loaded from a file. Read again, not mapped from the file: a
+    // mapped page of a file that shrinks under the reader kills the process on access.
+    void ReleaseValueBytes();
+    bool IsReleased() const { return mReleased; }
+    // The released bytes read again through the channel the record was loaded
+    // through. Should the file no longer hold the record there as it was loaded
+    // (changed under the reader, or unreadable), the record reads as empty from then on.
+    void Reload(FbxFileChannel& channel);
 
     // complete is false when the stored length ran past the record and was cut.
     const void* BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped);
@@ -157,6 +174,7 @@ private:
     int64_t mCharged = 0;  // of the budget, for the array in the scratch buffer
     int64_t mFileOffset = 0;
     FbxArrayDecodeAhead* mAhead = nullptr;
+    bool mReleased = false;  // the value bytes' whole pages went back; Reload brings them
 };
 
 }  // namespace vuvuvu

@@ -23,6 +23,11 @@ constexpr size_t kPopulatedBlockBytes = size_t{64} << 10;
 // cannot do it leaves the pages to fault in as they are written.
 void PopulateBlock(void* block, size_t size);
 
+// Gives the whole pages inside the block back to the system; the bytes there read as
+// zeros afterwards, or as they were where the system keeps them. False when no whole
+// page lies inside, so nothing was given back.
+bool ReleaseWholePages(void* block, size_t size);
+
 // The bytes a block from std::malloc can hold, or 0 where the system cannot tell.
 size_t BlockCapacity(void* block);
 
