@@ -228,6 +228,8 @@ int32_t ReadUniform(FbxFieldValues* values, T* out, int32_t count) {
     if (!values) return -1;
     const int32_t read = values->CopyUniformNumbers(values->Cursor(), out, count);
     if (read > 0) values->SetCursor(values->Cursor() + read);
+    // Copied to its end, a long list is rarely read again: its bytes can go.
+    if (read >= 0 && values->Cursor() == values->Count()) values->ReleaseValueBytes();
     return read;
 }
 
