@@ -15,7 +15,7 @@
 // one reused buffer), then the extraction written out plainly from those arrays:
 // quads cut into the triangles (2, 3, 0), (2, 0, 1) that a unit square gets, per
 // corner the mirrored position, uv and normal and the point's four bone slots, one
-// std::unordered_map from the record to its index, the bind matrices as T x L^-1,
+// hand-written hash table from the record to its index, the bind matrices as T x L^-1,
 // the frames sampled from the curves, and both files and summaries written with
 // fwrite and fprintf. Both sides' files are checked equal (bind matrices and sampled
 // matrices as numbers, within a few units of the last place). The targets are set
@@ -50,7 +50,6 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -226,8 +225,8 @@ void WriteModelPlainly(const SceneArrays& scene, const std::string& path) {
             }
         }
     }
-    std::unordered_map<PlainVertex, int32_t, bench::PlainKeyHash, bench::PlainKeyEqual> found;
-    std::vector<PlainVertex> vertices;
+    bench::PlainVertexTable found(points);
+    const std::vector<PlainVertex>& vertices = found.vertices;
     std::vector<int32_t> indices;
     indices.reserve(scene.polygonVertices.size() * 3 / 2);
     auto corner = [&](size_t c, int32_t point) {
@@ -246,9 +245,7 @@ void WriteModelPlainly(const SceneArrays& scene, const std::string& path) {
         for (int k = 0; k < 8; ++k) v.words[k] = Bits(fields[k]);
         for (int k = 0; k < 4; ++k) v.words[8 + k] = uint32_t(slotBone[p * 4 + size_t(k)]);
         for (int k = 0; k < 4; ++k) v.words[12 + k] = Bits(slotWeight[p * 4 + size_t(k)]);
-        auto [at, added] = found.try_emplace(v, int32_t(vertices.size()));
-        if (added) vertices.push_back(v);
-        indices.push_back(at->second);
+        indices.push_back(found.IndexOf(v));
     };
     int32_t triangles = 0;
     static constexpr int kQuadCut[6] = {2, 3, 0, 2, 0, 1};
@@ -275,7 +272,7 @@ void WriteModelPlainly(const SceneArrays& scene, const std::string& path) {
     PutWord(out, uint32_t(vertices.size()));
     for (const PlainVertex& v : vertices) bench::PutNormalisedVertex(out, v);
     PutWord(out, uint32_t(indices.size()));
-    for (int32_t index : indices) PutWord(out, uint32_t(index));
+    bench::PutWords(out, reinterpret_cast<const uint32_t*>(indices.data()), indices.size());
     PutWord(out, 1);
     PutText(out, "skin");
     PutText(out, "skin.png");

@@ -1,15 +1,13 @@
 #pragma once
 // The converter's work written out plainly, for the floors of its benchmarks: the
-// model file's vertex record as a hash-map key, little-endian output words and one
-// sampled frame's matrix.
+// model file's vertex records shared through a hand-written hash table,
+// little-endian output words and one sampled frame's matrix.
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vuvuvu::bench {
@@ -18,8 +16,17 @@ inline uint32_t Bits(float value) {
     return std::bit_cast<uint32_t>(value);
 }
 
+// Words appended little-endian, a run at a time.
+inline void PutWords(std::vector<unsigned char>& out, const uint32_t* words, size_t count) {
+    const size_t at = out.size();
+    out.resize(at + count * 4);
+    unsigned char* bytes = out.data() + at;
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 4; ++k) bytes[i * 4 + size_t(k)] = static_cast<unsigned char>(words[i] >> (8 * k));
+}
+
 inline void PutWord(std::vector<unsigned char>& out, uint32_t word) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(word >> shift));
+    PutWords(out, &word, 1);
 }
 
 struct PlainVertex {
@@ -30,27 +37,71 @@ inline bool IsFloatWord(int k) {
     return k < 8 || k >= 12;
 }
 
-// Floats compare as numbers, so -0 must hash as +0.
-struct PlainKeyHash {
-    size_t operator()(const PlainVertex& v) const {
-        uint32_t key[16];
-        for (int k = 0; k < 16; ++k)
-            key[k] = IsFloatWord(k) && (v.words[k] & 0x7FFFFFFFu) == 0 ? 0 : v.words[k];
-        return std::hash<std::string_view>{}(
-            std::string_view(reinterpret_cast<const char*>(key), sizeof key));
+inline bool SameVertex(const PlainVertex& a, const PlainVertex& b) {
+    for (int k = 0; k < 16; ++k) {
+        const bool same = IsFloatWord(k) ? std::bit_cast<float>(a.words[k]) == std::bit_cast<float>(b.words[k])
+                                         : a.words[k] == b.words[k];
+        if (!same) return false;
     }
-};
+    return true;
+}
 
-struct PlainKeyEqual {
-    bool operator()(const PlainVertex& a, const PlainVertex& b) const {
-        for (int k = 0; k < 16; ++k) {
-            const bool same = IsFloatWord(k)
-                                  ? std::bit_cast<float>(a.words[k]) == std::bit_cast<float>(b.words[k])
-                                  : a.words[k] == b.words[k];
-            if (!same) return false;
-        }
-        return true;
+// Each distinct record's index, as one would share records by hand: open
+// addressing over a power-of-two table of (hash, index) slots, linear probing,
+// kept at most half full. Floats compare as numbers, so -0 hashes as +0.
+class PlainVertexTable {
+public:
+    explicit PlainVertexTable(size_t expected) {
+        vertices.reserve(expected);
+        Grow(expected * 2);
     }
+
+    int32_t IndexOf(const PlainVertex& v) {
+        const uint32_t hash = Hash(v);
+        for (size_t at = hash & mMask;; at = (at + 1) & mMask) {
+            Slot& slot = mSlots[at];
+            if (slot.index < 0) {
+                slot = {hash, int32_t(vertices.size())};
+                vertices.push_back(v);
+                if (vertices.size() * 2 > mSlots.size()) Grow(mSlots.size() * 2);
+                return int32_t(vertices.size()) - 1;
+            }
+            if (slot.hash == hash && SameVertex(vertices[size_t(slot.index)], v)) return slot.index;
+        }
+    }
+
+    std::vector<PlainVertex> vertices;
+
+private:
+    struct Slot {
+        uint32_t hash;
+        int32_t index;
+    };
+
+    static uint32_t Hash(const PlainVertex& v) {
+        uint64_t h = 0;
+        for (int k = 0; k < 16; ++k) {
+            const uint32_t word = IsFloatWord(k) && (v.words[k] & 0x7FFFFFFFu) == 0 ? 0 : v.words[k];
+            h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        }
+        return uint32_t(h >> 32);
+    }
+
+    void Grow(size_t wanted) {
+        size_t size = 16;
+        while (size < wanted) size *= 2;
+        mSlots.assign(size, Slot{0, -1});
+        mMask = size - 1;
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            const uint32_t hash = Hash(vertices[i]);
+            size_t at = hash & mMask;
+            while (mSlots[at].index >= 0) at = (at + 1) & mMask;
+            mSlots[at] = {hash, int32_t(i)};
+        }
+    }
+
+    std::vector<Slot> mSlots;
+    size_t mMask = 0;
 };
 
 // Appends the vertex as the model file holds it: the weights of its leading filled
@@ -62,7 +113,7 @@ inline void PutNormalisedVertex(std::vector<unsigned char>& out, PlainVertex v) 
     for (int k = 0; k < count; ++k) sum += std::bit_cast<float>(v.words[12 + k]);
     if (sum != 0.0f)
         for (int k = 0; k < count; ++k) v.words[12 + k] = Bits(std::bit_cast<float>(v.words[12 + k]) / sum);
-    for (uint32_t word : v.words) PutWord(out, word);
+    PutWords(out, v.words, 16);
 }
 
 struct PlainQuaternion {

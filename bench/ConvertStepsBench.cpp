@@ -8,8 +8,8 @@
 // trim and WriteModelFile with its summary, into a fresh context each run.
 // The floor, timed in the same run, does the same work the plain way from the
 // same scene arrays: per point its position and four slots from the clusters,
-// per corner its uv through the index array and its normal, one std::unordered_map
-// from the record (floats compared as numbers) to its index, then the whole
+// per corner its uv through the index array and its normal, one hand-written
+// hash table from the record (floats compared as numbers) to its index, then the whole
 // file built in memory and written with one fwrite, the summary with fprintf.
 // Both files are checked equal byte for byte.
 //
@@ -36,7 +36,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ConvertPlainFloor.h"
@@ -196,8 +195,8 @@ void ConvertPlainly(const Source& source, const std::string& path) {
             }
         }
     }
-    std::unordered_map<PlainVertex, int32_t, bench::PlainKeyHash, bench::PlainKeyEqual> found;
-    std::vector<PlainVertex> vertices;
+    bench::PlainVertexTable found{size_t(kPoints)};
+    const std::vector<PlainVertex>& vertices = found.vertices;
     std::vector<int32_t> indices;
     indices.reserve(kCorners);
     for (int32_t c = 0; c < kCorners; ++c) {
@@ -216,9 +215,7 @@ void ConvertPlainly(const Source& source, const std::string& path) {
         for (int k = 0; k < 8; ++k) v.words[k] = Bits(fields[k]);
         for (int k = 0; k < 4; ++k) v.words[8 + k] = uint32_t(slotBone[size_t(point) * 4 + k]);
         for (int k = 0; k < 4; ++k) v.words[12 + k] = Bits(slotWeight[size_t(point) * 4 + k]);
-        auto [at, added] = found.try_emplace(v, int32_t(vertices.size()));
-        if (added) vertices.push_back(v);
-        indices.push_back(at->second);
+        indices.push_back(found.IndexOf(v));
     }
     std::vector<unsigned char> out;
     out.reserve(vertices.size() * 64 + indices.size() * 4 + 4096);
@@ -227,7 +224,7 @@ void ConvertPlainly(const Source& source, const std::string& path) {
     PutWord(out, uint32_t(vertices.size()));
     for (const PlainVertex& v : vertices) bench::PutNormalisedVertex(out, v);
     PutWord(out, uint32_t(indices.size()));
-    for (int32_t index : indices) PutWord(out, uint32_t(index));
+    bench::PutWords(out, reinterpret_cast<const uint32_t*>(indices.data()), indices.size());
     PutWord(out, 1);
     const std::string material = "skin";
     PutWord(out, uint32_t(material.size()));
