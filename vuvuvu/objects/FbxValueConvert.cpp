@@ -455,6 +455,12 @@ bool TypedValueCanConvert(Code destinationCode, Code sourceCode) {
 }
 
 bool ConvertTypedValue(void* destination, Code destinationCode, const void* source, Code sourceCode) {
+    // Doubles into the same type are a copy, and most values written are such.
+    if (destinationCode == sourceCode && (sourceCode == Code::Number || sourceCode == Code::Vector2 ||
+                                          sourceCode == Code::Vector || sourceCode == Code::Vector4)) {
+        std::memmove(destination, source, TypedValueSize(sourceCode));
+        return true;
+    }
     if (!TypedValueCanConvert(destinationCode, sourceCode)) return false;
     switch (sourceCode) {
         case Code::HalfFloat:
