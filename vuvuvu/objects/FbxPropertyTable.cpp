@@ -98,6 +98,9 @@ int32_t FbxPropertyTable::LowerSlot(int32_t id) const {
     const FbxPropertyTableEntry* entries = mEntries.Data();
     int32_t low = 0;
     int32_t high = mEntries.Count();
+    // The ids are unique and in order: one found at its own index is there. A class
+    // template's ids run without gaps, so lookups in it mostly end here.
+    if (static_cast<uint32_t>(id) < static_cast<uint32_t>(high) && entries[id].id == id) return id;
     while (low < high) {
         const int32_t middle = low + (high - low) / 2;
         if (entries[middle].id < id) {
