@@ -207,14 +207,18 @@ FbxPropertyValueCell* FbxPropertyTable::NewCell(FbxValueType code, const void* i
     // Finding a free place looks at every entry: only small tables use the room.
     constexpr int32_t kRoomScanLimit = 8;
     if (!mCellRoomClosed && mEntries.Count() <= kRoomScanLimit) {
-        for (unsigned char* place : {mCellRoom[0], mCellRoom[1], mCellRoom[2]}) {
-            bool used = false;
-            for (const FbxPropertyTableEntry& entry : mEntries) {
-                used = used || static_cast<const void*>(entry.valueCell) == place;
-            }
-            if (used) continue;
+        // One pass marks the places in use.
+        uint32_t used = 0;
+        const auto room = reinterpret_cast<uintptr_t>(mCellRoom);
+        for (const FbxPropertyTableEntry& entry : mEntries) {
+            const uintptr_t offset = reinterpret_cast<uintptr_t>(entry.valueCell) - room;
+            if (offset < sizeof mCellRoom && offset % kRoomCellBytes == 0)
+                used |= 1u << (offset / kRoomCellBytes);
+        }
+        for (int32_t place = 0; place < kRoomCells; ++place) {
+            if (used & (1u << place)) continue;
             if (FbxPropertyValueCell* cell =
-                    FbxPropertyValueCell::CreateIn(place, kRoomCellBytes, code, initial)) {
+                    FbxPropertyValueCell::CreateIn(mCellRoom[place], kRoomCellBytes, code, initial)) {
                 return cell;
             }
             break;  // it fits no other place either
