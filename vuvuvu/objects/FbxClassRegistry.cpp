@@ -78,6 +78,17 @@ FbxClassHandle FbxClassRegistry::AddClassRecord(FbxClassTypeTree& types, const c
     return handle;
 }
 
+FbxClassHandle FbxClassRegistry::FindOrAddClassRecord(FbxClassTypeTree& types, const char* className,
+                                                      FbxClassHandle parent, FbxClassAllocator allocator,
+                                                      const char* typeName, const char* subtype) {
+    const FbxClassHandle named = FindClassByName(className);
+    if (!named || named.Parent().Info() != parent.Info() || named.Allocator() != allocator ||
+        CompareTexts(named.FileTypeName(false), typeName) != 0 || CompareTexts(named.Subtype(), subtype) != 0)
+        return AddClassRecord(types, className, parent, allocator, typeName, subtype);
+    if (typeName) types.Add(named);
+    return named;
+}
+
 FbxClassHandle FbxClassRegistry::FindClassByName(const char* name) const {
     const auto* node = mNames.Find(name);
     return FbxClassHandle(node ? node->key : nullptr);

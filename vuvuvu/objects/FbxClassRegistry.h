@@ -66,6 +66,13 @@ public:
     FbxClassHandle AddClassRecord(FbxClassTypeTree& types, const char* className, FbxClassHandle parent,
                                   FbxClassAllocator allocator, const char* typeName = nullptr,
                                   const char* subtype = nullptr);
+    // As AddClassRecord, but the record the name reaches serves again when its
+    // parent, allocator, type name and subtype are the given ones (entered into
+    // the type tree when the pair is free there): a process whose managers each
+    // register the same class at run time keeps one record of it.
+    FbxClassHandle FindOrAddClassRecord(FbxClassTypeTree& types, const char* className, FbxClassHandle parent,
+                                        FbxClassAllocator allocator, const char* typeName = nullptr,
+                                        const char* subtype = nullptr);
     // Exact and case-sensitive; null when no class has the name.
     FbxClassHandle FindClassByName(const char* name) const;
     // In class-name order (bytes as unsigned values): the first class for a null

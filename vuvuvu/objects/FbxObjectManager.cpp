@@ -229,6 +229,13 @@ FbxClassHandle FbxObjectManager::AddClassRecord(const char* className, FbxClassH
     return FbxClassRegistry::Get().AddClassRecord(mPrivate->types, className, parent, allocator, typeName, subtype);
 }
 
+FbxClassHandle FbxObjectManager::FindOrAddClassRecord(const char* className, FbxClassHandle parent,
+                                                      FbxClassAllocator allocator, const char* typeName,
+                                                      const char* subtype) {
+    return FbxClassRegistry::Get().FindOrAddClassRecord(mPrivate->types, className, parent, allocator, typeName,
+                                                        subtype);
+}
+
 FbxClassHandle FbxObjectManager::FindClassByName(const char* name) {
     return FbxClassRegistry::Get().FindClassByName(name);
 }

@@ -68,6 +68,10 @@ public:
     // --- Classes (the registry is process-wide, the type tree this manager's) ---
     FbxClassHandle AddClassRecord(const char* className, FbxClassHandle parent, FbxClassAllocator allocator,
                                   const char* typeName = nullptr, const char* subtype = nullptr);
+    // The same record again where an earlier registration made it with the same
+    // parent, allocator, type name and subtype (see FbxClassRegistry).
+    FbxClassHandle FindOrAddClassRecord(const char* className, FbxClassHandle parent, FbxClassAllocator allocator,
+                                        const char* typeName, const char* subtype);
     static FbxClassHandle FindClassByName(const char* name);
     FbxClassHandle FindClassByTypeAndSubtype(const char* typeName, const char* subtype) const;
     static FbxClassHandle NextClass(FbxClassHandle handle);

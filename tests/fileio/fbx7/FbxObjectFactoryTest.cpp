@@ -7,8 +7,10 @@
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObject.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxNull.h"
 
 namespace vuvuvu::fbx7_factory_test {
@@ -59,6 +61,29 @@ TEST_F(FbxObjectFactoryTest, ClassesResolveInTheirOrder) {
     FbxObject* object = mManager->CreateObjectOfClass(foo, "foo");
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->GetRuntimeClassHandle(), foo);
+}
+
+// Managers made one after another in a process (one per import) take the class an
+// earlier one registered at run time instead of adding a record each.
+TEST_F(FbxObjectFactoryTest, LaterManagersTakeTheRunTimeClassAgain) {
+    const FbxClassHandle bar = ResolveReadClass<FbxGeometry>("Geometry", "Bar", *mManager);
+    const int32_t records = FbxClassRegistry::Get().RecordCount();
+    for (int round = 0; round < 2; ++round) {
+        const FbxOwnedManager later(FbxObjectManager::Create());
+        EXPECT_EQ(ResolveReadClass<FbxGeometry>("Geometry", "Bar", *later), bar);
+        EXPECT_EQ(later->FindClassByTypeAndSubtype("Geometry", "Bar"), bar);
+        FbxObject* object = later->CreateObjectOfClass(bar, "bar");
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetRuntimeClassHandle(), bar);
+    }
+    EXPECT_EQ(FbxClassRegistry::Get().RecordCount(), records);
+
+    // Under another parent the name makes a class of its own, as before.
+    const FbxOwnedManager other(FbxObjectManager::Create());
+    const FbxClassHandle underObject = ResolveReadClass<FbxObject>("Geometry", "Bar", *other);
+    EXPECT_NE(underObject, bar);
+    EXPECT_FALSE(underObject.Inherits(FbxGeometry::ClassId));
+    EXPECT_EQ(FbxClassRegistry::Get().RecordCount(), records + 1);
 }
 
 TEST_F(FbxObjectFactoryTest, AReferencedObjectIsInstancedOnlyWhenItsContentCanBeHad) {

@@ -63,7 +63,7 @@ FbxClassHandle ResolveReadClassOf(const FbxCharString& typeName, const FbxCharSt
     FbxCharString className(typeName);
     className.AppendChar('_');
     className.AppendString(subtype);
-    return manager.AddClassRecord(className.Text(), parent, allocator, typeName.Text(), subtype.Text());
+    return manager.FindOrAddClassRecord(className.Text(), parent, allocator, typeName.Text(), subtype.Text());
 }
 
 FbxObject* CreateOrReuseReadObjectOf(FbxClassHandle wanted, FbxObjectManager& manager, const char* name,

@@ -16,7 +16,8 @@ class FbxObjectTemplateMap;
 // The class of a (type, subtype) pair, first found: a legacy type's fixed class, the
 // class registered for exactly the pair, the class named like the subtype, the class
 // named like the type. Else a class "type_subtype" is registered at run time below
-// the parent, with the parent's allocator, and later objects of the pair find it.
+// the parent, with the parent's allocator, and later objects of the pair find it;
+// a later manager of the process takes the same record again.
 FbxClassHandle ResolveReadClassOf(const FbxCharString& typeName, const FbxCharString& subtype,
                                   FbxObjectManager& manager, FbxClassHandle parent,
                                   FbxClassAllocator allocator);
