@@ -119,6 +119,66 @@ TEST_F(FbxCameraTest, LimitsOnEveryCamera) {
     }
 }
 
+// What one property of a camera shows, its value aside.
+std::string Described(const FbxPropertyRef& property) {
+    std::string text = std::string(property.GetNameText()) + " #" + std::to_string(property.GetId()) + " " +
+                       property.GetDataType().GetNameText() + " flags " + std::to_string(property.GetFlags());
+    if (property.HasLimitLow()) text += " low " + std::to_string(property.GetLimitLow());
+    if (property.HasLimitHigh()) text += " high " + std::to_string(property.GetLimitHigh());
+    for (int32_t i = 0; i < property.GetEnumCount(); ++i) text += std::string(" |") + property.GetEnumItem(i);
+    return text;
+}
+
+// The third camera takes the ids the second found by name; both must end up alike,
+// and their handles name the same properties.
+TEST_F(FbxCameraTest, LaterCamerasTakeWhatTheSecondFoundByName) {
+    FbxCamera::Create(mManager, "first");
+    const FbxCamera* byName = FbxCamera::Create(mManager, "second");
+    const FbxCamera* taken = FbxCamera::Create(mManager, "third");
+    EXPECT_EQ(taken->RootProperty().GetTable()->GetEntryCount(), 0);
+
+    const FbxPropertyRef byNameRoot = byName->RootProperty();
+    const FbxPropertyRef takenRoot = taken->RootProperty();
+    FbxPropertyRef a = byNameRoot.GetFirstDescendant();
+    FbxPropertyRef b = takenRoot.GetFirstDescendant();
+    int32_t count = 0;
+    for (; a.IsValid() && b.IsValid(); a = byNameRoot.GetNextDescendant(a), b = takenRoot.GetNextDescendant(b)) {
+        SCOPED_TRACE(a.GetNameText());
+        EXPECT_EQ(Described(b), Described(a));
+        if (a.GetValueType() != FbxValueType::Reference) {
+            EXPECT_TRUE(b.HasSameValue(a));
+        }
+        ++count;
+    }
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_FALSE(b.IsValid());
+    EXPECT_GT(count, 100);
+
+    using Member = FbxPropertyRef FbxCamera::*;
+    const Member members[] = {&FbxCamera::Position,          &FbxCamera::PixelAspectRatio,
+                              &FbxCamera::FilmAspectRatio,   &FbxCamera::FilmFormatIndex,
+                              &FbxCamera::FieldOfView,       &FbxCamera::FieldOfViewY,
+                              &FbxCamera::FocalLength,       &FbxCamera::NearPlane,
+                              &FbxCamera::FarPlane,          &FbxCamera::BackgroundTexture,
+                              &FbxCamera::ForegroundTexture, &FbxCamera::AntialiasingMethod,
+                              &FbxCamera::FrameSamplingCount, &FbxCamera::FrameSamplingType};
+    for (const Member member : members) {
+        const FbxPropertyRef& expected = byName->*member;
+        SCOPED_TRACE(expected.GetNameText());
+        EXPECT_EQ((taken->*member).GetId(), expected.GetId());
+        EXPECT_EQ((taken->*member).GetTable(), takenRoot.GetTable());
+    }
+
+    // A read may change the limits every camera shares; the next camera sets them again.
+    taken->PixelAspectRatio.SetLimits(3.0, 4.0);
+    taken->NearPlane.SetLimits(1.0, 2.0);
+    const FbxCamera* next = FbxCamera::Create(mManager, "fourth");
+    EXPECT_EQ(next->PixelAspectRatio.GetLimitLow(), 0.05);
+    EXPECT_EQ(next->PixelAspectRatio.GetLimitHigh(), 20.0);
+    EXPECT_EQ(next->NearPlane.GetLimitLow(), 0.001);
+    EXPECT_EQ(next->NearPlane.GetLimitHigh(), 600000.0);
+}
+
 TEST_F(FbxCameraTest, MediaNamesAndCopy) {
     FbxCamera* source = FbxCamera::Create(mManager, "source");
     EXPECT_EQ(source->GetBackgroundFileName(), nullptr);

@@ -111,6 +111,7 @@ public:
     explicit operator bool() const { return mIds != nullptr; }
     // The id at the index; the index is below the count made with.
     int32_t IdAt(int32_t index) const { return mIds->ids[index]; }
+    int32_t Count() const { return mIds ? mIds->ids.Count() : 0; }
 
 private:
     FbxDeclaredIds* mIds = nullptr;
@@ -282,6 +283,8 @@ public:
     // None when there is nothing to take: this table holds entries, its template
     // has a template itself, or the ids were forgotten or kept under another key.
     FbxDeclaredIdsHold RecallDeclaredIds(const void* key, int32_t count) const;
+    // As above, whatever the count kept under the key.
+    FbxDeclaredIdsHold RecallDeclaredIds(const void* key) const;
     // Kept only when this table still holds no entry of its own (every property
     // was found, none needed a local record) and its template has no template.
     void KeepDeclaredIds(const FbxDeclaredIdsHold& ids);

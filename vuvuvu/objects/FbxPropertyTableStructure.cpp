@@ -158,9 +158,14 @@ FbxDeclaredIdsHold FbxDeclaredIdsHold::Make(const void* key, const int32_t* ids,
 }
 
 FbxDeclaredIdsHold FbxPropertyTable::RecallDeclaredIds(const void* key, int32_t count) const {
+    FbxDeclaredIdsHold recalled = RecallDeclaredIds(key);
+    return recalled.Count() == count ? recalled : FbxDeclaredIdsHold();
+}
+
+FbxDeclaredIdsHold FbxPropertyTable::RecallDeclaredIds(const void* key) const {
     if (!IsFreshInstanceOfRoot()) return FbxDeclaredIdsHold();
     FbxDeclaredIds* kept = mTemplate->mDeclaredIds.get();
-    if (!kept || kept->key != key || kept->ids.Count() != count) return FbxDeclaredIdsHold();
+    if (!kept || kept->key != key) return FbxDeclaredIdsHold();
     return FbxDeclaredIdsHold(kept);
 }
 

@@ -59,7 +59,9 @@ FbxCamera* FbxCamera::CreateInContainer(FbxObject* container, const char* name) 
 
 void FbxCamera::DeclareProperties(bool firstInstance) {
     FbxNodeAttribute::DeclareProperties(firstInstance);
-    const FbxAttributeDeclarer d(RootProperty(), firstInstance);
+    // A scene makes several cameras: the later ones take the ids the first found.
+    FbxDeclaredIdsRecall recall(RootProperty(), firstInstance, &ClassId);
+    const FbxAttributeDeclarer d(RootProperty(), firstInstance, &recall);
 
     Position = d.Vector("Position", 0.0, 0.0, 0.0, kAnim);
     UpVector = d.Vector("UpVector", 0.0, 1.0, 0.0, kAnim);
@@ -173,6 +175,7 @@ void FbxCamera::DeclareProperties(bool firstInstance) {
     UseAccumulationBuffer = d.Bool("UseAccumulationBuffer", false);
     FrameSamplingCount = d.Integer("FrameSamplingCount", 7);
     FrameSamplingType = d.Enum("FrameSamplingType", 1, kSamplingTypes);
+    recall.Keep();
 
     if (firstInstance) {
         // What the template holds now is what every later camera starts from.

@@ -7,19 +7,61 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
+#include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 
 enum class FbxAnimatable : bool { eNo = false, eYes = true };
 
+// A fresh instance of an unchanged class template finds the same ids by every
+// name, in the same order, and changes nothing (FbxPropertyTable::RecallDeclaredIds).
+// A class whose declarer has a recall finds them by name once; its later instances
+// take them by position. The declaration still runs step by step on both paths,
+// so what it does besides finding (limits, reads) is done alike; the enum items
+// are skipped, as a recalled property holds them all (items are never removed).
+class FbxDeclaredIdsRecall {
+public:
+    // The key tells the class apart in the template (one key per class: a
+    // template keeps the ids of one declaration).
+    FbxDeclaredIdsRecall(const FbxPropertyRef& root, bool firstInstance, const void* key)
+        : mTable(root.GetTable()), mKey(key), mFirstInstance(firstInstance) {
+        if (!firstInstance && mTable) mRecalled = mTable->RecallDeclaredIds(key);
+    }
+
+    bool IsRecalling() const { return static_cast<bool>(mRecalled); }
+    // The next recalled property; invalid when there is none (then the caller
+    // declares by name and the recall ends).
+    FbxPropertyRef Next() {
+        if (mNext < mRecalled.Count()) return FbxPropertyRef(mTable, mRecalled.IdAt(mNext++));
+        mRecalled = FbxDeclaredIdsHold();
+        return FbxPropertyRef();
+    }
+    void Found(const FbxPropertyRef& property) { mFound.Append(property.GetId()); }
+    // After the last declaration: what a later instance of the class can take,
+    // when every property was found by name.
+    void Keep() {
+        if (mFirstInstance || mNext > 0 || !mTable) return;
+        mTable->KeepDeclaredIds(FbxDeclaredIdsHold::Make(mKey, mFound.begin(), mFound.Count()));
+    }
+
+private:
+    FbxPropertyTable* mTable;
+    const void* mKey;
+    bool mFirstInstance;
+    FbxDeclaredIdsHold mRecalled;
+    int32_t mNext = 0;
+    FbxDynArray<int32_t> mFound;
+};
+
 class FbxAttributeDeclarer {
 public:
-    FbxAttributeDeclarer(const FbxPropertyRef& root, bool firstInstance)
-        : mRoot(root), mFirstInstance(firstInstance) {}
+    FbxAttributeDeclarer(const FbxPropertyRef& root, bool firstInstance, FbxDeclaredIdsRecall* recall = nullptr)
+        : mRoot(root), mFirstInstance(firstInstance), mRecall(recall) {}
 
     FbxPropertyRef Number(const char* name, double value, FbxAnimatable animatable = FbxAnimatable::eNo,
                           const FbxDataTypeRef& dataType = FbxNumberDataType) const {
@@ -48,6 +90,9 @@ public:
     // The items are added on every declaration; the property skips those it holds.
     template <int32_t N>
     FbxPropertyRef Enum(const char* name, int32_t item, const char* const (&items)[N]) const {
+        if (mRecall && mRecall->IsRecalling()) {
+            if (FbxPropertyRef recalled = mRecall->Next(); recalled.IsValid()) return recalled;
+        }
         const FbxPropertyRef property =
             Declare(name, FbxEnumDataType, &item, FbxValueType::Enum, FbxAnimatable::eNo);
         FbxDeclareEnumItems(property, items, N);
@@ -69,12 +114,19 @@ public:
 private:
     FbxPropertyRef Declare(const char* name, const FbxDataTypeRef& dataType, const void* value,
                            FbxValueType type, FbxAnimatable animatable) const {
-        return FbxDeclareProperty(mRoot, name, dataType, mFirstInstance, value, type,
-                                  animatable == FbxAnimatable::eYes ? eFbxPropertyAnimatable : 0u);
+        if (mRecall && mRecall->IsRecalling()) {
+            if (FbxPropertyRef recalled = mRecall->Next(); recalled.IsValid()) return recalled;
+        }
+        const FbxPropertyRef property =
+            FbxDeclareProperty(mRoot, name, dataType, mFirstInstance, value, type,
+                               animatable == FbxAnimatable::eYes ? eFbxPropertyAnimatable : 0u);
+        if (mRecall) mRecall->Found(property);
+        return property;
     }
 
     FbxPropertyRef mRoot;
     bool mFirstInstance;
+    FbxDeclaredIdsRecall* mRecall;
 };
 
 // Typed reads answer the type's zero when the property cannot be read.
