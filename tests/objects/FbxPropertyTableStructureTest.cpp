@@ -287,6 +287,22 @@ TEST_F(PropertyTableTest, ManySiblingsWalkAndLookUpThroughTheIndexes) {
     }
 }
 
+// The answer is kept between questions; every change of entries or names drops it.
+TEST_F(PropertyTableTest, NamesEveryChildOnceFollowsEveryChange) {
+    MakeClassTemplate();
+    EXPECT_TRUE(classTemplate->NamesEveryChildOnce());
+    const int32_t twin = classTemplate->AddCodedChild(0, "Hidden", FbxValueType::Bool);
+    EXPECT_FALSE(classTemplate->NamesEveryChildOnce());
+    ASSERT_TRUE(classTemplate->DestroyEntry(twin));
+    EXPECT_TRUE(classTemplate->NamesEveryChildOnce());
+
+    // An entry holding only a value names nothing.
+    auto instance = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    EXPECT_TRUE(instance->NamesEveryChildOnce());
+    SetDouble(*instance, visibility, 3.0, false);
+    EXPECT_FALSE(instance->NamesEveryChildOnce());
+}
+
 // Ids kept for fresh instances are handed out only while nothing in the template
 // changed and only to a table that holds nothing of its own. What was handed out
 // stays readable after the template forgets it: objects name their declared

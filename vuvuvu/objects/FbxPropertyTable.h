@@ -378,8 +378,11 @@ private:
     int32_t SlotOf(int32_t id) const;
     // Everything that may change an entry of this table goes through here.
     FbxPropertyTableEntry* OwnEntry(int32_t id);
+    // Every change of the entries or the names comes through here: what was
+    // kept about them no longer holds.
     void ForgetDeclaredIds() {
         if (mDeclaredIds) mDeclaredIds = FbxDeclaredIdsHold();
+        mNamesOnce = NamesOnce::eUnknown;
     }
     bool IsFreshInstanceOfRoot() const { return mEntries.IsEmpty() && mTemplate && !mTemplate->mTemplate; }
     FbxPropertyTableEntry* InsertOwnEntry(int32_t id, int32_t parentId);
@@ -445,6 +448,10 @@ private:
     // place in the cell room can no longer be told from a used one.
     bool mCellRoomClosed = false;
     bool mLinkRoomTaken = false;  // see mLinkRoom
+    // NamesEveryChildOnce, kept until the entries change: resetting an object to
+    // its class defaults asks its template on every reset.
+    enum class NamesOnce : int8_t { eUnknown, eNo, eYes };
+    mutable NamesOnce mNamesOnce = NamesOnce::eUnknown;
     FbxPropertyTable* mTemplate = nullptr;
     // The tables instancing this one, as a list threaded through them.
     FbxPropertyTable* mFirstInstance = nullptr;

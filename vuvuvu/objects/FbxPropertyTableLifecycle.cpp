@@ -18,6 +18,7 @@ FbxPropertyTable::~FbxPropertyTable() {
     // filters may look at the tables at both ends.
     FbxDynArray<FbxPropertyTableEntry> entries = std::move(mEntries);
     mNameIndex.Clear();
+    mNamesOnce = NamesOnce::eUnknown;
     mChildIndex.Clear();
     for (const FbxPropertyTableEntry& entry : entries) {
         if (entry.definition) entry.definition->Release();

@@ -269,6 +269,8 @@ bool FbxPropertyTable::HoldsDefinitions() const {
 }
 
 bool FbxPropertyTable::NamesEveryChildOnce() const {
+    if (mNamesOnce != NamesOnce::eUnknown) return mNamesOnce == NamesOnce::eYes;
+    mNamesOnce = NamesOnce::eNo;
     if (mNameIndex.Count() != mEntries.Count()) return false;
     const NameIndex::Node* previous = nullptr;
     for (const NameIndex::Node& node : mNameIndex) {
@@ -279,6 +281,7 @@ bool FbxPropertyTable::NamesEveryChildOnce() const {
         }
         previous = &node;
     }
+    mNamesOnce = NamesOnce::eYes;
     return true;
 }
 
