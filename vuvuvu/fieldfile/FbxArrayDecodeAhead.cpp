@@ -33,56 +33,15 @@ struct FbxArrayDecodeAhead::Walk {
 
     // Values of one record at [at, end); false when they do not hold together.
     bool Values(int64_t at, int64_t end, uint64_t count) {
+        const auto* data = reinterpret_cast<const char*>(bytes);
         for (uint64_t v = 0; v < count; ++v) {
             if (at >= end) return false;
-            const char code = char(bytes[at]);
-            int64_t step = 0;
-            switch (code) {
-                case 'C':
-                case 'Z':
-                    step = 2;
-                    break;
-                case 'Y':
-                    step = 3;
-                    break;
-                case 'F':
-                case 'I':
-                    step = 5;
-                    break;
-                case 'D':
-                case 'L':
-                    step = 9;
-                    break;
-                case 'S':
-                case 'R': {
-                    if (at + 5 > end) return false;
-                    const int32_t length = FbxLoadFileOrder<int32_t>(bytes + at + 1, swapped);
-                    if (length < 0) return false;
-                    step = 5 + int64_t(length);
-                    break;
-                }
-                case 'b':
-                case 'c':
-                case 'd':
-                case 'f':
-                case 'h':
-                case 'i':
-                case 'l': {
-                    if (at + 1 + kArrayHeaderBytes > end) return false;
-                    const unsigned char* h = bytes + at + 1;
-                    const uint32_t elements = FbxLoadFileOrder<uint32_t>(h, swapped);
-                    const uint8_t encoding = h[4];
-                    const uint64_t high = FbxLoadUnsigned(h + 5, 3, swapped);
-                    const uint64_t length = high << 32 | FbxLoadFileOrder<uint32_t>(h + 8, swapped);
-                    if (length > uint64_t(end - (at + 1 + kArrayHeaderBytes))) return false;
-                    step = 1 + kArrayHeaderBytes + int64_t(length);
-                    Add(code, elements, encoding, at + 1 + kArrayHeaderBytes, int64_t(length));
-                    break;
-                }
-                default:
-                    return false;
+            const int64_t step = binary_layout::ValueStep(data, at, end, swapped);
+            if (step < 0) return false;
+            if (binary_layout::IsArrayCode(data[at])) {
+                const binary_layout::ArrayHeader header = binary_layout::LoadArrayHeader(data + at + 1, swapped);
+                Add(data[at], header.count, header.encoding, at + 1 + kArrayHeaderBytes, int64_t(header.length));
             }
-            if (step > end - at) return false;
             at += step;
         }
         return true;

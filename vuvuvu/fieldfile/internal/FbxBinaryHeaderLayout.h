@@ -1,10 +1,12 @@
 #pragma once
 
 // Internal to the library: where a binary field file keeps its magic, its cipher
-// key block and its footer, and how a stored array is laid out; the reader and the
-// writer must agree on them.
+// key block and its footer, how a stored array is laid out and how far each value
+// of a record reaches; the reader and the writer must agree on them.
 
 #include <cstdint>
+
+#include "vuvuvu/base/FbxByteOrder.h"
 
 namespace vuvuvu::binary_layout {
 
@@ -33,6 +35,67 @@ constexpr int32_t ArrayElementBytes(char code) {
         default:
             return 0;
     }
+}
+
+inline bool IsArrayCode(char code) {
+    return code == 'b' || code == 'c' || code == 'd' || code == 'f' || code == 'h' || code == 'i' ||
+           code == 'l';
+}
+
+// The array header after the type code: count, encoding byte, then the data length
+// as bits 32..55 in three bytes and bits 0..31 in four, all in the file's byte order.
+struct ArrayHeader {
+    uint32_t count;
+    uint8_t encoding;
+    uint64_t length;
+};
+
+inline ArrayHeader LoadArrayHeader(const char* p, bool byteSwapped) {
+    ArrayHeader header;
+    header.count = FbxLoadFileOrder<uint32_t>(p, byteSwapped);
+    header.encoding = uint8_t(p[4]);
+    const uint64_t high = FbxLoadUnsigned(reinterpret_cast<const unsigned char*>(p) + 5, 3, byteSwapped);
+    header.length = high << 32 | FbxLoadFileOrder<uint32_t>(p + 8, byteSwapped);
+    return header;
+}
+
+// Bytes taken by a number value of this type code, code included; 0 for any other.
+constexpr int64_t FixedValueStep(char code) {
+    switch (code) {
+        case 'C':
+        case 'Z':
+            return 2;
+        case 'Y':
+            return 3;
+        case 'F':
+        case 'I':
+            return 5;
+        case 'D':
+        case 'L':
+            return 9;
+        default:
+            return 0;
+    }
+}
+
+// Bytes taken by the value whose type code is at pos, code included; -1 when the
+// code is unknown, a length is negative, or the value runs past end (the offset in
+// data where the record's values stop).
+inline int64_t ValueStep(const char* data, int64_t pos, int64_t end, bool byteSwapped) {
+    int64_t step = FixedValueStep(data[pos]);
+    if (step == 0 && (data[pos] == 'S' || data[pos] == 'R')) {
+        if (pos + 5 > end) return -1;
+        const int32_t length = FbxLoadFileOrder<int32_t>(data + pos + 1, byteSwapped);
+        // A negative length would step the walk backwards.
+        if (length < 0) return -1;
+        step = 5 + int64_t(length);
+    } else if (step == 0) {
+        if (!IsArrayCode(data[pos]) || pos + 1 + kArrayHeaderBytes > end) return -1;
+        const ArrayHeader header = LoadArrayHeader(data + pos + 1, byteSwapped);
+        if (header.encoding >= 2 || header.length > uint64_t(end)) return -1;
+        step = 1 + kArrayHeaderBytes + int64_t(header.length);
+    }
+    return pos + step <= end ? step : -1;
 }
 
 }  // namespace vuvuvu::binary_layout
