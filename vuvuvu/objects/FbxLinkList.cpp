@@ -434,12 +434,6 @@ int32_t FbxLinkList::SlotAt(int32_t index) const {
 int32_t FbxLinkList::IndexOfSlot(int32_t slot) const {
     if (!mIndex) return slot;
     if (mIndex->TreeInUse()) return slot - mIndex->EmptyBefore(slot);
-    return slot < mGapStart ? slot : slot - (mGapEnd - mGapStart);
-}
-
-int32_t FbxLinkList::LiveBefore(int32_t slot) const {
-    if (!mIndex) return slot;
-    if (mIndex->TreeInUse()) return slot - mIndex->EmptyBefore(slot);
     if (slot <= mGapStart) return slot;
     return slot < mGapEnd ? mGapStart : slot - (mGapEnd - mGapStart);
 }
@@ -461,7 +455,7 @@ void FbxLinkList::Compact(FbxLinkMoved moved, FbxLinkPoint* owner) {
     FbxLinkEntry* slots = mSlots.Data();
     const int32_t count = mSlots.Count();
     const bool keepIndex = mLive > kIndexedFrom / 2;
-    const int32_t linked = LiveBefore(std::min(mIndex->Linked(), count));
+    const int32_t linked = IndexOfSlot(std::min(mIndex->Linked(), count));
     if (keepIndex) {
         for (int32_t slot = 0; slot < count; ++slot) {
             if (slots[slot].point && slots[slot].nextSame >= 0) {

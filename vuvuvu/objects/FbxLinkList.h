@@ -98,9 +98,8 @@ private:
     // Enters the slots appended since into the index; its room was reserved with them.
     void LinkPending() const;
     int32_t SlotAt(int32_t index) const;
+    // The entries in the slots before this one: a live slot's index.
     int32_t IndexOfSlot(int32_t slot) const;
-    // The entries in the slots before this one.
-    int32_t LiveBefore(int32_t slot) const;
     void BuildIndex();
     void Compact(FbxLinkMoved moved, FbxLinkPoint* owner);
     // The slots, the inline one while there is no block.
