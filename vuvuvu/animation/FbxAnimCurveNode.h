@@ -200,8 +200,7 @@ private:
     static std::atomic<uint64_t> sChannelListDrops;
     void DropChannelCache() {
         mChannelCacheValid = false;
-        sChannelListDrops.store(sChannelListDrops.load(std::memory_order_relaxed) + 1,
-                                std::memory_order_relaxed);
+        sChannelListDrops.fetch_add(1, std::memory_order_relaxed);
     }
     const FbxPropertyTable* mCachedTable = nullptr;
     int32_t mCachedEntryCount = -1;
