@@ -350,8 +350,8 @@ FbxAnimCurveNode* const* FbxAnimEvalClassic::ResolveFirstLayer(AnimNodeEvalRecor
     }
     resolved->valueEdits = valueEdits;
     resolved->curveEdits = curveEdits;
-    resolved->shapeEdits = FbxPropertyTable::ShapeEditCount();
-    resolved->listDrops = FbxAnimCurveNode::ChannelListDrops();
+    resolved->shapeEdits = shapeEdits;
+    resolved->listDrops = listDrops;
     return curveNodes;
 }
 
