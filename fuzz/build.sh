@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (not part of ./test.sh) into build/fuzz:
-# the library and the converter compiled with fuzzer coverage, AddressSanitizer and
-# UBSan, then the four targets. Writes the seeds with the fixture writers:
+# the library and the converter compiled with AddressSanitizer and UBSan, fuzzer
+# coverage where fuzz/CMakeLists.txt says, then the four targets. Writes the seeds with the fixture writers:
 #   build/fuzz/seeds/block    field blocks: the fixture catalogue, each file behind a mode byte
 #   build/fuzz/seeds/file     whole field files, each behind a mode byte
 #   build/fuzz/seeds/import   whole scenes of every reader (FBX 7 binary 32 and 64 bit
@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/fuzz
-flags="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
+flags="-O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined"
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 [ -f "$out/CMakeCache.txt" ] && generator=()
