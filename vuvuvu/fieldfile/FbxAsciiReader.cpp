@@ -174,7 +174,7 @@ constexpr int64_t kReadChunk = 1 << 16;
 class ChunkReader {
 public:
     ChunkReader(FbxFileChannel* channel, int64_t position)
-        : mChannel(channel), mBuffer(static_cast<char*>(FbxAllocMemory(kReadChunk))), mBase(position) {
+        : mChannel(channel), mBase(position) {
         Reposition(position);
     }
     ChunkReader(const ChunkReader&) = delete;
@@ -186,6 +186,11 @@ public:
         if (mExhausted) return false;
         mBase += mSize;
         mIndex = 0;
+        // The buffer grows with the reads: a short block never takes the largest.
+        if (mChunk > mCapacity) {
+            mBuffer.reset(static_cast<char*>(FbxAllocMemory(uint64_t(mChunk))));
+            mCapacity = mChunk;
+        }
         mSize = int64_t(mChannel->Read(mBuffer.get(), uint64_t(mChunk)));
         mChunk = std::min(mChunk * 2, kReadChunk);
         if (mSize <= 0) {
@@ -221,6 +226,7 @@ private:
     int64_t mSize = 0;
     int64_t mIndex = 0;
     int64_t mChunk = kFirstReadChunk;
+    int64_t mCapacity = 0;
     bool mExhausted = false;
 };
 

@@ -121,13 +121,16 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     // Room in both lists first, so that once the record is made neither append can fail.
     if (mOrder.Count() == mOrder.Capacity())
         mOrder.Reserve(mOrder.Capacity() < 8 ? 8 : mOrder.Capacity() * 2);
-    if (group->occurrences.Count() == group->occurrences.Capacity())
-        group->occurrences.Reserve(dynarray_detail::NextCapacity(group->occurrences.Capacity(), false));
+    if (group->first && group->later.Count() == group->later.Capacity())
+        group->later.Reserve(dynarray_detail::NextCapacity(group->later.Capacity(), false));
     FbxFieldValues* values = mValues.Add();
     values->SetScratchPool(mPool);
     values->SetDecodeBudget(mBudget);
     values->SetDecodeAhead(mAhead);
-    group->occurrences.Append(values);
+    if (group->first)
+        group->later.Append(values);
+    else
+        group->first = values;
     mOrder.Append(RecordPlace{group, group->Count() - 1});
     return group;
 }

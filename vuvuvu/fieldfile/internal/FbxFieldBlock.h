@@ -53,8 +53,12 @@ private:
 };
 
 // All records of one name in a block, in file order.
+// Most names occur once in a block, so the first occurrence is held apart and
+// such a group has no list.
 struct FbxFieldGroup {
-    FbxDynArray<FbxFieldValues*> occurrences;  // the block's arena owns them
+    // The block's arena owns every occurrence.
+    FbxFieldValues* first = nullptr;
+    FbxDynArray<FbxFieldValues*> later;
     int32_t current = 0;
     const char* name = nullptr;  // the block's name table's copy
 
@@ -63,8 +67,11 @@ struct FbxFieldGroup {
     FbxFieldGroup(const FbxFieldGroup&) = delete;
     FbxFieldGroup& operator=(const FbxFieldGroup&) = delete;
 
-    int32_t Count() const { return occurrences.Count(); }
-    FbxFieldValues* At(int32_t i) const { return i >= 0 && i < Count() ? occurrences[i] : nullptr; }
+    int32_t Count() const { return first ? later.Count() + 1 : 0; }
+    FbxFieldValues* At(int32_t i) const {
+        if (i == 0) return first;
+        return i > 0 && i < Count() ? later[i - 1] : nullptr;
+    }
     // Occurrences are only ever appended, so the newest is the last one.
     FbxFieldValues* LastAdded() const { return At(Count() - 1); }
 };
