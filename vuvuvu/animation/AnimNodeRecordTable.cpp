@@ -1,6 +1,7 @@
 #include "vuvuvu/animation/AnimNodeRecordTable.h"
 
 #include <cassert>
+#include <new>
 #include <utility>
 
 #include "vuvuvu/base/FbxOwned.h"
@@ -8,7 +9,9 @@
 
 namespace vuvuvu {
 
-AnimNodeRecordTable::~AnimNodeRecordTable() = default;
+AnimNodeRecordTable::~AnimNodeRecordTable() {
+    for (int32_t i = 0; i < mRecordsBuilt; ++i) RecordAt(i).~AnimNodeEvalRecord();
+}
 
 uint32_t AnimNodeRecordTable::Home(const FbxNode* node, uint32_t kind) const {
     // Objects are at least 16 bytes apart; the multiply spreads the rest of the
@@ -61,9 +64,14 @@ int32_t AnimNodeRecordTable::TakeRecord() {
         if (mRecordsMade == mBlocks.Count() * kBlockRecords) mBlocks.Append(FbxMakeOwned<Block>());
         index = mRecordsMade++;
     }
-    // Blocks outlive Clear: a record taken again must not keep what another
-    // node's evaluation left in it.
-    RecordAt(index) = AnimNodeEvalRecord();
+    if (index == mRecordsBuilt) {
+        new (&RecordAt(index)) AnimNodeEvalRecord();
+        ++mRecordsBuilt;
+    } else {
+        // Blocks outlive Clear: a record taken again must not keep what another
+        // node's evaluation left in it.
+        RecordAt(index) = AnimNodeEvalRecord();
+    }
     return index;
 }
 

@@ -5,6 +5,7 @@
 // while the table grows.
 
 #include <cstdint>
+#include <new>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
@@ -169,8 +170,11 @@ public:
 
 private:
     static constexpr int32_t kBlockRecords = 64;
+    // Room for records, each made when first taken: a small scene touches only
+    // the few it uses.
     struct Block {
-        AnimNodeEvalRecord records[kBlockRecords];
+        Block() {}
+        alignas(AnimNodeEvalRecord) unsigned char room[kBlockRecords * sizeof(AnimNodeEvalRecord)];
     };
     struct Slot {
         const FbxNode* node;  // null: empty
@@ -187,7 +191,8 @@ private:
     void Grow();
     void EraseSlot(int32_t slot);
     AnimNodeEvalRecord& RecordAt(int32_t index) const {
-        return mBlocks[index / kBlockRecords]->records[index % kBlockRecords];
+        return *std::launder(reinterpret_cast<AnimNodeEvalRecord*>(mBlocks[index / kBlockRecords]->room) +
+                             index % kBlockRecords);
     }
     int32_t TakeRecord();
 
@@ -195,6 +200,8 @@ private:
     FbxOwningArray<Block> mBlocks;
     FbxDynArray<int32_t> mFreeRecords;
     int32_t mRecordsMade = 0;
+    // Records made in the blocks' room (Clear keeps them): at least mRecordsMade.
+    int32_t mRecordsBuilt = 0;
     int32_t mCount = 0;
 };
 
