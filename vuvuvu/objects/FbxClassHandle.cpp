@@ -38,14 +38,6 @@ const char* FbxClassHandle::NamePrefix() const {
     return "";
 }
 
-bool FbxClassHandle::Inherits(FbxClassHandle other) const {
-    if (!other.mInfo) return false;
-    for (const FbxClassInfo* info = mInfo; info; info = info->mParent) {
-        if (info == other.mInfo) return true;
-    }
-    return false;
-}
-
 FbxObject* FbxClassHandle::Instantiate(FbxObjectManager* manager, const char* name,
                                        const FbxObject* source) const {
     if (!mInfo || !mInfo->mAllocator) return nullptr;

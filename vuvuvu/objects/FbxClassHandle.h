@@ -67,7 +67,14 @@ public:
     const char* NamePrefix() const;
 
     // True when this class is other or derives from it; false when either is null.
-    bool Inherits(FbxClassHandle other) const;
+    // Inline: every class test of an object (IsA) comes here.
+    bool Inherits(FbxClassHandle other) const {
+        if (!other.mInfo) return false;
+        for (const FbxClassInfo* info = mInfo; info; info = info->mParent) {
+            if (info == other.mInfo) return true;
+        }
+        return false;
+    }
     bool Equals(FbxClassHandle other) const { return mInfo == other.mInfo; }
     bool NotEquals(FbxClassHandle other) const { return mInfo != other.mInfo; }
     bool operator==(const FbxClassHandle& other) const { return mInfo == other.mInfo; }

@@ -213,8 +213,15 @@ FbxObjectFilterCache::~FbxObjectFilterCache() {
 }
 
 FbxFilterHandle FbxObjectFilterCache::ClassFilter(FbxClassHandle objectClass) {
-    if (auto* node = mClassFilters.Find(objectClass.Info()))
+    for (const RecentClass& recent : mRecentClasses) {
+        if (recent.filter && recent.info == objectClass.Info())
+            return FbxFilterHandle::Adopt(recent.filter->Retain());
+    }
+    if (auto* node = mClassFilters.Find(objectClass.Info())) {
+        mRecentClasses[1] = mRecentClasses[0];
+        mRecentClasses[0] = RecentClass{objectClass.Info(), node->value};
         return FbxFilterHandle::Adopt(node->value->Retain());
+    }
     FbxFilterHandle created = FbxFilterHandle::Adopt(FbxNew<FbxClassFilter>(objectClass));
     mClassFilters.Insert(objectClass.Info(), created.Get());
     FbxFilterHandle forCaller = created;
@@ -231,7 +238,13 @@ FbxFilterHandle FbxObjectFilterCache::Conjunction(const FbxFilterHandle& first,
                                                   const FbxFilterHandle& second) {
     assert(!first.IsNull() && !second.IsNull());
     const FilterPair key{first.Get(), second.Get()};
-    if (auto* node = mConjunctions.Find(key)) return FbxFilterHandle::Adopt(node->value->Retain());
+    if (mLastConjunction && mLastPair.first == key.first && mLastPair.second == key.second)
+        return FbxFilterHandle::Adopt(mLastConjunction->Retain());
+    if (auto* node = mConjunctions.Find(key)) {
+        mLastPair = key;
+        mLastConjunction = node->value;
+        return FbxFilterHandle::Adopt(node->value->Retain());
+    }
     FbxFilterHandle conjunction = FbxFilterHandle::Adopt(FbxNew<FbxAndFilter>(first, second));
     mConjunctions.Insert(key, conjunction.Get());
     // The cache's references: the value and both filters of its key.

@@ -173,6 +173,15 @@ private:
     FbxFilterHandle mPropertyFilter;
     // Each key's two filters are held by the cache as well as by the value.
     FbxRedBlackMap<FilterPair, FbxObjectFilter*, ByAddresses> mConjunctions;
+    // The last answers, held through the maps: the walks over a hierarchy ask the
+    // same few (objects, nodes, both) for every node.
+    struct RecentClass {
+        const FbxClassInfo* info = nullptr;
+        FbxObjectFilter* filter = nullptr;
+    };
+    RecentClass mRecentClasses[2];
+    FilterPair mLastPair{nullptr, nullptr};
+    FbxObjectFilter* mLastConjunction = nullptr;
 };
 
 }  // namespace vuvuvu

@@ -40,9 +40,15 @@ FbxObject* FbxObject::SourceOfClassAt(FbxClassHandle handle, int32_t index) cons
 }
 
 FbxObject* FbxObject::FirstDestinationOfClass(FbxClassHandle handle) const {
-    const int32_t destinations = GetDestinationObjectCount();
+    // The root's point is looked up once: nothing on the way connects or
+    // disconnects. Every connection of an object asks this (its document).
+    const FbxPropertyTableEntry* root = mTable ? mTable->GetOwnEntry(0) : nullptr;
+    if (!root || !root->linkRecord) return nullptr;
+    const FbxLinkPoint& point = root->linkRecord->Point();
+    const int32_t destinations = point.GetDestinationCount();
     for (int32_t i = 0; i < destinations; ++i) {
-        FbxObject* destination = GetDestinationObject(i);
+        const FbxPropertyLinkRecord* record = FbxPropertyLinkRecord::OfPoint(point.GetDestinationAt(i));
+        FbxObject* destination = record && record->Id() == 0 ? record->Table()->GetOwner() : nullptr;
         if (destination && destination->IsA(handle)) return destination;
     }
     return nullptr;
