@@ -123,7 +123,7 @@ FbxPropertyTableEntry* FbxPropertyTable::OwnEntry(int32_t id) {
     return slot < 0 ? nullptr : &mEntries[slot];
 }
 
-const FbxPropertyTableEntry* FbxPropertyTable::GetOwnEntry(int32_t id) const {
+const FbxPropertyTableEntry* FbxPropertyTable::SearchOwnEntry(int32_t id) const {
     const int32_t slot = SlotOf(id);
     return slot < 0 ? nullptr : &mEntries[slot];
 }

@@ -158,7 +158,14 @@ public:
 
     // The entries this table holds itself, in id order.
     int32_t GetEntryCount() const { return mEntries.Count(); }
-    const FbxPropertyTableEntry* GetOwnEntry(int32_t id) const;
+    const FbxPropertyTableEntry* GetOwnEntry(int32_t id) const {
+        // Inline for the id found at its own index (an object's root, nearly every
+        // template id): every connection query asks for the root's entry.
+        if (static_cast<uint32_t>(id) < static_cast<uint32_t>(mEntries.Count()) &&
+            mEntries.Data()[id].id == id)
+            return mEntries.Data() + id;
+        return SearchOwnEntry(id);
+    }
     // The first table of the chain holding an entry for the id, with the entry.
     FbxPropertyFound<const FbxPropertyTableEntry> FindEntry(int32_t id) const;
     // The first entry along the chain that holds the record, with its table.
@@ -374,6 +381,7 @@ private:
     using NameIndex = FbxRedBlackMap<NameKey, FbxNoValue, NameKeyOrder>;
 
     // Entries of this table.
+    const FbxPropertyTableEntry* SearchOwnEntry(int32_t id) const;
     int32_t LowerSlot(int32_t id) const;
     int32_t SlotOf(int32_t id) const;
     // Everything that may change an entry of this table goes through here.
