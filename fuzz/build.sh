@@ -7,9 +7,10 @@
 #   build/fuzz/seeds/import   whole scenes of every reader (FBX 7 binary 32 and 64 bit
 #                             and text, FBX 6.1, FBX 5.8 and 5.0), up to 32 KB each
 # Then, e.g. (a corpus folder first, which the run fills, then the seeds):
-#   build/fuzz/FbxImportFuzz -max_total_time=600 -timeout=10 -rss_limit_mb=2560 \
-#       -max_len=65536 build/fuzz/corpus/import build/fuzz/seeds/import
+#   build/fuzz/FbxImportFuzz -entropic_feature_frequency_threshold=16 -max_total_time=600 \
+#       -timeout=10 -rss_limit_mb=2560 -max_len=65536 build/fuzz/corpus/import build/fuzz/seeds/import
 #   build/fuzz/TarvikConvertFuzz -close_fd_mask=1 ... build/fuzz/corpus/convert build/fuzz/seeds/import
+# (fuzz/README.md says why the threshold)
 # JOBS caps the build's jobs (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
