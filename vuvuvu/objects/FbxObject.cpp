@@ -15,12 +15,6 @@ std::atomic<int64_t> gNextUniqueId{0};
 constexpr int32_t kRoot = 0;
 constexpr int32_t kMaxUserData = 2147483647;
 
-// The object whose root property is at the other end, null for any other property.
-FbxObject* ObjectOf(const FbxPropertyLinkRecord* record) {
-    if (!record || record->Id() != kRoot) return nullptr;
-    return record->Table()->GetOwner();
-}
-
 }  // namespace
 
 constinit FbxClassHandle FbxObject::ClassId;
@@ -237,7 +231,7 @@ int32_t FbxObject::GetSourceObjectCount() const {
 }
 
 FbxObject* FbxObject::GetSourceObject(int32_t index) const {
-    return mTable ? ObjectOf(mTable->GetSourceAt(kRoot, index, nullptr)) : nullptr;
+    return mTable ? FbxPropertyLinkRecord::ObjectOf(mTable->GetSourceAt(kRoot, index, nullptr)) : nullptr;
 }
 
 int32_t FbxObject::GetDestinationObjectCount() const {
@@ -245,7 +239,7 @@ int32_t FbxObject::GetDestinationObjectCount() const {
 }
 
 FbxObject* FbxObject::GetDestinationObject(int32_t index) const {
-    return mTable ? ObjectOf(mTable->GetDestinationAt(kRoot, index, nullptr)) : nullptr;
+    return mTable ? FbxPropertyLinkRecord::ObjectOf(mTable->GetDestinationAt(kRoot, index, nullptr)) : nullptr;
 }
 
 bool FbxObject::IsSourceObject(const FbxObject* source) const {

@@ -10,6 +10,7 @@
 
 namespace vuvuvu {
 
+class FbxObject;
 class FbxPropertyTable;
 
 class FbxPropertyLinkRecord final : public FbxLinkOwner, public FbxRefCounted<FbxPropertyLinkRecord> {
@@ -37,6 +38,9 @@ public:
     // The record behind a top-level point of a property; null for an ownerless
     // point. Every owned point of the scene belongs to a record.
     static FbxPropertyLinkRecord* OfPoint(const FbxLinkPoint* point);
+    // The object whose root property the record stands for; null for a record
+    // of any other property, and for null.
+    static FbxObject* ObjectOf(const FbxPropertyLinkRecord* record);
 
 private:
     FbxPropertyTable* mTable;  // the table holding the record

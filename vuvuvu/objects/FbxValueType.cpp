@@ -34,6 +34,14 @@ constexpr CodeInfo kCodes[24] = {
     {8, 0, "Reference"}, {24, 0, "Blob"},     {24, 0, "Distance"}, {10, 0, "DateTime"},
 };
 
+constexpr bool AllFit() {
+    for (const CodeInfo& info : kCodes) {
+        if (info.size > kTypedValueMaxBytes) return false;
+    }
+    return true;
+}
+static_assert(AllFit(), "kTypedValueMaxBytes holds every value");
+
 const CodeInfo& InfoOf(FbxValueType code) {
     int32_t index = static_cast<int32_t>(code);
     if (index == -17) index = 17;

@@ -40,6 +40,8 @@ enum class FbxValueType : int32_t {
 bool TypedValueIsKnown(FbxValueType code);
 // Byte size of a value; 0 for an unknown code.
 uint32_t TypedValueSize(FbxValueType code);
+// No value is larger (the matrix).
+inline constexpr uint32_t kTypedValueMaxBytes = 128;
 // 1 for the scalars and enums, 2, 3, 4 and 16 for the vectors and the matrix,
 // 0 otherwise.
 int32_t TypedValueComponentCount(FbxValueType code);
