@@ -625,6 +625,24 @@ TEST_F(FbxObjectTest, ConnectAndDisconnectTellBothOwnersSourceFirst) {
                                                            "b:3d", "a:3d", "b:4d", "a:4d", "b:5d", "a:5d"}));
 }
 
+// A plain object's class acts on "connected" only, so it is not called for the
+// other stages; the owner at the other end, whose handler is its own, still hears
+// all six, in both directions.
+TEST_F(FbxObjectTest, OwnHandlerHearsEveryStageBesideAnObjectThatHearsFew) {
+    Thing* thing = Keep<Thing>("thing");
+    FbxObject* plain = Keep<FbxObject>("plain");
+    EXPECT_FALSE(plain->HearsConnectionEvent(FbxConnectionEventType::eAskConnect));
+    EXPECT_TRUE(plain->HearsConnectionEvent(FbxConnectionEventType::eConnected));
+
+    EXPECT_TRUE(thing->AttachSourceObject(plain));
+    EXPECT_TRUE(thing->DetachSourceObject(plain));
+    EXPECT_TRUE(plain->AttachSourceObject(thing));
+    EXPECT_TRUE(plain->DetachSourceObject(thing));
+    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"thing:0d", "thing:1d", "thing:2d", "thing:3d",
+                                                           "thing:4d", "thing:5d", "thing:0d", "thing:1d",
+                                                           "thing:2d", "thing:3d", "thing:4d", "thing:5d"}));
+}
+
 // A handler may destroy either end, its own object included, at any stage: the
 // call reaches nothing of the gone object and answers as a failed one, unless the
 // connection was already made or undone. The call goes through a handle held in

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxContentHolder.h"
@@ -31,6 +32,21 @@ enum class FbxContentResult : int32_t {
     eDone = 1,
     eAlready = 2,
 };
+
+// The connection event types a class's OnConnectionEvent acts on, declared beside
+// the handler as `kHeardConnectionEvents`: an object is not called for the other
+// types, which its handler would let pass untouched. A class that overrides the
+// handler without declaring its own hears every type.
+template <typename Handler>
+struct FbxHeardConnectionEvents {
+    using HandlerClass = Handler;
+    uint8_t types;
+};
+
+constexpr uint8_t FbxConnectionEventBit(FbxConnectionEventType type) {
+    return static_cast<uint8_t>(1u << static_cast<int32_t>(type));
+}
+constexpr uint8_t kFbxEveryConnectionEvent = 0x3F;
 
 class FbxObject : public FbxContentHolder {
 public:
@@ -87,6 +103,14 @@ public:
     // Joins the document (null: leaves the current one); false when refused.
     virtual bool SetOwnerDocument(FbxObject* document);
     virtual bool OnConnectionEvent(const FbxPropertyConnectionEvent& event);
+    static constexpr FbxHeardConnectionEvents<FbxObject> kHeardConnectionEvents{
+        FbxConnectionEventBit(FbxConnectionEventType::eConnected)};
+    // Whether OnConnectionEvent may act on the type; false only when the object's
+    // class says its handler ignores it.
+    bool HearsConnectionEvent(FbxConnectionEventType type) const {
+        return (mHeardConnectionEvents & FbxConnectionEventBit(type)) != 0;
+    }
+    uint8_t HeardConnectionEvents() const { return mHeardConnectionEvents; }
     virtual bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property);
 
     // --- Names ---
@@ -185,6 +209,7 @@ protected:
     static T* AllocateAs(FbxObjectManager* manager, const char* name, const FbxObject* source) {
         // Nobody knows the object yet, so a table that fails to build takes it along.
         std::unique_ptr<T, UnbuiltObjectDeleter> object(FbxNew<T>(manager, name));
+        object->mHeardConnectionEvents = HeardConnectionEventsOf<T>();
         object->BuildPropertyTable(source);
         object->SetObjectFlags(eInitialized, true);
         return object.release();
@@ -192,6 +217,20 @@ protected:
 
 private:
     friend class FbxObjectManager;
+
+    template <typename C, typename R, typename... A>
+    static C ClassOfMember(R (C::*)(A...));
+    // T's declared types, when they describe the handler T runs.
+    template <typename T>
+    static constexpr uint8_t HeardConnectionEventsOf() {
+        using Declared = std::remove_cvref_t<decltype(T::kHeardConnectionEvents)>;
+        using Handler = decltype(ClassOfMember(&T::OnConnectionEvent));
+        if constexpr (std::is_same_v<typename Declared::HandlerClass, Handler>) {
+            return T::kHeardConnectionEvents.types;
+        } else {
+            return kFbxEveryConnectionEvent;
+        }
+    }
 
     struct UnbuiltObjectDeleter {
         void operator()(FbxObject* object) const { Destroy(object, false); }
@@ -253,6 +292,7 @@ private:
     uint32_t mFlags = 0;
     int32_t mContentLocks = 0;
     int32_t mManagerSlot = -1;  // where the manager lists the object, -1 when it does not
+    uint8_t mHeardConnectionEvents = kFbxEveryConnectionEvent;
 };
 
 // The text after the first "::", or the whole text when there is none.

@@ -17,9 +17,9 @@ using EventKind = FbxConnectionEventKind;
 enum class Heard { eAgreed, eRefused, eEndGone };
 
 // Both owners hear each stage, the source's first. Only the asking stages may
-// refuse; a missing owner agrees. A handler may destroy either object, so each
-// owner is looked up just before it hears, and an end whose table is gone by then
-// ends the stage.
+// refuse; a missing owner agrees, and so does one whose class ignores the type.
+// A handler may destroy either object, so each owner is looked up just before it
+// hears, and an end whose table is gone by then ends the stage.
 Heard TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
                  const FbxPropertyRef& destination) {
     const FbxPropertyConnectionEvent event{type, kind, &source, &destination};
@@ -28,9 +28,31 @@ Heard TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
         const FbxPropertyTable* table = end->GetTable();
         if (!table) return Heard::eEndGone;
         FbxObject* owner = table->GetOwner();
-        if (owner && !owner->OnConnectionEvent(event) && asking) return Heard::eRefused;
+        if (owner && owner->HearsConnectionEvent(type) && !owner->OnConnectionEvent(event) && asking)
+            return Heard::eRefused;
     }
     return Heard::eAgreed;
+}
+
+// The types either owner hears, read before anyone hears anything. Owners keep
+// what they hear for life, so a stage neither hears is skipped whole: an end
+// gone meanwhile is found when the tables are looked up for the change.
+uint8_t HeardByOwners(const FbxPropertyTable& source, const FbxPropertyTable& destination) {
+    uint8_t heard = 0;
+    for (const FbxPropertyTable* table : {&source, &destination}) {
+        if (const FbxObject* owner = table->GetOwner()) heard |= owner->HeardConnectionEvents();
+    }
+    return heard;
+}
+
+// A stage told to the owners when either hears it; true when it went through.
+bool Stage(uint8_t heard, EventType type, EventKind kind, const FbxPropertyRef& source,
+           const FbxPropertyRef& destination) {
+    return !(heard & FbxConnectionEventBit(type)) || TellOwners(type, kind, source, destination) == Heard::eAgreed;
+}
+
+const FbxPropertyTable* ValidTable(const FbxPropertyRef& property) {
+    return property.GetId() != -1 ? property.GetTable() : nullptr;
 }
 
 int32_t CompleteTypeWord(int32_t type) {
@@ -42,29 +64,35 @@ int32_t CompleteTypeWord(int32_t type) {
 // The ends are taken by value: a handle that lives in an object dies with it, and
 // a handler may destroy that object.
 bool Connect(const FbxPropertyRef source, const FbxPropertyRef destination, int32_t type, EventKind kind) {
-    if (!source.IsValid() || !destination.IsValid()) return false;
+    const FbxPropertyTable* sourceAtStart = ValidTable(source);
+    const FbxPropertyTable* destinationAtStart = ValidTable(destination);
+    if (!sourceAtStart || !destinationAtStart) return false;
+    const uint8_t heard = HeardByOwners(*sourceAtStart, *destinationAtStart);
     const int32_t word = CompleteTypeWord(type);
-    if (TellOwners(EventType::eAskConnect, kind, source, destination) != Heard::eAgreed) return false;
-    if (TellOwners(EventType::eConnecting, kind, source, destination) != Heard::eAgreed) return false;
+    if (!Stage(heard, EventType::eAskConnect, kind, source, destination)) return false;
+    if (!Stage(heard, EventType::eConnecting, kind, source, destination)) return false;
     FbxPropertyTable* destinationTable = destination.GetTable();
     FbxPropertyTable* sourceTable = source.GetTable();
     if (!destinationTable || !sourceTable) return false;
     const bool connected =
         FbxPropertyTable::Connect(*destinationTable, destination.GetId(), *sourceTable, source.GetId(), word);
     // What the owners do on hearing of it is theirs: the answer is the connection's.
-    TellOwners(EventType::eConnected, kind, source, destination);
+    Stage(heard, EventType::eConnected, kind, source, destination);
     return connected;
 }
 
 bool Disconnect(const FbxPropertyRef source, const FbxPropertyRef destination, EventKind kind) {
-    if (!source.IsValid() || !destination.IsValid()) return false;
-    if (TellOwners(EventType::eAskDisconnect, kind, source, destination) != Heard::eAgreed) return false;
-    if (TellOwners(EventType::eDisconnecting, kind, source, destination) != Heard::eAgreed) return false;
+    const FbxPropertyTable* sourceAtStart = ValidTable(source);
+    const FbxPropertyTable* destinationAtStart = ValidTable(destination);
+    if (!sourceAtStart || !destinationAtStart) return false;
+    const uint8_t heard = HeardByOwners(*sourceAtStart, *destinationAtStart);
+    if (!Stage(heard, EventType::eAskDisconnect, kind, source, destination)) return false;
+    if (!Stage(heard, EventType::eDisconnecting, kind, source, destination)) return false;
     FbxPropertyTable* destinationTable = destination.GetTable();
     FbxPropertyTable* sourceTable = source.GetTable();
     if (!destinationTable || !sourceTable) return false;
     const bool disconnected = destinationTable->Disconnect(destination.GetId(), *sourceTable, source.GetId());
-    TellOwners(EventType::eDisconnected, kind, source, destination);
+    Stage(heard, EventType::eDisconnected, kind, source, destination);
     return disconnected;
 }
 

@@ -84,6 +84,10 @@ public:
     FbxCharString GetTypeNameText() const override;
     void ListTypeFlags(FbxTextList& flags) const override;
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
+    static constexpr FbxHeardConnectionEvents<FbxNode> kHeardConnectionEvents{
+        FbxObject::kHeardConnectionEvents.types | FbxConnectionEventBit(FbxConnectionEventType::eAskConnect) |
+        FbxConnectionEventBit(FbxConnectionEventType::eConnected) |
+        FbxConnectionEventBit(FbxConnectionEventType::eDisconnected)};
     // A value set makes every evaluator that holds a state of the node compute it again.
     bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override;
 
