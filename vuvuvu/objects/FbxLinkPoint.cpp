@@ -1,6 +1,7 @@
 #include "vuvuvu/objects/FbxLinkPoint.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "vuvuvu/objects/FbxLinkFilter.h"
 
@@ -239,7 +240,22 @@ bool FbxLinkPoint::Link(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t
     return true;
 }
 
+bool FbxLinkPoint::IsBare() const {
+    return !mParent && !IsSubPoint() && mSubPoints.IsEmpty() && typeid(*this) == typeid(FbxLinkPoint);
+}
+
 void FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type) {
+    if (source->IsBare() && destination->IsBare()) {
+        destination->mSources.ReserveAppend();
+        source->mDestinations.ReserveAppend();
+        destination->mSources.Append(source, type);
+        source->mDestinations.Append(destination, type);
+        const int32_t inSources = destination->mSources.LastSlot();
+        const int32_t inDestinations = source->mDestinations.LastSlot();
+        destination->mSources.SetTwin(inSources, source, inDestinations);
+        source->mDestinations.SetTwin(inDestinations, destination, inSources);
+        return;
+    }
     destination->Notify(FbxLinkEvent::eSourceAdding, destination, -1, source, type);
     source->Notify(FbxLinkEvent::eDestinationAdding, source, -1, destination, type);
 
@@ -323,6 +339,13 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
     if (!source || !destination) return false;
     if (!destination->FilterAcceptsSource(source) || !source->FilterAcceptsDestination(destination))
         return false;
+    if (source->IsBare() && destination->IsBare()) {
+        const PairSlots pair = FindPair(source, destination);
+        const bool sourceSide = destination->mSources.RemoveSlot(pair.inSources, SourceMoved, destination) >= 0;
+        const bool destinationSide =
+            source->mDestinations.RemoveSlot(pair.inDestinations, DestinationMoved, source) >= 0;
+        return sourceSide || destinationSide;
+    }
 
     const PairSlots pair = FindPair(source, destination);
     const int32_t sourceIndex = destination->mSources.IndexOfSlotNumber(pair.inSources);

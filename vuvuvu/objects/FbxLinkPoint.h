@@ -139,6 +139,10 @@ protected:
 
 private:
     static bool Link(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type);
+    // A top-level point of this very class, without parent or sub-points: its
+    // hooks answer yes and tell nobody, so a connection between two such points
+    // is entered in, and taken out of, their two lists and nothing else.
+    bool IsBare() const;
     static void Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type);
     static bool Unlink(FbxLinkPoint* source, FbxLinkPoint* destination);
     // The slot numbers of a pair's first entries, in the destination's sources and
