@@ -70,6 +70,10 @@ FbxFilterHandle FbxObjectFilter::Combine(const FbxFilterHandle& first, const Fbx
     return FbxObjectFilterCache::Get().Conjunction(first, second);
 }
 
+FbxFilterHandle FbxObjectFilter::ForClasses(FbxClassHandle first, FbxClassHandle second) {
+    return FbxObjectFilterCache::Get().ClassConjunction(first, second);
+}
+
 void FbxObjectFilter::ReleaseRef(FbxFilterHandle& handle) {
     handle.Release();
 }
@@ -251,6 +255,16 @@ FbxFilterHandle FbxObjectFilterCache::Conjunction(const FbxFilterHandle& first,
     conjunction->Retain();
     first->Retain();
     second->Retain();
+    return conjunction;
+}
+
+FbxFilterHandle FbxObjectFilterCache::ClassConjunction(FbxClassHandle first, FbxClassHandle second) {
+    if (mLastClassConjunction && mLastClassPair[0] == first.Info() && mLastClassPair[1] == second.Info())
+        return FbxFilterHandle::Adopt(mLastClassConjunction->Retain());
+    FbxFilterHandle conjunction = Conjunction(ClassFilter(first), ClassFilter(second));
+    mLastClassPair[0] = first.Info();
+    mLastClassPair[1] = second.Info();
+    mLastClassConjunction = conjunction.Get();
     return conjunction;
 }
 

@@ -56,6 +56,8 @@ public:
     static FbxFilterHandle AnyProperty();
     // A's test, then B's only when A accepts; (B, A) is another filter.
     static FbxFilterHandle Combine(const FbxFilterHandle& first, const FbxFilterHandle& second);
+    // Combine(ForClass(first), ForClass(second)).
+    static FbxFilterHandle ForClasses(FbxClassHandle first, FbxClassHandle second);
     static void ReleaseRef(FbxFilterHandle& handle);
 
 protected:
@@ -159,6 +161,7 @@ public:
     FbxFilterHandle ClassFilter(FbxClassHandle objectClass);
     FbxFilterHandle PropertyFilter();
     FbxFilterHandle Conjunction(const FbxFilterHandle& first, const FbxFilterHandle& second);
+    FbxFilterHandle ClassConjunction(FbxClassHandle first, FbxClassHandle second);
 
 private:
     struct FilterPair {
@@ -182,6 +185,10 @@ private:
     RecentClass mRecentClasses[2];
     FilterPair mLastPair{nullptr, nullptr};
     FbxObjectFilter* mLastConjunction = nullptr;
+    // The last conjunction of two classes (a node's children and parents are
+    // asked with objects and nodes), held through the maps.
+    const FbxClassInfo* mLastClassPair[2] = {nullptr, nullptr};
+    FbxObjectFilter* mLastClassConjunction = nullptr;
 };
 
 }  // namespace vuvuvu

@@ -13,8 +13,7 @@ namespace vuvuvu {
 class FbxNodeLinks {
 public:
     FbxNodeLinks()
-        : mNodes(FbxObjectFilter::Combine(FbxObjectFilter::ForClass(FbxObject::ClassId),
-                                          FbxObjectFilter::ForClass(FbxNode::ClassId))) {}
+        : mNodes(FbxObjectFilter::ForClasses(FbxObject::ClassId, FbxNode::ClassId)) {}
 
     // A node joining a hierarchy is asked about once or twice: short lists are
     // walked rather than given a sub-point each.
