@@ -341,7 +341,8 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
         return false;
     if (source->IsBare() && destination->IsBare()) {
         const PairSlots pair = FindPair(source, destination);
-        const bool sourceSide = destination->mSources.RemoveSlot(pair.inSources, SourceMoved, destination) >= 0;
+        const bool sourceSide =
+            destination->mSources.RemoveSlot(pair.inSources, SourceMoved, destination) >= 0;
         const bool destinationSide =
             source->mDestinations.RemoveSlot(pair.inDestinations, DestinationMoved, source) >= 0;
         return sourceSide || destinationSide;

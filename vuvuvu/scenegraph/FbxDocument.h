@@ -43,7 +43,8 @@ public:
     bool SetOwnerDocument(FbxObject* document) override;
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
     static constexpr FbxHeardConnectionEvents<FbxDocument> kHeardConnectionEvents{
-        FbxCollection::kHeardConnectionEvents.types | FbxConnectionEventBit(FbxConnectionEventType::eAskConnect)};
+        FbxCollection::kHeardConnectionEvents.types |
+        FbxConnectionEventBit(FbxConnectionEventType::eAskConnect)};
     void RemoveAllMembers() override;
 
     virtual bool IsSourceObjectConnected(const FbxObject* object) const;
