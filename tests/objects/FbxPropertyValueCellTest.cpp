@@ -36,6 +36,9 @@ TEST(PropertyValueCellTest, DoubleValuesOfEverySizeRoundTripThroughClones) {
             double read[16] = {};
             ASSERT_TRUE(held->Get(read, c.code));
             EXPECT_EQ(std::memcmp(read, written, sizeof(double) * c.count), 0);
+            double first = 0.0;
+            ASSERT_TRUE(held->Get(&first, FbxValueType::Number));
+            EXPECT_EQ(first, written[0]);
         }
     }
 }

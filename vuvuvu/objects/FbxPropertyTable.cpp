@@ -331,12 +331,17 @@ bool FbxPropertyTable::GetValue(int32_t id, void* out, FbxValueType type) const 
 }
 
 bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type, bool check) {
-    // One walk of the chain serves the check and the local copy: setting a value
-    // is what readers and users do most.
-    const auto [found, holder] = ResolveValueEntry(id);
+    // One look-up in this table and one walk of the chain below serve the check,
+    // the local copy and the place it goes: setting a value is what readers and
+    // users do most.
+    const int32_t slot = LowerSlot(id);
+    FbxPropertyTableEntry* own = slot < mEntries.Count() && mEntries[slot].id == id ? &mEntries[slot] : nullptr;
+    const bool wasLocal = own && own->valueCell;
+    const FbxPropertyTableEntry* found =
+        wasLocal ? own : (mTemplate ? mTemplate->ResolveValueEntry(id).record : nullptr);
     FbxPropertyValueCell* cell = found ? found->valueCell : nullptr;
     if (check) {
-        if (cell && holder != this) {
+        if (cell && !wasLocal) {
             if (CellEquals(*cell, value, type)) return false;
         } else {
             const FbxPropertyValueCell* inherited = mTemplate ? mTemplate->ResolveValue(id).record : nullptr;
@@ -346,15 +351,22 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
             }
         }
     }
-    const bool wasLocal = holder == this;
     FbxPropertyValueCell* local = cell;
     if (cell && !wasLocal) {
+        ForgetDeclaredIds();
         // Every entry of an id has the same parent: the holder's gives it without
         // a second walk of the chain.
-        FbxPropertyTableEntry* entry = OwnOrNewEntry(id, found->parentId);
+        FbxPropertyTableEntry* entry = own ? own : InsertOwnEntryAt(slot, id, found->parentId);
+        const FbxValueType code = cell->Type();
+        if (code == type && FbxPropertyValueCell::DoubleCount(code)) {
+            // Doubles of the cell's own type go straight into the new cell.
+            TakeValueCell(*entry, NewCell(code, value));
+            NoteValueEdit();
+            return true;
+        }
         // A value of the cell's own type is written whole: the inherited one need
         // not be copied first.
-        TakeValueCell(*entry, NewCell(cell->Type(), cell->Type() == type ? nullptr : cell->Value()));
+        TakeValueCell(*entry, NewCell(code, code == type ? nullptr : cell->Value()));
         local = entry->valueCell;
     }
     if (!local) return false;

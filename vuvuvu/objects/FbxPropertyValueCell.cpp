@@ -11,6 +11,10 @@ namespace vuvuvu {
 static_assert(sizeof(FbxPropertyValueCell) % alignof(double) == 0, "a value after the cell stays aligned");
 
 FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Create(FbxValueType code, const void* initial) {
+    if (const int32_t doubles = DoubleCount(code)) {
+        void* block = FbxAllocMemory(sizeof(FbxPropertyValueCell) + sizeof(double) * size_t(doubles));
+        return FbxOwned<FbxPropertyValueCell>(new (block) FbxPropertyValueCell(code, doubles, initial));
+    }
     const size_t capacity = Capacity(code);
     memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(FbxPropertyValueCell) + capacity)};
     FbxOwned<FbxPropertyValueCell> cell(new (pending.block) FbxPropertyValueCell(code, capacity));
@@ -23,6 +27,12 @@ FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Create(FbxValueType code, c
 
 FbxPropertyValueCell* FbxPropertyValueCell::CreateIn(void* room, size_t bytes, FbxValueType code,
                                                      const void* initial) {
+    if (const int32_t doubles = DoubleCount(code)) {
+        if (sizeof(FbxPropertyValueCell) + sizeof(double) * size_t(doubles) > bytes) return nullptr;
+        auto* cell = new (room) FbxPropertyValueCell(code, doubles, initial);
+        cell->mInRoom = true;
+        return cell;
+    }
     const size_t capacity = Capacity(code);
     if (code == FbxValueType::Reference || sizeof(FbxPropertyValueCell) + capacity > bytes) return nullptr;
     auto* cell = new (room) FbxPropertyValueCell(code, capacity);
@@ -66,7 +76,7 @@ FbxPropertyValueCell::FbxPropertyValueCell(FbxValueType code, size_t capacity)
 }
 
 FbxPropertyValueCell::~FbxPropertyValueCell() {
-    TypedValueDestroy(Type(), Storage(), Capacity(Type()));
+    if (!DoubleCount(Type())) TypedValueDestroy(Type(), Storage(), Capacity(Type()));
 }
 
 FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Clone() const {
@@ -84,12 +94,12 @@ void* FbxPropertyValueCell::MutableValue() {
     return heapValue;
 }
 
-bool FbxPropertyValueCell::Get(void* out, FbxValueType type) const {
+bool FbxPropertyValueCell::GetConverted(void* out, FbxValueType type) const {
     const void* value = Value();
     return value && ConvertTypedValue(out, type, value, Type());
 }
 
-bool FbxPropertyValueCell::Set(const void* value, FbxValueType type) {
+bool FbxPropertyValueCell::SetConverted(const void* value, FbxValueType type) {
     void* stored = MutableValue();
     return stored && ConvertTypedValue(stored, Type(), value, type);
 }

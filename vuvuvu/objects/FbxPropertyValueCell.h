@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxRefCounted.h"
@@ -36,22 +37,56 @@ public:
     int32_t Release();
 
     FbxValueType Type() const { return static_cast<FbxValueType>(mType); }
+    // 1 to 4 for the codes made of doubles (Number, Vector2, Vector, Vector4), 0
+    // otherwise: their values copy as bytes, need no destruction and live in the
+    // cell, so reads and writes of them skip the conversion table.
+    static int32_t DoubleCount(FbxValueType code) {
+        const uint32_t offset = static_cast<uint32_t>(code) - static_cast<uint32_t>(FbxValueType::Number);
+        return offset < 4 ? static_cast<int32_t>(offset) + 1 : 0;
+    }
     // The value itself; null when a heap value has no buffer.
     const void* Value() const;
 
     // Convert between the held value and a caller's value of a caller's type;
     // false when the conversion is not supported or fails.
-    bool Get(void* out, FbxValueType type) const;
-    bool Set(const void* value, FbxValueType type);
+    bool Get(void* out, FbxValueType type) const {
+        // A number read of a vector is its first component.
+        const int32_t doubles = DoubleCount(Type());
+        if (doubles && (type == Type() || type == FbxValueType::Number)) {
+            std::memcpy(out, Storage(), sizeof(double) * size_t(type == Type() ? doubles : 1));
+            return true;
+        }
+        return GetConverted(out, type);
+    }
+    bool Set(const void* value, FbxValueType type) {
+        if (type == Type() && DoubleCount(type)) {
+            std::memcpy(Storage(), value, sizeof(double) * size_t(DoubleCount(type)));
+            return true;
+        }
+        return SetConverted(value, type);
+    }
 
 private:
     static constexpr size_t kInPlaceBytes = 32;
 
     // Only Create makes cells: the block holds the value's bytes after the cell.
     FbxPropertyValueCell(FbxValueType code, size_t capacity);
+    // A cell of doubles: the value copied from initial, or zero.
+    FbxPropertyValueCell(FbxValueType code, int32_t doubles, const void* initial) : mType(int16_t(code)) {
+        if (initial) {
+            std::memcpy(Storage(), initial, sizeof(double) * size_t(doubles));
+        } else {
+            std::memset(Storage(), 0, sizeof(double) * size_t(doubles));
+        }
+    }
     // The bytes after the cell: the value itself, or the pointer to its buffer.
     static size_t Capacity(FbxValueType code);
     unsigned char* Storage() { return reinterpret_cast<unsigned char*>(this) + sizeof(FbxPropertyValueCell); }
+    const unsigned char* Storage() const {
+        return reinterpret_cast<const unsigned char*>(this) + sizeof(FbxPropertyValueCell);
+    }
+    bool GetConverted(void* out, FbxValueType type) const;
+    bool SetConverted(const void* value, FbxValueType type);
     void* MutableValue();
 
     // Narrow, so that the room flag keeps the cell at 8 bytes: value types are small codes.
