@@ -146,8 +146,13 @@ FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntryAt(int32_t slot, int32_t 
     // An object connected once with a few values set holds about four entries:
     // room for them at once spares growing the block three times.
     if (mEntries.Capacity() == 0) mEntries.Reserve(kFirstEntryCapacity);
-    mEntries.InsertAt(slot,
-                      FbxPropertyTableEntry{id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
+    const FbxPropertyTableEntry entry{id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr};
+    // Objects mostly write their properties in declaration order: ids ascend.
+    if (slot == mEntries.Count()) {
+        mEntries.Append(entry);
+    } else {
+        mEntries.InsertAt(slot, entry);
+    }
     NoteShapeEdit();
     return &mEntries[slot];
 }

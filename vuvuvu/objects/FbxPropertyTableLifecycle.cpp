@@ -142,6 +142,8 @@ FbxPropertyLinkRecord* FbxPropertyTable::OwnLinkRecord(int32_t id) const {
 }
 
 FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
+    // Every connection after an object's first finds the record made: no change then.
+    if (const FbxPropertyTableEntry* own = GetOwnEntry(id); own && own->linkRecord) return own->linkRecord;
     FbxPropertyTableEntry* entry = LocalEntry(id);
     assert(entry);
     if (!entry->linkRecord) {
