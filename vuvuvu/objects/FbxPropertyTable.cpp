@@ -31,6 +31,8 @@ bool ComparesInPlace(const FbxPropertyValueCell& cell, FbxValueType type) {
 // Whether the cell's value, converted to the caller's type, equals the caller's
 // value. A value that cannot be converted equals nothing.
 bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
+    if (type == cell.Type() && FbxPropertyValueCell::DoubleCount(type))
+        return cell.HoldsSameDoubles(value, type);
     if (ComparesInPlace(cell, type)) return TypedValueEquals(cell.Value(), value, type);
     alignas(16) unsigned char scratch[kScratchBytes];
     if (!TypedValueConstruct(type, scratch, sizeof scratch)) return false;
@@ -340,7 +342,8 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
     // the local copy and the place it goes: setting a value is what readers and
     // users do most.
     const int32_t slot = LowerSlot(id);
-    FbxPropertyTableEntry* own = slot < mEntries.Count() && mEntries[slot].id == id ? &mEntries[slot] : nullptr;
+    FbxPropertyTableEntry* own =
+        slot < mEntries.Count() && mEntries[slot].id == id ? &mEntries[slot] : nullptr;
     const bool wasLocal = own && own->valueCell;
     const FbxPropertyTableEntry* found =
         wasLocal ? own : (mTemplate ? mTemplate->ResolveValueEntry(id).record : nullptr);

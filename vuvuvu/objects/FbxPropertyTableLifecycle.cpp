@@ -22,7 +22,10 @@ FbxPropertyTable::~FbxPropertyTable() {
     mChildIndex.Clear();
     for (const FbxPropertyTableEntry& entry : entries) {
         if (entry.definition) entry.definition->Release();
-        if (entry.valueCell) entry.valueCell->Release();
+        // Doubles in the room need no ending: the room goes with the table.
+        const FbxPropertyValueCell* cell = entry.valueCell;
+        if (cell && !(InCellRoom(cell) && FbxPropertyValueCell::DoubleCount(cell->Type())))
+            entry.valueCell->Release();
         if (entry.linkRecord) entry.linkRecord->Release();
     }
 
