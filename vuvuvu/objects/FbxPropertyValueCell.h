@@ -73,7 +73,8 @@ public:
     }
     bool Set(const void* value, FbxValueType type) {
         if (type == Type() && DoubleCount(type)) {
-            std::memcpy(Storage(), value, sizeof(double) * size_t(DoubleCount(type)));
+            // The value may be this cell's own.
+            std::memmove(Storage(), value, sizeof(double) * size_t(DoubleCount(type)));
             return true;
         }
         return SetConverted(value, type);
