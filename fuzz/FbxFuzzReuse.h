@@ -8,16 +8,21 @@
 //   templates are declared once instead of once per input. Readers never write a
 //   class template; the instances they make take its values as a new process would.
 // - The import settings are built once and handed out with every value as built:
-//   settings a read left with another structure are built again.
+//   settings a read left with another structure are built again. The pairs of
+//   values to compare are found once, not walked again for every input.
 
 #pragma once
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
+#include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu::fuzz {
@@ -35,20 +40,35 @@ class ReusedSettings {
 public:
     ReusedSettings()
         : mBuilt(FbxIOSettings::Create(ProcessManager(), "IOSRoot")),
-          mHanded(FbxIOSettings::Create(ProcessManager(), "IOSRoot")) {}
+          mHanded(FbxIOSettings::Create(ProcessManager(), "IOSRoot")) {
+        Pair();
+    }
 
     // The settings with every value as built.
     FbxIOSettings* AsBuilt() {
-        if (!RestoreValues()) {
+        if (!SameShape() || !RestoreValues()) {
             FbxObject::Destroy(mHanded);
             mHanded = FbxIOSettings::Create(ProcessManager(), "IOSRoot");
+            Pair();
         }
         return mHanded;
     }
 
 private:
-    // Walks both trees side by side: false when their shapes differ.
-    bool RestoreValues() const {
+    struct Shape {
+        int32_t entries = 0;
+        int32_t idsHandedOut = 0;
+        bool operator==(const Shape&) const = default;
+    };
+    static Shape ShapeOf(const FbxIOSettings& settings) {
+        const FbxPropertyTable* table = settings.GetPropertyTable();
+        return table ? Shape{table->GetEntryCount(), table->IdsHandedOut()} : Shape{};
+    }
+
+    // Walks both trees side by side once, keeping the pairs of values to compare;
+    // no pairs when their shapes differ (never for settings just built).
+    void Pair() {
+        mPairs.clear();
         const FbxPropertyRef handedRoot = mHanded->RootProperty();
         const FbxPropertyRef builtRoot = mBuilt->RootProperty();
         FbxPropertyRef handed = handedRoot.GetFirstDescendant();
@@ -56,16 +76,30 @@ private:
         for (; handed.IsValid() && built.IsValid();
              handed = handedRoot.GetNextDescendant(handed), built = builtRoot.GetNextDescendant(built)) {
             if (std::strcmp(handed.GetNameText(), built.GetNameText()) != 0 ||
-                handed.GetDataType() != built.GetDataType())
-                return false;
-            if (handed.GetValueType() == FbxValueType::Reference || handed.HasSameValue(built)) continue;
-            if (!handed.CopyValueFrom(built)) return false;
+                handed.GetDataType() != built.GetDataType()) {
+                mPairs.clear();
+                break;
+            }
+            if (handed.GetValueType() != FbxValueType::Reference) mPairs.emplace_back(handed, built);
         }
-        return !handed.IsValid() && !built.IsValid();
+        mShape = ShapeOf(*mHanded);
+    }
+
+    // A read that added or removed an option changes the table's entry count or
+    // the ids it handed out; properties are never renamed or moved.
+    bool SameShape() const { return !mPairs.empty() && ShapeOf(*mHanded) == mShape; }
+
+    bool RestoreValues() const {
+        for (const auto& [handed, built] : mPairs) {
+            if (!handed.HasSameValue(built) && !handed.CopyValueFrom(built)) return false;
+        }
+        return true;
     }
 
     FbxIOSettings* mBuilt;
     FbxIOSettings* mHanded;
+    std::vector<std::pair<FbxPropertyRef, FbxPropertyRef>> mPairs;
+    Shape mShape;
 };
 
 }  // namespace vuvuvu::fuzz
