@@ -36,7 +36,7 @@ uint64_t gSink = 0;
 class ProcessFolder {
 public:
     ProcessFolder()
-        : mPath(std::filesystem::temp_directory_path() / ("vuvuvu-fuzz-import-" + std::to_string(getpid()))) {
+        : mPath(vuvuvu::fuzz::WorkRoot() / ("vuvuvu-fuzz-import-" + std::to_string(getpid()))) {
         std::filesystem::create_directories(mPath);
     }
     ~ProcessFolder() {

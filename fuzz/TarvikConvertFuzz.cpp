@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 class PrivateFolder {
 public:
     PrivateFolder() {
-        mRoot = fs::temp_directory_path() / ("tarvik-fuzz-convert-" + std::to_string(getpid()));
+        mRoot = vuvuvu::fuzz::WorkRoot() / ("tarvik-fuzz-convert-" + std::to_string(getpid()));
         fs::remove_all(mRoot);
         mInputFolder = mRoot / "a" / "b" / "c" / "in";
         fs::create_directories(mInputFolder);
