@@ -279,12 +279,18 @@ void FbxLinkList::Reserve(int32_t more) {
 
 int32_t FbxLinkList::Append(FbxLinkPoint* point, int32_t type) {
     ReserveAppend();
+    return AppendReserved(point, type, -1);
+}
+
+int32_t FbxLinkList::AppendReserved(FbxLinkPoint* point, int32_t type, int32_t twin) {
     if (!mSlots.Capacity()) {
-        mInline[mLive] = {point, type, -1, -1};
+        assert(mLive < kInlineEntries);
+        mInline[mLive] = {point, type, -1, twin};
         return mLive++;
     }
+    assert(mSlots.Count() < mSlots.Capacity());
     // An indexed list's new slot waits for the next search to enter the index.
-    mSlots.Append({point, type, -1, -1});
+    mSlots.Append({point, type, -1, twin});
     return mLive++;
 }
 

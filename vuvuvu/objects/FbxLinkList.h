@@ -72,6 +72,12 @@ public:
     void Reserve(int32_t more);
     // Returns the new entry's index, always the last. It has no twin.
     int32_t Append(FbxLinkPoint* point, int32_t type);
+    // As Append, into the room the last ReserveAppend made (nothing may change the
+    // list in between), with its twin's slot number: a connection reserves all its
+    // lists first, then enters them.
+    int32_t AppendReserved(FbxLinkPoint* point, int32_t type, int32_t twin);
+    // The slot number the next append takes.
+    int32_t NextSlot() const { return SlotCount() + mBase; }
     // Removes the point's first entry and returns the index it had, or -1 when the
     // point has none. Never allocates. Entries that move are told to `moved`.
     int32_t RemoveFirst(const FbxLinkPoint* point, FbxLinkMoved moved = nullptr,

@@ -248,12 +248,10 @@ void FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int3
     if (source->IsBare() && destination->IsBare()) {
         destination->mSources.ReserveAppend();
         source->mDestinations.ReserveAppend();
-        destination->mSources.Append(source, type);
-        source->mDestinations.Append(destination, type);
-        const int32_t inSources = destination->mSources.LastSlot();
-        const int32_t inDestinations = source->mDestinations.LastSlot();
-        destination->mSources.SetTwin(inSources, source, inDestinations);
-        source->mDestinations.SetTwin(inDestinations, destination, inSources);
+        const int32_t inSources = destination->mSources.NextSlot();
+        const int32_t inDestinations = source->mDestinations.NextSlot();
+        destination->mSources.AppendReserved(source, type, inDestinations);
+        source->mDestinations.AppendReserved(destination, type, inSources);
         return;
     }
     destination->Notify(FbxLinkEvent::eSourceAdding, destination, -1, source, type);
@@ -302,22 +300,20 @@ void FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int3
 
     // Every connection goes to the end of its parent's lists, so appending keeps each
     // sub-point in its parent's order.
-    const int32_t sourcePosition = destination->mSources.Append(source, type);
-    const int32_t destinationPosition = source->mDestinations.Append(destination, type);
-    const int32_t inSources = destination->mSources.LastSlot();
-    const int32_t inDestinations = source->mDestinations.LastSlot();
-    destination->mSources.SetTwin(inSources, source, inDestinations);
-    source->mDestinations.SetTwin(inDestinations, destination, inSources);
+    const int32_t inSources = destination->mSources.NextSlot();
+    const int32_t inDestinations = source->mDestinations.NextSlot();
+    const int32_t sourcePosition = destination->mSources.AppendReserved(source, type, inDestinations);
+    const int32_t destinationPosition = source->mDestinations.AppendReserved(destination, type, inSources);
     for (int32_t i = 0; i < takingSource.Count(); ++i) {
         FbxLinkPoint* subPoint = takingSource[i].point;
         takingSource[i].position =
-            subPoint->mMirrorsSources ? sourcePosition : subPoint->mSources.Append(source, type);
+            subPoint->mMirrorsSources ? sourcePosition : subPoint->mSources.AppendReserved(source, type, -1);
     }
     for (int32_t i = 0; i < takingDestination.Count(); ++i) {
         FbxLinkPoint* subPoint = takingDestination[i].point;
         takingDestination[i].position = subPoint->mMirrorsDestinations
                                             ? destinationPosition
-                                            : subPoint->mDestinations.Append(destination, type);
+                                            : subPoint->mDestinations.AppendReserved(destination, type, -1);
     }
 
     destination->Notify(FbxLinkEvent::eSourceAdded, destination, sourcePosition, source, type);
