@@ -160,8 +160,20 @@ bool FbxPropertyRef::DisconnectSourcesMatching(const FbxFilterHandle& filter) co
     return all;
 }
 
+// Every object disconnects all of its root's peers as it is destroyed: the walk
+// reads the property's own list, with one table look-up a step and no filter.
+// The table is looked up again at each step, as a handler may change the list or
+// destroy the object.
 bool FbxPropertyRef::DisconnectAllSources() const {
-    return DisconnectSourcesMatching(FbxFilterHandle());
+    if (!IsValid()) return false;
+    bool all = true;
+    for (int32_t i = GetTable()->GetSourceCount(mId, nullptr) - 1; i >= 0; --i) {
+        FbxPropertyTable* table = GetTable();
+        const FbxPropertyRef source =
+            table ? PropertyOf(table->GetSourceAt(mId, i, nullptr)) : FbxPropertyRef();
+        if (!Disconnect(source, *this, EventKind::eOfDestination)) all = false;
+    }
+    return all;
 }
 
 bool FbxPropertyRef::DisconnectAllSourceObjects() const {
@@ -182,7 +194,15 @@ bool FbxPropertyRef::DisconnectDestinationsMatching(const FbxFilterHandle& filte
 }
 
 bool FbxPropertyRef::DisconnectAllDestinations() const {
-    return DisconnectDestinationsMatching(FbxFilterHandle());
+    if (!IsValid()) return false;
+    bool all = true;
+    for (int32_t i = GetTable()->GetDestinationCount(mId, nullptr) - 1; i >= 0; --i) {
+        FbxPropertyTable* table = GetTable();
+        const FbxPropertyRef destination =
+            table ? PropertyOf(table->GetDestinationAt(mId, i, nullptr)) : FbxPropertyRef();
+        if (!Disconnect(*this, destination, EventKind::eOfSource)) all = false;
+    }
+    return all;
 }
 
 bool FbxPropertyRef::DisconnectAllDestinationObjects() const {
