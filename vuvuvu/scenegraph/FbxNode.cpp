@@ -254,8 +254,9 @@ FbxNode* FbxNode::ChildAt(int32_t index) const {
 
 FbxNode* FbxNode::GetParent() const {
     if (!mParentKnown) {
-        const FbxNodeLinks links;
-        mParentNode = links.ParentCount(this) > 0 ? links.Parent(this, 0) : nullptr;
+        // The first parent is null without one: no count first, which would ask
+        // the same list through the same filter again.
+        mParentNode = FbxNodeLinks().Parent(this, 0);
         mParentKnown = true;
     }
     return mParentNode;
