@@ -39,11 +39,6 @@ FbxPropertyRef FbxPropertyRef::RootOf(const FbxObject* object) {
 
 // --- Identity and ownership ---
 
-FbxObject* FbxPropertyRef::GetOwner() const {
-    const FbxPropertyTable* table = GetTable();
-    return table ? table->GetOwner() : nullptr;
-}
-
 void FbxPropertyRef::SetOwner(FbxObject* object) const {
     if (FbxPropertyTable* table = GetTable()) table->SetOwner(object);
 }

@@ -69,7 +69,11 @@ public:
     bool IsDifferentFrom(const FbxPropertyRef& other) const { return !IsSameAs(other); }
     FbxPropertyTable* GetTable() const { return FbxPropertyTableRegistry::Find(mTableKey); }
     int32_t GetId() const { return mId; }
-    FbxObject* GetOwner() const;
+    // Inline: connection handlers ask it of both ends at every stage.
+    FbxObject* GetOwner() const {
+        const FbxPropertyTable* table = GetTable();
+        return table ? table->GetOwner() : nullptr;
+    }
     void SetOwner(FbxObject* object) const;
     bool HasTemplateOwner() const { return GetTemplateOwner() != nullptr; }
     FbxObject* GetTemplateOwner() const;
