@@ -69,9 +69,8 @@ bool StepNodeWalk(NodeWalk& walk, const FbxNode* target, bool up, const FbxNodeL
 // the parent and the walk down from the child take turns and the first to run out
 // answers, so a link costs the smaller of the two sides: a deep hierarchy linked in
 // any order does not walk its whole depth for every link.
-bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child) {
+bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child, const FbxNodeLinks& links) {
     if (parent == child) return true;
-    const FbxNodeLinks links;
     if (links.ChildCount(child) == 0 || links.ParentCount(parent) == 0) return false;
     NodeWalk up, down;
     up.pending.Append(parent);
@@ -172,7 +171,7 @@ bool FbxNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     if (event.type == FbxConnectionEventType::eAskConnect && event.destination->GetId() == 0 &&
         event.source->GetId() == 0 && event.destination->GetOwner() == this) {
         const FbxNode* child = AsNode(event.source->GetOwner());
-        if (child && WouldMakeCycle(this, child)) return false;
+        if (child && WouldMakeCycle(this, child, FbxNodeLinks())) return false;
     }
     const bool linksChanged = event.type == FbxConnectionEventType::eConnected ||
                               event.type == FbxConnectionEventType::eDisconnected;
@@ -228,8 +227,11 @@ FbxObject& FbxNode::CopyFrom(const FbxObject& other) {
 // --- Hierarchy ---
 
 bool FbxNode::AddChild(FbxNode* child) {
-    if (!child || WouldMakeCycle(this, child)) return false;
-    if (FbxNode* parent = child->GetParent()) parent->DetachChild(child);
+    if (!child) return false;
+    // One node filter serves the loop test and the child's parent.
+    const FbxNodeLinks links;
+    if (WouldMakeCycle(this, child, links)) return false;
+    if (FbxNode* parent = child->ParentThrough(links)) parent->DetachChild(child);
     return RootProperty().ConnectSourceObject(child, 0);
 }
 
@@ -253,10 +255,14 @@ FbxNode* FbxNode::ChildAt(int32_t index) const {
 }
 
 FbxNode* FbxNode::GetParent() const {
+    return mParentKnown ? mParentNode : ParentThrough(FbxNodeLinks());
+}
+
+FbxNode* FbxNode::ParentThrough(const FbxNodeLinks& links) const {
     if (!mParentKnown) {
         // The first parent is null without one: no count first, which would ask
         // the same list through the same filter again.
-        mParentNode = FbxNodeLinks().Parent(this, 0);
+        mParentNode = links.Parent(this, 0);
         mParentKnown = true;
     }
     return mParentNode;

@@ -30,6 +30,7 @@ class FbxLight;
 class FbxMarker;
 class FbxNodeAttribute;
 class FbxNodeEvaluator;
+class FbxNodeLinks;
 class FbxNodeReferrer;
 class FbxNull;
 class FbxOpticalReference;
@@ -405,6 +406,8 @@ public:
 
 private:
     FbxNodeAttribute* GeometryAttributeOfKind(int32_t type, FbxClassHandle kindClass) const;
+    // GetParent through the caller's node filter.
+    FbxNode* ParentThrough(const FbxNodeLinks& links) const;
     void SetPivotVector(PivotSet set, FbxNodePivotSet::Vector which, const FbxVec4& value) {
         mPivots.SetVector(set, which, value);
         ForgetEvaluatedStates();
