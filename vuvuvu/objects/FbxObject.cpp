@@ -173,10 +173,6 @@ FbxContentResult FbxObject::UnloadContent() {
 
 // --- Classes ---
 
-FbxClassHandle FbxObject::GetRuntimeClassHandle() const {
-    return mRuntimeClass ? mRuntimeClass : GetClassHandle();
-}
-
 void FbxObject::SetRuntimeClassHandle(FbxClassHandle handle) {
     if (mTable && (handle ? handle : GetClassHandle()) != GetRuntimeClassHandle())
         mTable->FreezeWalkedAnswers();

@@ -142,7 +142,8 @@ public:
     FbxContentResult UnloadContent();
 
     // --- Classes and relations ---
-    FbxClassHandle GetRuntimeClassHandle() const;
+    // Inline: every class test of an object reads it.
+    FbxClassHandle GetRuntimeClassHandle() const { return mRuntimeClass ? mRuntimeClass : GetClassHandle(); }
     void SetRuntimeClassHandle(FbxClassHandle handle);
     bool RuntimeClassInherits(FbxClassHandle other) const { return GetRuntimeClassHandle().Inherits(other); }
     bool IsRuntimeClassDifferent() const { return GetRuntimeClassHandle() != GetClassHandle(); }
