@@ -216,7 +216,10 @@ bool FbxPropertyRef::DisconnectDestinationObjectsMatching(const FbxFilterHandle&
 // --- Tests ---
 
 bool FbxPropertyRef::HasSource(const FbxPropertyRef& source) const {
-    return IsValid() && source.IsValid() && GetTable()->IsConnected(mId, *source.GetTable(), source.mId);
+    // Each table looked up once: documents ask it of every object that joins them.
+    const FbxPropertyTable* table = ValidTable();
+    const FbxPropertyTable* sourceTable = source.ValidTable();
+    return table && sourceTable && table->IsConnected(mId, *sourceTable, source.mId);
 }
 
 bool FbxPropertyRef::HasSourceObject(const FbxObject* object) const {
