@@ -712,6 +712,23 @@ TEST_F(FbxObjectTest, PropertyEventsReachOnlyInitialisedObjects) {
     EXPECT_EQ(gPropertyEvents.size(), 2u);
 }
 
+// A plain object's class acts on no property event, so none calls it; a class
+// with a handler of its own still hears all three, reads included.
+TEST_F(FbxObjectTest, PropertyEventsSkipObjectsWhoseClassIgnoresThem) {
+    FbxObject* plain = Keep<FbxObject>("plain");
+    Thing* thing = Keep<Thing>("thing");
+    using Type = FbxPropertyEventType;
+    for (const Type type : {Type::eBeforeSet, Type::eValueSet, Type::eBeforeGet}) {
+        EXPECT_FALSE(plain->HearsPropertyEvent(type));
+        EXPECT_TRUE(thing->HearsPropertyEvent(type));
+    }
+    EXPECT_TRUE(thing->SetWeight(2.0));
+    double weight = 0.0;
+    EXPECT_TRUE(thing->WeightProperty().GetValueTyped(&weight, FbxValueType::Number));
+    EXPECT_EQ(weight, 2.0);
+    EXPECT_EQ(gPropertyEvents, (std::vector<std::string>{"thing:Weight:0", "thing:Weight:1", "thing:Weight:2"}));
+}
+
 TEST_F(FbxObjectTest, ObjectsJoinTheDocumentTheyAreConnectedTo) {
     Scene* scene = Keep<Scene>("scene");
     Node* node = Keep<Node>("node");

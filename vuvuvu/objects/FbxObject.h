@@ -48,6 +48,18 @@ constexpr uint8_t FbxConnectionEventBit(FbxConnectionEventType type) {
 }
 constexpr uint8_t kFbxEveryConnectionEvent = 0x3F;
 
+// The same for OnPropertyEvent, declared as `kHeardPropertyEvents`.
+template <typename Handler>
+struct FbxHeardPropertyEvents {
+    using HandlerClass = Handler;
+    uint8_t types;
+};
+
+constexpr uint8_t FbxPropertyEventBit(FbxPropertyEventType type) {
+    return static_cast<uint8_t>(1u << static_cast<int32_t>(type));
+}
+constexpr uint8_t kFbxEveryPropertyEvent = 0x7;
+
 class FbxObject : public FbxContentHolder {
 public:
     enum Flag : uint32_t {
@@ -112,6 +124,11 @@ public:
     }
     uint8_t HeardConnectionEvents() const { return mHeardConnectionEvents; }
     virtual bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property);
+    // The base handler acts on none: nothing in this system listens for values.
+    static constexpr FbxHeardPropertyEvents<FbxObject> kHeardPropertyEvents{0};
+    bool HearsPropertyEvent(FbxPropertyEventType type) const {
+        return (mHeardPropertyEvents & FbxPropertyEventBit(type)) != 0;
+    }
 
     // --- Names ---
     const char* GetName() const { return mNames.CurrentNameText(); }
@@ -211,6 +228,7 @@ protected:
         // Nobody knows the object yet, so a table that fails to build takes it along.
         std::unique_ptr<T, UnbuiltObjectDeleter> object(FbxNew<T>(manager, name));
         object->mHeardConnectionEvents = HeardConnectionEventsOf<T>();
+        object->mHeardPropertyEvents = HeardPropertyEventsOf<T>();
         object->BuildPropertyTable(source);
         object->SetObjectFlags(eInitialized, true);
         return object.release();
@@ -230,6 +248,17 @@ private:
             return T::kHeardConnectionEvents.types;
         } else {
             return kFbxEveryConnectionEvent;
+        }
+    }
+
+    template <typename T>
+    static constexpr uint8_t HeardPropertyEventsOf() {
+        using Declared = std::remove_cvref_t<decltype(T::kHeardPropertyEvents)>;
+        using Handler = decltype(ClassOfMember(&T::OnPropertyEvent));
+        if constexpr (std::is_same_v<typename Declared::HandlerClass, Handler>) {
+            return T::kHeardPropertyEvents.types;
+        } else {
+            return kFbxEveryPropertyEvent;
         }
     }
 
@@ -294,6 +323,7 @@ private:
     int32_t mContentLocks = 0;
     int32_t mManagerSlot = -1;  // where the manager lists the object, -1 when it does not
     uint8_t mHeardConnectionEvents = kFbxEveryConnectionEvent;
+    uint8_t mHeardPropertyEvents = kFbxEveryPropertyEvent;
 };
 
 // The text after the first "::", or the whole text when there is none.

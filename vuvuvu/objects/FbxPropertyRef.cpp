@@ -468,7 +468,8 @@ bool FbxPropertyRef::NotifyOwner(FbxPropertyEventType type) const {
 bool FbxPropertyRef::NotifyOwner(const FbxPropertyTable* table, FbxPropertyEventType type) const {
     FbxObject* owner = table->GetOwner();
     // A half-built object hears nothing: its class is still declaring properties.
-    if (!owner || !owner->HasObjectFlags(FbxObject::eInitialized)) return true;
+    // Nor does one whose class ignores the type (its handler would agree).
+    if (!owner || !owner->HasObjectFlags(FbxObject::eInitialized) || !owner->HearsPropertyEvent(type)) return true;
     return owner->OnPropertyEvent(type, *this);
 }
 

@@ -91,6 +91,9 @@ public:
         FbxConnectionEventBit(FbxConnectionEventType::eDisconnected)};
     // A value set makes every evaluator that holds a state of the node compute it again.
     bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override;
+    static constexpr FbxHeardPropertyEvents<FbxNode> kHeardPropertyEvents{
+        static_cast<uint8_t>(FbxObject::kHeardPropertyEvents.types |
+                             FbxPropertyEventBit(FbxPropertyEventType::eValueSet))};
 
     // --- Evaluation (FbxNodeEvaluation.cpp) ---
     using PivotSet = FbxNodePivotSets::Set;
