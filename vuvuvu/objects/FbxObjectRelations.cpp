@@ -172,16 +172,7 @@ private:
 }  // namespace
 
 bool FbxObject::HasOwnSources() const {
-    FbxPropertyTable* table = mTable.get();
-    if (!table) return false;
-    // The root first, read in place: it holds most objects' sources, and every
-    // joining object is asked.
-    const FbxPropertyTableEntry* root = table->GetOwnEntry(0);
-    if (root && root->linkRecord && root->linkRecord->Point().GetSourceCount() > 0) return true;
-    for (int32_t id = table->NextLinkedIdAbove(0); id != -1; id = table->NextLinkedIdAbove(id)) {
-        if (table->GetSourceCount(id, nullptr) > 0) return true;
-    }
-    return false;
+    return mTable && mTable->HasOwnSources();
 }
 
 bool FbxObject::SetOwnerDocument(FbxObject* document) {

@@ -333,6 +333,9 @@ public:
     // when none: connections live in the table of their object alone, so these
     // are the only properties that can have any.
     int32_t NextLinkedIdAbove(int32_t id) const;
+    // Whether any property of this table's own entries has a source: one pass
+    // over the entries (every object joining a document is asked).
+    bool HasOwnSources() const;
     // With a filter, the connections it accepts (through the point's sub-point for
     // it, made on first use). The property at the other end is the answer's table
     // and id; null for an index outside the list.

@@ -278,6 +278,13 @@ int32_t FbxPropertyTable::NextLinkedIdAbove(int32_t id) const {
     return -1;
 }
 
+bool FbxPropertyTable::HasOwnSources() const {
+    for (const FbxPropertyTableEntry& entry : mEntries) {
+        if (entry.linkRecord && entry.linkRecord->Point().GetSourceCount() > 0) return true;
+    }
+    return false;
+}
+
 int32_t FbxPropertyTable::GetSourceCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk) {
     return CountOnSide(OwnLinkRecord(id), filter, LinkSide::eSources, walk);
 }
