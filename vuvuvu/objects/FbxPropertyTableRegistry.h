@@ -50,7 +50,9 @@ public:
     static void Leave(uint32_t key);
 
     // The live table of the key; null for key 0 and for a table that is gone.
-    static FbxPropertyTable* Find(uint32_t key) {
+    // Always inline: a call costs as much as the look-up, which every use of a
+    // property handle makes (the compiler would keep some calls otherwise).
+    [[gnu::always_inline]] static FbxPropertyTable* Find(uint32_t key) {
         namespace detail = table_registry_detail;
         const uint32_t index = key & detail::kIndexMask;
         const detail::Slot& slot = detail::gPages[index >> detail::kPageBits].load(
