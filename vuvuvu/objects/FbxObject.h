@@ -33,31 +33,21 @@ enum class FbxContentResult : int32_t {
     eAlready = 2,
 };
 
-// The connection event types a class's OnConnectionEvent acts on, declared beside
-// the handler as `kHeardConnectionEvents`: an object is not called for the other
-// types, which its handler would let pass untouched. A class that overrides the
-// handler without declaring its own hears every type.
+// The event types a class's handler acts on, declared beside it: `kHeardConnectionEvents`
+// beside OnConnectionEvent, `kHeardPropertyEvents` beside OnPropertyEvent. An object
+// is not called for the other types, which its handler would let pass untouched. A
+// class that overrides a handler without declaring its own hears every type.
 template <typename Handler>
-struct FbxHeardConnectionEvents {
+struct FbxHeardEvents {
     using HandlerClass = Handler;
     uint8_t types;
 };
 
-constexpr uint8_t FbxConnectionEventBit(FbxConnectionEventType type) {
+template <typename EventType>
+constexpr uint8_t FbxEventBit(EventType type) {
     return static_cast<uint8_t>(1u << static_cast<int32_t>(type));
 }
 constexpr uint8_t kFbxEveryConnectionEvent = 0x3F;
-
-// The same for OnPropertyEvent, declared as `kHeardPropertyEvents`.
-template <typename Handler>
-struct FbxHeardPropertyEvents {
-    using HandlerClass = Handler;
-    uint8_t types;
-};
-
-constexpr uint8_t FbxPropertyEventBit(FbxPropertyEventType type) {
-    return static_cast<uint8_t>(1u << static_cast<int32_t>(type));
-}
 constexpr uint8_t kFbxEveryPropertyEvent = 0x7;
 
 class FbxObject : public FbxContentHolder {
@@ -115,19 +105,19 @@ public:
     // Joins the document (null: leaves the current one); false when refused.
     virtual bool SetOwnerDocument(FbxObject* document);
     virtual bool OnConnectionEvent(const FbxPropertyConnectionEvent& event);
-    static constexpr FbxHeardConnectionEvents<FbxObject> kHeardConnectionEvents{
-        FbxConnectionEventBit(FbxConnectionEventType::eConnected)};
+    static constexpr FbxHeardEvents<FbxObject> kHeardConnectionEvents{
+        FbxEventBit(FbxConnectionEventType::eConnected)};
     // Whether OnConnectionEvent may act on the type; false only when the object's
     // class says its handler ignores it.
     bool HearsConnectionEvent(FbxConnectionEventType type) const {
-        return (mHeardConnectionEvents & FbxConnectionEventBit(type)) != 0;
+        return (mHeardConnectionEvents & FbxEventBit(type)) != 0;
     }
     uint8_t HeardConnectionEvents() const { return mHeardConnectionEvents; }
     virtual bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property);
     // The base handler acts on none: nothing in this system listens for values.
-    static constexpr FbxHeardPropertyEvents<FbxObject> kHeardPropertyEvents{0};
+    static constexpr FbxHeardEvents<FbxObject> kHeardPropertyEvents{0};
     bool HearsPropertyEvent(FbxPropertyEventType type) const {
-        return (mHeardPropertyEvents & FbxPropertyEventBit(type)) != 0;
+        return (mHeardPropertyEvents & FbxEventBit(type)) != 0;
     }
 
     // --- Names ---
@@ -227,8 +217,10 @@ protected:
     static T* AllocateAs(FbxObjectManager* manager, const char* name, const FbxObject* source) {
         // Nobody knows the object yet, so a table that fails to build takes it along.
         std::unique_ptr<T, UnbuiltObjectDeleter> object(FbxNew<T>(manager, name));
-        object->mHeardConnectionEvents = HeardConnectionEventsOf<T>();
-        object->mHeardPropertyEvents = HeardPropertyEventsOf<T>();
+        object->mHeardConnectionEvents =
+            HeardEventsOf(T::kHeardConnectionEvents, &T::OnConnectionEvent, kFbxEveryConnectionEvent);
+        object->mHeardPropertyEvents =
+            HeardEventsOf(T::kHeardPropertyEvents, &T::OnPropertyEvent, kFbxEveryPropertyEvent);
         object->BuildPropertyTable(source);
         object->SetObjectFlags(eInitialized, true);
         return object.release();
@@ -239,26 +231,13 @@ private:
 
     template <typename C, typename R, typename... A>
     static C ClassOfMember(R (C::*)(A...));
-    // T's declared types, when they describe the handler T runs.
-    template <typename T>
-    static constexpr uint8_t HeardConnectionEventsOf() {
-        using Declared = std::remove_cvref_t<decltype(T::kHeardConnectionEvents)>;
-        using Handler = decltype(ClassOfMember(&T::OnConnectionEvent));
-        if constexpr (std::is_same_v<typename Declared::HandlerClass, Handler>) {
-            return T::kHeardConnectionEvents.types;
+    // The declared types, when they describe the handler the class runs.
+    template <typename Declared, typename Handler>
+    static constexpr uint8_t HeardEventsOf(const Declared& declared, Handler handler, uint8_t every) {
+        if constexpr (std::is_same_v<typename Declared::HandlerClass, decltype(ClassOfMember(handler))>) {
+            return declared.types;
         } else {
-            return kFbxEveryConnectionEvent;
-        }
-    }
-
-    template <typename T>
-    static constexpr uint8_t HeardPropertyEventsOf() {
-        using Declared = std::remove_cvref_t<decltype(T::kHeardPropertyEvents)>;
-        using Handler = decltype(ClassOfMember(&T::OnPropertyEvent));
-        if constexpr (std::is_same_v<typename Declared::HandlerClass, Handler>) {
-            return T::kHeardPropertyEvents.types;
-        } else {
-            return kFbxEveryPropertyEvent;
+            return every;
         }
     }
 

@@ -48,8 +48,7 @@ uint8_t HeardByOwners(const FbxPropertyTable& source, const FbxPropertyTable& de
 // A stage told to the owners when either hears it; true when it went through.
 bool Stage(uint8_t heard, EventType type, EventKind kind, const FbxPropertyRef& source,
            const FbxPropertyRef& destination) {
-    return !(heard & FbxConnectionEventBit(type)) ||
-           TellOwners(type, kind, source, destination) == Heard::eAgreed;
+    return !(heard & FbxEventBit(type)) || TellOwners(type, kind, source, destination) == Heard::eAgreed;
 }
 
 const FbxPropertyTable* ValidTable(const FbxPropertyRef& property) {

@@ -42,9 +42,8 @@ public:
     // changed) when the given document is this one or sits inside it.
     bool SetOwnerDocument(FbxObject* document) override;
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
-    static constexpr FbxHeardConnectionEvents<FbxDocument> kHeardConnectionEvents{
-        FbxCollection::kHeardConnectionEvents.types |
-        FbxConnectionEventBit(FbxConnectionEventType::eAskConnect)};
+    static constexpr FbxHeardEvents<FbxDocument> kHeardConnectionEvents{
+        FbxCollection::kHeardConnectionEvents.types | FbxEventBit(FbxConnectionEventType::eAskConnect)};
     void RemoveAllMembers() override;
 
     virtual bool IsSourceObjectConnected(const FbxObject* object) const;

@@ -85,15 +85,13 @@ public:
     FbxCharString GetTypeNameText() const override;
     void ListTypeFlags(FbxTextList& flags) const override;
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
-    static constexpr FbxHeardConnectionEvents<FbxNode> kHeardConnectionEvents{
-        FbxObject::kHeardConnectionEvents.types | FbxConnectionEventBit(FbxConnectionEventType::eAskConnect) |
-        FbxConnectionEventBit(FbxConnectionEventType::eConnected) |
-        FbxConnectionEventBit(FbxConnectionEventType::eDisconnected)};
+    static constexpr FbxHeardEvents<FbxNode> kHeardConnectionEvents{
+        FbxObject::kHeardConnectionEvents.types | FbxEventBit(FbxConnectionEventType::eAskConnect) |
+        FbxEventBit(FbxConnectionEventType::eConnected) | FbxEventBit(FbxConnectionEventType::eDisconnected)};
     // A value set makes every evaluator that holds a state of the node compute it again.
     bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override;
-    static constexpr FbxHeardPropertyEvents<FbxNode> kHeardPropertyEvents{
-        static_cast<uint8_t>(FbxObject::kHeardPropertyEvents.types |
-                             FbxPropertyEventBit(FbxPropertyEventType::eValueSet))};
+    static constexpr FbxHeardEvents<FbxNode> kHeardPropertyEvents{static_cast<uint8_t>(
+        FbxObject::kHeardPropertyEvents.types | FbxEventBit(FbxPropertyEventType::eValueSet))};
 
     // --- Evaluation (FbxNodeEvaluation.cpp) ---
     using PivotSet = FbxNodePivotSets::Set;

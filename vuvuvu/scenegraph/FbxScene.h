@@ -58,9 +58,9 @@ public:
     void RemoveAllMembers() override;
     void Clear() { RemoveAllMembers(); }
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
-    static constexpr FbxHeardConnectionEvents<FbxScene> kHeardConnectionEvents{
-        FbxDocument::kHeardConnectionEvents.types | FbxConnectionEventBit(FbxConnectionEventType::eConnected) |
-        FbxConnectionEventBit(FbxConnectionEventType::eDisconnected)};
+    static constexpr FbxHeardEvents<FbxScene> kHeardConnectionEvents{
+        FbxDocument::kHeardConnectionEvents.types | FbxEventBit(FbxConnectionEventType::eConnected) |
+        FbxEventBit(FbxConnectionEventType::eDisconnected)};
 
     FbxObject* GetRootNodeObject() const override;
 
