@@ -6,12 +6,11 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/objects/internal/FbxScratchValue.h"
 
 namespace vuvuvu {
 namespace {
 
-// Every value type fits here in place (the matrix, 128 bytes, is the largest).
-constexpr size_t kScratchBytes = 128;
 constexpr int32_t kFirstEntryCapacity = 4;
 
 // Types whose conversion to themselves is a copy, so a cell of the type compares in place.
@@ -31,25 +30,18 @@ bool ComparesInPlace(const FbxPropertyValueCell& cell, FbxValueType type) {
 // Whether the cell's value, converted to the caller's type, equals the caller's
 // value. A value that cannot be converted equals nothing.
 bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
-    if (type == cell.Type() && FbxPropertyValueCell::DoubleCount(type))
-        return cell.HoldsSameDoubles(value, type);
     if (ComparesInPlace(cell, type)) return TypedValueEquals(cell.Value(), value, type);
-    alignas(16) unsigned char scratch[kScratchBytes];
-    if (!TypedValueConstruct(type, scratch, sizeof scratch)) return false;
-    const bool equal = cell.Get(scratch, type) && TypedValueEquals(scratch, value, type);
-    TypedValueDestroy(type, scratch, sizeof scratch);
-    return equal;
+    const FbxScratchValue scratch(type);
+    return scratch.Get() && cell.Get(scratch.Get(), type) && TypedValueEquals(scratch.Get(), value, type);
 }
 
 // Whether a checked write of the cell's value, read as the type, would store
 // nothing: the value cannot be read so, or it equals itself (is no NaN).
 bool CopyStoresNothing(const FbxPropertyValueCell& cell, FbxValueType type) {
     if (ComparesInPlace(cell, type)) return TypedValueEquals(cell.Value(), cell.Value(), type);
-    alignas(16) unsigned char scratch[kScratchBytes];
-    if (!TypedValueConstruct(type, scratch, sizeof scratch)) return false;
-    const bool nothing = !cell.Get(scratch, type) || TypedValueEquals(scratch, scratch, type);
-    TypedValueDestroy(type, scratch, sizeof scratch);
-    return nothing;
+    const FbxScratchValue scratch(type);
+    return scratch.Get() &&
+           (!cell.Get(scratch.Get(), type) || TypedValueEquals(scratch.Get(), scratch.Get(), type));
 }
 
 }  // namespace

@@ -58,19 +58,6 @@ public:
         }
         return GetConverted(out, type);
     }
-    // Whether a value of the type equals the held one without conversion: true
-    // only for a cell of doubles of that type whose doubles all compare equal (a
-    // NaN equals nothing).
-    bool HoldsSameDoubles(const void* value, FbxValueType type) const {
-        const int32_t doubles = DoubleCount(type);
-        if (!doubles || type != Type()) return false;
-        const auto* held = reinterpret_cast<const double*>(Storage());
-        const auto* given = static_cast<const double*>(value);
-        for (int32_t i = 0; i < doubles; ++i) {
-            if (!(held[i] == given[i])) return false;
-        }
-        return true;
-    }
     bool Set(const void* value, FbxValueType type) {
         if (type == Type() && DoubleCount(type)) {
             // The value may be this cell's own.
