@@ -12,6 +12,11 @@
 // time; the walks take turns, medians of the repetitions with the smallest and
 // largest.
 //
+// Warm means the heap already holds the memory a round needs: glibc would give
+// the freed top of the heap back to the system after each round, and which side
+// then pays for fetching pages again depends only on whose blocks happen to sit
+// at the top. Trimming is off for the whole run, on both sides.
+//
 // What a node costs while it lives is measured in a round of its own, untimed:
 // the heap bytes in use (mallinfo2) and the allocations, counted through the
 // library's memory handlers and a counting operator new, per node made.
@@ -22,6 +27,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -264,6 +270,7 @@ std::string Spread(const std::vector<double>& values, double scale, int decimals
 }  // namespace
 
 int main() {
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     FbxObjectManager* manager = FbxObjectManager::Create();
     FbxScene* scene = FbxScene::Create(manager, "scene");
     std::printf(
