@@ -300,6 +300,18 @@ int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point, FbxLinkMoved moved, 
 }
 
 int32_t FbxLinkList::RemoveSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner) {
+    if (!mSlots.Capacity()) {
+        // Most lists hold their one or two entries inline, where a slot number is
+        // the slot and the index: removing shifts at most one entry down.
+        if (slot < 0 || slot >= mLive || !mInline[slot].point) return -1;
+        --mLive;
+        for (int32_t later = slot; later < mLive; ++later) mInline[later] = mInline[later + 1];
+        mInline[mLive] = {nullptr, 0, -1, -1};
+        for (int32_t later = slot; moved && later < mLive; ++later) {
+            if (mInline[later].twin >= 0) moved(owner, mInline[later], later);
+        }
+        return slot;
+    }
     return EntryInSlot(slot) ? RemoveAtSlot(slot - mBase, moved, owner) : -1;
 }
 
@@ -384,28 +396,6 @@ int32_t FbxLinkList::FirstSlot(const FbxLinkPoint* point) const {
         if (slots[slot].point == point) return slot;
     }
     return -1;
-}
-
-int32_t FbxLinkList::FirstSlotOf(const FbxLinkPoint* point) const {
-    const int32_t slot = FirstSlot(point);
-    return slot < 0 ? -1 : slot + mBase;
-}
-
-const FbxLinkEntry* FbxLinkList::EntryInSlot(int32_t slot) const {
-    const int32_t physical = slot - mBase;
-    if (slot < 0 || physical < 0 || physical >= SlotCount()) return nullptr;
-    const FbxLinkEntry* entry = SlotData() + physical;
-    return entry->point ? entry : nullptr;
-}
-
-FbxLinkPoint* FbxLinkList::PointInSlot(int32_t slot) const {
-    const FbxLinkEntry* entry = EntryInSlot(slot);
-    return entry ? entry->point : nullptr;
-}
-
-int32_t FbxLinkList::TwinInSlot(int32_t slot) const {
-    const FbxLinkEntry* entry = EntryInSlot(slot);
-    return entry ? entry->twin : -1;
 }
 
 int32_t FbxLinkList::IndexOfSlotNumber(int32_t slot) const {

@@ -84,10 +84,26 @@ public:
                         FbxLinkPoint* owner = nullptr);
 
     // Slot numbers: -1 for none; null, -1 and 0 for a number that names no entry.
-    int32_t FirstSlotOf(const FbxLinkPoint* point) const;
+    // Inline: a disconnect asks them of two short lists at every step.
+    int32_t FirstSlotOf(const FbxLinkPoint* point) const {
+        if (!mSlots.Capacity()) {
+            for (int32_t slot = 0; slot < mLive; ++slot) {
+                if (mInline[slot].point == point) return slot;
+            }
+            return -1;
+        }
+        const int32_t slot = FirstSlot(point);
+        return slot < 0 ? -1 : slot + mBase;
+    }
     int32_t LastSlot() const { return mLive ? SlotCount() - 1 + mBase : -1; }
-    FbxLinkPoint* PointInSlot(int32_t slot) const;
-    int32_t TwinInSlot(int32_t slot) const;
+    FbxLinkPoint* PointInSlot(int32_t slot) const {
+        const FbxLinkEntry* entry = EntryInSlot(slot);
+        return entry ? entry->point : nullptr;
+    }
+    int32_t TwinInSlot(int32_t slot) const {
+        const FbxLinkEntry* entry = EntryInSlot(slot);
+        return entry ? entry->twin : -1;
+    }
     int32_t IndexOfSlotNumber(int32_t slot) const;
     // Only while the entry in the slot is the point's.
     void SetTwin(int32_t slot, const FbxLinkPoint* point, int32_t twin);
@@ -99,7 +115,12 @@ public:
 
 private:
     int32_t FirstSlot(const FbxLinkPoint* point) const;
-    const FbxLinkEntry* EntryInSlot(int32_t slot) const;
+    const FbxLinkEntry* EntryInSlot(int32_t slot) const {
+        const int32_t physical = slot - mBase;
+        if (slot < 0 || physical < 0 || physical >= SlotCount()) return nullptr;
+        const FbxLinkEntry* entry = SlotData() + physical;
+        return entry->point ? entry : nullptr;
+    }
     int32_t RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner);
     // Enters the slots appended since into the index; its room was reserved with them.
     void LinkPending() const;
