@@ -451,9 +451,12 @@ void FbxLinkList::Compact(FbxLinkMoved moved, FbxLinkPoint* owner) {
     FbxLinkEntry* slots = mSlots.Data();
     const int32_t count = mSlots.Count();
     const bool keepIndex = mLive > kIndexedFrom / 2;
-    const int32_t linked = IndexOfSlot(std::min(mIndex->Linked(), count));
+    // Only the slots that entered the index are chained; the later ones wait
+    // with no chain (a list only filled and drained has hardly any).
+    const int32_t linkedSlots = std::min(mIndex->Linked(), count);
+    const int32_t linked = IndexOfSlot(linkedSlots);
     if (keepIndex) {
-        for (int32_t slot = 0; slot < count; ++slot) {
+        for (int32_t slot = 0; slot < linkedSlots; ++slot) {
             if (slots[slot].point && slots[slot].nextSame >= 0) {
                 slots[slot].nextSame = IndexOfSlot(slots[slot].nextSame);
             }
@@ -461,16 +464,24 @@ void FbxLinkList::Compact(FbxLinkMoved moved, FbxLinkPoint* owner) {
         const auto renumber = [this](int32_t slot) { return IndexOfSlot(slot); };
         // A list drained from a long one keeps its large table: walking that
         // table at every compaction would cost more than finding the live peers.
-        if (static_cast<uint64_t>(mLive) * 4 < mIndex->CellCount()) {
-            mIndex->RenumberRunsOf(slots, count, renumber);
+        if (static_cast<uint64_t>(linkedSlots) * 4 < mIndex->CellCount()) {
+            mIndex->RenumberRunsOf(slots, linkedSlots, renumber);
         } else {
             mIndex->RenumberRuns(renumber);
         }
     }
     int32_t kept = 0;
-    for (int32_t slot = 0; slot < count; ++slot) {
-        if (slots[slot].point) slots[kept++] = slots[slot];
+    if (!mIndex->TreeInUse()) {
+        // Without a tree the empty slots are the one run: the entries after it
+        // move down as a block.
+        std::copy(slots + mGapEnd, slots + count, slots + mGapStart);
+        kept = count - (mGapEnd - mGapStart);
+    } else {
+        for (int32_t slot = 0; slot < count; ++slot) {
+            if (slots[slot].point) slots[kept++] = slots[slot];
+        }
     }
+    assert(kept == mLive);
     mSlots.Resize(kept, true);
     int32_t toldFrom = 0;
     int32_t toldTo = kept;
