@@ -17,20 +17,22 @@ constexpr int32_t kRootPropertyId = 0;
 
 bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive) {
     if (!owner || !source) return false;
-    if (owner->IsA(FbxUpper().scene.Get())) return true;
-    if (owner->IsA(FbxUpper().node.Get())) {
+    const FbxUpperClasses& upper = FbxUpper();
+    if (owner->IsA(upper.scene.Get())) return true;
+    if (owner->IsA(upper.node.Get())) {
+        // A child node, a node's commonest source, is none of the classes below.
+        if (source->IsA(upper.node.Get())) return recursive;
         // An attribute shared by two nodes stays with the other node, even when
         // destroying recursively.
-        if (source->IsA(FbxUpper().nodeAttribute.Get())) return source->CountDestinationNodes() < 2;
-        if (source->IsA(FbxUpper().constraint.Get()) || source->IsA(FbxUpper().deformer.Get())) return true;
+        if (source->IsA(upper.nodeAttribute.Get())) return source->CountDestinationNodes() < 2;
+        if (source->IsA(upper.constraint.Get()) || source->IsA(upper.deformer.Get())) return true;
         return recursive;
     }
-    if (owner->IsA(FbxUpper().geometry.Get())) {
-        if (source->IsA(FbxUpper().deformer.Get()) || source->IsA(FbxUpper().geometryWeightedMap.Get()))
-            return true;
+    if (owner->IsA(upper.geometry.Get())) {
+        if (source->IsA(upper.deformer.Get()) || source->IsA(upper.geometryWeightedMap.Get())) return true;
         return recursive;
     }
-    if (owner->IsA(FbxUpper().skin.Get())) return source->IsA(FbxUpper().cluster.Get()) || recursive;
+    if (owner->IsA(upper.skin.Get())) return source->IsA(upper.cluster.Get()) || recursive;
     return recursive;
 }
 
@@ -90,12 +92,15 @@ void FbxObject::TearDown(bool recursive) {
     if (mTable && !bulk) {
         // Destroying a source takes it out of the list, so the same index then
         // names the next one. Each step costs a logarithmic lookup in the list,
-        // which keeps a scene of N objects at O(N log N).
+        // which keeps a scene of N objects at O(N log N). Only a destruction
+        // changes the list: the count is asked again after each one.
         int32_t index = 0;
-        while (index < mTable->GetSourceCount(kRootPropertyId, nullptr)) {
+        int32_t count = mTable->GetSourceCount(kRootPropertyId, nullptr);
+        while (index < count) {
             FbxObject* source = GetSourceObject(index);
             if (source && CanDestroySourceWith(this, source, recursive)) {
                 Destroy(source, recursive);
+                count = mTable->GetSourceCount(kRootPropertyId, nullptr);
             } else {
                 ++index;
             }
