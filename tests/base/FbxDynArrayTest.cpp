@@ -220,5 +220,59 @@ TEST(FbxDynArrayTest, FailedGrowthLeavesTheArrayAsItWas) {
     EXPECT_EQ(array.Capacity(), 2);
 }
 
+// An array in its user's room (here on the stack, so a free of it would be caught)
+// stays there while it fits and keeps its items when any operation takes it out.
+TEST(FbxDynArrayTest, ArrayInRoomMovesOutWithItsItemsAndNeverFreesTheRoom) {
+    using Array = FbxDynArray<int64_t>;
+    const struct {
+        const char* name;
+        void (*operation)(Array&);
+        std::vector<int64_t> expected;
+        bool staysInRoom;
+    } cases[] = {
+        {"append within", [](Array& a) { a.Append(4); }, {1, 2, 3, 4}, true},
+        {"remove", [](Array& a) { a.RemoveAt(0); }, {2, 3}, true},
+        {"append beyond", [](Array& a) { a.Append(4), a.Append(5); }, {1, 2, 3, 4, 5}, false},
+        {"insert beyond", [](Array& a) { a.Append(4), a.InsertAt(0, 0); }, {0, 1, 2, 3, 4}, false},
+        {"reserve fewer", [](Array& a) { a.Reserve(2); }, {1, 2}, false},
+        {"reserve more", [](Array& a) { a.Reserve(9); }, {1, 2, 3}, false},
+        {"resize up", [](Array& a) { a.Resize(6); }, {1, 2, 3, 0, 0, 0}, false},
+        {"resize to zero", [](Array& a) { a.Resize(0); }, {}, false},
+        {"free", [](Array& a) { a.Free(); }, {}, false},
+        {"assign", [](Array& a) {
+             Array other;
+             other.Append(7);
+             a.Assign(other);
+         }, {7}, false},
+    };
+    for (const auto& c : cases) {
+        alignas(16) unsigned char room[Array::RoomBytes(4)];
+        Array array;
+        array.UseRoom(room, sizeof(room));
+        EXPECT_EQ(array.Capacity(), 4) << c.name;
+        for (int64_t item : {1, 2, 3}) array.Append(item);
+        EXPECT_EQ(static_cast<void*>(array.Data()), static_cast<void*>(room + Array::RoomBytes(0))) << c.name;
+        c.operation(array);
+        EXPECT_EQ(Items(array), c.expected) << c.name;
+        const bool inRoom = array.Data() == reinterpret_cast<int64_t*>(room + Array::RoomBytes(0));
+        EXPECT_EQ(inRoom, c.staysInRoom) << c.name;
+        array.Append(8);  // a block the operation made is the heap's, and grows
+        EXPECT_EQ(array[array.Count() - 1], 8) << c.name;
+    }
+}
+
+TEST(FbxDynArrayTest, FailedMoveOutOfTheRoomLeavesTheArrayInIt) {
+    alignas(16) unsigned char room[FbxDynArray<int64_t>::RoomBytes(1)];
+    FbxDynArray<int64_t> array;
+    array.UseRoom(room, sizeof(room));
+    array.Append(1);
+    {
+        testing::FbxAllocationLimit none(0);
+        EXPECT_THROW(array.Append(2), std::bad_alloc);
+    }
+    EXPECT_EQ(Items(array), (std::vector<int64_t>{1}));
+    EXPECT_EQ(array.Capacity(), 1);
+}
+
 }  // namespace
 }  // namespace vuvuvu

@@ -208,6 +208,30 @@ TEST_F(FbxNodePropertiesTest, OnlyTheLocalTransformAndVisibilityAreAnimatable) {
     EXPECT_EQ(declared, 71);
 }
 
+// A node's first entries come with its own block: a node that holds more moves
+// them out, and a table instancing another node's is filled in when that node goes.
+TEST_F(FbxNodePropertiesTest, OwnValuesOutlastTheNodesEntryRoom) {
+    FbxNode* parent = Node("parent");
+    FbxNode* node = Node("node");
+    ASSERT_TRUE(parent->AddChild(node));
+    const FbxPropertyRef vectors[] = {node->LclTranslation, node->LclRotation, node->LclScaling,
+                                      node->RotationOffset, node->ScalingPivot};
+    for (size_t i = 0; i < std::size(vectors); ++i) {
+        WriteVector(vectors[i], V(double(i), 1.0, 2.0));
+        for (size_t j = 0; j <= i; ++j) ExpectVecEq(ReadVector(vectors[j]), V(double(j), 1.0, 2.0));
+    }
+    EXPECT_EQ(node->GetParent(), parent);
+
+    FbxNode* fresh = Node("fresh");
+    WriteVector(fresh->LclTranslation, V(4, 5, 6));
+    auto* copy = static_cast<FbxNode*>(fresh->Duplicate(FbxObject::CloneType::eFromInstance, nullptr, nullptr));
+    ASSERT_NE(copy, nullptr);
+    FbxObject::Destroy(fresh);
+    ExpectVecEq(ReadVector(copy->LclTranslation), V(4, 5, 6));
+    WriteVector(copy->LclRotation, V(7, 8, 9));
+    ExpectVecEq(ReadVector(copy->LclRotation), V(7, 8, 9));
+}
+
 TEST_F(FbxNodePropertiesTest, TypedAccess) {
     FbxNode* node = Node("node");
     const double half = 0.5;

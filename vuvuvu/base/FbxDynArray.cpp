@@ -34,6 +34,7 @@ void* FreshBlockToFill(int32_t capacity, uint64_t itemSize) {
     void* block = FbxReallocMemoryToFill(nullptr, bytes);
     HeaderOf(block)->count = 0;
     HeaderOf(block)->capacity = capacity;
+    HeaderOf(block)->inRoom = 0;
     return block;
 }
 
@@ -50,10 +51,20 @@ int32_t NextCapacity(int32_t capacity, bool growByOne) {
 
 void* ReserveBlock(void* block, int32_t capacity, uint64_t itemSize) {
     const uint64_t bytes = FbxCheckedSize(static_cast<uint64_t>(capacity), itemSize) + sizeof(Header);
+    if (block && HeaderOf(block)->inRoom) {
+        // Out of the user's room: the items that fit move to a block of the heap.
+        void* moved = FbxAllocMemory(bytes);
+        const int32_t kept = HeaderOf(block)->count < capacity ? HeaderOf(block)->count : capacity;
+        std::memcpy(moved, block, sizeof(Header) + static_cast<uint64_t>(kept) * itemSize);
+        HeaderOf(moved)->count = kept;
+        HeaderOf(moved)->inRoom = 0;
+        return moved;
+    }
     void* grown = FbxReallocMemory(block, bytes);
     if (!block) {
         HeaderOf(grown)->count = 0;
         HeaderOf(grown)->capacity = 0;
+        HeaderOf(grown)->inRoom = 0;
     }
     return grown;
 }
@@ -128,7 +139,20 @@ void Assign(void*& destination, const void* source, uint64_t itemSize) {
 }
 
 void Free(void*& block) {
+    if (block && HeaderOf(block)->inRoom) {
+        block = nullptr;
+        return;
+    }
     FbxFreeAndClear(block);
+}
+
+void* UseRoom(void* room, uint64_t bytes, uint64_t itemSize) {
+    Header* header = HeaderOf(room);
+    header->count = 0;
+    header->capacity = static_cast<int32_t>((bytes - sizeof(Header)) / itemSize);
+    header->inRoom = 1;
+    header->padding = 0;
+    return room;
 }
 
 }  // namespace vuvuvu::dynarray_detail

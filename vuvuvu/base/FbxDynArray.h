@@ -3,7 +3,9 @@
 // with a 16-byte header (int32 count, int32 capacity) followed by the items, so an
 // empty array costs one null pointer. Items are moved as bytes and never
 // constructed or destroyed: whatever an item owns is released by the array's user.
+// An array may start in room its user owns (see UseRoom).
 
+#include <cassert>
 #include <cstdint>
 #include <type_traits>
 
@@ -14,7 +16,8 @@ namespace dynarray_detail {
 struct Header {
     int32_t count;
     int32_t capacity;
-    int64_t padding;  // keeps the items 16-byte aligned
+    int32_t inRoom;   // 1 when the block is room of the array's user: never freed
+    int32_t padding;  // keeps the items 16-byte aligned
 };
 
 // The untyped operations behind FbxDynArray<T>; the block pointer may change.
@@ -28,6 +31,7 @@ bool Resize(void*& block, int32_t n, bool growOnly, uint64_t itemSize);
 bool RemoveAt(void* block, int32_t index, uint64_t itemSize);
 void Assign(void*& destination, const void* source, uint64_t itemSize);
 void Free(void*& block);
+void* UseRoom(void* room, uint64_t bytes, uint64_t itemSize);
 
 inline Header* HeaderOf(void* block) {
     return static_cast<Header*>(block);
@@ -120,6 +124,18 @@ public:
     void Assign(const FbxDynArray& other) { dynarray_detail::Assign(mBlock, other.mBlock, sizeof(T)); }
 
     void Free() { dynarray_detail::Free(mBlock); }
+
+    // The array, empty and without a block, takes room of its user (suitably
+    // aligned, `bytes` long, RoomBytes(n) for n items) as its block. It stays
+    // there until it needs more; growing then moves the items to the heap, and
+    // the room is never freed. The room must outlive the array's use of it.
+    void UseRoom(void* room, uint64_t bytes) {
+        assert(!mBlock && reinterpret_cast<uintptr_t>(room) % alignof(T) == 0 && bytes >= RoomBytes(1));
+        mBlock = dynarray_detail::UseRoom(room, bytes, sizeof(T));
+    }
+    static constexpr uint64_t RoomBytes(int32_t items) {
+        return sizeof(dynarray_detail::Header) + static_cast<uint64_t>(items) * sizeof(T);
+    }
 
     // The names the rest of the library calls, one per item kind.
     int32_t AppendInt(T item) requires(sizeof(T) == 4) { return Append(item); }

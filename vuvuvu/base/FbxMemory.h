@@ -84,6 +84,17 @@ T* FbxNew(Args&&... args) {
     return object;
 }
 
+// As FbxNew, with `roomBytes` more in the same block, right after the object (at
+// sizeof(T)) for the object's own use; FbxDelete frees them with it.
+template <typename T, typename... Args>
+T* FbxNewWithRoom(size_t roomBytes, Args&&... args) {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "FbxAllocMemory aligns for the fundamental types");
+    memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(T) + roomBytes)};
+    T* object = new (pending.block) T(static_cast<Args&&>(args)...);
+    pending.block = nullptr;
+    return object;
+}
+
 // Destroys an object made by FbxNew, through its own type or a base that starts at
 // the same address (a virtual destructor then finds the whole object). Null is allowed.
 template <typename T>

@@ -75,6 +75,12 @@ public:
     // Whether tearing the owner down destroys the source (the manager's rule).
     static bool CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive);
 
+    // The entries a class's objects usually hold in their own table (their root's
+    // connections and the values they set): room for that many comes in the
+    // object's own block, so that the table needs no block of its own until it
+    // holds more. A class whose objects seldom hold any leaves it at 0.
+    static constexpr int32_t kEntryRoom = 0;
+
     // For class allocators only (AllocateAs): an object without its table is unusable.
     FbxObject(FbxObjectManager* manager, const char* name);
     FbxObject(const FbxObject&) = delete;
@@ -216,12 +222,16 @@ protected:
     template <typename T>
     static T* AllocateAs(FbxObjectManager* manager, const char* name, const FbxObject* source) {
         // Nobody knows the object yet, so a table that fails to build takes it along.
-        std::unique_ptr<T, UnbuiltObjectDeleter> object(FbxNew<T>(manager, name));
+        constexpr uint64_t kEntryRoomBytes =
+            T::kEntryRoom > 0 ? FbxPropertyTable::EntryRoomBytes(T::kEntryRoom) : 0;
+        std::unique_ptr<T, UnbuiltObjectDeleter> object(FbxNewWithRoom<T>(kEntryRoomBytes, manager, name));
         object->mHeardConnectionEvents =
             HeardEventsOf(T::kHeardConnectionEvents, &T::OnConnectionEvent, kFbxEveryConnectionEvent);
         object->mHeardPropertyEvents =
             HeardEventsOf(T::kHeardPropertyEvents, &T::OnPropertyEvent, kFbxEveryPropertyEvent);
         object->BuildPropertyTable(source);
+        if constexpr (kEntryRoomBytes > 0)
+            object->mTable.GiveEntryRoom(reinterpret_cast<unsigned char*>(object.get()) + sizeof(T), kEntryRoomBytes);
         object->SetObjectFlags(eInitialized, true);
         return object.release();
     }
@@ -279,6 +289,11 @@ private:
         void Take(FbxOwned<FbxPropertyTable> table);
         // As an owning pointer's reset: the object has no table while the old one goes.
         void Reset() { Replace(nullptr); }
+        // The table in the room, while it holds no entries, takes the entry room
+        // (which comes with the object and outlives the table) for its entries.
+        void GiveEntryRoom(void* room, uint64_t bytes) {
+            if (mTable == Room()) mTable->UseEntryRoom(room, bytes);
+        }
 
     private:
         FbxPropertyTable* Room() { return reinterpret_cast<FbxPropertyTable*>(mRoom); }

@@ -158,6 +158,15 @@ public:
 
     // The entries this table holds itself, in id order.
     int32_t GetEntryCount() const { return mEntries.Count(); }
+    // A table without an entries block yet keeps its first entries in the room
+    // (EntryRoomBytes(n) for n entries) until it needs more; the room must outlive
+    // the table. Nothing changes for a table that holds a block.
+    void UseEntryRoom(void* room, uint64_t bytes) {
+        if (mEntries.IsNull()) mEntries.UseRoom(room, bytes);
+    }
+    static constexpr uint64_t EntryRoomBytes(int32_t entries) {
+        return FbxDynArray<FbxPropertyTableEntry>::RoomBytes(entries);
+    }
     const FbxPropertyTableEntry* GetOwnEntry(int32_t id) const {
         // Inline for the id found at its own index (an object's root, nearly every
         // template id): every connection query asks for the root's entry.

@@ -92,6 +92,9 @@ public:
     bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override;
     static constexpr FbxHeardEvents<FbxNode> kHeardPropertyEvents{static_cast<uint8_t>(
         FbxObject::kHeardPropertyEvents.types | FbxEventBit(FbxPropertyEventType::eValueSet))};
+    // A node in a hierarchy holds its root's connections and, once placed, its
+    // translation, rotation and scaling.
+    static constexpr int32_t kEntryRoom = 4;
 
     // --- Evaluation (FbxNodeEvaluation.cpp) ---
     using PivotSet = FbxNodePivotSets::Set;
