@@ -129,6 +129,30 @@ TEST(FbxNameRecordTest, InitialAndCurrentNameKeepTheirTextsThroughEveryChange) {
          },
          "Sphere", "Ball"},
         {"copied from itself", [](FbxNameRecord& r) { r.Assign(r); }, "Cube", "Cube"},
+        // Short names live in the record, longer ones in a block: across the border both ways.
+        {"rename past the short room", [](FbxNameRecord& r) { r.SetCurrentName("TwelveLetter"); }, "Cube",
+         "TwelveLetter"},
+        {"fourteen letters fit the short room",
+         [](FbxNameRecord& r) { r.SetInitialAndCurrentName("FourteenLetter"); }, "FourteenLetter",
+         "FourteenLetter"},
+        {"fifteen letters take a block",
+         [](FbxNameRecord& r) { r.SetInitialAndCurrentName("FifteenLetters!"); }, "FifteenLetters!",
+         "FifteenLetters!"},
+        {"short again from the long names",
+         [](FbxNameRecord& r) {
+             r.SetInitialAndCurrentName("AVeryLongNodeName");
+             r.SetCurrentName("Cube");
+             r.SetInitialAndCurrentName(r.CurrentNameText());
+         },
+         "Cube", "Cube"},
+        {"long again from the short names",
+         [](FbxNameRecord& r) {
+             r.SetCurrentName("Ball");
+             r.SetCurrentName(r.InitialNameText());
+             r.SetCurrentName("AVeryLongNodeName");
+             r.SetCurrentName(r.InitialNameText());
+         },
+         "Cube", "Cube"},
     };
     for (const auto& c : cases) {
         FbxNameRecord record("Cube");

@@ -13,21 +13,29 @@ FbxNameRecord::FbxNameRecord(const char* name) {
     SetInitialAndCurrentName(name);
 }
 
-FbxOwnedBlock<char> FbxNameRecord::MakeNames(const char* current, size_t currentLength, const char* initial,
-                                             size_t initialLength) {
+void FbxNameRecord::StoreNames(const char* current, size_t currentLength, const char* initial,
+                               size_t initialLength) {
     const bool same = currentLength == initialLength && std::memcmp(current, initial, currentLength) == 0;
-    if (same && currentLength == 0) return nullptr;
     const size_t size = currentLength + 2 + (same ? 0 : initialLength + 1);
-    FbxOwnedBlock<char> names(static_cast<char*>(FbxAllocMemory(size)));
-    char* block = names.get();
-    std::memcpy(block, current, currentLength);
-    block[currentLength] = '\0';
-    block[currentLength + 1] = same ? '\0' : '\1';
-    if (!same) {
-        std::memcpy(block + currentLength + 2, initial, initialLength);
-        block[size - 1] = '\0';
+    auto fill = [&](char* names) {
+        std::memcpy(names, current, currentLength);
+        names[currentLength] = '\0';
+        names[currentLength + 1] = same ? '\0' : '\1';
+        if (!same) {
+            std::memcpy(names + currentLength + 2, initial, initialLength);
+            names[size - 1] = '\0';
+        }
+    };
+    if (size <= kShortNamesBytes) {
+        char built[kShortNamesBytes];
+        fill(built);
+        std::memcpy(mShortNames, built, size);
+        mLongNames.reset();
+        return;
     }
-    return names;
+    FbxOwnedBlock<char> names(static_cast<char*>(FbxAllocMemory(size)));
+    fill(names.get());
+    mLongNames = std::move(names);
 }
 
 const char* FbxNameRecord::InitialNameText() const {
@@ -41,7 +49,7 @@ void FbxNameRecord::CopyConstructNames(const FbxNameRecord& other) {
     mSpare.Clear();
     const char* initial = other.InitialNameText();
     const char* current = other.Names();
-    mNames = MakeNames(current, std::strlen(current), initial, std::strlen(initial));
+    StoreNames(current, std::strlen(current), initial, std::strlen(initial));
     mNamespace.Clear();
 }
 
@@ -55,13 +63,13 @@ void FbxNameRecord::Assign(const FbxNameRecord& other) {
 void FbxNameRecord::SetCurrentName(const char* text) {
     if (!text) text = "";
     const char* initial = InitialNameText();
-    mNames = MakeNames(text, std::strlen(text), initial, std::strlen(initial));
+    StoreNames(text, std::strlen(text), initial, std::strlen(initial));
 }
 
 void FbxNameRecord::SetInitialAndCurrentName(const char* text) {
     if (!text) text = "";
     const size_t length = std::strlen(text);
-    mNames = MakeNames(text, length, text, length);
+    StoreNames(text, length, text, length);
 }
 
 void FbxNameRecord::SplitNamespace(FbxDynArray<FbxCharString*>& partsOut, char separator) const {

@@ -1,6 +1,6 @@
 #pragma once
 // The four texts every scene object carries for its names. The initial and the
-// current name share one block, written once when they are equal: every object
+// current name share one text, written once when they are equal: every object
 // has both and almost none renames itself.
 
 #include <cstddef>
@@ -41,19 +41,20 @@ public:
     void SplitNamespace(FbxDynArray<FbxCharString*>& partsOut, char separator) const;
 
 private:
-    // The block: the current name and its NUL, then a marker byte: 0 when the
+    // The names: the current name and its NUL, then a marker byte: 0 when the
     // initial name is the current one, 1 when the initial name's text follows.
-    // Null when both names are empty. Assigned to mNames, the old block goes only
-    // once the new one is built: the texts may come from it.
-    static FbxOwnedBlock<char> MakeNames(const char* current, size_t currentLength, const char* initial,
-                                         size_t initialLength);
-    const char* Names() const { return mNames ? mNames.get() : kNoNames; }
+    // Short names (nearly all) sit in the record itself, longer ones in a block.
+    // The texts may come from the names they replace: those go only once the new
+    // ones are built.
+    void StoreNames(const char* current, size_t currentLength, const char* initial, size_t initialLength);
+    const char* Names() const { return mLongNames ? mLongNames.get() : mShortNames; }
+
+    static constexpr size_t kShortNamesBytes = 16;
 
     FbxCharString mSpare;
     FbxCharString mNamespace;
-    FbxOwnedBlock<char> mNames;
-
-    static constexpr char kNoNames[2] = {'\0', '\0'};
+    FbxOwnedBlock<char> mLongNames;  // null while the names are short
+    char mShortNames[kShortNamesBytes] = {'\0', '\0'};
 };
 
 }  // namespace vuvuvu
