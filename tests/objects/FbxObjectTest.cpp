@@ -354,7 +354,10 @@ TEST_F(FbxObjectTest, FailedAllocationWhileBuildingLeavesNothingBehind) {
         SCOPED_TRACE(firstOfClass ? "first object of the class" : "class template already there");
         // Names stay pooled once made: a first object made and gone beforehand has
         // every attempt allocate alike, so each allocation fails in one of them.
-        FbxObject::Destroy(Make<Thing>("made"));
+        // A name too long for the name record's own room takes a block: one more
+        // allocation to fail after the object's.
+        constexpr const char* kName = "made with a long name";
+        FbxObject::Destroy(Make<Thing>(kName));
         ASSERT_EQ(Thing::ClassId.TemplateTable(), nullptr);
         FbxObject* earlier = firstOfClass ? nullptr : Make<Thing>("earlier");
         const int32_t instances = Thing::ClassId.InstanceCount();
@@ -363,7 +366,7 @@ TEST_F(FbxObjectTest, FailedAllocationWhileBuildingLeavesNothingBehind) {
         for (int allowed = 0; !made && allowed < 1000; ++allowed) {
             FbxObjectAllocationLimit limit(allowed);
             try {
-                made = Thing::ClassId.Instantiate(nullptr, "made", nullptr);
+                made = Thing::ClassId.Instantiate(nullptr, kName, nullptr);
             } catch (const std::bad_alloc&) {
                 ++failures;
                 EXPECT_EQ(Thing::ClassId.InstanceCount(), instances) << "allowed " << allowed;
