@@ -81,6 +81,14 @@ bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child, const FbxNodeLi
     return false;
 }
 
+// Whether the node refuses, as the destination, a child root that would close a
+// loop. Out of line: most events a node hears are not asks to connect.
+[[gnu::noinline]] bool ClosesLoopAsParent(const FbxNode& parent, const FbxPropertyConnectionEvent& event) {
+    if (event.destination->GetOwner() != &parent) return false;
+    const FbxNode* child = AsNode(event.source->GetOwner());
+    return child && WouldMakeCycle(&parent, child, FbxNodeLinks());
+}
+
 void SetStatus(FbxErrorState* status, int32_t code, const char* message = nullptr) {
     if (status == nullptr) return;
     if (message != nullptr) {
@@ -168,24 +176,25 @@ void FbxNode::DestroyDescendantsBottomUp() {
 
 bool FbxNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     // The ids first: they need no lookup of the owner.
-    if (event.type == FbxConnectionEventType::eAskConnect && event.destination->GetId() == 0 &&
-        event.source->GetId() == 0 && event.destination->GetOwner() == this) {
-        const FbxNode* child = AsNode(event.source->GetOwner());
-        if (child && WouldMakeCycle(this, child, FbxNodeLinks())) return false;
-    }
-    const bool linksChanged = event.type == FbxConnectionEventType::eConnected ||
-                              event.type == FbxConnectionEventType::eDisconnected;
-    if (linksChanged && event.source && event.source->GetOwner() == this) {
-        // The node's own links changed: its parent or its scene may be another now.
-        mParentKnown = false;
-        mSceneKnown = false;
-        // Under another parent the node and everything below it move.
-        if (event.destination && event.source->GetId() == 0 && event.destination->GetId() == 0 &&
-            AsNode(event.destination->GetOwner())) {
-            ForgetEvaluatedStates();
-        }
+    if (event.type == FbxConnectionEventType::eAskConnect) {
+        if (event.destination->GetId() == 0 && event.source->GetId() == 0 && ClosesLoopAsParent(*this, event))
+            return false;
+    } else if (event.type == FbxConnectionEventType::eConnected ||
+               event.type == FbxConnectionEventType::eDisconnected) {
+        if (event.source && event.source->GetOwner() == this) OwnLinksChanged(event);
     }
     return FbxObject::OnConnectionEvent(event);
+}
+
+void FbxNode::OwnLinksChanged(const FbxPropertyConnectionEvent& event) {
+    // Its parent or its scene may be another now.
+    mParentKnown = false;
+    mSceneKnown = false;
+    // Under another parent the node and everything below it move.
+    if (event.destination && event.source->GetId() == 0 && event.destination->GetId() == 0 &&
+        AsNode(event.destination->GetOwner())) {
+        ForgetEvaluatedStates();
+    }
 }
 
 FbxCharString FbxNode::GetTypeNameText() const {

@@ -419,6 +419,8 @@ private:
     // Every evaluator holding a state of the node computes it, and the states
     // below it, again at the next query.
     void ForgetEvaluatedStates();
+    // A connection of the node's own (as the source) was made or undone.
+    void OwnLinksChanged(const FbxPropertyConnectionEvent& event);
     // "QuaternionInterpolate" to the "Lcl Rotation" curve node on the first
     // layer of each of the scene's stacks.
     void SyncQuaternionInterpolationToCurveNodes(int32_t mode);
