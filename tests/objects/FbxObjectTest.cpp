@@ -151,6 +151,25 @@ public:
 FbxClassHandle StoreDocument::ClassId;
 FbxPeripheral* StoreDocument::store = nullptr;
 
+// A Thing whose class hears only the stages just before a change: the asks are
+// told to no one, so the change follows the stage it hears directly.
+class LastStageThing : public TestObject<5> {
+public:
+    static FbxClassHandle ClassId;
+    using TestObject<5>::TestObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<LastStageThing>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override {
+        return TestObject<5>::OnConnectionEvent(event);
+    }
+    static constexpr FbxHeardEvents<LastStageThing> kHeardConnectionEvents{
+        static_cast<uint8_t>(FbxEventBit(FbxConnectionEventType::eConnecting) |
+                             FbxEventBit(FbxConnectionEventType::eDisconnecting))};
+};
+FbxClassHandle LastStageThing::ClassId;
+
 // FbxObject <- FbxCollection <- FbxDocument <- FbxScene; FbxObject <- FbxNode,
 // FbxNodeAttribute <- FbxSkeleton, FbxDeformer, Thing; the layers above are told
 // these classes stand for theirs.
@@ -198,6 +217,8 @@ protected:
                                                      Deformer::Allocate, "Deformer");
         Thing::ClassId =
             mRegistry.AddClassRecord(mTypes, "Thing", FbxObject::ClassId, Thing::Allocate, "Thing");
+        LastStageThing::ClassId = mRegistry.AddClassRecord(mTypes, "LastStageThing", Thing::ClassId,
+                                                           LastStageThing::Allocate, "Thing");
     }
     void TearDown() override {
         // Latest first: a scene made early would take its members with it.
@@ -700,6 +721,34 @@ TEST_F(FbxObjectTest, ConnectionHandlerMayDestroyEitherEnd) {
                     FbxObject::Destroy(survivor);
                 }
             }
+        }
+    }
+}
+
+// With the asks heard by neither owner, a handler of the stage just before the
+// change may still destroy an end: the change is not made and the call fails.
+TEST_F(FbxObjectTest, HandlerOfTheOnlyStageBeforeTheChangeMayDestroyAnEnd) {
+    using Type = FbxConnectionEventType;
+    for (const bool connect : {true, false}) {
+        for (const bool destroysItself : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << (connect ? "connect" : "disconnect")
+                                              << (destroysItself ? ", destroys itself" : ", destroys the other"));
+            LastStageThing* destination = Make<LastStageThing>("destination");
+            FbxObject* source = Make<FbxObject>("source");
+            if (!connect) {
+                ASSERT_TRUE(destination->AttachSourceObject(source));
+            }
+            EXPECT_FALSE(destination->HearsConnectionEvent(connect ? Type::eAskConnect : Type::eAskDisconnect));
+            FbxObject* survivor = destroysItself ? source : static_cast<FbxObject*>(destination);
+            gDestroyer = destination;
+            gVictim = destroysItself ? static_cast<FbxObject*>(destination) : source;
+            gDestroyOn = connect ? Type::eConnecting : Type::eDisconnecting;
+            EXPECT_FALSE(connect ? destination->HeldRoot().ConnectSourceObject(source, 0)
+                                 : destination->HeldRoot().DisconnectSourceObject(source));
+            EXPECT_EQ(gDestroyer, nullptr) << "the handler never ran";
+            EXPECT_EQ(survivor->RootProperty().CountSources(), 0);
+            EXPECT_EQ(survivor->RootProperty().CountDestinations(), 0);
+            FbxObject::Destroy(survivor);
         }
     }
 }

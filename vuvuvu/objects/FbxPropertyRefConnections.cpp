@@ -51,7 +51,7 @@ bool Stage(uint8_t heard, EventType type, EventKind kind, const FbxPropertyRef& 
     return !(heard & FbxEventBit(type)) || TellOwners(type, kind, source, destination) == Heard::eAgreed;
 }
 
-const FbxPropertyTable* ValidTable(const FbxPropertyRef& property) {
+FbxPropertyTable* ValidTable(const FbxPropertyRef& property) {
     return property.GetId() != -1 ? property.GetTable() : nullptr;
 }
 
@@ -61,37 +61,51 @@ int32_t CompleteTypeWord(int32_t type) {
     return type;
 }
 
+// The two tables of a connection about to change.
+struct ChangedTables {
+    FbxPropertyTable* source = nullptr;
+    FbxPropertyTable* destination = nullptr;
+    explicit operator bool() const { return source && destination; }
+};
+
+// Tells the owners the two stages before the change and finds the tables for it:
+// empty when an owner refused or an end is gone. A handler may destroy either
+// end, so the tables are looked up again after any stage was heard; when neither
+// was, nothing ran since the start and its tables hold.
+ChangedTables StagesBeforeChange(ChangedTables atStart, uint8_t heard, EventType ask, EventType before,
+                                 EventKind kind, const FbxPropertyRef& source,
+                                 const FbxPropertyRef& destination) {
+    if (!(heard & (FbxEventBit(ask) | FbxEventBit(before)))) return atStart;
+    if (!Stage(heard, ask, kind, source, destination) || !Stage(heard, before, kind, source, destination))
+        return {};
+    return {source.GetTable(), destination.GetTable()};
+}
+
 // The ends are taken by value: a handle that lives in an object dies with it, and
 // a handler may destroy that object.
 bool Connect(const FbxPropertyRef source, const FbxPropertyRef destination, int32_t type, EventKind kind) {
-    const FbxPropertyTable* sourceAtStart = ValidTable(source);
-    const FbxPropertyTable* destinationAtStart = ValidTable(destination);
-    if (!sourceAtStart || !destinationAtStart) return false;
-    const uint8_t heard = HeardByOwners(*sourceAtStart, *destinationAtStart);
+    const ChangedTables atStart{ValidTable(source), ValidTable(destination)};
+    if (!atStart) return false;
+    const uint8_t heard = HeardByOwners(*atStart.source, *atStart.destination);
     const int32_t word = CompleteTypeWord(type);
-    if (!Stage(heard, EventType::eAskConnect, kind, source, destination)) return false;
-    if (!Stage(heard, EventType::eConnecting, kind, source, destination)) return false;
-    FbxPropertyTable* destinationTable = destination.GetTable();
-    FbxPropertyTable* sourceTable = source.GetTable();
-    if (!destinationTable || !sourceTable) return false;
+    const ChangedTables tables = StagesBeforeChange(atStart, heard, EventType::eAskConnect,
+                                                    EventType::eConnecting, kind, source, destination);
+    if (!tables) return false;
     const bool connected =
-        FbxPropertyTable::Connect(*destinationTable, destination.GetId(), *sourceTable, source.GetId(), word);
+        FbxPropertyTable::Connect(*tables.destination, destination.GetId(), *tables.source, source.GetId(), word);
     // What the owners do on hearing of it is theirs: the answer is the connection's.
     Stage(heard, EventType::eConnected, kind, source, destination);
     return connected;
 }
 
 bool Disconnect(const FbxPropertyRef source, const FbxPropertyRef destination, EventKind kind) {
-    const FbxPropertyTable* sourceAtStart = ValidTable(source);
-    const FbxPropertyTable* destinationAtStart = ValidTable(destination);
-    if (!sourceAtStart || !destinationAtStart) return false;
-    const uint8_t heard = HeardByOwners(*sourceAtStart, *destinationAtStart);
-    if (!Stage(heard, EventType::eAskDisconnect, kind, source, destination)) return false;
-    if (!Stage(heard, EventType::eDisconnecting, kind, source, destination)) return false;
-    FbxPropertyTable* destinationTable = destination.GetTable();
-    FbxPropertyTable* sourceTable = source.GetTable();
-    if (!destinationTable || !sourceTable) return false;
-    const bool disconnected = destinationTable->Disconnect(destination.GetId(), *sourceTable, source.GetId());
+    const ChangedTables atStart{ValidTable(source), ValidTable(destination)};
+    if (!atStart) return false;
+    const uint8_t heard = HeardByOwners(*atStart.source, *atStart.destination);
+    const ChangedTables tables = StagesBeforeChange(atStart, heard, EventType::eAskDisconnect,
+                                                    EventType::eDisconnecting, kind, source, destination);
+    if (!tables) return false;
+    const bool disconnected = tables.destination->Disconnect(destination.GetId(), *tables.source, source.GetId());
     Stage(heard, EventType::eDisconnected, kind, source, destination);
     return disconnected;
 }
