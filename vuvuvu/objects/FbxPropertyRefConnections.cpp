@@ -19,19 +19,21 @@ enum class Heard { eAgreed, eRefused, eEndGone };
 // Both owners hear each stage, the source's first. Only the asking stages may
 // refuse; a missing owner agrees, and so does one whose class ignores the type.
 // A handler may destroy either object, so each owner is looked up just before it
-// hears, and an end whose table is gone by then ends the stage.
+// hears, and an end whose table is gone by then ends the stage. The caller may
+// pass the source's table when nothing ran since it found it.
 Heard TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
-                 const FbxPropertyRef& destination) {
+                 const FbxPropertyRef& destination, const FbxPropertyTable* sourceTable = nullptr) {
     const FbxPropertyConnectionEvent event{type, kind, &source, &destination};
     const bool asking = type == EventType::eAskConnect || type == EventType::eAskDisconnect;
-    for (const FbxPropertyRef* end : {&source, &destination}) {
-        const FbxPropertyTable* table = end->GetTable();
+    const auto tell = [&](const FbxPropertyTable* table) {
         if (!table) return Heard::eEndGone;
         FbxObject* owner = table->GetOwner();
         if (owner && owner->HearsConnectionEvent(type) && !owner->OnConnectionEvent(event) && asking)
             return Heard::eRefused;
-    }
-    return Heard::eAgreed;
+        return Heard::eAgreed;
+    };
+    const Heard heard = tell(sourceTable ? sourceTable : source.GetTable());
+    return heard != Heard::eAgreed ? heard : tell(destination.GetTable());
 }
 
 // The types either owner hears, read before anyone hears anything. Owners keep
@@ -47,8 +49,9 @@ uint8_t HeardByOwners(const FbxPropertyTable& source, const FbxPropertyTable& de
 
 // A stage told to the owners when either hears it; true when it went through.
 bool Stage(uint8_t heard, EventType type, EventKind kind, const FbxPropertyRef& source,
-           const FbxPropertyRef& destination) {
-    return !(heard & FbxEventBit(type)) || TellOwners(type, kind, source, destination) == Heard::eAgreed;
+           const FbxPropertyRef& destination, const FbxPropertyTable* sourceTable = nullptr) {
+    return !(heard & FbxEventBit(type)) ||
+           TellOwners(type, kind, source, destination, sourceTable) == Heard::eAgreed;
 }
 
 FbxPropertyTable* ValidTable(const FbxPropertyRef& property) {
@@ -94,7 +97,8 @@ bool Connect(const FbxPropertyRef source, const FbxPropertyRef destination, int3
     const bool connected =
         FbxPropertyTable::Connect(*tables.destination, destination.GetId(), *tables.source, source.GetId(), word);
     // What the owners do on hearing of it is theirs: the answer is the connection's.
-    Stage(heard, EventType::eConnected, kind, source, destination);
+    // The change itself tells no owner, so the source's table still holds.
+    Stage(heard, EventType::eConnected, kind, source, destination, tables.source);
     return connected;
 }
 
@@ -106,7 +110,7 @@ bool Disconnect(const FbxPropertyRef source, const FbxPropertyRef destination, E
                                                     EventType::eDisconnecting, kind, source, destination);
     if (!tables) return false;
     const bool disconnected = tables.destination->Disconnect(destination.GetId(), *tables.source, source.GetId());
-    Stage(heard, EventType::eDisconnected, kind, source, destination);
+    Stage(heard, EventType::eDisconnected, kind, source, destination, tables.source);
     return disconnected;
 }
 
