@@ -95,6 +95,14 @@ int32_t FbxPropertyTable::LowerSlot(int32_t id) const {
     // The ids are unique and in order: one found at its own index is there. A class
     // template's ids run without gaps, so lookups in it mostly end here.
     if (static_cast<uint32_t>(id) < static_cast<uint32_t>(high) && entries[id].id == id) return id;
+    // An object writes its properties mostly in declaration order: a new id goes last.
+    if (high == 0 || entries[high - 1].id < id) return high;
+    // An object's few overrides: a scan ends sooner than halving.
+    constexpr int32_t kScanLimit = 8;
+    if (high <= kScanLimit) {
+        while (entries[low].id < id) ++low;
+        return low;
+    }
     while (low < high) {
         const int32_t middle = low + (high - low) / 2;
         if (entries[middle].id < id) {
@@ -325,8 +333,12 @@ const char* FbxPropertyTable::GetName(int32_t id) const {
 // --- Values ---
 
 bool FbxPropertyTable::GetValue(int32_t id, void* out, FbxValueType type) const {
-    const FbxPropertyValueCell* cell = ResolveValue(id).record;
-    return cell && cell->Get(out, type);
+    // The walk of ResolveValueEntry, here: reading values is what users do most.
+    for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
+        const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);
+        if (entry && entry->valueCell) return entry->valueCell->Get(out, type);
+    }
+    return false;
 }
 
 bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type, bool check) {
