@@ -68,6 +68,24 @@ TEST_F(FbxNodePropertiesTest, NewNodesReadTheDefaults) {
     }
 }
 
+// A new node is visible whatever the class template says, and holds a value of its
+// own only where the template says otherwise.
+TEST_F(FbxNodePropertiesTest, NewNodesAreVisibleWhateverTheClassTemplateSays) {
+    FbxNode* first = Node("first");
+    FbxPropertyTable* classTemplate = first->Visibility.GetTable()->GetTemplate();
+    ASSERT_NE(classTemplate, nullptr);
+    const int32_t id = first->Visibility.GetId();
+    for (const double templateValue : {1.0, 0.0, 0.5, std::nan("")}) {
+        SCOPED_TRACE(templateValue);
+        ASSERT_TRUE(classTemplate->SetValue(id, &templateValue, FbxValueType::Number, false));
+        FbxNode* node = Node("node");
+        EXPECT_EQ(ReadNumber(node->Visibility), 1.0);
+        EXPECT_EQ(node->Visibility.GetValueSource(),
+                  templateValue == 1.0 ? FbxPropertyValueSource::eInherited : FbxPropertyValueSource::eLocal);
+        EXPECT_EQ(node->RootProperty().GetTable()->GetEntryCount(), templateValue == 1.0 ? 0 : 1);
+    }
+}
+
 TEST_F(FbxNodePropertiesTest, EnumItemsAreDeclaredOnceHoweverManyNodes) {
     FbxNode* last = nullptr;
     for (int i = 0; i < 3; ++i) last = Node("node");

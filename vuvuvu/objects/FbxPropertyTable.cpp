@@ -389,6 +389,11 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
     return false;
 }
 
+bool FbxPropertyTable::InheritsEqualValue(int32_t id, const void* value, FbxValueType type) const {
+    const auto [entry, holder] = ResolveValueEntry(id);
+    return entry && holder != this && CellEquals(*entry->valueCell, value, type);
+}
+
 FbxPropertyValueCell* FbxPropertyTable::LocalValue(int32_t id, FbxPropertyLocalMode mode) {
     const auto [found, holder] = ResolveValueEntry(id);
     FbxPropertyValueCell* cell = found ? found->valueCell : nullptr;

@@ -204,6 +204,9 @@ public:
     // check the value is always stored locally. False when nothing can be stored or
     // the conversion fails.
     bool SetValue(int32_t id, const void* value, FbxValueType type, bool check);
+    // Whether the table holds no value of its own and the chain's, converted to the
+    // caller's type, equals the caller's value: a checked SetValue of it stores nothing.
+    bool InheritsEqualValue(int32_t id, const void* value, FbxValueType type) const;
     // eMakeLocal answers the local cell (a clone of the inherited one; a reference
     // starts null); the other modes drop the local cell and answer null.
     FbxPropertyValueCell* LocalValue(int32_t id, FbxPropertyLocalMode mode);

@@ -127,7 +127,16 @@ void FbxNode::BuildPropertyTable(const FbxObject* source) {
     mShadingMode = eHardShading;
     if (source == nullptr) {
         ClearPivotSets();
-        SetVisible(true);
+        // The class template says visible unless someone changed it there, and a
+        // node that hears no events yet learns nothing from a write that stores
+        // nothing: one look at the template spares the write.
+        const double visible = 1.0;
+        const FbxPropertyRef visibility = Visibility;
+        const FbxPropertyTable* table = visibility.GetTable();
+        if (HasObjectFlags(eInitialized) || !table ||
+            !table->InheritsEqualValue(visibility.GetId(), &visible, FbxValueType::Number)) {
+            SetVisible(true);
+        }
     }
     mShadingMode = eLightShading;
 }
