@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "FbxPropertyTableSupport.h"
 #include "vuvuvu/base/FbxCharString.h"
@@ -67,6 +68,50 @@ TEST_F(PropertyTableTest, AnObjectTableHoldsNothingUntilItOverridesAndDropsEqual
     // And with check it is dropped again, answering true.
     EXPECT_TRUE(SetDouble(*object, visibility, 1.0, true));
     EXPECT_EQ(object->GetEntryCount(), 0);
+}
+
+// A checked write of doubles over the inherited value stores nothing only when
+// every component equals it: -0 equals 0, a NaN equals nothing.
+TEST_F(PropertyTableTest, CheckedWritesOfDoublesCompareEveryComponent) {
+    MakeClassTemplate();
+    const int32_t vector = Declare("Vector", FbxValueType::Vector);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inherited[3] = {1.0, 0.0, nan};
+    ASSERT_TRUE(classTemplate->SetValue(vector, inherited, FbxValueType::Vector, false));
+    const double one = 1.0;
+    ASSERT_TRUE(classTemplate->SetValue(visibility, &one, FbxValueType::Number, false));
+    struct Case {
+        const char* name;
+        int32_t id;
+        FbxValueType type;
+        double value[3];
+        bool storesNothing;
+    } const cases[] = {
+        {"equal number", visibility, FbxValueType::Number, {1.0}, true},
+        {"other number", visibility, FbxValueType::Number, {0.5}, false},
+        {"a number read of the vector", vector, FbxValueType::Number, {1.0}, true},
+        {"vector differing last", vector, FbxValueType::Vector, {1.0, 0.0, 2.0}, false},
+        {"vector differing first", vector, FbxValueType::Vector, {2.0, 0.0, nan}, false},
+        {"vector with the same NaN", vector, FbxValueType::Vector, {1.0, 0.0, nan}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto object = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+        EXPECT_EQ(object->InheritsEqualValue(c.id, c.value, c.type), c.storesNothing);
+        EXPECT_EQ(object->SetValue(c.id, c.value, c.type, true), !c.storesNothing);
+        EXPECT_EQ(object->GetEntryCount(), c.storesNothing ? 0 : 1);
+        // What the table holds itself is never inherited.
+        if (!c.storesNothing) {
+            EXPECT_FALSE(object->InheritsEqualValue(c.id, c.value, c.type));
+        }
+    }
+    auto object = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    const double zero[3] = {1.0, -0.0, 1.0};
+    ASSERT_TRUE(classTemplate->SetValue(vector, zero, FbxValueType::Vector, false));
+    const double positive[3] = {1.0, 0.0, 1.0};
+    EXPECT_TRUE(object->InheritsEqualValue(vector, positive, FbxValueType::Vector));
+    EXPECT_FALSE(object->SetValue(vector, positive, FbxValueType::Vector, true));
+    EXPECT_FALSE(object->InheritsEqualValue(count + 100, &one, FbxValueType::Number));  // no such property
 }
 
 TEST_F(PropertyTableTest, ValuesAreConvertedOnTheWayInAndOut) {

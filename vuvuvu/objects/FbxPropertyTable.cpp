@@ -30,6 +30,15 @@ bool ComparesInPlace(const FbxPropertyValueCell& cell, FbxValueType type) {
 // Whether the cell's value, converted to the caller's type, equals the caller's
 // value. A value that cannot be converted equals nothing.
 bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
+    // Doubles compare one by one, as TypedValueEquals does, without the calls.
+    if (const int32_t doubles = FbxPropertyValueCell::DoubleCount(type); doubles && cell.Type() == type) {
+        const double* held = cell.Doubles();
+        const auto* given = static_cast<const double*>(value);
+        for (int32_t i = 0; i < doubles; ++i) {
+            if (!(held[i] == given[i])) return false;
+        }
+        return true;
+    }
     if (ComparesInPlace(cell, type)) return TypedValueEquals(cell.Value(), value, type);
     const FbxScratchValue scratch(type);
     return scratch.Get() && cell.Get(scratch.Get(), type) && TypedValueEquals(scratch.Get(), value, type);

@@ -44,6 +44,8 @@ public:
         const uint32_t offset = static_cast<uint32_t>(code) - static_cast<uint32_t>(FbxValueType::Number);
         return offset < 4 ? static_cast<int32_t>(offset) + 1 : 0;
     }
+    // The value of a cell whose code DoubleCount counts.
+    const double* Doubles() const { return reinterpret_cast<const double*>(Storage()); }
     // The value itself; null when a heap value has no buffer.
     const void* Value() const;
 
