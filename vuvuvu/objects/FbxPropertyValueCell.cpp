@@ -25,14 +25,8 @@ FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Create(FbxValueType code, c
     return cell;
 }
 
-FbxPropertyValueCell* FbxPropertyValueCell::CreateIn(void* room, size_t bytes, FbxValueType code,
-                                                     const void* initial) {
-    if (const int32_t doubles = DoubleCount(code)) {
-        if (sizeof(FbxPropertyValueCell) + sizeof(double) * size_t(doubles) > bytes) return nullptr;
-        auto* cell = new (room) FbxPropertyValueCell(code, doubles, initial);
-        cell->mInRoom = true;
-        return cell;
-    }
+FbxPropertyValueCell* FbxPropertyValueCell::CreateConvertedIn(void* room, size_t bytes, FbxValueType code,
+                                                              const void* initial) {
     const size_t capacity = Capacity(code);
     if (code == FbxValueType::Reference || sizeof(FbxPropertyValueCell) + capacity > bytes) return nullptr;
     auto* cell = new (room) FbxPropertyValueCell(code, capacity);

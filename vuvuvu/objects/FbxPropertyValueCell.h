@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxRefCounted.h"
@@ -24,7 +25,15 @@ public:
     static FbxOwned<FbxPropertyValueCell> Create(FbxValueType code, const void* initial);
     // As Create, but built in the caller's room of the given bytes; null for a
     // reference or a cell that does not fit. The room must outlive the cell.
-    static FbxPropertyValueCell* CreateIn(void* room, size_t bytes, FbxValueType code, const void* initial);
+    static FbxPropertyValueCell* CreateIn(void* room, size_t bytes, FbxValueType code, const void* initial) {
+        // Inline for doubles: an object's vectors are what rooms mostly hold.
+        const int32_t doubles = DoubleCount(code);
+        if (!doubles) return CreateConvertedIn(room, bytes, code, initial);
+        if (sizeof(FbxPropertyValueCell) + sizeof(double) * size_t(doubles) > bytes) return nullptr;
+        auto* cell = new (room) FbxPropertyValueCell(code, doubles, initial);
+        cell->mInRoom = true;
+        return cell;
+    }
 
     ~FbxPropertyValueCell();
     FbxPropertyValueCell(const FbxPropertyValueCell&) = delete;
@@ -74,14 +83,21 @@ private:
 
     // Only Create makes cells: the block holds the value's bytes after the cell.
     FbxPropertyValueCell(FbxValueType code, size_t capacity);
-    // A cell of doubles: the value copied from initial, or zero.
+    // A cell of doubles: the value copied from initial, or zero. At most four,
+    // copied one by one: cheaper than a copy of unknown length.
     FbxPropertyValueCell(FbxValueType code, int32_t doubles, const void* initial) : mType(int16_t(code)) {
-        if (initial) {
-            std::memcpy(Storage(), initial, sizeof(double) * size_t(doubles));
-        } else {
-            std::memset(Storage(), 0, sizeof(double) * size_t(doubles));
+        unsigned char* storage = Storage();
+        const auto* given = static_cast<const unsigned char*>(initial);
+        for (int32_t i = 0; i < doubles; ++i, storage += sizeof(double)) {
+            if (given) {
+                std::memcpy(storage, given + sizeof(double) * size_t(i), sizeof(double));
+            } else {
+                std::memset(storage, 0, sizeof(double));
+            }
         }
     }
+    // CreateIn for the codes that are not doubles.
+    static FbxPropertyValueCell* CreateConvertedIn(void* room, size_t bytes, FbxValueType code, const void* initial);
     // The bytes after the cell: the value itself, or the pointer to its buffer.
     static size_t Capacity(FbxValueType code);
     unsigned char* Storage() { return reinterpret_cast<unsigned char*>(this) + sizeof(FbxPropertyValueCell); }
