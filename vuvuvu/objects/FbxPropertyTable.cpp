@@ -1,6 +1,7 @@
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -86,7 +87,7 @@ FbxOwned<FbxPropertyTable> FbxPropertyTable::CreateRootTable(const char* name, F
     // Taking it may fail (the name index grows): the definition is ours until then.
     table->TakeDefinition(*root, definition.get());
     (void)definition.release();
-    DropValueCell(*root);
+    table->DropValueCell(*root);
     TakeValueCell(*root, cell.release());
     return table;
 }
@@ -178,7 +179,7 @@ void FbxPropertyTable::RemoveOwnEntryAt(int32_t slot) {
     mChildIndex.Remove(ChildKey{gone.parentId, gone.id});
     if (gone.valueCell) {
         NoteValueEdit();
-        gone.valueCell->Release();
+        ReleaseCell(gone.valueCell);
     }
     // Last: disconnecting may let filters look at the tables, which are whole again.
     if (gone.linkRecord) gone.linkRecord->Release();
@@ -215,32 +216,30 @@ void FbxPropertyTable::TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyVa
 void FbxPropertyTable::DropValueCell(FbxPropertyTableEntry& entry) {
     if (!entry.valueCell) return;
     NoteValueEdit();
-    entry.valueCell->Release();
+    ReleaseCell(entry.valueCell);
     entry.valueCell = nullptr;
 }
 
 FbxPropertyValueCell* FbxPropertyTable::NewCell(FbxValueType code, const void* initial) {
-    // Finding a free place looks at every entry: only small tables use the room.
-    constexpr int32_t kRoomScanLimit = 8;
-    if (!mCellRoomClosed && mEntries.Count() <= kRoomScanLimit) {
-        // One pass marks the places in use.
-        uint32_t used = 0;
-        const auto room = reinterpret_cast<uintptr_t>(mCellRoom);
-        for (const FbxPropertyTableEntry& entry : mEntries) {
-            const uintptr_t offset = reinterpret_cast<uintptr_t>(entry.valueCell) - room;
-            if (offset < sizeof mCellRoom && offset % kRoomCellBytes == 0)
-                used |= 1u << (offset / kRoomCellBytes);
-        }
-        for (int32_t place = 0; place < kRoomCells; ++place) {
-            if (used & (1u << place)) continue;
-            if (FbxPropertyValueCell* cell =
-                    FbxPropertyValueCell::CreateIn(mCellRoom[place], kRoomCellBytes, code, initial)) {
-                return cell;
-            }
-            break;  // it fits no other place either
+    if (const uint32_t free = ~uint32_t(mCellRoomUsed) & kEveryRoomPlace) {
+        // The first free place; a cell that does not fit it fits no other either.
+        const int32_t place = std::countr_zero(free);
+        if (FbxPropertyValueCell* cell =
+                FbxPropertyValueCell::CreateIn(mCellRoom[place], kRoomCellBytes, code, initial)) {
+            mCellRoomUsed = uint8_t(mCellRoomUsed | (1u << place));
+            return cell;
         }
     }
     return FbxPropertyValueCell::Create(code, initial).release();
+}
+
+void FbxPropertyTable::ReleaseCell(FbxPropertyValueCell* cell) {
+    if (InCellRoom(cell)) {
+        const auto place = (reinterpret_cast<uintptr_t>(cell) - reinterpret_cast<uintptr_t>(mCellRoom)) /
+                           kRoomCellBytes;
+        mCellRoomUsed = uint8_t(mCellRoomUsed & ~(1u << place));
+    }
+    cell->Release();
 }
 
 bool FbxPropertyTable::InCellRoom(const FbxPropertyValueCell* cell) const {

@@ -423,11 +423,14 @@ private:
     static void NoteValueEdit() { sValueEdits.fetch_add(1, std::memory_order_relaxed); }
     static void NoteShapeEdit() { sShapeEdits.fetch_add(1, std::memory_order_relaxed); }
     static void TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell);
-    static void DropValueCell(FbxPropertyTableEntry& entry);
+    void DropValueCell(FbxPropertyTableEntry& entry);
     // A fresh cell for an entry of this table: in the table's own cell room while a
     // place there is free and the value fits, else a block of its own.
     FbxPropertyValueCell* NewCell(FbxValueType code, const void* initial);
     bool InCellRoom(const FbxPropertyValueCell* cell) const;
+    // Ends this table's hold on a cell an entry gave up; its place in the room, if
+    // it has one, is free again.
+    void ReleaseCell(FbxPropertyValueCell* cell);
 
     // The chain.
     // The first entry along the chain holding a value cell, with its table.
@@ -467,9 +470,10 @@ private:
     [[no_unique_address]] ChildIndex mChildIndex;
     [[no_unique_address]] NameIndex mNameIndex;
     bool mBatchOpen = false;
-    // Set while the table goes: its entries are out of the array then, so a free
-    // place in the cell room can no longer be told from a used one.
-    bool mCellRoomClosed = false;
+    // Bit i set while place i of the cell room holds a cell of an entry, so that a
+    // new cell finds its place without a look at the entries. All set while the
+    // table goes: the cells it releases then keep their places.
+    uint8_t mCellRoomUsed = 0;
     bool mLinkRoomTaken = false;  // see mLinkRoom
     // NamesEveryChildOnce, kept until the entries change: resetting an object to
     // its class defaults asks its template on every reset.
@@ -492,6 +496,7 @@ private:
     alignas(FbxPropertyLinkRecord) unsigned char mLinkRoom[sizeof(FbxPropertyLinkRecord)];
     static constexpr int32_t kRoomCells = 3;
     static constexpr size_t kRoomCellBytes = 32;
+    static constexpr uint8_t kEveryRoomPlace = (1u << kRoomCells) - 1;
     alignas(8) unsigned char mCellRoom[kRoomCells][kRoomCellBytes];
 
     static std::atomic<uint64_t> sValueEdits;

@@ -11,7 +11,7 @@
 namespace vuvuvu {
 
 FbxPropertyTable::~FbxPropertyTable() {
-    mCellRoomClosed = true;
+    mCellRoomUsed = kEveryRoomPlace;
     while (mFirstInstance) DetachInstance(*mFirstInstance);
 
     // The table looks empty while its records go: a link record disconnects, and
@@ -118,7 +118,7 @@ bool FbxPropertyTable::PushToTemplate() {
             // A cell in this table's room goes with this table: the template takes a copy.
             FbxPropertyValueCell* given =
                 InCellRoom(own->valueCell) ? own->valueCell->Clone().release() : own->valueCell;
-            DropValueCell(*target);
+            classTemplate->DropValueCell(*target);
             TakeValueCell(*target, given);
         }
         target->flags.SetMasked(own->flags.MaskWord(), own->flags.FlagWord());
