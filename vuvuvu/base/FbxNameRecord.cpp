@@ -69,6 +69,14 @@ void FbxNameRecord::SetCurrentName(const char* text) {
 void FbxNameRecord::SetInitialAndCurrentName(const char* text) {
     if (!text) text = "";
     const size_t length = std::strlen(text);
+    // Every object is named so at creation: a short name goes in with its two NULs,
+    // with nothing to compare and nothing to stage (the text may be our own).
+    if (length + 2 <= kShortNamesBytes) {
+        std::memmove(mShortNames, text, length + 1);
+        mShortNames[length + 1] = '\0';
+        mLongNames.reset();
+        return;
+    }
     StoreNames(text, length, text, length);
 }
 
