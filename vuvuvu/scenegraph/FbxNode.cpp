@@ -199,9 +199,11 @@ void FbxNode::OwnLinksChanged(const FbxPropertyConnectionEvent& event) {
     // Its parent or its scene may be another now.
     mParentKnown = false;
     mSceneKnown = false;
-    // Under another parent the node and everything below it move.
-    if (event.destination && event.source->GetId() == 0 && event.destination->GetId() == 0 &&
-        AsNode(event.destination->GetOwner())) {
+    // Under another parent the node and everything below it move. Only an
+    // evaluator that holds states of the node needs to hear it: without one the
+    // other end is not looked up.
+    if (!mEvaluatorLinks.IsEmpty() && event.destination && event.source->GetId() == 0 &&
+        event.destination->GetId() == 0 && AsNode(event.destination->GetOwner())) {
         ForgetEvaluatedStates();
     }
 }
