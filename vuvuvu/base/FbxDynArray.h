@@ -49,7 +49,10 @@ class FbxDynArray {
 
 public:
     FbxDynArray() = default;
-    ~FbxDynArray() { dynarray_detail::Free(mBlock); }
+    // The null test inline: most arrays of an object that dies never held anything.
+    ~FbxDynArray() {
+        if (mBlock) dynarray_detail::Free(mBlock);
+    }
     FbxDynArray(const FbxDynArray&) = delete;
     FbxDynArray& operator=(const FbxDynArray&) = delete;
     FbxDynArray(FbxDynArray&& other) noexcept : mBlock(other.mBlock) { other.mBlock = nullptr; }
@@ -123,7 +126,9 @@ public:
     // Makes this array an exact-size copy of the other's items.
     void Assign(const FbxDynArray& other) { dynarray_detail::Assign(mBlock, other.mBlock, sizeof(T)); }
 
-    void Free() { dynarray_detail::Free(mBlock); }
+    void Free() {
+        if (mBlock) dynarray_detail::Free(mBlock);
+    }
 
     // The array, empty and without a block, takes room of its user (suitably
     // aligned, `bytes` long, RoomBytes(n) for n items) as its block. It stays
