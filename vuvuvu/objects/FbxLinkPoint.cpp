@@ -54,7 +54,7 @@ FbxLinkPoint::FbxLinkPoint(FbxLinkOwner* owner) : mOwner(owner) {}
 FbxLinkPoint::~FbxLinkPoint() {
     mFlags |= eBeingDestroyed;
     TearDown();
-    ReleaseSubPoints();
+    if (!mSubPoints.IsNull()) ReleaseSubPoints();
     // A sub-point someone else made may die before its parent; the parent must not
     // keep it.
     if (mParent) mParent->RemoveSubPoint(this);
@@ -129,14 +129,14 @@ bool FbxLinkPoint::DisconnectDestination(FbxLinkPoint* destination) {
 
 // From the last entry down; a disconnect may take several entries with it (its
 // notifications may disconnect more), so the next index never passes the end.
-void FbxLinkPoint::DisconnectAllSources() {
+void FbxLinkPoint::DisconnectEachSource() {
     for (int32_t index = GetSourceCount() - 1; index >= 0;) {
         if (FbxLinkPoint* source = GetSourceAt(index)) Unlink(source, this);
         index = std::min(index - 1, GetSourceCount() - 1);
     }
 }
 
-void FbxLinkPoint::DisconnectAllDestinations() {
+void FbxLinkPoint::DisconnectEachDestination() {
     for (int32_t index = GetDestinationCount() - 1; index >= 0;) {
         if (FbxLinkPoint* destination = GetDestinationAt(index)) Unlink(this, destination);
         index = std::min(index - 1, GetDestinationCount() - 1);

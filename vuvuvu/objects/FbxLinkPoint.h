@@ -84,8 +84,13 @@ public:
     // Removes the pair's first entry from each side.
     bool DisconnectSource(FbxLinkPoint* source);
     bool DisconnectDestination(FbxLinkPoint* destination);
-    void DisconnectAllSources();
-    void DisconnectAllDestinations();
+    // Inline for an empty side: a point dies with both, after its record emptied them.
+    void DisconnectAllSources() {
+        if (GetSourceCount() > 0) DisconnectEachSource();
+    }
+    void DisconnectAllDestinations() {
+        if (GetDestinationCount() > 0) DisconnectEachDestination();
+    }
     // Room for this many more sources, for a caller about to connect them.
     void ReserveSources(int32_t more) { mSources.Reserve(more); }
 
@@ -138,6 +143,8 @@ protected:
     virtual void OnUnlinked(FbxLinkPoint* point);
 
 private:
+    void DisconnectEachSource();
+    void DisconnectEachDestination();
     static bool Link(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type);
     // A top-level point of this very class, without parent or sub-points: its
     // hooks answer yes and tell nobody, so a connection between two such points

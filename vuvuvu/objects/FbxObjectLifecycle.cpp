@@ -13,6 +13,18 @@ namespace {
 
 constexpr int32_t kRootPropertyId = 0;
 
+// The root's sources as its own point lists them, unfiltered.
+int32_t RootSourceCount(const FbxPropertyTable& table) {
+    const FbxLinkPoint* point = table.OwnLinkPoint(kRootPropertyId);
+    return point ? point->GetSourceCount() : 0;
+}
+
+FbxObject* RootSourceAt(const FbxPropertyTable& table, int32_t index) {
+    const FbxLinkPoint* point = table.OwnLinkPoint(kRootPropertyId);
+    return point ? FbxPropertyLinkRecord::ObjectOf(FbxPropertyLinkRecord::OfPoint(point->GetSourceAt(index)))
+                 : nullptr;
+}
+
 }  // namespace
 
 bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive) {
@@ -95,12 +107,12 @@ void FbxObject::TearDown(bool recursive) {
         // which keeps a scene of N objects at O(N log N). Only a destruction
         // changes the list: the count is asked again after each one.
         int32_t index = 0;
-        int32_t count = mTable->GetSourceCount(kRootPropertyId, nullptr);
+        int32_t count = RootSourceCount(*mTable);
         while (index < count) {
-            FbxObject* source = GetSourceObject(index);
+            FbxObject* source = RootSourceAt(*mTable, index);
             if (source && CanDestroySourceWith(this, source, recursive)) {
                 Destroy(source, recursive);
-                count = mTable->GetSourceCount(kRootPropertyId, nullptr);
+                count = RootSourceCount(*mTable);
             } else {
                 ++index;
             }

@@ -178,17 +178,33 @@ bool FbxPropertyRef::DisconnectSourcesMatching(const FbxFilterHandle& filter) co
 }
 
 // Every object disconnects all of its root's peers as it is destroyed: the walk
-// reads the property's own list, with one table look-up a step and no filter.
-// The table is looked up again at each step, as a handler may change the list or
+// reads the property's own point, unfiltered, with one table look-up a step. The
+// table is looked up again at each step, as a handler may change the list or
 // destroy the object.
+namespace {
+
+FbxPropertyRef PeerAt(const FbxPropertyRef& property, int32_t index, bool sources) {
+    const FbxPropertyTable* table = property.GetTable();
+    const FbxLinkPoint* point = table ? table->OwnLinkPoint(property.GetId()) : nullptr;
+    if (!point) return FbxPropertyRef();
+    return PropertyOf(FbxPropertyLinkRecord::OfPoint(sources ? point->GetSourceAt(index)
+                                                             : point->GetDestinationAt(index)));
+}
+
+int32_t PeerCount(const FbxPropertyTable& table, int32_t id, bool sources) {
+    const FbxLinkPoint* point = table.OwnLinkPoint(id);
+    if (!point) return 0;
+    return sources ? point->GetSourceCount() : point->GetDestinationCount();
+}
+
+}  // namespace
+
 bool FbxPropertyRef::DisconnectAllSources() const {
-    if (!IsValid()) return false;
+    const FbxPropertyTable* table = ValidTable();
+    if (!table) return false;
     bool all = true;
-    for (int32_t i = GetTable()->GetSourceCount(mId, nullptr) - 1; i >= 0; --i) {
-        FbxPropertyTable* table = GetTable();
-        const FbxPropertyRef source =
-            table ? PropertyOf(table->GetSourceAt(mId, i, nullptr)) : FbxPropertyRef();
-        if (!Disconnect(source, *this, EventKind::eOfDestination)) all = false;
+    for (int32_t i = PeerCount(*table, mId, true) - 1; i >= 0; --i) {
+        if (!Disconnect(PeerAt(*this, i, true), *this, EventKind::eOfDestination)) all = false;
     }
     return all;
 }
@@ -211,13 +227,11 @@ bool FbxPropertyRef::DisconnectDestinationsMatching(const FbxFilterHandle& filte
 }
 
 bool FbxPropertyRef::DisconnectAllDestinations() const {
-    if (!IsValid()) return false;
+    const FbxPropertyTable* table = ValidTable();
+    if (!table) return false;
     bool all = true;
-    for (int32_t i = GetTable()->GetDestinationCount(mId, nullptr) - 1; i >= 0; --i) {
-        FbxPropertyTable* table = GetTable();
-        const FbxPropertyRef destination =
-            table ? PropertyOf(table->GetDestinationAt(mId, i, nullptr)) : FbxPropertyRef();
-        if (!Disconnect(*this, destination, EventKind::eOfSource)) all = false;
+    for (int32_t i = PeerCount(*table, mId, false) - 1; i >= 0; --i) {
+        if (!Disconnect(*this, PeerAt(*this, i, false), EventKind::eOfSource)) all = false;
     }
     return all;
 }

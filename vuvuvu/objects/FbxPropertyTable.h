@@ -357,6 +357,12 @@ public:
     // none: for the questions asked once or twice about each of many fresh objects
     // (a node's parent and children as it joins a hierarchy), where a sub-point
     // would cost each object two blocks.
+    // The property's own connection point, null while it has none: its lists are
+    // the unfiltered answers, for a caller that walks them (an object's teardown).
+    FbxLinkPoint* OwnLinkPoint(int32_t id) const {
+        const FbxPropertyTableEntry* entry = GetOwnEntry(id);
+        return entry && entry->linkRecord ? &entry->linkRecord->Point() : nullptr;
+    }
     int32_t GetSourceCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk = FbxShortListWalk::eNo);
     FbxPropertyLinkRecord* GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter,
                                        FbxShortListWalk walk = FbxShortListWalk::eNo);
