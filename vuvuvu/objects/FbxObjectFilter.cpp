@@ -178,7 +178,15 @@ bool FbxPropertyFilter::Equals(const FbxObjectFilter&) const {
     return true;
 }
 
+FbxAndFilter::FbxAndFilter(const FbxFilterHandle& first, const FbxFilterHandle& second)
+    : mFirst(first), mSecond(second) {
+    const auto* wider = dynamic_cast<const FbxClassFilter*>(first.Get());
+    const auto* narrower = dynamic_cast<const FbxClassFilter*>(second.Get());
+    if (wider && narrower && narrower->ObjectClass().Inherits(wider->ObjectClass())) mNarrowerClass = narrower;
+}
+
 bool FbxAndFilter::Test(const FbxFilterTarget& target) const {
+    if (mNarrowerClass) return mNarrowerClass->Test(target);
     return mFirst->Test(target) && mSecond->Test(target);
 }
 

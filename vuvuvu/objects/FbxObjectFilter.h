@@ -131,8 +131,7 @@ public:
 
 class FbxAndFilter final : public FbxObjectFilter {
 public:
-    FbxAndFilter(const FbxFilterHandle& first, const FbxFilterHandle& second)
-        : mFirst(first), mSecond(second) {}
+    FbxAndFilter(const FbxFilterHandle& first, const FbxFilterHandle& second);
     int32_t KindId() const override { return static_cast<int32_t>(Kind::eAnd); }
     bool Test(const FbxFilterTarget& target) const override;
     bool Equals(const FbxObjectFilter& other) const override;
@@ -141,6 +140,10 @@ public:
 private:
     FbxFilterHandle mFirst;
     FbxFilterHandle mSecond;
+    // The second filter when both are class filters and its class derives from
+    // the first's: whatever it passes the first passes too, so it answers alone
+    // (objects and nodes, the walks over a hierarchy, ask this for every link).
+    const FbxClassFilter* mNarrowerClass = nullptr;
 };
 
 // The process-wide cache; it holds one reference to every filter in it, the

@@ -31,12 +31,6 @@ FbxPropertyLinkRecord::~FbxPropertyLinkRecord() {
     mPoint.DisconnectAllDestinations();
 }
 
-FbxPropertyLinkRecord* FbxPropertyLinkRecord::OfPoint(const FbxLinkPoint* point) {
-    // Every top-level point of a property table is owned by a record; sub-points
-    // have no owner.
-    return point ? static_cast<FbxPropertyLinkRecord*>(point->GetOwner()) : nullptr;
-}
-
 FbxObject* FbxPropertyLinkRecord::ObjectOf(const FbxPropertyLinkRecord* record) {
     if (!record || record->Id() != 0) return nullptr;
     return record->Table()->GetOwner();

@@ -37,7 +37,10 @@ public:
 
     // The record behind a top-level point of a property; null for an ownerless
     // point. Every owned point of the scene belongs to a record.
-    static FbxPropertyLinkRecord* OfPoint(const FbxLinkPoint* point);
+    static FbxPropertyLinkRecord* OfPoint(const FbxLinkPoint* point) {
+        // Sub-points have no owner.
+        return point ? static_cast<FbxPropertyLinkRecord*>(point->GetOwner()) : nullptr;
+    }
     // The object whose root property the record stands for; null for a record
     // of any other property, and for null.
     static FbxObject* ObjectOf(const FbxPropertyLinkRecord* record);
