@@ -163,9 +163,14 @@ FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
 
 bool FbxPropertyTable::Connect(FbxPropertyTable& destination, int32_t destinationId, FbxPropertyTable& source,
                                int32_t sourceId, int32_t type) {
-    if (!destination.ChainEntry(destinationId) || !source.ChainEntry(sourceId)) return false;
-    FbxPropertyLinkRecord* destinationRecord = destination.MakeLinkRecord(destinationId);
-    FbxPropertyLinkRecord* sourceRecord = source.MakeLinkRecord(sourceId);
+    // A property connected before holds its record: no walk of the chain for it.
+    FbxPropertyLinkRecord* destinationRecord = destination.OwnLinkRecord(destinationId);
+    FbxPropertyLinkRecord* sourceRecord = source.OwnLinkRecord(sourceId);
+    if ((!destinationRecord && !destination.ChainEntry(destinationId)) ||
+        (!sourceRecord && !source.ChainEntry(sourceId)))
+        return false;
+    if (!destinationRecord) destinationRecord = destination.MakeLinkRecord(destinationId);
+    if (!sourceRecord) sourceRecord = source.MakeLinkRecord(sourceId);
     return destinationRecord->Point().ConnectSource(&sourceRecord->Point(), type);
 }
 
