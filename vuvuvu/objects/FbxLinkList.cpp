@@ -245,12 +245,9 @@ bool FbxLinkList::Contains(const FbxLinkPoint* point) const {
     return FirstSlot(point) >= 0;
 }
 
-void FbxLinkList::ReserveAppend() {
-    if (!mSlots.Capacity()) {
-        // The first entries go inline; one more moves them to a block.
-        if (mLive < kInlineEntries) return;
-        LeaveInline(dynarray_detail::NextCapacity(mLive, false));
-    }
+void FbxLinkList::ReserveAppendInBlock() {
+    // One more than the inline entries moves them to a block.
+    if (!mSlots.Capacity()) LeaveInline(dynarray_detail::NextCapacity(mLive, false));
     const int32_t count = mSlots.Count();
     if (count == mSlots.Capacity()) mSlots.Reserve(dynarray_detail::NextCapacity(mSlots.Capacity(), false));
     if (!mIndex) {
@@ -282,12 +279,7 @@ int32_t FbxLinkList::Append(FbxLinkPoint* point, int32_t type) {
     return AppendReserved(point, type, -1);
 }
 
-int32_t FbxLinkList::AppendReserved(FbxLinkPoint* point, int32_t type, int32_t twin) {
-    if (!mSlots.Capacity()) {
-        assert(mLive < kInlineEntries);
-        mInline[mLive] = {point, type, -1, twin};
-        return mLive++;
-    }
+int32_t FbxLinkList::AppendReservedInBlock(FbxLinkPoint* point, int32_t type, int32_t twin) {
     assert(mSlots.Count() < mSlots.Capacity());
     // An indexed list's new slot waits for the next search to enter the index.
     mSlots.Append({point, type, -1, twin});

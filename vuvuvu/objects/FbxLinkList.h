@@ -27,6 +27,7 @@
 //
 // Internal to the connection point; not part of the public API.
 
+#include <cassert>
 #include <cstdint>
 
 #include "vuvuvu/base/FbxDynArray.h"
@@ -77,7 +78,11 @@ public:
 
     // Makes the next Append allocation-free, so that a connection touching several
     // lists is entered in all of them or in none.
-    void ReserveAppend();
+    // Inline for the one or two entries most lists hold without a block.
+    void ReserveAppend() {
+        if (!mSlots.Capacity() && mLive < kInlineEntries) return;
+        ReserveAppendInBlock();
+    }
     // Room for this many more entries, so that as many appends move no slot and
     // grow no index: for a caller that knows how many connections are coming.
     void Reserve(int32_t more);
@@ -86,7 +91,12 @@ public:
     // As Append, into the room the last ReserveAppend made (nothing may change the
     // list in between), with its twin's slot number: a connection reserves all its
     // lists first, then enters them.
-    int32_t AppendReserved(FbxLinkPoint* point, int32_t type, int32_t twin);
+    int32_t AppendReserved(FbxLinkPoint* point, int32_t type, int32_t twin) {
+        if (mSlots.Capacity()) return AppendReservedInBlock(point, type, twin);
+        assert(mLive < kInlineEntries);
+        mInline[mLive] = {point, type, -1, twin};
+        return mLive++;
+    }
     // The slot number the next append takes.
     int32_t NextSlot() const { return SlotCount() + mBase; }
     // Removes the point's first entry and returns the index it had, or -1 when the
@@ -125,6 +135,8 @@ public:
     void Clear();
 
 private:
+    void ReserveAppendInBlock();
+    int32_t AppendReservedInBlock(FbxLinkPoint* point, int32_t type, int32_t twin);
     int32_t FirstSlot(const FbxLinkPoint* point) const;
     const FbxLinkEntry* EntryInSlot(int32_t slot) const {
         const int32_t physical = slot - mBase;
