@@ -62,7 +62,7 @@ FbxLinkPoint::~FbxLinkPoint() {
     ReleaseWalkedFilters();
 }
 
-bool FbxLinkPoint::NoteWalkedFilter(FbxLinkFilter* filter) {
+bool FbxLinkPoint::NoteAnotherWalkedFilter(FbxLinkFilter* filter) {
     for (FbxLinkFilter*& noted : mWalkedFilters) {
         if (noted && (noted == filter || noted->IsSame(filter))) return true;
         if (!noted) {

@@ -129,7 +129,11 @@ public:
     // point notes the filters it answered by a walk, and takes their sub-points
     // before any peer's answer can change. False when the filter cannot be noted
     // (two others are): the question then takes its sub-point.
-    bool NoteWalkedFilter(FbxLinkFilter* filter);
+    bool NoteWalkedFilter(FbxLinkFilter* filter) {
+        // Inline for the filter noted first, asked again: a node's parent and
+        // children are asked through the same one.
+        return (filter && filter == mWalkedFilters[0]) || NoteAnotherWalkedFilter(filter);
+    }
     // Sub-points for the noted filters, from the lists as they are now.
     void TakeWalkedSubPoints();
     int32_t GetSubPointCount() const { return mSubPoints.Count(); }
@@ -211,6 +215,7 @@ private:
     static constexpr int32_t kWalkedFilters = 2;
     FbxLinkFilter* mWalkedFilters[kWalkedFilters] = {nullptr, nullptr};
     void ReleaseWalkedFilters();
+    bool NoteAnotherWalkedFilter(FbxLinkFilter* filter);
 };
 
 }  // namespace vuvuvu
