@@ -236,6 +236,17 @@ bool FbxLinkPoint::Link(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t
         if (source->IsSubPoint()) source = source->mParent;
         if (destination->IsSubPoint()) destination = destination->mParent;
     }
+    // Most connections join two bare points: entered here, without the frame
+    // the sub-points' bookkeeping needs.
+    if (source->IsBare() && destination->IsBare()) {
+        destination->mSources.ReserveAppend();
+        source->mDestinations.ReserveAppend();
+        const int32_t inSources = destination->mSources.NextSlot();
+        const int32_t inDestinations = source->mDestinations.NextSlot();
+        destination->mSources.AppendReserved(source, type, inDestinations);
+        source->mDestinations.AppendReserved(destination, type, inSources);
+        return true;
+    }
     Connect(source, destination, type);
     return true;
 }
@@ -245,15 +256,6 @@ bool FbxLinkPoint::IsBare() const {
 }
 
 void FbxLinkPoint::Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type) {
-    if (source->IsBare() && destination->IsBare()) {
-        destination->mSources.ReserveAppend();
-        source->mDestinations.ReserveAppend();
-        const int32_t inSources = destination->mSources.NextSlot();
-        const int32_t inDestinations = source->mDestinations.NextSlot();
-        destination->mSources.AppendReserved(source, type, inDestinations);
-        source->mDestinations.AppendReserved(destination, type, inSources);
-        return;
-    }
     destination->Notify(FbxLinkEvent::eSourceAdding, destination, -1, source, type);
     source->Notify(FbxLinkEvent::eDestinationAdding, source, -1, destination, type);
 

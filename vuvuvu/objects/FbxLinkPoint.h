@@ -163,6 +163,8 @@ private:
     // hooks answer yes and tell nobody, so a connection between two such points
     // is entered in, and taken out of, their two lists and nothing else.
     bool IsBare() const;
+    // Enters a connection of two top-level points, not both bare, in every list
+    // that takes it, with the notifications around it.
     static void Connect(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type);
     static bool Unlink(FbxLinkPoint* source, FbxLinkPoint* destination);
     // The slot numbers of a pair's first entries, in the destination's sources and
