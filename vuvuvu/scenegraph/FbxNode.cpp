@@ -64,14 +64,12 @@ bool StepNodeWalk(NodeWalk& walk, const FbxNode* target, bool up, const FbxNodeL
     return false;
 }
 
-// Whether making child a child of parent would close a loop: child is parent
-// itself or one of its ancestors, along any of their parent links. The walk up from
-// the parent and the walk down from the child take turns and the first to run out
-// answers, so a link costs the smaller of the two sides: a deep hierarchy linked in
-// any order does not walk its whole depth for every link.
-bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child, const FbxNodeLinks& links) {
-    if (parent == child) return true;
-    if (links.ChildCount(child) == 0 || links.ParentCount(parent) == 0) return false;
+// The search for a loop once both sides have links. The walk up from the parent
+// and the walk down from the child take turns and the first to run out answers, so
+// a link costs the smaller of the two sides: a deep hierarchy linked in any order
+// does not walk its whole depth for every link. Out of line: most links end before
+// it, at a child without children, and need not pay for its frame.
+[[gnu::noinline]] bool SearchLoop(const FbxNode* parent, const FbxNode* child, const FbxNodeLinks& links) {
     NodeWalk up, down;
     up.pending.Append(parent);
     down.pending.Append(child);
@@ -79,6 +77,14 @@ bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child, const FbxNodeLi
         if (StepNodeWalk(up, child, true, links) || StepNodeWalk(down, parent, false, links)) return true;
     }
     return false;
+}
+
+// Whether making child a child of parent would close a loop: child is parent
+// itself or one of its ancestors, along any of their parent links.
+bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child, const FbxNodeLinks& links) {
+    if (parent == child) return true;
+    if (links.ChildCount(child) == 0 || links.ParentCount(parent) == 0) return false;
+    return SearchLoop(parent, child, links);
 }
 
 // Whether the node refuses, as the destination, a child root that would close a
