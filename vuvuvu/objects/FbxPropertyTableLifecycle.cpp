@@ -146,18 +146,20 @@ FbxPropertyLinkRecord* FbxPropertyTable::OwnLinkRecord(int32_t id) const {
 
 FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
     // Every connection after an object's first finds the record made: no change then.
-    if (const FbxPropertyTableEntry* own = GetOwnEntry(id); own && own->linkRecord) return own->linkRecord;
+    if (FbxPropertyLinkRecord* own = OwnLinkRecord(id)) return own;
+    return NewLinkRecord(id);
+}
+
+FbxPropertyLinkRecord* FbxPropertyTable::NewLinkRecord(int32_t id) {
     FbxPropertyTableEntry* entry = LocalEntry(id);
-    assert(entry);
-    if (!entry->linkRecord) {
-        if (id == 0 && !mLinkRoomTaken) {
-            mLinkRoomTaken = true;
-            entry->linkRecord = FbxPropertyLinkRecord::CreateIn(mLinkRoom, this, id);
-        } else {
-            entry->linkRecord = FbxMakeOwned<FbxPropertyLinkRecord>(this, id).release();
-        }
-        entry->linkRecord->AddReference();
+    assert(entry && !entry->linkRecord);
+    if (id == 0 && !mLinkRoomTaken) {
+        mLinkRoomTaken = true;
+        entry->linkRecord = FbxPropertyLinkRecord::CreateIn(mLinkRoom, this, id);
+    } else {
+        entry->linkRecord = FbxMakeOwned<FbxPropertyLinkRecord>(this, id).release();
     }
+    entry->linkRecord->AddReference();
     return entry->linkRecord;
 }
 
@@ -169,8 +171,9 @@ bool FbxPropertyTable::Connect(FbxPropertyTable& destination, int32_t destinatio
     if ((!destinationRecord && !destination.ChainEntry(destinationId)) ||
         (!sourceRecord && !source.ChainEntry(sourceId)))
         return false;
+    if (!sourceRecord) sourceRecord = source.NewLinkRecord(sourceId);
+    // The destination may be the very property just given its record.
     if (!destinationRecord) destinationRecord = destination.MakeLinkRecord(destinationId);
-    if (!sourceRecord) sourceRecord = source.MakeLinkRecord(sourceId);
     return destinationRecord->Point().ConnectSource(&sourceRecord->Point(), type);
 }
 
