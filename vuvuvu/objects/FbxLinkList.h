@@ -64,17 +64,6 @@ public:
     int32_t Find(const FbxLinkPoint* point) const;
     // True while any entry of the point remains: a pair may be connected twice.
     bool Contains(const FbxLinkPoint* point) const;
-    // Calls visit(point, type) for the entries in order until it returns true.
-    // Inline: a short list's filtered question walks it for every node that joins
-    // a hierarchy.
-    template <typename Visit>
-    void VisitUntil(Visit&& visit) const {
-        const FbxLinkEntry* slots = SlotData();
-        const int32_t count = SlotCount();
-        for (int32_t slot = 0; slot < count; ++slot) {
-            if (slots[slot].point && visit(slots[slot].point, slots[slot].type)) return;
-        }
-    }
 
     // Makes the next Append allocation-free, so that a connection touching several
     // lists is entered in all of them or in none.

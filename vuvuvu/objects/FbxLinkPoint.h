@@ -108,15 +108,6 @@ public:
     bool HasDestination(const FbxLinkPoint* destination) const {
         return Destinations().Contains(destination);
     }
-    // Calls visit(peer, type) in list order until it returns true.
-    template <typename Visit>
-    void VisitSources(Visit&& visit) const {
-        Sources().VisitUntil(visit);
-    }
-    template <typename Visit>
-    void VisitDestinations(Visit&& visit) const {
-        Destinations().VisitUntil(visit);
-    }
 
     // This point for a null filter, else its sub-point for the filter, made on first
     // use and kept until this point is reset or destroyed.

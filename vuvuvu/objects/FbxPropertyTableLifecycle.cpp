@@ -233,20 +233,18 @@ struct WalkedPeer {
 };
 
 WalkedPeer WalkAccepted(const FbxLinkPoint& point, FbxLinkFilter& filter, LinkSide side, int32_t index) {
+    const bool sources = side == LinkSide::eSources;
+    const int32_t length = sources ? point.GetSourceCount() : point.GetDestinationCount();
     WalkedPeer walked;
-    const auto visit = [&](FbxLinkPoint* peer, int32_t type) {
-        if (!filter.AcceptsTyped(peer, type)) return false;
+    for (int32_t i = 0; i < length; ++i) {
+        FbxLinkPoint* peer = sources ? point.GetSourceAt(i) : point.GetDestinationAt(i);
+        if (!filter.AcceptsTyped(peer, sources ? point.GetSourceTypeAt(i) : point.GetDestinationTypeAt(i)))
+            continue;
         if (walked.taken == index) {
             walked.peer = peer;
-            return true;
+            return walked;
         }
         ++walked.taken;
-        return false;
-    };
-    if (side == LinkSide::eSources) {
-        point.VisitSources(visit);
-    } else {
-        point.VisitDestinations(visit);
     }
     return walked;
 }
