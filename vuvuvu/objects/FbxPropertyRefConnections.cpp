@@ -132,6 +132,24 @@ FbxFilterHandle ObjectFilter(const FbxFilterHandle& criteria) {
     return criteria.IsNull() ? objects : FbxObjectFilter::Combine(objects, criteria);
 }
 
+// Every object disconnects all of its root's peers as it is destroyed: the walk
+// reads the property's own point, unfiltered, with one table look-up a step. The
+// table is looked up again at each step, as a handler may change the list or
+// destroy the object.
+FbxPropertyRef PeerAt(const FbxPropertyRef& property, int32_t index, bool sources) {
+    const FbxPropertyTable* table = property.GetTable();
+    const FbxLinkPoint* point = table ? table->OwnLinkPoint(property.GetId()) : nullptr;
+    if (!point) return FbxPropertyRef();
+    return PropertyOf(FbxPropertyLinkRecord::OfPoint(sources ? point->GetSourceAt(index)
+                                                             : point->GetDestinationAt(index)));
+}
+
+int32_t PeerCount(const FbxPropertyTable& table, int32_t id, bool sources) {
+    const FbxLinkPoint* point = table.OwnLinkPoint(id);
+    if (!point) return 0;
+    return sources ? point->GetSourceCount() : point->GetDestinationCount();
+}
+
 }  // namespace
 
 bool FbxPropertyRef::ConnectSource(const FbxPropertyRef& source, int32_t type) const {
@@ -176,28 +194,6 @@ bool FbxPropertyRef::DisconnectSourcesMatching(const FbxFilterHandle& filter) co
     }
     return all;
 }
-
-// Every object disconnects all of its root's peers as it is destroyed: the walk
-// reads the property's own point, unfiltered, with one table look-up a step. The
-// table is looked up again at each step, as a handler may change the list or
-// destroy the object.
-namespace {
-
-FbxPropertyRef PeerAt(const FbxPropertyRef& property, int32_t index, bool sources) {
-    const FbxPropertyTable* table = property.GetTable();
-    const FbxLinkPoint* point = table ? table->OwnLinkPoint(property.GetId()) : nullptr;
-    if (!point) return FbxPropertyRef();
-    return PropertyOf(FbxPropertyLinkRecord::OfPoint(sources ? point->GetSourceAt(index)
-                                                             : point->GetDestinationAt(index)));
-}
-
-int32_t PeerCount(const FbxPropertyTable& table, int32_t id, bool sources) {
-    const FbxLinkPoint* point = table.OwnLinkPoint(id);
-    if (!point) return 0;
-    return sources ? point->GetSourceCount() : point->GetDestinationCount();
-}
-
-}  // namespace
 
 bool FbxPropertyRef::DisconnectAllSources() const {
     const FbxPropertyTable* table = ValidTable();
