@@ -98,10 +98,8 @@ bool FbxDocument::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
                              event.destination && event.destination->IsSameAs(RootProperty());
     if (askedToJoin) {
         // Whichever end was asked: an object is a member once. The destination is
-        // this document's root, so its own table answers.
-        const FbxPropertyTable* table = GetPropertyTable();
-        const FbxPropertyTable* sourceTable = event.source->GetId() != -1 ? event.source->GetTable() : nullptr;
-        if (table && sourceTable && table->IsConnected(0, *sourceTable, event.source->GetId())) return false;
+        // this document's root, so its own sources answer.
+        if (RootProperty().HasSource(*event.source)) return false;
         // A document joins neither itself nor one that sits inside it.
         const FbxObject* joining =
             event.source->GetId() == 0 ? AsDocument(event.source->GetOwner()) : nullptr;
