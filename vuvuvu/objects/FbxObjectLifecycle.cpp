@@ -13,16 +13,27 @@ namespace {
 
 constexpr int32_t kRootPropertyId = 0;
 
-// The root's sources as its own point lists them, unfiltered.
-int32_t RootSourceCount(const FbxPropertyTable& table) {
+// The root's peers as its own point lists them, unfiltered.
+enum class RootSide { eSources, eDestinations };
+
+int32_t RootPeerCount(const FbxPropertyTable& table, RootSide side) {
     const FbxLinkPoint* point = table.OwnLinkPoint(kRootPropertyId);
-    return point ? point->GetSourceCount() : 0;
+    if (!point) return 0;
+    return side == RootSide::eSources ? point->GetSourceCount() : point->GetDestinationCount();
 }
 
 FbxObject* RootSourceAt(const FbxPropertyTable& table, int32_t index) {
     const FbxLinkPoint* point = table.OwnLinkPoint(kRootPropertyId);
     return point ? FbxPropertyLinkRecord::ObjectOf(FbxPropertyLinkRecord::OfPoint(point->GetSourceAt(index)))
                  : nullptr;
+}
+
+FbxPropertyRef RootPeerAt(const FbxPropertyTable& table, RootSide side, int32_t index) {
+    const FbxLinkPoint* point = table.OwnLinkPoint(kRootPropertyId);
+    if (!point) return FbxPropertyRef();
+    const FbxPropertyLinkRecord* peer = FbxPropertyLinkRecord::OfPoint(
+        side == RootSide::eSources ? point->GetSourceAt(index) : point->GetDestinationAt(index));
+    return peer ? FbxPropertyRef(peer->Table(), peer->Id()) : FbxPropertyRef();
 }
 
 }  // namespace
@@ -107,12 +118,12 @@ void FbxObject::TearDown(bool recursive) {
         // which keeps a scene of N objects at O(N log N). Only a destruction
         // changes the list: the count is asked again after each one.
         int32_t index = 0;
-        int32_t count = RootSourceCount(*mTable);
+        int32_t count = RootPeerCount(*mTable, RootSide::eSources);
         while (index < count) {
             FbxObject* source = RootSourceAt(*mTable, index);
             if (source && CanDestroySourceWith(this, source, recursive)) {
                 Destroy(source, recursive);
-                count = RootSourceCount(*mTable);
+                count = RootPeerCount(*mTable, RootSide::eSources);
             } else {
                 ++index;
             }
@@ -125,9 +136,14 @@ void FbxObject::TearDown(bool recursive) {
 }
 
 void FbxObject::DisconnectAll() {
+    // As FbxPropertyRef::DisconnectAllSources and DisconnectAllDestinations on the
+    // root, without their look-up of the table at each step: a handler may change
+    // the lists, but the table stays until the teardown drops it.
     const FbxPropertyRef root = RootProperty();
-    root.DisconnectAllSources();
-    root.DisconnectAllDestinations();
+    for (int32_t i = RootPeerCount(*mTable, RootSide::eSources) - 1; i >= 0; --i)
+        root.DisconnectSource(RootPeerAt(*mTable, RootSide::eSources, i));
+    for (int32_t i = RootPeerCount(*mTable, RootSide::eDestinations) - 1; i >= 0; --i)
+        root.DisconnectDestination(RootPeerAt(*mTable, RootSide::eDestinations, i));
 }
 
 void FbxObject::ReleaseClassInstance() {
