@@ -137,10 +137,9 @@ void FbxNode::BuildPropertyTable(const FbxObject* source) {
         // node that hears no events yet learns nothing from a write that stores
         // nothing: one look at the template spares the write.
         const double visible = 1.0;
-        const FbxPropertyRef visibility = Visibility;
-        const FbxPropertyTable* table = visibility.GetTable();
-        if (HasObjectFlags(eInitialized) || !table ||
-            !table->InheritsEqualValue(visibility.GetId(), &visible, FbxValueType::Number)) {
+        const FbxPropertyTable* table = GetPropertyTable();
+        if (HasObjectFlags(eInitialized) || !table || !mDeclaredIds ||
+            !table->InheritsEqualValue(Visibility.GetId(), &visible, FbxValueType::Number)) {
             SetVisible(true);
         }
     }

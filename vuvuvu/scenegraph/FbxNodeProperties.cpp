@@ -215,8 +215,7 @@ static_assert(kNodePropertyCount == FbxNodePropertyHandles::kCount);
 
 void FbxNode::DeclareProperties(bool firstInstance) {
     FbxObject::DeclareProperties(firstInstance);
-    const FbxPropertyRef root = RootProperty();
-    FbxPropertyTable* table = root.GetTable();
+    FbxPropertyTable* table = GetPropertyTable();
     // A fresh instance of an unchanged template finds what the last one found.
     if (!firstInstance) {
         if (FbxDeclaredIdsHold recalled = table->RecallDeclaredIds(kNodePropertyRows, kNodePropertyCount)) {
@@ -224,6 +223,7 @@ void FbxNode::DeclareProperties(bool firstInstance) {
             return;
         }
     }
+    const FbxPropertyRef root = RootProperty();
     int32_t ids[kNodePropertyCount];
     for (int32_t i = 0; i < kNodePropertyCount; ++i) {
         const NodePropertyRow& row = kNodePropertyRows[i];
