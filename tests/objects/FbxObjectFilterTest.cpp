@@ -116,6 +116,22 @@ TEST_F(FbxObjectFilterTest, CombinationIsCachedPerOrderedPairAndTestsFirstThenSe
     EXPECT_EQ(documents->HolderCount(), 1);
 }
 
+TEST_F(FbxObjectFilterTest, HeldClassPairIsTheCachedOneAndCountsNoHolder) {
+    // Asked first, before any handle to it exists: the cache alone holds it.
+    FbxObjectFilter* held = FbxObjectFilter::HeldForClasses(mObject, mDocument);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->HolderCount(), 1);
+    FbxFilterHandle counted = FbxObjectFilter::ForClasses(mObject, mDocument);
+    EXPECT_EQ(counted.Get(), held);
+    EXPECT_EQ(held->HolderCount(), 2);
+    EXPECT_EQ(FbxObjectFilter::HeldForClasses(mObject, mDocument), held);
+    EXPECT_EQ(held->HolderCount(), 2);
+    EXPECT_NE(FbxObjectFilter::HeldForClasses(mDocument, mObject), held);
+    EXPECT_EQ(FbxObjectFilter::HeldForClasses(mObject, mDocument), held);
+    EXPECT_TRUE(held->Test({SomeTable(), 0, mDocument}));
+    EXPECT_FALSE(held->Test({SomeTable(), 0, mCollection}));
+}
+
 TEST_F(FbxObjectFilterTest, FreshlyBuiltEqualFilterFindsTheSameSubPoint) {
     FbxFilterHandle cached = FbxObjectFilter::ForClass(mDocument);
     FbxFilterHandle built = FbxFilterHandle::Adopt(FbxNew<FbxClassFilter>(mDocument));

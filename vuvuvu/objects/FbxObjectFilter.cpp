@@ -74,6 +74,10 @@ FbxFilterHandle FbxObjectFilter::ForClasses(FbxClassHandle first, FbxClassHandle
     return FbxObjectFilterCache::Get().ClassConjunction(first, second);
 }
 
+FbxObjectFilter* FbxObjectFilter::HeldForClasses(FbxClassHandle first, FbxClassHandle second) {
+    return FbxObjectFilterCache::Get().HeldClassConjunction(first, second);
+}
+
 void FbxObjectFilter::ReleaseRef(FbxFilterHandle& handle) {
     handle.Release();
 }
@@ -274,6 +278,13 @@ FbxFilterHandle FbxObjectFilterCache::ClassConjunction(FbxClassHandle first, Fbx
     mLastClassPair[1] = second.Info();
     mLastClassConjunction = conjunction.Get();
     return conjunction;
+}
+
+FbxObjectFilter* FbxObjectFilterCache::HeldClassConjunction(FbxClassHandle first, FbxClassHandle second) {
+    if (mLastClassConjunction && mLastClassPair[0] == first.Info() && mLastClassPair[1] == second.Info())
+        return mLastClassConjunction;
+    // The maps keep the reference the handle gives back.
+    return ClassConjunction(first, second).Get();
 }
 
 }  // namespace vuvuvu

@@ -58,6 +58,9 @@ public:
     static FbxFilterHandle Combine(const FbxFilterHandle& first, const FbxFilterHandle& second);
     // Combine(ForClass(first), ForClass(second)).
     static FbxFilterHandle ForClasses(FbxClassHandle first, FbxClassHandle second);
+    // The same filter without a reference for the caller: the cache holds it until
+    // it is destroyed, so it serves a walk that connects and destroys nothing.
+    static FbxObjectFilter* HeldForClasses(FbxClassHandle first, FbxClassHandle second);
     static void ReleaseRef(FbxFilterHandle& handle);
 
 protected:
@@ -165,6 +168,8 @@ public:
     FbxFilterHandle PropertyFilter();
     FbxFilterHandle Conjunction(const FbxFilterHandle& first, const FbxFilterHandle& second);
     FbxFilterHandle ClassConjunction(FbxClassHandle first, FbxClassHandle second);
+    // As ClassConjunction, held by the cache only.
+    FbxObjectFilter* HeldClassConjunction(FbxClassHandle first, FbxClassHandle second);
 
 private:
     struct FilterPair {

@@ -2,6 +2,8 @@
 // Internal to the library: a node's children and parents for the walks over a
 // hierarchy. The object-level queries combine their class filter on every call;
 // a walk makes the combined filter once and asks the connection lists directly.
+// A walk only asks: it borrows the filter the process-wide cache holds, which
+// lives until the last manager ends.
 
 #include <cstdint>
 
@@ -13,7 +15,7 @@ namespace vuvuvu {
 class FbxNodeLinks {
 public:
     FbxNodeLinks()
-        : mNodes(FbxObjectFilter::ForClasses(FbxObject::ClassId, FbxNode::ClassId)) {}
+        : mNodes(FbxObjectFilter::HeldForClasses(FbxObject::ClassId, FbxNode::ClassId)) {}
 
     // A node joining a hierarchy is asked about once or twice: short lists are
     // walked rather than given a sub-point each.
@@ -41,7 +43,7 @@ private:
         return record ? static_cast<FbxNode*>(record->Table()->GetOwner()) : nullptr;
     }
 
-    FbxFilterHandle mNodes;
+    FbxObjectFilter* mNodes;
 };
 
 }  // namespace vuvuvu
