@@ -212,13 +212,17 @@ constexpr int32_t kWalkedListLength = 8;
 
 enum class LinkSide { eSources, eDestinations };
 
+int32_t SideLength(const FbxLinkPoint& point, LinkSide side) {
+    return side == LinkSide::eSources ? point.GetSourceCount() : point.GetDestinationCount();
+}
+
 // The point whose list answers, or null when the walk answers instead.
 const FbxLinkPoint* FilteredPoint(FbxPropertyLinkRecord* record, FbxLinkFilter* filter, LinkSide side,
                                   FbxShortListWalk walk) {
     if (!record) return nullptr;
     FbxLinkPoint& point = record->Point();
     if (!filter) return &point;
-    const int32_t length = side == LinkSide::eSources ? point.GetSourceCount() : point.GetDestinationCount();
+    const int32_t length = SideLength(point, side);
     if (walk == FbxShortListWalk::eWalkShortList && length <= kWalkedListLength && !point.FindSubPoint(filter) &&
         point.NoteWalkedFilter(filter))
         return nullptr;
@@ -251,8 +255,10 @@ WalkedPeer WalkAccepted(const FbxLinkPoint& point, FbxLinkFilter& filter, LinkSi
 
 int32_t CountOnSide(FbxPropertyLinkRecord* record, FbxLinkFilter* filter, LinkSide side, FbxShortListWalk walk) {
     if (const FbxLinkPoint* point = FilteredPoint(record, filter, side, walk))
-        return side == LinkSide::eSources ? point->GetSourceCount() : point->GetDestinationCount();
-    return record ? WalkAccepted(record->Point(), *filter, side, -1).taken : 0;
+        return SideLength(*point, side);
+    // A node joining a hierarchy mostly has no children yet: no walk for them.
+    if (!record || SideLength(record->Point(), side) == 0) return 0;
+    return WalkAccepted(record->Point(), *filter, side, -1).taken;
 }
 
 FbxPropertyLinkRecord* PeerOnSide(FbxPropertyLinkRecord* record, int32_t index, FbxLinkFilter* filter,
