@@ -214,6 +214,12 @@ TEST_F(PropertyTableTest, ConnectionsAreStoredInEachTablesOwnEntries) {
 
     EXPECT_FALSE(FbxPropertyTable::Connect(*node, 99, *child, 0, 6));
     EXPECT_FALSE(FbxPropertyTable::Connect(*node, 0, *node, 0, 6));  // to itself
+    // A refused connection gives neither end an entry, whichever end lacks the id.
+    auto loose = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    EXPECT_FALSE(FbxPropertyTable::Connect(*node, 99, *loose, 0, 6));
+    EXPECT_FALSE(FbxPropertyTable::Connect(*loose, 0, *node, 99, 6));
+    EXPECT_TRUE(OwnIds(*loose).empty());
+    EXPECT_EQ(OwnIds(*node), Ids({0}));
 
     EXPECT_TRUE(node->Disconnect(0, *child, 0));
     EXPECT_FALSE(node->Disconnect(0, *child, 0));

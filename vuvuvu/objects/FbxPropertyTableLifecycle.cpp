@@ -151,8 +151,20 @@ FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
 }
 
 FbxPropertyLinkRecord* FbxPropertyTable::NewLinkRecord(int32_t id) {
-    FbxPropertyTableEntry* entry = LocalEntry(id);
-    assert(entry && !entry->linkRecord);
+    // One search of this table finds the entry or the slot a new one takes: an
+    // object's first connection gives its root an entry of its own.
+    const int32_t slot = LowerSlot(id);
+    FbxPropertyTableEntry* entry = nullptr;
+    if (slot < mEntries.Count() && mEntries[slot].id == id) {
+        ForgetDeclaredIds();
+        entry = &mEntries[slot];
+    } else {
+        const FbxPropertyTableEntry* inherited = mTemplate ? mTemplate->ChainEntry(id) : nullptr;
+        if (!inherited) return nullptr;
+        ForgetDeclaredIds();
+        entry = InsertOwnEntryAt(slot, id, inherited->parentId);
+    }
+    assert(!entry->linkRecord);
     if (id == 0 && !mLinkRoomTaken) {
         mLinkRoomTaken = true;
         entry->linkRecord = FbxPropertyLinkRecord::CreateIn(mLinkRoom, this, id);
@@ -167,11 +179,9 @@ bool FbxPropertyTable::Connect(FbxPropertyTable& destination, int32_t destinatio
                                int32_t sourceId, int32_t type) {
     // A property connected before holds its record: no walk of the chain for it.
     FbxPropertyLinkRecord* destinationRecord = destination.OwnLinkRecord(destinationId);
+    if (!destinationRecord && !destination.ChainEntry(destinationId)) return false;
     FbxPropertyLinkRecord* sourceRecord = source.OwnLinkRecord(sourceId);
-    if ((!destinationRecord && !destination.ChainEntry(destinationId)) ||
-        (!sourceRecord && !source.ChainEntry(sourceId)))
-        return false;
-    if (!sourceRecord) sourceRecord = source.NewLinkRecord(sourceId);
+    if (!sourceRecord && !(sourceRecord = source.NewLinkRecord(sourceId))) return false;
     // The destination may be the very property just given its record.
     if (!destinationRecord) destinationRecord = destination.MakeLinkRecord(destinationId);
     return destinationRecord->Point().ConnectSource(&sourceRecord->Point(), type);
