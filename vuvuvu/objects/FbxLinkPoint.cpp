@@ -228,17 +228,14 @@ void FbxLinkPoint::OnUnlinked(FbxLinkPoint* point) {
 // A connection is always made between top-level points; each sub-point on the way
 // up must accept the peer as well.
 bool FbxLinkPoint::Link(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t type) {
-    for (;;) {
-        if (!source || !destination || source == destination) return false;
-        if (!destination->AcceptsSource(source, type)) return false;
-        if (!source->AcceptsDestination(destination, type)) return false;
-        if (!source->IsSubPoint() && !destination->IsSubPoint()) break;
-        if (source->IsSubPoint()) source = source->mParent;
-        if (destination->IsSubPoint()) destination = destination->mParent;
-    }
-    // Most connections join two bare points: entered here, without the frame
-    // the sub-points' bookkeeping needs.
+    if (!source || !destination || source == destination) return false;
+    // Most connections join two bare points, whose hooks answer yes and tell
+    // nobody: only their flags and filters are asked, and the connection is
+    // entered here, without the frame the sub-points' bookkeeping needs.
     if (source->IsBare() && destination->IsBare()) {
+        if (!destination->FilterAcceptsSourceTyped(source, type) ||
+            !source->FilterAcceptsDestinationTyped(destination, type))
+            return false;
         destination->mSources.ReserveAppend();
         source->mDestinations.ReserveAppend();
         const int32_t inSources = destination->mSources.NextSlot();
@@ -246,6 +243,14 @@ bool FbxLinkPoint::Link(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t
         destination->mSources.AppendReserved(source, type, inDestinations);
         source->mDestinations.AppendReserved(destination, type, inSources);
         return true;
+    }
+    for (;;) {
+        if (!source || !destination || source == destination) return false;
+        if (!destination->AcceptsSource(source, type)) return false;
+        if (!source->AcceptsDestination(destination, type)) return false;
+        if (!source->IsSubPoint() && !destination->IsSubPoint()) break;
+        if (source->IsSubPoint()) source = source->mParent;
+        if (destination->IsSubPoint()) destination = destination->mParent;
     }
     Connect(source, destination, type);
     return true;
@@ -461,15 +466,20 @@ void FbxLinkPoint::DestinationMoved(FbxLinkPoint* owner, const FbxLinkEntry& ent
 }
 
 bool FbxLinkPoint::AcceptsSource(FbxLinkPoint* source, int32_t type) {
-    if (!(mFlags & eAcceptsSources)) return false;
-    if (mFilter && !mFilter->AcceptsTyped(source, type)) return false;
-    return Notify(FbxLinkEvent::eAcceptSource, this, -1, source, type);
+    return FilterAcceptsSourceTyped(source, type) && Notify(FbxLinkEvent::eAcceptSource, this, -1, source, type);
 }
 
 bool FbxLinkPoint::AcceptsDestination(FbxLinkPoint* destination, int32_t type) {
-    if (!(mFlags & eAcceptsDestinations)) return false;
-    if (mFilter && !mFilter->AcceptsTyped(destination, type)) return false;
-    return Notify(FbxLinkEvent::eAcceptDestination, this, -1, destination, type);
+    return FilterAcceptsDestinationTyped(destination, type) &&
+           Notify(FbxLinkEvent::eAcceptDestination, this, -1, destination, type);
+}
+
+bool FbxLinkPoint::FilterAcceptsSourceTyped(const FbxLinkPoint* source, int32_t type) const {
+    return (mFlags & eAcceptsSources) && (!mFilter || mFilter->AcceptsTyped(source, type));
+}
+
+bool FbxLinkPoint::FilterAcceptsDestinationTyped(const FbxLinkPoint* destination, int32_t type) const {
+    return (mFlags & eAcceptsDestinations) && (!mFilter || mFilter->AcceptsTyped(destination, type));
 }
 
 bool FbxLinkPoint::FilterAcceptsSource(const FbxLinkPoint* source) const {

@@ -173,6 +173,9 @@ private:
     bool AcceptsDestination(FbxLinkPoint* destination, int32_t type);
     bool FilterAcceptsSource(const FbxLinkPoint* source) const;
     bool FilterAcceptsDestination(const FbxLinkPoint* destination) const;
+    // As the Accepts hooks, without the notification.
+    bool FilterAcceptsSourceTyped(const FbxLinkPoint* source, int32_t type) const;
+    bool FilterAcceptsDestinationTyped(const FbxLinkPoint* destination, int32_t type) const;
 
     // The lists this point answers from: its own, or its parent's while it mirrors them.
     const FbxLinkList& Sources() const { return mMirrorsSources ? mParent->Sources() : mSources; }
