@@ -92,6 +92,12 @@ public:
         }
     }
 
+    // Whether one more slot needs neither more cells nor a larger tree: were
+    // every slot a peer of its own, the table would still be at most half full.
+    bool HasRoomForOneMore(int32_t slots, int32_t slotCapacity) const {
+        return mCells && (static_cast<uint64_t>(slots) + 1) * 2 <= mMask + 1ull && mTree.Count() >= slotCapacity;
+    }
+
     // Slots appended since the last search wait to enter the index; Reserve
     // must count them among the peers.
     int32_t PendingSlots(int32_t count) const { return count - mLinked; }
@@ -254,6 +260,9 @@ void FbxLinkList::ReserveAppendInBlock() {
         if (count + 1 > kIndexedFrom) BuildIndex();
         return;
     }
+    // A scene's member list takes every object created in it: most appends
+    // find room and count no peers.
+    if (mIndex->HasRoomForOneMore(count, mSlots.Capacity())) return;
     mIndex->Reserve(int64_t(mIndex->PeerCount()) + mIndex->PendingSlots(count) + 1);
     mIndex->GrowTree(mSlots.Capacity(), mSlots.Data(), count);
 }
