@@ -170,6 +170,24 @@ public:
 };
 FbxClassHandle LastStageThing::ClassId;
 
+// A Thing whose class has a joining rule of its own: it logs the documents it is
+// asked to join, then joins as any object does.
+std::vector<std::string> gJoins;
+class JoinLogger : public TestObject<5> {
+public:
+    static FbxClassHandle ClassId;
+    using TestObject<5>::TestObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<JoinLogger>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    bool SetOwnerDocument(FbxObject* document) override {
+        gJoins.emplace_back(document ? document->GetName() : "-");
+        return TestObject<5>::SetOwnerDocument(document);
+    }
+};
+FbxClassHandle JoinLogger::ClassId;
+
 // FbxObject <- FbxCollection <- FbxDocument <- FbxScene; FbxObject <- FbxNode,
 // FbxNodeAttribute <- FbxSkeleton, FbxDeformer, Thing; the layers above are told
 // these classes stand for theirs.
@@ -188,6 +206,7 @@ protected:
         gDeclaredFirst.clear();
         gConnectionEvents.clear();
         gPropertyEvents.clear();
+        gJoins.clear();
         gRefuser = nullptr;
         gDestroyer = nullptr;
         gVictim = nullptr;
@@ -219,6 +238,8 @@ protected:
             mRegistry.AddClassRecord(mTypes, "Thing", FbxObject::ClassId, Thing::Allocate, "Thing");
         LastStageThing::ClassId = mRegistry.AddClassRecord(mTypes, "LastStageThing", Thing::ClassId,
                                                            LastStageThing::Allocate, "Thing");
+        JoinLogger::ClassId =
+            mRegistry.AddClassRecord(mTypes, "JoinLogger", Thing::ClassId, JoinLogger::Allocate, "Thing");
     }
     void TearDown() override {
         // Latest first: a scene made early would take its members with it.
@@ -816,6 +837,30 @@ TEST_F(FbxObjectTest, ObjectsJoinTheDocumentTheyAreConnectedTo) {
     scene->SetOwnerDocument(other);
     EXPECT_EQ(node->FindRootDocument(), other);
     EXPECT_EQ(scene->FindRootDocument(), other);
+}
+
+// Connected once more while it has a document, an object joins it again only to
+// bring along sources that have none; a class with its own joining rule is asked
+// every time.
+TEST_F(FbxObjectTest, ConnectingAMemberAgainStillJoinsWhatTheRuleWouldJoin) {
+    Scene* scene = Keep<Scene>("scene");
+    Node* node = Keep<Node>("node");
+    Thing* holder = Keep<Thing>("holder");
+    Thing* source = Keep<Thing>("source");
+    scene->AttachSourceObject(node);
+    scene->AttachSourceObject(holder);
+    holder->AttachSourceObject(source);
+    ASSERT_EQ(source->FindOwningDocument(), scene);
+    source->SetOwnerDocument(nullptr);
+    ASSERT_EQ(source->FindOwningDocument(), nullptr);
+    node->AttachSourceObject(holder);
+    EXPECT_EQ(source->FindOwningDocument(), scene);
+
+    JoinLogger* logger = Keep<JoinLogger>("logger");
+    scene->AttachSourceObject(logger);
+    node->AttachSourceObject(logger);
+    EXPECT_EQ(gJoins, (std::vector<std::string>{"scene", "scene"}));
+    EXPECT_EQ(logger->FindOwningDocument(), scene);
 }
 
 TEST_F(FbxObjectTest, CopyCarriesPropertiesAndResetRestoresClassDefaults) {

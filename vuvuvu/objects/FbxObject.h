@@ -229,6 +229,7 @@ protected:
             HeardEventsOf(T::kHeardConnectionEvents, &T::OnConnectionEvent, kFbxEveryConnectionEvent);
         object->mHeardPropertyEvents =
             HeardEventsOf(T::kHeardPropertyEvents, &T::OnPropertyEvent, kFbxEveryPropertyEvent);
+        object->mJoinsByBaseRule = std::is_same_v<decltype(ClassOfMember(&T::SetOwnerDocument)), FbxObject>;
         object->BuildPropertyTable(source);
         if constexpr (kEntryRoomBytes > 0)
             object->mTable.GiveEntryRoom(reinterpret_cast<unsigned char*>(object.get()) + sizeof(T), kEntryRoomBytes);
@@ -318,6 +319,9 @@ private:
     int32_t mManagerSlot = -1;  // where the manager lists the object, -1 when it does not
     uint8_t mHeardConnectionEvents = kFbxEveryConnectionEvent;
     uint8_t mHeardPropertyEvents = kFbxEveryPropertyEvent;
+    // The class keeps FbxObject::SetOwnerDocument, so a connection can tell when
+    // joining would change nothing.
+    bool mJoinsByBaseRule = false;
 };
 
 // The text after the first "::", or the whole text when there is none.

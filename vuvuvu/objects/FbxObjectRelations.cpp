@@ -240,7 +240,12 @@ bool FbxObject::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     if (event.destination->GetId() != 0) return true;
     FbxObject* destination = event.destination->GetOwner();
     if (!destination || destination == this) return true;
-    if (destination->IsA(FbxUpper().document.Get())) {
+    const bool toDocument = destination->IsA(FbxUpper().document.Get());
+    // The base rule joins no other document once the object has one, and joins its
+    // own again only to bring sources along: without sources nothing would change.
+    // A document just connected is one the object has.
+    if (mJoinsByBaseRule && !HasOwnSources() && (toDocument || FindOwningDocument())) return true;
+    if (toDocument) {
         SetOwnerDocument(destination);
     } else if (FbxObject* document = destination->FindOwningDocument()) {
         SetOwnerDocument(document);
