@@ -74,12 +74,15 @@ struct ChangedTables {
 // Tells the owners the two stages before the change and finds the tables for it:
 // empty when an owner refused or an end is gone. A handler may destroy either
 // end, so the tables are looked up again after any stage was heard; when neither
-// was, nothing ran since the start and its tables hold.
+// was, nothing ran since the start and its tables hold, and the source's first
+// owner to hear finds its table where the start did.
 ChangedTables StagesBeforeChange(ChangedTables atStart, uint8_t heard, EventType ask, EventType before,
                                  EventKind kind, const FbxPropertyRef& source,
                                  const FbxPropertyRef& destination) {
     if (!(heard & (FbxEventBit(ask) | FbxEventBit(before)))) return atStart;
-    if (!Stage(heard, ask, kind, source, destination) || !Stage(heard, before, kind, source, destination))
+    const bool askHeard = (heard & FbxEventBit(ask)) != 0;
+    if (!Stage(heard, ask, kind, source, destination, atStart.source) ||
+        !Stage(heard, before, kind, source, destination, askHeard ? nullptr : atStart.source))
         return {};
     return {source.GetTable(), destination.GetTable()};
 }
