@@ -64,7 +64,7 @@ public:
         // A number read of a vector is its first component.
         const int32_t doubles = DoubleCount(Type());
         if (doubles && (type == Type() || type == FbxValueType::Number)) {
-            std::memcpy(out, Storage(), sizeof(double) * size_t(type == Type() ? doubles : 1));
+            CopyDoubles(out, Storage(), type == Type() ? doubles : 1);
             return true;
         }
         return GetConverted(out, type);
@@ -72,7 +72,7 @@ public:
     bool Set(const void* value, FbxValueType type) {
         if (type == Type() && DoubleCount(type)) {
             // The value may be this cell's own.
-            std::memmove(Storage(), value, sizeof(double) * size_t(DoubleCount(type)));
+            CopyDoubles(Storage(), value, DoubleCount(type));
             return true;
         }
         return SetConverted(value, type);
@@ -83,18 +83,38 @@ private:
 
     // Only Create makes cells: the block holds the value's bytes after the cell.
     FbxPropertyValueCell(FbxValueType code, size_t capacity);
-    // A cell of doubles: the value copied from initial, or zero. At most four,
-    // copied one by one: cheaper than a copy of unknown length.
+    // A cell of doubles: the value copied from initial, or zero.
     FbxPropertyValueCell(FbxValueType code, int32_t doubles, const void* initial) : mType(int16_t(code)) {
-        unsigned char* storage = Storage();
-        const auto* given = static_cast<const unsigned char*>(initial);
-        for (int32_t i = 0; i < doubles; ++i, storage += sizeof(double)) {
-            if (given) {
-                std::memcpy(storage, given + sizeof(double) * size_t(i), sizeof(double));
-            } else {
-                std::memset(storage, 0, sizeof(double));
-            }
+        if (initial) {
+            CopyDoubles(Storage(), initial, doubles);
+        } else {
+            std::memset(Storage(), 0, sizeof(double) * size_t(doubles));
         }
+    }
+    // One to four doubles; the two may be the same place. Each count is a copy of
+    // known length, read whole before it is written: a copy of unknown length, or
+    // a move, is a library call (and a loop of copies becomes one too).
+    static void CopyDoubles(void* to, const void* from, int32_t count) {
+        switch (count) {
+            case 1:
+                CopyDoublesOf<1>(to, from);
+                break;
+            case 2:
+                CopyDoublesOf<2>(to, from);
+                break;
+            case 3:
+                CopyDoublesOf<3>(to, from);
+                break;
+            default:
+                CopyDoublesOf<4>(to, from);
+                break;
+        }
+    }
+    template <int32_t Count>
+    static void CopyDoublesOf(void* to, const void* from) {
+        double held[Count];
+        std::memcpy(held, from, sizeof held);
+        std::memcpy(to, held, sizeof held);
     }
     // CreateIn for the codes that are not doubles.
     static FbxPropertyValueCell* CreateConvertedIn(void* room, size_t bytes, FbxValueType code, const void* initial);
