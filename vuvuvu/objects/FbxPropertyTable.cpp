@@ -98,15 +98,10 @@ FbxOwned<FbxPropertyTable> FbxPropertyTable::CreateInstanceTable(FbxPropertyTabl
 
 // --- Entries of this table ---
 
-int32_t FbxPropertyTable::LowerSlot(int32_t id) const {
+int32_t FbxPropertyTable::SearchSlot(int32_t id) const {
     const FbxPropertyTableEntry* entries = mEntries.Data();
     int32_t low = 0;
     int32_t high = mEntries.Count();
-    // The ids are unique and in order: one found at its own index is there. A class
-    // template's ids run without gaps, so lookups in it mostly end here.
-    if (static_cast<uint32_t>(id) < static_cast<uint32_t>(high) && entries[id].id == id) return id;
-    // An object writes its properties mostly in declaration order: a new id goes last.
-    if (high == 0 || entries[high - 1].id < id) return high;
     // An object's few overrides: a scan ends sooner than halving.
     constexpr int32_t kScanLimit = 8;
     if (high <= kScanLimit) {

@@ -403,7 +403,19 @@ private:
 
     // Entries of this table.
     const FbxPropertyTableEntry* SearchOwnEntry(int32_t id) const;
-    int32_t LowerSlot(int32_t id) const;
+    // The slot of the first entry whose id is not below the given one.
+    int32_t LowerSlot(int32_t id) const {
+        const FbxPropertyTableEntry* entries = mEntries.Data();
+        const int32_t count = mEntries.Count();
+        // The ids are unique and in order: one found at its own index is there. A class
+        // template's ids run without gaps, so lookups in it mostly end here.
+        if (static_cast<uint32_t>(id) < static_cast<uint32_t>(count) && entries[id].id == id) return id;
+        // An object writes its properties mostly in declaration order: a new id goes last.
+        if (count == 0 || entries[count - 1].id < id) return count;
+        return SearchSlot(id);
+    }
+    // LowerSlot for an id below the last one held that is not at its own index.
+    int32_t SearchSlot(int32_t id) const;
     int32_t SlotOf(int32_t id) const;
     // Everything that may change an entry of this table goes through here.
     FbxPropertyTableEntry* OwnEntry(int32_t id);
