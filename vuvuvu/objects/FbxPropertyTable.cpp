@@ -289,14 +289,6 @@ FbxPropertyFound<FbxPropertyValueCell> FbxPropertyTable::ResolveValue(int32_t id
                  : FbxPropertyFound<FbxPropertyValueCell>{};
 }
 
-FbxPropertyFound<const FbxPropertyTableEntry> FbxPropertyTable::ResolveValueEntry(int32_t id) const {
-    for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
-        const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);
-        if (entry && entry->valueCell) return {entry, table};
-    }
-    return {};
-}
-
 FbxPropertyFound<FbxPropertyLinkRecord> FbxPropertyTable::ResolveLinkRecord(int32_t id) const {
     for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
         const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);

@@ -452,7 +452,15 @@ private:
 
     // The chain.
     // The first entry along the chain holding a value cell, with its table.
-    FbxPropertyFound<const FbxPropertyTableEntry> ResolveValueEntry(int32_t id) const;
+    // Inline: a write looks for the value it replaces along the chain, mostly found
+    // at once in a class template.
+    FbxPropertyFound<const FbxPropertyTableEntry> ResolveValueEntry(int32_t id) const {
+        for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
+            const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);
+            if (entry && entry->valueCell) return {entry, table};
+        }
+        return {};
+    }
     const FbxPropertyTableEntry* ChainEntry(int32_t id, const FbxPropertyTable** holder = nullptr) const;
     bool TemplateChainHolds(int32_t id) const;
     void CoverOrphans(int32_t id, int32_t parentId);
