@@ -119,8 +119,9 @@ public:
         return (mHeardConnectionEvents & FbxEventBit(type)) != 0;
     }
     uint8_t HeardConnectionEvents() const { return mHeardConnectionEvents; }
-    virtual bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property);
     // The base handler acts on none: nothing in this system listens for values.
+    // Inline: a derived handler passes every event it heard on to it.
+    virtual bool OnPropertyEvent(FbxPropertyEventType, const FbxPropertyRef&) { return true; }
     static constexpr FbxHeardEvents<FbxObject> kHeardPropertyEvents{0};
     bool HearsPropertyEvent(FbxPropertyEventType type) const {
         return (mHeardPropertyEvents & FbxEventBit(type)) != 0;

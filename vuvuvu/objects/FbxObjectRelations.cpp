@@ -253,9 +253,4 @@ bool FbxObject::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     return true;
 }
 
-bool FbxObject::OnPropertyEvent(FbxPropertyEventType, const FbxPropertyRef&) {
-    // Nothing in this system listens for value changes.
-    return true;
-}
-
 }  // namespace vuvuvu
