@@ -170,6 +170,42 @@ public:
 };
 FbxClassHandle LastStageThing::ClassId;
 
+// Every property's peers in list order, as "owner.property" names.
+std::string PeersOf(const FbxPropertyRef& property) {
+    std::string peers;
+    for (int32_t i = 0; i < property.CountSources(); ++i) {
+        const FbxPropertyRef peer = property.GetSource(i);
+        peers += std::string(" <") + peer.GetOwner()->GetName() + "." + peer.GetNameText();
+    }
+    for (int32_t i = 0; i < property.CountDestinations(); ++i) {
+        const FbxPropertyRef peer = property.GetDestination(i);
+        peers += std::string(" >") + peer.GetOwner()->GetName() + "." + peer.GetNameText();
+    }
+    return peers;
+}
+
+// A Thing whose class hears only the stages after a change, as most classes do:
+// nothing runs between the start of a disconnect and the change itself. On a
+// disconnect it also logs its root's peers as it finds them then.
+class QuietThing : public TestObject<5> {
+public:
+    static FbxClassHandle ClassId;
+    using TestObject<5>::TestObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<QuietThing>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override {
+        if (event.type == FbxConnectionEventType::eDisconnected)
+            gConnectionEvents.push_back(std::string(GetName()) + PeersOf(RootProperty()));
+        return TestObject<5>::OnConnectionEvent(event);
+    }
+    static constexpr FbxHeardEvents<QuietThing> kHeardConnectionEvents{
+        static_cast<uint8_t>(FbxEventBit(FbxConnectionEventType::eConnected) |
+                             FbxEventBit(FbxConnectionEventType::eDisconnected))};
+};
+FbxClassHandle QuietThing::ClassId;
+
 // A Thing whose class has a joining rule of its own: it logs the documents it is
 // asked to join, then joins as any object does.
 std::vector<std::string> gJoins;
@@ -240,6 +276,8 @@ protected:
                                                            LastStageThing::Allocate, "Thing");
         JoinLogger::ClassId =
             mRegistry.AddClassRecord(mTypes, "JoinLogger", Thing::ClassId, JoinLogger::Allocate, "Thing");
+        QuietThing::ClassId =
+            mRegistry.AddClassRecord(mTypes, "QuietThing", Thing::ClassId, QuietThing::Allocate, "Thing");
     }
     void TearDown() override {
         // Latest first: a scene made early would take its members with it.
@@ -600,6 +638,57 @@ TEST_F(FbxObjectTest, TeardownDestroysFromTheFrontAndFollowsTheRecursiveFlag) {
     holder->AttachSourceObject(part);
     FbxObject::Destroy(holder, true);
     EXPECT_EQ(gTornDown, (std::vector<std::string>{"holder", "holder", "part"}));
+}
+
+// A dying object takes its links apart as disconnecting each peer of its root
+// from the last would, whichever peers hear the stages before the change: the
+// same events in the same order, every list as its owner finds it on hearing,
+// and every peer's lists left in the same order, with a peer connected twice on
+// either side, a peer's other property, and a peer whose list is long.
+TEST_F(FbxObjectTest, TeardownLeavesWhatDisconnectingEachPeerLeaves) {
+    std::string results[2];
+    for (const bool destroy : {false, true}) {
+        gConnectionEvents.clear();
+        QuietThing* dying = Make<QuietThing>("dying");
+        QuietThing* a = Make<QuietThing>("a");
+        QuietThing* b = Make<QuietThing>("b");
+        Thing* loud = Make<Thing>("loud");
+        QuietThing* hub = Make<QuietThing>("hub");
+        std::vector<FbxObject*> peers{a, b, loud, hub};
+        for (int i = 0; i < 24; ++i) {
+            peers.push_back(Make<QuietThing>(("m" + std::to_string(i)).c_str()));
+            hub->AttachSourceObject(peers.back());
+            if (i == 3 || i == 11 || i == 17) hub->RootProperty().ConnectSourceObject(dying, 0);
+        }
+        const FbxPropertyRef root = dying->RootProperty();
+        root.ConnectSourceObject(a, 0);
+        root.ConnectSourceObject(loud, 0);
+        root.ConnectSourceObject(a, 1);
+        root.ConnectSource(b->WeightProperty(), 0);
+        root.ConnectSourceObject(b, 0);
+        root.ConnectDestination(a->WeightProperty(), 0);
+        root.ConnectDestinationObject(loud, 0);
+        root.ConnectDestinationObject(a, 0);
+        gConnectionEvents.clear();
+
+        if (destroy) {
+            FbxObject::Destroy(dying);
+        } else {
+            for (int32_t i = root.CountSources() - 1; i >= 0; --i) root.DisconnectSource(root.GetSource(i));
+            for (int32_t i = root.CountDestinations() - 1; i >= 0; --i)
+                root.DisconnectDestination(root.GetDestination(i));
+            FbxObject::Destroy(dying);
+        }
+        std::string& result = results[destroy];
+        for (const std::string& event : gConnectionEvents) result += event + " ";
+        for (FbxObject* peer : peers) {
+            result += "\n" + std::string(peer->GetName()) + ":" + PeersOf(peer->RootProperty());
+            if (peer == a || peer == b) result += PeersOf(static_cast<QuietThing*>(peer)->WeightProperty());
+        }
+        for (auto it = peers.rbegin(); it != peers.rend(); ++it) FbxObject::Destroy(*it);
+    }
+    EXPECT_NE(results[0].find("dying:5d"), std::string::npos);
+    EXPECT_EQ(results[1], results[0]);
 }
 
 TEST_F(FbxObjectTest, ClassFilterAcceptsAndRejectsRealObjects) {

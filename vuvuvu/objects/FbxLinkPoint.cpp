@@ -342,14 +342,7 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
     if (!source || !destination) return false;
     if (!destination->FilterAcceptsSource(source) || !source->FilterAcceptsDestination(destination))
         return false;
-    if (source->IsBare() && destination->IsBare()) {
-        const PairSlots pair = FindPair(source, destination);
-        const bool sourceSide =
-            destination->mSources.RemoveSlot(pair.inSources, SourceMoved, destination) >= 0;
-        const bool destinationSide =
-            source->mDestinations.RemoveSlot(pair.inDestinations, DestinationMoved, source) >= 0;
-        return sourceSide || destinationSide;
-    }
+    if (source->IsBare() && destination->IsBare()) return UnlinkPlain(source, destination);
 
     const PairSlots pair = FindPair(source, destination);
     const int32_t sourceIndex = destination->mSources.IndexOfSlotNumber(pair.inSources);
@@ -437,6 +430,14 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
         source->OnUnlinked(source);
     }
     return true;
+}
+
+bool FbxLinkPoint::UnlinkPlain(FbxLinkPoint* source, FbxLinkPoint* destination) {
+    const PairSlots pair = FindPair(source, destination);
+    const bool sourceSide = destination->mSources.RemoveSlot(pair.inSources, SourceMoved, destination) >= 0;
+    const bool destinationSide =
+        source->mDestinations.RemoveSlot(pair.inDestinations, DestinationMoved, source) >= 0;
+    return sourceSide || destinationSide;
 }
 
 // The shorter side is searched and the other found through the twin; a twin that

@@ -91,6 +91,17 @@ public:
     void DisconnectAllDestinations() {
         if (GetDestinationCount() > 0) DisconnectEachDestination();
     }
+    // For a point known to be of this very class (a property's record holds one):
+    // without parent, sub-points or filter, and open both ways. A connection
+    // between two such points runs no hook and no filter when it is taken apart.
+    bool IsPlainMember() const {
+        constexpr uint32_t kOpen = eAcceptsSources | eAcceptsDestinations;
+        return (mFlags & (kOpen | eIsSubPoint)) == kOpen && !mParent && !mFilter && mSubPoints.IsEmpty();
+    }
+    // Takes the pair's first entries out of both lists and does nothing else: for
+    // two bare points whose flags and filters let the pair go, as two plain
+    // members always do. False when neither list held the pair.
+    static bool UnlinkPlain(FbxLinkPoint* source, FbxLinkPoint* destination);
     // Room for this many more sources, for a caller about to connect them.
     void ReserveSources(int32_t more) { mSources.Reserve(more); }
 

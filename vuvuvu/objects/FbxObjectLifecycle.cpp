@@ -28,14 +28,6 @@ FbxObject* RootSourceAt(const FbxPropertyTable& table, int32_t index) {
                  : nullptr;
 }
 
-FbxPropertyRef RootPeerAt(const FbxPropertyTable& table, RootSide side, int32_t index) {
-    const FbxLinkPoint* point = table.OwnLinkPoint(kRootPropertyId);
-    if (!point) return FbxPropertyRef();
-    const FbxPropertyLinkRecord* peer = FbxPropertyLinkRecord::OfPoint(
-        side == RootSide::eSources ? point->GetSourceAt(index) : point->GetDestinationAt(index));
-    return peer ? FbxPropertyRef(peer->Table(), peer->Id()) : FbxPropertyRef();
-}
-
 }  // namespace
 
 bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive) {
@@ -133,17 +125,6 @@ void FbxObject::TearDown(bool recursive) {
     mUserData.Free();
     mTable.Reset();
     ReleaseClassInstance();
-}
-
-void FbxObject::DisconnectAll() {
-    // As FbxPropertyRef::DisconnectAllSources and DisconnectAllDestinations on the
-    // root, without their look-up of the table at each step: a handler may change
-    // the lists, but the table stays until the teardown drops it.
-    const FbxPropertyRef root = RootProperty();
-    for (int32_t i = RootPeerCount(*mTable, RootSide::eSources) - 1; i >= 0; --i)
-        root.DisconnectSource(RootPeerAt(*mTable, RootSide::eSources, i));
-    for (int32_t i = RootPeerCount(*mTable, RootSide::eDestinations) - 1; i >= 0; --i)
-        root.DisconnectDestination(RootPeerAt(*mTable, RootSide::eDestinations, i));
 }
 
 void FbxObject::ReleaseClassInstance() {

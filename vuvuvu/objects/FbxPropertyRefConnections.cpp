@@ -16,6 +16,8 @@ using EventKind = FbxConnectionEventKind;
 
 enum class Heard { eAgreed, eRefused, eEndGone };
 
+constexpr int32_t kRootId = 0;
+
 // Both owners hear each stage, the source's first. Only the asking stages may
 // refuse; a missing owner agrees, and so does one whose class ignores the type.
 // A handler may destroy either object, so each owner is looked up just before it
@@ -153,7 +155,51 @@ int32_t PeerCount(const FbxPropertyTable& table, int32_t id, bool sources) {
     return sources ? point->GetSourceCount() : point->GetDestinationCount();
 }
 
+// The index-th peer of an object's root on one side, disconnected as the root's
+// DisconnectSource or DisconnectDestination would. The teardown's walk holds the
+// root's point, and the peer's record names its table and id: so when no owner
+// hears a stage before the change, the peer's table still holds that record (its
+// point then is a record's own), and both points are plain, nothing can run
+// before the change and the pair comes apart at once, without finding again what
+// is at hand. The tables stay valid up to the eDisconnected stage, which then
+// looks up what a handler may destroy.
+void DisconnectRootPeer(FbxPropertyTable& table, FbxLinkPoint& root, bool sources, int32_t index) {
+    FbxLinkPoint* peerPoint = sources ? root.GetSourceAt(index) : root.GetDestinationAt(index);
+    const FbxPropertyLinkRecord* peer = FbxPropertyLinkRecord::OfPoint(peerPoint);
+    if (!peer) return;  // a handler shortened the list: nothing left at the index
+    FbxPropertyTable* peerTable = peer->Table();
+    const FbxPropertyRef rootProperty(&table, kRootId);
+    const FbxPropertyRef peerProperty(peerTable, peer->Id());
+    const FbxPropertyRef& source = sources ? peerProperty : rootProperty;
+    const FbxPropertyRef& destination = sources ? rootProperty : peerProperty;
+    const EventKind kind = sources ? EventKind::eOfDestination : EventKind::eOfSource;
+    const uint8_t heard = HeardByOwners(table, *peerTable);
+    constexpr uint8_t kBeforeChange =
+        FbxEventBit(EventType::eAskDisconnect) | FbxEventBit(EventType::eDisconnecting);
+    if ((heard & kBeforeChange) || peerTable->OwnLinkPoint(peer->Id()) != peerPoint ||
+        !root.IsPlainMember() || !peerPoint->IsPlainMember()) {
+        Disconnect(source, destination, kind);
+        return;
+    }
+    if (sources) {
+        FbxLinkPoint::UnlinkPlain(peerPoint, &root);
+    } else {
+        FbxLinkPoint::UnlinkPlain(&root, peerPoint);
+    }
+    Stage(heard, EventType::eDisconnected, kind, source, destination, sources ? peerTable : &table);
+}
+
 }  // namespace
+
+void FbxObject::DisconnectAll() {
+    // As FbxPropertyRef::DisconnectAllSources and DisconnectAllDestinations on the
+    // root. A handler may change the lists, but neither the table nor its root's
+    // record goes before the teardown drops the table.
+    FbxLinkPoint* root = mTable->OwnLinkPoint(kRootId);
+    if (!root) return;
+    for (int32_t i = root->GetSourceCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, true, i);
+    for (int32_t i = root->GetDestinationCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, false, i);
+}
 
 bool FbxPropertyRef::ConnectSource(const FbxPropertyRef& source, int32_t type) const {
     return Connect(source, *this, type, EventKind::eOfDestination);
