@@ -352,11 +352,11 @@ TEST(FbxLinkList, RemovalsBySlotKeepTheIndexAndTheWaitingSlotsInStep) {
             // First entries only: the second ones (peers 0 to 29) stay.
             for (int n = kept; n < 170; ++n) {
                 ASSERT_EQ(list.PointInSlot(slots[n]), Peer(n));
-                ASSERT_EQ(list.RemoveSlot(slots[n], nullptr, nullptr),
-                          RemoveFirstExpected(expected, Peer(n)));
+                ASSERT_EQ(list.IndexOfSlotNumber(slots[n]), RemoveFirstExpected(expected, Peer(n)));
+                ASSERT_TRUE(list.RemoveSlot(slots[n], nullptr, nullptr));
             }
             ExpectSame(list, expected, 170);
-            EXPECT_EQ(list.RemoveSlot(-1, nullptr, nullptr), -1);
+            EXPECT_FALSE(list.RemoveSlot(-1, nullptr, nullptr));
         }
     }
 }

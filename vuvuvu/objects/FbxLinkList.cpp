@@ -297,27 +297,32 @@ int32_t FbxLinkList::AppendReservedInBlock(FbxLinkPoint* point, int32_t type, in
 
 int32_t FbxLinkList::RemoveFirst(const FbxLinkPoint* point, FbxLinkMoved moved, FbxLinkPoint* owner) {
     const int32_t slot = FirstSlot(point);
-    return slot < 0 ? -1 : RemoveAtSlot(slot, moved, owner);
+    if (slot < 0) return -1;
+    const int32_t index = IndexOfSlot(slot);
+    RemoveAtSlot(slot, moved, owner);
+    return index;
 }
 
-int32_t FbxLinkList::RemoveSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner) {
+bool FbxLinkList::RemoveSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner) {
     if (!mSlots.Capacity()) {
         // Most lists hold their one or two entries inline, where a slot number is
         // the slot and the index: removing shifts at most one entry down.
-        if (slot < 0 || slot >= mLive || !mInline[slot].point) return -1;
+        if (slot < 0 || slot >= mLive || !mInline[slot].point) return false;
         --mLive;
         for (int32_t later = slot; later < mLive; ++later) mInline[later] = mInline[later + 1];
         mInline[mLive] = {nullptr, 0, -1, -1};
         for (int32_t later = slot; moved && later < mLive; ++later) {
             if (mInline[later].twin >= 0) moved(owner, mInline[later], later);
         }
-        return slot;
+        return true;
     }
-    return EntryInSlot(slot) ? RemoveAtSlot(slot - mBase, moved, owner) : -1;
+    if (!EntryInSlot(slot)) return false;
+    RemoveAtSlot(slot - mBase, moved, owner);
+    return true;
 }
 
 // The slot holds its point's first entry.
-int32_t FbxLinkList::RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner) {
+void FbxLinkList::RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner) {
     if (!mIndex) {
         if (--mLive == 0) {
             Clear();
@@ -333,7 +338,7 @@ int32_t FbxLinkList::RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint
                 if (slots[later].twin >= 0) moved(owner, slots[later], later + mBase);
             }
         }
-        return slot;
+        return;
     }
     FbxLinkEntry& entry = mSlots[slot];
     // The index holds the slot once entered; a waiting one just leaves an empty slot.
@@ -346,10 +351,9 @@ int32_t FbxLinkList::RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint
             run->first = entry.nextSame;
         }
     }
-    const int32_t index = IndexOfSlot(slot);
     if (--mLive == 0) {
         Clear();
-        return index;
+        return;
     }
     entry.point = nullptr;
     const int32_t last = mSlots.Count() - 1;
@@ -372,7 +376,6 @@ int32_t FbxLinkList::RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint
     }
     const int32_t empty = mSlots.Count() - mLive;
     if (empty > mLive && empty >= kCompactFrom) Compact(moved, owner);
-    return index;
 }
 
 void FbxLinkList::Clear() {

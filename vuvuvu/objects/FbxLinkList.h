@@ -117,9 +117,10 @@ public:
     int32_t IndexOfSlotNumber(int32_t slot) const;
     // Only while the entry in the slot is the point's.
     void SetTwin(int32_t slot, const FbxLinkPoint* point, int32_t twin);
-    // Removes the entry in the slot, which must be its point's first, and returns
-    // the index it had, or -1 when the slot holds none. Never searches.
-    int32_t RemoveSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner);
+    // Removes the entry in the slot, which must be its point's first; false when
+    // the slot holds none. Never searches, and works out no index: a disconnect
+    // has no use for it, and on a list with scattered gaps it costs a tree walk.
+    bool RemoveSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner);
     // Drops every entry and frees the storage.
     void Clear();
 
@@ -133,7 +134,7 @@ private:
         const FbxLinkEntry* entry = SlotData() + physical;
         return entry->point ? entry : nullptr;
     }
-    int32_t RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner);
+    void RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner);
     // Enters the slots appended since into the index; its room was reserved with them.
     void LinkPending() const;
     int32_t SlotAt(int32_t index) const;

@@ -434,9 +434,8 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
 
 bool FbxLinkPoint::UnlinkPlain(FbxLinkPoint* source, FbxLinkPoint* destination) {
     const PairSlots pair = FindPair(source, destination);
-    const bool sourceSide = destination->mSources.RemoveSlot(pair.inSources, SourceMoved, destination) >= 0;
-    const bool destinationSide =
-        source->mDestinations.RemoveSlot(pair.inDestinations, DestinationMoved, source) >= 0;
+    const bool sourceSide = destination->mSources.RemoveSlot(pair.inSources, SourceMoved, destination);
+    const bool destinationSide = source->mDestinations.RemoveSlot(pair.inDestinations, DestinationMoved, source);
     return sourceSide || destinationSide;
 }
 
