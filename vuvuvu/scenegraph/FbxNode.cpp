@@ -87,10 +87,10 @@ bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child, const FbxNodeLi
     return SearchLoop(parent, child, links);
 }
 
-// Whether the node refuses, as the destination, a child root that would close a
-// loop. Out of line: most events a node hears are not asks to connect.
+// Whether the node, the destination's owner, refuses a child root that would
+// close a loop. Out of line: most asks a node hears are its own to join another,
+// which the caller tells apart by the destination's owner alone.
 [[gnu::noinline]] bool ClosesLoopAsParent(const FbxNode& parent, const FbxPropertyConnectionEvent& event) {
-    if (event.destination->GetOwner() != &parent) return false;
     const FbxNode* child = AsNode(event.source->GetOwner());
     return child && WouldMakeCycle(&parent, child, FbxNodeLinks());
 }
@@ -191,7 +191,8 @@ void FbxNode::DestroyDescendantsBottomUp() {
 bool FbxNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     // The ids first: they need no lookup of the owner.
     if (event.type == FbxConnectionEventType::eAskConnect) {
-        if (event.destination->GetId() == 0 && event.source->GetId() == 0 && ClosesLoopAsParent(*this, event))
+        if (event.destination->GetId() == 0 && event.source->GetId() == 0 &&
+            event.destination->GetOwner() == this && ClosesLoopAsParent(*this, event))
             return false;
     } else if (event.type == FbxConnectionEventType::eConnected ||
                event.type == FbxConnectionEventType::eDisconnected) {
