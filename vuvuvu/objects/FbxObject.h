@@ -270,6 +270,8 @@ private:
     void DisconnectAll();
     // Whether any property in the object's own table has a source.
     bool HasOwnSources() const;
+    // The base rule's part of a connected root: the document it brings.
+    bool JoinDocumentOf(FbxObject* destination);
 
     // Owns the object's table, which lives in a room inside the object: one heap
     // block fewer per object. A root table, or a table built while the room is

@@ -238,7 +238,12 @@ bool FbxObject::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     }
     if (!event.source || !event.destination || !event.source->IsSameAs(RootProperty())) return true;
     if (event.destination->GetId() != 0) return true;
-    FbxObject* destination = event.destination->GetOwner();
+    return JoinDocumentOf(event.destination->GetOwner());
+}
+
+// Out of line: most events the base handler hears end before it, and need not
+// pay for its frame.
+[[gnu::noinline]] bool FbxObject::JoinDocumentOf(FbxObject* destination) {
     if (!destination || destination == this) return true;
     const bool toDocument = destination->IsA(FbxUpper().document.Get());
     // The base rule joins no other document once the object has one, and joins its
