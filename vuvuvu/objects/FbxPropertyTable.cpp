@@ -98,10 +98,13 @@ FbxOwned<FbxPropertyTable> FbxPropertyTable::CreateInstanceTable(FbxPropertyTabl
 
 // --- Entries of this table ---
 
-int32_t FbxPropertyTable::SearchSlot(int32_t id) const {
-    const FbxPropertyTableEntry* entries = mEntries.Data();
+namespace {
+
+// The slot of the first of the count entries, in id order, whose id is not
+// below the given one; the last entry's id is not below it.
+inline int32_t ScanSlot(const FbxPropertyTableEntry* entries, int32_t count, int32_t id) {
     int32_t low = 0;
-    int32_t high = mEntries.Count();
+    int32_t high = count;
     // An object's few overrides: a scan ends sooner than halving.
     constexpr int32_t kScanLimit = 8;
     if (high <= kScanLimit) {
@@ -119,6 +122,12 @@ int32_t FbxPropertyTable::SearchSlot(int32_t id) const {
     return low;
 }
 
+}  // namespace
+
+int32_t FbxPropertyTable::SearchSlot(int32_t id) const {
+    return ScanSlot(mEntries.Data(), mEntries.Count(), id);
+}
+
 int32_t FbxPropertyTable::SlotOf(int32_t id) const {
     const int32_t slot = LowerSlot(id);
     return slot < mEntries.Count() && mEntries[slot].id == id ? slot : -1;
@@ -131,8 +140,13 @@ FbxPropertyTableEntry* FbxPropertyTable::OwnEntry(int32_t id) {
 }
 
 const FbxPropertyTableEntry* FbxPropertyTable::SearchOwnEntry(int32_t id) const {
-    const int32_t slot = SlotOf(id);
-    return slot < 0 ? nullptr : &mEntries[slot];
+    // One call for the search: a read of an object's value not at its own index
+    // (a node's translation) comes here every time.
+    const FbxPropertyTableEntry* entries = mEntries.Data();
+    const int32_t count = mEntries.Count();
+    if (count == 0 || entries[count - 1].id < id) return nullptr;
+    const FbxPropertyTableEntry* entry = entries + ScanSlot(entries, count, id);
+    return entry->id == id ? entry : nullptr;
 }
 
 FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntry(int32_t id, int32_t parentId) {
