@@ -112,6 +112,17 @@ FbxPropertyRef FbxPropertyRef::CreateLike(const FbxPropertyRef& parent, const Fb
 
 // --- Values ---
 
+// Inline: every read and write asks, and mostly learns that the owner does not
+// listen.
+[[gnu::always_inline]] inline bool FbxPropertyRef::NotifyOwner(const FbxPropertyTable* table,
+                                                              FbxPropertyEventType type) const {
+    FbxObject* owner = table->GetOwner();
+    // A half-built object hears nothing: its class is still declaring properties.
+    // Nor does one whose class ignores the type (its handler would agree).
+    if (!owner || !owner->HasObjectFlags(FbxObject::eInitialized) || !owner->HearsPropertyEvent(type)) return true;
+    return owner->OnPropertyEvent(type, *this);
+}
+
 bool FbxPropertyRef::GetValueTyped(void* buffer, FbxValueType type) const {
     FbxPropertyTable* table = GetTable();
     if (!table || mId == -1 || !NotifyOwner(table, FbxPropertyEventType::eBeforeGet)) return false;
@@ -463,14 +474,6 @@ bool FbxPropertyRef::DestroyRecursive() const {
 bool FbxPropertyRef::NotifyOwner(FbxPropertyEventType type) const {
     const FbxPropertyTable* table = GetTable();
     return !table || NotifyOwner(table, type);
-}
-
-bool FbxPropertyRef::NotifyOwner(const FbxPropertyTable* table, FbxPropertyEventType type) const {
-    FbxObject* owner = table->GetOwner();
-    // A half-built object hears nothing: its class is still declaring properties.
-    // Nor does one whose class ignores the type (its handler would agree).
-    if (!owner || !owner->HasObjectFlags(FbxObject::eInitialized) || !owner->HearsPropertyEvent(type)) return true;
-    return owner->OnPropertyEvent(type, *this);
 }
 
 }  // namespace vuvuvu
