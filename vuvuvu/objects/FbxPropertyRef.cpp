@@ -123,10 +123,14 @@ FbxPropertyRef FbxPropertyRef::CreateLike(const FbxPropertyRef& parent, const Fb
     return owner->OnPropertyEvent(type, *this);
 }
 
-bool FbxPropertyRef::GetValueTyped(void* buffer, FbxValueType type) const {
+[[gnu::always_inline]] inline bool FbxPropertyRef::ReadValue(void* buffer, FbxValueType type) const {
     FbxPropertyTable* table = GetTable();
     if (!table || mId == -1 || !NotifyOwner(table, FbxPropertyEventType::eBeforeGet)) return false;
     return table->GetValue(mId, buffer, type);
+}
+
+bool FbxPropertyRef::GetValueTyped(void* buffer, FbxValueType type) const {
+    return ReadValue(buffer, type);
 }
 
 bool FbxPropertyRef::SetValueTyped(const void* value, FbxValueType type, bool check) const {
@@ -138,12 +142,12 @@ bool FbxPropertyRef::SetValueTyped(const void* value, FbxValueType type, bool ch
 
 float FbxPropertyRef::GetFloat() const {
     float value = 0.0f;
-    return GetValueTyped(&value, FbxValueType::Float) ? value : 0.0f;
+    return ReadValue(&value, FbxValueType::Float) ? value : 0.0f;
 }
 
 double FbxPropertyRef::GetDouble() const {
     double value = 0.0;
-    return GetValueTyped(&value, FbxValueType::Number) ? value : 0.0;
+    return ReadValue(&value, FbxValueType::Number) ? value : 0.0;
 }
 
 FbxAffineMatrix FbxPropertyRef::GetMatrix() const {

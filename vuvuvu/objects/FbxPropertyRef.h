@@ -260,6 +260,8 @@ private:
     FbxPropertyTable* ValidTable() const { return mId != -1 ? GetTable() : nullptr; }
     bool NotifyOwner(FbxPropertyEventType type) const;
     bool NotifyOwner(const FbxPropertyTable* table, FbxPropertyEventType type) const;
+    // GetValueTyped, inline where the typed reads of this file call it.
+    bool ReadValue(void* buffer, FbxValueType type) const;
     FbxPropertyRef Same(int32_t id) const {
         FbxPropertyRef same;
         if (id != -1) same.mTableKey = mTableKey, same.mId = id;
