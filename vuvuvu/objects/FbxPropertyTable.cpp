@@ -178,6 +178,17 @@ FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntryAt(int32_t slot, int32_t 
     return &mEntries[slot];
 }
 
+// Inline where a value is set: an object's first write of a property mostly
+// appends its entry, and a call would cost as much as the append.
+[[gnu::always_inline]] inline FbxPropertyTableEntry* FbxPropertyTable::PlaceOwnEntry(int32_t slot, int32_t id,
+                                                                                     int32_t parentId) {
+    const int32_t count = mEntries.Count();
+    if (slot != count || count >= mEntries.Capacity()) return InsertOwnEntryAt(slot, id, parentId);
+    mEntries.Append(FbxPropertyTableEntry{id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
+    NoteShapeEdit();
+    return &mEntries[slot];
+}
+
 void FbxPropertyTable::RemoveOwnEntryAt(int32_t slot) {
     ForgetDeclaredIds();
     FbxPropertyTableEntry& entry = mEntries[slot];
@@ -377,7 +388,7 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
         ForgetDeclaredIds();
         // Every entry of an id has the same parent: the holder's gives it without
         // a second walk of the chain.
-        FbxPropertyTableEntry* entry = own ? own : InsertOwnEntryAt(slot, id, found->parentId);
+        FbxPropertyTableEntry* entry = own ? own : PlaceOwnEntry(slot, id, found->parentId);
         const FbxValueType code = cell->Type();
         if (code == type && FbxPropertyValueCell::DoubleCount(code)) {
             // Doubles of the cell's own type go straight into the new cell.

@@ -428,6 +428,8 @@ private:
     bool IsFreshInstanceOfRoot() const { return mEntries.IsEmpty() && mTemplate && !mTemplate->mTemplate; }
     FbxPropertyTableEntry* InsertOwnEntry(int32_t id, int32_t parentId);
     FbxPropertyTableEntry* InsertOwnEntryAt(int32_t slot, int32_t id, int32_t parentId);
+    // InsertOwnEntryAt, with a new last entry that fits the block made in place.
+    FbxPropertyTableEntry* PlaceOwnEntry(int32_t slot, int32_t id, int32_t parentId);
     // This table's entry of the id, made with the parent when there is none.
     FbxPropertyTableEntry* OwnOrNewEntry(int32_t id, int32_t parentId);
     void RemoveOwnEntryAt(int32_t slot);
