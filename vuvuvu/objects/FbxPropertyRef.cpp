@@ -123,14 +123,14 @@ FbxPropertyRef FbxPropertyRef::CreateLike(const FbxPropertyRef& parent, const Fb
     return owner->OnPropertyEvent(type, *this);
 }
 
-[[gnu::always_inline]] inline bool FbxPropertyRef::ReadValue(void* buffer, FbxValueType type) const {
-    FbxPropertyTable* table = GetTable();
+[[gnu::always_inline]] inline bool FbxPropertyRef::ReadValue(FbxPropertyTable* table, void* buffer,
+                                                             FbxValueType type) const {
     if (!table || mId == -1 || !NotifyOwner(table, FbxPropertyEventType::eBeforeGet)) return false;
     return table->GetValue(mId, buffer, type);
 }
 
 bool FbxPropertyRef::GetValueTyped(void* buffer, FbxValueType type) const {
-    return ReadValue(buffer, type);
+    return ReadValue(GetTable(), buffer, type);
 }
 
 bool FbxPropertyRef::SetValueTyped(const void* value, FbxValueType type, bool check) const {
@@ -140,14 +140,23 @@ bool FbxPropertyRef::SetValueTyped(const void* value, FbxValueType type, bool ch
     return NotifyOwner(table, FbxPropertyEventType::eValueSet);
 }
 
+bool FbxPropertyRef::GetValueTypedIn(FbxPropertyTable& table, void* buffer, FbxValueType type) const {
+    return ReadValue(&table, buffer, type);
+}
+
 float FbxPropertyRef::GetFloat() const {
     float value = 0.0f;
-    return ReadValue(&value, FbxValueType::Float) ? value : 0.0f;
+    return ReadValue(GetTable(), &value, FbxValueType::Float) ? value : 0.0f;
 }
 
 double FbxPropertyRef::GetDouble() const {
     double value = 0.0;
-    return ReadValue(&value, FbxValueType::Number) ? value : 0.0;
+    return ReadValue(GetTable(), &value, FbxValueType::Number) ? value : 0.0;
+}
+
+double FbxPropertyRef::GetDoubleIn(FbxPropertyTable& table) const {
+    double value = 0.0;
+    return ReadValue(&table, &value, FbxValueType::Number) ? value : 0.0;
 }
 
 FbxAffineMatrix FbxPropertyRef::GetMatrix() const {

@@ -98,6 +98,11 @@ public:
     // A failed read answers 0, the empty matrix, blob or text, or 0 cm.
     float GetFloat() const;
     double GetDouble() const;
+    // GetValueTyped and GetDouble for a caller that holds the live table the handle
+    // names (an object's handles for its own properties): the table is not looked
+    // up by its key.
+    bool GetValueTypedIn(FbxPropertyTable& table, void* buffer, FbxValueType type) const;
+    double GetDoubleIn(FbxPropertyTable& table) const;
     FbxAffineMatrix GetMatrix() const;
     FbxBlobValue GetBlob() const;
     FbxLength GetDistance() const;
@@ -260,8 +265,9 @@ private:
     FbxPropertyTable* ValidTable() const { return mId != -1 ? GetTable() : nullptr; }
     bool NotifyOwner(FbxPropertyEventType type) const;
     bool NotifyOwner(const FbxPropertyTable* table, FbxPropertyEventType type) const;
-    // GetValueTyped, inline where the typed reads of this file call it.
-    bool ReadValue(void* buffer, FbxValueType type) const;
+    // GetValueTyped of the handle's table (null: false), inline where this file's
+    // reads call it.
+    bool ReadValue(FbxPropertyTable* table, void* buffer, FbxValueType type) const;
     FbxPropertyRef Same(int32_t id) const {
         FbxPropertyRef same;
         if (id != -1) same.mTableKey = mTableKey, same.mId = id;

@@ -395,9 +395,11 @@ public:
     // (the handle members, from FbxNodePropertyHandles, make theirs here); invalid
     // before the node has declared its properties or once its table is gone.
     FbxPropertyRef DeclaredProperty(int32_t index) const {
-        FbxPropertyTable* table = GetPropertyTable();
-        return table && mDeclaredIds ? FbxPropertyRef(table, mDeclaredIds.IdAt(index)) : FbxPropertyRef();
+        FbxPropertyTable* table = DeclaredTable();
+        return table ? FbxPropertyRef(table, mDeclaredIds.IdAt(index)) : FbxPropertyRef();
     }
+    // The table those handles name; null while they are invalid.
+    FbxPropertyTable* DeclaredTable() const { return mDeclaredIds ? GetPropertyTable() : nullptr; }
 
     // The evaluator's step that copies "InheritType" into the transform data: the
     // value is the node's own already, so nothing evaluated goes stale.
@@ -467,10 +469,27 @@ private:
 
 template <int32_t Index>
 FbxPropertyRef FbxNodePropertyHandle<Index>::Ref() const {
+    return Node().DeclaredProperty(Index);
+}
+
+template <int32_t Index>
+const FbxNode& FbxNodePropertyHandle<Index>::Node() const {
     // The handle is a member of the union that begins FbxNodePropertyHandles: the
     // same address.
     const auto* handles = reinterpret_cast<const FbxNodePropertyHandles*>(this);
-    return static_cast<const FbxNode*>(handles)->DeclaredProperty(Index);
+    return *static_cast<const FbxNode*>(handles);
+}
+
+template <int32_t Index>
+bool FbxNodePropertyHandle<Index>::GetValueTyped(void* buffer, FbxValueType type) const {
+    FbxPropertyTable* table = Node().DeclaredTable();
+    return table && Node().DeclaredProperty(Index).GetValueTypedIn(*table, buffer, type);
+}
+
+template <int32_t Index>
+double FbxNodePropertyHandle<Index>::GetDouble() const {
+    FbxPropertyTable* table = Node().DeclaredTable();
+    return table ? Node().DeclaredProperty(Index).GetDoubleIn(*table) : 0.0;
 }
 
 }  // namespace vuvuvu

@@ -30,6 +30,10 @@ public:
     FbxPropertyRef Ref() const;
     operator FbxPropertyRef() const { return Ref(); }
 
+    // Reads reach the node's table directly: the handle need not find it by its key.
+    bool GetValueTyped(void* buffer, FbxValueType type) const;
+    double GetDouble() const;
+
 #define VUVUVU_NODE_HANDLE_FORWARD(name)                \
     template <typename... Args>                         \
     decltype(auto) name(Args&&... args) const {         \
@@ -45,10 +49,8 @@ public:
     VUVUVU_NODE_HANDLE_FORWARD(SetOwner)
     VUVUVU_NODE_HANDLE_FORWARD(HasTemplateOwner)
     VUVUVU_NODE_HANDLE_FORWARD(GetTemplateOwner)
-    VUVUVU_NODE_HANDLE_FORWARD(GetValueTyped)
     VUVUVU_NODE_HANDLE_FORWARD(SetValueTyped)
     VUVUVU_NODE_HANDLE_FORWARD(GetFloat)
-    VUVUVU_NODE_HANDLE_FORWARD(GetDouble)
     VUVUVU_NODE_HANDLE_FORWARD(GetMatrix)
     VUVUVU_NODE_HANDLE_FORWARD(GetBlob)
     VUVUVU_NODE_HANDLE_FORWARD(GetDistance)
@@ -159,6 +161,9 @@ public:
     VUVUVU_NODE_HANDLE_FORWARD(NotifyOwnerValueSet)
     VUVUVU_NODE_HANDLE_FORWARD(NotifyOwnerBeforeGet)
 #undef VUVUVU_NODE_HANDLE_FORWARD
+
+private:
+    const FbxNode& Node() const;
 };
 
 // The node's base holding the handle members, numbered by their place in the
