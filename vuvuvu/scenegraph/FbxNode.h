@@ -395,8 +395,8 @@ public:
     // (the handle members, from FbxNodePropertyHandles, make theirs here); invalid
     // before the node has declared its properties or once its table is gone.
     FbxPropertyRef DeclaredProperty(int32_t index) const {
-        FbxPropertyTable* table = DeclaredTable();
-        return table ? FbxPropertyRef(table, mDeclaredIds.IdAt(index)) : FbxPropertyRef();
+        FbxPropertyTable* table = GetPropertyTable();
+        return table && mDeclaredIds ? FbxPropertyRef(table, mDeclaredIds.IdAt(index)) : FbxPropertyRef();
     }
     // The table those handles name; null while they are invalid.
     FbxPropertyTable* DeclaredTable() const { return mDeclaredIds ? GetPropertyTable() : nullptr; }
