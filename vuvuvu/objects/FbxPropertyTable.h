@@ -436,10 +436,8 @@ private:
     void RemoveIfEmpty(int32_t id);
     void TakeDefinition(FbxPropertyTableEntry& entry, FbxPropertyDefinition* definition);
     void DropDefinition(FbxPropertyTableEntry& entry);
-    // A load and a store, not a locked add: the count need only move at a change,
-    // and two writers storing the same next number still move it.
-    // Counted as one atomic add: with scenes on other threads, a load and a store
-    // could hand a count back to a value some cache has already seen.
+    // One atomic add, not a load and a store: with scenes on other threads, the
+    // store could hand a count back to a value some cache has already seen.
     static void NoteValueEdit() { sValueEdits.fetch_add(1, std::memory_order_relaxed); }
     static void NoteShapeEdit() { sShapeEdits.fetch_add(1, std::memory_order_relaxed); }
     static void TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell);
