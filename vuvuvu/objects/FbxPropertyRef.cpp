@@ -1,5 +1,6 @@
 #include "vuvuvu/objects/FbxPropertyRef.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "vuvuvu/objects/FbxDataType.h"
@@ -141,6 +142,7 @@ bool FbxPropertyRef::SetValueTyped(const void* value, FbxValueType type, bool ch
 }
 
 bool FbxPropertyRef::GetValueTypedIn(FbxPropertyTable& table, void* buffer, FbxValueType type) const {
+    assert(table.Key() == mTableKey);
     return ReadValue(&table, buffer, type);
 }
 
@@ -155,6 +157,7 @@ double FbxPropertyRef::GetDouble() const {
 }
 
 double FbxPropertyRef::GetDoubleIn(FbxPropertyTable& table) const {
+    assert(table.Key() == mTableKey);
     double value = 0.0;
     return ReadValue(&table, &value, FbxValueType::Number) ? value : 0.0;
 }
