@@ -13,13 +13,10 @@ namespace {
 
 constexpr int32_t kRootPropertyId = 0;
 
-// The root's peers as its own point lists them, unfiltered.
-enum class RootSide { eSources, eDestinations };
-
-int32_t RootPeerCount(const FbxPropertyTable& table, RootSide side) {
+// The root's sources as its own point lists them, unfiltered.
+int32_t RootSourceCount(const FbxPropertyTable& table) {
     const FbxLinkPoint* point = table.OwnLinkPoint(kRootPropertyId);
-    if (!point) return 0;
-    return side == RootSide::eSources ? point->GetSourceCount() : point->GetDestinationCount();
+    return point ? point->GetSourceCount() : 0;
 }
 
 FbxObject* RootSourceAt(const FbxPropertyTable& table, int32_t index) {
@@ -110,12 +107,12 @@ void FbxObject::TearDown(bool recursive) {
         // which keeps a scene of N objects at O(N log N). Only a destruction
         // changes the list: the count is asked again after each one.
         int32_t index = 0;
-        int32_t count = RootPeerCount(*mTable, RootSide::eSources);
+        int32_t count = RootSourceCount(*mTable);
         while (index < count) {
             FbxObject* source = RootSourceAt(*mTable, index);
             if (source && CanDestroySourceWith(this, source, recursive)) {
                 Destroy(source, recursive);
-                count = RootPeerCount(*mTable, RootSide::eSources);
+                count = RootSourceCount(*mTable);
             } else {
                 ++index;
             }

@@ -1,5 +1,6 @@
-// The connection protocol of property handles and the queries over sources and
-// destinations.
+// The connection protocol of property handles, the queries over sources and
+// destinations, and the disconnecting of a dying object's root (FbxObject::DisconnectAll),
+// which runs the protocol from what its walk holds.
 
 #include <cstring>
 
