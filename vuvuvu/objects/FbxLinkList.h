@@ -106,6 +106,12 @@ public:
         return slot < 0 ? -1 : slot + mBase;
     }
     int32_t LastSlot() const { return mLive ? SlotCount() - 1 + mBase : -1; }
+    // The slot number of the entry at the index, -1 outside 0 ..< Count(). Inline:
+    // a teardown asks it of the short list it walks at every step.
+    int32_t SlotNumberAt(int32_t index) const {
+        if (index < 0 || index >= mLive) return -1;
+        return (mIndex ? SlotAt(index) : index) + mBase;
+    }
     FbxLinkPoint* PointInSlot(int32_t slot) const {
         const FbxLinkEntry* entry = EntryInSlot(slot);
         return entry ? entry->point : nullptr;

@@ -439,6 +439,38 @@ bool FbxLinkPoint::UnlinkPlain(FbxLinkPoint* source, FbxLinkPoint* destination) 
     return sourceSide || destinationSide;
 }
 
+// FindPair searches the shorter side, the destination's sources on a tie, and
+// takes the twin of the first entry it finds there when the twin names the
+// pair. When that side is the walked one and the walked entry is the first, the
+// pair is known without the search; anything else asks FindPair.
+bool FbxLinkPoint::UnlinkPlainSourceAt(int32_t index) {
+    const int32_t slot = mSources.SlotNumberAt(index);
+    FbxLinkPoint* source = mSources.PointInSlot(slot);
+    if (!source) return false;
+    FbxLinkList& peers = source->mDestinations;
+    const int32_t twin = mSources.TwinInSlot(slot);
+    if (mSources.Count() > peers.Count() || peers.PointInSlot(twin) != this ||
+        mSources.FirstSlotOf(source) != slot)
+        return UnlinkPlain(source, this);
+    mSources.RemoveSlot(slot, SourceMoved, this);
+    peers.RemoveSlot(twin, DestinationMoved, source);
+    return true;
+}
+
+bool FbxLinkPoint::UnlinkPlainDestinationAt(int32_t index) {
+    const int32_t slot = mDestinations.SlotNumberAt(index);
+    FbxLinkPoint* destination = mDestinations.PointInSlot(slot);
+    if (!destination) return false;
+    FbxLinkList& peers = destination->mSources;
+    const int32_t twin = mDestinations.TwinInSlot(slot);
+    if (peers.Count() <= mDestinations.Count() || peers.PointInSlot(twin) != this ||
+        mDestinations.FirstSlotOf(destination) != slot)
+        return UnlinkPlain(this, destination);
+    peers.RemoveSlot(twin, SourceMoved, destination);
+    mDestinations.RemoveSlot(slot, DestinationMoved, this);
+    return true;
+}
+
 // The shorter side is searched and the other found through the twin; a twin that
 // does not name the pair (a side emptied by Reset) leaves the search to that side.
 FbxLinkPoint::PairSlots FbxLinkPoint::FindPair(FbxLinkPoint* source, FbxLinkPoint* destination) {

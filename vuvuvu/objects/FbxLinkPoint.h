@@ -102,6 +102,12 @@ public:
     // two bare points whose flags and filters let the pair go, as two plain
     // members always do. False when neither list held the pair.
     static bool UnlinkPlain(FbxLinkPoint* source, FbxLinkPoint* destination);
+    // UnlinkPlain for this point and its index-th source (destination), under
+    // the same terms: a walk over a short list holds the entry, which names its
+    // twin, so the pair mostly comes apart without a search. False when the
+    // index is outside the list.
+    bool UnlinkPlainSourceAt(int32_t index);
+    bool UnlinkPlainDestinationAt(int32_t index);
     // Room for this many more sources, for a caller about to connect them.
     void ReserveSources(int32_t more) { mSources.Reserve(more); }
 

@@ -183,9 +183,9 @@ void DisconnectRootPeer(FbxPropertyTable& table, FbxLinkPoint& root, bool source
         return;
     }
     if (sources) {
-        FbxLinkPoint::UnlinkPlain(peerPoint, &root);
+        root.UnlinkPlainSourceAt(index);
     } else {
-        FbxLinkPoint::UnlinkPlain(&root, peerPoint);
+        root.UnlinkPlainDestinationAt(index);
     }
     Stage(heard, EventType::eDisconnected, kind, source, destination, sources ? peerTable : &table);
 }
