@@ -232,8 +232,7 @@ private:
 FbxLinkList::FbxLinkList() = default;
 FbxLinkList::~FbxLinkList() = default;
 
-FbxLinkPoint* FbxLinkList::PointAt(int32_t index) const {
-    if (index < 0 || index >= mLive) return nullptr;
+FbxLinkPoint* FbxLinkList::IndexedPointAt(int32_t index) const {
     return SlotData()[SlotAt(index)].point;
 }
 
