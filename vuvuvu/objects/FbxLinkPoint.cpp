@@ -441,30 +441,24 @@ bool FbxLinkPoint::UnlinkPlain(FbxLinkPoint* source, FbxLinkPoint* destination) 
 
 // FindPair searches the shorter side, the destination's sources on a tie, and
 // takes the twin of the first entry it finds there when the twin names the
-// pair. When that side is the walked one and the walked entry is the first, the
-// pair is known without the search; anything else asks FindPair.
-bool FbxLinkPoint::UnlinkPlainSourceAt(int32_t index) {
-    const int32_t slot = mSources.SlotNumberAt(index);
-    FbxLinkPoint* source = mSources.PointInSlot(slot);
-    if (!source) return false;
+// pair: the walked entry and its twin, when the walked side is that one, the
+// entry is the first there (so it holds the peer) and the twin names this point.
+bool FbxLinkPoint::UnlinkWalkedSource(int32_t index, FbxLinkPoint* source) {
     FbxLinkList& peers = source->mDestinations;
+    const int32_t slot = mSources.SlotNumberAt(index);
     const int32_t twin = mSources.TwinInSlot(slot);
-    if (mSources.Count() > peers.Count() || peers.PointInSlot(twin) != this ||
-        mSources.FirstSlotOf(source) != slot)
+    if (peers.PointInSlot(twin) != this || mSources.FirstSlotOf(source) != slot)
         return UnlinkPlain(source, this);
     mSources.RemoveSlot(slot, SourceMoved, this);
     peers.RemoveSlot(twin, DestinationMoved, source);
     return true;
 }
 
-bool FbxLinkPoint::UnlinkPlainDestinationAt(int32_t index) {
-    const int32_t slot = mDestinations.SlotNumberAt(index);
-    FbxLinkPoint* destination = mDestinations.PointInSlot(slot);
-    if (!destination) return false;
+bool FbxLinkPoint::UnlinkWalkedDestination(int32_t index, FbxLinkPoint* destination) {
     FbxLinkList& peers = destination->mSources;
+    const int32_t slot = mDestinations.SlotNumberAt(index);
     const int32_t twin = mDestinations.TwinInSlot(slot);
-    if (peers.Count() <= mDestinations.Count() || peers.PointInSlot(twin) != this ||
-        mDestinations.FirstSlotOf(destination) != slot)
+    if (peers.PointInSlot(twin) != this || mDestinations.FirstSlotOf(destination) != slot)
         return UnlinkPlain(this, destination);
     peers.RemoveSlot(twin, SourceMoved, destination);
     mDestinations.RemoveSlot(slot, DestinationMoved, this);

@@ -102,12 +102,19 @@ public:
     // two bare points whose flags and filters let the pair go, as two plain
     // members always do. False when neither list held the pair.
     static bool UnlinkPlain(FbxLinkPoint* source, FbxLinkPoint* destination);
-    // UnlinkPlain for this point and its index-th source (destination), under
-    // the same terms: a walk over a short list holds the entry, which names its
-    // twin, so the pair mostly comes apart without a search. False when the
-    // index is outside the list.
-    bool UnlinkPlainSourceAt(int32_t index);
-    bool UnlinkPlainDestinationAt(int32_t index);
+    // UnlinkPlain for this point and its index-th source (destination), the peer
+    // given: a walk over the shorter side holds the entry, which names its twin,
+    // so the pair mostly comes apart without a search. Inline for a walk over
+    // the longer side (a document's members), which searches from the other.
+    bool UnlinkPlainSourceAt(int32_t index, FbxLinkPoint* source) {
+        return mSources.Count() > source->mDestinations.Count() ? UnlinkPlain(source, this)
+                                                                : UnlinkWalkedSource(index, source);
+    }
+    bool UnlinkPlainDestinationAt(int32_t index, FbxLinkPoint* destination) {
+        return destination->mSources.Count() <= mDestinations.Count()
+                   ? UnlinkPlain(this, destination)
+                   : UnlinkWalkedDestination(index, destination);
+    }
     // Room for this many more sources, for a caller about to connect them.
     void ReserveSources(int32_t more) { mSources.Reserve(more); }
 
@@ -182,6 +189,8 @@ private:
         int32_t inDestinations;
     };
     static PairSlots FindPair(FbxLinkPoint* source, FbxLinkPoint* destination);
+    bool UnlinkWalkedSource(int32_t index, FbxLinkPoint* source);
+    bool UnlinkWalkedDestination(int32_t index, FbxLinkPoint* destination);
     // A moved entry of the owner's sources (destinations) tells its twin.
     static void SourceMoved(FbxLinkPoint* owner, const FbxLinkEntry& entry, int32_t slot);
     static void DestinationMoved(FbxLinkPoint* owner, const FbxLinkEntry& entry, int32_t slot);

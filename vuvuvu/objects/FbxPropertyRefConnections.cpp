@@ -183,9 +183,9 @@ void DisconnectRootPeer(FbxPropertyTable& table, FbxLinkPoint& root, bool source
         return;
     }
     if (sources) {
-        root.UnlinkPlainSourceAt(index);
+        root.UnlinkPlainSourceAt(index, peerPoint);
     } else {
-        root.UnlinkPlainDestinationAt(index);
+        root.UnlinkPlainDestinationAt(index, peerPoint);
     }
     Stage(heard, EventType::eDisconnected, kind, source, destination, sources ? peerTable : &table);
 }
