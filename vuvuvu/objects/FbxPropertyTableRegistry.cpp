@@ -63,8 +63,10 @@ void HandOver(uint32_t head, uint32_t tail, uint32_t count) {
     gSharedCount.store(gSharedCount.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
 }
 
-// Moves the first batch of the thread's list to the shared list.
-void HandOverBatch() {
+// Moves the first batch of the thread's list to the shared list. Out of line: one
+// table in thousands ends with it, and inlined it would make every other end
+// save registers for it.
+[[gnu::noinline]] void HandOverBatch() {
     const uint32_t head = tFreeHead;
     uint32_t tail = head;
     for (uint32_t i = 1; i < kBatchSlots; ++i) tail = SlotAt(tail).nextFree;
