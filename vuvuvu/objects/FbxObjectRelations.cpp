@@ -245,11 +245,13 @@ bool FbxObject::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
 // pay for its frame.
 [[gnu::noinline]] bool FbxObject::JoinDocumentOf(FbxObject* destination) {
     if (!destination || destination == this) return true;
-    const bool toDocument = destination->IsA(FbxUpper().document.Get());
+    const FbxClassHandle documentClass = FbxUpper().document.Get();
+    const bool toDocument = destination->IsA(documentClass);
     // The base rule joins no other document once the object has one, and joins its
     // own again only to bring sources along: without sources nothing would change.
     // A document just connected is one the object has.
-    if (mJoinsByBaseRule && !HasOwnSources() && (toDocument || FindOwningDocument())) return true;
+    if (mJoinsByBaseRule && !HasOwnSources() && (toDocument || FirstDestinationOfClass(documentClass)))
+        return true;
     if (toDocument) {
         SetOwnerDocument(destination);
     } else if (FbxObject* document = destination->FindOwningDocument()) {
