@@ -30,8 +30,9 @@ FbxObject* RootSourceAt(const FbxPropertyTable& table, int32_t index) {
 bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive) {
     if (!owner || !source) return false;
     const FbxUpperClasses& upper = FbxUpper();
-    if (owner->IsA(upper.scene.Get())) return true;
-    if (owner->IsA(upper.node.Get())) {
+    const FbxClassHandle ownerClass = owner->GetRuntimeClassHandle();
+    if (ownerClass.Inherits(upper.scene.Get())) return true;
+    if (ownerClass.Inherits(upper.node.Get())) {
         // A child node, a node's commonest source, is none of the classes below.
         if (source->IsA(upper.node.Get())) return recursive;
         // An attribute shared by two nodes stays with the other node, even when
@@ -40,11 +41,11 @@ bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* so
         if (source->IsA(upper.constraint.Get()) || source->IsA(upper.deformer.Get())) return true;
         return recursive;
     }
-    if (owner->IsA(upper.geometry.Get())) {
+    if (ownerClass.Inherits(upper.geometry.Get())) {
         if (source->IsA(upper.deformer.Get()) || source->IsA(upper.geometryWeightedMap.Get())) return true;
         return recursive;
     }
-    if (owner->IsA(upper.skin.Get())) return source->IsA(upper.cluster.Get()) || recursive;
+    if (ownerClass.Inherits(upper.skin.Get())) return source->IsA(upper.cluster.Get()) || recursive;
     return recursive;
 }
 
