@@ -253,6 +253,20 @@ FbxPropertyValueCell* FbxPropertyTable::NewCell(FbxValueType code, const void* i
     return FbxPropertyValueCell::Create(code, initial).release();
 }
 
+// Inline: an object's first write of a vector makes its cell here, and a call
+// would cost as much as building it.
+[[gnu::always_inline]] inline FbxPropertyValueCell* FbxPropertyTable::NewCellOfDoubles(FbxValueType code,
+                                                                                      const void* initial) {
+    assert(FbxPropertyValueCell::DoubleCount(code) != 0);
+    const uint32_t free = ~uint32_t(mCellRoomUsed) & kEveryRoomPlace;
+    if (!free) return NewCell(code, initial);
+    const int32_t place = std::countr_zero(free);
+    FbxPropertyValueCell* cell = FbxPropertyValueCell::CreateIn(mCellRoom[place], kRoomCellBytes, code, initial);
+    if (!cell) return NewCell(code, initial);
+    mCellRoomUsed = uint8_t(mCellRoomUsed | (1u << place));
+    return cell;
+}
+
 void FbxPropertyTable::ReleaseCell(FbxPropertyValueCell* cell) {
     if (InCellRoom(cell)) {
         const auto place = (reinterpret_cast<uintptr_t>(cell) - reinterpret_cast<uintptr_t>(mCellRoom)) /
@@ -392,7 +406,7 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
         const FbxValueType code = cell->Type();
         if (code == type && FbxPropertyValueCell::DoubleCount(code)) {
             // Doubles of the cell's own type go straight into the new cell.
-            TakeValueCell(*entry, NewCell(code, value));
+            TakeValueCell(*entry, NewCellOfDoubles(code, value));
             NoteValueEdit();
             return true;
         }

@@ -445,6 +445,8 @@ private:
     // A fresh cell for an entry of this table: in the table's own cell room while a
     // place there is free and the value fits, else a block of its own.
     FbxPropertyValueCell* NewCell(FbxValueType code, const void* initial);
+    // NewCell for a code made of doubles.
+    FbxPropertyValueCell* NewCellOfDoubles(FbxValueType code, const void* initial);
     bool InCellRoom(const FbxPropertyValueCell* cell) const;
     // Ends this table's hold on a cell an entry gave up; its place in the room, if
     // it has one, is free again.
