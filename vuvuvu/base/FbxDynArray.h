@@ -95,6 +95,15 @@ public:
         return dynarray_detail::AppendSlow(mBlock, &item, sizeof(T));
     }
 
+    // Append for a caller that has made sure Count() < Capacity(): without the
+    // growth path the item need not be built in memory first.
+    int32_t AppendWithinCapacity(T item) {
+        dynarray_detail::Header* header = dynarray_detail::HeaderOf(mBlock);
+        assert(mBlock && header->count < header->capacity);
+        Data()[header->count] = item;
+        return header->count++;
+    }
+
     // A negative index returns -1 and changes nothing; a larger one than the count
     // appends. A full block grows to twice its capacity, or by one with growByOne.
     int32_t InsertAt(int32_t index, T item, bool growByOne = false) {

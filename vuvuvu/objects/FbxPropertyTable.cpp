@@ -184,9 +184,10 @@ FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntryAt(int32_t slot, int32_t 
                                                                                      int32_t parentId) {
     const int32_t count = mEntries.Count();
     if (slot != count || count >= mEntries.Capacity()) return InsertOwnEntryAt(slot, id, parentId);
-    mEntries.Append(FbxPropertyTableEntry{id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
+    FbxPropertyTableEntry* entry = mEntries.Data() + mEntries.AppendWithinCapacity(FbxPropertyTableEntry{
+                                                         id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
     NoteShapeEdit();
-    return &mEntries[slot];
+    return entry;
 }
 
 void FbxPropertyTable::RemoveOwnEntryAt(int32_t slot) {
