@@ -152,14 +152,15 @@ float FbxPropertyRef::GetFloat() const {
 }
 
 double FbxPropertyRef::GetDouble() const {
-    double value = 0.0;
-    return ReadValue(GetTable(), &value, FbxValueType::Number) ? value : 0.0;
+    FbxPropertyTable* table = GetTable();
+    return table ? GetDoubleIn(*table) : 0.0;
 }
 
 double FbxPropertyRef::GetDoubleIn(FbxPropertyTable& table) const {
     assert(table.Key() == mTableKey);
     double value = 0.0;
-    return ReadValue(&table, &value, FbxValueType::Number) ? value : 0.0;
+    if (mId == -1 || !NotifyOwner(&table, FbxPropertyEventType::eBeforeGet)) return 0.0;
+    return table.GetNumber(mId, &value) ? value : 0.0;
 }
 
 FbxAffineMatrix FbxPropertyRef::GetMatrix() const {

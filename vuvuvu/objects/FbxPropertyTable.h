@@ -199,6 +199,17 @@ public:
 
     // The resolved value converted to the caller's type.
     bool GetValue(int32_t id, void* out, FbxValueType type) const;
+    // GetValue as a number (a vector's first component). Inline for a value this
+    // table holds in a cell of doubles, an object's own: read without the walk's
+    // loop and the cell's choice of conversion.
+    bool GetNumber(int32_t id, double* out) const {
+        const FbxPropertyTableEntry* entry = GetOwnEntry(id);
+        if (!entry) return mTemplate && mTemplate->GetValue(id, out, FbxValueType::Number);
+        const FbxPropertyValueCell* cell = entry->valueCell;
+        if (!cell || !FbxPropertyValueCell::DoubleCount(cell->Type())) return GetValue(id, out, FbxValueType::Number);
+        *out = cell->Doubles()[0];
+        return true;
+    }
     // With check, a value equal to the inherited one stores nothing (false), and a
     // local value equal to the template's drops the local copy (true). Without
     // check the value is always stored locally. False when nothing can be stored or
