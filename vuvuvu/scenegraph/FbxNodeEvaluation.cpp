@@ -11,11 +11,13 @@
 namespace vuvuvu {
 
 bool FbxNode::OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) {
-    if (type == FbxPropertyEventType::eValueSet) ForgetEvaluatedStates();
+    // Tested here, with the walk out of line: most nodes have no evaluator holding
+    // a state, and every value set asks.
+    if (type == FbxPropertyEventType::eValueSet && !mEvaluatorLinks.IsEmpty()) ForgetEvaluatedStates();
     return FbxObject::OnPropertyEvent(type, property);
 }
 
-void FbxNode::ForgetEvaluatedStates() {
+[[gnu::noinline]] void FbxNode::ForgetEvaluatedStates() {
     for (FbxNodeEvaluator* evaluator : mEvaluatorLinks) evaluator->ForgetNode(*this);
 }
 
