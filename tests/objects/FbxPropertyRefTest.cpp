@@ -230,6 +230,31 @@ TEST_F(PropertyRefTest, TypedValuesConvert) {
     EXPECT_FALSE(vis.SetValueSource(FbxPropertyLocalMode::eInheritAlways));
 }
 
+// A number read takes the object's own value where it holds one (a vector's first
+// component), reads past an own entry that holds no value, and converts a value
+// that is no double, as a read of the number type does.
+TEST_F(PropertyRefTest, NumberReadsOfOwnAndInheritedValues) {
+    const FbxPropertyRef move = Of(a, translation);
+    EXPECT_EQ(move.GetDouble(), 1.0);
+    const double to[3] = {4, 5, 6};
+    EXPECT_TRUE(move.SetValueTyped(to, FbxValueType::Vector, false));
+    EXPECT_EQ(move.GetDouble(), 4.0);
+    EXPECT_EQ(Of(b, translation).GetDouble(), 1.0);
+
+    const FbxPropertyRef vis = Of(a, visibility);
+    EXPECT_TRUE(vis.SetFlag(eFbxPropertyHidden, true));
+    EXPECT_EQ(vis.GetValueSource(), FbxPropertyValueSource::eInherited);
+    EXPECT_EQ(vis.GetDouble(), 1.0);
+
+    const FbxPropertyRef mode = FbxPropertyRef::CreateDynamic(a, Type(enumType), "Mode", "", false, nullptr);
+    const int32_t second = 2;
+    EXPECT_TRUE(mode.SetValueTyped(&second, FbxValueType::Enum, false));
+    double asNumber = 0.0;
+    EXPECT_TRUE(mode.GetValueTyped(&asNumber, FbxValueType::Number));
+    EXPECT_EQ(asNumber, 2.0);
+    EXPECT_EQ(mode.GetDouble(), 2.0);
+}
+
 // An object built on another object's table asks that object whether a value it
 // inherits from there is a default.
 TEST_F(PropertyRefTest, DefaultValueThroughTheTemplateSource) {
