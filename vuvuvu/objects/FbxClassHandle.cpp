@@ -44,22 +44,10 @@ FbxObject* FbxClassHandle::Instantiate(FbxObjectManager* manager, const char* na
     return mInfo->mAllocator(manager, name, source);
 }
 
-FbxPropertyTable* FbxClassHandle::TemplateTable() const {
-    return mInfo ? mInfo->mTemplate : nullptr;
-}
-
 bool FbxClassHandle::SetTemplateTable(FbxPropertyTable* table) const {
     if (!mInfo) return false;
     mInfo->mTemplate = table;
     return true;
-}
-
-int32_t FbxClassHandle::AddInstance() const {
-    return mInfo ? ++mInfo->mInstanceCount : 0;
-}
-
-int32_t FbxClassHandle::ReleaseInstance() const {
-    return mInfo ? --mInfo->mInstanceCount : 0;
 }
 
 int32_t FbxClassHandle::InstanceCount() const {

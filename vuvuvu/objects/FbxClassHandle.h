@@ -83,12 +83,13 @@ public:
     // Null for a null handle or a class without allocator.
     FbxObject* Instantiate(FbxObjectManager* manager, const char* name, const FbxObject* source) const;
 
-    FbxPropertyTable* TemplateTable() const;
+    // Inline: every object made or destroyed asks its class for these.
+    FbxPropertyTable* TemplateTable() const { return mInfo ? mInfo->mTemplate : nullptr; }
     // Answers false for a null handle.
     bool SetTemplateTable(FbxPropertyTable* table) const;
     // The new count; 0 for a null handle.
-    int32_t AddInstance() const;
-    int32_t ReleaseInstance() const;
+    int32_t AddInstance() const { return mInfo ? ++mInfo->mInstanceCount : 0; }
+    int32_t ReleaseInstance() const { return mInfo ? --mInfo->mInstanceCount : 0; }
     int32_t InstanceCount() const;
 
     // Nothing happens for a null handle; the setters then answer false. A class

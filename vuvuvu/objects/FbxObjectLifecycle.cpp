@@ -78,12 +78,13 @@ void FbxObject::BuildPropertyTable(const FbxObject* source) {
         mTable.MakeInstanceOf(*source->mTable);
         mFlags = source->mFlags;
     } else if (objectClass) {
-        if (!objectClass.TemplateTable()) {
-            objectClass.SetTemplateTable(
-                FbxPropertyTable::CreateRootTable(objectClass.Name(), FbxValueType{0}).release());
+        FbxPropertyTable* classTemplate = objectClass.TemplateTable();
+        if (!classTemplate) {
+            classTemplate = FbxPropertyTable::CreateRootTable(objectClass.Name(), FbxValueType{0}).release();
+            objectClass.SetTemplateTable(classTemplate);
             firstInstance = true;
         }
-        mTable.MakeInstanceOf(*objectClass.TemplateTable());
+        mTable.MakeInstanceOf(*classTemplate);
     } else {
         // A class that is not registered has no record to keep a template in.
         mTable.Take(FbxPropertyTable::CreateRootTable("", FbxValueType{0}));
