@@ -74,7 +74,7 @@ FbxFilterHandle FbxObjectFilter::ForClasses(FbxClassHandle first, FbxClassHandle
     return FbxObjectFilterCache::Get().ClassConjunction(first, second);
 }
 
-FbxObjectFilter* FbxObjectFilter::HeldForClasses(FbxClassHandle first, FbxClassHandle second) {
+FbxObjectFilter* FbxObjectFilter::HeldForClassesAnew(FbxClassHandle first, FbxClassHandle second) {
     return FbxObjectFilterCache::Get().HeldClassConjunction(first, second);
 }
 
@@ -211,7 +211,10 @@ int FbxObjectFilterCache::ByAddresses::Compare(const FilterPair& node, const Fil
 
 FbxObjectFilterCache& FbxObjectFilterCache::Get() {
     FbxOwned<FbxObjectFilterCache>& slot = CacheSlot();
-    if (!slot) slot = FbxMakeOwned<FbxObjectFilterCache>();
+    if (!slot) {
+        slot = FbxMakeOwned<FbxObjectFilterCache>();
+        sMade = slot.get();
+    }
     return *slot;
 }
 
@@ -220,6 +223,8 @@ void FbxObjectFilterCache::Destroy() {
 }
 
 FbxObjectFilterCache::~FbxObjectFilterCache() {
+    // Gone at the end of the process too, not only through Destroy.
+    if (sMade == this) sMade = nullptr;
     for (auto& node : mClassFilters) node.value->Release();
     for (auto& node : mConjunctions) {
         node.value->Release();

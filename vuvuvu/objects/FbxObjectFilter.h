@@ -60,6 +60,7 @@ public:
     static FbxFilterHandle ForClasses(FbxClassHandle first, FbxClassHandle second);
     // The same filter without a reference for the caller: the cache holds it until
     // it is destroyed, so it serves a walk that connects and destroys nothing.
+    // Inline for the pair asked last: the walks over a hierarchy ask it for every node.
     static FbxObjectFilter* HeldForClasses(FbxClassHandle first, FbxClassHandle second);
     static void ReleaseRef(FbxFilterHandle& handle);
 
@@ -67,6 +68,7 @@ protected:
     FbxObjectFilter() : FbxRefCounted(1), mFace(this) {}
 
 private:
+    static FbxObjectFilter* HeldForClassesAnew(FbxClassHandle first, FbxClassHandle second);
     class Face final : public FbxLinkFilter {
     public:
         explicit Face(FbxObjectFilter* filter) : mFilter(filter) {}
@@ -170,8 +172,16 @@ public:
     FbxFilterHandle ClassConjunction(FbxClassHandle first, FbxClassHandle second);
     // As ClassConjunction, held by the cache only.
     FbxObjectFilter* HeldClassConjunction(FbxClassHandle first, FbxClassHandle second);
+    // The cache Get made, until Destroy; null before.
+    static FbxObjectFilterCache* Made() { return sMade; }
+    // HeldClassConjunction when the pair is the last one asked, else null.
+    FbxObjectFilter* LastHeldClassConjunction(FbxClassHandle first, FbxClassHandle second) const {
+        return mLastClassPair[0] == first.Info() && mLastClassPair[1] == second.Info() ? mLastClassConjunction
+                                                                                       : nullptr;
+    }
 
 private:
+    static inline FbxObjectFilterCache* sMade = nullptr;
     struct FilterPair {
         const FbxObjectFilter* first;
         const FbxObjectFilter* second;
@@ -198,5 +208,12 @@ private:
     const FbxClassInfo* mLastClassPair[2] = {nullptr, nullptr};
     FbxObjectFilter* mLastClassConjunction = nullptr;
 };
+
+inline FbxObjectFilter* FbxObjectFilter::HeldForClasses(FbxClassHandle first, FbxClassHandle second) {
+    if (const FbxObjectFilterCache* cache = FbxObjectFilterCache::Made()) {
+        if (FbxObjectFilter* held = cache->LastHeldClassConjunction(first, second)) return held;
+    }
+    return HeldForClassesAnew(first, second);
+}
 
 }  // namespace vuvuvu
