@@ -691,6 +691,68 @@ TEST_F(FbxObjectTest, TeardownLeavesWhatDisconnectingEachPeerLeaves) {
     EXPECT_EQ(results[1], results[0]);
 }
 
+// A dying object's lists of one or two entries come apart on the spot: each case
+// puts the twin somewhere else in the peer's list (last, before another entry
+// that then moves, in a block, in an indexed list) or repeats a pair.
+TEST_F(FbxObjectTest, TeardownOfShortListsLeavesWhatDisconnectingEachPeerLeaves) {
+    using Setup = void (*)(const FbxPropertyRef& dying, FbxObject* a, FbxObject* b, FbxObject* hub);
+    const Setup cases[] = {
+        [](const FbxPropertyRef& dying, FbxObject* a, FbxObject* b, FbxObject*) {
+            dying.ConnectSourceObject(a, 0);
+            dying.ConnectDestinationObject(b, 0);
+        },
+        [](const FbxPropertyRef& dying, FbxObject* a, FbxObject* b, FbxObject*) {
+            dying.ConnectSourceObject(a, 0);
+            b->AttachSourceObject(a);
+            dying.ConnectDestinationObject(b, 0);
+            b->AttachSourceObject(a);
+        },
+        [](const FbxPropertyRef& dying, FbxObject* a, FbxObject*, FbxObject* hub) {
+            dying.ConnectDestinationObject(hub, 0);
+            dying.ConnectSourceObject(a, 0);
+            for (int i = 0; i < 4; ++i) a->RootProperty().ConnectDestinationObject(hub, 0);
+        },
+        [](const FbxPropertyRef& dying, FbxObject* a, FbxObject*, FbxObject*) {
+            dying.ConnectSourceObject(a, 0);
+            dying.ConnectSourceObject(a, 1);
+            dying.ConnectDestinationObject(a, 0);
+        },
+    };
+    for (const Setup& setup : cases) {
+        std::string results[2];
+        for (const bool destroy : {false, true}) {
+            QuietThing* dying = Make<QuietThing>("dying");
+            QuietThing* a = Make<QuietThing>("a");
+            QuietThing* b = Make<QuietThing>("b");
+            QuietThing* hub = Make<QuietThing>("hub");
+            std::vector<FbxObject*> peers{a, b, hub};
+            for (int i = 0; i < 20; ++i) {
+                peers.push_back(Make<QuietThing>(("m" + std::to_string(i)).c_str()));
+                hub->AttachSourceObject(peers.back());
+            }
+            const FbxPropertyRef root = dying->RootProperty();
+            setup(root, a, b, hub);
+            gConnectionEvents.clear();
+            if (!destroy) {
+                for (int32_t i = root.CountSources() - 1; i >= 0; --i) root.DisconnectSource(root.GetSource(i));
+                for (int32_t i = root.CountDestinations() - 1; i >= 0; --i)
+                    root.DisconnectDestination(root.GetDestination(i));
+            }
+            FbxObject::Destroy(dying);
+            // The twins of the entries that moved still find their pairs.
+            b->DetachSourceObject(a);
+            hub->DetachSourceObject(a);
+            std::string& result = results[destroy];
+            for (const std::string& event : gConnectionEvents) result += event + " ";
+            for (FbxObject* peer : peers)
+                result += "\n" + std::string(peer->GetName()) + ":" + PeersOf(peer->RootProperty());
+            for (auto it = peers.rbegin(); it != peers.rend(); ++it) FbxObject::Destroy(*it);
+        }
+        EXPECT_NE(results[0].find("dying:"), std::string::npos);
+        EXPECT_EQ(results[1], results[0]);
+    }
+}
+
 TEST_F(FbxObjectTest, ClassFilterAcceptsAndRejectsRealObjects) {
     Thing* holder = Keep<Thing>("holder");
     Node* node = Keep<Node>("node");

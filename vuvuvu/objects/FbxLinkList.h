@@ -125,6 +125,44 @@ public:
         const FbxLinkEntry* entry = EntryInSlot(slot);
         return entry ? entry->twin : -1;
     }
+    // For a walk over this list while it holds no block, where a slot is its
+    // index: the twin's slot number of the entry at the index when the entry is
+    // its point's first and the twin in `peers` names `owner`, else -1. Inline:
+    // a dying object's lists are mostly this short, and the pair then comes apart
+    // without a search.
+    int32_t InlineWalkedTwin(int32_t index, const FbxLinkPoint* owner, const FbxLinkList& peers) const {
+        if (mSlots.Capacity()) return -1;
+        assert(index >= 0 && index < mLive);
+        const FbxLinkEntry& entry = mInline[index];
+        for (int32_t slot = 0; slot < index; ++slot) {
+            if (mInline[slot].point == entry.point) return -1;
+        }
+        return peers.PointInSlot(entry.twin) == owner ? entry.twin : -1;
+    }
+    // Removes the entry at the index of a list without a block; the entry must be
+    // its point's first. Entries that move are told to `moved`.
+    void RemoveInlineAt(int32_t index, FbxLinkMoved moved, FbxLinkPoint* owner) {
+        assert(!mSlots.Capacity() && index >= 0 && index < mLive && mInline[index].point);
+        --mLive;
+        for (int32_t later = index; later < mLive; ++later) mInline[later] = mInline[later + 1];
+        mInline[mLive] = {nullptr, 0, -1, -1};
+        for (int32_t later = index; later < mLive; ++later) {
+            if (mInline[later].twin >= 0) moved(owner, mInline[later], later);
+        }
+    }
+    // RemoveSlot for the twin InlineWalkedTwin found, which holds its point's
+    // first entry: nothing to check again, and inline for the last entry of a
+    // list without a block (a dying child's parent in its destinations).
+    void RemoveTwin(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner) {
+        assert(EntryInSlot(slot));
+        if (mSlots.Capacity()) {
+            RemoveAtSlot(slot - mBase, moved, owner);
+        } else if (slot == mLive - 1) {
+            mInline[--mLive] = {nullptr, 0, -1, -1};
+        } else {
+            RemoveSlot(slot, moved, owner);
+        }
+    }
     int32_t IndexOfSlotNumber(int32_t slot) const;
     // Only while the entry in the slot is the point's.
     void SetTwin(int32_t slot, const FbxLinkPoint* point, int32_t twin);

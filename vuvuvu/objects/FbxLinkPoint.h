@@ -104,16 +104,31 @@ public:
     static bool UnlinkPlain(FbxLinkPoint* source, FbxLinkPoint* destination);
     // UnlinkPlain for this point and its index-th source (destination), the peer
     // given: a walk over the shorter side holds the entry, which names its twin,
-    // so the pair mostly comes apart without a search. Inline for a walk over
-    // the longer side (a document's members), which searches from the other.
+    // so the pair mostly comes apart without a search. Inline for a walked side
+    // of one or two entries (a dying object's), taken apart on the spot, and for
+    // a walk over the longer side (a document's members), which searches from
+    // the other. The sources' entry goes first either way.
     bool UnlinkPlainSourceAt(int32_t index, FbxLinkPoint* source) {
-        return mSources.Count() > source->mDestinations.Count() ? UnlinkPlain(source, this)
-                                                                : UnlinkWalkedSource(index, source);
+        FbxLinkList& peers = source->mDestinations;
+        const int32_t twin = mSources.InlineWalkedTwin(index, this, peers);
+        if (twin < 0) {
+            return mSources.Count() > peers.Count() ? UnlinkPlain(source, this)
+                                                    : UnlinkWalkedSource(index, source);
+        }
+        mSources.RemoveInlineAt(index, SourceMoved, this);
+        peers.RemoveTwin(twin, DestinationMoved, source);
+        return true;
     }
     bool UnlinkPlainDestinationAt(int32_t index, FbxLinkPoint* destination) {
-        return destination->mSources.Count() <= mDestinations.Count()
-                   ? UnlinkPlain(this, destination)
-                   : UnlinkWalkedDestination(index, destination);
+        FbxLinkList& peers = destination->mSources;
+        const int32_t twin = mDestinations.InlineWalkedTwin(index, this, peers);
+        if (twin < 0) {
+            return peers.Count() <= mDestinations.Count() ? UnlinkPlain(this, destination)
+                                                           : UnlinkWalkedDestination(index, destination);
+        }
+        peers.RemoveTwin(twin, SourceMoved, destination);
+        mDestinations.RemoveInlineAt(index, DestinationMoved, this);
+        return true;
     }
     // Room for this many more sources, for a caller about to connect them.
     void ReserveSources(int32_t more) { mSources.Reserve(more); }
