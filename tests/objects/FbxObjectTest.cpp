@@ -699,6 +699,7 @@ TEST_F(FbxObjectTest, TeardownOfShortListsLeavesWhatDisconnectingEachPeerLeaves)
     const Setup cases[] = {
         [](const FbxPropertyRef& dying, FbxObject* a, FbxObject* b, FbxObject*) {
             dying.ConnectSourceObject(a, 0);
+            b->AttachSourceObject(a);
             dying.ConnectDestinationObject(b, 0);
         },
         [](const FbxPropertyRef& dying, FbxObject* a, FbxObject* b, FbxObject*) {
