@@ -164,6 +164,8 @@ public:
         // children are asked through the same one.
         return (filter && filter == mWalkedFilters[0]) || NoteAnotherWalkedFilter(filter);
     }
+    // Whether the filter is the one noted first: asking it again notes nothing.
+    bool NotedFirst(const FbxLinkFilter* filter) const { return filter && filter == mWalkedFilters[0]; }
     // Sub-points for the noted filters, from the lists as they are now.
     void TakeWalkedSubPoints();
     int32_t GetSubPointCount() const { return mSubPoints.Count(); }

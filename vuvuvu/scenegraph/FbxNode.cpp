@@ -92,7 +92,11 @@ bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child, const FbxNodeLi
 // which the caller tells apart by the destination's owner alone.
 [[gnu::noinline]] bool ClosesLoopAsParent(const FbxNode& parent, const FbxPropertyConnectionEvent& event) {
     const FbxNode* child = AsNode(event.source->GetOwner());
-    return child && WouldMakeCycle(&parent, child, FbxNodeLinks());
+    if (!child) return false;
+    // AddChild asked the same of a child it links: it mostly has none still.
+    const FbxNodeLinks links;
+    if (child != &parent && links.AskedChildless(child)) return false;
+    return WouldMakeCycle(&parent, child, links);
 }
 
 void SetStatus(FbxErrorState* status, int32_t code, const char* message = nullptr) {

@@ -23,6 +23,14 @@ public:
         FbxPropertyTable* table = node->GetPropertyTable();
         return table ? table->GetSourceCount(0, Face(), kWalk) : 0;
     }
+    // Whether the node has no children by a question asked before and asked again
+    // for nothing: no sources at all, no sub-point, and the filter already noted,
+    // so ChildCount would answer 0 and leave every point as it is.
+    bool AskedChildless(const FbxNode* node) const {
+        const FbxPropertyTable* table = node->GetPropertyTable();
+        const FbxLinkPoint* root = table ? table->OwnLinkPoint(0) : nullptr;
+        return root && root->NotedFirst(Face()) && root->GetSourceCount() == 0 && root->GetSubPointCount() == 0;
+    }
     FbxNode* Child(const FbxNode* node, int32_t index) const {
         FbxPropertyTable* table = node->GetPropertyTable();
         return OwnerOf(table ? table->GetSourceAt(0, index, Face(), kWalk) : nullptr);
