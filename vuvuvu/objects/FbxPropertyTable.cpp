@@ -178,18 +178,6 @@ FbxPropertyTableEntry* FbxPropertyTable::InsertOwnEntryAt(int32_t slot, int32_t 
     return &mEntries[slot];
 }
 
-// Inline where a value is set: an object's first write of a property mostly
-// appends its entry, and a call would cost as much as the append.
-[[gnu::always_inline]] inline FbxPropertyTableEntry* FbxPropertyTable::PlaceOwnEntry(int32_t slot, int32_t id,
-                                                                                     int32_t parentId) {
-    const int32_t count = mEntries.Count();
-    if (slot != count || count >= mEntries.Capacity()) return InsertOwnEntryAt(slot, id, parentId);
-    FbxPropertyTableEntry* entry = mEntries.Data() + mEntries.AppendWithinCapacity(FbxPropertyTableEntry{
-                                                         id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
-    NoteShapeEdit();
-    return entry;
-}
-
 void FbxPropertyTable::RemoveOwnEntryAt(int32_t slot) {
     ForgetDeclaredIds();
     FbxPropertyTableEntry& entry = mEntries[slot];

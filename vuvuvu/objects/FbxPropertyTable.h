@@ -440,7 +440,17 @@ private:
     FbxPropertyTableEntry* InsertOwnEntry(int32_t id, int32_t parentId);
     FbxPropertyTableEntry* InsertOwnEntryAt(int32_t slot, int32_t id, int32_t parentId);
     // InsertOwnEntryAt, with a new last entry that fits the block made in place.
-    FbxPropertyTableEntry* PlaceOwnEntry(int32_t slot, int32_t id, int32_t parentId);
+    // Inline where a value is set or an object's root first connects: those mostly
+    // append, and a call would cost as much as the append.
+    [[gnu::always_inline]] FbxPropertyTableEntry* PlaceOwnEntry(int32_t slot, int32_t id, int32_t parentId) {
+        const int32_t count = mEntries.Count();
+        if (slot != count || count >= mEntries.Capacity()) return InsertOwnEntryAt(slot, id, parentId);
+        FbxPropertyTableEntry* entry =
+            mEntries.Data() + mEntries.AppendWithinCapacity(FbxPropertyTableEntry{
+                                  id, parentId, FbxPropertyFlagSet(), nullptr, nullptr, nullptr});
+        NoteShapeEdit();
+        return entry;
+    }
     // This table's entry of the id, made with the parent when there is none.
     FbxPropertyTableEntry* OwnOrNewEntry(int32_t id, int32_t parentId);
     void RemoveOwnEntryAt(int32_t slot);

@@ -162,7 +162,7 @@ FbxPropertyLinkRecord* FbxPropertyTable::NewLinkRecord(int32_t id) {
         const FbxPropertyTableEntry* inherited = mTemplate ? mTemplate->ChainEntry(id) : nullptr;
         if (!inherited) return nullptr;
         ForgetDeclaredIds();
-        entry = InsertOwnEntryAt(slot, id, inherited->parentId);
+        entry = PlaceOwnEntry(slot, id, inherited->parentId);
     }
     assert(!entry->linkRecord);
     if (id == 0 && !mLinkRoomTaken) {
