@@ -106,6 +106,9 @@ struct FreeSlotHandover {
     }
 };
 thread_local FreeSlotHandover tHandover;
+// Whether this thread has touched tHandover: a plain flag, so that the common end
+// of a table reads no guard of the handover's construction.
+thread_local bool tHandoverArmed = false;
 
 uint32_t PopOwnSlot() {
     const uint32_t index = tFreeHead;
@@ -115,7 +118,7 @@ uint32_t PopOwnSlot() {
 }
 
 uint32_t TakeSlot() {
-    if (tFreeHead != 0 || TakeBatch()) return PopOwnSlot();
+    if (TakeBatch()) return PopOwnSlot();
     uint32_t fresh = gNextFresh.load(std::memory_order_relaxed);
     while (fresh <= kIndexMask) {
         if (gNextFresh.compare_exchange_weak(fresh, fresh + 1, std::memory_order_relaxed)) {
@@ -129,6 +132,30 @@ uint32_t TakeSlot() {
     return PopOwnSlot();
 }
 
+// The key of a slot given to the table.
+uint32_t Occupy(uint32_t index, FbxPropertyTable* table) {
+    Slot& slot = SlotAt(index);
+    slot.nextFree = 0;
+    slot.table.store(table, std::memory_order_relaxed);
+    return slot.key.load(std::memory_order_relaxed);
+}
+
+// Enter without a free slot of the thread's own. Out of line, as is the rest of
+// Leave: the common paths then save no registers for them.
+[[gnu::noinline]] uint32_t EnterWithoutOwnSlot(FbxPropertyTable* table) {
+    return Occupy(TakeSlot(), table);
+}
+
+// Leave's rare part: the thread's first freed slot arms its handover, and a list
+// past the thread's keep hands a batch over.
+[[gnu::noinline]] void ArmAndHandOver() {
+    if (!tHandoverArmed) {
+        tHandover.armed = true;
+        tHandoverArmed = true;
+    }
+    if (tFreeCount > kThreadKeep) HandOverBatch();
+}
+
 }  // namespace
 
 uint32_t FreshSlotsTaken() {
@@ -139,11 +166,8 @@ uint32_t FreshSlotsTaken() {
 
 uint32_t FbxPropertyTableRegistry::Enter(FbxPropertyTable* table) {
     namespace detail = table_registry_detail;
-    const uint32_t index = detail::TakeSlot();
-    detail::Slot& slot = detail::SlotAt(index);
-    slot.nextFree = 0;
-    slot.table.store(table, std::memory_order_relaxed);
-    return slot.key.load(std::memory_order_relaxed);
+    if (detail::tFreeHead == 0) return detail::EnterWithoutOwnSlot(table);
+    return detail::Occupy(detail::PopOwnSlot(), table);
 }
 
 void FbxPropertyTableRegistry::Leave(uint32_t key) {
@@ -157,10 +181,9 @@ void FbxPropertyTableRegistry::Leave(uint32_t key) {
     // A slot whose generations have run out is never given again, so no old key of
     // it can name a new table.
     if ((next >> detail::kIndexBits) == 0) return;
-    detail::tHandover.armed = true;
     slot.nextFree = detail::tFreeHead;
     detail::tFreeHead = index;
-    if (++detail::tFreeCount > detail::kThreadKeep) detail::HandOverBatch();
+    if (++detail::tFreeCount > detail::kThreadKeep || !detail::tHandoverArmed) detail::ArmAndHandOver();
 }
 
 }  // namespace vuvuvu
