@@ -153,5 +153,24 @@ TEST_F(PropertyTableRegistryTest, SlotsFreedOnAnotherThreadAreTakenAgain) {
     EXPECT_LT(table_registry_detail::FreshSlotsTaken() - freshBefore, uint32_t{kTablesPerRound});
 }
 
+// A thread that frees slots and ends hands them all over, to the front of the
+// shared list: a new thread's tables take those very slots.
+TEST_F(PropertyTableRegistryTest, SlotsKeptByAnEndedThreadAreTakenAgain) {
+    MakeClassTemplate();
+    const auto makeOnAThread = [&](std::vector<FbxOwned<FbxPropertyTable>>& tables) {
+        std::set<uint32_t> slots;
+        std::thread([&] {
+            for (int i = 0; i < 100; ++i) tables.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate));
+        }).join();
+        for (const auto& table : tables) slots.insert(table->Key() & table_registry_detail::kIndexMask);
+        return slots;
+    };
+    std::vector<FbxOwned<FbxPropertyTable>> tables;
+    const std::set<uint32_t> freed = makeOnAThread(tables);
+    std::thread([&] { tables.clear(); }).join();
+    EXPECT_EQ(makeOnAThread(tables), freed);
+    tables.clear();
+}
+
 }  // namespace
 }  // namespace vuvuvu
