@@ -365,24 +365,6 @@ bool FbxPropertyTable::GetValue(int32_t id, void* out, FbxValueType type) const 
 }
 
 bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type, bool check) {
-    // An object's first write of a vector its class gives (a node's translation,
-    // rotation, scaling) appends its entry and a cell in the room: here without
-    // the frame the general write needs, which StoreValue keeps.
-    const int32_t count = mEntries.Count();
-    if (!check && FbxPropertyValueCell::DoubleCount(type) && count < mEntries.Capacity() &&
-        (count == 0 || mEntries.Data()[count - 1].id < id) && mTemplate) {
-        const FbxPropertyTableEntry* found = mTemplate->ResolveValueEntry(id).record;
-        if (found && found->valueCell->Type() == type) {
-            ForgetDeclaredIds();
-            TakeValueCell(*PlaceOwnEntry(count, id, found->parentId), NewCellOfDoubles(type, value));
-            NoteValueEdit();
-            return true;
-        }
-    }
-    return StoreValue(id, value, type, check);
-}
-
-bool FbxPropertyTable::StoreValue(int32_t id, const void* value, FbxValueType type, bool check) {
     // One look-up in this table and one walk of the chain below serve the check,
     // the local copy and the place it goes: setting a value is what readers and
     // users do most.

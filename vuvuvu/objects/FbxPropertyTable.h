@@ -461,8 +461,6 @@ private:
     // store could hand a count back to a value some cache has already seen.
     static void NoteValueEdit() { sValueEdits.fetch_add(1, std::memory_order_relaxed); }
     static void NoteShapeEdit() { sShapeEdits.fetch_add(1, std::memory_order_relaxed); }
-    // SetValue in every case.
-    bool StoreValue(int32_t id, const void* value, FbxValueType type, bool check);
     static void TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell);
     void DropValueCell(FbxPropertyTableEntry& entry);
     // A fresh cell for an entry of this table: in the table's own cell room while a
@@ -479,7 +477,7 @@ private:
     // The first entry along the chain holding a value cell, with its table.
     // Inline: a write looks for the value it replaces along the chain, mostly found
     // at once in a class template.
-    [[gnu::always_inline]] FbxPropertyFound<const FbxPropertyTableEntry> ResolveValueEntry(int32_t id) const {
+    FbxPropertyFound<const FbxPropertyTableEntry> ResolveValueEntry(int32_t id) const {
         for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
             const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);
             if (entry && entry->valueCell) return {entry, table};

@@ -25,8 +25,7 @@ public:
     static FbxOwned<FbxPropertyValueCell> Create(FbxValueType code, const void* initial);
     // As Create, but built in the caller's room of the given bytes; null for a
     // reference or a cell that does not fit. The room must outlive the cell.
-    [[gnu::always_inline]] static FbxPropertyValueCell* CreateIn(void* room, size_t bytes, FbxValueType code,
-                                                                 const void* initial) {
+    static FbxPropertyValueCell* CreateIn(void* room, size_t bytes, FbxValueType code, const void* initial) {
         // Inline for doubles: an object's vectors are what rooms mostly hold.
         const int32_t doubles = DoubleCount(code);
         if (!doubles) return CreateConvertedIn(room, bytes, code, initial);
