@@ -47,9 +47,8 @@ FbxObject* FbxObject::FirstDestinationOfClass(FbxClassHandle handle) const {
     const FbxLinkPoint& point = root->linkRecord->Point();
     const int32_t destinations = point.GetDestinationCount();
     for (int32_t i = 0; i < destinations; ++i) {
-        // A root property's record read here rather than through ObjectOf's call.
-        const FbxPropertyLinkRecord* record = FbxPropertyLinkRecord::OfPoint(point.GetDestinationAt(i));
-        FbxObject* destination = record && record->Id() == 0 ? record->Table()->GetOwner() : nullptr;
+        FbxObject* destination =
+            FbxPropertyLinkRecord::ObjectOf(FbxPropertyLinkRecord::OfPoint(point.GetDestinationAt(i)));
         if (destination && destination->IsA(handle)) return destination;
     }
     return nullptr;
