@@ -307,12 +307,7 @@ bool FbxLinkList::RemoveSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* own
         // Most lists hold their one or two entries inline, where a slot number is
         // the slot and the index: removing shifts at most one entry down.
         if (slot < 0 || slot >= mLive || !mInline[slot].point) return false;
-        --mLive;
-        for (int32_t later = slot; later < mLive; ++later) mInline[later] = mInline[later + 1];
-        mInline[mLive] = {nullptr, 0, -1, -1};
-        for (int32_t later = slot; moved && later < mLive; ++later) {
-            if (mInline[later].twin >= 0) moved(owner, mInline[later], later);
-        }
+        RemoveInlineAt(slot, moved, owner);
         return true;
     }
     if (!EntryInSlot(slot)) return false;

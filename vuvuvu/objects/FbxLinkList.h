@@ -140,13 +140,13 @@ public:
         return peers.PointInSlot(entry.twin) == owner ? entry.twin : -1;
     }
     // Removes the entry at the index of a list without a block; the entry must be
-    // its point's first. Entries that move are told to `moved`.
+    // its point's first. Entries that move are told to `moved`, when given.
     void RemoveInlineAt(int32_t index, FbxLinkMoved moved, FbxLinkPoint* owner) {
         assert(!mSlots.Capacity() && index >= 0 && index < mLive && mInline[index].point);
         --mLive;
         for (int32_t later = index; later < mLive; ++later) mInline[later] = mInline[later + 1];
         mInline[mLive] = {nullptr, 0, -1, -1};
-        for (int32_t later = index; later < mLive; ++later) {
+        for (int32_t later = index; moved && later < mLive; ++later) {
             if (mInline[later].twin >= 0) moved(owner, mInline[later], later);
         }
     }
