@@ -441,6 +441,25 @@ TEST_F(PropertyRefTest, ConnectingTellsBothOwnersInStages) {
     EXPECT_EQ(b->RootProperty().CountSources(), 0);
 }
 
+TEST_F(PropertyRefTest, HasSourceWhateverRecordsTheEndsHold) {
+    // C's root gets a record of its own by a connection elsewhere; A's root has none.
+    ASSERT_TRUE(c->RootProperty().ConnectDestinationObject(b, 0));
+    ASSERT_TRUE(Of(a, visibility).ConnectSourceProperty(Of(c, visibility)));
+    const struct {
+        FbxPropertyRef destination, source;
+        bool expected;
+    } cases[] = {
+        {b->RootProperty(), a->RootProperty(), false},         // the source never connected
+        {a->RootProperty(), c->RootProperty(), false},         // the destination never connected
+        {Of(a, visibility), c->RootProperty(), false},         // both connected, not to each other
+        {b->RootProperty(), c->RootProperty(), true},
+        {Of(a, visibility), Of(c, visibility), true},
+        {b->RootProperty(), FbxPropertyRef(), false},
+        {FbxPropertyRef(), c->RootProperty(), false},
+    };
+    for (const auto& each : cases) EXPECT_EQ(each.destination.HasSource(each.source), each.expected);
+}
+
 TEST_F(PropertyRefTest, RefusalAtTheAskingStageChangesNothing) {
     a->refuseConnectionEvent = 0;
     EXPECT_FALSE(b->RootProperty().ConnectSourceObject(a, 0));

@@ -293,10 +293,14 @@ bool FbxPropertyRef::DisconnectDestinationObjectsMatching(const FbxFilterHandle&
 // --- Tests ---
 
 bool FbxPropertyRef::HasSource(const FbxPropertyRef& source) const {
-    // Each table looked up once: documents ask it of every object that joins them.
-    const FbxPropertyTable* table = ValidTable();
+    // Each table looked up once: documents ask it of every object that joins them,
+    // mostly before its first connection, when the source holds no link record
+    // and this end's table need not be looked up at all.
     const FbxPropertyTable* sourceTable = source.ValidTable();
-    return table && sourceTable && table->IsConnected(mId, *sourceTable, source.mId);
+    const FbxPropertyTableEntry* sourceEntry = sourceTable ? sourceTable->GetOwnEntry(source.mId) : nullptr;
+    if (!sourceEntry || !sourceEntry->linkRecord) return false;
+    const FbxPropertyTable* table = ValidTable();
+    return table && table->IsConnected(mId, *sourceTable, source.mId);
 }
 
 bool FbxPropertyRef::HasSourceObject(const FbxObject* object) const {
