@@ -19,6 +19,8 @@ namespace {
 // "name:p2" for a property event of type 2; "name:c0/1" for a connection event of
 // type 0 and kind 1.
 std::vector<std::string> gEvents;
+// Per connection event heard: which end the hearer was told it owns ('s', 'd', '?').
+std::string gToldEnds;
 // The data types the owner class declares its properties with; the fixture makes them.
 FbxPropertyTable* gNumberType = nullptr;
 FbxPropertyTable* gVectorType = nullptr;
@@ -57,6 +59,7 @@ public:
         gEvents.push_back(std::string(GetName()) + ":c" + std::to_string(code) + "/" +
                           std::to_string(static_cast<int32_t>(event.kind)) + " " +
                           event.source->GetNameText());
+        gToldEnds += event.told == event.source ? 's' : event.told == event.destination ? 'd' : '?';
         return refuseConnectionEvent != code && FbxObject::OnConnectionEvent(event);
     }
 
@@ -88,6 +91,7 @@ protected:
         translation = root.FindChildByName("Lcl Translation", FbxNameMatch::eExact);
         visibility = root.FindChildByName("Visibility", FbxNameMatch::eExact);
         gEvents.clear();
+        gToldEnds.clear();
     }
     void TearDown() override {
         // Latest first: an object built on another's table goes before it.
@@ -458,6 +462,19 @@ TEST_F(PropertyRefTest, HasSourceWhateverRecordsTheEndsHold) {
         {FbxPropertyRef(), c->RootProperty(), false},
     };
     for (const auto& each : cases) EXPECT_EQ(each.destination.HasSource(each.source), each.expected);
+}
+
+TEST_F(PropertyRefTest, EachOwnerIsToldTheEndItOwns) {
+    // Handlers skip looking up their own end's owner: it must be the end told.
+    ASSERT_TRUE(b->RootProperty().ConnectSourceObject(a, 0));
+    EXPECT_EQ(gToldEnds, "sdsdsd");
+    gToldEnds.clear();
+    // One owner at both ends hears each stage once per end, told each in turn.
+    ASSERT_TRUE(Of(a, visibility).ConnectSourceProperty(Of(a, translation)));
+    EXPECT_EQ(gToldEnds, "sdsdsd");
+    gToldEnds.clear();
+    ASSERT_TRUE(a->RootProperty().DisconnectDestinationObject(b));
+    EXPECT_EQ(gToldEnds, "sdsdsd");
 }
 
 TEST_F(PropertyRefTest, RefusalAtTheAskingStageChangesNothing) {

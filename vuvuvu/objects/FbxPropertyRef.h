@@ -48,6 +48,9 @@ struct FbxPropertyConnectionEvent {
     FbxConnectionEventKind kind;
     const FbxPropertyRef* source;
     const FbxPropertyRef* destination;
+    // The end (source or destination) whose table's owner is being told, null when
+    // not known: a handler's own end needs no look-up before it changes anything.
+    const FbxPropertyRef* told = nullptr;
 };
 
 // 8 bytes: objects hold a handle for each property they declare (a node 71), so a

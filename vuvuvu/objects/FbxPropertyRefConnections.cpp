@@ -26,7 +26,7 @@ constexpr int32_t kRootId = 0;
 // pass the source's table when nothing ran since it found it.
 Heard TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
                  const FbxPropertyRef& destination, const FbxPropertyTable* sourceTable = nullptr) {
-    const FbxPropertyConnectionEvent event{type, kind, &source, &destination};
+    FbxPropertyConnectionEvent event{type, kind, &source, &destination, &source};
     const bool asking = type == EventType::eAskConnect || type == EventType::eAskDisconnect;
     const auto tell = [&](const FbxPropertyTable* table) {
         if (!table) return Heard::eEndGone;
@@ -36,7 +36,9 @@ Heard TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
         return Heard::eAgreed;
     };
     const Heard heard = tell(sourceTable ? sourceTable : source.GetTable());
-    return heard != Heard::eAgreed ? heard : tell(destination.GetTable());
+    if (heard != Heard::eAgreed) return heard;
+    event.told = &destination;
+    return tell(destination.GetTable());
 }
 
 // The types either owner hears, read before anyone hears anything. Owners keep

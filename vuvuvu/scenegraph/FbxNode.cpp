@@ -193,14 +193,17 @@ void FbxNode::DestroyDescendantsBottomUp() {
 }
 
 bool FbxNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
-    // The ids first: they need no lookup of the owner.
+    // The ids first: they need no lookup of the owner. Nothing has run yet, so the
+    // end this node is told of as owner is its own without a look-up.
     if (event.type == FbxConnectionEventType::eAskConnect) {
         if (event.destination->GetId() == 0 && event.source->GetId() == 0 &&
-            event.destination->GetOwner() == this && ClosesLoopAsParent(*this, event))
+            (event.told == event.destination || event.destination->GetOwner() == this) &&
+            ClosesLoopAsParent(*this, event))
             return false;
     } else if (event.type == FbxConnectionEventType::eConnected ||
                event.type == FbxConnectionEventType::eDisconnected) {
-        if (event.source && event.source->GetOwner() == this) OwnLinksChanged(event);
+        if (event.source && (event.told == event.source || event.source->GetOwner() == this))
+            OwnLinksChanged(event);
     }
     return FbxObject::OnConnectionEvent(event);
 }
