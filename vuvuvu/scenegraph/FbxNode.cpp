@@ -153,6 +153,15 @@ void FbxNode::BuildPropertyTable(const FbxObject* source) {
 void FbxNode::TearDown(bool recursive) {
     const bool bulk = GetManager() && GetManager()->GetBulkDestroyMode();
     if (recursive && !bulk) DestroyDescendantsBottomUp();
+    // Most nodes have no child names kept and were never held outside their
+    // connections. A names block left empty goes with the node.
+    if (!mChildNames.IsEmpty() || !mEvaluatorLinks.IsNull() || !mCharacterLinks.IsNull() || !mReferrers.IsNull())
+        DropOutsideHolders();
+    FbxObject::TearDown(recursive);
+}
+
+// Out of line: the common teardown then keeps no registers for these loops.
+[[gnu::noinline]] void FbxNode::DropOutsideHolders() {
     mChildNames.Clear();
     // An evaluator's cache must not keep a state under this node's address,
     // which a later object may reuse.
@@ -178,7 +187,6 @@ void FbxNode::TearDown(bool recursive) {
         referrer->DropNode(*this);
     }
     mReferrers.Free();
-    FbxObject::TearDown(recursive);
 }
 
 // --- Evaluation ---

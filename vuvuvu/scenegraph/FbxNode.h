@@ -430,6 +430,9 @@ private:
     // The node's children in child order, or every node below it depth first.
     void CollectDescendants(FbxDynArray<FbxNode*>& out) const;
     void DestroyDescendantsBottomUp();
+    // Ends the kept child names and tells the evaluators, characters and poses
+    // that hold the node that it goes.
+    void DropOutsideHolders();
     bool SetTarget(const FbxPropertyRef& property, FbxObject* target);
     FbxNode* TargetOf(const FbxPropertyRef& property) const;
 
