@@ -14,15 +14,8 @@ namespace {
 constexpr int32_t kRootPropertyId = 0;
 
 // The root's sources as its own point lists them, unfiltered.
-int32_t RootSourceCount(const FbxPropertyTable& table) {
-    const FbxLinkPoint* point = table.OwnLinkPoint(kRootPropertyId);
+int32_t RootSourceCount(const FbxLinkPoint* point) {
     return point ? point->GetSourceCount() : 0;
-}
-
-FbxObject* RootSourceAt(const FbxPropertyTable& table, int32_t index) {
-    const FbxLinkPoint* point = table.OwnLinkPoint(kRootPropertyId);
-    return point ? FbxPropertyLinkRecord::ObjectOf(FbxPropertyLinkRecord::OfPoint(point->GetSourceAt(index)))
-                 : nullptr;
 }
 
 }  // namespace
@@ -107,14 +100,18 @@ void FbxObject::TearDown(bool recursive) {
         // Destroying a source takes it out of the list, so the same index then
         // names the next one. Each step costs a logarithmic lookup in the list,
         // which keeps a scene of N objects at O(N log N). Only a destruction
-        // changes the list: the count is asked again after each one.
+        // changes the list: the root's point and its count are asked again after
+        // each one.
+        const FbxLinkPoint* point = mTable->OwnLinkPoint(kRootPropertyId);
         int32_t index = 0;
-        int32_t count = RootSourceCount(*mTable);
+        int32_t count = RootSourceCount(point);
         while (index < count) {
-            FbxObject* source = RootSourceAt(*mTable, index);
+            FbxObject* source =
+                FbxPropertyLinkRecord::ObjectOf(FbxPropertyLinkRecord::OfPoint(point->GetSourceAt(index)));
             if (source && CanDestroySourceWith(this, source, recursive)) {
                 Destroy(source, recursive);
-                count = RootSourceCount(*mTable);
+                point = mTable->OwnLinkPoint(kRootPropertyId);
+                count = RootSourceCount(point);
             } else {
                 ++index;
             }
