@@ -24,7 +24,7 @@ bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* so
     if (!owner || !source) return false;
     const FbxUpperClasses& upper = FbxUpper();
     const FbxClassHandle ownerClass = owner->GetRuntimeClassHandle();
-    if (ownerClass.Inherits(upper.scene.Get())) return true;
+    // Nodes first, the commonest owners: no class is both a node and a scene.
     if (ownerClass.Inherits(upper.node.Get())) {
         // A child node, a node's commonest source, is none of the classes below.
         if (source->IsA(upper.node.Get())) return recursive;
@@ -34,6 +34,7 @@ bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* so
         if (source->IsA(upper.constraint.Get()) || source->IsA(upper.deformer.Get())) return true;
         return recursive;
     }
+    if (ownerClass.Inherits(upper.scene.Get())) return true;
     if (ownerClass.Inherits(upper.geometry.Get())) {
         if (source->IsA(upper.deformer.Get()) || source->IsA(upper.geometryWeightedMap.Get())) return true;
         return recursive;
