@@ -1,5 +1,6 @@
 #include "vuvuvu/scenegraph/FbxNode.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
@@ -99,6 +100,14 @@ bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child, const FbxNodeLi
     return WouldMakeCycle(&parent, child, links);
 }
 
+[[maybe_unused]] bool PivotSetsFresh(const FbxNode& node) {
+    const FbxNodePivotSets& sets = node.PivotSets();
+    for (const auto set : {FbxNodePivotSets::SourceSet, FbxNodePivotSets::DestinationSet}) {
+        if (!sets.IsUnchanged(set) || sets.PivotState(set) != FbxNodePivotSets::SetInactive) return false;
+    }
+    return true;
+}
+
 void SetStatus(FbxErrorState* status, int32_t code, const char* message = nullptr) {
     if (status == nullptr) return;
     if (message != nullptr) {
@@ -136,7 +145,9 @@ void FbxNode::BuildPropertyTable(const FbxObject* source) {
     mLegacyModelVersion = false;
     mShadingMode = eHardShading;
     if (source == nullptr) {
-        ClearPivotSets();
+        // Only the allocator builds the table, on a node just constructed: its pivot
+        // sets are clear and no evaluator holds it, so resetting them changes nothing.
+        assert(PivotSetsFresh(*this));
         // The class template says visible unless someone changed it there, and a
         // node that hears no events yet learns nothing from a write that stores
         // nothing: one look at the template spares the write.
