@@ -139,10 +139,6 @@ FbxCharString RemoveNameSpacePrefixFromString(const FbxCharString& text) {
 
 // --- Flags and content ---
 
-void FbxObject::SetObjectFlags(uint32_t bits, bool on) {
-    mFlags = on ? (mFlags | bits) : (mFlags & ~bits);
-}
-
 int32_t FbxObject::UnlockContent() {
     if (mContentLocks > 0) --mContentLocks;
     return mContentLocks;

@@ -142,7 +142,7 @@ public:
     void SplitNamespacePrefix(FbxDynArray<FbxCharString*>& parts, char separator) const;
 
     // --- Flags and content ---
-    void SetObjectFlags(uint32_t bits, bool on);
+    void SetObjectFlags(uint32_t bits, bool on) { mFlags = on ? (mFlags | bits) : (mFlags & ~bits); }
     bool HasObjectFlags(uint32_t bits) const { return (mFlags & bits) != 0; }
     uint32_t GetObjectFlags() const { return mFlags; }
     bool IsContentLoaded() const override { return HasObjectFlags(eContentLoaded); }
