@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 #include "vuvuvu/base/FbxCharString.h"
@@ -289,7 +290,14 @@ private:
         explicit operator bool() const { return mTable != nullptr; }
 
         // A new instance of the template becomes the table; the old one goes after.
-        void MakeInstanceOf(FbxPropertyTable& templateTable);
+        // Inline for a fresh object, whose table simply goes into the room.
+        void MakeInstanceOf(FbxPropertyTable& templateTable) {
+            if (!mTable) {
+                mTable = new (mRoom) FbxPropertyTable(&templateTable);
+                return;
+            }
+            ReplaceByInstanceOf(templateTable);
+        }
         void Take(FbxOwned<FbxPropertyTable> table);
         // As an owning pointer's reset: the object has no table while the old one goes.
         void Reset() { Replace(nullptr); }
@@ -302,6 +310,7 @@ private:
     private:
         FbxPropertyTable* Room() { return reinterpret_cast<FbxPropertyTable*>(mRoom); }
         void Replace(FbxPropertyTable* table);
+        void ReplaceByInstanceOf(FbxPropertyTable& templateTable);
 
         FbxPropertyTable* mTable = nullptr;
         alignas(FbxPropertyTable) unsigned char mRoom[sizeof(FbxPropertyTable)];

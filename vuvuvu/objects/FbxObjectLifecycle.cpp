@@ -43,7 +43,7 @@ bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* so
     return recursive;
 }
 
-void FbxObject::TableRoom::MakeInstanceOf(FbxPropertyTable& templateTable) {
+void FbxObject::TableRoom::ReplaceByInstanceOf(FbxPropertyTable& templateTable) {
     if (mTable == Room()) {
         Take(FbxPropertyTable::CreateInstanceTable(templateTable));
         return;
