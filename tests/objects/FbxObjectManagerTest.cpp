@@ -243,6 +243,48 @@ TEST_F(FbxObjectManagerTest, ManyObjectsLeaveInAnyOrder) {
     EXPECT_EQ(Count(), 100);
 }
 
+TEST_F(FbxObjectManagerTest, TheRestStaysListedAndFoundWhateverOrderObjectsLeaveIn) {
+    // Orders of leaving, by index of creation; the start-up objects stay in front
+    // throughout, as a scene's own parts do.
+    constexpr int kMade = 200;
+    std::vector<std::pair<const char*, std::vector<int>>> orders(4);
+    orders[0].first = "as made";
+    orders[1].first = "last first";
+    orders[2].first = "odd ones, then even ones";
+    orders[3].first = "from the middle outwards";
+    for (int i = 0; i < kMade; ++i) {
+        orders[0].second.push_back(i);
+        orders[1].second.push_back(kMade - 1 - i);
+        orders[2].second.push_back(i < kMade / 2 ? 2 * i + 1 : 2 * (i - kMade / 2));
+        orders[3].second.push_back(i % 2 ? kMade / 2 + (i + 1) / 2 - 1 : kMade / 2 - 1 - i / 2);
+    }
+    std::vector<FbxObject*> startUp;
+    for (int32_t i = 0; i < mStartUpObjects; ++i) startUp.push_back(mManager->GetObjectAt(i));
+    for (const auto& [name, order] : orders) {
+        SCOPED_TRACE(name);
+        // Rounds after the first find the list as the last one left it.
+        for (int round = 0; round < 3; ++round) {
+            std::vector<FbxObject*> made;
+            for (int i = 0; i < kMade; ++i) made.push_back(mManager->CreateObjectOfClass(Plain::ClassId, "o"));
+            std::vector<bool> gone(kMade, false);
+            for (int step = 0; step < kMade; ++step) {
+                FbxObject::Destroy(made[order[step]]);
+                gone[order[step]] = true;
+                if (step % 37 != 0 && step != kMade - 1) continue;
+                std::vector<FbxObject*> kept;
+                for (int i = 0; i < kMade; ++i) {
+                    if (!gone[i]) kept.push_back(made[i]);
+                }
+                for (FbxObject* object : startUp) ASSERT_TRUE(mManager->IsRegistered(object));
+                for (FbxObject* object : kept) ASSERT_TRUE(mManager->IsRegistered(object));
+                ASSERT_EQ(Listed(), kept);
+                for (int32_t i = 0; i < mStartUpObjects; ++i) ASSERT_EQ(mManager->GetObjectAt(i), startUp[i]);
+            }
+            ASSERT_EQ(Count(), 0);
+        }
+    }
+}
+
 TEST_F(FbxObjectManagerTest, DefaultEvaluatorIsMadeOnceAsASystemObject) {
     FbxObject* evaluator = mManager->GetDefaultEvaluator();
     ASSERT_NE(evaluator, nullptr);

@@ -2,6 +2,8 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
+#include <climits>
 #include <new>
 #include <utility>
 
@@ -23,8 +25,10 @@ namespace {
 
 constinit int32_t gLiveManagers = 0;
 
-// An object's slot word: the slot, and whether it is in the documents list.
-constexpr int32_t SlotWord(int32_t slot, bool document) { return slot * 2 + (document ? 1 : 0); }
+// An object's slot word: its number in its list, and whether that is the documents list.
+constexpr int32_t SlotWord(int32_t number, bool document) { return number * 2 + (document ? 1 : 0); }
+// The largest number a slot word holds.
+constexpr int32_t kMaxNumber = (INT32_MAX - 1) / 2;
 
 }  // namespace
 
@@ -139,15 +143,51 @@ FbxObject* FbxObjectManager::List::At(int32_t index) {
     return slots[index];
 }
 
+int32_t FbxObjectManager::List::SlotOf(const FbxObject* object) const {
+    const int32_t slot = object->mManagerSlot / 2 - base;
+    return slot >= 0 && slot < slots.Count() && slots[slot] == object ? slot : -1;
+}
+
+// Each renumbered object is a write into its block, far from the list. Objects
+// mostly leave in the order they came, which leaves one run of holes behind the
+// few made first (a scene's own parts): the run then goes into the base, and
+// only the objects in front of it are renumbered, not every one behind it.
 void FbxObjectManager::List::Squeeze() {
+    const int32_t total = slots.Count();
+    int32_t runStart = 0;
+    while (runStart < total && slots[runStart]) ++runStart;
+    int32_t runEnd = runStart;
+    while (runEnd < total && !slots[runEnd]) ++runEnd;
+    const int32_t behind = total - runEnd;
+    const bool oneRun = runStart + behind == count;
+    if (!oneRun || runStart > behind) {
+        Compact(base);
+        return;
+    }
+    FbxObject** data = slots.Data();
+    std::copy(data + runEnd, data + total, data + runStart);
+    slots.Resize(runStart + behind, true);
+    if (behind > 0) {
+        base += runEnd - runStart;
+        for (int32_t slot = 0; slot < runStart; ++slot) {
+            slots[slot]->mManagerSlot = SlotWord(slot + base, slots[slot]->mManagerSlot & 1);
+        }
+    }
+    first = 0;
+}
+
+void FbxObjectManager::List::Compact(int32_t newBase) {
     int32_t kept = 0;
     for (int32_t slot = 0; slot < slots.Count(); ++slot) {
         FbxObject* object = slots[slot];
         if (!object) continue;
-        object->mManagerSlot = SlotWord(kept, object->mManagerSlot & 1);
+        // Its number is its slot plus the base: one that keeps it is not even read.
+        if (kept + newBase != slot + base)
+            object->mManagerSlot = SlotWord(kept + newBase, object->mManagerSlot & 1);
         slots[kept++] = object;
     }
     slots.Resize(kept, true);
+    base = newBase;
     first = 0;
 }
 
@@ -182,7 +222,10 @@ void FbxObjectManager::RegisterObject(FbxObject* object) {
     if (!mDocumentClass) mDocumentClass = FbxUpper().document.Get();
     const bool document = mDocumentClass && object->GetRuntimeClassHandle().Inherits(mDocumentClass);
     List& list = document ? mDocuments : mObjects;
-    object->mManagerSlot = SlotWord(list.slots.Count(), document);
+    // Numbers only grow while the base takes up holes; renumbered from 0 long
+    // before a slot word would overflow.
+    if (list.base > kMaxNumber - list.slots.Count() - 1) list.Compact(0);
+    object->mManagerSlot = SlotWord(list.slots.Count() + list.base, document);
     list.slots.Append(object);
     ++list.count;
 }
@@ -190,9 +233,9 @@ void FbxObjectManager::RegisterObject(FbxObject* object) {
 void FbxObjectManager::UnregisterObject(FbxObject* object) {
     if (!object || object->mManagerSlot < 0) return;
     List& list = (object->mManagerSlot & 1) ? mDocuments : mObjects;
-    const int32_t slot = object->mManagerSlot / 2;
     // Another manager's object carries a slot word that is not ours.
-    if (slot >= list.slots.Count() || list.slots[slot] != object) return;
+    const int32_t slot = list.SlotOf(object);
+    if (slot < 0) return;
     list.slots[slot] = nullptr;
     object->mManagerSlot = -1;
     // The default evaluator is also an ordinary object a caller may destroy.
@@ -209,8 +252,7 @@ void FbxObjectManager::UnregisterObject(FbxObject* object) {
 bool FbxObjectManager::IsRegistered(const FbxObject* object) const {
     if (!object || object->mManagerSlot < 0) return false;
     const List& list = (object->mManagerSlot & 1) ? mDocuments : mObjects;
-    const int32_t slot = object->mManagerSlot / 2;
-    return slot < list.slots.Count() && list.slots[slot] == object;
+    return list.SlotOf(object) >= 0;
 }
 
 FbxObject* FbxObjectManager::GetObjectAt(int32_t index) const {

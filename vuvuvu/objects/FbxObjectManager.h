@@ -128,17 +128,22 @@ private:
     FbxObjectManager();
     virtual ~FbxObjectManager();
 
-    // Creation order with holes where objects left. An object knows its slot, so
-    // leaving costs O(1); the holes are squeezed out before indexed reads and when
-    // they outnumber the objects.
+    // Creation order with holes where objects left. An object knows its number,
+    // its slot plus the list's base, so leaving costs O(1); the holes are squeezed
+    // out before indexed reads and when they outnumber the objects.
     struct List {
         FbxDynArray<FbxObject*> slots;
         int32_t count = 0;
         int32_t first = 0;  // no object before this slot
+        int32_t base = 0;
 
         FbxObject* First();
         FbxObject* At(int32_t index);
+        // The object's slot when its number is one of this list's, else -1.
+        int32_t SlotOf(const FbxObject* object) const;
         void Squeeze();
+        // Closes the holes, the objects numbered from `newBase`.
+        void Compact(int32_t newBase);
     };
 
     void DestroyListed(List& list, FbxClassHandle bulkClass);
