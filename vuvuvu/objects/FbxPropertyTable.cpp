@@ -28,9 +28,18 @@ bool ComparesInPlace(const FbxPropertyValueCell& cell, FbxValueType type) {
     }
 }
 
+// Out of line: the scratch value of a conversion needs a frame that doubles
+// compared in place, nearly every check, need not pay for.
+[[gnu::noinline]] bool ConvertedCellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
+    if (ComparesInPlace(cell, type)) return TypedValueEquals(cell.Value(), value, type);
+    const FbxScratchValue scratch(type);
+    return scratch.Get() && cell.Get(scratch.Get(), type) && TypedValueEquals(scratch.Get(), value, type);
+}
+
 // Whether the cell's value, converted to the caller's type, equals the caller's
-// value. A value that cannot be converted equals nothing.
-bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
+// value. A value that cannot be converted equals nothing. Out of line: inlined,
+// it makes the compiler stop inlining elsewhere in this unit (a link record's teardown).
+[[gnu::noinline]] bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
     // Doubles compare one by one, as TypedValueEquals does, without the calls.
     if (const int32_t doubles = FbxPropertyValueCell::DoubleCount(type); doubles && cell.Type() == type) {
         const double* held = cell.Doubles();
@@ -40,9 +49,7 @@ bool CellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueTyp
         }
         return true;
     }
-    if (ComparesInPlace(cell, type)) return TypedValueEquals(cell.Value(), value, type);
-    const FbxScratchValue scratch(type);
-    return scratch.Get() && cell.Get(scratch.Get(), type) && TypedValueEquals(scratch.Get(), value, type);
+    return ConvertedCellEquals(cell, value, type);
 }
 
 // Whether a checked write of the cell's value, read as the type, would store
