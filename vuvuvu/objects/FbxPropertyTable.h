@@ -507,10 +507,9 @@ private:
     void DetachInstance(FbxPropertyTable& instance);
     void LeaveTemplate();
     FbxPropertyLinkRecord* OwnLinkRecord(int32_t id) const;
+    // The id's own record, made when it has none; null, changing nothing, for an
+    // id the chain does not hold.
     FbxPropertyLinkRecord* MakeLinkRecord(int32_t id);
-    // As MakeLinkRecord for an id whose own entry, if any, holds no record yet;
-    // null, changing nothing, for an id the chain does not hold.
-    FbxPropertyLinkRecord* NewLinkRecord(int32_t id);
 
     // First, so that it goes last: handles of the table work while it takes its
     // records apart.

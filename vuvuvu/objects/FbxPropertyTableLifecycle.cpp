@@ -145,26 +145,21 @@ FbxPropertyLinkRecord* FbxPropertyTable::OwnLinkRecord(int32_t id) const {
 }
 
 FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
-    // Every connection after an object's first finds the record made: no change then.
-    if (FbxPropertyLinkRecord* own = OwnLinkRecord(id)) return own;
-    return NewLinkRecord(id);
-}
-
-FbxPropertyLinkRecord* FbxPropertyTable::NewLinkRecord(int32_t id) {
-    // One search of this table finds the entry or the slot a new one takes: an
-    // object's first connection gives its root an entry of its own.
+    // One search of this table finds the record, the entry or the slot a new one
+    // takes: an object's first connection gives its root an entry of its own.
     const int32_t slot = LowerSlot(id);
     FbxPropertyTableEntry* entry = nullptr;
     if (slot < mEntries.Count() && mEntries[slot].id == id) {
-        ForgetDeclaredIds();
         entry = &mEntries[slot];
+        // Every connection after an object's first finds the record made: no change then.
+        if (entry->linkRecord) return entry->linkRecord;
+        ForgetDeclaredIds();
     } else {
         const FbxPropertyTableEntry* inherited = mTemplate ? mTemplate->ChainEntry(id) : nullptr;
         if (!inherited) return nullptr;
         ForgetDeclaredIds();
         entry = PlaceOwnEntry(slot, id, inherited->parentId);
     }
-    assert(!entry->linkRecord);
     if (id == 0 && !mLinkRoomTaken) {
         mLinkRoomTaken = true;
         entry->linkRecord = FbxPropertyLinkRecord::CreateIn(mLinkRoom, this, id);
@@ -180,8 +175,8 @@ bool FbxPropertyTable::Connect(FbxPropertyTable& destination, int32_t destinatio
     // A property connected before holds its record: no walk of the chain for it.
     FbxPropertyLinkRecord* destinationRecord = destination.OwnLinkRecord(destinationId);
     if (!destinationRecord && !destination.ChainEntry(destinationId)) return false;
-    FbxPropertyLinkRecord* sourceRecord = source.OwnLinkRecord(sourceId);
-    if (!sourceRecord && !(sourceRecord = source.NewLinkRecord(sourceId))) return false;
+    FbxPropertyLinkRecord* sourceRecord = source.MakeLinkRecord(sourceId);
+    if (!sourceRecord) return false;
     // The destination may be the very property just given its record.
     if (!destinationRecord) destinationRecord = destination.MakeLinkRecord(destinationId);
     return destinationRecord->Point().ConnectSource(&sourceRecord->Point(), type);
