@@ -93,9 +93,10 @@ ChangedTables StagesBeforeChange(ChangedTables atStart, uint8_t heard, EventType
 }
 
 // The ends are taken by value: a handle that lives in an object dies with it, and
-// a handler may destroy that object.
-bool Connect(const FbxPropertyRef source, const FbxPropertyRef destination, int32_t type, EventKind kind) {
-    const ChangedTables atStart{ValidTable(source), ValidTable(destination)};
+// a handler may destroy that object. An end given by its object comes with the
+// object's table in atStart, which is what the registry would find for it.
+bool Connect(const FbxPropertyRef source, const FbxPropertyRef destination, int32_t type, EventKind kind,
+             const ChangedTables atStart) {
     if (!atStart) return false;
     const uint8_t heard = HeardByOwners(*atStart.source, *atStart.destination);
     const int32_t word = CompleteTypeWord(type);
@@ -205,19 +206,23 @@ void FbxObject::DisconnectAll() {
 }
 
 bool FbxPropertyRef::ConnectSource(const FbxPropertyRef& source, int32_t type) const {
-    return Connect(source, *this, type, EventKind::eOfDestination);
+    return Connect(source, *this, type, EventKind::eOfDestination, {source.ValidTable(), ValidTable()});
 }
 
 bool FbxPropertyRef::ConnectSourceObject(const FbxObject* object, int32_t type) const {
-    return object && ConnectSource(RootOf(object), type);
+    FbxPropertyTable* table = object ? object->GetPropertyTable() : nullptr;
+    return table && Connect(FbxPropertyRef(table, kRootId), *this, type, EventKind::eOfDestination,
+                            {table, ValidTable()});
 }
 
 bool FbxPropertyRef::ConnectDestination(const FbxPropertyRef& destination, int32_t type) const {
-    return Connect(*this, destination, type, EventKind::eOfSource);
+    return Connect(*this, destination, type, EventKind::eOfSource, {ValidTable(), destination.ValidTable()});
 }
 
 bool FbxPropertyRef::ConnectDestinationObject(const FbxObject* object, int32_t type) const {
-    return object && ConnectDestination(RootOf(object), type);
+    FbxPropertyTable* table = object ? object->GetPropertyTable() : nullptr;
+    return table && Connect(*this, FbxPropertyRef(table, kRootId), type, EventKind::eOfSource,
+                            {ValidTable(), table});
 }
 
 bool FbxPropertyRef::DisconnectSource(const FbxPropertyRef& source) const {
