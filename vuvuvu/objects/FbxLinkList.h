@@ -74,7 +74,7 @@ public:
     // lists is entered in all of them or in none.
     // Inline for the one or two entries most lists hold without a block.
     void ReserveAppend() {
-        if (HasInlineRoom()) return;
+        if (!mSlots.Capacity() && mLive < kInlineEntries) return;
         ReserveAppendInBlock();
     }
     // Room for this many more entries, so that as many appends move no slot and
@@ -93,28 +93,6 @@ public:
     }
     // The slot number the next append takes.
     int32_t NextSlot() const { return SlotCount() + mBase; }
-    // One connection into two lists: `point` at the end of this one and `peer` at
-    // the end of `peers`, each entry with its twin's slot number. Both get their
-    // room first, so a failure enters it in neither. Inline, and each list asked
-    // once whether it holds its entries without a block, as most lists do.
-    void AppendTwins(FbxLinkPoint* point, FbxLinkList& peers, FbxLinkPoint* peer, int32_t type) {
-        const bool inInline = HasInlineRoom();
-        if (!inInline) ReserveAppendInBlock();
-        const bool peersInInline = peers.HasInlineRoom();
-        if (!peersInInline) peers.ReserveAppendInBlock();
-        const int32_t slot = (inInline ? mLive : mSlots.Count()) + mBase;
-        const int32_t peerSlot = (peersInInline ? peers.mLive : peers.mSlots.Count()) + peers.mBase;
-        if (inInline) {
-            mInline[mLive++] = {point, type, -1, peerSlot};
-        } else {
-            AppendReservedInBlock(point, type, peerSlot);
-        }
-        if (peersInInline) {
-            peers.mInline[peers.mLive++] = {peer, type, -1, slot};
-        } else {
-            peers.AppendReservedInBlock(peer, type, slot);
-        }
-    }
     // Removes the point's first entry and returns the index it had, or -1 when the
     // point has none. Never allocates. Entries that move are told to `moved`.
     int32_t RemoveFirst(const FbxLinkPoint* point, FbxLinkMoved moved = nullptr,
@@ -196,7 +174,6 @@ public:
     void Clear();
 
 private:
-    bool HasInlineRoom() const { return !mSlots.Capacity() && mLive < kInlineEntries; }
     void ReserveAppendInBlock();
     int32_t AppendReservedInBlock(FbxLinkPoint* point, int32_t type, int32_t twin);
     int32_t FirstSlot(const FbxLinkPoint* point) const;

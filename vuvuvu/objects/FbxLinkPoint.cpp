@@ -236,7 +236,12 @@ bool FbxLinkPoint::Link(FbxLinkPoint* source, FbxLinkPoint* destination, int32_t
         if (!destination->FilterAcceptsSourceTyped(source, type) ||
             !source->FilterAcceptsDestinationTyped(destination, type))
             return false;
-        destination->mSources.AppendTwins(source, source->mDestinations, destination, type);
+        destination->mSources.ReserveAppend();
+        source->mDestinations.ReserveAppend();
+        const int32_t inSources = destination->mSources.NextSlot();
+        const int32_t inDestinations = source->mDestinations.NextSlot();
+        destination->mSources.AppendReserved(source, type, inDestinations);
+        source->mDestinations.AppendReserved(destination, type, inSources);
         return true;
     }
     for (;;) {
