@@ -162,7 +162,7 @@ public:
     bool NoteWalkedFilter(FbxLinkFilter* filter) {
         // Inline for the filter noted first, asked again: a node's parent and
         // children are asked through the same one.
-        return (filter && filter == mWalkedFilters[0]) || NoteAnotherWalkedFilter(filter);
+        return NotedFirst(filter) || NoteAnotherWalkedFilter(filter);
     }
     // Whether the filter is the one noted first: asking it again notes nothing.
     bool NotedFirst(const FbxLinkFilter* filter) const { return filter && filter == mWalkedFilters[0]; }
