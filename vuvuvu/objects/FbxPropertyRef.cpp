@@ -124,10 +124,13 @@ FbxPropertyRef FbxPropertyRef::CreateLike(const FbxPropertyRef& parent, const Fb
     return owner->OnPropertyEvent(type, *this);
 }
 
+[[gnu::always_inline]] inline bool FbxPropertyRef::MayRead(FbxPropertyTable* table) const {
+    return table && mId != -1 && NotifyOwner(table, FbxPropertyEventType::eBeforeGet);
+}
+
 [[gnu::always_inline]] inline bool FbxPropertyRef::ReadValue(FbxPropertyTable* table, void* buffer,
                                                              FbxValueType type) const {
-    if (!table || mId == -1 || !NotifyOwner(table, FbxPropertyEventType::eBeforeGet)) return false;
-    return table->GetValue(mId, buffer, type);
+    return MayRead(table) && table->GetValue(mId, buffer, type);
 }
 
 bool FbxPropertyRef::GetValueTyped(void* buffer, FbxValueType type) const {
@@ -159,8 +162,7 @@ double FbxPropertyRef::GetDouble() const {
 double FbxPropertyRef::GetDoubleIn(FbxPropertyTable& table) const {
     assert(table.Key() == mTableKey);
     double value = 0.0;
-    if (mId == -1 || !NotifyOwner(&table, FbxPropertyEventType::eBeforeGet)) return 0.0;
-    return table.GetNumber(mId, &value) ? value : 0.0;
+    return MayRead(&table) && table.GetNumber(mId, &value) ? value : 0.0;
 }
 
 FbxAffineMatrix FbxPropertyRef::GetMatrix() const {

@@ -268,6 +268,9 @@ private:
     FbxPropertyTable* ValidTable() const { return mId != -1 ? GetTable() : nullptr; }
     bool NotifyOwner(FbxPropertyEventType type) const;
     bool NotifyOwner(const FbxPropertyTable* table, FbxPropertyEventType type) const;
+    // Whether a read of the handle's table (null: false) may go ahead: the owner
+    // heard of it before and agreed.
+    bool MayRead(FbxPropertyTable* table) const;
     // GetValueTyped of the handle's table (null: false), inline where this file's
     // reads call it.
     bool ReadValue(FbxPropertyTable* table, void* buffer, FbxValueType type) const;
