@@ -167,11 +167,9 @@ void FbxObjectManager::List::Squeeze() {
     FbxObject** data = slots.Data();
     std::copy(data + runEnd, data + total, data + runStart);
     slots.Resize(runStart + behind, true);
-    if (behind > 0) {
-        base += runEnd - runStart;
-        for (int32_t slot = 0; slot < runStart; ++slot) {
-            slots[slot]->mManagerSlot = SlotWord(slot + base, slots[slot]->mManagerSlot & 1);
-        }
+    base += runEnd - runStart;
+    for (int32_t slot = 0; slot < runStart; ++slot) {
+        slots[slot]->mManagerSlot = SlotWord(slot + base, slots[slot]->mManagerSlot & 1);
     }
     first = 0;
 }
