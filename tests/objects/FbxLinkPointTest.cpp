@@ -256,6 +256,38 @@ TEST(FbxLinkPoint, EveryDisconnectTakesThePairsFirstEntriesAfterAnyMoves) {
     }
 }
 
+// A short list shifts its second entry down when its first goes; the entry's
+// twin on the other side must follow, or a walked unlink of a pair connected
+// twice takes the second connection's entry from that side instead of the first.
+TEST(FbxLinkPoint, AShiftInAShortListKeepsEveryPairTakingItsFirstEntries) {
+    const auto typesOf = [](const FbxLinkPoint& point, bool sources) {
+        std::vector<int32_t> types;
+        const int32_t count = sources ? point.GetSourceCount() : point.GetDestinationCount();
+        for (int32_t i = 0; i < count; ++i)
+            types.push_back(sources ? point.GetSourceTypeAt(i) : point.GetDestinationTypeAt(i));
+        return types;
+    };
+    for (const bool shiftInSources : {true, false}) {
+        SCOPED_TRACE(shiftInSources ? "the destination's sources shift" : "the source's destinations shift");
+        FbxLinkPoint source(nullptr), destination(nullptr), other(nullptr);
+        if (shiftInSources) {
+            ASSERT_TRUE(destination.ConnectSource(&other, 1));
+            ASSERT_TRUE(destination.ConnectSource(&source, 2));
+            ASSERT_TRUE(destination.DisconnectSource(&other));
+        } else {
+            ASSERT_TRUE(source.ConnectDestination(&other, 1));
+            ASSERT_TRUE(source.ConnectDestination(&destination, 2));
+            ASSERT_TRUE(source.DisconnectDestination(&other));
+        }
+        ASSERT_TRUE(destination.ConnectSource(&source, 3));
+        // Walked from the side that did not shift, so the unlink goes by the twin.
+        ASSERT_TRUE(shiftInSources ? source.UnlinkPlainDestinationAt(0, &destination)
+                                   : destination.UnlinkPlainSourceAt(0, &source));
+        EXPECT_EQ(typesOf(destination, true), std::vector<int32_t>{3});
+        EXPECT_EQ(typesOf(source, false), std::vector<int32_t>{3});
+    }
+}
+
 TEST(FbxLinkPoint, ADuplicatedPairStaysConnectedUntilItsLastEntryGoes) {
     FbxLinkPoint source(nullptr), other(nullptr);
     AcceptSet onlySource({&source});

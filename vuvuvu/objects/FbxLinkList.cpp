@@ -317,20 +317,19 @@ bool FbxLinkList::RemoveSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* own
 
 // The slot holds its point's first entry.
 void FbxLinkList::RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner) {
+    if (!mSlots.Capacity()) {
+        RemoveInlineAt(slot, moved, owner);
+        return;
+    }
     if (!mIndex) {
         if (--mLive == 0) {
             Clear();
-        } else {
-            if (!mSlots.Capacity()) {
-                for (int32_t later = slot; later < mLive; ++later) mInline[later] = mInline[later + 1];
-                mInline[mLive] = {nullptr, 0, -1, -1};
-            } else {
-                mSlots.RemoveAt(slot);
-            }
-            const FbxLinkEntry* slots = SlotData();
-            for (int32_t later = slot; moved && later < mLive; ++later) {
-                if (slots[later].twin >= 0) moved(owner, slots[later], later + mBase);
-            }
+            return;
+        }
+        mSlots.RemoveAt(slot);
+        const FbxLinkEntry* slots = mSlots.Data();
+        for (int32_t later = slot; moved && later < mLive; ++later) {
+            if (slots[later].twin >= 0) moved(owner, slots[later], later + mBase);
         }
         return;
     }

@@ -142,25 +142,22 @@ public:
     // Removes the entry at the index of a list without a block; the entry must be
     // its point's first. Entries that move are told to `moved`, when given.
     void RemoveInlineAt(int32_t index, FbxLinkMoved moved, FbxLinkPoint* owner) {
+        static_assert(kInlineEntries == 2, "at most the one entry after the index moves");
         assert(!mSlots.Capacity() && index >= 0 && index < mLive && mInline[index].point);
         --mLive;
-        for (int32_t later = index; later < mLive; ++later) mInline[later] = mInline[later + 1];
+        const bool shifts = index < mLive;
+        if (shifts) mInline[index] = mInline[index + 1];
         mInline[mLive] = {nullptr, 0, -1, -1};
-        for (int32_t later = index; moved && later < mLive; ++later) {
-            if (mInline[later].twin >= 0) moved(owner, mInline[later], later);
-        }
+        if (shifts && moved && mInline[index].twin >= 0) moved(owner, mInline[index], index);
     }
     // RemoveSlot for the twin InlineWalkedTwin found, which holds its point's
-    // first entry: nothing to check again, and inline for the last entry of a
-    // list without a block (a dying child's parent in its destinations).
+    // first entry: nothing to check again.
     void RemoveTwin(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* owner) {
         assert(EntryInSlot(slot));
         if (mSlots.Capacity()) {
             RemoveAtSlot(slot - mBase, moved, owner);
-        } else if (slot == mLive - 1) {
-            mInline[--mLive] = {nullptr, 0, -1, -1};
         } else {
-            RemoveSlot(slot, moved, owner);
+            RemoveInlineAt(slot, moved, owner);
         }
     }
     int32_t IndexOfSlotNumber(int32_t slot) const;
