@@ -164,9 +164,9 @@ public:
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override {
         return TestObject<5>::OnConnectionEvent(event);
     }
-    static constexpr FbxHeardEvents<LastStageThing> kHeardConnectionEvents{
-        static_cast<uint8_t>(FbxEventBit(FbxConnectionEventType::eConnecting) |
-                             FbxEventBit(FbxConnectionEventType::eDisconnecting))};
+    static constexpr uint8_t kLastStages = FbxEventBit(FbxConnectionEventType::eConnecting) |
+                                           FbxEventBit(FbxConnectionEventType::eDisconnecting);
+    static constexpr FbxHeardConnectionEvents<LastStageThing> kHeardConnectionEvents{kLastStages, kLastStages};
 };
 FbxClassHandle LastStageThing::ClassId;
 
@@ -200,11 +200,29 @@ public:
             gConnectionEvents.push_back(std::string(GetName()) + PeersOf(RootProperty()));
         return TestObject<5>::OnConnectionEvent(event);
     }
-    static constexpr FbxHeardEvents<QuietThing> kHeardConnectionEvents{
-        static_cast<uint8_t>(FbxEventBit(FbxConnectionEventType::eConnected) |
-                             FbxEventBit(FbxConnectionEventType::eDisconnected))};
+    static constexpr uint8_t kAfterChange = FbxEventBit(FbxConnectionEventType::eConnected) |
+                                            FbxEventBit(FbxConnectionEventType::eDisconnected);
+    static constexpr FbxHeardConnectionEvents<QuietThing> kHeardConnectionEvents{kAfterChange, kAfterChange};
 };
 FbxClassHandle QuietThing::ClassId;
+
+// A Thing whose class acts on the changes only as the owner of the destination,
+// as a document does for its members.
+class MemberKeeper : public TestObject<5> {
+public:
+    static FbxClassHandle ClassId;
+    using TestObject<5>::TestObject;
+    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+        return AllocateAs<MemberKeeper>(manager, name, source);
+    }
+    FbxClassHandle GetClassHandle() const override { return ClassId; }
+    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override {
+        return TestObject<5>::OnConnectionEvent(event);
+    }
+    static constexpr FbxHeardConnectionEvents<MemberKeeper> kHeardConnectionEvents{
+        0, QuietThing::kAfterChange};
+};
+FbxClassHandle MemberKeeper::ClassId;
 
 // A Thing whose class has a joining rule of its own: it logs the documents it is
 // asked to join, then joins as any object does.
@@ -278,6 +296,8 @@ protected:
             mRegistry.AddClassRecord(mTypes, "JoinLogger", Thing::ClassId, JoinLogger::Allocate, "Thing");
         QuietThing::ClassId =
             mRegistry.AddClassRecord(mTypes, "QuietThing", Thing::ClassId, QuietThing::Allocate, "Thing");
+        MemberKeeper::ClassId =
+            mRegistry.AddClassRecord(mTypes, "MemberKeeper", Thing::ClassId, MemberKeeper::Allocate, "Thing");
     }
     void TearDown() override {
         // Latest first: a scene made early would take its members with it.
@@ -828,8 +848,10 @@ TEST_F(FbxObjectTest, ConnectAndDisconnectTellBothOwnersSourceFirst) {
 TEST_F(FbxObjectTest, OwnHandlerHearsEveryStageBesideAnObjectThatHearsFew) {
     Thing* thing = Keep<Thing>("thing");
     FbxObject* plain = Keep<FbxObject>("plain");
-    EXPECT_FALSE(plain->HearsConnectionEvent(FbxConnectionEventType::eAskConnect));
-    EXPECT_TRUE(plain->HearsConnectionEvent(FbxConnectionEventType::eConnected));
+    for (const bool asSource : {true, false}) {
+        EXPECT_FALSE(plain->HearsConnectionEventAs(FbxConnectionEventType::eAskConnect, asSource));
+        EXPECT_EQ(plain->HearsConnectionEventAs(FbxConnectionEventType::eConnected, asSource), asSource);
+    }
 
     EXPECT_TRUE(thing->AttachSourceObject(plain));
     EXPECT_TRUE(thing->DetachSourceObject(plain));
@@ -838,6 +860,26 @@ TEST_F(FbxObjectTest, OwnHandlerHearsEveryStageBesideAnObjectThatHearsFew) {
     EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"thing:0d", "thing:1d", "thing:2d", "thing:3d",
                                                            "thing:4d", "thing:5d", "thing:0d", "thing:1d",
                                                            "thing:2d", "thing:3d", "thing:4d", "thing:5d"}));
+}
+
+// A class that acts as the destination's owner only is not called as the source's,
+// unless it owns both ends: a connection between two of its own properties reaches
+// it once for each end, as it would with no declaration.
+TEST_F(FbxObjectTest, AClassHearingAsOneEndIsCalledAsThatEndOrWhenItOwnsBoth) {
+    Thing* thing = Keep<Thing>("thing");
+    MemberKeeper* keeper = Keep<MemberKeeper>("keeper");
+    EXPECT_TRUE(keeper->AttachSourceObject(thing));
+    EXPECT_TRUE(thing->AttachSourceObject(keeper));
+    EXPECT_TRUE(keeper->DetachSourceObject(thing));
+    EXPECT_TRUE(thing->DetachSourceObject(keeper));
+    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"thing:0d", "thing:1d", "thing:2d", "keeper:2d",
+                                                           "thing:0d", "thing:1d", "thing:2d",
+                                                           "thing:3d", "thing:4d", "thing:5d", "keeper:5d",
+                                                           "thing:3d", "thing:4d", "thing:5d"}));
+    gConnectionEvents.clear();
+    EXPECT_TRUE(keeper->HeldRoot().ConnectSource(keeper->WeightProperty(), 0));
+    EXPECT_TRUE(keeper->HeldRoot().DisconnectSource(keeper->WeightProperty()));
+    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"keeper:2d", "keeper:2d", "keeper:5d", "keeper:5d"}));
 }
 
 // A handler may destroy either end, its own object included, at any stage: the
@@ -911,7 +953,10 @@ TEST_F(FbxObjectTest, HandlerOfTheOnlyStageBeforeTheChangeMayDestroyAnEnd) {
             if (!connect) {
                 ASSERT_TRUE(destination->AttachSourceObject(source));
             }
-            EXPECT_FALSE(destination->HearsConnectionEvent(connect ? Type::eAskConnect : Type::eAskDisconnect));
+            for (const bool asSource : {true, false}) {
+                EXPECT_FALSE(destination->HearsConnectionEventAs(connect ? Type::eAskConnect : Type::eAskDisconnect,
+                                                                 asSource));
+            }
             FbxObject* survivor = destroysItself ? source : static_cast<FbxObject*>(destination);
             gDestroyer = destination;
             gVictim = destroysItself ? static_cast<FbxObject*>(destination) : source;

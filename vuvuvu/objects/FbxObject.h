@@ -44,6 +44,16 @@ struct FbxHeardEvents {
     uint8_t types;
 };
 
+// The same for connection events, by the end the object owns: most handlers act as
+// the owner of one end only (a child's parent link, a document's member), and the
+// owner of the other end is then not called.
+template <typename Handler>
+struct FbxHeardConnectionEvents {
+    using HandlerClass = Handler;
+    uint8_t asSource;       // the types acted on when the object owns the source
+    uint8_t asDestination;  // and when it owns the destination
+};
+
 template <typename EventType>
 constexpr uint8_t FbxEventBit(EventType type) {
     return static_cast<uint8_t>(1u << static_cast<int32_t>(type));
@@ -112,14 +122,15 @@ public:
     // Joins the document (null: leaves the current one); false when refused.
     virtual bool SetOwnerDocument(FbxObject* document);
     virtual bool OnConnectionEvent(const FbxPropertyConnectionEvent& event);
-    static constexpr FbxHeardEvents<FbxObject> kHeardConnectionEvents{
-        FbxEventBit(FbxConnectionEventType::eConnected)};
-    // Whether OnConnectionEvent may act on the type; false only when the object's
-    // class says its handler ignores it.
-    bool HearsConnectionEvent(FbxConnectionEventType type) const {
-        return (mHeardConnectionEvents & FbxEventBit(type)) != 0;
+    static constexpr FbxHeardConnectionEvents<FbxObject> kHeardConnectionEvents{
+        FbxEventBit(FbxConnectionEventType::eConnected), 0};
+    // Whether OnConnectionEvent may act on the type as the owner of the source (of
+    // the destination); false only when the object's class says its handler ignores it.
+    bool HearsConnectionEventAs(FbxConnectionEventType type, bool asSource) const {
+        return ((asSource ? mHeardAsSource : mHeardAsDestination) & FbxEventBit(type)) != 0;
     }
-    uint8_t HeardConnectionEvents() const { return mHeardConnectionEvents; }
+    // The types it may act on as the owner of either end.
+    uint8_t HeardConnectionEvents() const { return mHeardAsSource | mHeardAsDestination; }
     // The base handler acts on none: nothing in this system listens for values.
     // Inline: a derived handler passes every event it heard on to it.
     virtual bool OnPropertyEvent(FbxPropertyEventType, const FbxPropertyRef&) { return true; }
@@ -227,8 +238,11 @@ protected:
         constexpr uint64_t kEntryRoomBytes =
             T::kEntryRoom > 0 ? FbxPropertyTable::EntryRoomBytes(T::kEntryRoom) : 0;
         std::unique_ptr<T, UnbuiltObjectDeleter> object(FbxNewWithRoom<T>(kEntryRoomBytes, manager, name));
-        object->mHeardConnectionEvents =
-            HeardEventsOf(T::kHeardConnectionEvents, &T::OnConnectionEvent, kFbxEveryConnectionEvent);
+        const FbxHeardConnectionEvents<T> heardConnections =
+            HeardEventsOf(T::kHeardConnectionEvents, &T::OnConnectionEvent,
+                          FbxHeardConnectionEvents<T>{kFbxEveryConnectionEvent, kFbxEveryConnectionEvent});
+        object->mHeardAsSource = heardConnections.asSource;
+        object->mHeardAsDestination = heardConnections.asDestination;
         object->mHeardPropertyEvents =
             HeardEventsOf(T::kHeardPropertyEvents, &T::OnPropertyEvent, kFbxEveryPropertyEvent);
         object->mJoinsByBaseRule = std::is_same_v<decltype(ClassOfMember(&T::SetOwnerDocument)), FbxObject>;
@@ -245,10 +259,14 @@ private:
     template <typename C, typename R, typename... A>
     static C ClassOfMember(R (C::*)(A...));
     // The declared types, when they describe the handler the class runs.
-    template <typename Declared, typename Handler>
-    static constexpr uint8_t HeardEventsOf(const Declared& declared, Handler handler, uint8_t every) {
+    template <typename Declared, typename Handler, typename Heard>
+    static constexpr Heard HeardEventsOf(const Declared& declared, Handler handler, Heard every) {
         if constexpr (std::is_same_v<typename Declared::HandlerClass, decltype(ClassOfMember(handler))>) {
-            return declared.types;
+            if constexpr (std::is_same_v<Heard, uint8_t>) {
+                return declared.types;
+            } else {
+                return {declared.asSource, declared.asDestination};
+            }
         } else {
             return every;
         }
@@ -329,7 +347,8 @@ private:
     uint32_t mFlags = 0;
     int32_t mContentLocks = 0;
     int32_t mManagerSlot = -1;  // where the manager lists the object, -1 when it does not
-    uint8_t mHeardConnectionEvents = kFbxEveryConnectionEvent;
+    uint8_t mHeardAsSource = kFbxEveryConnectionEvent;
+    uint8_t mHeardAsDestination = kFbxEveryConnectionEvent;
     uint8_t mHeardPropertyEvents = kFbxEveryPropertyEvent;
     // The class keeps FbxObject::SetOwnerDocument, so a connection can tell when
     // joining would change nothing.

@@ -19,26 +19,62 @@ enum class Heard { eAgreed, eRefused, eEndGone };
 
 constexpr int32_t kRootId = 0;
 
+// The tables of a connection's two ends while its owners are told: each is looked
+// up when first needed, and again once a handler ran, as it may destroy either end.
+class EndTables {
+public:
+    EndTables(const FbxPropertyRef& source, const FbxPropertyRef& destination,
+              const FbxPropertyTable* sourceTable)
+        : mEnds{&source, &destination}, mTables{sourceTable, nullptr}, mFound{sourceTable != nullptr, false} {}
+
+    const FbxPropertyTable* Of(bool source) {
+        const int end = source ? 0 : 1;
+        if (!mFound[end]) {
+            mTables[end] = mEnds[end]->GetTable();
+            mFound[end] = true;
+        }
+        return mTables[end];
+    }
+    void HandlerRan() { mFound[0] = mFound[1] = false; }
+
+private:
+    const FbxPropertyRef* mEnds[2];
+    const FbxPropertyTable* mTables[2];
+    bool mFound[2];
+};
+
+// Whether the owner of one end acts on the type: as that end's owner, or as the
+// other's when it owns both.
+bool Hears(const FbxObject& owner, EventType type, bool ownsSource, EndTables& ends) {
+    if (owner.HearsConnectionEventAs(type, ownsSource)) return true;
+    if (!owner.HearsConnectionEventAs(type, !ownsSource)) return false;
+    const FbxPropertyTable* other = ends.Of(!ownsSource);
+    return other && other->GetOwner() == &owner;
+}
+
 // Both owners hear each stage, the source's first. Only the asking stages may
-// refuse; a missing owner agrees, and so does one whose class ignores the type.
-// A handler may destroy either object, so each owner is looked up just before it
-// hears, and an end whose table is gone by then ends the stage. The caller may
-// pass the source's table when nothing ran since it found it.
+// refuse; a missing owner agrees, and so does one whose class ignores the type at
+// the ends it owns. A handler may destroy either object, so an end whose table is
+// gone when its owner would hear ends the stage. The caller may pass the source's
+// table when nothing ran since it found it.
 Heard TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
                  const FbxPropertyRef& destination, const FbxPropertyTable* sourceTable = nullptr) {
     FbxPropertyConnectionEvent event{type, kind, &source, &destination, &source};
     const bool asking = type == EventType::eAskConnect || type == EventType::eAskDisconnect;
-    const auto tell = [&](const FbxPropertyTable* table) {
+    EndTables ends(source, destination, sourceTable);
+    const auto tell = [&](bool toSource) {
+        const FbxPropertyTable* table = ends.Of(toSource);
         if (!table) return Heard::eEndGone;
         FbxObject* owner = table->GetOwner();
-        if (owner && owner->HearsConnectionEvent(type) && !owner->OnConnectionEvent(event) && asking)
-            return Heard::eRefused;
+        if (!owner || !Hears(*owner, type, toSource, ends)) return Heard::eAgreed;
+        ends.HandlerRan();
+        if (!owner->OnConnectionEvent(event) && asking) return Heard::eRefused;
         return Heard::eAgreed;
     };
-    const Heard heard = tell(sourceTable ? sourceTable : source.GetTable());
+    const Heard heard = tell(true);
     if (heard != Heard::eAgreed) return heard;
     event.told = &destination;
-    return tell(destination.GetTable());
+    return tell(false);
 }
 
 // The types either owner hears, read before anyone hears anything. Owners keep

@@ -42,8 +42,11 @@ public:
     // changed) when the given document is this one or sits inside it.
     bool SetOwnerDocument(FbxObject* document) override;
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
-    static constexpr FbxHeardEvents<FbxDocument> kHeardConnectionEvents{
-        FbxCollection::kHeardConnectionEvents.types | FbxEventBit(FbxConnectionEventType::eAskConnect)};
+    // As the destination, an object asking to join.
+    static constexpr FbxHeardConnectionEvents<FbxDocument> kHeardConnectionEvents{
+        FbxCollection::kHeardConnectionEvents.asSource,
+        static_cast<uint8_t>(FbxCollection::kHeardConnectionEvents.asDestination |
+                             FbxEventBit(FbxConnectionEventType::eAskConnect))};
     void RemoveAllMembers() override;
 
     virtual bool IsSourceObjectConnected(const FbxObject* object) const;

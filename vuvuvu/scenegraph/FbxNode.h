@@ -85,9 +85,14 @@ public:
     FbxCharString GetTypeNameText() const override;
     void ListTypeFlags(FbxTextList& flags) const override;
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
-    static constexpr FbxHeardEvents<FbxNode> kHeardConnectionEvents{
-        FbxObject::kHeardConnectionEvents.types | FbxEventBit(FbxConnectionEventType::eAskConnect) |
-        FbxEventBit(FbxConnectionEventType::eConnected) | FbxEventBit(FbxConnectionEventType::eDisconnected)};
+    // As the source, a changed parent or scene; as the destination, a child that
+    // would close a loop.
+    static constexpr FbxHeardConnectionEvents<FbxNode> kHeardConnectionEvents{
+        static_cast<uint8_t>(FbxObject::kHeardConnectionEvents.asSource |
+                             FbxEventBit(FbxConnectionEventType::eConnected) |
+                             FbxEventBit(FbxConnectionEventType::eDisconnected)),
+        static_cast<uint8_t>(FbxObject::kHeardConnectionEvents.asDestination |
+                             FbxEventBit(FbxConnectionEventType::eAskConnect))};
     // A value set makes every evaluator that holds a state of the node compute it again.
     bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override;
     static constexpr FbxHeardEvents<FbxNode> kHeardPropertyEvents{static_cast<uint8_t>(

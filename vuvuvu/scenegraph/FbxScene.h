@@ -58,9 +58,12 @@ public:
     void RemoveAllMembers() override;
     void Clear() { RemoveAllMembers(); }
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override;
-    static constexpr FbxHeardEvents<FbxScene> kHeardConnectionEvents{
-        FbxDocument::kHeardConnectionEvents.types | FbxEventBit(FbxConnectionEventType::eConnected) |
-        FbxEventBit(FbxConnectionEventType::eDisconnected)};
+    // As the destination, members joining and leaving.
+    static constexpr FbxHeardConnectionEvents<FbxScene> kHeardConnectionEvents{
+        FbxDocument::kHeardConnectionEvents.asSource,
+        static_cast<uint8_t>(FbxDocument::kHeardConnectionEvents.asDestination |
+                             FbxEventBit(FbxConnectionEventType::eConnected) |
+                             FbxEventBit(FbxConnectionEventType::eDisconnected))};
 
     FbxObject* GetRootNodeObject() const override;
 
