@@ -96,13 +96,15 @@ bool FbxDocument::SetOwnerDocument(FbxObject* document) {
 bool FbxDocument::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     const bool askedToJoin = event.type == FbxConnectionEventType::eAskConnect && event.source &&
                              event.destination && event.destination->IsSameAs(RootProperty());
-    if (askedToJoin) {
+    // The joining end's table is looked up once for both questions: every object
+    // made in a document is asked them.
+    const FbxPropertyTable* joiningTable = askedToJoin ? event.source->GetTable() : nullptr;
+    if (joiningTable) {
         // Whichever end was asked: an object is a member once. The destination is
         // this document's root, so its own sources answer.
-        if (RootProperty().HasSource(*event.source)) return false;
+        if (GetPropertyTable()->IsConnected(0, *joiningTable, event.source->GetId())) return false;
         // A document joins neither itself nor one that sits inside it.
-        const FbxObject* joining =
-            event.source->GetId() == 0 ? AsDocument(event.source->GetOwner()) : nullptr;
+        const FbxObject* joining = event.source->GetId() == 0 ? AsDocument(joiningTable->GetOwner()) : nullptr;
         if (joining && (joining == this || SitsInside(*this, *joining))) return false;
     }
     return FbxCollection::OnConnectionEvent(event);
