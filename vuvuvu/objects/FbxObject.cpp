@@ -206,10 +206,6 @@ void* FbxObject::GetUserData(const void* key) const {
 
 // --- Connections ---
 
-bool FbxObject::AttachSourceObject(FbxObject* source) {
-    return source && RootProperty().ConnectSourceObject(source, 0);
-}
-
 bool FbxObject::DetachSourceObject(FbxObject* source) {
     return source && RootProperty().DisconnectSourceObject(source);
 }

@@ -19,13 +19,21 @@ enum class Heard { eAgreed, eRefused, eEndGone };
 
 constexpr int32_t kRootId = 0;
 
+// The two tables of a connection about to change.
+struct ChangedTables {
+    FbxPropertyTable* source = nullptr;
+    FbxPropertyTable* destination = nullptr;
+    explicit operator bool() const { return source && destination; }
+};
+
 // The tables of a connection's two ends while its owners are told: each is looked
 // up when first needed, and again once a handler ran, as it may destroy either end.
 class EndTables {
 public:
-    EndTables(const FbxPropertyRef& source, const FbxPropertyRef& destination,
-              const FbxPropertyTable* sourceTable)
-        : mEnds{&source, &destination}, mTables{sourceTable, nullptr}, mFound{sourceTable != nullptr, false} {}
+    EndTables(const FbxPropertyRef& source, const FbxPropertyRef& destination, ChangedTables known)
+        : mEnds{&source, &destination},
+          mTables{known.source, known.destination},
+          mFound{known.source != nullptr, known.destination != nullptr} {}
 
     const FbxPropertyTable* Of(bool source) {
         const int end = source ? 0 : 1;
@@ -55,13 +63,13 @@ bool Hears(const FbxObject& owner, EventType type, bool ownsSource, EndTables& e
 // Both owners hear each stage, the source's first. Only the asking stages may
 // refuse; a missing owner agrees, and so does one whose class ignores the type at
 // the ends it owns. A handler may destroy either object, so an end whose table is
-// gone when its owner would hear ends the stage. The caller may pass the source's
-// table when nothing ran since it found it.
+// gone when its owner would hear ends the stage. The caller may pass the tables
+// it found for the ends when nothing ran since.
 Heard TellOwners(EventType type, EventKind kind, const FbxPropertyRef& source,
-                 const FbxPropertyRef& destination, const FbxPropertyTable* sourceTable = nullptr) {
+                 const FbxPropertyRef& destination, ChangedTables known) {
     FbxPropertyConnectionEvent event{type, kind, &source, &destination, &source};
     const bool asking = type == EventType::eAskConnect || type == EventType::eAskDisconnect;
-    EndTables ends(source, destination, sourceTable);
+    EndTables ends(source, destination, known);
     const auto tell = [&](bool toSource) {
         const FbxPropertyTable* table = ends.Of(toSource);
         if (!table) return Heard::eEndGone;
@@ -90,9 +98,8 @@ uint8_t HeardByOwners(const FbxPropertyTable& source, const FbxPropertyTable& de
 
 // A stage told to the owners when either hears it; true when it went through.
 bool Stage(uint8_t heard, EventType type, EventKind kind, const FbxPropertyRef& source,
-           const FbxPropertyRef& destination, const FbxPropertyTable* sourceTable = nullptr) {
-    return !(heard & FbxEventBit(type)) ||
-           TellOwners(type, kind, source, destination, sourceTable) == Heard::eAgreed;
+           const FbxPropertyRef& destination, ChangedTables known) {
+    return !(heard & FbxEventBit(type)) || TellOwners(type, kind, source, destination, known) == Heard::eAgreed;
 }
 
 FbxPropertyTable* ValidTable(const FbxPropertyRef& property) {
@@ -105,25 +112,18 @@ int32_t CompleteTypeWord(int32_t type) {
     return type;
 }
 
-// The two tables of a connection about to change.
-struct ChangedTables {
-    FbxPropertyTable* source = nullptr;
-    FbxPropertyTable* destination = nullptr;
-    explicit operator bool() const { return source && destination; }
-};
-
 // Tells the owners the two stages before the change and finds the tables for it:
 // empty when an owner refused or an end is gone. A handler may destroy either
 // end, so the tables are looked up again after any stage was heard; when neither
-// was, nothing ran since the start and its tables hold, and the source's first
-// owner to hear finds its table where the start did.
+// was, nothing ran since the start and its tables hold, and the first stage heard
+// finds them where the start did.
 ChangedTables StagesBeforeChange(ChangedTables atStart, uint8_t heard, EventType ask, EventType before,
                                  EventKind kind, const FbxPropertyRef& source,
                                  const FbxPropertyRef& destination) {
     if (!(heard & (FbxEventBit(ask) | FbxEventBit(before)))) return atStart;
     const bool askHeard = (heard & FbxEventBit(ask)) != 0;
-    if (!Stage(heard, ask, kind, source, destination, atStart.source) ||
-        !Stage(heard, before, kind, source, destination, askHeard ? nullptr : atStart.source))
+    if (!Stage(heard, ask, kind, source, destination, atStart) ||
+        !Stage(heard, before, kind, source, destination, askHeard ? ChangedTables{} : atStart))
         return {};
     return {source.GetTable(), destination.GetTable()};
 }
@@ -142,8 +142,8 @@ bool Connect(const FbxPropertyRef source, const FbxPropertyRef destination, int3
     const bool connected =
         FbxPropertyTable::Connect(*tables.destination, destination.GetId(), *tables.source, source.GetId(), word);
     // What the owners do on hearing of it is theirs: the answer is the connection's.
-    // The change itself tells no owner, so the source's table still holds.
-    Stage(heard, EventType::eConnected, kind, source, destination, tables.source);
+    // The change itself tells no owner, so both tables still hold.
+    Stage(heard, EventType::eConnected, kind, source, destination, tables);
     return connected;
 }
 
@@ -155,7 +155,7 @@ bool Disconnect(const FbxPropertyRef source, const FbxPropertyRef destination, E
                                                     EventType::eDisconnecting, kind, source, destination);
     if (!tables) return false;
     const bool disconnected = tables.destination->Disconnect(destination.GetId(), *tables.source, source.GetId());
-    Stage(heard, EventType::eDisconnected, kind, source, destination, tables.source);
+    Stage(heard, EventType::eDisconnected, kind, source, destination, tables);
     return disconnected;
 }
 
@@ -226,7 +226,7 @@ void DisconnectRootPeer(FbxPropertyTable& table, FbxLinkPoint& root, bool source
     } else {
         root.UnlinkPlainDestinationAt(index, peerPoint);
     }
-    Stage(heard, EventType::eDisconnected, kind, source, destination, sources ? peerTable : &table);
+    Stage(heard, EventType::eDisconnected, kind, source, destination, {sources ? peerTable : &table, nullptr});
 }
 
 }  // namespace
@@ -239,6 +239,14 @@ void FbxObject::DisconnectAll() {
     if (!root) return;
     for (int32_t i = root->GetSourceCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, true, i);
     for (int32_t i = root->GetDestinationCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, false, i);
+}
+
+// Every object made in a container comes here: both tables are at hand, and the
+// container's root is not looked up by its key.
+bool FbxObject::AttachSourceObject(FbxObject* source) {
+    FbxPropertyTable* sourceTable = source ? source->GetPropertyTable() : nullptr;
+    return sourceTable && Connect(FbxPropertyRef(sourceTable, kRootId), RootProperty(), 0,
+                                  EventKind::eOfDestination, {sourceTable, mTable.get()});
 }
 
 bool FbxPropertyRef::ConnectSource(const FbxPropertyRef& source, int32_t type) const {
