@@ -199,6 +199,38 @@ TEST_F(PropertyTableTest, LocalValueModesAndAReferenceMadeLocalStartsNull) {
     EXPECT_FALSE(SetDouble(*object, own, 1.0, false));  // no cell anywhere to make local
 }
 
+// An object entry that holds only flags takes the first value written: no
+// second entry for the id, and a write that fails leaves the flags in place.
+TEST_F(PropertyTableTest, AWriteOverAnEntryOfFlagsFillsThatEntry) {
+    MakeClassTemplate();
+    double vector[3] = {1.0, 2.0, 3.0};
+    const int32_t vectorId = Declare("Vector", FbxValueType::Vector);
+    void* reference = nullptr;
+    struct Case {
+        const char* name;
+        int32_t id;
+        const void* value;
+        FbxValueType type;
+        bool check;
+        bool stored;
+    } const cases[] = {
+        {"doubles of the property's type", vectorId, vector, FbxValueType::Vector, false, true},
+        {"a converted value", visibility, &vector[1], FbxValueType::Vector, false, true},
+        {"checked, other than inherited", count, &vector[2], FbxValueType::Number, true, true},
+        {"no conversion", count, &reference, FbxValueType::Reference, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto object = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+        ASSERT_TRUE(object->SetFlags(c.id, eFbxPropertyHidden, true));
+        ASSERT_EQ(object->GetEntryCount(), 1);
+        EXPECT_EQ(object->SetValue(c.id, c.value, c.type, c.check), c.stored);
+        EXPECT_EQ(object->GetEntryCount(), 1);
+        EXPECT_TRUE(object->GetFlags(c.id) & eFbxPropertyHidden);
+        EXPECT_EQ(object->GetValueSource(c.id, Depth::eShallow), c.stored ? Source::eLocal : Source::eInherited);
+    }
+}
+
 // What caches resolved values compares the edit count: every way a resolved
 // value can change moves it, in the template as in its instances.
 TEST_F(PropertyTableTest, EveryChangeOfAResolvedValueMovesTheEditCount) {

@@ -378,44 +378,39 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
     const int32_t slot = LowerSlot(id);
     FbxPropertyTableEntry* own =
         slot < mEntries.Count() && mEntries[slot].id == id ? &mEntries[slot] : nullptr;
-    const bool wasLocal = own && own->valueCell;
-    const FbxPropertyTableEntry* found =
-        wasLocal ? own : (mTemplate ? mTemplate->ResolveValueEntry(id).record : nullptr);
-    FbxPropertyValueCell* cell = found ? found->valueCell : nullptr;
-    if (check) {
-        if (cell && !wasLocal) {
-            if (CellEquals(*cell, value, type)) return false;
-        } else {
+    if (own && own->valueCell) {
+        if (check) {
             const FbxPropertyValueCell* inherited = mTemplate ? mTemplate->ResolveValue(id).record : nullptr;
             if (inherited && CellEquals(*inherited, value, type)) {
                 LocalValue(id, FbxPropertyLocalMode::eInherit);
                 return true;
             }
         }
+        NoteValueEdit();
+        return own->valueCell->Set(value, type);
     }
-    FbxPropertyValueCell* local = cell;
-    if (cell && !wasLocal) {
-        ForgetDeclaredIds();
-        // Every entry of an id has the same parent: the holder's gives it without
-        // a second walk of the chain.
-        FbxPropertyTableEntry* entry = own ? own : PlaceOwnEntry(slot, id, found->parentId);
-        const FbxValueType code = cell->Type();
-        if (code == type && FbxPropertyValueCell::DoubleCount(code)) {
-            // Doubles of the cell's own type go straight into the new cell.
-            TakeValueCell(*entry, NewCellOfDoubles(code, value));
-            NoteValueEdit();
-            return true;
-        }
-        // A value of the cell's own type is written whole: the inherited one need
-        // not be copied first.
-        TakeValueCell(*entry, NewCell(code, code == type ? nullptr : cell->Value()));
-        local = entry->valueCell;
+    const FbxPropertyTableEntry* found = mTemplate ? mTemplate->ResolveValueEntry(id).record : nullptr;
+    if (!found) return false;
+    const FbxPropertyValueCell& inherited = *found->valueCell;
+    if (check && CellEquals(inherited, value, type)) return false;
+    ForgetDeclaredIds();
+    // Every entry of an id has the same parent: the holder's gives it without
+    // a second walk of the chain.
+    FbxPropertyTableEntry* entry = own ? own : PlaceOwnEntry(slot, id, found->parentId);
+    const FbxValueType code = inherited.Type();
+    if (code == type && FbxPropertyValueCell::DoubleCount(code)) {
+        // Doubles of the cell's own type go straight into the new cell.
+        TakeValueCell(*entry, NewCellOfDoubles(code, value));
+        NoteValueEdit();
+        return true;
     }
-    if (!local) return false;
+    // A value of the cell's own type is written whole: the inherited one need
+    // not be copied first.
+    TakeValueCell(*entry, NewCell(code, code == type ? nullptr : inherited.Value()));
     NoteValueEdit();
-    if (local->Set(value, type)) return true;
+    if (entry->valueCell->Set(value, type)) return true;
     // A value that could not be stored leaves no copy of the inherited one behind.
-    if (!wasLocal) LocalValue(id, FbxPropertyLocalMode::eInherit);
+    LocalValue(id, FbxPropertyLocalMode::eInherit);
     return false;
 }
 
