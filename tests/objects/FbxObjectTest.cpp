@@ -25,6 +25,11 @@ std::vector<bool> gDeclaredFirst;
 // "name:type" plus "d" when asked of the destination, "s" when asked of the source.
 std::vector<std::string> gConnectionEvents;
 std::vector<std::string> gPropertyEvents;
+// What a TestObject does on hearing a property event of this type: answer
+// false, or stop hearing any (clear its initialised flag) and agree.
+enum class PropertyEventAction { eAgree, eRefuse, eStopListening };
+FbxPropertyEventType gActOn = FbxPropertyEventType::eBeforeSet;
+PropertyEventAction gAction = PropertyEventAction::eAgree;
 const FbxObject* gRefuser = nullptr;
 FbxConnectionEventType gRefusedType = FbxConnectionEventType::eAskConnect;
 // The object whose handler destroys gVictim (itself too) on hearing gDestroyOn.
@@ -80,6 +85,8 @@ public:
     bool OnPropertyEvent(FbxPropertyEventType type, const FbxPropertyRef& property) override {
         gPropertyEvents.push_back(std::string(GetName()) + ":" + property.GetNameText() + ":" +
                                   std::to_string(static_cast<int>(type)));
+        if (type == gActOn && gAction == PropertyEventAction::eRefuse) return false;
+        if (type == gActOn && gAction == PropertyEventAction::eStopListening) SetObjectFlags(eInitialized, false);
         return FbxObject::OnPropertyEvent(type, property);
     }
     double Weight() const {
@@ -260,6 +267,7 @@ protected:
         gDeclaredFirst.clear();
         gConnectionEvents.clear();
         gPropertyEvents.clear();
+        gAction = PropertyEventAction::eAgree;
         gJoins.clear();
         gRefuser = nullptr;
         gDestroyer = nullptr;
@@ -980,6 +988,38 @@ TEST_F(FbxObjectTest, PropertyEventsReachOnlyInitialisedObjects) {
     thing->SetObjectFlags(FbxObject::eInitialized, false);
     EXPECT_TRUE(thing->SetWeight(3.0));
     EXPECT_EQ(gPropertyEvents.size(), 2u);
+}
+
+// The owner's answer before a write decides whether it happens, its answer after
+// is the write's result; an owner that stops listening before the write hears
+// nothing after it.
+TEST_F(FbxObjectTest, PropertyEventHandlersDecideAWriteAndItsResult) {
+    using Type = FbxPropertyEventType;
+    using Action = PropertyEventAction;
+    struct Case {
+        const char* name;
+        Type actOn;
+        Action action;
+        bool answer;
+        double weightAfter;
+        std::vector<std::string> events;
+    } const cases[] = {
+        {"agreed", Type::eBeforeSet, Action::eAgree, true, 2.0, {"thing:Weight:0", "thing:Weight:1"}},
+        {"refused before", Type::eBeforeSet, Action::eRefuse, false, 0.5, {"thing:Weight:0"}},
+        {"refused after", Type::eValueSet, Action::eRefuse, false, 2.0, {"thing:Weight:0", "thing:Weight:1"}},
+        {"stops listening before", Type::eBeforeSet, Action::eStopListening, true, 2.0, {"thing:Weight:0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Thing* thing = Keep<Thing>("thing");
+        gPropertyEvents.clear();
+        gActOn = c.actOn;
+        gAction = c.action;
+        EXPECT_EQ(thing->SetWeight(2.0), c.answer);
+        gAction = Action::eAgree;
+        EXPECT_EQ(thing->Weight(), c.weightAfter);
+        EXPECT_EQ(gPropertyEvents, c.events);
+    }
 }
 
 // A plain object's class acts on no property event, so none calls it; a class
