@@ -232,13 +232,8 @@ private:
 FbxLinkList::FbxLinkList() = default;
 FbxLinkList::~FbxLinkList() = default;
 
-FbxLinkPoint* FbxLinkList::IndexedPointAt(int32_t index) const {
-    return SlotData()[SlotAt(index)].point;
-}
-
-int32_t FbxLinkList::TypeAt(int32_t index) const {
-    if (index < 0 || index >= mLive) return 0;
-    return SlotData()[SlotAt(index)].type;
+const FbxLinkEntry& FbxLinkList::IndexedEntryAt(int32_t index) const {
+    return SlotData()[SlotAt(index)];
 }
 
 int32_t FbxLinkList::Find(const FbxLinkPoint* point) const {

@@ -58,13 +58,16 @@ public:
 
     int32_t Count() const { return mLive; }
     // Null, and type 0, outside 0 ..< Count(). Inline for a list without an
-    // index, whose slots are its positions: walks over short lists ask it at
+    // index, whose slots are its positions: walks over short lists ask them at
     // every step.
     FbxLinkPoint* PointAt(int32_t index) const {
         if (index < 0 || index >= mLive) return nullptr;
-        return mIndex ? IndexedPointAt(index) : SlotData()[index].point;
+        return EntryAt(index).point;
     }
-    int32_t TypeAt(int32_t index) const;
+    int32_t TypeAt(int32_t index) const {
+        if (index < 0 || index >= mLive) return 0;
+        return EntryAt(index).type;
+    }
     // The index of the point's first entry, or -1.
     int32_t Find(const FbxLinkPoint* point) const;
     // True while any entry of the point remains: a pair may be connected twice.
@@ -174,7 +177,11 @@ private:
     void ReserveAppendInBlock();
     int32_t AppendReservedInBlock(FbxLinkPoint* point, int32_t type, int32_t twin);
     int32_t FirstSlot(const FbxLinkPoint* point) const;
-    FbxLinkPoint* IndexedPointAt(int32_t index) const;
+    // The entry at an index below Count().
+    const FbxLinkEntry& EntryAt(int32_t index) const {
+        return mIndex ? IndexedEntryAt(index) : SlotData()[index];
+    }
+    const FbxLinkEntry& IndexedEntryAt(int32_t index) const;
     const FbxLinkEntry* EntryInSlot(int32_t slot) const {
         const int32_t physical = slot - mBase;
         if (slot < 0 || physical < 0 || physical >= SlotCount()) return nullptr;
