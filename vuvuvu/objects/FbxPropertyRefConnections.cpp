@@ -2,6 +2,7 @@
 // destinations, and the disconnecting of a dying object's root (FbxObject::DisconnectAll),
 // which runs the protocol from what its walk holds.
 
+#include <cassert>
 #include <cstring>
 
 #include "vuvuvu/objects/FbxObject.h"
@@ -197,12 +198,13 @@ int32_t PeerCount(const FbxPropertyTable& table, int32_t id, bool sources) {
 
 // The index-th peer of an object's root on one side, disconnected as the root's
 // DisconnectSource or DisconnectDestination would. The teardown's walk holds the
-// root's point, and the peer's record names its table and id: so when no owner
-// hears a stage before the change, the peer's table still holds that record (its
-// point then is a record's own), and both points are plain, nothing can run
-// before the change and the pair comes apart at once, without finding again what
-// is at hand. The tables stay valid up to the eDisconnected stage, which then
-// looks up what a handler may destroy.
+// root's point, and the peer's record names its table and id, which holds that
+// record: a table lets a record go only after taking it out of its entry, and
+// the record's last disconnects then tell no owner, so no teardown runs in
+// between. When no owner hears a stage before the change and both points are
+// plain, nothing can run before the change and the pair comes apart at once,
+// without finding again what is at hand. The tables stay valid up to the
+// eDisconnected stage, which then looks up what a handler may destroy.
 void DisconnectRootPeer(FbxPropertyTable& table, FbxLinkPoint& root, bool sources, int32_t index) {
     FbxLinkPoint* peerPoint = sources ? root.GetSourceAt(index) : root.GetDestinationAt(index);
     const FbxPropertyLinkRecord* peer = FbxPropertyLinkRecord::OfPoint(peerPoint);
@@ -213,11 +215,11 @@ void DisconnectRootPeer(FbxPropertyTable& table, FbxLinkPoint& root, bool source
     const FbxPropertyRef& source = sources ? peerProperty : rootProperty;
     const FbxPropertyRef& destination = sources ? rootProperty : peerProperty;
     const EventKind kind = sources ? EventKind::eOfDestination : EventKind::eOfSource;
+    assert(peerTable->OwnLinkPoint(peer->Id()) == peerPoint);
     const uint8_t heard = HeardByOwners(table, *peerTable);
     constexpr uint8_t kBeforeChange =
         FbxEventBit(EventType::eAskDisconnect) | FbxEventBit(EventType::eDisconnecting);
-    if ((heard & kBeforeChange) || peerTable->OwnLinkPoint(peer->Id()) != peerPoint ||
-        !root.IsPlainMember() || !peerPoint->IsPlainMember()) {
+    if ((heard & kBeforeChange) || !root.IsPlainMember() || !peerPoint->IsPlainMember()) {
         Disconnect(source, destination, kind);
         return;
     }
