@@ -286,7 +286,8 @@ private:
     FbxObject* SourceOfClassAt(FbxClassHandle handle, int32_t index) const;
 
     void ReleaseClassInstance();
-    void DisconnectAll();
+    // The root's point, null for none: the teardown's walk holds it.
+    void DisconnectAll(FbxLinkPoint* root);
     // Whether any property in the object's own table has a source.
     bool HasOwnSources() const;
     // The base rule's part of a connected root: the document it brings.

@@ -1,5 +1,6 @@
 // Building an object's property table, tearing it down, and copying objects.
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -101,23 +102,24 @@ void FbxObject::TearDown(bool recursive) {
         // Destroying a source takes it out of the list, so the same index then
         // names the next one. Each step costs a logarithmic lookup in the list,
         // which keeps a scene of N objects at O(N log N). Only a destruction
-        // changes the list: the root's point and its count are asked again after
-        // each one.
-        const FbxLinkPoint* point = mTable->OwnLinkPoint(kRootPropertyId);
+        // changes the list: its count is asked again after each one. The root's
+        // point stays, as the table and its root's record do until the table is
+        // dropped below; without one there is no source to destroy.
+        FbxLinkPoint* root = mTable->OwnLinkPoint(kRootPropertyId);
         int32_t index = 0;
-        int32_t count = RootSourceCount(point);
+        int32_t count = RootSourceCount(root);
         while (index < count) {
             FbxObject* source =
-                FbxPropertyLinkRecord::ObjectOf(FbxPropertyLinkRecord::OfPoint(point->GetSourceAt(index)));
+                FbxPropertyLinkRecord::ObjectOf(FbxPropertyLinkRecord::OfPoint(root->GetSourceAt(index)));
             if (source && CanDestroySourceWith(this, source, recursive)) {
                 Destroy(source, recursive);
-                point = mTable->OwnLinkPoint(kRootPropertyId);
-                count = RootSourceCount(point);
+                assert(root == mTable->OwnLinkPoint(kRootPropertyId));
+                count = RootSourceCount(root);
             } else {
                 ++index;
             }
         }
-        DisconnectAll();
+        DisconnectAll(root);
     }
     mUserData.Free();
     mTable.Reset();

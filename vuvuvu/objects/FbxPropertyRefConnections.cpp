@@ -233,11 +233,11 @@ void DisconnectRootPeer(FbxPropertyTable& table, FbxLinkPoint& root, bool source
 
 }  // namespace
 
-void FbxObject::DisconnectAll() {
+void FbxObject::DisconnectAll(FbxLinkPoint* root) {
     // As FbxPropertyRef::DisconnectAllSources and DisconnectAllDestinations on the
     // root. A handler may change the lists, but neither the table nor its root's
     // record goes before the teardown drops the table.
-    FbxLinkPoint* root = mTable->OwnLinkPoint(kRootId);
+    assert(root == mTable->OwnLinkPoint(kRootId));
     if (!root) return;
     for (int32_t i = root->GetSourceCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, true, i);
     for (int32_t i = root->GetDestinationCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, false, i);
