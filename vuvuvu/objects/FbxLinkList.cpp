@@ -368,7 +368,6 @@ void FbxLinkList::RemoveAtSlot(int32_t slot, FbxLinkMoved moved, FbxLinkPoint* o
 
 void FbxLinkList::Clear() {
     mSlots.Free();
-    for (FbxLinkEntry& entry : mInline) entry = {nullptr, 0, -1, -1};
     mLive = 0;
     mGapStart = mGapEnd = 0;
     mBase = 0;
@@ -407,10 +406,7 @@ void FbxLinkList::LinkPending() const {
 
 void FbxLinkList::LeaveInline(int32_t capacity) {
     mSlots.Reserve(capacity < kInlineEntries + 1 ? kInlineEntries + 1 : capacity);
-    for (int32_t slot = 0; slot < mLive; ++slot) {
-        mSlots.Append(mInline[slot]);
-        mInline[slot] = {nullptr, 0, -1, -1};
-    }
+    for (int32_t slot = 0; slot < mLive; ++slot) mSlots.Append(mInline[slot]);
 }
 
 int32_t FbxLinkList::SlotAt(int32_t index) const {

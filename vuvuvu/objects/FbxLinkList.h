@@ -150,7 +150,6 @@ public:
         --mLive;
         const bool shifts = index < mLive;
         if (shifts) mInline[index] = mInline[index + 1];
-        mInline[mLive] = {nullptr, 0, -1, -1};
         if (shifts && moved && mInline[index].twin >= 0) moved(owner, mInline[index], index);
     }
     // RemoveSlot for the twin InlineWalkedTwin found, which holds its point's
@@ -204,7 +203,8 @@ private:
 
     FbxDynArray<FbxLinkEntry> mSlots;
     static constexpr int32_t kInlineEntries = 2;
-    // The entries while mSlots has no block.
+    // The entries while mSlots has no block: the first mLive. The others are
+    // never read, so a removal leaves the one it vacates as it is.
     FbxLinkEntry mInline[kInlineEntries] = {{nullptr, 0, -1, -1}, {nullptr, 0, -1, -1}};
     int32_t mLive = 0;
     // A slot's number less the slot.
