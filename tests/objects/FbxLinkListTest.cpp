@@ -361,5 +361,60 @@ TEST(FbxLinkList, RemovalsBySlotKeepTheIndexAndTheWaitingSlotsInStep) {
     }
 }
 
+// A short list keeps its entries without a block: a removal, by peer or by slot,
+// of either of its two entries leaves the slots past the live ones naming nothing
+// (no point, no twin, nothing to remove), and the removed peer found nowhere.
+TEST(FbxLinkList, ASlotAShortListVacatedNamesNothing) {
+    const struct {
+        const char* name;
+        int removed;  // 0 the first entry, 1 the second
+        bool bySlot;
+    } cases[] = {
+        {"first by peer", 0, false},
+        {"second by peer", 1, false},
+        {"first by slot", 0, true},
+        {"second by slot", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FbxLinkList list;
+        for (int n = 0; n < 2; ++n) {
+            list.ReserveAppend();
+            ASSERT_EQ(list.AppendReserved(Peer(n), n + 1, 40 + n), n);
+        }
+        FbxLinkPoint* gone = Peer(c.removed);
+        FbxLinkPoint* stays = Peer(1 - c.removed);
+        if (c.bySlot) {
+            ASSERT_TRUE(list.RemoveSlot(c.removed, nullptr, nullptr));
+        } else {
+            ASSERT_EQ(list.RemoveFirst(gone), c.removed);
+        }
+        ExpectSame(list, {{stays, 2 - c.removed}}, 2);
+        EXPECT_EQ(list.FirstSlotOf(gone), -1);
+        EXPECT_EQ(list.FirstSlotOf(stays), 0);
+        EXPECT_EQ(list.TwinInSlot(0), 41 - c.removed);
+        EXPECT_EQ(list.LastSlot(), 0);
+        EXPECT_EQ(list.SlotNumberAt(1), -1);
+        EXPECT_EQ(list.PointInSlot(1), nullptr);
+        EXPECT_EQ(list.TwinInSlot(1), -1);
+        EXPECT_EQ(list.IndexOfSlotNumber(1), -1);
+        EXPECT_FALSE(list.RemoveSlot(1, nullptr, nullptr));
+
+        // Emptied, no slot names anything; an append fills the first again.
+        ASSERT_TRUE(list.RemoveSlot(0, nullptr, nullptr));
+        ExpectSame(list, {}, 2);
+        for (int32_t slot : {0, 1}) {
+            EXPECT_EQ(list.PointInSlot(slot), nullptr);
+            EXPECT_EQ(list.TwinInSlot(slot), -1);
+            EXPECT_FALSE(list.RemoveSlot(slot, nullptr, nullptr));
+        }
+        EXPECT_EQ(list.LastSlot(), -1);
+        EXPECT_EQ(list.Append(Peer(7), 5), 0);
+        ExpectSame(list, {{Peer(7), 5}}, 8);
+        EXPECT_EQ(list.TwinInSlot(0), -1);
+        EXPECT_EQ(list.PointInSlot(1), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace vuvuvu
