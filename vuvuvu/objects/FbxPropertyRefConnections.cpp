@@ -36,7 +36,9 @@ public:
           mTables{known.source, known.destination},
           mFound{known.source != nullptr, known.destination != nullptr} {}
 
-    const FbxPropertyTable* Of(bool source) {
+    // Flattened: the look-up is a few loads, and the compiler would otherwise
+    // call one out-of-line copy of it for every end of every stage.
+    [[gnu::flatten]] const FbxPropertyTable* Of(bool source) {
         const int end = source ? 0 : 1;
         if (!mFound[end]) {
             mTables[end] = mEnds[end]->GetTable();
