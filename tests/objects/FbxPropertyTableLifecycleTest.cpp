@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FbxPropertyTableSupport.h"
@@ -299,6 +301,39 @@ TEST_F(PropertyTableTest, ALinkRecordLivesUntilItsEntryGoes) {
     // Destroying the entry disconnects.
     EXPECT_TRUE(a->DestroyEntry(visibility));
     EXPECT_EQ(b->GetDestinationCount(count, nullptr), 0);
+}
+
+// Accepts every peer, noting the property each one stands for.
+class NotingFilter : public FbxLinkFilter {
+public:
+    int32_t KindId() const override { return 8; }
+    bool Accepts(const FbxLinkPoint* peer) const override {
+        const FbxPropertyLinkRecord* record = FbxPropertyLinkRecord::OfPoint(peer);
+        asked.emplace_back(record ? record->Table() : nullptr, record ? record->Id() : -1);
+        return true;
+    }
+    bool AcceptsTyped(const FbxLinkPoint* peer, int32_t) const override { return Accepts(peer); }
+    bool IsSame(const FbxLinkFilter* other) const override { return other->KindId() == KindId(); }
+
+    mutable std::vector<std::pair<const FbxPropertyTable*, int32_t>> asked;
+};
+
+// A peer's filtered list drops the pair as the record ends, its filter asked
+// about a record that still names its table and property.
+TEST_F(PropertyTableTest, AnEndingRecordStillNamesItsPropertyToPeerFilters) {
+    NotingFilter filter;  // held by a sub-point of b until b goes
+    MakeClassTemplate();
+    auto a = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    auto b = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    ASSERT_TRUE(FbxPropertyTable::Connect(*a, visibility, *b, count, 0));
+    ASSERT_EQ(b->GetDestinationCount(count, &filter), 1);
+
+    filter.asked.clear();
+    EXPECT_TRUE(a->DestroyEntry(visibility));
+    EXPECT_EQ(b->GetDestinationCount(count, &filter), 0);
+    EXPECT_EQ(b->GetDestinationCount(count, nullptr), 0);
+    const std::pair<const FbxPropertyTable*, int32_t> ending{a.get(), visibility};
+    EXPECT_NE(std::find(filter.asked.begin(), filter.asked.end(), ending), filter.asked.end());
 }
 
 // Room reserved for the sources of a property is for connections only: an id the

@@ -26,11 +26,6 @@ int32_t FbxPropertyLinkRecord::Release() {
     return left;
 }
 
-FbxPropertyLinkRecord::~FbxPropertyLinkRecord() {
-    mPoint.DisconnectAllSources();
-    mPoint.DisconnectAllDestinations();
-}
-
 FbxObject* FbxPropertyLinkRecord::ObjectOf(const FbxPropertyLinkRecord* record) {
     if (!record || record->Id() != 0) return nullptr;
     return record->Table()->GetOwner();

@@ -20,9 +20,9 @@ public:
     // property): the record then ends without freeing a block. The room must
     // outlive it.
     static FbxPropertyLinkRecord* CreateIn(void* room, FbxPropertyTable* table, int32_t id);
-    // Disconnects everything while the record can still be asked which property
-    // it stands for.
-    ~FbxPropertyLinkRecord();
+    // The point, the last member, goes first: it disconnects everything while the
+    // record can still be asked which property it stands for.
+    ~FbxPropertyLinkRecord() = default;
     FbxPropertyLinkRecord(const FbxPropertyLinkRecord&) = delete;
     FbxPropertyLinkRecord& operator=(const FbxPropertyLinkRecord&) = delete;
 
@@ -49,6 +49,7 @@ private:
     FbxPropertyTable* mTable;  // the table holding the record
     int32_t mId;
     bool mInRoom = false;
+    // Last, so that it ends before the members it names the property by.
     FbxLinkPoint mPoint{this};
 };
 
