@@ -339,11 +339,11 @@ TEST_F(PropertyTableTest, DeclaredIdsAreRecalledOnlyForFreshInstancesOfAnUnchang
     keep(*nested, &key);
     EXPECT_FALSE(nested->RecallDeclaredIds(&key, 3));
 
-    // A value the template gives is no part of what a declaration finds; a change
-    // of its entries is: a flag, a new property, a destroyed one.
-    SetDouble(*classTemplate, visibility, 5.0, false);
-    EXPECT_TRUE(first->RecallDeclaredIds(&key, 3));
+    // The kept ids also stand for what the class found in the template's values
+    // (FbxDeclaredIds::templateFacts): any change of its entries or values lets
+    // them go, a value set in place as much as a flag, a new property or a destroyed one.
     const auto changes = {
+        +[](FbxPropertyTable& t, int32_t id) { SetDouble(t, id, 5.0, false); },
         +[](FbxPropertyTable& t, int32_t id) { t.SetFlags(id, eFbxPropertyDeclared, false); },
         +[](FbxPropertyTable& t, int32_t) { t.AddCodedChild(0, "Added", FbxValueType::Number); },
         +[](FbxPropertyTable& t, int32_t id) { t.DestroyEntry(id); },

@@ -69,20 +69,25 @@ TEST_F(FbxNodePropertiesTest, NewNodesReadTheDefaults) {
 }
 
 // A new node is visible whatever the class template says, and holds a value of its
-// own only where the template says otherwise.
+// own only where the template says otherwise: the first node made after a change
+// of the template's value as every later one, which takes the ids the first kept.
 TEST_F(FbxNodePropertiesTest, NewNodesAreVisibleWhateverTheClassTemplateSays) {
     FbxNode* first = Node("first");
     FbxPropertyTable* classTemplate = first->Visibility.GetTable()->GetTemplate();
     ASSERT_NE(classTemplate, nullptr);
     const int32_t id = first->Visibility.GetId();
-    for (const double templateValue : {1.0, 0.0, 0.5, std::nan("")}) {
+    for (const double templateValue : {1.0, 0.0, 0.5, 1.0, std::nan("")}) {
         SCOPED_TRACE(templateValue);
         ASSERT_TRUE(classTemplate->SetValue(id, &templateValue, FbxValueType::Number, false));
-        FbxNode* node = Node("node");
-        EXPECT_EQ(ReadNumber(node->Visibility), 1.0);
-        EXPECT_EQ(node->Visibility.GetValueSource(),
-                  templateValue == 1.0 ? FbxPropertyValueSource::eInherited : FbxPropertyValueSource::eLocal);
-        EXPECT_EQ(node->RootProperty().GetTable()->GetEntryCount(), templateValue == 1.0 ? 0 : 1);
+        for (int made = 0; made < 3; ++made) {
+            SCOPED_TRACE(made);
+            FbxNode* node = Node("node");
+            EXPECT_EQ(ReadNumber(node->Visibility), 1.0);
+            const FbxPropertyValueSource expected =
+                templateValue == 1.0 ? FbxPropertyValueSource::eInherited : FbxPropertyValueSource::eLocal;
+            EXPECT_EQ(node->Visibility.GetValueSource(), expected);
+            EXPECT_EQ(node->RootProperty().GetTable()->GetEntryCount(), templateValue == 1.0 ? 0 : 1);
+        }
     }
 }
 

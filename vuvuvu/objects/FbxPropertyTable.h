@@ -86,6 +86,10 @@ enum class FbxNameMatch : int32_t {
 struct FbxDeclaredIds : FbxRefCounted<FbxDeclaredIds> {
     const void* key = nullptr;
     FbxDynArray<int32_t> ids;
+    // What the class found in the template's values while the template kept these
+    // ids, in bits of the class's own: the template lets them go on any change of
+    // its entries, names or values, and these with them.
+    uint32_t templateFacts = 0;
 };
 
 // One counted hold on a FbxDeclaredIds, or none.
@@ -309,7 +313,7 @@ public:
     // A class declaring its properties on a fresh instance of an unchanged template
     // finds the same ids every time, and changes nothing. The template keeps the
     // ids one such instance found, under the class's key, until any of its own
-    // entries changes; the next instance takes them without a lookup by name.
+    // entries or values changes; the next instance takes them without a lookup by name.
     // None when there is nothing to take: this table holds entries, its template
     // has a template itself, or the ids were forgotten or kept under another key.
     FbxDeclaredIdsHold RecallDeclaredIds(const void* key, int32_t count) const;

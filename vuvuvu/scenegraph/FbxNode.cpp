@@ -100,6 +100,10 @@ bool WouldMakeCycle(const FbxNode* parent, const FbxNode* child, const FbxNodeLi
     return WouldMakeCycle(&parent, child, links);
 }
 
+// A fact of the class template kept with the declared ids (FbxDeclaredIds::templateFacts):
+// its visibility reads 1 for a fresh instance.
+constexpr uint32_t kTemplateVisible = 1;
+
 [[maybe_unused]] bool PivotSetsFresh(const FbxNode& node) {
     const FbxNodePivotSets& sets = node.PivotSets();
     for (const auto set : {FbxNodePivotSets::SourceSet, FbxNodePivotSets::DestinationSet}) {
@@ -150,12 +154,19 @@ void FbxNode::BuildPropertyTable(const FbxObject* source) {
         assert(PivotSetsFresh(*this));
         // The class template says visible unless someone changed it there, and a
         // node that hears no events yet learns nothing from a write that stores
-        // nothing: one look at the template spares the write.
+        // nothing: one look at the template spares the write. The answer goes with
+        // the ids the template keeps, so the nodes that take them need no look.
         const double visible = 1.0;
         const FbxPropertyTable* table = GetPropertyTable();
-        if (HasObjectFlags(eInitialized) || !table || !mDeclaredIds ||
-            !table->InheritsEqualValue(Visibility.GetId(), &visible, FbxValueType::Number)) {
+        FbxDeclaredIds* declared = mDeclaredIds.get();
+        if (HasObjectFlags(eInitialized) || !table || !declared) {
             SetVisible(true);
+        } else if (!(declared->templateFacts & kTemplateVisible)) {
+            if (table->InheritsEqualValue(Visibility.GetId(), &visible, FbxValueType::Number)) {
+                declared->templateFacts |= kTemplateVisible;
+            } else {
+                SetVisible(true);
+            }
         }
     }
     mShadingMode = eLightShading;
