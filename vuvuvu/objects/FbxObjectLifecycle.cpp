@@ -89,7 +89,7 @@ void FbxObject::BuildPropertyTable(const FbxObject* source) {
         objectClass.AddInstance();
         mCountedClass = objectClass;
     }
-    mTable->SetOwner(this);
+    mTable->SetFirstOwner(this);
     mTable->BeginBatch();
     DeclareProperties(firstInstance);
     mTable->EndBatch();

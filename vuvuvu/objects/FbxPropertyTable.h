@@ -11,6 +11,7 @@
 // order of creation. A child always has a larger id than its parent.
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -152,6 +153,12 @@ public:
     FbxObject* GetOwner() const { return mOwner; }
     void SetOwner(FbxObject* owner) {
         if (owner != mOwner) FreezeWalkedAnswers();
+        mOwner = owner;
+    }
+    // SetOwner for a table just made: it holds no connection, so no walk has
+    // answered anything that a new owner could change.
+    void SetFirstOwner(FbxObject* owner) {
+        assert(!mOwner && NextLinkedIdAbove(-1) == -1);
         mOwner = owner;
     }
 
