@@ -158,24 +158,33 @@ public:
 FbxClassHandle StoreDocument::ClassId;
 FbxPeripheral* StoreDocument::store = nullptr;
 
-// A Thing whose class hears only the stages just before a change: the asks are
-// told to no one, so the change follows the stage it hears directly.
-class LastStageThing : public TestObject<5> {
+// A Thing whose class declares the connection event types it acts on at each end
+// it owns, and otherwise behaves as a Thing.
+template <uint8_t AsSource, uint8_t AsDestination>
+class DeclaredThing : public TestObject<5> {
 public:
     static FbxClassHandle ClassId;
     using TestObject<5>::TestObject;
     static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
-        return AllocateAs<LastStageThing>(manager, name, source);
+        return AllocateAs<DeclaredThing>(manager, name, source);
     }
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override {
         return TestObject<5>::OnConnectionEvent(event);
     }
-    static constexpr uint8_t kLastStages = FbxEventBit(FbxConnectionEventType::eConnecting) |
-                                           FbxEventBit(FbxConnectionEventType::eDisconnecting);
-    static constexpr FbxHeardConnectionEvents<LastStageThing> kHeardConnectionEvents{kLastStages, kLastStages};
+    static constexpr FbxHeardConnectionEvents<DeclaredThing> kHeardConnectionEvents{AsSource, AsDestination};
 };
-FbxClassHandle LastStageThing::ClassId;
+template <uint8_t AsSource, uint8_t AsDestination>
+FbxClassHandle DeclaredThing<AsSource, AsDestination>::ClassId;
+
+constexpr uint8_t kLastStages =
+    FbxEventBit(FbxConnectionEventType::eConnecting) | FbxEventBit(FbxConnectionEventType::eDisconnecting);
+constexpr uint8_t kAfterChange =
+    FbxEventBit(FbxConnectionEventType::eConnected) | FbxEventBit(FbxConnectionEventType::eDisconnected);
+
+// A Thing whose class hears only the stages just before a change: the asks are
+// told to no one, so the change follows the stage it hears directly.
+using LastStageThing = DeclaredThing<kLastStages, kLastStages>;
 
 // Every property's peers in list order, as "owner.property" names.
 std::string PeersOf(const FbxPropertyRef& property) {
@@ -207,29 +216,13 @@ public:
             gConnectionEvents.push_back(std::string(GetName()) + PeersOf(RootProperty()));
         return TestObject<5>::OnConnectionEvent(event);
     }
-    static constexpr uint8_t kAfterChange = FbxEventBit(FbxConnectionEventType::eConnected) |
-                                            FbxEventBit(FbxConnectionEventType::eDisconnected);
     static constexpr FbxHeardConnectionEvents<QuietThing> kHeardConnectionEvents{kAfterChange, kAfterChange};
 };
 FbxClassHandle QuietThing::ClassId;
 
 // A Thing whose class acts on the changes only as the owner of the destination,
 // as a document does for its members.
-class MemberKeeper : public TestObject<5> {
-public:
-    static FbxClassHandle ClassId;
-    using TestObject<5>::TestObject;
-    static FbxObject* Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
-        return AllocateAs<MemberKeeper>(manager, name, source);
-    }
-    FbxClassHandle GetClassHandle() const override { return ClassId; }
-    bool OnConnectionEvent(const FbxPropertyConnectionEvent& event) override {
-        return TestObject<5>::OnConnectionEvent(event);
-    }
-    static constexpr FbxHeardConnectionEvents<MemberKeeper> kHeardConnectionEvents{
-        0, QuietThing::kAfterChange};
-};
-FbxClassHandle MemberKeeper::ClassId;
+using MemberKeeper = DeclaredThing<0, kAfterChange>;
 
 // A Thing whose class has a joining rule of its own: it logs the documents it is
 // asked to join, then joins as any object does.
