@@ -387,8 +387,7 @@ bool FbxPropertyTable::SetValue(int32_t id, const void* value, FbxValueType type
             }
         }
         NoteValueEdit();
-        // The only change of a value in place: a template's kept ids stand for its values too.
-        if (mDeclaredIds) mDeclaredIds = FbxDeclaredIdsHold();
+        ForgetKeptIds();
         return own->valueCell->Set(value, type);
     }
     const FbxPropertyTableEntry* found = mTemplate ? mTemplate->ResolveValueEntry(id).record : nullptr;

@@ -444,8 +444,13 @@ private:
     // Every change of the entries or the names comes through here: what was
     // kept about them no longer holds.
     void ForgetDeclaredIds() {
-        if (mDeclaredIds) mDeclaredIds = FbxDeclaredIdsHold();
+        ForgetKeptIds();
         mNamesOnce = NamesOnce::eUnknown;
+    }
+    // The ids a template keeps stand for its values too: a value changed in place,
+    // which leaves the names as they are, lets them go.
+    void ForgetKeptIds() {
+        if (mDeclaredIds) mDeclaredIds = FbxDeclaredIdsHold();
     }
     bool IsFreshInstanceOfRoot() const { return mEntries.IsEmpty() && mTemplate && !mTemplate->mTemplate; }
     FbxPropertyTableEntry* InsertOwnEntry(int32_t id, int32_t parentId);
