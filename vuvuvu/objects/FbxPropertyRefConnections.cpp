@@ -233,6 +233,15 @@ void DisconnectRootPeer(FbxPropertyTable& table, FbxLinkPoint& root, bool source
     Stage(heard, EventType::eDisconnected, kind, source, destination, {sources ? peerTable : &table, nullptr});
 }
 
+// The object's root as the source of the destination, whose table the caller
+// found: the root's table is the object's own, not looked up by its key.
+bool ConnectObjectAsSource(const FbxObject* object, const FbxPropertyRef& destination,
+                           FbxPropertyTable* destinationTable, int32_t type) {
+    FbxPropertyTable* table = object ? object->GetPropertyTable() : nullptr;
+    return table && Connect(FbxPropertyRef(table, kRootId), destination, type, EventKind::eOfDestination,
+                            {table, destinationTable});
+}
+
 }  // namespace
 
 void FbxObject::DisconnectAll(FbxLinkPoint* root) {
@@ -245,12 +254,10 @@ void FbxObject::DisconnectAll(FbxLinkPoint* root) {
     for (int32_t i = root->GetDestinationCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, false, i);
 }
 
-// Every object made in a container comes here: both tables are at hand, and the
-// container's root is not looked up by its key.
+// Every object made in a container comes here: the container's root comes with
+// its table, not looked up by its key.
 bool FbxObject::AttachSourceObject(FbxObject* source) {
-    FbxPropertyTable* sourceTable = source ? source->GetPropertyTable() : nullptr;
-    return sourceTable && Connect(FbxPropertyRef(sourceTable, kRootId), RootProperty(), 0,
-                                  EventKind::eOfDestination, {sourceTable, mTable.get()});
+    return ConnectObjectAsSource(source, RootProperty(), mTable.get(), 0);
 }
 
 bool FbxPropertyRef::ConnectSource(const FbxPropertyRef& source, int32_t type) const {
@@ -258,9 +265,7 @@ bool FbxPropertyRef::ConnectSource(const FbxPropertyRef& source, int32_t type) c
 }
 
 bool FbxPropertyRef::ConnectSourceObject(const FbxObject* object, int32_t type) const {
-    FbxPropertyTable* table = object ? object->GetPropertyTable() : nullptr;
-    return table && Connect(FbxPropertyRef(table, kRootId), *this, type, EventKind::eOfDestination,
-                            {table, ValidTable()});
+    return ConnectObjectAsSource(object, *this, ValidTable(), type);
 }
 
 bool FbxPropertyRef::ConnectDestination(const FbxPropertyRef& destination, int32_t type) const {
