@@ -1,6 +1,17 @@
 #pragma once
 // The whole public API of the scene library: every header outside the internal/
 // folders, which stay out of it.
+//
+// Threads: the library is used by one thread at a time, across the whole process and
+// not per manager, since its registries, pools and counters are process-wide and
+// shared by every object manager; two managers, scenes or objects used at once on two
+// threads corrupt them, even when they share nothing. Beside the caller run only the
+// worker of a non-blocking import (while it runs, the caller may ask that importer
+// IsImportRunning() and GetLastImportResult() and nothing else) and the decode
+// threads inside a read, which touch only the read's buffers and the memory handlers;
+// so the handlers must be safe on several threads at once and are replaced only while
+// no library code runs. The atomic counters keep counts from going back, nothing
+// more. README.md, "Threads", says it in full.
 
 #include "vuvuvu/FbxAllSubsystems.h"
 #include "vuvuvu/animation/AnimEvaluationCache.h"

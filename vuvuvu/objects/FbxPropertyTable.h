@@ -473,8 +473,8 @@ private:
     void RemoveIfEmpty(int32_t id);
     void TakeDefinition(FbxPropertyTableEntry& entry, FbxPropertyDefinition* definition);
     void DropDefinition(FbxPropertyTableEntry& entry);
-    // One atomic add, not a load and a store: with scenes on other threads, the
-    // store could hand a count back to a value some cache has already seen.
+    // Atomic so that a count can never go back to a value some cache has seen, not
+    // to share tables between threads (one thread at a time: README.md, "Threads").
     static void NoteValueEdit() { sValueEdits.fetch_add(1, std::memory_order_relaxed); }
     static void NoteShapeEdit() { sShapeEdits.fetch_add(1, std::memory_order_relaxed); }
     static void TakeValueCell(FbxPropertyTableEntry& entry, FbxPropertyValueCell* cell);
