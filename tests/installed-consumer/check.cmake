@@ -1,6 +1,8 @@
 # Run by ctest (tests/CMakeLists.txt): installs BUILD_TREE into a fresh prefix under
 # WORK, builds the consumer project of this folder against it with the build tree's
-# compiler and flags, and runs it on EXAMPLE. Any failing step fails the test. The
+# compiler and flags, and runs it on EXAMPLE; a project asking for the next minor
+# version than VERSION, the tree's own, must not find the package. Any failing step
+# fails the test. The
 # consumer has no build type of its own (and so no debug information to compile):
 # the installed tree's configuration serves it all the same.
 
@@ -31,3 +33,19 @@ run_step("Configuring the consumer" ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR
   -DCMAKE_EXE_LINKER_FLAGS=${linker_flags})
 run_step("Building the consumer" ${CMAKE_COMMAND} --build ${build})
 run_step("Running the consumer" ${build}/installed_consumer ${EXAMPLE})
+
+# Before 1.0 a minor version may break the API: the package must refuse to stand in
+# for the next one.
+string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" _ "${VERSION}")
+math(EXPR next_minor "${CMAKE_MATCH_2} + 1")
+set(refusing ${WORK}/asks-next-minor)
+file(REMOVE_RECURSE ${refusing})
+file(WRITE ${refusing}/CMakeLists.txt "cmake_minimum_required(VERSION 3.20)
+project(asks_next_minor LANGUAGES CXX)
+find_package(vuvuvu ${CMAKE_MATCH_1}.${next_minor} QUIET)
+if(vuvuvu_FOUND)
+  message(FATAL_ERROR \"vuvuvu \${vuvuvu_VERSION} passed for ${CMAKE_MATCH_1}.${next_minor}\")
+endif()
+")
+run_step("Asking for the next minor version" ${CMAKE_COMMAND} -S ${refusing} -B ${refusing}/build
+  -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
