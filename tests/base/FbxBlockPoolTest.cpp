@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FbxFailingAllocators.h"
+
 namespace vuvuvu {
 namespace {
 
@@ -72,6 +74,22 @@ TEST(FbxBlockPoolTest, ConcurrentPoolSharedBetweenThreadsLosesNoBlock) {
     for (int i = 0; i < 64; ++i) distinct.insert(pool.Allocate());
     EXPECT_EQ(distinct.size(), 64u);
     for (void* block : distinct) pool.Release(block);
+}
+
+// A plain pool takes back every block it made, by Init or by Allocate, without
+// allocating: a teardown that gives blocks back must not fail for want of memory.
+TEST(FbxBlockPoolTest, APlainPoolTakesItsBlocksBackWithoutAllocating) {
+    for (int64_t prepared : {0, 3}) {
+        FbxBlockPool pool;
+        pool.Init(24, prepared, true, false);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 100; ++i) blocks.push_back(pool.Allocate());
+        {
+            const testing::FbxAllocationLimit none(0);
+            for (void* block : blocks) pool.Release(block);
+        }
+        EXPECT_EQ(pool.FreeCount(), 100) << prepared;
+    }
 }
 
 TEST(FbxBlockPoolTest, FlushAndResetFreeTheFreeList) {

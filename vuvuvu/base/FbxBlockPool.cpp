@@ -1,5 +1,7 @@
 #include "vuvuvu/base/FbxBlockPool.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -34,11 +36,19 @@ void FbxBlockPool::Init(uint64_t blockSize, int64_t count, bool resizable, bool 
     mResizable = resizable;
     mConcurrent = concurrent;
     if (blockSize == 0) return;
+    if (!mConcurrent) MakePlainRoom(count);
     for (int64_t i = 0; i < count; ++i) {
         FbxOwnedBlock<void> block(FbxAllocMemory(mBlockSize));
         Release(block.get());
         (void)block.release();  // the pool's now
+        if (!mConcurrent) ++mPlainMade;
     }
+}
+
+void FbxBlockPool::MakePlainRoom(int64_t blocks) {
+    const int64_t capacity = mPlainList.Capacity();
+    if (blocks <= capacity || blocks > INT32_MAX) return;
+    mPlainList.Reserve(int32_t(std::clamp<int64_t>(capacity * 2, blocks, INT32_MAX)));
 }
 
 void* FbxBlockPool::Pop() {
@@ -59,8 +69,14 @@ void* FbxBlockPool::Allocate() {
         }
         return block;
     }
-    if (mResizable || FreeCount() < mMaximum) return FbxAllocMemory(mBlockSize);
-    return nullptr;
+    if (!mResizable && FreeCount() >= mMaximum) return nullptr;
+    if (mConcurrent) return FbxAllocMemory(mBlockSize);
+    // The free list keeps room for every block made, so that giving one back, as
+    // teardown does, never allocates.
+    MakePlainRoom(mPlainMade + 1);
+    void* block = FbxAllocMemory(mBlockSize);
+    ++mPlainMade;
+    return block;
 }
 
 void FbxBlockPool::Release(void* block) {
@@ -80,6 +96,7 @@ void FbxBlockPool::Flush() {
             FbxAtomicDecrement(mFreeCount);
         } else {
             --mFreeCount;
+            if (mPlainMade > 0) --mPlainMade;
         }
         FbxFreeMemory(block);
     }
@@ -88,6 +105,7 @@ void FbxBlockPool::Flush() {
 void FbxBlockPool::Reset() {
     Flush();
     mPlainList.Free();
+    mPlainMade = 0;
     mMaximum = 0;
     mFreeCount = 0;
     mBlockSize = 0;

@@ -39,7 +39,8 @@ public:
     // The newest free block, else a new one when allowed, else null. Blocks are
     // not cleared.
     void* Allocate();
-    // Hands a block back to the pool; null is ignored.
+    // Hands a block back to the pool; null is ignored. A plain pool takes back the
+    // blocks it made without allocating.
     void Release(void* block);
     // Frees every block in the free list.
     void Flush();
@@ -52,10 +53,13 @@ public:
 
 private:
     void* Pop();
+    // Room in the plain free list for this many blocks.
+    void MakePlainRoom(int64_t blocks);
 
     int64_t mMaximum = 0;
     int64_t mFreeCount = 0;
     FbxDynArray<void*> mPlainList;
+    int64_t mPlainMade = 0;  // blocks made, not freed: the list has room for them all
     FbxLockedStack mLockedStack;
     uint64_t mBlockSize = 0;
     bool mResizable = false;

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "KFCurveFileTestSupport.h"
 #include "KFCurveTestSupport.h"
 #include "tests/fieldfile/FbxFixtures.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
@@ -345,6 +347,41 @@ TEST_F(KFCurveFileFieldsTest, ReadingIntoACurveWithKeysGivesBackTheirAttributes)
     }
     mixed.reset();
     EXPECT_EQ(LiveAttributes(), attributes);
+}
+
+// Memory running out anywhere in a read, the failing allocation swept over all of
+// it, takes no attribute for good: whatever the read held goes back to the pool, on
+// a new curve and on one whose keys the read overwrites.
+TEST_F(KFCurveFileFieldsTest, RunningOutOfMemoryMidReadKeepsNoAttribute) {
+    FbxOwned<KFCurve> mixed = KFCurve::Create();
+    FillMixedCurve(*mixed);
+    const int64_t attributes = LiveAttributes();
+    for (const bool binary : {true, false}) {
+        const std::string path =
+            WriteCurveFile(*mixed, binary, 7400, 4009, false, binary ? "short_of_memory.fbx" : "short_of_memory_a.fbx");
+        for (const bool overwrite : {false, true}) {
+            bool completed = false;
+            int failures = 0;
+            for (int allowed = 0; !completed && allowed < 10000; ++allowed) {
+                RecordFile f(path, FbxRecordWidth::eNarrow);
+                ASSERT_TRUE(f.ok);
+                FbxOwned<KFCurve> target = KFCurve::Create();
+                if (overwrite) target->CopyFrom(*mixed, true);
+                try {
+                    const testing::FbxAllocationLimit limit(allowed);
+                    EXPECT_TRUE(target->Retrieve(f.file, false, false));
+                    completed = true;
+                } catch (const std::bad_alloc&) {
+                    ++failures;
+                }
+                target.reset();
+                EXPECT_EQ(LiveAttributes(), attributes) << (binary ? "binary" : "text") << ", overwrite "
+                                                        << overwrite << ", " << allowed << " allowed";
+            }
+            EXPECT_TRUE(completed);
+            EXPECT_GT(failures, 5);
+        }
+    }
 }
 
 TEST_F(KFCurveFileFieldsTest, LongCommentsAreSplitIntoLines) {

@@ -3,6 +3,7 @@
 // extrapolation blocks and "Color". Reading checks every count against the
 // others and keeps what is sound; damage is reported once per curve.
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -328,9 +329,28 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
         int32_t end;
     };
     FbxDynArray<Run> attributeRuns;
+    // Until the records take them over, each run holds one reference per key it
+    // covers; memory running out before then hands them back to the pool.
+    struct HeldRuns {
+        const FbxDynArray<Run>& runs;
+        bool handedOver = false;
+        ~HeldRuns() {
+            if (handedOver) return;
+            int32_t start = 0;
+            for (const Run& run : runs) {
+                if (run.attribute && (run.attribute->referenceCount -= run.end - start) <= 0) {
+                    KFCurveKeyAttributePool::Get().Release(run.attribute);
+                }
+                start = run.end;
+            }
+        }
+    } heldRuns{attributeRuns};
     int32_t keysWithAttribute = 0;
     ArrayField<uint32_t> runs = OpenArray(file, "KeyAttrRefCount", 'i', &FbxFieldFile::ReadUIntArrayValue);
     if (runs.present) {
+        // Every run covers a key, and the keys past them take one more: room made
+        // first, so that no append can fail once an attribute is allocated.
+        attributeRuns.Reserve(std::min(entryCount, keyCount) + 1);
         const bool countsUsable = runs.count == entryCount;
         if (!countsUsable) corrupted = true;
         KFCurveKeyAttributePool& pool = KFCurveKeyAttributePool::Get();
@@ -378,7 +398,7 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
                 attributeRuns[attributeRuns.Count() - 1].attribute == attribute) {
                 attributeRuns[attributeRuns.Count() - 1].end = key;
             } else {
-                attributeRuns.Append({attribute, key});
+                attributeRuns.AppendWithinCapacity({attribute, key});
             }
         }
         if (key != keyCount) corrupted = true;
@@ -387,6 +407,7 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
     }
     // The keys past the runs have no attribute; they are removed after reading.
     if (keysWithAttribute < keyCount) attributeRuns.Append({nullptr, keyCount});
+    heldRuns.handedOver = true;
 
     // One pass writes each record whole; the old key's attribute is released
     // (once per run of keys sharing it) as its record is overwritten.
