@@ -1,0 +1,232 @@
+// The built tarvik's peak memory on small hostile files: arrays that deflate to
+// hundreds of megabytes, polygon lists of millions of tiny or degenerate polygons, a
+// curve of millions of keys, steps and spans at the converter's own limits. Each run
+// must stay under the line, 64 x the file's size + 256 MiB, or fail cleanly before
+// it: exit status -1 with a "Failed ..." line and no output file. A crash, any other
+// status or a peak past the line fails the bench.
+//
+// The files come from tests/fixtures/fbxhostile.py, written untimed at the start
+// (about a minute: each deflates its hundreds of megabytes in Python). The floor is
+// tarvik's peak on a small valid scene of the converter bench (a 20 x 20 grid), the
+// size of the program and the library before any input weighs in, measured in the
+// same run. The files take turns, run by run; per file the median peak of the runs
+// with the smallest and largest, its ratio to the line, and what the run said.
+//
+//   bench_ConvertPeakMemoryBench [--runs N] [NAME ...]   (names as fbxhostile.py --list
+//                                                         prints them; all when none)
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FbxBenchTiming.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr uint64_t kLineBase = uint64_t{256} << 20;
+constexpr uint64_t kLinePerFileByte = 64;
+
+struct Run {
+    uint64_t peakBytes = 0;
+    bool exited = false;  // false: ended by a signal, or never started
+    int status = 0;       // the exit status, or the signal
+    std::string lastLine;
+    bool failedLine = false;  // a line "Failed ..." was printed
+    bool outputLeft = false;  // a model or animation file was left behind
+};
+
+uint64_t FileSize(const std::string& path) {
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0;
+}
+
+void RemoveOutputs(const std::string& input) {
+    for (const char* suffix : {".bin", ".bin.txt", ".anm", ".anm.txt"}) std::remove((input + suffix).c_str());
+}
+
+// The built tarvik on the file as a program, its standard output into `console`.
+Run RunTarvik(const std::string& input, const std::string& console) {
+    RemoveOutputs(input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {TARVIK_PROGRAM, input.c_str(), nullptr};
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, TARVIK_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Run run;
+    int status = 0;
+    rusage usage{};
+    if (spawned != 0 || wait4(child, &status, 0, &usage) != child) return run;
+    run.peakBytes = uint64_t(usage.ru_maxrss) * 1024;
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    if (std::FILE* file = std::fopen(console.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, file)) {
+            std::string text = buffer;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            if (text.empty()) continue;
+            run.lastLine = text;
+            if (text.rfind("Failed ", 0) == 0) run.failedLine = true;
+        }
+        std::fclose(file);
+    }
+    run.outputLeft = Exists(input + ".bin") || Exists(input + ".anm");
+    RemoveOutputs(input);
+    return run;
+}
+
+struct Case {
+    std::string name, what, path;
+    uint64_t size = 0;
+    std::vector<Run> runs;
+
+    uint64_t Line() const { return kLineBase + kLinePerFileByte * size; }
+};
+
+// What a run did against the line; empty when it is allowed.
+std::string Fault(const Run& run, uint64_t line) {
+    if (!run.exited) return run.peakBytes == 0 ? "did not start" : "CRASH (signal " + std::to_string(run.status) + ")";
+    if (run.peakBytes > line) return "OVER the line";
+    if (run.status == 0) return run.failedLine ? "exit 0 after a Failed line" : "";
+    if (run.status != 255) return "exit status " + std::to_string(run.status);
+    if (!run.failedLine) return "exit -1 without a Failed line";
+    if (run.outputLeft) return "failed, but left an output file";
+    return "";
+}
+
+std::string Outcome(const Run& run, uint64_t line) {
+    const std::string fault = Fault(run, line);
+    if (!fault.empty()) return fault;
+    return run.status == 0 ? "under the line" : "failed cleanly";
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        out.push_back(text.substr(start, at - start));
+    out.push_back(text.substr(start));
+    return out;
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+        if (pclose(pipe) != 0) out.clear();
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 5;
+    std::vector<std::string> wanted;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            wanted.emplace_back(arg);
+        }
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vuvuvu-peak-memory-bench";
+    const std::string source = __FILE__;
+    const std::string fixtures = source.substr(0, source.rfind("bench/")) + "tests/fixtures/";
+    const std::string script = fixtures + "fbxhostile.py";
+
+    std::vector<Case> cases;
+    for (const std::string& row : Split(CommandOutput("python3 \"" + script + "\" --list"), '\n')) {
+        const std::vector<std::string> fields = Split(row, '\t');
+        if (fields.size() != 2) continue;
+        bool take = wanted.empty();
+        for (const std::string& name : wanted) take = take || name == fields[0];
+        if (take) cases.push_back({fields[0], fields[1], folder + "/" + fields[0], 0, {}});
+    }
+    if (cases.empty()) {
+        std::printf("no hostile file by those names (python3 %s --list)\n", script.c_str());
+        return 1;
+    }
+    std::string command = "python3 \"" + script + "\" \"" + folder + "\"";
+    for (const Case& c : cases) command += " " + c.name;
+    const std::string floorInput = folder + "/floor.fbx";
+    command += " && python3 \"" + fixtures + "fbxconverter.py\" --bench triangles \"" + floorInput + "\" 20 20";
+    std::printf("writing %zu hostile files and the floor's scene into %s ...\n", cases.size(), folder.c_str());
+    std::fflush(stdout);
+    if (std::system(command.c_str()) != 0) return 1;
+    for (Case& c : cases) c.size = FileSize(c.path);
+
+    const std::string console = folder + "/console.txt";
+    std::vector<double> floorPeaks;
+    bool ok = true;
+    for (int run = 0; run < runs; ++run) {
+        const Run floor = RunTarvik(floorInput, console);
+        if (!floor.exited || floor.status != 0) {
+            std::printf("the floor's scene failed to convert: %s\n", floor.lastLine.c_str());
+            return 1;
+        }
+        floorPeaks.push_back(double(floor.peakBytes) / kMiB);
+        for (Case& c : cases) c.runs.push_back(RunTarvik(c.path, console));
+    }
+    const vuvuvu::bench::Spread floorPeak = vuvuvu::bench::SpreadOf(floorPeaks);
+    std::printf("tarvik's peak RSS, %d runs each, median [min, max] MiB; line = 64 x file + 256 MiB\n", runs);
+    std::printf("floor (a valid 20 x 20 grid): %.1f [%.1f, %.1f] MiB\n", floorPeak.median, floorPeak.low,
+                floorPeak.high);
+    std::printf("%-30s %9s %9s %26s %10s  %s\n", "file", "size KB", "line MiB", "peak MiB", "peak/line",
+                "outcome");
+    for (const Case& c : cases) {
+        std::vector<double> peaks;
+        std::string outcome;
+        const Run* shown = &c.runs.front();
+        for (const Run& run : c.runs) {
+            peaks.push_back(double(run.peakBytes) / kMiB);
+            const std::string fault = Fault(run, c.Line());
+            if (!fault.empty()) {
+                ok = false;
+                shown = &run;
+            }
+        }
+        // Every run of a file ends the same way, or the worst is shown.
+        outcome = Outcome(*shown, c.Line());
+        for (const Run& run : c.runs)
+            if (Outcome(run, c.Line()) != outcome) outcome += " (not in every run)";
+        const vuvuvu::bench::Spread peak = vuvuvu::bench::SpreadOf(peaks);
+        char span[64];
+        std::snprintf(span, sizeof span, "%.1f [%.1f, %.1f]", peak.median, peak.low, peak.high);
+        std::printf("%-30s %9.1f %9.1f %26s %10.2f  %s\n", c.name.c_str(), double(c.size) / 1000.0,
+                    double(c.Line()) / kMiB, span, peak.median * kMiB / double(c.Line()), outcome.c_str());
+        std::printf("%-30s   %s; last line: %s\n", "", c.what.c_str(), shown->lastLine.c_str());
+    }
+    for (const Case& c : cases) std::remove(c.path.c_str());
+    std::remove(floorInput.c_str());
+    std::remove(console.c_str());
+    std::printf(ok ? "every run stayed under its line or failed cleanly\n"
+                   : "SOME RUNS CROSSED THEIR LINE, CRASHED OR FAILED UNCLEANLY\n");
+    return ok ? 0 : 1;
+}
