@@ -14,6 +14,9 @@
 //
 //   bench_ConvertPeakMemoryBench [--runs N] [NAME ...]   (names as fbxhostile.py --list
 //                                                         prints them; all when none)
+//
+// Built with TARVIK_PROGRAM, the tarvik it runs, and VUVUVU_FIXTURES_DIR, the
+// folder of fbxhostile.py; it links nothing of the library.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -50,12 +53,12 @@ struct Run {
 };
 
 uint64_t FileSize(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
 }
 
 bool Exists(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0;
 }
 
@@ -108,7 +111,8 @@ struct Case {
 
 // What a run did against the line; empty when it is allowed.
 std::string Fault(const Run& run, uint64_t line) {
-    if (!run.exited) return run.peakBytes == 0 ? "did not start" : "CRASH (signal " + std::to_string(run.status) + ")";
+    if (!run.exited)
+        return run.peakBytes == 0 ? "did not start" : "CRASH (signal " + std::to_string(run.status) + ")";
     if (run.peakBytes > line) return "OVER the line";
     if (run.status == 0) return run.failedLine ? "exit 0 after a Failed line" : "";
     if (run.status != 255) return "exit status " + std::to_string(run.status);
@@ -157,8 +161,7 @@ int main(int argc, char** argv) {
     }
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vuvuvu-peak-memory-bench";
-    const std::string source = __FILE__;
-    const std::string fixtures = source.substr(0, source.rfind("bench/")) + "tests/fixtures/";
+    const std::string fixtures = VUVUVU_FIXTURES_DIR "/";
     const std::string script = fixtures + "fbxhostile.py";
 
     std::vector<Case> cases;
@@ -176,8 +179,10 @@ int main(int argc, char** argv) {
     std::string command = "python3 \"" + script + "\" \"" + folder + "\"";
     for (const Case& c : cases) command += " " + c.name;
     const std::string floorInput = folder + "/floor.fbx";
-    command += " && python3 \"" + fixtures + "fbxconverter.py\" --bench triangles \"" + floorInput + "\" 20 20";
-    std::printf("writing %zu hostile files and the floor's scene into %s ...\n", cases.size(), folder.c_str());
+    command +=
+        " && python3 \"" + fixtures + "fbxconverter.py\" --bench triangles \"" + floorInput + "\" 20 20";
+    std::printf("writing %zu hostile files and the floor's scene into %s ...\n", cases.size(),
+                folder.c_str());
     std::fflush(stdout);
     if (std::system(command.c_str()) != 0) return 1;
     for (Case& c : cases) c.size = FileSize(c.path);
