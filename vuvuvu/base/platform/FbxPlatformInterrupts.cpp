@@ -1,0 +1,106 @@
+#include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace vuvuvu::platform {
+
+namespace {
+
+enum SlotState : int { kFree = 0, kFilling = 1, kArmed = 2, kRemoving = 3 };
+
+struct InterruptSlot {
+    std::atomic<int> state{kFree};
+    char path[kInterruptPathBytes];
+};
+
+// A handler may rely on lock-free atomics only; a slot's state guards its path.
+static_assert(std::atomic<int>::is_always_lock_free);
+
+InterruptSlot gSlots[kInterruptSlots];
+std::atomic<bool> gInstalled{false};
+
+void RemoveArmedThenStop(int signalNumber) {
+    const int savedErrno = errno;
+    for (InterruptSlot& slot : gSlots) {
+        int armed = kArmed;
+        if (slot.state.compare_exchange_strong(armed, kRemoving)) unlink(slot.path);
+    }
+    errno = savedErrno;
+    // Blocked while this handler runs, the signal arrives again on return, now with
+    // the default action: the process ends as killed by it.
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void InstallFor(int signalNumber) {
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction handler {};
+    handler.sa_handler = RemoveArmedThenStop;
+    sigemptyset(&handler.sa_mask);
+    sigaddset(&handler.sa_mask, SIGINT);
+    sigaddset(&handler.sa_mask, SIGTERM);
+    sigaction(signalNumber, &handler, nullptr);
+}
+
+constexpr int kHeldInt = 1;
+constexpr int kHeldTerm = 2;
+
+sigset_t SignalsOf(int held) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    if (held & kHeldInt) sigaddset(&signals, SIGINT);
+    if (held & kHeldTerm) sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+}  // namespace
+
+void InstallInterruptRemoval() {
+    if (gInstalled.exchange(true)) return;
+    InstallFor(SIGINT);
+    InstallFor(SIGTERM);
+}
+
+int ArmInterruptRemoval(const char* path) {
+    if (!path) return -1;
+    const size_t length = std::strlen(path);
+    if (length >= kInterruptPathBytes) return -1;
+    for (int index = 0; index < kInterruptSlots; ++index) {
+        InterruptSlot& slot = gSlots[index];
+        int free = kFree;
+        if (!slot.state.compare_exchange_strong(free, kFilling)) continue;
+        std::memcpy(slot.path, path, length + 1);
+        slot.state.store(kArmed, std::memory_order_release);
+        return index;
+    }
+    return -1;
+}
+
+void DisarmInterruptRemoval(int slot) {
+    if (slot < 0 || slot >= kInterruptSlots) return;
+    // A slot the handler is removing stays its own: the process is ending.
+    int armed = kArmed;
+    gSlots[slot].state.compare_exchange_strong(armed, kFree);
+}
+
+int HoldInterrupts() {
+    const sigset_t signals = SignalsOf(kHeldInt | kHeldTerm);
+    sigset_t before;
+    if (pthread_sigmask(SIG_BLOCK, &signals, &before) != 0) return 0;
+    return (sigismember(&before, SIGINT) == 1 ? 0 : kHeldInt) | (sigismember(&before, SIGTERM) == 1 ? 0 : kHeldTerm);
+}
+
+void ReleaseInterrupts(int held) {
+    if (held == 0) return;
+    const sigset_t signals = SignalsOf(held);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+}  // namespace vuvuvu::platform
