@@ -47,6 +47,7 @@
 #include "converter/MaterialExtraction.h"
 #include "converter/MeshExtraction.h"
 #include "converter/ModelFileWriter.h"
+#include "converter/OutputFile.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/geometry/FbxCluster.h"
@@ -313,7 +314,8 @@ void BM_MeshPassAndModelFile(benchmark::State& state) {
                 tarvik::ExtractMeshes(context, *scene);
                 tarvik::NormalizeVertexWeights(context);
                 tarvik::TrimTexturePaths(context);
-                return uint64_t(tarvik::WriteModelFile(context, oursPath));
+                tarvik::OutputSet outputs;
+                return uint64_t(tarvik::WriteModelFile(context, oursPath, outputs) && outputs.Commit());
             }));
             floor.push_back(bench::ProcessSeconds(checksum, [&] {
                 ConvertPlainly(source, floorPath);
@@ -414,7 +416,8 @@ void BM_SampleAndAnimationFile(benchmark::State& state) {
                 tarvik::ConversionContext context;
                 tarvik::CollectSkeleton(context, *scene);
                 tarvik::SampleAnimation(context, *scene);
-                return uint64_t(tarvik::WriteAnimationFile(context, oursPath));
+                tarvik::OutputSet outputs;
+                return uint64_t(tarvik::WriteAnimationFile(context, oursPath, outputs) && outputs.Commit());
             }));
             floor.push_back(bench::ProcessSeconds(checksum, [&] {
                 SampleAnimationPlainly(floorPath);

@@ -12,11 +12,14 @@
 namespace tarvik {
 
 struct ConversionContext;
+class OutputSet;
 
-// True when the file and its summary were written, or when there is no frame
-// ("Not Animation File. Skip Convert", no file). False after "Failed Convert "
-// and the path of the file that failed, which is deleted.
-bool WriteAnimationFile(const ConversionContext& context, const std::string& animationPath);
+// True when the file and its summary were written into the set, to take their
+// names at its Commit, or when there is no frame ("Not Animation File. Skip
+// Convert": both names skipped). False after "Failed Convert " and the path of the
+// file that failed, whose new file is removed.
+bool WriteAnimationFile(const ConversionContext& context, const std::string& animationPath,
+                        OutputSet& outputs);
 
 // "NumFrame:<frames>" and "NumBone:<tracks>", one line each.
 std::string AnimationSummaryText(const ConversionContext& context);

@@ -10,6 +10,8 @@
 #include "converter/ExtractionError.h"
 #include "converter/ImportScene.h"
 #include "converter/ModelFileWriter.h"
+#include "converter/OutputFile.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
 
 namespace tarvik {
 
@@ -57,8 +59,11 @@ int ConvertMain(int argc, const char* const* argv) {
         return -1;
     }
     PrintLine({"Finish Import."});
-    if (!WriteModelFile(context, inputPath + ".bin")) return -1;
-    if (!WriteAnimationFile(context, inputPath + ".anm")) return -1;
+    vuvuvu::platform::InstallInterruptRemoval();
+    OutputSet outputs;
+    if (!WriteModelFile(context, inputPath + ".bin", outputs)) return -1;
+    if (!WriteAnimationFile(context, inputPath + ".anm", outputs)) return -1;
+    if (!outputs.Commit()) return -1;
     PrintLine({"Finish Convert To BinaryFile."});
     return 0;
 }

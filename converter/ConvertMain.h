@@ -21,6 +21,11 @@ struct CommandLine {
 // each, in a fixed order.
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
+// The four outputs take their names together once all are written; a run that
+// fails, or that SIGINT or SIGTERM stops, leaves the earlier ones as they were.
+// For that the process's handlers of the two signals are installed before the
+// first output (where it leaves them to the system; see
+// vuvuvu::platform::InstallInterruptRemoval) and stay for the process's life.
 int ConvertMain(int argc, const char* const* argv);
 
 }  // namespace tarvik

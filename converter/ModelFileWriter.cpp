@@ -80,16 +80,19 @@ std::string ModelSummaryText(const ConversionContext& context) {
     return text;
 }
 
-bool WriteModelFile(const ConversionContext& context, const std::string& modelPath) {
+bool WriteModelFile(const ConversionContext& context, const std::string& modelPath,
+                    OutputSet& outputs) {
     if (context.meshCount <= 0) {
         PrintLine({"Not 3DModel File. Skip Convert"});
+        outputs.Skip(modelPath);
+        outputs.Skip(modelPath + ".txt");
         return true;
     }
     OutputFile file;
-    if (!StartOutput(file, modelPath)) return false;
+    if (!StartOutput(file, outputs, modelPath)) return false;
     PutModel(file, context);
     if (!FinishOutput(file, modelPath)) return false;
-    return WriteSummaryFile(modelPath + ".txt", ModelSummaryText(context));
+    return WriteSummaryFile(outputs, modelPath + ".txt", ModelSummaryText(context));
 }
 
 }  // namespace tarvik

@@ -16,12 +16,13 @@
 namespace tarvik {
 
 struct ConversionContext;
+class OutputSet;
 
-// True when the file and its summary were written, or when there is no mesh
-// ("Not 3DModel File. Skip Convert", no file). False after "Failed Convert " and
-// the path of the file that failed; that file is deleted, a complete model file
-// stays when only its summary failed.
-bool WriteModelFile(const ConversionContext& context, const std::string& modelPath);
+// True when the file and its summary were written into the set, to take their
+// names at its Commit, or when there is no mesh ("Not 3DModel File. Skip Convert":
+// both names skipped). False after "Failed Convert " and the path of the file that
+// failed, whose new file is removed.
+bool WriteModelFile(const ConversionContext& context, const std::string& modelPath, OutputSet& outputs);
 
 // The summary's text: counts, then the materials, meshes and bones by name.
 std::string ModelSummaryText(const ConversionContext& context);

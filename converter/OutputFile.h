@@ -1,20 +1,68 @@
 #pragma once
-// One output file of the converter, written through a buffer. Numbers go out
+// The output files of one run, written through a buffer. Numbers go out
 // little-endian whatever the host, texts as an int32 length and their bytes.
-// The bytes go to a new file beside the name, which takes the name only once
-// every write, the flush and the close succeeded: a symbolic link of that name is
-// replaced, never written through, and a run never leaves a partial output behind.
+// Each file goes to a new file beside its name; the names are taken together at
+// the end of the run (OutputSet::Commit), so a run that fails or is stopped by
+// SIGINT or SIGTERM leaves the earlier outputs as they were and no new file. A
+// symbolic link of an output's name is replaced, never written through.
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#include "vuvuvu/base/FbxDiskFile.h"
+#include <vector>
 
 namespace tarvik {
+
+class OutputFile;
+
+// The files a run writes and the names it leaves empty. Until Commit the new files
+// carry names of their own, which are removed when the set goes, and, once the
+// program has called vuvuvu::platform::InstallInterruptRemoval, when SIGINT or
+// SIGTERM ends the process (at most vuvuvu::platform::kInterruptSlots at once).
+class OutputSet {
+public:
+    OutputSet() = default;
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+    // Removes every new file not put in place.
+    ~OutputSet();
+
+    // A name this run writes nothing to: an earlier run's file there goes at Commit,
+    // so it is not taken for part of this run's outputs.
+    void Skip(const std::string& path);
+
+    // Puts every file in place of its name and removes the skipped names, with
+    // SIGINT and SIGTERM held meanwhile. False after "Failed Convert <path>": when a
+    // file of the set was not written whole, with no name touched; when a name could
+    // not be taken, with none of the set's names left, neither this run's file nor
+    // an earlier one.
+    bool Commit();
+
+private:
+    friend class OutputFile;
+    struct Entry {
+        std::string path;
+        std::string newPath;
+        int interruptSlot = -1;
+        bool whole = false;
+    };
+
+    // The new file for the path, opened with the stdio mode, its index in entry;
+    // null when it cannot be created or the path is a folder.
+    std::FILE* CreateBeside(const std::string& path, const char* mode, size_t& entry);
+    // Removes the entry's new file; the name stays as it was.
+    void Drop(size_t entry);
+    // Every name of the set: the first `placed` hold this run's files, the others
+    // earlier ones, whose new files go too.
+    void RemoveAll(size_t placed);
+
+    std::vector<Entry> mEntries;
+    std::vector<std::string> mSkipped;
+};
 
 class OutputFile {
 public:
@@ -27,9 +75,9 @@ public:
     // How line ends are written: as they are, or in the platform's text form.
     enum class Form { eBinary, eText };
 
-    // Opens the new file for the path; false when it cannot be created or the path
-    // is a folder. Whatever is at the path stays as it is until Finish.
-    bool Create(const std::string& path, Form form = Form::eBinary);
+    // Opens the new file for the path in the set; false when it cannot be created or
+    // the path is a folder. Whatever is at the path stays as it is until Commit.
+    bool Create(OutputSet& outputs, const std::string& path, Form form = Form::eBinary);
 
     void PutInt32(int32_t value) { PutWord(static_cast<uint32_t>(value)); }
     void PutFloat(float value) { PutWord(std::bit_cast<uint32_t>(value)); }
@@ -51,10 +99,9 @@ public:
         }
     }
 
-    // Writes what is buffered, closes the file and puts it in place of the path
-    // (a link or file there is replaced). False when any write, the flush, the close
-    // or the rename failed: then the new file is deleted and so is what the path
-    // named, which would otherwise pass for this run's output.
+    // Writes what is buffered and closes the file, which then waits in the set for
+    // Commit. False when any write, the flush or the close failed: then the new file
+    // is removed and the path left as it was.
     bool Finish();
 
 private:
@@ -80,10 +127,10 @@ private:
         return mBuffer + mUsed;
     }
     void Drain();
-    void Discard();
 
-    vuvuvu::FbxDiskFile mFile;
-    std::string mPath;
+    std::FILE* mFile = nullptr;
+    OutputSet* mOutputs = nullptr;
+    size_t mEntry = 0;
     size_t mUsed = 0;
     bool mFailed = false;
     unsigned char mBuffer[kChunk];
@@ -92,15 +139,15 @@ private:
 // The console lines around one binary output: "Start Convert <path>" once the file
 // is created; "Failed Convert <path>" when it cannot be created or written whole
 // (then false).
-bool StartOutput(OutputFile& file, const std::string& path);
+bool StartOutput(OutputFile& file, OutputSet& outputs, const std::string& path);
 bool FinishOutput(OutputFile& file, const std::string& path);
 
 // What printf's "%s" prints of a text: the bytes before its first NUL.
 std::string_view TextUpToNul(std::string_view text);
 
-// Writes a summary: "Output Textfile.", then the text as a text file. False, after
-// "Failed Convert <path>" and with nothing left on disk, when it cannot be written
-// whole.
-bool WriteSummaryFile(const std::string& path, std::string_view text);
+// Writes a summary: "Output Textfile.", then the text as a text file of the set.
+// False, after "Failed Convert <path>" and with no new file left, when it cannot be
+// written whole.
+bool WriteSummaryFile(OutputSet& outputs, const std::string& path, std::string_view text);
 
 }  // namespace tarvik

@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/AnimationFileWriter.h"
+#include "converter/ModelFileWriter.h"
+#include "converter/OutputFile.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
@@ -64,6 +67,17 @@ inline std::string ReadFileText(const std::string& path) {
 
 inline bool FileExists(const std::string& path) {
     return std::ifstream(path).good();
+}
+
+// One writer's files as a run of their own: written, then put in place.
+inline bool WriteModelFileInPlace(const ConversionContext& context, const std::string& path) {
+    OutputSet outputs;
+    return WriteModelFile(context, path, outputs) && outputs.Commit();
+}
+
+inline bool WriteAnimationFileInPlace(const ConversionContext& context, const std::string& path) {
+    OutputSet outputs;
+    return WriteAnimationFile(context, path, outputs) && outputs.Commit();
 }
 
 class SceneTest : public ::testing::Test {

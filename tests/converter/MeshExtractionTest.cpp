@@ -51,7 +51,7 @@ protected:
         const vuvuvu::testing_support::TempFolder outputs;
         const std::string path = outputs.File("model.bin");
         ::testing::internal::CaptureStdout();
-        const bool written = WriteModelFile(context, path);
+        const bool written = WriteModelFileInPlace(context, path);
         ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(written);
         return ReadFileBytes(path);

@@ -12,16 +12,25 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "converter/AnimationFileWriter.h"
 #include "converter/ConversionRecords.h"
 #include "converter/ModelFileWriter.h"
+#include "converter/OutputFile.h"
 #include "tests/base/FbxTempFolder.h"
 #include "tests/converter/ExtractionTestSupport.h"
 
 namespace tarvik::extraction_test {
 namespace {
+
+// The names in a folder, whatever they are (a new file left behind shows here).
+std::set<std::string> NamesInOutputFolder(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
 
 // Two meshes sharing one material, a vertex with influences and two bones.
 ConversionContext TwoMeshModel() {
@@ -71,7 +80,7 @@ TEST(ModelFileWriter, WritesEveryFieldInOrder) {
 
     const std::string path = outputs.File("scene.fbx.bin");
     ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(WriteModelFile(context, path));
+    ASSERT_TRUE(WriteModelFileInPlace(context, path));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Start Convert " + path + "\nOutput Textfile.\n");
     EXPECT_EQ(ReadFileBytes(path), expected.Bytes());
     EXPECT_EQ(ReadFileText(path + ".txt"),
@@ -93,7 +102,7 @@ TEST(ModelFileWriter, NoMeshWritesNothingAndSucceeds) {
     ConversionContext context;
     const std::string path = outputs.File("empty.bin");
     ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(WriteModelFile(context, path));
+    EXPECT_TRUE(WriteModelFileInPlace(context, path));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Not 3DModel File. Skip Convert\n");
     EXPECT_FALSE(FileExists(path));
     EXPECT_FALSE(FileExists(path + ".txt"));
@@ -108,7 +117,7 @@ TEST(ModelFileWriter, FileThatCannotBeCreatedFails) {
     for (const std::string& path : {outputs.File("missing-folder/scene.bin"), folder}) {
         SCOPED_TRACE(path);
         ::testing::internal::CaptureStdout();
-        EXPECT_FALSE(WriteModelFile(TwoMeshModel(), path));
+        EXPECT_FALSE(WriteModelFileInPlace(TwoMeshModel(), path));
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed Convert " + path + "\n");
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -143,7 +152,7 @@ TEST(AnimationFileWriter, WritesFramesTrackByTrack) {
     ASSERT_EQ(expected.Bytes().size(), 3856u);
     const std::string path = outputs.File("scene.fbx.anm");
     ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(WriteAnimationFile(context, path));
+    ASSERT_TRUE(WriteAnimationFileInPlace(context, path));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Start Convert " + path + "\nOutput Textfile.\n");
     EXPECT_EQ(ReadFileBytes(path), expected.Bytes());
     EXPECT_EQ(ReadFileText(path + ".txt"), "NumFrame:30\nNumBone:2\n");
@@ -155,7 +164,7 @@ TEST(AnimationFileWriter, FramesWithoutTracksAndNoFrames) {
     context.frameCount = 12;
     const std::string path = outputs.File("stack-only.anm");
     ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(WriteAnimationFile(context, path));
+    ASSERT_TRUE(WriteAnimationFileInPlace(context, path));
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReadFileBytes(path), ByteEncoder().Int32(12).Int32(0).Bytes());
     EXPECT_EQ(ReadFileText(path + ".txt"), "NumFrame:12\nNumBone:0\n");
@@ -163,7 +172,7 @@ TEST(AnimationFileWriter, FramesWithoutTracksAndNoFrames) {
     context.frameCount = 0;
     const std::string skipped = outputs.File("no-frames.anm");
     ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(WriteAnimationFile(context, skipped));
+    EXPECT_TRUE(WriteAnimationFileInPlace(context, skipped));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Not Animation File. Skip Convert\n");
     EXPECT_FALSE(FileExists(skipped));
 }
@@ -207,33 +216,34 @@ TEST(OutputWriters, FailedWritesReportAndLeaveNoPartialFile) {
     std::string console;
 
     const std::string modelPath = outputs.File("small.bin");
-    EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteModelFile(model, modelPath); }, 100, console));
+    EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteModelFileInPlace(model, modelPath); }, 100, console));
     EXPECT_EQ(console, "Start Convert " + modelPath + "\nFailed Convert " + modelPath + "\n");
     EXPECT_FALSE(FileExists(modelPath));
     EXPECT_FALSE(FileExists(modelPath + ".txt"));
 
     const std::string animationPath = outputs.File("small.anm");
     EXPECT_FALSE(
-        WriteUnderSizeLimit([&] { return WriteAnimationFile(animation, animationPath); }, 1000, console));
+        WriteUnderSizeLimit([&] { return WriteAnimationFileInPlace(animation, animationPath); }, 1000, console));
     EXPECT_EQ(console, "Start Convert " + animationPath + "\nFailed Convert " + animationPath + "\n");
     EXPECT_FALSE(FileExists(animationPath));
 
     // The model file fits, its summary does not (materials are listed there only):
-    // the model stays, the summary goes.
+    // the earlier pair stays as it was.
     ConversionContext listed = model;
     listed.materials.InsertAbsent(std::string(1000, 'm'), "unused.dds");
     const std::string keptPath = outputs.File("kept.bin");
     ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(WriteModelFile(listed, keptPath));
+    ASSERT_TRUE(WriteModelFileInPlace(listed, keptPath));
     ::testing::internal::GetCapturedStdout();
     const std::vector<unsigned char> whole = ReadFileBytes(keptPath);
     ASSERT_GT(ModelSummaryText(listed).size(), whole.size());
     EXPECT_FALSE(
-        WriteUnderSizeLimit([&] { return WriteModelFile(listed, keptPath); }, whole.size(), console));
+        WriteUnderSizeLimit([&] { return WriteModelFileInPlace(listed, keptPath); }, whole.size(), console));
     EXPECT_EQ(console,
               "Start Convert " + keptPath + "\nOutput Textfile.\nFailed Convert " + keptPath + ".txt\n");
     EXPECT_EQ(ReadFileBytes(keptPath), whole);
-    EXPECT_FALSE(FileExists(keptPath + ".txt"));
+    EXPECT_EQ(ReadFileText(keptPath + ".txt"), ModelSummaryText(listed));
+    EXPECT_EQ(NamesInOutputFolder(outputs.Path()), (std::set<std::string>{"kept.bin", "kept.bin.txt"}));
 }
 
 // Every entry below a folder, links not followed: a link by its target, a file by
@@ -276,7 +286,7 @@ TEST(OutputWriters, AnOutputReplacesWhatHoldsItsNameNeverWhatThatNames) {
     const std::string summary = ModelSummaryText(context);
     const std::string reference = outputs.File("reference.bin");
     ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(WriteModelFile(context, reference));
+    ASSERT_TRUE(WriteModelFileInPlace(context, reference));
     ::testing::internal::GetCapturedStdout();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -311,7 +321,7 @@ TEST(OutputWriters, AnOutputReplacesWhatHoldsItsNameNeverWhatThatNames) {
         const std::map<std::string, std::string> before = EntriesUnder(outside);
 
         ::testing::internal::CaptureStdout();
-        EXPECT_TRUE(WriteModelFile(context, path));
+        EXPECT_TRUE(WriteModelFileInPlace(context, path));
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Start Convert " + path + "\nOutput Textfile.\n");
         EXPECT_EQ(EntriesUnder(outside), before);
         EXPECT_EQ(EntriesUnder(out),
@@ -320,9 +330,9 @@ TEST(OutputWriters, AnOutputReplacesWhatHoldsItsNameNeverWhatThatNames) {
     }
 }
 
-// A write that fails removes the name it was to take; a link there goes, the file
-// it names stays whole.
-TEST(OutputWriters, AFailedOutputRemovesALinkAtItsNameNotWhatItNames) {
+// A write that fails leaves the name it was to take as it was: a link there stays,
+// the file it names whole.
+TEST(OutputWriters, AFailedOutputLeavesALinkAtItsNameAndWhatItNames) {
     namespace fs = std::filesystem;
     vuvuvu::testing_support::TempFolder root;
     const fs::path victim = root.Path() / "victim.anm";
@@ -332,10 +342,78 @@ TEST(OutputWriters, AFailedOutputRemovesALinkAtItsNameNotWhatItNames) {
     fs::create_symlink(victim, path);
     const ConversionContext animation = ThirtyFrames();
     std::string console;
-    EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteAnimationFile(animation, path); }, 1000, console));
+    EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteAnimationFileInPlace(animation, path); }, 1000, console));
     EXPECT_EQ(console, "Start Convert " + path + "\nFailed Convert " + path + "\n");
     EXPECT_EQ(ReadFileText(victim.string()), "precious");
-    EXPECT_TRUE(fs::is_empty(root.Path() / "out"));
+    EXPECT_EQ(NamesInOutputFolder(root.Path() / "out"), std::set<std::string>{"small.anm"});
+    EXPECT_EQ(fs::read_symlink(path), victim);
+}
+
+// A run's files take their names together: a name it skips loses an earlier run's
+// file, and a name it cannot take leaves none of the set, old or new.
+TEST(OutputSet, TakesTheNamesTogetherOrLeavesNone) {
+    namespace fs = std::filesystem;
+    const vuvuvu::testing_support::TempFolder reference;
+    const std::string referenceModel = reference.File("model.bin");
+    const std::string referenceAnimation = reference.File("animation.anm");
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(WriteModelFileInPlace(TwoMeshModel(), referenceModel));
+    ASSERT_TRUE(WriteAnimationFileInPlace(ThirtyFrames(), referenceAnimation));
+    ::testing::internal::GetCapturedStdout();
+    const std::string model = ReadFileText(referenceModel);
+    const std::string modelSummary = ReadFileText(referenceModel + ".txt");
+    const std::string animation = ReadFileText(referenceAnimation);
+    const std::string animationSummary = ReadFileText(referenceAnimation + ".txt");
+
+    struct Case {
+        const char* label;
+        bool withMesh;
+        bool withFrames;
+        const char* folderBeforeCommit;  // a folder that takes this name meanwhile
+        bool committed;
+        std::map<std::string, std::string> left;
+    };
+    const Case cases[] = {
+        {"no animation", true, false, nullptr, true,
+         {{"scene.fbx.bin", model}, {"scene.fbx.bin.txt", modelSummary}}},
+        {"no mesh", false, true, nullptr, true,
+         {{"scene.fbx.anm", animation}, {"scene.fbx.anm.txt", animationSummary}}},
+        {"both", true, true, nullptr, true,
+         {{"scene.fbx.bin", model},
+          {"scene.fbx.bin.txt", modelSummary},
+          {"scene.fbx.anm", animation},
+          {"scene.fbx.anm.txt", animationSummary}}},
+        {"a folder at the animation's name", true, true, "scene.fbx.anm", false, {{"scene.fbx.anm", "folder"}}},
+        {"a folder at the model's name", true, true, "scene.fbx.bin", false, {{"scene.fbx.bin", "folder"}}},
+        {"a folder at a skipped name", false, true, "scene.fbx.bin", true,
+         {{"scene.fbx.bin", "folder"}, {"scene.fbx.anm", animation}, {"scene.fbx.anm.txt", animationSummary}}},
+    };
+    const char* const names[] = {"scene.fbx.bin", "scene.fbx.bin.txt", "scene.fbx.anm", "scene.fbx.anm.txt"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const vuvuvu::testing_support::TempFolder folder;
+        for (const char* name : names) folder.Write(name, std::string("earlier ") + name);
+        ConversionContext context = c.withMesh ? TwoMeshModel() : ConversionContext();
+        const ConversionContext frames = ThirtyFrames();
+        if (c.withFrames) {
+            context.frameCount = frames.frameCount;
+            context.tracks = frames.tracks;
+        }
+        OutputSet outputs;
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(WriteModelFile(context, folder.File("scene.fbx.bin"), outputs));
+        ASSERT_TRUE(WriteAnimationFile(context, folder.File("scene.fbx.anm"), outputs));
+        ::testing::internal::GetCapturedStdout();
+        if (c.folderBeforeCommit) {
+            fs::remove(folder.Path() / c.folderBeforeCommit);
+            fs::create_directory(folder.Path() / c.folderBeforeCommit);
+        }
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(outputs.Commit(), c.committed);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  c.committed ? "" : "Failed Convert " + folder.File(c.folderBeforeCommit) + "\n");
+        EXPECT_EQ(EntriesUnder(folder.Path()), c.left);
+    }
 }
 
 }  // namespace

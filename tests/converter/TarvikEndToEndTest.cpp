@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "trap '' XFSZ; ulimit -f 10; ",
                    Joined(kImportLines, {"Start Convert scene.fbx.bin", "Output Textfile.",
                                          "Start Convert scene.fbx.anm", "Failed Convert scene.fbx.anm"}),
-                   {"scene.fbx", "scene.fbx.bin", "scene.fbx.bin.txt"}}));
+                   {"scene.fbx"}}));
 
 // Scenes whose normals the extraction cannot read end the run before any file.
 INSTANTIATE_TEST_SUITE_P(
