@@ -42,20 +42,28 @@ protected:
         std::filesystem::create_directory(root / "folder.fbx");
         mFolder.Write("text.fbx", "this is no scene\n");
         mFolder.Write("empty.fbx", "");
-        // Binary and text files cut in half.
+        // Binary and text files cut in half, and a text file cut after `cutAfter`.
         const struct {
             const char* fixture;
             const char* name;
-        } halves[] = {{"scene7_7400.fbx", "truncated.fbx"},
-                      {"converter7_ascii_7400.fbx", "truncated_text.fbx"}};
-        for (const auto& half : halves) {
+            const char* cutAfter;
+        } cuts[] = {{"scene7_7400.fbx", "truncated.fbx", nullptr},
+                    {"converter7_ascii_7400.fbx", "truncated_text.fbx", nullptr},
+                    {"converter7_ascii_7400.fbx", "truncated_name.fbx", "\nConne"}};
+        for (const auto& cut : cuts) {
             const std::vector<unsigned char> scene =
-                vuvuvu::testing::ReadWholeFile(vuvuvu::testing::FixturePath(half.fixture));
+                vuvuvu::testing::ReadWholeFile(vuvuvu::testing::FixturePath(cut.fixture));
             ASSERT_GT(scene.size(), 1000u);
+            size_t at = scene.size() / 2;
+            if (cut.cutAfter) {
+                const std::string text(scene.begin(), scene.end());
+                at = text.find(cut.cutAfter);
+                ASSERT_NE(at, std::string::npos) << cut.cutAfter;
+                at += std::string(cut.cutAfter).size();
+            }
             vuvuvu::testing::WriteWholeFile(
-                (root / half.name).string(),
-                std::vector<unsigned char>(scene.begin(),
-                                           scene.begin() + static_cast<std::ptrdiff_t>(scene.size() / 2)));
+                (root / cut.name).string(),
+                std::vector<unsigned char>(scene.begin(), scene.begin() + static_cast<std::ptrdiff_t>(at)));
         }
         std::filesystem::copy_file(vuvuvu::testing::FixturePath("enciphered_7400.fbx"), root / "locked.fbx");
         mBefore = FilesIn(root);
@@ -112,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"Start Import locked.fbx", "Failed Import locked.fbx"}}));
 
 TEST_F(TarvikRun, ATruncatedFileFailsWhereverTheCutFalls) {
-    for (const std::string name : {"truncated.fbx", "truncated_text.fbx"}) {
+    for (const std::string name : {"truncated.fbx", "truncated_text.fbx", "truncated_name.fbx"}) {
         const ProgramRun run = RunTarvik(mFolder.Path(), {name});
         ASSERT_FALSE(run.lines.empty()) << name;
         EXPECT_EQ(run.lines.back(), "Failed Import " + name);

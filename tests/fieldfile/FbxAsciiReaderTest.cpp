@@ -198,7 +198,10 @@ TEST(FbxAsciiReaderTest, NestedBlocksBecomeChildOffsets) {
 
 // A block the file ends inside fails to load, wherever the cut falls in it, though the
 // sink has seen what was there. A section's root ends with the file, but not while one
-// of its blocks is open. Remembered extents give the same answers.
+// of its blocks is open nor inside one of its statements: in a name, a value or a
+// quoted text, or before the brace or values a name announces. Right after a closing
+// brace or a line end it reads as a shorter file. Remembered extents give the same
+// answers.
 TEST(FbxAsciiReaderTest, BlocksTheFileEndsInsideFailToLoad) {
     const std::string text = "A: {\n\tB: 1 {\n\t\tC: 2\n";
     TextChannel channel(text);
@@ -223,9 +226,25 @@ TEST(FbxAsciiReaderTest, BlocksTheFileEndsInsideFailToLoad) {
         bool whole;
     } roots[] = {
         {"A: 1\nB: {\n\tC: {\n\t}\n}\n", true},
-        {"A: 1,2", true},
+        {"A: 1,2\n", true},
+        {"A: 1,\n    2\r\n", true},
+        {"A: {\n}", true},
+        {"A: {\n} ", true},
+        {"A: {\n}\nB: 1\n; a comment without its line end", true},
+        {"Empty:\n", true},
+        {"", true},
+        {"\n\n", true},
         // Braces quoted or in a comment open nothing.
-        {"A: \"{\"\n; {\nB: 2", true},
+        {"A: \"{\"\n; {\nB: 2\n", true},
+        {"A: {\n}\nConne", false},
+        {"A: {\n}\nConnections:", false},
+        {"A: {\n}\nConnections:  ", false},
+        {"Model: \"Model::Bo", false},
+        {"Model: \"Model::Box\" ", false},
+        {"A: 1,2", false},
+        {"A: 1,\n", false},
+        {"A: 1,\n    2", false},
+        {"A: \"{\"\n; {\nB: 2", false},
         // A stray closing brace ends the root; what follows is not read.
         {"}\nA: {\n", true},
         {"A: {\n", false},

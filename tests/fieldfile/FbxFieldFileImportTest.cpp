@@ -43,11 +43,11 @@ std::string FileName(const std::string& path) {
     return path.substr(path.find_last_of('/') + 1);
 }
 
-// Each cut falls inside a block: `before` names the text the cut falls `into` bytes
-// into (a null `before` counts back from the end of the file). A cut in the header
-// extension leaves a file no reader takes; any later one fails the read with the field
-// file's error. Cuts between two top-level records leave a whole file of fewer
-// records, which no reader can tell.
+// Each cut falls inside a block or a top-level statement: `before` names the text the
+// cut falls `into` bytes into (a null `before` counts back from the end of the file).
+// A cut in the header extension leaves a file no reader takes; any later one fails the
+// read with the field file's error. Cuts between two top-level records leave a whole
+// file of fewer records, which no reader can tell.
 TEST(FbxFieldFileImportTest, TextFilesCutInsideABlockFailTheImport) {
     struct Cut {
         const char* fixture;
@@ -61,15 +61,20 @@ TEST(FbxFieldFileImportTest, TextFilesCutInsideABlockFailTheImport) {
         {"converter7_ascii_7400.fbx", "Geometry: 210", 0, false},         // before the second mesh
         {"converter7_ascii_7400.fbx", "LocalTime", 14, false},            // mid-number
         {"converter7_ascii_7400.fbx", nullptr, 2, false},                 // only the last "}\n" missing
+        {"converter7_ascii_7400.fbx", "\nConnections:", 6, false},        // inside the name
+        {"converter7_ascii_7400.fbx", "\nConnections:", 13, false},       // before its brace
         {"converter6_ascii_6100.fbx", "Vertices", 30, false},
         {"converter6_ascii_6100.fbx", "KeyCount", 0, false},
         {"converter6_ascii_6100.fbx", nullptr, 2, false},
+        {"converter6_ascii_6100.fbx", "\nTakes:", 3, false},
+        {"v5doc_skinned_ascii_5000.fbx", "Model: \"Model::Bone\"", 17, false},  // inside the quotes
         {"v5doc_rig_ascii_5800.fbx", "CreationTimeStamp", 0, true},
         {"v5doc_rig_ascii_5800.fbx", "Weights", 12, false},
         {"v5doc_rig_ascii_5800.fbx", nullptr, 2, false},
     };
     for (const char* whole :
-         {"converter7_ascii_7400.fbx", "converter6_ascii_6100.fbx", "v5doc_rig_ascii_5800.fbx"}) {
+         {"converter7_ascii_7400.fbx", "converter6_ascii_6100.fbx", "v5doc_rig_ascii_5800.fbx",
+          "v5doc_skinned_ascii_5000.fbx"}) {
         const ImportOutcome outcome = ImportFile(testing::FixturePath(whole));
         EXPECT_TRUE(outcome.imported) << whole << ": " << outcome.message;
     }

@@ -487,10 +487,26 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
             extents->Note(open.starts[k], FbxAsciiBlockExtents::kUnclosed);
         }
     }
-    // Only a section's root ends with the file, and only outside its nested blocks.
-    mWhole = !atEnd || (depth == 0 && nested == 0 && !runsOut);
+    // Only a section's root ends with the file, and only outside its nested blocks and
+    // its quoted texts.
+    mWhole = !atEnd || (depth == 0 && nested == 0 && !runsOut && !quoted && LastStatementEnded());
     if (extents) extents->Commit();
     mText.get()[mLength] = '\0';
+}
+
+bool FbxAsciiStatement::LastStatementEnded() const {
+    // What follows the last closing brace: nothing, or statements whose values end with
+    // their line. A name, a value or a colon the file stops at announces more, and so
+    // does a comma before the last line end.
+    const int64_t afterBlocks = mMarkers.IsEmpty() ? 0 : mMarkers[mMarkers.Count() - 1].textPosition;
+    const char* text = mText.get();
+    int64_t last = mLength;
+    bool lineEnded = false;
+    while (last > afterBlocks && IsBlankOrBreak(text[last - 1])) {
+        lineEnded |= text[last - 1] == '\n' || text[last - 1] == '\r';
+        --last;
+    }
+    return last == afterBlocks || (lineEnded && text[last - 1] != ',');
 }
 
 // ---------------------------------------------------------------- tokens

@@ -90,14 +90,17 @@ public:
     // The block's own closing brace was met.
     bool Ended() const { return mEnded; }
     // The file did not end inside the block: its closing brace was met or, for a
-    // section's root, which the end of the file closes, every nested block was closed.
-    // A file cut short fails here wherever the cut falls inside a block.
+    // section's root, which the end of the file closes, every nested block was closed
+    // and the last statement ended (with its block's closing brace or its line end).
+    // A file cut short fails here wherever the cut falls, but right after a top-level
+    // closing brace or line end.
     bool Whole() const { return mWhole; }
     const FbxDynArray<Marker>& Markers() const { return mMarkers; }
 
 private:
     void Append(const char* bytes, int64_t n);
     void Reserve(int64_t n);
+    bool LastStatementEnded() const;
 
     FbxOwnedBlock<char> mText;
     int64_t mLength = 0;
