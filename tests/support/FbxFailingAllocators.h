@@ -2,6 +2,7 @@
 // Memory handlers that fail on purpose, for the tests of what a failed allocation
 // leaves behind.
 
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -14,8 +15,8 @@ inline void* FailingRealloc(void*, size_t) {
     return nullptr;
 }
 
-// Allocations that succeed until the count runs out.
-inline int gAllocationsLeft = 0;
+// Allocations that succeed until the count runs out, on any thread.
+inline std::atomic<int> gAllocationsLeft = 0;
 inline void* CountedMalloc(size_t size) {
     return gAllocationsLeft-- > 0 ? std::malloc(size) : nullptr;
 }
@@ -24,8 +25,8 @@ inline void* CountedRealloc(void* block, size_t size) {
 }
 
 // Lets the next `allowed` allocations and reallocations through and fails the rest,
-// until the scope ends; without a limit it only counts them. The count is a plain
-// one: while a scope lasts, one thread at a time allocates.
+// until the scope ends; without a limit it only counts them. Threads share the count,
+// so which of their allocations fails first is theirs to race for.
 class FbxAllocationLimit {
 public:
     static constexpr int kUnlimited = INT_MAX;
@@ -44,7 +45,10 @@ public:
     FbxAllocationLimit& operator=(const FbxAllocationLimit&) = delete;
 
     // The allocations let through so far.
-    int Used() const { return mAllowed - (gAllocationsLeft < 0 ? 0 : gAllocationsLeft); }
+    int Used() const {
+        const int left = gAllocationsLeft;
+        return mAllowed - (left < 0 ? 0 : left);
+    }
 
 private:
     int mAllowed;
