@@ -84,7 +84,8 @@ void FbxBindingOperator::RegisterFunctionCreator(const FbxBindingFunctionCreator
 }
 
 void FbxBindingOperator::UnregisterFunctionCreator(const FbxBindingFunctionCreator& creator) {
-    Registry().Remove(FbxCharString(creator.Name()));
+    // Looked up by the text itself: teardown makes no string that could fail.
+    Registry().Remove(creator.Name());
 }
 
 const FbxBindingFunctionCreator* FbxBindingOperator::FindFunctionCreator(const char* name) {

@@ -77,13 +77,25 @@ protected:
     template <typename T>
     static T* Make(FbxLayerChannelOwner* owner, const char* name, const FbxDataTypeRef& dataType) {
         T* channel = FbxNew<T>();
+        Joining joining{channel};
         channel->SetName(name);
         channel->mDataType = dataType;
         FbxLayerChannel* base = channel;
         base->AllocateArrays();
         base->SetOwner(owner, 0);
+        joining.channel = nullptr;
         return channel;
     }
+    // Until an element has joined its owner, whose teardown frees it, nothing else
+    // would: memory running out on the way frees it here.
+    struct Joining {
+        FbxLayerChannel* channel;
+        ~Joining() {
+            if (!channel) return;
+            if (channel->mOwner) channel->mOwner->UnregisterChannel(channel);
+            FbxDelete(channel);
+        }
+    };
     // Creates the direct array of the data type's value type and the index array.
     virtual void AllocateArrays();
 

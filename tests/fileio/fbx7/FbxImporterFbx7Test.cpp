@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxTestReader.h"
@@ -91,6 +92,55 @@ TEST(FbxImporterFbx7Test, RunningOutOfMemoryFailsTheImportInEitherMode) {
 
         ASSERT_TRUE(importer->Import(scene)) << importer->GetStatus().MessageText();
         EXPECT_GT(scene->GetMemberCount(), emptyScene);
+    }
+}
+
+// Memory running out at any point of an import of compressed arrays and curves, on
+// one decode thread or several, and staying short while the manager is torn down:
+// each import fails with code 2 (or, given enough, reads), the teardown neither
+// throws nor ends the process, and the leak checker finds nothing left behind.
+TEST(FbxImporterFbx7Test, MemoryRunningOutAnywhereInAnImportFailsItCleanly) {
+    const std::string path = testing::FixturePath("converter7_packed_7500.fbx");
+    struct Import {
+        FbxOwnedManager manager;
+        FbxImporter* importer;
+        FbxScene* scene;
+        explicit Import(const std::string& file, int32_t threads) : manager(FbxObjectManager::Create()) {
+            FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+            EXPECT_TRUE(settings->SetIntOption("Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads", threads));
+            importer = FbxImporter::Create(manager.get(), "");
+            scene = FbxScene::Create(manager.get(), "");
+            EXPECT_TRUE(importer->InitializeByName(file.c_str(), -1, settings));
+        }
+    };
+    int allocations = 0;
+    {
+        Import whole(path, 1);
+        const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
+        ASSERT_TRUE(whole.importer->Import(whole.scene)) << whole.importer->GetStatus().MessageText();
+        allocations = limit.Used();
+    }
+    ASSERT_GT(allocations, 1000);
+
+    // Every early allocation, then a stride over the rest.
+    std::vector<int> allowances;
+    for (int allowed = 0; allowed < 24; ++allowed) allowances.push_back(allowed);
+    constexpr int kStrides = 48;
+    for (int step = 1; step <= kStrides; ++step) allowances.push_back(allocations * step / kStrides - 1);
+    for (const int32_t threads : {1, 4}) {
+        int failures = 0;
+        for (const int allowed : allowances) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(allowed) + " allowed");
+            Import run(path, threads);
+            const testing::FbxAllocationLimit limit(allowed);
+            if (!run.importer->Import(run.scene)) {
+                ++failures;
+                EXPECT_EQ(run.importer->GetStatus().Code(), eFbxInsufficientMemory)
+                    << run.importer->GetStatus().MessageText();
+            }
+            run.manager.reset();
+        }
+        EXPECT_GE(failures, int(allowances.size()) - 2);
     }
 }
 
