@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "FbxMeshTopologyTestSupport.h"
+#include "tests/support/FbxLargestBlock.h"
 
 namespace vuvuvu {
 namespace {
@@ -70,6 +73,21 @@ TEST(FbxMeshTopologyTest, BadPolygonsAndCornerRange) {
     for (int32_t i = 0; i < 40; ++i) longRing[i] = i;
     std::vector<int32_t> longRepeat = longRing;
     longRepeat[39] = 0;
+    // Long polygons whose values spread far past the bits one search marks, so
+    // that they are looked at a window of values at a time.
+    std::vector<int32_t> spread(40);
+    for (int32_t i = 0; i < 40; ++i) spread[i] = int32_t(int64_t{INT32_MIN} + 4 + int64_t{i} * 107374182);
+    std::vector<int32_t> spreadRepeat = spread;
+    spreadRepeat[39] = spread[20];
+    std::vector<int32_t> extremes = longRing;
+    extremes[0] = INT32_MIN;
+    extremes[39] = INT32_MAX;
+    std::vector<int32_t> extremesRepeat = extremes;
+    extremesRepeat[38] = INT32_MAX;
+    std::vector<int32_t> threePoints(90);
+    for (int32_t i = 0; i < 90; ++i) threePoints[i] = i % 3;
+    std::vector<int32_t> innerMinusOne = longRing;
+    innerMinusOne[5] = -1;
     const Case cases[] = {
         {"triangle", {{0, 1, 2}}, 3, {}, false, -1},
         {"triangle beyond the points", {{0, 1, 3}}, 3, {}, false, 2},
@@ -80,6 +98,13 @@ TEST(FbxMeshTopologyTest, BadPolygonsAndCornerRange) {
         {"-1 twice", {{5, -1, -1}}, 7, {0}, true, 1},
         {"long ring", {longRing}, 40, {}, false, -1},
         {"long ring closing on its start", {longRepeat}, 40, {0}, true, -1},
+        {"long polygon spread over every value", {spread}, 40, {}, false, 0},
+        {"long polygon spread, repeating far apart", {spreadRepeat}, 40, {0}, true, 0},
+        {"long polygon from the least value to the largest", {extremes}, 40, {}, false, 0},
+        {"long polygon repeating the largest value", {extremesRepeat}, 40, {0}, true, 0},
+        {"long polygon over three points", {threePoints}, 3, {0}, true, -1},
+        {"long polygon with -1 inside", {innerMinusOne}, 40, {0}, true, 5},
+        {"long polygons after a repeating one", {longRepeat, spread, longRing}, 40, {0}, true, 40},
         {"several", {{0, 1}, {0, 1, 2}, {2, 2, 1}, {1}, {0, 1, 2, 3}}, 4, {0, 2, 3}, true, -1},
         {"quads repeating each pair",
          {{0, 0, 1, 2}, {0, 1, 0, 2}, {0, 1, 2, 0}, {0, 1, 1, 2}, {0, 1, 2, 1}, {0, 1, 2, 2}, {0, 1, 2, 3}},
@@ -99,6 +124,40 @@ TEST(FbxMeshTopologyTest, BadPolygonsAndCornerRange) {
         EXPECT_EQ(topology.HasBadPolygons(), c.hasBad) << c.name;
         EXPECT_EQ(topology.FirstCornerOutOfRange(c.controlPointCount), c.firstOutOfRange) << c.name;
         EXPECT_EQ(topology.CornersInRange(c.controlPointCount), c.firstOutOfRange < 0) << c.name;
+    }
+}
+
+TEST(FbxMeshTopologyTest, LongPolygonsAreSearchedWithoutACopyOfTheirCorners) {
+    constexpr int32_t kCorners = 200000;
+    std::vector<int32_t> ring(kCorners), onThreePoints(kCorners);
+    for (int32_t i = 0; i < kCorners; ++i) {
+        ring[size_t(i)] = kCorners - 1 - i;
+        onThreePoints[size_t(i)] = i % 3;
+    }
+    const struct {
+        const char* name;
+        std::vector<int32_t> corners;
+        bool bad;
+        size_t mostBytes;  // of any one block the search asks for
+    } cases[] = {
+        // A bit per value: an eighth of a byte per corner, where a copy takes four.
+        {"distinct corners", ring, false, kCorners / 8 + 1024},
+        // More corners than values between the extremes: nothing to mark.
+        {"corners on three points", onThreePoints, true, 0},
+    };
+    for (const auto& c : cases) {
+        FbxMeshTopology topology;
+        BuildPolygons(topology, {c.corners});
+        FbxDynArray<int32_t> list;
+        bool bad = false;
+        size_t largest = 0;
+        {
+            const testing::FbxLargestBlock seen;
+            bad = topology.FindBadPolygons(list, true);
+            largest = seen.Bytes();
+        }
+        EXPECT_EQ(bad, c.bad) << c.name;
+        EXPECT_LE(largest, c.mostBytes) << c.name;
     }
 }
 

@@ -10,11 +10,56 @@ namespace vuvuvu {
 
 namespace {
 
-// Past this many corners a polygon's repeated control points are found by sorting
-// a copy rather than by comparing every pair.
+// Past this many corners a polygon's repeated control points are found through a
+// bit per value rather than by comparing every pair.
 constexpr int32_t kPairwiseRepeatLimit = 32;
 
-bool RepeatsControlPoint(const int32_t* corners, int32_t size, FbxDynArray<int32_t>& scratch) {
+// The bits a polygon's values are marked in: at most a byte's worth per corner of
+// the mesh (a quarter of what the corners take) and never fewer than this. A
+// polygon whose values spread wider is looked at one window of values after
+// another, each a pass over its corners: all passes of a search stay within about
+// 2^29 corner reads beyond one per corner.
+constexpr int64_t kLeastRepeatBits = int64_t{1} << 16;
+
+// The seen bits of the long polygons of one search, made at the first of them and
+// left clear between polygons.
+class RepeatBits {
+public:
+    explicit RepeatBits(int32_t cornerCount)
+        : mMostBits(std::max<int64_t>(kLeastRepeatBits, int64_t{cornerCount} * 8)) {}
+
+    bool Repeats(const int32_t* corners, int32_t size) {
+        const auto [low, high] = std::minmax_element(corners, corners + size);
+        const int64_t span = int64_t{*high} - *low + 1;
+        // More corners than values between the extremes: two of them agree.
+        if (span < size) return true;
+        const int64_t window = std::min(span, mMostBits);
+        if (mBits.Count() * int64_t{64} < window) mBits.Resize(int32_t((window + 63) / 64));
+        uint64_t* bits = mBits.Data();
+        for (int64_t first = *low; first <= *high; first += window) {
+            bool repeated = false;
+            for (int32_t k = 0; k < size && !repeated; ++k) {
+                const uint64_t at = uint64_t(int64_t{corners[k]} - first);
+                if (at >= uint64_t(window)) continue;
+                const uint64_t bit = uint64_t{1} << (at % 64);
+                repeated = (bits[at / 64] & bit) != 0;
+                bits[at / 64] |= bit;
+            }
+            for (int32_t k = 0; k < size; ++k) {
+                const uint64_t at = uint64_t(int64_t{corners[k]} - first);
+                if (at < uint64_t(window)) bits[at / 64] = 0;
+            }
+            if (repeated) return true;
+        }
+        return false;
+    }
+
+private:
+    int64_t mMostBits;
+    FbxDynArray<uint64_t> mBits;
+};
+
+bool RepeatsControlPoint(const int32_t* corners, int32_t size, RepeatBits& seen) {
     if (size == 4) {
         // Quads carry most meshes: their six pairs at once, without a branch each.
         const int32_t a = corners[0], b = corners[1], c = corners[2], d = corners[3];
@@ -26,10 +71,7 @@ bool RepeatsControlPoint(const int32_t* corners, int32_t size, FbxDynArray<int32
                 if (corners[i] == corners[j]) return true;
         return false;
     }
-    scratch.Resize(size, true);
-    std::copy(corners, corners + size, scratch.Data());
-    std::sort(scratch.begin(), scratch.end());
-    return std::adjacent_find(scratch.begin(), scratch.end()) != scratch.end();
+    return seen.Repeats(corners, size);
 }
 
 }  // namespace
@@ -73,7 +115,7 @@ bool FbxMeshTopology::IsTriangleMesh() const {
 }
 
 bool FbxMeshTopology::FindBadPolygons(FbxDynArray<int32_t>& list, bool stopAtFirst) const {
-    FbxDynArray<int32_t> scratch;
+    RepeatBits seen(mCorners.Count());
     for (int32_t p = 0; p < mPolygons.Count(); ++p) {
         const FbxPolygonRecord& polygon = mPolygons[p];
         if (polygon.size < 3) {
@@ -81,7 +123,7 @@ bool FbxMeshTopology::FindBadPolygons(FbxDynArray<int32_t>& list, bool stopAtFir
             continue;
         }
         const int32_t* corners = mCorners.Data() + polygon.start;
-        bool bad = RepeatsControlPoint(corners, polygon.size, scratch);
+        bool bad = RepeatsControlPoint(corners, polygon.size, seen);
         for (int32_t k = 0; !bad && k < polygon.size - 1; ++k) bad = corners[k] == -1;
         if (!bad) continue;
         if (stopAtFirst) return true;
