@@ -7,6 +7,7 @@
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
 #include "converter/ExtractScene.h"
+#include "converter/ExtractionBudget.h"
 #include "converter/SurfaceBudget.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
@@ -71,6 +72,13 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
                               int64_t(context.options.inputBytes))) {
             PrintLine(
                 {"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows"});
+            return false;
+        }
+        // Cutting polygons into triangles adds to the meshes, and a few hundred
+        // kilobytes of file can hold millions of polygons on the same few points.
+        if (!TriangulationFitsInput(*importedScene, context.options.inputBytes)) {
+            PrintLine(
+                {"Failed Convert ", inputPath, ": meshes past the memory the file allows"});
             return false;
         }
         // A mesh either call cannot convert reaches the mesh pass as it is.

@@ -1,12 +1,15 @@
 #include "converter/MeshExtraction.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "converter/ConversionRecords.h"
+#include "converter/ExtractionBudget.h"
 #include "converter/ExtractionError.h"
 #include "converter/MaterialExtraction.h"
 #include "converter/SharedVertexTable.h"
@@ -37,6 +40,78 @@ using vuvuvu::FbxVec4;
 struct InfluenceSlots {
     int32_t boneIndex[4] = {-1, -1, -1, -1};
     float boneWeight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// The control points the pass reads: the first three corners of each polygon of
+// three or more. A mesh may carry far more points than its polygons name: when it
+// has more points than corners to take, each used point is numbered by its rank
+// among them, so that the lists kept per point hold the used ones only. Otherwise
+// (and when every point is used) a point is its own number and the lists stay
+// within a few times what the corners take.
+class UsedPoints {
+public:
+    UsedPoints(const FbxMesh& mesh, int32_t pointCount) {
+        const int32_t polygonCount = mesh.CountPolygons();
+        const vuvuvu::FbxPolygonRecord* polygons = mesh.PolygonData();
+        const int32_t* corners = mesh.PolygonVertexData();
+        const int32_t cornerCount = mesh.PolygonVertexCount();
+        for (int32_t p = 0; p < polygonCount; ++p) {
+            const vuvuvu::FbxPolygonRecord& polygon = polygons[p];
+            if (polygon.size < 3) continue;
+            if (polygon.start < 0 || polygon.start > cornerCount - 3)
+                throw ExtractionError("a polygon lies outside its corners");
+            ++mTriangles;
+        }
+        mCount = pointCount;
+        mAll = true;
+        if (int64_t{pointCount} <= 3 * int64_t{mTriangles}) return;
+        const size_t words = (size_t(pointCount) + 63) / 64;
+        mBits.assign(words, 0);
+        for (int32_t p = 0; p < polygonCount; ++p) {
+            const vuvuvu::FbxPolygonRecord& polygon = polygons[p];
+            if (polygon.size < 3) continue;
+            for (int32_t j = 0; j < 3; ++j) {
+                const auto point = uint32_t(corners[polygon.start + j]);
+                mBits[point / 64] |= uint64_t{1} << (point % 64);
+            }
+        }
+        mRanks = LargeList<int32_t>(words);
+        mCount = 0;
+        for (size_t w = 0; w < words; ++w) {
+            mRanks[w] = mCount;
+            mCount += std::popcount(mBits[w]);
+        }
+        mAll = mCount == pointCount;
+        if (mAll) {
+            mBits = LargeList<uint64_t>();
+            mRanks = LargeList<int32_t>();
+        }
+    }
+
+    // The most bits and counts a mesh of this many points takes while its pass lasts.
+    static uint64_t BytesFor(int32_t pointCount) {
+        const uint64_t words = (uint64_t(pointCount) + 63) / 64;
+        return words * (sizeof(uint64_t) + sizeof(int32_t));
+    }
+
+    // Polygons the pass takes a triangle from.
+    int32_t Triangles() const { return mTriangles; }
+    int32_t Count() const { return mCount; }
+    bool All() const { return mAll; }
+    // The number of a point, -1 for one not used. The callers' loops test All()
+    // once themselves and ask this only when some points go unused.
+    int32_t RankOf(int32_t point) const {
+        const uint64_t word = mBits[size_t(point) / 64];
+        if ((word >> (point % 64) & 1) == 0) return -1;
+        return mRanks[size_t(point) / 64] + std::popcount(word & ((uint64_t{1} << (point % 64)) - 1));
+    }
+
+private:
+    bool mAll = false;
+    int32_t mCount = 0;
+    int32_t mTriangles = 0;
+    LargeList<uint64_t> mBits;
+    LargeList<int32_t> mRanks;  // per word, the used points before it
 };
 
 // One layer element (a UV set or normals) read per corner: the element index is the
@@ -163,7 +238,8 @@ public:
     TakenNormals(FbxLayerChannel* element, const GeometricTransform& transform) {
         if (!element || element->GetReferenceMode() != FbxLayerReferenceMode::eDirect) return;
         const FbxLayerMappingMode mapping = element->GetMappingMode();
-        if (mapping != FbxLayerMappingMode::eByControlPoint && mapping != FbxLayerMappingMode::eByPolygonVertex)
+        if (mapping != FbxLayerMappingMode::eByControlPoint &&
+            mapping != FbxLayerMappingMode::eByPolygonVertex)
             return;
         vuvuvu::FbxLayerChannelArray& direct = element->GetDirectArray();
         const auto* storage = direct.GetStorage();
@@ -209,11 +285,12 @@ private:
     bool mByControlPoint = false;
 };
 
-// Each control point's slots from every skin, cluster and entry in that order: an
-// entry takes the first slot whose weight is 0 and is dropped when none is left.
+// Each used control point's slots from every skin, cluster and entry in that order:
+// an entry takes the first slot whose weight is 0 and is dropped when none is left.
 LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context, const FbxMesh& mesh,
-                                                int32_t pointCount) {
-    LargeList<InfluenceSlots> points(static_cast<size_t>(pointCount));
+                                                int32_t pointCount, const UsedPoints& used) {
+    LargeList<InfluenceSlots> points(static_cast<size_t>(used.Count()));
+    const bool all = used.All();
     const int32_t skinCount = mesh.DeformerCountOfType(vuvuvu::FbxDeformer::eSkin);
     for (int32_t s = 0; s < skinCount; ++s) {
         const auto* skin =
@@ -231,7 +308,9 @@ LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context
             for (int32_t e = 0; e < entryCount; ++e) {
                 // The readers leave cluster indexes unchecked.
                 if (indexes[e] < 0 || indexes[e] >= pointCount) continue;
-                InfluenceSlots& slots = points[size_t(indexes[e])];
+                const int32_t slot = all ? indexes[e] : used.RankOf(indexes[e]);
+                if (slot < 0) continue;
+                InfluenceSlots& slots = points[size_t(slot)];
                 for (int k = 0; k < 4; ++k) {
                     if (slots.boneWeight[k] == 0.0f) {
                         slots.boneIndex[k] = bone;
@@ -245,10 +324,69 @@ LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context
     return points;
 }
 
+// Bytes charged for as long as the pass holds them.
+class HeldBytes {
+public:
+    HeldBytes(ExtractionBudget& budget, uint64_t bytes) : mBudget(budget), mBytes(bytes) {
+        budget.Charge(bytes);
+    }
+    ~HeldBytes() { mBudget.Give(mBytes); }
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+
+private:
+    ExtractionBudget& mBudget;
+    uint64_t mBytes;
+};
+
+// Room for `items` in the list, its new block charged before it is made: the old
+// one is held until the items have moved.
+template <typename T>
+void ReserveCharged(LargeList<T>& list, size_t items, ExtractionBudget& budget) {
+    if (items <= list.capacity()) return;
+    const uint64_t before = uint64_t(list.capacity()) * sizeof(T);
+    budget.Charge(uint64_t(items) * sizeof(T));
+    list.reserve(items);
+    budget.Give(before);
+}
+
+// The table's search, with what it may grow by charged first: the slots when it
+// would grow, the vertex list's next block when it is full. Whatever did not grow
+// is given back.
+int32_t FindOrAppendCharged(SharedVertexTable& table, LargeList<ModelVertex>& vertices,
+                            const ModelVertex& candidate, SharedVertexTable::Probe probe,
+                            ExtractionBudget& budget) {
+    // Mostly neither grows.
+    if (vertices.size() != vertices.capacity() && !table.GrowsOnFind(probe))
+        return table.FindOrAppend(vertices, candidate, probe);
+    const uint64_t slotsBefore = table.Bytes();
+    const uint64_t slotsAfter = table.BytesAfterFind(probe);
+    const size_t capacity = vertices.capacity();
+    // The block a full list takes next, as it grows by itself.
+    const uint64_t listAfter =
+        vertices.size() == capacity ? uint64_t(std::max<size_t>(1, 2 * capacity)) * sizeof(ModelVertex) : 0;
+    const uint64_t slotsGrowth = slotsAfter != slotsBefore ? slotsAfter : 0;
+    budget.Charge(slotsGrowth + listAfter);
+    const int32_t record = table.FindOrAppend(vertices, candidate, probe);
+    budget.Give(slotsGrowth != 0 ? slotsBefore : 0);
+    if (listAfter != 0)
+        budget.Give(vertices.capacity() != capacity ? uint64_t(capacity) * sizeof(ModelVertex) : listAfter);
+    return record;
+}
+
+void ReserveTableCharged(SharedVertexTable& table, size_t records, ExtractionBudget& budget) {
+    const uint64_t before = table.Bytes();
+    const uint64_t after = table.BytesAfterReserve(records);
+    if (after == before) return;
+    budget.Charge(after);
+    table.Reserve(records);
+    budget.Give(before);
+}
+
 }  // namespace
 
 int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVertexTable& table,
-                           MeshArrays arrays) {
+                           MeshArrays arrays, ExtractionBudget& budget) {
     if (mesh.FirstCornerOutOfRange() >= 0) throw ExtractionError("a polygon corner names no control point");
     const bool consumed = arrays == MeshArrays::eConsumed;
     const GeometricTransform transform(mesh.GetNode(0));
@@ -256,13 +394,20 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
 
     // A control point shared by several corners is transformed once.
     const int32_t pointCount = mesh.ControlPointCount();
+    const HeldBytes usedBits(budget, UsedPoints::BytesFor(pointCount));
+    const UsedPoints used(mesh, pointCount);
+    const HeldBytes pointLists(
+        budget, uint64_t(used.Count()) * (3 * sizeof(float) + sizeof(InfluenceSlots) + sizeof(int32_t)));
     const FbxVec4* points = mesh.ControlPoints();
-    LargeList<float> positions(size_t(pointCount) * 3);
+    LargeList<float> positions(size_t(used.Count()) * 3);
+    const bool allUsed = used.All();
     for (int32_t i = 0; i < pointCount; ++i) {
+        const int32_t slot = allUsed ? i : used.RankOf(i);
+        if (slot < 0) continue;
         const FbxVec4 q = transform.Point(points[i]);
-        positions[size_t(i) * 3 + 0] = static_cast<float>(-q[0]);
-        positions[size_t(i) * 3 + 1] = static_cast<float>(q[1]);
-        positions[size_t(i) * 3 + 2] = static_cast<float>(q[2]);
+        positions[size_t(slot) * 3 + 0] = static_cast<float>(-q[0]);
+        positions[size_t(slot) * 3 + 1] = static_cast<float>(q[1]);
+        positions[size_t(slot) * 3 + 2] = static_cast<float>(q[2]);
     }
     if (consumed) mesh.ResetControlPoints(0);
 
@@ -271,26 +416,27 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
     const TakenNormals taken(consumed ? mesh.NormalChannelAt(0) : nullptr, transform);
     const bool normalsTaken = taken.Taken();
     const ElementReader<4> normals(normalsTaken ? nullptr : mesh.NormalChannelAt(0), "normals");
-    const LargeList<InfluenceSlots> influences = GatherPointInfluences(context, mesh, pointCount);
+    const LargeList<InfluenceSlots> influences = GatherPointInfluences(context, mesh, pointCount, used);
 
     const int32_t polygonCount = mesh.CountPolygons();
     const vuvuvu::FbxPolygonRecord* polygons = mesh.PolygonData();
     const int32_t* corners = mesh.PolygonVertexData();
-    const int32_t cornerCount = mesh.PolygonVertexCount();
     // Room up front: growing the lists by doubling would copy them and touch twice
-    // their memory. Every corner takes an index; records are bounded by the corners,
-    // and by twice the points so that the room stays near the mesh's own size.
-    const size_t cornerBound = size_t(polygonCount) * 3;
-    context.indices.reserve(context.indices.size() + cornerBound);
-    context.vertices.reserve(context.vertices.size() + std::min(cornerBound, size_t(pointCount) * 2));
-    // Records are mostly one per control point: the table gets room for them at once
-    // instead of growing through every size below.
-    table.Reserve(std::min(cornerBound, size_t(pointCount)));
-    // The record each control point last took: most corners equal it and take it
-    // without a probe of the table. Equal records are never made twice, so it is
+    // their memory. Every corner taken takes an index; records are bounded by those
+    // corners, and by twice the used points so that the room stays near the mesh's
+    // own size.
+    const size_t cornerBound = size_t(used.Triangles()) * 3;
+    ReserveCharged(context.indices, context.indices.size() + cornerBound, budget);
+    ReserveCharged(context.vertices,
+                   context.vertices.size() + std::min(cornerBound, size_t(used.Count()) * 2), budget);
+    // Records are mostly one per used control point: the table gets room for them at
+    // once instead of growing through every size below.
+    ReserveTableCharged(table, std::min(cornerBound, size_t(used.Count())), budget);
+    // The record each used control point last took: most corners equal it and take
+    // it without a probe of the table. Equal records are never made twice, so it is
     // the one the table would find. While a group is built, -2 - k stands for the
     // record group item k will get.
-    LargeList<int32_t> lastRecord(size_t(pointCount), -1);
+    LargeList<int32_t> lastRecord(size_t(used.Count()), -1);
 
     // Corners go through the table a group at a time: every candidate of the group is
     // hashed first, so the slots its probes start at are loaded while the others are
@@ -298,67 +444,75 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
     constexpr int32_t kGroupTriangles = 16;
     ModelVertex group[kGroupTriangles * 3];
     SharedVertexTable::Probe probes[kGroupTriangles * 3];
-    int32_t groupPoints[kGroupTriangles * 3];
+    int32_t groupSlots[kGroupTriangles * 3];
     // The record found before the table, -2 - k for item k's, or -1.
     int32_t known[kGroupTriangles * 3];
     int32_t groupRecords[kGroupTriangles * 3];
     int32_t triangles = 0;
-    for (int32_t p = 0; p < polygonCount;) {
-        int32_t grouped = 0;
-        for (; p < polygonCount && grouped < kGroupTriangles * 3; ++p) {
-            const vuvuvu::FbxPolygonRecord& polygon = polygons[p];
-            if (polygon.size < 3) continue;
-            if (polygon.start < 0 || polygon.start > cornerCount - 3)
-                throw ExtractionError("a polygon lies outside its corners");
-            for (int32_t j = 0; j < 3; ++j, ++grouped) {
-                const int32_t corner = polygon.start + j;
-                const int32_t point = corners[corner];
-                ModelVertex& candidate = group[grouped];
-                std::memcpy(candidate.position, &positions[size_t(point) * 3], sizeof(candidate.position));
-                double uv[2];
-                uvs.Read(point, corner, uv);
-                candidate.uv[0] = static_cast<float>(uv[0]);
-                candidate.uv[1] = 1.0f - static_cast<float>(uv[1]);
-                if (normalsTaken) {
-                    taken.Read(point, corner, candidate.normal);
-                } else {
-                    double normal[4];
-                    normals.Read(point, corner, normal);
-                    transform.Normal(normal);
-                    candidate.normal[0] = static_cast<float>(-normal[0]);
-                    candidate.normal[1] = static_cast<float>(normal[1]);
-                    candidate.normal[2] = static_cast<float>(normal[2]);
-                }
-                const InfluenceSlots& slots = influences[size_t(point)];
-                std::memcpy(candidate.boneIndex, slots.boneIndex, sizeof(slots.boneIndex));
-                std::memcpy(candidate.boneWeight, slots.boneWeight, sizeof(slots.boneWeight));
-                groupPoints[grouped] = point;
-                const int32_t last = lastRecord[size_t(point)];
-                if (last >= 0 ? SharedVertexTable::Same(context.vertices[size_t(last)], candidate)
-                              : last < -1 && SharedVertexTable::Same(group[-2 - last], candidate)) {
-                    known[grouped] = last;
-                } else {
-                    known[grouped] = -1;
-                    probes[grouped] = table.Prepare(candidate);
-                    lastRecord[size_t(point)] = -2 - grouped;
+    // The loop is made twice, so that a mesh using every point numbers its points
+    // without a test per corner.
+    auto takeCorners = [&](auto everyPointUsed) {
+        for (int32_t p = 0; p < polygonCount;) {
+            int32_t grouped = 0;
+            for (; p < polygonCount && grouped < kGroupTriangles * 3; ++p) {
+                const vuvuvu::FbxPolygonRecord& polygon = polygons[p];
+                if (polygon.size < 3) continue;
+                for (int32_t j = 0; j < 3; ++j, ++grouped) {
+                    const int32_t corner = polygon.start + j;
+                    const int32_t point = corners[corner];
+                    const int32_t slot = decltype(everyPointUsed)::value ? point : used.RankOf(point);
+                    ModelVertex& candidate = group[grouped];
+                    std::memcpy(candidate.position, &positions[size_t(slot) * 3], sizeof(candidate.position));
+                    double uv[2];
+                    uvs.Read(point, corner, uv);
+                    candidate.uv[0] = static_cast<float>(uv[0]);
+                    candidate.uv[1] = 1.0f - static_cast<float>(uv[1]);
+                    if (normalsTaken) {
+                        taken.Read(point, corner, candidate.normal);
+                    } else {
+                        double normal[4];
+                        normals.Read(point, corner, normal);
+                        transform.Normal(normal);
+                        candidate.normal[0] = static_cast<float>(-normal[0]);
+                        candidate.normal[1] = static_cast<float>(normal[1]);
+                        candidate.normal[2] = static_cast<float>(normal[2]);
+                    }
+                    const InfluenceSlots& slots = influences[size_t(slot)];
+                    std::memcpy(candidate.boneIndex, slots.boneIndex, sizeof(slots.boneIndex));
+                    std::memcpy(candidate.boneWeight, slots.boneWeight, sizeof(slots.boneWeight));
+                    groupSlots[grouped] = slot;
+                    const int32_t last = lastRecord[size_t(slot)];
+                    if (last >= 0 ? SharedVertexTable::Same(context.vertices[size_t(last)], candidate)
+                                  : last < -1 && SharedVertexTable::Same(group[-2 - last], candidate)) {
+                        known[grouped] = last;
+                    } else {
+                        known[grouped] = -1;
+                        probes[grouped] = table.Prepare(candidate);
+                        lastRecord[size_t(slot)] = -2 - grouped;
+                    }
                 }
             }
-        }
-        for (int32_t k = 0; k < grouped; k += 3) {
-            if (context.indices.size() > size_t(INT32_MAX) - 4) throw ExtractionError("model too large");
-            for (int32_t j = k; j < k + 3; ++j) {
-                int32_t record = known[j];
-                if (record == -1) {
-                    record = table.FindOrAppend(context.vertices, group[j], probes[j]);
-                    lastRecord[size_t(groupPoints[j])] = record;
-                } else if (record < -1) {
-                    record = groupRecords[-2 - record];
+            for (int32_t k = 0; k < grouped; k += 3) {
+                if (context.indices.size() > size_t(INT32_MAX) - 4) throw ExtractionError("model too large");
+                for (int32_t j = k; j < k + 3; ++j) {
+                    int32_t record = known[j];
+                    if (record == -1) {
+                        record = FindOrAppendCharged(table, context.vertices, group[j], probes[j], budget);
+                        lastRecord[size_t(groupSlots[j])] = record;
+                    } else if (record < -1) {
+                        record = groupRecords[-2 - record];
+                    }
+                    groupRecords[j] = record;
+                    context.indices.push_back(record);
                 }
-                groupRecords[j] = record;
-                context.indices.push_back(record);
+                ++triangles;
             }
-            ++triangles;
         }
+    };
+    if (allUsed) {
+        takeCorners(std::true_type{});
+    } else {
+        takeCorners(std::false_type{});
     }
     return triangles;
 }
@@ -366,17 +520,27 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
 void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArrays arrays) {
     SharedVertexTable table;
     const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, FbxMesh::ClassId);
+    // The scene's meshes count until each is consumed.
+    ExtractionBudget budget(MemoryLine(context.options.inputBytes));
+    for (int32_t k = 0; k < meshCount; ++k)
+        if (const auto* mesh =
+                static_cast<const FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k)))
+            budget.Charge(MeshArrayBytes(*mesh));
     for (int32_t k = 0; k < meshCount; ++k) {
         auto* mesh = static_cast<FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
         if (!mesh) continue;
-        const int32_t triangles = ExtractMeshCorners(context, *mesh, table, arrays);
+        const uint64_t meshBytes = MeshArrayBytes(*mesh);
+        const int32_t triangles = ExtractMeshCorners(context, *mesh, table, arrays, budget);
         context.polygonCount += triangles;
         MeshEntry entry = FindMeshTexture(*mesh, k);
         entry.polygonCount = triangles;
         context.materials.InsertAbsent(entry.materialName, entry.textureName);
         context.meshes.push_back(std::move(entry));
         // Its material stays with its node; what the mesh holds itself is read no more.
-        if (arrays == MeshArrays::eConsumed) mesh->ResetContent();
+        if (arrays == MeshArrays::eConsumed) {
+            mesh->ResetContent();
+            budget.Give(meshBytes);
+        }
     }
     context.meshCount = meshCount;
     context.vertexCount = static_cast<int32_t>(context.vertices.size());

@@ -53,11 +53,16 @@ void SharedVertexTable::Grow(size_t size) {
     mSlots.swap(slots);
 }
 
-void SharedVertexTable::Reserve(size_t records) {
+size_t SharedVertexTable::SizeFor(size_t records) const {
     // The table stays at most half full; the size stays at most 2^32.
     const size_t needed = std::min(mFilled + records, size_t(INT32_MAX)) * 2 + 2;
     size_t size = mSlots.empty() ? 1024 : mSlots.size();
     while (size < needed) size *= 2;
+    return size;
+}
+
+void SharedVertexTable::Reserve(size_t records) {
+    const size_t size = SizeFor(records);
     if (size != mSlots.size()) Grow(size);
 }
 
@@ -74,7 +79,7 @@ int32_t SharedVertexTable::FindOrAppend(LargeList<ModelVertex>& vertices, const 
     const uint64_t tag = probe.tag;
     size_t slot = 0;
     if (probe.findable) {
-        if ((mFilled + 1) * 2 > mSlots.size()) Grow(mSlots.empty() ? 1024 : mSlots.size() * 2);
+        if (GrowsBeforeFind()) Grow(mSlots.empty() ? 1024 : mSlots.size() * 2);
         const size_t mask = mSlots.size() - 1;
         slot = size_t(tag >> 32) & mask;
         for (uint64_t entry; (entry = mSlots[slot]) != 0; slot = (slot + 1) & mask) {

@@ -36,6 +36,16 @@ public:
 
     // Room for this many more records before the table grows.
     void Reserve(size_t records);
+    // The bytes the slots take now, and once Reserve(records) has made its room.
+    uint64_t Bytes() const { return uint64_t(mSlots.size()) * sizeof(uint64_t); }
+    uint64_t BytesAfterReserve(size_t records) const { return uint64_t(SizeFor(records)) * sizeof(uint64_t); }
+    // Whether FindOrAppend grows the table before it takes the probe, and the bytes
+    // the slots take once it has.
+    bool GrowsOnFind(Probe probe) const { return probe.findable && GrowsBeforeFind(); }
+    uint64_t BytesAfterFind(Probe probe) const {
+        if (!GrowsOnFind(probe)) return Bytes();
+        return uint64_t(mSlots.empty() ? 1024 : mSlots.size() * 2) * sizeof(uint64_t);
+    }
 
     // The index of the record in vertices equal to the candidate; without one the
     // candidate is appended, its vertexIndex set. Throws ExtractionError ("model too
@@ -48,6 +58,9 @@ public:
 
 private:
     static uint64_t HashOf(const ModelVertex& vertex);
+    size_t SizeFor(size_t records) const;
+    // A findable candidate's search first grows a table it would fill past half.
+    bool GrowsBeforeFind() const { return (mFilled + 1) * 2 > mSlots.size(); }
     void Grow(size_t size);
 
     // Per slot the low 32 bits of the record's hash above its index + 1 (0 for a free

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -20,6 +21,7 @@
 #include "converter/SharedVertexTable.h"
 #include "tests/base/FbxTempFolder.h"
 #include "tests/converter/ExtractionTestSupport.h"
+#include "tests/support/FbxLargestBlock.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
 
@@ -221,7 +223,11 @@ TEST_F(MeshExtraction, ConsumingPassGivesWhatTheKeepingPassGives) {
         {"by corner, direct, turned", FbxLayerMappingMode::eByPolygonVertex, 6, {}, true, nullptr},
         {"by point, direct, turned", FbxLayerMappingMode::eByControlPoint, 4, {}, true, nullptr},
         {"by corner, indexed", FbxLayerMappingMode::eByPolygonVertex, 2, {1, 0, 1, -1, 0, 1}, true, nullptr},
-        {"by corner, too few", FbxLayerMappingMode::eByPolygonVertex, 4, {}, false,
+        {"by corner, too few",
+         FbxLayerMappingMode::eByPolygonVertex,
+         4,
+         {},
+         false,
          "normals: index outside its values"},
         {"by polygon", FbxLayerMappingMode::eByPolygon, 2, {}, false, "normals: mapping mode not supported"},
     };
@@ -475,6 +481,78 @@ TEST_F(MeshExtraction, LaterMeshesShareTheRecordsOfEarlierOnes) {
     EXPECT_EQ(context.indices, (LargeList<int32_t>{0, 1, 2, 2, 1, 0}));
     EXPECT_EQ(context.meshCount, 2);
     EXPECT_EQ(context.polygonCount, 2);
+}
+
+// A mesh whose polygons name few of its control points against the same mesh
+// holding only those points: the same model file, and per-point lists of the
+// used points only.
+TEST_F(MeshExtraction, PointListsHoldOnlyThePointsTheCornersUse) {
+    struct Case {
+        const char* name;
+        int32_t pointCount;
+        std::vector<std::vector<int32_t>> polygons;
+        std::vector<int32_t> kept;  // the compact mesh's points, in order
+    };
+    const Case cases[] = {
+        {"a triangle on three of many points", 100000, {{0, 50000, 99999}}, {0, 50000, 99999}},
+        // Only the first three corners of a polygon are read and a short polygon gives
+        // none, so the compact mesh keeps 1, 2 and 19999 unused.
+        {"a quad and a short polygon",
+         20000,
+         {{4000, 10, 20, 19999}, {1, 2}, {20, 10, 3000}},
+         {1, 2, 10, 20, 3000, 4000, 19999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pointAt = [](int32_t k) { return FbxVec4(k % 7, k % 11, k % 13, 1); };
+        auto convert = [&](bool compact, size_t* largest) {
+            TearDown();
+            SetUp();
+            vuvuvu::FbxNode* b0 = Bone("b0");
+            vuvuvu::FbxNode* b1 = Bone("b1");
+            std::vector<FbxVec4> points;
+            std::vector<int32_t> number(size_t(c.pointCount), -1);
+            for (int32_t k = 0; k < c.pointCount; ++k) {
+                const bool kept = std::find(c.kept.begin(), c.kept.end(), k) != c.kept.end();
+                if (compact && !kept) continue;
+                number[size_t(k)] = int32_t(points.size());
+                points.push_back(pointAt(k));
+            }
+            std::vector<std::vector<int32_t>> polygons = c.polygons;
+            for (auto& polygon : polygons)
+                for (int32_t& corner : polygon) corner = number[size_t(corner)];
+            vuvuvu::FbxMesh* mesh = Mesh(Node("sparse"), points, polygons);
+            // b0 weighs every point, b1 every third, each in its own measure.
+            ClusterSpec every{b0, {}, {}}, third{b1, {}, {}};
+            for (int32_t k = 0; k < int32_t(points.size()); ++k) {
+                every.points.push_back(k);
+                every.weights.push_back(0.5);
+                const int32_t original = compact ? c.kept[size_t(k)] : k;
+                if (original % 3 == 0) {
+                    third.points.push_back(k);
+                    third.weights.push_back(0.125 * (original % 5 + 1));
+                }
+            }
+            Skin(mesh, {every, third});
+            ConversionContext context;
+            ::testing::internal::CaptureStdout();
+            {
+                const vuvuvu::testing::FbxLargestBlock seen;
+                RunMeshSteps(context, *mScene);
+                *largest = seen.Bytes();
+            }
+            ::testing::internal::GetCapturedStdout();
+            return WrittenModel(context);
+        };
+        size_t sparseLargest = 0, compactLargest = 0;
+        const std::vector<unsigned char> sparse = convert(false, &sparseLargest);
+        const std::vector<unsigned char> compact = convert(true, &compactLargest);
+        EXPECT_EQ(sparse, compact);
+        // A list per point would take 12 to 32 bytes a control point; the largest
+        // block (the sharing table's first 8 KiB, or the bit per point) stays under a
+        // byte each.
+        EXPECT_LT(sparseLargest, size_t(c.pointCount)) << compactLargest;
+    }
 }
 
 // Through the geometry conversion: every corner of the triangles lies on the

@@ -1,0 +1,118 @@
+#include "converter/ExtractionBudget.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "converter/ExtractionError.h"
+#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/geometry/FbxGeometryLayer.h"
+#include "vuvuvu/geometry/FbxLayerChannel.h"
+#include "vuvuvu/geometry/FbxLayerChannelArray.h"
+#include "vuvuvu/geometry/FbxLayerChannelStorage.h"
+#include "vuvuvu/geometry/FbxMesh.h"
+#include "vuvuvu/geometry/FbxMeshTopology.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace tarvik {
+
+uint64_t MemoryLine(uint64_t inputBytes) {
+    if (inputBytes > (UINT64_MAX - kMemoryLineBase) / kMemoryLinePerInputByte) return UINT64_MAX;
+    return kMemoryLineBase + inputBytes * kMemoryLinePerInputByte;
+}
+
+uint64_t MeshArrayBytes(const vuvuvu::FbxMesh& mesh) {
+    const uint64_t corners = uint64_t(mesh.PolygonVertexCount()) + uint64_t(mesh.SourcePolygonVertexCount());
+    const uint64_t polygons = uint64_t(mesh.CountPolygons()) + uint64_t(mesh.SourcePolygonCount());
+    return uint64_t(mesh.ControlPointCount()) * sizeof(vuvuvu::FbxVec4) + corners * sizeof(int32_t) +
+           polygons * sizeof(vuvuvu::FbxPolygonRecord);
+}
+
+namespace {
+
+// Past this many corners a polygon is cut into a strip, whose positions are
+// listed first (as the geometry conversion does).
+constexpr int64_t kStripCorners = 65536;
+
+uint64_t Saturated(uint64_t a, uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+uint64_t Times(uint64_t count, uint64_t rate) {
+    return rate != 0 && count > UINT64_MAX / rate ? UINT64_MAX : count * rate;
+}
+
+// The bytes a new corner (and a new triangle) takes in the element's rewritten
+// array: its index for one reached through indexes, else its item.
+uint64_t ElementItemBytes(vuvuvu::FbxLayerChannel* element) {
+    if (!element) return 0;
+    if (element->GetReferenceMode() != vuvuvu::FbxLayerReferenceMode::eDirect) return sizeof(int32_t);
+    const auto* storage = element->GetDirectArray().GetStorage();
+    return storage ? uint64_t(storage->ItemSize()) : 0;
+}
+
+uint64_t MeshTriangulationBytes(const vuvuvu::FbxMesh& mesh) {
+    if (mesh.IsTriangleMesh() || mesh.ControlPointCount() == 0 || mesh.HasBadPolygons()) return 0;
+    uint64_t corners = 0;
+    int64_t strip = 0;
+    const vuvuvu::FbxPolygonRecord* polygons = mesh.PolygonData();
+    for (int32_t p = 0; p < mesh.CountPolygons(); ++p) {
+        const int64_t size = polygons[p].size;
+        if (size < 3) continue;
+        corners += uint64_t(3 * size - 6);
+        if (size > kStripCorners) strip = std::max(strip, 3 * size - 6);
+    }
+    const uint64_t triangles = corners / 3;
+    uint64_t perCorner = 0, perTriangle = 0;
+    for (int32_t l = 0; l < mesh.LayerCount(); ++l) {
+        const vuvuvu::FbxGeometryLayer* layer = mesh.LayerAt(l);
+        if (!layer) continue;
+        auto add = [&](vuvuvu::FbxLayerChannel* element) {
+            if (!element) return;
+            const vuvuvu::FbxLayerMappingMode mapping = element->GetMappingMode();
+            if (mapping == vuvuvu::FbxLayerMappingMode::eByPolygonVertex)
+                perCorner += ElementItemBytes(element);
+            if (mapping == vuvuvu::FbxLayerMappingMode::eByPolygon) perTriangle += ElementItemBytes(element);
+        };
+        for (int32_t kind = vuvuvu::FbxLayerKind::eNormal; kind <= vuvuvu::FbxLayerKind::eVisibility; ++kind)
+            add(layer->GetChannel(kind));
+        for (int32_t kind = vuvuvu::FbxLayerKind::eDiffuseTexture; kind <= vuvuvu::FbxLayerKind::eLastTexture;
+             ++kind) {
+            add(layer->GetChannel(kind, vuvuvu::FbxLayerSlot::eTexture));
+            add(layer->GetChannel(kind, vuvuvu::FbxLayerSlot::eUVSet));
+        }
+    }
+    uint64_t bytes = Times(corners, sizeof(int32_t) + perCorner);
+    bytes =
+        Saturated(bytes, Times(triangles, sizeof(int32_t) + sizeof(vuvuvu::FbxPolygonRecord) + perTriangle));
+    return Saturated(bytes, Times(uint64_t(strip), sizeof(int32_t)));
+}
+
+}  // namespace
+
+uint64_t TriangulationBytes(const vuvuvu::FbxScene& scene) {
+    uint64_t bytes = 0;
+    const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, vuvuvu::FbxMesh::ClassId);
+    for (int32_t k = 0; k < meshCount; ++k)
+        if (const auto* mesh = static_cast<const vuvuvu::FbxMesh*>(
+                vuvuvu::FbxSourceOfClassAt(scene, vuvuvu::FbxMesh::ClassId, k)))
+            bytes = Saturated(bytes, MeshTriangulationBytes(*mesh));
+    return bytes;
+}
+
+bool TriangulationFitsInput(const vuvuvu::FbxScene& scene, uint64_t inputBytes) {
+    uint64_t bytes = TriangulationBytes(scene);
+    const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, vuvuvu::FbxMesh::ClassId);
+    for (int32_t k = 0; k < meshCount; ++k)
+        if (const auto* mesh = static_cast<const vuvuvu::FbxMesh*>(
+                vuvuvu::FbxSourceOfClassAt(scene, vuvuvu::FbxMesh::ClassId, k)))
+            bytes = Saturated(bytes, MeshArrayBytes(*mesh));
+    return bytes <= MemoryLine(inputBytes);
+}
+
+void ExtractionBudget::Charge(uint64_t bytes) {
+    if (bytes > mLimit || mHeld > mLimit - bytes)
+        throw ExtractionError("model past the memory the file allows");
+    mHeld += bytes;
+}
+
+}  // namespace tarvik
