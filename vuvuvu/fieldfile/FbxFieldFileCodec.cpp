@@ -267,16 +267,35 @@ int64_t FbxFieldFileCodec::CompressArray(FbxByteSink& sink, const void* data, in
     return tail > 0 ? body + tail : tail - body;
 }
 
+namespace {
+
+// One decompressor per thread that inflates, made at its first array and freed when
+// the thread ends: a file holds thousands of arrays, and a decompressor per array was
+// one malloc and free of its tables each. It keeps no state between calls, so arrays
+// of any file may share it. libdeflate before 1.19 takes no allocator per
+// decompressor, so it comes from malloc, outside the memory handlers.
+struct ThreadDecompressor {
+    libdeflate_decompressor* decompressor = nullptr;
+    ~ThreadDecompressor() { libdeflate_free_decompressor(decompressor); }
+};
+
+libdeflate_decompressor* ThisThreadsDecompressor() {
+    thread_local ThreadDecompressor held;
+    if (!held.decompressor) held.decompressor = libdeflate_alloc_decompressor();
+    if (!held.decompressor) throw std::bad_alloc();
+    return held.decompressor;
+}
+
+}  // namespace
+
 bool FbxFieldFileCodec::InflateWhole(const void* data, int64_t size, void* out, int64_t outSize) {
     if (!data || size <= 0 || !out || outSize < 0) return false;
-    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    if (!decompressor) throw std::bad_alloc();
+    libdeflate_decompressor* decompressor = ThisThreadsDecompressor();
     size_t consumed = 0, produced = 0;
     // Asking for both counts lets a short stream or trailing bytes come back as
     // success, to be refused here as the streaming road refuses them.
     const libdeflate_result result = libdeflate_zlib_decompress_ex(
         decompressor, data, size_t(size), out, size_t(outSize), &consumed, &produced);
-    libdeflate_free_decompressor(decompressor);
     return result == LIBDEFLATE_SUCCESS && consumed == size_t(size) && produced == size_t(outSize);
 }
 
