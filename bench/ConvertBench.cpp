@@ -27,8 +27,8 @@
 // Times are wall seconds (the targets' measure) and the process's processor time,
 // ours and the floor taking turns run by run; medians of kRuns runs with the
 // smallest and largest. Ours runs on every core this process may use (it inflates on
-// as many threads), and again confined as taskset would to 1 core and to 2, each
-// against the read, which runs on one. The peak resident size of the built tarvik
+// one thread, the reader's default, unless asked for more), and again confined as
+// taskset would to 1 core and to 2, each against the read, which runs on one. The peak resident size of the built tarvik
 // converting the file in a child process is set against the decoded size of the
 // file's arrays. With the argument "scaling" it times ours alone on the triangles at
 // three sizes instead (RunScaling).

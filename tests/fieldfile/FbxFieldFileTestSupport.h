@@ -39,7 +39,7 @@ struct Opened {
                     int64_t decodeBudget = 0)
         : file(WidthOf(name), status) {
         file.SetVersion7Mode(version7);
-        file.SetDecodeThreads(decodeThreads);
+        if (decodeThreads != 0) file.SetDecodeThreads(decodeThreads);
         file.SetDecodeBudget(decodeBudget);
         ok = file.OpenProject(FieldFixture(name).c_str(), nullptr, checkCrc, true, &summary);
     }

@@ -132,7 +132,7 @@ const ExpectedFbxOption kFbxOptions[] = {
     {"Media_Count", "Media Count", Kind::eInteger, 0},
     {"RelaxedFbxCheck", "RelaxedFbxCheck", Kind::eBool, 0},
     {"KeepProducerCamSrcObj", "KeepProducerCamSrcObj", Kind::eBool, 0},
-    {"ArrayDecodeThreads", "Array Decode Threads", Kind::eInteger, 0},
+    {"ArrayDecodeThreads", "Array Decode Threads", Kind::eInteger, 1},
 };
 
 constexpr char kFbxGroup[] = "Import|AdvOptGrp|FileFormat|Fbx";

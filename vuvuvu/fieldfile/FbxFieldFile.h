@@ -114,10 +114,13 @@ public:
     // for passing the budget. A reader ends its read with it: reading went on without
     // the array, and later findings may have replaced the code.
     bool CheckDecodeBudget();
-    // Threads that inflate compressed arrays, the caller's included: 0 (the default)
-    // for one per processor core the process may run on, 1 to inflate each array on
-    // the caller's thread as it is read. Arrays read are the same whatever the number,
-    // and so are the status and the budget a read leaves. Taken when a section opens.
+    // Threads that inflate compressed arrays, the caller's included: 1 (the default)
+    // inflates each array on the caller's thread as it is read, 0 takes one per
+    // processor core the process may run on. More threads decode a record's arrays
+    // ahead and hold them until read: as a whole process that cost more memory than
+    // it saved time, so they are a choice. Arrays read are the same whatever the
+    // number, and so are the status and the budget a read leaves. Taken when a
+    // section opens.
     void SetDecodeThreads(int32_t threads) { mDecodeThreads = threads; }
     int32_t DecodeThreads() const { return mDecodeThreads; }
     void SetVersion7Mode(bool on) { mVersion7Mode = on; }
@@ -369,7 +372,7 @@ private:
     bool mByteSwapped = false;
     bool mEncrypted = false;
     int32_t mCacheSizeKb = kDefaultCacheSizeKb;
-    int32_t mDecodeThreads = 0;
+    int32_t mDecodeThreads = 1;
     bool mVersion7Mode = false;
     bool mEarlyLayout = false;
     int32_t mEmbeddedImportDepth = 0;

@@ -118,7 +118,7 @@ const OptionRow kFbxImportRows[] = {
     {kFbx, "RelaxedFbxCheck", &FbxBoolDataType, "RelaxedFbxCheck", kFalse, kHiddenNotSaved},
     {kFbx, "KeepProducerCamSrcObj", &FbxBoolDataType, "KeepProducerCamSrcObj", kFalse, kHiddenNotSaved},
     // Threads that inflate the file's compressed arrays; 0: one per core the process may use.
-    {kFbx, "ArrayDecodeThreads", &FbxIntegerDataType, "Array Decode Threads", Integer(0), kHiddenNotSaved},
+    {kFbx, "ArrayDecodeThreads", &FbxIntegerDataType, "Array Decode Threads", Integer(1), kHiddenNotSaved},
 };
 
 }  // namespace

@@ -114,7 +114,7 @@ FbxOwned<FbxFieldFile> MakeFieldFile(FbxFileReaderV7& reader, FbxFileReaderV7Pri
     const FbxIOSettings* settings = reader.GetIOSettings();
     file->SetCacheSize(settings ? settings->GetIntOption(kCacheSizePath, FbxFieldFile::kDefaultCacheSizeKb)
                                 : FbxFieldFile::kDefaultCacheSizeKb);
-    if (settings) file->SetDecodeThreads(settings->GetIntOption(kDecodeThreadsPath, 0));
+    if (settings) file->SetDecodeThreads(settings->GetIntOption(kDecodeThreadsPath, 1));
     file->SetVersion7Mode(true);
     return file;
 }

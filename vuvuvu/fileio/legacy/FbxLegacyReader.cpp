@@ -49,7 +49,7 @@ FbxFieldFile& FbxLegacyReader::AttachFieldFile() {
         mFieldFile.Own()->SetCacheSize(
             settings ? settings->GetIntOption(kCacheSize, FbxFieldFile::kDefaultCacheSizeKb)
                      : FbxFieldFile::kDefaultCacheSizeKb);
-        if (settings) mFieldFile.Own()->SetDecodeThreads(settings->GetIntOption(kArrayDecodeThreads, 0));
+        if (settings) mFieldFile.Own()->SetDecodeThreads(settings->GetIntOption(kArrayDecodeThreads, 1));
     }
     return *mFieldFile.Own();
 }
