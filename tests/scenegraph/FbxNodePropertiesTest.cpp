@@ -8,6 +8,7 @@
 #include "tests/support/FbxMathExpect.h"
 #include "tests/support/FbxNodeTestSupport.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 
 namespace vuvuvu {
@@ -435,6 +436,40 @@ TEST_F(FbxNodePropertiesTest, CopyTakesPivotsAndTransformDataButNoRelations) {
     FbxObject* material = Material("material");
     copy->CopyFrom(*material);
     EXPECT_STREQ(copy->GetName(), "source");
+}
+
+
+// The table-taking reads skip the lookup by key: handed another object's table,
+// they would read whichever property has the same id there.
+TEST_F(FbxNodePropertiesTest, ReadsInAnotherObjectsTableAnswerNothing) {
+    FbxNode* node = Node("node");
+    WriteVector(node->LclTranslation, V(4, 5, 6));
+    WriteVector(node->LclScaling, V(2, 2, 2));
+    FbxCamera* camera = FbxCamera::Create(mManager, "camera");
+    FbxPropertyTable* own = node->GetPropertyTable();
+    FbxPropertyTable* other = camera->GetPropertyTable();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    const struct {
+        const char* name;
+        FbxPropertyRef property;
+        double first;  // the x value the node holds
+    } cases[] = {
+        {"translation", node->LclTranslation, 4},
+        {"scaling", node->LclScaling, 2},
+        {"visibility", node->Visibility, 1},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        double value[3] = {-1, -1, -1};
+        EXPECT_TRUE(each.property.GetValueTypedIn(*own, value, each.property.GetValueType()));
+        EXPECT_EQ(value[0], each.first);
+        value[0] = -1;
+        EXPECT_FALSE(each.property.GetValueTypedIn(*other, value, each.property.GetValueType()));
+        EXPECT_EQ(value[0], -1);
+        EXPECT_EQ(each.property.GetDoubleIn(*own), each.first);
+        EXPECT_EQ(each.property.GetDoubleIn(*other), 0.0);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "vuvuvu/objects/FbxPropertyRef.h"
 
-#include <cassert>
 #include <cstring>
 
 #include "vuvuvu/objects/FbxDataType.h"
@@ -145,7 +144,8 @@ bool FbxPropertyRef::SetValueTyped(const void* value, FbxValueType type, bool ch
 }
 
 bool FbxPropertyRef::GetValueTypedIn(FbxPropertyTable& table, void* buffer, FbxValueType type) const {
-    assert(table.Key() == mTableKey);
+    // Another table holds another property under the same id.
+    if (table.Key() != mTableKey) return false;
     return ReadValue(&table, buffer, type);
 }
 
@@ -160,9 +160,8 @@ double FbxPropertyRef::GetDouble() const {
 }
 
 double FbxPropertyRef::GetDoubleIn(FbxPropertyTable& table) const {
-    assert(table.Key() == mTableKey);
     double value = 0.0;
-    return MayRead(&table) && table.GetNumber(mId, &value) ? value : 0.0;
+    return table.Key() == mTableKey && MayRead(&table) && table.GetNumber(mId, &value) ? value : 0.0;
 }
 
 FbxAffineMatrix FbxPropertyRef::GetMatrix() const {

@@ -103,7 +103,7 @@ public:
     double GetDouble() const;
     // GetValueTyped and GetDouble for a caller that holds the live table the handle
     // names (an object's handles for its own properties): the table is not looked
-    // up by its key.
+    // up by its key. Another table answers false (0).
     bool GetValueTypedIn(FbxPropertyTable& table, void* buffer, FbxValueType type) const;
     double GetDoubleIn(FbxPropertyTable& table) const;
     FbxAffineMatrix GetMatrix() const;
