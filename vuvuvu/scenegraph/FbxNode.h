@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxDynArray.h"
@@ -483,7 +484,9 @@ FbxPropertyRef FbxNodePropertyHandle<Index>::Ref() const {
 template <int32_t Index>
 const FbxNode& FbxNodePropertyHandle<Index>::Node() const {
     // The handle is a member of the union that begins FbxNodePropertyHandles: the
-    // same address.
+    // same address, while the handle has no member of its own.
+    static_assert(std::is_empty_v<FbxNodePropertyHandle> && std::is_standard_layout_v<FbxNodePropertyHandle>,
+                  "a handle shares the union's address");
     const auto* handles = reinterpret_cast<const FbxNodePropertyHandles*>(this);
     return *static_cast<const FbxNode*>(handles);
 }

@@ -11,6 +11,7 @@
 // its own address.
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "vuvuvu/objects/FbxPropertyRef.h"
@@ -249,5 +250,9 @@ struct FbxNodePropertyHandles {
 
     static constexpr int32_t kCount = 71;
 };
+// A handle finds its node from its own address (FbxNode.h): the union must stay
+// the one member, at the start of a standard-layout base, for that to hold.
+static_assert(std::is_standard_layout_v<FbxNodePropertyHandles>, "the handles' union starts the base");
+static_assert(sizeof(FbxNodePropertyHandles) == 1, "the handles' union is the base's only member");
 
 }  // namespace vuvuvu
