@@ -1,4 +1,4 @@
-#include "vuvuvu/objects/FbxLinkList.h"
+#include "vuvuvu/objects/internal/FbxLinkList.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/objects/FbxLinkPoint.h"
+#include "vuvuvu/objects/internal/FbxLinkPoint.h"
 
 namespace vuvuvu {
 namespace {

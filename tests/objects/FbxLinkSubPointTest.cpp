@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FbxLinkTestPoints.h"
-#include "vuvuvu/objects/FbxLinkPoint.h"
+#include "vuvuvu/objects/internal/FbxLinkPoint.h"
 
 namespace vuvuvu {
 namespace {

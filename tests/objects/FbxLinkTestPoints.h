@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "vuvuvu/objects/FbxLinkFilter.h"
-#include "vuvuvu/objects/FbxLinkPoint.h"
+#include "vuvuvu/objects/internal/FbxLinkPoint.h"
 
 namespace vuvuvu::test {
 

@@ -4,8 +4,9 @@
 
 #include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
-#include "vuvuvu/objects/FbxLinkPoint.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
+#include "vuvuvu/objects/internal/FbxLinkPoint.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 
 namespace vuvuvu {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 
 namespace vuvuvu::test {
 

@@ -489,5 +489,19 @@ TEST_F(PropertyTableTest, ResolvingReportsTheHoldingTable) {
     EXPECT_EQ(object->LocalEntry(99), nullptr);
 }
 
+
+// What only the owning object can keep right is not offered to other callers:
+// a first owner assumes no connection yet, and a change made on a property's
+// point itself would pass the owners' events by.
+template <class Table>
+concept TableTakesAFirstOwner = requires(Table& table, FbxObject* owner) { table.SetFirstOwner(owner); };
+template <class Table>
+concept TableHandsOutAWritablePoint = requires(const Table& table) { table.OwnLinkPoint(0)->Reset(); };
+
+TEST_F(PropertyTableTest, OffersNoOperationWhosePreconditionItCannotCheck) {
+    EXPECT_FALSE(TableTakesAFirstOwner<FbxPropertyTable>);
+    EXPECT_FALSE(TableHandsOutAWritablePoint<FbxPropertyTable>);
+}
+
 }  // namespace
 }  // namespace vuvuvu

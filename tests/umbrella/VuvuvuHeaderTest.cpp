@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+namespace vuvuvu {
+class FbxLinkList;
+class FbxLinkPoint;
+class FbxPropertyLinkRecord;
+}  // namespace vuvuvu
+
 namespace {
+
+template <class T>
+concept UmbrellaDefines = requires { sizeof(T); };
 
 TEST(VuvuvuHeader, GivesTheWholeLibraryThroughOneTarget) {
     vuvuvu::FbxCharString name = vuvuvu::FbxCharString::FromText("Model::Cube");
@@ -40,6 +49,15 @@ TEST(VuvuvuHeader, GivesTheGeometryConversion) {
     vuvuvu::FbxGeometryConversion conversion(manager.get());
     EXPECT_TRUE(conversion.SeparateAllByMaterial(scene, true));
     EXPECT_TRUE(conversion.TriangulateScene(scene, true, false));
+}
+
+// The connection lists, points and records are the property tables' own: their
+// operations trust what they are given (an index, a twin, that every peer goes
+// too), so a user gets them by no public header.
+TEST(VuvuvuHeader, KeepsTheConnectionMachineryInside) {
+    EXPECT_FALSE(UmbrellaDefines<vuvuvu::FbxLinkList>);
+    EXPECT_FALSE(UmbrellaDefines<vuvuvu::FbxLinkPoint>);
+    EXPECT_FALSE(UmbrellaDefines<vuvuvu::FbxPropertyLinkRecord>);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "vuvuvu/objects/FbxLinkList.h"
+#include "vuvuvu/objects/internal/FbxLinkList.h"
 
 #include <algorithm>
 #include <bit>

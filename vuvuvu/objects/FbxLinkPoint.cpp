@@ -1,4 +1,4 @@
-#include "vuvuvu/objects/FbxLinkPoint.h"
+#include "vuvuvu/objects/internal/FbxLinkPoint.h"
 
 #include <algorithm>
 #include <typeinfo>

@@ -5,7 +5,7 @@
 
 #include "vuvuvu/base/FbxPeripheral.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 
 namespace vuvuvu {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
-#include "vuvuvu/objects/FbxLinkPoint.h"
+#include "vuvuvu/objects/internal/FbxLinkPoint.h"
 #include "vuvuvu/objects/FbxObject.h"
-#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
 namespace vuvuvu {

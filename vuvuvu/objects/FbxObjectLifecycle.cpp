@@ -7,6 +7,7 @@
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
@@ -105,7 +106,7 @@ void FbxObject::TearDown(bool recursive) {
         // changes the list: its count is asked again after each one. The root's
         // point stays, as the table and its root's record do until the table is
         // dropped below; without one there is no source to destroy.
-        FbxLinkPoint* root = mTable->OwnLinkPoint(kRootPropertyId);
+        FbxLinkPoint* root = FbxOwnLinkPoint(*mTable, kRootPropertyId);
         int32_t index = 0;
         int32_t count = RootSourceCount(root);
         while (index < count) {
@@ -113,7 +114,7 @@ void FbxObject::TearDown(bool recursive) {
                 FbxPropertyLinkRecord::ObjectOf(FbxPropertyLinkRecord::OfPoint(root->GetSourceAt(index)));
             if (source && CanDestroySourceWith(this, source, recursive)) {
                 Destroy(source, recursive);
-                assert(root == mTable->OwnLinkPoint(kRootPropertyId));
+                assert(root == FbxOwnLinkPoint(*mTable, kRootPropertyId));
                 count = RootSourceCount(root);
             } else {
                 ++index;

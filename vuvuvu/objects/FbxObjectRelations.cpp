@@ -7,7 +7,7 @@
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
-#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {

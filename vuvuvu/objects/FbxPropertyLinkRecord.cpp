@@ -1,4 +1,4 @@
-#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 
 #include <new>
 

@@ -7,7 +7,7 @@
 
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
-#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 
 namespace vuvuvu {
@@ -186,14 +186,14 @@ FbxFilterHandle ObjectFilter(const FbxFilterHandle& criteria) {
 // destroy the object.
 FbxPropertyRef PeerAt(const FbxPropertyRef& property, int32_t index, bool sources) {
     const FbxPropertyTable* table = property.GetTable();
-    const FbxLinkPoint* point = table ? table->OwnLinkPoint(property.GetId()) : nullptr;
+    const FbxLinkPoint* point = table ? FbxOwnLinkPoint(*table, property.GetId()) : nullptr;
     if (!point) return FbxPropertyRef();
     return PropertyOf(FbxPropertyLinkRecord::OfPoint(sources ? point->GetSourceAt(index)
                                                              : point->GetDestinationAt(index)));
 }
 
 int32_t PeerCount(const FbxPropertyTable& table, int32_t id, bool sources) {
-    const FbxLinkPoint* point = table.OwnLinkPoint(id);
+    const FbxLinkPoint* point = FbxOwnLinkPoint(table, id);
     if (!point) return 0;
     return sources ? point->GetSourceCount() : point->GetDestinationCount();
 }
@@ -217,7 +217,7 @@ void DisconnectRootPeer(FbxPropertyTable& table, FbxLinkPoint& root, bool source
     const FbxPropertyRef& source = sources ? peerProperty : rootProperty;
     const FbxPropertyRef& destination = sources ? rootProperty : peerProperty;
     const EventKind kind = sources ? EventKind::eOfDestination : EventKind::eOfSource;
-    assert(peerTable->OwnLinkPoint(peer->Id()) == peerPoint);
+    assert(FbxOwnLinkPoint(*peerTable, peer->Id()) == peerPoint);
     const uint8_t heard = HeardByOwners(table, *peerTable);
     constexpr uint8_t kBeforeChange =
         FbxEventBit(EventType::eAskDisconnect) | FbxEventBit(EventType::eDisconnecting);
@@ -248,7 +248,7 @@ void FbxObject::DisconnectAll(FbxLinkPoint* root) {
     // As FbxPropertyRef::DisconnectAllSources and DisconnectAllDestinations on the
     // root. A handler may change the lists, but neither the table nor its root's
     // record goes before the teardown drops the table.
-    assert(root == mTable->OwnLinkPoint(kRootId));
+    assert(root == FbxOwnLinkPoint(*mTable, kRootId));
     if (!root) return;
     for (int32_t i = root->GetSourceCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, true, i);
     for (int32_t i = root->GetDestinationCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, false, i);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/internal/FbxScratchValue.h"
 
 namespace vuvuvu {

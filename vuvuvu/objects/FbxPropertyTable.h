@@ -22,7 +22,6 @@
 #include "vuvuvu/base/FbxRefCounted.h"
 #include "vuvuvu/objects/FbxPropertyDefinition.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
-#include "vuvuvu/objects/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/FbxPropertyTableRegistry.h"
 #include "vuvuvu/objects/FbxPropertyValueCell.h"
 #include "vuvuvu/objects/FbxValueType.h"
@@ -31,6 +30,8 @@ namespace vuvuvu {
 
 class FbxObject;
 class FbxLinkFilter;
+class FbxLinkPoint;
+class FbxPropertyLinkRecord;
 
 // Shared by a table made without a template and every table made on it, each
 // holding one count; the last table to leave frees it.
@@ -153,12 +154,6 @@ public:
     FbxObject* GetOwner() const { return mOwner; }
     void SetOwner(FbxObject* owner) {
         if (owner != mOwner) FreezeWalkedAnswers();
-        mOwner = owner;
-    }
-    // SetOwner for a table just made: it holds no connection, so no walk has
-    // answered anything that a new owner could change.
-    void SetFirstOwner(FbxObject* owner) {
-        assert(!mOwner && NextLinkedIdAbove(-1) == -1);
         mOwner = owner;
     }
 
@@ -379,12 +374,6 @@ public:
     // none: for the questions asked once or twice about each of many fresh objects
     // (a node's parent and children as it joins a hierarchy), where a sub-point
     // would cost each object two blocks.
-    // The property's own connection point, null while it has none: its lists are
-    // the unfiltered answers, for a caller that walks them (an object's teardown).
-    FbxLinkPoint* OwnLinkPoint(int32_t id) const {
-        const FbxPropertyTableEntry* entry = GetOwnEntry(id);
-        return entry && entry->linkRecord ? &entry->linkRecord->Point() : nullptr;
-    }
     int32_t GetSourceCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk = FbxShortListWalk::eNo);
     FbxPropertyLinkRecord* GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter,
                                        FbxShortListWalk walk = FbxShortListWalk::eNo);
@@ -393,6 +382,15 @@ public:
                                             FbxShortListWalk walk = FbxShortListWalk::eNo);
 
 private:
+    // The object that owns the table is the one caller that can keep to it.
+    friend class FbxObject;
+    // SetOwner for a table just made: it holds no connection, so no walk has
+    // answered anything that a new owner could change.
+    void SetFirstOwner(FbxObject* owner) {
+        assert(!mOwner && NextLinkedIdAbove(-1) == -1);
+        mOwner = owner;
+    }
+
     // Every property id and its parent, for the sibling walks. A table indexes the
     // ids that its template chain does not hold, so an object's overrides cost
     // nothing here; when an entry goes, overrides left without a covering entry
@@ -559,8 +557,10 @@ private:
     // this table's entries holds the cell in it; no other table ever holds one.
     // Room for the link record of the root property, which carries an object's
     // connections: nearly every object has one. Used once; a record made again
-    // after it went takes a block of its own.
-    alignas(FbxPropertyLinkRecord) unsigned char mLinkRoom[sizeof(FbxPropertyLinkRecord)];
+    // after it went takes a block of its own. The record's own header is not
+    // public: its size is pinned where the record is built.
+    static constexpr size_t kLinkRoomBytes = 248;
+    alignas(8) unsigned char mLinkRoom[kLinkRoomBytes];
     static constexpr int32_t kRoomCells = 3;
     static constexpr size_t kRoomCellBytes = 32;
     static constexpr uint8_t kEveryRoomPlace = (1u << kRoomCells) - 1;

@@ -7,6 +7,7 @@
 
 #include "vuvuvu/objects/FbxLinkFilter.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 
 namespace vuvuvu {
 
@@ -160,6 +161,8 @@ FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
         ForgetDeclaredIds();
         entry = PlaceOwnEntry(slot, id, inherited->parentId);
     }
+    static_assert(sizeof(FbxPropertyLinkRecord) == kLinkRoomBytes && alignof(FbxPropertyLinkRecord) <= 8,
+                  "the root's record fills the table's room");
     if (id == 0 && !mLinkRoomTaken) {
         mLinkRoomTaken = true;
         entry->linkRecord = FbxPropertyLinkRecord::CreateIn(mLinkRoom, this, id);

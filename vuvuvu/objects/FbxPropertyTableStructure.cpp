@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "vuvuvu/objects/FbxPropertyTable.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 
 namespace vuvuvu {
 namespace {

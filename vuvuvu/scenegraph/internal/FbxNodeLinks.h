@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "vuvuvu/objects/FbxObjectFilter.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 
 namespace vuvuvu {
@@ -28,7 +29,7 @@ public:
     // so ChildCount would answer 0 and leave every point as it is.
     bool AskedChildless(const FbxNode* node) const {
         const FbxPropertyTable* table = node->GetPropertyTable();
-        const FbxLinkPoint* root = table ? table->OwnLinkPoint(0) : nullptr;
+        const FbxLinkPoint* root = table ? FbxOwnLinkPoint(*table, 0) : nullptr;
         return root && root->NotedFirst(Face()) && root->GetSourceCount() == 0 && root->GetSubPointCount() == 0;
     }
     FbxNode* Child(const FbxNode* node, int32_t index) const {

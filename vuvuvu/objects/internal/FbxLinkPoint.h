@@ -14,7 +14,7 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/objects/FbxLinkList.h"
+#include "vuvuvu/objects/internal/FbxLinkList.h"
 
 namespace vuvuvu {
 

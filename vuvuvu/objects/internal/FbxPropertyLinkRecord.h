@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxRefCounted.h"
-#include "vuvuvu/objects/FbxLinkPoint.h"
+#include "vuvuvu/objects/FbxPropertyTable.h"
+#include "vuvuvu/objects/internal/FbxLinkPoint.h"
 
 namespace vuvuvu {
 
 class FbxObject;
-class FbxPropertyTable;
 
 class FbxPropertyLinkRecord final : public FbxLinkOwner, public FbxRefCounted<FbxPropertyLinkRecord> {
 public:
@@ -52,5 +52,13 @@ private:
     // Last, so that it ends before the members it names the property by.
     FbxLinkPoint mPoint{this};
 };
+
+// The property's own connection point in the table, null while it has none: its
+// lists are the unfiltered answers, for a caller that walks them (an object's
+// teardown). Inline: the walk looks it up again at every step.
+inline FbxLinkPoint* FbxOwnLinkPoint(const FbxPropertyTable& table, int32_t id) {
+    const FbxPropertyTableEntry* entry = table.GetOwnEntry(id);
+    return entry && entry->linkRecord ? &entry->linkRecord->Point() : nullptr;
+}
 
 }  // namespace vuvuvu
