@@ -442,6 +442,45 @@ TEST(FbxLinkPoint, DisconnectAllTakesDuplicatesAndSkipsWhatItMayNotRemove) {
     EXPECT_EQ(onlyA.holders, 0);
 }
 
+// The index only spares the search: one that names another peer's entry, or no
+// entry, must not take apart entries that are not the pair's.
+TEST(FbxLinkPoint, UnlinkAtAWrongIndexStillTakesApartOnlyThePair) {
+    const struct {
+        const char* name;
+        int32_t index;
+        int32_t peer;  // 0 or 1: which of the two peers is given
+    } cases[] = {
+        {"another peer's entry", 1, 0},
+        {"the other one's entry", 0, 1},
+        {"past the entries", 5, 0},
+        {"before the entries", -1, 1},
+    };
+    for (const auto& each : cases) {
+        for (const bool sources : {true, false}) {
+            SCOPED_TRACE(testing::Message() << each.name << (sources ? ", sources" : ", destinations"));
+            FbxLinkPoint hub(nullptr), first(nullptr), second(nullptr);
+            FbxLinkPoint* peers[] = {&first, &second};
+            for (FbxLinkPoint* peer : peers) {
+                ASSERT_TRUE(sources ? hub.ConnectSource(peer, 0) : hub.ConnectDestination(peer, 0));
+            }
+            FbxLinkPoint* gone = peers[each.peer];
+            FbxLinkPoint* kept = peers[1 - each.peer];
+            EXPECT_TRUE(sources ? hub.UnlinkPlainSourceAt(each.index, gone)
+                                : hub.UnlinkPlainDestinationAt(each.index, gone));
+            const std::vector<FbxLinkPoint*> left{kept};
+            const std::vector<FbxLinkPoint*> hubOnly{&hub};
+            EXPECT_EQ(sources ? Sources(hub) : Destinations(hub), left);
+            EXPECT_EQ(sources ? Destinations(*gone) : Sources(*gone), std::vector<FbxLinkPoint*>{});
+            EXPECT_EQ(sources ? Destinations(*kept) : Sources(*kept), hubOnly);
+            // The twins still name each other: the kept pair comes apart cleanly.
+            EXPECT_TRUE(sources ? hub.DisconnectSource(kept) : hub.DisconnectDestination(kept));
+            EXPECT_EQ(hub.GetSourceCount() + hub.GetDestinationCount() + kept->GetSourceCount() +
+                          kept->GetDestinationCount(),
+                      0);
+        }
+    }
+}
+
 TEST(FbxLinkPoint, ResetEmptiesThePointWithoutTouchingItsPeers) {
     FbxLinkPoint a(nullptr), b(nullptr);
     AcceptSet any({&a});

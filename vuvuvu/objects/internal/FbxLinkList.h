@@ -130,13 +130,14 @@ public:
     }
     // For a walk over this list while it holds no block, where a slot is its
     // index: the twin's slot number of the entry at the index when the entry is
-    // its point's first and the twin in `peers` names `owner`, else -1. Inline:
-    // a dying object's lists are mostly this short, and the pair then comes apart
-    // without a search.
-    int32_t InlineWalkedTwin(int32_t index, const FbxLinkPoint* owner, const FbxLinkList& peers) const {
-        if (mSlots.Capacity()) return -1;
-        assert(index >= 0 && index < mLive);
+    // `point`'s first and the twin in `peers` names `owner`, else -1 (an index
+    // outside the list too). Inline: a dying object's lists are mostly this
+    // short, and the pair then comes apart without a search.
+    int32_t InlineWalkedTwin(int32_t index, const FbxLinkPoint* point, const FbxLinkPoint* owner,
+                             const FbxLinkList& peers) const {
+        if (mSlots.Capacity() || index < 0 || index >= mLive) return -1;
         const FbxLinkEntry& entry = mInline[index];
+        if (entry.point != point) return -1;
         for (int32_t slot = 0; slot < index; ++slot) {
             if (mInline[slot].point == entry.point) return -1;
         }

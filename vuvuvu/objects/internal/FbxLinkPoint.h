@@ -107,10 +107,11 @@ public:
     // so the pair mostly comes apart without a search. Inline for a walked side
     // of one or two entries (a dying object's), taken apart on the spot, and for
     // a walk over the longer side (a document's members), which searches from
-    // the other. The sources' entry goes first either way.
+    // the other. The sources' entry goes first either way. An index that does not
+    // hold the peer's first entry only costs the search.
     bool UnlinkPlainSourceAt(int32_t index, FbxLinkPoint* source) {
         FbxLinkList& peers = source->mDestinations;
-        const int32_t twin = mSources.InlineWalkedTwin(index, this, peers);
+        const int32_t twin = mSources.InlineWalkedTwin(index, source, this, peers);
         if (twin < 0) {
             return mSources.Count() > peers.Count() ? UnlinkPlain(source, this)
                                                     : UnlinkWalkedSource(index, source);
@@ -121,7 +122,7 @@ public:
     }
     bool UnlinkPlainDestinationAt(int32_t index, FbxLinkPoint* destination) {
         FbxLinkList& peers = destination->mSources;
-        const int32_t twin = mDestinations.InlineWalkedTwin(index, this, peers);
+        const int32_t twin = mDestinations.InlineWalkedTwin(index, destination, this, peers);
         if (twin < 0) {
             return peers.Count() <= mDestinations.Count() ? UnlinkPlain(this, destination)
                                                            : UnlinkWalkedDestination(index, destination);
