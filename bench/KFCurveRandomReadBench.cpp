@@ -42,9 +42,7 @@ Curve MakeCurve(int keys) {
     made.store->ReserveKeys(keys, true);
     int64_t time = 0;
     for (int k = 0; k < keys; ++k) {
-        KFCurveKeyRecord* record = made.store->KeyRecordForWrite(k);
-        record->time = time;
-        record->value = static_cast<float>(k % 17);
+        made.store->FillKey(k, FbxTimeValue(time), static_cast<float>(k % 17));
         made.store->KeySetAttribute(k, {eKFInterpolationLinear, 0.0f, 0.0f, 0, 0});
         made.times.push_back(time);
         time += gap(random);

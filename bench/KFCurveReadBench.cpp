@@ -33,23 +33,17 @@ constexpr int32_t kFileVersion = 7500;
 void FillCurve(KFCurve& curve, int seed) {
     curve.ReserveKeys(kKeys, true);
     int64_t time = 0;
-    KFCurveKeyAttribute* runAttribute = nullptr;
+    KFCurveKeyAttributeContents contents = {};
     for (int k = 0; k < kKeys; ++k) {
-        KFCurveKeyRecord* record = curve.KeyRecordForWrite(k);
-        record->time = time;
-        record->value = static_cast<float>((k * 7 + seed) % 1000) * 0.01f;
+        curve.FillKey(k, FbxTimeValue(time), static_cast<float>((k * 7 + seed) % 1000) * 0.01f);
         time += FbxTimeValue::kTicksPerSecond / 30;
         if (k % kRun == 0) {
-            const KFCurveKeyAttributeContents contents = {k % 1000 == 0 ? 0x408u : 0x2108u,
-                                                          static_cast<float>(k % 97), 0.25f, 3333u | 3333u << 16, 0};
-            curve.KeySetAttribute(k, contents);
-            runAttribute = curve.KeyRecordAt(k).attribute;
-        } else {
-            record->attribute = runAttribute;
-            ++runAttribute->referenceCount;
-            curve.RaiseKeyCount(k + 1);
+            contents = {k % 1000 == 0 ? 0x408u : 0x2108u, static_cast<float>(k % 97), 0.25f, 3333u | 3333u << 16, 0};
         }
+        curve.KeySetAttribute(k, contents);
     }
+    // Each run of keys shares its first key's attribute.
+    curve.ShareIdenticalAttributes(0, kKeys);
 }
 
 std::string WriteFile(const std::vector<FbxOwned<KFCurve>>& curves) {

@@ -99,12 +99,11 @@ Scene& TheScene() {
             curve->BeginKeyEdit();  // the end of the edit folds the equal attributes into one
             int64_t time = 0;
             for (int k = 0; k < kKeys; ++k) {
-                vuvuvu::KFCurveKeyRecord* record = curve->KeyRecordForWrite(k);
-                record->time = time;
-                record->value = value(random);
+                const float keyValue = value(random);
+                curve->FillKey(k, vuvuvu::FbxTimeValue(time), keyValue);
                 curve->KeySetAttribute(k, contents);
-                flat.times.push_back(record->time);
-                flat.values.push_back(record->value);
+                flat.times.push_back(time);
+                flat.values.push_back(keyValue);
                 time += gap(random);
             }
             curve->EndKeyEdit();

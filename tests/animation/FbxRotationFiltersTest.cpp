@@ -29,9 +29,8 @@ KFCurveChannelNodeOwned RotationNode(std::initializer_list<Angles> keys,
         curve.ReserveKeys(static_cast<int32_t>(keys.size()), true);
         int32_t i = 0;
         for (const Angles& key : keys) {
-            KFCurveKeyRecord* record = curve.KeyRecordForWrite(i);
-            record->time = Ticks(key.seconds);
-            record->value = static_cast<float>(axis == 0 ? key.x : axis == 1 ? key.y : key.z);
+            curve.FillKey(i, FbxTimeValue(Ticks(key.seconds)),
+                          static_cast<float>(axis == 0 ? key.x : axis == 1 ? key.y : key.z));
             curve.KeySetAttribute(i, ContentsOf({key.seconds, 0.0f, kLinear}));
             ++i;
         }

@@ -214,11 +214,8 @@ bool FbxAnimCurveKFCurve::PutRecordAt(int32_t index, int64_t time, float value,
         if (index == KFCurve::kMaxKeys || !mStore->GrowKeyStorage(index + 1, false)) return false;
     }
     mStore->BeginKeyEdit();
-    KFCurveKeyRecord* record = mStore->KeyRecordForWrite(index);
     bool done = false;
-    if (record) {
-        record->time = time;
-        record->value = value;
+    if (mStore->FillKey(index, FbxTimeValue(time), value)) {
         done = mStore->KeySetAttribute(index, contents);
         // The attribute reports itself; time and value changed in the record.
         if (done) mStore->NotifyKeyChange(eKFChangeValues | eKFChangeTimes, index);
@@ -287,10 +284,7 @@ FbxAnimCurveKey FbxAnimCurveKFCurve::GetKey(int32_t index) const {
 
 void FbxAnimCurveKFCurve::SetKeyTime(int32_t index, FbxTimeValue time) {
     if (!HasKey(index)) return;
-    if (KFCurveKeyRecord* record = mStore->KeyRecordForWrite(index)) {
-        record->time = time.Ticks();
-        mStore->NotifyKeyChange(eKFChangeTimes, index);
-    }
+    mStore->SetKeyTimeRaw(index, time);
 }
 
 // --- Values ---
@@ -301,10 +295,7 @@ float FbxAnimCurveKFCurve::KeyValue(int32_t index) const {
 
 void FbxAnimCurveKFCurve::SetKeyValue(int32_t index, float value) {
     if (!HasKey(index)) return;
-    if (KFCurveKeyRecord* record = mStore->KeyRecordForWrite(index)) {
-        record->value = value;
-        mStore->NotifyKeyChange(eKFChangeValues, index);
-    }
+    mStore->SetKeyValueRaw(index, value);
 }
 
 void FbxAnimCurveKFCurve::AddToKeyValue(int32_t index, float delta) {

@@ -513,7 +513,7 @@ TEST_F(KFCurveEvaluationTest, EvaluateCachedAnswersARepeatedTimeFromThePendingPa
     curve->SetPostExtrapolation(4, -1);
     EXPECT_EQ(curve->EvaluateCached(FbxTimeValue(Ticks(0.5))), 5.0f);
     EXPECT_EQ(curve->PendingTime(), Ticks(0.5));
-    curve->KeyRecordForWrite(1)->value = 20.0f;  // raw write, no notification
+    ASSERT_TRUE(curve->FillKey(1, curve->GetKeyTime(1), 20.0f));  // in place, no notification
     EXPECT_EQ(curve->EvaluateCached(FbxTimeValue(Ticks(0.5))), 5.0f);
     EXPECT_EQ(curve->EvaluateCached(FbxTimeValue(Ticks(0.25))), 5.0f);
     // The largest time means "none pending" and is always evaluated.
@@ -642,9 +642,9 @@ TEST_F(KFCurveEvaluationTest, ChangesReachTheNextSample) {
     int32_t hint = 0;
     const float before = curve->ValueAtTime(FbxTimeValue(Ticks(0.5)), &hint);
     EXPECT_EQ(curve->ValueAtTime(FbxTimeValue(Ticks(0.5)), &hint), before);
-    // A raw write of a value, a tangent change and an attribute written in place
+    // A value filled in place, a tangent change and an attribute written in place
     // each show at once.
-    curve->KeyRecordForWrite(1)->value = 3.0f;
+    ASSERT_TRUE(curve->FillKey(1, curve->GetKeyTime(1), 3.0f));
     const float raised = curve->ValueAtTime(FbxTimeValue(Ticks(0.5)), &hint);
     EXPECT_GT(raised, before);
     ASSERT_TRUE(curve->KeySetAttribute(0, {0x408, -20.0f, 0.0f, testing::kThirdWeights, 0}));

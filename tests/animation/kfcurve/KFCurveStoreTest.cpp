@@ -65,8 +65,8 @@ TEST_F(KFCurveStoreTest, FractionalKeyIndexOverTheWholeTickRange) {
     // middle of the segment, not a wrapped or zero duration.
     FbxOwned<KFCurve> curve = KFCurve::Create();
     FillCurve(*curve, {{0.0, 0.0f}, {0.0, 1.0f}});
-    curve->KeyRecordForWrite(0)->time = -INT64_MAX;
-    curve->KeyRecordForWrite(1)->time = INT64_MAX;
+    ASSERT_TRUE(curve->FillKey(0, FbxTimeValue(-INT64_MAX), 0.0f));
+    ASSERT_TRUE(curve->FillKey(1, FbxTimeValue(INT64_MAX), 1.0f));
     int32_t hint = 0;
     EXPECT_DOUBLE_EQ(curve->FractionalKeyIndex(FbxTimeValue(0), &hint), 0.5);
     EXPECT_DOUBLE_EQ(curve->FractionalKeyIndex(FbxTimeValue(INT64_MAX), &hint), 1.0);
@@ -104,13 +104,15 @@ TEST_F(KFCurveStoreTest, BlockAndTableBoundaries) {
     ASSERT_TRUE(curve->ReserveKeys(42, false));
     EXPECT_EQ(curve->LastBlock(), 0);
     EXPECT_EQ(curve->KeyCapacity(), 1344);
-    EXPECT_EQ(curve->KeyRecordForWrite(42), nullptr);
+    EXPECT_FALSE(curve->FillKey(42, FbxTimeValue(0), 0.0f));
     ASSERT_TRUE(curve->ReserveKeys(43, false));
     EXPECT_EQ(curve->LastBlock(), 1);
+    EXPECT_TRUE(curve->FillKey(42, FbxTimeValue(0), 0.0f));
     // Key 41 ends block 0 and key 42 starts block 1.
-    EXPECT_EQ(curve->KeyRecordForWrite(41), curve->KeyRecordForWrite(0) + 41);
-    EXPECT_EQ(curve->KeyRecordForWrite(43), curve->KeyRecordForWrite(42) + 1);
-    EXPECT_NE(curve->KeyRecordForWrite(42), curve->KeyRecordForWrite(0) + 42);
+    const auto record = [&](int32_t n) { return &curve->KeyRecordAt(n); };
+    EXPECT_EQ(record(41), record(0) + 41);
+    EXPECT_EQ(record(43), record(42) + 1);
+    EXPECT_NE(record(42), record(0) + 42);
 
     // The 1,345th key needs a second group of 32 table slots; the keys before it
     // survive the move of the table.
@@ -122,7 +124,7 @@ TEST_F(KFCurveStoreTest, BlockAndTableBoundaries) {
     EXPECT_EQ(curve->KeyCapacity(), 2688);
     EXPECT_EQ(curve->LastBlock(), 1344 / 42);
     ASSERT_TRUE(curve->RaiseKeyCount(1345));
-    curve->KeyRecordForWrite(1344)->value = 1344.0f;
+    ASSERT_TRUE(curve->FillKey(1344, FbxTimeValue(Ticks(1344 / 60.0)), 1344.0f));
     for (int i : {0, 41, 42, 1343, 1344}) EXPECT_EQ(curve->GetKeyValue(i), static_cast<float>(i)) << i;
     EXPECT_EQ(curve->GetKeyTime(1343).Ticks(), Ticks(1343 / 60.0));
     EXPECT_FALSE(curve->RaiseKeyCount(33 * 42 + 1));  // block 33 was never allocated
@@ -150,7 +152,7 @@ TEST_F(KFCurveStoreTest, OutOfRangeKeysReadTheDefaultsAndAreNeverWritten) {
     EXPECT_EQ(low.value, 0.0f);
     EXPECT_EQ(low.attribute, nullptr);
     for (int32_t n : {-1, 2, 41, 1000, INT32_MIN, INT32_MAX}) {
-        EXPECT_EQ(curve->KeyRecordForWrite(n), n == 2 || n == 41 ? curve->KeyRecordForWrite(0) + n : nullptr);
+        EXPECT_EQ(curve->FillKey(n, FbxTimeValue(0), 0.0f), n == 2 || n == 41) << n;
         EXPECT_EQ(curve->KeyInterpolationBits(n), 0x8u) << n;
         EXPECT_EQ(curve->KeyTangentModeBits(n, true), 0x2100u) << n;
         EXPECT_FLOAT_EQ(curve->KeyDataValue(n, 2), 3333.0f / 9999.0f) << n;
@@ -441,6 +443,26 @@ TEST(KFCurveKeyPoolsTest, FirstManagerMakesThePoolsAndLastReleasesThem) {
     EXPECT_EQ(KFCurveKeyAttributePool::Get().DefaultAttribute(), defaultAttribute);
     second->Destroy();
     EXPECT_FALSE(KFCurveKeyPoolsExist());
+}
+
+
+// A record handed out for writing moves the change stamp when handed, not when
+// written: kept and written later, it would leave every evaluator's cache
+// stale. Filling writes and moves the stamp in one call instead.
+template <class Curve>
+concept CurveHandsOutWritableRecords = requires(Curve& curve) { curve.KeyRecordForWrite(0); };
+
+TEST_F(KFCurveStoreTest, FillingAKeyIsOneChangeAndNoRecordIsHandedOutForLater) {
+    EXPECT_FALSE(CurveHandsOutWritableRecords<KFCurve>);
+    FbxOwned<KFCurve> curve = KFCurve::Create();
+    FillCurve(*curve, {{0.0, 0.0f}, {1.0, 1.0f}});
+    const int32_t stamp = curve->ChangeStamp();
+    const uint64_t edits = KFCurve::EditCount();
+    ASSERT_TRUE(curve->FillKey(1, FbxTimeValue(Ticks(2.0)), 4.0f));
+    EXPECT_NE(curve->ChangeStamp(), stamp);
+    EXPECT_GT(KFCurve::EditCount(), edits);
+    EXPECT_EQ(curve->GetKeyTime(1).Ticks(), Ticks(2.0));
+    EXPECT_EQ(curve->GetKeyValue(1), 4.0f);
 }
 
 }  // namespace

@@ -51,10 +51,7 @@ void FillCurve(KFCurve& curve, const Keys& keys) {
     ASSERT_TRUE(curve.ReserveKeys(count, true));
     int32_t i = 0;
     for (const KeySpec& key : keys) {
-        KFCurveKeyRecord* record = curve.KeyRecordForWrite(i);
-        ASSERT_NE(record, nullptr);
-        record->time = Ticks(key.seconds);
-        record->value = key.value;
+        ASSERT_TRUE(curve.FillKey(i, FbxTimeValue(Ticks(key.seconds)), key.value));
         ASSERT_TRUE(curve.KeySetAttribute(i, ContentsOf(key)));
         ++i;
     }

@@ -61,6 +61,14 @@ KFCurveKeyRecord* KFCurve::KeyRecordForWrite(int32_t n) {
     return record;
 }
 
+bool KFCurve::FillKey(int32_t n, FbxTimeValue time, float value) {
+    KFCurveKeyRecord* record = KeyRecordForWrite(n);
+    if (!record) return false;
+    record->time = time.Ticks();
+    record->value = value;
+    return true;
+}
+
 bool KFCurve::RaiseKeyCount(int32_t n) {
     if (n < mKeyCount || (n > 0 && !RecordSlot(n - 1))) return false;
     mKeyCount = n;

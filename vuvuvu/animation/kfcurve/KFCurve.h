@@ -83,11 +83,10 @@ public:
         return record ? *record : DefaultKeyRecord();
     }
     static const KFCurveKeyRecord& DefaultKeyRecord();
-    // The record of slot n for filling in place after ReserveKeys; null for a slot
-    // outside the allocated blocks, so nothing ever writes the shared default.
-    // Handing a record out counts as a change (the change stamp moves): write it
-    // before the curve is next evaluated.
-    KFCurveKeyRecord* KeyRecordForWrite(int32_t n);
+    // Fills slot n's time and value in place after ReserveKeys, the key count
+    // left as it is; false, writing nothing, for a slot outside the allocated
+    // blocks. A change like any other: the change stamp moves.
+    bool FillKey(int32_t n, FbxTimeValue time, float value);
     // Raises the key count to n (keys filled in place); false for a lower count or
     // one whose last record lies outside the allocated blocks.
     bool RaiseKeyCount(int32_t n);
@@ -450,6 +449,12 @@ public:
                                         double tension) const;
 
 private:
+    // The record of slot n, null outside the allocated blocks, so nothing ever
+    // writes the shared default. Handing a record out counts as a change (the
+    // change stamp moves), so it is written at once: a pointer kept and written
+    // later would leave every evaluator's cache stale.
+    KFCurveKeyRecord* KeyRecordForWrite(int32_t n);
+
     // Among keys from ..< to, the first whose time reaches t (with reached) or
     // passes it; to when none does.
     int32_t FirstKeyPassing(int64_t t, bool reached, int32_t from, int32_t to) const;
