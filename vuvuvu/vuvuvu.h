@@ -54,6 +54,7 @@
 #include "vuvuvu/base/FbxLocalizationTable.h"
 #include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxMutex.h"
 #include "vuvuvu/base/FbxNamePairRegistry.h"
 #include "vuvuvu/base/FbxNamePool.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FbxFieldFileTestSupport.h"
+#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -25,12 +26,14 @@ struct ImportOutcome {
     std::string message;
 };
 
-// The file through the importer, as the converter reads it.
-ImportOutcome ImportFile(const std::string& path) {
+// The file through the importer, as the converter reads it, spending from the
+// caller's account when one is given.
+ImportOutcome ImportFile(const std::string& path, FbxMemoryAccount* account = nullptr) {
     const FbxOwnedManager manager(FbxObjectManager::Create());
     FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
     FbxImporter* importer = FbxImporter::Create(manager.get(), "");
     FbxScene* scene = FbxScene::Create(manager.get(), "Scene");
+    importer->SetMemoryAccount(account);
     ImportOutcome outcome;
     outcome.initialized = importer->InitializeByName(path.c_str(), -1, settings);
     outcome.imported = outcome.initialized && importer->Import(scene);
@@ -162,6 +165,68 @@ TEST(FbxFieldFileImportTest, AReadDecodesNoMoreThanItsBudgetInAll) {
         EXPECT_EQ(outcome.code, eFbxInvalidFile);
         EXPECT_EQ(outcome.message, std::string("File is corrupted: '") + c.fixture + "'");
         EXPECT_LT(spent, all);
+    }
+}
+
+// What a reader builds from an array is spent with the array, before it is built: a
+// point's fourth double, a polygon's record, a curve's blocks of key records. Each
+// pair of files differs only there, or by arrays of a known size.
+TEST(FbxFieldFileImportTest, AReadSpendsWhatItBuildsFromItsArrays) {
+    struct Case {
+        const char* smaller;
+        const char* larger;
+        int64_t more;
+    };
+    const Case cases[] = {
+        // 600 more points of 32 bytes.
+        {"spend_points1", "spend_points2", 600 * 32},
+        // The same 600 corners as 600 polygons instead of one.
+        {"spend_fan", "spend_dots", 599 * 12},
+        // 420 more keys: 8 and 4 bytes of arrays each, and ten blocks of 42 records.
+        {"spend_keys1", "spend_keys2", 420 * (8 + 4) + 10 * 1024},
+    };
+    for (const char* form : {"_7400.fbx", "_7500.fbx", "_ascii_7400.fbx"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.larger) + form);
+            int64_t smaller = 0, larger = 0;
+            ImportOutcome outcome =
+                ReadWithBudget<FbxFileReaderV7>(c.smaller + std::string(form), true, 0, smaller);
+            ASSERT_TRUE(outcome.imported) << outcome.message;
+            outcome = ReadWithBudget<FbxFileReaderV7>(c.larger + std::string(form), true, 0, larger);
+            ASSERT_TRUE(outcome.imported) << outcome.message;
+            EXPECT_EQ(larger - smaller, c.more);
+
+            // A budget that holds the arrays but not what is built from them fails the read.
+            int64_t spent = 0;
+            outcome = ReadWithBudget<FbxFileReaderV7>(c.larger + std::string(form), true, larger - 1, spent);
+            EXPECT_FALSE(outcome.imported);
+            EXPECT_EQ(outcome.code, eFbxInvalidFile);
+        }
+    }
+}
+
+// Reads given one account spend from it in turn, so the second finds what the first
+// left: two reads fit an account of exactly twice what one spends, not one byte less.
+TEST(FbxFieldFileImportTest, ReadsSpendFromTheAccountTheCallerGives) {
+    for (const char* fixture : {"spend_points2_7500.fbx", "converter6_6100.fbx"}) {
+        SCOPED_TRACE(fixture);
+        const std::string path = testing::FixturePath(fixture);
+        FbxMemoryAccount unlimited;
+        ASSERT_TRUE(ImportFile(path, &unlimited).imported);
+        const int64_t once = unlimited.Spent();
+        EXPECT_GT(once, 0);
+
+        FbxMemoryAccount both(2 * once);
+        EXPECT_TRUE(ImportFile(path, &both).imported);
+        EXPECT_TRUE(ImportFile(path, &both).imported);
+        EXPECT_EQ(both.Spent(), 2 * once);
+
+        FbxMemoryAccount shortOfTwo(2 * once - 1);
+        EXPECT_TRUE(ImportFile(path, &shortOfTwo).imported);
+        const ImportOutcome second = ImportFile(path, &shortOfTwo);
+        EXPECT_FALSE(second.imported);
+        EXPECT_EQ(second.code, eFbxInvalidFile);
+        EXPECT_LE(shortOfTwo.Spent(), 2 * once - 1);
     }
 }
 

@@ -67,6 +67,21 @@ void FbxFieldFile::SetDecodeBudget(int64_t bytes) {
     mReader->decodeBudgetSetting = bytes;
 }
 
+void FbxFieldFile::SetMemoryAccount(FbxMemoryAccount* account) {
+    mReader->memoryAccount = account;
+}
+
+FbxMemoryAccount* FbxFieldFile::MemoryAccount() const {
+    return mReader->memoryAccount;
+}
+
+bool FbxFieldFile::SpendBuiltBytes(int64_t bytes, int64_t thenDecoded) {
+    FbxDecodeBudget& budget = mReader->decodeBudget;
+    int64_t total = bytes;
+    if (thenDecoded > 0) total = bytes > INT64_MAX - thenDecoded ? INT64_MAX : bytes + thenDecoded;
+    return (budget.Allows(total) && budget.Spend(bytes)) || Corrupted();
+}
+
 int64_t FbxFieldFile::DecodeBudget() const {
     return mReader->decodeBudget.Limit();
 }
@@ -311,12 +326,8 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     mReader->extents = mBinary ? nullptr : FbxMakeOwned<FbxAsciiBlockExtents>(fileSize);
     mReader->statement = mBinary ? nullptr : FbxMakeOwned<FbxAsciiStatement>();
     int64_t budget = mReader->decodeBudgetSetting;
-    if (budget <= 0) {
-        budget = fileSize > (INT64_MAX - kDecodeBudgetBase) / kDecodeBudgetPerFileByte
-                     ? INT64_MAX
-                     : fileSize * kDecodeBudgetPerFileByte + kDecodeBudgetBase;
-    }
-    mReader->decodeBudget.Restart(budget);
+    if (budget <= 0) budget = FbxMemoryAccount::LimitForFileSize(fileSize);
+    mReader->decodeBudget.Restart(budget, mReader->memoryAccount);
 
     int64_t after = mCurrentChannel->Tell();
     bool found = false;

@@ -9,6 +9,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
@@ -61,11 +62,11 @@ class FbxFieldFile {
 public:
     static constexpr int32_t kDefaultTimeCodeDefinition = 127;
     static constexpr int32_t kDefaultCacheSizeKb = 8;
-    // A decode budget of 0 stands for 64 times the file's size plus this; real files
-    // decode to less than 10 times their size.
+    // A decode budget of 0 stands for 64 times the file's size plus this
+    // (FbxMemoryAccount::LimitForFileSize).
     static constexpr int64_t kDefaultDecodeBudget = 0;
-    static constexpr int64_t kDecodeBudgetBase = int64_t(256) << 20;
-    static constexpr int64_t kDecodeBudgetPerFileByte = 64;
+    static constexpr int64_t kDecodeBudgetBase = FbxMemoryAccount::kBaseBytes;
+    static constexpr int64_t kDecodeBudgetPerFileByte = FbxMemoryAccount::kBytesPerFileByte;
 
     // The width of the file's records (wide for versions 7500 and later). The status is
     // the caller's and outlives the file; it is set to success here.
@@ -105,11 +106,25 @@ public:
     void SetCacheSize(int32_t kilobytes) { mCacheSizeKb = kilobytes; }
     // Bytes of arrays one open file may decode in all, taken when a file is opened.
     // Every array read spends the bytes it decodes, whether the file or the caller
-    // keeps them. An array read past the budget is empty and sets code 7.
+    // keeps them, and a reader spends what it builds from them besides
+    // (SpendBuiltBytes). An array read past the budget is empty and sets code 7.
     void SetDecodeBudget(int64_t bytes);
-    // The open file's budget, and what its reads have spent of it so far.
+    // A caller's account that every file opened from here on spends from instead of
+    // a budget of its own (null: a budget of its own again). Not owned; it outlives
+    // the file's reads. Its limit stays the caller's, and what it spent stays spent
+    // from one open to the next.
+    void SetMemoryAccount(FbxMemoryAccount* account);
+    FbxMemoryAccount* MemoryAccount() const;
+    // The open file's budget, and what has been spent of it so far (with a caller's
+    // account, by everything that spends from it).
     int64_t DecodeBudget() const;
     int64_t DecodedBytes() const;
+    // Spends bytes a reader builds from an array beyond the values decoded (wider
+    // records, records derived from the values), before it allocates them, and only
+    // when the decode of thenDecoded more bytes would fit as well. False, with code 7
+    // set and the refusal counted as an array read's, when they would pass the
+    // budget: the reader drops what it would have built.
+    bool SpendBuiltBytes(int64_t bytes, int64_t thenDecoded = 0);
     // False, with code 7 set again, once an array read of the open file was refused
     // for passing the budget. A reader ends its read with it: reading went on without
     // the array, and later findings may have replaced the code.

@@ -24,6 +24,7 @@ class FbxDocumentInfo;
 class FbxEmbeddedFileHandler;
 class FbxErrorState;
 class FbxIOSettings;
+class FbxMemoryAccount;
 class FbxNode;
 class FbxObject;
 class FbxObjectCountList;
@@ -107,6 +108,11 @@ public:
     // naming the plug-in, when the manager keeps notifications.
     void WarnMissingExtension(const char* pluginName, const char* version);
 
+    // The caller's account the reader's field files spend from (FbxFieldFile::
+    // SetMemoryAccount), set before a file is opened; not owned, null for none.
+    void SetMemoryAccount(FbxMemoryAccount* account) { mMemoryAccount = account; }
+    FbxMemoryAccount* GetMemoryAccount() const { return mMemoryAccount; }
+
     FbxErrorState& GetStatus() const { return mStatus; }
     FbxObjectManager& GetManager() const { return mManager; }
     int32_t GetFormatId() const { return mFormatId; }
@@ -130,6 +136,7 @@ private:
     FbxCameraResolution mCameraResolution;
     int32_t mFormatId;
     FbxIOSettings* mSettings = nullptr;
+    FbxMemoryAccount* mMemoryAccount = nullptr;
     FbxCharString mTemporaryCopy;
 };
 

@@ -108,10 +108,18 @@ void FbxImporter::SetProgressTotalFromStatistics() {
     mProgress.SetTotal(static_cast<float>(total));
 }
 
+void FbxImporter::SetMemoryAccount(FbxMemoryAccount* account) {
+    mMemoryAccount = account;
+    if (mReader) mReader->SetMemoryAccount(account);
+}
+
 bool FbxImporter::MakeReader() {
     const FbxFormatRegistry* registry = FbxFormatRegistry::Of(GetManager());
     if (registry) mReader = registry->CreateReader(*GetManager(), *this, mFormatId);
-    if (mReader) return true;
+    if (mReader) {
+        mReader->SetMemoryAccount(mMemoryAccount);
+        return true;
+    }
     GetStatus().SetCodeAndMessage(eFbxUnknownError, kNoReader);
     return false;
 }

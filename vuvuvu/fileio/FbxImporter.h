@@ -32,6 +32,7 @@ class FbxDocumentInfo;
 class FbxFieldFile;
 class FbxFileHeaderSummary;
 class FbxFileReader;
+class FbxMemoryAccount;
 class FbxTakeRecord;
 class FbxUserStream;
 class FbxWorkerThread;
@@ -115,6 +116,14 @@ public:
     // The importer's copy of the file's scene information; null when it had none.
     FbxDocumentInfo* GetSceneInfo() const { return mSceneInfo; }
 
+    // An account every file the importer opens from here on spends from, instead of
+    // a decode budget of its own (FbxFieldFile::SetMemoryAccount): the arrays a read
+    // decodes and what it builds from them. Set it before the file is initialised.
+    // Not owned: it outlives the importer's reads, and the caller spends from it only
+    // while no import runs. Null (the default) for none.
+    void SetMemoryAccount(FbxMemoryAccount* account);
+    FbxMemoryAccount* GetMemoryAccount() const { return mMemoryAccount; }
+
     // A null or empty folder stores the empty text, which leaves the reader's own.
     void SetMediaFolder(const char* folder);
     const FbxCharString& GetMediaFolder() const { return mMediaFolder; }
@@ -176,6 +185,7 @@ private:
     // The reader of an open that ran out of memory, freed with the next reader.
     FbxOwned<FbxFileReader> mReaderSetAside;
     FbxCharString mMediaFolder;
+    FbxMemoryAccount* mMemoryAccount = nullptr;
     bool mParseGlobalSettings = false;
     FbxAxisFrame mAxisFrame = FbxAxisFrame::YUpRightHandedA;
     FbxUnitScale mSystemUnit = FbxUnitScale::cm;

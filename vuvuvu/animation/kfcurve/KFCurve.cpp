@@ -347,6 +347,14 @@ bool KFCurve::ReserveKeys(int32_t n, bool release) {
     return GrowKeyStorage(n, release);
 }
 
+uint64_t KFCurve::KeyStorageGrowthBytes(int32_t n) const {
+    if (n <= 0 || n > kMaxKeys) return 0;
+    uint64_t bytes = mKeyCapacity < n ? BlockTableBytes(n) : 0;
+    const int32_t blocks = (n - 1) / kKeysPerBlock + 1;
+    if (blocks > mLastBlock + 1) bytes += uint64_t(blocks - (mLastBlock + 1)) * kKeyBlockBytes;
+    return bytes;
+}
+
 bool KFCurve::GrowKeyStorage(int32_t n, bool release) {
     if (n > kMaxKeys) return false;
     if (n < 0) n = 0;

@@ -142,6 +142,8 @@ public:
     // keys first. False, changing nothing, for more than kMaxKeys.
     bool ReserveKeys(int32_t n, bool release);
     bool GrowKeyStorage(int32_t n, bool release);
+    // The bytes GrowKeyStorage(n, ...) allocates: new blocks and a larger table.
+    uint64_t KeyStorageGrowthBytes(int32_t n) const;
     int32_t KeyCapacity() const { return mKeyCapacity; }
     int32_t LastBlock() const { return mLastBlock; }
     // ceil(n / 1344) * 256: the table bytes for n keys; 0 above kMaxKeys.

@@ -259,8 +259,10 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
     corrupted |= times.damaged;
     if (times.present) file.CloseReadField();
     int32_t keyCount = times.count;
-    // The old keys stay in their records until the writing pass below.
-    if (keyCount > 0 && !GrowKeyStorage(keyCount, false)) {
+    // The old keys stay in their records until the writing pass below. The records
+    // are spent from the file's budget as the arrays they are made from are.
+    if (keyCount > 0 && (!file.SpendBuiltBytes(int64_t(KeyStorageGrowthBytes(keyCount))) ||
+                         !GrowKeyStorage(keyCount, false))) {
         corrupted = true;
         keyCount = 0;
     }

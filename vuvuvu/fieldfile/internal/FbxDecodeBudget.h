@@ -9,31 +9,42 @@
 #include <cassert>
 #include <cstdint>
 
+#include "vuvuvu/base/FbxMemoryAccount.h"
+
 namespace vuvuvu {
 
 class FbxDecodeBudget {
 public:
-    explicit FbxDecodeBudget(int64_t limit = INT64_MAX) : mLimit(limit) {}
+    explicit FbxDecodeBudget(int64_t limit = INT64_MAX) : mOwn(limit) {}
+    FbxDecodeBudget(const FbxDecodeBudget&) = delete;
+    FbxDecodeBudget& operator=(const FbxDecodeBudget&) = delete;
 
-    // A new read: nothing spent but what is still held, nothing refused.
-    void Restart(int64_t limit) {
-        mLimit = limit;
-        mSpent = mHeld;
+    // A new read: nothing refused. With an account of its own, nothing spent but what
+    // is still held; a caller's account (not owned, null for none) keeps what earlier
+    // reads and stages spent, and its own limit.
+    void Restart(int64_t limit, FbxMemoryAccount* account = nullptr) {
+        mAccount = account ? account : &mOwn;
+        if (!account) mOwn.Reset(limit, mHeld);
         mRefusals = 0;
     }
     // Whether the bytes could still be spent; spends nothing. False is counted as a
     // refusal, as by Take: the caller drops what it asked for.
     bool Allows(int64_t bytes) {
-        if (bytes <= mLimit - mSpent) return true;
+        if (bytes <= 0 || mAccount->Allows(bytes)) return true;
         ++mRefusals;
         return false;
     }
     // Spends the bytes and holds them until given back; false when they would pass
     // the limit.
     bool Take(int64_t bytes) {
-        if (!Allows(bytes)) return false;
+        if (!Spend(bytes)) return false;
         mHeld += bytes;
-        mSpent += bytes;
+        return true;
+    }
+    // Spends the bytes for good, as Take without holding them.
+    bool Spend(int64_t bytes) {
+        if (!Allows(bytes)) return false;
+        if (bytes > 0) mAccount->Spend(bytes);
         return true;
     }
     // The buffer is given back; its bytes stay spent.
@@ -42,15 +53,15 @@ public:
         mHeld -= bytes;
     }
 
-    int64_t Limit() const { return mLimit; }
+    int64_t Limit() const { return mAccount->Limit(); }
     int64_t Held() const { return mHeld; }
-    int64_t Spent() const { return mSpent; }
+    int64_t Spent() const { return mAccount->Spent(); }
     int64_t Refusals() const { return mRefusals; }
 
 private:
-    int64_t mLimit;
+    FbxMemoryAccount mOwn;
+    FbxMemoryAccount* mAccount = &mOwn;
     int64_t mHeld = 0;
-    int64_t mSpent = 0;
     int64_t mRefusals = 0;
 };
 

@@ -41,6 +41,7 @@ struct FbxFieldReadState {
     // 0: the field file's default, in proportion to the file's size.
     int64_t decodeBudgetSetting = 0;
     FbxDecodeBudget decodeBudget;
+    FbxMemoryAccount* memoryAccount = nullptr;
     FbxFolderLookup* readContext = nullptr;  // not owned
     bool nodeIdPending = false;
     FbxDynArray<char> nodeId;  // scrambled, as stored

@@ -115,6 +115,7 @@ FbxOwned<FbxFieldFile> MakeFieldFile(FbxFileReaderV7& reader, FbxFileReaderV7Pri
     file->SetCacheSize(settings ? settings->GetIntOption(kCacheSizePath, FbxFieldFile::kDefaultCacheSizeKb)
                                 : FbxFieldFile::kDefaultCacheSizeKb);
     if (settings) file->SetDecodeThreads(settings->GetIntOption(kDecodeThreadsPath, 1));
+    file->SetMemoryAccount(reader.GetMemoryAccount());
     file->SetVersion7Mode(true);
     return file;
 }

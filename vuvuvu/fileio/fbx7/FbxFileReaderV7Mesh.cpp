@@ -68,6 +68,10 @@ bool FbxFileReaderV7::ReadMeshVertices(FbxMesh& mesh) {
     const int32_t valueCount = file.ArrayValueCount();
     // One or two values past the last whole point are ignored.
     int32_t pointCount = valueCount / 3;
+    // A point keeps a fourth double beside the three decoded.
+    if (pointCount > 0 && !file.SpendBuiltBytes(int64_t(pointCount) * int64_t(sizeof(double)),
+                                                int64_t(valueCount) * int64_t(sizeof(double))))
+        pointCount = 0;
     // Not zeroed first: every point is written below, or all are dropped.
     if (!mesh.ResizeControlPointsUnfilled(pointCount)) pointCount = 0;
     if (pointCount > 0) {
@@ -122,6 +126,9 @@ bool FbxFileReaderV7::ReadMeshPolygonVertexIndex(FbxMesh& mesh) {
     // after the last closing one make an open polygon of their own.
     int32_t polygonCount = data[cornerCount - 1] >= 0 ? 1 : 0;
     for (int32_t i = 0; i < cornerCount; ++i) polygonCount += data[i] < 0 ? 1 : 0;
+    // The records are spent from the file's budget as its decoded corners are; past
+    // it, the mesh keeps no polygons and the read fails.
+    if (!file.SpendBuiltBytes(int64_t(polygonCount) * int64_t(sizeof(FbxPolygonRecord)))) return true;
     FbxDynArray<FbxPolygonRecord> polygons;
     // Sized exactly before the count is set, so no zeros are written ahead of the records.
     FbxPolygonRecord* records = polygons.Reserve(polygonCount);

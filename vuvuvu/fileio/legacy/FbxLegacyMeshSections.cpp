@@ -40,7 +40,11 @@ bool ReadLegacyMeshVertices(const FbxLegacySectionContext& context, FbxMesh& mes
     FbxFieldFile& file = context.file;
     if (!file.OpenReadField("Vertices")) return true;
     // One or two values past the last whole point are ignored.
-    const int32_t points = LegacyNumberCount(file) / 3;
+    int32_t points = LegacyNumberCount(file) / 3;
+    // A point keeps a fourth double beside the three decoded.
+    if (points > 0 && !file.SpendBuiltBytes(int64_t(points) * int64_t(sizeof(double)),
+                                            int64_t(points) * 3 * int64_t(sizeof(double))))
+        points = 0;
     if (mesh.ResizeControlPoints(points) && points > 0)
         LegacyReadVectors(file, mesh.ControlPointData()->Data(), points, 3, 4, 0.0);
     file.CloseReadField();
@@ -60,8 +64,13 @@ bool ReadLegacyMeshPolygonVertexIndex(const FbxLegacySectionContext& context, Fb
     LegacyReadInts(file, corners.Data(), count);
     file.CloseReadField();
 
+    // The polygons are counted first: their records are charged, and sized once.
+    const int32_t* stored = corners.Data();
+    int32_t polygonCount = stored[count - 1] >= 0 ? 1 : 0;
+    for (int32_t i = 0; i < count; ++i) polygonCount += stored[i] < 0 ? 1 : 0;
+    if (!file.SpendBuiltBytes(int64_t(polygonCount) * int64_t(sizeof(FbxPolygonRecord)))) return true;
     FbxDynArray<FbxPolygonRecord> polygons;
-    polygons.Reserve(count / 3 + 1);
+    polygons.Reserve(polygonCount);
     const uint32_t limit = checked ? uint32_t(mesh.ControlPointCount()) : UINT32_MAX;
     int32_t* data = corners.Data();
     int32_t start = 0;

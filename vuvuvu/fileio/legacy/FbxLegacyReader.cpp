@@ -51,6 +51,7 @@ FbxFieldFile& FbxLegacyReader::AttachFieldFile() {
                      : FbxFieldFile::kDefaultCacheSizeKb);
         if (settings) mFieldFile.Own()->SetDecodeThreads(settings->GetIntOption(kArrayDecodeThreads, 1));
     }
+    mFieldFile.Own()->SetMemoryAccount(GetMemoryAccount());
     return *mFieldFile.Own();
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+// Bytes a run may build from one input file, in one account for all its stages: the
+// read decodes arrays and builds points, polygons and keys from them, and a caller
+// converting the scene (tessellation, sampled frames) spends from the same account,
+// so no stage can take the whole of it after another already took its share. Bytes
+// spent stay spent: what was built stays in the scene.
+// Thread-compatible: one thread spends from an account at a time.
+
+#include <cstdint>
+
+namespace vuvuvu {
+
+class FbxMemoryAccount {
+public:
+    // What a file may build: 64 times its size plus 256 MiB. Real files build less
+    // than 10 times their size.
+    static constexpr int64_t kBaseBytes = int64_t(256) << 20;
+    static constexpr int64_t kBytesPerFileByte = 64;
+
+    explicit FbxMemoryAccount(int64_t limit = INT64_MAX) : mLimit(limit < 0 ? 0 : limit) {}
+    // The account a file of that many bytes opens with, saturating.
+    static int64_t LimitForFileSize(int64_t fileBytes) {
+        if (fileBytes < 0) fileBytes = 0;
+        if (fileBytes > (INT64_MAX - kBaseBytes) / kBytesPerFileByte) return INT64_MAX;
+        return fileBytes * kBytesPerFileByte + kBaseBytes;
+    }
+
+    // False, spending nothing, when the bytes would pass the limit.
+    bool Spend(int64_t bytes) {
+        if (bytes < 0 || bytes > mLimit - mSpent) return false;
+        mSpent += bytes;
+        return true;
+    }
+    bool Allows(int64_t bytes) const { return bytes >= 0 && bytes <= mLimit - mSpent; }
+    // Starts again with nothing spent but the given bytes.
+    void Reset(int64_t limit, int64_t spent = 0) {
+        mLimit = limit < 0 ? 0 : limit;
+        mSpent = spent;
+    }
+
+    int64_t Limit() const { return mLimit; }
+    int64_t Spent() const { return mSpent; }
+    int64_t Room() const { return mLimit - mSpent; }
+
+private:
+    int64_t mLimit;
+    int64_t mSpent = 0;
+};
+
+}  // namespace vuvuvu
