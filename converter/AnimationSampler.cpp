@@ -137,8 +137,11 @@ void SampleAnimation(ConversionContext& context, const vuvuvu::FbxScene& scene) 
     const int32_t frameCount = static_cast<int32_t>(frames);
     const size_t boneCount = context.bones.size();
     uint64_t matrices = 0;
+    // The tracks spend from the run's account after what the read and the surfaces
+    // spent, as well as staying within their own limit.
     if (__builtin_mul_overflow(uint64_t(frameCount), uint64_t(boneCount), &matrices) ||
-        matrices > AnimationMatrixLimit(context.options.inputBytes))
+        matrices > AnimationMatrixLimit(context.options.inputBytes) ||
+        !context.memory.Spend(int64_t(matrices) * int64_t(sizeof(Matrix4f))))
         throw ExtractionError("animation span too long for the file: " + std::to_string(frameCount) +
                               " frames x " + std::to_string(boneCount) + " bones");
     context.frameCount = frameCount;

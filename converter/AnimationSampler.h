@@ -30,8 +30,9 @@ uint64_t AnimationMatrixLimit(uint64_t inputBytes);
 // timeline span) and, with frames, gives bone i track i, sampled on the bone's own
 // skeleton node from the span's start; a bone without node holds its rest matrix.
 // Throws ExtractionError, before anything is allocated, for a span of more than
-// INT32_MAX frames and for more matrices than AnimationMatrixLimit of
-// context.options.inputBytes.
+// INT32_MAX frames, for more matrices than AnimationMatrixLimit of
+// context.options.inputBytes, and for matrices past what is left of context.memory
+// (which they are spent from).
 void SampleAnimation(ConversionContext& context, const vuvuvu::FbxScene& scene);
 
 // frameCount frames of the node's "Lcl Rotation" (after "PreRotation"), "Lcl

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "converter/LargeBlockAllocator.h"
+#include "vuvuvu/base/FbxMemoryAccount.h"
 
 namespace tarvik {
 
@@ -122,6 +123,11 @@ struct ConversionOptions {
 
 struct ConversionContext {
     ConversionOptions options;
+    // What the run may build from its input, in one account for the read (its arrays
+    // and what it builds from them), the surfaces' grids and the sampled frames, so
+    // that together they stay within 64 x the input's size + 256 MiB. ImportScene
+    // sets it from the input's size; unlimited until then.
+    vuvuvu::FbxMemoryAccount memory;
     LargeList<ModelVertex> vertices;  // unique vertices of all meshes, in order of first appearance
     LargeList<int32_t> indices;       // three vertex indices per triangle, meshes in mesh order
     std::vector<BoneEntry> bones;     // one per FbxSkeleton of the scene, in the scene's order

@@ -31,6 +31,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
             return false;
     }
     context.options.inputBytes = uint64_t(std::max<int64_t>(0, vuvuvu::FbxFileSizeOnDisk(inputPath.c_str())));
+    context.memory.Reset(vuvuvu::FbxMemoryAccount::LimitForFileSize(int64_t(context.options.inputBytes)));
 
     // Each goes when the road leaves, whichever way it leaves; declared in this
     // order, the importer goes first, the manager last.
@@ -46,6 +47,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
         scene.reset(importedScene);
         auto* fileImporter = vuvuvu::FbxImporter::Create(manager.get(), "");
         importer.reset(fileImporter);
+        if (fileImporter) fileImporter->SetMemoryAccount(&context.memory);
         if (!settings || !importedScene || !fileImporter ||
             !fileImporter->InitializeByName(inputPath.c_str(), -1, settings)) {
             PrintLine({"Failed Import ", inputPath});
@@ -67,9 +69,10 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
     {
         vuvuvu::FbxGeometryConversion conversion(manager.get());
         // The surfaces' grids are the one thing a small file can make huge: they
-        // are weighed against the input's size before any is made.
-        if (!SurfacesFitInput(conversion.PlanSurfaceTessellation(importedScene),
-                              int64_t(context.options.inputBytes))) {
+        // are weighed against the input's size, and spent from what the read left
+        // of the run's account, before any is made.
+        if (!SpendSurfaces(conversion.PlanSurfaceTessellation(importedScene),
+                           int64_t(context.options.inputBytes), context.memory)) {
             PrintLine(
                 {"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows"});
             return false;

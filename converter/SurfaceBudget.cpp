@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 
 namespace tarvik {
@@ -30,6 +31,11 @@ int64_t SurfaceBudget(int64_t inputBytes) {
 
 bool SurfacesFitInput(const vuvuvu::FbxSurfaceTessellationPlan& plan, int64_t inputBytes) {
     return SurfaceBytes(plan) <= SurfaceBudget(inputBytes);
+}
+
+bool SpendSurfaces(const vuvuvu::FbxSurfaceTessellationPlan& plan, int64_t inputBytes,
+                   vuvuvu::FbxMemoryAccount& memory) {
+    return SurfacesFitInput(plan, inputBytes) && memory.Spend(SurfaceBytes(plan));
 }
 
 }  // namespace tarvik

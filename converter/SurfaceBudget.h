@@ -4,8 +4,8 @@
 // library allows: a kilobyte file of one NURBS can ask for 16 million vertices.
 // Whatever the file, a conversion is to stay within 64 x the input's size plus
 // 256 MiB, so before any grid is made the scene's surfaces are planned and the
-// conversion refused when they pass their share of that: 192 MiB and 32 bytes
-// per input byte. The rest is left to the rest of the road: the library and the
+// conversion refused when they pass their share of that, 192 MiB and 32 bytes
+// per input byte, or what the read left of the run's account. The rest is left to the rest of the road: the library and the
 // scene read (7 MB for a small file) and the meshes with their extraction (which
 // peak near 7 x the size of a file of meshes with compressed arrays).
 // Steps within the budget are tessellated exactly as the file gives them.
@@ -13,6 +13,7 @@
 #include <cstdint>
 
 namespace vuvuvu {
+class FbxMemoryAccount;
 struct FbxSurfaceTessellationPlan;
 }
 
@@ -37,5 +38,9 @@ int64_t SurfaceBytes(const vuvuvu::FbxSurfaceTessellationPlan& plan);
 // The fixed part plus 32 bytes per input byte.
 int64_t SurfaceBudget(int64_t inputBytes);
 bool SurfacesFitInput(const vuvuvu::FbxSurfaceTessellationPlan& plan, int64_t inputBytes);
+// SurfacesFitInput, and the plan's bytes spent from what the read left of the run's
+// account; false spends nothing.
+bool SpendSurfaces(const vuvuvu::FbxSurfaceTessellationPlan& plan, int64_t inputBytes,
+                   vuvuvu::FbxMemoryAccount& memory);
 
 }  // namespace tarvik

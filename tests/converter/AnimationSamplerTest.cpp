@@ -180,14 +180,19 @@ TEST_F(AnimationSampler, SpanTooLongFails) {
         const char* name;
         int64_t frames;
         int bones;
-        const char* error;  // null: frames without tracks
+        const char* error;  // null: frames, and a track per bone
+        int64_t room = INT64_MAX;  // what the read and the surfaces left of the run's account
     };
     const int64_t pastFloor = int64_t(kAnimationMatrixFloor / 2) + 1;
+    const int64_t twoTracks = 2 * 600 * int64_t(sizeof(Matrix4f));
     const Case cases[] = {
         {"more frames than an int32", int64_t(INT32_MAX) + 1, 1, "animation span too long"},
         {"past the bound of a small file", pastFloor, 2,
          "animation span too long for the file: 1048577 frames x 2 bones"},
         {"no bones", INT32_MAX, 0, nullptr},
+        {"past what is left of the account", 600, 2, "animation span too long for the file: 600 frames x 2 bones",
+         twoTracks - 1},
+        {"all that is left of the account", 600, 2, nullptr, twoTracks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,12 +201,13 @@ TEST_F(AnimationSampler, SpanTooLongFails) {
         Stack(0, c.frames * kTicksPerFrame);
         for (int b = 0; b < c.bones; ++b) Bone(("bone" + std::to_string(b)).c_str());
         ConversionContext context;
+        context.memory.Reset(c.room);
         CollectSkeleton(context, *mScene);
         try {
             SampleAnimation(context, *mScene);
             EXPECT_EQ(c.error, nullptr);
             EXPECT_EQ(context.frameCount, c.frames);
-            EXPECT_TRUE(context.tracks.empty());
+            EXPECT_EQ(context.tracks.size(), size_t(c.bones));
         } catch (const ExtractionError& error) {
             ASSERT_NE(c.error, nullptr) << error.what();
             EXPECT_STREQ(error.what(), c.error);

@@ -18,6 +18,7 @@
 #include "tests/base/FbxTempFolder.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 
 namespace tarvik::testing {
@@ -137,6 +138,28 @@ TEST(SurfaceBudgetSums, ACostPastEveryCountNeverWrapsIntoTheBudget) {
     }
     EXPECT_TRUE(SurfacesFitInput({}, 0));
     EXPECT_TRUE(SurfacesFitInput({}, -1));
+}
+
+// The surfaces spend from the run's account after the read: a plan within their own
+// share is still refused when the read left less than it costs, and a refusal spends
+// nothing.
+TEST(SurfaceBudgetSums, SurfacesSpendWhatTheReadLeftOfTheRunsAccount) {
+    const vuvuvu::FbxSurfaceTessellationPlan plan{1000, 10, 10};
+    const int64_t cost = 1000 * kSurfaceBytesPerGridPoint + 10 * kSurfaceBytesPerWeightPair +
+                         10 * kSurfaceBytesPerInfluence;
+    ASSERT_EQ(SurfaceBytes(plan), cost);
+    struct Case {
+        int64_t inputBytes;
+        int64_t room;  // left of the account by the read
+        bool spent;
+    };
+    for (const Case& c : {Case{0, cost, true}, Case{0, cost - 1, false}, Case{int64_t{1} << 20, 0, false}}) {
+        SCOPED_TRACE(c.room);
+        vuvuvu::FbxMemoryAccount memory(int64_t{1} << 30);
+        ASSERT_TRUE(memory.Spend((int64_t{1} << 30) - c.room));
+        EXPECT_EQ(SpendSurfaces(plan, c.inputBytes, memory), c.spent);
+        EXPECT_EQ(memory.Room(), c.spent ? 0 : c.room);
+    }
 }
 
 }  // namespace
