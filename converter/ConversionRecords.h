@@ -121,12 +121,16 @@ struct ConversionOptions {
     uint64_t inputBytes = 0;
 };
 
+// What the program holds beside the account: code, library and scene set-up, about
+// 7 MiB for a small file, with a margin.
+inline constexpr int64_t kProgramReserve = int64_t{16} << 20;
+
 struct ConversionContext {
     ConversionOptions options;
     // What the run may build from its input, in one account for the read (its arrays
     // and what it builds from them), the surfaces' grids and the sampled frames, so
     // that together they stay within 64 x the input's size + 256 MiB. ImportScene
-    // sets it from the input's size; unlimited until then.
+    // sets it from the input's size, less kProgramReserve; unlimited until then.
     vuvuvu::FbxMemoryAccount memory;
     LargeList<ModelVertex> vertices;  // unique vertices of all meshes, in order of first appearance
     LargeList<int32_t> indices;       // three vertex indices per triangle, meshes in mesh order

@@ -31,7 +31,8 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
             return false;
     }
     context.options.inputBytes = uint64_t(std::max<int64_t>(0, vuvuvu::FbxFileSizeOnDisk(inputPath.c_str())));
-    context.memory.Reset(vuvuvu::FbxMemoryAccount::LimitForFileSize(int64_t(context.options.inputBytes)));
+    context.memory.Reset(vuvuvu::FbxMemoryAccount::LimitForFileSize(int64_t(context.options.inputBytes)) -
+                         kProgramReserve);
 
     // Each goes when the road leaves, whichever way it leaves; declared in this
     // order, the importer goes first, the manager last.
