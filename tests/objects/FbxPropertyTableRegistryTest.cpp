@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/objects/FbxPropertyTableSupport.h"
@@ -13,17 +16,23 @@
 namespace vuvuvu {
 namespace {
 
-using table_registry_detail::kIndexMask;
-
 class PropertyTableRegistryTest : public test::PropertyTableTest {};
+
+// Sets the generation a free slot gives its next table, so that a test reaches
+// the slot's last generations without making them all.
+void SetRegistrySlotGeneration(uint32_t slot, uint64_t generation) {
+    namespace detail = table_registry_detail;
+    detail::gPages[slot >> detail::kPageBits].load()[slot & (detail::kPageSize - 1)].generation.store(
+        generation);
+}
 
 TEST_F(PropertyTableRegistryTest, HandlesNameTheirTableByKey) {
     MakeClassTemplate();
     auto instance = FbxPropertyTable::CreateInstanceTable(*classTemplate);
-    EXPECT_NE(classTemplate->Key(), 0u);
-    EXPECT_NE(instance->Key(), classTemplate->Key());
+    EXPECT_NE(classTemplate->Key().slot, 0u);
+    EXPECT_FALSE(instance->Key() == classTemplate->Key());
     EXPECT_EQ(FbxPropertyTableRegistry::Find(instance->Key()), instance.get());
-    EXPECT_EQ(FbxPropertyTableRegistry::Find(0), nullptr);
+    EXPECT_EQ(FbxPropertyTableRegistry::Find(FbxPropertyTableKey()), nullptr);
 
     const FbxPropertyRef property(instance.get(), visibility);
     EXPECT_EQ(property.GetTable(), instance.get());
@@ -55,21 +64,67 @@ TEST_F(PropertyTableRegistryTest, HandleSurvivesItsTablesGrowth) {
     EXPECT_EQ(property.GetTable(), instance.get());
 }
 
-// A slot is given again only until its generations run out: after that no table
-// made on the thread reaches a handle of the slot's first table.
-TEST_F(PropertyTableRegistryTest, AStaleKeyNeverNamesANewTable) {
+// Tables made and destroyed in rounds, a few alive at a time, many more times
+// than a slot once served: the slots of the first round serve every later one,
+// every table has a key never seen before, and no handle of an earlier round
+// reaches a table.
+TEST_F(PropertyTableRegistryTest, SlotsServeTableAfterTable) {
     MakeClassTemplate();
-    auto first = FbxPropertyTable::CreateInstanceTable(*classTemplate);
-    const FbxPropertyRef stale(first.get(), visibility);
-    const uint32_t slot = first->Key() & kIndexMask;
-    first.reset();
-    for (int i = 0; i < 100; ++i) {
-        auto next = FbxPropertyTable::CreateInstanceTable(*classTemplate);
-        EXPECT_FALSE(stale.IsValid()) << i;
-        EXPECT_FALSE(stale.IsSameAs(FbxPropertyRef(next.get(), visibility))) << i;
-        if ((next->Key() & kIndexMask) != slot) break;  // the slot was retired
+    constexpr int kRounds = 130;
+    for (const int alive : {1, 100}) {
+        SCOPED_TRACE(alive);
+        std::set<uint32_t> firstSlots;
+        std::set<std::pair<uint32_t, uint64_t>> keys;
+        std::vector<FbxPropertyRef> earlier;
+        uint32_t freshAfterFirstRound = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<FbxOwned<FbxPropertyTable>> tables;
+            for (int i = 0; i < alive; ++i)
+                tables.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate));
+            if (round == 0) freshAfterFirstRound = table_registry_detail::FreshSlotsTaken();
+            for (const auto& table : tables) {
+                const FbxPropertyTableKey key = table->Key();
+                if (round == 0) firstSlots.insert(key.slot);
+                ASSERT_EQ(firstSlots.count(key.slot), 1u) << round;
+                ASSERT_TRUE(keys.emplace(key.slot, key.generation).second) << round;
+            }
+            for (const FbxPropertyRef& stale : earlier) ASSERT_FALSE(stale.IsValid()) << round;
+            earlier.clear();
+            for (const auto& table : tables) earlier.emplace_back(table.get(), visibility);
+        }
+        EXPECT_EQ(table_registry_detail::FreshSlotsTaken(), freshAfterFirstRound);
     }
-    EXPECT_FALSE(stale.IsValid());
+}
+
+// A slot whose generation would come round is not given again: no handle of its
+// tables ever names a later one.
+TEST_F(PropertyTableRegistryTest, ASlotIsRetiredBeforeItsGenerationComesRound) {
+    MakeClassTemplate();
+    constexpr uint64_t kLast = std::numeric_limits<uint64_t>::max();
+    auto first = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+    const uint32_t slot = first->Key().slot;
+    std::vector<FbxPropertyRef> stale{FbxPropertyRef(first.get(), visibility)};
+    first.reset();
+    // The freed slot is the next one this thread hands out.
+    SetRegistrySlotGeneration(slot, kLast - 1);
+    for (const uint64_t generation : {kLast - 1, kLast}) {
+        auto table = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+        ASSERT_EQ(table->Key().slot, slot);
+        const uint64_t taken = table->Key().generation;
+        EXPECT_EQ(taken, generation);
+        const FbxPropertyRef live(table.get(), visibility);
+        EXPECT_TRUE(live.IsValid());
+        for (const FbxPropertyRef& old : stale) {
+            EXPECT_FALSE(old.IsValid()) << generation;
+            EXPECT_FALSE(old.IsSameAs(live)) << generation;
+        }
+        stale.push_back(live);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto next = FbxPropertyTable::CreateInstanceTable(*classTemplate);
+        EXPECT_NE(next->Key().slot, slot);
+        for (const FbxPropertyRef& old : stale) EXPECT_FALSE(old.IsValid()) << i;
+    }
 }
 
 // A handle that outlived its table answers invalid, also once the table's slot
@@ -77,7 +132,7 @@ TEST_F(PropertyTableRegistryTest, AStaleKeyNeverNamesANewTable) {
 TEST_F(PropertyTableRegistryTest, SlotReusedAfterATableDiesIsNotReachedByOldHandles) {
     MakeClassTemplate();
     auto first = FbxPropertyTable::CreateInstanceTable(*classTemplate);
-    const uint32_t oldKey = first->Key();
+    const FbxPropertyTableKey oldKey = first->Key();
     const FbxPropertyRef stale(first.get(), visibility);
     first.reset();
     EXPECT_EQ(FbxPropertyTableRegistry::Find(oldKey), nullptr);
@@ -89,8 +144,8 @@ TEST_F(PropertyTableRegistryTest, SlotReusedAfterATableDiesIsNotReachedByOldHand
 
     // A slot freed on this thread is the next one it hands out.
     auto second = FbxPropertyTable::CreateInstanceTable(*classTemplate);
-    ASSERT_EQ(second->Key() & kIndexMask, oldKey & kIndexMask);
-    EXPECT_NE(second->Key(), oldKey);
+    ASSERT_EQ(second->Key().slot, oldKey.slot);
+    EXPECT_FALSE(second->Key() == oldKey);
     EXPECT_FALSE(stale.IsValid());
     EXPECT_EQ(stale.GetTable(), nullptr);
     EXPECT_FALSE(stale.IsSameAs(FbxPropertyRef(second.get(), visibility)));
@@ -101,14 +156,14 @@ TEST_F(PropertyTableRegistryTest, SlotReusedAfterATableDiesIsNotReachedByOldHand
 TEST_F(PropertyTableRegistryTest, EveryLiveTableHasItsOwnKey) {
     MakeClassTemplate();
     std::vector<FbxOwned<FbxPropertyTable>> tables;
-    std::set<uint32_t> keys;
+    std::set<std::pair<uint32_t, uint64_t>> keys;
     // Past one page of slots, with some freed and taken again on the way.
     for (int i = 0; i < 5000; ++i) {
         tables.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate));
         if (i % 7 == 0) tables.erase(tables.begin() + i / 2);
     }
     for (const auto& table : tables) {
-        EXPECT_TRUE(keys.insert(table->Key()).second);
+        EXPECT_TRUE(keys.emplace(table->Key().slot, table->Key().generation).second);
         EXPECT_EQ(FbxPropertyTableRegistry::Find(table->Key()), table.get());
     }
 }
@@ -160,9 +215,10 @@ TEST_F(PropertyTableRegistryTest, SlotsKeptByAnEndedThreadAreTakenAgain) {
     const auto makeOnAThread = [&](std::vector<FbxOwned<FbxPropertyTable>>& tables) {
         std::set<uint32_t> slots;
         std::thread([&] {
-            for (int i = 0; i < 100; ++i) tables.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate));
+            for (int i = 0; i < 100; ++i)
+                tables.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate));
         }).join();
-        for (const auto& table : tables) slots.insert(table->Key() & table_registry_detail::kIndexMask);
+        for (const auto& table : tables) slots.insert(table->Key().slot);
         return slots;
     };
     std::vector<FbxOwned<FbxPropertyTable>> tables;

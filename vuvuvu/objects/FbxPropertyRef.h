@@ -53,12 +53,14 @@ struct FbxPropertyConnectionEvent {
     const FbxPropertyRef* told = nullptr;
 };
 
-// 8 bytes: objects hold a handle for each property they declare (a node 71), so a
-// table pointer in each would be most of a node.
-class FbxPropertyRef {
+// 16 bytes: objects hold a handle for each property they declare (a character
+// 320), so a handle keeps no table pointer beside the key. Aligned as the key's
+// generation would be.
+class alignas(8) FbxPropertyRef {
 public:
     FbxPropertyRef() = default;
-    FbxPropertyRef(FbxPropertyTable* table, int32_t id) : mTableKey(table ? table->Key() : 0), mId(id) {}
+    FbxPropertyRef(FbxPropertyTable* table, int32_t id)
+        : mTableKey(table ? table->Key() : FbxPropertyTableKey()), mId(id) {}
 
     // {the object's table, 0}; invalid for a null object.
     static FbxPropertyRef RootOf(const FbxObject* object);
@@ -282,9 +284,9 @@ private:
     double GetLimit(FbxPropertyLimitSlot slot) const;
     bool SetLimit(FbxPropertyLimitSlot slot, double value) const;
 
-    uint32_t mTableKey = 0;
+    FbxPropertyTableKey mTableKey;
     int32_t mId = -1;
 };
-static_assert(sizeof(FbxPropertyRef) == 8);
+static_assert(sizeof(FbxPropertyRef) == 16);
 
 }  // namespace vuvuvu

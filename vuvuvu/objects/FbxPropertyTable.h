@@ -147,7 +147,7 @@ public:
     static FbxOwned<FbxPropertyTable> CreateInstanceTable(FbxPropertyTable& templateTable);
 
     // The key by which property handles name this table (see FbxPropertyTableRegistry).
-    uint32_t Key() const { return mKey.Get(); }
+    FbxPropertyTableKey Key() const { return mKey.Get(); }
     FbxPropertyTable* GetTemplate() const { return mTemplate; }
     int32_t GetInstanceCount() const { return mInstanceCount; }
     // The object whose properties these are; null for templates and data types.
@@ -527,7 +527,7 @@ private:
 
     // First, so that it goes last: handles of the table work while it takes its
     // records apart.
-    FbxPropertyTableKey mKey{this};
+    FbxPropertyTableRegistration mKey{this};
     int32_t mInstanceCount = 0;
     FbxDynArray<FbxPropertyTableEntry> mEntries;  // sorted by id
     // Without unique addresses the members after each index fill its padding: every

@@ -9,8 +9,8 @@ namespace table_registry_detail {
 
 namespace {
 
-// The first page is there from the start, so that slot 0 answers key 0 without
-// a test in every lookup.
+// The first page is there from the start, so that slot 0 answers the empty key
+// without a test in every lookup.
 Slot gFirstPage[kPageSize];
 
 }  // namespace
@@ -18,8 +18,6 @@ Slot gFirstPage[kPageSize];
 constinit std::atomic<Slot*> gPages[kPageCount] = {gFirstPage};
 
 namespace {
-
-constexpr uint32_t kGenerationStep = 1u << kIndexBits;
 
 // Slots never handed out yet begin here; slot 0 stays empty.
 std::atomic<uint32_t> gNextFresh{1};
@@ -41,6 +39,15 @@ Slot& SlotAt(uint32_t index) {
     return gPages[index >> kPageBits].load(std::memory_order_acquire)[index & (kPageSize - 1)];
 }
 
+// The next slot of a free list, held in the free slot's content word. Always
+// inline: a table's start takes it, and the compiler would keep a call.
+[[gnu::always_inline]] inline uint32_t NextFree(uint32_t index) {
+    return uint32_t(SlotAt(index).content.load(std::memory_order_relaxed));
+}
+void SetNextFree(uint32_t index, uint32_t next) {
+    SlotAt(index).content.store(next, std::memory_order_relaxed);
+}
+
 // The page of a fresh slot; two threads reaching a new page together keep one.
 void EnsurePage(uint32_t index) {
     std::atomic<Slot*>& page = gPages[index >> kPageBits];
@@ -58,7 +65,7 @@ thread_local uint32_t tFreeCount = 0;
 // Puts the chain head..tail of count slots in front of the shared list.
 void HandOver(uint32_t head, uint32_t tail, uint32_t count) {
     const std::lock_guard<std::mutex> lock(gSharedLock);
-    SlotAt(tail).nextFree = gSharedHead;
+    SetNextFree(tail, gSharedHead);
     gSharedHead = head;
     gSharedCount.store(gSharedCount.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
 }
@@ -69,8 +76,8 @@ void HandOver(uint32_t head, uint32_t tail, uint32_t count) {
 [[gnu::noinline]] void HandOverBatch() {
     const uint32_t head = tFreeHead;
     uint32_t tail = head;
-    for (uint32_t i = 1; i < kBatchSlots; ++i) tail = SlotAt(tail).nextFree;
-    tFreeHead = SlotAt(tail).nextFree;
+    for (uint32_t i = 1; i < kBatchSlots; ++i) tail = NextFree(tail);
+    tFreeHead = NextFree(tail);
     tFreeCount -= kBatchSlots;
     HandOver(head, tail, kBatchSlots);
 }
@@ -84,10 +91,10 @@ bool TakeBatch() {
     const uint32_t head = gSharedHead;
     uint32_t tail = head;
     uint32_t count = 1;
-    for (; count < kBatchSlots && SlotAt(tail).nextFree != 0; ++count) tail = SlotAt(tail).nextFree;
-    gSharedHead = SlotAt(tail).nextFree;
+    for (; count < kBatchSlots && NextFree(tail) != 0; ++count) tail = NextFree(tail);
+    gSharedHead = NextFree(tail);
     gSharedCount.store(gSharedCount.load(std::memory_order_relaxed) - count, std::memory_order_relaxed);
-    SlotAt(tail).nextFree = 0;
+    SetNextFree(tail, 0);
     tFreeHead = head;
     tFreeCount = count;
     return true;
@@ -99,7 +106,7 @@ struct FreeSlotHandover {
     ~FreeSlotHandover() {
         if (tFreeHead == 0) return;
         uint32_t tail = tFreeHead;
-        while (SlotAt(tail).nextFree != 0) tail = SlotAt(tail).nextFree;
+        while (NextFree(tail) != 0) tail = NextFree(tail);
         HandOver(tFreeHead, tail, tFreeCount);
         tFreeHead = 0;
         tFreeCount = 0;
@@ -112,7 +119,7 @@ thread_local bool tHandoverArmed = false;
 
 uint32_t PopOwnSlot() {
     const uint32_t index = tFreeHead;
-    tFreeHead = SlotAt(index).nextFree;
+    tFreeHead = NextFree(index);
     --tFreeCount;
     return index;
 }
@@ -123,7 +130,6 @@ uint32_t TakeSlot() {
     while (fresh <= kIndexMask) {
         if (gNextFresh.compare_exchange_weak(fresh, fresh + 1, std::memory_order_relaxed)) {
             EnsurePage(fresh);
-            SlotAt(fresh).key.store(fresh, std::memory_order_relaxed);
             return fresh;
         }
     }
@@ -133,16 +139,15 @@ uint32_t TakeSlot() {
 }
 
 // The key of a slot given to the table.
-uint32_t Occupy(uint32_t index, FbxPropertyTable* table) {
+FbxPropertyTableKey Occupy(uint32_t index, FbxPropertyTable* table) {
     Slot& slot = SlotAt(index);
-    slot.nextFree = 0;
-    slot.table.store(table, std::memory_order_relaxed);
-    return slot.key.load(std::memory_order_relaxed);
+    slot.content.store(reinterpret_cast<uintptr_t>(table), std::memory_order_relaxed);
+    return {slot.generation.load(std::memory_order_relaxed), index};
 }
 
 // Enter without a free slot of the thread's own. Out of line, as is the rest of
 // Leave: the common paths then save no registers for them.
-[[gnu::noinline]] uint32_t EnterWithoutOwnSlot(FbxPropertyTable* table) {
+[[gnu::noinline]] FbxPropertyTableKey EnterWithoutOwnSlot(FbxPropertyTable* table) {
     return Occupy(TakeSlot(), table);
 }
 
@@ -164,24 +169,26 @@ uint32_t FreshSlotsTaken() {
 
 }  // namespace table_registry_detail
 
-uint32_t FbxPropertyTableRegistry::Enter(FbxPropertyTable* table) {
+FbxPropertyTableKey FbxPropertyTableRegistry::Enter(FbxPropertyTable* table) {
     namespace detail = table_registry_detail;
     if (detail::tFreeHead == 0) return detail::EnterWithoutOwnSlot(table);
     return detail::Occupy(detail::PopOwnSlot(), table);
 }
 
-void FbxPropertyTableRegistry::Leave(uint32_t key) {
+void FbxPropertyTableRegistry::Leave(const FbxPropertyTableKey& key) {
     namespace detail = table_registry_detail;
-    const uint32_t index = key & detail::kIndexMask;
+    const uint32_t index = key.slot;
     if (index == 0) return;
     detail::Slot& slot = detail::SlotAt(index);
-    slot.table.store(nullptr, std::memory_order_relaxed);
-    const uint32_t next = key + detail::kGenerationStep;
-    slot.key.store(next, std::memory_order_relaxed);
-    // A slot whose generations have run out is never given again, so no old key of
-    // it can name a new table.
-    if ((next >> detail::kIndexBits) == 0) return;
-    slot.nextFree = detail::tFreeHead;
+    const uint64_t next = key.generation + 1;
+    slot.generation.store(next, std::memory_order_relaxed);
+    // A slot whose generation came round is never given again, so no old key of it
+    // can name a new table; no process lives to see it.
+    if (next == 0) {
+        slot.content.store(0, std::memory_order_relaxed);
+        return;
+    }
+    slot.content.store(detail::tFreeHead, std::memory_order_relaxed);
     detail::tFreeHead = index;
     if (++detail::tFreeCount > detail::kThreadKeep || !detail::tHandoverArmed) detail::ArmAndHandOver();
 }
