@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "converter/ExtractionError.h"
+#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -16,8 +17,9 @@
 namespace tarvik {
 
 uint64_t MemoryLine(uint64_t inputBytes) {
-    if (inputBytes > (UINT64_MAX - kMemoryLineBase) / kMemoryLinePerInputByte) return UINT64_MAX;
-    return kMemoryLineBase + inputBytes * kMemoryLinePerInputByte;
+    const int64_t line =
+        vuvuvu::FbxMemoryAccount::LimitForFileSize(inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes));
+    return line == INT64_MAX ? UINT64_MAX : uint64_t(line);
 }
 
 uint64_t MeshArrayBytes(const vuvuvu::FbxMesh& mesh) {

@@ -17,10 +17,8 @@ class FbxScene;
 
 namespace tarvik {
 
-inline constexpr uint64_t kMemoryLineBase = uint64_t{256} << 20;
-inline constexpr uint64_t kMemoryLinePerInputByte = 64;
-
-// 64 x the input's size + 256 MiB, saturating.
+// 64 x the input's size + 256 MiB, the run's account's line
+// (vuvuvu::FbxMemoryAccount::LimitForFileSize), saturating.
 uint64_t MemoryLine(uint64_t inputBytes);
 
 // What a mesh keeps of its points, corners and polygon records, and of those it
