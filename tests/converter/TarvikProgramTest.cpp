@@ -66,6 +66,12 @@ protected:
                 std::vector<unsigned char>(scene.begin(), scene.begin() + static_cast<std::ptrdiff_t>(at)));
         }
         std::filesystem::copy_file(vuvuvu::testing::FixturePath("enciphered_7400.fbx"), root / "locked.fbx");
+        // Skinned scenes whose every compressed array fails to decode.
+        for (const char* version : {"7500", "6100", "5800"}) {
+            std::filesystem::copy_file(
+                vuvuvu::testing::FixturePath("all_arrays_damaged_" + std::string(version) + ".fbx"),
+                root / ("damaged" + std::string(version) + ".fbx"));
+        }
         mBefore = FilesIn(root);
     }
     void TearDown() override { EXPECT_EQ(FilesIn(mFolder.Path()), mBefore); }
@@ -117,7 +123,17 @@ INSTANTIATE_TEST_SUITE_P(
                       // The password is asked for only when the content is read.
                       ProgramCase{"wrong password",
                                   {"locked.fbx"},
-                                  {"Start Import locked.fbx", "Failed Import locked.fbx"}}));
+                                  {"Start Import locked.fbx", "Failed Import locked.fbx"}},
+                      // Converting what is left would write a model without the lost arrays.
+                      ProgramCase{"FBX 7 arrays that do not decode",
+                                  {"damaged7500.fbx"},
+                                  {"Start Import damaged7500.fbx", "Failed Import damaged7500.fbx"}},
+                      ProgramCase{"FBX 6 arrays that do not decode",
+                                  {"damaged6100.fbx"},
+                                  {"Start Import damaged6100.fbx", "Failed Import damaged6100.fbx"}},
+                      ProgramCase{"FBX 5 arrays that do not decode",
+                                  {"damaged5800.fbx"},
+                                  {"Start Import damaged5800.fbx", "Failed Import damaged5800.fbx"}}));
 
 TEST_F(TarvikRun, ATruncatedFileFailsWhereverTheCutFalls) {
     for (const std::string name : {"truncated.fbx", "truncated_text.fbx", "truncated_name.fbx"}) {

@@ -148,7 +148,10 @@ TEST(FbxFieldFileWalkTest, ByteSwappedArraysDecodeIntoCallerStorage) {
 }
 
 // Counts that the stored bytes cannot back are answered 0 before a caller sizes storage
-// by them; arrays whose count holds but whose data does not read as 0 all the same.
+// by them; arrays whose count holds but whose data does not read as 0 all the same. Each
+// says the file is damaged, by the count question where the count is the lie, and by
+// either read: code 7 with the file's name, kept for CheckValuesIntact. Arrays of no
+// elements, as written, and values that are no arrays read as nothing without it.
 TEST(FbxFieldFileWalkTest, LyingArraysDecodeIntoNothing) {
     struct Case {
         const char* field;
@@ -162,21 +165,57 @@ TEST(FbxFieldFileWalkTest, LyingArraysDecodeIntoNothing) {
         Opened opened(name);
         ASSERT_TRUE(opened.ok);
         FbxFieldFile& f = opened.file;
+        const std::string corrupted = "File is corrupted: '" + std::string(name) + "'";
         std::vector<double> out(64);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + " " + c.field);
             ASSERT_TRUE(f.OpenReadField(c.field));
             EXPECT_EQ(f.ArrayValueCount() > 0, c.countHolds);
+            EXPECT_EQ(opened.status.Code(), c.countHolds ? 0 : 7);
+            opened.status.Clear();
             const bool doubles = f.CurrentValueType() == 'd';
             const int32_t read = doubles ? f.ReadDoubleArrayInto(out.data(), 64)
                                          : f.ReadIntArrayInto(reinterpret_cast<int32_t*>(out.data()), 128);
             EXPECT_EQ(read, 0);
+            EXPECT_EQ(opened.status.Code(), 7);
+            EXPECT_EQ(opened.status.MessageText(), corrupted);
+            opened.status.Clear();
+            ASSERT_TRUE(f.OpenReadField(c.field));
+            int32_t count = -1;
+            const void* data = doubles ? static_cast<const void*>(f.ReadDoubleArrayValue(count))
+                                       : static_cast<const void*>(f.ReadIntArrayValue(count));
+            EXPECT_NE(data, nullptr);
+            EXPECT_EQ(count, 0);
+            EXPECT_EQ(opened.status.Code(), 7);
+            opened.status.Clear();
         }
         ASSERT_TRUE(f.OpenReadField("Good"));
         int32_t good[4];
         EXPECT_EQ(f.ReadIntArrayInto(good, 4), 4);
         EXPECT_EQ(good[3], 4);
         EXPECT_EQ(opened.status.Code(), 0);
+        EXPECT_FALSE(f.CheckValuesIntact());
+        EXPECT_EQ(opened.status.MessageText(), corrupted);
+    }
+    for (const char* name : {"arrays_7400.fbx", "arrays_swapped_7500.fbx"}) {
+        SCOPED_TRACE(name);
+        Opened opened(name);
+        ASSERT_TRUE(opened.ok);
+        FbxFieldFile& f = opened.file;
+        int32_t count = -1;
+        ASSERT_TRUE(f.OpenReadField("ZipEmpty"));
+        EXPECT_EQ(f.ArrayValueCount(), 0);
+        f.ReadInt64ArrayValue(count);
+        EXPECT_EQ(count, 0);
+        ASSERT_TRUE(f.OpenReadField("RawEmpty"));
+        int32_t none[1];
+        EXPECT_EQ(f.ReadIntArrayInto(none, 1), 0);
+        ASSERT_TRUE(f.OpenReadField("RawDoubles"));
+        f.ReadIntArrayValue(count);  // a type that is not there
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(f.ReadIntField("Absent", 3), 3);
+        EXPECT_EQ(opened.status.Code(), 0);
+        EXPECT_TRUE(f.CheckValuesIntact());
     }
 }
 
@@ -246,14 +285,19 @@ TEST(FbxFieldFileWalkTest, ArraysReadTheSameOnAnyNumberOfThreads) {
             f.LeaveReadBlock();
             f.CloseReadField();
             const bool withinBudget = f.CheckDecodeBudget();
+            const bool intact = f.CheckValuesIntact();
             read += "| code " + std::to_string(opened.status.Code()) + " " + opened.status.MessageText() +
-                    " | spent " + std::to_string(f.DecodedBytes()) + (withinBudget ? "" : " refused");
+                    " | spent " + std::to_string(f.DecodedBytes()) + (withinBudget ? "" : " refused") +
+                    (intact ? "" : " damaged");
             if (threads == 1) {
                 serial = read;
-                // The fixture's good arrays read whole (but past the budget), the lying ones empty.
+                // The fixture's good arrays read whole (but past the budget), the lying ones
+                // empty, and the file says it is damaged.
                 EXPECT_EQ(read.find("Normals:6000#") != std::string::npos, c.budget == 0) << read;
                 EXPECT_NE(read.find("ZipCut:0#"), std::string::npos) << read;
                 EXPECT_EQ(withinBudget, c.budget == 0) << read;
+                EXPECT_FALSE(intact) << read;
+                EXPECT_EQ(opened.status.Code(), 7) << read;
             } else {
                 EXPECT_EQ(read, serial);
             }

@@ -160,6 +160,13 @@ bool FbxFieldFile::Corrupted() {
     return false;
 }
 
+// Const, as the questions that find the damage are: what changes is the caller's
+// status and the count the read state keeps for CheckValuesIntact.
+void FbxFieldFile::NoteDamagedValue() const {
+    ++mReader->damagedValues;
+    mStatus.SetCodeAndMessage(eFbxInvalidFile, kCorrupted, mFileName.Text());
+}
+
 bool FbxFieldFile::Close(void** data, uint64_t* size) {
     bool complete = true;
     bool closed = true;
@@ -328,6 +335,7 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     int64_t budget = mReader->decodeBudgetSetting;
     if (budget <= 0) budget = FbxMemoryAccount::LimitForFileSize(fileSize);
     mReader->decodeBudget.Restart(budget, mReader->memoryAccount);
+    mReader->damagedValues = 0;
 
     int64_t after = mCurrentChannel->Tell();
     bool found = false;

@@ -129,6 +129,10 @@ public:
     // for passing the budget. A reader ends its read with it: reading went on without
     // the array, and later findings may have replaced the code.
     bool CheckDecodeBudget();
+    // False, with code 7 set again, once a value of the open file could not be read
+    // from its stored bytes: a binary array that does not decode (each such read sets
+    // code 7 and reads as empty). A reader ends its read with it, as with the budget.
+    bool CheckValuesIntact();
     // Threads that inflate compressed arrays, the caller's included: 1 (the default)
     // inflates each array on the caller's thread as it is read, 0 takes one per
     // processor core the process may run on. More threads decode a record's arrays
@@ -347,6 +351,8 @@ private:
     bool FinishOpen(bool opened, bool failWhenUnrecognised, bool checkCrc, bool openFirstSection,
                     FbxFileHeaderSummary* summary);
     bool Corrupted();
+    // Code 7 for a value whose stored bytes cannot be read, counted for CheckValuesIntact.
+    void NoteDamagedValue() const;
     bool ReadBinaryHeader(int32_t& version);
     bool ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& after, bool& found);
     bool FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& childEnd, int64_t& after);

@@ -373,7 +373,11 @@ const void* FbxFieldFile::ReadArray(char code, int32_t elementSize, BinaryArrayD
     } else {
         data = DecodeAsciiArray(values, index, elementSize, convert, count);
     }
-    if (mReader->decodeBudget.Refusals() != refusals) Corrupted();
+    if (mReader->decodeBudget.Refusals() != refusals) {
+        Corrupted();
+    } else if (!data && values->IsBinary() && values->ArrayCountAt(index, elementSize, Swapped()) != 0) {
+        NoteDamagedValue();  // stored elements that do not decode; an array of none reads empty
+    }
     if (!data || count <= 0 || reinterpret_cast<uintptr_t>(data) % 16 != 0) {
         count = 0;
         return kEmptyArray;
@@ -387,7 +391,9 @@ int32_t FbxFieldFile::ArrayValueCount() {
     const int32_t index = values->Cursor();
     if (!values->IsBinary()) return std::max(AsciiArrayCount(values, index, 1), 0);
     const int32_t elementSize = binary_layout::ArrayElementBytes(values->TypeCodeAt(index));
-    const int32_t count = elementSize ? values->ArrayCountAt(index, elementSize, Swapped()) : -1;
+    if (elementSize == 0) return 0;
+    const int32_t count = values->ArrayCountAt(index, elementSize, Swapped());
+    if (count < 0) NoteDamagedValue();
     if (count <= 0) return 0;
     // Refused as a read would be now, so a caller never sizes storage past it.
     if (!mReader->decodeBudget.Allows(int64_t(count) * elementSize)) return Corrupted(), 0;
@@ -396,6 +402,10 @@ int32_t FbxFieldFile::ArrayValueCount() {
 
 bool FbxFieldFile::CheckDecodeBudget() {
     return mReader->decodeBudget.Refusals() == 0 || Corrupted();
+}
+
+bool FbxFieldFile::CheckValuesIntact() {
+    return mReader->damagedValues == 0 || Corrupted();
 }
 
 int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverter convert, void* out,
@@ -409,14 +419,18 @@ int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverte
                                              : AsciiArrayCount(values, index, elementSize);
     if (count > capacity) return 0;
     values->SetCursor(index + 1);
+    if (count < 0 && values->IsBinary()) NoteDamagedValue();
     if (count <= 0) return 0;
     // Spent for good, as the caller keeps the elements; held by the file only while
     // decoding.
     const int64_t bytes = int64_t(count) * elementSize;
     if (!mReader->decodeBudget.Take(bytes)) return Corrupted(), 0;
     FbxDecodeCharge charge(mReader->decodeBudget, bytes);
-    if (values->IsBinary())
-        return std::max(values->DecodeArrayInto(index, elementSize, out, count, Swapped()), 0);
+    if (values->IsBinary()) {
+        const int32_t decoded = values->DecodeArrayInto(index, elementSize, out, count, Swapped());
+        if (decoded < 0) NoteDamagedValue();
+        return std::max(decoded, 0);
+    }
     return ConvertAsciiArray(values, count, elementSize, convert, out) ? count : 0;
 }
 

@@ -545,20 +545,28 @@ struct FbxFieldValues::StoredArray {
 
 bool FbxFieldValues::StoredArrayAt(int32_t i, int32_t elementSize, bool byteSwapped,
                                    StoredArray& stored) const {
+    stored.count = -1;
     int64_t begin, end;
     if (!mData || !IsArrayCode(TypeCodeAt(i)) || !Span(i, begin, end)) return false;
     if (begin + kArrayHeaderBytes > end) return false;
     ArrayHeader header = LoadArrayHeader(mData + begin, byteSwapped);
-    if (header.encoding >= 2 || header.count > uint32_t(INT32_MAX) || header.count == 0) return false;
+    if (header.encoding >= 2 || header.count > uint32_t(INT32_MAX)) return false;
     if (header.length > uint64_t(end - (begin + kArrayHeaderBytes))) return false;
+    if (header.count == 0) {
+        // An array of nothing, as written; raw bytes beside a count of 0 are no array.
+        if (header.encoding == 1 || header.length == 0) stored.count = 0;
+        return false;
+    }
     stored.data = mData + begin + kArrayHeaderBytes;
     stored.length = int64_t(header.length);
     stored.decodedBytes = int64_t(header.count) * elementSize;
     stored.encoding = header.encoding;
     stored.count = int32_t(header.count);
     // Bounded by what the stored bytes can inflate to, before anything is allocated.
-    if (header.encoding == 1) return stored.decodedBytes <= stored.length * kMaxInflateRatio;
-    return stored.length == stored.decodedBytes;
+    const bool holds = header.encoding == 1 ? stored.decodedBytes <= stored.length * kMaxInflateRatio
+                                            : stored.length == stored.decodedBytes;
+    if (!holds) stored.count = -1;
+    return holds;
 }
 
 bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize, char* out,
@@ -581,7 +589,8 @@ bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize
 
 int32_t FbxFieldValues::ArrayCountAt(int32_t i, int32_t elementSize, bool byteSwapped) const {
     StoredArray stored;
-    return StoredArrayAt(i, elementSize, byteSwapped, stored) ? stored.count : -1;
+    StoredArrayAt(i, elementSize, byteSwapped, stored);
+    return stored.count;
 }
 
 int32_t FbxFieldValues::DecodeArrayInto(int32_t i, int32_t elementSize, void* out, int32_t capacity,

@@ -174,8 +174,8 @@ std::string ReadWithDecodeThreads(const std::string& path, int32_t threads) {
 
 // Compressed arrays are inflated on as many threads as "ArrayDecodeThreads" says; on
 // one, two or eight the read ends alike: whole, or, with the streams of the normals
-// and of the UV indices cut among good ones, with the same status and message (the
-// normals' element is dropped without one; the UV indices' count is reported).
+// and of the UV indices cut among good ones, failed with the same status and message
+// (the file is damaged, whatever the layer checks found after) and the same meshes.
 TEST(FbxImporterFbx7Test, ArraysReadAlikeOnAnyNumberOfThreads) {
     struct Case {
         const char* file;
@@ -183,7 +183,7 @@ TEST(FbxImporterFbx7Test, ArraysReadAlikeOnAnyNumberOfThreads) {
     };
     for (const Case& c : {Case{"converter7_packed_7500.fbx", "read, code 0 ;"},
                           Case{"converter7_packed_damaged_7500.fbx",
-                               "read, code 3 [LayerElement] Bad number of elements in array (UVIndex);"}}) {
+                               "failed, code 7 File is corrupted: 'converter7_packed_damaged_7500.fbx';"}}) {
         SCOPED_TRACE(c.file);
         const std::string path = testing::FixturePath(c.file);
         const std::string serial = ReadWithDecodeThreads(path, 1);

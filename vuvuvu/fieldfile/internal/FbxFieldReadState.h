@@ -42,6 +42,9 @@ struct FbxFieldReadState {
     int64_t decodeBudgetSetting = 0;
     FbxDecodeBudget decodeBudget;
     FbxMemoryAccount* memoryAccount = nullptr;
+    // Values of the open file whose stored bytes could not be read: arrays that do not
+    // decode.
+    int64_t damagedValues = 0;
     FbxFolderLookup* readContext = nullptr;  // not owned
     bool nodeIdPending = false;
     FbxDynArray<char> nodeId;  // scrambled, as stored

@@ -98,7 +98,8 @@ public:
 
     // The element count of binary array value i, of elements of elementSize bytes, when
     // its header holds up against the bytes stored there (raw: exactly that many
-    // elements; zlib: at most kMaxInflateRatio times the stored bytes); -1 otherwise.
+    // elements; zlib: at most kMaxInflateRatio times the stored bytes); 0 for an array
+    // of no elements (compressed, or raw with no bytes); -1 otherwise.
     int32_t ArrayCountAt(int32_t i, int32_t elementSize, bool byteSwapped) const;
     // Decodes binary array value i straight into out, which has room for capacity
     // elements; the element count, or -1 on any failure (out then holds no array).

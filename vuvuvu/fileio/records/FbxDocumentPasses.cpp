@@ -122,6 +122,7 @@ bool FbxPassDecodeBudget(FbxDocumentPassContext& context) {
 }
 
 bool FbxPassStrictCorruption(FbxDocumentPassContext& context) {
+    if (context.file) context.file->CheckValuesIntact();
     return !(context.strict && context.status.Code() == eFbxInvalidFile);
 }
 

@@ -88,7 +88,9 @@ bool FbxPassProducerCameraPositions(FbxDocumentPassContext& context);
 bool FbxPassStripDocumentNamePrefix(FbxDocumentPassContext& context);
 // Arrays past the file's decode budget were left out, whatever the read did then.
 bool FbxPassDecodeBudget(FbxDocumentPassContext& context);
-// A section reader that met damaged data and went on fails a strict read.
+// A section reader that met damaged data and went on fails a strict read; so do
+// values the file could not give back (arrays that do not decode), whatever code
+// later findings left.
 bool FbxPassStrictCorruption(FbxDocumentPassContext& context);
 // The read's end, told to whoever listens.
 bool FbxPassPostImportEvent(FbxDocumentPassContext& context);
