@@ -309,8 +309,9 @@ TEST(FbxFieldValues, UniformNumbersReadAsTheirOwnGetters) {
 
 // A long list of plain numbers copied whole gives its pages back and reads them again
 // from the file, answering as before; its neighbours keep theirs. A file changed under
-// the reader so that the list is no longer one of one type (cut short, a type code
-// changed) leaves the record empty: the copy loop never reads it by a stale stride.
+// the reader (cut short, a type code changed, a number changed in place) leaves the
+// record lost and empty: it never answers other values than it first did, nor reads
+// by a stale stride.
 TEST(FbxFieldValues, ReleasedListsReadAgainFromTheFile) {
     const std::vector<unsigned char> original = testing::ReadWholeFile(FixturePath("plain_lists_6100.fbx"));
     const std::string marker = "Points";
@@ -329,6 +330,7 @@ TEST(FbxFieldValues, ReleasedListsReadAgainFromTheFile) {
         {"cut short", points + 9 * 100, 0, 0},
         {"the first type code", 0, points, 'I'},
         {"a later type code", 0, points + 9 * 20000, 'F'},
+        {"a number's last byte", 0, points + 9 * 20000 + 8, '\x55'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,9 +355,11 @@ TEST(FbxFieldValues, ReleasedListsReadAgainFromTheFile) {
         if (c.cut) changed.resize(c.cut);
         if (c.at) changed[c.at] = uint8_t(c.code);
         testing::WriteWholeFile(testing::ScratchPath("plain_lists_released.fbx"), changed);
-        values->Reload(f.channel);
+        const bool unchanged = c.at == 0 && c.cut == 0;
+        EXPECT_EQ(values->Reload(f.channel), unchanged);
         EXPECT_FALSE(values->IsReleased());
-        if (c.at == 0 && c.cut == 0) {
+        EXPECT_EQ(values->IsLost(), !unchanged);
+        if (unchanged) {
             EXPECT_EQ(values->Count(), 30000);
             ASSERT_EQ(values->CopyUniformNumbers(0, again.data(), 30000), 30000);
             EXPECT_EQ(std::memcmp(first.data(), again.data(), sizeof(double) * 30000), 0);

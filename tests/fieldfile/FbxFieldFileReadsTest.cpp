@@ -224,6 +224,79 @@ TEST(FbxFieldFileTest, PlainListsReadAgainAnswerAsBefore) {
     }
 }
 
+// The file changed in place between two reads of lists copied whole: a list read again
+// answers what its first read did, or nothing and code 7 with the file's name, each
+// time it is asked; never the file's new numbers, nor an empty list as a success.
+TEST(FbxFieldFileTest, PlainListsChangedUnderTheReaderReadAsCorrupted) {
+    const std::vector<unsigned char> original = testing::ReadWholeFile(FieldFixture("plain_lists_6100.fbx"));
+    const std::string marker = "Points";
+    const size_t points = size_t(std::search(original.begin(), original.end(), marker.begin(), marker.end()) -
+                                 original.begin()) +
+                          marker.size();  // the first type code
+    ASSERT_LT(points + 9 * 30000, original.size());
+    struct Case {
+        const char* what;
+        size_t cut;       // the file's new length; 0: its own
+        size_t changeAt;  // a byte of a number given other bits; 0: none
+        bool pointsKept, indicesKept;
+    };
+    const Case cases[] = {
+        {"unchanged", 0, 0, true, true},
+        {"a number changed", 0, points + 9 * 100 + 4, false, true},
+        {"cut inside the points", points + 9 * 100, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::WriteWholeFile(testing::ScratchPath("plain_lists_changed.fbx"), original);
+        Opened opened("plain_lists_changed.fbx");
+        ASSERT_TRUE(opened.ok) << opened.status.MessageText();
+        FbxFieldFile& f = opened.file;
+        ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
+        ASSERT_TRUE(f.OpenReadField("Geometry") && f.EnterReadBlock());
+        std::vector<double> points(30000);
+        std::vector<int32_t> indices(55000);
+        ASSERT_TRUE(f.OpenReadField("Points"));
+        ASSERT_EQ(f.ReadUniformNumbers(points.data(), 30000), 30000);
+        ASSERT_TRUE(f.OpenReadField("Indices"));
+        ASSERT_EQ(f.ReadUniformNumbers(indices.data(), 55000), 55000);
+        ASSERT_EQ(opened.status.Code(), 0);
+
+        std::vector<unsigned char> changed = original;
+        if (c.cut) changed.resize(c.cut);
+        if (c.changeAt) changed[c.changeAt] ^= 0x5A;
+        testing::WriteWholeFile(testing::ScratchPath("plain_lists_changed.fbx"), changed);
+
+        const auto expectCorrupted = [&opened](bool kept) {
+            if (kept) {
+                EXPECT_EQ(opened.status.Code(), 0);
+            } else {
+                EXPECT_EQ(opened.status.Code(), 7);
+                EXPECT_STREQ(opened.status.MessageText(), "File is corrupted: 'plain_lists_changed.fbx'");
+            }
+            opened.status.Clear();
+        };
+        // Twice: a lost list says so again after the status was cleared.
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> pointsAgain(30000, -1.0);
+            ASSERT_TRUE(f.OpenReadFieldAt("Points", 0));
+            const int32_t read = f.ReadUniformNumbers(pointsAgain.data(), 30000);
+            if (c.pointsKept) {
+                EXPECT_EQ(read, 30000);
+                EXPECT_EQ(pointsAgain, points);
+            } else {
+                EXPECT_LE(read, 0);
+                EXPECT_EQ(pointsAgain[100], -1.0);
+            }
+            expectCorrupted(c.pointsKept);
+            ASSERT_TRUE(f.OpenReadFieldAt("Indices", 0));
+            const int32_t first = f.ReadIntValue();
+            EXPECT_EQ(first, c.indicesKept ? indices[0] : 0);
+            expectCorrupted(c.indicesKept);
+        }
+        EXPECT_EQ(f.CheckValuesIntact(), c.pointsKept && c.indicesKept);
+    }
+}
+
 TEST(FbxFieldFileTest, BrokenChildBlockReportsAndReturns) {
     Opened opened("child_broken_7400.fbx");
     ASSERT_TRUE(opened.ok) << opened.status.MessageText();

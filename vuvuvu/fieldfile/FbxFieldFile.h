@@ -131,7 +131,8 @@ public:
     bool CheckDecodeBudget();
     // False, with code 7 set again, once a value of the open file could not be read
     // from its stored bytes: a binary array that does not decode (each such read sets
-    // code 7 and reads as empty). A reader ends its read with it, as with the budget.
+    // code 7 and reads as empty), or a long list read again that the file no longer
+    // holds as it was read first. A reader ends its read with it, as with the budget.
     bool CheckValuesIntact();
     // Threads that inflate compressed arrays, the caller's included: 1 (the default)
     // inflates each array on the caller's thread as it is read, 0 takes one per

@@ -299,6 +299,12 @@ bool FbxFieldFileCodec::InflateWhole(const void* data, int64_t size, void* out, 
     return result == LIBDEFLATE_SUCCESS && consumed == size_t(size) && produced == size_t(outSize);
 }
 
+uint64_t FbxFieldFileCodec::Checksum(const void* data, int64_t size) {
+    if (!data || size <= 0) return 0;
+    const uint64_t crc = libdeflate_crc32(0, data, size_t(size));
+    return crc << 32 | libdeflate_adler32(1, data, size_t(size));
+}
+
 int64_t FbxFieldFileCodec::InflateArray(FbxByteSink& sink, const void* data, int64_t size) {
     if (!data || size <= 0) return 0;
     Stream* stream = BeginInflate();

@@ -44,6 +44,9 @@ FbxFieldValues* FbxFieldFile::CurrentValues() const {
     FbxFieldGroup* group = block->GroupAt(block->CurrentGroup());
     FbxFieldValues* values = group ? group->At(group->current) : nullptr;
     if (values && values->IsReleased() && block->Channel()) values->Reload(*block->Channel());
+    // A list the file no longer holds as it was read first answers nothing, and says
+    // so every time it is asked.
+    if (values && values->IsLost()) NoteDamagedValue();
     return values;
 }
 

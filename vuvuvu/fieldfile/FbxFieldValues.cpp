@@ -410,22 +410,29 @@ int32_t FbxFieldValues::CopyUniformNumbers(int32_t first, int32_t* out, int32_t 
 }
 
 void FbxFieldValues::ReleaseValueBytes() {
-    if (mReleased || !mData || mStride == 0 || mValueBytes < kReleaseMinBytes || mFileOffset <= 0) return;
+    if (mReleased || mLost || !mData || mStride == 0 || mValueBytes < kReleaseMinBytes || mFileOffset <= 0)
+        return;
+    // Taken before the pages go: what the file holds when they are read again must be
+    // these very bytes, or a second read would answer other values than the first.
+    const uint64_t checksum = FbxFieldFileCodec::Checksum(mData, mValueBytes);
     // The bytes lie in the block's buffer or in one of the record's own, both writable;
     // they are const only to the getters.
     mReleased = FbxReleaseWholePages(const_cast<char*>(mData), size_t(mValueBytes));
+    if (mReleased) mReleasedChecksum = checksum;
 }
 
-void FbxFieldValues::Reload(FbxFileChannel& channel) {
-    if (!mReleased) return;
+bool FbxFieldValues::Reload(FbxFileChannel& channel) {
+    if (!mReleased) return !mLost;
     mReleased = false;
     const int64_t stood = channel.Tell();
     const bool read = channel.Seek(mFileOffset) == 0 &&
                       channel.Read(const_cast<char*>(mData), uint64_t(mValueBytes)) == uint64_t(mValueBytes);
     channel.Seek(stood);
-    // The copy loop reads by the type and stride it indexed: bytes that no longer hold
-    // them are not read at all, as of a record that failed to index.
-    if (!read || !IndexUniformValues()) mCount = 0;
+    if (read && FbxFieldFileCodec::Checksum(mData, mValueBytes) == mReleasedChecksum) return true;
+    // Nothing of the bytes now there is read, as of a record that failed to index.
+    mCount = 0;
+    mLost = true;
+    return false;
 }
 
 void FbxFieldValues::ReleaseScratch() {

@@ -85,6 +85,9 @@ public:
     // a damaged stream, one that inflates to more or fewer bytes, or bytes after its
     // end. Safe on any thread; std::bad_alloc when no decompressor can be made.
     static bool InflateWhole(const void* data, int64_t size, void* out, int64_t outSize);
+    // A 64-bit check of `size` bytes (their CRC-32 and Adler-32 side by side), for
+    // telling whether bytes read again are the ones read before. Safe on any thread.
+    static uint64_t Checksum(const void* data, int64_t size);
 
     // Ends and frees whatever stream is still held, then the state.
     void Release();

@@ -43,7 +43,7 @@ struct FbxFieldReadState {
     FbxDecodeBudget decodeBudget;
     FbxMemoryAccount* memoryAccount = nullptr;
     // Values of the open file whose stored bytes could not be read: arrays that do not
-    // decode.
+    // decode, released lists the file no longer holds as they were.
     int64_t damagedValues = 0;
     FbxFolderLookup* readContext = nullptr;  // not owned
     bool nodeIdPending = false;

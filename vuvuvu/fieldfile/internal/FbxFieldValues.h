@@ -77,9 +77,11 @@ public:
     void ReleaseValueBytes();
     bool IsReleased() const { return mReleased; }
     // The released bytes read again through the channel the record was loaded
-    // through. Should the file no longer hold the record there as it was loaded
-    // (changed under the reader, or unreadable), the record reads as empty from then on.
-    void Reload(FbxFileChannel& channel);
+    // through; true when they are the bytes released (by their checksum). Should the
+    // file no longer hold them there (changed or cut under the reader, or unreadable),
+    // false, and the record is lost: it reads as empty from then on.
+    bool Reload(FbxFileChannel& channel);
+    bool IsLost() const { return mLost; }
 
     // complete is false when the stored length ran past the record and was cut.
     const void* BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped);
@@ -176,6 +178,8 @@ private:
     int64_t mFileOffset = 0;
     FbxArrayDecodeAhead* mAhead = nullptr;
     bool mReleased = false;  // the value bytes' whole pages went back; Reload brings them
+    bool mLost = false;      // Reload found other bytes: the record reads as empty
+    uint64_t mReleasedChecksum = 0;
 };
 
 }  // namespace vuvuvu
