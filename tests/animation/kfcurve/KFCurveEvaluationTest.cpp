@@ -650,7 +650,7 @@ TEST_F(KFCurveEvaluationTest, ChangesReachTheNextSample) {
     ASSERT_TRUE(curve->KeySetAttribute(0, {0x408, -20.0f, 0.0f, testing::kThirdWeights, 0}));
     const float steep = curve->ValueAtTime(FbxTimeValue(Ticks(0.5)), &hint);
     EXPECT_LT(steep, raised);
-    curve->KeyGetWritableAttribute(0)->data0 = 20.0f;
+    KFCurveAttributeAccess::Writable(*curve, 0)->data0 = 20.0f;
     EXPECT_GT(curve->ValueAtTime(FbxTimeValue(Ticks(0.5)), &hint), raised);
 }
 

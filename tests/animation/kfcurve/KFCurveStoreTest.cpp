@@ -157,8 +157,8 @@ TEST_F(KFCurveStoreTest, OutOfRangeKeysReadTheDefaultsAndAreNeverWritten) {
         EXPECT_EQ(curve->KeyTangentModeBits(n, true), 0x2100u) << n;
         EXPECT_FLOAT_EQ(curve->KeyDataValue(n, 2), 3333.0f / 9999.0f) << n;
         EXPECT_FLOAT_EQ(curve->KeyDataValue(n, 3), 3333.0f / 9999.0f) << n;
-        EXPECT_EQ(curve->KeyDetachAttribute(n), nullptr) << n;
-        EXPECT_EQ(curve->KeyGetWritableAttribute(n), nullptr) << n;
+        EXPECT_EQ(KFCurveAttributeAccess::Detach(*curve, n), nullptr) << n;
+        EXPECT_EQ(KFCurveAttributeAccess::Writable(*curve, n), nullptr) << n;
     }
     // Writes through indexes outside the allocated blocks are refused and leave
     // the shared default record as it was.
@@ -236,7 +236,7 @@ TEST_F(KFCurveStoreTest, CopiesShareAttributesUntilOneWrites) {
     EXPECT_EQ(copy->Color()[2], 0.125f);
 
     // A write to the copy's key 1 detaches it; the source keeps its tangent.
-    KFCurveKeyAttribute* written = copy->KeyGetWritableAttribute(1);
+    KFCurveKeyAttribute* written = KFCurveAttributeAccess::Writable(*copy, 1);
     ASSERT_NE(written, nullptr);
     written->data0 = 9.0f;
     EXPECT_EQ(LiveAttributes(), liveBefore + 1);
@@ -244,7 +244,7 @@ TEST_F(KFCurveStoreTest, CopiesShareAttributesUntilOneWrites) {
     EXPECT_EQ(copy->KeyDataValue(1, 0), 9.0f);
     EXPECT_EQ(source->KeyRecordAt(1).attribute->referenceCount, 1);
     EXPECT_EQ(written->referenceCount, 1);
-    EXPECT_EQ(copy->KeyGetWritableAttribute(1), written);  // already its own
+    EXPECT_EQ(KFCurveAttributeAccess::Writable(*copy, 1), written);  // already its own
 
     copy.reset();
     EXPECT_EQ(LiveAttributes(), liveBefore);
@@ -410,7 +410,7 @@ TEST_F(KFCurveStoreTest, SharingFoldsDefaultContentsIntoTheDefaultAttribute) {
     EXPECT_EQ(curve->KeyRecordAt(3).attribute, defaultAttribute);
     EXPECT_NE(curve->KeyRecordAt(2).attribute, curve->KeyRecordAt(1).attribute);
     // A key on the default attribute is detached before a write.
-    KFCurveKeyAttribute* own = curve->KeyGetWritableAttribute(3);
+    KFCurveKeyAttribute* own = KFCurveAttributeAccess::Writable(*curve, 3);
     ASSERT_NE(own, defaultAttribute);
     own->data0 = 4.0f;
     EXPECT_EQ(defaultAttribute->data0, 0.0f);
@@ -422,7 +422,7 @@ TEST_F(KFCurveStoreTest, KeyWithoutAttributeGetsAZeroedOneOnDetach) {
     ASSERT_TRUE(curve->ReserveKeys(2, false));
     ASSERT_TRUE(curve->RaiseKeyCount(2));
     EXPECT_EQ(curve->KeyInterpolationBits(1), 0x8u);  // read as the default
-    KFCurveKeyAttribute* attribute = curve->KeyDetachAttribute(1);
+    KFCurveKeyAttribute* attribute = KFCurveAttributeAccess::Detach(*curve, 1);
     ASSERT_NE(attribute, nullptr);
     EXPECT_EQ(attribute->flags, 0u);
     EXPECT_EQ(attribute->referenceCount, 1);
@@ -451,9 +451,14 @@ TEST(KFCurveKeyPoolsTest, FirstManagerMakesThePoolsAndLastReleasesThem) {
 // stale. Filling writes and moves the stamp in one call instead.
 template <class Curve>
 concept CurveHandsOutWritableRecords = requires(Curve& curve) { curve.KeyRecordForWrite(0); };
+template <class Curve>
+concept CurveHandsOutWritableAttributes = requires(Curve& curve) {
+    curve.KeyGetWritableAttribute(0);
+} || requires(Curve& curve) { curve.KeyDetachAttribute(0); };
 
 TEST_F(KFCurveStoreTest, FillingAKeyIsOneChangeAndNoRecordIsHandedOutForLater) {
     EXPECT_FALSE(CurveHandsOutWritableRecords<KFCurve>);
+    EXPECT_FALSE(CurveHandsOutWritableAttributes<KFCurve>);
     FbxOwned<KFCurve> curve = KFCurve::Create();
     FillCurve(*curve, {{0.0, 0.0f}, {1.0, 1.0f}});
     const int32_t stamp = curve->ChangeStamp();

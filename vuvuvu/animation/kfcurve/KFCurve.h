@@ -126,11 +126,6 @@ public:
     int32_t SearchHint() const { return mSearchHint; }
 
     // --- Attribute sharing ---
-    // Key n ends with an attribute of its own (a copy of a shared one, a zeroed one
-    // when it had none). Null for an index outside the keys. Like a record handed
-    // out for writing, this moves the change stamp.
-    KFCurveKeyAttribute* KeyDetachAttribute(int32_t n);
-    KFCurveKeyAttribute* KeyGetWritableAttribute(int32_t n);
     // Gives key n the contents; an index at or past the count adds keys up to n
     // (the ones between get the default attribute). False, changing nothing, for a
     // slot outside the reserved room.
@@ -456,6 +451,15 @@ private:
     // change stamp moves), so it is written at once: a pointer kept and written
     // later would leave every evaluator's cache stale.
     KFCurveKeyRecord* KeyRecordForWrite(int32_t n);
+    // Key n ends with an attribute of its own (a copy of a shared one, a zeroed one
+    // when it had none). Null for an index outside the keys. Like a record handed
+    // out for writing, this moves the change stamp, so the attribute is written at
+    // once, by the curve's own edits and those of the curve object it backs.
+    KFCurveKeyAttribute* KeyDetachAttribute(int32_t n);
+    KFCurveKeyAttribute* KeyGetWritableAttribute(int32_t n);
+    friend class FbxAnimCurveKFCurve;
+    // The tests' look at the copy on write (tests/animation/kfcurve).
+    friend struct KFCurveAttributeAccess;
 
     // Among keys from ..< to, the first whose time reaches t (with reached) or
     // passes it; to when none does.
