@@ -122,13 +122,10 @@ bool FbxFileReaderV7::ReadMeshPolygonVertexIndex(FbxMesh& mesh) {
     if (cornerCount <= 0) return true;
 
     int32_t* data = corners.Data();
-    // The polygons are counted first, so their records are written in place; corners
-    // after the last closing one make an open polygon of their own.
-    int32_t polygonCount = data[cornerCount - 1] >= 0 ? 1 : 0;
-    for (int32_t i = 0; i < cornerCount; ++i) polygonCount += data[i] < 0 ? 1 : 0;
-    // The records are spent from the file's budget as its decoded corners are; past
-    // it, the mesh keeps no polygons and the read fails.
-    if (!file.SpendBuiltBytes(int64_t(polygonCount) * int64_t(sizeof(FbxPolygonRecord)))) return true;
+    // The polygons are counted first, so their records are written in place; past the
+    // file's budget the mesh keeps no polygons and the read fails.
+    const int32_t polygonCount = SpendStoredPolygonRecords(file, data, cornerCount);
+    if (polygonCount < 0) return true;
     FbxDynArray<FbxPolygonRecord> polygons;
     // Sized exactly before the count is set, so no zeros are written ahead of the records.
     FbxPolygonRecord* records = polygons.Reserve(polygonCount);

@@ -65,10 +65,8 @@ bool ReadLegacyMeshPolygonVertexIndex(const FbxLegacySectionContext& context, Fb
     file.CloseReadField();
 
     // The polygons are counted first: their records are charged, and sized once.
-    const int32_t* stored = corners.Data();
-    int32_t polygonCount = stored[count - 1] >= 0 ? 1 : 0;
-    for (int32_t i = 0; i < count; ++i) polygonCount += stored[i] < 0 ? 1 : 0;
-    if (!file.SpendBuiltBytes(int64_t(polygonCount) * int64_t(sizeof(FbxPolygonRecord)))) return true;
+    const int32_t polygonCount = SpendStoredPolygonRecords(file, corners.Data(), count);
+    if (polygonCount < 0) return true;
     FbxDynArray<FbxPolygonRecord> polygons;
     polygons.Reserve(polygonCount);
     const uint32_t limit = checked ? uint32_t(mesh.ControlPointCount()) : UINT32_MAX;
