@@ -314,10 +314,7 @@ TEST(FbxFieldValues, UniformNumbersReadAsTheirOwnGetters) {
 // by a stale stride.
 TEST(FbxFieldValues, ReleasedListsReadAgainFromTheFile) {
     const std::vector<unsigned char> original = testing::ReadWholeFile(FixturePath("plain_lists_6100.fbx"));
-    const std::string marker = "Points";
-    const size_t points = size_t(std::search(original.begin(), original.end(), marker.begin(), marker.end()) -
-                                 original.begin()) +
-                          marker.size();  // the first type code
+    const size_t points = testing::OffsetAfter(original, "Points");  // the first type code
     ASSERT_LT(points + 9 * 30000, original.size());
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +89,13 @@ inline std::vector<unsigned char> ReadWholeFile(const std::string& path) {
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
     return bytes;
+}
+
+// The offset just past the first place the bytes hold the text; the bytes' size when
+// they hold none.
+inline size_t OffsetAfter(const std::vector<unsigned char>& bytes, const std::string& text) {
+    const auto found = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+    return found == bytes.end() ? bytes.size() : size_t(found - bytes.begin()) + text.size();
 }
 
 inline std::vector<unsigned char> FromHex(const std::string& hex) {
