@@ -136,14 +136,16 @@ void SampleAnimation(ConversionContext& context, const vuvuvu::FbxScene& scene) 
     if (frames > INT32_MAX) throw ExtractionError("animation span too long");
     const int32_t frameCount = static_cast<int32_t>(frames);
     const size_t boneCount = context.bones.size();
+    const std::string frameCounts =
+        std::to_string(frameCount) + " frames x " + std::to_string(boneCount) + " bones";
     uint64_t matrices = 0;
-    // The tracks spend from the run's account after what the read and the surfaces
-    // spent, as well as staying within their own limit.
     if (__builtin_mul_overflow(uint64_t(frameCount), uint64_t(boneCount), &matrices) ||
-        matrices > AnimationMatrixLimit(context.options.inputBytes) ||
-        !context.memory.Spend(int64_t(matrices) * int64_t(sizeof(Matrix4f))))
-        throw ExtractionError("animation span too long for the file: " + std::to_string(frameCount) +
-                              " frames x " + std::to_string(boneCount) + " bones");
+        matrices > AnimationMatrixLimit(context.options.inputBytes))
+        throw ExtractionError("animation span too long for the file: " + frameCounts);
+    // The tracks spend from the run's account, which the meshes gave back once
+    // they were extracted.
+    if (!context.memory.Spend(int64_t(matrices) * int64_t(sizeof(Matrix4f))))
+        throw ExtractionError("animation past the memory the file allows: " + frameCounts);
     context.frameCount = frameCount;
 
     vuvuvu::FbxAnimLayer* layer = stack->GetLayer(0);

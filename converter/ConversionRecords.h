@@ -121,16 +121,24 @@ struct ConversionOptions {
     uint64_t inputBytes = 0;
 };
 
-// What the program holds beside the account: code, library and scene set-up, about
-// 7 MiB for a small file, with a margin.
+// What the program holds outside its heap (code, stacks, the system's libraries),
+// with a margin: the run's heap gets the rest of 64 x the input's size + 256 MiB.
 inline constexpr int64_t kProgramReserve = int64_t{16} << 20;
+
+// The bytes the run's heap may hold at once, for a file of that many bytes: the
+// limit of its memory line and of its account.
+inline int64_t RunMemoryLimit(uint64_t inputBytes) {
+    return vuvuvu::FbxMemoryAccount::LimitForFileSize(
+               inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes)) -
+           kProgramReserve;
+}
 
 struct ConversionContext {
     ConversionOptions options;
-    // What the run may build from its input, in one account for the read (its arrays
-    // and what it builds from them), the surfaces' grids and the sampled frames, so
-    // that together they stay within 64 x the input's size + 256 MiB. ImportScene
-    // sets it from the input's size, less kProgramReserve; unlimited until then.
+    // The run's one ledger: the read spends its arrays and what it builds from them,
+    // the conversion its surfaces' grids and triangles, the extraction its lists and
+    // the sampler its frames, each giving back what it frees. MeasureInput opens it
+    // at RunMemoryLimit; unlimited until then.
     vuvuvu::FbxMemoryAccount memory;
     LargeList<ModelVertex> vertices;  // unique vertices of all meshes, in order of first appearance
     LargeList<int32_t> indices;       // three vertex indices per triangle, meshes in mesh order

@@ -2,15 +2,16 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "converter/AnimationFileWriter.h"
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
-#include "converter/ExtractionError.h"
 #include "converter/ImportScene.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
+#include "vuvuvu/base/FbxMemoryLine.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
 
 namespace tarvik {
@@ -49,21 +50,25 @@ int ConvertMain(int argc, const char* const* argv) {
     ConversionContext context;
     context.options.ueModel = line.ueModel;
     context.options.rootNoMove = line.rootNoMove;
-    try {
-        if (!ImportScene(context, inputPath)) return -1;
-    } catch (const ExtractionError& error) {
-        PrintLine({"Failed Extract ", inputPath, ": ", error.what()});
-        return -1;
-    } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Extract ", inputPath, ": ", "out of memory"});
-        return -1;
-    }
+    if (!MeasureInput(context, inputPath)) return -1;
+    // Every allocation of the run, the library's and the program's, on every thread,
+    // stays under the line, whatever the file: one that would pass it fails as out
+    // of memory, and the stage it was in ends the run. A caller that replaced the
+    // memory handlers (a test) keeps its own count.
+    std::optional<vuvuvu::FbxMemoryLine> memoryLine;
+    if (vuvuvu::FbxMemoryLine::CanOpen()) memoryLine.emplace(RunMemoryLimit(context.options.inputBytes));
+    if (!ImportScene(context, inputPath)) return -1;
     PrintLine({"Finish Import."});
     vuvuvu::platform::InstallInterruptRemoval();
-    OutputSet outputs;
-    if (!WriteModelFile(context, inputPath + ".bin", outputs)) return -1;
-    if (!WriteAnimationFile(context, inputPath + ".anm", outputs)) return -1;
-    if (!outputs.Commit()) return -1;
+    try {
+        OutputSet outputs;
+        if (!WriteModelFile(context, inputPath + ".bin", outputs)) return -1;
+        if (!WriteAnimationFile(context, inputPath + ".anm", outputs)) return -1;
+        if (!outputs.Commit()) return -1;
+    } catch (const std::bad_alloc&) {
+        PrintLine({"Failed Convert ", inputPath});
+        return -1;
+    }
     PrintLine({"Finish Convert To BinaryFile."});
     return 0;
 }

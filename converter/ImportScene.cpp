@@ -7,8 +7,9 @@
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
 #include "converter/ExtractScene.h"
-#include "converter/ExtractionBudget.h"
-#include "converter/SurfaceBudget.h"
+#include "converter/ExtractionError.h"
+#include "converter/MeshBytes.h"
+#include "converter/SurfaceBytes.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -19,7 +20,90 @@
 
 namespace tarvik {
 
-bool ImportScene(ConversionContext& context, const std::string& inputPath) {
+namespace {
+
+// Reads the file into the scene; false after its "Failed Import" line.
+bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
+               const std::string& inputPath) {
+    try {
+        // The settings are one of the manager's objects and go with it.
+        vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager, "IOSRoot");
+        vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter> importer(vuvuvu::FbxImporter::Create(manager, ""));
+        if (importer) importer->SetMemoryAccount(&context.memory);
+        if (!settings || !scene || !importer ||
+            !importer->InitializeByName(inputPath.c_str(), -1, settings)) {
+            PrintLine({"Failed Import ", inputPath});
+            return false;
+        }
+        PrintLine({"Start Import ", inputPath});
+        // A read that fails part-way (a wrong password, a damaged file) fails the
+        // run: converting what it left would report a broken scene as success.
+        if (!importer->Import(scene, false)) {
+            PrintLine({"Failed Import ", inputPath});
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        PrintLine({"Failed Import ", inputPath});
+        return false;
+    }
+    return true;
+}
+
+// Cuts the scene's surfaces and polygons into triangle meshes, one material each;
+// false after its "Failed Convert" line.
+bool ConvertScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene& scene, ConversionContext& context,
+                  const std::string& inputPath) {
+    try {
+        vuvuvu::FbxGeometryConversion conversion(manager);
+        // The surfaces' grids and the triangles are what a small file can make
+        // huge: both are priced from the scene and spent from what the read left
+        // of the run's account before any is made.
+        const int64_t surfaceBytes = SurfaceBytes(conversion.PlanSurfaceTessellation(&scene));
+        if (!context.memory.Spend(surfaceBytes)) {
+            PrintLine(
+                {"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows"});
+            return false;
+        }
+        const int64_t meshBytesBefore = SceneMeshBytes(scene);
+        const int64_t triangleBytes = TriangulationBytes(scene);
+        if (!context.memory.Spend(triangleBytes)) {
+            PrintLine({"Failed Convert ", inputPath, ": meshes past the memory the file allows"});
+            return false;
+        }
+        // A mesh either call cannot convert reaches the mesh pass as it is.
+        conversion.SeparateAllByMaterial(&scene, true);
+        conversion.TriangulateScene(&scene, true, false);
+        // What the meshes hold now takes the place of the prices and of the meshes
+        // they were made from.
+        context.memory.Refund(surfaceBytes + triangleBytes + meshBytesBefore);
+        if (!context.memory.Spend(SceneMeshBytes(scene))) {
+            PrintLine({"Failed Convert ", inputPath, ": meshes past the memory the file allows"});
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        PrintLine({"Failed Convert ", inputPath});
+        return false;
+    }
+    return true;
+}
+
+// Fills the context from the scene; false after its "Failed Extract" line.
+bool ExtractFromScene(vuvuvu::FbxScene& scene, ConversionContext& context, const std::string& inputPath) {
+    try {
+        ExtractScene(context, scene);
+    } catch (const ExtractionError& error) {
+        PrintLine({"Failed Extract ", inputPath, ": ", error.what()});
+        return false;
+    } catch (const std::bad_alloc&) {
+        PrintLine({"Failed Extract ", inputPath, ": ", "out of memory"});
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MeasureInput(ConversionContext& context, const std::string& inputPath) {
     switch (vuvuvu::FbxProbePath(inputPath.c_str())) {
         case vuvuvu::FbxPathPresence::eExists:
             break;
@@ -31,67 +115,25 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
             return false;
     }
     context.options.inputBytes = uint64_t(std::max<int64_t>(0, vuvuvu::FbxFileSizeOnDisk(inputPath.c_str())));
-    context.memory.Reset(vuvuvu::FbxMemoryAccount::LimitForFileSize(int64_t(context.options.inputBytes)) -
-                         kProgramReserve);
+    context.memory.Reset(RunMemoryLimit(context.options.inputBytes));
+    return true;
+}
 
+bool ImportScene(ConversionContext& context, const std::string& inputPath) {
     // Each goes when the road leaves, whichever way it leaves; declared in this
-    // order, the importer goes first, the manager last.
+    // order, the scene goes before the manager.
     vuvuvu::FbxOwnedManager manager;
     vuvuvu::FbxOwnedObject<vuvuvu::FbxScene> scene;
-    vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter> importer;
-    vuvuvu::FbxScene* importedScene = nullptr;
     try {
         manager.reset(vuvuvu::FbxObjectManager::Create());
-        // The settings are one of the manager's objects and go with it.
-        vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
-        importedScene = vuvuvu::FbxScene::Create(manager.get(), "");
-        scene.reset(importedScene);
-        auto* fileImporter = vuvuvu::FbxImporter::Create(manager.get(), "");
-        importer.reset(fileImporter);
-        if (fileImporter) fileImporter->SetMemoryAccount(&context.memory);
-        if (!settings || !importedScene || !fileImporter ||
-            !fileImporter->InitializeByName(inputPath.c_str(), -1, settings)) {
-            PrintLine({"Failed Import ", inputPath});
-            return false;
-        }
-        PrintLine({"Start Import ", inputPath});
-        // A read that fails part-way (a wrong password, a damaged file) fails the
-        // run: converting what it left would report a broken scene as success.
-        if (!fileImporter->Import(importedScene, false)) {
-            PrintLine({"Failed Import ", inputPath});
-            return false;
-        }
-        importer.reset();
+        scene.reset(vuvuvu::FbxScene::Create(manager.get(), ""));
     } catch (const std::bad_alloc&) {
         PrintLine({"Failed Import ", inputPath});
         return false;
     }
-
-    {
-        vuvuvu::FbxGeometryConversion conversion(manager.get());
-        // The surfaces' grids are the one thing a small file can make huge: they
-        // are weighed against the input's size, and spent from what the read left
-        // of the run's account, before any is made.
-        if (!SpendSurfaces(conversion.PlanSurfaceTessellation(importedScene),
-                           int64_t(context.options.inputBytes), context.memory)) {
-            PrintLine(
-                {"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows"});
-            return false;
-        }
-        // Cutting polygons into triangles adds to the meshes, and a few hundred
-        // kilobytes of file can hold millions of polygons on the same few points.
-        if (!TriangulationFitsInput(*importedScene, context.options.inputBytes)) {
-            PrintLine(
-                {"Failed Convert ", inputPath, ": meshes past the memory the file allows"});
-            return false;
-        }
-        // A mesh either call cannot convert reaches the mesh pass as it is.
-        conversion.SeparateAllByMaterial(importedScene, true);
-        conversion.TriangulateScene(importedScene, true, false);
-    }
-    ExtractScene(context, *importedScene);
-    scene.reset();
-    return true;
+    return ReadScene(manager.get(), scene.get(), context, inputPath) &&
+           ConvertScene(manager.get(), *scene, context, inputPath) &&
+           ExtractFromScene(*scene, context, inputPath);
 }
 
 }  // namespace tarvik

@@ -10,13 +10,17 @@ namespace tarvik {
 
 struct ConversionContext;
 
+// Sets the input's size in the context and opens its account (RunMemoryLimit).
+// False, after printing its one line, when the path is missing (" Are Not Found.")
+// or cannot be examined ("Failed Import ").
+bool MeasureInput(ConversionContext& context, const std::string& inputPath);
+
 // True when the importer read the file and the extraction ran to its end. False,
-// after printing its one line, when the path is missing (" Are Not Found."), cannot
-// be examined, or the importer refuses or fails to read it ("Failed Import "), or
-// its surfaces would tessellate past what the input's size allows or what the read
-// left of context.memory ("Failed Convert <path>: ...", SurfaceBudget.h); the context
-// then stays empty. ExtractionError, or std::bad_alloc from the
-// extraction, passes to the caller.
+// after printing the one line of the stage that failed: "Failed Import <path>" when
+// the importer refuses or fails to read it; "Failed Convert <path>[: why]" when its
+// surfaces or triangles find no room in context.memory, or memory runs out while
+// they are made; "Failed Extract <path>: why" for an ExtractionError or memory
+// running out in the extraction.
 bool ImportScene(ConversionContext& context, const std::string& inputPath);
 
 }  // namespace tarvik

@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
 #include <vector>
 
 #include "converter/ConversionRecords.h"
-#include "converter/ExtractionBudget.h"
 #include "converter/ExtractionError.h"
 #include "converter/MaterialExtraction.h"
+#include "converter/MeshBytes.h"
 #include "converter/SharedVertexTable.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
@@ -324,38 +326,48 @@ LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context
     return points;
 }
 
-// Bytes charged for as long as the pass holds them.
+// Spends the bytes from the run's account, or ends the pass when it has no room.
+void Spend(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) {
+    if (bytes > uint64_t(INT64_MAX) || !memory.Spend(int64_t(bytes)))
+        throw ExtractionError("model past the memory the file allows");
+}
+
+void Refund(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) {
+    memory.Refund(bytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(bytes));
+}
+
+// Bytes spent for as long as the pass holds them.
 class HeldBytes {
 public:
-    HeldBytes(ExtractionBudget& budget, uint64_t bytes) : mBudget(budget), mBytes(bytes) {
-        budget.Charge(bytes);
+    HeldBytes(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) : mMemory(memory), mBytes(bytes) {
+        Spend(memory, bytes);
     }
-    ~HeldBytes() { mBudget.Give(mBytes); }
+    ~HeldBytes() { Refund(mMemory, mBytes); }
     HeldBytes(const HeldBytes&) = delete;
     HeldBytes& operator=(const HeldBytes&) = delete;
 
 private:
-    ExtractionBudget& mBudget;
+    vuvuvu::FbxMemoryAccount& mMemory;
     uint64_t mBytes;
 };
 
-// Room for `items` in the list, its new block charged before it is made: the old
+// Room for `items` in the list, its new block spent before it is made: the old
 // one is held until the items have moved.
 template <typename T>
-void ReserveCharged(LargeList<T>& list, size_t items, ExtractionBudget& budget) {
+void ReserveSpent(LargeList<T>& list, size_t items, vuvuvu::FbxMemoryAccount& memory) {
     if (items <= list.capacity()) return;
     const uint64_t before = uint64_t(list.capacity()) * sizeof(T);
-    budget.Charge(uint64_t(items) * sizeof(T));
+    Spend(memory, uint64_t(items) * sizeof(T));
     list.reserve(items);
-    budget.Give(before);
+    Refund(memory, before);
 }
 
-// The table's search, with what it may grow by charged first: the slots when it
+// The table's search, with what it may grow by spent first: the slots when it
 // would grow, the vertex list's next block when it is full. Whatever did not grow
 // is given back.
-int32_t FindOrAppendCharged(SharedVertexTable& table, LargeList<ModelVertex>& vertices,
-                            const ModelVertex& candidate, SharedVertexTable::Probe probe,
-                            ExtractionBudget& budget) {
+int32_t FindOrAppendSpent(SharedVertexTable& table, LargeList<ModelVertex>& vertices,
+                          const ModelVertex& candidate, SharedVertexTable::Probe probe,
+                          vuvuvu::FbxMemoryAccount& memory) {
     // Mostly neither grows.
     if (vertices.size() != vertices.capacity() && !table.GrowsOnFind(probe))
         return table.FindOrAppend(vertices, candidate, probe);
@@ -366,27 +378,28 @@ int32_t FindOrAppendCharged(SharedVertexTable& table, LargeList<ModelVertex>& ve
     const uint64_t listAfter =
         vertices.size() == capacity ? uint64_t(std::max<size_t>(1, 2 * capacity)) * sizeof(ModelVertex) : 0;
     const uint64_t slotsGrowth = slotsAfter != slotsBefore ? slotsAfter : 0;
-    budget.Charge(slotsGrowth + listAfter);
+    Spend(memory, slotsGrowth + listAfter);
     const int32_t record = table.FindOrAppend(vertices, candidate, probe);
-    budget.Give(slotsGrowth != 0 ? slotsBefore : 0);
+    Refund(memory, slotsGrowth != 0 ? slotsBefore : 0);
     if (listAfter != 0)
-        budget.Give(vertices.capacity() != capacity ? uint64_t(capacity) * sizeof(ModelVertex) : listAfter);
+        Refund(memory,
+               vertices.capacity() != capacity ? uint64_t(capacity) * sizeof(ModelVertex) : listAfter);
     return record;
 }
 
-void ReserveTableCharged(SharedVertexTable& table, size_t records, ExtractionBudget& budget) {
+void ReserveTableSpent(SharedVertexTable& table, size_t records, vuvuvu::FbxMemoryAccount& memory) {
     const uint64_t before = table.Bytes();
     const uint64_t after = table.BytesAfterReserve(records);
     if (after == before) return;
-    budget.Charge(after);
+    Spend(memory, after);
     table.Reserve(records);
-    budget.Give(before);
+    Refund(memory, before);
 }
 
 }  // namespace
 
 int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVertexTable& table,
-                           MeshArrays arrays, ExtractionBudget& budget) {
+                           MeshArrays arrays, vuvuvu::FbxMemoryAccount& memory) {
     if (mesh.FirstCornerOutOfRange() >= 0) throw ExtractionError("a polygon corner names no control point");
     const bool consumed = arrays == MeshArrays::eConsumed;
     const GeometricTransform transform(mesh.GetNode(0));
@@ -394,10 +407,10 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
 
     // A control point shared by several corners is transformed once.
     const int32_t pointCount = mesh.ControlPointCount();
-    const HeldBytes usedBits(budget, UsedPoints::BytesFor(pointCount));
+    const HeldBytes usedBits(memory, UsedPoints::BytesFor(pointCount));
     const UsedPoints used(mesh, pointCount);
     const HeldBytes pointLists(
-        budget, uint64_t(used.Count()) * (3 * sizeof(float) + sizeof(InfluenceSlots) + sizeof(int32_t)));
+        memory, uint64_t(used.Count()) * (3 * sizeof(float) + sizeof(InfluenceSlots) + sizeof(int32_t)));
     const FbxVec4* points = mesh.ControlPoints();
     LargeList<float> positions(size_t(used.Count()) * 3);
     const bool allUsed = used.All();
@@ -426,12 +439,12 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
     // corners, and by twice the used points so that the room stays near the mesh's
     // own size.
     const size_t cornerBound = size_t(used.Triangles()) * 3;
-    ReserveCharged(context.indices, context.indices.size() + cornerBound, budget);
-    ReserveCharged(context.vertices,
-                   context.vertices.size() + std::min(cornerBound, size_t(used.Count()) * 2), budget);
+    ReserveSpent(context.indices, context.indices.size() + cornerBound, memory);
+    ReserveSpent(context.vertices, context.vertices.size() + std::min(cornerBound, size_t(used.Count()) * 2),
+                 memory);
     // Records are mostly one per used control point: the table gets room for them at
     // once instead of growing through every size below.
-    ReserveTableCharged(table, std::min(cornerBound, size_t(used.Count())), budget);
+    ReserveTableSpent(table, std::min(cornerBound, size_t(used.Count())), memory);
     // The record each used control point last took: most corners equal it and take
     // it without a probe of the table. Equal records are never made twice, so it is
     // the one the table would find. While a group is built, -2 - k stands for the
@@ -497,7 +510,7 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
                 for (int32_t j = k; j < k + 3; ++j) {
                     int32_t record = known[j];
                     if (record == -1) {
-                        record = FindOrAppendCharged(table, context.vertices, group[j], probes[j], budget);
+                        record = FindOrAppendSpent(table, context.vertices, group[j], probes[j], memory);
                         lastRecord[size_t(groupSlots[j])] = record;
                     } else if (record < -1) {
                         record = groupRecords[-2 - record];
@@ -520,26 +533,21 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
 void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArrays arrays) {
     SharedVertexTable table;
     const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, FbxMesh::ClassId);
-    // The scene's meshes count until each is consumed.
-    ExtractionBudget budget(MemoryLine(context.options.inputBytes));
-    for (int32_t k = 0; k < meshCount; ++k)
-        if (const auto* mesh =
-                static_cast<const FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k)))
-            budget.Charge(MeshArrayBytes(*mesh));
     for (int32_t k = 0; k < meshCount; ++k) {
         auto* mesh = static_cast<FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
         if (!mesh) continue;
-        const uint64_t meshBytes = MeshArrayBytes(*mesh);
-        const int32_t triangles = ExtractMeshCorners(context, *mesh, table, arrays, budget);
+        const int64_t meshBytes = MeshArrayBytes(*mesh);
+        const int32_t triangles = ExtractMeshCorners(context, *mesh, table, arrays, context.memory);
         context.polygonCount += triangles;
         MeshEntry entry = FindMeshTexture(*mesh, k);
         entry.polygonCount = triangles;
         context.materials.InsertAbsent(entry.materialName, entry.textureName);
         context.meshes.push_back(std::move(entry));
-        // Its material stays with its node; what the mesh holds itself is read no more.
+        // Its material stays with its node; what the mesh holds itself is read no
+        // more, and its bytes go back to the run's account.
         if (arrays == MeshArrays::eConsumed) {
             mesh->ResetContent();
-            budget.Give(meshBytes);
+            context.memory.Refund(meshBytes);
         }
     }
     context.meshCount = meshCount;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 namespace vuvuvu {
+class FbxMemoryAccount;
 class FbxMesh;
 class FbxScene;
 }  // namespace vuvuvu
@@ -13,7 +14,6 @@ class FbxScene;
 namespace tarvik {
 
 struct ConversionContext;
-class ExtractionBudget;
 class SharedVertexTable;
 
 // What the pass does with a mesh's own arrays (points, polygons, layers): leaves
@@ -26,16 +26,18 @@ enum class MeshArrays { eKept, eConsumed };
 // then meshCount and vertexCount. Bones must be collected first. Throws
 // ExtractionError for an element mapped other than by control point or by polygon
 // vertex, an index outside its values, a corner outside the mesh's control points,
-// a model too large for the file's counts, or one whose lists with the scene's
-// meshes would pass the memory the input allows (ExtractionBudget.h).
+// a model too large for the file's counts, or one whose lists find no room in the
+// run's account (context.memory, which already holds the scene's meshes: each
+// consumed mesh gives its bytes back).
 void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene,
                    MeshArrays arrays = MeshArrays::eKept);
 
 // One mesh's corners into the context; returns the number of triangles taken.
 // A polygon of more than three corners gives its first three; one of fewer is
-// skipped. What the pass makes is charged to the budget first.
+// skipped. What the pass makes is spent from `memory` first, and what it frees
+// given back.
 int32_t ExtractMeshCorners(ConversionContext& context, vuvuvu::FbxMesh& mesh, SharedVertexTable& table,
-                           MeshArrays arrays, ExtractionBudget& budget);
+                           MeshArrays arrays, vuvuvu::FbxMemoryAccount& memory);
 
 // The final pass: each vertex's influence count (leading slots with a bone) and its
 // weights divided by their single-precision sum when that is not 0.

@@ -55,6 +55,7 @@
 #include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
+#include "vuvuvu/base/FbxMemoryLine.h"
 #include "vuvuvu/base/FbxMutex.h"
 #include "vuvuvu/base/FbxNamePairRegistry.h"
 #include "vuvuvu/base/FbxNamePool.h"

@@ -180,8 +180,8 @@ TEST_F(AnimationSampler, SpanTooLongFails) {
         const char* name;
         int64_t frames;
         int bones;
-        const char* error;  // null: frames, and a track per bone
-        int64_t room = INT64_MAX;  // what the read and the surfaces left of the run's account
+        const char* error;         // null: frames, and a track per bone
+        int64_t room = INT64_MAX;  // what the stages before left of the run's account
     };
     const int64_t pastFloor = int64_t(kAnimationMatrixFloor / 2) + 1;
     const int64_t twoTracks = 2 * 600 * int64_t(sizeof(Matrix4f));
@@ -190,8 +190,8 @@ TEST_F(AnimationSampler, SpanTooLongFails) {
         {"past the bound of a small file", pastFloor, 2,
          "animation span too long for the file: 1048577 frames x 2 bones"},
         {"no bones", INT32_MAX, 0, nullptr},
-        {"past what is left of the account", 600, 2, "animation span too long for the file: 600 frames x 2 bones",
-         twoTracks - 1},
+        {"past what is left of the account", 600, 2,
+         "animation past the memory the file allows: 600 frames x 2 bones", twoTracks - 1},
         {"all that is left of the account", 600, 2, nullptr, twoTracks},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/internal/FbxMemoryLineCount.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformMemory.h"
 
 namespace vuvuvu {
@@ -33,6 +34,12 @@ void* Checked(void* block) {
     return block;
 }
 
+// A block taken on the line as `taken` bytes, counted at the room it has.
+void* Counted(bool counted, size_t taken, void* block) {
+    if (counted) memory_line::Settle(taken, platform::BlockCapacity(block));
+    return block;
+}
+
 // Big arrays (points, corners, layer values) are filled right after they are
 // made; with small pages the faults cost more than the filling.
 void* Advised(void* block, size_t size) {
@@ -48,18 +55,32 @@ void* Advised(void* block, size_t size) {
 constexpr size_t kRoomyBlockBytes = size_t{32} << 20;
 
 // A fresh block for `size` bytes from allocate(bytes), advised over all the
-// room it has.
+// room it has. Under an open line the bytes are taken on it before they are asked
+// for, and the block counts at the room it was given.
 template <typename Allocate>
 void* FreshBlock(size_t size, Allocate allocate) {
-    if (size >= kRoomyBlockBytes && size <= SIZE_MAX / 2) {
+    const bool counted = memory_line::IsOpen();
+    if (size >= kRoomyBlockBytes && size <= SIZE_MAX / 2 && (!counted || memory_line::Take(2 * size))) {
         // Where twice the size is refused, the size alone may still be there.
-        if (void* roomy = allocate(2 * size)) return Advised(roomy, 2 * size);
+        if (void* roomy = allocate(2 * size)) return Advised(Counted(counted, 2 * size, roomy), 2 * size);
+        if (counted) memory_line::Give(2 * size);
     }
-    return Advised(Checked(allocate(size)), size);
+    if (counted && !memory_line::Take(size)) throw std::bad_alloc();
+    void* block = allocate(size);
+    if (!block) {
+        if (counted) memory_line::Give(size);
+        throw std::bad_alloc();
+    }
+    return Advised(Counted(counted, size, block), size);
 }
 
 void* FreshBlock(size_t size) {
     return FreshBlock(size, [](size_t bytes) { return std::malloc(bytes); });
+}
+
+void FreeBlock(void* block) {
+    if (memory_line::IsOpen()) memory_line::Give(platform::BlockCapacity(block));
+    std::free(block);
 }
 
 // Whether a block that already holds `size` bytes keeps serving them: it is
@@ -81,11 +102,28 @@ void* Reallocated(void* block, size_t size) {
         if (held != 0 && held < size) {
             void* grown = FreshBlock(size);
             std::memcpy(grown, block, held);
-            std::free(block);
+            FreeBlock(block);
             return grown;
         }
     }
-    return Advised(Checked(std::realloc(block, size)), size);
+    if (!memory_line::IsOpen()) return Advised(Checked(std::realloc(block, size)), size);
+    // A block that grows may move, and both are live for a moment; one that
+    // shrinks is never refused.
+    const size_t held = platform::BlockCapacity(block);
+    const bool grows = size > held;
+    if (grows && !memory_line::Take(size)) throw std::bad_alloc();
+    void* moved = std::realloc(block, size);
+    if (!moved) {
+        if (grows) memory_line::Give(size);
+        throw std::bad_alloc();
+    }
+    if (grows) {
+        memory_line::Settle(size, platform::BlockCapacity(moved));
+        memory_line::Give(held);
+    } else {
+        memory_line::Settle(held, platform::BlockCapacity(moved));
+    }
+    return Advised(moved, size);
 }
 
 }  // namespace
@@ -151,7 +189,8 @@ bool FbxGrowsInPlace(void* block, size_t size) {
 void FbxFreeMemory(void* block) {
     if (!block) return;
     FbxFreeHandler handler = gFree;
-    handler ? handler(block) : std::free(block);
+    if (handler && handler != &std::free) return handler(block);
+    FreeBlock(block);
 }
 
 uint64_t FbxCheckedSize(uint64_t count, uint64_t size) {

@@ -1,9 +1,9 @@
 #pragma once
-// Bytes a run may build from one input file, in one account for all its stages: the
-// read decodes arrays and builds points, polygons and keys from them, and a caller
-// converting the scene (tessellation, sampled frames) spends from the same account,
-// so no stage can take the whole of it after another already took its share. Bytes
-// spent stay spent: what was built stays in the scene.
+// The bytes a run may build from one input file: one ledger for all its stages. The
+// read spends what it decodes and builds, and a caller converting the scene spends
+// from the same account (tessellation, triangulation, extraction, sampled frames),
+// giving back what a stage frees, so that no stage takes what another holds. This
+// is the early, named refusal; FbxMemoryLine is the bound that holds for any input.
 // Thread-compatible: one thread spends from an account at a time.
 
 #include <cstdint>
@@ -30,6 +30,10 @@ public:
         if (bytes < 0 || bytes > mLimit - mSpent) return false;
         mSpent += bytes;
         return true;
+    }
+    // Gives back bytes a stage has freed, never more than are spent.
+    void Refund(int64_t bytes) {
+        if (bytes > 0) mSpent -= bytes < mSpent ? bytes : mSpent;
     }
     bool Allows(int64_t bytes) const { return bytes >= 0 && bytes <= mLimit - mSpent; }
     // Starts again with nothing spent but the given bytes.

@@ -1,10 +1,8 @@
-#include "converter/ExtractionBudget.h"
+#include "converter/MeshBytes.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "converter/ExtractionError.h"
-#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -16,17 +14,12 @@
 
 namespace tarvik {
 
-uint64_t MemoryLine(uint64_t inputBytes) {
-    const int64_t line =
-        vuvuvu::FbxMemoryAccount::LimitForFileSize(inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes));
-    return line == INT64_MAX ? UINT64_MAX : uint64_t(line);
-}
-
-uint64_t MeshArrayBytes(const vuvuvu::FbxMesh& mesh) {
-    const uint64_t corners = uint64_t(mesh.PolygonVertexCount()) + uint64_t(mesh.SourcePolygonVertexCount());
-    const uint64_t polygons = uint64_t(mesh.CountPolygons()) + uint64_t(mesh.SourcePolygonCount());
-    return uint64_t(mesh.ControlPointCount()) * sizeof(vuvuvu::FbxVec4) + corners * sizeof(int32_t) +
-           polygons * sizeof(vuvuvu::FbxPolygonRecord);
+int64_t MeshArrayBytes(const vuvuvu::FbxMesh& mesh) {
+    // Counts are at most INT32_MAX each, so the sum stays far inside 64 bits.
+    const int64_t corners = int64_t(mesh.PolygonVertexCount()) + int64_t(mesh.SourcePolygonVertexCount());
+    const int64_t polygons = int64_t(mesh.CountPolygons()) + int64_t(mesh.SourcePolygonCount());
+    return int64_t(mesh.ControlPointCount()) * int64_t(sizeof(vuvuvu::FbxVec4)) +
+           corners * int64_t(sizeof(int32_t)) + polygons * int64_t(sizeof(vuvuvu::FbxPolygonRecord));
 }
 
 namespace {
@@ -89,32 +82,30 @@ uint64_t MeshTriangulationBytes(const vuvuvu::FbxMesh& mesh) {
     return Saturated(bytes, Times(uint64_t(strip), sizeof(int32_t)));
 }
 
-}  // namespace
-
-uint64_t TriangulationBytes(const vuvuvu::FbxScene& scene) {
+// Adds each mesh's bytes, as `price` gives them, over all the scene's meshes.
+template <typename Price>
+uint64_t OverMeshes(const vuvuvu::FbxScene& scene, Price price) {
     uint64_t bytes = 0;
     const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, vuvuvu::FbxMesh::ClassId);
     for (int32_t k = 0; k < meshCount; ++k)
         if (const auto* mesh = static_cast<const vuvuvu::FbxMesh*>(
                 vuvuvu::FbxSourceOfClassAt(scene, vuvuvu::FbxMesh::ClassId, k)))
-            bytes = Saturated(bytes, MeshTriangulationBytes(*mesh));
+            bytes = Saturated(bytes, uint64_t(price(*mesh)));
     return bytes;
 }
 
-bool TriangulationFitsInput(const vuvuvu::FbxScene& scene, uint64_t inputBytes) {
-    uint64_t bytes = TriangulationBytes(scene);
-    const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, vuvuvu::FbxMesh::ClassId);
-    for (int32_t k = 0; k < meshCount; ++k)
-        if (const auto* mesh = static_cast<const vuvuvu::FbxMesh*>(
-                vuvuvu::FbxSourceOfClassAt(scene, vuvuvu::FbxMesh::ClassId, k)))
-            bytes = Saturated(bytes, MeshArrayBytes(*mesh));
-    return bytes <= MemoryLine(inputBytes);
+int64_t Clamped(uint64_t bytes) {
+    return bytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(bytes);
 }
 
-void ExtractionBudget::Charge(uint64_t bytes) {
-    if (bytes > mLimit || mHeld > mLimit - bytes)
-        throw ExtractionError("model past the memory the file allows");
-    mHeld += bytes;
+}  // namespace
+
+int64_t SceneMeshBytes(const vuvuvu::FbxScene& scene) {
+    return Clamped(OverMeshes(scene, MeshArrayBytes));
+}
+
+int64_t TriangulationBytes(const vuvuvu::FbxScene& scene) {
+    return Clamped(OverMeshes(scene, MeshTriangulationBytes));
 }
 
 }  // namespace tarvik

@@ -1,8 +1,7 @@
-#include "converter/SurfaceBudget.h"
+#include "converter/SurfaceBytes.h"
 
 #include <limits>
 
-#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 
 namespace tarvik {
@@ -23,19 +22,6 @@ int64_t SurfaceBytes(const vuvuvu::FbxSurfaceTessellationPlan& plan) {
     int64_t bytes = AddCost(0, plan.gridPoints, kSurfaceBytesPerGridPoint);
     bytes = AddCost(bytes, plan.weightPairs, kSurfaceBytesPerWeightPair);
     return AddCost(bytes, plan.skinInfluences, kSurfaceBytesPerInfluence);
-}
-
-int64_t SurfaceBudget(int64_t inputBytes) {
-    return AddCost(kSurfaceFixedBudget, inputBytes < 0 ? 0 : inputBytes, kSurfaceBudgetPerInputByte);
-}
-
-bool SurfacesFitInput(const vuvuvu::FbxSurfaceTessellationPlan& plan, int64_t inputBytes) {
-    return SurfaceBytes(plan) <= SurfaceBudget(inputBytes);
-}
-
-bool SpendSurfaces(const vuvuvu::FbxSurfaceTessellationPlan& plan, int64_t inputBytes,
-                   vuvuvu::FbxMemoryAccount& memory) {
-    return SurfacesFitInput(plan, inputBytes) && memory.Spend(SurfaceBytes(plan));
 }
 
 }  // namespace tarvik

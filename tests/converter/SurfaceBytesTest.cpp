@@ -1,6 +1,6 @@
 // Tessellation steps come from the file: a kilobyte file of one NURBS or patch can
-// ask for grids of millions of points. The conversion weighs its surfaces against
-// the input's size before it makes any grid, and steps within that budget are
+// ask for grids of millions of points. The conversion spends its surfaces from the
+// run's account before it makes any grid, and steps the account allows are
 // tessellated as the file gives them.
 
 #include <gtest/gtest.h>
@@ -14,11 +14,10 @@
 #include <vector>
 
 #include "converter/ConvertMain.h"
-#include "converter/SurfaceBudget.h"
+#include "converter/SurfaceBytes.h"
 #include "tests/base/FbxTempFolder.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 
 namespace tarvik::testing {
@@ -99,7 +98,7 @@ protected:
     vuvuvu::testing_support::TempFolder mFolder;
 };
 
-TEST_P(SurfaceStepsRun, StepsPastTheBudgetFailTheConversionBeforeAnyGrid) {
+TEST_P(SurfaceStepsRun, StepsPastTheAccountFailTheConversionBeforeAnyGrid) {
     const std::string path = Copy("huge");
     const StepsConversion run = ConvertWithBoundedMemory(path);
     EXPECT_EQ(run.status, -1);
@@ -108,7 +107,7 @@ TEST_P(SurfaceStepsRun, StepsPastTheBudgetFailTheConversionBeforeAnyGrid) {
     EXPECT_FALSE(std::filesystem::exists(path + ".bin"));
 }
 
-TEST_P(SurfaceStepsRun, StepsWithinTheBudgetAreTessellatedAsTheFileGivesThem) {
+TEST_P(SurfaceStepsRun, StepsWithinTheAccountAreTessellatedAsTheFileGivesThem) {
     const std::string path = Copy("fine");
     const StepsConversion run = ConvertWithBoundedMemory(path);
     EXPECT_EQ(run.status, 0) << run.lastLine;
@@ -126,40 +125,16 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, SurfaceStepsRun,
                              return std::string(info.param.surface);
                          });
 
-TEST(SurfaceBudgetSums, ACostPastEveryCountNeverWrapsIntoTheBudget) {
+TEST(SurfaceBytesSums, ACostPastEveryCountSaturates) {
     constexpr int64_t kMost = INT64_MAX;
-    constexpr int64_t kGigabyte = int64_t{1} << 30;
     for (const vuvuvu::FbxSurfaceTessellationPlan& plan :
          {vuvuvu::FbxSurfaceTessellationPlan{kMost, 0, 0}, vuvuvu::FbxSurfaceTessellationPlan{0, kMost, 0},
           vuvuvu::FbxSurfaceTessellationPlan{0, 0, kMost},
           vuvuvu::FbxSurfaceTessellationPlan{kMost, kMost, kMost},
           vuvuvu::FbxSurfaceTessellationPlan{kMost / 3, kMost / 3, kMost / 3}}) {
-        EXPECT_FALSE(SurfacesFitInput(plan, kGigabyte));
+        EXPECT_EQ(SurfaceBytes(plan), kMost);
     }
-    EXPECT_TRUE(SurfacesFitInput({}, 0));
-    EXPECT_TRUE(SurfacesFitInput({}, -1));
-}
-
-// The surfaces spend from the run's account after the read: a plan within their own
-// share is still refused when the read left less than it costs, and a refusal spends
-// nothing.
-TEST(SurfaceBudgetSums, SurfacesSpendWhatTheReadLeftOfTheRunsAccount) {
-    const vuvuvu::FbxSurfaceTessellationPlan plan{1000, 10, 10};
-    const int64_t cost = 1000 * kSurfaceBytesPerGridPoint + 10 * kSurfaceBytesPerWeightPair +
-                         10 * kSurfaceBytesPerInfluence;
-    ASSERT_EQ(SurfaceBytes(plan), cost);
-    struct Case {
-        int64_t inputBytes;
-        int64_t room;  // left of the account by the read
-        bool spent;
-    };
-    for (const Case& c : {Case{0, cost, true}, Case{0, cost - 1, false}, Case{int64_t{1} << 20, 0, false}}) {
-        SCOPED_TRACE(c.room);
-        vuvuvu::FbxMemoryAccount memory(int64_t{1} << 30);
-        ASSERT_TRUE(memory.Spend((int64_t{1} << 30) - c.room));
-        EXPECT_EQ(SpendSurfaces(plan, c.inputBytes, memory), c.spent);
-        EXPECT_EQ(memory.Room(), c.spent ? 0 : c.room);
-    }
+    EXPECT_EQ(SurfaceBytes({}), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A few hundred kilobytes of file can name tens of millions of triangles. The mesh
-// pass charges each list before it is made or grown, so a model past the memory
-// the file allows ends the run before the allocation, while one within it comes
-// out as it always did.
+// pass spends each list from the run's account before it is made or grown, so a
+// model past the memory the file allows ends the run before the allocation, while
+// one within it comes out as it always did.
 
 #include <gtest/gtest.h>
 
@@ -10,44 +10,30 @@
 #include <vector>
 
 #include "converter/ConversionRecords.h"
-#include "converter/ExtractionBudget.h"
 #include "converter/ExtractionError.h"
+#include "converter/MeshBytes.h"
 #include "converter/MeshExtraction.h"
 #include "converter/SharedVertexTable.h"
 #include "tests/converter/ExtractionTestSupport.h"
+#include "vuvuvu/base/FbxMemoryAccount.h"
 
 namespace tarvik::extraction_test {
 namespace {
 
-TEST(ExtractionBudgetLine, IsSixtyFourTimesTheInputAnd256MiB) {
-    EXPECT_EQ(MemoryLine(0), uint64_t{256} << 20);
-    EXPECT_EQ(MemoryLine(1000), (uint64_t{256} << 20) + 64000);
-    EXPECT_EQ(MemoryLine(UINT64_MAX / 2), UINT64_MAX);
+class MeshBytesPass : public SceneTest {};
 
-    ExtractionBudget budget(100);
-    budget.Charge(60);
-    EXPECT_THROW(budget.Charge(41), ExtractionError);
-    EXPECT_EQ(budget.Held(), 60u);  // a refused charge takes nothing
-    budget.Charge(40);
-    budget.Give(70);
-    EXPECT_EQ(budget.Held(), 30u);
-    EXPECT_THROW(budget.Charge(UINT64_MAX), ExtractionError);
-}
-
-class ExtractionBudgetPass : public SceneTest {};
-
-// What the pass's lists hold at most: their blocks, as charged.
+// What the pass's lists hold at most: their blocks, as spent.
 uint64_t ListBytes(const ConversionContext& context, const SharedVertexTable& table) {
     return uint64_t(context.indices.capacity()) * sizeof(int32_t) +
            uint64_t(context.vertices.capacity()) * sizeof(ModelVertex) + table.Bytes();
 }
 
-TEST_F(ExtractionBudgetPass, ListsStayWithinTheBudgetOrTheMeshFailsFirst) {
+TEST_F(MeshBytesPass, ListsStayWithinTheAccountOrTheMeshFailsFirst) {
     struct Case {
         const char* name;
         int32_t triangles;
         bool ownNormals;  // a normal per corner, so every corner a record of its own
-        uint64_t limit;   // of the budget
+        uint64_t limit;   // of the account
         bool fits;
     };
     // The sharing table starts at 1,024 slots (8 KiB).
@@ -72,10 +58,10 @@ TEST_F(ExtractionBudgetPass, ListsStayWithinTheBudgetOrTheMeshFailsFirst) {
         }
         ConversionContext context;
         SharedVertexTable table;
-        ExtractionBudget budget(c.limit);
+        vuvuvu::FbxMemoryAccount memory(int64_t(c.limit));
         bool fits = true;
         try {
-            EXPECT_EQ(ExtractMeshCorners(context, *mesh, table, MeshArrays::eKept, budget), c.triangles);
+            EXPECT_EQ(ExtractMeshCorners(context, *mesh, table, MeshArrays::eKept, memory), c.triangles);
             EXPECT_EQ(context.indices.size(), size_t(3 * c.triangles));
             EXPECT_EQ(context.vertices.size(), size_t(c.ownNormals ? 3 * c.triangles : 3));
         } catch (const ExtractionError& error) {
@@ -84,17 +70,17 @@ TEST_F(ExtractionBudgetPass, ListsStayWithinTheBudgetOrTheMeshFailsFirst) {
         }
         EXPECT_EQ(fits, c.fits);
         EXPECT_LE(ListBytes(context, table), c.limit);
-        // The lists are all that stays charged once the pass is done or has failed.
-        EXPECT_EQ(budget.Held(), ListBytes(context, table));
+        // The lists are all that stays spent once the pass is done or has failed.
+        EXPECT_EQ(uint64_t(memory.Spent()), ListBytes(context, table));
     }
 }
 
-TEST_F(ExtractionBudgetPass, TriangulationIsPricedFromPolygonSizesAndLayers) {
+TEST_F(MeshBytesPass, TriangulationIsPricedFromPolygonSizesAndLayers) {
     struct Case {
         const char* name;
         std::vector<std::vector<int32_t>> polygons;
         bool layers;  // normals by corner (32 bytes an item), materials by polygon (an index)
-        uint64_t bytes;
+        int64_t bytes;
     };
     const Case cases[] = {
         {"triangles are not cut", {{0, 1, 2}, {2, 1, 3}}, true, 0},
@@ -119,8 +105,6 @@ TEST_F(ExtractionBudgetPass, TriangulationIsPricedFromPolygonSizesAndLayers) {
             mesh->InitMaterialChannel(3);
         }
         EXPECT_EQ(TriangulationBytes(*mScene), c.bytes);
-        // The meshes' own arrays count beside what the cut builds.
-        EXPECT_TRUE(TriangulationFitsInput(*mScene, 0));
     }
 }
 

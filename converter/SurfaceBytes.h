@@ -1,0 +1,31 @@
+#pragma once
+// What the meshes of a scene's NURBS and patches cost. Their grids come from the
+// file's tessellation steps, which a few bytes can make as large as the library
+// allows (a kilobyte file of one NURBS can ask for 16 million vertices), so the
+// conversion prices the plan and spends it from the run's account before any grid
+// is made; steps the account allows are tessellated exactly as the file gives them.
+
+#include <cstdint>
+
+namespace vuvuvu {
+struct FbxSurfaceTessellationPlan;
+}
+
+namespace tarvik {
+
+// What the conversion holds at its peak for each unit of the plan, from the
+// vertex grid to the extracted records, with a margin: a grid point (mesh point
+// and normal, its share of the triangles, UVs and corner indices, the shared-vertex
+// table, the model records: 355 to 380 bytes measured on the optimised program for
+// patches and NURBS of 40,000 to 250,000 points); a pair of the surface's weight
+// table (16 bytes kept in both directions, in arrays that double); an influence of
+// a resampled cluster (index and weight, in arrays that double, and its share of
+// the extraction's per-point lists).
+inline constexpr int64_t kSurfaceBytesPerGridPoint = 512;
+inline constexpr int64_t kSurfaceBytesPerWeightPair = 64;
+inline constexpr int64_t kSurfaceBytesPerInfluence = 32;
+
+// The bytes the plan costs at the rates above, saturating.
+int64_t SurfaceBytes(const vuvuvu::FbxSurfaceTessellationPlan& plan);
+
+}  // namespace tarvik
