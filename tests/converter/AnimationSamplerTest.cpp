@@ -14,7 +14,9 @@
 #include "converter/CollectSkeleton.h"
 #include "converter/ConversionRecords.h"
 #include "converter/EngineRotation.h"
+#include "converter/ExtractScene.h"
 #include "converter/ExtractionError.h"
+#include "converter/MeshBytes.h"
 #include "tests/converter/ExtractionTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
@@ -362,6 +364,43 @@ TEST_F(AnimationSampler, NoStackNoFrames) {
     const ConversionContext context = Sample();
     EXPECT_EQ(context.frameCount, 0);
     EXPECT_TRUE(context.tracks.empty());
+}
+
+// The run's account holds the scene's meshes until the mesh pass consumes them: a
+// file whose meshes took most of it still gets its frames, from the room they gave
+// back, and a file whose frames would not fit even then is still refused.
+TEST_F(AnimationSampler, FramesFindTheRoomTheConsumedMeshesGaveBack) {
+    constexpr int32_t kPoints = 100000;  // 3.2 MB of points, of which one triangle uses three
+    constexpr int64_t kFrames = 40000;   // 2.56 MB of one bone's track
+    const int64_t trackBytes = kFrames * int64_t(sizeof(Matrix4f));
+    for (const bool fits : {true, false}) {
+        SCOPED_TRACE(fits);
+        TearDown();
+        SetUp();
+        std::vector<FbxVec4> points(size_t(kPoints), FbxVec4(0, 0, 0, 1));
+        points[1] = FbxVec4(1, 0, 0, 1);
+        points[2] = FbxVec4(0, 1, 0, 1);
+        Mesh(Node("mesh"), points, {{0, 1, 2}});
+        Bone("hip");
+        Stack(0, kFrames * kTicksPerFrame);
+        ConversionContext context;
+        const int64_t meshBytes = SceneMeshBytes(*mScene);
+        ASSERT_GT(meshBytes, trackBytes);
+        // The meshes as the conversion leaves them spent, with room for less than the
+        // track beside them.
+        context.memory.Reset(meshBytes + trackBytes / 2);
+        if (!fits) context.memory.Reset(trackBytes - 1);
+        ASSERT_TRUE(context.memory.Spend(fits ? meshBytes : 0));
+        try {
+            ExtractScene(context, *mScene);
+            EXPECT_TRUE(fits);
+            EXPECT_EQ(context.frameCount, kFrames);
+            ASSERT_EQ(context.tracks.size(), 1u);
+        } catch (const ExtractionError& error) {
+            EXPECT_FALSE(fits) << error.what();
+            EXPECT_STREQ(error.what(), "animation past the memory the file allows: 40000 frames x 1 bones");
+        }
+    }
 }
 
 }  // namespace
