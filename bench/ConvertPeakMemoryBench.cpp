@@ -1,16 +1,24 @@
 // The built tarvik's peak memory on small hostile files: arrays that deflate to
 // hundreds of megabytes, polygon lists of millions of tiny or degenerate polygons, a
-// curve of millions of keys, steps and spans at the converter's own limits. Each run
-// must stay under the line, 64 x the file's size + 256 MiB, or fail cleanly before
-// it: exit status -1 with a "Failed ..." line and no output file. A crash, any other
-// status or a peak past the line fails the bench.
+// curve of millions of keys, steps and spans at the converter's own limits, skins and
+// shapes that the material split or the shapes' completion multiply. Each run must
+// stay under the line, 64 x the file's size + 256 MiB, or fail cleanly before it:
+// exit status -1 with a "Failed ..." line and no output file. Rows of the second
+// kind are valid files (many meshes, a deep chain, heavy layers, a skinned scene)
+// that must also convert: exit 0 and the model written. A crash, any other status, a
+// peak past the line or a valid file not converted fails the bench.
+//
+// Each run's address space is capped at its line + 4 GiB (RLIMIT_AS), so a file
+// that would take tens of GiB ends there (a failed allocation: a clean failure, an
+// abort or a crash, but its peak is far past the line) and the machine survives.
 //
 // The files come from tests/fixtures/fbxhostile.py, written untimed at the start
 // (about a minute: each deflates its hundreds of megabytes in Python). The floor is
 // tarvik's peak on a small valid scene of the converter bench (a 20 x 20 grid), the
 // size of the program and the library before any input weighs in, measured in the
 // same run. The files take turns, run by run; per file the median peak of the runs
-// with the smallest and largest, its ratio to the line, and what the run said.
+// with the smallest and largest, its ratio to the line, the median wall time, the
+// exit status and what the run said.
 //
 //   bench_ConvertPeakMemoryBench [--runs N] [NAME ...]   (names as fbxhostile.py --list
 //                                                         prints them; all when none)
@@ -19,13 +27,13 @@
 // folder of fbxhostile.py; it links nothing of the library.
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,21 +43,26 @@
 
 #include "FbxBenchTiming.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr uint64_t kLineBase = uint64_t{256} << 20;
 constexpr uint64_t kLinePerFileByte = 64;
+constexpr uint64_t kCapAboveLine = uint64_t{4} << 30;
+
+// What a row's file must do: stay under the line or fail cleanly, or (a valid file)
+// stay under it and convert. fbxhostile.py --list names the kind.
+enum class RowKind { Hostile, Converts };
 
 struct Run {
     uint64_t peakBytes = 0;
+    double wallSeconds = 0;
     bool exited = false;  // false: ended by a signal, or never started
     int status = 0;       // the exit status, or the signal
     std::string lastLine;
     bool failedLine = false;  // a line "Failed ..." was printed
     bool outputLeft = false;  // a model or animation file was left behind
+    bool modelLeft = false;   // the model file was
 };
 
 uint64_t FileSize(const std::string& path) {
@@ -66,22 +79,28 @@ void RemoveOutputs(const std::string& input) {
     for (const char* suffix : {".bin", ".bin.txt", ".anm", ".anm.txt"}) std::remove((input + suffix).c_str());
 }
 
-// The built tarvik on the file as a program, its standard output into `console`.
-Run RunTarvik(const std::string& input, const std::string& console) {
+// The built tarvik on the file as a program, its standard output into `console`,
+// its address space capped at `cap` bytes.
+Run RunTarvik(const std::string& input, const std::string& console, uint64_t cap) {
     RemoveOutputs(input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {TARVIK_PROGRAM, input.c_str(), nullptr};
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, TARVIK_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec: the bench has one thread.
+        const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_WRONLY);
+        const rlimit limit{cap, cap};
+        if (out < 0 || null < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(127);
+        const char* argv[] = {TARVIK_PROGRAM, input.c_str(), nullptr};
+        execv(TARVIK_PROGRAM, const_cast<char**>(argv));
+        _exit(127);
+    }
     Run run;
     int status = 0;
     rusage usage{};
-    if (spawned != 0 || wait4(child, &status, 0, &usage) != child) return run;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return run;
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakBytes = uint64_t(usage.ru_maxrss) * 1024;
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
@@ -96,35 +115,49 @@ Run RunTarvik(const std::string& input, const std::string& console) {
         }
         std::fclose(file);
     }
-    run.outputLeft = Exists(input + ".bin") || Exists(input + ".anm");
+    run.modelLeft = Exists(input + ".bin");
+    run.outputLeft = run.modelLeft || Exists(input + ".anm");
     RemoveOutputs(input);
     return run;
 }
 
 struct Case {
     std::string name, what, path;
+    RowKind kind = RowKind::Hostile;
     uint64_t size = 0;
     std::vector<Run> runs;
 
     uint64_t Line() const { return kLineBase + kLinePerFileByte * size; }
+    uint64_t Cap() const { return Line() + kCapAboveLine; }
 };
 
-// What a run did against the line; empty when it is allowed.
-std::string Fault(const Run& run, uint64_t line) {
+// What a run did against its row; empty when it is allowed.
+std::string Fault(const Run& run, const Case& row) {
     if (!run.exited)
         return run.peakBytes == 0 ? "did not start" : "CRASH (signal " + std::to_string(run.status) + ")";
-    if (run.peakBytes > line) return "OVER the line";
-    if (run.status == 0) return run.failedLine ? "exit 0 after a Failed line" : "";
+    if (run.peakBytes > row.Line()) return "OVER the line";
+    if (run.status == 0 && run.failedLine) return "exit 0 after a Failed line";
+    if (row.kind == RowKind::Converts) {
+        if (run.status != 0) return "NOT CONVERTED";
+        return run.modelLeft ? "" : "exit 0 without the model";
+    }
+    if (run.status == 0) return "";
     if (run.status != 255) return "exit status " + std::to_string(run.status);
     if (!run.failedLine) return "exit -1 without a Failed line";
     if (run.outputLeft) return "failed, but left an output file";
     return "";
 }
 
-std::string Outcome(const Run& run, uint64_t line) {
-    const std::string fault = Fault(run, line);
+std::string Outcome(const Run& run, const Case& row) {
+    const std::string fault = Fault(run, row);
     if (!fault.empty()) return fault;
-    return run.status == 0 ? "under the line" : "failed cleanly";
+    return run.status == 0 ? "converted under the line" : "failed cleanly";
+}
+
+// The exit as a shell would show it: tarvik's -1 is 255.
+std::string ExitText(const Run& run) {
+    if (!run.exited) return run.peakBytes == 0 ? "none" : "sig " + std::to_string(run.status);
+    return run.status == 255 ? "-1" : std::to_string(run.status);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -167,10 +200,11 @@ int main(int argc, char** argv) {
     std::vector<Case> cases;
     for (const std::string& row : Split(CommandOutput("python3 \"" + script + "\" --list"), '\n')) {
         const std::vector<std::string> fields = Split(row, '\t');
-        if (fields.size() != 2) continue;
+        if (fields.size() != 3) continue;
         bool take = wanted.empty();
         for (const std::string& name : wanted) take = take || name == fields[0];
-        if (take) cases.push_back({fields[0], fields[1], folder + "/" + fields[0], 0, {}});
+        const RowKind kind = fields[1] == "converts" ? RowKind::Converts : RowKind::Hostile;
+        if (take) cases.push_back({fields[0], fields[2], folder + "/" + fields[0], kind, 0, {}});
     }
     if (cases.empty()) {
         std::printf("no hostile file by those names (python3 %s --list)\n", script.c_str());
@@ -191,47 +225,51 @@ int main(int argc, char** argv) {
     std::vector<double> floorPeaks;
     bool ok = true;
     for (int run = 0; run < runs; ++run) {
-        const Run floor = RunTarvik(floorInput, console);
+        const Run floor = RunTarvik(floorInput, console, kLineBase + kCapAboveLine);
         if (!floor.exited || floor.status != 0) {
             std::printf("the floor's scene failed to convert: %s\n", floor.lastLine.c_str());
             return 1;
         }
         floorPeaks.push_back(double(floor.peakBytes) / kMiB);
-        for (Case& c : cases) c.runs.push_back(RunTarvik(c.path, console));
+        for (Case& c : cases) c.runs.push_back(RunTarvik(c.path, console, c.Cap()));
     }
     const vuvuvu::bench::Spread floorPeak = vuvuvu::bench::SpreadOf(floorPeaks);
-    std::printf("tarvik's peak RSS, %d runs each, median [min, max] MiB; line = 64 x file + 256 MiB\n", runs);
+    std::printf(
+        "tarvik's peak RSS, %d runs each, median [min, max] MiB; line = 64 x file + 256 MiB; "
+        "address space capped at the line + 4 GiB\n",
+        runs);
     std::printf("floor (a valid 20 x 20 grid): %.1f [%.1f, %.1f] MiB\n", floorPeak.median, floorPeak.low,
                 floorPeak.high);
-    std::printf("%-30s %9s %9s %26s %10s  %s\n", "file", "size KB", "line MiB", "peak MiB", "peak/line",
-                "outcome");
+    std::printf("%-31s %10s %9s %26s %9s %8s %5s  %s\n", "file", "size KB", "line MiB", "peak MiB",
+                "peak/line", "wall s", "exit", "outcome");
     for (const Case& c : cases) {
-        std::vector<double> peaks;
-        std::string outcome;
+        std::vector<double> peaks, walls;
         const Run* shown = &c.runs.front();
         for (const Run& run : c.runs) {
             peaks.push_back(double(run.peakBytes) / kMiB);
-            const std::string fault = Fault(run, c.Line());
-            if (!fault.empty()) {
+            walls.push_back(run.wallSeconds);
+            if (!Fault(run, c).empty()) {
                 ok = false;
                 shown = &run;
             }
         }
         // Every run of a file ends the same way, or the worst is shown.
-        outcome = Outcome(*shown, c.Line());
+        std::string outcome = Outcome(*shown, c);
         for (const Run& run : c.runs)
-            if (Outcome(run, c.Line()) != outcome) outcome += " (not in every run)";
+            if (Outcome(run, c) != outcome) outcome += " (not in every run)";
         const vuvuvu::bench::Spread peak = vuvuvu::bench::SpreadOf(peaks);
         char span[64];
         std::snprintf(span, sizeof span, "%.1f [%.1f, %.1f]", peak.median, peak.low, peak.high);
-        std::printf("%-30s %9.1f %9.1f %26s %10.2f  %s\n", c.name.c_str(), double(c.size) / 1000.0,
-                    double(c.Line()) / kMiB, span, peak.median * kMiB / double(c.Line()), outcome.c_str());
-        std::printf("%-30s   %s; last line: %s\n", "", c.what.c_str(), shown->lastLine.c_str());
+        std::printf("%-31s %10.1f %9.1f %26s %9.2f %8.2f %5s  %s\n", c.name.c_str(), double(c.size) / 1000.0,
+                    double(c.Line()) / kMiB, span, peak.median * kMiB / double(c.Line()),
+                    vuvuvu::bench::SpreadOf(walls).median, ExitText(*shown).c_str(), outcome.c_str());
+        std::printf("%-31s   %s%s; said: %s\n", "", c.kind == RowKind::Converts ? "must convert: " : "",
+                    c.what.c_str(), shown->lastLine.c_str());
     }
     for (const Case& c : cases) std::remove(c.path.c_str());
     std::remove(floorInput.c_str());
     std::remove(console.c_str());
-    std::printf(ok ? "every run stayed under its line or failed cleanly\n"
-                   : "SOME RUNS CROSSED THEIR LINE, CRASHED OR FAILED UNCLEANLY\n");
+    std::printf(ok ? "every run stayed under its line or failed cleanly, and every valid file converted\n"
+                   : "SOME RUNS CROSSED THEIR LINE, CRASHED, FAILED UNCLEANLY OR DID NOT CONVERT\n");
     return ok ? 0 : 1;
 }
