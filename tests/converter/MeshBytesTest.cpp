@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "converter/SharedVertexTable.h"
 #include "tests/converter/ExtractionTestSupport.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
+#include "vuvuvu/base/FbxMemoryLine.h"
+#include "vuvuvu/geomconv/FbxGeometryConversion.h"
 
 namespace tarvik::extraction_test {
 namespace {
@@ -75,36 +78,52 @@ TEST_F(MeshBytesPass, ListsStayWithinTheAccountOrTheMeshFailsFirst) {
     }
 }
 
-TEST_F(MeshBytesPass, TriangulationIsPricedFromPolygonSizesAndLayers) {
+// What the price covers is measured: the bytes live beside the meshes while they
+// are cut, over what they held before, stay within it and a fixed allowance for what
+// the cut sets up whatever the mesh's size (the new mesh object, and the polygon
+// triangulator's work pools: 3.1 MB measured).
+TEST_F(MeshBytesPass, TriangulationPriceCoversWhatTheCutHolds) {
+    constexpr int64_t kFixedAllowance = int64_t{4} << 20;
     struct Case {
         const char* name;
-        std::vector<std::vector<int32_t>> polygons;
-        bool layers;  // normals by corner (32 bytes an item), materials by polygon (an index)
-        int64_t bytes;
+        int32_t polygons;
+        int32_t corners;  // per polygon
+        bool layers;      // normals by corner (32 bytes an item), materials by polygon (an index)
     };
     const Case cases[] = {
-        {"triangles are not cut", {{0, 1, 2}, {2, 1, 3}}, true, 0},
-        {"a polygon repeating a point is not cut", {{0, 1, 2, 3}, {0, 1, 0, 2}}, true, 0},
-        // Per new corner its index; per new triangle a source polygon and a record.
-        {"a pentagon", {{0, 1, 2, 3, 4}}, false, 9 * 4 + 3 * (4 + 12)},
-        {"two quads with layers", {{0, 1, 2, 3}, {1, 4, 2, 3}}, true, 12 * (4 + 32) + 4 * (4 + 12 + 4)},
+        {"triangles are not cut", 20000, 3, true},
+        {"quads", 20000, 4, false},
+        {"quads with layers", 20000, 4, true},
+        {"hexagons with layers", 10000, 6, true},
+        {"one polygon past the triangulator's size", 1, 70000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        vuvuvu::FbxMesh* mesh = Mesh(Node("mesh"),
-                                     {FbxVec4(0, 0, 0, 1), FbxVec4(1, 0, 0, 1), FbxVec4(1, 1, 0, 1),
-                                      FbxVec4(0, 1, 0, 1), FbxVec4(2, 0, 0, 1)},
-                                     c.polygons);
-        if (c.layers) {
-            int32_t corners = 0;
-            for (const auto& polygon : c.polygons) corners += int32_t(polygon.size());
-            SetNormals(mesh, vuvuvu::FbxLayerMappingMode::eByPolygonVertex,
-                       std::vector<FbxVec4>(size_t(corners), FbxVec4(0, 0, 1, 0)));
-            mesh->InitMaterialChannel(3);
+        std::vector<FbxVec4> points;
+        for (int32_t k = 0; k < c.corners; ++k) {
+            const double angle = 6.283185307179586 * k / c.corners;
+            points.emplace_back(std::cos(angle), std::sin(angle), 0, 1);
         }
-        EXPECT_EQ(TriangulationBytes(*mScene), c.bytes);
+        std::vector<int32_t> polygon(size_t(c.corners));
+        for (int32_t k = 0; k < c.corners; ++k) polygon[size_t(k)] = k;
+        vuvuvu::FbxMesh* mesh =
+            Mesh(Node("mesh"), points, std::vector<std::vector<int32_t>>(size_t(c.polygons), polygon));
+        if (c.layers) {
+            SetNormals(mesh, vuvuvu::FbxLayerMappingMode::eByPolygonVertex,
+                       std::vector<FbxVec4>(size_t(c.polygons) * size_t(c.corners), FbxVec4(0, 0, 1, 0)));
+            mesh->InitMaterialChannel(c.polygons);
+        }
+        const int64_t price = TriangulationBytes(*mScene);
+        if (c.corners == 3) {
+            EXPECT_EQ(price, 0);
+        }
+        vuvuvu::FbxMemoryLine line(INT64_MAX);
+        const int64_t before = line.Live();
+        vuvuvu::FbxGeometryConversion conversion(mManager);
+        ASSERT_TRUE(conversion.TriangulateScene(mScene, true, false));
+        EXPECT_LE(line.Peak() - before, price + kFixedAllowance) << "price " << price;
     }
 }
 
