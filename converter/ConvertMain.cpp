@@ -11,7 +11,7 @@
 #include "converter/ImportScene.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
-#include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
+#include "vuvuvu/base/FbxReplacingFileSet.h"
 
 namespace tarvik {
 
@@ -59,8 +59,8 @@ int ConvertMain(int argc, const char* const* argv) {
         return -1;
     }
     PrintLine({"Finish Import."});
-    vuvuvu::platform::InstallInterruptRemoval();
-    OutputSet outputs;
+    vuvuvu::FbxReplacingFileSet::InstallSignalRemoval();
+    OutputSet outputs(inputPath);
     if (!WriteModelFile(context, inputPath + ".bin", outputs)) return -1;
     if (!WriteAnimationFile(context, inputPath + ".anm", outputs)) return -1;
     if (!outputs.Commit()) return -1;
