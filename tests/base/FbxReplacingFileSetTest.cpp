@@ -89,7 +89,7 @@ TEST(FbxReplacingFileSet, ANameIsReplacedOnlyWhenTheSetIsCommitted) {
 }
 
 // A folder is no name to replace; an open file takes no second one; no more new
-// files wait at once than signals can remove.
+// files wait at once than signals can remove; an entry out of the set is refused.
 TEST(FbxReplacingFileSet, RefusedFilesLeaveNothing) {
     const testing_support::TempFolder folder;
     FbxReplacingFileSet set;
@@ -107,6 +107,13 @@ TEST(FbxReplacingFileSet, RefusedFilesLeaveNothing) {
     FbxDiskFile oneMore;
     EXPECT_EQ(set.Create(folder.File("more").c_str(), oneMore), -1);
     EXPECT_EQ(ReplacingSetEntries(folder.Path()).size(), 1 + open.size());
+
+    // An entry the set never gave, or one dropped, finishes nothing.
+    for (int32_t entry : {-1, int32_t(open.size()), 0}) {
+        set.Drop(entry);
+        EXPECT_FALSE(set.Finish(entry, open[0])) << entry;
+    }
+    EXPECT_EQ(ReplacingSetEntries(folder.Path()).size(), open.size());
 }
 
 // While another holds the lock file, a commit touches no name; it goes on once the

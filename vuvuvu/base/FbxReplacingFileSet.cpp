@@ -100,6 +100,7 @@ bool FbxReplacingFileSet::Finish(int32_t entry, FbxDiskFile& file) {
     // Closing flushes the stream; a full disk often shows only there.
     const bool written = file.HasError() == 0;
     const bool whole = file.Close() && written;
+    if (!IsWaiting(entry)) return false;
     if (whole) {
         mEntries[entry]->whole = true;
         return true;
@@ -108,9 +109,13 @@ bool FbxReplacingFileSet::Finish(int32_t entry, FbxDiskFile& file) {
     return false;
 }
 
+bool FbxReplacingFileSet::IsWaiting(int32_t entry) const {
+    return entry >= 0 && entry < mEntries.Count() && mEntries[entry]->interruptSlot >= 0;
+}
+
 void FbxReplacingFileSet::Drop(int32_t entry) {
+    if (!IsWaiting(entry)) return;
     Entry& dropped = *mEntries[entry];
-    if (dropped.interruptSlot < 0) return;
     platform::RemoveFile(dropped.newPath.Text());
     platform::DisarmInterruptRemoval(dropped.interruptSlot);
     dropped.interruptSlot = -1;

@@ -50,9 +50,10 @@ public:
     // cannot be created, or when kMaxNewFiles wait already.
     int32_t Create(const char* path, FbxDiskFile& file, bool byteMode = true);
     // Closes the entry's file, which then waits for Commit; false when a write or the
-    // close failed, and then the new file is removed.
+    // close failed, and then the new file is removed, or when the entry is none of
+    // the set's new files (a Commit since has put them in place or dropped them).
     bool Finish(int32_t entry, FbxDiskFile& file);
-    // Removes the entry's new file; its path stays as it was.
+    // Removes the entry's new file, if it still waits; its path stays as it was.
     void Drop(int32_t entry);
     // A path the set writes nothing to: what is there goes at Commit, so it is not
     // taken for part of the set.
@@ -68,6 +69,9 @@ public:
 
 private:
     struct Entry;
+
+    // Whether the entry is a new file of the set not yet in place nor dropped.
+    bool IsWaiting(int32_t entry) const;
 
     // Every path of the set: the first `placed` hold this set's files, the others
     // earlier ones, whose new files go too.
