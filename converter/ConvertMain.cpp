@@ -12,7 +12,7 @@
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
 #include "vuvuvu/base/FbxMemoryLine.h"
-#include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
+#include "vuvuvu/base/FbxReplacingFileSet.h"
 
 namespace tarvik {
 
@@ -59,9 +59,9 @@ int ConvertMain(int argc, const char* const* argv) {
     if (vuvuvu::FbxMemoryLine::CanOpen()) memoryLine.emplace(RunMemoryLimit(context.options.inputBytes));
     if (!ImportScene(context, inputPath)) return -1;
     PrintLine({"Finish Import."});
-    vuvuvu::platform::InstallInterruptRemoval();
+    vuvuvu::FbxReplacingFileSet::InstallSignalRemoval();
     try {
-        OutputSet outputs;
+        OutputSet outputs(inputPath);
         if (!WriteModelFile(context, inputPath + ".bin", outputs)) return -1;
         if (!WriteAnimationFile(context, inputPath + ".anm", outputs)) return -1;
         if (!outputs.Commit()) return -1;

@@ -22,10 +22,11 @@ struct CommandLine {
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 // The four outputs take their names together once all are written; a run that
-// fails, or that SIGINT or SIGTERM stops, leaves the earlier ones as they were.
-// For that the process's handlers of the two signals are installed before the
-// first output (where it leaves them to the system; see
-// vuvuvu::platform::InstallInterruptRemoval) and stay for the process's life.
+// fails, or that a signal stops, leaves the earlier ones as they were. For that the
+// process's handlers of the signals that end it are installed before the first
+// output (where it leaves them to the system; see
+// vuvuvu::FbxReplacingFileSet::InstallSignalRemoval) and stay for the process's
+// life, and SIGXFSZ is ignored, so a file past the size limit is a failed write.
 int ConvertMain(int argc, const char* const* argv);
 
 }  // namespace tarvik

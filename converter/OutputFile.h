@@ -2,41 +2,38 @@
 // The output files of one run, written through a buffer. Numbers go out
 // little-endian whatever the host, texts as an int32 length and their bytes.
 // Each file goes to a new file beside its name; the names are taken together at
-// the end of the run (OutputSet::Commit), so a run that fails or is stopped by
-// SIGINT or SIGTERM leaves the earlier outputs as they were and no new file. A
-// symbolic link of an output's name is replaced, never written through.
+// the end of the run (OutputSet::Commit), so a run that fails or that a signal
+// stops leaves the earlier outputs as they were and no new file. A symbolic link of
+// an output's name is replaced, never written through.
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxReplacingFileSet.h"
 
 namespace tarvik {
 
-class OutputFile;
-
-// The files a run writes and the names it leaves empty. Until Commit the new files
-// carry names of their own, which are removed when the set goes, and, once the
-// program has called vuvuvu::platform::InstallInterruptRemoval, when SIGINT or
-// SIGTERM ends the process (at most vuvuvu::platform::kInterruptSlots at once).
+// The files a run writes and the names it leaves empty, as one
+// vuvuvu::FbxReplacingFileSet: until Commit the new files carry names of their own,
+// which are removed when the set goes and, once the program has called
+// vuvuvu::FbxReplacingFileSet::InstallSignalRemoval, when a signal ends the process.
 class OutputSet {
 public:
-    OutputSet() = default;
-    OutputSet(const OutputSet&) = delete;
-    OutputSet& operator=(const OutputSet&) = delete;
-    // Removes every new file not put in place.
-    ~OutputSet();
+    // Runs given the same input path put their names in place one at a time.
+    explicit OutputSet(const std::string& inputPath = "")
+        : mFiles(inputPath.empty() ? nullptr : inputPath.c_str()) {}
 
     // A name this run writes nothing to: an earlier run's file there goes at Commit,
     // so it is not taken for part of this run's outputs.
-    void Skip(const std::string& path);
+    void Skip(const std::string& path) { mFiles.Skip(path.c_str()); }
 
-    // Puts every file in place of its name and removes the skipped names, with
-    // SIGINT and SIGTERM held meanwhile. False after "Failed Convert <path>": when a
+    // Puts every file in place of its name and removes the skipped names. False
+    // after "Failed Convert <path>", printed once the signals are open again: when a
     // file of the set was not written whole, with no name touched; when a name could
     // not be taken, with none of the set's names left, neither this run's file nor
     // an earlier one.
@@ -44,24 +41,7 @@ public:
 
 private:
     friend class OutputFile;
-    struct Entry {
-        std::string path;
-        std::string newPath;
-        int interruptSlot = -1;
-        bool whole = false;
-    };
-
-    // The new file for the path, opened with the stdio mode, its index in entry;
-    // null when it cannot be created or the path is a folder.
-    std::FILE* CreateBeside(const std::string& path, const char* mode, size_t& entry);
-    // Removes the entry's new file; the name stays as it was.
-    void Drop(size_t entry);
-    // Every name of the set: the first `placed` hold this run's files, the others
-    // earlier ones, whose new files go too.
-    void RemoveAll(size_t placed);
-
-    std::vector<Entry> mEntries;
-    std::vector<std::string> mSkipped;
+    vuvuvu::FbxReplacingFileSet mFiles;
 };
 
 class OutputFile {
@@ -128,9 +108,9 @@ private:
     }
     void Drain();
 
-    std::FILE* mFile = nullptr;
+    vuvuvu::FbxDiskFile mFile;
     OutputSet* mOutputs = nullptr;
-    size_t mEntry = 0;
+    int32_t mEntry = -1;
     size_t mUsed = 0;
     bool mFailed = false;
     unsigned char mBuffer[kChunk];

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Fails when a file under vuvuvu/ includes a folder its layer may not see or a
-program's folder (a "@program" line of the table), or when a header is not where
-the tree says what it is: the umbrella vuvuvu/vuvuvu.h reaches every public
-header and no internal one.
+program's folder (a "@program" line of the table), when a folder beside vuvuvu/
+that stands on the public API (a "@public" line) includes an internal header of
+the library, or when a header is not where the tree says what it is: the umbrella
+vuvuvu/vuvuvu.h reaches every public header and no internal one.
 
 usage: check-layering.py [--table FILE] [SOURCE_ROOT]
 
@@ -37,15 +38,31 @@ def is_internal(header):
 
 
 def load_table(path):
-    """({folder: folders it may include}, program folders beside vuvuvu/)."""
-    table, programs = {}, set()
+    """({folder: folders it may include}, program folders beside vuvuvu/, folders
+    beside vuvuvu/ held to its public headers)."""
+    table, programs, public_only = {}, set(), set()
     for line in path.read_text().splitlines():
         line = line.split("#", 1)[0].split()
         if line and line[0] == "@program":
             programs.update(line[1:])
+        elif line and line[0] == "@public":
+            public_only.update(line[1:])
         elif line:
             table[line[0]] = set(line[1:])
-    return table, programs
+    return table, programs, public_only
+
+
+def internal_includes(source_root, folders):
+    """Includes of an internal/ header of the library from a folder held to the public API."""
+    for folder in sorted(folders):
+        for path in sorted((source_root / folder).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            for number, line in enumerate(path.read_text().splitlines(), 1):
+                match = INCLUDE.match(line)
+                if match and is_internal(match.group(1)):
+                    yield (f"{path.relative_to(source_root)}:{number}: {folder}/ stands on the public API and "
+                           f"may not include {match.group(1)}")
 
 
 def program_includes(source_root, programs):
@@ -132,9 +149,10 @@ def main(arguments):
     options = parser.parse_args(arguments)
     if not (options.source_root / "vuvuvu").is_dir():
         parser.error(f"{options.source_root} holds no vuvuvu/ folder")
-    table, programs = load_table(options.table)
+    table, programs, public_only = load_table(options.table)
     failures = list(wrong_way_includes(options.source_root, table))
     failures += program_includes(options.source_root, programs)
+    failures += internal_includes(options.source_root, public_only)
     failures += misplaced_headers(options.source_root)
     for failure in failures:
         print(failure, file=sys.stderr)

@@ -67,6 +67,7 @@
 #include "vuvuvu/base/FbxQuat.h"
 #include "vuvuvu/base/FbxRandomBytes.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/FbxReplacingFileSet.h"
 #include "vuvuvu/base/FbxSortedPointerMap.h"
 #include "vuvuvu/base/FbxSpinLock.h"
 #include "vuvuvu/base/FbxStdioStream.h"

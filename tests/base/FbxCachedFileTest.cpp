@@ -1,7 +1,6 @@
 #include "vuvuvu/base/FbxCachedFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -475,45 +474,6 @@ TEST(FbxDiskFile, WriteAtOverwritesInPlaceAndKeepsThePosition) {
     EXPECT_EQ(file.Write("e", 1), 1u);
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(stream.Bytes(), "aBcde");
-}
-
-// A replacing file takes its name only when closed whole, with the permissions of
-// any new file; dropped, it leaves the name as it was and nothing beside it.
-TEST(FbxDiskFile, ReplacingFileTakesTheNameOnlyWhenClosedWhole) {
-    TempFolder folder;
-    const std::string path = folder.File("out.bin");
-    WriteBytes(path, "old");
-    auto names = [&] {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder.Path()))
-            found.push_back(entry.path().string());
-        return found;
-    };
-    {
-        FbxDiskFile file;
-        ASSERT_TRUE(file.CreateReplacing(path.c_str()));
-        EXPECT_EQ(file.Write("new", 3), 3u);
-        EXPECT_EQ(ReadBytes(path), "old");
-    }
-    EXPECT_EQ(ReadBytes(path), "old");
-    EXPECT_EQ(names(), std::vector<std::string>{path});
-
-    FbxDiskFile file;
-    ASSERT_TRUE(file.CreateReplacing(path.c_str(), false));
-    EXPECT_EQ(file.OpenPath().Text(), path);
-    EXPECT_TRUE(file.Printf("%s", "new"));
-    EXPECT_TRUE(file.CloseReplacing());
-    EXPECT_EQ(ReadBytes(path), "new");
-    EXPECT_EQ(names(), std::vector<std::string>{path});
-    const mode_t mask = umask(0);
-    umask(mask);
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0666 & ~mask));
-
-    // A folder is no name to replace; a file opened otherwise has no name to take.
-    EXPECT_FALSE(file.CreateReplacing(folder.Path().c_str()));
-    ASSERT_TRUE(file.Open(path.c_str(), FbxOpenMode::eCreate));
-    EXPECT_FALSE(file.CloseReplacing());
-    EXPECT_TRUE(file.Close());
 }
 
 TEST(FbxFileFunctions, CopyTimeAndSize) {

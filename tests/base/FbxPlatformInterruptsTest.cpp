@@ -1,11 +1,13 @@
-// The removal of armed files on SIGINT and SIGTERM, each case in a child process
+// The removal of armed files on the signals that end a process, each case in a child process
 // of its own, as the handler ends the process.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -29,21 +31,26 @@ std::set<std::string> NamesLeftByInterrupt(const fs::path& folder) {
 // The child arms "armed", arms and disarms "disarmed", then raises the signal; held,
 // it writes "after" before releasing. The handler removes only what is armed, and
 // the process ends killed by the signal; a signal ignored before stays ignored.
+// SIGXFSZ, left to the default, is ignored once the removal is installed.
 TEST(FbxPlatformInterrupts, AnArmedFileGoesAndTheProcessEndsAsTheSignalWould) {
     struct Case {
-        const char* label;
+        std::string label;
         int raised;
         bool ignoredBefore;
         bool held;
         bool killed;
         std::set<std::string> left;
     };
-    const Case cases[] = {
-        {"SIGTERM", SIGTERM, false, false, true, {"disarmed"}},
-        {"SIGINT", SIGINT, false, false, true, {"disarmed"}},
+    std::vector<Case> cases = {
         {"SIGTERM held", SIGTERM, false, true, true, {"disarmed", "after"}},
+        {"SIGHUP held", SIGHUP, false, true, true, {"disarmed", "after"}},
+        {"SIGPROF held", SIGPROF, false, true, true, {"disarmed", "after"}},
         {"SIGINT ignored", SIGINT, true, false, false, {"armed", "disarmed"}},
+        {"SIGXFSZ", SIGXFSZ, false, false, false, {"armed", "disarmed"}},
     };
+    for (int ending :
+         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF})
+        cases.push_back({strsignal(ending), ending, false, false, true, {"disarmed"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const testing_support::TempFolder folder;
@@ -53,8 +60,13 @@ TEST(FbxPlatformInterrupts, AnArmedFileGoesAndTheProcessEndsAsTheSignalWould) {
         folder.Write("disarmed", "d");
         const pid_t child = fork();
         if (child == 0) {
-            signal(SIGINT, c.ignoredBefore ? SIG_IGN : SIG_DFL);
-            signal(SIGTERM, SIG_DFL);
+            // As a shell starts a job, whatever the test runner did; no core file.
+            signal(c.raised, c.ignoredBefore ? SIG_IGN : SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
             platform::InstallInterruptRemoval();
             if (platform::ArmInterruptRemoval(armed.c_str()) < 0) _exit(3);
             const int slot = platform::ArmInterruptRemoval(disarmed.c_str());

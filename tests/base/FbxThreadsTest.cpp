@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -147,6 +149,68 @@ TEST(FbxTaskPoolTest, EachTaskOfEachBatchRunsOnceBeforeRunReturns) {
         }
     }
     EXPECT_GE(FbxTaskPool::UsableCores(), 1);
+}
+
+// The signals that end a process, which a thread of the library never takes.
+constexpr int kSignalsLibraryThreadsBlock[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,  SIGALRM,
+                                               SIGUSR1, SIGUSR2, SIGXCPU, SIGPROF, SIGVTALRM};
+
+// The signals of that list the calling thread takes.
+std::vector<int> SignalsThisThreadTakes() {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    std::vector<int> open;
+    for (int signalNumber : kSignalsLibraryThreadsBlock) {
+        if (sigismember(&mask, signalNumber) != 1) open.push_back(signalNumber);
+    }
+    return open;
+}
+
+// Started from a thread that takes every signal, a worker thread and a task pool's
+// threads take none of them: a signal then never lands in library code, nor on a
+// thread other than the one that holds the signals while it renames files.
+TEST(FbxThreadSignalsTest, LibraryThreadsStartWithTheEndingSignalsBlocked) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &none, &before), 0);
+    ASSERT_EQ(SignalsThisThreadTakes().size(), std::size(kSignalsLibraryThreadsBlock));
+
+    std::vector<int> workerTakes = {-1};
+    FbxWorkerThread worker(
+        [](void* data) { *static_cast<std::vector<int>*>(data) = SignalsThisThreadTakes(); }, &workerTakes,
+        false);
+    EXPECT_TRUE(worker.Wait());
+    EXPECT_EQ(workerTakes, std::vector<int>());
+
+    struct PoolRecord {
+        std::thread::id caller = std::this_thread::get_id();
+        std::atomic<int32_t> threadsIn{0};
+        std::mutex mutex;
+        int32_t poolThreadTasks = 0;
+        std::vector<int> poolThreadsTake;
+    } record;
+    FbxTaskPool pool(4);
+    pool.Run(
+        16,
+        [](void* data, int32_t) {
+            auto& record = *static_cast<PoolRecord*>(data);
+            // Each task waits a while for a second thread, so that the pool's own
+            // threads take some of them.
+            ++record.threadsIn;
+            for (int wait = 0; wait < 200 && record.threadsIn.load() < 2; ++wait) FbxSleep(1);
+            if (std::this_thread::get_id() == record.caller) return;
+            const std::vector<int> takes = SignalsThisThreadTakes();
+            const std::lock_guard<std::mutex> lock(record.mutex);
+            ++record.poolThreadTasks;
+            record.poolThreadsTake.insert(record.poolThreadsTake.end(), takes.begin(), takes.end());
+        },
+        &record);
+    EXPECT_GT(record.poolThreadTasks, 0);
+    EXPECT_EQ(record.poolThreadsTake, std::vector<int>());
+    // The caller's own mask is as it was.
+    EXPECT_EQ(SignalsThisThreadTakes().size(), std::size(kSignalsLibraryThreadsBlock));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // The built tarvik over a folder that holds an earlier run's four outputs: a run
-// that fails, or that SIGINT or SIGTERM stops, leaves them as they were and no new
-// file beside them; a run stopped once its outputs have taken their names leaves
-// its own four. Never a mix of the two.
+// that fails, or that a signal stops, leaves them as they were and no new file
+// beside them; a run stopped once its outputs have taken their names leaves its own
+// four; of two runs at once, one's four. Never a mix.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using Outputs = std::map<std::string, std::string>;
 
-const char* const kOutputNames[] = {"scene.fbx.bin", "scene.fbx.bin.txt", "scene.fbx.anm", "scene.fbx.anm.txt"};
+const char* const kOutputNames[] = {"scene.fbx.bin", "scene.fbx.bin.txt", "scene.fbx.anm",
+                                    "scene.fbx.anm.txt"};
 
 // Every entry of the folder but the input: a folder as such, a short file by its
 // text, a longer one by its size and a hash of its bytes (readable when they differ).
@@ -96,7 +100,7 @@ Outputs* TarvikOverEarlierOutputs::sNewOutputs = nullptr;
 
 // The animation file fails: at its name a folder, at its summary's name a folder,
 // or past a file size limit (10 blocks: the model file fits, the animation file of
-// 11,540 bytes does not).
+// 11,540 bytes does not), whether SIGXFSZ is ignored or would end the process.
 TEST_F(TarvikOverEarlierOutputs, AFailedRunLeavesTheEarlierOutputs) {
     struct Case {
         const char* label;
@@ -118,6 +122,11 @@ TEST_F(TarvikOverEarlierOutputs, AFailedRunLeavesTheEarlierOutputs) {
          "trap '' XFSZ; ulimit -f 10; ",
          {"Start Convert scene.fbx.bin", "Output Textfile.", "Start Convert scene.fbx.anm",
           "Failed Convert scene.fbx.anm"}},
+        {"animation past the size limit, SIGXFSZ left to its default",
+         nullptr,
+         "ulimit -f 10; ",
+         {"Start Convert scene.fbx.bin", "Output Textfile.", "Start Convert scene.fbx.anm",
+          "Failed Convert scene.fbx.anm"}},
     };
     ASSERT_NE(sWholeLines, nullptr);
     for (const Case& c : cases) {
@@ -132,61 +141,131 @@ TEST_F(TarvikOverEarlierOutputs, AFailedRunLeavesTheEarlierOutputs) {
         const ProgramRun run = RunTarvik(mFolder.Path(), {"scene.fbx"}, c.prelude);
         EXPECT_EQ(run.status, kTarvikFailed);
         ASSERT_GE(run.lines.size(), c.lastLines.size());
-        EXPECT_EQ(std::vector<std::string>(run.lines.end() - std::ptrdiff_t(c.lastLines.size()), run.lines.end()),
-                  c.lastLines);
+        EXPECT_EQ(
+            std::vector<std::string>(run.lines.end() - std::ptrdiff_t(c.lastLines.size()), run.lines.end()),
+            c.lastLines);
         EXPECT_EQ(OutputsIn(mFolder.Path()), earlier);
     }
 }
 
-// tarvik with its standard output a pipe that has room for exactly the lines
-// before `blockedAt`: it prints them and stops inside that line's write. The
-// signal goes once those lines are in and `ready` holds (the steps between the
-// last line and the blocked one are then done). The pipe's content comes back in
-// `console`; the answer is the status waitpid reports.
-int RunStoppedAtLine(const fs::path& folder, const std::vector<std::string>& lines, size_t blockedAt, int stopSignal,
-                     const std::function<bool()>& ready, std::string& console) {
-    std::string printed;
-    for (size_t i = 0; i < blockedAt; ++i) printed += lines[i] + "\n";
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return -1;
-    fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);
-    const int capacity = fcntl(pipeEnds[1], F_GETPIPE_SZ);
-    if (capacity < int(printed.size())) return -1;
-    const std::string filler(size_t(capacity) - printed.size(), '#');
-    if (write(pipeEnds[1], filler.data(), filler.size()) != ssize_t(filler.size())) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDERR_FILENO);
-        // As a shell starts a job in the foreground, whatever the test runner did.
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (chdir(folder.c_str()) == 0) execl(TARVIK_PROGRAM, TARVIK_PROGRAM, "scene.fbx", nullptr);
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    // Full: every line before the blocked one is in.
-    int queued = 0;
-    for (int wait = 0; wait < 30000; ++wait) {
-        if (ioctl(pipeEnds[0], FIONREAD, &queued) != 0 || (queued >= capacity && ready())) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    kill(child, stopSignal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    console.clear();
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) console.append(buffer, size_t(got));
-    close(pipeEnds[0]);
-    if (console.compare(0, filler.size(), filler) == 0) console.erase(0, filler.size());
-    return status;
+// The signals that end a process, each left to its default in a child as a shell
+// starts a job in the foreground (whatever the test runner did), with no core file.
+void StartLikeAShellJob() {
+    for (int ending : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,
+                       SIGVTALRM, SIGPROF})
+        signal(ending, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
 }
+
+// Starts tarvik in the folder with the arguments, standard output on `output`
+// (/dev/null when negative) and standard error on /dev/null.
+pid_t StartTarvikIn(const fs::path& folder, const std::vector<std::string>& arguments, int output) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(output >= 0 ? output : devNull, STDOUT_FILENO);
+    dup2(devNull, STDERR_FILENO);
+    StartLikeAShellJob();
+    std::vector<char*> argv = {const_cast<char*>(TARVIK_PROGRAM)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (chdir(folder.c_str()) == 0) execv(TARVIK_PROGRAM, argv.data());
+    _exit(127);
+}
+
+// tarvik with its standard output a pipe that has room for exactly the lines
+// before `blockedAt` of a whole run: it prints them and stops inside that line's
+// write. The pipe is in packet mode, where every write takes a slot of its own and
+// each console line is one write, so the room is counted in lines: one-byte filler
+// packets take the other slots. Let makes room for more lines; Stop ends it with a
+// signal.
+class TarvikAtAFullConsole {
+public:
+    TarvikAtAFullConsole(const fs::path& folder, const std::vector<std::string>& lines, size_t blockedAt)
+        : mLines(lines) {
+        int pipeEnds[2];
+        if (pipe2(pipeEnds, O_DIRECT) != 0) return;
+        mReadEnd = pipeEnds[0];
+        const long slots = fcntl(pipeEnds[1], F_GETPIPE_SZ) / sysconf(_SC_PAGESIZE);
+        mFillers = size_t(slots) - blockedAt;
+        mBlockedAt = blockedAt;
+        bool filled = slots > long(blockedAt);
+        for (size_t i = 0; filled && i < mFillers; ++i) filled = write(pipeEnds[1], "#", 1) == 1;
+        if (filled) mChild = StartTarvikIn(folder, {"scene.fbx"}, pipeEnds[1]);
+        close(pipeEnds[1]);
+    }
+    ~TarvikAtAFullConsole() {
+        if (mChild > 0) {
+            kill(mChild, SIGKILL);
+            waitpid(mChild, nullptr, 0);
+        }
+        if (mReadEnd >= 0) close(mReadEnd);
+    }
+    TarvikAtAFullConsole(const TarvikAtAFullConsole&) = delete;
+    TarvikAtAFullConsole& operator=(const TarvikAtAFullConsole&) = delete;
+
+    // Once every line before the blocked one is in and `ready` holds, or after half a
+    // minute.
+    void WaitUntilFull(const std::function<bool()>& ready) const {
+        const int full = int(mFillers + Printed().size());
+        int queued = 0;
+        for (int wait = 0; wait < 15000 && mChild > 0; ++wait) {
+            if (ioctl(mReadEnd, FIONREAD, &queued) != 0 || (queued >= full && ready())) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    // Room for that many more lines: the oldest filler packets are taken out.
+    void Let(size_t lineCount) {
+        for (char taken; lineCount > 0 && mFillers > 0 && read(mReadEnd, &taken, 1) == 1; --lineCount) {
+            --mFillers;
+            ++mBlockedAt;
+        }
+    }
+
+    // Sends the signal; the status waitpid reports, or -1 when the process has not
+    // ended ten seconds later (then it is killed).
+    int Stop(int stopSignal) {
+        if (mChild <= 0) return -1;
+        kill(mChild, stopSignal);
+        int status = 0;
+        for (int wait = 0; wait < 5000; ++wait) {
+            if (waitpid(mChild, &status, WNOHANG) == mChild) {
+                mChild = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return -1;
+    }
+
+    // What the pipe holds past the filler; read once the process has ended.
+    std::string Console() {
+        std::string console;
+        char buffer[4096];
+        for (ssize_t got; (got = read(mReadEnd, buffer, sizeof buffer)) > 0;)
+            console.append(buffer, size_t(got));
+        return console.substr(std::min(mFillers, console.size()));
+    }
+
+    // The lines of a whole run that the room made so far takes.
+    std::string Printed() const {
+        std::string printed;
+        for (size_t i = 0; i < mBlockedAt && i < mLines.size(); ++i) printed += mLines[i] + "\n";
+        return printed;
+    }
+
+private:
+    const std::vector<std::string>& mLines;
+    size_t mFillers = 0;
+    size_t mBlockedAt = 0;
+    int mReadEnd = -1;
+    pid_t mChild = -1;
+};
 
 // Stopped with the animation file open, with it written but its summary not yet
 // begun, or once all four have taken their names (on the last line's write, after
@@ -202,8 +281,13 @@ TEST_F(TarvikOverEarlierOutputs, ASignalRemovesTheNewFilesAndEndsTheRunAsItWould
     const Case cases[] = {
         {"animation file open", 3, SIGTERM, 143, false},
         {"animation file open", 3, SIGINT, 130, false},
+        {"animation file open", 3, SIGHUP, 129, false},
+        {"animation file open", 3, SIGPIPE, 141, false},
         {"animation summary not begun", 2, SIGINT, 130, false},
+        {"animation summary not begun", 2, SIGQUIT, 131, false},
+        {"animation summary not begun", 2, SIGALRM, 142, false},
         {"all in place", 1, SIGTERM, 143, true},
+        {"all in place", 1, SIGHUP, 129, true},
     };
     ASSERT_NE(sWholeLines, nullptr);
     const std::vector<std::string>& lines = *sWholeLines;
@@ -211,23 +295,92 @@ TEST_F(TarvikOverEarlierOutputs, ASignalRemovesTheNewFilesAndEndsTheRunAsItWould
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label) + ", signal " + std::to_string(c.stopSignal));
         FillFolder();
-        const size_t blockedAt = lines.size() - c.blockedFromEnd;
-        std::string console;
         const std::string lastSummary = (mFolder.Path() / "scene.fbx.anm.txt").string();
         const std::string newSummary = (*sNewOutputs)["scene.fbx.anm.txt"];
-        auto ready = [&] {
+        TarvikAtAFullConsole run(mFolder.Path(), lines, lines.size() - c.blockedFromEnd);
+        run.WaitUntilFull([&] {
             if (!c.newOutputs) return true;
             const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile(lastSummary);
             return std::string(bytes.begin(), bytes.end()) == newSummary;
-        };
-        const int status = RunStoppedAtLine(mFolder.Path(), lines, blockedAt, c.stopSignal, ready, console);
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        });
+        const int status = run.Stop(c.stopSignal);
+        ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << status;
         EXPECT_EQ(128 + WTERMSIG(status), c.shellStatus);
-        std::string printed;
-        for (size_t i = 0; i < blockedAt; ++i) printed += lines[i] + "\n";
-        EXPECT_EQ(console, printed);
+        EXPECT_EQ(run.Console(), run.Printed());
         EXPECT_EQ(OutputsIn(mFolder.Path()), c.newOutputs ? *sNewOutputs : EarlierOutputs());
     }
+}
+
+// A name that cannot be taken at the end (a folder put at the model's name while the
+// run waits on its console) fails the run, and its "Failed Convert" line, blocked on
+// a full console, still lets a signal end it: it is printed with the signals open.
+TEST_F(TarvikOverEarlierOutputs, AFailedCommitBlockedOnItsConsoleStillEndsOnASignal) {
+    ASSERT_NE(sWholeLines, nullptr);
+    const std::vector<std::string>& lines = *sWholeLines;
+    ASSERT_EQ(lines.size() >= 5 ? lines[lines.size() - 4] : "", "Output Textfile.");
+    FillFolder();
+    TarvikAtAFullConsole run(mFolder.Path(), lines, lines.size() - 4);
+    run.WaitUntilFull([] { return true; });
+    fs::remove(mFolder.Path() / "scene.fbx.bin");
+    fs::create_directory(mFolder.Path() / "scene.fbx.bin");
+    // The model's summary, the animation file, its summary; not the failure.
+    run.Let(3);
+    const Outputs folderOnly = {{"scene.fbx.bin", "folder"}};
+    run.WaitUntilFull([&] { return OutputsIn(mFolder.Path()) == folderOnly; });
+    const int status = run.Stop(SIGTERM);
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "still running, status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(run.Console(), run.Printed());
+    EXPECT_EQ(OutputsIn(mFolder.Path()), folderOnly);
+}
+
+// Two runs on one input at once, one with --uemodel: neither puts a name in place
+// while another holds the input's lock, and the folder ends with one run's four
+// files, whichever came last, never one's model beside the other's animation.
+TEST_F(TarvikOverEarlierOutputs, TwoRunsAtOnceLeaveOneRunsWholeSet) {
+    ASSERT_NE(sNewOutputs, nullptr);
+    Outputs engineOutputs;
+    {
+        vuvuvu::testing_support::TempFolder alone;
+        fs::copy_file(vuvuvu::testing::FixturePath("converter7_7400.fbx"), alone.Path() / "scene.fbx");
+        ASSERT_EQ(RunTarvik(alone.Path(), {"scene.fbx", "--uemodel"}).status, 0);
+        engineOutputs = OutputsIn(alone.Path());
+    }
+    ASSERT_NE(engineOutputs["scene.fbx.bin"], (*sNewOutputs)["scene.fbx.bin"]);
+    ASSERT_NE(engineOutputs["scene.fbx.anm"], (*sNewOutputs)["scene.fbx.anm"]);
+
+    FillFolder();
+    const int lock = open((mFolder.Path() / "scene.fbx").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    pid_t runs[] = {StartTarvikIn(mFolder.Path(), {"scene.fbx", "--uemodel"}, -1),
+                    StartTarvikIn(mFolder.Path(), {"scene.fbx"}, -1)};
+    int statuses[] = {-1, -1};
+    auto ended = [&] {
+        bool any = false;
+        for (int i = 0; i < 2; ++i) {
+            if (runs[i] > 0 && waitpid(runs[i], &statuses[i], WNOHANG) == runs[i]) runs[i] = -1;
+            any = any || runs[i] < 0;
+        }
+        return any;
+    };
+    // Both have their four new files written once eight wait beside the names.
+    auto newFiles = [&] { return OutputsIn(mFolder.Path()).size() - EarlierOutputs().size(); };
+    for (int wait = 0; wait < 15000 && !ended() && newFiles() < 8; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(ended());
+    Outputs waiting = OutputsIn(mFolder.Path());
+    std::erase_if(waiting, [](const auto& entry) { return !EarlierOutputs().contains(entry.first); });
+    EXPECT_EQ(waiting, EarlierOutputs());
+
+    close(lock);
+    for (int i = 0; i < 2; ++i) {
+        if (runs[i] > 0) waitpid(runs[i], &statuses[i], 0);
+        EXPECT_TRUE(WIFEXITED(statuses[i]) && WEXITSTATUS(statuses[i]) == 0) << statuses[i];
+    }
+    const Outputs left = OutputsIn(mFolder.Path());
+    EXPECT_TRUE(left == *sNewOutputs || left == engineOutputs) << ::testing::PrintToString(left);
 }
 
 }  // namespace

@@ -9,11 +9,14 @@ import unittest
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-layering.py"
 
 
-def run_check(files):
-    """Writes {path below vuvuvu/: lines after #pragma once} into a fresh tree and checks it."""
+def run_check(files, beside=None):
+    """Writes {path below vuvuvu/: lines after #pragma once}, and {path beside vuvuvu/:
+    lines} of `beside`, into a fresh tree and checks it."""
     with tempfile.TemporaryDirectory() as root:
-        for relative, include in files.items():
-            path = pathlib.Path(root, "vuvuvu", relative)
+        planted = {pathlib.Path("vuvuvu", relative): text for relative, text in files.items()}
+        planted.update({pathlib.Path(relative): text for relative, text in (beside or {}).items()})
+        for relative, include in planted.items():
+            path = pathlib.Path(root, relative)
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(f"#pragma once\n{include}\n")
         result = subprocess.run([sys.executable, str(SCRIPT), root], capture_output=True, text=True)
@@ -53,6 +56,26 @@ class CheckLayeringTest(unittest.TestCase):
             "vuvuvu.h": '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
         })
         self.assertEqual((code, errors), (0, ""))
+
+    def test_the_program_includes_no_internal_header(self):
+        library = {
+            "base/FbxDiskFile.h": "// Files.",
+            "base/platform/internal/FbxPlatformFiles.h": "// The system's files.",
+            "vuvuvu.h": '#include "vuvuvu/base/FbxDiskFile.h"',
+        }
+        public = '#include "vuvuvu/base/FbxDiskFile.h"'
+        internal = '#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"'
+        # Tests, benchmarks and fuzz targets may probe a private part.
+        allowed = {"converter/OutputFile.cpp": public, "tests/base/FbxPlanted.cpp": internal,
+                   "bench/FbxPlantedBench.cpp": internal, "fuzz/FbxPlantedFuzz.cpp": internal}
+        self.assertEqual(run_check(library, allowed), (0, ""))
+        for relative in ("converter/OutputFile.cpp", "converter/sub/Planted.h"):
+            with self.subTest(relative=relative):
+                code, errors = run_check(library, {**allowed, relative: f"{public}\n{internal}"})
+                self.assertEqual(code, 1)
+                self.assertIn(f"{relative}:3: converter/ stands on the public API and may not include "
+                              "vuvuvu/base/platform/internal/FbxPlatformFiles.h", errors)
+                self.assertNotIn("Planted", errors.replace(relative, ""))
 
     def test_umbrella_exports_no_internal_header(self):
         files = {

@@ -1,6 +1,7 @@
 #include "vuvuvu/base/FbxDiskFile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdarg>
 #include <cstdint>
@@ -77,38 +78,13 @@ bool FbxDiskFile::CreateBelow(const char* trusted, const char* relative, FbxCrea
     return true;
 }
 
-bool FbxDiskFile::CreateReplacing(const char* path, bool byteMode) {
-    if (mOpen || mUsesStream || !path || !*path) return false;
-    platform::FileStatus status;
-    if (platform::StatPathNoFollow(path, status) && status.isFolder) return false;
-    // The new name is the path with a random ending, in the same folder so that the
-    // rename stays on one file system; a long last part is cut so the ending fits.
-    constexpr size_t kLeafKept = 200;
-    const char* slash = std::strrchr(path, '/');
-    const size_t folderLength = slash ? size_t(slash - path) + 1 : 0;
-    const size_t leafLength = std::min(std::strlen(path + folderLength), kLeafKept);
-    if (folderLength + leafLength > size_t(INT32_MAX) - 16) return false;
-    FbxCharString pending;
-    if (!pending.AssignBuffer(int32_t(folderLength + leafLength), path) || !pending.AppendText(".XXXXXX"))
-        return false;
-    mFile = platform::CreateUniqueFile(pending.Data(), byteMode ? "wb" : "w");
-    if (!mFile) return false;
+void FbxDiskFile::AdoptCreated(std::FILE* file, const char* path) {
+    assert(!mOpen && !mUsesStream && file);
+    mFile = file;
     mGatheredAt = -1;
     mOpen = true;
     mMode = FbxOpenMode::eCreate;
     mPath.AssignText(path);
-    mPendingPath = std::move(pending);
-    return true;
-}
-
-bool FbxDiskFile::CloseReplacing() {
-    if (!mOpen || mPendingPath.IsEmpty()) return false;
-    // Taken out first, so Close keeps the new file.
-    const FbxCharString pending = std::move(mPendingPath);
-    const FbxCharString target = mPath;
-    const bool replaced = Close() && platform::ReplacePath(pending.Text(), target.Text());
-    if (!replaced) platform::RemoveFile(pending.Text());
-    return replaced;
 }
 
 bool FbxDiskFile::Close() {
@@ -120,10 +96,6 @@ bool FbxDiskFile::Close() {
         mFile = nullptr;
         mMode = FbxOpenMode::eNone;
         mPath.Clear();
-        if (!mPendingPath.IsEmpty()) {
-            platform::RemoveFile(mPendingPath.Text());
-            mPendingPath.Clear();
-        }
         return closed;
     }
     return mStream ? mStream->Close() : true;

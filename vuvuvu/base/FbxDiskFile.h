@@ -19,6 +19,7 @@
 
 namespace vuvuvu {
 
+class FbxReplacingFileSet;
 class FbxUserStream;
 
 class FbxDiskFile {
@@ -37,17 +38,6 @@ public:
     // file `relative` below a folder the caller trusts, never through a symbolic link,
     // and opens it in create mode. The naming rules are FbxMakeFoldersBelow's.
     bool CreateBelow(const char* trusted, const char* relative, FbxCreateRule rule);
-    // For a file that must appear whole or not at all: the bytes go to a new file of
-    // its own beside `path` (same folder), which CloseReplacing puts in place of `path`.
-    // Nothing is ever opened by the name `path`, so a symbolic link there is replaced,
-    // never written through, and a file there is replaced, not rewritten. Fails when
-    // `path` is a folder. Close (and destruction) drops the new file and leaves `path`
-    // as it was.
-    bool CreateReplacing(const char* path, bool byteMode = true);
-    // Closes the file and, when that succeeded, renames it to the path given to
-    // CreateReplacing; otherwise, and when the rename fails, the new file is removed.
-    // False for a file not opened by CreateReplacing.
-    bool CloseReplacing();
     // True for a closed file; otherwise whether closing succeeded.
     virtual bool Close();
     // 0 on success, -1 otherwise.
@@ -106,8 +96,12 @@ protected:
     bool mUsesStream = false;
     FbxOpenMode mMode = FbxOpenMode::eNone;
     FbxCharString mPath;
-    // The new file's own name while a CreateReplacing file is open, else empty.
-    FbxCharString mPendingPath;
+
+private:
+    // Files written beside their names (FbxReplacingFileSet) are opened there.
+    friend class FbxReplacingFileSet;
+    // Opens this closed object on a stdio file created for `path`.
+    void AdoptCreated(std::FILE* file, const char* path);
 };
 
 }  // namespace vuvuvu

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -230,7 +231,8 @@ std::FILE* CreateUniqueFile(char* pathTemplate, const char* mode) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static constexpr size_t kRandom = 6;
     const size_t length = pathTemplate ? std::strlen(pathTemplate) : 0;
-    if (!mode || length < kRandom || std::strcmp(pathTemplate + length - kRandom, "XXXXXX") != 0) return nullptr;
+    if (!mode || length < kRandom || std::strcmp(pathTemplate + length - kRandom, "XXXXXX") != 0)
+        return nullptr;
     char* name = pathTemplate + length - kRandom;
     // mkstemp would do but for its mode 0600; O_EXCL also refuses a planted link.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -254,6 +256,25 @@ std::FILE* CreateUniqueFile(char* pathTemplate, const char* mode) {
 
 bool ReplacePath(const char* from, const char* to) {
     return from && to && rename(from, to) == 0;
+}
+
+int TakeExclusiveLock(const char* path) {
+    if (!path) return -1;
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return -1;
+    int locked;
+    do {
+        locked = flock(descriptor, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+void ReleaseExclusiveLock(int lock) {
+    if (lock >= 0) close(lock);
 }
 
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds) {

@@ -24,6 +24,23 @@ static_assert(std::atomic<int>::is_always_lock_free);
 InterruptSlot gSlots[kInterruptSlots];
 std::atomic<bool> gInstalled{false};
 
+// The catchable signals whose default ends the process, in the order of the held
+// bits.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,  SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGPROF, SIGVTALRM};
+constexpr int kEndingSignalCount = int(sizeof kEndingSignals / sizeof kEndingSignals[0]);
+
+sigset_t SignalsOf(int held) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int i = 0; i < kEndingSignalCount; ++i) {
+        if (held & (1 << i)) sigaddset(&signals, kEndingSignals[i]);
+    }
+    return signals;
+}
+
+constexpr int kAllHeld = (1 << kEndingSignalCount) - 1;
+
 void RemoveArmedThenStop(int signalNumber) {
     const int savedErrno = errno;
     for (InterruptSlot& slot : gSlots) {
@@ -37,35 +54,28 @@ void RemoveArmedThenStop(int signalNumber) {
     raise(signalNumber);
 }
 
-void InstallFor(int signalNumber) {
+// Whether the process leaves the signal to the system's default.
+bool LeftToDefault(int signalNumber) {
     struct sigaction current {};
-    if (sigaction(signalNumber, nullptr, &current) != 0) return;
-    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
-    struct sigaction handler {};
-    handler.sa_handler = RemoveArmedThenStop;
-    sigemptyset(&handler.sa_mask);
-    sigaddset(&handler.sa_mask, SIGINT);
-    sigaddset(&handler.sa_mask, SIGTERM);
-    sigaction(signalNumber, &handler, nullptr);
+    if (sigaction(signalNumber, nullptr, &current) != 0) return false;
+    return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
 }
 
-constexpr int kHeldInt = 1;
-constexpr int kHeldTerm = 2;
-
-sigset_t SignalsOf(int held) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    if (held & kHeldInt) sigaddset(&signals, SIGINT);
-    if (held & kHeldTerm) sigaddset(&signals, SIGTERM);
-    return signals;
+void InstallFor(int signalNumber) {
+    if (!LeftToDefault(signalNumber)) return;
+    struct sigaction handler {};
+    handler.sa_handler = RemoveArmedThenStop;
+    // A second signal during the removal waits: the first one ends the process.
+    handler.sa_mask = SignalsOf(kAllHeld);
+    sigaction(signalNumber, &handler, nullptr);
 }
 
 }  // namespace
 
 void InstallInterruptRemoval() {
     if (gInstalled.exchange(true)) return;
-    InstallFor(SIGINT);
-    InstallFor(SIGTERM);
+    for (int signalNumber : kEndingSignals) InstallFor(signalNumber);
+    if (LeftToDefault(SIGXFSZ)) signal(SIGXFSZ, SIG_IGN);
 }
 
 int ArmInterruptRemoval(const char* path) {
@@ -91,10 +101,14 @@ void DisarmInterruptRemoval(int slot) {
 }
 
 int HoldInterrupts() {
-    const sigset_t signals = SignalsOf(kHeldInt | kHeldTerm);
+    const sigset_t signals = SignalsOf(kAllHeld);
     sigset_t before;
     if (pthread_sigmask(SIG_BLOCK, &signals, &before) != 0) return 0;
-    return (sigismember(&before, SIGINT) == 1 ? 0 : kHeldInt) | (sigismember(&before, SIGTERM) == 1 ? 0 : kHeldTerm);
+    int held = 0;
+    for (int i = 0; i < kEndingSignalCount; ++i) {
+        if (sigismember(&before, kEndingSignals[i]) != 1) held |= 1 << i;
+    }
+    return held;
 }
 
 void ReleaseInterrupts(int held) {

@@ -83,6 +83,12 @@ std::FILE* CreateUniqueFile(char* pathTemplate, const char* mode);
 // rename(2): `from` takes the place of `to` in one step. An entry named `to` is
 // replaced itself, a symbolic link included (never what it points at); a folder is not.
 bool ReplacePath(const char* from, const char* to);
+// flock(2): an exclusive advisory lock on the file, waited for; held by every process
+// and thread that takes it through its own call, until the release. The lock's
+// handle, or -1 when the file cannot be opened or the file system offers no lock.
+// The file is opened without blocking, so a FIFO there does not wait for a writer.
+int TakeExclusiveLock(const char* path);
+void ReleaseExclusiveLock(int lock);
 
 // stdio with 64-bit positions. The mode text is the usual fopen text ("rb", "w+t" ...).
 std::FILE* OpenFile(const char* path, const char* mode);

@@ -1,0 +1,85 @@
+#pragma once
+// Files that take their names whole and together, or not at all. Each file of a set
+// is written under a new name of its own beside its path (same folder, so that the
+// rename stays on one file system); Commit then puts every one in place of its path.
+// Nothing is ever opened by the path itself, so a symbolic link there is replaced,
+// never written through, and a file there is replaced, not rewritten.
+//
+// A set is used by one thread. Once the program has called InstallSignalRemoval, a
+// signal that ends the process removes the new files of every set first (at most
+// kMaxNewFiles of them at once in the whole process, process-wide state of the
+// program's choosing: the library never installs it).
+
+#include <cstdint>
+
+#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxOwningArray.h"
+
+namespace vuvuvu {
+
+class FbxDiskFile;
+
+class FbxReplacingFileSet {
+public:
+    // New files that may wait, not yet in place, in the whole process at once.
+    static constexpr int32_t kMaxNewFiles = 8;
+
+    // Commits of sets given the same lock file, in any process, put their names in
+    // place one at a time, under an advisory lock (flock) on that file where the file
+    // system offers one; so two sets over the same names end as one whole set or the
+    // other. Null: no lock.
+    explicit FbxReplacingFileSet(const char* lockPath = nullptr);
+    FbxReplacingFileSet(const FbxReplacingFileSet&) = delete;
+    FbxReplacingFileSet& operator=(const FbxReplacingFileSet&) = delete;
+    // Removes every new file not put in place.
+    ~FbxReplacingFileSet();
+
+    // For the process, once: from then on each catchable signal whose default ends
+    // the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+    // SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF), where the program leaves it to the
+    // default, removes the new files not yet in place and then ends the process as it
+    // would have. SIGXFSZ, where left to the default, is ignored, so that a write past
+    // the file-size limit fails like any other instead of ending the process. The
+    // program's own threads should block these signals: a thread with them open may
+    // take one during a commit (the library's threads start with them blocked).
+    static void InstallSignalRemoval();
+
+    // Opens `file` (closed, without a stream) for writing on a new file beside
+    // `path`; whatever is at `path` stays as it is until Commit. The answer is the
+    // file's entry in the set; -1 when `path` is empty or a folder, when the file
+    // cannot be created, or when kMaxNewFiles wait already.
+    int32_t Create(const char* path, FbxDiskFile& file, bool byteMode = true);
+    // Closes the entry's file, which then waits for Commit; false when a write or the
+    // close failed, and then the new file is removed, or when the entry is none of
+    // the set's new files (a Commit since has put them in place or dropped them).
+    bool Finish(int32_t entry, FbxDiskFile& file);
+    // Removes the entry's new file, if it still waits; its path stays as it was.
+    void Drop(int32_t entry);
+    // A path the set writes nothing to: what is there goes at Commit, so it is not
+    // taken for part of the set.
+    void Skip(const char* path);
+
+    // Puts every file in place of its path and removes the skipped paths, with the
+    // signals above held meanwhile. False, with FailedPath set: when a file of the set
+    // was not finished whole, with no path touched; when a path could not be taken,
+    // with none of the set's paths left, neither a new file nor an earlier one.
+    bool Commit();
+    // The path at fault after Commit answered false, else the empty text.
+    const char* FailedPath() const { return mFailedPath.Text(); }
+
+private:
+    struct Entry;
+
+    // Whether the entry is a new file of the set not yet in place nor dropped.
+    bool IsWaiting(int32_t entry) const;
+
+    // Every path of the set: the first `placed` hold this set's files, the others
+    // earlier ones, whose new files go too.
+    void RemoveAll(int32_t placed);
+
+    FbxOwningArray<Entry> mEntries;
+    FbxCharString mLockPath;
+    FbxCharString mFailedPath;
+};
+
+}  // namespace vuvuvu
