@@ -13,12 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "converter/ConversionRecords.h"
 #include "converter/ConvertMain.h"
+#include "converter/MeshExtraction.h"
 #include "converter/SurfaceBytes.h"
 #include "tests/base/FbxTempFolder.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxMemoryLine.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace tarvik::testing {
 namespace {
@@ -124,6 +131,36 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, SurfaceStepsRun,
                          [](const ::testing::TestParamInfo<StepsCase>& info) {
                              return std::string(info.param.surface);
                          });
+
+// What the price covers is measured: from the grids to the extracted records, the
+// bytes live over what the read left stay within the plan's price and a fixed
+// allowance for what the conversion sets up whatever the grid's size (the mesh
+// objects, the triangulator's and the extraction's first blocks).
+TEST(SurfaceBytesSums, ThePriceCoversWhatTheGridsAndTheirRecordsHold) {
+    constexpr int64_t kFixedAllowance = int64_t{4} << 20;
+    for (const char* name :
+         {"steps6_priced_6100.fbx", "steps7_priced_7400.fbx", "patchsteps7_priced_7400.fbx"}) {
+        SCOPED_TRACE(name);
+        vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+        vuvuvu::FbxScene* scene = vuvuvu::FbxScene::Create(manager.get(), "");
+        vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+        vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
+        ASSERT_TRUE(importer->InitializeByName(vuvuvu::testing::FixturePath(name).c_str(), -1, settings));
+        ASSERT_TRUE(importer->Import(scene, false));
+        vuvuvu::FbxObject::Destroy(importer);
+        vuvuvu::FbxGeometryConversion conversion(manager.get());
+        const int64_t price = SurfaceBytes(conversion.PlanSurfaceTessellation(scene));
+        ASSERT_GT(price, int64_t{4} << 20);  // thousands of grid points
+
+        ConversionContext context;
+        vuvuvu::FbxMemoryLine line(INT64_MAX);
+        const int64_t before = line.Live();
+        ASSERT_TRUE(conversion.TriangulateScene(scene, true, false));
+        ExtractMeshes(context, *scene, MeshArrays::eConsumed);
+        EXPECT_GT(context.polygonCount, 10000);
+        EXPECT_LE(line.Peak() - before, price + kFixedAllowance) << "price " << price;
+    }
+}
 
 TEST(SurfaceBytesSums, ACostPastEveryCountSaturates) {
     constexpr int64_t kMost = INT64_MAX;
