@@ -14,6 +14,7 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
 #include "vuvuvu/fileio/records/internal/FbxLayerElementChecks.h"
 #include "vuvuvu/fileio/records/internal/FbxLayerKindTable.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
@@ -67,7 +68,10 @@ const FbxGeometryBase* AsGeometry(const FbxObject* object) {
 int32_t ReadDirectItems(FbxFieldFile& file, FbxLayerChannelArray& array, int32_t width) {
     const FbxValueType type = array.GetValueType();
     const int32_t items = LegacyNumberCount(file) / width;
-    if (items <= 0 || !array.ReallocItems(items, /*noZero=*/true) || !array.AcquireWrite()) {
+    // Three stored doubles are kept as four.
+    const int32_t wider = type == FbxValueType::Vector4 && width < 4 ? 4 - width : 0;
+    if (items <= 0 || !SpendBuilt(file, FbxBuiltForm::eVectorWidth, int64_t(items) * wider) ||
+        !array.ReallocItems(items, /*noZero=*/true) || !array.AcquireWrite()) {
         array.ReallocItems(0);
         return 0;
     }
@@ -430,7 +434,8 @@ bool ReadLegacyGeometryLayers(const FbxLegacySectionContext& context, FbxGeometr
         if (!(row.readBy & format)) continue;
         if (!row.switchable || IsKindOn(context.options, row.kind))
             reader.ReadElements(row, row.block, lists.plain[row.kind]);
-        if (row.kind == FbxLayerKind::eSmoothing && FbxLayerFormatReadsUserData(format) && context.options.userData)
+        if (row.kind == FbxLayerKind::eSmoothing && FbxLayerFormatReadsUserData(format) &&
+            context.options.userData)
             reader.ReadUserDataElements(lists.plain[FbxLayerKind::eUserData]);
     }
     for (int32_t k = FbxLayerKind::eDiffuseTexture; k <= FbxLayerFormatLastTextureKind(format); ++k) {
