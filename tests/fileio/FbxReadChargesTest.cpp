@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxLiveBytes.h"
+#include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -39,16 +41,18 @@ struct ChargedRead {
     bool imported = false;
     int64_t charged = 0;
     int64_t peak = 0;
+    int32_t code = 0;
+    std::string message;
 };
 
-// The file through the importer, as the converter reads it, from an account without
-// a limit, so every build the file asks for is made and weighed.
-ChargedRead ReadCharged(const std::filesystem::path& path) {
+// The file through the importer, as the converter reads it, spending from an account
+// of the given limit; without one, every build the file asks for is made and weighed.
+ChargedRead ReadCharged(const std::filesystem::path& path, int64_t limit = INT64_MAX) {
     const FbxOwnedManager manager(FbxObjectManager::Create());
     FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
     FbxImporter* importer = FbxImporter::Create(manager.get(), "");
     FbxScene* scene = FbxScene::Create(manager.get(), "Scene");
-    FbxMemoryAccount account;
+    FbxMemoryAccount account(limit);
     importer->SetMemoryAccount(&account);
     ChargedRead read;
     read.file = path.filename().string();
@@ -59,7 +63,21 @@ ChargedRead ReadCharged(const std::filesystem::path& path) {
         read.peak = live.Peak();
     }
     read.charged = account.Spent();
+    read.code = importer->GetStatus().Code();
+    read.message = importer->GetStatus().MessageText();
     return read;
+}
+
+// The hostile forms, written once per test program.
+const std::filesystem::path& HostileFormsFolder() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path written = testing::ScratchPath("read-charges");
+        const std::string command =
+            "python3 \"" VUVUVU_FIXTURES_DIR "/fbxchargeforms.py\" \"" + written.string() + "\"";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return written;
+    }();
+    return folder;
 }
 
 std::vector<std::filesystem::path> FbxFilesIn(const std::filesystem::path& folder) {
@@ -95,13 +113,24 @@ TEST(FbxReadChargesTest, CatalogueReadsHoldNoMoreThanTheyCharge) {
 // The forms of fbxhostile.py scaled down, shapes built far larger than stored, and
 // layer elements kept wider than stored.
 TEST(FbxReadChargesTest, HostileFormsHoldNoMoreThanTheyCharge) {
-    const std::filesystem::path folder = testing::ScratchPath("read-charges");
-    const std::string command =
-        "python3 \"" VUVUVU_FIXTURES_DIR "/fbxchargeforms.py\" \"" + folder.string() + "\"";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::vector<std::filesystem::path> files = FbxFilesIn(folder);
+    const std::vector<std::filesystem::path> files = FbxFilesIn(HostileFormsFolder());
     ASSERT_EQ(files.size(), 15u);
     ExpectReadsWithinCharges(files, kHostileFormReadSlack);
+}
+
+// Shapes that build more than the account holds are refused before they are built,
+// with the budget's status, and the read holds no more than the account allowed.
+TEST(FbxReadChargesTest, ShapesPastTheAccountAreRefusedBeforeTheyAreBuilt) {
+    // Room for each file's arrays, not for the shapes built from them (12 MiB and more).
+    constexpr int64_t kLimit = int64_t(4) << 20;
+    for (const char* name :
+         {"legacy_shapes_6100.fbx", "shape_indexes_7400.fbx", "shape_record_indexes_7400.fbx"}) {
+        const ChargedRead read = ReadCharged(HostileFormsFolder() / name, kLimit);
+        EXPECT_FALSE(read.imported) << name;
+        EXPECT_EQ(read.code, eFbxInvalidFile) << name;
+        EXPECT_EQ(read.message.rfind("File is corrupted", 0), 0u) << name << ": " << read.message;
+        EXPECT_LE(read.peak, kLimit + kHostileFormReadSlack) << name << ": held " << read.peak;
+    }
 }
 
 }  // namespace
