@@ -56,7 +56,9 @@ void ReadInfluences(FbxFieldFile& file, FbxCluster& cluster) {
     if (file.OpenReadField("Indexes")) {
         count = LegacyNumberCount(file);
         // Unfilled: both reads below write every entry, missing numbers as 0.
-        if (!cluster.ResizeInfluencesUnfilled(count)) count = 0;
+        if (!SpendBuilt(file, FbxBuiltForm::eInfluenceWeight, count) ||
+            !cluster.ResizeInfluencesUnfilled(count))
+            count = 0;
         LegacyReadInts(file, cluster.GetControlPointIndexData(), count);
         file.CloseReadField();
     }

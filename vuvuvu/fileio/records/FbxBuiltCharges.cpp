@@ -20,6 +20,7 @@ constexpr BuiltFormRow kBuiltForms[] = {
     {FbxBuiltForm::eShapePoint, int64_t(sizeof(FbxVec4))},
     {FbxBuiltForm::eShapeNormal, int64_t(sizeof(FbxVec4))},
     {FbxBuiltForm::eShapeIndex, int64_t(sizeof(int32_t))},
+    {FbxBuiltForm::eInfluenceWeight, int64_t(sizeof(double))},
     {FbxBuiltForm::eVectorWidth, int64_t(sizeof(double))},
     {FbxBuiltForm::eByteAsInt, int64_t(sizeof(int32_t))},
 };
@@ -34,8 +35,8 @@ int64_t BytesPerItem(FbxBuiltForm form) {
 
 bool SpendBuilt(FbxFieldFile& file, FbxBuiltForm form, int64_t items, int64_t thenDecoded) {
     // Counts of stored items, a few times over at most: no product overflows.
-    assert(items >= 0 && items <= (int64_t(1) << 40));
-    return items == 0 || file.SpendBuiltBytes(items * BytesPerItem(form), thenDecoded);
+    assert(items <= (int64_t(1) << 40));
+    return items <= 0 || file.SpendBuiltBytes(items * BytesPerItem(form), thenDecoded);
 }
 
 int32_t SpendStoredPoints(FbxFieldFile& file, int32_t valueCount) {

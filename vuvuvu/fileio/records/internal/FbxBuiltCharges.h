@@ -22,6 +22,8 @@ enum class FbxBuiltForm : uint8_t {
     eShapeNormal,
     // A shape's point index, or a position kept beside it, per stored index.
     eShapeIndex,
+    // A weight per influence or blend index, written whether or not the file gives one.
+    eInfluenceWeight,
     // A layer element's fourth double beside three decoded in place.
     eVectorWidth,
     // A stored byte kept as an int, beside the decoded bytes.
@@ -29,7 +31,8 @@ enum class FbxBuiltForm : uint8_t {
 };
 
 // Spends `items` of the form, and only when the decode of `thenDecoded` more bytes
-// would fit as well; false, with the budget's code set, when they would not.
+// would fit as well; false, with the budget's code set, when they would not. No
+// items (or a negative count) spend nothing.
 bool SpendBuilt(FbxFieldFile& file, FbxBuiltForm form, int64_t items, int64_t thenDecoded = 0);
 
 // The whole points a stored "Vertices" array of `valueCount` doubles makes (one or two
