@@ -269,7 +269,9 @@ void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
             for (int32_t c = 0; c < 3; ++c) point[c] = absolute ? own[j][c] : point[c] + own[j][c];
         }
         if (!shape->IsLegacyStyle()) {
-            CopyMeshLayerElements(*base, *shape);
+            if (!state.fieldFile ||
+                SpendBuilt(*state.fieldFile, FbxBuiltForm::eShapeLayerItem, ShapeLayerItemsToRebuild(*shape)))
+                CopyMeshLayerElements(*base, *shape);
         } else if (auto* mesh = dynamic_cast<FbxMesh*>(base); mesh && legacyNormals) {
             // The shape's normal offsets are set aside while its normals are computed.
             const FbxGeometryLayer* layer = shape->LayerAt(0);

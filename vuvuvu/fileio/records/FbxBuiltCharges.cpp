@@ -20,6 +20,7 @@ constexpr BuiltFormRow kBuiltForms[] = {
     {FbxBuiltForm::eShapePoint, int64_t(sizeof(FbxVec4))},
     {FbxBuiltForm::eShapeNormal, int64_t(sizeof(FbxVec4))},
     {FbxBuiltForm::eShapeIndex, int64_t(sizeof(int32_t))},
+    {FbxBuiltForm::eShapeLayerItem, int64_t(sizeof(FbxVec4))},
     {FbxBuiltForm::eInfluenceWeight, int64_t(sizeof(double))},
     {FbxBuiltForm::eVectorWidth, int64_t(sizeof(double))},
     {FbxBuiltForm::eByteAsInt, int64_t(sizeof(int32_t))},

@@ -22,6 +22,9 @@ enum class FbxBuiltForm : uint8_t {
     eShapeNormal,
     // A shape's point index, or a position kept beside it, per stored index.
     eShapeIndex,
+    // An item of a newer shape's layer element rebuilt in its base's layout, or a copy
+    // of one (at most four doubles).
+    eShapeLayerItem,
     // A weight per influence or blend index, written whether or not the file gives one.
     eInfluenceWeight,
     // A layer element's fourth double beside three decoded in place.
