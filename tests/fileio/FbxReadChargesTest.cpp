@@ -114,7 +114,7 @@ TEST(FbxReadChargesTest, CatalogueReadsHoldNoMoreThanTheyCharge) {
 // layer elements kept wider than stored.
 TEST(FbxReadChargesTest, HostileFormsHoldNoMoreThanTheyCharge) {
     const std::vector<std::filesystem::path> files = FbxFilesIn(HostileFormsFolder());
-    ASSERT_EQ(files.size(), 19u);
+    ASSERT_EQ(files.size(), 23u);
     ExpectReadsWithinCharges(files, kHostileFormReadSlack);
 }
 

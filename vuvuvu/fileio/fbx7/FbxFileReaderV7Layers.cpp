@@ -66,8 +66,9 @@ int32_t ReadLayerVectors(FbxFieldFile& file, FbxLayerChannelArray& array, int32_
     const int32_t valueCount = file.ArrayValueCount();
     const int32_t itemCount = valueCount / width;
     const int32_t slot = array.GetValueType() == FbxValueType::Vector4 ? 4 : 2;
-    if (itemCount <= 0 || slot < width ||
-        !SpendBuilt(file, FbxBuiltForm::eVectorWidth, int64_t(itemCount) * (slot - width),
+    // Values stored other than as doubles are dropped before the items are sized.
+    if (itemCount <= 0 || slot < width || !DecodesInPlace(file, 'd') ||
+        !SpendBuilt(file, FbxBuiltForm::eLayerDouble, int64_t(itemCount) * (slot - width),
                     int64_t(valueCount) * int64_t(sizeof(double))) ||
         !array.ReallocItems(itemCount, /*noZero=*/true) || !array.AcquireWrite()) {
         array.ReallocItems(0);

@@ -67,7 +67,8 @@ bool FbxFileReaderV7::ReadMeshVertices(FbxMesh& mesh) {
     FbxFieldFile& file = *mPrivate->fieldFile;
     if (!file.OpenReadField("Vertices")) return true;
     const int32_t valueCount = file.ArrayValueCount();
-    int32_t pointCount = SpendStoredPoints(file, valueCount);
+    // Values stored other than as doubles are dropped before the points are sized.
+    int32_t pointCount = DecodesInPlace(file, 'd') ? SpendStoredPoints(file, valueCount) : 0;
     // Not zeroed first: every point is written below, or all are dropped.
     if (!mesh.ResizeControlPointsUnfilled(pointCount)) pointCount = 0;
     if (pointCount > 0) {

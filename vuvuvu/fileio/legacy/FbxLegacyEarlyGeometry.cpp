@@ -64,8 +64,9 @@ bool ReadOldNormals(const FbxLegacySectionContext& context, FbxMesh& mesh) {
     FbxFieldFile& file = context.file;
     if (!context.options.normal || !file.OpenReadField("Normals")) return true;
     int32_t count = LegacyNumberCount(file) / 3;
-    // Three stored doubles are kept as four.
-    if (!SpendBuilt(file, FbxBuiltForm::eVectorWidth, count)) count = 0;
+    // Three stored doubles are kept as four; values stored otherwise are converted.
+    const int32_t wider = DecodesInPlace(file, 'd') ? 1 : 4;
+    if (!SpendBuilt(file, FbxBuiltForm::eLayerDouble, int64_t(count) * wider)) count = 0;
     mesh.InitNormalChannel(count, true);
     FbxLayerChannelNormal* normals = mesh.LayerAt(0) ? mesh.LayerAt(0)->GetNormalChannel() : nullptr;
     FbxLayerChannelArray* direct = normals ? &normals->GetDirectArray() : nullptr;

@@ -68,9 +68,12 @@ const FbxGeometryBase* AsGeometry(const FbxObject* object) {
 int32_t ReadDirectItems(FbxFieldFile& file, FbxLayerChannelArray& array, int32_t width) {
     const FbxValueType type = array.GetValueType();
     const int32_t items = LegacyNumberCount(file) / width;
-    // Three stored doubles are kept as four.
-    const int32_t wider = type == FbxValueType::Vector4 && width < 4 ? 4 - width : 0;
-    if (items <= 0 || !SpendBuilt(file, FbxBuiltForm::eVectorWidth, int64_t(items) * wider) ||
+    // The doubles an item keeps beyond those decoded into it: the fourth beside three
+    // stored doubles, all of them when converted from another stored type.
+    const int32_t slot = type == FbxValueType::Vector4 ? 4 : type == FbxValueType::Vector2 ? 2 : 1;
+    const bool doubles = slot > 1 || type == FbxValueType::Number;
+    const int32_t wider = !doubles ? 0 : DecodesInPlace(file, 'd') ? std::max(slot - width, 0) : slot;
+    if (items <= 0 || !SpendBuilt(file, FbxBuiltForm::eLayerDouble, int64_t(items) * wider) ||
         !array.ReallocItems(items, /*noZero=*/true) || !array.AcquireWrite()) {
         array.ReallocItems(0);
         return 0;

@@ -16,13 +16,14 @@ struct BuiltFormRow {
 
 constexpr BuiltFormRow kBuiltForms[] = {
     {FbxBuiltForm::ePointWidth, int64_t(sizeof(double))},
+    {FbxBuiltForm::eConvertedPoint, int64_t(sizeof(FbxVec4))},
     {FbxBuiltForm::ePolygonRecord, int64_t(sizeof(FbxPolygonRecord))},
     {FbxBuiltForm::eShapePoint, int64_t(sizeof(FbxVec4))},
     {FbxBuiltForm::eShapeNormal, int64_t(sizeof(FbxVec4))},
     {FbxBuiltForm::eShapeIndex, int64_t(sizeof(int32_t))},
     {FbxBuiltForm::eShapeLayerItem, int64_t(sizeof(FbxVec4))},
     {FbxBuiltForm::eInfluenceWeight, int64_t(sizeof(double))},
-    {FbxBuiltForm::eVectorWidth, int64_t(sizeof(double))},
+    {FbxBuiltForm::eLayerDouble, int64_t(sizeof(double))},
     {FbxBuiltForm::eByteAsInt, int64_t(sizeof(int32_t))},
 };
 
@@ -40,11 +41,16 @@ bool SpendBuilt(FbxFieldFile& file, FbxBuiltForm form, int64_t items, int64_t th
     return items <= 0 || file.SpendBuiltBytes(items * BytesPerItem(form), thenDecoded);
 }
 
+bool DecodesInPlace(FbxFieldFile& file, char code) {
+    const char type = file.CurrentValueType();
+    return type == code || (!file.IsBinary() && type == 'a');
+}
+
 int32_t SpendStoredPoints(FbxFieldFile& file, int32_t valueCount) {
     const int32_t points = valueCount > 0 ? valueCount / 3 : 0;
-    return SpendBuilt(file, FbxBuiltForm::ePointWidth, points, int64_t(valueCount) * int64_t(sizeof(double)))
-               ? points
-               : 0;
+    const FbxBuiltForm form =
+        DecodesInPlace(file, 'd') ? FbxBuiltForm::ePointWidth : FbxBuiltForm::eConvertedPoint;
+    return SpendBuilt(file, form, points, int64_t(valueCount) * int64_t(sizeof(double))) ? points : 0;
 }
 
 int32_t SpendStoredPolygonRecords(FbxFieldFile& file, const int32_t* corners, int32_t count) {

@@ -14,6 +14,8 @@ class FbxFieldFile;
 enum class FbxBuiltForm : uint8_t {
     // A control point's fourth double, beside the three decoded in place.
     ePointWidth,
+    // A control point of four doubles converted from values stored otherwise.
+    eConvertedPoint,
     // A polygon's record, per polygon a corner list closes.
     ePolygonRecord,
     // A point of a shape's own set: a copy of its base's, or one per stored index.
@@ -27,8 +29,9 @@ enum class FbxBuiltForm : uint8_t {
     eShapeLayerItem,
     // A weight per influence or blend index, written whether or not the file gives one.
     eInfluenceWeight,
-    // A layer element's fourth double beside three decoded in place.
-    eVectorWidth,
+    // A double of a layer item beyond those decoded into it in place (the fourth
+    // beside three stored, or every one converted from values stored otherwise).
+    eLayerDouble,
     // A stored byte kept as an int, beside the decoded bytes.
     eByteAsInt,
 };
@@ -38,9 +41,15 @@ enum class FbxBuiltForm : uint8_t {
 // items (or a negative count) spend nothing.
 bool SpendBuilt(FbxFieldFile& file, FbxBuiltForm form, int64_t items, int64_t thenDecoded = 0);
 
+// Whether the open field's values decode straight into storage of the type the code
+// names ('d' doubles, 'i' ints): an array stored with that code, or a text array.
+// Values of any other type are decoded aside and converted, or read one by one.
+bool DecodesInPlace(FbxFieldFile& file, char code);
+
 // The whole points a stored "Vertices" array of `valueCount` doubles makes (one or two
-// values past the last whole point are ignored), their fourth doubles spent first;
-// 0 when the budget refuses them or the decode of all the values that follows.
+// values past the last whole point are ignored), spent first: their fourth doubles
+// when the values decode in place, all four otherwise; 0 when the budget refuses them
+// or the decode of all the values that follows.
 int32_t SpendStoredPoints(FbxFieldFile& file, int32_t valueCount);
 
 // The polygons a stored "PolygonVertexIndex" makes (one per closing, negative corner,
