@@ -9,6 +9,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxReaderV7Records.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -60,6 +61,9 @@ bool FbxFileReaderV7::ReadSkin(FbxSkin& skin) {
     int32_t count = 0;
     if (file.OpenReadField("Indexes")) {
         count = file.ArrayValueCount();
+        if (!SpendBuilt(file, FbxBuiltForm::eInfluenceWeight, count,
+                        int64_t(count) * int64_t(sizeof(int32_t))))
+            count = 0;
         skin.ResizeBlendArrays(count);
         // A damaged array reads as none.
         if (count > 0 && file.ReadIntArrayInto(skin.BlendIndexData(), count) != count) {
@@ -83,6 +87,9 @@ bool FbxFileReaderV7::ReadCluster(FbxCluster& cluster) {
     int32_t count = 0;
     if (file.OpenReadField("Indexes")) {
         count = file.ArrayValueCount();
+        if (!SpendBuilt(file, FbxBuiltForm::eInfluenceWeight, count,
+                        int64_t(count) * int64_t(sizeof(int32_t))))
+            count = 0;
         // Not zeroed first: every index is decoded, or all are dropped, and every
         // weight is written below.
         cluster.ResizeInfluencesUnfilled(count);

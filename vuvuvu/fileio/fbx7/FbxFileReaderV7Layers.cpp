@@ -12,6 +12,7 @@
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
 #include "vuvuvu/fileio/records/internal/FbxLayerKindTable.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -65,8 +66,11 @@ int32_t ReadLayerVectors(FbxFieldFile& file, FbxLayerChannelArray& array, int32_
     const int32_t valueCount = file.ArrayValueCount();
     const int32_t itemCount = valueCount / width;
     const int32_t slot = array.GetValueType() == FbxValueType::Vector4 ? 4 : 2;
-    if (itemCount <= 0 || slot < width || !array.ReallocItems(itemCount, /*noZero=*/true) ||
-        !array.AcquireWrite()) {
+    // Values stored other than as doubles are dropped before the items are sized.
+    if (itemCount <= 0 || slot < width || !DecodesInPlace(file, 'd') ||
+        !SpendBuilt(file, FbxBuiltForm::eLayerDouble, int64_t(itemCount) * (slot - width),
+                    int64_t(valueCount) * int64_t(sizeof(double))) ||
+        !array.ReallocItems(itemCount, /*noZero=*/true) || !array.AcquireWrite()) {
         array.ReallocItems(0);
         return 0;
     }
@@ -121,7 +125,9 @@ int32_t ReadLayerValues(FbxFileReaderV7& reader, FbxFieldFile& file, FbxLayerCha
             // Byte values, stored as bytes or as bools.
             const int32_t count = file.ArrayValueCount();
             FbxDynArray<uint8_t> bytes;
-            if (count <= 0 || !bytes.Resize(count)) return 0;
+            if (count <= 0 || !SpendBuilt(file, FbxBuiltForm::eByteAsInt, count, count) ||
+                !bytes.Resize(count))
+                return 0;
             int32_t read = file.ReadByteArrayInto(bytes.Data(), count);
             if (read != count) read = file.ReadBoolArrayInto(reinterpret_cast<bool*>(bytes.Data()), count);
             if (read != count || !direct.ReallocItems(count, /*noZero=*/true) || !direct.AcquireWrite()) {
@@ -170,14 +176,16 @@ FbxLayerChannel* FbxV7ReadLayerElement(const FbxV7SectionContext& context, FbxGe
     const int32_t version = ReadStoredIntField(file, "Version", 0);
     if (row.nameAlways || version > 100)
         element->SetName(RemoveNameSpacePrefix(file.ReadStringField("Name", "")));
-    element->SetMappingMode(FbxFileReaderV7::MappingModeFromName(file.ReadStringField("MappingInformationType", "")));
+    element->SetMappingMode(
+        FbxFileReaderV7::MappingModeFromName(file.ReadStringField("MappingInformationType", "")));
     const FbxLayerReferenceMode reference =
         FbxFileReaderV7::ReferenceModeFromName(file.ReadStringField("ReferenceInformationType", ""));
     if (row.referenceParsed) element->SetReferenceMode(reference);
 
     const FbxLayerValues values = row.values;
     if (values == FbxLayerValues::ePolygonGroups) {
-        context.reader.ReadLayerElementIndexArray(row.data, element->GetIndexArray(), &geometry, element, row.kind);
+        context.reader.ReadLayerElementIndexArray(row.data, element->GetIndexArray(), &geometry, element,
+                                                  row.kind);
         file.LeaveReadBlock();
         return element;
     }
@@ -209,17 +217,20 @@ FbxLayerChannel* FbxV7ReadLayerElement(const FbxV7SectionContext& context, FbxGe
             if (values == FbxLayerValues::eVectors) n = 0;
         }
     }
-    if (row.wRecord && present && version > 101) FbxV7ReadLayerElementW(context, *element, row.wRecord, row.wText, n);
+    if (row.wRecord && present && version > 101)
+        FbxV7ReadLayerElementW(context, *element, row.wRecord, row.wText, n);
     // "Index" reads its index record as "IndexToDirect" does: either way the values
     // are reached through it.
     if (row.indexRecord && IsIndexed(element->GetReferenceMode()))
-        context.reader.ReadLayerElementIndexArray(row.indexRecord, element->GetIndexArray(), &geometry, element, row.kind);
+        context.reader.ReadLayerElementIndexArray(row.indexRecord, element->GetIndexArray(), &geometry,
+                                                  element, row.kind);
     file.LeaveReadBlock();
     return element;
 }
 
 void FbxV7ReadLayerElements(const FbxV7SectionContext& context, FbxGeometryBase& geometry,
-                            const FbxLayerKindRow& row, const char* block, FbxDynArray<FbxLayerChannel*>& list) {
+                            const FbxLayerKindRow& row, const char* block,
+                            FbxDynArray<FbxLayerChannel*>& list) {
     FbxFieldFile& file = context.file;
     const int32_t count = file.CountFields(block);
     for (int32_t r = 0; r < count; ++r) {
@@ -257,8 +268,10 @@ void FbxV7ReadUserDataElement(const FbxV7SectionContext& context, FbxGeometryBas
     if (!element) return;
     const int32_t version = ReadStoredIntField(file, "Version", 0);
     if (version > 100) element->SetName(RemoveNameSpacePrefix(file.ReadStringField("Name", "")));
-    element->SetMappingMode(FbxFileReaderV7::MappingModeFromName(file.ReadStringField("MappingInformationType", "")));
-    element->SetReferenceMode(FbxFileReaderV7::ReferenceModeFromName(file.ReadStringField("ReferenceInformationType", "")));
+    element->SetMappingMode(
+        FbxFileReaderV7::MappingModeFromName(file.ReadStringField("MappingInformationType", "")));
+    element->SetReferenceMode(
+        FbxFileReaderV7::ReferenceModeFromName(file.ReadStringField("ReferenceInformationType", "")));
 
     const FbxLayerMappingMode mapping = element->GetMappingMode();
     for (int32_t c = 0; c < columnRecords; ++c) {
@@ -306,8 +319,8 @@ void FbxV7ReadUserDataElement(const FbxV7SectionContext& context, FbxGeometryBas
         file.CloseReadField();
     }
     if (IsIndexed(element->GetReferenceMode()))
-        context.reader.ReadLayerElementIndexArray("UserDataIndex", element->GetIndexArray(), &geometry, element,
-                                   FbxLayerKind::eUserData);
+        context.reader.ReadLayerElementIndexArray("UserDataIndex", element->GetIndexArray(), &geometry,
+                                                  element, FbxLayerKind::eUserData);
     list.Append(element);
 }
 

@@ -10,6 +10,7 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -66,12 +67,8 @@ bool FbxFileReaderV7::ReadMeshVertices(FbxMesh& mesh) {
     FbxFieldFile& file = *mPrivate->fieldFile;
     if (!file.OpenReadField("Vertices")) return true;
     const int32_t valueCount = file.ArrayValueCount();
-    // One or two values past the last whole point are ignored.
-    int32_t pointCount = valueCount / 3;
-    // A point keeps a fourth double beside the three decoded.
-    if (pointCount > 0 && !file.SpendBuiltBytes(int64_t(pointCount) * int64_t(sizeof(double)),
-                                                int64_t(valueCount) * int64_t(sizeof(double))))
-        pointCount = 0;
+    // Values stored other than as doubles are dropped before the points are sized.
+    int32_t pointCount = DecodesInPlace(file, 'd') ? SpendStoredPoints(file, valueCount) : 0;
     // Not zeroed first: every point is written below, or all are dropped.
     if (!mesh.ResizeControlPointsUnfilled(pointCount)) pointCount = 0;
     if (pointCount > 0) {

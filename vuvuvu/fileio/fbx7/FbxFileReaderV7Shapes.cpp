@@ -14,6 +14,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeNormals.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeWeights.h"
 #include "vuvuvu/fileio/records/internal/FbxReaderV7Records.h"
@@ -65,7 +66,10 @@ bool FbxFileReaderV7::ReadShapeVertices(FbxShape& shape) {
     FbxFileReaderV7Private& state = *mPrivate;
     FbxFieldFile& file = *state.fieldFile;
     if (file.OpenReadField("Indexes")) {
-        const int32_t count = file.ArrayValueCount();
+        // A point is made for every stored index.
+        int32_t count = file.ArrayValueCount();
+        if (!SpendBuilt(file, FbxBuiltForm::eShapePoint, count, int64_t(count) * int64_t(sizeof(int32_t))))
+            count = 0;
         shape.ResizePointIndices(count);
         if (count > 0 && file.ReadIntArrayInto(shape.PointIndexData(), count) != count)
             shape.ResizePointIndices(0);
@@ -97,11 +101,16 @@ bool FbxFileReaderV7::ReadShapeNormals(FbxShape& shape) {
     if (!file.OpenReadField("Normals")) return false;
     int32_t length = 0;
     const double* values = file.ReadDoubleArrayValue(length);
+    int32_t count = length / 3;
+    if (!SpendBuilt(file, FbxBuiltForm::eShapeNormal, count)) count = 0;
     FbxLayerChannelArray& direct = ShapeNormals(shape).GetDirectArray();
-    for (int32_t i = 0; i + 2 < length; i += 3) {
-        const FbxVec4 normal(ZeroIfTiny(values[i]), ZeroIfTiny(values[i + 1]), ZeroIfTiny(values[i + 2]),
-                             0.0);
-        direct.Add(&normal);
+    const int32_t first = direct.GetCount();
+    if (count > 0 && direct.AddItems(count, /*noZero=*/true)) {
+        for (int32_t i = 0; i < count; ++i) {
+            const FbxVec4 normal(ZeroIfTiny(values[3 * i]), ZeroIfTiny(values[3 * i + 1]),
+                                 ZeroIfTiny(values[3 * i + 2]), 0.0);
+            direct.SetAt(first + i, &normal);
+        }
     }
     file.CloseReadField();
     return true;
@@ -159,6 +168,12 @@ bool FbxFileReaderV7::ReadGeometryShape(FbxShape& shape, FbxGeometry& geometry) 
         int32_t count = 0;
         const int32_t* values = file.ReadIntArrayValue(count);
         const int32_t baseCount = geometry.ControlPointCount();
+        // Beside the decoded indices: the kept positions and the shape's own indices,
+        // then a point and a normal for every kept one.
+        if (count > 0 && (!SpendBuilt(file, FbxBuiltForm::eShapeIndex, 2 * int64_t(count)) ||
+                          !SpendBuilt(file, FbxBuiltForm::eShapePoint, count) ||
+                          !SpendBuilt(file, FbxBuiltForm::eShapeNormal, count)))
+            count = 0;
         if (count > 0 && shape.ResizePointIndices(count) && kept.Resize(count)) {
             int32_t* indices = shape.PointIndexData();
             for (int32_t i = 0; i < count; ++i) {
@@ -228,10 +243,16 @@ void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
         FbxGeometry* base = blendShape ? blendShape->GetGeometry() : nullptr;
         if (!base) continue;
         const int32_t n = std::min(shape->PointIndexCount(), shape->ControlPointCount());
+        const int32_t baseCount = base->ControlPointCount();
+        // The shape's own points and indices are set aside while it takes a copy of
+        // its base's points.
+        if (state.fieldFile &&
+            (!SpendBuilt(*state.fieldFile, FbxBuiltForm::eShapePoint, int64_t(n) + baseCount) ||
+             !SpendBuilt(*state.fieldFile, FbxBuiltForm::eShapeIndex, n)))
+            continue;
         if (!own.Resize(n) || !indices.Resize(n)) continue;
         std::copy_n(shape->ControlPoints(), n, own.Data());
         std::copy_n(shape->PointIndexData(), n, indices.Data());
-        const int32_t baseCount = base->ControlPointCount();
         shape->AssignControlPoints(*base);
         const bool absolute = shape->IsAbsoluteMode();
         // One point at index 0 (-1 when absolute) that moves nothing marks a shape
@@ -248,9 +269,16 @@ void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
             for (int32_t c = 0; c < 3; ++c) point[c] = absolute ? own[j][c] : point[c] + own[j][c];
         }
         if (!shape->IsLegacyStyle()) {
-            CopyMeshLayerElements(*base, *shape);
+            if (!state.fieldFile ||
+                SpendBuilt(*state.fieldFile, FbxBuiltForm::eShapeLayerItem, ShapeLayerItemsToRebuild(*shape)))
+                CopyMeshLayerElements(*base, *shape);
         } else if (auto* mesh = dynamic_cast<FbxMesh*>(base); mesh && legacyNormals) {
-            normals.Compute(*shape, *mesh, indices);
+            // The shape's normal offsets are set aside while its normals are computed.
+            const FbxGeometryLayer* layer = shape->LayerAt(0);
+            FbxLayerChannelNormal* offsets = layer ? layer->GetNormalChannel() : nullptr;
+            const int32_t offsetCount = offsets ? offsets->GetDirectArray().GetCount() : 0;
+            if (!state.fieldFile || SpendBuilt(*state.fieldFile, FbxBuiltForm::eShapeNormal, offsetCount))
+                normals.Compute(*shape, *mesh, indices);
         }
         MoveLegacyShapeWeight(scene, *shape, *channel, *base);
     }

@@ -13,6 +13,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeNormals.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeWeights.h"
@@ -55,7 +56,9 @@ void ReadInfluences(FbxFieldFile& file, FbxCluster& cluster) {
     if (file.OpenReadField("Indexes")) {
         count = LegacyNumberCount(file);
         // Unfilled: both reads below write every entry, missing numbers as 0.
-        if (!cluster.ResizeInfluencesUnfilled(count)) count = 0;
+        if (!SpendBuilt(file, FbxBuiltForm::eInfluenceWeight, count) ||
+            !cluster.ResizeInfluencesUnfilled(count))
+            count = 0;
         LegacyReadInts(file, cluster.GetControlPointIndexData(), count);
         file.CloseReadField();
     }
@@ -100,6 +103,11 @@ void ReadShapePoints(const FbxLegacySectionContext& context, FbxShape& shape, co
     FbxFieldFile& file = context.file;
     if (!file.OpenReadField("Vertices")) return;
     const int32_t baseCount = geometry.ControlPointCount();
+    // Every shape is a whole copy of its base's points, however few the file moves.
+    if (!SpendBuilt(file, FbxBuiltForm::eShapePoint, baseCount)) {
+        file.CloseReadField();
+        return;
+    }
     shape.ResetControlPoints(baseCount);
     FbxVec4* points = baseCount > 0 ? shape.ControlPointData() : nullptr;
     if (points) std::memcpy(points, geometry.ControlPoints(), sizeof(FbxVec4) * size_t(baseCount));
@@ -152,7 +160,7 @@ void ReadShapeNormalsV6(const FbxLegacySectionContext& context, FbxShape& shape,
     if (baseNormals && &baseNormals->GetDirectArray() != &direct) {
         FbxLayerChannelArray& source = baseNormals->GetDirectArray();
         const int32_t items = source.GetCount();
-        if (direct.ReallocItems(items)) {
+        if (SpendBuilt(file, FbxBuiltForm::eShapeNormal, items) && direct.ReallocItems(items)) {
             for (int32_t i = 0; i < items; ++i) {
                 FbxVec4 normal;
                 source.GetAt(i, normal);
@@ -172,7 +180,12 @@ void ReadShapeNormalsV5(const FbxLegacySectionContext& context, FbxShape& shape,
     FbxLayerChannelNormal* normals = shape.LayerAt(0)->GetNormalChannel();
     if (!normals || !file.OpenReadField("Normals")) return;
     normals->SetMappingMode(FbxLayerMappingMode::eByControlPoint);
-    normals->GetDirectArray().ReallocItems(LegacyNumberCount(file) / 3);
+    const int32_t items = LegacyNumberCount(file) / 3;
+    if (!SpendBuilt(file, FbxBuiltForm::eShapeNormal, items)) {
+        file.CloseReadField();
+        return;
+    }
+    normals->GetDirectArray().ReallocItems(items);
     AddNormalDeltas(file, normals->GetDirectArray(), indices);
     file.CloseReadField();
 }

@@ -14,6 +14,7 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyLayerElements.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
@@ -62,7 +63,10 @@ int32_t AppendTexture(FbxLayerChannel& element, FbxFileTexture* texture) {
 bool ReadOldNormals(const FbxLegacySectionContext& context, FbxMesh& mesh) {
     FbxFieldFile& file = context.file;
     if (!context.options.normal || !file.OpenReadField("Normals")) return true;
-    const int32_t count = LegacyNumberCount(file) / 3;
+    int32_t count = LegacyNumberCount(file) / 3;
+    // Three stored doubles are kept as four; values stored otherwise are converted.
+    const int32_t wider = DecodesInPlace(file, 'd') ? 1 : 4;
+    if (!SpendBuilt(file, FbxBuiltForm::eLayerDouble, int64_t(count) * wider)) count = 0;
     mesh.InitNormalChannel(count, true);
     FbxLayerChannelNormal* normals = mesh.LayerAt(0) ? mesh.LayerAt(0)->GetNormalChannel() : nullptr;
     FbxLayerChannelArray* direct = normals ? &normals->GetDirectArray() : nullptr;

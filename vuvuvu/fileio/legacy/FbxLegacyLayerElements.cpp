@@ -14,6 +14,7 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
 #include "vuvuvu/fileio/records/internal/FbxLayerElementChecks.h"
 #include "vuvuvu/fileio/records/internal/FbxLayerKindTable.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
@@ -67,7 +68,13 @@ const FbxGeometryBase* AsGeometry(const FbxObject* object) {
 int32_t ReadDirectItems(FbxFieldFile& file, FbxLayerChannelArray& array, int32_t width) {
     const FbxValueType type = array.GetValueType();
     const int32_t items = LegacyNumberCount(file) / width;
-    if (items <= 0 || !array.ReallocItems(items, /*noZero=*/true) || !array.AcquireWrite()) {
+    // The doubles an item keeps beyond those decoded into it: the fourth beside three
+    // stored doubles, all of them when converted from another stored type.
+    const int32_t slot = type == FbxValueType::Vector4 ? 4 : type == FbxValueType::Vector2 ? 2 : 1;
+    const bool doubles = slot > 1 || type == FbxValueType::Number;
+    const int32_t wider = !doubles ? 0 : DecodesInPlace(file, 'd') ? std::max(slot - width, 0) : slot;
+    if (items <= 0 || !SpendBuilt(file, FbxBuiltForm::eLayerDouble, int64_t(items) * wider) ||
+        !array.ReallocItems(items, /*noZero=*/true) || !array.AcquireWrite()) {
         array.ReallocItems(0);
         return 0;
     }
@@ -430,7 +437,8 @@ bool ReadLegacyGeometryLayers(const FbxLegacySectionContext& context, FbxGeometr
         if (!(row.readBy & format)) continue;
         if (!row.switchable || IsKindOn(context.options, row.kind))
             reader.ReadElements(row, row.block, lists.plain[row.kind]);
-        if (row.kind == FbxLayerKind::eSmoothing && FbxLayerFormatReadsUserData(format) && context.options.userData)
+        if (row.kind == FbxLayerKind::eSmoothing && FbxLayerFormatReadsUserData(format) &&
+            context.options.userData)
             reader.ReadUserDataElements(lists.plain[FbxLayerKind::eUserData]);
     }
     for (int32_t k = FbxLayerKind::eDiffuseTexture; k <= FbxLayerFormatLastTextureKind(format); ++k) {

@@ -12,6 +12,7 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyLayerElements.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -39,12 +40,7 @@ bool ReadLegacyMeshSmoothness(const FbxLegacySectionContext& context, FbxMesh& m
 bool ReadLegacyMeshVertices(const FbxLegacySectionContext& context, FbxMesh& mesh) {
     FbxFieldFile& file = context.file;
     if (!file.OpenReadField("Vertices")) return true;
-    // One or two values past the last whole point are ignored.
-    int32_t points = LegacyNumberCount(file) / 3;
-    // A point keeps a fourth double beside the three decoded.
-    if (points > 0 && !file.SpendBuiltBytes(int64_t(points) * int64_t(sizeof(double)),
-                                            int64_t(points) * 3 * int64_t(sizeof(double))))
-        points = 0;
+    const int32_t points = SpendStoredPoints(file, LegacyNumberCount(file));
     if (mesh.ResizeControlPoints(points) && points > 0)
         LegacyReadVectors(file, mesh.ControlPointData()->Data(), points, 3, 4, 0.0);
     file.CloseReadField();

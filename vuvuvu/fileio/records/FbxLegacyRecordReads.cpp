@@ -163,11 +163,4 @@ void ReadBindingTableEntries(FbxFieldFile& file, FbxBindingTableBase& table) {
     }
 }
 
-int32_t SpendStoredPolygonRecords(FbxFieldFile& file, const int32_t* corners, int32_t count) {
-    if (count <= 0) return 0;
-    int32_t polygons = corners[count - 1] >= 0 ? 1 : 0;
-    for (int32_t i = 0; i < count; ++i) polygons += corners[i] < 0 ? 1 : 0;
-    return file.SpendBuiltBytes(int64_t(polygons) * int64_t(sizeof(FbxPolygonRecord))) ? polygons : -1;
-}
-
 }  // namespace vuvuvu

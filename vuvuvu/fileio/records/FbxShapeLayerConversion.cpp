@@ -182,6 +182,20 @@ void CopyMeshLayerElements(FbxGeometry& base, FbxShape& shape) {
     ConvertShapeLayerElement<FbxVec2d>(FbxLayerKind::eUV, *mesh, shape, false);
 }
 
+int64_t ShapeLayerItemsToRebuild(FbxShape& shape) {
+    int64_t items = 0;
+    for (int32_t kind : {FbxLayerKind::eNormal, FbxLayerKind::eBinormal, FbxLayerKind::eTangent,
+                         FbxLayerKind::eVertexColor, FbxLayerKind::eUV}) {
+        for (int32_t i = 0; i < shape.LayerCount(); ++i) {
+            FbxGeometryLayer* layer = shape.GetLayerOfType(i, kind, false);
+            FbxLayerChannel* element = layer ? layer->GetChannel(kind) : nullptr;
+            if (!element || element->GetReferenceMode() != FbxLayerReferenceMode::eIndexToDirect) continue;
+            items += element->GetIndexArray().GetCount() + element->GetDirectArray().GetCount();
+        }
+    }
+    return items;
+}
+
 void StoreLayerElementVec4Items(FbxLayerChannelArray& array, const FbxDynArray<FbxVec4>& values) {
     StoreItems(array, values);
 }

@@ -2,8 +2,7 @@
 // Records FBX 6 defined that FBX 7 files still carry, read the same way by the FBX 7
 // reader and the legacy readers: a cluster's mode and user data, a mesh's subdivision
 // settings, the column headers of user-data elements, the plain colours of old
-// materials turned into colour and factor properties, binding-table entries, and the
-// polygon records a stored corner list makes.
+// materials turned into colour and factor properties, and binding-table entries.
 
 #include <cstdint>
 #include <functional>
@@ -24,10 +23,6 @@ class FbxSurfaceMaterial;
 void ReadClusterModeAndUserData(FbxFieldFile& file, FbxCluster& cluster);
 // "Smoothness" and, only beside it, the division levels and border rules.
 void ReadMeshSubdivisionSettings(FbxFieldFile& file, FbxMesh& mesh);
-// The polygons a stored "PolygonVertexIndex" makes (one per closing, negative corner,
-// and one for corners after the last closing one), their records spent from the
-// file's budget before they are made; -1 when the budget refuses them.
-int32_t SpendStoredPolygonRecords(FbxFieldFile& file, const int32_t* corners, int32_t count);
 // A user-data element on `geometry` with the "UserDataId" and the columns ("UserDataName",
 // "UserDataType") of the current block; null when a column's type has no storage (bool,
 // integer, float and number have).

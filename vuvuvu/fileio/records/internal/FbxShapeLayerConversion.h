@@ -31,6 +31,9 @@ extern template void ConvertShapeLayerElement<FbxRgba>(int32_t, FbxMesh&, FbxSha
 // The normals, binormals, tangents, vertex colours (missing ones zero) and UVs of a
 // shape whose base is a mesh, in that order; nothing for another kind of base.
 void CopyMeshLayerElements(FbxGeometry& base, FbxShape& shape);
+// The items CopyMeshLayerElements may build for the shape: one per index of each of
+// its elements it rebuilds, and a copy of that element's values.
+int64_t ShapeLayerItemsToRebuild(FbxShape& shape);
 
 // The array's items replaced by the values, in one write (nothing when the write
 // lock is refused).

@@ -1,0 +1,94 @@
+#pragma once
+// The bytes the library's allocator holds while a scope lasts, and their peak, for the
+// tests that hold what a step keeps to what it charged. A block weighs what
+// malloc_usable_size gives for it, on allocation and on release alike, so a block made
+// before the scope and freed inside it counts below zero: the figures are changes from
+// the scope's start.
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace vuvuvu::testing {
+
+inline std::atomic<int64_t> gLiveBytesNow = 0;
+inline std::atomic<int64_t> gLiveBytesPeak = 0;
+inline FbxMallocHandler gLiveBytesMalloc = nullptr;
+inline FbxCallocHandler gLiveBytesCalloc = nullptr;
+inline FbxReallocHandler gLiveBytesRealloc = nullptr;
+inline FbxFreeHandler gLiveBytesFree = nullptr;
+
+inline void LiveBytesAdd(int64_t bytes) {
+    const int64_t now = gLiveBytesNow.fetch_add(bytes) + bytes;
+    int64_t peak = gLiveBytesPeak.load();
+    while (now > peak && !gLiveBytesPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+inline int64_t LiveBytesOf(void* block) {
+    return block ? int64_t(malloc_usable_size(block)) : 0;
+}
+
+inline void* LiveBytesMalloc(size_t size) {
+    void* block = gLiveBytesMalloc ? gLiveBytesMalloc(size) : std::malloc(size);
+    LiveBytesAdd(LiveBytesOf(block));
+    return block;
+}
+
+inline void* LiveBytesCalloc(size_t count, size_t size) {
+    void* block = gLiveBytesCalloc ? gLiveBytesCalloc(count, size) : std::calloc(count, size);
+    LiveBytesAdd(LiveBytesOf(block));
+    return block;
+}
+
+// The old block is weighed before the call: after a move its size is no longer ours
+// to ask. A failed call leaves it as it was.
+inline void* LiveBytesRealloc(void* block, size_t size) {
+    const int64_t before = LiveBytesOf(block);
+    void* moved = gLiveBytesRealloc ? gLiveBytesRealloc(block, size) : std::realloc(block, size);
+    if (moved) {
+        LiveBytesAdd(-before);
+        LiveBytesAdd(LiveBytesOf(moved));
+    }
+    return moved;
+}
+
+inline void LiveBytesFree(void* block) {
+    LiveBytesAdd(-LiveBytesOf(block));
+    if (gLiveBytesFree) {
+        gLiveBytesFree(block);
+    } else {
+        std::free(block);
+    }
+}
+
+// Counts until the scope ends, on every thread; one scope at a time.
+class FbxLiveBytes {
+public:
+    FbxLiveBytes() {
+        gLiveBytesNow = 0;
+        gLiveBytesPeak = 0;
+        gLiveBytesMalloc = FbxSetMallocHandler(&LiveBytesMalloc);
+        gLiveBytesCalloc = FbxSetCallocHandler(&LiveBytesCalloc);
+        gLiveBytesRealloc = FbxSetReallocHandler(&LiveBytesRealloc);
+        gLiveBytesFree = FbxSetFreeHandler(&LiveBytesFree);
+    }
+    ~FbxLiveBytes() {
+        FbxSetMallocHandler(gLiveBytesMalloc);
+        FbxSetCallocHandler(gLiveBytesCalloc);
+        FbxSetReallocHandler(gLiveBytesRealloc);
+        FbxSetFreeHandler(gLiveBytesFree);
+    }
+    FbxLiveBytes(const FbxLiveBytes&) = delete;
+    FbxLiveBytes& operator=(const FbxLiveBytes&) = delete;
+
+    int64_t Now() const { return gLiveBytesNow; }
+    int64_t Peak() const { return gLiveBytesPeak; }
+};
+
+}  // namespace vuvuvu::testing
