@@ -280,6 +280,9 @@ bool FbxImporter::RunImport(FbxDocument* document) {
 }
 
 bool FbxImporter::RunImportSteps(FbxDocument* document) {
+    // An earlier import's failure says nothing about this one; warnings of a
+    // successful open stay.
+    if (GetStatus().IsError()) GetStatus().Clear();
     if ((!mReader || mReaderStoppedMidway) && !ReopenFromName()) return false;
     mReader->SetProgressHandler(&mProgress);
     if (!mMediaFolder.IsEmpty()) mReader->SetMediaFolder(mMediaFolder.Text());
@@ -296,6 +299,13 @@ bool FbxImporter::RunImportSteps(FbxDocument* document) {
     }
     if (!read && &mReader->GetStatus() != &GetStatus()) GetStatus().Assign(mReader->GetStatus());
     mProgress.Complete("");
+    // A reader that met damage and read on (curve data that does not hold, a
+    // relaxed read's corrupted arrays) recorded an error: the scene it gave is not
+    // the file's, and the import says so. Warnings leave the code alone.
+    if (read && mReader->GetStatus().IsError()) {
+        if (&mReader->GetStatus() != &GetStatus()) GetStatus().Assign(mReader->GetStatus());
+        return false;
+    }
     return read;
 }
 
