@@ -266,8 +266,9 @@ void FbxImporter::ImportThreadEntry(void* data) {
 }
 
 bool FbxImporter::RunImport(FbxDocument* document) {
+    bool read = false;
     try {
-        return RunImportSteps(document);
+        read = RunImportSteps(document);
     } catch (const std::bad_alloc&) {
         // The read fails as any failed read does: what it made stays in the document.
         // The reader stopped somewhere inside the file and cannot read it again from
@@ -275,8 +276,11 @@ bool FbxImporter::RunImport(FbxDocument* document) {
         GetStatus().SetInsufficientMemory();
         mReaderStoppedMidway = true;
         mProgress.Complete("");
-        return false;
     }
+    // What a failed read extracted beside the file is no media of a scene the caller
+    // has; the document's objects stay.
+    if (!read && mReader) mReader->RemoveExtractedMedia();
+    return read;
 }
 
 bool FbxImporter::RunImportSteps(FbxDocument* document) {
