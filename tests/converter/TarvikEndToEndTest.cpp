@@ -147,7 +147,8 @@ TEST(TarvikCores, WritesTheSameFilesOnAnyNumberOfCores) {
     std::vector<Bytes> first;
     for (size_t cores : {size_t(1), size_t(2), size_t(8)}) {
         std::string list;
-        for (size_t k = 0; k < std::min(cores, cpus.size()); ++k) list += (k ? "," : "") + std::to_string(cpus[k]);
+        for (size_t k = 0; k < std::min(cores, cpus.size()); ++k)
+            list += (k ? "," : "") + std::to_string(cpus[k]);
         SCOPED_TRACE("cores " + list);
         vuvuvu::testing_support::TempFolder folder;
         std::filesystem::copy_file(vuvuvu::testing::FixturePath("converter7_packed_7500.fbx"),
@@ -220,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          "Start Convert scene.fbx.anm", "Failed Convert scene.fbx.anm"}),
                    {"scene.fbx"}}));
 
-// Scenes whose normals the extraction cannot read end the run before any file.
+// Scenes whose normals the extraction cannot read end the run before any file; an
+// index past the values is met first by the read's checks, which fail the import.
 INSTANTIATE_TEST_SUITE_P(
     BadInput, TarvikFailure,
     ::testing::Values(FailingRun{"normals by polygon",
@@ -232,8 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingRun{"normal index past the values",
                                  "converter7_badindex_7400.fbx",
                                  "",
-                                 {"Start Import scene.fbx",
-                                  "Failed Extract scene.fbx: normals: index outside its values"},
+                                 {"Start Import scene.fbx", "Failed Import scene.fbx"},
                                  {"scene.fbx"}}));
 
 // A take that runs on to 100,000 s asks for six million frames of three bones, more

@@ -42,14 +42,17 @@ protected:
         std::filesystem::create_directory(root / "folder.fbx");
         mFolder.Write("text.fbx", "this is no scene\n");
         mFolder.Write("empty.fbx", "");
-        // Binary and text files cut in half, and a text file cut after `cutAfter`.
+        // Binary and text files cut in half, and text files cut after `cutAfter`, with
+        // `then` added: a top-level name whose brace could stand on the next line.
         const struct {
             const char* fixture;
             const char* name;
             const char* cutAfter;
-        } cuts[] = {{"scene7_7400.fbx", "truncated.fbx", nullptr},
-                    {"converter7_ascii_7400.fbx", "truncated_text.fbx", nullptr},
-                    {"converter7_ascii_7400.fbx", "truncated_name.fbx", "\nConne"}};
+            const char* then;
+        } cuts[] = {{"scene7_7400.fbx", "truncated.fbx", nullptr, ""},
+                    {"converter7_ascii_7400.fbx", "truncated_text.fbx", nullptr, ""},
+                    {"converter7_ascii_7400.fbx", "truncated_name.fbx", "\nConne", ""},
+                    {"converter7_ascii_7400.fbx", "truncated_takes.fbx", "\nTakes:", "\n"}};
         for (const auto& cut : cuts) {
             const std::vector<unsigned char> scene =
                 vuvuvu::testing::ReadWholeFile(vuvuvu::testing::FixturePath(cut.fixture));
@@ -61,10 +64,15 @@ protected:
                 ASSERT_NE(at, std::string::npos) << cut.cutAfter;
                 at += std::string(cut.cutAfter).size();
             }
-            vuvuvu::testing::WriteWholeFile(
-                (root / cut.name).string(),
-                std::vector<unsigned char>(scene.begin(), scene.begin() + static_cast<std::ptrdiff_t>(at)));
+            std::vector<unsigned char> kept(scene.begin(), scene.begin() + static_cast<std::ptrdiff_t>(at));
+            kept.insert(kept.end(), cut.then, cut.then + std::string(cut.then).size());
+            vuvuvu::testing::WriteWholeFile((root / cut.name).string(), kept);
         }
+        // A text file cut inside its header comment holds no statement; the earlier
+        // run's outputs beside it stay.
+        mFolder.Write("header_only.fbx", "; FBX 7.4.0 project file\n; -----");
+        for (const char* output : {".bin", ".bin.txt", ".anm", ".anm.txt"})
+            mFolder.Write(std::string("header_only.fbx") + output, "earlier run");
         std::filesystem::copy_file(vuvuvu::testing::FixturePath("enciphered_7400.fbx"), root / "locked.fbx");
         // Skinned scenes whose every compressed array fails to decode.
         for (const char* version : {"7500", "6100", "5800"}) {
@@ -72,6 +80,19 @@ protected:
                 vuvuvu::testing::FixturePath("all_arrays_damaged_" + std::string(version) + ".fbx"),
                 root / ("damaged" + std::string(version) + ".fbx"));
         }
+        // Curves whose key flags lost their count: the read reports corrupted animation.
+        std::filesystem::copy_file(vuvuvu::testing::FixturePath("converter7_keyflags_zeroed_7500.fbx"),
+                                   root / "keyflags.fbx");
+        // The same scene embedding two files, extracted before the read fails: into a
+        // media folder of its own, and into one that was there with a file the run did
+        // not make and one it writes again.
+        for (const char* name : {"media.fbx", "media_kept.fbx"}) {
+            std::filesystem::copy_file(
+                vuvuvu::testing::FixturePath("converter7_keyflags_zeroed_media_7500.fbx"), root / name);
+        }
+        std::filesystem::create_directory(root / "media_kept.fbm");
+        mFolder.Write("media_kept.fbm/keep.txt", "not the run's");
+        mFolder.Write("media_kept.fbm/skin.png", "an earlier picture");
         mBefore = FilesIn(root);
     }
     void TearDown() override { EXPECT_EQ(FilesIn(mFolder.Path()), mBefore); }
@@ -133,10 +154,25 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"Start Import damaged6100.fbx", "Failed Import damaged6100.fbx"}},
                       ProgramCase{"FBX 5 arrays that do not decode",
                                   {"damaged5800.fbx"},
-                                  {"Start Import damaged5800.fbx", "Failed Import damaged5800.fbx"}}));
+                                  {"Start Import damaged5800.fbx", "Failed Import damaged5800.fbx"}},
+                      // An error the read records and reads on from fails the import.
+                      ProgramCase{"key flags of no count",
+                                  {"keyflags.fbx"},
+                                  {"Start Import keyflags.fbx", "Failed Import keyflags.fbx"}},
+                      // What the failed read extracted goes; what was there stays.
+                      ProgramCase{"media extracted into a new folder",
+                                  {"media.fbx"},
+                                  {"Start Import media.fbx", "Failed Import media.fbx"}},
+                      ProgramCase{"media extracted into a folder that was there",
+                                  {"media_kept.fbx"},
+                                  {"Start Import media_kept.fbx", "Failed Import media_kept.fbx"}},
+                      ProgramCase{"only a header comment",
+                                  {"header_only.fbx"},
+                                  {"Start Import header_only.fbx", "Failed Import header_only.fbx"}}));
 
 TEST_F(TarvikRun, ATruncatedFileFailsWhereverTheCutFalls) {
-    for (const std::string name : {"truncated.fbx", "truncated_text.fbx", "truncated_name.fbx"}) {
+    for (const std::string name :
+         {"truncated.fbx", "truncated_text.fbx", "truncated_name.fbx", "truncated_takes.fbx"}) {
         const ProgramRun run = RunTarvik(mFolder.Path(), {name});
         ASSERT_FALSE(run.lines.empty()) << name;
         EXPECT_EQ(run.lines.back(), "Failed Import " + name);

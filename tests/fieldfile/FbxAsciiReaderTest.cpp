@@ -199,9 +199,11 @@ TEST(FbxAsciiReaderTest, NestedBlocksBecomeChildOffsets) {
 // A block the file ends inside fails to load, wherever the cut falls in it, though the
 // sink has seen what was there. A section's root ends with the file, but not while one
 // of its blocks is open nor inside one of its statements: in a name, a value or a
-// quoted text, or before the brace or values a name announces. Right after a closing
-// brace or a line end it reads as a shorter file. Remembered extents give the same
-// answers.
+// quoted text, or before the brace or values a name announces (a colon right before
+// the line end announces them still, as the brace may stand on the next line; "Name: "
+// is an empty record as the writer writes it). Right after a closing brace or a line
+// end it reads as a shorter file; a comment and a final Ctrl-Z count as blanks there.
+// Remembered extents give the same answers.
 TEST(FbxAsciiReaderTest, BlocksTheFileEndsInsideFailToLoad) {
     const std::string text = "A: {\n\tB: 1 {\n\t\tC: 2\n";
     TextChannel channel(text);
@@ -231,7 +233,14 @@ TEST(FbxAsciiReaderTest, BlocksTheFileEndsInsideFailToLoad) {
         {"A: {\n}", true},
         {"A: {\n} ", true},
         {"A: {\n}\nB: 1\n; a comment without its line end", true},
-        {"Empty:\n", true},
+        {"A: {\n} ; end of file", true},
+        {"A: {\n};end of file", true},
+        {"A: {\n}\nB: 1 ; end of file\n", true},
+        {"A: {\n}\n\x1A", true},
+        {"A: {\n}\x1A", true},
+        {"A: {\n} ; end of file\x1A", true},
+        {"A: 1\r\n\x1A", true},
+        {"A: {\n}\n; a comment\x1A", true},
         {"", true},
         {"\n\n", true},
         // Braces quoted or in a comment open nothing.
@@ -239,6 +248,13 @@ TEST(FbxAsciiReaderTest, BlocksTheFileEndsInsideFailToLoad) {
         {"A: {\n}\nConne", false},
         {"A: {\n}\nConnections:", false},
         {"A: {\n}\nConnections:  ", false},
+        {"A: {\n}\nTakes:\n", false},
+        {"A: {\n}\nTakes:\r\n\r\n", false},
+        {"Empty:\n", false},
+        {"Empty: \n", true},
+        {"A: 1 ; a comment", false},
+        {"A: \"x ; y\"", false},
+        {"A: 1\x1A", false},
         {"Model: \"Model::Bo", false},
         {"Model: \"Model::Box\" ", false},
         {"A: 1,2", false},
@@ -258,6 +274,8 @@ TEST(FbxAsciiReaderTest, BlocksTheFileEndsInsideFailToLoad) {
         Load(root, 0, nullptr, &whole);
         EXPECT_EQ(whole, c.whole) << c.text;
     }
+    // The final Ctrl-Z is no value.
+    EXPECT_EQ(Load("A: 1\n\x1A"), (std::vector<std::string>{"name=A", "value=1"}));
 }
 
 // A block's own scan starts mid-line, as its parent's scan was at the brace: a ';' right

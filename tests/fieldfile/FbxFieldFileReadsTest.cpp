@@ -405,7 +405,8 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
         {"block.fbx", "A: 5 {\n\tB: 6\n", false, 5, true},
         {"at.fbx", "A: 7, 99@\nB: 8 {\n}\n", true, 7, false},
         {"at_only.fbx", "@@@@\nA: 9@1\n", true, 9, false},
-        {"braces.fbx", std::string(5000, '}') + "\nA: 1\n", true, 0, false},
+        // A stray brace ends the root before any statement: no scene file.
+        {"braces.fbx", std::string(5000, '}') + "\nA: 1\n", false, 0, false},
         {"array_lies.fbx", "A: 2\nV: *5 {\n\ta: 1,2,3\n}\nW: *99999999999 {\n\ta: 1\n}\nX: *-3 {\n}\n", true,
          2, false},
     };

@@ -172,6 +172,32 @@ TEST(FbxFieldFileTest, Sections) {
     EXPECT_EQ(f.ReadIntField("Index", -1), 0);
 }
 
+// A text with no statement at all (its header comment cut short, or whole and nothing
+// after it) is no scene file: the open fails with code 7 instead of giving an empty
+// section. One statement is enough.
+TEST(FbxFieldFileTest, ATextWithoutAStatementDoesNotOpen) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool opens;
+    } cases[] = {
+        {"header_cut_7400.fbx", "; FBX 7.4.0 project file\n; -----", false},
+        {"header_whole_7400.fbx", "; FBX 7.4.0 project file\n; -----\n\n", false},
+        {"one_statement_7400.fbx", "; FBX 7.4.0 project file\nA: 1\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::WriteWholeFile(testing::ScratchPath(c.name),
+                                std::vector<unsigned char>(c.text.begin(), c.text.end()));
+        Opened opened(c.name);
+        EXPECT_EQ(opened.ok, c.opens);
+        EXPECT_EQ(opened.status.Code(), c.opens ? 0 : 7);
+        if (c.opens) {
+            EXPECT_EQ(opened.file.ReadIntField("A", 0), 1);
+        }
+    }
+}
+
 // A section's record list ends before its footer (the first section's before the next
 // section): one whose last record points on into the next section is refused instead of
 // taking that section's records, and every later one's, for its own.

@@ -2,9 +2,11 @@
 // wrong checksum, a count the stream does not inflate to), read through the importer
 // as FBX 7, 6 and 5 binary files: the read fails with code 7 and the file's name
 // instead of giving the scene without its arrays as a success, alike on one thread
-// and on several that inflate the arrays ahead. Relaxed, the FBX 7 reader stops at
-// the first damaged object, as at any damaged block; the older readers go on to the
-// end of the read, the code kept.
+// and on several that inflate the arrays ahead, strict or relaxed (relaxed, the FBX 7
+// reader stops at the first damaged object; the older readers go on to the end of
+// the read, and the import fails over the code they kept). Curves whose key flags
+// lost their count read on with the keys they have, and the import fails with what
+// the curve read recorded.
 
 #include <gtest/gtest.h>
 
@@ -28,30 +30,28 @@ std::string ImportDamaged(const std::string& path, int32_t threads, bool relaxed
     EXPECT_TRUE(settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck", relaxed));
     FbxImporter* importer = FbxImporter::Create(manager.get(), "");
     FbxScene* scene = FbxScene::Create(manager.get(), "");
-    EXPECT_TRUE(importer->InitializeByName(path.c_str(), -1, settings)) << importer->GetStatus().MessageText();
+    EXPECT_TRUE(importer->InitializeByName(path.c_str(), -1, settings))
+        << importer->GetStatus().MessageText();
     const bool read = importer->Import(scene);
     return std::string(read ? "read" : "failed") + ", code " + std::to_string(importer->GetStatus().Code()) +
            " " + importer->GetStatus().MessageText();
 }
 
 TEST(FbxImporterDamagedArraysTest, ArraysThatDoNotDecodeFailTheRead) {
-    struct Case {
-        const char* file;
-        const char* relaxed;  // how a relaxed read ends
-    };
-    const Case cases[] = {{"all_arrays_damaged_7500.fbx", "failed"},
-                          {"converter7_packed_damaged_7500.fbx", "failed"},
-                          {"all_arrays_damaged_6100.fbx", "read"},
-                          {"all_arrays_damaged_5800.fbx", "read"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::string path = testing::FixturePath(c.file);
-        const std::string corrupted = ", code 7 File is corrupted: '" + std::string(c.file) + "'";
+    for (const char* file : {"all_arrays_damaged_7500.fbx", "converter7_packed_damaged_7500.fbx",
+                             "all_arrays_damaged_6100.fbx", "all_arrays_damaged_5800.fbx"}) {
+        SCOPED_TRACE(file);
+        const std::string path = testing::FixturePath(file);
+        const std::string failed = "failed, code 7 File is corrupted: '" + std::string(file) + "'";
         for (int32_t threads : {1, 2, 8}) {
             SCOPED_TRACE(threads);
-            EXPECT_EQ(ImportDamaged(path, threads, false), "failed" + corrupted);
-            EXPECT_EQ(ImportDamaged(path, threads, true), c.relaxed + corrupted);
+            EXPECT_EQ(ImportDamaged(path, threads, false), failed);
+            EXPECT_EQ(ImportDamaged(path, threads, true), failed);
         }
+    }
+    const std::string keyFlags = testing::FixturePath("converter7_keyflags_zeroed_7500.fbx");
+    for (bool relaxed : {false, true}) {
+        EXPECT_EQ(ImportDamaged(keyFlags, 1, relaxed), "failed, code 1 Corrupted animation data.");
     }
 }
 

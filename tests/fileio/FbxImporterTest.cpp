@@ -178,14 +178,30 @@ TEST_F(FbxImporterTest, EveryFailureReportsItsCodeAndMessage) {
     EXPECT_FALSE(mImporter->GetStatus().IsError());
 }
 
+// An import answers true only over a status that holds success: an error recorded
+// anywhere in it (the options, or a read that went on past damage) fails it, the read
+// having run; a warning does not. The next import starts without the last one's error.
 TEST_F(FbxImporterTest, ReadFailuresAndOptionFailuresShowInTheStatus) {
     mScript.fillsOptions = false;
     ASSERT_TRUE(mImporter->InitializeByName("scene.tst", mFbxId, mSettings));
     // The options could not be filled, and the read runs all the same.
-    EXPECT_TRUE(mImporter->Import(mScene));
+    EXPECT_FALSE(mImporter->Import(mScene));
     EXPECT_EQ(mScript.readCount, 1);
     EXPECT_EQ(mImporter->GetStatus().Code(), 1);
     EXPECT_STREQ(mImporter->GetStatus().MessageText(), "Unknown error");
+
+    mScript.fillsOptions = true;
+    mScript.readOnPastCode = eFbxUnknownError;
+    ASSERT_TRUE(mImporter->InitializeByName("scene.tst", mFbxId, mSettings));
+    EXPECT_FALSE(mImporter->Import(mScene));
+    EXPECT_STREQ(mImporter->GetStatus().MessageText(), "Read on past it");
+    mScript.readOnPastCode = 0;
+    mScript.readWarning = "only noted";
+    EXPECT_TRUE(mImporter->Import(mScene));
+    EXPECT_FALSE(mImporter->GetStatus().IsError());
+    ASSERT_EQ(mImporter->GetStatus().HistoryCount(), 1);
+    EXPECT_STREQ(mImporter->GetStatus().HistoryAt(0), "only noted");
+    mScript.readWarning = nullptr;
 
     mScript.fillsOptions = true;
     mScript.reads = false;

@@ -37,6 +37,10 @@ struct TestReaderScript {
     int32_t version[3] = {7, 4, 0};
     bool fillsOptions = true;
     bool reads = true;
+    // Recorded by a read that answers true all the same: an error code (0: none) and a
+    // warning (null: none).
+    int32_t readOnPastCode = 0;
+    const char* readWarning = nullptr;
     bool supportsStreams = true;
     std::vector<std::pair<std::string, int32_t>> counts;
     int32_t frameRate = 0;
@@ -100,6 +104,9 @@ public:
         }
         ++mScript.readCount;
         if (!mScript.reads) GetStatus().SetCodeAndMessage(eFbxMalformedScene, "Scripted read failure");
+        if (mScript.readOnPastCode != 0)
+            GetStatus().SetCodeAndMessage(mScript.readOnPastCode, "Read on past it");
+        if (mScript.readWarning) GetStatus().AddWarning("%s", mScript.readWarning);
         return mScript.reads;
     }
     bool GetVersion(int32_t& major, int32_t& minor, int32_t& revision) override {

@@ -33,6 +33,10 @@ bool FbxDeleteFile(const char* path) {
     return platform::RemoveFile(path);
 }
 
+bool FbxRemoveEmptyFolder(const char* path) {
+    return platform::RemoveFolder(path);
+}
+
 bool FbxCopyFile(const char* target, const char* source) {
     platform::FileStatus sourceStatus, targetStatus;
     if (!target || !platform::StatPath(source, sourceStatus) || sourceStatus.isFolder) return false;

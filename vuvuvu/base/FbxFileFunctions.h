@@ -13,6 +13,8 @@ bool FbxFileExists(const char* path);
 enum class FbxPathPresence { eExists, eMissing, eUnknown };
 FbxPathPresence FbxProbePath(const char* path);
 bool FbxDeleteFile(const char* path);
+// Removes a folder only while it is empty; false for a symbolic link or anything else.
+bool FbxRemoveEmptyFolder(const char* path);
 // False when the source is missing, either file cannot be opened, both name the same
 // file, a read fails or a write falls short.
 bool FbxCopyFile(const char* target, const char* source);

@@ -36,10 +36,11 @@ public:
         if (bytes > 0) mSpent -= bytes < mSpent ? bytes : mSpent;
     }
     bool Allows(int64_t bytes) const { return bytes >= 0 && bytes <= mLimit - mSpent; }
-    // Starts again with nothing spent but the given bytes.
+    // Starts again with nothing spent but the given bytes, held between 0 and the
+    // limit: Room() and Allows() subtract them from the limit.
     void Reset(int64_t limit, int64_t spent = 0) {
         mLimit = limit < 0 ? 0 : limit;
-        mSpent = spent;
+        mSpent = spent < 0 ? 0 : spent > mLimit ? mLimit : spent;
     }
 
     int64_t Limit() const { return mLimit; }

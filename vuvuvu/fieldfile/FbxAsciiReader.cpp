@@ -154,7 +154,8 @@ inline int64_t PlainRunEnd(const char* data, int64_t i, int64_t size) {
 struct TokenStops {
     bool stops[256] = {};
     constexpr TokenStops() {
-        for (char c : {'"', '\n', '\r', ',', ':', '@', ' ', '\t', '\0', '&'}) stops[static_cast<unsigned char>(c)] = true;
+        for (char c : {'"', '\n', '\r', ',', ':', '@', ' ', '\t', '\0', '&'})
+            stops[static_cast<unsigned char>(c)] = true;
     }
 };
 constexpr TokenStops kTokenStops;
@@ -166,6 +167,21 @@ inline bool IsBlankOrBreak(char c) {
     return IsBlank(c) || c == '\n' || c == '\r';
 }
 
+// Where a comment starts on the last line of text[from, length): a ';' outside quotes
+// that starts a token; length when the line has none.
+int64_t TrailingCommentStart(const char* text, int64_t from, int64_t length) {
+    int64_t lineStart = length;
+    while (lineStart > from && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') --lineStart;
+    bool quoted = false;
+    for (int64_t i = lineStart; i < length; ++i) {
+        if (text[i] == '"') quoted = !quoted;
+        if (!quoted && text[i] == ';' && (i == lineStart || IsBlank(text[i - 1]))) return i;
+    }
+    return length;
+}
+
+constexpr char kEndOfTextMark = '\x1A';
+
 // Reads start small, as most blocks are short, and double up to the largest chunk.
 constexpr int64_t kFirstReadChunk = 1 << 12;
 constexpr int64_t kReadChunk = 1 << 16;
@@ -173,8 +189,7 @@ constexpr int64_t kReadChunk = 1 << 16;
 // Reads a channel forward in chunks from a position.
 class ChunkReader {
 public:
-    ChunkReader(FbxFileChannel* channel, int64_t position)
-        : mChannel(channel), mBase(position) {
+    ChunkReader(FbxFileChannel* channel, int64_t position) : mChannel(channel), mBase(position) {
         Reposition(position);
     }
     ChunkReader(const ChunkReader&) = delete;
@@ -487,6 +502,11 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
             extents->Note(open.starts[k], FbxAsciiBlockExtents::kUnclosed);
         }
     }
+    // Some editors mark the end of a text with a Ctrl-Z: it is no value of the root's.
+    if (atEnd && depth == 0 && mLength > 0 && mText.get()[mLength - 1] == kEndOfTextMark &&
+        (mMarkers.IsEmpty() || mMarkers[mMarkers.Count() - 1].textPosition < mLength)) {
+        --mLength;
+    }
     // Only a section's root ends with the file, and only outside its nested blocks and
     // its quoted texts.
     mWhole = !atEnd || (depth == 0 && nested == 0 && !runsOut && !quoted && LastStatementEnded());
@@ -497,16 +517,30 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
 bool FbxAsciiStatement::LastStatementEnded() const {
     // What follows the last closing brace: nothing, or statements whose values end with
     // their line. A name, a value or a colon the file stops at announces more, and so
-    // does a comma before the last line end.
+    // do a comma and a colon right before the last line end: values go on on the next
+    // line, and a name's brace may stand there. A name written as writers write an
+    // empty record, "Name: " and the line end, is whole. A comment the last line ends
+    // in is blank: only one at a line's start is left out while gathering.
     const int64_t afterBlocks = mMarkers.IsEmpty() ? 0 : mMarkers[mMarkers.Count() - 1].textPosition;
     const char* text = mText.get();
     int64_t last = mLength;
     bool lineEnded = false;
-    while (last > afterBlocks && IsBlankOrBreak(text[last - 1])) {
-        lineEnded |= text[last - 1] == '\n' || text[last - 1] == '\r';
-        --last;
+    auto trimBlanks = [&] {
+        while (last > afterBlocks && IsBlankOrBreak(text[last - 1])) {
+            lineEnded |= text[last - 1] == '\n' || text[last - 1] == '\r';
+            --last;
+        }
+    };
+    trimBlanks();
+    const int64_t comment = TrailingCommentStart(text, afterBlocks, last);
+    if (comment < last) {
+        last = comment;
+        trimBlanks();
     }
-    return last == afterBlocks || (lineEnded && text[last - 1] != ',');
+    if (last == afterBlocks) return true;
+    const bool announces =
+        text[last - 1] == ',' || (text[last - 1] == ':' && (last == mLength || !IsBlank(text[last])));
+    return lineEnded && !announces;
 }
 
 // ---------------------------------------------------------------- tokens

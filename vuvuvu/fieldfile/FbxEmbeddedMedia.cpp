@@ -48,6 +48,20 @@ void FbxEmbeddedMedia::Reset() {
     mFolder.Clear();
     mExtracted = false;
     ClearNames();
+    ForgetMade();
+}
+
+void FbxEmbeddedMedia::NoteMadeFile(const char* trusted, const char* relative) {
+    mMadeFiles.Append(FbxMakeOwned<MadeFile>(MadeFile{FbxCharString(trusted), FbxCharString(relative)}));
+}
+
+void FbxEmbeddedMedia::NoteMadeFolder(const char* path) {
+    mMadeFolders.Append(FbxMakeOwned<FbxCharString>(path));
+}
+
+void FbxEmbeddedMedia::ForgetMade() {
+    mMadeFiles.Clear();
+    mMadeFolders.Clear();
 }
 
 bool FbxEmbeddedMedia::IsSafeFileName(const char* name, size_t length) {

@@ -232,6 +232,11 @@ public:
                               const void* data, uint64_t size, bool* written, void* userData);
     // Whether anything was extracted since the file was opened.
     bool WasMediaExtracted() const;
+    // Takes back what extraction made since the file was opened, for a read that
+    // failed: the files it wrote that were not there before, then the folders it made
+    // for them, each once empty. Files it replaced and folders that were there stay.
+    // Never throws.
+    void RemoveExtractedMedia() noexcept;
 
     // ---- navigation
     bool OpenReadField(const char* name);
@@ -352,6 +357,10 @@ private:
     bool FinishOpen(bool opened, bool failWhenUnrecognised, bool checkCrc, bool openFirstSection,
                     FbxFileHeaderSummary* summary);
     bool Corrupted();
+    // FbxFilePath::MakeFolders and FbxMakeFoldersBelow, noting the folders made for
+    // RemoveExtractedMedia.
+    bool MakeMediaFolders(const char* path);
+    bool MakeMediaFoldersBelow(const char* trusted, const char* relative);
     // Code 7 for a value whose stored bytes cannot be read, counted for CheckValuesIntact.
     void NoteDamagedValue() const;
     bool ReadBinaryHeader(int32_t& version);

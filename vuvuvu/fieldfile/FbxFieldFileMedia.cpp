@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
@@ -49,14 +50,66 @@ bool IsOwnMediaFolder(const char* media, FbxErrorState& status) {
     return false;
 }
 
+// The folders on the way to `path` (absolute, "/" between parts) at and below the
+// character `from`, the path itself included, that are not there yet, outermost first.
+FbxOwningArray<FbxCharString> MissingFolders(const FbxCharString& path, int32_t from) {
+    FbxOwningArray<FbxCharString> missing;
+    const int32_t length = int32_t(path.Length());
+    for (int32_t i = from > 0 ? from : 1; i <= length; ++i) {
+        if (i < length && path.Text()[i] != '/') continue;
+        if (i < length && path.Text()[i - 1] == '/') continue;
+        FbxCharString level = path.HeadChars(i);
+        if (!FbxFileExists(level.Text())) missing.Append(FbxMakeOwned<FbxCharString>(level));
+    }
+    return missing;
+}
+
+// Notes those of the missing folders that a make call just made.
+void NoteMadeFolders(const FbxOwningArray<FbxCharString>& missing, FbxEmbeddedMedia& media) {
+    for (const FbxCharString* folder : missing) {
+        if (FbxIsFolderNotLink(folder->Text())) media.NoteMadeFolder(folder->Text());
+    }
+}
+
 }  // namespace
+
+bool FbxFieldFile::MakeMediaFolders(const char* path) {
+    const FbxCharString full = FbxFilePath::AbsoluteOf(path);
+    const FbxOwningArray<FbxCharString> missing = MissingFolders(full, 0);
+    const bool made = FbxFilePath::MakeFolders(full.Text());
+    NoteMadeFolders(missing, mReader->media);
+    return made;
+}
+
+bool FbxFieldFile::MakeMediaFoldersBelow(const char* trusted, const char* relative) {
+    const FbxCharString base = FbxFilePath::WithClosingSeparator(trusted);
+    const FbxOwningArray<FbxCharString> missing =
+        MissingFolders(FbxCharString::Concat(base, FbxCharString(relative)), int32_t(base.Length()));
+    const bool made = FbxMakeFoldersBelow(trusted, relative);
+    NoteMadeFolders(missing, mReader->media);
+    return made;
+}
+
+void FbxFieldFile::RemoveExtractedMedia() noexcept {
+    FbxEmbeddedMedia& media = mReader->media;
+    try {
+        for (const FbxEmbeddedMedia::MadeFile* file : media.MadeFiles())
+            FbxDeleteFileBelow(file->trusted.Text(), file->relative.Text());
+    } catch (const std::bad_alloc&) {
+        // Files left behind keep their folders: the folders below go only once empty.
+    }
+    // Innermost first; a folder something else was put into stays.
+    const FbxOwningArray<FbxCharString>& folders = media.MadeFolders();
+    for (int32_t i = folders.Count() - 1; i >= 0; --i) FbxRemoveEmptyFolder(folders[i]->Text());
+    media.ForgetMade();
+}
 
 FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
     if (!create || !mReader->media.Folder().IsEmpty()) return mReader->media.Folder();
     FbxCharString mediaName =
         mFileName.IsEmpty() ? FbxCharString() : FbxFilePath::SwapExtension(mFileName.Text(), ".fbm");
     auto choose = [this](const FbxCharString& candidate) {
-        if (candidate.IsEmpty() || !FbxFilePath::MakeFolders(candidate.Text())) return false;
+        if (candidate.IsEmpty() || !MakeMediaFolders(candidate.Text())) return false;
         mReader->media.SetFolder(candidate.Text());
         return true;
     };
@@ -113,7 +166,7 @@ FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create
     }
     FbxCharString path = FbxFilePath::Combine(media.Text(), relative.Text(), false);
     if (create &&
-        (!IsOwnMediaFolder(media.Text(), mStatus) || !FbxMakeFoldersBelow(media.Text(), relative.Text()))) {
+        (!IsOwnMediaFolder(media.Text(), mStatus) || !MakeMediaFoldersBelow(media.Text(), relative.Text()))) {
         mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to create directory '%s'", path.Text());
     }
     return path;
@@ -211,16 +264,21 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
         target.trusted = media;
         target.relative = absoluteFolder.SliceFrom(int32_t(media.Length()));
         FbxCharString below = target.relative.HeadChars(int32_t(target.relative.Length()) - 1);
-        FbxMakeFoldersBelow(media.Text(), below.Text());
+        MakeMediaFoldersBelow(media.Text(), below.Text());
     } else if (!shared) {
-        FbxFilePath::MakeFolders(absoluteFolder.Text());
+        MakeMediaFolders(absoluteFolder.Text());
     }
     target.relative.AppendString(mReader->media.FreeName(absoluteFolder.Text(), fileName.Text()));
 
+    FbxCharString path = target.Path();
+    const bool replacing = FbxProbePath(path.Text()) != FbxPathPresence::eMissing;
+    // The create makes the folders of a "1/" name itself.
+    const FbxOwningArray<FbxCharString> missing =
+        MissingFolders(path.HeadChars(path.LastIndexOfChar('/')), int32_t(target.trusted.Length()));
     FbxDiskFile file;
     bool opened = file.CreateBelow(target.trusted.Text(), target.relative.Text(),
                                    shared ? FbxCreateRule::eExclusive : FbxCreateRule::eReplace);
-    FbxCharString path = target.Path();
+    NoteMadeFolders(missing, mReader->media);
     // A target that cannot be written (a link or a folder in the way, no room) is not
     // retried elsewhere: bytes named by a file never land outside the target folder.
     if (!opened && (shared || !FbxIsPlainFile(path.Text()))) {
@@ -244,6 +302,7 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
             FbxDeleteFileBelow(target.trusted.Text(), target.relative.Text());
             return false;
         }
+        if (!replacing) mReader->media.NoteMadeFile(target.trusted.Text(), target.relative.Text());
         mReader->media.Record(name.Text(), Handling::eWritten, path.Text());
         if (written) *written = true;
     }

@@ -109,7 +109,9 @@ bool FbxFieldFile::OpenSection(int32_t n) {
         block->SetDecodeBudget(&mReader->decodeBudget);
         block->SetScratchPool(&mReader->scratchPool);
         block->SetDecodePool(mBinary ? DecodePool() : nullptr);
-        if (!LoadBlock(block.get(), 0)) {
+        // A text that holds no statement at all (its header comment cut short, say) is
+        // no scene file, not an empty scene.
+        if (!LoadBlock(block.get(), 0) || (!mBinary && block->RecordCount() == 0)) {
             block.reset();
             CloseSection();
             return Corrupted();

@@ -131,6 +131,8 @@ void FbxFileReader::SetMediaFolder(const char*) {}
 
 void FbxFileReader::SetMediaHandler(FbxEmbeddedFileHandler*) {}
 
+void FbxFileReader::RemoveExtractedMedia() noexcept {}
+
 bool FbxFileReader::SupportsStreams() {
     return false;
 }

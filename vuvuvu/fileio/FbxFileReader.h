@@ -87,10 +87,13 @@ public:
     // Not owned; null until set.
     virtual FbxIOSettings* GetIOSettings();
     virtual void SetIOSettings(FbxIOSettings* settings);
-    // The three below do nothing here.
+    // The four below do nothing here.
     virtual void SetProgressHandler(FbxProgressMeter* progress);
     virtual void SetMediaFolder(const char* folder);
     virtual void SetMediaHandler(FbxEmbeddedFileHandler* handler);
+    // After a failed read: removes the media files and folders the read extracted
+    // (FbxFieldFile::RemoveExtractedMedia).
+    virtual void RemoveExtractedMedia() noexcept;
     // False here.
     virtual bool SupportsStreams();
     // Appends "\n    " and the name for every name that more than one node below the

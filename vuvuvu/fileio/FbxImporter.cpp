@@ -266,8 +266,9 @@ void FbxImporter::ImportThreadEntry(void* data) {
 }
 
 bool FbxImporter::RunImport(FbxDocument* document) {
+    bool read = false;
     try {
-        return RunImportSteps(document);
+        read = RunImportSteps(document);
     } catch (const std::bad_alloc&) {
         // The read fails as any failed read does: what it made stays in the document.
         // The reader stopped somewhere inside the file and cannot read it again from
@@ -275,11 +276,17 @@ bool FbxImporter::RunImport(FbxDocument* document) {
         GetStatus().SetInsufficientMemory();
         mReaderStoppedMidway = true;
         mProgress.Complete("");
-        return false;
     }
+    // What a failed read extracted beside the file is no media of a scene the caller
+    // has; the document's objects stay.
+    if (!read && mReader) mReader->RemoveExtractedMedia();
+    return read;
 }
 
 bool FbxImporter::RunImportSteps(FbxDocument* document) {
+    // An earlier import's failure says nothing about this one; warnings of a
+    // successful open stay.
+    if (GetStatus().IsError()) GetStatus().Clear();
     if ((!mReader || mReaderStoppedMidway) && !ReopenFromName()) return false;
     mReader->SetProgressHandler(&mProgress);
     if (!mMediaFolder.IsEmpty()) mReader->SetMediaFolder(mMediaFolder.Text());
@@ -296,6 +303,13 @@ bool FbxImporter::RunImportSteps(FbxDocument* document) {
     }
     if (!read && &mReader->GetStatus() != &GetStatus()) GetStatus().Assign(mReader->GetStatus());
     mProgress.Complete("");
+    // A reader that met damage and read on (curve data that does not hold, a
+    // relaxed read's corrupted arrays) recorded an error: the scene it gave is not
+    // the file's, and the import says so. Warnings leave the code alone.
+    if (read && mReader->GetStatus().IsError()) {
+        if (&mReader->GetStatus() != &GetStatus()) GetStatus().Assign(mReader->GetStatus());
+        return false;
+    }
     return read;
 }
 

@@ -70,7 +70,9 @@ public:
     // Reads the opened file (opening it from the file name first when no reader is
     // open). Non-blocking: answers true at once and reads on a worker thread; the
     // outcome shows in GetLastImportResult and the status once IsImportRunning is
-    // false. A running import is waited for before another starts. Memory running
+    // false. A read that records an error fails, even one that read on past the
+    // damage: true means the status holds success (warnings in its history at most).
+    // A running import is waited for before another starts. Memory running
     // out fails the import with eFbxInsufficientMemory, in either mode; the objects
     // read so far stay in the document, as after any failed read, and the next
     // import opens the file by its name again.

@@ -162,8 +162,9 @@ protected:
         return path.substr(0, path.size() - 4) + ".fbm/";
     }
 
-    // The file's scene, read through the importer into a fresh manager.
-    FbxScene* Import(const std::string& path, bool extract = true) {
+    // The file's scene, read through the importer into a fresh manager; `read` is how
+    // the import ends (one that records an error fails, keeping what it read).
+    FbxScene* Import(const std::string& path, bool extract = true, bool read = true) {
         TearDown();
         mManager = FbxObjectManager::Create();
         FbxIOSettings* settings = FbxIOSettings::Create(mManager, "IOSRoot");
@@ -171,7 +172,7 @@ protected:
         mImporter = FbxImporter::Create(mManager, "");
         mScene = FbxScene::Create(mManager, "Scene");
         EXPECT_TRUE(mImporter->InitializeByName(path.c_str(), -1, settings)) << Status().MessageText();
-        EXPECT_TRUE(mImporter->Import(mScene)) << Status().MessageText();
+        EXPECT_EQ(mImporter->Import(mScene), read) << Status().MessageText();
         return mScene;
     }
 
@@ -472,8 +473,8 @@ TEST_F(FbxFileReaderV7ExtrasTest, ACacheNamingAFifoIsNeverOpened) {
 
 TEST_F(FbxFileReaderV7ExtrasTest, SelectionNodesAreCheckedAgainstTheirMesh) {
     ForEachForm("selcheck7", [&](const std::string& path) {
-        Import(path, false);
-        // Reported, and the read still stands.
+        Import(path, false, false);
+        // Reported: the import fails, and the nodes read stay.
         EXPECT_EQ(Status().Code(), eFbxMalformedScene);
         std::vector<std::string> messages;
         for (int32_t i = 0; i < Status().HistoryCount(); ++i) messages.emplace_back(Status().HistoryAt(i));

@@ -9,6 +9,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/base/FbxOwningArray.h"
 
 namespace vuvuvu {
 
@@ -30,7 +31,8 @@ public:
     FbxEmbeddedMedia(const FbxEmbeddedMedia&) = delete;
     FbxEmbeddedMedia& operator=(const FbxEmbeddedMedia&) = delete;
 
-    // Forgets the folder, the flag and every name and path; the callback stays.
+    // Forgets the folder, the flag, every name and path and what was made; the
+    // callback stays.
     void Reset();
 
     // A file name (no folder part) that may be created in a folder: not empty, not "."
@@ -54,6 +56,19 @@ public:
     // letter case, as many disks do: "a.png" after "A.png" goes into "1/".
     FbxCharString FreeName(const char* folder, const char* fileName);
 
+    // What this read made on disk, in the order made, so that a failed read can take
+    // it back: files that were not there before, written below a trusted folder, and
+    // folders that were missing.
+    struct MadeFile {
+        FbxCharString trusted;
+        FbxCharString relative;
+    };
+    void NoteMadeFile(const char* trusted, const char* relative);
+    void NoteMadeFolder(const char* path);
+    const FbxOwningArray<MadeFile>& MadeFiles() const { return mMadeFiles; }
+    const FbxOwningArray<FbxCharString>& MadeFolders() const { return mMadeFolders; }
+    void ForgetMade();
+
 private:
     bool IsTaken(const char* path) const { return mPaths.Find(path) != nullptr; }
     void ClearNames();
@@ -65,6 +80,8 @@ private:
     // Paths names have become -> the next suffix to try for a file name that lands
     // there again, so many embedded files of one name cost no rescan.
     FbxNameTable mPaths;
+    FbxOwningArray<MadeFile> mMadeFiles;
+    FbxOwningArray<FbxCharString> mMadeFolders;
 };
 
 }  // namespace vuvuvu

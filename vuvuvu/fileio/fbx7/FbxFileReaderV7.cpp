@@ -325,6 +325,10 @@ void FbxFileReaderV7::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
     if (mPrivate->fieldFile) mPrivate->fieldFile->SetMediaHandler(handler);
 }
 
+void FbxFileReaderV7::RemoveExtractedMedia() noexcept {
+    if (mPrivate->fieldFile) mPrivate->fieldFile->RemoveExtractedMedia();
+}
+
 // ---------------------------------------------------------------- objects by id
 
 void FbxFileReaderV7::RegisterObjectId(int64_t id, FbxObject* object) {

@@ -109,6 +109,10 @@ void FbxLegacyReader::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
     if (mFieldFile.Own()) mFieldFile.Own()->SetMediaHandler(handler);
 }
 
+void FbxLegacyReader::RemoveExtractedMedia() noexcept {
+    if (mFieldFile.Own()) mFieldFile.Own()->RemoveExtractedMedia();
+}
+
 void FbxLegacyReader::SceneInfoDestroyer::operator()(FbxDocumentInfo* info) const noexcept {
     // Looking connections up asks for memory, and a deleter may not throw: when memory
     // runs out, what is left stays in the manager, which destroys it with itself.

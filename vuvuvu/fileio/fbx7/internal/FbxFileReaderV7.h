@@ -127,6 +127,7 @@ public:
     void SetProgressHandler(FbxProgressMeter* progress) override;
     void SetMediaFolder(const char* folder) override;
     void SetMediaHandler(FbxEmbeddedFileHandler* handler) override;
+    void RemoveExtractedMedia() noexcept override;
     bool SupportsStreams() override { return true; }
     // A copy of the header's scene information, made when the read options are filled.
     FbxDocumentInfo* GetSceneInfo() override;

@@ -59,6 +59,7 @@ public:
     FbxOwningArray<FbxTakeRecord>* GetTakeInfoArray() override;
     void SetMediaFolder(const char* folder) override;
     void SetMediaHandler(FbxEmbeddedFileHandler* handler) override;
+    void RemoveExtractedMedia() noexcept override;
     bool SupportsStreams() override { return true; }
     // GetReadOptions with the reader's own field file.
     bool GetReadOptions(bool parse) override { return GetReadOptions(nullptr, parse); }
