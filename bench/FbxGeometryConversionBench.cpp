@@ -23,6 +23,9 @@
 // points. Everything is checked equal: triangles as corner cycles, edges as
 // point pairs.
 //
+// Sharing: one mesh of many materials on as many nodes, separated, and the
+// scene taken down (BM_SeparateMeshSharedByManyNodes).
+//
 // Medians of the runs with the smallest and largest; ratio = ours / floor.
 
 #include <benchmark/benchmark.h>
@@ -341,6 +344,86 @@ void BM_SeparateMillionQuadsByMaterial(benchmark::State& state) {
     for (Piece& piece : pieces) piece.Free();
 }
 BENCHMARK(BM_SeparateMillionQuadsByMaterial)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One mesh of N triangles, each of its own material, shared by N nodes: the
+// separation puts each of its N pieces on every node, N x N attachments, and the
+// scene then goes (as the converter's does) taking them apart. Both are timed
+// together. The floor makes the same N x N node-piece pairs as plain lists, one
+// per node and one per piece, and frees them. Run at two sizes: the time per
+// attachment stays about the same when it grows linearly with them.
+void BM_SeparateMeshSharedByManyNodes(benchmark::State& state) {
+    const auto count = int32_t(state.range(0));
+    const int64_t attachments = int64_t(count) * count;
+    for (auto _ : state) {
+        std::vector<double> ours;
+        std::vector<double> floor;
+        for (int32_t run = 0; run < kRuns; ++run) {
+            FbxObjectManager* manager = FbxObjectManager::Create();
+            FbxScene* scene = FbxScene::Create(manager, "scene");
+            FbxMesh* mesh = FbxMesh::Create(manager, "mesh");
+            mesh->ResizeControlPoints(3 * count);
+            for (int32_t t = 0; t < count; ++t) {
+                mesh->StartPolygon();
+                for (int32_t k = 0; k < 3; ++k) mesh->AppendPolygonVertex(3 * t + k);
+            }
+            mesh->InitMaterialChannel(int32_t(FbxLayerMappingMode::eByPolygon));
+            FbxLayerChannelArray& materials = mesh->MaterialChannelAt(0)->GetIndexArray();
+            materials.ReallocItems(count);
+            for (int32_t t = 0; t < count; ++t) materials.SetAt(t, &t);
+            FbxNode* first = nullptr;
+            for (int32_t n = 0; n < count; ++n) {
+                FbxNode* node = FbxNode::Create(manager, "node");
+                scene->GetRootNode()->AddChild(node);
+                node->AttachNodeAttribute(mesh);
+                if (first) continue;
+                first = node;
+                for (int32_t m = 0; m < count; ++m)
+                    node->AddMaterial(FbxSurfaceMaterial::Create(manager, "m"));
+            }
+
+            FbxGeometryConversion conversion(manager);
+            auto start = std::chrono::steady_clock::now();
+            const bool separated = conversion.SeparateAllByMaterial(scene, true);
+            const int32_t attached = first->GetNodeAttributeCount();
+            FbxObject::Destroy(scene);
+            ours.push_back(Seconds(start));
+            manager->Destroy();
+            if (!separated || attached != count) {
+                state.SkipWithError("the mesh was not separated on every node");
+                return;
+            }
+
+            start = std::chrono::steady_clock::now();
+            {
+                std::vector<std::vector<int32_t>> piecesOfNode(static_cast<size_t>(count));
+                std::vector<std::vector<int32_t>> nodesOfPiece(static_cast<size_t>(count));
+                for (int32_t piece = 0; piece < count; ++piece) {
+                    for (int32_t node = 0; node < count; ++node) {
+                        piecesOfNode[size_t(node)].push_back(piece);
+                        nodesOfPiece[size_t(piece)].push_back(node);
+                    }
+                }
+                benchmark::DoNotOptimize(piecesOfNode.data());
+                benchmark::DoNotOptimize(nodesOfPiece.data());
+            }
+            floor.push_back(Seconds(start));
+        }
+        const bench::Spread oursSpread = bench::SpreadOf(ours);
+        const bench::Spread floorSpread = bench::SpreadOf(floor);
+        state.SetIterationTime(oursSpread.median);
+        state.counters["ours_min_ms"] = oursSpread.low * 1e3;
+        state.counters["ours_max_ms"] = oursSpread.high * 1e3;
+        state.counters["ns_per_attachment"] = oursSpread.median * 1e9 / double(attachments);
+        state.counters["floor_ms"] = floorSpread.median * 1e3;
+        state.counters["ratio"] = oursSpread.median / floorSpread.median;
+    }
+}
+BENCHMARK(BM_SeparateMeshSharedByManyNodes)
+    ->Arg(500)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Smooth everywhere but along the borders of the 16 x 16 blocks.
 void AddEdgeSmoothing(FbxMesh* mesh) {

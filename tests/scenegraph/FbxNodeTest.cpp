@@ -261,6 +261,30 @@ TEST_F(FbxNodeTest, SetNodeAttributeDestroysOnlyAttributesNoOtherNodeUses) {
     EXPECT_EQ(node->GetDefaultAttributeIndex(), 0);
 }
 
+// A node going takes each attribute that no other node uses; one that others
+// still use stays, whatever else (a collection) holds it too.
+TEST_F(FbxNodeTest, DestroyingANodeTakesOnlyAttributesNoOtherNodeUses) {
+    FbxNode* nodes[3] = {Node("first"), Node("second"), Node("third")};
+    FbxNodeAttribute* shared = Attribute("shared");
+    FbxObject* holder = Attribute("holder");
+    holder->AttachSourceObject(shared);
+    FbxNodeAttribute* own[3];
+    for (int32_t n = 0; n < 3; ++n) {
+        own[n] = Attribute("own");
+        nodes[n]->AttachNodeAttribute(own[n]);
+        nodes[n]->AttachNodeAttribute(shared);
+    }
+    for (int32_t n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        FbxObject::Destroy(nodes[n]);
+        EXPECT_FALSE(Listed(own[n]));
+        EXPECT_EQ(Listed(shared), n < 2);
+        if (n < 2) {
+            EXPECT_EQ(shared->GetNodeCount(), 2 - n);
+        }
+    }
+}
+
 TEST_F(FbxNodeTest, TypeNameFollowsTheDefaultAttribute) {
     FbxNode* node = Node("node");
     EXPECT_STREQ(node->GetTypeNameText().Text(), "Null");

@@ -146,11 +146,13 @@ void AddLayerValues(FbxMesh& old, FbxMesh& mesh, const FbxLayerValueBounds& boun
 }
 
 // The first walk over a piece's polygons: it numbers the control points in
-// first-use order, builds the new polygons and copies the layer values.
+// first-use order, builds the new polygons and copies the layer values. The
+// piece's old points follow the earlier pieces' in newToOld, from `first` on.
 struct DistributionVisit {
     FbxMeshTopology& topology;
     FbxDynArray<int32_t>& pointMap;
     FbxDynArray<int32_t>& newToOld;
+    int32_t first;
     FbxLayerValueCopier& copier;
 
     void Start(int32_t) { topology.StartPolygon(-1); }
@@ -158,7 +160,7 @@ struct DistributionVisit {
         int32_t newPoint = pointMap[point];
         const bool added = newPoint < 0;
         if (added) {
-            newPoint = newToOld.Count();
+            newPoint = newToOld.Count() - first;
             pointMap[point] = newPoint;
             newToOld.Append(point);
         }
@@ -180,25 +182,25 @@ FbxLayerValueBounds PieceBounds(const FbxMesh& old, const int32_t* polygons, int
     return bounds;
 }
 
-// Fills the new mesh with the piece's polygons, control points and layer values.
-void Distribute(FbxMesh& old, FbxSeparationPiece& piece, FbxDynArray<int32_t>& pointMap,
-                FbxDynArray<int32_t>& newToOld) {
+// Fills the new mesh with the piece's polygons, control points and layer values,
+// and appends the piece's old points to newToOld, which has room for them.
+void Distribute(FbxMesh& old, FbxSeparationPiece& piece, const FbxLayerValueBounds& bounds,
+                FbxDynArray<int32_t>& pointMap, FbxDynArray<int32_t>& newToOld) {
     FbxMesh& mesh = *piece.newMesh;
-    const FbxLayerValueBounds bounds = PieceBounds(old, piece.polygons, piece.polygonCount);
     piece.cornerCount = bounds.corners;
     mesh.ReservePolygons(piece.polygonCount, bounds.corners);
-    newToOld.Reserve(bounds.points);
+    const int32_t first = newToOld.Count();
     FbxLayerValueCopier copier;
     AddLayerValues(old, mesh, bounds, copier);
-    DistributionVisit visit{mesh.Topology(), pointMap, newToOld, copier};
+    DistributionVisit visit{mesh.Topology(), pointMap, newToOld, first, copier};
     FbxWalkPiecePolygons(old, piece.polygons, piece.polygonCount, piece.oldPointCount, visit);
     copier.Finish();
 
-    const int32_t pointCount = newToOld.Count();
-    mesh.ResizeControlPoints(pointCount);
+    piece.newPointCount = newToOld.Count() - first;
+    mesh.ResizeControlPoints(piece.newPointCount);
     FbxVec4* points = mesh.ControlPointData();
     const FbxVec4* oldPoints = old.ControlPoints();
-    for (int32_t m = 0; m < pointCount; ++m) points[m] = oldPoints[newToOld[m]];
+    for (int32_t m = 0; m < piece.newPointCount; ++m) points[m] = oldPoints[newToOld[first + m]];
 }
 
 }  // namespace
@@ -262,17 +264,29 @@ bool FbxGeometryConversion::SeparateByMaterial(FbxMesh* mesh, bool replace) {
     FbxDynArray<int32_t> pointMap;
     pointMap.Resize(mesh->ControlPointCount());
     for (int32_t& entry : pointMap) entry = -1;
-    const FbxScene* scene = FbxScene::AsScene(node->GetScene());
-    bool movedBlendShape = false;
-    for (FbxSeparationPiece& piece : pieces) {
-        FbxDynArray<int32_t> newToOld;
-        piece.pointMap = pointMap.Data();
-        piece.newToOld = &newToOld;
-        Distribute(*mesh, piece, pointMap, newToOld);
-        if (hadTangents) piece.newMesh->GenerateTangents();
-        if (FbxRemapSeparatedDeformers(piece, scene)) movedBlendShape = true;
-        for (int32_t oldPoint : newToOld) pointMap[oldPoint] = -1;
+    FbxDynArray<FbxLayerValueBounds> bounds;
+    bounds.Reserve(pieces.Count());
+    int64_t pointBound = 0;
+    for (const FbxSeparationPiece& piece : pieces) {
+        bounds.AppendWithinCapacity(PieceBounds(*mesh, piece.polygons, piece.polygonCount));
+        pointBound += bounds[bounds.Count() - 1].points;
     }
+    // Every piece's old points, one piece after another: the deformers are shared
+    // out once all are known. At most the old corners, an int32 count.
+    FbxDynArray<int32_t> newToOld;
+    newToOld.Reserve(static_cast<int32_t>(pointBound));
+    for (int32_t i = 0; i < pieces.Count(); ++i) {
+        FbxSeparationPiece& piece = pieces[i];
+        piece.pointMap = pointMap.Data();
+        const int32_t first = newToOld.Count();
+        Distribute(*mesh, piece, bounds[i], pointMap, newToOld);
+        if (hadTangents) piece.newMesh->GenerateTangents();
+        for (int32_t m = first; m < newToOld.Count(); ++m) pointMap[newToOld[m]] = -1;
+    }
+    for (int32_t i = 0, first = 0; i < pieces.Count(); first += pieces[i].newPointCount, ++i)
+        pieces[i].newToOld = newToOld.Data() + first;
+    const bool movedBlendShape =
+        FbxSeparateDeformers(pieces.Data(), pieces.Count(), pointMap, FbxScene::AsScene(node->GetScene()));
 
     if (!replace) return true;
     for (FbxNode* user : nodes) {

@@ -1,6 +1,13 @@
-// The deformers of a mesh separated by material: each new mesh gets clones of the
-// old mesh's deformers, cut down and re-indexed to the control points it kept.
+// The deformers of a mesh separated by material. Each skin is built afresh for
+// every new mesh: one pass over each old list of entries hands each entry to the
+// pieces keeping its point, so no piece copies what it then drops. The other
+// deformers are cloned, and blend-shape targets cut down and re-indexed to the
+// control points the new mesh kept.
 
+#include <algorithm>
+#include <cstdint>
+
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/geomconv/internal/FbxBlendShapeCurves.h"
 #include "vuvuvu/geomconv/internal/FbxLayerValueCopier.h"
 #include "vuvuvu/geomconv/internal/FbxMeshSeparation.h"
@@ -15,38 +22,158 @@
 namespace vuvuvu {
 namespace {
 
-// Keeps, in old order, the entries whose point has a new index, re-indexed;
-// answers how many. The new arrays hold room for every old entry.
-int32_t KeepMappedEntries(const FbxSeparationPiece& piece, const int32_t* oldPoints, const double* oldWeights,
-                          int32_t count, int32_t* newPoints, double* newWeights) {
-    int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t point = piece.NewPoint(oldPoints[i]);
-        if (point < 0) continue;
-        newPoints[kept] = point;
-        newWeights[kept] = oldWeights[i];
-        ++kept;
-    }
-    return kept;
-}
+// Who keeps each old control point: the uses of point p, one per piece keeping
+// it, in piece order, are uses[offsets[p] .. offsets[p + 1] - 1].
+struct PointUses {
+    struct Use {
+        int32_t piece;
+        int32_t newPoint;
+    };
+    FbxDynArray<int32_t> offsets;
+    FbxDynArray<Use> uses;
 
-void RemapSkin(const FbxSeparationPiece& piece, const FbxSkin& from, FbxSkin& to) {
-    const int32_t blendCount = from.BlendIndexCount();
-    if (to.ResizeBlendArrays(blendCount) && blendCount > 0) {
-        to.ResizeBlendArrays(KeepMappedEntries(piece, from.BlendIndexData(), from.BlendWeightData(),
-                                               blendCount, to.BlendIndexData(), to.BlendWeightData()));
+    void Build(const FbxSeparationPiece* pieces, int32_t pieceCount, int32_t oldPointCount) {
+        offsets.Resize(oldPointCount + 1);
+        int32_t total = 0;
+        for (int32_t i = 0; i < pieceCount; ++i) {
+            for (int32_t m = 0; m < pieces[i].newPointCount; ++m) ++offsets[pieces[i].newToOld[m] + 1];
+            total += pieces[i].newPointCount;
+        }
+        for (int32_t p = 0; p < oldPointCount; ++p) offsets[p + 1] += offsets[p];
+        uses.Reserve(total);
+        uses.Resize(total);
+        // Each point's offset serves as its cursor, which leaves it at the next
+        // point's start; moved back up after.
+        for (int32_t i = 0; i < pieceCount; ++i) {
+            for (int32_t m = 0; m < pieces[i].newPointCount; ++m)
+                uses[offsets[pieces[i].newToOld[m]]++] = {i, m};
+        }
+        for (int32_t p = oldPointCount; p > 0; --p) offsets[p] = offsets[p - 1];
+        offsets[0] = 0;
     }
-    const int32_t clusterCount =
-        from.ClusterCount() < to.ClusterCount() ? from.ClusterCount() : to.ClusterCount();
+    const Use* Begin(int32_t point) const { return uses.Data() + offsets[point]; }
+    const Use* End(int32_t point) const { return uses.Data() + offsets[point + 1]; }
+};
+
+// One list of entries: a skin's blend arrays or a cluster's influences.
+struct EntryList {
+    const int32_t* points = nullptr;
+    const double* weights = nullptr;
+    int32_t count = 0;
+};
+
+// What sharing out one list needs per old point and per piece; made once for
+// all the skins of the mesh.
+class EntrySharing {
+public:
+    EntrySharing(const FbxSeparationPiece* pieces, int32_t pieceCount)
+        : mOldPointCount(pieces[0].oldPointCount) {
+        mUses.Build(pieces, pieceCount, mOldPointCount);
+        mLastPass.Resize(mOldPointCount);
+        mCounts.Resize(pieceCount);
+        mPoints.Resize(pieceCount);
+        mWeights.Resize(pieceCount);
+    }
+
+    // Counts each piece's entries of the list; answers the pieces that have
+    // some, in piece order. Their targets are none until set.
+    const FbxDynArray<int32_t>& Count(const EntryList& list) {
+        for (int32_t piece : mHolding) {
+            mCounts[piece] = 0;
+            mPoints[piece] = nullptr;
+            mWeights[piece] = nullptr;
+        }
+        mHolding.Resize(0);
+        ForEachUse(list, [&](const PointUses::Use& use, int32_t) {
+            if (mCounts[use.piece]++ == 0) mHolding.Append(use.piece);
+        });
+        std::sort(mHolding.begin(), mHolding.end());
+        return mHolding;
+    }
+    int32_t CountOf(int32_t piece) const { return mCounts[piece]; }
+    // Where the piece's share goes: arrays of CountOf(piece) items.
+    void SetTarget(int32_t piece, int32_t* points, double* weights) {
+        mPoints[piece] = points;
+        mWeights[piece] = weights;
+    }
+    // Writes each holding piece's entries, in old order, to its target (none:
+    // the piece's clone could not be made).
+    void Write(const EntryList& list) {
+        for (int32_t piece : mHolding) mCounts[piece] = 0;
+        ForEachUse(list, [&](const PointUses::Use& use, int32_t entry) {
+            const int32_t at = mCounts[use.piece]++;
+            if (!mPoints[use.piece]) return;
+            mPoints[use.piece][at] = use.newPoint;
+            mWeights[use.piece][at] = list.weights[entry];
+        });
+    }
+
+private:
+    // Every use of every entry's point; a point the list named already (or one
+    // outside the old mesh) is passed over.
+    template <typename Visit>
+    void ForEachUse(const EntryList& list, Visit visit) {
+        ++mPass;
+        for (int32_t entry = 0; entry < list.count; ++entry) {
+            const int32_t point = list.points[entry];
+            if (point < 0 || point >= mOldPointCount || mLastPass[point] == mPass) continue;
+            mLastPass[point] = mPass;
+            for (const PointUses::Use* use = mUses.Begin(point); use != mUses.End(point); ++use)
+                visit(*use, entry);
+        }
+    }
+
+    int32_t mOldPointCount;
+    PointUses mUses;
+    // Per old point, the last pass that met it.
+    FbxDynArray<int32_t> mLastPass;
+    int32_t mPass = 0;
+    FbxDynArray<int32_t> mCounts;
+    FbxDynArray<int32_t> mHolding;
+    FbxDynArray<int32_t*> mPoints;
+    FbxDynArray<double*> mWeights;
+};
+
+// Each piece's clone of the skin, attached to its mesh, with its share of the
+// blend arrays and of each cluster.
+void SeparateSkin(const FbxSkin& from, FbxSeparationPiece* pieces, int32_t pieceCount,
+                  EntrySharing& sharing) {
+    FbxDynArray<FbxSkin*> skins;
+    skins.Reserve(pieceCount);
+    for (int32_t i = 0; i < pieceCount; ++i) {
+        FbxSkin* skin = from.DuplicateWithoutInfluences();
+        if (skin) pieces[i].newMesh->AttachDeformer(skin);
+        skins.AppendWithinCapacity(skin);
+    }
+
+    const EntryList blend{from.BlendIndexData(), from.BlendWeightData(), from.BlendIndexCount()};
+    for (const int32_t piece : sharing.Count(blend)) {
+        FbxSkin* skin = skins[piece];
+        if (skin && skin->ResizeBlendArrays(sharing.CountOf(piece)))
+            sharing.SetTarget(piece, skin->BlendIndexData(), skin->BlendWeightData());
+    }
+    sharing.Write(blend);
+
+    const int32_t clusterCount = from.ClusterCount();
+    const int32_t lastPiece = pieceCount - 1;
     for (int32_t c = 0; c < clusterCount; ++c) {
-        const FbxCluster* oldCluster = from.ClusterAt(c);
-        FbxCluster* newCluster = to.ClusterAt(c);
-        if (!oldCluster || !newCluster) continue;
-        const int32_t count = oldCluster->GetControlPointIndexCount();
-        if (!newCluster->ResizeInfluences(count) || count == 0) continue;
-        newCluster->ResizeInfluences(KeepMappedEntries(
-            piece, oldCluster->GetControlPointIndexData(), oldCluster->GetControlPointWeightData(), count,
-            newCluster->GetControlPointIndexData(), newCluster->GetControlPointWeightData()));
+        const FbxCluster* cluster = from.ClusterAt(c);
+        if (!cluster) continue;
+        const EntryList influences{cluster->GetControlPointIndexData(), cluster->GetControlPointWeightData(),
+                                   cluster->GetControlPointIndexCount()};
+        const FbxDynArray<int32_t>& holding = sharing.Count(influences);
+        const auto giveTo = [&](int32_t piece, int32_t count) {
+            FbxCluster* clone = skins[piece] ? cluster->DuplicateWithoutInfluences() : nullptr;
+            if (!clone) return;
+            skins[piece]->AttachSourceObject(clone);
+            if (count == 0) return;
+            clone->ResizeInfluencesUnfilled(count);
+            sharing.SetTarget(piece, clone->GetControlPointIndexData(), clone->GetControlPointWeightData());
+        };
+        for (const int32_t piece : holding) giveTo(piece, sharing.CountOf(piece));
+        // The last piece keeps the cluster without entries too, for the bones' matrices.
+        if (holding.IsEmpty() || holding[holding.Count() - 1] != lastPiece) giveTo(lastPiece, 0);
+        sharing.Write(influences);
     }
 }
 
@@ -91,8 +218,8 @@ void RemapTarget(const FbxSeparationPiece& piece, const FbxShape& from, FbxShape
     to.Reset();
     to.SetOwnerChannel(&channel);
 
-    const FbxDynArray<int32_t>& newToOld = *piece.newToOld;
-    const int32_t pointCount = newToOld.Count();
+    const int32_t* newToOld = piece.newToOld;
+    const int32_t pointCount = piece.newPointCount;
     to.ResizeControlPoints(pointCount);
     FbxVec4* points = to.ControlPointData();
     const FbxVec4* shapePoints = from.ControlPoints();
@@ -162,27 +289,36 @@ void RemapBlendShape(const FbxSeparationPiece& piece, const FbxBlendShape& from,
 
 }  // namespace
 
-bool FbxRemapSeparatedDeformers(const FbxSeparationPiece& piece, const FbxScene* scene) {
-    FbxMesh& mesh = *piece.newMesh;
-    const FbxMesh& old = *piece.oldMesh;
-    mesh.CopyDeformersFrom(old);
+bool FbxSeparateDeformers(FbxSeparationPiece* pieces, int32_t pieceCount, FbxDynArray<int32_t>& pointMap,
+                          const FbxScene* scene) {
+    if (pieceCount == 0) return false;
+    const FbxMesh& old = *pieces[0].oldMesh;
+    FbxOwned<EntrySharing> sharing;
     bool movedBlendShape = false;
     const int32_t count = old.DeformerCount();
     for (int32_t d = 0; d < count; ++d) {
         const FbxDeformer* from = old.DeformerAt(d);
-        FbxDeformer* to = mesh.DeformerAt(d);
-        if (!from || !to || from->DeformerTypeCode() != to->DeformerTypeCode()) continue;
-        switch (from->DeformerTypeCode()) {
-            case FbxDeformer::eSkin:
-                RemapSkin(piece, static_cast<const FbxSkin&>(*from), static_cast<FbxSkin&>(*to));
-                break;
-            case FbxDeformer::eBlendShape:
-                RemapBlendShape(piece, static_cast<const FbxBlendShape&>(*from),
-                                static_cast<FbxBlendShape&>(*to), scene);
-                movedBlendShape = true;
-                break;
-            default:
-                break;
+        if (!from) continue;
+        if (from->DeformerTypeCode() == FbxDeformer::eSkin) {
+            if (!sharing) sharing = FbxMakeOwned<EntrySharing>(pieces, pieceCount);
+            SeparateSkin(static_cast<const FbxSkin&>(*from), pieces, pieceCount, *sharing);
+            continue;
+        }
+        for (int32_t i = 0; i < pieceCount; ++i) {
+            const FbxSeparationPiece& piece = pieces[i];
+            FbxObject* clone = from->Duplicate(FbxObject::CloneType::eSameClass, nullptr, nullptr);
+            if (!clone || !clone->GetClassHandle().Inherits(FbxDeformer::ClassId)) continue;
+            auto* to = static_cast<FbxDeformer*>(clone);
+            piece.newMesh->AttachDeformer(to);
+            if (from->DeformerTypeCode() != FbxDeformer::eBlendShape ||
+                to->DeformerTypeCode() != FbxDeformer::eBlendShape)
+                continue;
+            // The targets follow the piece's numbering, which the map holds meanwhile.
+            for (int32_t m = 0; m < piece.newPointCount; ++m) pointMap[piece.newToOld[m]] = m;
+            RemapBlendShape(piece, static_cast<const FbxBlendShape&>(*from), static_cast<FbxBlendShape&>(*to),
+                            scene);
+            for (int32_t m = 0; m < piece.newPointCount; ++m) pointMap[piece.newToOld[m]] = -1;
+            movedBlendShape = true;
         }
     }
     return movedBlendShape;

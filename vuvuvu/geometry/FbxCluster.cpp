@@ -180,11 +180,9 @@ void FbxCluster::SwapInfluences(FbxDynArray<int32_t>& indices, FbxDynArray<doubl
     std::swap(mWeights, weights);
 }
 
-FbxObject& FbxCluster::CopyFrom(const FbxObject& other) {
-    if (&other == this || !SameClassAs(other)) return *this;
-    const auto& source = static_cast<const FbxCluster&>(other);
+void FbxCluster::CopyAllButInfluences(const FbxCluster& source) {
     Reset();
-    FbxSubDeformer::CopyFrom(other);
+    FbxSubDeformer::CopyFrom(source);
     if (FbxNode* link = source.GetLinkedNode()) AttachLinkNode(link);
     SetAssociatedNode(source.GetAssociatedNode());
     SetUserDataText(source.mUserDataId.Text(), source.mUserData.Text());
@@ -194,9 +192,26 @@ FbxObject& FbxCluster::CopyFrom(const FbxObject& other) {
     mAssociateMatrix = source.mAssociateMatrix;
     mParentMatrix = source.mParentMatrix;
     mHasParentMatrix = source.mHasParentMatrix;
+}
+
+FbxObject& FbxCluster::CopyFrom(const FbxObject& other) {
+    if (&other == this || !SameClassAs(other)) return *this;
+    const auto& source = static_cast<const FbxCluster&>(other);
+    CopyAllButInfluences(source);
     FbxCopyExact(mIndices, source.mIndices);
     FbxCopyExact(mWeights, source.mWeights);
     return *this;
+}
+
+FbxCluster* FbxCluster::DuplicateWithoutInfluences() const {
+    // As a same-class Duplicate makes its copy, short of the arrays.
+    FbxObjectManager* manager = GetManager();
+    FbxObject* made = manager ? manager->CreateObjectOfClass(GetClassHandle(), GetName()) : nullptr;
+    if (!made || !made->GetClassHandle().Inherits(ClassId)) return nullptr;
+    made->SetRuntimeClassHandle(GetClassHandle());
+    auto* clone = static_cast<FbxCluster*>(made);
+    clone->CopyAllButInfluences(*this);
+    return clone;
 }
 
 }  // namespace vuvuvu

@@ -37,6 +37,11 @@ public:
 
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     FbxObject& CopyFrom(const FbxObject& other) override;
+    // A same-class clone with everything but the influences (link node, associate
+    // model, matrices, mode, texts): for a caller that gives it its own, as a mesh
+    // cut into pieces does with the entries of each piece's points. Null without
+    // a manager.
+    FbxCluster* DuplicateWithoutInfluences() const;
     void BuildPropertyTable(const FbxObject* source) override;
     void DeclareProperties(bool firstInstance) override;
     void ListTypeFlags(FbxTextList& flags) const override;
@@ -109,6 +114,7 @@ public:
 
 private:
     void DisconnectAssociateModel();
+    void CopyAllButInfluences(const FbxCluster& source);
 
     FbxCharString mLinkName;
     FbxCharString mAssociateModelName;

@@ -61,12 +61,16 @@ void FbxSkin::ShrinkToFit() {
     FbxShrinkExact(mBlendWeights);
 }
 
+void FbxSkin::CopySettingsFrom(const FbxSkin& source) {
+    FbxDeformer::CopyFrom(source);
+    mAccuracy = source.mAccuracy;
+    mSkinningMode = source.mSkinningMode;
+}
+
 FbxObject& FbxSkin::CopyFrom(const FbxObject& other) {
     if (&other == this || !SameClassAs(other)) return *this;
     const auto& source = static_cast<const FbxSkin&>(other);
-    FbxDeformer::CopyFrom(other);
-    mAccuracy = source.mAccuracy;
-    mSkinningMode = source.mSkinningMode;
+    CopySettingsFrom(source);
     FbxCopyExact(mBlendIndices, source.mBlendIndices);
     FbxCopyExact(mBlendWeights, source.mBlendWeights);
     // A clone in progress copies its clusters through their own clones.
@@ -82,8 +86,10 @@ FbxObject& FbxSkin::CopyFrom(const FbxObject& other) {
 }
 
 FbxObject* FbxSkin::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
-    if (type != CloneType::eSameClass || !GetManager()) return FbxDeformer::Duplicate(type, container, cloneMap);
-    auto* clone = static_cast<FbxSkin*>(GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container));
+    if (type != CloneType::eSameClass || !GetManager())
+        return FbxDeformer::Duplicate(type, container, cloneMap);
+    auto* clone =
+        static_cast<FbxSkin*>(GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container));
     if (!clone) return nullptr;
     clone->SetObjectFlags(eBeingCloned, true);
     clone->CopyFrom(*this);
@@ -105,6 +111,16 @@ FbxObject* FbxSkin::Duplicate(CloneType type, FbxObject* container, FbxCloneMap*
             cloneMap->Add(const_cast<FbxCluster*>(cluster), request);
         }
     }
+    return clone;
+}
+
+FbxSkin* FbxSkin::DuplicateWithoutInfluences() const {
+    // As Duplicate makes its clone, short of the arrays and the clusters.
+    FbxObjectManager* manager = GetManager();
+    FbxObject* made = manager ? manager->CreateObjectOfClass(GetClassHandle(), GetName()) : nullptr;
+    if (!made || !made->GetClassHandle().Inherits(ClassId)) return nullptr;
+    auto* clone = static_cast<FbxSkin*>(made);
+    clone->CopySettingsFrom(*this);
     return clone;
 }
 

@@ -18,9 +18,9 @@ public:
     // The codes of the "SkinningType" words.
     enum SkinningMode : int32_t {
         eDefault = 0,
-        eLinear = 1,         // "Linear"
-        eDualQuaternion = 2, // "DualQuaternion"
-        eBlend = 3,          // "Blend"
+        eLinear = 1,          // "Linear"
+        eDualQuaternion = 2,  // "DualQuaternion"
+        eBlend = 3,           // "Blend"
     };
 
     static constexpr double kDefaultAccuracy = 50.0;
@@ -38,6 +38,10 @@ public:
     // A same-class clone copies its clusters itself, each through its own clone,
     // and records every (cluster, clone) pair in the map when one is given.
     FbxObject* Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const override;
+    // A same-class clone of the skin's settings and properties, without clusters or
+    // blend arrays: for a caller that gives it its own, as a mesh cut into pieces
+    // does with the entries of each piece's points. Null without a manager.
+    FbxSkin* DuplicateWithoutInfluences() const;
     void ShrinkToFit() override;
     void BuildPropertyTable(const FbxObject* source) override;
     void ListTypeFlags(FbxTextList& flags) const override;
@@ -72,6 +76,8 @@ public:
     void SetClusterMatrix(int32_t cluster, FbxClusterMatrix which, const FbxAffineMatrix& matrix) override;
 
 private:
+    void CopySettingsFrom(const FbxSkin& source);
+
     double mAccuracy = kDefaultAccuracy;
     int32_t mSkinningMode = eDefault;
     FbxDynArray<int32_t> mBlendIndices;

@@ -20,6 +20,19 @@ int32_t RootSourceCount(const FbxLinkPoint* point) {
     return point ? point->GetSourceCount() : 0;
 }
 
+// Whether two nodes or more use the object. The walk stops at the second: a node
+// going takes each of its attributes through this, and an attribute shared by K
+// nodes would otherwise cost K on each of them.
+bool UsedByTwoNodes(const FbxObject& object, FbxClassHandle nodeClass) {
+    int32_t nodes = 0;
+    const int32_t destinations = object.GetDestinationObjectCount();
+    for (int32_t i = 0; i < destinations; ++i) {
+        const FbxObject* destination = object.GetDestinationObject(i);
+        if (destination && destination->IsA(nodeClass) && ++nodes == 2) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* source, bool recursive) {
@@ -32,7 +45,7 @@ bool FbxObject::CanDestroySourceWith(const FbxObject* owner, const FbxObject* so
         if (source->IsA(upper.node.Get())) return recursive;
         // An attribute shared by two nodes stays with the other node, even when
         // destroying recursively.
-        if (source->IsA(upper.nodeAttribute.Get())) return source->CountDestinationNodes() < 2;
+        if (source->IsA(upper.nodeAttribute.Get())) return !UsedByTwoNodes(*source, upper.node.Get());
         if (source->IsA(upper.constraint.Get()) || source->IsA(upper.deformer.Get())) return true;
         return recursive;
     }
@@ -165,7 +178,8 @@ void FbxObject::ResetPropertiesToClassDefaults() {
         !mTable->HoldsDefinitions() && classTemplate->NamesEveryChildOnce()) {
         FbxDynArray<int32_t> ids;
         mTable->ListValuesToReset(ids);
-        for (int32_t id : ids) FbxPropertyRef(mTable.get(), id).CopyValueFrom(FbxPropertyRef(classTemplate, id));
+        for (int32_t id : ids)
+            FbxPropertyRef(mTable.get(), id).CopyValueFrom(FbxPropertyRef(classTemplate, id));
         return;
     }
     CopyPropertyTree(RootProperty(), FbxPropertyRef(classTemplate, kRootPropertyId));

@@ -22,11 +22,13 @@ struct FbxSeparationPiece {
     // The corners of those polygons, dropped ones included.
     int32_t cornerCount = 0;
     // Old control point -> new one, -1 where the new mesh has none; one entry per
-    // old control point. Dense, so a lookup costs one load.
+    // old control point. Dense, so a lookup costs one load. It holds this piece's
+    // numbers only while the piece is being filled or its blend shapes remapped.
     const int32_t* pointMap = nullptr;
     int32_t oldPointCount = 0;
     // New control point -> old one.
-    const FbxDynArray<int32_t>* newToOld = nullptr;
+    const int32_t* newToOld = nullptr;
+    int32_t newPointCount = 0;
 
     // The new index of an old control point, -1 when it has none or lies outside
     // the old mesh (deformers name points unchecked).
@@ -55,12 +57,21 @@ void FbxWalkPiecePolygons(const FbxMesh& oldMesh, const int32_t* polygons, int32
     }
 }
 
-// Gives the new mesh clones of the old mesh's deformers and re-indexes them to
-// the new control points: skin blend arrays and cluster influences keep the
-// entries whose point has a new index; blend-shape targets take the points and
-// layer-0 values the new mesh uses, and their channels share the old weight
-// curves on every layer of the scene (null: none). Answers whether a blend
-// shape was carried over.
-bool FbxRemapSeparatedDeformers(const FbxSeparationPiece& piece, const FbxScene* scene);
+// Gives each piece's new mesh the old mesh's deformers in old order, re-indexed
+// to its control points. Each skin is a clone holding, of its blend arrays and of
+// each cluster, the entries of the points the piece keeps, in old order and sized
+// to them: one pass over each old list hands every entry to the pieces keeping its
+// point, so the pieces together hold what the skins hold (a point several pieces
+// keep once for each). A list naming a point again is taken at its first entry
+// for it. A cluster without entries for a piece stays out of it, except in the
+// last piece: the converter takes a bone's bind matrices from the last cluster
+// linked to it, so the bones come out as from the whole mesh. Other deformers
+// are cloned; blend-shape targets take the points and layer-0 values the new
+// mesh uses, and their channels share the old weight curves on every layer of
+// the scene (null: none). The pieces' point lists are complete; `pointMap` has
+// an entry per old control point, all -1, and is so again on return. Answers
+// whether a blend shape was carried over.
+bool FbxSeparateDeformers(FbxSeparationPiece* pieces, int32_t pieceCount, FbxDynArray<int32_t>& pointMap,
+                          const FbxScene* scene);
 
 }  // namespace vuvuvu
