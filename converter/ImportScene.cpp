@@ -24,11 +24,11 @@ namespace {
 
 // Reads the file into the scene; false after its "Failed Import" line.
 bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
-               const std::string& inputPath) {
+               const std::string& inputPath, vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter>& importer) {
     try {
         // The settings are one of the manager's objects and go with it.
         vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager, "IOSRoot");
-        vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter> importer(vuvuvu::FbxImporter::Create(manager, ""));
+        importer.reset(vuvuvu::FbxImporter::Create(manager, ""));
         if (importer) importer->SetMemoryAccount(&context.memory);
         if (!settings || !scene || !importer ||
             !importer->InitializeByName(inputPath.c_str(), -1, settings)) {
@@ -121,9 +121,10 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath) {
 
 bool ImportScene(ConversionContext& context, const std::string& inputPath) {
     // Each goes when the road leaves, whichever way it leaves; declared in this
-    // order, the scene goes before the manager.
+    // order, the importer goes first, the manager last.
     vuvuvu::FbxOwnedManager manager;
     vuvuvu::FbxOwnedObject<vuvuvu::FbxScene> scene;
+    vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter> importer;
     try {
         manager.reset(vuvuvu::FbxObjectManager::Create());
         scene.reset(vuvuvu::FbxScene::Create(manager.get(), ""));
@@ -131,9 +132,13 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
         PrintLine({"Failed Import ", inputPath});
         return false;
     }
-    return ReadScene(manager.get(), scene.get(), context, inputPath) &&
-           ConvertScene(manager.get(), *scene, context, inputPath) &&
-           ExtractFromScene(*scene, context, inputPath);
+    if (!ReadScene(manager.get(), scene.get(), context, inputPath, importer)) return false;
+    if (ConvertScene(manager.get(), *scene, context, inputPath) &&
+        ExtractFromScene(*scene, context, inputPath))
+        return true;
+    // The media the read extracted beside the file belong to no output of this run.
+    importer->RemoveExtractedMedia();
+    return false;
 }
 
 }  // namespace tarvik

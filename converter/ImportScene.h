@@ -20,7 +20,8 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath);
 // the importer refuses or fails to read it; "Failed Convert <path>[: why]" when its
 // surfaces or triangles find no room in context.memory, or memory runs out while
 // they are made; "Failed Extract <path>: why" for an ExtractionError or memory
-// running out in the extraction.
+// running out in the extraction. Media the read extracted beside the file go again
+// when a later stage fails (a failed read takes them back itself).
 bool ImportScene(ConversionContext& context, const std::string& inputPath);
 
 }  // namespace tarvik

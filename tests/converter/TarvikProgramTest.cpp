@@ -90,6 +90,9 @@ protected:
             std::filesystem::copy_file(
                 vuvuvu::testing::FixturePath("converter7_keyflags_zeroed_media_7500.fbx"), root / name);
         }
+        // A scene read whole, media and all, whose extraction fails.
+        std::filesystem::copy_file(vuvuvu::testing::FixturePath("converter7_badmapping_media_7500.fbx"),
+                                   root / "media_extract.fbx");
         std::filesystem::create_directory(root / "media_kept.fbm");
         mFolder.Write("media_kept.fbm/keep.txt", "not the run's");
         mFolder.Write("media_kept.fbm/skin.png", "an earlier picture");
@@ -166,6 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"media extracted into a folder that was there",
                                   {"media_kept.fbx"},
                                   {"Start Import media_kept.fbx", "Failed Import media_kept.fbx"}},
+                      ProgramCase{"media extracted by a read whose extraction fails",
+                                  {"media_extract.fbx"},
+                                  {"Start Import media_extract.fbx",
+                                   "Failed Extract media_extract.fbx: normals: mapping mode not supported"}},
                       ProgramCase{"only a header comment",
                                   {"header_only.fbx"},
                                   {"Start Import header_only.fbx", "Failed Import header_only.fbx"}}));

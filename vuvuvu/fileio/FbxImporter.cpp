@@ -283,6 +283,10 @@ bool FbxImporter::RunImport(FbxDocument* document) {
     return read;
 }
 
+void FbxImporter::RemoveExtractedMedia() noexcept {
+    if (mReader && !IsImportRunning()) mReader->RemoveExtractedMedia();
+}
+
 bool FbxImporter::RunImportSteps(FbxDocument* document) {
     // An earlier import's failure says nothing about this one; warnings of a
     // successful open stay.

@@ -79,6 +79,11 @@ public:
     bool Import(FbxDocument* document, bool nonBlocking = false);
     bool IsImportRunning() const { return mImportRunning.load(std::memory_order_acquire); }
     bool GetLastImportResult() const { return mLastImportResult.load(std::memory_order_acquire); }
+    // Takes back the media the last import extracted beside the file (the files it
+    // wrote that were not there before, then the folders it made), for a caller that
+    // drops the scene it read: a failed import does it itself. Not while an import
+    // runs; never throws.
+    void RemoveExtractedMedia() noexcept;
 
     // Imports nested on one field file go this deep at most.
     static constexpr int32_t kMaxEmbeddedImportDepth = 4;
