@@ -60,15 +60,15 @@ constexpr size_t kRoomyBlockBytes = size_t{32} << 20;
 template <typename Allocate>
 void* FreshBlock(size_t size, Allocate allocate) {
     const bool counted = memory_line::IsOpen();
-    if (size >= kRoomyBlockBytes && size <= SIZE_MAX / 2 && (!counted || memory_line::Take(2 * size))) {
+    if (size >= kRoomyBlockBytes && size <= SIZE_MAX / 2 && (!counted || memory_line::Spend(2 * size))) {
         // Where twice the size is refused, the size alone may still be there.
         if (void* roomy = allocate(2 * size)) return Advised(Counted(counted, 2 * size, roomy), 2 * size);
-        if (counted) memory_line::Give(2 * size);
+        if (counted) memory_line::Refund(2 * size);
     }
-    if (counted && !memory_line::Take(size)) throw std::bad_alloc();
+    if (counted && !memory_line::Spend(size)) throw std::bad_alloc();
     void* block = allocate(size);
     if (!block) {
-        if (counted) memory_line::Give(size);
+        if (counted) memory_line::Refund(size);
         throw std::bad_alloc();
     }
     return Advised(Counted(counted, size, block), size);
@@ -79,7 +79,7 @@ void* FreshBlock(size_t size) {
 }
 
 void FreeBlock(void* block) {
-    if (memory_line::IsOpen()) memory_line::Give(platform::BlockCapacity(block));
+    if (memory_line::IsOpen()) memory_line::Refund(platform::BlockCapacity(block));
     std::free(block);
 }
 
@@ -111,15 +111,15 @@ void* Reallocated(void* block, size_t size) {
     // shrinks is never refused.
     const size_t held = platform::BlockCapacity(block);
     const bool grows = size > held;
-    if (grows && !memory_line::Take(size)) throw std::bad_alloc();
+    if (grows && !memory_line::Spend(size)) throw std::bad_alloc();
     void* moved = std::realloc(block, size);
     if (!moved) {
-        if (grows) memory_line::Give(size);
+        if (grows) memory_line::Refund(size);
         throw std::bad_alloc();
     }
     if (grows) {
         memory_line::Settle(size, platform::BlockCapacity(moved));
-        memory_line::Give(held);
+        memory_line::Refund(held);
     } else {
         memory_line::Settle(held, platform::BlockCapacity(moved));
     }

@@ -28,7 +28,7 @@ void RaisePeak(int64_t live) {
 
 }  // namespace
 
-bool Take(size_t bytes) {
+bool Spend(size_t bytes) {
     if (bytes > uint64_t(gLimit)) return false;
     const int64_t live = gLive.fetch_add(int64_t(bytes), std::memory_order_relaxed) + int64_t(bytes);
     if (live > gLimit) {
@@ -39,7 +39,7 @@ bool Take(size_t bytes) {
     return true;
 }
 
-void Give(size_t bytes) {
+void Refund(size_t bytes) {
     gLive.fetch_sub(int64_t(bytes), std::memory_order_relaxed);
 }
 

@@ -16,9 +16,9 @@ inline bool IsOpen() {
 // Adds the bytes, or answers false, adding nothing, when they would take the
 // count past the limit. Threads racing for the last room never
 // pass it together.
-bool Take(size_t bytes);
+bool Spend(size_t bytes);
 // Takes the bytes off the count.
-void Give(size_t bytes);
+void Refund(size_t bytes);
 // Counts a block taken as `taken` bytes at the `held` bytes it was given (the
 // system rounds sizes up); the few bytes more may pass the limit.
 void Settle(size_t taken, size_t held);
