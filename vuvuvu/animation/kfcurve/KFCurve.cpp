@@ -502,7 +502,10 @@ FbxOwned<KFCurve> KFCurve::CloneForRange(FbxTimeValue start, FbxTimeValue stop) 
 }
 
 void KFCurve::DeliverChangeRecord() {
-    for (int32_t i = 0; i < mCallbacks.Count(); ++i) mCallbacks[i](this, &mChangeRecord, mCallbackData[i]);
+    for (int32_t i = 0; i < mListeners.Count(); ++i) {
+        const ChangeListener listener = mListeners[i];
+        listener.callback(this, &mChangeRecord, listener.userData);
+    }
     ResetChangeRecord();
 }
 
@@ -548,15 +551,13 @@ void KFCurve::EndKeyEdit() {
 }
 
 void KFCurve::AddChangeCallback(KFCurveChangeCallback callback, void* userData) {
-    mCallbacks.Append(callback);
-    mCallbackData.Append(userData);
+    mListeners.Append({callback, userData});
 }
 
 bool KFCurve::RemoveChangeCallback(KFCurveChangeCallback callback, void* userData) {
-    for (int32_t i = 0; i < mCallbacks.Count(); ++i) {
-        if (mCallbacks[i] == callback && mCallbackData[i] == userData) {
-            mCallbacks.RemoveAt(i);
-            mCallbackData.RemoveAt(i);
+    for (int32_t i = 0; i < mListeners.Count(); ++i) {
+        if (mListeners[i].callback == callback && mListeners[i].userData == userData) {
+            mListeners.RemoveAt(i);
             return true;
         }
     }

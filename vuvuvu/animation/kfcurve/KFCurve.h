@@ -550,8 +550,13 @@ private:
     mutable int32_t mSecantStamp = 0;
     mutable double mSecant = 0.0;
     static std::atomic<uint64_t> sEditCount;
-    FbxDynArray<KFCurveChangeCallback> mCallbacks;
-    FbxDynArray<void*> mCallbackData;
+    // A callback and its data are one item, so an append that runs out of memory
+    // adds neither.
+    struct ChangeListener {
+        KFCurveChangeCallback callback;
+        void* userData;
+    };
+    FbxDynArray<ChangeListener> mListeners;
 };
 
 }  // namespace vuvuvu
