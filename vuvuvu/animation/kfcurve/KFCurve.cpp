@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "vuvuvu/animation/kfcurve/internal/KFCurveAttributeWrites.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
 #include "vuvuvu/base/FbxMemory.h"
@@ -258,6 +259,14 @@ KFCurveKeyAttribute* KFCurve::KeyGetWritableAttribute(int32_t n) {
         return current;
     }
     return KeyDetachAttribute(n);
+}
+
+KFCurveKeyAttribute* KFCurveAttributeWrites::Writable(KFCurve& curve, int32_t n) {
+    return curve.KeyGetWritableAttribute(n);
+}
+
+KFCurveKeyAttribute* KFCurveAttributeWrites::Detach(KFCurve& curve, int32_t n) {
+    return curve.KeyDetachAttribute(n);
 }
 
 bool KFCurve::KeySetAttribute(int32_t n, const KFCurveKeyAttributeContents& contents) {

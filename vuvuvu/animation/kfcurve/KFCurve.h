@@ -457,9 +457,9 @@ private:
     // once, by the curve's own edits and those of the curve object it backs.
     KFCurveKeyAttribute* KeyDetachAttribute(int32_t n);
     KFCurveKeyAttribute* KeyGetWritableAttribute(int32_t n);
-    friend class FbxAnimCurveKFCurve;
-    // The tests' look at the copy on write (tests/animation/kfcurve).
-    friend struct KFCurveAttributeAccess;
+    // The library's one door to the two above (internal/KFCurveAttributeWrites.h),
+    // defined with the curve.
+    friend class KFCurveAttributeWrites;
 
     // Among keys from ..< to, the first whose time reaches t (with reached) or
     // passes it; to when none does.
