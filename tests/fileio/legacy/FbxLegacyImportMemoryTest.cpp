@@ -22,8 +22,8 @@ struct LegacySweepCase {
 };
 
 // Small files with takes, every allocation, and larger ones (time warps, channel
-// layers, take files; compressed arrays) by a stride. Text files decode nothing on
-// threads, so four threads only revisit their reads by a stride.
+// layers, take files; compressed arrays; embedded media) by a stride. Text files
+// decode nothing on threads, so four threads only revisit their reads by a stride.
 const LegacySweepCase kLegacySweepCases[] = {
     {"crosstakes6_6100.fbx", 6, 1, 1, 1},
     {"crosstakes6_6100.fbx", 6, 1, 4, 1},
@@ -43,6 +43,7 @@ const LegacySweepCase kLegacySweepCases[] = {
     {"converter6_6100.fbx", 6, 1, 4, 3},
     {"converter6_6100.fbx", 6, 1, 1, 5},
     {"converter6_ascii_6100.fbx", 6, 1, 1, 5},
+    {"extras6_ascii_6100.fbx", 6, 1, 1, 5},
 };
 
 class FbxLegacyImportMemoryTest : public ::testing::TestWithParam<LegacySweepCase> {};
