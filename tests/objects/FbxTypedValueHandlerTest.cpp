@@ -153,6 +153,19 @@ public:
         : TypedValueHandler(name, 8, 1, TypedValueHandler::Find("Number")) {}
 };
 
+// A handler leaves the registry with its end: the built-ins made before a
+// registration that ran out of memory go again, and no lookup may find them.
+TEST(TypedValueHandler, ADestroyedHandlerIsNoLongerFound) {
+    const int32_t before = TypedValueHandler::RegisteredCount();
+    {
+        const ExtraHandler passing("Passing handler");
+        EXPECT_EQ(TypedValueHandler::Find("Passing handler"), &passing);
+        EXPECT_EQ(TypedValueHandler::RegisteredCount(), before + 1);
+    }
+    EXPECT_EQ(TypedValueHandler::Find("Passing handler"), nullptr);
+    EXPECT_EQ(TypedValueHandler::RegisteredCount(), before);
+}
+
 TEST(TypedValueHandler, RegistryGrowsPastTheBuiltIns) {
     const int32_t before = TypedValueHandler::RegisteredCount();
     static const char* const kNames[] = {"Extra 00", "Extra 01", "Extra 02", "Extra 03",

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "vuvuvu/animation/kfcurve/internal/KFCurveAttributeWrites.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
@@ -86,7 +87,8 @@ void FbxAnimCurve::SetPostExtrapolationCount(int32_t count) {
 
 // --- The store-backed curve: object part ---
 
-FbxObject* FbxAnimCurveKFCurve::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+FbxObject* FbxAnimCurveKFCurve::Allocate(FbxObjectManager* manager, const char* name,
+                                         const FbxObject* source) {
     return AllocateAs<FbxAnimCurveKFCurve>(manager, name, source);
 }
 
@@ -228,31 +230,35 @@ bool FbxAnimCurveKFCurve::ReplaceCurveKey(int32_t index, const FbxAnimCurveKey& 
     const auto* record = dynamic_cast<const FbxAnimCurveKeyImplementation*>(key.GetImplementation());
     if (!record) return false;
     const KFCurveKeyDescription d = record->Description();
-    return PutRecordAt(index, d.time, d.value,
-                       {d.flags, d.data0, d.data1, PackPair(d.weight0, d.weight1), PackPair(d.velocity0, d.velocity1)},
-                       true, true);
+    return PutRecordAt(
+        index, d.time, d.value,
+        {d.flags, d.data0, d.data1, PackPair(d.weight0, d.weight1), PackPair(d.velocity0, d.velocity1)}, true,
+        true);
 }
 
 bool FbxAnimCurveKFCurve::ReplaceKey(int32_t index, const FbxAnimCurveKeyImplementation& key) {
     const KFCurveKeyDescription d = key.Description();
-    return PutRecordAt(index, d.time, d.value,
-                       {d.flags, d.data0, d.data1, PackPair(d.weight0, d.weight1), PackPair(d.velocity0, d.velocity1)},
-                       true, false);
+    return PutRecordAt(
+        index, d.time, d.value,
+        {d.flags, d.data0, d.data1, PackPair(d.weight0, d.weight1), PackPair(d.velocity0, d.velocity1)}, true,
+        false);
 }
 
 void FbxAnimCurveKFCurve::SetKey(int32_t index, FbxTimeValue time, float value, int32_t interpolation,
-                                 int32_t tangentMode, float data0, float data1, int32_t weightedMode, float weight0,
-                                 float weight1, float velocity0, float velocity1) {
+                                 int32_t tangentMode, float data0, float data1, int32_t weightedMode,
+                                 float weight0, float weight1, float velocity0, float velocity1) {
     if (!mStore || index < 0 || index > mStore->CountKeys()) return;
     uint32_t flags = index < mStore->CountKeys() ? mStore->KeyAttributeOrDefault(index).flags : 0;
     const uint32_t newInterpolation = static_cast<uint32_t>(interpolation) & eKFInterpolationMask;
-    if ((flags & eKFInterpolationMask) != eKFInterpolationCubic && newInterpolation == eKFInterpolationCubic) {
+    if ((flags & eKFInterpolationMask) != eKFInterpolationCubic &&
+        newInterpolation == eKFInterpolationCubic) {
         flags &= ~(eKFWeightedMask | eKFVelocityMask);
     }
     flags = (flags & ~eKFInterpolationMask) | newInterpolation;
     flags &= 0xFCCF80FFu;
     uint32_t tangent = static_cast<uint32_t>(tangentMode) & eKFTangentFieldMask;
-    if ((tangent & eKFTangentAuto) && newInterpolation == eKFInterpolationCubic) tangent |= eKFTangentTimeIndependent;
+    if ((tangent & eKFTangentAuto) && newInterpolation == eKFInterpolationCubic)
+        tangent |= eKFTangentTimeIndependent;
     flags |= tangent | (static_cast<uint32_t>(weightedMode) & eKFWeightedMask);
     const KFCurveKeyAttributeContents contents = {flags, data0, data1,
                                                   PackPair(ClampedWeight(weight0), ClampedWeight(weight1)),
@@ -260,8 +266,8 @@ void FbxAnimCurveKFCurve::SetKey(int32_t index, FbxTimeValue time, float value, 
     PutRecordAt(index, time.Ticks(), value, contents, false, true);
 }
 
-void FbxAnimCurveKFCurve::SetTcbKey(int32_t index, FbxTimeValue time, float value, float tension, float continuity,
-                                    float bias) {
+void FbxAnimCurveKFCurve::SetTcbKey(int32_t index, FbxTimeValue time, float value, float tension,
+                                    float continuity, float bias) {
     uint32_t biasWord = 0;
     static_assert(sizeof biasWord == sizeof bias);
     std::memcpy(&biasWord, &bias, sizeof biasWord);
@@ -318,7 +324,7 @@ void FbxAnimCurveKFCurve::MultiplyKeyTangents(int32_t index, float factor) {
         const uint32_t next = mStore->KeyTangentModeBits(index + 1, false);
         nextUser = next == eKFTangentUser || next == eKFTangentUserBreak;
     }
-    KFCurveKeyAttribute* attribute = mStore->KeyGetWritableAttribute(index);
+    KFCurveKeyAttribute* attribute = KFCurveAttributeWrites::Writable(*mStore, index);
     if (!attribute) return;
     if (user) attribute->data0 *= factor;
     if (user || nextUser) attribute->data1 *= factor;
@@ -328,7 +334,8 @@ void FbxAnimCurveKFCurve::MultiplyKeyTangents(int32_t index, float factor) {
 // --- Attribute bits ---
 
 int32_t FbxAnimCurveKFCurve::KeyInterpolation(int32_t index) const {
-    return HasKey(index) ? static_cast<int32_t>(mStore->KeyInterpolationBits(index)) : static_cast<int32_t>(eKFInterpolationCubic);
+    return HasKey(index) ? static_cast<int32_t>(mStore->KeyInterpolationBits(index))
+                         : static_cast<int32_t>(eKFInterpolationCubic);
 }
 
 void FbxAnimCurveKFCurve::SetKeyInterpolation(int32_t index, int32_t interpolation) {
@@ -336,7 +343,7 @@ void FbxAnimCurveKFCurve::SetKeyInterpolation(int32_t index, int32_t interpolati
     const uint32_t newBits = static_cast<uint32_t>(interpolation) & eKFInterpolationMask;
     const uint32_t oldBits = mStore->KeyInterpolationBits(index);
     if (oldBits == newBits) return;
-    KFCurveKeyAttribute* attribute = mStore->KeyGetWritableAttribute(index);
+    KFCurveKeyAttribute* attribute = KFCurveAttributeWrites::Writable(*mStore, index);
     if (!attribute) return;
     if (oldBits != eKFInterpolationCubic && newBits == eKFInterpolationCubic) {
         attribute->weight0 = attribute->weight1 = 3333;
@@ -348,7 +355,8 @@ void FbxAnimCurveKFCurve::SetKeyInterpolation(int32_t index, int32_t interpolati
 }
 
 int32_t FbxAnimCurveKFCurve::KeyConstantMode(int32_t index) const {
-    return HasKey(index) ? static_cast<int32_t>(mStore->KeyAttributeOrDefault(index).flags & eKFConstantNext) : 0;
+    return HasKey(index) ? static_cast<int32_t>(mStore->KeyAttributeOrDefault(index).flags & eKFConstantNext)
+                         : 0;
 }
 
 int32_t FbxAnimCurveKFCurve::KeyTangentMode(int32_t index, bool includeOverrides) const {
@@ -360,7 +368,7 @@ void FbxAnimCurveKFCurve::SetKeyConstantMode(int32_t index, int32_t mode) {
     if (!HasKey(index) || !mStore->KeyRecordAt(index).attribute) return;
     const uint32_t wanted = static_cast<uint32_t>(mode) & eKFConstantNext;
     if ((mStore->KeyAttributeOrDefault(index).flags & eKFConstantNext) == wanted) return;
-    KFCurveKeyAttribute* attribute = mStore->KeyGetWritableAttribute(index);
+    KFCurveKeyAttribute* attribute = KFCurveAttributeWrites::Writable(*mStore, index);
     if (!attribute) return;
     attribute->flags = (attribute->flags & ~eKFConstantNext) | wanted;
     mStore->NotifyKeyChange(eKFChangeAttributes, index);
@@ -376,7 +384,7 @@ void FbxAnimCurveKFCurve::SetKeyTangentMode(int32_t index, int32_t mode) {
     const uint32_t newFlags = (oldFlags & ~eKFTangentFieldMask) | (bits & eKFTangentFieldMask);
     if (newFlags == oldFlags) return;
     // The write goes to a copy of its own: keys sharing the attribute keep theirs.
-    KFCurveKeyAttribute* attribute = mStore->KeyGetWritableAttribute(index);
+    KFCurveKeyAttribute* attribute = KFCurveAttributeWrites::Writable(*mStore, index);
     if (!attribute) return;
     attribute->flags = newFlags;
     mStore->NotifyKeyChange(eKFChangeAttributes, index);
@@ -386,7 +394,7 @@ void FbxAnimCurveKFCurve::SetKeyBreak(int32_t index, bool on) {
     if (!HasKey(index) || !mStore->KeyRecordAt(index).attribute) return;
     const bool current = (mStore->KeyAttributeOrDefault(index).flags & eKFTangentBreak) != 0;
     if (current == on) return;
-    KFCurveKeyAttribute* attribute = mStore->KeyGetWritableAttribute(index);
+    KFCurveKeyAttribute* attribute = KFCurveAttributeWrites::Writable(*mStore, index);
     if (!attribute) return;
     attribute->flags = on ? (attribute->flags | eKFTangentBreak) : (attribute->flags & ~eKFTangentBreak);
     mStore->NotifyKeyChange(eKFChangeAttributes, index);
@@ -448,7 +456,8 @@ float FbxAnimCurveKFCurve::KeyRightVelocity(int32_t index) const {
 
 // --- Adding, removing and scaling keys ---
 
-int32_t FbxAnimCurveKFCurve::AddKey(FbxTimeValue time, const FbxAnimCurveKeyImplementation& key, int32_t* last) {
+int32_t FbxAnimCurveKFCurve::AddKey(FbxTimeValue time, const FbxAnimCurveKeyImplementation& key,
+                                    int32_t* last) {
     if (!mStore) return 0;
     KFCurveKeyDescription description = key.Description();
     description.time = time.Ticks();
@@ -506,7 +515,8 @@ void FbxAnimCurveKFCurve::SetKeyLeftTangentRecord(int32_t index, const KeyTangen
     if (mStore) mStore->SetKeyLeftTangentInfo(index, record, force);
 }
 
-void FbxAnimCurveKFCurve::SetKeyRightTangentRecord(int32_t index, const KeyTangentRecord& record, bool force) {
+void FbxAnimCurveKFCurve::SetKeyRightTangentRecord(int32_t index, const KeyTangentRecord& record,
+                                                   bool force) {
     if (HasKey(index)) mStore->SetKeyRightTangentInfo(index, record, force);
 }
 

@@ -53,8 +53,10 @@ KFCurve* FbxAnimCurveNode::BindChannelStore(int32_t channel, KFCurveChannelNode&
         mBorrowedFlags[channel] = 1;
     }
     store->SetStaticValue(static_cast<float>(ChannelAt(channel).GetDouble()));
+    // Room for the store was made first: a store that calls this node back is always
+    // one the node lets go of when unbound.
     store->AddChangeCallback(&FbxAnimCurveNode::OnStoreChanged, this);
-    mWatchedStores.Append(store);
+    mWatchedStores.AppendWithinCapacity(store);
     return store;
 }
 
@@ -71,7 +73,10 @@ KFCurveChannelNode* FbxAnimCurveNode::BuildLayeredNode(bool existingOnly) {
 
     const int32_t channels = CountChannels();
     mBorrowedFlags.Free();
-    if (channels > 0) mBorrowedFlags.Resize(channels);
+    if (channels > 0) {
+        mBorrowedFlags.Resize(channels);
+        mWatchedStores.Reserve(channels);
+    }
     if (channels == 1) {
         BindChannelStore(0, *mLayered);
     } else {

@@ -9,6 +9,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <memory>
 
 #include "vuvuvu/base/FbxMemory.h"
 
@@ -48,5 +49,16 @@ protected:
 private:
     int32_t mReferenceCount;
 };
+
+// One counted hold on a reference-counted object, dropped through Release when the
+// hold goes.
+struct FbxReleaser {
+    template <typename T>
+    void operator()(T* object) const {
+        object->Release();
+    }
+};
+template <typename T>
+using FbxHeld = std::unique_ptr<T, FbxReleaser>;
 
 }  // namespace vuvuvu

@@ -4,6 +4,7 @@
 
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -83,10 +84,11 @@ const FbxEmbeddedMedia::Handled* FbxEmbeddedMedia::Find(const char* name) const 
 }
 
 void FbxEmbeddedMedia::Record(const char* name, Handling handling, const char* path) {
-    auto* handled = FbxNew<Handled>();
+    FbxOwned<Handled> handled = FbxMakeOwned<Handled>();
     handled->handling = handling;
     handled->path.AssignText(path);
-    mNames.Add(name, handled);
+    mNames.Add(name, handled.get());
+    (void)handled.release();  // the table's now
     int32_t index = -1;
     mPaths.Find(path, &index);
     if (path && *path && index < 0) mPaths.Add(path, reinterpret_cast<void*>(intptr_t{1}));

@@ -260,6 +260,18 @@ TypedValueHandler::TypedValueHandler(const char* name, int32_t size, int32_t com
     Register(this);
 }
 
+TypedValueHandler::~TypedValueHandler() {
+    // Built-ins made before a registration that ran out of memory are destroyed
+    // again, and the next use makes them afresh: the registry must not keep them.
+    FbxDynArray<const TypedValueHandler*>& registry = Registry();
+    for (int32_t i = registry.Count() - 1; i >= 0; --i) {
+        if (registry[i] == this) {
+            registry.RemoveAt(i);
+            break;
+        }
+    }
+}
+
 bool TypedValueHandler::SetZero(void*) const {
     return false;
 }

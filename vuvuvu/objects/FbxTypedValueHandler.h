@@ -11,10 +11,11 @@ namespace vuvuvu {
 
 class TypedValueHandler {
 public:
-    // Registers the handler, which must outlive every lookup. Registration is
-    // not thread-safe: do it before threads share the registry.
+    // Registers the handler, which must outlive every lookup; it leaves the
+    // registry when destroyed. Neither is thread-safe: register before threads
+    // share the registry.
     TypedValueHandler(const char* name, int32_t size, int32_t componentCount, const TypedValueHandler* base);
-    virtual ~TypedValueHandler() = default;
+    virtual ~TypedValueHandler();
     TypedValueHandler(const TypedValueHandler&) = delete;
     TypedValueHandler& operator=(const TypedValueHandler&) = delete;
 

@@ -4,13 +4,13 @@
 
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
+#include "vuvuvu/scenegraph/FbxGenericNode.h"
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxTimeWarpSet.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
-#include "vuvuvu/objects/internal/FbxUpperClasses.h"
-#include "vuvuvu/scenegraph/FbxGenericNode.h"
 
 namespace vuvuvu {
 
@@ -30,8 +30,8 @@ FbxObject* FbxSourceOfClassAt(const FbxObject& object, FbxClassHandle objectClas
 
 FbxObject* FbxFindSourceOfClass(const FbxObject& object, FbxClassHandle objectClass, const char* name) {
     if (!objectClass) return nullptr;
-    return object.RootProperty().FindSourceObjectByName(FbxObjectFilter::ForClass(objectClass), name ? name : "",
-                                                        0);
+    return object.RootProperty().FindSourceObjectByName(FbxObjectFilter::ForClass(objectClass),
+                                                        name ? name : "", 0);
 }
 
 // --- Making the scene ---
@@ -79,8 +79,9 @@ void FbxScene::CreateGlobalSettings() {
 
 void FbxScene::CreateEvaluator() {
     FbxObjectManager* manager = GetManager();
-    mEvaluator = manager ? manager->CreateObjectOfClass(FbxUpper().animEvalClassic.Get(), "VuvUvuSceneEvaluator", this)
-                         : nullptr;
+    mEvaluator =
+        manager ? manager->CreateObjectOfClass(FbxUpper().animEvalClassic.Get(), "VuvUvuSceneEvaluator", this)
+                : nullptr;
 }
 
 // --- Parts ---
@@ -284,9 +285,9 @@ void FbxScene::SetCurrentAnimationStack(FbxObject* stack) {
 // --- Time-warp sets ---
 
 FbxTimeWarpSet* FbxScene::AddTimeWarpSet(const char* takeName) {
-    FbxTimeWarpSet* set = FbxTimeWarpSet::Create();
-    mTimeWarpSets.Add(takeName, set);
-    return set;
+    FbxHeld<FbxTimeWarpSet> set(FbxTimeWarpSet::Create());
+    mTimeWarpSets.Add(takeName, set.get());
+    return set.release();
 }
 
 FbxTimeWarpSet* FbxScene::FindTimeWarpSet(const char* takeName) const {

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "tests/animation/kfcurve/KFCurveChannelNodeTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
 
 namespace vuvuvu::testing {
 namespace {
@@ -116,6 +119,35 @@ TEST_F(ChannelNodeTest, ChildrenKeepTheirParentAndLeaveTheListWhenDestroyed) {
     EXPECT_EQ(node->DetachChildAt(7), nullptr);
     node->DestroyChildAt(0);
     EXPECT_EQ(node->ChildCount(), 3);
+}
+
+// Memory running out while a node is made, copied or appended leaves nothing behind
+// (the leak checker sees the rest): a child the list could not take goes with the
+// failed call, and the warp it held drops that count.
+TEST_F(ChannelNodeTest, NodesThatRunOutOfMemoryAreReleased) {
+    KFCurveChannelNodeOwned warp = Node::CreateNamed("Warp", Handler("TimeWarp"), 0, 0);
+    KFCurveChannelNodeOwned parent = Node::CreateNamed("Model", Handler("Number"), 0, 0);
+    KFCurveChannelNodeOwned child = Node::CreateNamed("X", Handler("Number"), 0, 0);
+    // A count of the test's own, so that the child's release cannot end the warp.
+    warp->AddReference();
+    child->SetTimeWarpNode(warp.get());
+    ASSERT_EQ(warp->ReferenceCount(), 2);
+    {
+        const FbxAllocationLimit limit(0);
+        EXPECT_THROW(parent->AppendChild(std::move(child)), std::bad_alloc);
+    }
+    EXPECT_EQ(parent->ChildCount(), 0);
+    EXPECT_EQ(warp->ReferenceCount(), 1);
+
+    for (int allowed = 0; allowed < 4; ++allowed) {
+        SCOPED_TRACE(allowed);
+        const FbxAllocationLimit limit(allowed);
+        try {
+            KFCurveChannelNodeOwned made = Node::CreateNamed("Visibility", Handler("Number"), 0, 0);
+            KFCurveChannelNodeOwned copy = made->CopyNodeOnly();
+        } catch (const std::bad_alloc&) {
+        }
+    }
 }
 
 TEST_F(ChannelNodeTest, CurvesAreOwnedUnlessLent) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KFCurveTestSupport.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveAttributeWrites.h"
 
 namespace vuvuvu {
 namespace {
@@ -563,7 +564,8 @@ TEST_F(KFCurveEvaluationTest, CursorsTakingTurnsAtRandomTimesMatchFreshEvaluatio
     for (int k = 0; k < 50; ++k) {
         keys.push_back({k * 0.11 + (k % 4) * 0.03, static_cast<float>(std::cos(k * 2.3) * 20.0),
                         kinds[(k * 7) % std::size(kinds)], static_cast<float>(k % 9) - 4.0f,
-                        static_cast<float>(k % 6) * 30.0f - 75.0f, (2500u + 200u * k) | (4000u + 50u * k) << 16});
+                        static_cast<float>(k % 6) * 30.0f - 75.0f,
+                        (2500u + 200u * k) | (4000u + 50u * k) << 16});
     }
     FbxOwned<KFCurve> shared = KFCurve::Create();
     FbxOwned<KFCurve> fresh = KFCurve::Create();
@@ -602,7 +604,8 @@ TEST_F(KFCurveEvaluationTest, SegmentCopiesGiveTheStoresBitsAndRefuseSharedTimes
     for (int k = 0; k < 30; ++k) {
         keys.push_back({k * 0.17 + (k % 3) * 0.05, static_cast<float>(std::sin(k * 1.3) * 15.0),
                         kinds[k % std::size(kinds)], static_cast<float>(k % 5) - 2.0f,
-                        static_cast<float>(k % 4) * 25.0f - 40.0f, (1500u + 250u * k) | (3500u + 90u * k) << 16});
+                        static_cast<float>(k % 4) * 25.0f - 40.0f,
+                        (1500u + 250u * k) | (3500u + 90u * k) << 16});
     }
     FbxOwned<KFCurve> curve = KFCurve::Create();
     FillCurve(*curve, keys);
@@ -630,7 +633,8 @@ TEST_F(KFCurveEvaluationTest, SegmentCopiesGiveTheStoresBitsAndRefuseSharedTimes
     // Keys at 0, 1, 1, 2 and 3 s: which of two keys at one time answers depends
     // on where the search comes from, so no range ending at that time is copied.
     FbxOwned<KFCurve> shared = KFCurve::Create();
-    FillCurve(*shared, {{0.0, 0.0f, 0x4}, {1.0, 1.0f, 0x4}, {1.0, 5.0f, 0x4}, {2.0, 2.0f, 0x4}, {3.0, 3.0f, 0x4}});
+    FillCurve(*shared,
+              {{0.0, 0.0f, 0x4}, {1.0, 1.0f, 0x4}, {1.0, 5.0f, 0x4}, {2.0, 2.0f, 0x4}, {3.0, 3.0f, 0x4}});
     EXPECT_FALSE(shared->CopySegments(0, 1, copies));
     EXPECT_FALSE(shared->CopySegments(2, 1, copies));
     EXPECT_TRUE(shared->CopySegments(3, 1, copies));
@@ -650,7 +654,7 @@ TEST_F(KFCurveEvaluationTest, ChangesReachTheNextSample) {
     ASSERT_TRUE(curve->KeySetAttribute(0, {0x408, -20.0f, 0.0f, testing::kThirdWeights, 0}));
     const float steep = curve->ValueAtTime(FbxTimeValue(Ticks(0.5)), &hint);
     EXPECT_LT(steep, raised);
-    KFCurveAttributeAccess::Writable(*curve, 0)->data0 = 20.0f;
+    KFCurveAttributeWrites::Writable(*curve, 0)->data0 = 20.0f;
     EXPECT_GT(curve->ValueAtTime(FbxTimeValue(Ticks(0.5)), &hint), raised);
 }
 

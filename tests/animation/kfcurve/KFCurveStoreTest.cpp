@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <new>
 #include <vector>
 
 #include "KFCurveTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveAttributeWrites.h"
 
 namespace vuvuvu {
 namespace {
@@ -157,8 +160,8 @@ TEST_F(KFCurveStoreTest, OutOfRangeKeysReadTheDefaultsAndAreNeverWritten) {
         EXPECT_EQ(curve->KeyTangentModeBits(n, true), 0x2100u) << n;
         EXPECT_FLOAT_EQ(curve->KeyDataValue(n, 2), 3333.0f / 9999.0f) << n;
         EXPECT_FLOAT_EQ(curve->KeyDataValue(n, 3), 3333.0f / 9999.0f) << n;
-        EXPECT_EQ(KFCurveAttributeAccess::Detach(*curve, n), nullptr) << n;
-        EXPECT_EQ(KFCurveAttributeAccess::Writable(*curve, n), nullptr) << n;
+        EXPECT_EQ(KFCurveAttributeWrites::Detach(*curve, n), nullptr) << n;
+        EXPECT_EQ(KFCurveAttributeWrites::Writable(*curve, n), nullptr) << n;
     }
     // Writes through indexes outside the allocated blocks are refused and leave
     // the shared default record as it was.
@@ -236,7 +239,7 @@ TEST_F(KFCurveStoreTest, CopiesShareAttributesUntilOneWrites) {
     EXPECT_EQ(copy->Color()[2], 0.125f);
 
     // A write to the copy's key 1 detaches it; the source keeps its tangent.
-    KFCurveKeyAttribute* written = KFCurveAttributeAccess::Writable(*copy, 1);
+    KFCurveKeyAttribute* written = KFCurveAttributeWrites::Writable(*copy, 1);
     ASSERT_NE(written, nullptr);
     written->data0 = 9.0f;
     EXPECT_EQ(LiveAttributes(), liveBefore + 1);
@@ -244,7 +247,7 @@ TEST_F(KFCurveStoreTest, CopiesShareAttributesUntilOneWrites) {
     EXPECT_EQ(copy->KeyDataValue(1, 0), 9.0f);
     EXPECT_EQ(source->KeyRecordAt(1).attribute->referenceCount, 1);
     EXPECT_EQ(written->referenceCount, 1);
-    EXPECT_EQ(KFCurveAttributeAccess::Writable(*copy, 1), written);  // already its own
+    EXPECT_EQ(KFCurveAttributeWrites::Writable(*copy, 1), written);  // already its own
 
     copy.reset();
     EXPECT_EQ(LiveAttributes(), liveBefore);
@@ -372,6 +375,31 @@ TEST_F(KFCurveStoreTest, RemovingAndDestroyingAreAnnounced) {
     EXPECT_EQ(KFCurveKeyBlockPool::Get().SpareCount(), 1);
 }
 
+// A callback added while memory runs out is added whole or not at all: each change
+// reaches every callback once, with its own data.
+TEST_F(KFCurveStoreTest, ACallbackIsAddedWithItsDataOrNotAtAll) {
+    for (int allowed = 0; allowed < 3; ++allowed) {
+        SCOPED_TRACE(allowed);
+        Delivery early;
+        Delivery later;
+        FbxOwned<KFCurve> curve = KFCurve::Create();
+        bool added = false;
+        {
+            const testing::FbxAllocationLimit limit(allowed);
+            try {
+                curve->AddChangeCallback(&Delivery::Receive, &early);
+                added = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        curve->AddChangeCallback(&Delivery::Receive, &later);
+        curve->SetStaticValue(2.0f);
+        EXPECT_EQ(early.records.size(), added ? 1u : 0u);
+        EXPECT_EQ(later.records.size(), 1u);
+        EXPECT_EQ(curve->RemoveChangeCallback(&Delivery::Receive, &early), added);
+    }
+}
+
 TEST_F(KFCurveStoreTest, EndOfEditSharesEqualNeighboursOnlyInLongCurves) {
     for (int keyCount : {20, 16}) {
         FbxOwned<KFCurve> curve = KFCurve::Create();
@@ -410,7 +438,7 @@ TEST_F(KFCurveStoreTest, SharingFoldsDefaultContentsIntoTheDefaultAttribute) {
     EXPECT_EQ(curve->KeyRecordAt(3).attribute, defaultAttribute);
     EXPECT_NE(curve->KeyRecordAt(2).attribute, curve->KeyRecordAt(1).attribute);
     // A key on the default attribute is detached before a write.
-    KFCurveKeyAttribute* own = KFCurveAttributeAccess::Writable(*curve, 3);
+    KFCurveKeyAttribute* own = KFCurveAttributeWrites::Writable(*curve, 3);
     ASSERT_NE(own, defaultAttribute);
     own->data0 = 4.0f;
     EXPECT_EQ(defaultAttribute->data0, 0.0f);
@@ -422,7 +450,7 @@ TEST_F(KFCurveStoreTest, KeyWithoutAttributeGetsAZeroedOneOnDetach) {
     ASSERT_TRUE(curve->ReserveKeys(2, false));
     ASSERT_TRUE(curve->RaiseKeyCount(2));
     EXPECT_EQ(curve->KeyInterpolationBits(1), 0x8u);  // read as the default
-    KFCurveKeyAttribute* attribute = KFCurveAttributeAccess::Detach(*curve, 1);
+    KFCurveKeyAttribute* attribute = KFCurveAttributeWrites::Detach(*curve, 1);
     ASSERT_NE(attribute, nullptr);
     EXPECT_EQ(attribute->flags, 0u);
     EXPECT_EQ(attribute->referenceCount, 1);
@@ -445,16 +473,20 @@ TEST(KFCurveKeyPoolsTest, FirstManagerMakesThePoolsAndLastReleasesThem) {
     EXPECT_FALSE(KFCurveKeyPoolsExist());
 }
 
-
 // A record handed out for writing moves the change stamp when handed, not when
 // written: kept and written later, it would leave every evaluator's cache
 // stale. Filling writes and moves the stamp in one call instead.
 template <class Curve>
-concept CurveHandsOutWritableRecords = requires(Curve& curve) { curve.KeyRecordForWrite(0); };
+concept CurveHandsOutWritableRecords = requires(Curve& curve) {
+    curve.KeyRecordForWrite(0);
+};
 template <class Curve>
 concept CurveHandsOutWritableAttributes = requires(Curve& curve) {
     curve.KeyGetWritableAttribute(0);
-} || requires(Curve& curve) { curve.KeyDetachAttribute(0); };
+}
+|| requires(Curve& curve) {
+    curve.KeyDetachAttribute(0);
+};
 
 TEST_F(KFCurveStoreTest, FillingAKeyIsOneChangeAndNoRecordIsHandedOutForLater) {
     EXPECT_FALSE(CurveHandsOutWritableRecords<KFCurve>);

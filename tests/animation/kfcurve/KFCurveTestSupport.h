@@ -98,14 +98,3 @@ protected:
 };
 
 }  // namespace vuvuvu::testing
-
-namespace vuvuvu {
-
-// The curve's writable attributes are its own edits' business; the tests reach
-// them to see the copy on write.
-struct KFCurveAttributeAccess {
-    static KFCurveKeyAttribute* Writable(KFCurve& curve, int32_t n) { return curve.KeyGetWritableAttribute(n); }
-    static KFCurveKeyAttribute* Detach(KFCurve& curve, int32_t n) { return curve.KeyDetachAttribute(n); }
-};
-
-}  // namespace vuvuvu

@@ -11,9 +11,10 @@
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxTestReader.h"
 #include "tests/support/FbxFailingAllocators.h"
+#include "tests/support/FbxImportMemorySweep.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
@@ -101,25 +102,7 @@ TEST(FbxImporterFbx7Test, RunningOutOfMemoryFailsTheImportInEitherMode) {
 // throws nor ends the process, and the leak checker finds nothing left behind.
 TEST(FbxImporterFbx7Test, MemoryRunningOutAnywhereInAnImportFailsItCleanly) {
     const std::string path = testing::FixturePath("converter7_packed_7500.fbx");
-    struct Import {
-        FbxOwnedManager manager;
-        FbxImporter* importer;
-        FbxScene* scene;
-        explicit Import(const std::string& file, int32_t threads) : manager(FbxObjectManager::Create()) {
-            FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
-            EXPECT_TRUE(settings->SetIntOption("Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads", threads));
-            importer = FbxImporter::Create(manager.get(), "");
-            scene = FbxScene::Create(manager.get(), "");
-            EXPECT_TRUE(importer->InitializeByName(file.c_str(), -1, settings));
-        }
-    };
-    int allocations = 0;
-    {
-        Import whole(path, 1);
-        const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
-        ASSERT_TRUE(whole.importer->Import(whole.scene)) << whole.importer->GetStatus().MessageText();
-        allocations = limit.Used();
-    }
+    const int allocations = testing::FbxCountImportAllocations(path, 1);
     ASSERT_GT(allocations, 1000);
 
     // Every early allocation, then a stride over the rest.
@@ -131,14 +114,7 @@ TEST(FbxImporterFbx7Test, MemoryRunningOutAnywhereInAnImportFailsItCleanly) {
         int failures = 0;
         for (const int allowed : allowances) {
             SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(allowed) + " allowed");
-            Import run(path, threads);
-            const testing::FbxAllocationLimit limit(allowed);
-            if (!run.importer->Import(run.scene)) {
-                ++failures;
-                EXPECT_EQ(run.importer->GetStatus().Code(), eFbxInsufficientMemory)
-                    << run.importer->GetStatus().MessageText();
-            }
-            run.manager.reset();
+            if (!testing::FbxImportWithAllocations(path, threads, allowed)) ++failures;
         }
         EXPECT_GE(failures, int(allowances.size()) - 2);
     }
@@ -151,19 +127,23 @@ std::string ReadWithDecodeThreads(const std::string& path, int32_t threads) {
     EXPECT_TRUE(settings->SetIntOption("Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads", threads));
     FbxImporter* importer = FbxImporter::Create(manager.get(), "");
     FbxScene* scene = FbxScene::Create(manager.get(), "");
-    EXPECT_TRUE(importer->InitializeByName(path.c_str(), -1, settings)) << importer->GetStatus().MessageText();
+    EXPECT_TRUE(importer->InitializeByName(path.c_str(), -1, settings))
+        << importer->GetStatus().MessageText();
     const bool read = importer->Import(scene);
     std::string out = std::string(read ? "read" : "failed") + ", code " +
-                      std::to_string(importer->GetStatus().Code()) + " " + importer->GetStatus().MessageText();
+                      std::to_string(importer->GetStatus().Code()) + " " +
+                      importer->GetStatus().MessageText();
     for (int32_t i = 0; i < scene->GetMemberCount(); ++i) {
         FbxObject* member = scene->GetMember(i);
         if (!member->IsA(FbxMesh::ClassId)) continue;
         auto* mesh = static_cast<FbxMesh*>(member);
         uint64_t hash = 1469598103934665603u;
         auto mix = [&](const void* data, size_t bytes) {
-            for (size_t k = 0; k < bytes; ++k) hash = (hash ^ static_cast<const unsigned char*>(data)[k]) * 1099511628211u;
+            for (size_t k = 0; k < bytes; ++k)
+                hash = (hash ^ static_cast<const unsigned char*>(data)[k]) * 1099511628211u;
         };
-        if (mesh->ControlPointData()) mix(mesh->ControlPointData(), sizeof(FbxVec4) * size_t(mesh->ControlPointCount()));
+        if (mesh->ControlPointData())
+            mix(mesh->ControlPointData(), sizeof(FbxVec4) * size_t(mesh->ControlPointCount()));
         if (mesh->PolygonVertexData())
             mix(mesh->PolygonVertexData(), sizeof(int32_t) * size_t(mesh->PolygonVertexCount()));
         out += "; " + std::to_string(mesh->ControlPointCount()) + " points, " +

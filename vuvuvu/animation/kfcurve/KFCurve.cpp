@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "vuvuvu/animation/kfcurve/internal/KFCurveAttributeWrites.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
 #include "vuvuvu/base/FbxMemory.h"
@@ -260,6 +261,14 @@ KFCurveKeyAttribute* KFCurve::KeyGetWritableAttribute(int32_t n) {
     return KeyDetachAttribute(n);
 }
 
+KFCurveKeyAttribute* KFCurveAttributeWrites::Writable(KFCurve& curve, int32_t n) {
+    return curve.KeyGetWritableAttribute(n);
+}
+
+KFCurveKeyAttribute* KFCurveAttributeWrites::Detach(KFCurve& curve, int32_t n) {
+    return curve.KeyDetachAttribute(n);
+}
+
 bool KFCurve::KeySetAttribute(int32_t n, const KFCurveKeyAttributeContents& contents) {
     KFCurveKeyRecord* record = RecordSlot(n);
     if (!record) return false;
@@ -502,7 +511,10 @@ FbxOwned<KFCurve> KFCurve::CloneForRange(FbxTimeValue start, FbxTimeValue stop) 
 }
 
 void KFCurve::DeliverChangeRecord() {
-    for (int32_t i = 0; i < mCallbacks.Count(); ++i) mCallbacks[i](this, &mChangeRecord, mCallbackData[i]);
+    for (int32_t i = 0; i < mListeners.Count(); ++i) {
+        const ChangeListener listener = mListeners[i];
+        listener.callback(this, &mChangeRecord, listener.userData);
+    }
     ResetChangeRecord();
 }
 
@@ -548,15 +560,13 @@ void KFCurve::EndKeyEdit() {
 }
 
 void KFCurve::AddChangeCallback(KFCurveChangeCallback callback, void* userData) {
-    mCallbacks.Append(callback);
-    mCallbackData.Append(userData);
+    mListeners.Append({callback, userData});
 }
 
 bool KFCurve::RemoveChangeCallback(KFCurveChangeCallback callback, void* userData) {
-    for (int32_t i = 0; i < mCallbacks.Count(); ++i) {
-        if (mCallbacks[i] == callback && mCallbackData[i] == userData) {
-            mCallbacks.RemoveAt(i);
-            mCallbackData.RemoveAt(i);
+    for (int32_t i = 0; i < mListeners.Count(); ++i) {
+        if (mListeners[i].callback == callback && mListeners[i].userData == userData) {
+            mListeners.RemoveAt(i);
             return true;
         }
     }

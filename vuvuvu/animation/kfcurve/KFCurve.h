@@ -457,9 +457,9 @@ private:
     // once, by the curve's own edits and those of the curve object it backs.
     KFCurveKeyAttribute* KeyDetachAttribute(int32_t n);
     KFCurveKeyAttribute* KeyGetWritableAttribute(int32_t n);
-    friend class FbxAnimCurveKFCurve;
-    // The tests' look at the copy on write (tests/animation/kfcurve).
-    friend struct KFCurveAttributeAccess;
+    // The library's one door to the two above (internal/KFCurveAttributeWrites.h),
+    // defined with the curve.
+    friend class KFCurveAttributeWrites;
 
     // Among keys from ..< to, the first whose time reaches t (with reached) or
     // passes it; to when none does.
@@ -550,8 +550,13 @@ private:
     mutable int32_t mSecantStamp = 0;
     mutable double mSecant = 0.0;
     static std::atomic<uint64_t> sEditCount;
-    FbxDynArray<KFCurveChangeCallback> mCallbacks;
-    FbxDynArray<void*> mCallbackData;
+    // A callback and its data are one item, so an append that runs out of memory
+    // adds neither.
+    struct ChangeListener {
+        KFCurveChangeCallback callback;
+        void* userData;
+    };
+    FbxDynArray<ChangeListener> mListeners;
 };
 
 }  // namespace vuvuvu

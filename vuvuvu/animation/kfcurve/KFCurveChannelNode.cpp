@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/objects/FbxTypedValueHandler.h"
@@ -29,21 +30,23 @@ void KFCurveChannelNodeRelease::operator()(KFCurveChannelNode* node) const {
 
 // --- Creation and destruction ---
 
-KFCurveChannelNameRecord* KFCurveChannelNode::NewNameRecord(const char* name, const char* userName,
-                                                            const TypedValueHandler* type) {
-    KFCurveChannelNameRecord* record = FbxNew<KFCurveChannelNameRecord>();
+FbxHeld<KFCurveChannelNameRecord> KFCurveChannelNode::NewNameRecord(const char* name, const char* userName,
+                                                                    const TypedValueHandler* type) {
+    FbxHeld<KFCurveChannelNameRecord> record(FbxNew<KFCurveChannelNameRecord>());
     record->name.AssignText(name ? name : "");
     record->userName.AssignText(userName ? userName : "");
     record->type = type;
     return record;
 }
 
-void KFCurveChannelNode::DetachNameRecord(KFCurveChannelNameRecord* record) {
-    if (record) record->Release();
+FbxHeld<KFCurveChannelNameRecord> KFCurveChannelNode::ShareNameRecord() const {
+    mNameRecord->AddReference();
+    return FbxHeld<KFCurveChannelNameRecord>(mNameRecord.get());
 }
 
-KFCurveChannelNode::KFCurveChannelNode(KFCurveChannelNameRecord* record, int32_t layerType, int32_t layerId)
-    : mNameRecord(record), mOwner(this) {
+KFCurveChannelNode::KFCurveChannelNode(FbxHeld<KFCurveChannelNameRecord> record, int32_t layerType,
+                                       int32_t layerId)
+    : mNameRecord(std::move(record)), mOwner(this) {
     SetLayerType(layerType, nullptr);
     mLayerId = layerId;
 }
@@ -70,8 +73,7 @@ KFCurveChannelNodeOwned KFCurveChannelNode::CreateByTypeName(const char* name, c
 }
 
 KFCurveChannelNodeOwned KFCurveChannelNode::CopyNodeOnly() const {
-    mNameRecord->AddReference();
-    KFCurveChannelNodeOwned copy(FbxNew<KFCurveChannelNode>(mNameRecord, eLayerPlain, 0));
+    KFCurveChannelNodeOwned copy(FbxNew<KFCurveChannelNode>(ShareNameRecord(), eLayerPlain, 0));
     copy->SetLayerType(mLayerType, nullptr);
     copy->mRotationOrder = mRotationOrder;
     copy->mQuaternionMode = mQuaternionMode;
@@ -88,7 +90,6 @@ void KFCurveChannelNode::Release(KFCurveChannelNode* node) {
 KFCurveChannelNode::~KFCurveChannelNode() {
     ReleaseContents();
     if (mParent) mParent->mChildren.RemoveAt(mParent->IndexOfChild(this));
-    DetachNameRecord(mNameRecord);
 }
 
 void KFCurveChannelNode::ReleaseContents() {
@@ -110,8 +111,10 @@ void KFCurveChannelNode::ReleaseContents() {
 
 int32_t KFCurveChannelNode::AppendChild(KFCurveChannelNodeOwned child) {
     if (!child) return -1;
-    child->mParent = this;
-    return mChildren.Append(child.release());
+    // The child is ours only once the list holds it.
+    const int32_t index = mChildren.Append(child.get());
+    child.release()->mParent = this;
+    return index;
 }
 
 KFCurveChannelNodeOwned KFCurveChannelNode::DetachChildAt(int32_t index) {
@@ -191,9 +194,7 @@ void KFCurveChannelNode::SetUserName(const char* userName) {
 
 void KFCurveChannelNode::ShareNameRecordOf(const KFCurveChannelNode& other) {
     if (other.mNameRecord == mNameRecord) return;
-    other.mNameRecord->AddReference();
-    DetachNameRecord(mNameRecord);
-    mNameRecord = other.mNameRecord;
+    mNameRecord = other.ShareNameRecord();
 }
 
 // --- Curve and time warp ---

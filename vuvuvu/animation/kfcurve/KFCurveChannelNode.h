@@ -307,10 +307,10 @@ public:
 private:
     template <typename T, typename... Args>
     friend T* FbxNew(Args&&... args);
-    KFCurveChannelNode(KFCurveChannelNameRecord* record, int32_t layerType, int32_t layerId);
-    static KFCurveChannelNameRecord* NewNameRecord(const char* name, const char* userName,
-                                                   const TypedValueHandler* type);
-    static void DetachNameRecord(KFCurveChannelNameRecord* record);
+    KFCurveChannelNode(FbxHeld<KFCurveChannelNameRecord> record, int32_t layerType, int32_t layerId);
+    static FbxHeld<KFCurveChannelNameRecord> NewNameRecord(const char* name, const char* userName,
+                                                           const TypedValueHandler* type);
+    FbxHeld<KFCurveChannelNameRecord> ShareNameRecord() const;
     // The previous curve, owned by the caller when the node owned it.
     FbxOwned<KFCurve> ReplaceCurve(KFCurve* curve, bool owned);
     KFCurveChannelNode* LinkNewLayer(int32_t layerId, KFCurveChannelNodeOwned* displaced);
@@ -334,7 +334,7 @@ private:
     void StoreCache(FbxTimeValue time, const double* values, int32_t count);
 
     uint16_t mQuaternionMode = 0;
-    KFCurveChannelNameRecord* mNameRecord;
+    FbxHeld<KFCurveChannelNameRecord> mNameRecord;
     // Owned: destroyed through Release when they leave.
     FbxDynArray<KFCurveChannelNode*> mChildren;
     KFCurve* mCurve = nullptr;

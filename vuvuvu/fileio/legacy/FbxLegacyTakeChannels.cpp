@@ -1,6 +1,7 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyTakeChannels.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,10 @@ private:
 int32_t TakeChannelsUsed(int32_t channels, int32_t children) {
     return channels == 1 || channels < children ? channels : children;
 }
+
+struct TakeLayeredViewRelease {
+    void operator()(FbxAnimCurveNode* node) const { node->ReleaseLayeredNode(); }
+};
 
 FbxAnimCurveNode* TakeCurveNodeOn(const FbxPropertyRef& property, FbxAnimLayer* layer) {
     if (!property.IsValid() || !layer) return nullptr;
@@ -265,14 +270,16 @@ FbxV6TakeTimeWarps::~FbxV6TakeTimeWarps() {
 
 void FbxV6TakeTimeWarps::Read(FbxFieldFile& file, FbxDocument& document) {
     ReadTakeWarpEntries(
-        file, [&](int32_t id, KFCurveChannelNodeOwned node) { Register(id, node.release(), document); });
+        file, [&](int32_t id, KFCurveChannelNodeOwned node) { Register(id, std::move(node), document); });
 }
 
-void FbxV6TakeTimeWarps::Register(int32_t id, KFCurveChannelNode* node, FbxDocument& document) {
-    if (!node) return;
-    // The map's count keeps the node alive while channels that name it come and go.
-    node->AddReference();
-    mNodes.Insert(TakeWarpKey(id), node);
+void FbxV6TakeTimeWarps::Register(int32_t id, KFCurveChannelNodeOwned owned, FbxDocument& document) {
+    if (!owned) return;
+    // The map's count keeps the node alive while channels that name it come and go;
+    // the maker's hold, uncounted, ends once the map holds it.
+    mNodes.Insert(TakeWarpKey(id), owned.get());
+    owned->AddReference();
+    KFCurveChannelNode* node = owned.release();
     FbxAnimCurve* curve = FbxAnimCurve::CreateConnectedTo(&document, node->Name());
     if (!curve) return;
     if (mSet) mSet->Warps().Insert(TakeWarpKey(id), curve);
@@ -318,6 +325,9 @@ void FbxV6ReadTakeLayer(FbxFieldFile& file, const FbxPropertyRef& property, FbxA
     FbxAnimCurveNode* baseNode = TakeCurveNodeOn(property, stack.GetLayer(0));
     const int32_t channels = baseNode ? baseNode->CountChannels() : 0;
     if (channels <= 0) return;
+    // The view holds the take's time warps, which go with the take: it is released
+    // on every way out.
+    std::unique_ptr<FbxAnimCurveNode, TakeLayeredViewRelease> viewHold(baseNode);
     KFCurveChannelNode* view = baseNode->BuildLayeredNode(false);
     if (!view) return;
     KFCurveChannelNode::ReadFields(view, file, false, false, false);
@@ -329,7 +339,7 @@ void FbxV6ReadTakeLayer(FbxFieldFile& file, const FbxPropertyRef& property, FbxA
     baseStores.TakeFrom(*view, baseUsed);
     const KFCurveChannelNode* baseWarp = view->TimeWarpNode();
     KFCurveChannelNodeOwned layers = view->SetNextLayer(nullptr, false);
-    baseNode->ReleaseLayeredNode();
+    viewHold.reset();
     // The layers pointed at the view's nodes as the channels they belong to.
     for (KFCurveChannelNode* layer = layers.get(); layer; layer = layer->NextLayer()) {
         layer->SetOwner(nullptr);
@@ -355,9 +365,11 @@ void FbxV6ReadTakeLayer(FbxFieldFile& file, const FbxPropertyRef& property, FbxA
 void FbxV5ReadTimeWarps(FbxFieldFile& file, FbxTimeWarpSet& set) {
     set.SetValueRelease(&ReleaseTakeWarpNode);
     ReadTakeWarpEntries(file, [&set](int32_t id, KFCurveChannelNodeOwned node) {
-        // The set's count: the node lives as long as the set.
+        // The set's count keeps the node as long as the set; the maker's hold,
+        // uncounted, ends once the set holds it.
+        set.Warps().Insert(TakeWarpKey(id), node.get());
         node->AddReference();
-        set.Warps().Insert(TakeWarpKey(id), node.release());
+        (void)node.release();
     });
 }
 

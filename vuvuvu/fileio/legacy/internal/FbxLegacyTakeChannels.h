@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/base/FbxSortedPointerMap.h"
 
 namespace vuvuvu {
@@ -44,7 +45,7 @@ public:
     void Read(FbxFieldFile& file, FbxDocument& document);
     // The node joins the map under the id; a curve named after it, connected to the
     // document, adopts its keyed store and joins the set under the id.
-    void Register(int32_t id, KFCurveChannelNode* node, FbxDocument& document);
+    void Register(int32_t id, KFCurveChannelNodeOwned node, FbxDocument& document);
     // The id of a warp node of this take; false when the node is none of them.
     bool FindId(const KFCurveChannelNode* node, int32_t& id) const;
     // The object the take's set holds for the id, or null.

@@ -1,0 +1,77 @@
+// Memory running out at any point of an FBX 6.1, 6.0 or 5.8 import, binary or text,
+// with arrays decoded on one thread or four: each import fails with code 2 or reads,
+// the scene and the manager go under the same limit, and the leak checker finds
+// nothing left behind.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tests/fieldfile/FbxFixtures.h"
+#include "tests/support/FbxImportMemorySweep.h"
+
+namespace vuvuvu::legacy_import_memory_test {
+
+struct LegacySweepCase {
+    const char* file;
+    int32_t major, minor;
+    int32_t threads;
+    // 1 tries every allocation; the larger files take every stride-th.
+    int stride;
+};
+
+// Small files with takes, every allocation, and larger ones (time warps, channel
+// layers, take files; compressed arrays; embedded media) by a stride. Text files
+// decode nothing on threads, so four threads only revisit their reads by a stride.
+const LegacySweepCase kLegacySweepCases[] = {
+    {"crosstakes6_6100.fbx", 6, 1, 1, 1},
+    {"crosstakes6_6100.fbx", 6, 1, 4, 1},
+    {"crosstakes6_ascii_6100.fbx", 6, 1, 1, 1},
+    {"crosstakes6_ascii_6100.fbx", 6, 1, 4, 7},
+    {"crosstakes6_6000.fbx", 6, 0, 1, 1},
+    {"crosstakes6_6000.fbx", 6, 0, 4, 1},
+    {"crosstakes6_ascii_6000.fbx", 6, 0, 1, 1},
+    {"crosstakes6_ascii_6000.fbx", 6, 0, 4, 7},
+    {"takes5_5800.fbx", 5, 8, 1, 1},
+    {"takes5_5800.fbx", 5, 8, 4, 1},
+    {"takes5_ascii_5800.fbx", 5, 8, 1, 1},
+    {"takes5_ascii_5800.fbx", 5, 8, 4, 7},
+    {"takes6doc_6100.fbx", 6, 1, 1, 1},
+    {"takes6doc_ascii_6100.fbx", 6, 1, 1, 1},
+    {"takes6doc_6100.fbx", 6, 1, 4, 5},
+    {"converter6_6100.fbx", 6, 1, 4, 3},
+    {"converter6_6100.fbx", 6, 1, 1, 5},
+    {"converter6_ascii_6100.fbx", 6, 1, 1, 5},
+    {"extras6_ascii_6100.fbx", 6, 1, 1, 5},
+};
+
+class FbxLegacyImportMemoryTest : public ::testing::TestWithParam<LegacySweepCase> {};
+
+TEST_P(FbxLegacyImportMemoryTest, MemoryRunningOutAnywhereFailsTheImportCleanly) {
+    const LegacySweepCase& c = GetParam();
+    const std::string path = testing::FixturePath(c.file);
+    {
+        // The case reaches the reader it stands for.
+        testing::FbxSweptImport probe(path, c.threads);
+        int32_t major = 0, minor = 0, revision = 0;
+        probe.importer->GetFileVersion(major, minor, revision);
+        ASSERT_EQ(major, c.major);
+        ASSERT_EQ(minor, c.minor);
+    }
+    // Every 32nd point imports on a manager of its own, torn down under the limit.
+    const testing::FbxImportSweepResult result =
+        testing::FbxSweepImportAllocations(path, c.threads, c.stride, 32);
+    // The sweep ends at the first import that reads, well past the read's start.
+    EXPECT_GT(result.firstRead, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLegacyReader, FbxLegacyImportMemoryTest, ::testing::ValuesIn(kLegacySweepCases),
+                         [](const ::testing::TestParamInfo<LegacySweepCase>& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.')) + "_" +
+                                    std::to_string(info.param.threads) + "threads";
+                             return name;
+                         });
+
+}  // namespace vuvuvu::legacy_import_memory_test
