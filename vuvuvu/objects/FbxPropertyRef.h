@@ -66,7 +66,13 @@ public:
     static FbxPropertyRef RootOf(const FbxObject* object);
 
     // --- Identity and ownership ---
-    bool IsValid() const { return mId != -1 && GetTable(); }
+    // A live table whose chain holds the id: a handle made of a table and an id the
+    // table never held (or no longer holds) is not valid.
+    bool IsValid() const {
+        if (mId < 0) return false;
+        const FbxPropertyTable* table = GetTable();
+        return table && table->Holds(mId);
+    }
     bool HasEntry() const { return IsValid(); }
     bool IsSameAs(const FbxPropertyRef& other) const {
         return mTableKey == other.mTableKey && mId == other.mId;

@@ -183,6 +183,15 @@ public:
     }
     // The first table of the chain holding an entry for the id, with the entry.
     FbxPropertyFound<const FbxPropertyTableEntry> FindEntry(int32_t id) const;
+    // Whether a table of the chain holds an entry for the id. Inline: every validity
+    // test of a property handle asks it, and most find the id at its own index of
+    // the class template at the latest.
+    bool Holds(int32_t id) const {
+        for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
+            if (table->GetOwnEntry(id)) return true;
+        }
+        return false;
+    }
     // The first entry along the chain that holds the record, with its table.
     FbxPropertyFound<FbxPropertyDefinition> ResolveDefinition(int32_t id) const;
     FbxPropertyFound<FbxPropertyValueCell> ResolveValue(int32_t id) const;
@@ -212,7 +221,8 @@ public:
         const FbxPropertyTableEntry* entry = GetOwnEntry(id);
         if (!entry) return mTemplate && mTemplate->GetValue(id, out, FbxValueType::Number);
         const FbxPropertyValueCell* cell = entry->valueCell;
-        if (!cell || !FbxPropertyValueCell::DoubleCount(cell->Type())) return GetValue(id, out, FbxValueType::Number);
+        if (!cell || !FbxPropertyValueCell::DoubleCount(cell->Type()))
+            return GetValue(id, out, FbxValueType::Number);
         *out = cell->Doubles()[0];
         return true;
     }
@@ -377,7 +387,8 @@ public:
     int32_t GetSourceCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk = FbxShortListWalk::eNo);
     FbxPropertyLinkRecord* GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter,
                                        FbxShortListWalk walk = FbxShortListWalk::eNo);
-    int32_t GetDestinationCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk = FbxShortListWalk::eNo);
+    int32_t GetDestinationCount(int32_t id, FbxLinkFilter* filter,
+                                FbxShortListWalk walk = FbxShortListWalk::eNo);
     FbxPropertyLinkRecord* GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter,
                                             FbxShortListWalk walk = FbxShortListWalk::eNo);
 
