@@ -30,8 +30,8 @@ TEST_F(PropertyTableRegistryTest, HandlesNameTheirTableByKey) {
     auto instance = FbxPropertyTable::CreateInstanceTable(*classTemplate);
     EXPECT_NE(classTemplate->Key().slot, 0u);
     EXPECT_FALSE(instance->Key() == classTemplate->Key());
-    EXPECT_EQ(FbxPropertyTableRegistry::Find(instance->Key()), instance.get());
-    EXPECT_EQ(FbxPropertyTableRegistry::Find(FbxPropertyTableKey()), nullptr);
+    EXPECT_EQ(FbxPropertyTableSlots::Find(instance->Key()), instance.get());
+    EXPECT_EQ(FbxPropertyTableSlots::Find(FbxPropertyTableKey()), nullptr);
 
     const FbxPropertyRef property(instance.get(), visibility);
     EXPECT_EQ(property.GetTable(), instance.get());
@@ -134,7 +134,7 @@ TEST_F(PropertyTableRegistryTest, SlotReusedAfterATableDiesIsNotReachedByOldHand
     const FbxPropertyTableKey oldKey = first->Key();
     const FbxPropertyRef stale(first.get(), visibility);
     first.reset();
-    EXPECT_EQ(FbxPropertyTableRegistry::Find(oldKey), nullptr);
+    EXPECT_EQ(FbxPropertyTableSlots::Find(oldKey), nullptr);
     EXPECT_FALSE(stale.IsValid());
     EXPECT_EQ(stale.GetTable(), nullptr);
     EXPECT_EQ(stale.GetDouble(), 0.0);
@@ -163,7 +163,7 @@ TEST_F(PropertyTableRegistryTest, EveryLiveTableHasItsOwnKey) {
     }
     for (const auto& table : tables) {
         EXPECT_TRUE(keys.emplace(table->Key().slot, table->Key().generation).second);
-        EXPECT_EQ(FbxPropertyTableRegistry::Find(table->Key()), table.get());
+        EXPECT_EQ(FbxPropertyTableSlots::Find(table->Key()), table.get());
     }
 }
 

@@ -62,6 +62,13 @@ static_assert(!UmbrellaDefines<vuvuvu::FbxLinkList>);
 static_assert(!UmbrellaDefines<vuvuvu::FbxLinkPoint>);
 static_assert(!UmbrellaDefines<vuvuvu::FbxPropertyLinkRecord>);
 
+// Only handles look keys up: a key made by hand could name a slot past every page.
+template <class Registry>
+concept RegistryFindsAnyKey = requires(const vuvuvu::FbxPropertyTableKey& key) {
+    Registry::Find(key);
+};
+static_assert(!RegistryFindsAnyKey<vuvuvu::FbxPropertyTableRegistry>);
+
 // A table's key is entered and left by the table alone: a key left by anyone else
 // would free the slot of a live table, and one entered for anything else would
 // name a table that is not there.

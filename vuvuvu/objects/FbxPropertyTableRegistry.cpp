@@ -142,7 +142,7 @@ uint32_t TakeSlot() {
 
 // The key of a slot given to the table.
 FbxPropertyTableKey Occupy(uint32_t index, FbxPropertyTable* table) {
-    Slot& slot = FbxPropertyTableSlots::At(index);
+    FbxPropertyTableSlots::Slot& slot = FbxPropertyTableSlots::At(index);
     slot.content.store(reinterpret_cast<uintptr_t>(table), std::memory_order_relaxed);
     return {slot.generation.load(std::memory_order_relaxed), index};
 }
@@ -171,18 +171,20 @@ uint32_t FbxPropertyTableSlots::FreshSlotsTaken() {
     return table_registry_detail::gNextFresh.load(std::memory_order_relaxed) - 1;
 }
 
-FbxPropertyTableKey FbxPropertyTableSlots::Enter(FbxPropertyTable* table) {
+// A table's key is entered and left here only, inline: each table makes one call
+// for either, as it did when both were inline in the table.
+FbxPropertyTableRegistration::FbxPropertyTableRegistration(FbxPropertyTable* table) {
     namespace detail = table_registry_detail;
-    if (detail::tFreeHead == 0) return detail::EnterWithoutOwnSlot(table);
-    return detail::Occupy(detail::PopOwnSlot(), table);
+    mKey = detail::tFreeHead == 0 ? detail::EnterWithoutOwnSlot(table)
+                                  : detail::Occupy(detail::PopOwnSlot(), table);
 }
 
-void FbxPropertyTableSlots::Leave(const FbxPropertyTableKey& key) {
+FbxPropertyTableRegistration::~FbxPropertyTableRegistration() {
     namespace detail = table_registry_detail;
-    const uint32_t index = key.slot;
+    const uint32_t index = mKey.slot;
     if (index == 0) return;
-    Slot& slot = At(index);
-    const uint64_t next = key.generation + 1;
+    FbxPropertyTableSlots::Slot& slot = FbxPropertyTableSlots::At(index);
+    const uint64_t next = mKey.generation + 1;
     slot.generation.store(next, std::memory_order_relaxed);
     // A slot whose generation came round is never given again, so no old key of it
     // can name a new table; no process lives to see it.
@@ -192,14 +194,7 @@ void FbxPropertyTableSlots::Leave(const FbxPropertyTableKey& key) {
     }
     slot.content.store(detail::tFreeHead, std::memory_order_relaxed);
     detail::tFreeHead = index;
-    if (++detail::tFreeCount > kThreadKeep || !detail::tHandoverArmed) detail::ArmAndHandOver();
-}
-
-FbxPropertyTableRegistration::FbxPropertyTableRegistration(FbxPropertyTable* table)
-    : mKey(FbxPropertyTableSlots::Enter(table)) {}
-
-FbxPropertyTableRegistration::~FbxPropertyTableRegistration() {
-    FbxPropertyTableSlots::Leave(mKey);
+    if (++detail::tFreeCount > detail::kThreadKeep || !detail::tHandoverArmed) detail::ArmAndHandOver();
 }
 
 }  // namespace vuvuvu

@@ -19,6 +19,7 @@
 
 namespace vuvuvu {
 
+class FbxPropertyRef;
 class FbxPropertyTable;
 class FbxPropertyTableSlots;
 
@@ -33,11 +34,16 @@ struct [[gnu::packed, gnu::aligned(4)]] FbxPropertyTableKey {
 };
 static_assert(sizeof(FbxPropertyTableKey) == 12);
 
+// Handles look their tables up here; nothing else does.
 class FbxPropertyTableRegistry {
-public:
+    friend class FbxPropertyRef;
+    friend class FbxPropertyTableSlots;
+
     // The live table of the key; null for the empty key and for a table that is gone.
-    // Always inline: a call costs as much as the look-up, which every use of a
-    // property handle makes (the compiler would keep some calls otherwise).
+    // The key is one the registry made (a handle holds only those): its slot is on a
+    // page that is there, so the look-up trusts it. Always inline: a call costs as
+    // much as the look-up, which every use of a property handle makes (the compiler
+    // would keep some calls otherwise).
     [[gnu::always_inline]] static FbxPropertyTable* Find(const FbxPropertyTableKey& key) {
         const uint32_t index = key.slot;
         const Slot& slot =
@@ -48,9 +54,6 @@ public:
                    ? reinterpret_cast<FbxPropertyTable*>(slot.content.load(std::memory_order_relaxed))
                    : nullptr;
     }
-
-private:
-    friend class FbxPropertyTableSlots;
 
     static constexpr int kIndexBits = 26;
     static constexpr int kPageBits = 12;
@@ -69,10 +72,11 @@ private:
     static std::atomic<Slot*> sPages[kPageCount];
 };
 
-// The key a table holds while it lives: entered on construction, left when the
-// holder goes, which is after every other member of the table, so handles of the
-// table still work while it takes its records apart. Only a table makes one: a
-// key entered or left by anyone else would name a table that is not there.
+// The key a table holds while it lives: entered on construction (std::bad_alloc
+// when every slot holds a live table), left when the holder goes, which is after
+// every other member of the table, so handles of the table still work while it
+// takes its records apart. Only a table makes one: a key entered or left by anyone
+// else would name a table that is not there.
 class FbxPropertyTableRegistration {
 public:
     ~FbxPropertyTableRegistration();

@@ -28,12 +28,10 @@ public:
     static constexpr uint32_t kBatchSlots = 2048;
     static constexpr uint32_t kThreadKeep = 2 * kBatchSlots;
 
-    // A fresh key for the table; throws std::bad_alloc when every slot holds a live
-    // table.
-    static FbxPropertyTableKey Enter(FbxPropertyTable* table);
-    // The key names no table from now on; the key is a live table's own.
-    static void Leave(const FbxPropertyTableKey& key);
-
+    // FbxPropertyTableRegistry::Find, for a key the registry made.
+    static FbxPropertyTable* Find(const FbxPropertyTableKey& key) {
+        return FbxPropertyTableRegistry::Find(key);
+    }
     // The page entry of a slot's index; null until a slot of the page is taken.
     static std::atomic<Slot*>& PageOf(uint32_t index) {
         return FbxPropertyTableRegistry::sPages[index >> kPageBits];
