@@ -184,13 +184,14 @@ public:
     // The first table of the chain holding an entry for the id, with the entry.
     FbxPropertyFound<const FbxPropertyTableEntry> FindEntry(int32_t id) const;
     // Whether a table of the chain holds an entry for the id. Inline: every validity
-    // test of a property handle asks it, and most find the id at its own index of
-    // the class template at the latest.
+    // test of a property handle asks it. The templates are asked first: most ids are
+    // a class template's, found at their own index in a table every object of the
+    // class reads, where this table's own entries would be one more block to fetch.
     bool Holds(int32_t id) const {
-        for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
+        for (const FbxPropertyTable* table = mTemplate; table; table = table->mTemplate) {
             if (table->GetOwnEntry(id)) return true;
         }
-        return false;
+        return GetOwnEntry(id) != nullptr;
     }
     // The first entry along the chain that holds the record, with its table.
     FbxPropertyFound<FbxPropertyDefinition> ResolveDefinition(int32_t id) const;
