@@ -3,6 +3,10 @@
 // overriding one property and reading three (the overridden one and two inherited),
 // then all destroyed again.
 //
+// A second case asks handles of those objects whether they are valid: three handles
+// an object (the overridden property and two inherited), each asking whether its
+// table's chain holds its id; the floor asks the object's map, then the template's.
+//
 // The floor, timed in the same run, does the same work with a plain
 // std::unordered_map per object holding only its override, reads falling back to a
 // std::unordered_map of the template's values. The ratio is ours / floor. The
@@ -19,6 +23,7 @@
 
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxNamePool.h"
+#include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
 namespace {
@@ -134,6 +139,54 @@ void BM_PropertyTables1M(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PropertyTables1M)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void BM_PropertyHandleValidity1M(benchmark::State& state) {
+    vuvuvu::FbxNamePool::Create();
+    Template classTemplate = MakeTemplate();
+    const std::vector<int32_t>& ids = classTemplate.ids;
+    std::vector<FbxOwned<FbxPropertyTable>> objects;
+    objects.reserve(kObjects);
+    std::vector<std::unordered_map<int32_t, double>> floorObjects(kObjects);
+    std::unordered_map<int32_t, double> floorTemplate;
+    for (int i = 0; i < kProperties; ++i) floorTemplate.emplace(ids[i], double(i));
+    for (int i = 0; i < kObjects; ++i) {
+        objects.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate.table));
+        const double value = 1000.0 + i;
+        objects.back()->SetValue(Pick(ids, i, 0), &value, FbxValueType::Number, true);
+        floorObjects[i].emplace(Pick(ids, i, 0), value);
+    }
+    for (auto _ : state) {
+        int64_t valid = 0;
+        const double oursSeconds = Seconds([&] {
+            for (int i = 0; i < kObjects; ++i) {
+                for (int offset = 0; offset < 3; ++offset)
+                    valid += vuvuvu::FbxPropertyRef(objects[i].get(), Pick(ids, i, offset)).IsValid();
+            }
+            benchmark::DoNotOptimize(valid);
+        });
+        int64_t floorValid = 0;
+        const double floorSeconds = Seconds([&] {
+            for (int i = 0; i < kObjects; ++i) {
+                for (int offset = 0; offset < 3; ++offset) {
+                    const int32_t id = Pick(ids, i, offset);
+                    floorValid += floorObjects[i].count(id) || floorTemplate.count(id);
+                }
+            }
+            benchmark::DoNotOptimize(floorValid);
+        });
+        if (valid != floorValid || valid != 3 * int64_t{kObjects})
+            state.SkipWithError("ours and the floor found different handles valid");
+        state.SetIterationTime(oursSeconds);
+        state.counters["floor_ms"] = floorSeconds * 1e3;
+        state.counters["ratio"] = oursSeconds / floorSeconds;
+    }
+}
+
+BENCHMARK(BM_PropertyHandleValidity1M)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 }  // namespace
 

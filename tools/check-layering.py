@@ -3,7 +3,8 @@
 program's folder (a "@program" line of the table), when a folder beside vuvuvu/
 that stands on the public API (a "@public" line) includes an internal header of
 the library, or when a header is not where the tree says what it is: the umbrella
-vuvuvu/vuvuvu.h reaches every public header and no internal one.
+vuvuvu/vuvuvu.h reaches every public header and no internal one, and no public
+header declares anything for tests.
 
 usage: check-layering.py [--table FILE] [SOURCE_ROOT]
 
@@ -13,7 +14,10 @@ sees the whole source root, so a wrong-way include of inline code would still
 build; this check keeps it out. A header is internal when it lies in an
 internal/ folder, which belongs to the folder above it: the umbrella may not
 reach one, directly or through the headers it includes, and every other header
-must be reachable from it.
+must be reachable from it. Every header outside internal/ is installed, so none
+may carry a test hook: a comment saying a declaration is there for tests, a name
+made for them (...ForTest, ...Testing), or a friend class the library does not
+define (a test's back door). Tests reach internals through internal headers.
 """
 import argparse
 import pathlib
@@ -140,6 +144,70 @@ def misplaced_headers(source_root):
     return failures
 
 
+# What gives a declaration away as made for tests: in a comment, words saying so;
+# in code, a name built for them.
+TEST_HOOK_WORDS = re.compile(r"\b(?:for|by|of) (?:the )?tests?\b|\btests'|\bfor testing\b|\btest hooks?\b",
+                             re.IGNORECASE)
+TEST_HOOK_NAME = re.compile(r"\b\w*(?:ForTests?|ForTesting|Testing|TESTING|_for_tests?)\w*")
+FRIEND_CLASS = re.compile(r"\bfriend\s+(?:class|struct)\s+(\w+)\s*;")
+CLASS_DEFINITION = re.compile(r"\b(?:class|struct)\s+(?:\[\[.*?\]\]\s*|alignas\(.*?\)\s*)*(\w+)\s*(?:final\s*)?[:{]")
+
+
+def code_and_comments(path):
+    """(line number, code, comment) of each line, comments split off by // and /* */."""
+    in_block = False
+    for number, line in enumerate(path.read_text().splitlines(), 1):
+        code, comment = "", ""
+        rest = line
+        while rest:
+            if in_block:
+                end = rest.find("*/")
+                comment += rest if end < 0 else rest[:end]
+                rest = "" if end < 0 else rest[end + 2:]
+                in_block = end < 0
+                continue
+            line_comment, block = rest.find("//"), rest.find("/*")
+            if line_comment >= 0 and (block < 0 or line_comment < block):
+                code, comment = code + rest[:line_comment], comment + rest[line_comment + 2:]
+                break
+            if block >= 0:
+                code += rest[:block]
+                rest, in_block = rest[block + 2:], True
+                continue
+            code += rest
+            break
+        yield number, code, comment
+
+
+def defined_classes(source_root):
+    """The class and struct names the library defines anywhere under vuvuvu/."""
+    names = set()
+    for path in (source_root / "vuvuvu").rglob("*"):
+        if path.suffix in (".h", ".cpp"):
+            code = "\n".join(code for _, code, _ in code_and_comments(path))
+            names.update(CLASS_DEFINITION.findall(code))
+    return names
+
+
+def test_hooks(source_root):
+    """Declarations of installed headers that are there for tests."""
+    defined = defined_classes(source_root)
+    for path in sorted((source_root / "vuvuvu").rglob("*.h")):
+        header = path.relative_to(source_root).as_posix()
+        if is_internal(header):
+            continue
+        for number, code, comment in code_and_comments(path):
+            where = f"{header}:{number}: installed header"
+            if TEST_HOOK_WORDS.search(comment):
+                yield f"{where} says a declaration is for tests: move it into an {INTERNAL}/ header"
+            name = TEST_HOOK_NAME.search(code)
+            if name:
+                yield f"{where} declares {name.group(0)}, named for tests: move it into an {INTERNAL}/ header"
+            for friend in FRIEND_CLASS.findall(code):
+                if friend not in defined:
+                    yield f"{where} befriends {friend}, which the library does not define"
+
+
 def main(arguments):
     parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
     parser.add_argument("--table", type=pathlib.Path, default=ROOT / "tools" / "layering.txt",
@@ -154,6 +222,7 @@ def main(arguments):
     failures += program_includes(options.source_root, programs)
     failures += internal_includes(options.source_root, public_only)
     failures += misplaced_headers(options.source_root)
+    failures += test_hooks(options.source_root)
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

@@ -1,7 +1,8 @@
-// A program as a new user writes it: it links vuvuvu::vuvuvu and names no class of
-// the library, only the manager and class names. Every built-in class must still be
-// registered, and a scene must still get its evaluator; nothing here may depend on
-// which object files the linker keeps. This file stays the only one of its program.
+// A program as a new user writes it: it links vuvuvu::vuvuvu, asks for no C++
+// standard (the target brings C++20) and names no class of the library, only the
+// manager and class names. Every built-in class must still be registered, and a
+// scene must still get its evaluator; nothing here may depend on which object
+// files the linker keeps. This file stays the only one of its program.
 
 #include <gtest/gtest.h>
 

@@ -143,7 +143,6 @@ TEST(FbxClassHandle, NullHandleIsValidEverywhere) {
     EXPECT_FALSE(null.SetAllocator(AllocateAny));
     EXPECT_FALSE(null.SetTypeName("Model"));
     EXPECT_FALSE(null.SetSubtype("Mesh"));
-    EXPECT_FALSE(null.SetTemplateTable(nullptr));
     null.SetNamePrefix("Model::");
     EXPECT_STREQ(null.NamePrefix(), "");
 }
@@ -311,11 +310,17 @@ TEST_F(FbxClassRegistryTest, InstanceCountAndTemplate) {
     EXPECT_EQ(h.node.ReleaseInstance(), 1);
     EXPECT_EQ(h.node.InstanceCount(), 1);
     EXPECT_EQ(h.mesh.InstanceCount(), 0);
-    auto* table = reinterpret_cast<FbxPropertyTable*>(&gObjectSentinel);
     EXPECT_EQ(h.node.TemplateTable(), nullptr);
-    EXPECT_TRUE(h.node.SetTemplateTable(table));
-    EXPECT_EQ(h.node.TemplateTable(), table);
 }
+
+// The template is the class's own from its first instance to its last: a table
+// set from outside (an object's) would be read after its owner freed it, or freed
+// a second time with the class's last instance.
+template <class Handle>
+concept ClassHandleTakesAnyTemplate = requires(const Handle& handle, FbxPropertyTable* table) {
+    handle.SetTemplateTable(table);
+};
+static_assert(!ClassHandleTakesAnyTemplate<FbxClassHandle>);
 
 TEST_F(FbxClassRegistryTest, RenamingAClassKeepsTheTypeTreeSound) {
     EXPECT_TRUE(h.mesh.SetTypeName("Zzz"));

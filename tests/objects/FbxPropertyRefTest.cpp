@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,7 +83,8 @@ protected:
 
         FbxObject::ClassId =
             mRegistry.AddClassRecord(mTypes, "FbxObject", FbxClassHandle(), FbxObject::Allocate, "Object");
-        Owner::ClassId = mRegistry.AddClassRecord(mTypes, "FbxNode", FbxObject::ClassId, Owner::Allocate, "Model");
+        Owner::ClassId =
+            mRegistry.AddClassRecord(mTypes, "FbxNode", FbxObject::ClassId, Owner::Allocate, "Model");
         a = Make("A");
         b = Make("B");
         c = Make("C");
@@ -150,6 +152,37 @@ TEST_F(PropertyRefTest, InvalidHandleAnswersNone) {
     EXPECT_TRUE(gEvents.empty());
 }
 
+// A handle made of a table and an id is valid only while the table's chain holds
+// the id: not for an id nobody handed out, another object's own property, or one
+// destroyed since.
+TEST_F(PropertyRefTest, HandleOfAnIdTheTableDoesNotHoldIsInvalid) {
+    const FbxPropertyRef othersOwn =
+        FbxPropertyRef::CreateDynamic(b, Type(number), "Weight", "", false, nullptr);
+    ASSERT_TRUE(othersOwn.IsValid());
+    const FbxPropertyRef destroyed =
+        FbxPropertyRef::CreateDynamic(a, Type(number), "Gone", "", false, nullptr);
+    ASSERT_TRUE(destroyed.IsValid());
+    ASSERT_TRUE(destroyed.DestroyEntry());
+    struct HeldNever {
+        const char* what;
+        int32_t id;
+    };
+    for (const HeldNever& never :
+         {HeldNever{"below -1", -2}, HeldNever{"far below", -1000000}, HeldNever{"far above", 1000000},
+          HeldNever{"the largest", INT32_MAX}, HeldNever{"another object's own", othersOwn.GetId()},
+          HeldNever{"destroyed", destroyed.GetId()}}) {
+        const FbxPropertyRef handle(a->GetPropertyTable(), never.id);
+        EXPECT_FALSE(handle.IsValid()) << never.what;
+        EXPECT_FALSE(handle.HasEntry()) << never.what;
+        double value = 5;
+        EXPECT_FALSE(handle.GetValueTyped(&value, FbxValueType::Number)) << never.what;
+    }
+    // What the table holds, its own or through its template, stays valid.
+    EXPECT_TRUE(FbxPropertyRef(a->GetPropertyTable(), 0).IsValid());
+    EXPECT_TRUE(Of(a, visibility).IsValid());
+    EXPECT_TRUE(visibility.IsValid());
+}
+
 TEST_F(PropertyRefTest, CreateAndFind) {
     bool found = true;
     const FbxPropertyRef weight =
@@ -163,31 +196,29 @@ TEST_F(PropertyRefTest, CreateAndFind) {
     EXPECT_STREQ(weight.GetDataType().GetNameText(), "Number");
 
     // Found by exact name whatever the data type asked for.
-    const FbxPropertyRef again =
-        FbxPropertyRef::CreateDynamic(a, Type(text), "Weight", "", true, &found);
+    const FbxPropertyRef again = FbxPropertyRef::CreateDynamic(a, Type(text), "Weight", "", true, &found);
     EXPECT_TRUE(found);
     EXPECT_TRUE(again.IsSameAs(weight));
-    const FbxPropertyRef other =
-        FbxPropertyRef::CreateDynamic(a, Type(text), "weight", "", true, &found);
+    const FbxPropertyRef other = FbxPropertyRef::CreateDynamic(a, Type(text), "weight", "", true, &found);
     EXPECT_FALSE(found);
     EXPECT_TRUE(other.IsDifferentFrom(weight));
-    const FbxPropertyRef twin =
-        FbxPropertyRef::CreateDynamic(a, Type(number), "Weight", "", false, &found);
+    const FbxPropertyRef twin = FbxPropertyRef::CreateDynamic(a, Type(number), "Weight", "", false, &found);
     EXPECT_FALSE(found);
     EXPECT_TRUE(twin.IsValid() && twin.IsDifferentFrom(weight));
     EXPECT_TRUE(a->RootProperty().FindChildByName("Weight", FbxNameMatch::eExact).IsSameAs(weight));
     EXPECT_TRUE(a->RootProperty().FindChildByName("WEIGHT", FbxNameMatch::eIgnoreCase).IsSameAs(weight));
     EXPECT_FALSE(a->RootProperty().FindChildOfType("Weight", Type(text), FbxNameMatch::eExact).IsValid());
-    EXPECT_TRUE(a->RootProperty().FindChildOfType("weight", Type(text), FbxNameMatch::eExact).IsSameAs(other));
+    EXPECT_TRUE(
+        a->RootProperty().FindChildOfType("weight", Type(text), FbxNameMatch::eExact).IsSameAs(other));
 
     EXPECT_FALSE(FbxPropertyRef::CreateDynamic(nullptr, Type(number), "X", "", false, nullptr).IsValid());
-    EXPECT_FALSE(FbxPropertyRef::CreateChildWithLabel(a->RootProperty(), "X", FbxDataTypeRef(), "").IsValid());
+    EXPECT_FALSE(
+        FbxPropertyRef::CreateChildWithLabel(a->RootProperty(), "X", FbxDataTypeRef(), "").IsValid());
     EXPECT_STREQ(weight.GetLabel(true).Text(), "Mass");
     EXPECT_STREQ(twin.GetLabel(true).Text(), "Weight");
     EXPECT_STREQ(twin.GetLabel(false).Text(), "");
     // The owner's table holds them; the class template does not.
-    EXPECT_FALSE(
-        FbxPropertyRef(classTemplate, 0).FindChildByName("Weight", FbxNameMatch::eExact).IsValid());
+    EXPECT_FALSE(FbxPropertyRef(classTemplate, 0).FindChildByName("Weight", FbxNameMatch::eExact).IsValid());
     EXPECT_EQ(weight.GetOwner(), a);
     EXPECT_EQ(FbxPropertyRef(classTemplate, 0).GetOwner(), nullptr);
 }
@@ -323,8 +354,7 @@ TEST_F(PropertyRefTest, FailedReadsAnswerZeroAndEmpty) {
     a->refusePropertyEvent = -1;
 
     // A value with no conversion to the asked type reads as a failure too.
-    const FbxPropertyRef link =
-        FbxPropertyRef::CreateDynamic(a, Type(reference), "Link", "", false, nullptr);
+    const FbxPropertyRef link = FbxPropertyRef::CreateDynamic(a, Type(reference), "Link", "", false, nullptr);
     EXPECT_EQ(link.GetDouble(), 0.0);
     EXPECT_EQ(link.GetFloat(), 0.0f);
 }
@@ -372,13 +402,13 @@ TEST_F(PropertyRefTest, Names) {
     const FbxPropertyRef deep = FbxPropertyRef::CreateChildWithLabel(x, "Deep", Type(number), "");
     EXPECT_STREQ(x.GetHierarchicalName().Text(), "Lcl Translation|X");
     EXPECT_STREQ(deep.GetHierarchicalName().Text(), "Lcl Translation|X|Deep");
-    EXPECT_TRUE(a->RootProperty().FindByPath("Lcl Translation|X|Deep", "|", FbxNameMatch::eExact).IsSameAs(deep));
+    EXPECT_TRUE(
+        a->RootProperty().FindByPath("Lcl Translation|X|Deep", "|", FbxNameMatch::eExact).IsSameAs(deep));
     EXPECT_TRUE(x.GetParent().IsSameAs(lcl));
 }
 
 TEST_F(PropertyRefTest, Limits) {
-    const FbxPropertyRef label =
-        FbxPropertyRef::CreateDynamic(a, Type(text), "Label", "", false, nullptr);
+    const FbxPropertyRef label = FbxPropertyRef::CreateDynamic(a, Type(text), "Label", "", false, nullptr);
     EXPECT_FALSE(label.LimitsAllowed());
     EXPECT_FALSE(label.SetLimits(0, 1));
     EXPECT_FALSE(label.HasLimitLow());
@@ -392,8 +422,7 @@ TEST_F(PropertyRefTest, Limits) {
     EXPECT_TRUE(weight.SetLimits(-2, 1));
     EXPECT_EQ(weight.GetLimitLow(), -2.0);
     EXPECT_EQ(weight.GetLimitHigh(), 1.0);
-    EXPECT_TRUE(FbxPropertyRef::CreateDynamic(a, Type(enumType), "Mode", "", false, nullptr)
-                    .LimitsAllowed());
+    EXPECT_TRUE(FbxPropertyRef::CreateDynamic(a, Type(enumType), "Mode", "", false, nullptr).LimitsAllowed());
 }
 
 TEST_F(PropertyRefTest, CreateLikeCopiesDeclarationNotValue) {
@@ -453,13 +482,11 @@ TEST_F(PropertyRefTest, HasSourceWhateverRecordsTheEndsHold) {
         FbxPropertyRef destination, source;
         bool expected;
     } cases[] = {
-        {b->RootProperty(), a->RootProperty(), false},         // the source never connected
-        {a->RootProperty(), c->RootProperty(), false},         // the destination never connected
-        {Of(a, visibility), c->RootProperty(), false},         // both connected, not to each other
-        {b->RootProperty(), c->RootProperty(), true},
-        {Of(a, visibility), Of(c, visibility), true},
-        {b->RootProperty(), FbxPropertyRef(), false},
-        {FbxPropertyRef(), c->RootProperty(), false},
+        {b->RootProperty(), a->RootProperty(), false},  // the source never connected
+        {a->RootProperty(), c->RootProperty(), false},  // the destination never connected
+        {Of(a, visibility), c->RootProperty(), false},  // both connected, not to each other
+        {b->RootProperty(), c->RootProperty(), true},  {Of(a, visibility), Of(c, visibility), true},
+        {b->RootProperty(), FbxPropertyRef(), false},  {FbxPropertyRef(), c->RootProperty(), false},
     };
     for (const auto& each : cases) EXPECT_EQ(each.destination.HasSource(each.source), each.expected);
 }

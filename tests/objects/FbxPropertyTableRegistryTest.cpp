@@ -12,6 +12,7 @@
 
 #include "tests/objects/FbxPropertyTableSupport.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
+#include "vuvuvu/objects/internal/FbxPropertyTableSlots.h"
 
 namespace vuvuvu {
 namespace {
@@ -21,9 +22,7 @@ class PropertyTableRegistryTest : public test::PropertyTableTest {};
 // Sets the generation a free slot gives its next table, so that a test reaches
 // the slot's last generations without making them all.
 void SetRegistrySlotGeneration(uint32_t slot, uint64_t generation) {
-    namespace detail = table_registry_detail;
-    detail::gPages[slot >> detail::kPageBits].load()[slot & (detail::kPageSize - 1)].generation.store(
-        generation);
+    FbxPropertyTableSlots::At(slot).generation.store(generation);
 }
 
 TEST_F(PropertyTableRegistryTest, HandlesNameTheirTableByKey) {
@@ -31,8 +30,8 @@ TEST_F(PropertyTableRegistryTest, HandlesNameTheirTableByKey) {
     auto instance = FbxPropertyTable::CreateInstanceTable(*classTemplate);
     EXPECT_NE(classTemplate->Key().slot, 0u);
     EXPECT_FALSE(instance->Key() == classTemplate->Key());
-    EXPECT_EQ(FbxPropertyTableRegistry::Find(instance->Key()), instance.get());
-    EXPECT_EQ(FbxPropertyTableRegistry::Find(FbxPropertyTableKey()), nullptr);
+    EXPECT_EQ(FbxPropertyTableSlots::Find(instance->Key()), instance.get());
+    EXPECT_EQ(FbxPropertyTableSlots::Find(FbxPropertyTableKey()), nullptr);
 
     const FbxPropertyRef property(instance.get(), visibility);
     EXPECT_EQ(property.GetTable(), instance.get());
@@ -81,7 +80,7 @@ TEST_F(PropertyTableRegistryTest, SlotsServeTableAfterTable) {
             std::vector<FbxOwned<FbxPropertyTable>> tables;
             for (int i = 0; i < alive; ++i)
                 tables.push_back(FbxPropertyTable::CreateInstanceTable(*classTemplate));
-            if (round == 0) freshAfterFirstRound = table_registry_detail::FreshSlotsTaken();
+            if (round == 0) freshAfterFirstRound = FbxPropertyTableSlots::FreshSlotsTaken();
             for (const auto& table : tables) {
                 const FbxPropertyTableKey key = table->Key();
                 if (round == 0) firstSlots.insert(key.slot);
@@ -92,7 +91,7 @@ TEST_F(PropertyTableRegistryTest, SlotsServeTableAfterTable) {
             earlier.clear();
             for (const auto& table : tables) earlier.emplace_back(table.get(), visibility);
         }
-        EXPECT_EQ(table_registry_detail::FreshSlotsTaken(), freshAfterFirstRound);
+        EXPECT_EQ(FbxPropertyTableSlots::FreshSlotsTaken(), freshAfterFirstRound);
     }
 }
 
@@ -135,7 +134,7 @@ TEST_F(PropertyTableRegistryTest, SlotReusedAfterATableDiesIsNotReachedByOldHand
     const FbxPropertyTableKey oldKey = first->Key();
     const FbxPropertyRef stale(first.get(), visibility);
     first.reset();
-    EXPECT_EQ(FbxPropertyTableRegistry::Find(oldKey), nullptr);
+    EXPECT_EQ(FbxPropertyTableSlots::Find(oldKey), nullptr);
     EXPECT_FALSE(stale.IsValid());
     EXPECT_EQ(stale.GetTable(), nullptr);
     EXPECT_EQ(stale.GetDouble(), 0.0);
@@ -164,7 +163,7 @@ TEST_F(PropertyTableRegistryTest, EveryLiveTableHasItsOwnKey) {
     }
     for (const auto& table : tables) {
         EXPECT_TRUE(keys.emplace(table->Key().slot, table->Key().generation).second);
-        EXPECT_EQ(FbxPropertyTableRegistry::Find(table->Key()), table.get());
+        EXPECT_EQ(FbxPropertyTableSlots::Find(table->Key()), table.get());
     }
 }
 
@@ -202,10 +201,10 @@ TEST_F(PropertyTableRegistryTest, SlotsFreedOnAnotherThreadAreTakenAgain) {
         EXPECT_FALSE(first.IsValid());
     };
     loadAndDestroy();
-    const uint32_t freshBefore = table_registry_detail::FreshSlotsTaken();
+    const uint32_t freshBefore = FbxPropertyTableSlots::FreshSlotsTaken();
     for (int round = 1; round < kRounds; ++round) loadAndDestroy();
     // Only what the main thread keeps for itself may be taken fresh once more.
-    EXPECT_LT(table_registry_detail::FreshSlotsTaken() - freshBefore, uint32_t{kTablesPerRound});
+    EXPECT_LT(FbxPropertyTableSlots::FreshSlotsTaken() - freshBefore, uint32_t{kTablesPerRound});
 }
 
 // A thread that frees slots and ends hands them all over, to the front of the

@@ -227,7 +227,8 @@ TEST_F(PropertyTableTest, AWriteOverAnEntryOfFlagsFillsThatEntry) {
         EXPECT_EQ(object->SetValue(c.id, c.value, c.type, c.check), c.stored);
         EXPECT_EQ(object->GetEntryCount(), 1);
         EXPECT_TRUE(object->GetFlags(c.id) & eFbxPropertyHidden);
-        EXPECT_EQ(object->GetValueSource(c.id, Depth::eShallow), c.stored ? Source::eLocal : Source::eInherited);
+        EXPECT_EQ(object->GetValueSource(c.id, Depth::eShallow),
+                  c.stored ? Source::eLocal : Source::eInherited);
     }
 }
 
@@ -489,19 +490,19 @@ TEST_F(PropertyTableTest, ResolvingReportsTheHoldingTable) {
     EXPECT_EQ(object->LocalEntry(99), nullptr);
 }
 
-
 // What only the owning object can keep right is not offered to other callers:
 // a first owner assumes no connection yet, and a change made on a property's
 // point itself would pass the owners' events by.
 template <class Table>
-concept TableTakesAFirstOwner = requires(Table& table, FbxObject* owner) { table.SetFirstOwner(owner); };
+concept TableTakesAFirstOwner = requires(Table& table, FbxObject* owner) {
+    table.SetFirstOwner(owner);
+};
 template <class Table>
-concept TableHandsOutAWritablePoint = requires(const Table& table) { table.OwnLinkPoint(0)->Reset(); };
-
-TEST_F(PropertyTableTest, OffersNoOperationWhosePreconditionItCannotCheck) {
-    EXPECT_FALSE(TableTakesAFirstOwner<FbxPropertyTable>);
-    EXPECT_FALSE(TableHandsOutAWritablePoint<FbxPropertyTable>);
-}
+concept TableHandsOutAWritablePoint = requires(const Table& table) {
+    table.OwnLinkPoint(0)->Reset();
+};
+static_assert(!TableTakesAFirstOwner<FbxPropertyTable>);
+static_assert(!TableHandsOutAWritablePoint<FbxPropertyTable>);
 
 }  // namespace
 }  // namespace vuvuvu

@@ -125,6 +125,33 @@ class CheckLayeringTest(unittest.TestCase):
         self.assertIn("vuvuvu/base/internal/FbxPlanted.h:3: base may not include vuvuvu/fieldfile/", errors)
         self.assertNotIn("FbxFieldValues", errors)
 
+    def test_installed_headers_carry_no_test_hooks(self):
+        hooks = [
+            ("// How many slots were taken (for tests).", "says a declaration is for tests"),
+            ("uint32_t Fresh(); /* for testing only */", "says a declaration is for tests"),
+            ("// The tests' look at the copy on write.", "says a declaration is for tests"),
+            ("uint32_t FreshSlotsForTest();", "declares FreshSlotsForTest, named for tests"),
+            ("void ResetForTesting();", "declares ResetForTesting, named for tests"),
+            ("class A { friend struct CurveAccess; };", "befriends CurveAccess, which the library does not define"),
+        ]
+        for line, named in hooks:
+            with self.subTest(line=line):
+                code, errors = run_check({"objects/FbxPlanted.h": line})
+                self.assertEqual(code, 1)
+                self.assertIn(f"vuvuvu/objects/FbxPlanted.h:2: installed header {named}", errors)
+                # An internal header is the library's own: it may serve the tests.
+                self.assertEqual(run_check({"objects/internal/FbxPlanted.h": line}), (0, ""))
+
+    def test_words_and_friends_of_the_library_pass(self):
+        code, errors = run_check({
+            "objects/FbxPlanted.h": "// The tests a flag word selects; a class test of an object.\n"
+                                    "bool TestFlag(int bits);\nbool FbxNurbsCurveDataTest();\n"
+                                    "class FbxManager { friend struct FbxManagerAccess; friend class FbxOther; };",
+            "objects/FbxOther.h": "class FbxOther final : public FbxBase {};",
+            "objects/FbxPlanted.cpp": "struct FbxManagerAccess {\n};",
+        })
+        self.assertEqual((code, errors), (0, ""))
+
 
 if __name__ == "__main__":
     unittest.main()

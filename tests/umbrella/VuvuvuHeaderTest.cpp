@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace vuvuvu {
 class FbxLinkList;
 class FbxLinkPoint;
@@ -12,7 +14,9 @@ class FbxPropertyLinkRecord;
 namespace {
 
 template <class T>
-concept UmbrellaDefines = requires { sizeof(T); };
+concept UmbrellaDefines = requires {
+    sizeof(T);
+};
 
 TEST(VuvuvuHeader, GivesTheWholeLibraryThroughOneTarget) {
     vuvuvu::FbxCharString name = vuvuvu::FbxCharString::FromText("Model::Cube");
@@ -54,10 +58,30 @@ TEST(VuvuvuHeader, GivesTheGeometryConversion) {
 // The connection lists, points and records are the property tables' own: their
 // operations trust what they are given (an index, a twin, that every peer goes
 // too), so a user gets them by no public header.
-TEST(VuvuvuHeader, KeepsTheConnectionMachineryInside) {
-    EXPECT_FALSE(UmbrellaDefines<vuvuvu::FbxLinkList>);
-    EXPECT_FALSE(UmbrellaDefines<vuvuvu::FbxLinkPoint>);
-    EXPECT_FALSE(UmbrellaDefines<vuvuvu::FbxPropertyLinkRecord>);
-}
+static_assert(!UmbrellaDefines<vuvuvu::FbxLinkList>);
+static_assert(!UmbrellaDefines<vuvuvu::FbxLinkPoint>);
+static_assert(!UmbrellaDefines<vuvuvu::FbxPropertyLinkRecord>);
+
+// Only handles look keys up: a key made by hand could name a slot past every page.
+template <class Registry>
+concept RegistryFindsAnyKey = requires(const vuvuvu::FbxPropertyTableKey& key) {
+    Registry::Find(key);
+};
+static_assert(!RegistryFindsAnyKey<vuvuvu::FbxPropertyTableRegistry>);
+
+// A table's key is entered and left by the table alone: a key left by anyone else
+// would free the slot of a live table, and one entered for anything else would
+// name a table that is not there.
+template <class Registry>
+concept RegistryLeavesAnyKey = requires(const vuvuvu::FbxPropertyTableKey& key) {
+    Registry::Leave(key);
+};
+template <class Registry>
+concept RegistryEntersAnyTable = requires(vuvuvu::FbxPropertyTable* table) {
+    Registry::Enter(table);
+};
+static_assert(!RegistryLeavesAnyKey<vuvuvu::FbxPropertyTableRegistry>);
+static_assert(!RegistryEntersAnyTable<vuvuvu::FbxPropertyTableRegistry>);
+static_assert(!std::is_constructible_v<vuvuvu::FbxPropertyTableRegistration, vuvuvu::FbxPropertyTable*>);
 
 }  // namespace

@@ -85,8 +85,6 @@ public:
 
     // Inline: every object made or destroyed asks its class for these.
     FbxPropertyTable* TemplateTable() const { return mInfo ? mInfo->mTemplate : nullptr; }
-    // Answers false for a null handle.
-    bool SetTemplateTable(FbxPropertyTable* table) const;
     // The new count; 0 for a null handle.
     int32_t AddInstance() const { return mInfo ? ++mInfo->mInstanceCount : 0; }
     int32_t ReleaseInstance() const { return mInfo ? --mInfo->mInstanceCount : 0; }
@@ -102,6 +100,13 @@ public:
     void Reset() { mInfo = nullptr; }
 
 private:
+    // The template is the class's own: its first instance makes it and its last one
+    // deletes it. A table from anywhere else would be deleted twice or read after
+    // its owner freed it, so only the objects' lifecycle sets it. Answers false for
+    // a null handle.
+    friend class FbxObject;
+    bool SetTemplateTable(FbxPropertyTable* table) const;
+
     FbxClassInfo* mInfo = nullptr;
 };
 

@@ -53,8 +53,9 @@ struct FbxPropertyConnectionEvent {
     const FbxPropertyRef* told = nullptr;
 };
 
-// 16 bytes: objects hold a handle for each property they declare (a character
-// 320), so a handle keeps no table pointer beside the key. Aligned as the key's
+// 16 bytes: the table's key and the id. A handle keeps no table pointer beside the
+// key: every use looks the table up by the key, so a handle that outlived its
+// table finds none, where a pointer would reach freed memory. Aligned as the key's
 // generation would be.
 class alignas(8) FbxPropertyRef {
 public:
@@ -66,7 +67,13 @@ public:
     static FbxPropertyRef RootOf(const FbxObject* object);
 
     // --- Identity and ownership ---
-    bool IsValid() const { return mId != -1 && GetTable(); }
+    // A live table whose chain holds the id: a handle made of a table and an id the
+    // table never held (or no longer holds) is not valid.
+    bool IsValid() const {
+        if (mId < 0) return false;
+        const FbxPropertyTable* table = GetTable();
+        return table && table->Holds(mId);
+    }
     bool HasEntry() const { return IsValid(); }
     bool IsSameAs(const FbxPropertyRef& other) const {
         return mTableKey == other.mTableKey && mId == other.mId;

@@ -183,6 +183,16 @@ public:
     }
     // The first table of the chain holding an entry for the id, with the entry.
     FbxPropertyFound<const FbxPropertyTableEntry> FindEntry(int32_t id) const;
+    // Whether a table of the chain holds an entry for the id. Inline: every validity
+    // test of a property handle asks it. The templates are asked first: most ids are
+    // a class template's, found at their own index in a table every object of the
+    // class reads, where this table's own entries would be one more block to fetch.
+    bool Holds(int32_t id) const {
+        for (const FbxPropertyTable* table = mTemplate; table; table = table->mTemplate) {
+            if (table->GetOwnEntry(id)) return true;
+        }
+        return GetOwnEntry(id) != nullptr;
+    }
     // The first entry along the chain that holds the record, with its table.
     FbxPropertyFound<FbxPropertyDefinition> ResolveDefinition(int32_t id) const;
     FbxPropertyFound<FbxPropertyValueCell> ResolveValue(int32_t id) const;
@@ -212,7 +222,8 @@ public:
         const FbxPropertyTableEntry* entry = GetOwnEntry(id);
         if (!entry) return mTemplate && mTemplate->GetValue(id, out, FbxValueType::Number);
         const FbxPropertyValueCell* cell = entry->valueCell;
-        if (!cell || !FbxPropertyValueCell::DoubleCount(cell->Type())) return GetValue(id, out, FbxValueType::Number);
+        if (!cell || !FbxPropertyValueCell::DoubleCount(cell->Type()))
+            return GetValue(id, out, FbxValueType::Number);
         *out = cell->Doubles()[0];
         return true;
     }
@@ -377,7 +388,8 @@ public:
     int32_t GetSourceCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk = FbxShortListWalk::eNo);
     FbxPropertyLinkRecord* GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter,
                                        FbxShortListWalk walk = FbxShortListWalk::eNo);
-    int32_t GetDestinationCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk = FbxShortListWalk::eNo);
+    int32_t GetDestinationCount(int32_t id, FbxLinkFilter* filter,
+                                FbxShortListWalk walk = FbxShortListWalk::eNo);
     FbxPropertyLinkRecord* GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter,
                                             FbxShortListWalk walk = FbxShortListWalk::eNo);
 

@@ -3,11 +3,18 @@
 #include <mutex>
 #include <new>
 
+#include "vuvuvu/objects/internal/FbxPropertyTableSlots.h"
+
 namespace vuvuvu {
 
 namespace table_registry_detail {
 
 namespace {
+
+using Slot = FbxPropertyTableSlots::Slot;
+constexpr uint32_t kPageSize = FbxPropertyTableSlots::kPageSize;
+constexpr uint32_t kBatchSlots = FbxPropertyTableSlots::kBatchSlots;
+constexpr uint32_t kThreadKeep = FbxPropertyTableSlots::kThreadKeep;
 
 // The first page is there from the start, so that slot 0 answers the empty key
 // without a test in every lookup.
@@ -15,18 +22,17 @@ Slot gFirstPage[kPageSize];
 
 }  // namespace
 
-constinit std::atomic<Slot*> gPages[kPageCount] = {gFirstPage};
+}  // namespace table_registry_detail
+
+constinit std::atomic<FbxPropertyTableSlots::Slot*> FbxPropertyTableRegistry::sPages[kPageCount] = {
+    table_registry_detail::gFirstPage};
+
+namespace table_registry_detail {
 
 namespace {
 
 // Slots never handed out yet begin here; slot 0 stays empty.
 std::atomic<uint32_t> gNextFresh{1};
-
-// A thread keeps at most two batches of freed slots; past that one batch goes to
-// the shared list, so slots freed on one thread and taken on another come round
-// again instead of each new table taking a fresh slot.
-constexpr uint32_t kBatchSlots = 2048;
-constexpr uint32_t kThreadKeep = 2 * kBatchSlots;
 
 // Slots handed over by threads: whole batches, and what ended threads kept.
 std::mutex gSharedLock;
@@ -35,22 +41,18 @@ uint32_t gSharedHead = 0;  // under the lock
 // no slots of its own takes the lock only when there is something to take.
 std::atomic<uint32_t> gSharedCount{0};
 
-Slot& SlotAt(uint32_t index) {
-    return gPages[index >> kPageBits].load(std::memory_order_acquire)[index & (kPageSize - 1)];
-}
-
 // The next slot of a free list, held in the free slot's content word. Always
 // inline: a table's start takes it, and the compiler would keep a call.
 [[gnu::always_inline]] inline uint32_t NextFree(uint32_t index) {
-    return uint32_t(SlotAt(index).content.load(std::memory_order_relaxed));
+    return uint32_t(FbxPropertyTableSlots::At(index).content.load(std::memory_order_relaxed));
 }
 void SetNextFree(uint32_t index, uint32_t next) {
-    SlotAt(index).content.store(next, std::memory_order_relaxed);
+    FbxPropertyTableSlots::At(index).content.store(next, std::memory_order_relaxed);
 }
 
 // The page of a fresh slot; two threads reaching a new page together keep one.
 void EnsurePage(uint32_t index) {
-    std::atomic<Slot*>& page = gPages[index >> kPageBits];
+    std::atomic<Slot*>& page = FbxPropertyTableSlots::PageOf(index);
     if (page.load(std::memory_order_acquire)) return;
     Slot* made = new Slot[kPageSize];
     Slot* expected = nullptr;
@@ -127,7 +129,7 @@ uint32_t PopOwnSlot() {
 uint32_t TakeSlot() {
     if (TakeBatch()) return PopOwnSlot();
     uint32_t fresh = gNextFresh.load(std::memory_order_relaxed);
-    while (fresh <= kIndexMask) {
+    while (fresh <= FbxPropertyTableSlots::kIndexMask) {
         if (gNextFresh.compare_exchange_weak(fresh, fresh + 1, std::memory_order_relaxed)) {
             EnsurePage(fresh);
             return fresh;
@@ -140,7 +142,7 @@ uint32_t TakeSlot() {
 
 // The key of a slot given to the table.
 FbxPropertyTableKey Occupy(uint32_t index, FbxPropertyTable* table) {
-    Slot& slot = SlotAt(index);
+    FbxPropertyTableSlots::Slot& slot = FbxPropertyTableSlots::At(index);
     slot.content.store(reinterpret_cast<uintptr_t>(table), std::memory_order_relaxed);
     return {slot.generation.load(std::memory_order_relaxed), index};
 }
@@ -163,24 +165,26 @@ FbxPropertyTableKey Occupy(uint32_t index, FbxPropertyTable* table) {
 
 }  // namespace
 
-uint32_t FreshSlotsTaken() {
-    return gNextFresh.load(std::memory_order_relaxed) - 1;
-}
-
 }  // namespace table_registry_detail
 
-FbxPropertyTableKey FbxPropertyTableRegistry::Enter(FbxPropertyTable* table) {
-    namespace detail = table_registry_detail;
-    if (detail::tFreeHead == 0) return detail::EnterWithoutOwnSlot(table);
-    return detail::Occupy(detail::PopOwnSlot(), table);
+uint32_t FbxPropertyTableSlots::FreshSlotsTaken() {
+    return table_registry_detail::gNextFresh.load(std::memory_order_relaxed) - 1;
 }
 
-void FbxPropertyTableRegistry::Leave(const FbxPropertyTableKey& key) {
+// A table's key is entered and left here only, inline: each table makes one call
+// for either, as it did when both were inline in the table.
+FbxPropertyTableRegistration::FbxPropertyTableRegistration(FbxPropertyTable* table) {
     namespace detail = table_registry_detail;
-    const uint32_t index = key.slot;
+    mKey = detail::tFreeHead == 0 ? detail::EnterWithoutOwnSlot(table)
+                                  : detail::Occupy(detail::PopOwnSlot(), table);
+}
+
+FbxPropertyTableRegistration::~FbxPropertyTableRegistration() {
+    namespace detail = table_registry_detail;
+    const uint32_t index = mKey.slot;
     if (index == 0) return;
-    detail::Slot& slot = detail::SlotAt(index);
-    const uint64_t next = key.generation + 1;
+    FbxPropertyTableSlots::Slot& slot = FbxPropertyTableSlots::At(index);
+    const uint64_t next = mKey.generation + 1;
     slot.generation.store(next, std::memory_order_relaxed);
     // A slot whose generation came round is never given again, so no old key of it
     // can name a new table; no process lives to see it.
