@@ -1,6 +1,6 @@
 #include "vuvuvu/fileio/records/internal/FbxCornerList.h"
 
-#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 
 namespace vuvuvu {
