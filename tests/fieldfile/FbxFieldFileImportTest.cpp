@@ -1,12 +1,16 @@
 // Whole reads of damaged or hostile files through the field file: a text file cut
-// inside a block, and a file whose arrays decode past its budget, fail the import with
+// inside a block, and a file whose arrays decode past its account, fail the import with
 // the field file's error instead of leaving part of a scene.
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FbxFieldFileTestSupport.h"
+#include "tests/base/FbxTempFolder.h"
+#include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
@@ -106,11 +110,14 @@ TEST(FbxFieldFileImportTest, TextFilesCutInsideABlockFailTheImport) {
     }
 }
 
-// A document read by the reader of the file's version from a field file opened here
-// with the given decode budget (0: the file's default); the bytes it spent come back
-// through `spent`.
+// A document read by the reader of the file's version from the file at `path`, its
+// record width told by its name, through a field file opened here,
+// spending from an account of the given limit (0: the file's own); the bytes it spent
+// come back through `spent`, and when asked, the bytes the read left allocated (the
+// scene's share, counted by the library's allocator) through `kept`.
 template <typename Reader>
-ImportOutcome ReadWithBudget(const std::string& fixture, bool version7, int64_t budget, int64_t& spent) {
+ImportOutcome ReadWithAccount(const std::string& path, bool version7, int64_t limit, int64_t& spent,
+                              int64_t* kept = nullptr) {
     const FbxOwnedManager manager(FbxObjectManager::Create());
     FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
     FbxImporter* importer = FbxImporter::Create(manager.get(), "");
@@ -119,25 +126,31 @@ ImportOutcome ReadWithBudget(const std::string& fixture, bool version7, int64_t 
     {
         FbxOwned<Reader> reader = FbxMakeOwned<Reader>(*manager, *importer, 0, importer->GetStatus());
         reader->SetIOSettings(settings);
-        FbxFieldFile file(WidthOf(fixture), importer->GetStatus());
+        FbxFieldFile file(WidthOf(std::filesystem::path(path).filename().string()), importer->GetStatus());
         file.SetVersion7Mode(version7);
-        file.SetDecodeBudget(budget);
-        if (file.OpenFileForRead(testing::FixturePath(fixture).c_str(), nullptr, true, false, nullptr)) {
+        FbxMemoryAccount account(limit);
+        if (limit > 0) file.SetMemoryAccount(&account);
+        std::optional<testing::FbxLiveBytes> live;
+        if (kept) live.emplace();
+        if (file.OpenFileForRead(path.c_str(), nullptr, true, false, nullptr)) {
             outcome.imported = reader->ReadDocument(scene, &file);
         }
-        spent = file.DecodedBytes();
+        file.Close();
+        if (kept) *kept = live->Now();
+        live.reset();
+        spent = file.MemoryAccount().Spent();
         outcome.code = importer->GetStatus().Code();
         outcome.message = importer->GetStatus().MessageText();
     }
     return outcome;
 }
 
-// Arrays copied into the scene stay there when the file gives its buffers back, so a
-// read may not decode its budget again for every array: a budget one byte short of all
-// the file's arrays together, though more than twice the largest of them (Body's 264
-// normals, 2,112 bytes), fails the read with the budget's status, however the readers
-// went on after the array that passed it.
-TEST(FbxFieldFileImportTest, AReadDecodesNoMoreThanItsBudgetInAll) {
+// Arrays copied into the scene stay there when the file releases its buffers, so a
+// read may not decode its limit again for every array: an account one byte short of
+// all the file's arrays together, though more than twice the largest of them (Body's
+// 264 normals, 2,112 bytes), fails the read with the account's status, however the
+// readers went on after the array that passed it.
+TEST(FbxFieldFileImportTest, AReadDecodesNoMoreThanItsAccountInAll) {
     struct Case {
         const char* fixture;
         bool version7;
@@ -146,12 +159,13 @@ TEST(FbxFieldFileImportTest, AReadDecodesNoMoreThanItsBudgetInAll) {
     for (const Case& c : {Case{"converter7_7400.fbx", true}, Case{"converter7_ascii_7400.fbx", true},
                           Case{"converter6_6100.fbx", false}}) {
         SCOPED_TRACE(c.fixture);
-        const auto read = [&c](int64_t budget, int64_t& spent) {
-            return c.version7 ? ReadWithBudget<FbxFileReaderV7>(c.fixture, true, budget, spent)
-                              : ReadWithBudget<FbxFileReaderV6>(c.fixture, false, budget, spent);
+        const auto read = [&c](int64_t limit, int64_t& spent) {
+            const std::string path = testing::FixturePath(c.fixture);
+            return c.version7 ? ReadWithAccount<FbxFileReaderV7>(path, true, limit, spent)
+                              : ReadWithAccount<FbxFileReaderV6>(path, false, limit, spent);
         };
         int64_t spent = 0;
-        ImportOutcome outcome = read(FbxFieldFile::kDefaultDecodeBudget, spent);
+        ImportOutcome outcome = read(0, spent);
         ASSERT_TRUE(outcome.imported) << outcome.message;
         const int64_t all = spent;
         EXPECT_GT(all, 2 * 2112);
@@ -170,35 +184,40 @@ TEST(FbxFieldFileImportTest, AReadDecodesNoMoreThanItsBudgetInAll) {
 
 // What a reader builds from an array is spent with the array, before it is built: a
 // point's fourth double, a polygon's record, a curve's blocks of key records. Each
-// pair of files differs only there, or by arrays of a known size.
+// pair of files differs only there (more points, the same corners as many polygons
+// instead of one, more keys), so what the larger read keeps beyond the smaller one is
+// what those steps allocated, and what it spent beyond must cover it.
 TEST(FbxFieldFileImportTest, AReadSpendsWhatItBuildsFromItsArrays) {
     struct Case {
         const char* smaller;
         const char* larger;
-        int64_t more;
     };
     const Case cases[] = {
-        // 600 more points of 32 bytes.
-        {"spend_points1", "spend_points2", 600 * 32},
-        // The same 600 corners as 600 polygons instead of one.
-        {"spend_fan", "spend_dots", 599 * 12},
-        // 420 more keys: 8 and 4 bytes of arrays each, and ten blocks of 42 records.
-        {"spend_keys1", "spend_keys2", 420 * (8 + 4) + 10 * 1024},
+        {"spend_points1", "spend_points2"},
+        {"spend_fan", "spend_dots"},
+        {"spend_keys1", "spend_keys2"},
     };
     for (const char* form : {"_7400.fbx", "_7500.fbx", "_ascii_7400.fbx"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.larger) + form);
-            int64_t smaller = 0, larger = 0;
+            // Both read under names of one length, which the document keeps.
+            const testing_support::TempFolder folder;
+            const std::string smallerPath = folder.File(std::string("smaller") + form);
+            const std::string largerPath = folder.File(std::string("larger_") + form);
+            std::filesystem::copy_file(testing::FixturePath(c.smaller + std::string(form)), smallerPath);
+            std::filesystem::copy_file(testing::FixturePath(c.larger + std::string(form)), largerPath);
+            int64_t smaller = 0, larger = 0, smallerKept = 0, largerKept = 0;
             ImportOutcome outcome =
-                ReadWithBudget<FbxFileReaderV7>(c.smaller + std::string(form), true, 0, smaller);
+                ReadWithAccount<FbxFileReaderV7>(smallerPath, true, 0, smaller, &smallerKept);
             ASSERT_TRUE(outcome.imported) << outcome.message;
-            outcome = ReadWithBudget<FbxFileReaderV7>(c.larger + std::string(form), true, 0, larger);
+            outcome = ReadWithAccount<FbxFileReaderV7>(largerPath, true, 0, larger, &largerKept);
             ASSERT_TRUE(outcome.imported) << outcome.message;
-            EXPECT_EQ(larger - smaller, c.more);
+            EXPECT_GT(largerKept - smallerKept, 0);
+            EXPECT_GE(larger - smaller, largerKept - smallerKept);
 
-            // A budget that holds the arrays but not what is built from them fails the read.
+            // An account that holds the arrays but not what is built from them fails the read.
             int64_t spent = 0;
-            outcome = ReadWithBudget<FbxFileReaderV7>(c.larger + std::string(form), true, larger - 1, spent);
+            outcome = ReadWithAccount<FbxFileReaderV7>(largerPath, true, larger - 1, spent);
             EXPECT_FALSE(outcome.imported);
             EXPECT_EQ(outcome.code, eFbxInvalidFile);
         }

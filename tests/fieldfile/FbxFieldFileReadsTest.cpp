@@ -18,6 +18,7 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -290,7 +291,7 @@ TEST(FbxFieldFileTest, PlainListsChangedUnderTheReaderReadAsCorrupted) {
             EXPECT_EQ(first, c.indicesKept ? indices[0] : 0);
             expectCorrupted(c.indicesKept);
         }
-        EXPECT_EQ(f.CheckValuesIntact(), c.pointsKept && c.indicesKept);
+        EXPECT_EQ(FbxFieldReadProtocol::CheckValuesIntact(f), c.pointsKept && c.indicesKept);
     }
 }
 
@@ -433,11 +434,11 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
     }
 }
 
-// One read of a file decodes no more than its budget in all: an array past what is left
-// reads as empty with code 7 and reading goes on. Leaving a block gives its buffers back
-// but not what they spent, as a reader's copies of them stay; opening the file again
-// starts a new read.
-TEST(FbxFieldFileTest, DecodedArraysStayWithinTheFileBudget) {
+// One read of a file decodes no more than its account allows in all: an array past what
+// is left reads as empty with code 7 and reading goes on. Leaving a block releases its
+// buffers but not what they spent, as a reader's copies of them stay. Without a caller's
+// account each open opens the file's own.
+TEST(FbxFieldFileTest, DecodedArraysStayWithinTheFileAccount) {
     for (const char* name : {"same_7400.fbx", "same_ascii_7400.fbx"}) {
         SCOPED_TRACE(name);
         FixtureFolder::Get();
@@ -447,16 +448,17 @@ TEST(FbxFieldFileTest, DecodedArraysStayWithinTheFileBudget) {
         const std::string path = FieldFixture(name);
         ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, true, true, nullptr));
         const int64_t fileSize = int64_t(testing::ReadWholeFile(path).size());
-        EXPECT_EQ(f.DecodeBudget(), 64 * fileSize + (int64_t(256) << 20));
+        EXPECT_EQ(f.MemoryAccount().Limit(), 64 * fileSize + (int64_t(256) << 20));
 
         // 1500 doubles (12,000 bytes) and 2000 ints (8,000) each fit in 15,000 bytes,
-        // but not together; 3 floats fit beside either.
-        f.SetDecodeBudget(15000);
+        // but not together; 3 floats fit beside either. Each opening is a read of its own.
         const std::string corrupted = std::string("File is corrupted: '") + name + "'";
         for (int opening = 0; opening < 2; ++opening) {
+            FbxMemoryAccount account(15000);
+            f.SetMemoryAccount(&account);
             ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, true, true, nullptr));
-            EXPECT_EQ(f.DecodeBudget(), 15000);
-            EXPECT_EQ(f.DecodedBytes(), 0);
+            EXPECT_EQ(&f.MemoryAccount(), &account);
+            EXPECT_EQ(account.Spent(), 0);
             ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
             for (int round = 0; round < 2; ++round) {
                 SCOPED_TRACE(round);
@@ -489,7 +491,9 @@ TEST(FbxFieldFileTest, DecodedArraysStayWithinTheFileBudget) {
                 f.LeaveReadBlock();
                 f.CloseReadField();
             }
-            EXPECT_EQ(f.DecodedBytes(), 12000 + 2 * 12);
+            EXPECT_EQ(account.Spent(), 12000 + 2 * 12);
+            f.Close();
+            f.SetMemoryAccount(nullptr);
         }
     }
 }

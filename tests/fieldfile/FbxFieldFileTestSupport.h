@@ -34,13 +34,14 @@ inline constexpr FbxRecordWidth kNarrow = FbxRecordWidth::eNarrow;
 inline constexpr FbxRecordWidth kWide = FbxRecordWidth::eWide;
 
 struct Opened {
-    // decodeThreads 0: the field file's own default.
-    explicit Opened(const std::string& name, bool version7 = true, bool checkCrc = true, int32_t decodeThreads = 0,
-                    int64_t decodeBudget = 0)
+    // decodeThreads 0: the field file's own default. Without an account (null) the
+    // file spends from its own.
+    explicit Opened(const std::string& name, bool version7 = true, bool checkCrc = true,
+                    int32_t decodeThreads = 0, FbxMemoryAccount* account = nullptr)
         : file(WidthOf(name), status) {
         file.SetVersion7Mode(version7);
         if (decodeThreads != 0) file.SetDecodeThreads(decodeThreads);
-        file.SetDecodeBudget(decodeBudget);
+        file.SetMemoryAccount(account);
         ok = file.OpenProject(FieldFixture(name).c_str(), nullptr, checkCrc, true, &summary);
     }
     FbxErrorState status;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FbxFieldFileTestSupport.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::fieldfiletest {
 namespace {
@@ -194,7 +195,7 @@ TEST(FbxFieldFileWalkTest, LyingArraysDecodeIntoNothing) {
         EXPECT_EQ(f.ReadIntArrayInto(good, 4), 4);
         EXPECT_EQ(good[3], 4);
         EXPECT_EQ(opened.status.Code(), 0);
-        EXPECT_FALSE(f.CheckValuesIntact());
+        EXPECT_FALSE(FbxFieldReadProtocol::CheckValuesIntact(f));
         EXPECT_EQ(opened.status.MessageText(), corrupted);
     }
     for (const char* name : {"arrays_7400.fbx", "arrays_swapped_7500.fbx"}) {
@@ -215,7 +216,7 @@ TEST(FbxFieldFileWalkTest, LyingArraysDecodeIntoNothing) {
         EXPECT_EQ(count, 0);
         EXPECT_EQ(f.ReadIntField("Absent", 3), 3);
         EXPECT_EQ(opened.status.Code(), 0);
-        EXPECT_TRUE(f.CheckValuesIntact());
+        EXPECT_TRUE(FbxFieldReadProtocol::CheckValuesIntact(f));
     }
 }
 
@@ -260,12 +261,12 @@ std::string ReadArraysRecursively(FbxFieldFile& f) {
 }
 
 // Arrays decoded ahead on several threads read as they do on one: the same elements,
-// the damaged ones as empty, and the same status and budget spent after the read,
-// also when the budget runs out part-way and refuses the later arrays.
+// the damaged ones as empty, and the same status and account spent after the read,
+// also when the account runs out part-way and refuses the later arrays.
 TEST(FbxFieldFileWalkTest, ArraysReadTheSameOnAnyNumberOfThreads) {
     struct Case {
         const char* file;
-        int64_t budget;  // 0: the default
+        int64_t limit;  // 0: the file's own account
     };
     const Case cases[] = {{"decode_ahead_7400.fbx", 0},
                           {"decode_ahead_7500.fbx", 0},
@@ -274,9 +275,10 @@ TEST(FbxFieldFileWalkTest, ArraysReadTheSameOnAnyNumberOfThreads) {
     for (const Case& c : cases) {
         std::string serial;
         for (int32_t threads : {1, 2, 8}) {
-            SCOPED_TRACE(std::string(c.file) + " budget " + std::to_string(c.budget) + ", threads " +
+            SCOPED_TRACE(std::string(c.file) + " limit " + std::to_string(c.limit) + ", threads " +
                          std::to_string(threads));
-            Opened opened(c.file, true, true, threads, c.budget);
+            FbxMemoryAccount account(c.limit);
+            Opened opened(c.file, true, true, threads, c.limit > 0 ? &account : nullptr);
             ASSERT_TRUE(opened.ok);
             FbxFieldFile& f = opened.file;
             ASSERT_TRUE(f.OpenReadField("Objects"));
@@ -284,18 +286,18 @@ TEST(FbxFieldFileWalkTest, ArraysReadTheSameOnAnyNumberOfThreads) {
             std::string read = ReadArraysRecursively(f);
             f.LeaveReadBlock();
             f.CloseReadField();
-            const bool withinBudget = f.CheckDecodeBudget();
-            const bool intact = f.CheckValuesIntact();
+            const bool withinAccount = FbxFieldReadProtocol::CheckAccountKept(f);
+            const bool intact = FbxFieldReadProtocol::CheckValuesIntact(f);
             read += "| code " + std::to_string(opened.status.Code()) + " " + opened.status.MessageText() +
-                    " | spent " + std::to_string(f.DecodedBytes()) + (withinBudget ? "" : " refused") +
-                    (intact ? "" : " damaged");
+                    " | spent " + std::to_string(f.MemoryAccount().Spent()) +
+                    (withinAccount ? "" : " refused") + (intact ? "" : " damaged");
             if (threads == 1) {
                 serial = read;
-                // The fixture's good arrays read whole (but past the budget), the lying ones
+                // The fixture's good arrays read whole (but past the account), the lying ones
                 // empty, and the file says it is damaged.
-                EXPECT_EQ(read.find("Normals:6000#") != std::string::npos, c.budget == 0) << read;
+                EXPECT_EQ(read.find("Normals:6000#") != std::string::npos, c.limit == 0) << read;
                 EXPECT_NE(read.find("ZipCut:0#"), std::string::npos) << read;
-                EXPECT_EQ(withinBudget, c.budget == 0) << read;
+                EXPECT_EQ(withinAccount, c.limit == 0) << read;
                 EXPECT_FALSE(intact) << read;
                 EXPECT_EQ(opened.status.Code(), 7) << read;
             } else {
@@ -331,19 +333,20 @@ TEST(FbxFieldFileWalkTest, LyingTextArraysDecodeIntoNothing) {
     }
 }
 
-// Reads into caller storage spend the budget as pointer reads do, though the file keeps
-// nothing: the caller's copy stays. Of two arrays each within the budget but beyond it
-// together, the second is refused with code 7, by the count question (binary arrays;
-// text arrays, bounded by the file's own bytes, are charged when read) and by the read,
-// and leaving the block gives nothing back.
-TEST(FbxFieldFileWalkTest, ReadsIntoCallerStorageSpendTheBudget) {
+// Reads into caller storage spend from the account as pointer reads do, though the file
+// keeps nothing: the caller's copy stays. Of two arrays each within the account's limit
+// but past it together, the second is refused with code 7, by the count question
+// (binary arrays; text arrays, bounded by the file's own bytes, spend when read) and by
+// the read, and leaving the block gives nothing back.
+TEST(FbxFieldFileWalkTest, ReadsIntoCallerStorageSpendFromTheAccount) {
     for (const char* name : {"same_7400.fbx", "same_ascii_7400.fbx"}) {
         SCOPED_TRACE(name);
         FixtureFolder::Get();
         FbxErrorState status;
         FbxFieldFile f(kNarrow, status);
         f.SetVersion7Mode(true);
-        f.SetDecodeBudget(15000);
+        FbxMemoryAccount account(15000);
+        f.SetMemoryAccount(&account);
         ASSERT_TRUE(f.OpenProject(FieldFixture(name).c_str(), nullptr, true, true, nullptr));
         ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
         ASSERT_TRUE(f.OpenReadField("Geometry") && f.EnterReadBlock());
@@ -378,7 +381,7 @@ TEST(FbxFieldFileWalkTest, ReadsIntoCallerStorageSpendTheBudget) {
         EXPECT_EQ(f.ReadFloatArrayInto(floats, 3), 3);
         EXPECT_EQ(floats[0], 0.25f);
         EXPECT_EQ(status.Code(), 0);
-        EXPECT_EQ(f.DecodedBytes(), 12000 + 12);
+        EXPECT_EQ(account.Spent(), 12000 + 12);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 
 #include <cstdint>
 
@@ -44,18 +44,18 @@ TEST(FbxScratchPool, ReusesFittingBuffersAndFreesTheRest) {
     EXPECT_LE(pool.Count(), FbxScratchPool::kMaxBuffers);
 }
 
-// A file's pool lives as long as the file: its idle buffers and the arrays the budget
-// holds never pass the budget's limit together.
-TEST(FbxScratchPool, IdleBuffersStayWithinTheBudget) {
+// A file's pool lives as long as the file: its idle buffers and the arrays the account
+// holds never pass the account's limit together.
+TEST(FbxScratchPool, IdleBuffersStayWithinTheAccount) {
     constexpr int64_t kMegabyte = 1 << 20;
-    FbxDecodeBudget budget(3 * kMegabyte);
+    FbxFileAccount account(3 * kMegabyte);
     FbxScratchPool pool;
-    pool.SetBudget(&budget);
-    // The pool sees only what the budget holds; each charge here starts a fresh read,
+    pool.SetAccount(&account);
+    // The pool sees only what the account holds; each charge here starts a fresh read,
     // so what earlier ones spent does not refuse it.
-    const auto take = [&budget](int64_t bytes) {
-        budget.Restart(budget.Limit());
-        return budget.Take(bytes);
+    const auto take = [&account](int64_t bytes) {
+        account.Restart(account.Limit());
+        return account.SpendHeld(bytes);
     };
     uint64_t capacity = 0;
     void* held[3];
@@ -65,7 +65,7 @@ TEST(FbxScratchPool, IdleBuffersStayWithinTheBudget) {
     }
     // Given back as their arrays are: the charge first, then the buffer.
     for (void* buffer : held) {
-        budget.Give(kMegabyte);
+        account.Release(kMegabyte);
         pool.Give(buffer, uint64_t(kMegabyte));
     }
     EXPECT_EQ(pool.Count(), 3);
@@ -74,15 +74,15 @@ TEST(FbxScratchPool, IdleBuffersStayWithinTheBudget) {
     // An array that none of them fits: idle buffers make room for it, largest first.
     ASSERT_TRUE(take(5 * kMegabyte / 2));
     void* large = pool.Take(uint64_t(5 * kMegabyte / 2), capacity);
-    EXPECT_LE(int64_t(pool.IdleBytes()) + budget.Held(), budget.Limit());
+    EXPECT_LE(int64_t(pool.IdleBytes()) + account.Held(), account.Limit());
     EXPECT_EQ(pool.Count(), 0);
     // One that fits a kept buffer reuses it and frees nothing.
-    budget.Give(5 * kMegabyte / 2);
+    account.Release(5 * kMegabyte / 2);
     pool.Give(large, capacity);
     ASSERT_TRUE(take(2 * kMegabyte));
     EXPECT_EQ(pool.Take(uint64_t(2 * kMegabyte), capacity), large);
     EXPECT_EQ(pool.IdleBytes(), 0u);
-    budget.Give(2 * kMegabyte);
+    account.Release(2 * kMegabyte);
     pool.Give(large, capacity);
 
     // With 2 MB held elsewhere, the next fresh buffer leaves room only for 1 MB idle:
@@ -94,7 +94,7 @@ TEST(FbxScratchPool, IdleBuffersStayWithinTheBudget) {
     pool.Give(small, uint64_t(kMegabyte / 2));
     pool.Give(other, capacity);
     EXPECT_EQ(pool.Count(), 1);
-    EXPECT_LE(int64_t(pool.IdleBytes()) + budget.Held(), budget.Limit());
+    EXPECT_LE(int64_t(pool.IdleBytes()) + account.Held(), account.Limit());
     pool.Release();
     EXPECT_EQ(pool.Count(), 0);
     EXPECT_EQ(pool.IdleBytes(), 0u);

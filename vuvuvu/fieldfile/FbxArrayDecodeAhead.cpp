@@ -8,10 +8,10 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/internal/FbxTaskPool.h"
-#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
-#include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
+#include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
@@ -90,14 +90,14 @@ struct AheadJob {
 }  // namespace
 
 FbxArrayDecodeAhead::FbxArrayDecodeAhead(FbxFileChannel& channel, int64_t start, int64_t end,
-                                         FbxRecordWidth width, bool byteSwapped, const FbxDecodeBudget* budget,
-                                         FbxTaskPool& pool)
+                                         FbxRecordWidth width, bool byteSwapped,
+                                         const FbxFileAccount* account, FbxTaskPool& pool)
     : mChannel(channel),
       mStart(start),
       mEnd(end),
       mWidth(width),
       mByteSwapped(byteSwapped),
-      mBudget(budget),
+      mAccount(account),
       mPool(pool) {}
 
 FbxArrayDecodeAhead::~FbxArrayDecodeAhead() {
@@ -112,11 +112,11 @@ void FbxArrayDecodeAhead::Clear() {
 void FbxArrayDecodeAhead::Run(int64_t from) {
     mRan = true;
     const int64_t size = mEnd - mStart;
-    // What is decoded ahead stays until a read takes it, and the budget is charged by
+    // What is decoded ahead stays until a read takes it, and the account is spent by
     // the reads alone: a span whose arrays no read asks for may hold no more than a
     // few times its own size.
     int64_t room = size > INT64_MAX / kAheadPerStoredByte ? INT64_MAX : size * kAheadPerStoredByte;
-    if (mBudget) room = std::min(room, mBudget->Limit() - mBudget->Spent());
+    if (mAccount) room = std::min(room, mAccount->Limit() - mAccount->Spent());
     if (mPool.Threads() < 2 || mEnd <= from || room < kMinBytes) return;
     FbxOwnedBlock<unsigned char> bytes;
     FbxDynArray<int32_t> order;

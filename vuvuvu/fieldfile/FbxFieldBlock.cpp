@@ -8,8 +8,8 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/internal/FbxTaskPool.h"
 #include "vuvuvu/fieldfile/internal/FbxArrayDecodeAhead.h"
-#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
@@ -125,7 +125,7 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
         group->later.Reserve(dynarray_detail::NextCapacity(group->later.Capacity(), false));
     FbxFieldValues* values = mValues.Add();
     values->SetScratchPool(mPool);
-    values->SetDecodeBudget(mBudget);
+    values->SetAccount(mAccount);
     values->SetDecodeAhead(mAhead);
     if (group->first)
         group->later.Append(values);
@@ -148,7 +148,7 @@ FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset, int64_t childE
     mChild->mParent = this;
     mChild->mLimit = childEnd;
     mChild->mPool = mPool;
-    mChild->mBudget = mBudget;
+    mChild->mAccount = mAccount;
     mChild->mDecodePool = mDecodePool;
     mChild->mAhead = mAhead;
     return mChild.get();
@@ -180,7 +180,7 @@ void FbxFieldBlock::DecodeAhead() {
         !mChannel->RootIsOpen() || mLimit <= mStart || mLimit - mStart > kSharedBufferLimit)
         return;
     mOwnAhead = FbxMakeOwned<FbxArrayDecodeAhead>(*mChannel, mStart, mLimit, mRecordWidth, mByteSwapped,
-                                                  mBudget, *mDecodePool);
+                                                  mAccount, *mDecodePool);
     mAhead = mOwnAhead.get();
 }
 

@@ -18,6 +18,7 @@
 #include "vuvuvu/fieldfile/internal/FbxCipherFileChannel.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileTextArrays.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldWriteState.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
@@ -63,31 +64,27 @@ FbxFieldFile::FbxFieldFile(FbxRecordWidth width, FbxErrorState& status)
     mStatus.Clear();
 }
 
-void FbxFieldFile::SetDecodeBudget(int64_t bytes) {
-    mReader->decodeBudgetSetting = bytes;
-}
-
 void FbxFieldFile::SetMemoryAccount(FbxMemoryAccount* account) {
-    mReader->memoryAccount = account;
+    mReader->callersAccount = account;
 }
 
-FbxMemoryAccount* FbxFieldFile::MemoryAccount() const {
-    return mReader->memoryAccount;
+const FbxMemoryAccount& FbxFieldFile::MemoryAccount() const {
+    return mReader->account.Account();
 }
 
-bool FbxFieldFile::SpendBuiltBytes(int64_t bytes, int64_t thenDecoded) {
-    FbxDecodeBudget& budget = mReader->decodeBudget;
+bool FbxFieldReadProtocol::Spend(FbxFieldFile& file, int64_t bytes, int64_t thenDecoded) {
+    FbxFileAccount& account = file.mReader->account;
     int64_t total = bytes;
     if (thenDecoded > 0) total = bytes > INT64_MAX - thenDecoded ? INT64_MAX : bytes + thenDecoded;
-    return (budget.Allows(total) && budget.Spend(bytes)) || Corrupted();
+    return (account.Allows(total) && account.Spend(bytes)) || file.Corrupted();
 }
 
-int64_t FbxFieldFile::DecodeBudget() const {
-    return mReader->decodeBudget.Limit();
+bool FbxFieldReadProtocol::CheckAccountKept(FbxFieldFile& file) {
+    return file.mReader->account.Refusals() == 0 || file.Corrupted();
 }
 
-int64_t FbxFieldFile::DecodedBytes() const {
-    return mReader->decodeBudget.Spent();
+bool FbxFieldReadProtocol::CheckValuesIntact(FbxFieldFile& file) {
+    return file.mReader->damagedValues == 0 || file.Corrupted();
 }
 
 void FbxFieldFile::SetReadContext(FbxFolderLookup* context) {
@@ -332,9 +329,7 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     const int64_t fileSize = std::max<int64_t>(mCurrentChannel->GetSize(), 0);
     mReader->extents = mBinary ? nullptr : FbxMakeOwned<FbxAsciiBlockExtents>(fileSize);
     mReader->statement = mBinary ? nullptr : FbxMakeOwned<FbxAsciiStatement>();
-    int64_t budget = mReader->decodeBudgetSetting;
-    if (budget <= 0) budget = FbxMemoryAccount::LimitForFileSize(fileSize);
-    mReader->decodeBudget.Restart(budget, mReader->memoryAccount);
+    mReader->account.Restart(FbxMemoryAccount::LimitForFileSize(fileSize), mReader->callersAccount);
     mReader->damagedValues = 0;
 
     int64_t after = mCurrentChannel->Tell();
@@ -430,7 +425,7 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
     FbxOwned<FbxFieldBlock> block =
         FbxMakeOwned<FbxFieldBlock>(mCurrentChannel, childOffset, mBinary, mByteSwapped, mWidth);
     block->LimitTo(childEnd);
-    block->SetDecodeBudget(&mReader->decodeBudget);
+    block->SetAccount(&mReader->account);
     block->SetScratchPool(&mReader->scratchPool);
     if (!LoadBlock(block.get(), 1)) return Corrupted();
     mReader->currentBlock = block.get();

@@ -62,11 +62,7 @@ class FbxFieldFile {
 public:
     static constexpr int32_t kDefaultTimeCodeDefinition = 127;
     static constexpr int32_t kDefaultCacheSizeKb = 8;
-    // A decode budget of 0 stands for 64 times the file's size plus this
-    // (FbxMemoryAccount::LimitForFileSize).
-    static constexpr int64_t kDefaultDecodeBudget = 0;
-    static constexpr int64_t kDecodeBudgetBase = FbxMemoryAccount::kBaseBytes;
-    static constexpr int64_t kDecodeBudgetPerFileByte = FbxMemoryAccount::kBytesPerFileByte;
+    static constexpr int32_t kDefaultDecodeThreads = 1;
 
     // The width of the file's records (wide for versions 7500 and later). The status is
     // the caller's and outlives the file; it is set to success here.
@@ -104,43 +100,22 @@ public:
 
     // ---- settings and questions
     void SetCacheSize(int32_t kilobytes) { mCacheSizeKb = kilobytes; }
-    // Bytes of arrays one open file may decode in all, taken when a file is opened.
-    // Every array read spends the bytes it decodes, whether the file or the caller
-    // keeps them, and a reader spends what it builds from them besides
-    // (SpendBuiltBytes). An array read past the budget is empty and sets code 7.
-    void SetDecodeBudget(int64_t bytes);
-    // A caller's account that every file opened from here on spends from instead of
-    // a budget of its own (null: a budget of its own again). Not owned; it outlives
-    // the file's reads. Its limit stays the caller's, and what it spent stays spent
-    // from one open to the next.
+    // The account every array read spends the bytes it decodes from, whether the file
+    // or the caller keeps them; the readers spend what they build from them besides.
+    // An array read past its limit is empty and sets code 7. Set, the caller's account
+    // is the one every file opened from here on spends from: not owned, it outlives
+    // the file's reads, keeps its own limit, and what it spent stays spent from one
+    // open to the next. Without one (null), each open opens the file's own at
+    // FbxMemoryAccount::LimitForFileSize of the file's size.
     void SetMemoryAccount(FbxMemoryAccount* account);
-    FbxMemoryAccount* MemoryAccount() const;
-    // The open file's budget, and what has been spent of it so far (with a caller's
-    // account, by everything that spends from it).
-    int64_t DecodeBudget() const;
-    int64_t DecodedBytes() const;
-    // Spends bytes a reader builds from an array beyond the values decoded (wider
-    // records, records derived from the values), before it allocates them, and only
-    // when the decode of thenDecoded more bytes would fit as well. False, with code 7
-    // set and the refusal counted as an array read's, when they would pass the
-    // budget: the reader drops what it would have built.
-    bool SpendBuiltBytes(int64_t bytes, int64_t thenDecoded = 0);
-    // False, with code 7 set again, once an array read of the open file was refused
-    // for passing the budget. A reader ends its read with it: reading went on without
-    // the array, and later findings may have replaced the code.
-    bool CheckDecodeBudget();
-    // False, with code 7 set again, once a value of the open file could not be read
-    // from its stored bytes: a binary array that does not decode (each such read sets
-    // code 7 and reads as empty), or a long list read again that the file no longer
-    // holds as it was read first. A reader ends its read with it, as with the budget.
-    bool CheckValuesIntact();
+    // The account the open file spends from, the caller's or its own.
+    const FbxMemoryAccount& MemoryAccount() const;
     // Threads that inflate compressed arrays, the caller's included: 1 (the default)
     // inflates each array on the caller's thread as it is read, 0 takes one per
     // processor core the process may run on. More threads decode a record's arrays
-    // ahead and hold them until read: as a whole process that cost more memory than
-    // it saved time, so they are a choice. Arrays read are the same whatever the
-    // number, and so are the status and the budget a read leaves. Taken when a
-    // section opens.
+    // ahead and hold them until read, which costs memory the read does not otherwise
+    // hold, so they are a choice. Arrays read are the same whatever the number, and
+    // so are the status and the account a read leaves. Taken when a section opens.
     void SetDecodeThreads(int32_t threads) { mDecodeThreads = threads; }
     int32_t DecodeThreads() const { return mDecodeThreads; }
     void SetVersion7Mode(bool on) { mVersion7Mode = on; }
@@ -331,11 +306,11 @@ public:
     // ---- arrays of the current occurrence decoded straight into the caller's storage,
     // nothing kept. First the element count of the array value at the cursor, which
     // stays: 0 when there is none or its count is more than the bytes there can hold;
-    // 0 with code 7 when its elements would pass the decode budget (text arrays,
-    // bounded by the file's own bytes, are charged when read). Then a read into `out`,
+    // 0 with code 7 when its elements would pass the account (text arrays,
+    // bounded by the file's own bytes, spend when read). Then a read into `out`,
     // room for `capacity` elements, answers the element count and moves the cursor on;
     // 0 when the value is no array of that type (cursor stays), does not fit (cursor
-    // stays), or is damaged or past the budget, like the reads above. On 0 `out` holds
+    // stays), or is damaged or past the account, like the reads above. On 0 `out` holds
     // nothing usable.
     int32_t ArrayValueCount();
     int32_t ReadByteArrayInto(uint8_t* out, int32_t capacity);
@@ -361,7 +336,10 @@ private:
     // RemoveExtractedMedia.
     bool MakeMediaFolders(const char* path);
     bool MakeMediaFoldersBelow(const char* trusted, const char* relative);
-    // Code 7 for a value whose stored bytes cannot be read, counted for CheckValuesIntact.
+    friend struct FbxFieldReadProtocol;
+
+    // Code 7 for a value whose stored bytes cannot be read, counted for
+    // FbxFieldReadProtocol::CheckValuesIntact.
     void NoteDamagedValue() const;
     bool ReadBinaryHeader(int32_t& version);
     bool ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& after, bool& found);
@@ -403,7 +381,7 @@ private:
     bool mByteSwapped = false;
     bool mEncrypted = false;
     int32_t mCacheSizeKb = kDefaultCacheSizeKb;
-    int32_t mDecodeThreads = 1;
+    int32_t mDecodeThreads = kDefaultDecodeThreads;
     bool mVersion7Mode = false;
     bool mEarlyLayout = false;
     int32_t mEmbeddedImportDepth = 0;

@@ -7,10 +7,10 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
-#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 
 namespace vuvuvu {
 
@@ -369,14 +369,14 @@ const void* FbxFieldFile::ReadArray(char code, int32_t elementSize, BinaryArrayD
     const char type = values->TypeCodeAt(index);
     if (type != code && !(!mBinary && type == 'a')) return kEmptyArray;
     values->SetCursor(index + 1);
-    const int64_t refusals = mReader->decodeBudget.Refusals();
+    const int64_t refusals = mReader->account.Refusals();
     const void* data = nullptr;
     if (values->IsBinary()) {
         data = decode(*values, index, count, Swapped());
     } else {
         data = DecodeAsciiArray(values, index, elementSize, convert, count);
     }
-    if (mReader->decodeBudget.Refusals() != refusals) {
+    if (mReader->account.Refusals() != refusals) {
         Corrupted();
     } else if (!data && values->IsBinary() && values->ArrayCountAt(index, elementSize, Swapped()) != 0) {
         NoteDamagedValue();  // stored elements that do not decode; an array of none reads empty
@@ -399,16 +399,8 @@ int32_t FbxFieldFile::ArrayValueCount() {
     if (count < 0) NoteDamagedValue();
     if (count <= 0) return 0;
     // Refused as a read would be now, so a caller never sizes storage past it.
-    if (!mReader->decodeBudget.Allows(int64_t(count) * elementSize)) return Corrupted(), 0;
+    if (!mReader->account.Allows(int64_t(count) * elementSize)) return Corrupted(), 0;
     return count;
-}
-
-bool FbxFieldFile::CheckDecodeBudget() {
-    return mReader->decodeBudget.Refusals() == 0 || Corrupted();
-}
-
-bool FbxFieldFile::CheckValuesIntact() {
-    return mReader->damagedValues == 0 || Corrupted();
 }
 
 int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverter convert, void* out,
@@ -427,8 +419,8 @@ int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverte
     // Spent for good, as the caller keeps the elements; held by the file only while
     // decoding.
     const int64_t bytes = int64_t(count) * elementSize;
-    if (!mReader->decodeBudget.Take(bytes)) return Corrupted(), 0;
-    FbxDecodeCharge charge(mReader->decodeBudget, bytes);
+    if (!mReader->account.SpendHeld(bytes)) return Corrupted(), 0;
+    FbxHeldSpend held(mReader->account, bytes);
     if (values->IsBinary()) {
         const int32_t decoded = values->DecodeArrayInto(index, elementSize, out, count, Swapped());
         if (decoded < 0) NoteDamagedValue();

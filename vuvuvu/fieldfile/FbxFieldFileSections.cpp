@@ -106,7 +106,7 @@ bool FbxFieldFile::OpenSection(int32_t n) {
             mCurrentChannel, mReader->sections[n].start, mBinary, mByteSwapped, mWidth);
         // A record list running past its section would read every later section too.
         block->LimitTo(mReader->sections[n].end);
-        block->SetDecodeBudget(&mReader->decodeBudget);
+        block->SetAccount(&mReader->account);
         block->SetScratchPool(&mReader->scratchPool);
         block->SetDecodePool(mBinary ? DecodePool() : nullptr);
         // A text that holds no statement at all (its header comment cut short, say) is

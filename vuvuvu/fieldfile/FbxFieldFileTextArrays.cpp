@@ -11,11 +11,11 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
-#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileTextArrays.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
@@ -112,11 +112,11 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     const int32_t expected = AsciiArrayCount(values, index, elementSize);
     if (expected <= 0) return nullptr;
 
-    // Charged at the claimed size before parsing: a claim the text does not back fails
+    // Spent at the claimed size before parsing: a claim the text does not back fails
     // anyway, one that it does is what the array will hold.
     const int64_t bytes = int64_t(expected) * elementSize;
-    if (!mReader->decodeBudget.Take(bytes)) return nullptr;
-    FbxDecodeCharge charge(mReader->decodeBudget, bytes);
+    if (!mReader->account.SpendHeld(bytes)) return nullptr;
+    FbxHeldSpend held(mReader->account, bytes);
     ArraySink sink(expected, elementSize, convert, nullptr);
     const bool whole = FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
                                          mReader->extents.get(), sink, mReader->statement.get());
@@ -130,7 +130,7 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     void* elements = out.get();
     // One decoded array per occurrence, as with binary arrays.
     KeepAsciiArray(values, std::move(out), bytes);
-    charge.Keep();
+    held.Keep();
     count = expected;
     return elements;
 }
@@ -141,7 +141,7 @@ void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<voi
     if (auto* known = mReader->textArrays->index.Find(owner)) {
         FbxFieldTextArrays::Entry& entry = entries[known->value];
         FbxFreeMemory(entry.data);
-        mReader->decodeBudget.Give(entry.bytes);
+        mReader->account.Release(entry.bytes);
         entry.data = data.release();
         entry.bytes = bytes;
         return;
@@ -158,7 +158,7 @@ void FbxFieldFile::DropLevel(int32_t depth) {
     int32_t count = entries.Count();
     for (; count > 0 && entries[count - 1].depth >= depth; --count) {
         FbxFreeMemory(entries[count - 1].data);
-        mReader->decodeBudget.Give(entries[count - 1].bytes);
+        mReader->account.Release(entries[count - 1].bytes);
         mReader->textArrays->index.Remove(entries[count - 1].owner);
     }
     entries.Resize(count, true);

@@ -15,8 +15,8 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fieldfile/internal/FbxArrayDecodeAhead.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
-#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
+#include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 #include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
 
@@ -436,9 +436,9 @@ bool FbxFieldValues::Reload(FbxFileChannel& channel) {
 }
 
 void FbxFieldValues::ReleaseScratch() {
-    // The charge goes back first: the pool keeps what fits beside what stays charged.
-    if (mBudget) mBudget->Give(mCharged);
-    mCharged = 0;
+    // The held bytes are released first: the pool keeps what fits beside what stays held.
+    if (mAccount) mAccount->Release(mHeldBytes);
+    mHeldBytes = 0;
     if (mPool) {
         mPool->Give(mScratch, mScratchCapacity);
     } else {
@@ -611,11 +611,11 @@ void* FbxFieldValues::DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t&
     count = 0;
     StoredArray stored;
     if (!StoredArrayAt(i, elementSize, byteSwapped, stored)) return nullptr;
-    // The occurrence's earlier decode goes back before this one is charged.
+    // The occurrence's earlier decode is released before this one is spent.
     ReleaseScratch();
-    if (mBudget) {
-        if (!mBudget->Take(stored.decodedBytes)) return nullptr;
-        mCharged = stored.decodedBytes;
+    if (mAccount) {
+        if (!mAccount->SpendHeld(stored.decodedBytes)) return nullptr;
+        mHeldBytes = stored.decodedBytes;
     }
     char* out = AllocScratch(uint64_t(stored.decodedBytes));
     if (reinterpret_cast<uintptr_t>(out) % 16 != 0) return nullptr;

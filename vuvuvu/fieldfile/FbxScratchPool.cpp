@@ -3,7 +3,7 @@
 #include <new>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
+#include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 
 namespace vuvuvu {
 
@@ -17,9 +17,9 @@ void FbxScratchPool::Release() {
     mIdleBytes = 0;
 }
 
-void FbxScratchPool::TrimToBudget() {
-    if (!mBudget) return;
-    const int64_t room = mBudget->Limit() - mBudget->Held();
+void FbxScratchPool::TrimToAccount() {
+    if (!mAccount) return;
+    const int64_t room = mAccount->Limit() - mAccount->Held();
     while (!mEntries.IsEmpty() && int64_t(mIdleBytes) > room) {
         int32_t largest = 0;
         for (int32_t i = 1; i < mEntries.Count(); ++i) {
@@ -47,8 +47,8 @@ void* FbxScratchPool::Take(uint64_t bytes, uint64_t& capacity) {
             return entry.buffer;
         }
     }
-    // The new array is charged by now: idle buffers make room for it first.
-    TrimToBudget();
+    // The new array is spent by now: idle buffers make room for it first.
+    TrimToAccount();
     capacity = bytes;
     return FbxAllocBytes(bytes ? bytes : 1);
 }
@@ -65,7 +65,7 @@ void FbxScratchPool::Give(void* buffer, uint64_t capacity) {
     } catch (const std::bad_alloc&) {
         FbxFreeMemory(buffer);
     }
-    TrimToBudget();
+    TrimToAccount();
 }
 
 }  // namespace vuvuvu

@@ -3,6 +3,7 @@
 // group, which its entry of the format registry declares. Both are tables; a row
 // whose parent is missing is left out, as is everything below it.
 
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/internal/FbxOptionRows.h"
@@ -118,7 +119,8 @@ const OptionRow kFbxImportRows[] = {
     {kFbx, "RelaxedFbxCheck", &FbxBoolDataType, "RelaxedFbxCheck", kFalse, kHiddenNotSaved},
     {kFbx, "KeepProducerCamSrcObj", &FbxBoolDataType, "KeepProducerCamSrcObj", kFalse, kHiddenNotSaved},
     // Threads that inflate the file's compressed arrays; 0: one per core the process may use.
-    {kFbx, "ArrayDecodeThreads", &FbxIntegerDataType, "Array Decode Threads", Integer(1), kHiddenNotSaved},
+    {kFbx, "ArrayDecodeThreads", &FbxIntegerDataType, "Array Decode Threads",
+     Integer(FbxFieldFile::kDefaultDecodeThreads), kHiddenNotSaved},
 };
 
 }  // namespace

@@ -124,7 +124,7 @@ public:
     FbxDocumentInfo* GetSceneInfo() const { return mSceneInfo; }
 
     // An account every file the importer opens from here on spends from, instead of
-    // a decode budget of its own (FbxFieldFile::SetMemoryAccount): the arrays a read
+    // one of the file's own (FbxFieldFile::SetMemoryAccount): the arrays a read
     // decodes and what it builds from them. Set it before the file is initialised.
     // Not owned: it outlives the importer's reads, and the caller spends from it only
     // while no import runs. Null (the default) for none.

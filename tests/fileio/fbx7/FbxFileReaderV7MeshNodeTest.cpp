@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FbxReaderV7TestSupport.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -134,11 +135,34 @@ TEST_F(FbxMeshNodeReadTest, RelaxedReadsKeepCornersAsRead) {
         ASSERT_NE(past, nullptr);
         EXPECT_EQ(Corners(*past), (std::vector<int32_t>{0, 1, 4}));
         EXPECT_EQ(past->FirstCornerOutOfRange(), 2);
-        // The most negative value saturates: 2^31 - 2, not 2^31 - 1.
+        // The most negative value is the complement of 2^31 - 1, as in FBX 6 files: an
+        // index no mesh holds.
         const FbxMesh* mostNegative = Mesh(105);
         ASSERT_NE(mostNegative, nullptr);
-        EXPECT_EQ(Corners(*mostNegative), (std::vector<int32_t>{0, 1, 2147483646}));
+        EXPECT_EQ(Corners(*mostNegative), (std::vector<int32_t>{0, 1, 2147483647}));
         EXPECT_EQ(Polygons(*mostNegative), (std::vector<std::vector<int32_t>>{{0, 3}}));
+    }
+}
+
+// A corner past the control points refuses the whole list, as in FBX 6 and 5 files:
+// the mesh keeps none of it, not even the corners before the bad one.
+TEST_F(FbxMeshNodeReadTest, ARefusedCornerListLeavesTheMeshNoneOfIt) {
+    for (const char* form : kSceneForms) {
+        SCOPED_TRACE(form);
+        Renew();
+        ASSERT_TRUE(OpenSection(std::string("meshes7") + form));
+        FbxFieldFile& file = *mReader->GetFieldFile();
+        ASSERT_TRUE(file.OpenReadField("Objects") && file.EnterReadBlock());
+        ASSERT_TRUE(file.OpenReadFieldAt("Geometry", 4));
+        ASSERT_EQ(file.ReadInt64Value(), 104);  // corners 0, 1, ~4 of four points
+        ASSERT_TRUE(file.EnterReadBlock());
+        FbxMesh* mesh = FbxMesh::Create(mManager, "");
+        ASSERT_TRUE(mesh->ResizeControlPoints(4));
+        EXPECT_FALSE(mReader->ReadMeshPolygonVertexIndex(*mesh));
+        EXPECT_EQ(mesh->CountPolygons(), 0);
+        EXPECT_EQ(mesh->PolygonVertexCount(), 0);
+        EXPECT_EQ(Status().Code(), eFbxIndexOutOfRange);
+        EXPECT_STREQ(Status().Message().Text(), kCornerMessage);
     }
 }
 

@@ -150,13 +150,15 @@ TEST_F(FbxLegacyMeshSectionsTest, PolygonListsDecodeTheirClosingIndices) {
     const char* strictText =
         "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access";
     const char* fbx5Text = "Bad value in array (PolygonVertexIndex) would cause an out of bounds access";
+    // A refused list leaves the mesh none of its polygons, as in FBX 7 files: never
+    // the polygons before the bad index, nor a cut one.
     const Case cases[] = {
         {"Poly4", true, false, true, {{0, 1, 2}, {2, 3, 0}}, nullptr},
-        {"Poly3", true, false, false, {{0, 1, 2}, {2}}, strictText},
+        {"Poly3", true, false, false, {}, strictText},
         {"Poly3", false, false, true, {{0, 1, 2}, {2, 3, 0}}, nullptr},
-        {"Poly3", false, true, false, {{0, 1, 2}, {2}}, fbx5Text},
+        {"Poly3", false, true, false, {}, fbx5Text},
         {"PolyOpen", true, false, true, {{0, 1, 2, 3}}, nullptr},
-        {"PolyIntMin", true, false, false, {{0, 1}}, strictText},
+        {"PolyIntMin", true, false, false, {}, strictText},
         {"PolyIntMin", false, false, true, {{0, 1, INT_MAX}}, nullptr},
     };
     for (const Case& c : cases) {
@@ -172,6 +174,9 @@ TEST_F(FbxLegacyMeshSectionsTest, PolygonListsDecodeTheirClosingIndices) {
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(ok, c.ok);
         ASSERT_EQ(mesh->CountPolygons(), int32_t(c.polygons.size()));
+        if (c.polygons.empty()) {
+            EXPECT_EQ(mesh->PolygonVertexCount(), 0);
+        }
         for (size_t p = 0; p < c.polygons.size(); ++p) EXPECT_EQ(Corners(*mesh, int32_t(p)), c.polygons[p]);
         if (c.message) {
             EXPECT_EQ(Status().Code(), 4);

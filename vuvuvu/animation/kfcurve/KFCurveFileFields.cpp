@@ -13,6 +13,7 @@
 #include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -260,8 +261,8 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
     if (times.present) file.CloseReadField();
     int32_t keyCount = times.count;
     // The old keys stay in their records until the writing pass below. The records
-    // are spent from the file's budget as the arrays they are made from are.
-    if (keyCount > 0 && (!file.SpendBuiltBytes(int64_t(KeyStorageGrowthBytes(keyCount))) ||
+    // are spent from the file's account as the arrays they are made from are.
+    if (keyCount > 0 && (!FbxFieldReadProtocol::Spend(file, int64_t(KeyStorageGrowthBytes(keyCount))) ||
                          !GrowKeyStorage(keyCount, false))) {
         corrupted = true;
         keyCount = 0;

@@ -6,8 +6,8 @@
 // instead of inflating them. What was
 // decoded ahead is only ever a copy of what the read would have decoded itself: an
 // array that failed, or that the read finds different (another length or size),
-// is inflated by the read as before, so its outcome, its status and its charge to
-// the decode budget are the serial read's.
+// is inflated by the read as before, so its outcome, its status and what it spends
+// from the account are the serial read's.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 namespace vuvuvu {
 
-class FbxDecodeBudget;
+class FbxFileAccount;
 class FbxFileChannel;
 class FbxTaskPool;
 
@@ -32,11 +32,11 @@ public:
     static constexpr int32_t kMaxDepth = 64;
 
     // The record list at [start, end) of the channel, and below it; nothing is read
-    // until the first array is asked for. The budget bounds what is decoded ahead
-    // (its room when that happens) and is not charged; channel, budget and pool are
+    // until the first array is asked for. The account bounds what is decoded ahead
+    // (its room when that happens) and is not spent from; channel, account and pool are
     // not owned and outlive this.
     FbxArrayDecodeAhead(FbxFileChannel& channel, int64_t start, int64_t end, FbxRecordWidth width,
-                        bool byteSwapped, const FbxDecodeBudget* budget, FbxTaskPool& pool);
+                        bool byteSwapped, const FbxFileAccount* account, FbxTaskPool& pool);
     ~FbxArrayDecodeAhead();
     FbxArrayDecodeAhead(const FbxArrayDecodeAhead&) = delete;
     FbxArrayDecodeAhead& operator=(const FbxArrayDecodeAhead&) = delete;
@@ -67,7 +67,7 @@ private:
     int64_t mEnd;
     FbxRecordWidth mWidth;
     bool mByteSwapped;
-    const FbxDecodeBudget* mBudget;
+    const FbxFileAccount* mAccount;
     FbxTaskPool& mPool;
     bool mRan = false;
     FbxDynArray<Array> mArrays;  // by offset

@@ -17,7 +17,7 @@
 namespace vuvuvu {
 
 class FbxArrayDecodeAhead;
-class FbxDecodeBudget;
+class FbxFileAccount;
 class FbxFileChannel;
 class FbxFieldValues;
 class FbxTaskPool;
@@ -102,8 +102,8 @@ public:
     // to load; 0 leaves only the file size as the bound.
     void LimitTo(int64_t end) { mLimit = end; }
     int64_t Limit() const { return mLimit; }
-    // Arrays decoded from this block and its children are charged there; not owned.
-    void SetDecodeBudget(FbxDecodeBudget* budget) { mBudget = budget; }
+    // The account arrays decoded from this block and its children spend from; not owned.
+    void SetAccount(FbxFileAccount* account) { mAccount = account; }
     // Set on a root block before it loads: the pool its chain decodes arrays into, not
     // owned and outliving the block. Null: a pool of the block's own.
     void SetScratchPool(FbxScratchPool* pool) { mPool = pool ? pool : &mOwnPool; }
@@ -167,7 +167,7 @@ private:
     // The root block's pool serves its whole chain; destroyed after every child.
     FbxScratchPool mOwnPool;
     FbxScratchPool* mPool = &mOwnPool;
-    FbxDecodeBudget* mBudget = nullptr;
+    FbxFileAccount* mAccount = nullptr;
     FbxTaskPool* mDecodePool = nullptr;
     FbxArrayDecodeAhead* mAhead = nullptr;    // this block's own or its parent's
 };

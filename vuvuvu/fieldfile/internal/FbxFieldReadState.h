@@ -1,6 +1,6 @@
 #pragma once
 // What a field file keeps while it reads: the section table, the blocks loaded and the
-// one being read, the buffers and budget of decoded arrays, the text form's gathering
+// one being read, the buffers of decoded arrays and the account they spend from, the text form's gathering
 // state, the section password waiting to be checked, and the media extracted so far.
 // The section table is the file's own: the writer adds to it as sections are written.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
@@ -11,11 +11,11 @@
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/internal/FbxTaskPool.h"
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
-#include "vuvuvu/fieldfile/internal/FbxDecodeBudget.h"
 #include "vuvuvu/fieldfile/internal/FbxEmbeddedMedia.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileTextArrays.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldSections.h"
+#include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 #include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
 
 namespace vuvuvu {
@@ -23,7 +23,7 @@ namespace vuvuvu {
 class FbxFolderLookup;
 
 struct FbxFieldReadState {
-    FbxFieldReadState() { scratchPool.SetBudget(&decodeBudget); }
+    FbxFieldReadState() { scratchPool.SetAccount(&account); }
     FbxFieldReadState(const FbxFieldReadState&) = delete;
     FbxFieldReadState& operator=(const FbxFieldReadState&) = delete;
 
@@ -31,17 +31,15 @@ struct FbxFieldReadState {
     // declared first, so it outlives every block that uses it.
     FbxTaskPool decodePool{1};
     // Buffers of decoded arrays for every block of the open file, idle ones bounded by
-    // the decode budget; declared before the blocks, which give their buffers back.
+    // the account; declared before the blocks, which give their buffers back.
     FbxScratchPool scratchPool;
     FbxOwned<FbxFieldBlock> keptBlock;      // section 0's root, kept loaded once read
     FbxOwned<FbxFieldBlock> loadedSection;  // the root of another open section
     FbxFieldBlock* sectionRoot = nullptr;   // one of the two
     FbxFieldBlock* currentBlock = nullptr;
     FbxDynArray<FbxFieldSection> sections;
-    // 0: the field file's default, in proportion to the file's size.
-    int64_t decodeBudgetSetting = 0;
-    FbxDecodeBudget decodeBudget;
-    FbxMemoryAccount* memoryAccount = nullptr;
+    FbxFileAccount account;
+    FbxMemoryAccount* callersAccount = nullptr;  // not owned; null: the file's own
     // Values of the open file whose stored bytes could not be read: arrays that do not
     // decode, released lists the file no longer holds as they were.
     int64_t damagedValues = 0;

@@ -17,7 +17,7 @@
 namespace vuvuvu {
 
 class FbxArrayDecodeAhead;
-class FbxDecodeBudget;
+class FbxFileAccount;
 class FbxFileChannel;
 class FbxScratchPool;
 
@@ -127,9 +127,9 @@ public:
     void SetChildEnd(int64_t end) { mChildEnd = end; }
     // Decoded arrays take and give back their buffers there; not owned.
     void SetScratchPool(FbxScratchPool* pool) { mPool = pool; }
-    // Decoded arrays are charged there while held; an array past it fails to decode. Not
-    // owned; null leaves arrays unbounded but for their stored size.
-    void SetDecodeBudget(FbxDecodeBudget* budget) { mBudget = budget; }
+    // The account decoded arrays spend from, held while kept; an array past it fails to
+    // decode. Not owned; null leaves arrays unbounded but for their stored size.
+    void SetAccount(FbxFileAccount* account) { mAccount = account; }
     // Binary: where the value bytes lie in the file, and the arrays decoded ahead
     // there (not owned, null for none); a decode takes its array from them when found.
     void SetFileOffset(int64_t offset) { mFileOffset = offset; }
@@ -173,8 +173,8 @@ private:
     char* mScratch = nullptr;
     uint64_t mScratchCapacity = 0;
     FbxScratchPool* mPool = nullptr;
-    FbxDecodeBudget* mBudget = nullptr;
-    int64_t mCharged = 0;  // of the budget, for the array in the scratch buffer
+    FbxFileAccount* mAccount = nullptr;
+    int64_t mHeldBytes = 0;  // of the account, for the array in the scratch buffer
     int64_t mFileOffset = 0;
     FbxArrayDecodeAhead* mAhead = nullptr;
     bool mReleased = false;  // the value bytes' whole pages went back; Reload brings them

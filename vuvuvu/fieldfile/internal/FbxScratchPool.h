@@ -3,7 +3,7 @@
 // blocks read from the same file. Readers enter and leave many child blocks of similar
 // shape, in every section; reusing their buffers keeps the memory in the process
 // instead of handing it back to the system and faulting it in again for every block.
-// With a decode budget, the idle buffers and the arrays the budget holds stay within
+// With an account, the idle buffers and the arrays the account holds stay within
 // its limit together: idle memory never passes what the file may hold decoded.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
@@ -13,7 +13,7 @@
 
 namespace vuvuvu {
 
-class FbxDecodeBudget;
+class FbxFileAccount;
 
 class FbxScratchPool {
 public:
@@ -22,8 +22,8 @@ public:
     static constexpr int32_t kMaxBuffers = 256;
 
     FbxScratchPool() = default;
-    // The budget the arrays are charged to; not owned, null for none.
-    void SetBudget(const FbxDecodeBudget* budget) { mBudget = budget; }
+    // The account the arrays spend from; not owned, null for none.
+    void SetAccount(const FbxFileAccount* account) { mAccount = account; }
     ~FbxScratchPool();
     FbxScratchPool(const FbxScratchPool&) = delete;
     FbxScratchPool& operator=(const FbxScratchPool&) = delete;
@@ -42,12 +42,12 @@ private:
         void* buffer;
         uint64_t capacity;
     };
-    // Frees idle buffers, largest first, until they fit beside the budget's held bytes.
-    void TrimToBudget();
+    // Frees idle buffers, largest first, until they fit beside the account's held bytes.
+    void TrimToAccount();
 
     FbxDynArray<Entry> mEntries;
     uint64_t mIdleBytes = 0;
-    const FbxDecodeBudget* mBudget = nullptr;
+    const FbxFileAccount* mAccount = nullptr;
 };
 
 }  // namespace vuvuvu

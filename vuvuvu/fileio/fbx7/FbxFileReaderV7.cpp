@@ -8,6 +8,7 @@
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxReadFieldFile.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
@@ -47,8 +48,6 @@ private:
 
 constexpr char kFileNotOpened[] = "File not opened";
 constexpr char kRelaxedCheckPath[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
-constexpr char kCacheSizePath[] = "Import|AdvOptGrp|Cache|CacheSize";
-constexpr char kDecodeThreadsPath[] = "Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads";
 
 // In the order of FbxFileReaderV7::ReadOption.
 constexpr const char* kReadOptionPaths[FbxFileReaderV7::kReadOptionCount] = {
@@ -110,11 +109,7 @@ void RenewSceneInfoCopy(FbxFileReaderV7Private& state);
 
 FbxOwned<FbxFieldFile> MakeFieldFile(FbxFileReaderV7& reader, FbxFileReaderV7Private& state,
                                      FbxRecordWidth width) {
-    FbxOwned<FbxFieldFile> file = FbxMakeOwned<FbxFieldFile>(width, *state.status);
-    const FbxIOSettings* settings = reader.GetIOSettings();
-    file->SetCacheSize(settings ? settings->GetIntOption(kCacheSizePath, FbxFieldFile::kDefaultCacheSizeKb)
-                                : FbxFieldFile::kDefaultCacheSizeKb);
-    if (settings) file->SetDecodeThreads(settings->GetIntOption(kDecodeThreadsPath, 1));
+    FbxOwned<FbxFieldFile> file = FbxMakeReadFieldFile(width, *state.status, reader.GetIOSettings());
     file->SetMemoryAccount(reader.GetMemoryAccount());
     file->SetVersion7Mode(true);
     return file;

@@ -9,7 +9,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxReaderV7Records.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"

@@ -298,7 +298,7 @@ struct FbxFileReaderV7::DocumentPasses {
         {nullptr, ePassAlways, nullptr, MediaFolderUrl},
         {"StripDocumentNamePrefix", ePassAlways, nullptr, FbxPassStripDocumentNamePrefix},
         {nullptr, ePassAlways, nullptr, FbxPassPostImportEvent},
-        {nullptr, ePassAlways, nullptr, FbxPassDecodeBudget},
+        {nullptr, ePassAlways, nullptr, FbxPassAccountKept},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
     };
 };

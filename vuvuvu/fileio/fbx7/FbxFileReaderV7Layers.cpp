@@ -12,7 +12,7 @@
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/fileio/records/internal/FbxLayerKindTable.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"

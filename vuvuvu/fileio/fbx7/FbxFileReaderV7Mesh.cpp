@@ -2,7 +2,7 @@
 // decoded straight into the mesh's own storage, sized once; nothing is done per
 // corner beyond decoding it.
 
-#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "vuvuvu/base/FbxErrorState.h"
@@ -10,23 +10,14 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
+#include "vuvuvu/fileio/records/internal/FbxCornerList.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 
 namespace vuvuvu {
-namespace {
-
-// The control point a stored polygon vertex names: a negative value closes its
-// polygon and stands for |v| - 1, the absolute value saturating.
-inline int32_t DecodedCorner(int32_t value) {
-    if (value >= 0) return value;
-    return value == INT_MIN ? INT_MAX - 1 : -value - 1;
-}
-
-}  // namespace
 
 void FbxV7ReadMeshRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
     bool instanced = false;
@@ -118,38 +109,13 @@ bool FbxFileReaderV7::ReadMeshPolygonVertexIndex(FbxMesh& mesh) {
     if (cornerCount < valueCount) corners.Resize(cornerCount > 0 ? cornerCount : 0);
     if (cornerCount <= 0) return true;
 
-    int32_t* data = corners.Data();
-    // The polygons are counted first, so their records are written in place; past the
-    // file's budget the mesh keeps no polygons and the read fails.
-    const int32_t polygonCount = SpendStoredPolygonRecords(file, data, cornerCount);
-    if (polygonCount < 0) return true;
-    FbxDynArray<FbxPolygonRecord> polygons;
-    // Sized exactly before the count is set, so no zeros are written ahead of the records.
-    FbxPolygonRecord* records = polygons.Reserve(polygonCount);
-    polygons.Resize(polygonCount);
-    // Relaxed reads keep every decoded index; strict ones check them all in this pass.
-    const uint32_t limit = state.strict ? uint32_t(mesh.ControlPointCount()) : uint32_t(UINT_MAX);
-    bool outOfRange = false;
-    int32_t start = 0;
-    for (int32_t i = 0; i < cornerCount; ++i) {
-        const int32_t stored = data[i];
-        const int32_t index = DecodedCorner(stored);
-        data[i] = index;
-        outOfRange |= uint32_t(index) >= limit;
-        if (stored < 0) {
-            *records++ = FbxPolygonRecord{start, i + 1 - start, -1};
-            start = i + 1;
-        }
-    }
-    if (start < cornerCount) *records = FbxPolygonRecord{start, cornerCount - start, -1};
-    if (outOfRange) {
-        state.status->SetCodeAndMessage(
-            eFbxIndexOutOfRange,
-            "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");
-        return false;
-    }
-    mesh.AdoptPolygons(polygons, corners);
-    return true;
+    // Relaxed reads keep every decoded index; strict ones check them all.
+    const uint32_t limit = state.strict ? uint32_t(mesh.ControlPointCount()) : UINT32_MAX;
+    if (FbxAdoptCornerList(file, corners, limit, mesh)) return true;
+    state.status->SetCodeAndMessage(
+        eFbxIndexOutOfRange,
+        "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");
+    return false;
 }
 
 bool FbxFileReaderV7::ReadMeshEdges(FbxMesh& mesh) {

@@ -14,7 +14,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeNormals.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeWeights.h"
 #include "vuvuvu/fileio/records/internal/FbxReaderV7Records.h"

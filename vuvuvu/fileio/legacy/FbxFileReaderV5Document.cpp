@@ -210,7 +210,7 @@ struct FbxFileReaderV5::DocumentPasses {
         {"Characters", ePassAlways, nullptr, FbxPassCharacters},
         {"ConstraintLinks", ePassAlways, nullptr, FbxPassConstraintLinks},
         {"ProducerCameraNodes", ePassAlways, nullptr, FbxPassProducerCameraPositions},
-        {nullptr, ePassAlways, nullptr, FbxPassDecodeBudget},
+        {nullptr, ePassAlways, nullptr, FbxPassAccountKept},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
     };
 };

@@ -241,7 +241,7 @@ struct FbxFileReaderV6::DocumentPasses {
         {nullptr, ePassEvenAfterFailure, nullptr, MediaFolderUrl},
         {"StripDocumentNamePrefix", ePassAlways, nullptr, FbxPassStripDocumentNamePrefix},
         {nullptr, ePassAlways, nullptr, FbxPassPostImportEvent},
-        {nullptr, ePassAlways, nullptr, FbxPassDecodeBudget},
+        {nullptr, ePassAlways, nullptr, FbxPassAccountKept},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
     };
 };

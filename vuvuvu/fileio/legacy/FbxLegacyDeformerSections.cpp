@@ -13,7 +13,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeNormals.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeWeights.h"

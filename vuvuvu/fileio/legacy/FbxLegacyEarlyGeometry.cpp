@@ -14,7 +14,7 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyLayerElements.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"

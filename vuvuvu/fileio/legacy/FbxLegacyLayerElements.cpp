@@ -14,7 +14,7 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/fileio/records/internal/FbxLayerElementChecks.h"
 #include "vuvuvu/fileio/records/internal/FbxLayerKindTable.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"

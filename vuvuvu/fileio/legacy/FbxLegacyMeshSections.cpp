@@ -12,7 +12,8 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyLayerElements.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
+#include "vuvuvu/fileio/records/internal/FbxCornerList.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -60,35 +61,8 @@ bool ReadLegacyMeshPolygonVertexIndex(const FbxLegacySectionContext& context, Fb
     LegacyReadInts(file, corners.Data(), count);
     file.CloseReadField();
 
-    // The polygons are counted first: their records are charged, and sized once.
-    const int32_t polygonCount = SpendStoredPolygonRecords(file, corners.Data(), count);
-    if (polygonCount < 0) return true;
-    FbxDynArray<FbxPolygonRecord> polygons;
-    polygons.Reserve(polygonCount);
     const uint32_t limit = checked ? uint32_t(mesh.ControlPointCount()) : UINT32_MAX;
-    int32_t* data = corners.Data();
-    int32_t start = 0;
-    int32_t kept = count;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t stored = data[i];
-        // The complement, never -v - 1, which overflows at INT32_MIN.
-        const int32_t index = stored >= 0 ? stored : ~stored;
-        if (uint32_t(index) >= limit) {
-            kept = i;
-            break;
-        }
-        data[i] = index;
-        if (stored < 0) {
-            polygons.Append(FbxPolygonRecord{start, i + 1 - start, -1});
-            start = i + 1;
-        }
-    }
-    // Corners after the last closing one make an open polygon; a refused list keeps
-    // what was built before the bad index.
-    if (start < kept) polygons.Append(FbxPolygonRecord{start, kept - start, -1});
-    corners.Resize(kept);
-    mesh.AdoptPolygons(polygons, corners);
-    if (kept == count) return true;
+    if (FbxAdoptCornerList(file, corners, limit, mesh)) return true;
     context.status.SetCodeAndMessage(eFbxIndexOutOfRange, "%s", text);
     return false;
 }

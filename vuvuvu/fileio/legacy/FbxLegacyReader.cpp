@@ -12,6 +12,7 @@
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
+#include "vuvuvu/fileio/records/internal/FbxReadFieldFile.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/fileio/records/internal/FbxTakeHeaders.h"
 #include "vuvuvu/objects/FbxObject.h"
@@ -44,12 +45,7 @@ FbxLegacyReader::~FbxLegacyReader() {
 FbxFieldFile& FbxLegacyReader::AttachFieldFile() {
     if (!mFieldFile.Own()) {
         // The older records: 32-bit offsets, and no FBX 7 file passes the header check.
-        mFieldFile = FbxMakeOwned<FbxFieldFile>(FbxRecordWidth::eNarrow, GetStatus());
-        const FbxIOSettings* settings = GetIOSettings();
-        mFieldFile.Own()->SetCacheSize(
-            settings ? settings->GetIntOption(kCacheSize, FbxFieldFile::kDefaultCacheSizeKb)
-                     : FbxFieldFile::kDefaultCacheSizeKb);
-        if (settings) mFieldFile.Own()->SetDecodeThreads(settings->GetIntOption(kArrayDecodeThreads, 1));
+        mFieldFile = FbxMakeReadFieldFile(FbxRecordWidth::eNarrow, GetStatus(), GetIOSettings());
     }
     mFieldFile.Own()->SetMemoryAccount(GetMemoryAccount());
     return *mFieldFile.Own();

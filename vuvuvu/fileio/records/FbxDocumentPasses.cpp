@@ -4,6 +4,7 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
@@ -117,12 +118,12 @@ bool FbxPassStripDocumentNamePrefix(FbxDocumentPassContext& context) {
     return true;
 }
 
-bool FbxPassDecodeBudget(FbxDocumentPassContext& context) {
-    return !context.file || context.file->CheckDecodeBudget();
+bool FbxPassAccountKept(FbxDocumentPassContext& context) {
+    return !context.file || FbxFieldReadProtocol::CheckAccountKept(*context.file);
 }
 
 bool FbxPassStrictCorruption(FbxDocumentPassContext& context) {
-    if (context.file) context.file->CheckValuesIntact();
+    if (context.file) FbxFieldReadProtocol::CheckValuesIntact(*context.file);
     return !(context.strict && context.status.Code() == eFbxInvalidFile);
 }
 

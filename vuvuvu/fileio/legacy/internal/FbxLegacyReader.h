@@ -204,8 +204,6 @@ inline constexpr char kCharacterCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Chara
 inline constexpr char kActorCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Actor_Count";
 inline constexpr char kConstraintCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Constraint_Count";
 inline constexpr char kMediaCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Media_Count";
-inline constexpr char kCacheSize[] = "Import|AdvOptGrp|Cache|CacheSize";
-inline constexpr char kArrayDecodeThreads[] = "Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads";
 inline constexpr char kRelaxedCheck[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
 }  // namespace legacy_options
 

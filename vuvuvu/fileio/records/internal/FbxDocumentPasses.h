@@ -86,8 +86,8 @@ bool FbxPassCharacters(FbxDocumentPassContext& context);
 bool FbxPassConstraintLinks(FbxDocumentPassContext& context);
 bool FbxPassProducerCameraPositions(FbxDocumentPassContext& context);
 bool FbxPassStripDocumentNamePrefix(FbxDocumentPassContext& context);
-// Arrays past the file's decode budget were left out, whatever the read did then.
-bool FbxPassDecodeBudget(FbxDocumentPassContext& context);
+// Arrays past the file's account were left out, whatever the read did then.
+bool FbxPassAccountKept(FbxDocumentPassContext& context);
 // A section reader that met damaged data and went on fails a strict read; so do
 // values the file could not give back (arrays that do not decode), whatever code
 // later findings left.

@@ -1,9 +1,9 @@
 #pragma once
-// What the readers build from a file's arrays beyond the values they decode, charged
-// to the file's budget (FbxFieldFile::SpendBuiltBytes) before it is allocated: one
+// What the readers build from a file's arrays beyond the values they decode, spent
+// from the file's account (FbxFieldReadProtocol::Spend) before it is allocated: one
 // row per built form with its bytes per item, so a form's size is written once. A
-// refusal is the budget's (code 7, the field file's "File is corrupted" text) and is
-// counted as an array read's, so the read ends failed by CheckDecodeBudget.
+// refusal is the account's (code 7, the field file's "File is corrupted" text) and is
+// counted as an array read's, so the read ends failed by CheckAccountKept.
 
 #include <cstdint>
 
@@ -37,7 +37,7 @@ enum class FbxBuiltForm : uint8_t {
 };
 
 // Spends `items` of the form, and only when the decode of `thenDecoded` more bytes
-// would fit as well; false, with the budget's code set, when they would not. No
+// would fit as well; false, with the account's code set, when they would not. No
 // items (or a negative count) spend nothing.
 bool SpendBuilt(FbxFieldFile& file, FbxBuiltForm form, int64_t items, int64_t thenDecoded = 0);
 
@@ -48,13 +48,13 @@ bool DecodesInPlace(FbxFieldFile& file, char code);
 
 // The whole points a stored "Vertices" array of `valueCount` doubles makes (one or two
 // values past the last whole point are ignored), spent first: their fourth doubles
-// when the values decode in place, all four otherwise; 0 when the budget refuses them
+// when the values decode in place, all four otherwise; 0 when the account refuses them
 // or the decode of all the values that follows.
 int32_t SpendStoredPoints(FbxFieldFile& file, int32_t valueCount);
 
 // The polygons a stored "PolygonVertexIndex" makes (one per closing, negative corner,
 // and one for corners after the last closing one), their records spent before they
-// are made; -1 when the budget refuses them.
+// are made; -1 when the account refuses them.
 int32_t SpendStoredPolygonRecords(FbxFieldFile& file, const int32_t* corners, int32_t count);
 
 }  // namespace vuvuvu

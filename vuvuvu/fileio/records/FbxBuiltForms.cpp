@@ -1,9 +1,10 @@
-#include "vuvuvu/fileio/records/internal/FbxBuiltCharges.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 
 #include <cassert>
 
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
 
 namespace vuvuvu {
@@ -38,7 +39,7 @@ int64_t BytesPerItem(FbxBuiltForm form) {
 bool SpendBuilt(FbxFieldFile& file, FbxBuiltForm form, int64_t items, int64_t thenDecoded) {
     // Counts of stored items, a few times over at most: no product overflows.
     assert(items <= (int64_t(1) << 40));
-    return items <= 0 || file.SpendBuiltBytes(items * BytesPerItem(form), thenDecoded);
+    return items <= 0 || FbxFieldReadProtocol::Spend(file, items * BytesPerItem(form), thenDecoded);
 }
 
 bool DecodesInPlace(FbxFieldFile& file, char code) {

@@ -1,0 +1,31 @@
+#pragma once
+// What the readers of a field file's content do beside its public reads: they spend
+// what they build from decoded arrays from the file's account, and end a read by
+// asking whether any value was refused by the account or could not be decoded.
+// Internal to the library: the readers' side of the field file, not in vuvuvu/vuvuvu.h.
+
+#include <cstdint>
+
+namespace vuvuvu {
+
+class FbxFieldFile;
+
+struct FbxFieldReadProtocol {
+    // Spends bytes a reader builds from an array beyond the values decoded (wider
+    // records, records derived from the values), before it allocates them, and only
+    // when the decode of thenDecoded more bytes would fit as well. False, with code 7
+    // set and the refusal counted as an array read's, when they would pass the
+    // account's limit: the reader drops what it would have built.
+    static bool Spend(FbxFieldFile& file, int64_t bytes, int64_t thenDecoded = 0);
+    // False, with code 7 set again, once the account refused an array read or a
+    // Spend of the open file. A reader ends its read with it: reading went on without
+    // the array, and later findings may have replaced the code.
+    static bool CheckAccountKept(FbxFieldFile& file);
+    // False, with code 7 set again, once a value of the open file could not be read
+    // from its stored bytes: a binary array that does not decode (each such read sets
+    // code 7 and reads as empty), or a long list read again that the file no longer
+    // holds as it was read first. A reader ends its read with it, as with the account.
+    static bool CheckValuesIntact(FbxFieldFile& file);
+};
+
+}  // namespace vuvuvu

@@ -1,0 +1,85 @@
+#pragma once
+// The account one open field file spends from: the caller's FbxMemoryAccount, or one
+// of its own when the caller gives none. An array inflates to as much as 1032 times
+// its stored bytes, so without a bound over the whole file a few megabytes of zeros
+// could ask for gigabytes. A decode spends its bytes for good: its buffer is released
+// when its block is left, but what a reader copied out of it stays in the scene, so
+// releasing buffers must not let the file decode its limit again.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
+
+#include <cassert>
+#include <cstdint>
+
+#include "vuvuvu/base/FbxMemoryAccount.h"
+
+namespace vuvuvu {
+
+class FbxFileAccount {
+public:
+    explicit FbxFileAccount(int64_t limit = INT64_MAX) : mOwn(limit) {}
+    FbxFileAccount(const FbxFileAccount&) = delete;
+    FbxFileAccount& operator=(const FbxFileAccount&) = delete;
+
+    // A new read: nothing refused. A caller's account (not owned, null for none) keeps
+    // what earlier reads and stages spent, and its own limit; the file's own opens at
+    // `ownLimit` with nothing spent but what is still held.
+    void Restart(int64_t ownLimit, FbxMemoryAccount* callers = nullptr) {
+        mAccount = callers ? callers : &mOwn;
+        if (!callers) mOwn.Reset(ownLimit, mHeld);
+        mRefusals = 0;
+    }
+    // Whether the bytes could still be spent; spends nothing. False is counted as a
+    // refusal, as by Spend: the caller drops what it asked for.
+    bool Allows(int64_t bytes) {
+        if (bytes <= 0 || mAccount->Allows(bytes)) return true;
+        ++mRefusals;
+        return false;
+    }
+    // Spends the bytes for good.
+    bool Spend(int64_t bytes) {
+        if (!Allows(bytes)) return false;
+        if (bytes > 0) mAccount->Spend(bytes);
+        return true;
+    }
+    // Spends the bytes of a buffer, held until the buffer is released.
+    bool SpendHeld(int64_t bytes) {
+        if (!Spend(bytes)) return false;
+        mHeld += bytes;
+        return true;
+    }
+    // The buffer is released; its bytes stay spent.
+    void Release(int64_t bytes) {
+        assert(bytes >= 0 && bytes <= mHeld);
+        mHeld -= bytes;
+    }
+
+    const FbxMemoryAccount& Account() const { return *mAccount; }
+    int64_t Limit() const { return mAccount->Limit(); }
+    int64_t Held() const { return mHeld; }
+    int64_t Spent() const { return mAccount->Spent(); }
+    int64_t Refusals() const { return mRefusals; }
+
+private:
+    FbxMemoryAccount mOwn;
+    FbxMemoryAccount* mAccount = &mOwn;
+    int64_t mHeld = 0;
+    int64_t mRefusals = 0;
+};
+
+// A buffer's held bytes released when it goes out of scope, unless kept.
+class FbxHeldSpend {
+public:
+    FbxHeldSpend(FbxFileAccount& account, int64_t bytes) : mAccount(account), mBytes(bytes) {}
+    ~FbxHeldSpend() { mAccount.Release(mBytes); }
+    FbxHeldSpend(const FbxHeldSpend&) = delete;
+    FbxHeldSpend& operator=(const FbxHeldSpend&) = delete;
+
+    // The bytes stay held; their holder releases them.
+    void Keep() { mBytes = 0; }
+
+private:
+    FbxFileAccount& mAccount;
+    int64_t mBytes;
+};
+
+}  // namespace vuvuvu
