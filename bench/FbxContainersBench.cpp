@@ -7,14 +7,15 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/internal/FbxNamePool.h"
 
 namespace {
 
@@ -115,9 +116,11 @@ void BM_NamePoolIntern1M(benchmark::State& state) {
     for (auto _ : state) {
         double ours = Seconds([&] {
             vuvuvu::FbxNamePool::Create();
-            vuvuvu::FbxPooledName handle;
-            for (const std::string& name : names) vuvuvu::FbxNamePool::Intern(handle, name.c_str());
+            // A name stays pooled while a handle holds it; all go with the handles.
+            std::unique_ptr<vuvuvu::FbxPooledName[]> held(new vuvuvu::FbxPooledName[names.size()]);
+            for (size_t i = 0; i < names.size(); ++i) vuvuvu::FbxNamePool::Intern(held[i], names[i].c_str());
             // A second pass finds every name already pooled.
+            vuvuvu::FbxPooledName handle;
             for (const std::string& name : names) vuvuvu::FbxNamePool::Intern(handle, name.c_str());
             benchmark::DoNotOptimize(handle);
             vuvuvu::FbxNamePool::Destroy();

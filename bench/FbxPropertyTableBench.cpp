@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxNamePool.h"
+#include "vuvuvu/base/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 

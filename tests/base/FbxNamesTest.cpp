@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxNamePairRegistry.h"
-#include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxNameRecord.h"
 #include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/internal/FbxNamePool.h"
 
 namespace vuvuvu {
 namespace {
@@ -173,6 +173,7 @@ TEST(FbxNamePoolTest, EqualNamesShareOneHandleWhileThePoolExists) {
 
     FbxNamePool::Create();
     FbxNamePool::Create();  // a second manager leaves the pool as it is
+    const int32_t before = FbxNamePool::Count();
     FbxPooledName first, second, lower, empty, none;
     FbxNamePool::Intern(first, "Visibility");
     FbxNamePool::Intern(second, std::string("Visibility").c_str());
@@ -185,7 +186,7 @@ TEST(FbxNamePoolTest, EqualNamesShareOneHandleWhileThePoolExists) {
     EXPECT_STREQ(empty.Text(), "");
     EXPECT_TRUE(none.IsNull());
     EXPECT_EQ(none.Text(), nullptr);
-    EXPECT_EQ(FbxNamePool::Count(), 3);
+    EXPECT_EQ(FbxNamePool::Count(), before + 3);
 
     FbxPooledName copy;
     copy.Assign(first);
@@ -199,6 +200,55 @@ TEST(FbxNamePoolTest, EqualNamesShareOneHandleWhileThePoolExists) {
     EXPECT_TRUE(handle.IsNull());
     EXPECT_TRUE(copy.IsNull());
     EXPECT_FALSE(FbxNamePool::Exists());
+}
+
+// The pool holds the names some handle holds and no others: a name leaves with
+// its last holder, whoever that is, and not before.
+TEST(FbxNamePoolTest, ANameLeavesWithItsLastHolderAndNotBefore) {
+    FbxNamePool::Create();
+    const int32_t before = FbxNamePool::Count();
+    {
+        FbxPooledName made, copied, found;
+        FbxNamePool::Intern(made, "PoolTestShared");
+        copied.Assign(made);
+        FbxNamePool::Intern(found, "PoolTestShared");
+        EXPECT_EQ(FbxNamePool::Count(), before + 1);
+
+        // The first two holders go, in either way a holder lets go.
+        made.InitNull();
+        FbxNamePool::Intern(found, "PoolTestOther");
+        EXPECT_EQ(FbxNamePool::Count(), before + 2);
+        EXPECT_STREQ(copied.Text(), "PoolTestShared");
+        FbxPooledName again;
+        FbxNamePool::Intern(again, "PoolTestShared");
+        EXPECT_EQ(again, copied) << "the held name is the one found, not a second copy";
+        EXPECT_EQ(FbxNamePool::Count(), before + 2);
+
+        // A handle given its own text again keeps the name.
+        FbxNamePool::Intern(copied, copied.Text());
+        again.Assign(found);
+        EXPECT_STREQ(copied.Text(), "PoolTestShared");
+        EXPECT_EQ(FbxNamePool::Count(), before + 2);
+        copied.Assign(copied);
+        EXPECT_STREQ(copied.Text(), "PoolTestShared");
+    }
+    EXPECT_EQ(FbxNamePool::Count(), before);
+
+    // Fresh names by the thousand leave nothing behind.
+    for (int i = 0; i < 5000; ++i) {
+        FbxPooledName fresh;
+        FbxNamePool::Intern(fresh, ("PoolTestFresh" + std::to_string(i)).c_str());
+    }
+    EXPECT_EQ(FbxNamePool::Count(), before);
+
+    // A name held when the last manager goes stays whole until its holder lets go.
+    FbxPooledName late;
+    FbxNamePool::Intern(late, "PoolTestLate");
+    FbxNamePool::Destroy();
+    EXPECT_STREQ(late.Text(), "PoolTestLate");
+    EXPECT_EQ(FbxNamePool::Count(), before + 1);
+    late.InitNull();
+    EXPECT_EQ(FbxNamePool::Count(), before);
 }
 
 TEST(FbxNamePairRegistryTest, IdsFollowFirstRequest) {

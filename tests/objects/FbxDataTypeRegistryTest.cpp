@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vuvuvu/base/FbxNamePool.h"
+#include "vuvuvu/base/internal/FbxNamePool.h"
 
 namespace vuvuvu {
 namespace {

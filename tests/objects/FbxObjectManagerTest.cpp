@@ -7,8 +7,8 @@
 
 #include "tests/support/FbxTestClasses.h"
 #include "vuvuvu/base/FbxLocalizationTable.h"
-#include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxTmpFilePeripheral.h"
+#include "vuvuvu/base/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"

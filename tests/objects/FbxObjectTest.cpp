@@ -11,9 +11,9 @@
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxTestClasses.h"
 #include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxTmpFilePeripheral.h"
 #include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
@@ -454,8 +454,9 @@ private:
 TEST_F(FbxObjectTest, FailedAllocationWhileBuildingLeavesNothingBehind) {
     for (const bool firstOfClass : {true, false}) {
         SCOPED_TRACE(firstOfClass ? "first object of the class" : "class template already there");
-        // Names stay pooled once made: a first object made and gone beforehand has
-        // every attempt allocate alike, so each allocation fails in one of them.
+        // A first object made and gone beforehand leaves made what outlasts objects,
+        // and a failed attempt takes its names out of the pool again: every attempt
+        // allocates alike, so each allocation fails in one of them.
         // A name too long for the name record's own room takes a block: one more
         // allocation to fail after the object's.
         constexpr const char* kName = "made with a long name";
@@ -463,6 +464,7 @@ TEST_F(FbxObjectTest, FailedAllocationWhileBuildingLeavesNothingBehind) {
         ASSERT_EQ(Thing::ClassId.TemplateTable(), nullptr);
         FbxObject* earlier = firstOfClass ? nullptr : Make<Thing>("earlier");
         const int32_t instances = Thing::ClassId.InstanceCount();
+        const int32_t names = FbxNamePool::Count();
         FbxObject* made = nullptr;
         int failures = 0;
         for (int allowed = 0; !made && allowed < 1000; ++allowed) {
@@ -472,6 +474,7 @@ TEST_F(FbxObjectTest, FailedAllocationWhileBuildingLeavesNothingBehind) {
             } catch (const std::bad_alloc&) {
                 ++failures;
                 EXPECT_EQ(Thing::ClassId.InstanceCount(), instances) << "allowed " << allowed;
+                EXPECT_EQ(FbxNamePool::Count(), names) << "allowed " << allowed;
                 if (firstOfClass) {
                     EXPECT_EQ(Thing::ClassId.TemplateTable(), nullptr) << "allowed " << allowed;
                 }

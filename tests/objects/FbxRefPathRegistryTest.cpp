@@ -8,7 +8,7 @@
 
 #include "tests/base/FbxTempFolder.h"
 #include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxNamePool.h"
+#include "vuvuvu/base/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "FbxSceneGraphTestSupport.h"
 #include "tests/support/FbxMathExpect.h"
 #include "tests/support/FbxNodeTestSupport.h"
+#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
@@ -470,6 +473,39 @@ TEST_F(FbxNodePropertiesTest, ReadsInAnotherObjectsTableAnswerNothing) {
         EXPECT_EQ(each.property.GetDoubleIn(*own), each.first);
         EXPECT_EQ(each.property.GetDoubleIn(*other), 0.0);
     }
+}
+
+// A property name stays pooled while some property holds it and no longer:
+// fresh names (and labels) on nodes that go leave the pool as it was, and a name
+// a live node still holds stays whole, found, and the one a new holder gets.
+TEST_F(FbxNodePropertiesTest, PropertyNamesLeaveThePoolWithTheirLastProperty) {
+    FbxNode* keeper = Node("Keeper");
+    const FbxPropertyRef kept =
+        FbxPropertyRef::CreateDynamic(keeper, FbxNumberDataType, "SharedTag", "Kept label", false, nullptr);
+    ASSERT_TRUE(kept.IsValid());
+    const int32_t before = FbxNamePool::Count();
+    for (int round = 0; round < 20; ++round) {
+        FbxNode* passing = Node("Passing");
+        for (int i = 0; i < 50; ++i) {
+            const std::string name = "Fresh" + std::to_string(round) + "_" + std::to_string(i);
+            ASSERT_TRUE(FbxPropertyRef::CreateDynamic(passing, FbxNumberDataType, name.c_str(),
+                                                      ("Label of " + name).c_str(), false, nullptr)
+                            .IsValid());
+        }
+        // A second holder of the kept name and label, gone with its node.
+        ASSERT_TRUE(FbxPropertyRef::CreateDynamic(passing, FbxNumberDataType, "SharedTag", "Kept label",
+                                                  false, nullptr)
+                        .IsValid());
+        FbxObject::Destroy(passing);
+        ASSERT_EQ(FbxNamePool::Count(), before) << "round " << round;
+    }
+
+    EXPECT_STREQ(kept.GetNameText(), "SharedTag");
+    EXPECT_STREQ(kept.GetLabel(false).Text(), "Kept label");
+    EXPECT_TRUE(keeper->RootProperty().FindChildByName("SharedTag", FbxNameMatch::eExact).IsSameAs(kept));
+    const FbxPropertyRef again =
+        FbxPropertyRef::CreateDynamic(Node("Next"), FbxNumberDataType, "SharedTag", "", false, nullptr);
+    EXPECT_EQ(again.GetNameText(), kept.GetNameText()) << "one pooled copy, compared as a pointer";
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include "vuvuvu/base/FbxLocalizationTable.h"
 #include "vuvuvu/base/FbxLogMessage.h"
-#include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxTmpFilePeripheral.h"
 #include "vuvuvu/base/FbxUserMessages.h"
+#include "vuvuvu/base/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxManagerSteps.h"

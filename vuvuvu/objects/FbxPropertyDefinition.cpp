@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vuvuvu/base/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/objects/FbxValueConvert.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxNamePool.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/FbxPooledName.h"
 #include "vuvuvu/base/FbxRefCounted.h"
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/objects/FbxValueType.h"

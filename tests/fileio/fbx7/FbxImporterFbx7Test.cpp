@@ -12,6 +12,7 @@
 #include "tests/fileio/FbxTestReader.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxImportMemorySweep.h"
+#include "vuvuvu/base/internal/FbxNamePool.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -40,6 +41,36 @@ TEST(FbxImporterFbx7Test, AnFbx7FileOpensThroughTheImporterInEveryForm) {
         testing::TestCountList counts;
         ASSERT_TRUE(importer->GetStatistics(&counts));
         EXPECT_EQ(counts.GetCount(), 15);
+    }
+}
+
+// The names a file brings (its models' and its user property's) leave the name
+// pool with the scene that holds them: files of fresh names imported and dropped
+// again and again leave the pool where the first left it (which keeps the class
+// templates the first import made).
+TEST(FbxImporterFbx7Test, ImportedNamesLeaveThePoolWithTheirScene) {
+    const FbxOwnedManager manager(FbxObjectManager::Create());
+    int32_t settledNames = -1;
+    int32_t settledObjects = -1;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int file = 0; file < 3; ++file) {
+            SCOPED_TRACE("pass " + std::to_string(pass) + ", file " + std::to_string(file));
+            const std::string path =
+                testing::FixturePath("fresh_names7_" + std::to_string(file) + "_ascii_7400.fbx");
+            FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+            FbxScene* scene = FbxScene::Create(manager.get(), "");
+            ASSERT_TRUE(importer->InitializeByName(path.c_str(), -1, nullptr));
+            ASSERT_TRUE(importer->Import(scene)) << importer->GetStatus().MessageText();
+            EXPECT_EQ(scene->GetNodeCount(), 21);  // the root and the file's twenty
+            FbxObject::Destroy(importer);
+            FbxObject::Destroy(scene, true);
+            if (settledNames < 0) {
+                settledNames = FbxNamePool::Count();
+                settledObjects = manager->GetObjectCount();
+            }
+            EXPECT_EQ(manager->GetObjectCount(), settledObjects);
+            EXPECT_EQ(FbxNamePool::Count(), settledNames);
+        }
     }
 }
 
