@@ -135,11 +135,10 @@ TEST_F(FbxMeshNodeReadTest, RelaxedReadsKeepCornersAsRead) {
         ASSERT_NE(past, nullptr);
         EXPECT_EQ(Corners(*past), (std::vector<int32_t>{0, 1, 4}));
         EXPECT_EQ(past->FirstCornerOutOfRange(), 2);
-        // The most negative value is the complement of 2^31 - 1, as in FBX 6 files: an
-        // index no mesh holds.
+        // The most negative value saturates: 2^31 - 2, not 2^31 - 1.
         const FbxMesh* mostNegative = Mesh(105);
         ASSERT_NE(mostNegative, nullptr);
-        EXPECT_EQ(Corners(*mostNegative), (std::vector<int32_t>{0, 1, 2147483647}));
+        EXPECT_EQ(Corners(*mostNegative), (std::vector<int32_t>{0, 1, 2147483646}));
         EXPECT_EQ(Polygons(*mostNegative), (std::vector<std::vector<int32_t>>{{0, 3}}));
     }
 }

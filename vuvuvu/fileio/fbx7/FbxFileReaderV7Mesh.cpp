@@ -111,7 +111,7 @@ bool FbxFileReaderV7::ReadMeshPolygonVertexIndex(FbxMesh& mesh) {
 
     // Relaxed reads keep every decoded index; strict ones check them all.
     const uint32_t limit = state.strict ? uint32_t(mesh.ControlPointCount()) : UINT32_MAX;
-    if (FbxAdoptCornerList(file, corners, limit, mesh)) return true;
+    if (FbxAdoptCornerList(file, corners, limit, mesh, FbxMostNegativeCorner::eSaturated)) return true;
     state.status->SetCodeAndMessage(
         eFbxIndexOutOfRange,
         "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");

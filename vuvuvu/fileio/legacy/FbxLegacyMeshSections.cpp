@@ -62,7 +62,7 @@ bool ReadLegacyMeshPolygonVertexIndex(const FbxLegacySectionContext& context, Fb
     file.CloseReadField();
 
     const uint32_t limit = checked ? uint32_t(mesh.ControlPointCount()) : UINT32_MAX;
-    if (FbxAdoptCornerList(file, corners, limit, mesh)) return true;
+    if (FbxAdoptCornerList(file, corners, limit, mesh, FbxMostNegativeCorner::eComplement)) return true;
     context.status.SetCodeAndMessage(eFbxIndexOutOfRange, "%s", text);
     return false;
 }

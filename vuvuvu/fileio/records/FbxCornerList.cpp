@@ -1,12 +1,16 @@
 #include "vuvuvu/fileio/records/internal/FbxCornerList.h"
 
+#include <cstdint>
+
 #include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 
 namespace vuvuvu {
 
-bool FbxAdoptCornerList(FbxFieldFile& file, FbxDynArray<int32_t>& corners, uint32_t pointLimit,
-                        FbxMesh& mesh) {
+bool FbxAdoptCornerList(FbxFieldFile& file, FbxDynArray<int32_t>& corners, uint32_t pointLimit, FbxMesh& mesh,
+                        FbxMostNegativeCorner mostNegative) {
+    const int32_t closedByMostNegative =
+        mostNegative == FbxMostNegativeCorner::eSaturated ? INT32_MAX - 1 : INT32_MAX;
     const int32_t cornerCount = corners.Count();
     if (cornerCount <= 0) return true;
     int32_t* data = corners.Data();
@@ -22,7 +26,7 @@ bool FbxAdoptCornerList(FbxFieldFile& file, FbxDynArray<int32_t>& corners, uint3
     for (int32_t i = 0; i < cornerCount; ++i) {
         const int32_t stored = data[i];
         // The complement, never -v - 1, which overflows at INT32_MIN.
-        const int32_t index = stored >= 0 ? stored : ~stored;
+        const int32_t index = stored >= 0 ? stored : stored == INT32_MIN ? closedByMostNegative : ~stored;
         data[i] = index;
         outOfRange |= uint32_t(index) >= pointLimit;
         if (stored < 0) {
