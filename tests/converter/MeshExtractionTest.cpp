@@ -21,7 +21,7 @@
 #include "converter/SharedVertexTable.h"
 #include "tests/base/FbxTempFolder.h"
 #include "tests/converter/ExtractionTestSupport.h"
-#include "tests/support/FbxLargestBlock.h"
+#include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
 
@@ -537,9 +537,9 @@ TEST_F(MeshExtraction, PointListsHoldOnlyThePointsTheCornersUse) {
             ConversionContext context;
             ::testing::internal::CaptureStdout();
             {
-                const vuvuvu::testing::FbxLargestBlock seen;
+                const vuvuvu::testing::FbxLiveBytes seen;
                 RunMeshSteps(context, *mScene);
-                *largest = seen.Bytes();
+                *largest = size_t(seen.Largest());
             }
             ::testing::internal::GetCapturedStdout();
             return WrittenModel(context);

@@ -2,60 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 
 namespace vuvuvu::geomconv_test {
 namespace {
-
-// The bytes asked of the library's allocator while a scope lasts (a reallocation
-// counts its whole new size); one thread at a time allocates meanwhile.
-size_t gSeparationBytesAsked = 0;
-FbxMallocHandler gSeparationMalloc = nullptr;
-FbxCallocHandler gSeparationCalloc = nullptr;
-FbxReallocHandler gSeparationRealloc = nullptr;
-
-void* SeparationCountedMalloc(size_t size) {
-    gSeparationBytesAsked += size;
-    return gSeparationMalloc ? gSeparationMalloc(size) : std::malloc(size);
-}
-
-void* SeparationCountedCalloc(size_t count, size_t size) {
-    gSeparationBytesAsked += count * size;
-    return gSeparationCalloc ? gSeparationCalloc(count, size) : std::calloc(count, size);
-}
-
-void* SeparationCountedRealloc(void* block, size_t size) {
-    gSeparationBytesAsked += size;
-    return gSeparationRealloc ? gSeparationRealloc(block, size) : std::realloc(block, size);
-}
-
-class SeparationBytesAsked {
-public:
-    SeparationBytesAsked() {
-        gSeparationBytesAsked = 0;
-        gSeparationMalloc = FbxSetMallocHandler(&SeparationCountedMalloc);
-        gSeparationCalloc = FbxSetCallocHandler(&SeparationCountedCalloc);
-        gSeparationRealloc = FbxSetReallocHandler(&SeparationCountedRealloc);
-    }
-    ~SeparationBytesAsked() {
-        FbxSetMallocHandler(gSeparationMalloc);
-        FbxSetCallocHandler(gSeparationCalloc);
-        FbxSetReallocHandler(gSeparationRealloc);
-    }
-    SeparationBytesAsked(const SeparationBytesAsked&) = delete;
-    SeparationBytesAsked& operator=(const SeparationBytesAsked&) = delete;
-
-    size_t Bytes() const { return gSeparationBytesAsked; }
-};
 
 // A cluster as a piece holds it: the bone's name and its (point, weight) pairs.
 struct HeldCluster {
@@ -211,9 +169,9 @@ TEST_F(SeparationSkinTest, AllocatesInProportionToTheInfluences) {
                 MaterialIndexes(mesh, materials);
             }
             FbxGeometryConversion conversion(mManager);
-            SeparationBytesAsked asked;
+            const testing::FbxLiveBytes counted;
             EXPECT_TRUE(conversion.SeparateByMaterial(mesh, true));
-            return asked.Bytes();
+            return size_t(counted.Asked());
         };
         const size_t fixed = separationBytes(1);
         const size_t many = separationBytes(kInfluences);

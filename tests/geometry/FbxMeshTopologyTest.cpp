@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "FbxMeshTopologyTestSupport.h"
-#include "tests/support/FbxLargestBlock.h"
+#include "tests/support/FbxLiveBytes.h"
 
 namespace vuvuvu {
 namespace {
@@ -152,9 +152,9 @@ TEST(FbxMeshTopologyTest, LongPolygonsAreSearchedWithoutACopyOfTheirCorners) {
         bool bad = false;
         size_t largest = 0;
         {
-            const testing::FbxLargestBlock seen;
+            const testing::FbxLiveBytes seen;
             bad = topology.FindBadPolygons(list, true);
-            largest = seen.Bytes();
+            largest = size_t(seen.Largest());
         }
         EXPECT_EQ(bad, c.bad) << c.name;
         EXPECT_LE(largest, c.mostBytes) << c.name;
