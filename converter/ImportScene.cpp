@@ -42,6 +42,10 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
             PrintLine({"Failed Import ", inputPath});
             return false;
         }
+        // The scene holds all the run needs of the file: what the reader keeps of it
+        // goes before the conversion's peak, and the media it extracted can still be
+        // taken back.
+        importer->CloseFile();
     } catch (const std::bad_alloc&) {
         PrintLine({"Failed Import ", inputPath});
         return false;

@@ -49,20 +49,16 @@ void FbxEmbeddedMedia::Reset() {
     mFolder.Clear();
     mExtracted = false;
     ClearNames();
-    ForgetMade();
+    mMade.Clear();
 }
 
 void FbxEmbeddedMedia::NoteMadeFile(const char* trusted, const char* relative) {
-    mMadeFiles.Append(FbxMakeOwned<MadeFile>(MadeFile{FbxCharString(trusted), FbxCharString(relative)}));
+    mMade.files.Append(FbxMakeOwned<FbxMadeMedia::File>(
+        FbxMadeMedia::File{FbxCharString(trusted), FbxCharString(relative)}));
 }
 
 void FbxEmbeddedMedia::NoteMadeFolder(const char* path) {
-    mMadeFolders.Append(FbxMakeOwned<FbxCharString>(path));
-}
-
-void FbxEmbeddedMedia::ForgetMade() {
-    mMadeFiles.Clear();
-    mMadeFolders.Clear();
+    mMade.folders.Append(FbxMakeOwned<FbxCharString>(path));
 }
 
 bool FbxEmbeddedMedia::IsSafeFileName(const char* name, size_t length) {

@@ -87,6 +87,10 @@ bool FbxFieldReadProtocol::CheckValuesIntact(FbxFieldFile& file) {
     return file.mReader->damagedValues == 0 || file.Corrupted();
 }
 
+FbxMadeMedia FbxFieldReadProtocol::TakeMadeMedia(FbxFieldFile& file) {
+    return file.mReader->media.TakeMade();
+}
+
 void FbxFieldFile::SetReadContext(FbxFolderLookup* context) {
     mReader->readContext = context;
 }

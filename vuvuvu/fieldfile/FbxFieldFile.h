@@ -209,8 +209,8 @@ public:
     bool WasMediaExtracted() const;
     // Takes back what extraction made since the file was opened, for a read that
     // failed: the files it wrote that were not there before, then the folders it made
-    // for them, each once empty. Files it replaced and folders that were there stay.
-    // Never throws.
+    // for them, each once empty. Files it replaced and folders that were there stay,
+    // and so does what a reader took away to remove itself. Never throws.
     void RemoveExtractedMedia() noexcept;
 
     // ---- navigation

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
@@ -91,17 +90,7 @@ bool FbxFieldFile::MakeMediaFoldersBelow(const char* trusted, const char* relati
 }
 
 void FbxFieldFile::RemoveExtractedMedia() noexcept {
-    FbxEmbeddedMedia& media = mReader->media;
-    try {
-        for (const FbxEmbeddedMedia::MadeFile* file : media.MadeFiles())
-            FbxDeleteFileBelow(file->trusted.Text(), file->relative.Text());
-    } catch (const std::bad_alloc&) {
-        // Files left behind keep their folders: the folders below go only once empty.
-    }
-    // Innermost first; a folder something else was put into stays.
-    const FbxOwningArray<FbxCharString>& folders = media.MadeFolders();
-    for (int32_t i = folders.Count() - 1; i >= 0; --i) FbxRemoveEmptyFolder(folders[i]->Text());
-    media.ForgetMade();
+    mReader->media.Made().Remove();
 }
 
 FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {

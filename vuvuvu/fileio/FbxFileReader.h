@@ -92,7 +92,8 @@ public:
     virtual void SetMediaFolder(const char* folder);
     virtual void SetMediaHandler(FbxEmbeddedFileHandler* handler);
     // After a failed read: removes the media files and folders the read extracted
-    // (FbxFieldFile::RemoveExtractedMedia).
+    // (FbxFieldFile::RemoveExtractedMedia), also once FileClose closed the file,
+    // until another file is opened. Nothing here.
     virtual void RemoveExtractedMedia() noexcept;
     // False here.
     virtual bool SupportsStreams();

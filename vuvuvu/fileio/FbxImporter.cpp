@@ -92,7 +92,7 @@ bool FbxImporter::InitializeByStream(FbxUserStream* stream, void* streamData, in
 bool FbxImporter::FailOpeningForMemory() {
     GetStatus().SetInsufficientMemory();
     mReaderSetAside = std::move(mReader);
-    mReaderStoppedMidway = false;
+    mReaderNeedsReopen = false;
     mAxisFrame = FbxAxisFrame::YUpRightHandedA;
     mSystemUnit = FbxUnitScale::cm;
     mStatistics.Clear();
@@ -274,7 +274,7 @@ bool FbxImporter::RunImport(FbxDocument* document) {
         // The reader stopped somewhere inside the file and cannot read it again from
         // there: the next import opens the file afresh. Nothing here asks for memory.
         GetStatus().SetInsufficientMemory();
-        mReaderStoppedMidway = true;
+        mReaderNeedsReopen = true;
         mProgress.Complete("");
     }
     // What a failed read extracted beside the file is no media of a scene the caller
@@ -287,11 +287,17 @@ void FbxImporter::RemoveExtractedMedia() noexcept {
     if (mReader && !IsImportRunning()) mReader->RemoveExtractedMedia();
 }
 
+bool FbxImporter::CloseFile() {
+    if (!mReader || IsImportRunning() || GetFileName().IsEmpty() || !mReader->IsFileOpen()) return false;
+    mReaderNeedsReopen = true;
+    return mReader->FileClose();
+}
+
 bool FbxImporter::RunImportSteps(FbxDocument* document) {
     // An earlier import's failure says nothing about this one; warnings of a
     // successful open stay.
     if (GetStatus().IsError()) GetStatus().Clear();
-    if ((!mReader || mReaderStoppedMidway) && !ReopenFromName()) return false;
+    if ((!mReader || mReaderNeedsReopen) && !ReopenFromName()) return false;
     mReader->SetProgressHandler(&mProgress);
     if (!mMediaFolder.IsEmpty()) mReader->SetMediaFolder(mMediaFolder.Text());
     mProgress.Reset();
@@ -375,7 +381,7 @@ void FbxImporter::ClearReader() {
 void FbxImporter::DropReader() {
     mReader.reset();
     mReaderSetAside.reset();
-    mReaderStoppedMidway = false;
+    mReaderNeedsReopen = false;
     mAxisFrame = FbxAxisFrame::YUpRightHandedA;
     mSystemUnit = FbxUnitScale::cm;
     mStatistics.Clear();

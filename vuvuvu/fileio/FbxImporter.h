@@ -84,6 +84,13 @@ public:
     // drops the scene it read: a failed import does it itself. Not while an import
     // runs; never throws.
     void RemoveExtractedMedia() noexcept;
+    // Closes the reader's file after an import, for a caller that keeps the scene and
+    // not the file: what the reader held of it (blocks, decoded arrays) is freed, and
+    // RemoveExtractedMedia still takes back what the import extracted. The next
+    // import opens the file by its name again. False, with nothing done, while an
+    // import runs, when no file is open, and for an input without a name (a stream),
+    // which could not be opened again.
+    bool CloseFile();
 
     // Imports nested on one field file go this deep at most.
     static constexpr int32_t kMaxEmbeddedImportDepth = 4;
@@ -187,8 +194,9 @@ private:
 
     int32_t mFormatId = -1;
     FbxOwned<FbxFileReader> mReader;
-    // Memory ran out in its read: the next run opens the file again.
-    bool mReaderStoppedMidway = false;
+    // Memory ran out in its read, or its file was closed: the next run opens the
+    // file again.
+    bool mReaderNeedsReopen = false;
     // The reader of an open that ran out of memory, freed with the next reader.
     FbxOwned<FbxFileReader> mReaderSetAside;
     FbxCharString mMediaFolder;

@@ -6,10 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxNameTable.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/fieldfile/internal/FbxMadeMedia.h"
 
 namespace vuvuvu {
 
@@ -56,18 +57,12 @@ public:
     // letter case, as many disks do: "a.png" after "A.png" goes into "1/".
     FbxCharString FreeName(const char* folder, const char* fileName);
 
-    // What this read made on disk, in the order made, so that a failed read can take
-    // it back: files that were not there before, written below a trusted folder, and
-    // folders that were missing.
-    struct MadeFile {
-        FbxCharString trusted;
-        FbxCharString relative;
-    };
+    // What this read made on disk (FbxMadeMedia), noted as it is made.
     void NoteMadeFile(const char* trusted, const char* relative);
     void NoteMadeFolder(const char* path);
-    const FbxOwningArray<MadeFile>& MadeFiles() const { return mMadeFiles; }
-    const FbxOwningArray<FbxCharString>& MadeFolders() const { return mMadeFolders; }
-    void ForgetMade();
+    FbxMadeMedia& Made() { return mMade; }
+    // The record, leaving an empty one: what was made is no longer this one's to remove.
+    FbxMadeMedia TakeMade() { return std::move(mMade); }
 
 private:
     bool IsTaken(const char* path) const { return mPaths.Find(path) != nullptr; }
@@ -80,8 +75,7 @@ private:
     // Paths names have become -> the next suffix to try for a file name that lands
     // there again, so many embedded files of one name cost no rescan.
     FbxNameTable mPaths;
-    FbxOwningArray<MadeFile> mMadeFiles;
-    FbxOwningArray<FbxCharString> mMadeFolders;
+    FbxMadeMedia mMade;
 };
 
 }  // namespace vuvuvu

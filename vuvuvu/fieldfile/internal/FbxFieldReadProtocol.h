@@ -1,10 +1,13 @@
 #pragma once
 // What the readers of a field file's content do beside its public reads: they spend
-// what they build from decoded arrays from the file's account, and end a read by
-// asking whether any value was refused by the account or could not be decoded.
+// what they build from decoded arrays from the file's account, end a read by asking
+// whether any value was refused by the account or could not be decoded, and take the
+// record of the media a read extracted before they free the file.
 // Internal to the library: the readers' side of the field file, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
+
+#include "vuvuvu/fieldfile/internal/FbxMadeMedia.h"
 
 namespace vuvuvu {
 
@@ -26,6 +29,10 @@ struct FbxFieldReadProtocol {
     // code 7 and reads as empty), or a long list read again that the file no longer
     // holds as it was read first. A reader ends its read with it, as with the account.
     static bool CheckValuesIntact(FbxFieldFile& file);
+    // What extraction made on disk since the file was opened, taken out of it: the
+    // file forgets it (its RemoveExtractedMedia no longer reaches it), and a reader
+    // that closes the file can still take that media back without keeping the file.
+    static FbxMadeMedia TakeMadeMedia(FbxFieldFile& file);
 };
 
 }  // namespace vuvuvu

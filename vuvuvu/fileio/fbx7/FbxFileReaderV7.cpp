@@ -120,6 +120,7 @@ FbxOwned<FbxFieldFile> MakeFieldFile(FbxFileReaderV7& reader, FbxFileReaderV7Pri
 template <typename OpenInput>
 bool OpenWith(FbxFileReaderV7& reader, FbxFileReaderV7Private& state, OpenInput openInput) {
     SceneInfoSummary record(reader);
+    state.fieldFile.ForgetClosedMedia();
     bool opened = false;
     for (const FbxRecordWidth width : {FbxRecordWidth::eWide, FbxRecordWidth::eNarrow}) {
         state.fieldFile = MakeFieldFile(reader, state, width);
@@ -210,7 +211,7 @@ bool FbxFileReaderV7::FileClose() {
         state.status->SetCodeAndMessage(eFbxUnknownError, kFileNotOpened);
         return false;
     }
-    const bool closed = state.fieldFile->Close();
+    const bool closed = state.fieldFile.CloseOwn();
     state.fieldFile.reset();
     state.fileObject.reset();
     DiscardTemporaryCopy();
@@ -321,7 +322,7 @@ void FbxFileReaderV7::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
 }
 
 void FbxFileReaderV7::RemoveExtractedMedia() noexcept {
-    if (mPrivate->fieldFile) mPrivate->fieldFile->RemoveExtractedMedia();
+    mPrivate->fieldFile.RemoveExtractedMedia();
 }
 
 // ---------------------------------------------------------------- objects by id

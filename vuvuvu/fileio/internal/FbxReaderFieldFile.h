@@ -3,13 +3,18 @@
 // reader owns, or, for the length of one call, one its caller lends (an embedded
 // scene's, another file's header). The two are held apart, so a lent file is never
 // the reader's to free, whatever path leaves the call. Used like the owning pointer
-// it stands for: it points at the lent file while there is one.
+// it stands for: it points at the lent file while there is one. It also keeps what
+// the reader's own file extracted once that file is closed, so the media of a read
+// can be taken back after the file's buffers are gone, until another file is opened.
 
+#include <cassert>
 #include <cstddef>
 #include <utility>
 
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
+#include "vuvuvu/fieldfile/internal/FbxMadeMedia.h"
 
 namespace vuvuvu {
 
@@ -35,6 +40,24 @@ public:
     // Frees the reader's own file; a lent one is left alone.
     void reset() { mOwned.reset(); }
 
+    // Closes the reader's own file (kept, not freed), keeping the record of the media
+    // its reads made; the result is the close's. Only the first close after an open
+    // finds anything made: a later one leaves the record as it is.
+    bool CloseOwn() {
+        assert(mOwned);
+        FbxMadeMedia made = FbxFieldReadProtocol::TakeMadeMedia(*mOwned);
+        if (!made.IsEmpty()) mMadeByClosed = std::move(made);
+        return mOwned->Close();
+    }
+    // Another file is opened: what a closed one made is no longer this reader's.
+    void ForgetClosedMedia() { mMadeByClosed.Clear(); }
+    // Takes back what the reader's own file extracted: the open file's record and
+    // what a closed one left. Never throws.
+    void RemoveExtractedMedia() noexcept {
+        if (mOwned) mOwned->RemoveExtractedMedia();
+        mMadeByClosed.Remove();
+    }
+
     // Reads through the given file for the scope's life (null: leaves things as they
     // are), then through the one before again.
     class LendScope {
@@ -58,6 +81,7 @@ public:
 private:
     FbxOwned<FbxFieldFile> mOwned;
     FbxFieldFile* mLent = nullptr;  // the caller's
+    FbxMadeMedia mMadeByClosed;
 };
 
 }  // namespace vuvuvu

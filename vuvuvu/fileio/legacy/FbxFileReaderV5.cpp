@@ -80,7 +80,7 @@ bool FbxFileReaderV5::FileClose() {
         return false;
     }
     // A failed close keeps the file attached, so the caller may try again.
-    if (!file->Close()) return false;
+    if (!CloseAttached()) return false;
     return CloseAndDetach();
 }
 

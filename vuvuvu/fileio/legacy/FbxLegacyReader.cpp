@@ -43,6 +43,7 @@ FbxLegacyReader::~FbxLegacyReader() {
 // ---------------------------------------------------------------- file
 
 FbxFieldFile& FbxLegacyReader::AttachFieldFile() {
+    mFieldFile.ForgetClosedMedia();
     if (!mFieldFile.Own()) {
         // The older records: 32-bit offsets, and no FBX 7 file passes the header check.
         mFieldFile = FbxMakeReadFieldFile(FbxRecordWidth::eNarrow, GetStatus(), GetIOSettings());
@@ -58,8 +59,12 @@ FbxDiskFile* FbxLegacyReader::KeepFileObject(FbxOwned<FbxDiskFile> file) {
     return mFileObject.get();
 }
 
+bool FbxLegacyReader::CloseAttached() {
+    return mFieldFile.CloseOwn();
+}
+
 bool FbxLegacyReader::CloseAndDetach() {
-    const bool closed = mFieldFile.Own()->Close();
+    const bool closed = mFieldFile.CloseOwn();
     mFieldFile.reset();
     mFileObject.reset();
     DiscardTemporaryCopy();
@@ -106,7 +111,7 @@ void FbxLegacyReader::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
 }
 
 void FbxLegacyReader::RemoveExtractedMedia() noexcept {
-    if (mFieldFile.Own()) mFieldFile.Own()->RemoveExtractedMedia();
+    mFieldFile.RemoveExtractedMedia();
 }
 
 void FbxLegacyReader::SceneInfoDestroyer::operator()(FbxDocumentInfo* info) const noexcept {

@@ -148,7 +148,8 @@ protected:
     virtual void ReadThumbnailProperties(FbxThumbnail& thumbnail);
     virtual void ReadSceneInfoProperties(FbxDocumentInfo& info);
 
-    // Makes the field file at the first open and keeps it for later ones.
+    // Makes the field file at the first open and keeps it for later ones; what a
+    // closed file extracted is forgotten.
     FbxFieldFile& AttachFieldFile();
     // Takes the file object for as long as the field file reads it.
     FbxDiskFile* KeepFileObject(FbxOwned<FbxDiskFile> file);
@@ -162,6 +163,9 @@ protected:
     // file, the settings' password checked. An explicit file with a section open is
     // read where its caller left it. False with the status set when the read cannot go on.
     bool PrepareDocumentFile(FbxFieldFile* file, bool explicitFile, CorruptFileWording wording);
+    // Closes the field file and keeps it attached; the result is the close's. Both
+    // keep what the file extracted for RemoveExtractedMedia.
+    bool CloseAttached();
     // Closes and detaches the field file; the result is the close's.
     bool CloseAndDetach();
     // The summary's camera resolution, when it names a mode and a size, into the base.

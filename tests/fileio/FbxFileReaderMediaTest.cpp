@@ -1,0 +1,94 @@
+// The media a read extracted stay the reader's to take back after its file is closed
+// (a caller that keeps the scene frees the file first and may drop the scene later),
+// and stop being its own once it opens another file. Each reader family, through the
+// importer, from copies in a folder of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/fieldfile/FbxFixtures.h"
+#include "tests/fileio/FbxFileTreeTestSupport.h"
+#include "vuvuvu/fileio/FbxFileReader.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
+
+namespace vuvuvu::reader_media_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files that read whole and embed media, one per reader family.
+const char* const kMediaReaderFixtures[] = {"converter7_badmapping_media_7500.fbx", "media6_6100.fbx",
+                                            "media5_5800.fbx"};
+
+class FbxFileReaderMediaTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        mFolder = fs::path(testing::ScratchPath("reader_media")) /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+        mManager.reset(FbxObjectManager::Create());
+        mImporter = FbxImporter::Create(mManager.get(), "");
+    }
+    void TearDown() override { fs::remove_all(mFolder); }
+
+    // A copy of the fixture under the name, read whole through the importer, with its
+    // media extracted beside it; the copy's path.
+    std::string ImportCopy(const std::string& name) {
+        const fs::path copy = mFolder / name;
+        fs::copy_file(testing::FixturePath(GetParam()), copy);
+        FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+        EXPECT_TRUE(mImporter->InitializeByName(copy.string().c_str(), -1, settings))
+            << mImporter->GetStatus().MessageText();
+        EXPECT_TRUE(mImporter->Import(FbxScene::Create(mManager.get(), "")))
+            << mImporter->GetStatus().MessageText();
+        EXPECT_FALSE(testing::FilesBelow(MediaFolderOf(copy.string())).empty());
+        return copy.string();
+    }
+
+    static std::string MediaFolderOf(const std::string& path) {
+        return path.substr(0, path.size() - 4) + ".fbm";
+    }
+
+    fs::path mFolder;
+    FbxOwnedManager mManager;
+    FbxImporter* mImporter = nullptr;
+};
+
+TEST_P(FbxFileReaderMediaTest, AClosedFileStillTakesBackWhatItsReadExtracted) {
+    const std::string copy = ImportCopy("scene.fbx");
+    ASSERT_TRUE(mImporter->CloseFile());
+    EXPECT_FALSE(mImporter->GetReader()->IsFileOpen());
+    EXPECT_FALSE(mImporter->CloseFile());
+    mImporter->RemoveExtractedMedia();
+    EXPECT_FALSE(fs::exists(MediaFolderOf(copy)));
+    EXPECT_EQ(testing::FilesBelow(mFolder).size(), 1u);
+}
+
+// The second file's media are the reader's own again, the first's no longer.
+TEST_P(FbxFileReaderMediaTest, AnotherFileOpenedForgetsWhatTheClosedOneExtracted) {
+    const std::string first = ImportCopy("first.fbx");
+    const std::map<std::string, std::string> firstMedia = testing::FilesBelow(MediaFolderOf(first));
+    ASSERT_TRUE(mImporter->CloseFile());
+    const fs::path second = mFolder / "second.fbx";
+    fs::copy_file(testing::FixturePath(GetParam()), second);
+    FbxFileReader* reader = mImporter->GetReader();
+    ASSERT_TRUE(reader->FileOpen(second.string().c_str())) << mImporter->GetStatus().MessageText();
+    ASSERT_TRUE(reader->Read(FbxScene::Create(mManager.get(), ""))) << mImporter->GetStatus().MessageText();
+    EXPECT_FALSE(testing::FilesBelow(MediaFolderOf(second.string())).empty());
+    reader->RemoveExtractedMedia();
+    EXPECT_FALSE(fs::exists(MediaFolderOf(second.string())));
+    EXPECT_EQ(testing::FilesBelow(MediaFolderOf(first)), firstMedia);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachReader, FbxFileReaderMediaTest, ::testing::ValuesIn(kMediaReaderFixtures));
+
+}  // namespace
+}  // namespace vuvuvu::reader_media_test
