@@ -28,10 +28,9 @@
 // ours and the floor taking turns run by run; medians of kRuns runs with the
 // smallest and largest. Ours runs on every core this process may use (it inflates on
 // one thread, the reader's default, unless asked for more), and again confined as
-// taskset would to 1 core and to 2, each against the read, which runs on one. The peak resident size of the built tarvik
-// converting the file in a child process is set against the decoded size of the
-// file's arrays. With the argument "scaling" it times ours alone on the triangles at
-// three sizes instead (RunScaling).
+// taskset would to 1 core and to 2, each against the read, which runs on one. The peak resident size of the
+// built tarvik converting the file in a child process is set against the decoded size of the file's arrays.
+// With the argument "scaling" it times ours alone on the triangles at three sizes instead (RunScaling).
 
 #include <sched.h>
 #include <spawn.h>
@@ -553,9 +552,10 @@ bool RunScene(const Scene& scene, const std::string& folder) {
     for (int k = 0; k < 2; ++k) {
         const bench::Spread w = bench::SpreadOf(oursOnCores[k]);
         const bench::Spread q = bench::SpreadOf(Ratios(oursOnCores[k], reads.wall));
-        std::printf("  ours on %d core%s (of %d), wall %7.3f [%.3f, %.3f], ratio to the read %.2f [%.2f, %.2f]\n",
-                    coreCounts[k], coreCounts[k] == 1 ? " " : "s", UsableCores(), w.median, w.low, w.high,
-                    q.median, q.low, q.high);
+        std::printf(
+            "  ours on %d core%s (of %d), wall %7.3f [%.3f, %.3f], ratio to the read %.2f [%.2f, %.2f]\n",
+            coreCounts[k], coreCounts[k] == 1 ? " " : "s", UsableCores(), w.median, w.low, w.high, q.median,
+            q.low, q.high);
     }
     std::printf(
         "  tarvik as a program, one run: %.3f processor seconds, peak RSS %.1f MB = %.2f x the decoded "
@@ -600,8 +600,8 @@ int RunScaling(const std::string& base, const std::string& script) {
         for (int k = 0; k < 2; ++k) {
             const bench::Spread w = bench::SpreadOf(seconds[k]);
             std::printf("  %8lld triangles, %s: %7.3f [%.3f, %.3f] s, %6.0f ns per triangle",
-                        static_cast<long long>(triangles), k == 0 ? "every core" : "one core  ", w.median, w.low,
-                        w.high, w.median / double(triangles) * 1e9);
+                        static_cast<long long>(triangles), k == 0 ? "every core" : "one core  ", w.median,
+                        w.low, w.high, w.median / double(triangles) * 1e9);
             if (previousTriangles > 0)
                 std::printf(", %6.0f ns per added triangle",
                             (w.median - previous[k]) / double(triangles - previousTriangles) * 1e9);

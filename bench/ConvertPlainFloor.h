@@ -22,7 +22,8 @@ inline void PutWords(std::vector<unsigned char>& out, const uint32_t* words, siz
     out.resize(at + count * 4);
     unsigned char* bytes = out.data() + at;
     for (size_t i = 0; i < count; ++i)
-        for (int k = 0; k < 4; ++k) bytes[i * 4 + size_t(k)] = static_cast<unsigned char>(words[i] >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            bytes[i * 4 + size_t(k)] = static_cast<unsigned char>(words[i] >> (8 * k));
 }
 
 inline void PutWord(std::vector<unsigned char>& out, uint32_t word) {
@@ -39,8 +40,9 @@ inline bool IsFloatWord(int k) {
 
 inline bool SameVertex(const PlainVertex& a, const PlainVertex& b) {
     for (int k = 0; k < 16; ++k) {
-        const bool same = IsFloatWord(k) ? std::bit_cast<float>(a.words[k]) == std::bit_cast<float>(b.words[k])
-                                         : a.words[k] == b.words[k];
+        const bool same = IsFloatWord(k)
+                              ? std::bit_cast<float>(a.words[k]) == std::bit_cast<float>(b.words[k])
+                              : a.words[k] == b.words[k];
         if (!same) return false;
     }
     return true;

@@ -86,7 +86,8 @@ uint64_t Floor(const std::string& path, const std::vector<ArrayPlace>& places) {
 // What a converter knows of each array: its element type, which the text form does not
 // store.
 char ElementCode(const char* name) {
-    for (const char* doubles : {"Vertices", "Normals", "UV", "Colors", "Weights", "Transform", "TransformLink"}) {
+    for (const char* doubles :
+         {"Vertices", "Normals", "UV", "Colors", "Weights", "Transform", "TransformLink"}) {
         if (std::strcmp(name, doubles) == 0) return 'd';
     }
     return 'i';
@@ -126,10 +127,18 @@ struct Walk {
             bool array = false;
             while (f.RemainingValueCount() > 0) {
                 switch (f.CurrentValueType()) {
-                    case 'I': valueSum += uint64_t(f.ReadIntValue()); break;
-                    case 'L': valueSum += uint64_t(f.ReadInt64Value()); break;
-                    case 'D': valueSum += uint64_t(f.ReadDoubleValue() * 1000.0); break;
-                    case 'S': valueSum += uint64_t(f.ReadStringValue()[0]); break;
+                    case 'I':
+                        valueSum += uint64_t(f.ReadIntValue());
+                        break;
+                    case 'L':
+                        valueSum += uint64_t(f.ReadInt64Value());
+                        break;
+                    case 'D':
+                        valueSum += uint64_t(f.ReadDoubleValue() * 1000.0);
+                        break;
+                    case 'S':
+                        valueSum += uint64_t(f.ReadStringValue()[0]);
+                        break;
                     default:
                         Array(f, name);
                         array = true;
@@ -215,14 +224,14 @@ bool RunScene(const char* title, const std::string& script, const char* mode, co
                               "binary (target <= 2)"};
     for (int k = 0; k < 4; ++k) {
         Spread t = Of(times[k]), q = Of(ratios[k]);
-        std::printf("  %s  %7.3f s  ratio to %s %.3f [%.3f, %.3f]\n", names[k], t.median, against[k], q.median,
-                    q.low, q.high);
+        std::printf("  %s  %7.3f s  ratio to %s %.3f [%.3f, %.3f]\n", names[k], t.median, against[k],
+                    q.median, q.low, q.high);
     }
     bool same = sums[0] == floorSum && sums[1] == floorSum && sums[2] == floorSum && sums[3] == floorSum;
     if (!same || binaryValues == 0 || textValues == 0) {
-        std::printf("  checksums differ: floor %llu, walks %llu %llu %llu %llu\n", (unsigned long long)floorSum,
-                    (unsigned long long)sums[0], (unsigned long long)sums[1], (unsigned long long)sums[2],
-                    (unsigned long long)sums[3]);
+        std::printf("  checksums differ: floor %llu, walks %llu %llu %llu %llu\n",
+                    (unsigned long long)floorSum, (unsigned long long)sums[0], (unsigned long long)sums[1],
+                    (unsigned long long)sums[2], (unsigned long long)sums[3]);
         return false;
     }
     return true;
@@ -236,6 +245,7 @@ int main() {
     std::string source = __FILE__;
     std::string script = source.substr(0, source.rfind("bench/")) + "tests/fixtures/fbxfieldfiles.py";
     bool ok = RunScene("models and small meshes", script, "--scene", base);
-    ok = RunScene("one skinned mesh of a million triangles", script, "--skinned-scene", base + "-skinned") && ok;
+    ok = RunScene("one skinned mesh of a million triangles", script, "--skinned-scene", base + "-skinned") &&
+         ok;
     return ok ? 0 : 1;
 }

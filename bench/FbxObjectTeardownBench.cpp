@@ -48,11 +48,14 @@ using Attribute = Member<2>;
 struct Classes {
     Classes() {
         vuvuvu::FbxNamePool::Create();
-        FbxObject::ClassId = registry.AddClassRecord(types, "FbxObject", FbxClassHandle(), FbxObject::Allocate, "Object");
-        Scene::ClassId = registry.AddClassRecord(types, "FbxScene", FbxObject::ClassId, Scene::Allocate, "Scene");
-        Node::ClassId = registry.AddClassRecord(types, "FbxNode", FbxObject::ClassId, Node::Allocate, "Model");
-        Attribute::ClassId =
-            registry.AddClassRecord(types, "FbxNodeAttribute", FbxObject::ClassId, Attribute::Allocate, "NodeAttribute");
+        FbxObject::ClassId =
+            registry.AddClassRecord(types, "FbxObject", FbxClassHandle(), FbxObject::Allocate, "Object");
+        Scene::ClassId =
+            registry.AddClassRecord(types, "FbxScene", FbxObject::ClassId, Scene::Allocate, "Scene");
+        Node::ClassId =
+            registry.AddClassRecord(types, "FbxNode", FbxObject::ClassId, Node::Allocate, "Model");
+        Attribute::ClassId = registry.AddClassRecord(types, "FbxNodeAttribute", FbxObject::ClassId,
+                                                     Attribute::Allocate, "NodeAttribute");
     }
     vuvuvu::FbxClassRegistry registry;
     vuvuvu::FbxClassTypeTree types;
@@ -134,5 +137,10 @@ void BM_DestroyScene(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DestroyScene)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyScene)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

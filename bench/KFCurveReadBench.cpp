@@ -38,7 +38,8 @@ void FillCurve(KFCurve& curve, int seed) {
         curve.FillKey(k, FbxTimeValue(time), static_cast<float>((k * 7 + seed) % 1000) * 0.01f);
         time += FbxTimeValue::kTicksPerSecond / 30;
         if (k % kRun == 0) {
-            contents = {k % 1000 == 0 ? 0x408u : 0x2108u, static_cast<float>(k % 97), 0.25f, 3333u | 3333u << 16, 0};
+            contents = {k % 1000 == 0 ? 0x408u : 0x2108u, static_cast<float>(k % 97), 0.25f,
+                        3333u | 3333u << 16, 0};
         }
         curve.KeySetAttribute(k, contents);
     }
@@ -76,7 +77,8 @@ struct FlatCurve {
 };
 
 template <typename T>
-void CopyArray(FbxFieldFile& file, const char* name, const T* (FbxFieldFile::*read)(int32_t&), std::vector<T>& out) {
+void CopyArray(FbxFieldFile& file, const char* name, const T* (FbxFieldFile::*read)(int32_t&),
+               std::vector<T>& out) {
     if (!file.OpenReadField(name)) std::abort();
     int32_t count = 0;
     const T* items = (file.*read)(count);

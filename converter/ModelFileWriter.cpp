@@ -80,8 +80,7 @@ std::string ModelSummaryText(const ConversionContext& context) {
     return text;
 }
 
-bool WriteModelFile(const ConversionContext& context, const std::string& modelPath,
-                    OutputSet& outputs) {
+bool WriteModelFile(const ConversionContext& context, const std::string& modelPath, OutputSet& outputs) {
     if (context.meshCount <= 0) {
         PrintLine({"Not 3DModel File. Skip Convert"});
         outputs.Skip(modelPath);

@@ -35,8 +35,7 @@ uint64_t gSink = 0;
 // ends (the converter's tests run this target too).
 class ProcessFolder {
 public:
-    ProcessFolder()
-        : mPath(vuvuvu::fuzz::WorkRoot() / ("vuvuvu-fuzz-import-" + std::to_string(getpid()))) {
+    ProcessFolder() : mPath(vuvuvu::fuzz::WorkRoot() / ("vuvuvu-fuzz-import-" + std::to_string(getpid()))) {
         std::filesystem::create_directories(mPath);
     }
     ~ProcessFolder() {

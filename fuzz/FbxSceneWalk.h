@@ -46,7 +46,8 @@ private:
     void ForEach(Visit visit) {
         const int32_t count = FbxCountSourcesOfClass(mScene, T::ClassId);
         for (int32_t i = 0; i < count; ++i) {
-            if (FbxObject* object = FbxSourceOfClassAt(mScene, T::ClassId, i)) visit(*static_cast<T*>(object));
+            if (FbxObject* object = FbxSourceOfClassAt(mScene, T::ClassId, i))
+                visit(*static_cast<T*>(object));
         }
     }
 

@@ -48,7 +48,8 @@ public:
         ExpectOnly(mRoot / "a", {"b"});
         ExpectOnly(mRoot / "a" / "b", {"c"});
         ExpectOnly(mRoot / "a" / "b" / "c", {"in"});
-        for (const fs::directory_entry& entry : fs::directory_iterator(mInputFolder)) fs::remove_all(entry.path());
+        for (const fs::directory_entry& entry : fs::directory_iterator(mInputFolder))
+            fs::remove_all(entry.path());
     }
 
 private:

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/fieldfile/FbxFixtures.h"
 #include "tests/animation/kfcurve/KFCurveTestSupport.h"
+#include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -81,8 +81,8 @@ TEST_F(AnimCurveEditTest, ExtrapolationIsPushedBeforeWritingAndPulledAfterReadin
     {
         FbxFieldFile file(FbxRecordWidth::eNarrow, status);
         file.SetVersion7Mode(true);
-        ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, true, false,
-                                            nullptr));
+        ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, true,
+                                            false, nullptr));
         file.BeginWriteField("Curve");
         file.BeginWriteBlock();
         EXPECT_TRUE(curve->StoreToFile(file));
@@ -93,8 +93,8 @@ TEST_F(AnimCurveEditTest, ExtrapolationIsPushedBeforeWritingAndPulledAfterReadin
     FbxAnimCurve* back = NewCurve();
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
     file.SetVersion7Mode(true);
-    ASSERT_TRUE(file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr) && file.OpenReadField("Curve") &&
-                file.EnterReadBlock());
+    ASSERT_TRUE(file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr) &&
+                file.OpenReadField("Curve") && file.EnterReadBlock());
     EXPECT_TRUE(back->RetrieveFromFile(file));
     EXPECT_EQ(back->KeyCount(), 2);
     EXPECT_EQ(back->GetPreExtrapolation(), 2);

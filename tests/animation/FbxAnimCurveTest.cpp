@@ -109,19 +109,27 @@ TEST_F(AnimCurveTest, BadIndexAndMissingStoreAnswerDefaults) {
         {"KeyRightAuto", [](FbxAnimCurve& c, int32_t i) { return c.KeyRightAuto(i, true); }, 0.0},
         {"KeyLeftTangentRecord", [](FbxAnimCurve& c, int32_t i) { return c.KeyLeftTangentRecord(i).weight; },
          1.0f / 3.0f},
-        {"KeyRightTangentRecord", [](FbxAnimCurve& c, int32_t i) { return c.KeyRightTangentRecord(i).derivative; },
+        {"KeyRightTangentRecord",
+         [](FbxAnimCurve& c, int32_t i) { return c.KeyRightTangentRecord(i).derivative; }, 0.0},
+        {"IsKeyLeftWeighted", [](FbxAnimCurve& c, int32_t i) { return c.IsKeyLeftWeighted(i) ? 1.0 : 0.0; },
          0.0},
-        {"IsKeyLeftWeighted", [](FbxAnimCurve& c, int32_t i) { return c.IsKeyLeftWeighted(i) ? 1.0 : 0.0; }, 0.0},
-        {"IsKeyRightWeighted", [](FbxAnimCurve& c, int32_t i) { return c.IsKeyRightWeighted(i) ? 1.0 : 0.0; }, 0.0},
+        {"IsKeyRightWeighted", [](FbxAnimCurve& c, int32_t i) { return c.IsKeyRightWeighted(i) ? 1.0 : 0.0; },
+         0.0},
         {"KeyLeftWeight", [](FbxAnimCurve& c, int32_t i) { return c.KeyLeftWeight(i); }, 0.0},
         {"KeyRightWeight", [](FbxAnimCurve& c, int32_t i) { return c.KeyRightWeight(i); }, 0.0},
         {"KeyLeftVelocity", [](FbxAnimCurve& c, int32_t i) { return c.KeyLeftVelocity(i); }, 0.0},
         {"KeyRightVelocity", [](FbxAnimCurve& c, int32_t i) { return c.KeyRightVelocity(i); }, 0.0},
-        {"GetKey time", [](FbxAnimCurve& c, int32_t i) { return static_cast<double>(c.GetKey(i).GetTime().Ticks()); },
-         0.0},
-        {"GetKey flags", [](FbxAnimCurve& c, int32_t i) { return c.GetKey(i).GetTangentMode(true) | c.GetKey(i).GetInterpolation(); },
+        {"GetKey time",
+         [](FbxAnimCurve& c, int32_t i) { return static_cast<double>(c.GetKey(i).GetTime().Ticks()); }, 0.0},
+        {"GetKey flags",
+         [](FbxAnimCurve& c, int32_t i) {
+             return c.GetKey(i).GetTangentMode(true) | c.GetKey(i).GetInterpolation();
+         },
          static_cast<double>(0x2108)},
-        {"ReplaceKey", [](FbxAnimCurve& c, int32_t i) { return c.ReplaceKey(i, FbxAnimCurveKeyImplementation()) ? 1.0 : 0.0; },
+        {"ReplaceKey",
+         [](FbxAnimCurve& c, int32_t i) {
+             return c.ReplaceKey(i, FbxAnimCurveKeyImplementation()) ? 1.0 : 0.0;
+         },
          0.0},
     };
     for (const Probe& probe : probes) {
@@ -164,8 +172,8 @@ TEST_F(AnimCurveTest, BadIndexAndMissingStoreAnswerDefaults) {
 
 TEST_F(AnimCurveTest, SetKeyMasksAndClampsWeights) {
     FbxAnimCurveKFCurve* curve = NewCurve();
-    curve->SetKey(0, FbxTimeValue(0), 1.0f, eKFInterpolationCubic | 0x10, eKFTangentUser | 0x80000, 0.5f, 0.25f,
-                  eKFWeightedMask | 0x4000000, 0.0f, 1.0f, 0.5f, -0.5f);
+    curve->SetKey(0, FbxTimeValue(0), 1.0f, eKFInterpolationCubic | 0x10, eKFTangentUser | 0x80000, 0.5f,
+                  0.25f, eKFWeightedMask | 0x4000000, 0.0f, 1.0f, 0.5f, -0.5f);
     const KFCurveKeyDescription d = curve->Store()->GetKeyDescription(0);
     EXPECT_EQ(d.flags, eKFInterpolationCubic | eKFTangentUser | eKFWeightedMask);
     EXPECT_EQ(d.weight0, 1);
@@ -181,8 +189,8 @@ TEST_F(AnimCurveTest, SetKeyMasksAndClampsWeights) {
 
 TEST_F(AnimCurveTest, InterpolationSwitchesResetWeights) {
     FbxAnimCurveKFCurve* curve = NewCurve();
-    curve->SetKey(0, FbxTimeValue(0), 1.0f, eKFInterpolationLinear, eKFTangentUser, 0, 0, eKFWeightedMask, 0.5f,
-                  0.5f, 1.0f, 1.0f);
+    curve->SetKey(0, FbxTimeValue(0), 1.0f, eKFInterpolationLinear, eKFTangentUser, 0, 0, eKFWeightedMask,
+                  0.5f, 0.5f, 1.0f, 1.0f);
     curve->SetKey(1, FbxTimeValue(Ticks(1)), 1.0f, eKFInterpolationCubic);
     const int32_t stamp = curve->Store()->ChangeStamp();
     curve->SetKeyInterpolation(1, eKFInterpolationCubic);
@@ -233,10 +241,10 @@ TEST_F(AnimCurveTest, MultiplyKeyTangents) {
     };
     for (const Case& c : cases) {
         FbxAnimCurveKFCurve* curve = NewCurve();
-        curve->SetKey(0, FbxTimeValue(0), 0.0f, static_cast<int32_t>(c.interpolation), static_cast<int32_t>(c.mode),
-                      1.0f, 1.0f);
-        curve->SetKey(1, FbxTimeValue(Ticks(1)), 0.0f, eKFInterpolationCubic, static_cast<int32_t>(c.nextMode),
-                      1.0f, 1.0f);
+        curve->SetKey(0, FbxTimeValue(0), 0.0f, static_cast<int32_t>(c.interpolation),
+                      static_cast<int32_t>(c.mode), 1.0f, 1.0f);
+        curve->SetKey(1, FbxTimeValue(Ticks(1)), 0.0f, eKFInterpolationCubic,
+                      static_cast<int32_t>(c.nextMode), 1.0f, 1.0f);
         curve->MultiplyKeyTangents(0, c.factor);
         const KFCurveKeyDescription d = curve->Store()->GetKeyDescription(0);
         EXPECT_EQ(d.data0, c.data0) << std::hex << c.mode << " " << c.nextMode << " " << c.interpolation;

@@ -6,11 +6,11 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
+#include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
-#include "vuvuvu/objects/FbxObjectFilter.h"
 
 namespace vuvuvu::testing {
 namespace {
@@ -31,8 +31,8 @@ TEST_F(AnimStackTest, NewLayerDefaultsAndBypassBits) {
     layer->Color.GetValueTyped(color, FbxValueType::Vector);
     EXPECT_EQ(color[0], 0.8);
     EXPECT_EQ(color[2], 0.8);
-    for (const FbxPropertyRef& mode :
-         {layer->BlendModeProperty, layer->RotationAccumulationModeProperty, layer->ScaleAccumulationModeProperty}) {
+    for (const FbxPropertyRef& mode : {layer->BlendModeProperty, layer->RotationAccumulationModeProperty,
+                                       layer->ScaleAccumulationModeProperty}) {
         int32_t value = -1;
         mode.GetValueTyped(&value, FbxValueType::Enum);
         EXPECT_EQ(value, 0);
@@ -71,8 +71,8 @@ TEST_F(AnimStackTest, SpansFromTakeRecords) {
 TEST_F(AnimStackTest, DocumentsMakeStacksAndStoreTakesIntoThem) {
     FbxDocument* document = FbxDocument::Create(mManager, "doc");
     ASSERT_TRUE(document->CreateAnimStack("run", nullptr));
-    auto* stack = dynamic_cast<FbxAnimStack*>(
-        document->RootProperty().FindSourceObjectByName(FbxObjectFilter::ForClass(FbxAnimStack::ClassId), "run", 0));
+    auto* stack = dynamic_cast<FbxAnimStack*>(document->RootProperty().FindSourceObjectByName(
+        FbxObjectFilter::ForClass(FbxAnimStack::ClassId), "run", 0));
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(FbxAnimStack::CountLayers(stack), 1);
     FbxTakeRecord record;
@@ -90,7 +90,8 @@ TEST_F(AnimStackTest, CurveNodesNeedAnAnimatablePropertyAndAScene) {
     const uint32_t before = node->LclTranslation.GetFlags();
     node->LclTranslation.SetFlag(0x2, false);
     EXPECT_EQ(layer->AddCurveNodeForProperty(node->LclTranslation), nullptr);
-    EXPECT_EQ(node->LclTranslation.GetSourceObjectCount(FbxObjectFilter::ForClass(FbxAnimCurveNode::ClassId)), 0);
+    EXPECT_EQ(node->LclTranslation.GetSourceObjectCount(FbxObjectFilter::ForClass(FbxAnimCurveNode::ClassId)),
+              0);
     node->LclTranslation.SetFlag(0x2, (before & 0x2) != 0);
     // A layer outside any scene makes none either.
     EXPECT_EQ(layer->AddCurveNodeForProperty(node->LclTranslation), nullptr);

@@ -445,7 +445,8 @@ TEST_F(EvaluationInvalidationTest, EachChangeToANodesCurvesReachesEveryLaterTime
         {"key edited",
          [](Scene& s) { s.translationY->SetKey(1, FbxTimeValue(Ticks(1.0)), 9.0f, eKFInterpolationLinear); }},
         {"curve detached", [](Scene& s) { ASSERT_TRUE(s.translation->DetachCurve(s.translationY, 1)); }},
-        {"curve attached", [this](Scene& s) { ASSERT_TRUE(s.translation->AttachCurve(LinearCurve(2, 6), 0)); }},
+        {"curve attached",
+         [this](Scene& s) { ASSERT_TRUE(s.translation->AttachCurve(LinearCurve(2, 6), 0)); }},
         {"curve put in front",
          [this](Scene& s) { ASSERT_TRUE(s.rotation->AttachCurve(LinearCurve(30, 30), 0, true)); }},
         {"curve destroyed", [](Scene& s) { FbxObject::Destroy(s.rotationX); }},
@@ -456,7 +457,9 @@ TEST_F(EvaluationInvalidationTest, EachChangeToANodesCurvesReachesEveryLaterTime
         {"curve node disconnected",
          [](Scene& s) { ASSERT_TRUE(s.node->LclRotation.DisconnectSourceObject(s.rotation)); }},
         {"curve node connected",
-         [this](Scene& s) { ASSERT_NE(Animate(mBase, s.node->LclScaling, {2.0, 1.0, 0.5}), nullptr); }},
+         [this](Scene& s) {
+             ASSERT_NE(Animate(mBase, s.node->LclScaling, {2.0, 1.0, 0.5}), nullptr);
+         }},
         {"channel value", [](Scene& s) { Set(s.translation->ChannelAt(2), 4.0, FbxValueType::Number); }},
         {"channel removed", [](Scene& s) { ASSERT_TRUE(s.translation->ChannelAt(0).DestroyEntry()); }},
         {"quaternion interpolation",
@@ -508,7 +511,8 @@ TEST_F(EvaluationInvalidationTest, EachChangeToANodesCurvesReachesEveryLaterTime
         EXPECT_TRUE(SameBits(atLast, s.node->EvaluateTransformAt(last).value()));
         EXPECT_FALSE(SameBits(before, atOther));
         FbxObject::Destroy(s.node);
-        for (int32_t l = FbxAnimStack::CountLayers(mStack) - 1; l > 0; --l) FbxObject::Destroy(mStack->GetLayer(l));
+        for (int32_t l = FbxAnimStack::CountLayers(mStack) - 1; l > 0; --l)
+            FbxObject::Destroy(mStack->GetLayer(l));
     }
 }
 
@@ -530,7 +534,8 @@ TEST_F(ResolvedChannelsTest, CopiedSegmentsGiveTheCurvesValuesInAnyOrderOfTimes)
         for (int k = 0; k < 24; ++k) {
             keys.push_back({k * 0.1 + (k % 3) * 0.02, static_cast<float>(std::sin(k * 0.9 + channel) * 8.0),
                             kinds[(k + channel * 3) % std::size(kinds)], static_cast<float>(k % 5) - 2.0f,
-                            static_cast<float>(k % 4) * 20.0f - 30.0f, (1800u + 200u * k) | (3000u + 70u * k) << 16});
+                            static_cast<float>(k % 4) * 20.0f - 30.0f,
+                            (1800u + 200u * k) | (3000u + 70u * k) << 16});
         }
         FbxOwned<KFCurve> store = KFCurve::Create();
         FillCurve(*store, keys);
@@ -570,8 +575,10 @@ TEST_F(ResolvedChannelsTest, CopiedSegmentsGiveTheCurvesValuesInAnyOrderOfTimes)
     int64_t t = 0;
     for (int sample = 0; sample < 400; ++sample) {
         const uint32_t move = random() % 10;
-        if (move == 0) t = static_cast<int64_t>(random() % 100) * frame - 20 * frame;
-        else if (move > 1) t += static_cast<int64_t>(random() % 3) * frame;
+        if (move == 0)
+            t = static_cast<int64_t>(random() % 100) * frame - 20 * frame;
+        else if (move > 1)
+            t += static_cast<int64_t>(random() % 3) * frame;
         // A value edit now and then resolves the channels again.
         if (sample % 50 == 49) SetVector(node->LclRotation, sample, 0.0, 0.0);
         expectCurves(t);

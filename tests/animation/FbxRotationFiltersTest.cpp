@@ -30,7 +30,9 @@ KFCurveChannelNodeOwned RotationNode(std::initializer_list<Angles> keys,
         int32_t i = 0;
         for (const Angles& key : keys) {
             curve.FillKey(i, FbxTimeValue(Ticks(key.seconds)),
-                          static_cast<float>(axis == 0 ? key.x : axis == 1 ? key.y : key.z));
+                          static_cast<float>(axis == 0   ? key.x
+                                             : axis == 1 ? key.y
+                                                         : key.z));
             curve.KeySetAttribute(i, ContentsOf({key.seconds, 0.0f, kLinear}));
             ++i;
         }

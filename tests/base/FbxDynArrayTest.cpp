@@ -239,11 +239,14 @@ TEST(FbxDynArrayTest, ArrayInRoomMovesOutWithItsItemsAndNeverFreesTheRoom) {
         {"resize up", [](Array& a) { a.Resize(6); }, {1, 2, 3, 0, 0, 0}, false},
         {"resize to zero", [](Array& a) { a.Resize(0); }, {}, false},
         {"free", [](Array& a) { a.Free(); }, {}, false},
-        {"assign", [](Array& a) {
+        {"assign",
+         [](Array& a) {
              Array other;
              other.Append(7);
              a.Assign(other);
-         }, {7}, false},
+         },
+         {7},
+         false},
     };
     for (const auto& c : cases) {
         alignas(16) unsigned char room[Array::RoomBytes(4)];

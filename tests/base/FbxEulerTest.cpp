@@ -188,7 +188,7 @@ const EulerCase kEulerCases[] = {
 TEST(FbxEuler, EveryOrderBuildsTheRotationAndReadsItBack) {
     for (const EulerCase& c : kEulerCases) {
         SCOPED_TRACE(::testing::Message() << "order " << c.order << " angles " << c.angles[0] << ", "
-                                        << c.angles[1] << ", " << c.angles[2]);
+                                          << c.angles[1] << ", " << c.angles[2]);
         FbxAffineMatrix m;
         m.StoreTranslation(FbxVec4(5.0, 6.0, 7.0, 0.0));
         m.SetEulerByOrder(Angles(c.angles), c.order);

@@ -48,21 +48,14 @@ TEST(FbxPlatformFilesBelowTest, NamesBelowATrustedFolderNeverPassALink) {
         bool ok;
     };
     const Case cases[] = {
-        {"new", CreateRule::eReplace, true},
-        {"new", CreateRule::eReplace, true},  // rewritten
-        {"new", CreateRule::eExclusive, false},
-        {"sub/deeper/file", CreateRule::eReplace, true},
+        {"new", CreateRule::eReplace, true},           {"new", CreateRule::eReplace, true},  // rewritten
+        {"new", CreateRule::eExclusive, false},        {"sub/deeper/file", CreateRule::eReplace, true},
         {"sub/again", CreateRule::eExclusive, false},  // "sub" exists
-        {"fresh/file", CreateRule::eExclusive, true},
-        {"filelink", CreateRule::eReplace, false},
-        {"dangling", CreateRule::eReplace, false},
-        {"folderlink/x", CreateRule::eReplace, false},
-        {"hard", CreateRule::eReplace, false},
-        {"fifo", CreateRule::eReplace, false},
-        {"../outside/x", CreateRule::eReplace, false},
-        {"./x", CreateRule::eReplace, false},
-        {"a//b", CreateRule::eReplace, false},
-        {"", CreateRule::eReplace, false},
+        {"fresh/file", CreateRule::eExclusive, true},  {"filelink", CreateRule::eReplace, false},
+        {"dangling", CreateRule::eReplace, false},     {"folderlink/x", CreateRule::eReplace, false},
+        {"hard", CreateRule::eReplace, false},         {"fifo", CreateRule::eReplace, false},
+        {"../outside/x", CreateRule::eReplace, false}, {"./x", CreateRule::eReplace, false},
+        {"a//b", CreateRule::eReplace, false},         {"", CreateRule::eReplace, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WriteBelow(trusted, c.relative, c.rule, "written"), c.ok) << c.relative;

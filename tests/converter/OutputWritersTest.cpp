@@ -28,7 +28,8 @@ namespace {
 // The names in a folder, whatever they are (a new file left behind shows here).
 std::set<std::string> NamesInOutputFolder(const std::filesystem::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename());
     return names;
 }
 
@@ -222,8 +223,8 @@ TEST(OutputWriters, FailedWritesReportAndLeaveNoPartialFile) {
     EXPECT_FALSE(FileExists(modelPath + ".txt"));
 
     const std::string animationPath = outputs.File("small.anm");
-    EXPECT_FALSE(
-        WriteUnderSizeLimit([&] { return WriteAnimationFileInPlace(animation, animationPath); }, 1000, console));
+    EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteAnimationFileInPlace(animation, animationPath); },
+                                     1000, console));
     EXPECT_EQ(console, "Start Convert " + animationPath + "\nFailed Convert " + animationPath + "\n");
     EXPECT_FALSE(FileExists(animationPath));
 
@@ -342,7 +343,8 @@ TEST(OutputWriters, AFailedOutputLeavesALinkAtItsNameAndWhatItNames) {
     fs::create_symlink(victim, path);
     const ConversionContext animation = ThirtyFrames();
     std::string console;
-    EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteAnimationFileInPlace(animation, path); }, 1000, console));
+    EXPECT_FALSE(
+        WriteUnderSizeLimit([&] { return WriteAnimationFileInPlace(animation, path); }, 1000, console));
     EXPECT_EQ(console, "Start Convert " + path + "\nFailed Convert " + path + "\n");
     EXPECT_EQ(ReadFileText(victim.string()), "precious");
     EXPECT_EQ(NamesInOutputFolder(root.Path() / "out"), std::set<std::string>{"small.anm"});
@@ -374,19 +376,42 @@ TEST(OutputSet, TakesTheNamesTogetherOrLeavesNone) {
         std::map<std::string, std::string> left;
     };
     const Case cases[] = {
-        {"no animation", true, false, nullptr, true,
+        {"no animation",
+         true,
+         false,
+         nullptr,
+         true,
          {{"scene.fbx.bin", model}, {"scene.fbx.bin.txt", modelSummary}}},
-        {"no mesh", false, true, nullptr, true,
+        {"no mesh",
+         false,
+         true,
+         nullptr,
+         true,
          {{"scene.fbx.anm", animation}, {"scene.fbx.anm.txt", animationSummary}}},
-        {"both", true, true, nullptr, true,
+        {"both",
+         true,
+         true,
+         nullptr,
+         true,
          {{"scene.fbx.bin", model},
           {"scene.fbx.bin.txt", modelSummary},
           {"scene.fbx.anm", animation},
           {"scene.fbx.anm.txt", animationSummary}}},
-        {"a folder at the animation's name", true, true, "scene.fbx.anm", false, {{"scene.fbx.anm", "folder"}}},
+        {"a folder at the animation's name",
+         true,
+         true,
+         "scene.fbx.anm",
+         false,
+         {{"scene.fbx.anm", "folder"}}},
         {"a folder at the model's name", true, true, "scene.fbx.bin", false, {{"scene.fbx.bin", "folder"}}},
-        {"a folder at a skipped name", false, true, "scene.fbx.bin", true,
-         {{"scene.fbx.bin", "folder"}, {"scene.fbx.anm", animation}, {"scene.fbx.anm.txt", animationSummary}}},
+        {"a folder at a skipped name",
+         false,
+         true,
+         "scene.fbx.bin",
+         true,
+         {{"scene.fbx.bin", "folder"},
+          {"scene.fbx.anm", animation},
+          {"scene.fbx.anm.txt", animationSummary}}},
     };
     const char* const names[] = {"scene.fbx.bin", "scene.fbx.bin.txt", "scene.fbx.anm", "scene.fbx.anm.txt"};
     for (const Case& c : cases) {

@@ -654,9 +654,11 @@ TEST(FbxFieldBlock, ArraysBelowTheRootDecodeAheadFromTheFirstRead) {
             EXPECT_EQ(ahead->Count(), 10);
         }
         // Arrays before the first read are decoded by their reads, as are the lying ones.
-        EXPECT_EQ(Decoded(f.Occurrence(geometry, "Vertices"), &FbxFieldValues::DoubleArrayAt, 0, false).size(),
-                  6000u);
-        for (const char* lie : {"ZipFewer", "ZipMore", "ZipGarbage", "ZipCut", "ZipTrailing", "ZipChecksum"}) {
+        EXPECT_EQ(
+            Decoded(f.Occurrence(geometry, "Vertices"), &FbxFieldValues::DoubleArrayAt, 0, false).size(),
+            6000u);
+        for (const char* lie :
+             {"ZipFewer", "ZipMore", "ZipGarbage", "ZipCut", "ZipTrailing", "ZipChecksum"}) {
             int32_t n = -1;
             EXPECT_EQ(f.Occurrence(geometry, lie)->IntArrayAt(0, n, false), nullptr) << lie;
             EXPECT_EQ(n, 0) << lie;

@@ -79,9 +79,8 @@ TEST(FbxFieldFileImportTest, TextFilesCutInsideABlockFailTheImport) {
         {"v5doc_rig_ascii_5800.fbx", "Weights", 12, false},
         {"v5doc_rig_ascii_5800.fbx", nullptr, 2, false},
     };
-    for (const char* whole :
-         {"converter7_ascii_7400.fbx", "converter6_ascii_6100.fbx", "v5doc_rig_ascii_5800.fbx",
-          "v5doc_skinned_ascii_5000.fbx"}) {
+    for (const char* whole : {"converter7_ascii_7400.fbx", "converter6_ascii_6100.fbx",
+                              "v5doc_rig_ascii_5800.fbx", "v5doc_skinned_ascii_5000.fbx"}) {
         const ImportOutcome outcome = ImportFile(testing::FixturePath(whole));
         EXPECT_TRUE(outcome.imported) << whole << ": " << outcome.message;
     }

@@ -39,7 +39,8 @@ TEST(FbxFieldFileWalkTest, ListsRecordsInFileOrderInBothForms) {
         "Model#0(3){Version#0(1) Properties70#0(0){P#0(7) P#1(5) } } "
         "Geometry#0(3){Vertices#0(1) PolygonVertexIndex#0(1) Floats#0(1) Longs#0(1) Bools#0(1) Bytes#0(1) "
         "EmptyList#0(0){} } Model#1(1) Model#2(1) ";
-    for (const char* name : {"same_7400.fbx", "same_7500.fbx", "same_ascii_7400.fbx", "same_ascii_crlf_7400.fbx"}) {
+    for (const char* name :
+         {"same_7400.fbx", "same_7500.fbx", "same_ascii_7400.fbx", "same_ascii_crlf_7400.fbx"}) {
         SCOPED_TRACE(name);
         Opened opened(name);
         ASSERT_TRUE(opened.ok);
@@ -71,7 +72,6 @@ TEST(FbxFieldFileWalkTest, NoBlockListsNothing) {
     EXPECT_EQ(opened.file.FieldNameAt(0), nullptr);
 }
 
-
 // One array read both ways: the count asked first, then the elements decoded into the
 // caller's storage, the same bytes as the pointer read's.
 template <typename T>
@@ -97,7 +97,7 @@ void ExpectSameBothWays(FbxFieldFile& f, const char* field, const T* (FbxFieldFi
     ASSERT_EQ((f.*intoRead)(out.get(), count + 1), count);
     EXPECT_EQ(f.RemainingValueCount(), 0);
     EXPECT_EQ(std::memcmp(out.get(), expected.get(), sizeof(T) * size_t(count)), 0);
-    EXPECT_EQ(out[size_t(count)], T(7));  // nothing written past the array
+    EXPECT_EQ(out[size_t(count)], T(7));                // nothing written past the array
     EXPECT_EQ((f.*intoRead)(out.get(), count + 1), 0);  // no value left
     f.CloseReadField();
 }
@@ -111,12 +111,14 @@ TEST(FbxFieldFileWalkTest, ArraysDecodeIntoCallerStorageAsThePointerReadsDo) {
         FbxFieldFile& f = opened.file;
         ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
         ASSERT_TRUE(f.OpenReadField("Geometry") && f.EnterReadBlock());
-        ExpectSameBothWays(f, "Vertices", &FbxFieldFile::ReadDoubleArrayValue, &FbxFieldFile::ReadDoubleArrayInto);
+        ExpectSameBothWays(f, "Vertices", &FbxFieldFile::ReadDoubleArrayValue,
+                           &FbxFieldFile::ReadDoubleArrayInto);
         ExpectSameBothWays(f, "PolygonVertexIndex", &FbxFieldFile::ReadIntArrayValue,
                            &FbxFieldFile::ReadIntArrayInto);
         ExpectSameBothWays(f, "PolygonVertexIndex", &FbxFieldFile::ReadUIntArrayValue,
                            &FbxFieldFile::ReadUIntArrayInto);
-        ExpectSameBothWays(f, "Floats", &FbxFieldFile::ReadFloatArrayValue, &FbxFieldFile::ReadFloatArrayInto);
+        ExpectSameBothWays(f, "Floats", &FbxFieldFile::ReadFloatArrayValue,
+                           &FbxFieldFile::ReadFloatArrayInto);
         ExpectSameBothWays(f, "Longs", &FbxFieldFile::ReadInt64ArrayValue, &FbxFieldFile::ReadInt64ArrayInto);
         ExpectSameBothWays(f, "Bools", &FbxFieldFile::ReadBoolArrayValue, &FbxFieldFile::ReadBoolArrayInto);
         ExpectSameBothWays(f, "Bytes", &FbxFieldFile::ReadByteArrayValue, &FbxFieldFile::ReadByteArrayInto);
@@ -143,7 +145,8 @@ TEST(FbxFieldFileWalkTest, ByteSwappedArraysDecodeIntoCallerStorage) {
     ASSERT_TRUE(opened.ok);
     ExpectSameBothWays(opened.file, "ZipDoubles", &FbxFieldFile::ReadDoubleArrayValue,
                        &FbxFieldFile::ReadDoubleArrayInto);
-    ExpectSameBothWays(opened.file, "RawInts", &FbxFieldFile::ReadIntArrayValue, &FbxFieldFile::ReadIntArrayInto);
+    ExpectSameBothWays(opened.file, "RawInts", &FbxFieldFile::ReadIntArrayValue,
+                       &FbxFieldFile::ReadIntArrayInto);
     ExpectSameBothWays(opened.file, "Longs", &FbxFieldFile::ReadInt64ArrayValue,
                        &FbxFieldFile::ReadInt64ArrayInto);
 }
@@ -321,7 +324,8 @@ TEST(FbxFieldFileWalkTest, LyingTextArraysDecodeIntoNothing) {
         int32_t count;
         int32_t read;
     };
-    for (const Case& c : {Case{"V", 5, 0}, Case{"W", 0, 0}, Case{"Y", 0, 0}, Case{"Z", 2, 2}, Case{"G", 3, 3}}) {
+    for (const Case& c :
+         {Case{"V", 5, 0}, Case{"W", 0, 0}, Case{"Y", 0, 0}, Case{"Z", 2, 2}, Case{"G", 3, 3}}) {
         SCOPED_TRACE(c.field);
         ASSERT_TRUE(f.OpenReadField(c.field));
         EXPECT_EQ(f.ArrayValueCount(), c.count);

@@ -223,8 +223,9 @@ TEST(RoundTripLarge, ManyBlocksAroundLargeArrays) {
     std::vector<Record> records = {
         Block("LargeWithChildren", {ArrayOf(Kind::IntArray, ints)}, {Leaf("Child", {Scalar(Kind::Int, 1)})})};
     for (int k = 0; k < 300; ++k) {
-        records.push_back(Block("Holder", {Scalar(Kind::Int, int32_t(k))},
-                                {Leaf("Inner", {ArrayOf(Kind::IntArray, ints)}), Leaf("After", {Text("x")})}));
+        records.push_back(
+            Block("Holder", {Scalar(Kind::Int, int32_t(k))},
+                  {Leaf("Inner", {ArrayOf(Kind::IntArray, ints)}), Leaf("After", {Text("x")})}));
     }
     for (const Form& form : {Form{"many_narrow", true, 7400, false, false, true},
                              Form{"many_wide", true, 7700, false, false, true}}) {

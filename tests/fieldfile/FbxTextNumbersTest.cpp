@@ -14,19 +14,78 @@ namespace {
 // Text numbers used to go through strto*; the fast path must give the same value for
 // every text, the awkward ones included.
 const char* const kTexts[] = {
-    "0", "-0", "1", "-1", "42", "007", "+5", " 12", "12 ", "12abc", "", "-", ".", "abc", "0x1A", "0x1p3",
-    "1e5", "1E-5", "-2.5e+3", ".5", "-.5", "5.", "1.7976931348623157e308", "1e309", "-1e309", "4.9e-324",
-    "2.2250738585072011e-308", "2.2250738585072014e-308", "1e-400", "1.17549435e-38", "1.4e-45", "3.4028235e38",
-    "3.5e38", "0.1", "0.30000000000000004", "123456789012345678901234567890.123456789012345678901234567890",
+    "0",
+    "-0",
+    "1",
+    "-1",
+    "42",
+    "007",
+    "+5",
+    " 12",
+    "12 ",
+    "12abc",
+    "",
+    "-",
+    ".",
+    "abc",
+    "0x1A",
+    "0x1p3",
+    "1e5",
+    "1E-5",
+    "-2.5e+3",
+    ".5",
+    "-.5",
+    "5.",
+    "1.7976931348623157e308",
+    "1e309",
+    "-1e309",
+    "4.9e-324",
+    "2.2250738585072011e-308",
+    "2.2250738585072014e-308",
+    "1e-400",
+    "1.17549435e-38",
+    "1.4e-45",
+    "3.4028235e38",
+    "3.5e38",
+    "0.1",
+    "0.30000000000000004",
+    "123456789012345678901234567890.123456789012345678901234567890",
     "0.000000000000000000000000000000000000000000000000000000000000000001234567890123456789",
-    "9007199254740993", "1.00000005960464477539062500000000000000000000000000001", "inf", "-inf", "nan",
-    "NaN", "infinity", "127", "128", "255", "256", "-129", "32767", "32768", "-32768", "2147483647",
-    "2147483648", "-2147483647", "-2147483648", "4294967295", "4294967296", "9223372036854775807",
-    "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
-    "18446744073709551616", "99999999999999999999999",
+    "9007199254740993",
+    "1.00000005960464477539062500000000000000000000000000001",
+    "inf",
+    "-inf",
+    "nan",
+    "NaN",
+    "infinity",
+    "127",
+    "128",
+    "255",
+    "256",
+    "-129",
+    "32767",
+    "32768",
+    "-32768",
+    "2147483647",
+    "2147483648",
+    "-2147483647",
+    "-2147483648",
+    "4294967295",
+    "4294967296",
+    "9223372036854775807",
+    "9223372036854775808",
+    "-9223372036854775808",
+    "-9223372036854775809",
+    "18446744073709551615",
+    "18446744073709551616",
+    "99999999999999999999999",
     // Either side of the flush-to-zero bounds, 2^-1021 and 2^-125.
-    "4.4501477170144028e-308", "4.4501477170144023e-308", "-4.4501477170144028e-308", "2.3509887016445750e-38",
-    "2.3509885e-38", "-2.3509885e-38",
+    "4.4501477170144028e-308",
+    "4.4501477170144023e-308",
+    "-4.4501477170144028e-308",
+    "2.3509887016445750e-38",
+    "2.3509885e-38",
+    "-2.3509885e-38",
 };
 
 bool SameDouble(double a, double b) {
@@ -63,9 +122,11 @@ TEST(FbxTextNumbers, EveryGetterReadsLikeTheStandardConversions) {
 
         // Text arrays hand the length over; the results are the same.
         const int64_t length = int64_t(std::strlen(text));
-        EXPECT_TRUE(SameDouble(FbxFieldValues::DoubleFromText(text, length), FbxFieldValues::DoubleFromText(text)));
+        EXPECT_TRUE(
+            SameDouble(FbxFieldValues::DoubleFromText(text, length), FbxFieldValues::DoubleFromText(text)));
         float withLength = FbxFieldValues::FloatFromText(text, length);
-        EXPECT_TRUE(std::memcmp(&withLength, &got, sizeof got) == 0 || (std::isnan(got) && std::isnan(withLength)));
+        EXPECT_TRUE(std::memcmp(&withLength, &got, sizeof got) == 0 ||
+                    (std::isnan(got) && std::isnan(withLength)));
         EXPECT_EQ(FbxFieldValues::IntFromText(text, length), FbxFieldValues::IntFromText(text));
         EXPECT_EQ(FbxFieldValues::UIntFromText(text, length), FbxFieldValues::UIntFromText(text));
         EXPECT_EQ(FbxFieldValues::Int64FromText(text, length), FbxFieldValues::Int64FromText(text));

@@ -257,7 +257,8 @@ TEST_F(FbxIOSettingsPresetsTest, EnumItemsAreReadByIndexUpToTheFirstGap) {
     std::string many = R"(<?xml version="1.0"?><IOSRoot><Import><IncludeGrp><MergeMode dt="Enum" v="0")";
     constexpr int kItems = 998;  // with "dt" and "v", as many attributes as an element may have
     for (int i = 0; i < kItems; ++i) {
-        many += " enumItem_" + std::to_string(i) + "=\"" + (i % 2 ? "ITEM " : "item ") + std::to_string(i / 2) + "\"";
+        many += " enumItem_" + std::to_string(i) + "=\"" + (i % 2 ? "ITEM " : "item ") +
+                std::to_string(i / 2) + "\"";
     }
     many += "/></IncludeGrp></Import></IOSRoot>";
     ASSERT_TRUE(ReadPreset(many));

@@ -1,9 +1,9 @@
 #include <cmath>
 #include <string>
 
-#include "FbxBindingTestSupport.h"
 #include <initializer_list>
 #include <utility>
+#include "FbxBindingTestSupport.h"
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
@@ -42,7 +42,8 @@ void Invert(const FbxBindingOperator* op, const FbxObject* object, const void* i
             bool writeBack = true, int32_t mode = 0) {
     result.ok = op->GetFunction() || (op->InstantiateFunction(), op->GetFunction());
     if (!result.ok) return;
-    result.ok = op->GetFunction()->ComputeInverse(op, object, input, &result.value, &result.type, writeBack, mode);
+    result.ok =
+        op->GetFunction()->ComputeInverse(op, object, input, &result.value, &result.type, writeBack, mode);
 }
 
 TEST_F(BindingFunctionsTest, FloatFunctionsMatchTheirClosedForms) {
@@ -152,8 +153,8 @@ TEST_F(BindingFunctionsTest, SphericalToCartesianFollowsTheUpAxis) {
     };
     const float halfPi = static_cast<float>(kPi / 2);
     const Case cases[] = {
-        {0.0f, halfPi, false, {2, 0, 0}}, {0.0f, halfPi, true, {2, 0, 0}},
-        {0.0f, 0.0f, false, {0, 0, 2}},   {0.0f, 0.0f, true, {0, 2, 0}},
+        {0.0f, halfPi, false, {2, 0, 0}},   {0.0f, halfPi, true, {2, 0, 0}},
+        {0.0f, 0.0f, false, {0, 0, 2}},     {0.0f, 0.0f, true, {0, 2, 0}},
         {halfPi, halfPi, false, {0, 2, 0}}, {halfPi, halfPi, true, {0, 0, -2}},
     };
     for (const Case& c : cases) {
@@ -162,8 +163,8 @@ TEST_F(BindingFunctionsTest, SphericalToCartesianFollowsTheUpAxis) {
         AddFloat(object, "theta", c.theta);
         AddFloat(object, "phi", c.phi);
         AddProperty(object, "up", FbxBoolDataType, c.yUp);
-        FbxBindingOperator* op =
-            Operator("SphericalToCartesian", {{"rho", "rho"}, {"theta", "theta"}, {"phi", "phi"}, {"YUp", "up"}});
+        FbxBindingOperator* op = Operator(
+            "SphericalToCartesian", {{"rho", "rho"}, {"theta", "theta"}, {"phi", "phi"}, {"YUp", "up"}});
         Result result;
         Evaluate(op, object, result);
         ASSERT_TRUE(result.ok);
@@ -193,17 +194,28 @@ TEST_F(BindingFunctionsTest, ConditionalAndSwitchPassTheChosenArgumentThrough) {
     AddProperty(object, "far", FbxIntegerDataType, int32_t{7});
 
     EXPECT_EQ(FloatResult(Operator("ConditionalOperator",
-                                   {{"predicate", "flag"}, {"ifTrue", "one"}, {"ifFalse", "two"}}), object), 1.0f);
-    EXPECT_TRUE(std::isnan(FloatResult(Operator("ConditionalOperator", {{"ifTrue", "one"}, {"ifFalse", "two"}}),
-                                       object)));
-
-    EXPECT_EQ(FloatResult(Operator("SwitchOperator", {{"switch", "index"}, {"case_1", "one"}, {"case_2", "two"},
-                                                      {"default", "fallback"}}), object), 2.0f);
-    EXPECT_EQ(FloatResult(Operator("SwitchOperator", {{"switch", "far"}, {"case_1", "one"}, {"case_2", "two"},
-                                                      {"default", "fallback"}}), object), -1.0f);
+                                   {{"predicate", "flag"}, {"ifTrue", "one"}, {"ifFalse", "two"}}),
+                          object),
+              1.0f);
     EXPECT_TRUE(std::isnan(
-        FloatResult(Operator("SwitchOperator", {{"switch", "far"}, {"case_1", "one"}, {"case_2", "two"}}), object)));
-    EXPECT_TRUE(std::isnan(FloatResult(Operator("SwitchOperator", {{"case_0", "one"}, {"default", "one"}}), object)));
+        FloatResult(Operator("ConditionalOperator", {{"ifTrue", "one"}, {"ifFalse", "two"}}), object)));
+
+    EXPECT_EQ(
+        FloatResult(
+            Operator("SwitchOperator",
+                     {{"switch", "index"}, {"case_1", "one"}, {"case_2", "two"}, {"default", "fallback"}}),
+            object),
+        2.0f);
+    EXPECT_EQ(
+        FloatResult(
+            Operator("SwitchOperator",
+                     {{"switch", "far"}, {"case_1", "one"}, {"case_2", "two"}, {"default", "fallback"}}),
+            object),
+        -1.0f);
+    EXPECT_TRUE(std::isnan(FloatResult(
+        Operator("SwitchOperator", {{"switch", "far"}, {"case_1", "one"}, {"case_2", "two"}}), object)));
+    EXPECT_TRUE(
+        std::isnan(FloatResult(Operator("SwitchOperator", {{"case_0", "one"}, {"default", "one"}}), object)));
 
     // The conditional's inverse hands the integer to the predicate and succeeds
     // even when there is none to write.
@@ -213,7 +225,9 @@ TEST_F(BindingFunctionsTest, ConditionalAndSwitchPassTheChosenArgumentThrough) {
     ASSERT_TRUE(inverse.ok);
     EXPECT_EQ(inverse.AsInt(), 0);
     bool flag = true;
-    object->RootProperty().FindChildByName("flag", FbxNameMatch::eExact).GetValueTyped(&flag, FbxValueType::Bool);
+    object->RootProperty()
+        .FindChildByName("flag", FbxNameMatch::eExact)
+        .GetValueTyped(&flag, FbxValueType::Bool);
     EXPECT_FALSE(flag);
     Result unbound;
     Invert(Operator("ConditionalOperator", {}), object, &off, unbound);
@@ -249,7 +263,8 @@ TEST_F(BindingFunctionsTest, SwitchInverseFindsTheMatchingCase) {
         .SetValueTyped(zero, FbxValueType::Vector, false);
     FbxPropertyRef::CreateDynamic(object, FbxVectorDataType, "v1", "", true, nullptr)
         .SetValueTyped(target, FbxValueType::Vector, false);
-    FbxBindingOperator* vectors = Operator("SwitchOperator", {{"switch", "index"}, {"case_0", "v0"}, {"case_1", "v1"}});
+    FbxBindingOperator* vectors =
+        Operator("SwitchOperator", {{"switch", "index"}, {"case_0", "v0"}, {"case_1", "v1"}});
     Result found;
     Invert(vectors, object, target, found);
     ASSERT_TRUE(found.ok);
@@ -360,7 +375,8 @@ TEST_F(BindingFunctionsTest, SceneAndNodeFunctionsFailWithoutTheirScene) {
         .ConnectSourceObject(node, 0);
     for (const char* function : {"IsSceneYUp", "NodePosition", "NodeDirection"}) {
         Result result;
-        Evaluate(Operator(function, {{"NodePosition", "target"}, {"NodeDirection", "target"}}), object, result);
+        Evaluate(Operator(function, {{"NodePosition", "target"}, {"NodeDirection", "target"}}), object,
+                 result);
         EXPECT_FALSE(result.ok) << function;
     }
 }
@@ -378,11 +394,13 @@ protected:
                          FbxVec4(1.0, 1.5, 2.0, 0.0));
     }
 
-    FbxNode* AddNode(const char* name, FbxNode* parent, const FbxVec4& t, const FbxVec4& r, const FbxVec4& s) {
+    FbxNode* AddNode(const char* name, FbxNode* parent, const FbxVec4& t, const FbxVec4& r,
+                     const FbxVec4& s) {
         FbxNode* node = FbxNode::CreateInContainer(mScene, name);
         parent->AddChild(node);
         for (auto [property, value] : {std::pair<FbxPropertyRef, FbxVec4>{node->LclTranslation, t},
-                                       {node->LclRotation, r}, {node->LclScaling, s}}) {
+                                       {node->LclRotation, r},
+                                       {node->LclScaling, s}}) {
             const double xyz[3] = {value[0], value[1], value[2]};
             EXPECT_TRUE(property.SetValueTyped(xyz, FbxValueType::Vector, false));
         }
@@ -422,8 +440,8 @@ TEST_F(NodeBindingTest, NodeFunctionsAnswerTheGlobalTransformAtTimeZero) {
     ExpectVector4(direction, FbxVec4(10.0, 20.0, 30.0, 0.0), "direction");
 
     // A curve moves a sibling: time 0 is asked for, not the static pose.
-    FbxNode* moving = AddNode("moving", mParent, FbxVec4(1.0, 2.0, 3.0, 0.0), FbxVec4(),
-                              FbxVec4(1.0, 1.0, 1.0, 0.0));
+    FbxNode* moving =
+        AddNode("moving", mParent, FbxVec4(1.0, 2.0, 3.0, 0.0), FbxVec4(), FbxVec4(1.0, 1.0, 1.0, 0.0));
     FbxAnimLayer* layer =
         FbxAnimLayer::CreateInContainer(FbxAnimStack::CreateInContainer(mScene, "stack"), "base");
     auto* curveNode = dynamic_cast<FbxAnimCurveNode*>(moving->LclTranslation.FindCurveNode(layer, true));

@@ -70,12 +70,23 @@ TEST_F(BindingOperatorTest, TypedEvaluatorsConvertArguments) {
     AddProperty(object, "nan", FbxNumberDataType, std::nan(""));
     AddProperty(object, "count", FbxIntegerDataType, int32_t{-5});
     AddProperty(object, "wide", FbxLongLongDataType, int64_t{0x100000003});
-    FbxBindingOperator* op = Operator("AssignOp", {{"number", "number"}, {"text", "text"}, {"negative", "negative"},
-                                                   {"word", "word"},     {"yes", "yes"},   {"vector", "vector"},
-                                                   {"distance", "distance"}, {"flag", "flag"}, {"huge", "huge"},
-                                                   {"nan", "nan"},       {"count", "count"}, {"wide", "wide"}});
+    FbxBindingOperator* op = Operator("AssignOp", {{"number", "number"},
+                                                   {"text", "text"},
+                                                   {"negative", "negative"},
+                                                   {"word", "word"},
+                                                   {"yes", "yes"},
+                                                   {"vector", "vector"},
+                                                   {"distance", "distance"},
+                                                   {"flag", "flag"},
+                                                   {"huge", "huge"},
+                                                   {"nan", "nan"},
+                                                   {"count", "count"},
+                                                   {"wide", "wide"}});
 
-    struct IntCase { const char* argument; int32_t expected; };
+    struct IntCase {
+        const char* argument;
+        int32_t expected;
+    };
     for (const IntCase& c : {IntCase{"number", -2}, IntCase{"text", 42}, IntCase{"negative", -7},
                              IntCase{"vector", 99}, IntCase{"flag", 1}, IntCase{"huge", INT32_MAX},
                              IntCase{"nan", 0}, IntCase{"count", -5}, IntCase{"wide", 3}}) {
@@ -84,7 +95,10 @@ TEST_F(BindingOperatorTest, TypedEvaluatorsConvertArguments) {
         EXPECT_EQ(value, c.expected) << c.argument;
     }
 
-    struct BoolCase { const char* argument; bool expected; };
+    struct BoolCase {
+        const char* argument;
+        bool expected;
+    };
     for (const BoolCase& c : {BoolCase{"word", false}, BoolCase{"yes", true}, BoolCase{"number", true},
                               BoolCase{"nan", true}, BoolCase{"count", true}}) {
         bool value = !c.expected;
@@ -106,11 +120,14 @@ TEST_F(BindingOperatorTest, TypedEvaluatorsConvertArguments) {
     EXPECT_TRUE(op->EvaluateAsDouble3(object, "vector", triple));
     EXPECT_EQ(triple[1], 2.0);
 
-    struct TextCase { const char* argument; const char* expected; };
-    for (const TextCase& c : {TextCase{"number", "-2.700000"}, TextCase{"flag", "true"},
-                              TextCase{"vector", "1.000000,2.000000,3.000000"},
-                              TextCase{"distance", "2.540000 cm"}, TextCase{"count", "-5"},
-                              TextCase{"wide", "3"}, TextCase{"text", "  42abc"}}) {
+    struct TextCase {
+        const char* argument;
+        const char* expected;
+    };
+    for (const TextCase& c :
+         {TextCase{"number", "-2.700000"}, TextCase{"flag", "true"},
+          TextCase{"vector", "1.000000,2.000000,3.000000"}, TextCase{"distance", "2.540000 cm"},
+          TextCase{"count", "-5"}, TextCase{"wide", "3"}, TextCase{"text", "  42abc"}}) {
         FbxCharString value;
         EXPECT_TRUE(op->EvaluateAsString(object, c.argument, &value)) << c.argument;
         EXPECT_STREQ(value.Text(), c.expected) << c.argument;
@@ -158,7 +175,8 @@ TEST_F(BindingOperatorTest, OperatorAndConstantArgumentsGoThroughTheImplementati
     FbxPropertyRef::CreateChildWithLabel(constants, "Two", FbxFloatDataType, "")
         .SetValueTyped(&two, FbxValueType::Float, false);
 
-    FbxBindingOperator* inner = Operator("MultiplyOp", {{"X", "A"}, {"Y", "Two", kFbxConstantEntry}}, "twice");
+    FbxBindingOperator* inner =
+        Operator("MultiplyOp", {{"X", "A"}, {"Y", "Two", kFbxConstantEntry}}, "twice");
     FbxBindingOperator* outer = Operator("AddOp", {{"X", "twice", kFbxOperatorEntry}, {"Y", "A"}});
     inner->ConnectToDestination(implementation);
     EXPECT_TRUE(std::isnan(FloatResult(outer, object)));
@@ -190,9 +208,9 @@ TEST_F(BindingOperatorTest, OperatorsNestedTooDeepFailInsteadOfRecursingForever)
         for (int i = 0; i < depth; ++i) {
             const std::string target = prefix + std::to_string(i);
             const std::string next = prefix + std::to_string(i + 1);
-            FbxBindingOperator* op = i + 1 < depth
-                                         ? Operator("AssignOp", {{"X", next.c_str(), kFbxOperatorEntry}}, target.c_str())
-                                         : Operator("AssignOp", {{"X", "A"}}, target.c_str());
+            FbxBindingOperator* op =
+                i + 1 < depth ? Operator("AssignOp", {{"X", next.c_str(), kFbxOperatorEntry}}, target.c_str())
+                              : Operator("AssignOp", {{"X", "A"}}, target.c_str());
             op->ConnectToDestination(implementation);
             if (!first) first = op;
         }
@@ -203,15 +221,24 @@ TEST_F(BindingOperatorTest, OperatorsNestedTooDeepFailInsteadOfRecursingForever)
 }
 
 TEST_F(BindingOperatorTest, RegistryHoldsTheBuiltInsOnlyWhileClassesAreRegistered) {
-    const char* const names[] = {"AssignOp",       "ConditionalOperator",
-                                 "SwitchOperator", "TRSToMatrix",
-                                 "AddOp",          "SubstractOp",
-                                 "MultiplyOp",     "MultiplyDistOp",
-                                 "OneOverXOp",     "PowerOp",
-                                 "DegreeToRadian", "VectorDegreeToVectorRadian",
-                                 "SphericalToCartesian", "IsSceneYUp",
-                                 "SymbolIDOp",     "SpotDistributionChooser",
-                                 "NodePosition",   "NodeDirection"};
+    const char* const names[] = {"AssignOp",
+                                 "ConditionalOperator",
+                                 "SwitchOperator",
+                                 "TRSToMatrix",
+                                 "AddOp",
+                                 "SubstractOp",
+                                 "MultiplyOp",
+                                 "MultiplyDistOp",
+                                 "OneOverXOp",
+                                 "PowerOp",
+                                 "DegreeToRadian",
+                                 "VectorDegreeToVectorRadian",
+                                 "SphericalToCartesian",
+                                 "IsSceneYUp",
+                                 "SymbolIDOp",
+                                 "SpotDistributionChooser",
+                                 "NodePosition",
+                                 "NodeDirection"};
     ASSERT_EQ(FbxBuiltInBindingFunctionCount(), 18);
     for (int32_t i = 0; i < 18; ++i) {
         EXPECT_STREQ(FbxBuiltInBindingFunctionAt(i).Name(), names[i]);

@@ -32,7 +32,8 @@ inline FbxAffineMatrix Rows(const double (&rows)[4][4]) {
                            FbxVec4(rows[3][0], rows[3][1], rows[3][2], rows[3][3]));
 }
 
-inline void ExpectNearMatrix(const FbxAffineMatrix& actual, const FbxAffineMatrix& expected, double tolerance) {
+inline void ExpectNearMatrix(const FbxAffineMatrix& actual, const FbxAffineMatrix& expected,
+                             double tolerance) {
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             EXPECT_NEAR(actual.ElementAt(row, column), expected.ElementAt(row, column), tolerance)

@@ -17,7 +17,9 @@ namespace {
 
 class GeometryBaseTest : public GeometryTest {
 protected:
-    FbxGeometryBase* Geometry(const char* name = "geometry") { return FbxGeometryBase::Create(mManager, name); }
+    FbxGeometryBase* Geometry(const char* name = "geometry") {
+        return FbxGeometryBase::Create(mManager, name);
+    }
 
     static FbxVec4 DirectVec4(FbxLayerChannel& channel, int32_t index) {
         double item[4] = {-1, -1, -1, -1};
@@ -38,8 +40,8 @@ TEST_F(GeometryBaseTest, StartsWithoutPointsAndWithItsDisplayProperties) {
     EXPECT_EQ(geometry->ControlPointCount(), 0);
     EXPECT_EQ(geometry->ControlPointData(), nullptr);
     EXPECT_EQ(geometry->GetAttributeType(), FbxNodeAttribute::eUnknown);
-    const std::vector<std::string> expected = {"Color",           "BBoxMin",       "BBoxMax",
-                                               "Primary Visibility", "Casts Shadows", "Receive Shadows"};
+    const std::vector<std::string> expected = {
+        "Color", "BBoxMin", "BBoxMax", "Primary Visibility", "Casts Shadows", "Receive Shadows"};
     EXPECT_EQ(PropertyNames(*geometry), expected);
     for (const char* name : {"Primary Visibility", "Casts Shadows", "Receive Shadows"}) {
         bool value = false;
@@ -442,12 +444,9 @@ TEST_F(GeometryContentTest, LyingCountsFailWithoutAllocatingForThem) {
     const std::string bytes = Written(*Filled());
     const size_t firstRecord = 4 + 64 + 4 + 4 + 1 + 8;
     const Row rows[] = {
-        {"negative point count", 0, -1},
-        {"huge point count", 0, INT32_MAX},
-        {"negative layer count", 4 + 64, -2},
-        {"huge layer count", 4 + 64, INT32_MAX},
-        {"negative item count", firstRecord, -5},
-        {"huge item count", firstRecord, INT32_MAX},
+        {"negative point count", 0, -1},          {"huge point count", 0, INT32_MAX},
+        {"negative layer count", 4 + 64, -2},     {"huge layer count", 4 + 64, INT32_MAX},
+        {"negative item count", firstRecord, -5}, {"huge item count", firstRecord, INT32_MAX},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -65,10 +65,13 @@ TEST_F(GeometryClassTest, SkinBindingsRunOverAllSkins) {
 
     for (int32_t i = 0; i < 3; ++i) {
         const double d = i + 2.0;
-        const double rows[4][4] = {{d, 0, 0, 0}, {0.5, d, 0, 0}, {0, 0, -d, 0}, {static_cast<double>(i), 1, 2, 1}};
+        const double rows[4][4] = {
+            {d, 0, 0, 0}, {0.5, d, 0, 0}, {0, 0, -d, 0}, {static_cast<double>(i), 1, 2, 1}};
         editor.SetClusterMatrix(i, FbxClusterMatrix::eTransformLink, Rows(rows));
-        EXPECT_TRUE(SameDoubles(clusters[i]->StoredBindMatrix(FbxClusterMatrix::eTransformLink), Rows(rows))) << i;
-        EXPECT_TRUE(SameDoubles(editor.GetClusterMatrix(i, FbxClusterMatrix::eTransformLink), Rows(rows))) << i;
+        EXPECT_TRUE(SameDoubles(clusters[i]->StoredBindMatrix(FbxClusterMatrix::eTransformLink), Rows(rows)))
+            << i;
+        EXPECT_TRUE(SameDoubles(editor.GetClusterMatrix(i, FbxClusterMatrix::eTransformLink), Rows(rows)))
+            << i;
     }
     EXPECT_TRUE(SameDoubles(editor.GetClusterMatrix(3, FbxClusterMatrix::eTransform), FbxAffineMatrix()));
     EXPECT_TRUE(SameDoubles(editor.GetClusterMatrix(-1, FbxClusterMatrix::eTransform), FbxAffineMatrix()));
@@ -83,7 +86,8 @@ TEST_F(GeometryClassTest, SceneFixupsResolveIndexFormChannels) {
     scene->AttachSourceObject(geometry);
     FbxNode* node = Node("node");
     node->SetNodeAttribute(geometry);
-    FbxSurfacePhong* materials[2] = {FbxSurfacePhong::Create(mManager, "m0"), FbxSurfacePhong::Create(mManager, "m1")};
+    FbxSurfacePhong* materials[2] = {FbxSurfacePhong::Create(mManager, "m0"),
+                                     FbxSurfacePhong::Create(mManager, "m1")};
     FbxTexture* textures[2] = {FbxTexture::Create(mManager, "t0"), FbxTexture::Create(mManager, "t1")};
     for (int i = 0; i < 2; ++i) {
         node->AddMaterial(materials[i]);
@@ -111,7 +115,8 @@ TEST_F(GeometryClassTest, SceneFixupsResolveIndexFormChannels) {
     };
     EXPECT_EQ(materialChannel->GetReferenceMode(), FbxLayerReferenceMode::eIndexToDirect);
     for (int32_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(referenceAt(*materialChannel, indexAt(*materialChannel, i)), materials[i == 1 ? 0 : 1]) << i;
+        EXPECT_EQ(referenceAt(*materialChannel, indexAt(*materialChannel, i)), materials[i == 1 ? 0 : 1])
+            << i;
     }
     EXPECT_EQ(textureChannel->GetReferenceMode(), FbxLayerReferenceMode::eIndexToDirect);
     ASSERT_EQ(textureChannel->GetDirectArray().GetCount(), 1);
@@ -156,14 +161,21 @@ TEST_F(GeometryClassTest, NodeGeometryGettersTakeTheGeometryThenTheFirstOfTheKin
     enum Made { eMesh, eCurve, eSurface, eSubDiv, eNurbs, eSkeleton, eImpostor };
     auto make = [this](Made kind) -> FbxNodeAttribute* {
         switch (kind) {
-            case eMesh: return FbxMesh::Create(mManager, "mesh");
-            case eCurve: return FbxNurbsCurve::Create(mManager, "curve");
-            case eSurface: return FbxNurbsSurface::Create(mManager, "surface");
-            case eSubDiv: return FbxSubDiv::Create(mManager, "subdiv");
-            case eNurbs: return FbxNurbs::Create(mManager, "nurbs");
-            case eSkeleton: return FbxSkeleton::Create(mManager, "skeleton");
+            case eMesh:
+                return FbxMesh::Create(mManager, "mesh");
+            case eCurve:
+                return FbxNurbsCurve::Create(mManager, "curve");
+            case eSurface:
+                return FbxNurbsSurface::Create(mManager, "surface");
+            case eSubDiv:
+                return FbxSubDiv::Create(mManager, "subdiv");
+            case eNurbs:
+                return FbxNurbs::Create(mManager, "nurbs");
+            case eSkeleton:
+                return FbxSkeleton::Create(mManager, "skeleton");
             case eImpostor:
-                return static_cast<FbxNodeAttribute*>(mManager->CreateObjectOfClass(ImpostorMesh::ClassId, "x"));
+                return static_cast<FbxNodeAttribute*>(
+                    mManager->CreateObjectOfClass(ImpostorMesh::ClassId, "x"));
         }
         return nullptr;
     };

@@ -54,10 +54,12 @@ TEST_F(LayerChannelTest, CreatorsSetKindsAndModes) {
         FbxValueType itemType;
     };
     const Case cases[] = {
-        {"normal", FbxLayerChannelNormal::CreateNormal(&owner, "n"), "LayerElementNormal", FbxValueType::Vector4},
+        {"normal", FbxLayerChannelNormal::CreateNormal(&owner, "n"), "LayerElementNormal",
+         FbxValueType::Vector4},
         {"binormal", FbxLayerChannelNormal::CreateBinormal(&owner, "b"), "LayerElementBinormal",
          FbxValueType::Vector4},
-        {"tangent", FbxLayerChannelNormal::CreateTangent(&owner, "t"), "LayerElementTangent", FbxValueType::Vector4},
+        {"tangent", FbxLayerChannelNormal::CreateTangent(&owner, "t"), "LayerElementTangent",
+         FbxValueType::Vector4},
         {"material", FbxLayerChannelMaterial::CreateMaterial(&owner, "m"), "LayerElementMaterial",
          FbxValueType::Reference},
         {"group", FbxLayerChannelPolygonGroup::CreatePolygonGroup(&owner, "g"), "LayerElementPolygonGroup",
@@ -67,7 +69,8 @@ TEST_F(LayerChannelTest, CreatorsSetKindsAndModes) {
          FbxValueType::Vector4},
         {"smoothing", FbxLayerChannelSmoothing::CreateSmoothing(&owner, "s"), "LayerElementSmoothing",
          FbxValueType::Integer},
-        {"crease", FbxLayerChannelCrease::CreateCrease(&owner, "e"), "LayerElementCrease", FbxValueType::Number},
+        {"crease", FbxLayerChannelCrease::CreateCrease(&owner, "e"), "LayerElementCrease",
+         FbxValueType::Number},
         {"hole", FbxLayerChannelHole::CreateHole(&owner, "h"), "LayerElementHole", FbxValueType::Bool},
         {"visibility", FbxLayerChannelVisibility::CreateVisibility(&owner, "v"), "LayerElementVisibility",
          FbxValueType::Bool},
@@ -266,9 +269,9 @@ TEST_F(LayerChannelTest, TruncatedOrLyingRecordsFail) {
     AppendInt32(noModes, 0);
     AppendInt32(noModes, 1);
     const Case cases[] = {
-        {"negative count", negative, 0},       {"count beyond the bytes", huge, -1},
-        {"short items", shortItems, 3},        {"name longer than the record", hugeName, 0},
-        {"modes missing", noModes, 0},         {"nothing at all", "", 0},
+        {"negative count", negative, 0}, {"count beyond the bytes", huge, -1},
+        {"short items", shortItems, 3},  {"name longer than the record", hugeName, 0},
+        {"modes missing", noModes, 0},   {"nothing at all", "", 0},
     };
     TestOwner owner;
     for (const Case& c : cases) {

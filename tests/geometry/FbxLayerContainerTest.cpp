@@ -19,7 +19,9 @@ namespace {
 
 class LayerContainerTest : public GeometryTest {
 protected:
-    FbxLayerContainer* Container(const char* name = "container") { return FbxLayerContainer::Create(mManager, name); }
+    FbxLayerContainer* Container(const char* name = "container") {
+        return FbxLayerContainer::Create(mManager, name);
+    }
 
     static FbxObject* ReferenceAt(FbxLayerChannel& channel, int32_t index) {
         FbxObject* item = nullptr;
@@ -235,7 +237,8 @@ TEST_F(LayerContainerTest, LayerCopyKeepsTexturesUVSetsAndUserData) {
     types.Append(FbxIntegerDataType);
     FbxDynArray<const char*> names;
     names.Append("ids");
-    FbxLayerChannelUserData* userData = FbxLayerChannelUserData::CreateUserData(source, "extra", 7, types, names);
+    FbxLayerChannelUserData* userData =
+        FbxLayerChannelUserData::CreateUserData(source, "extra", 7, types, names);
     int32_t id = 42;
     userData->GetColumnArray(0)->Add(&id);
     from.SetUserDataChannel(userData);

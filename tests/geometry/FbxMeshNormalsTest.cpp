@@ -102,7 +102,8 @@ TEST_F(MeshNormalsTest, SingleTriangleFacesTheWayItsCornersTurn) {
         {true, true, FbxLayerMappingMode::eByControlPoint, {0, 0, -1, 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "by point " << c.byControlPoint << ", clockwise " << c.clockwise);
+        SCOPED_TRACE(::testing::Message()
+                     << "by point " << c.byControlPoint << ", clockwise " << c.clockwise);
         // Three corners over three points: per corner must stay per corner.
         FbxMesh* mesh = Build({{0, 0, 0, 1}, {3, 0, 0, 1}, {0, 5, 0, 1}}, {{0, 1, 2}});
         ASSERT_TRUE(mesh->GenerateNormals(true, c.byControlPoint, c.clockwise));

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -50,13 +50,13 @@ TEST_F(NurbsTest, ClassesAndFreshState) {
     EXPECT_EQ(mManager->FindClassByTypeAndSubtype("Geometry", "NurbsSurface"), FbxNurbsSurface::ClassId);
     EXPECT_EQ(mManager->FindClassByTypeAndSubtype("Geometry", "Nurb"), FbxNurbs::ClassId);
     EXPECT_EQ(mManager->FindClassByTypeAndSubtype("Geometry", "Patch"), FbxPatch::ClassId);
-    for (FbxObject* object : {static_cast<FbxObject*>(surface), static_cast<FbxObject*>(nurbs),
-                              static_cast<FbxObject*>(patch)}) {
+    for (FbxObject* object :
+         {static_cast<FbxObject*>(surface), static_cast<FbxObject*>(nurbs), static_cast<FbxObject*>(patch)}) {
         EXPECT_TRUE(object->RuntimeClassInherits(FbxGeometry::ClassId)) << object->GetName();
     }
 
-    for (const FbxNurbsParameters* p : {static_cast<const FbxNurbsParameters*>(surface),
-                                        static_cast<const FbxNurbsParameters*>(nurbs)}) {
+    for (const FbxNurbsParameters* p :
+         {static_cast<const FbxNurbsParameters*>(surface), static_cast<const FbxNurbsParameters*>(nurbs)}) {
         EXPECT_EQ(p->GetUType(), kOpen);
         EXPECT_EQ(p->GetVType(), kOpen);
         EXPECT_EQ(p->GetUOrder(), 0);
@@ -82,11 +82,12 @@ TEST_F(NurbsTest, KnotCountsByType) {
     const struct {
         int32_t type, order, count, knots;
     } cases[] = {
-        {kOpen, 4, 4, 8}, {kClosed, 4, 4, 9}, {kPeriodic, 4, 4, 11}, {7, 4, 4, 8}, {-3, 4, 4, 8},
-        {kPeriodic, 1, 0, 1}, {kOpen, 3, 5, 8}, {kPeriodic, 3, 6, 11},
+        {kOpen, 4, 4, 8}, {kClosed, 4, 4, 9},   {kPeriodic, 4, 4, 11}, {7, 4, 4, 8},
+        {-3, 4, 4, 8},    {kPeriodic, 1, 0, 1}, {kOpen, 3, 5, 8},      {kPeriodic, 3, 6, 11},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "type " << c.type << ", order " << c.order << ", count " << c.count);
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << c.type << ", order " << c.order << ", count " << c.count);
         FbxNurbsSurface* surface = FbxNurbsSurface::Create(mManager, "surface");
         surface->SetOrders(c.order, 2);
         ASSERT_TRUE(surface->SetDimensions(c.count, c.type, 2, kOpen));
@@ -176,7 +177,8 @@ TEST_F(NurbsTest, RefusedDimensionsChangeNothing) {
 
         FbxPatch* patch = FbxPatch::Create(mManager, "patch");
         ASSERT_TRUE(patch->SetDimensions(2, FbxPatch::eCardinal, 3, FbxPatch::eBezier));
-        EXPECT_EQ(!patch->SetDimensions(c.uCount, FbxPatch::eBezier, c.vCount, FbxPatch::eBezier), c.patchRefuses);
+        EXPECT_EQ(!patch->SetDimensions(c.uCount, FbxPatch::eBezier, c.vCount, FbxPatch::eBezier),
+                  c.patchRefuses);
         if (c.patchRefuses) {
             EXPECT_EQ(patch->ControlPointCount(), 6);
             EXPECT_EQ(patch->GetUCount(), 2);
@@ -261,7 +263,8 @@ TEST_F(NurbsTest, ResetContent) {
     EXPECT_EQ(surface->GetUType(), kOpen);
     EXPECT_EQ(surface->GetVType(), kOpen);
     EXPECT_EQ(surface->GetDisplayMode(), 4);
-    EXPECT_FALSE(surface->SwapUVRequested() || surface->RemapClustersRequested() || surface->NormalsFlipped());
+    EXPECT_FALSE(surface->SwapUVRequested() || surface->RemapClustersRequested() ||
+                 surface->NormalsFlipped());
     EXPECT_EQ(surface->KnotsU(), nullptr);
     EXPECT_EQ(surface->KnotsV(), nullptr);
     EXPECT_FALSE(surface->CheckKnotVectors());

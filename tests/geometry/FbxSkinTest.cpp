@@ -162,7 +162,8 @@ TEST_F(SkinTest, CloneCopiesClustersOnceAndRecordsThemWhenAMapIsGiven) {
         SCOPED_TRACE(withMap ? "with a clone map" : "without a clone map");
         FbxCloneMap map;
         const int32_t before = mManager->GetObjectCount();
-        FbxObject* cloned = source->Duplicate(FbxObject::CloneType::eSameClass, nullptr, withMap ? &map : nullptr);
+        FbxObject* cloned =
+            source->Duplicate(FbxObject::CloneType::eSameClass, nullptr, withMap ? &map : nullptr);
         ASSERT_NE(cloned, nullptr);
         ASSERT_TRUE(cloned->RuntimeClassInherits(FbxSkin::ClassId));
         auto* clone = static_cast<FbxSkin*>(cloned);

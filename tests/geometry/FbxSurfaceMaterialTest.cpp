@@ -14,11 +14,21 @@ namespace {
 using MaterialTest = GeometryTest;
 
 const std::vector<std::string> kMaterialNames = {"ShadingModel", "MultiLayer"};
-const std::vector<std::string> kLambertNames = {
-    "EmissiveColor",     "EmissiveFactor",     "AmbientColor",            "AmbientFactor",
-    "DiffuseColor",      "DiffuseFactor",      "Bump",                    "NormalMap",
-    "BumpFactor",        "TransparentColor",   "TransparencyFactor",      "DisplacementColor",
-    "DisplacementFactor", "VectorDisplacementColor", "VectorDisplacementFactor"};
+const std::vector<std::string> kLambertNames = {"EmissiveColor",
+                                                "EmissiveFactor",
+                                                "AmbientColor",
+                                                "AmbientFactor",
+                                                "DiffuseColor",
+                                                "DiffuseFactor",
+                                                "Bump",
+                                                "NormalMap",
+                                                "BumpFactor",
+                                                "TransparentColor",
+                                                "TransparencyFactor",
+                                                "DisplacementColor",
+                                                "DisplacementFactor",
+                                                "VectorDisplacementColor",
+                                                "VectorDisplacementFactor"};
 const std::vector<std::string> kPhongNames = {"SpecularColor", "SpecularFactor", "ShininessExponent",
                                               "ReflectionColor", "ReflectionFactor"};
 
@@ -68,16 +78,26 @@ struct DefaultCase {
 
 TEST_F(MaterialTest, DefaultsAndFlags) {
     const DefaultCase cases[] = {
-        {"EmissiveColor", 0, 0, 0, true, true},       {"EmissiveFactor", 1, 0, 0, false, true},
-        {"AmbientColor", 0.2, 0.2, 0.2, true, true},  {"AmbientFactor", 1, 0, 0, false, true},
-        {"DiffuseColor", 0.8, 0.8, 0.8, true, true},  {"DiffuseFactor", 1, 0, 0, false, true},
-        {"Bump", 0, 0, 0, true, false},               {"NormalMap", 0, 0, 0, true, false},
-        {"BumpFactor", 1, 0, 0, false, false},        {"TransparentColor", 0, 0, 0, true, true},
-        {"TransparencyFactor", 0, 0, 0, false, true}, {"DisplacementColor", 0, 0, 0, true, false},
-        {"DisplacementFactor", 1, 0, 0, false, false}, {"VectorDisplacementColor", 0, 0, 0, true, false},
-        {"VectorDisplacementFactor", 1, 0, 0, false, false}, {"SpecularColor", 0.2, 0.2, 0.2, true, true},
-        {"SpecularFactor", 1, 0, 0, false, true},     {"ShininessExponent", 20, 0, 0, false, true},
-        {"ReflectionColor", 0, 0, 0, true, true},     {"ReflectionFactor", 1, 0, 0, false, true},
+        {"EmissiveColor", 0, 0, 0, true, true},
+        {"EmissiveFactor", 1, 0, 0, false, true},
+        {"AmbientColor", 0.2, 0.2, 0.2, true, true},
+        {"AmbientFactor", 1, 0, 0, false, true},
+        {"DiffuseColor", 0.8, 0.8, 0.8, true, true},
+        {"DiffuseFactor", 1, 0, 0, false, true},
+        {"Bump", 0, 0, 0, true, false},
+        {"NormalMap", 0, 0, 0, true, false},
+        {"BumpFactor", 1, 0, 0, false, false},
+        {"TransparentColor", 0, 0, 0, true, true},
+        {"TransparencyFactor", 0, 0, 0, false, true},
+        {"DisplacementColor", 0, 0, 0, true, false},
+        {"DisplacementFactor", 1, 0, 0, false, false},
+        {"VectorDisplacementColor", 0, 0, 0, true, false},
+        {"VectorDisplacementFactor", 1, 0, 0, false, false},
+        {"SpecularColor", 0.2, 0.2, 0.2, true, true},
+        {"SpecularFactor", 1, 0, 0, false, true},
+        {"ShininessExponent", 20, 0, 0, false, true},
+        {"ReflectionColor", 0, 0, 0, true, true},
+        {"ReflectionFactor", 1, 0, 0, false, true},
     };
     FbxSurfacePhong::Create(mManager, "first");
     FbxSurfacePhong* phong = FbxSurfacePhong::Create(mManager, "second");

@@ -50,11 +50,22 @@ TEST_F(TextureTest, NewFileTexture) {
 
     const std::vector<std::string> names = PropertyNames(*texture);
     const std::vector<std::string> tail(names.end() - 16, names.end());
-    const std::vector<std::string> expected = {
-        "TextureTypeUse",       "Texture alpha",       "CurrentMappingType",      "WrapModeU",
-        "WrapModeV",            "UVSwap",              "PremultiplyAlpha",        "Translation",
-        "Rotation",             "Scaling",             "TextureRotationPivot",    "TextureScalingPivot",
-        "CurrentTextureBlendMode", "UVSet",            "UseMaterial",             "UseMipMap"};
+    const std::vector<std::string> expected = {"TextureTypeUse",
+                                               "Texture alpha",
+                                               "CurrentMappingType",
+                                               "WrapModeU",
+                                               "WrapModeV",
+                                               "UVSwap",
+                                               "PremultiplyAlpha",
+                                               "Translation",
+                                               "Rotation",
+                                               "Scaling",
+                                               "TextureRotationPivot",
+                                               "TextureScalingPivot",
+                                               "CurrentTextureBlendMode",
+                                               "UVSet",
+                                               "UseMaterial",
+                                               "UseMipMap"};
     EXPECT_EQ(tail, expected);
 }
 
@@ -208,11 +219,8 @@ TEST_F(TextureTest, EqualityStripsTrailingNumbers) {
         bool equal;
     };
     const Case cases[] = {
-        {"brick 2", "brick.png", true},
-        {"brick", "brick.png", true},
-        {"brick\t17 ", "brick.png", true},
-        {"brick 2", "other.png", false},
-        {"bricks 2", "brick.png", false},
+        {"brick 2", "brick.png", true},  {"brick", "brick.png", true},     {"brick\t17 ", "brick.png", true},
+        {"brick 2", "other.png", false}, {"bricks 2", "brick.png", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.otherName);

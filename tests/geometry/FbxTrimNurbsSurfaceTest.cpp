@@ -45,7 +45,8 @@ TEST_F(TrimNurbsSurfaceTest, RegionsFromOuterFlags) {
         {{true, false, false, true}, {3, 1}},  {{}, {}},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(::testing::Message() << c.flags.size() << " boundaries, " << c.sizes.size() << " regions");
+        SCOPED_TRACE(::testing::Message()
+                     << c.flags.size() << " boundaries, " << c.sizes.size() << " regions");
         FbxTrimNurbsSurface* trimmed = Trimmed(c.flags);
         trimmed->RebuildRegions();
         EXPECT_EQ(RegionSizes(*trimmed), c.sizes);

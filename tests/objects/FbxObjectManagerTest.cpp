@@ -75,10 +75,10 @@ TEST(FbxObjectManager, StartsAndEndsInTheFixedOrder) {
     {
         Traced traced;
         manager = FbxObjectManager::Create();
-        EXPECT_EQ(gLog, (std::vector<std::string>{"up curve key pools", "up name pool",
-                                                  "up content peripherals", "up private record",
-                                                  "up format registry", "up classes", "up data types",
-                                                  "up libraries"}));
+        EXPECT_EQ(gLog,
+                  (std::vector<std::string>{"up curve key pools", "up name pool", "up content peripherals",
+                                            "up private record", "up format registry", "up classes",
+                                            "up data types", "up libraries"}));
         EXPECT_TRUE(FbxNamePool::Exists());
         EXPECT_NE(FbxTmpFilePeripheral::TmpFileSingleton(), nullptr);
         EXPECT_EQ(FbxDataTypeRegistry::CountDataTypes(), FbxDataTypeRegistry::kBuiltInCount);
@@ -96,9 +96,9 @@ TEST(FbxObjectManager, StartsAndEndsInTheFixedOrder) {
         manager->Destroy();
         EXPECT_EQ(gLog,
                   (std::vector<std::string>{
-                      "down libraries", "down documents", "down objects", "down default evaluator", "down user notifications",
-                      "down data types", "down classes", "down format registry", "down private record",
-                      "down message emitter", "down name pool", "down curve key pools",
+                      "down libraries", "down documents", "down objects", "down default evaluator",
+                      "down user notifications", "down data types", "down classes", "down format registry",
+                      "down private record", "down message emitter", "down name pool", "down curve key pools",
                       "down content peripherals", "down filter cache", "down xml parser"}));
     }
     EXPECT_EQ(FbxObjectManager::LiveCount(), 0);
@@ -124,9 +124,9 @@ TEST(FbxObjectManager, LaterManagersShareTheProcessTablesButNotTheTypeTree) {
     gLog.clear();
     first->Destroy();
     EXPECT_EQ(gLog, (std::vector<std::string>{"down libraries", "down documents", "down objects",
-                                              "down default evaluator",
-                                              "down user notifications", "down format registry",
-                                              "down private record", "down message emitter"}));
+                                              "down default evaluator", "down user notifications",
+                                              "down format registry", "down private record",
+                                              "down message emitter"}));
     EXPECT_FALSE(FbxCollection::ClassId.IsNull());
     FbxCollection* collection = FbxCollection::Create(second, "still");
     ASSERT_NE(collection, nullptr);
@@ -265,7 +265,8 @@ TEST_F(FbxObjectManagerTest, TheRestStaysListedAndFoundWhateverOrderObjectsLeave
         // Rounds after the first find the list as the last one left it.
         for (int round = 0; round < 3; ++round) {
             std::vector<FbxObject*> made;
-            for (int i = 0; i < kMade; ++i) made.push_back(mManager->CreateObjectOfClass(Plain::ClassId, "o"));
+            for (int i = 0; i < kMade; ++i)
+                made.push_back(mManager->CreateObjectOfClass(Plain::ClassId, "o"));
             std::vector<bool> gone(kMade, false);
             for (int step = 0; step < kMade; ++step) {
                 FbxObject::Destroy(made[order[step]]);

@@ -142,7 +142,8 @@ TEST_F(FbxCameraTest, LaterCamerasTakeWhatTheSecondFoundByName) {
     FbxPropertyRef a = byNameRoot.GetFirstDescendant();
     FbxPropertyRef b = takenRoot.GetFirstDescendant();
     int32_t count = 0;
-    for (; a.IsValid() && b.IsValid(); a = byNameRoot.GetNextDescendant(a), b = takenRoot.GetNextDescendant(b)) {
+    for (; a.IsValid() && b.IsValid();
+         a = byNameRoot.GetNextDescendant(a), b = takenRoot.GetNextDescendant(b)) {
         SCOPED_TRACE(a.GetNameText());
         EXPECT_EQ(Described(b), Described(a));
         if (a.GetValueType() != FbxValueType::Reference) {
@@ -155,13 +156,12 @@ TEST_F(FbxCameraTest, LaterCamerasTakeWhatTheSecondFoundByName) {
     EXPECT_GT(count, 100);
 
     using Member = FbxPropertyRef FbxCamera::*;
-    const Member members[] = {&FbxCamera::Position,          &FbxCamera::PixelAspectRatio,
-                              &FbxCamera::FilmAspectRatio,   &FbxCamera::FilmFormatIndex,
-                              &FbxCamera::FieldOfView,       &FbxCamera::FieldOfViewY,
-                              &FbxCamera::FocalLength,       &FbxCamera::NearPlane,
-                              &FbxCamera::FarPlane,          &FbxCamera::BackgroundTexture,
-                              &FbxCamera::ForegroundTexture, &FbxCamera::AntialiasingMethod,
-                              &FbxCamera::FrameSamplingCount, &FbxCamera::FrameSamplingType};
+    const Member members[] = {
+        &FbxCamera::Position,           &FbxCamera::PixelAspectRatio,  &FbxCamera::FilmAspectRatio,
+        &FbxCamera::FilmFormatIndex,    &FbxCamera::FieldOfView,       &FbxCamera::FieldOfViewY,
+        &FbxCamera::FocalLength,        &FbxCamera::NearPlane,         &FbxCamera::FarPlane,
+        &FbxCamera::BackgroundTexture,  &FbxCamera::ForegroundTexture, &FbxCamera::AntialiasingMethod,
+        &FbxCamera::FrameSamplingCount, &FbxCamera::FrameSamplingType};
     for (const Member member : members) {
         const FbxPropertyRef& expected = byName->*member;
         SCOPED_TRACE(expected.GetNameText());

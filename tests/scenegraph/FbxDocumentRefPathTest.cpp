@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/base/FbxTempFolder.h"
 #include "FbxDocumentTestClasses.h"
 #include "FbxSceneGraphTestSupport.h"
+#include "tests/base/FbxTempFolder.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
@@ -73,8 +73,8 @@ TEST_F(FbxDocumentRefPathTest, PropertyPathsResolveThroughTheOwnersDocument) {
     SetUrl(document->GetInfo()->DocumentUrl(), mRoot + "/scenes/a.fbx");
     FbxObject* member = FbxObject::Create(mManager, "member");
     document->AttachMember(member);
-    const FbxPropertyRef paths =
-        FbxPropertyRef::CreateDynamic(member, FbxDataTypeRegistry::FindDataTypeByName("KString"), "Paths", "", false, nullptr);
+    const FbxPropertyRef paths = FbxPropertyRef::CreateDynamic(
+        member, FbxDataTypeRegistry::FindDataTypeByName("KString"), "Paths", "", false, nullptr);
     SetUrl(paths, "missing.png|wood.jpg");
     const std::string copy = Add("scenes/wood.jpg");
 

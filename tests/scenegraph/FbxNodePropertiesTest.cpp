@@ -251,7 +251,8 @@ TEST_F(FbxNodePropertiesTest, OwnValuesOutlastTheNodesEntryRoom) {
 
     FbxNode* fresh = Node("fresh");
     WriteVector(fresh->LclTranslation, V(4, 5, 6));
-    auto* copy = static_cast<FbxNode*>(fresh->Duplicate(FbxObject::CloneType::eFromInstance, nullptr, nullptr));
+    auto* copy =
+        static_cast<FbxNode*>(fresh->Duplicate(FbxObject::CloneType::eFromInstance, nullptr, nullptr));
     ASSERT_NE(copy, nullptr);
     FbxObject::Destroy(fresh);
     ExpectVecEq(ReadVector(copy->LclTranslation), V(4, 5, 6));
@@ -440,7 +441,6 @@ TEST_F(FbxNodePropertiesTest, CopyTakesPivotsAndTransformDataButNoRelations) {
     copy->CopyFrom(*material);
     EXPECT_STREQ(copy->GetName(), "source");
 }
-
 
 // The table-taking reads skip the lookup by key: handed another object's table,
 // they would read whichever property has the same id there.

@@ -119,8 +119,8 @@ TEST_F(FbxSceneFixupsTest, TextureIndicesResolveAndOnlyDiffuseDirectChannelsAreP
     const auto diffuse = Kind::eFirstTexture;
     const auto second = static_cast<Kind>(15);
     const auto third = static_cast<Kind>(16);
-    TestLayeredGeometry* geometry =
-        Geometry({{{diffuse, Channel{}}, {second, Channel{}}, {third, Indexed(Mode::eIndex, {1, 5, 1})}}}, node);
+    TestLayeredGeometry* geometry = Geometry(
+        {{{diffuse, Channel{}}, {second, Channel{}}, {third, Indexed(Mode::eIndex, {1, 5, 1})}}}, node);
     mScene->ResolveTextureLayerReferences();
     EXPECT_EQ(geometry->At(0, diffuse).direct, t);
     EXPECT_TRUE(geometry->At(0, second).direct.empty());
@@ -134,8 +134,8 @@ TEST_F(FbxSceneFixupsTest, MaterialChannelsBecomeNodeConnections) {
     FbxNode* node = SceneNode("node");
     FbxObject* plain = Material("plain");
     FbxObject* asset = Material("asset");
-    const FbxPropertyRef reference =
-        FbxPropertyRef::FindOrCreate(asset->RootProperty(), FbxKStringDataType, "VAZUAssetReferenceID", "", true, nullptr);
+    const FbxPropertyRef reference = FbxPropertyRef::FindOrCreate(asset->RootProperty(), FbxKStringDataType,
+                                                                  "VAZUAssetReferenceID", "", true, nullptr);
     const FbxCharString id("asset-17");
     reference.SetValueTyped(&id, FbxValueType::String, false);
     FbxObject* later = Material("later");
@@ -143,7 +143,8 @@ TEST_F(FbxSceneFixupsTest, MaterialChannelsBecomeNodeConnections) {
     direct.direct = {asset, later, plain};
     TestLayeredGeometry* geometry = Geometry({{{Kind::eMaterial, direct}}}, node);
     // A geometry no node uses loses its material channels.
-    TestLayeredGeometry* unused = Geometry({{{Kind::eMaterial, Channel{}}}, {{Kind::eMaterial, Channel{}}}}, nullptr);
+    TestLayeredGeometry* unused =
+        Geometry({{{Kind::eMaterial, Channel{}}}, {{Kind::eMaterial, Channel{}}}}, nullptr);
     const int32_t listedBefore = mManager->GetObjectCount();
 
     mScene->ConnectMaterialLayersToNodes();

@@ -202,7 +202,8 @@ TEST_F(FbxSceneTest, CopyTakesTheGlobalSettingsThroughTheirOwnCopy) {
     EXPECT_STREQ(copy->ActiveAnimStackName().GetStringValue().Text(), "Walk");
     EXPECT_EQ(copy->GetLightSettings()->GetFogEnable(), 1);
     EXPECT_EQ(copy->GetCameraSettings()->GetViewingMode(), 2);
-    EXPECT_NE(copy->GetCameraSettings()->GetProducerPerspective(), mScene->GetCameraSettings()->GetProducerPerspective());
+    EXPECT_NE(copy->GetCameraSettings()->GetProducerPerspective(),
+              mScene->GetCameraSettings()->GetProducerPerspective());
     // The copy keeps its own parts.
     EXPECT_NE(copy->GetRootNode(), mScene->GetRootNode());
     EXPECT_EQ(copy->GetNodeCount(), 1);

@@ -117,7 +117,8 @@ public:
     virtual bool ReplaceKey(int32_t index, const FbxAnimCurveKeyImplementation& key) = 0;
     // A key already at that time is replaced; -1 for a key without a record.
     virtual int32_t AddCurveKey(FbxTimeValue time, const FbxAnimCurveKey* key, int32_t* last = nullptr) = 0;
-    virtual int32_t AddKey(FbxTimeValue time, const FbxAnimCurveKeyImplementation& key, int32_t* last = nullptr) = 0;
+    virtual int32_t AddKey(FbxTimeValue time, const FbxAnimCurveKeyImplementation& key,
+                           int32_t* last = nullptr) = 0;
     // A cubic auto key valued 0.
     virtual int32_t AddKeyAtTime(FbxTimeValue time, int32_t* last = nullptr) = 0;
     // A key that keeps the curve's shape; at an existing key's time its index.
@@ -129,8 +130,10 @@ public:
     // Index 0 to the key count (the left side after the last key).
     virtual void SetKeyLeftDerivative(int32_t index, float derivative) = 0;
     virtual void SetKeyRightDerivative(int32_t index, float derivative) = 0;
-    virtual void SetKeyLeftTangentRecord(int32_t index, const KeyTangentRecord& record, bool force = false) = 0;
-    virtual void SetKeyRightTangentRecord(int32_t index, const KeyTangentRecord& record, bool force = false) = 0;
+    virtual void SetKeyLeftTangentRecord(int32_t index, const KeyTangentRecord& record,
+                                         bool force = false) = 0;
+    virtual void SetKeyRightTangentRecord(int32_t index, const KeyTangentRecord& record,
+                                          bool force = false) = 0;
     virtual void SetKeyLeftWeight(int32_t index, float weight, bool adjustTangent = false) = 0;
     virtual void SetKeyRightWeight(int32_t index, float weight, bool adjustTangent = false) = 0;
     // Key version 4007 with legacy set, else 4009.
@@ -215,7 +218,8 @@ public:
     KFCurve* GetKFCurve() override;
     bool ReplaceKey(int32_t index, const FbxAnimCurveKeyImplementation& key) override;
     int32_t AddCurveKey(FbxTimeValue time, const FbxAnimCurveKey* key, int32_t* last = nullptr) override;
-    int32_t AddKey(FbxTimeValue time, const FbxAnimCurveKeyImplementation& key, int32_t* last = nullptr) override;
+    int32_t AddKey(FbxTimeValue time, const FbxAnimCurveKeyImplementation& key,
+                   int32_t* last = nullptr) override;
     int32_t AddKeyAtTime(FbxTimeValue time, int32_t* last = nullptr) override;
     int32_t InsertKey(FbxTimeValue time, int32_t* last = nullptr) override;
     bool RemoveKey(int32_t index) override;

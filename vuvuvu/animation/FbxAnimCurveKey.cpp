@@ -108,24 +108,40 @@ float FbxAnimCurveKeyImplementation::GetDataFloat(int32_t dataIndex) const {
     if (IsTcb()) {
         uint32_t word = 0;
         switch (dataIndex) {
-        case 0: return mData0;
-        case 1: return mData1;
-        case 2: word = static_cast<uint16_t>(mWeight0) | static_cast<uint32_t>(static_cast<uint16_t>(mWeight1)) << 16; break;
-        case 3: word = static_cast<uint16_t>(mVelocity0) | static_cast<uint32_t>(static_cast<uint16_t>(mVelocity1)) << 16; break;
-        default: return 0.0f;  // a TCB record has no fifth or sixth float
+            case 0:
+                return mData0;
+            case 1:
+                return mData1;
+            case 2:
+                word = static_cast<uint16_t>(mWeight0) |
+                       static_cast<uint32_t>(static_cast<uint16_t>(mWeight1)) << 16;
+                break;
+            case 3:
+                word = static_cast<uint16_t>(mVelocity0) |
+                       static_cast<uint32_t>(static_cast<uint16_t>(mVelocity1)) << 16;
+                break;
+            default:
+                return 0.0f;  // a TCB record has no fifth or sixth float
         }
         float value = 0.0f;
         std::memcpy(&value, &word, sizeof value);
         return value;
     }
     switch (dataIndex) {
-    case 0: return mData0;
-    case 1: return mData1;
-    case 2: return static_cast<float>(mWeight0 / 9999.0);
-    case 3: return static_cast<float>(mWeight1 / 9999.0);
-    case 4: return static_cast<float>(mVelocity0 / 9999.0);
-    case 5: return static_cast<float>(mVelocity1 / 9999.0);
-    default: return 0.0f;
+        case 0:
+            return mData0;
+        case 1:
+            return mData1;
+        case 2:
+            return static_cast<float>(mWeight0 / 9999.0);
+        case 3:
+            return static_cast<float>(mWeight1 / 9999.0);
+        case 4:
+            return static_cast<float>(mVelocity0 / 9999.0);
+        case 5:
+            return static_cast<float>(mVelocity1 / 9999.0);
+        default:
+            return 0.0f;
     }
 }
 
@@ -147,11 +163,20 @@ void FbxAnimCurveKeyImplementation::SetDataFloat(int32_t dataIndex, float value)
         return;
     }
     switch (dataIndex) {
-    case 2: mWeight0 = EncodeClampedWeight(value); break;
-    case 3: mWeight1 = EncodeClampedWeight(value); break;
-    case 4: mVelocity0 = EncodeTimes9999(value); break;
-    case 5: mVelocity1 = EncodeTimes9999(value); break;
-    default: break;
+        case 2:
+            mWeight0 = EncodeClampedWeight(value);
+            break;
+        case 3:
+            mWeight1 = EncodeClampedWeight(value);
+            break;
+        case 4:
+            mVelocity0 = EncodeTimes9999(value);
+            break;
+        case 5:
+            mVelocity1 = EncodeTimes9999(value);
+            break;
+        default:
+            break;
     }
 }
 

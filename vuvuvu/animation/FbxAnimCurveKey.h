@@ -81,7 +81,9 @@ public:
     void SetDataFloat(int32_t dataIndex, float value) override;
     void SetTangentVisibility(int32_t visibility) override { TakeBits(kVisibilityMask, visibility); }
     int32_t GetTangentVisibility() const override { return static_cast<int32_t>(mFlags & kVisibilityMask); }
-    void SetBreak(bool on) override { TakeBits(eKFTangentBreak, on ? static_cast<int32_t>(eKFTangentBreak) : 0); }
+    void SetBreak(bool on) override {
+        TakeBits(eKFTangentBreak, on ? static_cast<int32_t>(eKFTangentBreak) : 0);
+    }
     bool GetBreak() const override { return (mFlags & eKFTangentBreak) != 0; }
     FbxTimeValue GetTime() const override { return mTime; }
     void SetTime(FbxTimeValue time) override { mTime = time; }

@@ -67,7 +67,8 @@ FbxAnimCurveNode* FbxAnimCurveNode::Create(FbxObjectManager* manager, const char
 
 FbxAnimCurveNode* FbxAnimCurveNode::CreateInContainer(FbxObject* container, const char* name) {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<FbxAnimCurveNode*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+    return static_cast<FbxAnimCurveNode*>(
+        container->GetManager()->CreateObjectOfClass(ClassId, name, container));
 }
 
 void FbxAnimCurveNode::Reset() {
@@ -86,7 +87,8 @@ void FbxAnimCurveNode::BuildPropertyTable(const FbxObject* source) {
 
 void FbxAnimCurveNode::DeclareProperties(bool firstInstance) {
     FbxObject::DeclareProperties(firstInstance);
-    mCompound = FbxDeclareProperty(RootProperty(), "d", FbxCompoundDataType, firstInstance, nullptr, FbxValueType{});
+    mCompound =
+        FbxDeclareProperty(RootProperty(), "d", FbxCompoundDataType, firstInstance, nullptr, FbxValueType{});
 }
 
 void FbxAnimCurveNode::TearDown(bool recursive) {
@@ -111,7 +113,8 @@ bool FbxAnimCurveNode::OnConnectionEvent(const FbxPropertyConnectionEvent& event
     DropChannelCache();
     // A channel may have gained or lost the curve whose store the layered node holds.
     UnbindLayeredNode();
-    if (event.type == FbxConnectionEventType::eConnected || event.type == FbxConnectionEventType::eDisconnected) {
+    if (event.type == FbxConnectionEventType::eConnected ||
+        event.type == FbxConnectionEventType::eDisconnected) {
         FbxAnimEvaluator::ForgetCurveNodeProperties(*this, event);
     }
     return FbxObject::OnConnectionEvent(event);
@@ -174,30 +177,30 @@ FbxAnimCurveNode* FbxAnimCurveNode::CreateTypedNode(const FbxPropertyRef& proper
     int32_t count = 0;
     const char* const* names = kXyzw;
     switch (property.GetValueType()) {
-    case FbxValueType::Vector2:
-        count = 2;
-        property.GetValueTyped(values, FbxValueType::Vector2);
-        break;
-    case FbxValueType::Vector:
-        count = 3;
-        property.GetValueTyped(values, FbxValueType::Vector);
-        break;
-    case FbxValueType::Vector4: {
-        count = 4;
-        FbxVec4 v;
-        property.GetValueTyped(&v, FbxValueType::Vector4);
-        for (int32_t i = 0; i < 4; ++i) values[i] = v[i];
-        break;
-    }
-    case FbxValueType::Matrix: {
-        count = 16;
-        names = kMatrixChannels;
-        const FbxAffineMatrix m = property.GetMatrix();
-        for (int32_t i = 0; i < 16; ++i) values[i] = m.ElementAt(i / 4, i % 4);
-        break;
-    }
-    default:
-        break;
+        case FbxValueType::Vector2:
+            count = 2;
+            property.GetValueTyped(values, FbxValueType::Vector2);
+            break;
+        case FbxValueType::Vector:
+            count = 3;
+            property.GetValueTyped(values, FbxValueType::Vector);
+            break;
+        case FbxValueType::Vector4: {
+            count = 4;
+            FbxVec4 v;
+            property.GetValueTyped(&v, FbxValueType::Vector4);
+            for (int32_t i = 0; i < 4; ++i) values[i] = v[i];
+            break;
+        }
+        case FbxValueType::Matrix: {
+            count = 16;
+            names = kMatrixChannels;
+            const FbxAffineMatrix m = property.GetMatrix();
+            for (int32_t i = 0; i < 16; ++i) values[i] = m.ElementAt(i / 4, i % 4);
+            break;
+        }
+        default:
+            break;
     }
     const FbxPropertyRef compound = node->mCompound;
     if (count > 0) {
@@ -211,10 +214,11 @@ FbxAnimCurveNode* FbxAnimCurveNode::CreateTypedNode(const FbxPropertyRef& proper
         return node;
     }
     node->mTypedChannels = 1;
-    const FbxDataTypeRef channelType = dataType.IsValid() ? dataType : TypedValueDataType(property.GetValueType());
+    const FbxDataTypeRef channelType =
+        dataType.IsValid() ? dataType : TypedValueDataType(property.GetValueType());
     const FbxCharString fullName = property.GetHierarchicalName();
-    const FbxPropertyRef channel = FbxPropertyRef::FindOrCreate(compound, channelType, fullName.Text(), "", false,
-                                                                nullptr);
+    const FbxPropertyRef channel =
+        FbxPropertyRef::FindOrCreate(compound, channelType, fullName.Text(), "", false, nullptr);
     if (channel.IsValid()) {
         channel.SetFlag(eFbxPropertyAnimatable, true);
         channel.CopyValueFrom(property);

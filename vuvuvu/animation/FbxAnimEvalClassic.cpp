@@ -128,7 +128,8 @@ float StoreChannelValue(AnimResolvedChannel& channel, KFCurve::SegmentCopy* wind
     if (channel.windowless || count <= 0 || t < store.GetKeyTime(0).Ticks() ||
         t > store.GetKeyTime(keys - 1).Ticks())
         return value;
-    const int32_t segment = std::min(static_cast<int32_t>(store.FractionalKeyIndex(time, &channel.cursor)), keys - 2);
+    const int32_t segment =
+        std::min(static_cast<int32_t>(store.FractionalKeyIndex(time, &channel.cursor)), keys - 2);
     const int32_t first = backward ? std::max(segment - count + 1, 0) : std::min(segment, keys - 1 - count);
     if (!store.CopySegments(first, count, window)) {
         channel.windowless = true;
@@ -424,7 +425,8 @@ bool FbxAnimEvalClassic::EvaluateLocalTRS(AnimNodeEvalRecord& record, FbxNode& n
             // stores' values as float, a channel's own value as double.
             for (int32_t c = 0; c < resolved.counts[i]; ++c) {
                 AnimResolvedChannel& channel = resolved.channels[i][c];
-                value[c] = channel.store ? StoreChannelValue(channel, resolved.windows.Data(), time) : channel.value;
+                value[c] =
+                    channel.store ? StoreChannelValue(channel, resolved.windows.Data(), time) : channel.value;
             }
         }
         *values[i] = value;

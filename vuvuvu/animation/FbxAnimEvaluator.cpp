@@ -237,8 +237,7 @@ AnimNodeEvalRecord* FbxAnimEvaluator::CurrentParentRecord(AnimNodeEvalRecord& re
     AnimEvaluationCache& cache = *mCache;
     AnimNodeEvalRecord* parent = cache.ParentRecord(record);
     if (!parent || (cache.IsCurrent(*parent) && cache.GetTime().Ticks() == time.Ticks())) return parent;
-    return &GetNodeRecord(*parent->node, time, pivotSet, applyTargets, false,
-                          FbxNodeEvaluatedParts::eGlobal);
+    return &GetNodeRecord(*parent->node, time, pivotSet, applyTargets, false, FbxNodeEvaluatedParts::eGlobal);
 }
 
 const AnimNodeEvalRecord& FbxAnimEvaluator::WithChildBasis(AnimNodeEvalRecord& parentRecord) {

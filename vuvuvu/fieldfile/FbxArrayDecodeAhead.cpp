@@ -39,8 +39,10 @@ struct FbxArrayDecodeAhead::Walk {
             const int64_t step = binary_layout::ValueStep(data, at, end, swapped);
             if (step < 0) return false;
             if (binary_layout::IsArrayCode(data[at])) {
-                const binary_layout::ArrayHeader header = binary_layout::LoadArrayHeader(data + at + 1, swapped);
-                Add(data[at], header.count, header.encoding, at + 1 + kArrayHeaderBytes, int64_t(header.length));
+                const binary_layout::ArrayHeader header =
+                    binary_layout::LoadArrayHeader(data + at + 1, swapped);
+                Add(data[at], header.count, header.encoding, at + 1 + kArrayHeaderBytes,
+                    int64_t(header.length));
             }
             at += step;
         }
@@ -53,7 +55,8 @@ struct FbxArrayDecodeAhead::Walk {
             length <= 0)
             return;
         const int64_t decoded = int64_t(elements) * elementBytes;
-        if (base + at < from || decoded > length * FbxFieldValues::kMaxInflateRatio || decoded > room - total) return;
+        if (base + at < from || decoded > length * FbxFieldValues::kMaxInflateRatio || decoded > room - total)
+            return;
         total += decoded;
         found.Append(Array{base + at, length, decoded, nullptr});
     }
@@ -158,8 +161,8 @@ void FbxArrayDecodeAhead::Run(int64_t from) {
             Array& array = job.owner->mArrays[job.order[index]];
             bool inflated = false;
             try {
-                inflated = FbxFieldFileCodec::InflateWhole(job.bytes + (array.offset - job.base), array.length,
-                                                           array.out, array.decoded);
+                inflated = FbxFieldFileCodec::InflateWhole(job.bytes + (array.offset - job.base),
+                                                           array.length, array.out, array.decoded);
             } catch (const std::bad_alloc&) {
                 inflated = false;  // the read inflates it itself, and meets the shortage there
             }

@@ -294,8 +294,8 @@ bool FbxFieldFileCodec::InflateWhole(const void* data, int64_t size, void* out, 
     size_t consumed = 0, produced = 0;
     // Asking for both counts lets a short stream or trailing bytes come back as
     // success, to be refused here as the streaming road refuses them.
-    const libdeflate_result result = libdeflate_zlib_decompress_ex(
-        decompressor, data, size_t(size), out, size_t(outSize), &consumed, &produced);
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor, data, size_t(size), out,
+                                                                   size_t(outSize), &consumed, &produced);
     return result == LIBDEFLATE_SUCCESS && consumed == size_t(size) && produced == size_t(outSize);
 }
 

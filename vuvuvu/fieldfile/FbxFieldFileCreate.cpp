@@ -10,9 +10,9 @@
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxRandomBytes.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxCipherFileChannel.h"
-#include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldWriteState.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
@@ -22,11 +22,11 @@ namespace vuvuvu {
 
 namespace {
 
+using binary_layout::kFooterBlockBytes;
+using binary_layout::kFooterMagic;
 using binary_layout::kKeyBlockBytes;
 using binary_layout::kKeyOffset;
 using binary_layout::kMagic;
-using binary_layout::kFooterBlockBytes;
-using binary_layout::kFooterMagic;
 constexpr char kUnableToCreate[] = "Unable to create file '%s'";
 
 struct VersionTag {

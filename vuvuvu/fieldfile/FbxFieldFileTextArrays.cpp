@@ -30,7 +30,8 @@ class ArraySink : public FbxAsciiBlockSink {
 public:
     static constexpr int32_t kFirstElements = 1024;
 
-    ArraySink(int32_t expected, int32_t elementSize, void (*convert)(const char*, int64_t, void*), void* storage)
+    ArraySink(int32_t expected, int32_t elementSize, void (*convert)(const char*, int64_t, void*),
+              void* storage)
         : mOut(static_cast<char*>(storage)),
           mCapacity(storage ? expected : 0),
           mExpected(expected),
@@ -63,8 +64,8 @@ private:
         int32_t capacity = mCapacity == 0              ? std::min(mExpected, kFirstElements)
                            : mCapacity > mExpected / 2 ? mExpected
                                                        : mCapacity * 2;
-        void* grown =
-            FbxReallocMemory(mOwned.get(), size_t(FbxCheckedSize(uint64_t(capacity), uint64_t(mElementSize))));
+        void* grown = FbxReallocMemory(mOwned.get(),
+                                       size_t(FbxCheckedSize(uint64_t(capacity), uint64_t(mElementSize))));
         (void)mOwned.release();  // moved into the grown block
         mOwned.reset(static_cast<char*>(grown));
         mOut = mOwned.get();

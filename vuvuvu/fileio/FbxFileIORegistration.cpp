@@ -16,7 +16,8 @@ namespace {
 const FbxClassRow kRows[] = {
     {8, &FbxIOSettings::ClassId, "FbxIOSettings", &FbxObject::ClassId, FbxIOSettings::Allocate, nullptr,
      nullptr, nullptr},
-    {11, &FbxIOBase::ClassId, "FbxIOBase", &FbxObject::ClassId, FbxIOBase::Allocate, nullptr, nullptr, nullptr},
+    {11, &FbxIOBase::ClassId, "FbxIOBase", &FbxObject::ClassId, FbxIOBase::Allocate, nullptr, nullptr,
+     nullptr},
     {36, &FbxImporter::ClassId, "FbxImporter", &FbxIOBase::ClassId, FbxImporter::Allocate, nullptr, nullptr,
      nullptr},
 };
@@ -38,10 +39,12 @@ void EndFormatRegistry(FbxObjectManager& manager) {
 }
 
 constexpr FbxManagerStep kStartUp[] = {
-    {FbxStartUpPlace::kFormatRegistry, "format registry", FbxManagerStepScope::eEveryManager, MakeFormatRegistry},
+    {FbxStartUpPlace::kFormatRegistry, "format registry", FbxManagerStepScope::eEveryManager,
+     MakeFormatRegistry},
 };
 constexpr FbxManagerStep kShutDown[] = {
-    {FbxShutDownPlace::kFormatRegistry, "format registry", FbxManagerStepScope::eEveryManager, EndFormatRegistry},
+    {FbxShutDownPlace::kFormatRegistry, "format registry", FbxManagerStepScope::eEveryManager,
+     EndFormatRegistry},
 };
 constexpr FbxManagerStepSet kManagerSteps = {"fileio", kStartUp, kShutDown};
 

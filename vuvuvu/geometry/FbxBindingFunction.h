@@ -21,8 +21,8 @@ public:
     // The result for the object: a new value of *outType that the caller releases
     // with FbxBindingOperator::ReleaseValue. False when a pointer is null or an
     // argument fails.
-    virtual bool Compute(const FbxBindingOperator* bindingOperator, const FbxObject* object, FbxValueType* outType,
-                         void** outValue) const = 0;
+    virtual bool Compute(const FbxBindingOperator* bindingOperator, const FbxObject* object,
+                         FbxValueType* outType, void** outValue) const = 0;
     // The argument that gives the input as result; with writeBack, also stored into
     // the property the argument reads. Functions without an inverse answer false.
     virtual bool ComputeInverse(const FbxBindingOperator* bindingOperator, const FbxObject* object,

@@ -144,10 +144,12 @@ class SwitchOperator final : public BuiltInFunction {
                 FbxValueType type{};
                 void* candidate = nullptr;
                 bool equal = false;
-                if (op.EvaluateToValue(&object, CaseName(static_cast<int32_t>(index)).Text(), &type, &candidate) &&
+                if (op.EvaluateToValue(&object, CaseName(static_cast<int32_t>(index)).Text(), &type,
+                                       &candidate) &&
                     type == wanted) {
-                    equal = vectors ? SameDouble3(candidate, input)
-                                    : *static_cast<const float*>(candidate) == *static_cast<const float*>(input);
+                    equal = vectors
+                                ? SameDouble3(candidate, input)
+                                : *static_cast<const float*>(candidate) == *static_cast<const float*>(input);
                 }
                 FbxBindingOperator::ReleaseValue(type, candidate);
                 if (equal) {
@@ -172,8 +174,8 @@ class TRSToMatrix final : public BuiltInFunction {
             !op.EvaluateAsDouble3(&object, "S", s)) {
             return false;
         }
-        const FbxAffineMatrix matrix = FbxAffineMatrix::FromTRS({t[0], t[1], t[2], 0.0}, {r[0], r[1], r[2], 0.0},
-                                                                {s[0], s[1], s[2], 0.0});
+        const FbxAffineMatrix matrix = FbxAffineMatrix::FromTRS(
+            {t[0], t[1], t[2], 0.0}, {r[0], r[1], r[2], 0.0}, {s[0], s[1], s[2], 0.0});
         return Produce(FbxValueType::Matrix, matrix, outType, outValue);
     }
 };
@@ -190,9 +192,15 @@ class FloatPair final : public BuiltInFunction {
     }
 };
 
-float Add(float x, float y) { return x + y; }
-float Subtract(float x, float y) { return x - y; }
-float Multiply(float x, float y) { return x * y; }
+float Add(float x, float y) {
+    return x + y;
+}
+float Subtract(float x, float y) {
+    return x - y;
+}
+float Multiply(float x, float y) {
+    return x * y;
+}
 float Power(float x, float y) {
     return static_cast<float>(std::exp(std::log(static_cast<double>(x)) * static_cast<double>(y)));
 }
@@ -249,9 +257,15 @@ class FloatMap final : public BuiltInFunction {
     }
 };
 
-float OneOver(float x) { return 1.0f / x; }
-float DegreesToRadians(float x) { return x * kDegreeToRadianFloat; }
-float RadiansToDegrees(float x) { return x * kRadianToDegreeFloat; }
+float OneOver(float x) {
+    return 1.0f / x;
+}
+float DegreesToRadians(float x) {
+    return x * kDegreeToRadianFloat;
+}
+float RadiansToDegrees(float x) {
+    return x * kRadianToDegreeFloat;
+}
 
 class VectorDegreeToVectorRadian final : public BuiltInFunction {
     bool Evaluate(const FbxBindingOperator& op, const FbxObject& object, FbxValueType& outType,
@@ -429,9 +443,10 @@ const FbxBindingFunctionCreator* const* Creators() {
     static const Creator<NodePosition> nodePosition("NodePosition");
     static const Creator<NodeDirection> nodeDirection("NodeDirection");
     static const FbxBindingFunctionCreator* const creators[] = {
-        &assign, &conditional, &switcher, &trs,      &add,          &subtract,
-        &multiply, &multiplyDistance, &oneOver, &power, &degreeToRadian, &vectorDegree,
-        &spherical, &sceneYUp, &symbolId, &spot,     &nodePosition, &nodeDirection,
+        &assign,         &conditional,  &switcher,         &trs,      &add,
+        &subtract,       &multiply,     &multiplyDistance, &oneOver,  &power,
+        &degreeToRadian, &vectorDegree, &spherical,        &sceneYUp, &symbolId,
+        &spot,           &nodePosition, &nodeDirection,
     };
     return creators;
 }

@@ -21,7 +21,6 @@ FunctionRegistry& Registry() {
     return registry;
 }
 
-
 // How deep operators are evaluating within each other on this thread.
 thread_local int32_t tNestingDepth = 0;
 
@@ -36,7 +35,8 @@ public:
 
 }  // namespace
 
-FbxObject* FbxBindingOperator::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+FbxObject* FbxBindingOperator::Allocate(FbxObjectManager* manager, const char* name,
+                                        const FbxObject* source) {
     return AllocateAs<FbxBindingOperator>(manager, name, source);
 }
 
@@ -103,7 +103,8 @@ void FbxBindingOperator::InstantiateFunction() const {
     }
 }
 
-bool FbxBindingOperator::EvaluateFunction(const FbxObject* object, FbxValueType* outType, void** outValue) const {
+bool FbxBindingOperator::EvaluateFunction(const FbxObject* object, FbxValueType* outType,
+                                          void** outValue) const {
     if (!object || !outType || !outValue) return false;
     const NestingGuard nesting;
     if (nesting.TooDeep()) return false;

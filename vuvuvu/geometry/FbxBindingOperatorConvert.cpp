@@ -30,18 +30,35 @@ T Read(const void* value) {
 // value keeps its bits); false for any other type.
 bool IntegerValue(FbxValueType type, const void* value, int64_t* out) {
     switch (type) {
-        case FbxValueType::Byte: *out = Read<int8_t>(value); return true;
+        case FbxValueType::Byte:
+            *out = Read<int8_t>(value);
+            return true;
         case FbxValueType::UByte:
-        case FbxValueType::Bool: *out = Read<uint8_t>(value); return true;
-        case FbxValueType::Short: *out = Read<int16_t>(value); return true;
-        case FbxValueType::UShort: *out = Read<uint16_t>(value); return true;
-        case FbxValueType::UInteger: *out = Read<uint32_t>(value); return true;
-        case FbxValueType::LongLong: *out = Read<int64_t>(value); return true;
-        case FbxValueType::ULongLong: *out = static_cast<int64_t>(Read<uint64_t>(value)); return true;
+        case FbxValueType::Bool:
+            *out = Read<uint8_t>(value);
+            return true;
+        case FbxValueType::Short:
+            *out = Read<int16_t>(value);
+            return true;
+        case FbxValueType::UShort:
+            *out = Read<uint16_t>(value);
+            return true;
+        case FbxValueType::UInteger:
+            *out = Read<uint32_t>(value);
+            return true;
+        case FbxValueType::LongLong:
+            *out = Read<int64_t>(value);
+            return true;
+        case FbxValueType::ULongLong:
+            *out = static_cast<int64_t>(Read<uint64_t>(value));
+            return true;
         case FbxValueType::Integer:
         case FbxValueType::Enum:
-        case FbxValueType::StringListEnum: *out = Read<int32_t>(value); return true;
-        default: return false;
+        case FbxValueType::StringListEnum:
+            *out = Read<int32_t>(value);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -78,8 +95,8 @@ FbxCharString JoinedDoubles(const double* values, int32_t count) {
 // Evaluates the argument into a temporary, hands it to the conversion when the
 // evaluation succeeds and releases it in every case.
 template <typename Convert>
-bool EvaluateConverted(const FbxBindingOperator& bindingOperator, const FbxObject* object, const char* argument,
-                       Convert convert) {
+bool EvaluateConverted(const FbxBindingOperator& bindingOperator, const FbxObject* object,
+                       const char* argument, Convert convert) {
     FbxValueType type{};
     void* value = nullptr;
     const bool evaluated = bindingOperator.EvaluateToValue(object, argument, &type, &value);
@@ -124,7 +141,8 @@ bool FbxBindingOperator::EvaluateAsFloat(const FbxObject* object, const char* ar
     });
 }
 
-bool FbxBindingOperator::EvaluateAsDouble3(const FbxObject* object, const char* argument, double out[3]) const {
+bool FbxBindingOperator::EvaluateAsDouble3(const FbxObject* object, const char* argument,
+                                           double out[3]) const {
     if (!out) return false;
     return EvaluateConverted(*this, object, argument, [out](FbxValueType type, const void* value) {
         double scalar = 0.0;
@@ -151,39 +169,59 @@ bool FbxBindingOperator::EvaluateAsDouble3(const FbxObject* object, const char* 
     });
 }
 
-bool FbxBindingOperator::EvaluateAsDistance(const FbxObject* object, const char* argument, FbxLength* out) const {
+bool FbxBindingOperator::EvaluateAsDistance(const FbxObject* object, const char* argument,
+                                            FbxLength* out) const {
     if (!out) return false;
     return EvaluateConverted(*this, object, argument, [out](FbxValueType type, const void* value) {
         if (type == FbxValueType::Distance) out->Assign(*static_cast<const FbxLength*>(value));
     });
 }
 
-bool FbxBindingOperator::EvaluateAsString(const FbxObject* object, const char* argument, FbxCharString* out) const {
+bool FbxBindingOperator::EvaluateAsString(const FbxObject* object, const char* argument,
+                                          FbxCharString* out) const {
     if (!out) return false;
     return EvaluateConverted(*this, object, argument, [out](FbxValueType type, const void* value) {
         int64_t integer = 0;
         switch (type) {
-            case FbxValueType::HalfFloat: *out = Fixed(Read<FbxHalfFloat>(value).ToFloat()); return;
-            case FbxValueType::Float: *out = Fixed(Read<float>(value)); return;
-            case FbxValueType::Number: *out = Fixed(Read<double>(value)); return;
-            case FbxValueType::Bool: *out = Read<uint8_t>(value) ? "true" : "false"; return;
-            case FbxValueType::Vector2: *out = JoinedDoubles(static_cast<const double*>(value), 2); return;
-            case FbxValueType::Vector: *out = JoinedDoubles(static_cast<const double*>(value), 3); return;
-            case FbxValueType::Vector4: *out = JoinedDoubles(static_cast<const double*>(value), 4); return;
+            case FbxValueType::HalfFloat:
+                *out = Fixed(Read<FbxHalfFloat>(value).ToFloat());
+                return;
+            case FbxValueType::Float:
+                *out = Fixed(Read<float>(value));
+                return;
+            case FbxValueType::Number:
+                *out = Fixed(Read<double>(value));
+                return;
+            case FbxValueType::Bool:
+                *out = Read<uint8_t>(value) ? "true" : "false";
+                return;
+            case FbxValueType::Vector2:
+                *out = JoinedDoubles(static_cast<const double*>(value), 2);
+                return;
+            case FbxValueType::Vector:
+                *out = JoinedDoubles(static_cast<const double*>(value), 3);
+                return;
+            case FbxValueType::Vector4:
+                *out = JoinedDoubles(static_cast<const double*>(value), 4);
+                return;
             case FbxValueType::Matrix: {
                 const FbxVec4& row = static_cast<const FbxAffineMatrix*>(value)->RowAt(0);
                 const double first[4] = {row[0], row[1], row[2], row[3]};
                 *out = JoinedDoubles(first, 4);
                 return;
             }
-            case FbxValueType::String: *out = *static_cast<const FbxCharString*>(value); return;
+            case FbxValueType::String:
+                *out = *static_cast<const FbxCharString*>(value);
+                return;
             case FbxValueType::Time: {
                 char buffer[64] = {};
                 static_cast<const FbxTimeValue*>(value)->ToText(buffer, sizeof buffer, 5, 0);
                 *out = buffer;
                 return;
             }
-            case FbxValueType::Blob: *out = "<blob>"; return;
+            case FbxValueType::Blob:
+                *out = "<blob>";
+                return;
             case FbxValueType::Distance: {
                 const auto* distance = static_cast<const FbxLength*>(value);
                 FbxCharString text = Fixed(distance->GetValue());
@@ -192,8 +230,11 @@ bool FbxBindingOperator::EvaluateAsString(const FbxObject* object, const char* a
                 *out = text;
                 return;
             }
-            case FbxValueType::DateTime: *out = static_cast<const FbxCalendarTime*>(value)->ToText(); return;
-            default: break;
+            case FbxValueType::DateTime:
+                *out = static_cast<const FbxCalendarTime*>(value)->ToText();
+                return;
+            default:
+                break;
         }
         if (type != FbxValueType::Bool && IntegerValue(type, value, &integer)) {
             *out = FbxCharString::FromInt(Low32(integer));

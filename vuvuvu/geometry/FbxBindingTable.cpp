@@ -19,7 +19,8 @@ FbxBindingTable* FbxBindingTable::Create(FbxObjectManager* manager, const char* 
 
 FbxBindingTable* FbxBindingTable::CreateInContainer(FbxObject* container, const char* name) {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<FbxBindingTable*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+    return static_cast<FbxBindingTable*>(
+        container->GetManager()->CreateObjectOfClass(ClassId, name, container));
 }
 
 void FbxBindingTable::DeclareProperties(bool firstInstance) {

@@ -1,6 +1,5 @@
 #include "vuvuvu/geometry/FbxDeformer.h"
 
-
 namespace vuvuvu {
 
 constinit FbxClassHandle FbxDeformer::ClassId;

@@ -5,8 +5,8 @@
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 
@@ -30,7 +30,8 @@ FbxFileTexture* FbxFileTexture::Create(FbxObjectManager* manager, const char* na
 
 FbxFileTexture* FbxFileTexture::CreateInContainer(FbxObject* container, const char* name) {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<FbxFileTexture*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+    return static_cast<FbxFileTexture*>(
+        container->GetManager()->CreateObjectOfClass(ClassId, name, container));
 }
 
 void FbxFileTexture::BuildPropertyTable(const FbxObject* source) {
@@ -41,10 +42,10 @@ void FbxFileTexture::BuildPropertyTable(const FbxObject* source) {
 void FbxFileTexture::DeclareProperties(bool firstInstance) {
     FbxTexture::DeclareProperties(firstInstance);
     const bool off = false;
-    mUseMaterial =
-        FbxDeclareProperty(RootProperty(), "UseMaterial", FbxBoolDataType, firstInstance, &off, FbxValueType::Bool);
-    mUseMipMap =
-        FbxDeclareProperty(RootProperty(), "UseMipMap", FbxBoolDataType, firstInstance, &off, FbxValueType::Bool);
+    mUseMaterial = FbxDeclareProperty(RootProperty(), "UseMaterial", FbxBoolDataType, firstInstance, &off,
+                                      FbxValueType::Bool);
+    mUseMipMap = FbxDeclareProperty(RootProperty(), "UseMipMap", FbxBoolDataType, firstInstance, &off,
+                                    FbxValueType::Bool);
 }
 
 bool FbxFileTexture::AssignFileName(const char* text) {

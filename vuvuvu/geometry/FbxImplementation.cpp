@@ -20,7 +20,8 @@ namespace {
 int32_t gNextBindingTableNumber = 1;
 
 // The first source of the class whose "TargetName" equals the text.
-FbxObject* FindSourceByTargetName(const FbxObject& owner, FbxClassHandle sourceClass, const char* targetName) {
+FbxObject* FindSourceByTargetName(const FbxObject& owner, FbxClassHandle sourceClass,
+                                  const char* targetName) {
     if (!sourceClass || !targetName) return nullptr;
     const FbxFilterHandle filter = FbxObjectFilter::ForClass(sourceClass);
     const FbxPropertyRef root = owner.RootProperty();
@@ -28,7 +29,8 @@ FbxObject* FindSourceByTargetName(const FbxObject& owner, FbxClassHandle sourceC
     for (int32_t i = 0; i < count; ++i) {
         FbxObject* source = root.GetSourceObject(filter, i);
         if (!source) continue;
-        const FbxPropertyRef name = source->RootProperty().FindChildByName("TargetName", FbxNameMatch::eExact);
+        const FbxPropertyRef name =
+            source->RootProperty().FindChildByName("TargetName", FbxNameMatch::eExact);
         if (std::strcmp(name.GetStringValue().Text(), targetName) == 0) return source;
     }
     return nullptr;
@@ -47,7 +49,8 @@ FbxImplementation* FbxImplementation::Create(FbxObjectManager* manager, const ch
 
 FbxImplementation* FbxImplementation::CreateInContainer(FbxObject* container, const char* name) {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<FbxImplementation*>(container->GetManager()->CreateObjectOfClass(ClassId, name, container));
+    return static_cast<FbxImplementation*>(
+        container->GetManager()->CreateObjectOfClass(ClassId, name, container));
 }
 
 void FbxImplementation::DeclareProperties(bool firstInstance) {
@@ -92,7 +95,8 @@ FbxBindingTable* FbxImplementation::RootBindingTable() const {
 }
 
 FbxBindingOperator* FbxImplementation::FindBindingOperator(const char* targetName) const {
-    return static_cast<FbxBindingOperator*>(FindSourceByTargetName(*this, FbxBindingOperator::ClassId, targetName));
+    return static_cast<FbxBindingOperator*>(
+        FindSourceByTargetName(*this, FbxBindingOperator::ClassId, targetName));
 }
 
 FbxPropertyRef FbxImplementation::ConstantsProperty() const {

@@ -53,8 +53,8 @@ void FbxLayerChannelStorage::ZeroItems(int32_t first, int32_t end) {
 
 FbxObject* FbxMaterialBoundStorage::BoundNode() const {
     if (!mContainer) return nullptr;
-    FbxObject* node =
-        mContainer->RootProperty().GetDestinationMatching(FbxObjectFilter::ForClass(FbxNode::ClassId), mNodeIndex);
+    FbxObject* node = mContainer->RootProperty().GetDestinationMatching(
+        FbxObjectFilter::ForClass(FbxNode::ClassId), mNodeIndex);
     return node && node->RuntimeClassInherits(FbxNode::ClassId) ? node : nullptr;
 }
 

@@ -72,7 +72,8 @@ bool ReadArray(FbxUserStream& stream, FbxLayerChannelArray& array) {
         void* items = array.GetBuffer(FbxLayerChannelArray::eReadWrite);
         if (!items) return false;
         const uint64_t bytes = static_cast<uint64_t>(take) * itemSize;
-        const uint64_t read = stream.Read(static_cast<uint8_t*>(items) + static_cast<size_t>(done) * itemSize, bytes);
+        const uint64_t read =
+            stream.Read(static_cast<uint8_t*>(items) + static_cast<size_t>(done) * itemSize, bytes);
         array.ReleaseBuffer(items);
         if (read != bytes) return false;
         done += take;
@@ -82,7 +83,8 @@ bool ReadArray(FbxUserStream& stream, FbxLayerChannelArray& array) {
 
 bool WriteText(FbxUserStream& stream, const char* text) {
     const size_t length = text ? std::strlen(text) : 0;
-    if (length > static_cast<size_t>(INT32_MAX) || !WriteInt(stream, static_cast<int32_t>(length))) return false;
+    if (length > static_cast<size_t>(INT32_MAX) || !WriteInt(stream, static_cast<int32_t>(length)))
+        return false;
     return length == 0 || stream.Write(text, length) == length;
 }
 
@@ -99,7 +101,8 @@ bool ReadText(FbxUserStream& stream, FbxCharString& text) {
         const int32_t take =
             static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(kFirstChunkBytes, done), length - done));
         bytes.Resize(done + take + 1);
-        if (stream.Read(bytes.Data() + done, static_cast<uint64_t>(take)) != static_cast<uint64_t>(take)) return false;
+        if (stream.Read(bytes.Data() + done, static_cast<uint64_t>(take)) != static_cast<uint64_t>(take))
+            return false;
         done += take;
         bytes[done] = '\0';
     }

@@ -57,7 +57,8 @@ void FbxLayeredTexture::RemoveLayerRecord(int32_t index) {
 
 bool FbxLayeredTexture::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
     const bool answer = FbxTexture::OnConnectionEvent(event);
-    if (event.kind != FbxConnectionEventKind::eOfDestination || !event.source || !event.destination) return answer;
+    if (event.kind != FbxConnectionEventKind::eOfDestination || !event.source || !event.destination)
+        return answer;
     if (event.destination->GetOwner() != this || !event.destination->IsSameAs(RootProperty())) return answer;
     FbxObject* texture = event.source->GetOwner();
     if (!texture || texture == this || event.source->GetId() != 0 ||

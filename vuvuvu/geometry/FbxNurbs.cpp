@@ -14,8 +14,8 @@ namespace {
 // Every entry 1; at least one entry, so a direction of no points still has its array.
 FbxOwnedBlock<int32_t> UnitMultiplicities(int32_t count) {
     const int32_t entries = count > 0 ? count : 1;
-    FbxOwnedBlock<int32_t> block(
-        static_cast<int32_t*>(FbxAllocMemory(FbxCheckedSize(static_cast<uint64_t>(entries), sizeof(int32_t)))));
+    FbxOwnedBlock<int32_t> block(static_cast<int32_t*>(
+        FbxAllocMemory(FbxCheckedSize(static_cast<uint64_t>(entries), sizeof(int32_t)))));
     for (int32_t i = 0; i < entries; ++i) block.get()[i] = 1;
     return block;
 }

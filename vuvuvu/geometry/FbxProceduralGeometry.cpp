@@ -1,6 +1,5 @@
 #include "vuvuvu/geometry/FbxProceduralGeometry.h"
 
-
 namespace vuvuvu {
 
 constinit FbxClassHandle FbxProceduralGeometry::ClassId;

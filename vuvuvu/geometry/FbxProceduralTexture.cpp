@@ -8,12 +8,14 @@ namespace vuvuvu {
 
 constinit FbxClassHandle FbxProceduralTexture::ClassId;
 
-FbxObject* FbxProceduralTexture::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+FbxObject* FbxProceduralTexture::Allocate(FbxObjectManager* manager, const char* name,
+                                          const FbxObject* source) {
     return AllocateAs<FbxProceduralTexture>(manager, name, source);
 }
 
 FbxProceduralTexture* FbxProceduralTexture::Create(FbxObjectManager* manager, const char* name) {
-    return manager ? static_cast<FbxProceduralTexture*>(manager->CreateObjectOfClass(ClassId, name)) : nullptr;
+    return manager ? static_cast<FbxProceduralTexture*>(manager->CreateObjectOfClass(ClassId, name))
+                   : nullptr;
 }
 
 void FbxProceduralTexture::BuildPropertyTable(const FbxObject* source) {

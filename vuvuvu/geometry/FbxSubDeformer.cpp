@@ -1,6 +1,5 @@
 #include "vuvuvu/geometry/FbxSubDeformer.h"
 
-
 namespace vuvuvu {
 
 constinit FbxClassHandle FbxSubDeformer::ClassId;

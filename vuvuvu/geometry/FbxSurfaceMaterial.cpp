@@ -9,15 +9,18 @@ namespace vuvuvu {
 
 constinit FbxClassHandle FbxSurfaceMaterial::ClassId;
 
-FbxObject* FbxSurfaceMaterial::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
+FbxObject* FbxSurfaceMaterial::Allocate(FbxObjectManager* manager, const char* name,
+                                        const FbxObject* source) {
     return AllocateAs<FbxSurfaceMaterial>(manager, name, source);
 }
 
-FbxObject* FbxSurfaceMaterial::CreateOfClass(FbxClassHandle classId, FbxObjectManager* manager, const char* name) {
+FbxObject* FbxSurfaceMaterial::CreateOfClass(FbxClassHandle classId, FbxObjectManager* manager,
+                                             const char* name) {
     return manager ? manager->CreateObjectOfClass(classId, name) : nullptr;
 }
 
-FbxObject* FbxSurfaceMaterial::CreateOfClassIn(FbxClassHandle classId, FbxObject* container, const char* name) {
+FbxObject* FbxSurfaceMaterial::CreateOfClassIn(FbxClassHandle classId, FbxObject* container,
+                                               const char* name) {
     if (!container || !container->GetManager()) return nullptr;
     return container->GetManager()->CreateObjectOfClass(classId, name, container);
 }
@@ -37,7 +40,8 @@ void FbxSurfaceMaterial::DeclareProperties(bool firstInstance) {
     const bool off = false;
     mShadingModel = FbxDeclareProperty(root, kShadingModel, FbxKStringDataType, firstInstance, &unknown,
                                        FbxValueType::String);
-    mMultiLayer = FbxDeclareProperty(root, kMultiLayer, FbxBoolDataType, firstInstance, &off, FbxValueType::Bool);
+    mMultiLayer =
+        FbxDeclareProperty(root, kMultiLayer, FbxBoolDataType, firstInstance, &off, FbxValueType::Bool);
 }
 
 }  // namespace vuvuvu

@@ -3,8 +3,8 @@
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"
+#include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 
 namespace vuvuvu {
 
@@ -69,7 +69,8 @@ bool FbxVertexCacheDeformer::AttachCache(FbxObject* cache) {
 FbxObject& FbxVertexCacheDeformer::CopyFrom(const FbxObject& other) {
     if (&other == this || !SameClassAs(other)) return *this;
     FbxDeformer::CopyFrom(other);
-    if (FbxObject* cache = static_cast<const FbxVertexCacheDeformer&>(other).ConnectedCache()) AttachCache(cache);
+    if (FbxObject* cache = static_cast<const FbxVertexCacheDeformer&>(other).ConnectedCache())
+        AttachCache(cache);
     return *this;
 }
 

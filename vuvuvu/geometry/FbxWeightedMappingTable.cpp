@@ -109,7 +109,8 @@ double FbxWeightedMappingTable::WeightSum(Side side, int32_t index, bool absolut
     const PairList* list = ListAt(side, index);
     if (!list) return 0.0;
     double sum = 0.0;
-    for (int32_t k = 0; k < list->count; ++k) sum += absolute ? std::fabs(list->pairs[k].weight) : list->pairs[k].weight;
+    for (int32_t k = 0; k < list->count; ++k)
+        sum += absolute ? std::fabs(list->pairs[k].weight) : list->pairs[k].weight;
     return sum;
 }
 
@@ -137,7 +138,8 @@ void FbxWeightedMappingTable::Normalize(Side side, bool absolute) {
             if (cursor < mirror.count) mirror.pairs[cursor++].weight = weight;
         }
         for (int32_t k = 0; k < list.count; ++k) {
-            if (list.pairs[k].index >= 0 && list.pairs[k].index < mirrors.Count()) cursors[list.pairs[k].index] = 0;
+            if (list.pairs[k].index >= 0 && list.pairs[k].index < mirrors.Count())
+                cursors[list.pairs[k].index] = 0;
         }
     }
 }

@@ -95,7 +95,8 @@ public:
     // Whether one more slot needs neither more cells nor a larger tree: were
     // every slot a peer of its own, the table would still be at most half full.
     bool HasRoomForOneMore(int32_t slots, int32_t slotCapacity) const {
-        return mCells && (static_cast<uint64_t>(slots) + 1) * 2 <= mMask + 1ull && mTree.Count() >= slotCapacity;
+        return mCells && (static_cast<uint64_t>(slots) + 1) * 2 <= mMask + 1ull &&
+               mTree.Count() >= slotCapacity;
     }
 
     // Slots appended since the last search wait to enter the index; Reserve

@@ -435,7 +435,8 @@ bool FbxLinkPoint::Unlink(FbxLinkPoint* source, FbxLinkPoint* destination) {
 bool FbxLinkPoint::UnlinkPlain(FbxLinkPoint* source, FbxLinkPoint* destination) {
     const PairSlots pair = FindPair(source, destination);
     const bool sourceSide = destination->mSources.RemoveSlot(pair.inSources, SourceMoved, destination);
-    const bool destinationSide = source->mDestinations.RemoveSlot(pair.inDestinations, DestinationMoved, source);
+    const bool destinationSide =
+        source->mDestinations.RemoveSlot(pair.inDestinations, DestinationMoved, source);
     return sourceSide || destinationSide;
 }
 
@@ -492,7 +493,8 @@ void FbxLinkPoint::DestinationMoved(FbxLinkPoint* owner, const FbxLinkEntry& ent
 }
 
 bool FbxLinkPoint::AcceptsSource(FbxLinkPoint* source, int32_t type) {
-    return FilterAcceptsSourceTyped(source, type) && Notify(FbxLinkEvent::eAcceptSource, this, -1, source, type);
+    return FilterAcceptsSourceTyped(source, type) &&
+           Notify(FbxLinkEvent::eAcceptSource, this, -1, source, type);
 }
 
 bool FbxLinkPoint::AcceptsDestination(FbxLinkPoint* destination, int32_t type) {

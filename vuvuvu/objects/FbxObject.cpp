@@ -117,8 +117,8 @@ FbxCharString FbxObject::GetNameWithoutPrefix() const {
     const char* found = std::strstr(name, space);
     if (!found) return FbxCharString(name);
     FbxCharString rest = FbxCharString::FromTwoBuffers(
-        static_cast<int32_t>(found - name), name, static_cast<int32_t>(std::strlen(found + std::strlen(space))),
-        found + std::strlen(space));
+        static_cast<int32_t>(found - name), name,
+        static_cast<int32_t>(std::strlen(found + std::strlen(space))), found + std::strlen(space));
     // What follows the namespace starts with its separator.
     return rest.IsEmpty() ? rest : rest.TailChars(static_cast<int32_t>(rest.Length()) - 1);
 }
@@ -227,7 +227,8 @@ int32_t FbxObject::GetDestinationObjectCount() const {
 }
 
 FbxObject* FbxObject::GetDestinationObject(int32_t index) const {
-    return mTable ? FbxPropertyLinkRecord::ObjectOf(mTable->GetDestinationAt(kRoot, index, nullptr)) : nullptr;
+    return mTable ? FbxPropertyLinkRecord::ObjectOf(mTable->GetDestinationAt(kRoot, index, nullptr))
+                  : nullptr;
 }
 
 bool FbxObject::IsSourceObject(const FbxObject* source) const {

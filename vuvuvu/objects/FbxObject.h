@@ -248,7 +248,8 @@ protected:
         object->mJoinsByBaseRule = std::is_same_v<decltype(ClassOfMember(&T::SetOwnerDocument)), FbxObject>;
         object->BuildPropertyTable(source);
         if constexpr (kEntryRoomBytes > 0)
-            object->mTable.GiveEntryRoom(reinterpret_cast<unsigned char*>(object.get()) + sizeof(T), kEntryRoomBytes);
+            object->mTable.GiveEntryRoom(reinterpret_cast<unsigned char*>(object.get()) + sizeof(T),
+                                         kEntryRoomBytes);
         object->SetObjectFlags(eInitialized, true);
         return object.release();
     }

@@ -4,10 +4,10 @@
 
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
-#include "vuvuvu/objects/internal/FbxLinkPoint.h"
 #include "vuvuvu/objects/FbxObject.h"
-#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
+#include "vuvuvu/objects/internal/FbxLinkPoint.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 
 namespace vuvuvu {
 namespace {
@@ -186,7 +186,8 @@ FbxAndFilter::FbxAndFilter(const FbxFilterHandle& first, const FbxFilterHandle& 
     : mFirst(first), mSecond(second) {
     const auto* wider = dynamic_cast<const FbxClassFilter*>(first.Get());
     const auto* narrower = dynamic_cast<const FbxClassFilter*>(second.Get());
-    if (wider && narrower && narrower->ObjectClass().Inherits(wider->ObjectClass())) mNarrowerClass = narrower;
+    if (wider && narrower && narrower->ObjectClass().Inherits(wider->ObjectClass()))
+        mNarrowerClass = narrower;
 }
 
 bool FbxAndFilter::Test(const FbxFilterTarget& target) const {

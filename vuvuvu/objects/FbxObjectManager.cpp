@@ -26,7 +26,9 @@ namespace {
 constinit int32_t gLiveManagers = 0;
 
 // An object's slot word: its number in its list, and whether that is the documents list.
-constexpr int32_t SlotWord(int32_t number, bool document) { return number * 2 + (document ? 1 : 0); }
+constexpr int32_t SlotWord(int32_t number, bool document) {
+    return number * 2 + (document ? 1 : 0);
+}
 // The largest number a slot word holds.
 constexpr int32_t kMaxNumber = (INT32_MAX - 1) / 2;
 
@@ -41,7 +43,9 @@ struct FbxObjectManager::Private {
 
 struct FbxManagerStepsAccess {
     static void MakePrivate(FbxObjectManager& m) { m.mPrivate = FbxMakeOwned<FbxObjectManager::Private>(); }
-    static void RegisterClasses(FbxObjectManager& m) { FbxClassRegistry::Get().RegisterClasses(m.mPrivate->types); }
+    static void RegisterClasses(FbxObjectManager& m) {
+        FbxClassRegistry::Get().RegisterClasses(m.mPrivate->types);
+    }
     static void DestroyDocuments(FbxObjectManager& m) { m.DestroyListed(m.mDocuments, FbxClassHandle()); }
     static void DestroyObjects(FbxObjectManager& m) {
         // Character poses go without disconnecting: everything they link to goes too.
@@ -204,8 +208,8 @@ void FbxObjectManager::DestroyListed(List& list, FbxClassHandle bulkClass) {
 
 // --- Objects ---
 
-FbxObject* FbxObjectManager::CreateObjectOfClass(FbxClassHandle objectClass, const char* name, FbxObject* container,
-                                                 const FbxObject* source) {
+FbxObject* FbxObjectManager::CreateObjectOfClass(FbxClassHandle objectClass, const char* name,
+                                                 FbxObject* container, const FbxObject* source) {
     FbxObject* object = objectClass.Instantiate(this, name, source);
     if (!object) return nullptr;
     object->SetRuntimeClassHandle(source ? source->GetRuntimeClassHandle() : objectClass);
@@ -266,14 +270,15 @@ FbxObject* FbxObjectManager::GetDocumentAt(int32_t index) const {
 FbxClassHandle FbxObjectManager::AddClassRecord(const char* className, FbxClassHandle parent,
                                                 FbxClassAllocator allocator, const char* typeName,
                                                 const char* subtype) {
-    return FbxClassRegistry::Get().AddClassRecord(mPrivate->types, className, parent, allocator, typeName, subtype);
+    return FbxClassRegistry::Get().AddClassRecord(mPrivate->types, className, parent, allocator, typeName,
+                                                  subtype);
 }
 
 FbxClassHandle FbxObjectManager::FindOrAddClassRecord(const char* className, FbxClassHandle parent,
                                                       FbxClassAllocator allocator, const char* typeName,
                                                       const char* subtype) {
-    return FbxClassRegistry::Get().FindOrAddClassRecord(mPrivate->types, className, parent, allocator, typeName,
-                                                        subtype);
+    return FbxClassRegistry::Get().FindOrAddClassRecord(mPrivate->types, className, parent, allocator,
+                                                        typeName, subtype);
 }
 
 FbxClassHandle FbxObjectManager::FindClassByName(const char* name) {
@@ -344,7 +349,8 @@ void FbxObjectManager::RemoveLocalizationTable(FbxLocalizationTable* table) {
 const char* FbxObjectManager::LookupLocalizedText(const char* id, const char* defaultText) const {
     for (FbxLocalizationTable* table : mLocalizationTables) {
         const FbxLocalizedStrings* strings = table->GetStringMap();
-        if (FbxLocalizationTable::Contains(strings, id)) return FbxLocalizationTable::Lookup(strings, id, defaultText);
+        if (FbxLocalizationTable::Contains(strings, id))
+            return FbxLocalizationTable::Lookup(strings, id, defaultText);
     }
     return defaultText ? defaultText : id;
 }

@@ -47,8 +47,8 @@ public:
     // --- Objects ---
     // Null for a class without allocator. With a source, the object takes the
     // source's runtime class; with a container, it becomes one of its sources.
-    FbxObject* CreateObjectOfClass(FbxClassHandle objectClass, const char* name, FbxObject* container = nullptr,
-                                   const FbxObject* source = nullptr);
+    FbxObject* CreateObjectOfClass(FbxClassHandle objectClass, const char* name,
+                                   FbxObject* container = nullptr, const FbxObject* source = nullptr);
     // Documents (objects whose class inherits "FbxDocument") and other objects
     // are kept in lists of their own, in creation order.
     void RegisterObject(FbxObject* object);
@@ -70,8 +70,9 @@ public:
                                   const char* typeName = nullptr, const char* subtype = nullptr);
     // The same record again where an earlier registration made it with the same
     // parent, allocator, type name and subtype (see FbxClassRegistry).
-    FbxClassHandle FindOrAddClassRecord(const char* className, FbxClassHandle parent, FbxClassAllocator allocator,
-                                        const char* typeName, const char* subtype);
+    FbxClassHandle FindOrAddClassRecord(const char* className, FbxClassHandle parent,
+                                        FbxClassAllocator allocator, const char* typeName,
+                                        const char* subtype);
     static FbxClassHandle FindClassByName(const char* name);
     FbxClassHandle FindClassByTypeAndSubtype(const char* typeName, const char* subtype) const;
     static FbxClassHandle NextClass(FbxClassHandle handle);

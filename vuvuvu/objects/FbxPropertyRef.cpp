@@ -115,11 +115,12 @@ FbxPropertyRef FbxPropertyRef::CreateLike(const FbxPropertyRef& parent, const Fb
 // Inline: every read and write asks, and mostly learns that the owner does not
 // listen.
 [[gnu::always_inline]] inline bool FbxPropertyRef::NotifyOwner(const FbxPropertyTable* table,
-                                                              FbxPropertyEventType type) const {
+                                                               FbxPropertyEventType type) const {
     FbxObject* owner = table->GetOwner();
     // A half-built object hears nothing: its class is still declaring properties.
     // Nor does one whose class ignores the type (its handler would agree).
-    if (!owner || !owner->HasObjectFlags(FbxObject::eInitialized) || !owner->HearsPropertyEvent(type)) return true;
+    if (!owner || !owner->HasObjectFlags(FbxObject::eInitialized) || !owner->HearsPropertyEvent(type))
+        return true;
     return owner->OnPropertyEvent(type, *this);
 }
 

@@ -7,8 +7,8 @@
 
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
-#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
+#include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 
 namespace vuvuvu {
 namespace {
@@ -102,7 +102,8 @@ uint8_t HeardByOwners(const FbxPropertyTable& source, const FbxPropertyTable& de
 // A stage told to the owners when either hears it; true when it went through.
 bool Stage(uint8_t heard, EventType type, EventKind kind, const FbxPropertyRef& source,
            const FbxPropertyRef& destination, ChangedTables known) {
-    return !(heard & FbxEventBit(type)) || TellOwners(type, kind, source, destination, known) == Heard::eAgreed;
+    return !(heard & FbxEventBit(type)) ||
+           TellOwners(type, kind, source, destination, known) == Heard::eAgreed;
 }
 
 FbxPropertyTable* ValidTable(const FbxPropertyRef& property) {
@@ -142,8 +143,8 @@ bool Connect(const FbxPropertyRef source, const FbxPropertyRef destination, int3
     const ChangedTables tables = StagesBeforeChange(atStart, heard, EventType::eAskConnect,
                                                     EventType::eConnecting, kind, source, destination);
     if (!tables) return false;
-    const bool connected =
-        FbxPropertyTable::Connect(*tables.destination, destination.GetId(), *tables.source, source.GetId(), word);
+    const bool connected = FbxPropertyTable::Connect(*tables.destination, destination.GetId(), *tables.source,
+                                                     source.GetId(), word);
     // What the owners do on hearing of it is theirs: the answer is the connection's.
     // The change itself tells no owner, so both tables still hold.
     Stage(heard, EventType::eConnected, kind, source, destination, tables);
@@ -157,7 +158,8 @@ bool Disconnect(const FbxPropertyRef source, const FbxPropertyRef destination, E
     const ChangedTables tables = StagesBeforeChange(atStart, heard, EventType::eAskDisconnect,
                                                     EventType::eDisconnecting, kind, source, destination);
     if (!tables) return false;
-    const bool disconnected = tables.destination->Disconnect(destination.GetId(), *tables.source, source.GetId());
+    const bool disconnected =
+        tables.destination->Disconnect(destination.GetId(), *tables.source, source.GetId());
     Stage(heard, EventType::eDisconnected, kind, source, destination, tables);
     return disconnected;
 }
@@ -188,8 +190,8 @@ FbxPropertyRef PeerAt(const FbxPropertyRef& property, int32_t index, bool source
     const FbxPropertyTable* table = property.GetTable();
     const FbxLinkPoint* point = table ? FbxOwnLinkPoint(*table, property.GetId()) : nullptr;
     if (!point) return FbxPropertyRef();
-    return PropertyOf(FbxPropertyLinkRecord::OfPoint(sources ? point->GetSourceAt(index)
-                                                             : point->GetDestinationAt(index)));
+    return PropertyOf(
+        FbxPropertyLinkRecord::OfPoint(sources ? point->GetSourceAt(index) : point->GetDestinationAt(index)));
 }
 
 int32_t PeerCount(const FbxPropertyTable& table, int32_t id, bool sources) {
@@ -230,7 +232,8 @@ void DisconnectRootPeer(FbxPropertyTable& table, FbxLinkPoint& root, bool source
     } else {
         root.UnlinkPlainDestinationAt(index, peerPoint);
     }
-    Stage(heard, EventType::eDisconnected, kind, source, destination, {sources ? peerTable : &table, nullptr});
+    Stage(heard, EventType::eDisconnected, kind, source, destination,
+          {sources ? peerTable : &table, nullptr});
 }
 
 // The object's root as the source of the destination, whose table the caller
@@ -251,7 +254,8 @@ void FbxObject::DisconnectAll(FbxLinkPoint* root) {
     assert(root == FbxOwnLinkPoint(*mTable, kRootId));
     if (!root) return;
     for (int32_t i = root->GetSourceCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, true, i);
-    for (int32_t i = root->GetDestinationCount() - 1; i >= 0; --i) DisconnectRootPeer(*mTable, *root, false, i);
+    for (int32_t i = root->GetDestinationCount() - 1; i >= 0; --i)
+        DisconnectRootPeer(*mTable, *root, false, i);
 }
 
 // Every object made in a container comes here: the container's root comes with
@@ -274,8 +278,8 @@ bool FbxPropertyRef::ConnectDestination(const FbxPropertyRef& destination, int32
 
 bool FbxPropertyRef::ConnectDestinationObject(const FbxObject* object, int32_t type) const {
     FbxPropertyTable* table = object ? object->GetPropertyTable() : nullptr;
-    return table && Connect(*this, FbxPropertyRef(table, kRootId), type, EventKind::eOfSource,
-                            {ValidTable(), table});
+    return table &&
+           Connect(*this, FbxPropertyRef(table, kRootId), type, EventKind::eOfSource, {ValidTable(), table});
 }
 
 bool FbxPropertyRef::DisconnectSource(const FbxPropertyRef& source) const {

@@ -117,7 +117,8 @@ private:
         std::memcpy(to, held, sizeof held);
     }
     // CreateIn for the codes that are not doubles.
-    static FbxPropertyValueCell* CreateConvertedIn(void* room, size_t bytes, FbxValueType code, const void* initial);
+    static FbxPropertyValueCell* CreateConvertedIn(void* room, size_t bytes, FbxValueType code,
+                                                   const void* initial);
     // The bytes after the cell: the value itself, or the pointer to its buffer.
     static size_t Capacity(FbxValueType code);
     unsigned char* Storage() { return reinterpret_cast<unsigned char*>(this) + sizeof(FbxPropertyValueCell); }

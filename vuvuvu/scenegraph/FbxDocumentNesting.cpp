@@ -104,7 +104,8 @@ bool FbxDocument::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
         // this document's root, so its own sources answer.
         if (GetPropertyTable()->IsConnected(0, *joiningTable, event.source->GetId())) return false;
         // A document joins neither itself nor one that sits inside it.
-        const FbxObject* joining = event.source->GetId() == 0 ? AsDocument(joiningTable->GetOwner()) : nullptr;
+        const FbxObject* joining =
+            event.source->GetId() == 0 ? AsDocument(joiningTable->GetOwner()) : nullptr;
         if (joining && (joining == this || SitsInside(*this, *joining))) return false;
     }
     return FbxCollection::OnConnectionEvent(event);

@@ -14,13 +14,13 @@
 #include "vuvuvu/scenegraph/FbxMarker.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
-#include "vuvuvu/scenegraph/internal/FbxNodeLinks.h"
 #include "vuvuvu/scenegraph/FbxNodeReferrer.h"
 #include "vuvuvu/scenegraph/FbxNull.h"
 #include "vuvuvu/scenegraph/FbxOpticalReference.h"
-#include "vuvuvu/scenegraph/internal/FbxPointerSet.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxSkeleton.h"
+#include "vuvuvu/scenegraph/internal/FbxNodeLinks.h"
+#include "vuvuvu/scenegraph/internal/FbxPointerSet.h"
 
 namespace vuvuvu {
 
@@ -177,7 +177,8 @@ void FbxNode::TearDown(bool recursive) {
     if (recursive && !bulk) DestroyDescendantsBottomUp();
     // Most nodes have no child names kept and were never held outside their
     // connections. A names block left empty goes with the node.
-    if (!mChildNames.IsEmpty() || !mEvaluatorLinks.IsNull() || !mCharacterLinks.IsNull() || !mReferrers.IsNull())
+    if (!mChildNames.IsEmpty() || !mEvaluatorLinks.IsNull() || !mCharacterLinks.IsNull() ||
+        !mReferrers.IsNull())
         DropOutsideHolders();
     FbxObject::TearDown(recursive);
 }
@@ -469,7 +470,8 @@ FbxNodeAttribute* FbxNode::GeometryAttributeOfKind(int32_t type, FbxClassHandle 
         candidate = nullptr;
         const int32_t count = GetNodeAttributeCount();
         for (int32_t i = 0; i < count && !candidate; ++i) {
-            auto* attribute = static_cast<FbxNodeAttribute*>(RootProperty().GetSourceObject(AttributeFilter(), i));
+            auto* attribute =
+                static_cast<FbxNodeAttribute*>(RootProperty().GetSourceObject(AttributeFilter(), i));
             if (attribute && attribute->GetAttributeType() == type) candidate = attribute;
         }
     }

@@ -18,7 +18,8 @@ ChildKind KindOf(const FbxNode& node) {
     if (!node.GetNodeAttribute()) return ChildKind::eNoAttribute;
     if (node.MarkerAttribute()) return ChildKind::eMarker;
     if (const FbxSkeleton* skeleton = node.GetSkeleton()) {
-        return skeleton->SkeletonType() == FbxSkeleton::eRoot ? ChildKind::eRootSkeleton : ChildKind::eSkeleton;
+        return skeleton->SkeletonType() == FbxSkeleton::eRoot ? ChildKind::eRootSkeleton
+                                                              : ChildKind::eSkeleton;
     }
     return ChildKind::eOther;
 }

@@ -3,11 +3,11 @@
 #include "vuvuvu/objects/FbxCloneParticipants.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
-#include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
-#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -106,8 +106,7 @@ bool FbxObjectCollector::InReferenceScene(Check check, const char* name) const {
         const FbxNode* root = mReferenceScene->GetRootNode();
         return root && root->FindChildByName(name, true) != nullptr;
     }
-    const FbxFilterHandle members =
-        FbxObjectFilter::ForClass(ClassOf(check));
+    const FbxFilterHandle members = FbxObjectFilter::ForClass(ClassOf(check));
     return mReferenceScene->RootProperty().FindSourceObjectByName(members, name, 0) != nullptr;
 }
 

@@ -2,9 +2,9 @@
 // The document a scene file is read into and the converter walks. It holds the
 // root of the node hierarchy ("RootNode"), the global settings
 // ("GlobalSettings"), the animation evaluator ("VuvUvuSceneEvaluator"), its
-// light and camera settings and the time-warp sets of the older readers' takes; every other object of the scene is
-// a member. Members are listed by class in connection order; the same lists
-// serve any object's sources (a node's children, a geometry's materials).
+// light and camera settings and the time-warp sets of the older readers' takes; every other object of the
+// scene is a member. Members are listed by class in connection order; the same lists serve any object's
+// sources (a node's children, a geometry's materials).
 
 #include <atomic>
 #include <cstdint>
@@ -149,7 +149,9 @@ public:
 
     // Null for an object that is no scene.
     static FbxScene* AsScene(FbxObject* object);
-    static const FbxScene* AsScene(const FbxObject* object) { return AsScene(const_cast<FbxObject*>(object)); }
+    static const FbxScene* AsScene(const FbxObject* object) {
+        return AsScene(const_cast<FbxObject*>(object));
+    }
 
 private:
     void CreateEvaluator();
@@ -157,13 +159,13 @@ private:
     void ResetEvaluatorCaches() const;
     void ReleaseTimeWarpSets();
 
-    FbxNode* mRootNode = nullptr;              // a member
+    FbxNode* mRootNode = nullptr;  // a member
     FbxOwned<FbxSceneLightSettings> mLightSettings;
     FbxOwned<FbxSceneCameraSettings> mCameraSettings;
-    FbxObject* mEvaluator = nullptr;           // a member
-    FbxObject* mCurrentAnimStack = nullptr;    // a member, chosen on first ask
-    FbxNameTable mTimeWarpSets{20};            // take name -> FbxTimeWarpSet, one reference each
-    bool mKeepingParts = false;                // while clearing lets the root node and evaluator go
+    FbxObject* mEvaluator = nullptr;         // a member
+    FbxObject* mCurrentAnimStack = nullptr;  // a member, chosen on first ask
+    FbxNameTable mTimeWarpSets{20};          // take name -> FbxTimeWarpSet, one reference each
+    bool mKeepingParts = false;              // while clearing lets the root node and evaluator go
     static std::atomic<uint64_t> sStackChanges;
 };
 

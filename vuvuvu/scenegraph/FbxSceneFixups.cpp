@@ -6,11 +6,11 @@
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxLayerChannelEditor.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
-#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 namespace {
@@ -115,7 +115,8 @@ void IndexDirectChannel(FbxLayerChannelEditor& layers, int32_t layer, FbxLayerCh
     for (int32_t k = 0; k < count; ++k) layers.InsertIndexAt(layer, kind, k, k);
 }
 
-void ConnectDirectObjects(FbxLayerChannelEditor& layers, int32_t layer, FbxLayerChannelKind kind, FbxNode& node) {
+void ConnectDirectObjects(FbxLayerChannelEditor& layers, int32_t layer, FbxLayerChannelKind kind,
+                          FbxNode& node) {
     const int32_t count = layers.GetDirectCount(layer, kind);
     for (int32_t k = 0; k < count; ++k) {
         FbxObject* object = layers.GetDirectAt(layer, kind, k);
@@ -140,8 +141,8 @@ FbxObject* AssetReferenceStandIn(FbxScene& scene, FbxObject& material) {
     FbxObject* standIn = FbxObject::Create(static_cast<FbxObject*>(&scene), material.GetName());
     if (!standIn) return nullptr;
     const FbxCharString text = reference.GetStringValue();
-    const FbxPropertyRef made =
-        FbxPropertyRef::FindOrCreate(standIn->RootProperty(), FbxKStringDataType, kAssetReference, "", true, nullptr);
+    const FbxPropertyRef made = FbxPropertyRef::FindOrCreate(standIn->RootProperty(), FbxKStringDataType,
+                                                             kAssetReference, "", true, nullptr);
     made.SetValueTyped(&text, FbxValueType::String, false);
     return standIn;
 }
@@ -172,7 +173,8 @@ void FbxScene::ResolveTextureLayerReferences() {
                 const FbxLayerReferenceMode mode = layers.GetReferenceMode(layer, kind);
                 if (mode == FbxLayerReferenceMode::eDirect) {
                     if (kind == kDiffuseTexture) PadDirectArray(layers, layer, kind, nodeTextures);
-                } else if (mode == FbxLayerReferenceMode::eIndex || mode == FbxLayerReferenceMode::eIndexToDirect) {
+                } else if (mode == FbxLayerReferenceMode::eIndex ||
+                           mode == FbxLayerReferenceMode::eIndexToDirect) {
                     ResolveIndices(layers, layer, kind, nodeTextures);
                     layers.SetReferenceMode(layer, kind, FbxLayerReferenceMode::eIndexToDirect);
                 }
@@ -264,12 +266,14 @@ void FbxScene::ConnectTextureLayersToNodes() {
                 for (int32_t layer = 0; layer < layers.GetChannelLayerCount(); ++layer) {
                     if (!layers.HasChannel(layer, kind)) continue;
                     IndexDirectChannel(layers, layer, kind);
-                    if (layers.GetReferenceMode(layer, kind) != FbxLayerReferenceMode::eIndexToDirect) continue;
+                    if (layers.GetReferenceMode(layer, kind) != FbxLayerReferenceMode::eIndexToDirect)
+                        continue;
                     ConnectDirectObjects(layers, layer, kind, *node);
                     const int32_t directCount = layers.GetDirectCount(layer, kind);
                     const int32_t indexCount = layers.GetIndexCount(layer, kind);
                     for (int32_t j = 0; j < indexCount; ++j) {
-                        if (layers.GetIndexAt(layer, kind, j) >= directCount) layers.SetIndexAt(layer, kind, j, -1);
+                        if (layers.GetIndexAt(layer, kind, j) >= directCount)
+                            layers.SetIndexAt(layer, kind, j, -1);
                     }
                 }
             }

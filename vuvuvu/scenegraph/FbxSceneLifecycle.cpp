@@ -65,7 +65,8 @@ FbxObject* FbxScene::Duplicate(CloneType, FbxObject* container, FbxCloneMap* clo
     FbxCloneMap localMap;
     FbxCloneMap& map = cloneMap ? *cloneMap : localMap;
     FbxCloneRequest request;
-    request.Init(FbxCloneRequest::eToClonedSources, FbxCloneRequest::eDestinationsNone, CloneType::eSameClass);
+    request.Init(FbxCloneRequest::eToClonedSources, FbxCloneRequest::eDestinationsNone,
+                 CloneType::eSameClass);
     const FbxFilterHandle everything = FbxObjectFilter::ForClass(FbxObject::ClassId);
 
     const FbxGlobalSettings* settings = GetGlobalSettings();
@@ -131,7 +132,8 @@ void FbxScene::RemoveAllMembers() {
     }
     CreateGlobalSettings();
     FbxObjectManager* manager = GetManager();
-    if (FbxNodeEvaluator* managerEvaluator = FbxNodeEvaluator::Of(manager ? manager->FindDefaultEvaluator() : nullptr)) {
+    if (FbxNodeEvaluator* managerEvaluator =
+            FbxNodeEvaluator::Of(manager ? manager->FindDefaultEvaluator() : nullptr)) {
         managerEvaluator->Reset();
     }
 }

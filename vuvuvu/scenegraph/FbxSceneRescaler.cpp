@@ -6,11 +6,11 @@
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/internal/FbxSceneAnimation.h"
-#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
 
@@ -43,7 +43,8 @@ bool FbxSceneRescaler::IsKeptByInheritType(const FbxNode& node) {
     return node.GetScene() != nullptr && node.GetInheritType() != 2;
 }
 
-void FbxSceneRescaler::CollectNodes(FbxNode* root, CollectMode mode, const FbxDynArray<int32_t>& excludedTypes) {
+void FbxSceneRescaler::CollectNodes(FbxNode* root, CollectMode mode,
+                                    const FbxDynArray<int32_t>& excludedTypes) {
     mTranslationCurveNodes.Free();
     mRotationCurveNodes.Free();
     mScalingCurveNodes.Free();
@@ -81,8 +82,8 @@ void FbxSceneRescaler::Visit(FbxNode* start, CollectMode mode, const FbxDynArray
         FbxNode* node = pending[pending.Count() - 1];
         pending.RemoveAt(pending.Count() - 1);
         if (excluded(*node)) continue;
-        const bool taken = mode != CollectMode::eRrsBelowTop ||
-                           (!IsKeptByInheritType(*node) && node->GetParent() != mRoot);
+        const bool taken =
+            mode != CollectMode::eRrsBelowTop || (!IsKeptByInheritType(*node) && node->GetParent() != mRoot);
         if (taken) {
             mNodes.Append(node);
             CollectCurveNodes(*node);
@@ -104,8 +105,10 @@ void FbxSceneRescaler::CollectCurveNodes(const FbxNode& node) {
         const FbxObject* stack = FbxFindSourceOfClass(*scene, stackClass, name->Text());
         const FbxObject* layer = stack ? FbxAnimLayerOfStack(*stack, 0) : nullptr;
         if (!layer) continue;
-        if (FbxObject* found = FbxCurveNodeOnLayer(node.LclTranslation, layer)) mTranslationCurveNodes.Append(found);
-        if (FbxObject* found = FbxCurveNodeOnLayer(node.LclRotation, layer)) mRotationCurveNodes.Append(found);
+        if (FbxObject* found = FbxCurveNodeOnLayer(node.LclTranslation, layer))
+            mTranslationCurveNodes.Append(found);
+        if (FbxObject* found = FbxCurveNodeOnLayer(node.LclRotation, layer))
+            mRotationCurveNodes.Append(found);
         if (FbxObject* found = FbxCurveNodeOnLayer(node.LclScaling, layer)) mScalingCurveNodes.Append(found);
     }
     FbxTextList::FreeItemArray(stackNames);

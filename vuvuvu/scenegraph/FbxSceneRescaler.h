@@ -27,9 +27,9 @@ class FbxSceneRescaler {
 public:
     // Which nodes below the root a collection takes.
     enum class CollectMode : int32_t {
-        eTopLevel = 0,      // the root's children
-        eAll = 1,           // every node below the root, depth first
-        eRrsBelowTop = 2,   // below the root's children, the "Rrs" nodes and those in no scene
+        eTopLevel = 0,     // the root's children
+        eAll = 1,          // every node below the root, depth first
+        eRrsBelowTop = 2,  // below the root's children, the "Rrs" nodes and those in no scene
     };
 
     FbxSceneRescaler() = default;

@@ -5,18 +5,18 @@
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
+#include "vuvuvu/objects/internal/FbxUpperClasses.h"
 #include "vuvuvu/scenegraph/FbxAnimChannelEditors.h"
+#include "vuvuvu/scenegraph/FbxCamera.h"
+#include "vuvuvu/scenegraph/FbxLight.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxNodeLimitsHelper.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
-#include "vuvuvu/scenegraph/internal/FbxSceneAnimation.h"
 #include "vuvuvu/scenegraph/FbxSceneRescaler.h"
 #include "vuvuvu/scenegraph/FbxSkinBindingEditor.h"
-#include "vuvuvu/objects/internal/FbxUpperClasses.h"
-#include "vuvuvu/scenegraph/FbxLight.h"
-#include "vuvuvu/scenegraph/FbxCamera.h"
+#include "vuvuvu/scenegraph/internal/FbxSceneAnimation.h"
 
 namespace vuvuvu {
 namespace {
@@ -77,7 +77,8 @@ void ScaleCurveNodes(const FbxDynArray<FbxObject*>& curveNodes, double factor) {
 }
 
 FbxAffineMatrix Translation(const FbxVec4& v) {
-    return FbxAffineMatrix::FromTRS(FbxVec4(v.X(), v.Y(), v.Z(), 0.0), FbxVec4(), FbxVec4(1.0, 1.0, 1.0, 0.0));
+    return FbxAffineMatrix::FromTRS(FbxVec4(v.X(), v.Y(), v.Z(), 0.0), FbxVec4(),
+                                    FbxVec4(1.0, 1.0, 1.0, 0.0));
 }
 
 FbxAffineMatrix Scaling(const FbxVec4& v) {
@@ -115,22 +116,28 @@ void RecomputePivots(FbxNode& node, const FbxAffineMatrix& local, double factor)
     const FbxAffineMatrix scaled = Scaling(FbxVec4(factor, factor, factor, 0.0));
     const FbxVec4 before(translation.X() / factor, translation.Y() / factor, translation.Z() / factor, 0.0);
     const FbxAffineMatrix pivot = Translation(rotationPivot);
-    const FbxAffineMatrix aroundPivot = Translation(rotationOffset).Multiply(pivot).Multiply(rotationMatrix).Multiply(pivot.Inverse());
+    const FbxAffineMatrix aroundPivot =
+        Translation(rotationOffset).Multiply(pivot).Multiply(rotationMatrix).Multiply(pivot.Inverse());
 
-    const FbxVec4 target = scaled.Multiply(Translation(before)).Multiply(aroundPivot).TransformPoint(Point(rotationPivot));
+    const FbxVec4 target =
+        scaled.Multiply(Translation(before)).Multiply(aroundPivot).TransformPoint(Point(rotationPivot));
     const FbxVec4 newPivot = placed.Multiply(aroundPivot).Inverse().TransformPoint(target);
     node.SetPivotRotationPivot(kPivots, Offset(newPivot));
 
     const FbxAffineMatrix newPivotMatrix = Translation(newPivot);
-    const FbxAffineMatrix aroundNewPivot = newPivotMatrix.Multiply(rotationMatrix).Multiply(newPivotMatrix.Inverse());
+    const FbxAffineMatrix aroundNewPivot =
+        newPivotMatrix.Multiply(rotationMatrix).Multiply(newPivotMatrix.Inverse());
     const FbxVec4 newOffset = aroundPivot.Multiply(aroundNewPivot.Inverse()).ExtractTranslation();
     node.SetPivotRotationOffset(kPivots, Offset(newOffset));
 
     const FbxAffineMatrix rotated = placed.Multiply(Translation(newOffset)).Multiply(aroundNewPivot);
     const FbxAffineMatrix scalingMatrix =
         Translation(scalingPivot).Multiply(Scaling(scaling)).Multiply(Translation(scalingPivot).Inverse());
-    const FbxVec4 scalingOffset =
-        rotated.Inverse().Multiply(scaled).Multiply(local).Multiply(scalingMatrix.Inverse()).ExtractTranslation();
+    const FbxVec4 scalingOffset = rotated.Inverse()
+                                      .Multiply(scaled)
+                                      .Multiply(local)
+                                      .Multiply(scalingMatrix.Inverse())
+                                      .ExtractTranslation();
     node.SetPivotScalingOffset(kPivots, Offset(scalingOffset));
 }
 
@@ -154,8 +161,8 @@ void ScaleSkinBindings(FbxNode& node, double factor) {
     const FbxAffineMatrix scaled = Scaling(FbxVec4(factor, factor, factor, 0.0));
     const int32_t clusterCount = skins->SkinClusterCount();
     for (int32_t cluster = 0; cluster < clusterCount; ++cluster) {
-        for (FbxClusterMatrix which :
-             {FbxClusterMatrix::eTransform, FbxClusterMatrix::eTransformLink, FbxClusterMatrix::eAssociateModel}) {
+        for (FbxClusterMatrix which : {FbxClusterMatrix::eTransform, FbxClusterMatrix::eTransformLink,
+                                       FbxClusterMatrix::eAssociateModel}) {
             skins->SetClusterMatrix(cluster, which, scaled.Multiply(skins->GetClusterMatrix(cluster, which)));
         }
     }
@@ -180,8 +187,8 @@ void ScaleLightIntensityCurves(FbxNode& node, FbxObject& light, double factor) {
         const FbxObject* stack = FbxSourceOfClassAt(*scene, stackClass, s);
         const int32_t layerCount = stack ? FbxAnimLayerCountOfStack(*stack) : 0;
         for (int32_t l = 0; l < layerCount; ++l) {
-            auto* channels =
-                dynamic_cast<FbxAnimCurveNodeChannels*>(FbxCurveNodeOnLayer(intensity, FbxAnimLayerOfStack(*stack, l)));
+            auto* channels = dynamic_cast<FbxAnimCurveNodeChannels*>(
+                FbxCurveNodeOnLayer(intensity, FbxAnimLayerOfStack(*stack, l)));
             if (!channels) continue;
             ScaleNumber(channels->ChannelAt(0), single);
             const int32_t channel = channels->IndexOfChannel("Intensity");
@@ -193,8 +200,8 @@ void ScaleLightIntensityCurves(FbxNode& node, FbxObject& light, double factor) {
 }
 
 void ScalePhotometricSizes(FbxObject& light, double factor) {
-    for (const char* name :
-         {"illuminanceAt", "disc_radius", "cylinder_radius", "sphere_radius", "rectangle_width", "rectangle_length"}) {
+    for (const char* name : {"illuminanceAt", "disc_radius", "cylinder_radius", "sphere_radius",
+                             "rectangle_width", "rectangle_length"}) {
         ScaleNumber(TopProperty(light, name), factor);
     }
     ScaleVector(TopProperty(light, "cylinder_axis"), factor);

@@ -357,8 +357,8 @@ TEST_F(KFCurveFileFieldsTest, RunningOutOfMemoryMidReadKeepsNoAttribute) {
     FillMixedCurve(*mixed);
     const int64_t attributes = LiveAttributes();
     for (const bool binary : {true, false}) {
-        const std::string path =
-            WriteCurveFile(*mixed, binary, 7400, 4009, false, binary ? "short_of_memory.fbx" : "short_of_memory_a.fbx");
+        const std::string path = WriteCurveFile(*mixed, binary, 7400, 4009, false,
+                                                binary ? "short_of_memory.fbx" : "short_of_memory_a.fbx");
         for (const bool overwrite : {false, true}) {
             bool completed = false;
             int failures = 0;

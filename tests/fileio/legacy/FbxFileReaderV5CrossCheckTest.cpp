@@ -197,9 +197,9 @@ std::string ShadedAlike(const FbxObject& fbx7, const FbxObject& other) {
     FbxComparisonRules rules;
     rules.ignoredProperties = {"ShadingModel"};
     if (!fbx7.IsA(FbxSurfacePhong::ClassId)) {
-        rules.ignoredProperties.insert(rules.ignoredProperties.end(),
-                                       {"SpecularColor", "SpecularFactor", "ShininessExponent", "ReflectionColor",
-                                        "ReflectionFactor"});
+        rules.ignoredProperties.insert(
+            rules.ignoredProperties.end(),
+            {"SpecularColor", "SpecularFactor", "ShininessExponent", "ReflectionColor", "ReflectionFactor"});
     }
     std::vector<std::string> differences;
     CompareObjectProperties(fbx7, other, rules, differences);

@@ -28,8 +28,8 @@
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxValueType.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 namespace {
@@ -374,7 +374,9 @@ TEST_F(FbxLegacyMergeEqualTest, MaterialSlotsFollowTheMaterialsTheLinksNamed) {
         {"felt named twice, last", {{coat, felt}, {coat, silk}, {coat, felt}}, {0, 1, 0, -1, 3}},
         {"felt named twice, first", {{coat, felt}, {coat, felt}, {coat, silk}}, {0, 0, 1, -1, 3}},
         {"each named once", {{coat, felt}, {coat, silk}}, {0, 1, 2, -1, 3}},
-        {"another node's repeat", {{other, felt}, {other, felt}, {coat, felt}, {coat, silk}}, {0, 1, 2, -1, 3}},
+        {"another node's repeat",
+         {{other, felt}, {other, felt}, {coat, felt}, {coat, silk}},
+         {0, 1, 2, -1, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

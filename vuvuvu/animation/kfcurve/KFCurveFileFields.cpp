@@ -90,15 +90,19 @@ struct FlagWord {
 void AppendFlagWords(CommentLine& line, uint32_t flags) {
     static constexpr FlagWord kInterpolationWords[] = {{0x2, "Constant"}, {0x4, "Linear"}, {0x8, "Cubic"}};
     static constexpr FlagWord kCubicWords[] = {
-        {0x100, "TangeantAuto"},         {0x200, "TangeantTCB"},
-        {0x400, "TangeantUser"},         {0x800, "GenericBreak"},
-        {0x1000, "GenericClamp"},        {0x2000, "GenericTimeIndependent"},
-        {0x6000, "GenericClampProgressive"}, {0x100000, "TangeantShowLeft"},
+        {0x100, "TangeantAuto"},
+        {0x200, "TangeantTCB"},
+        {0x400, "TangeantUser"},
+        {0x800, "GenericBreak"},
+        {0x1000, "GenericClamp"},
+        {0x2000, "GenericTimeIndependent"},
+        {0x6000, "GenericClampProgressive"},
+        {0x100000, "TangeantShowLeft"},
         {0x200000, "TangeantShowRight"},
     };
     static constexpr FlagWord kSideWords[] = {
-        {0x1000000, "WeightedRight"}, {0x2000000, "WeightedNextLeft"}, {0x10000000, "VelocityRight"},
-        {0x20000000, "VelocityNextLeft"}, {0x20000, "SelectLeft"},   {0x40000, "SelectRight"},
+        {0x1000000, "WeightedRight"},     {0x2000000, "WeightedNextLeft"}, {0x10000000, "VelocityRight"},
+        {0x20000000, "VelocityNextLeft"}, {0x20000, "SelectLeft"},         {0x40000, "SelectRight"},
         {0x80000, "Marked4Manipulation"},
     };
     bool first = true;
@@ -110,7 +114,8 @@ void AppendFlagWords(CommentLine& line, uint32_t flags) {
     for (const FlagWord& w : kInterpolationWords) {
         if ((flags & w.bits) != w.bits) continue;
         word(w.word);
-        if (w.bits == eKFInterpolationConstant) word(flags & eKFConstantNext ? "ConstantNext" : "ConstantStandard");
+        if (w.bits == eKFInterpolationConstant)
+            word(flags & eKFConstantNext ? "ConstantNext" : "ConstantStandard");
     }
     if ((flags & eKFInterpolationMask) == eKFInterpolationCubic) {
         for (const FlagWord& w : kCubicWords) {
@@ -125,8 +130,12 @@ void AppendFlagWords(CommentLine& line, uint32_t flags) {
 void AppendDataText(CommentLine& line, uint32_t flags, const uint32_t words[4]) {
     char text[512];
     const auto f = [&](int32_t i) { return static_cast<double>(std::bit_cast<float>(words[i])); };
-    const auto low = [](uint32_t word) { return static_cast<double>(static_cast<int16_t>(word & 0xffff)) / 9999.0; };
-    const auto high = [](uint32_t word) { return static_cast<double>(static_cast<int16_t>(word >> 16)) / 9999.0; };
+    const auto low = [](uint32_t word) {
+        return static_cast<double>(static_cast<int16_t>(word & 0xffff)) / 9999.0;
+    };
+    const auto high = [](uint32_t word) {
+        return static_cast<double>(static_cast<int16_t>(word >> 16)) / 9999.0;
+    };
     if (flags & eKFTangentTcb) {
         std::snprintf(text, sizeof text, "TCBTension:%g, TCBContinuity:%g, TCBBias:%g", f(0), f(1), f(2));
     } else if (flags & eKFTangentAuto) {
@@ -150,7 +159,8 @@ struct ArrayField {
 };
 
 template <typename T>
-ArrayField<T> OpenArray(FbxFieldFile& file, const char* name, char code, const T* (FbxFieldFile::*read)(int32_t&)) {
+ArrayField<T> OpenArray(FbxFieldFile& file, const char* name, char code,
+                        const T* (FbxFieldFile::*read)(int32_t&)) {
     ArrayField<T> field;
     if (!file.OpenReadField(name)) return field;
     field.present = true;
@@ -222,20 +232,21 @@ bool KFCurve::RetrieveKeys(FbxFieldFile& file, bool defaultOnly, bool withColor)
             std::memset(flagged.Data() + from, 0, static_cast<size_t>(mKeyCount - from));
         }
         int64_t keptTime = INT64_MIN;
-        if (checkKeys) ForEachKeyRecord([&](int32_t i, KFCurveKeyRecord& record) {
-            const bool bad = !record.attribute || record.time < keptTime;
-            if (bad && !anyFlagged) {
-                // Only a damaged curve pays for the list.
-                anyFlagged = true;
-                flagged.Resize(mKeyCount);
-                std::memset(flagged.Data(), 0, static_cast<size_t>(mKeyCount));
-            }
-            if (bad) {
-                flagged[i] = 1;
-            } else {
-                keptTime = record.time;
-            }
-        });
+        if (checkKeys)
+            ForEachKeyRecord([&](int32_t i, KFCurveKeyRecord& record) {
+                const bool bad = !record.attribute || record.time < keptTime;
+                if (bad && !anyFlagged) {
+                    // Only a damaged curve pays for the list.
+                    anyFlagged = true;
+                    flagged.Resize(mKeyCount);
+                    std::memset(flagged.Data(), 0, static_cast<size_t>(mKeyCount));
+                }
+                if (bad) {
+                    flagged[i] = 1;
+                } else {
+                    keptTime = record.time;
+                }
+            });
         if (anyFlagged) {
             ReportCorrupted(file);
             RemoveFlaggedKeys(flagged.Data());

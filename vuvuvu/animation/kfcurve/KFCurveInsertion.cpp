@@ -46,7 +46,8 @@ void KFCurve::OpenKeySlot(int32_t n) {
     const int32_t slot = n % kKeysPerBlock;
     KFCurveKeyRecord* records = mBlockTable[slotBlock];
     if (slot < kKeysPerBlock - 1) {
-        std::memmove(records + slot + 1, records + slot, sizeof(KFCurveKeyRecord) * (kKeysPerBlock - 1 - slot));
+        std::memmove(records + slot + 1, records + slot,
+                     sizeof(KFCurveKeyRecord) * (kKeysPerBlock - 1 - slot));
     }
     records[slot] = {0, nullptr, 0.0f};
 }
@@ -100,7 +101,8 @@ int32_t KFCurve::AddKeyKeepingValue(FbxTimeValue time, int32_t* hint) {
     return PutKeyAtTime(time, description, hint);
 }
 
-int32_t KFCurve::PutKeyFromCurve(FbxTimeValue time, const KFCurve& source, int32_t sourceIndex, int32_t* hint) {
+int32_t KFCurve::PutKeyFromCurve(FbxTimeValue time, const KFCurve& source, int32_t sourceIndex,
+                                 int32_t* hint) {
     mPendingTime = kNoTime;
     if (sourceIndex < 0 || sourceIndex >= source.mKeyCount) return -1;
     // Read before any record moves: the source may be this curve.
@@ -227,7 +229,8 @@ bool KFCurve::RemoveKeyRange(int32_t first, int32_t last) {
             --mLastBlock;
         }
         // No slot past the count may keep a pointer to a released attribute.
-        for (int32_t i = mKeyCount; i < (mLastBlock + 1) * kKeysPerBlock; ++i) *RecordSlot(i) = {0, nullptr, 0.0f};
+        for (int32_t i = mKeyCount; i < (mLastBlock + 1) * kKeysPerBlock; ++i)
+            *RecordSlot(i) = {0, nullptr, 0.0f};
         BumpChangeStamp();
         if (hasNext) SetKeyLeftTangentInfo(first, nextLeft, false);
         NotifyKeyChange(eKFChangeKeysRemoved, first);

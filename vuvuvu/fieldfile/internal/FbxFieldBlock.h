@@ -169,7 +169,7 @@ private:
     FbxScratchPool* mPool = &mOwnPool;
     FbxFileAccount* mAccount = nullptr;
     FbxTaskPool* mDecodePool = nullptr;
-    FbxArrayDecodeAhead* mAhead = nullptr;    // this block's own or its parent's
+    FbxArrayDecodeAhead* mAhead = nullptr;  // this block's own or its parent's
 };
 
 }  // namespace vuvuvu

@@ -74,7 +74,8 @@ bool FbxFileReaderV7::ReadDocuments(FbxDocument* document) {
         if (file.EnterReadBlock()) {
             const int64_t rootId = file.ReadInt64Field("RootNode", -1);
             FbxDocument* target =
-                index == 0 ? document : FbxV7CreateDocumentObject(SectionContext(), className, name, document);
+                index == 0 ? document
+                           : FbxV7CreateDocumentObject(SectionContext(), className, name, document);
             if (!target) {
                 result = false;
             } else {
@@ -300,7 +301,8 @@ bool FbxV7Connect(const FbxV7SectionContext& context, FbxObject* sourceObject, b
     if (target.ConnectSourceObject(sourceObject, 0)) return false;
     // The scene graph refuses a node under itself or one of its descendants.
     if (!sourceObject->IsA(FbxNode::ClassId) || !destination->IsA(FbxNode::ClassId)) return false;
-    if (context.strict) context.status.SetCodeAndMessage(eFbxMalformedScene, "Cycle(s) detected in the scene graph");
+    if (context.strict)
+        context.status.SetCodeAndMessage(eFbxMalformedScene, "Cycle(s) detected in the scene graph");
     return true;
 }
 

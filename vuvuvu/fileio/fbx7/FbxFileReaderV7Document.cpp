@@ -15,9 +15,9 @@
 #include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
-#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/records/internal/FbxDocumentPasses.h"
 #include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
@@ -224,9 +224,7 @@ struct FbxFileReaderV7::DocumentPasses {
         Context& context = Of(base);
         return context.reader.ReadEmbeddedMedia(&context.document);
     }
-    static bool RefusedCycles(FbxDocumentPassContext& base) {
-        return !Of(base).state.cycleRefused;
-    }
+    static bool RefusedCycles(FbxDocumentPassContext& base) { return !Of(base).state.cycleRefused; }
     static bool BaseLayers(FbxDocumentPassContext& context) {
         AddMissingBaseLayers(*context.scene);
         return true;
@@ -353,10 +351,10 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     if (scene) scene->Clear();
     if (state.headerSceneInfo) document->SetInfo(state.headerSceneInfo.release());
 
-    DocumentPasses::Context context({FbxDocumentFormat::eFbx7, *document, scene, file, status, *state.manager,
-                                     settings, state.strict, false, &state.takeInfo, state.validator.get(),
-                                     state.passTrace},
-                                    *this);
+    DocumentPasses::Context context(
+        {FbxDocumentFormat::eFbx7, *document, scene, file, status, *state.manager, settings, state.strict,
+         false, &state.takeInfo, state.validator.get(), state.passTrace},
+        *this);
     return FbxRunDocumentPasses(DocumentPasses::kPasses, context, ok);
 }
 

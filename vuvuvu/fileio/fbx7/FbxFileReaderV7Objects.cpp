@@ -396,8 +396,8 @@ void FbxV7DispatchObject(const FbxV7SectionContext& context, FbxDocument* docume
 
 FbxObject* FbxV7CreateRecordObject(const FbxV7SectionContext& context, const FbxObjectRecord& record,
                                    FbxClassHandle wanted) {
-    return CreateOrReuseReadObjectOf(wanted, context.reader.GetManager(), record.name.Text(), record.referenced,
-                                     context.reader.GetTemplateMap());
+    return CreateOrReuseReadObjectOf(wanted, context.reader.GetManager(), record.name.Text(),
+                                     record.referenced, context.reader.GetTemplateMap());
 }
 
 void FbxV7ReadVersionedObject(const FbxV7SectionContext& context, const FbxObjectRecord& record,

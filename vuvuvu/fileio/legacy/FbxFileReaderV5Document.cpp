@@ -9,8 +9,8 @@
 #include "vuvuvu/base/internal/FbxNumericLocale.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
-#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/fileio/internal/FbxTextureLayerConverter.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyCharacterSections.h"
@@ -238,10 +238,10 @@ bool FbxFileReaderV5::ReadDocument(FbxScene* scene, FbxFieldFile* explicitFile) 
     mUpVectorTable.Clear();
     mCameraBackgroundTable.Clear();
     const bool strict = !V5BoolOption(settings, legacy_options::kRelaxedCheck, false);
-    DocumentPasses::Context context({FbxDocumentFormat::eFbx5, *scene, scene, file, Status(), GetManager(),
-                                     settings, strict, file && file->IsEarlyLayout(), GetTakeInfoArray(),
-                                     nullptr, mPassTrace},
-                                    *this);
+    DocumentPasses::Context context(
+        {FbxDocumentFormat::eFbx5, *scene, scene, file, Status(), GetManager(), settings, strict,
+         file && file->IsEarlyLayout(), GetTakeInfoArray(), nullptr, mPassTrace},
+        *this);
     return FbxRunDocumentPasses(DocumentPasses::kPasses, context, ok);
 }
 

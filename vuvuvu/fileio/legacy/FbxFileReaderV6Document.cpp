@@ -9,9 +9,9 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"
-#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/internal/FbxTextureLayerConverter.h"
 #include "vuvuvu/fileio/internal/FbxTrimNurbsRepair.h"
@@ -177,7 +177,8 @@ struct FbxFileReaderV6::DocumentPasses {
     static bool ProducerCameras(FbxDocumentPassContext& base) {
         Context& context = Of(base);
         const FbxIOSettings* settings = context.settings;
-        context.reader.TakeProducerCameraNodes(*context.scene, BoolOption(settings, kOptionKeepProducer, false));
+        context.reader.TakeProducerCameraNodes(*context.scene,
+                                               BoolOption(settings, kOptionKeepProducer, false));
         return true;
     }
     static bool MaterialLayerIndices(FbxDocumentPassContext& context) {
@@ -206,8 +207,8 @@ struct FbxFileReaderV6::DocumentPasses {
         const FbxIOSettings* settings = context.settings;
         const FbxCharString extractFolder =
             settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
-        FbxKeepMediaFolderUrl(
-            context, context.file->MediaFolder(false, extractFolder.IsEmpty() ? nullptr : extractFolder.Text()));
+        FbxKeepMediaFolderUrl(context, context.file->MediaFolder(
+                                           false, extractFolder.IsEmpty() ? nullptr : extractFolder.Text()));
         return true;
     }
 
@@ -269,16 +270,17 @@ bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     FbxFieldFile* file = GetFieldFile();
     const FbxFieldFileScope scope(file, GetManager().GetRefPathRegistry());
 
-    const bool ok = PrepareDocumentFile(file, explicitFile != nullptr, CorruptFileWording::eQuotedNameAfterColon);
+    const bool ok =
+        PrepareDocumentFile(file, explicitFile != nullptr, CorruptFileWording::eQuotedNameAfterColon);
     if (scene) {
         scene->Clear();
         ClearNodeTable();
         mValidator = FbxMakeOwned<FbxSceneValidator>(scene, &Status(), nullptr);
     }
-    DocumentPasses::Context context({FbxDocumentFormat::eFbx6, *document, scene, file, Status(), GetManager(),
-                                     GetIOSettings(), mStrict, false, GetTakeInfoArray(), mValidator.get(),
-                                     mPassTrace},
-                                    *this);
+    DocumentPasses::Context context(
+        {FbxDocumentFormat::eFbx6, *document, scene, file, Status(), GetManager(), GetIOSettings(), mStrict,
+         false, GetTakeInfoArray(), mValidator.get(), mPassTrace},
+        *this);
     return FbxRunDocumentPasses(DocumentPasses::kPasses, context, ok);
 }
 

@@ -21,11 +21,11 @@
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxLength.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
-#include "vuvuvu/objects/internal/FbxScratchValue.h"
 #include "vuvuvu/objects/FbxValueType.h"
+#include "vuvuvu/objects/internal/FbxScratchValue.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
-#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+#include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 
 namespace vuvuvu {
 
@@ -366,8 +366,10 @@ void RenumberGeometrySlots(FbxGeometry& geometry, const std::vector<int32_t>& sl
         const int32_t count = indexes.GetCount();
         for (int32_t i = 0; i < count; ++i) {
             int32_t index = -1;
-            if (!indexes.GetAt(i, index) || index < 0 || static_cast<size_t>(index) >= slotOf.size()) continue;
-            if (slotOf[static_cast<size_t>(index)] != index) indexes.SetAt(i, &slotOf[static_cast<size_t>(index)]);
+            if (!indexes.GetAt(i, index) || index < 0 || static_cast<size_t>(index) >= slotOf.size())
+                continue;
+            if (slotOf[static_cast<size_t>(index)] != index)
+                indexes.SetAt(i, &slotOf[static_cast<size_t>(index)]);
         }
     }
 }

@@ -125,7 +125,7 @@ public:
         const int32_t twin = mDestinations.InlineWalkedTwin(index, destination, this, peers);
         if (twin < 0) {
             return peers.Count() <= mDestinations.Count() ? UnlinkPlain(this, destination)
-                                                           : UnlinkWalkedDestination(index, destination);
+                                                          : UnlinkWalkedDestination(index, destination);
         }
         peers.RemoveTwin(twin, SourceMoved, destination);
         mDestinations.RemoveInlineAt(index, DestinationMoved, this);

@@ -60,7 +60,8 @@ private:
 
 class FbxAttributeDeclarer {
 public:
-    FbxAttributeDeclarer(const FbxPropertyRef& root, bool firstInstance, FbxDeclaredIdsRecall* recall = nullptr)
+    FbxAttributeDeclarer(const FbxPropertyRef& root, bool firstInstance,
+                         FbxDeclaredIdsRecall* recall = nullptr)
         : mRoot(root), mFirstInstance(firstInstance), mRecall(recall) {}
 
     FbxPropertyRef Number(const char* name, double value, FbxAnimatable animatable = FbxAnimatable::eNo,

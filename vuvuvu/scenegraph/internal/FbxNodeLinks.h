@@ -15,8 +15,7 @@ namespace vuvuvu {
 
 class FbxNodeLinks {
 public:
-    FbxNodeLinks()
-        : mNodes(FbxObjectFilter::HeldForClasses(FbxObject::ClassId, FbxNode::ClassId)) {}
+    FbxNodeLinks() : mNodes(FbxObjectFilter::HeldForClasses(FbxObject::ClassId, FbxNode::ClassId)) {}
 
     // A node joining a hierarchy is asked about once or twice: short lists are
     // walked rather than given a sub-point each.
@@ -30,7 +29,8 @@ public:
     bool AskedChildless(const FbxNode* node) const {
         const FbxPropertyTable* table = node->GetPropertyTable();
         const FbxLinkPoint* root = table ? FbxOwnLinkPoint(*table, 0) : nullptr;
-        return root && root->NotedFirst(Face()) && root->GetSourceCount() == 0 && root->GetSubPointCount() == 0;
+        return root && root->NotedFirst(Face()) && root->GetSourceCount() == 0 &&
+               root->GetSubPointCount() == 0;
     }
     FbxNode* Child(const FbxNode* node, int32_t index) const {
         FbxPropertyTable* table = node->GetPropertyTable();

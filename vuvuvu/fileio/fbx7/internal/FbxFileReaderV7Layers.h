@@ -19,7 +19,8 @@ FbxLayerChannel* FbxV7ReadLayerElement(const FbxV7SectionContext& context, FbxGe
                                        const FbxLayerKindRow& row);
 // Every record of the block name in the current block, in file order, into the list.
 void FbxV7ReadLayerElements(const FbxV7SectionContext& context, FbxGeometryBase& geometry,
-                            const FbxLayerKindRow& row, const char* block, FbxDynArray<FbxLayerChannel*>& list);
+                            const FbxLayerKindRow& row, const char* block,
+                            FbxDynArray<FbxLayerChannel*>& list);
 // Every "LayerElementUserData" record; a block that cannot be entered appends null.
 void FbxV7ReadLayerElementUserData(const FbxV7SectionContext& context, FbxGeometryBase& geometry,
                                    FbxDynArray<FbxLayerChannel*>& list);
