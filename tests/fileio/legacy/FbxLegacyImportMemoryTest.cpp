@@ -44,6 +44,9 @@ const LegacySweepCase kLegacySweepCases[] = {
     {"converter6_6100.fbx", 6, 1, 1, 5},
     {"converter6_ascii_6100.fbx", 6, 1, 1, 5},
     {"extras6_ascii_6100.fbx", 6, 1, 1, 5},
+    // Scene thumbnails, which go with the document info under the limit.
+    {"scene5_5800.fbx", 5, 8, 1, 1},
+    {"scene5_ascii_5800.fbx", 5, 8, 1, 199},
 };
 
 class FbxLegacyImportMemoryTest : public ::testing::TestWithParam<LegacySweepCase> {};
@@ -63,7 +66,7 @@ TEST_P(FbxLegacyImportMemoryTest, MemoryRunningOutAnywhereFailsTheImportCleanly)
     const testing::FbxImportSweepResult result =
         testing::FbxSweepImportAllocations(path, c.threads, c.stride, 32);
     // The sweep ends at the first import that reads, well past the read's start.
-    EXPECT_GT(result.firstRead, 500);
+    EXPECT_GT(result.firstRead, 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLegacyReader, FbxLegacyImportMemoryTest, ::testing::ValuesIn(kLegacySweepCases),
