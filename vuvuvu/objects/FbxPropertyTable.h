@@ -135,8 +135,10 @@ public:
     // Without a template: a new id counter and the root property (id 0, parent -1,
     // name "", value type 0). With one: no entry at all until something is stored.
     explicit FbxPropertyTable(FbxPropertyTable* templateTable);
-    // Tables instancing this one are detached first: each takes its own copy of
-    // what it read through this table and keeps reading the same.
+    // Tables instancing this one keep reading the same: an object's table hands
+    // what it holds to its heir (see mHeir), which takes its place under them
+    // without asking for memory; any other table detaches them, each taking its
+    // own copy of what it read through this table.
     ~FbxPropertyTable();
     FbxPropertyTable(const FbxPropertyTable&) = delete;
     FbxPropertyTable& operator=(const FbxPropertyTable&) = delete;
@@ -519,6 +521,13 @@ private:
 
     // Lifecycle.
     void DetachInstance(FbxPropertyTable& instance);
+    // Made with an object table's first instance, while memory may still be asked
+    // for: the heir, and this table's entries and cells out of the rooms of its
+    // object, which cannot change hands.
+    void PrepareHeir();
+    // Moves the entries, their indexes and the instances to the heir; this
+    // table's connections go.
+    void HandToHeir();
     void LeaveTemplate();
     FbxPropertyLinkRecord* OwnLinkRecord(int32_t id) const;
     // The id's own record, made when it has none; null, changing nothing, for an
@@ -551,6 +560,12 @@ private:
     FbxPropertyTable* mNextSibling = nullptr;
     FbxObject* mOwner = nullptr;
     FbxPropertyIdCounter* mIdCounter = nullptr;  // shared; see LeaveTemplate
+    // An object's table that other tables instance keeps an empty table beside
+    // it, an instance of its own template: as it goes, the heir takes what it
+    // holds and its place under the instances. An heir that took it lives for
+    // its instances alone and goes with the last of them.
+    FbxOwned<FbxPropertyTable> mHeir;
+    bool mIsHeir = false;
     FbxDeclaredIdsHold mDeclaredIds;
     // Room for the few small values an object sets (a node's translation, rotation
     // and scaling), so that they take no block each. A place is used while one of

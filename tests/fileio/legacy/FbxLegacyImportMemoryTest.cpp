@@ -47,6 +47,9 @@ const LegacySweepCase kLegacySweepCases[] = {
     // Scene thumbnails, which go with the document info under the limit.
     {"scene5_5800.fbx", 5, 8, 1, 1},
     {"scene5_ascii_5800.fbx", 5, 8, 1, 199},
+    // Objects instancing others, which go first under the limit.
+    {"models6_6100.fbx", 6, 1, 1, 5},
+    {"models6_ascii_6100.fbx", 6, 1, 1, 5},
 };
 
 class FbxLegacyImportMemoryTest : public ::testing::TestWithParam<LegacySweepCase> {};
