@@ -548,7 +548,11 @@ private:
     // new cell finds its place without a look at the entries. All set while the
     // table goes: the cells it releases then keep their places.
     uint8_t mCellRoomUsed = 0;
-    bool mLinkRoomTaken = false;  // see mLinkRoom
+    bool mLinkRoomTaken : 1 = false;  // see mLinkRoom
+    // An heir that took over (see mHeir) lives for its instances alone and goes
+    // with the last of them. A bit beside the one above: the byte is the last the
+    // padding has.
+    bool mIsHeir : 1 = false;
     // NamesEveryChildOnce, kept until the entries change: resetting an object to
     // its class defaults asks its template on every reset.
     enum class NamesOnce : int8_t { eUnknown, eNo, eYes };
@@ -562,10 +566,8 @@ private:
     FbxPropertyIdCounter* mIdCounter = nullptr;  // shared; see LeaveTemplate
     // An object's table that other tables instance keeps an empty table beside
     // it, an instance of its own template: as it goes, the heir takes what it
-    // holds and its place under the instances. An heir that took it lives for
-    // its instances alone and goes with the last of them.
+    // holds and its place under the instances.
     FbxOwned<FbxPropertyTable> mHeir;
-    bool mIsHeir = false;
     FbxDeclaredIdsHold mDeclaredIds;
     // Room for the few small values an object sets (a node's translation, rotation
     // and scaling), so that they take no block each. A place is used while one of
