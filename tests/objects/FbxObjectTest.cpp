@@ -575,6 +575,30 @@ TEST_F(FbxObjectTest, CopyAndDuplicate) {
     EXPECT_EQ(original->Duplicate(static_cast<FbxObject::CloneType>(2), nullptr, nullptr), nullptr);
 }
 
+// An object that others instance goes without memory: they read on what they read
+// through it, before and after, and its connections go with it. An instance gone
+// first changes nothing.
+TEST_F(FbxObjectTest, AnInstancedObjectGoesWithoutMemory) {
+    Thing* original = Make<Thing>("original");
+    ASSERT_TRUE(original->SetWeight(7.0));
+    Thing* early = Make<Thing>("early", original);
+    Thing* instance = Keep<Thing>("instance", original);
+    Thing* container = Keep<Thing>("container");
+    ASSERT_TRUE(container->AttachSourceObject(original));
+    EXPECT_EQ(instance->Weight(), 7.0);
+    ASSERT_TRUE(original->SetWeight(8.0));
+    EXPECT_EQ(instance->Weight(), 8.0);
+    FbxObject::Destroy(early);
+    {
+        FbxObjectAllocationLimit none(0);
+        FbxObject::Destroy(original);
+    }
+    EXPECT_EQ(instance->Weight(), 8.0);
+    EXPECT_EQ(container->GetSourceObjectCount(), 0);
+    ASSERT_TRUE(instance->SetWeight(3.0));
+    EXPECT_EQ(instance->Weight(), 3.0);
+}
+
 TEST_F(FbxObjectTest, UserDataAndUrl) {
     Thing* thing = Keep<Thing>("thing");
     int keyA = 0, keyB = 0, value1 = 0, value2 = 0;

@@ -6,7 +6,9 @@
 
 #include "FbxDocumentTestClasses.h"
 #include "FbxSceneGraphTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
 
 namespace vuvuvu {
@@ -149,6 +151,36 @@ TEST_F(FbxDocumentInfoTest, TheThumbnailIsTheSingleThumbnailSource) {
     EXPECT_EQ(info->GetSceneThumbnail(), nullptr);
     info->SetSceneThumbnail(nullptr);
     EXPECT_EQ(video->GetDestinationObjectCount(), 0);
+}
+
+TEST_F(FbxDocumentInfoTest, GoesWithoutMemoryAndLetsItsThumbnailGo) {
+    FbxDocumentInfo* info = FbxDocumentInfo::Create(mManager, "info");
+    FbxObject* thumbnail = mManager->CreateObjectOfClass(TestThumbnail::ClassId, "thumb");
+    info->SetSceneThumbnail(thumbnail);
+    SetText(info->LastSaved().name, "app");
+    SetDate(info->Original().dateTimeGmt);
+    info->Texts().title = "title";
+    {
+        const testing::FbxAllocationLimit none(0);
+        EXPECT_EQ(info->GetSceneThumbnail(), thumbnail);
+        FbxObject::Destroy(info);
+    }
+    EXPECT_TRUE(mManager->IsRegistered(thumbnail));
+    EXPECT_EQ(thumbnail->GetDestinationObjectCount(), 0);
+    EXPECT_EQ(thumbnail->RootProperty().GetDestinationCount(), 0);
+}
+
+TEST_F(FbxDocumentInfoTest, ASceneTakesItsThumbnailAlongWithoutMemory) {
+    FbxScene* scene = FbxScene::Create(mManager, "scene");
+    ASSERT_NE(scene->GetInfo(), nullptr);
+    FbxObject* thumbnail = mManager->CreateObjectOfClass(TestThumbnail::ClassId, "thumb");
+    scene->GetInfo()->SetSceneThumbnail(thumbnail);
+    {
+        const testing::FbxAllocationLimit none(0);
+        FbxObject::Destroy(scene);
+    }
+    for (int32_t i = 0; i < mManager->GetObjectCount(); ++i)
+        EXPECT_STRNE(mManager->GetObjectAt(i)->GetName(), "thumb");
 }
 
 TEST_F(FbxDocumentInfoTest, CopiesTextsAndPropertiesButNotTheThumbnail) {

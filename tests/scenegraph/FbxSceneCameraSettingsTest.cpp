@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 #include "FbxAttributeTestSupport.h"
 #include "FbxSceneGraphTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
@@ -158,6 +160,25 @@ TEST_F(FbxSceneCameraSettingsTest, CopyResetAndSwitcher) {
     settings.SetCameraSwitcher(nullptr);
     EXPECT_FALSE(Listed(switcherNode));
     EXPECT_FALSE(Listed(switcher));
+}
+
+// The settings go with a scene that may have no memory left: the cameras' and
+// the switcher's nodes go with them all the same.
+TEST_F(FbxSceneCameraSettingsTest, GoWithoutMemoryAndTakeTheirNodes) {
+    auto settings = std::make_unique<Settings>(mScene);
+    FbxCameraSwitcher* switcher = FbxCameraSwitcher::Create(mManager, "switcher");
+    FbxNode* switcherNode = Node("Camera Switcher");
+    switcherNode->SetNodeAttribute(switcher);
+    settings->SetCameraSwitcher(switcher);
+    const int32_t before = mManager->GetObjectCount();
+    {
+        const testing::FbxAllocationLimit none(0);
+        settings.reset();
+    }
+    EXPECT_FALSE(Listed(switcherNode));
+    EXPECT_FALSE(Listed(switcher));
+    // Each producer camera and its node, and the switcher and its node.
+    EXPECT_EQ(mManager->GetObjectCount(), before - 2 * (Settings::kProducerCameraCount + 1));
 }
 
 TEST_F(FbxSceneCameraSettingsTest, NoManagerNoCameras) {

@@ -43,17 +43,39 @@ inline int FbxCountImportAllocations(const std::string& path, int32_t threads) {
     return limit.Used();
 }
 
+// How a whole import ends of a file that does not read cleanly (damage in it,
+// references it cannot resolve): it fails with this code and message, which then
+// stand for a read. Null for a file that reads.
+struct FbxImportFileFault {
+    int32_t code = 0;
+    std::string message;
+};
+
+// Whether the import read the file (or met only the file's own fault); a failed
+// one must answer that memory ran out.
+inline bool FbxImportReadTheFile(FbxImporter& importer, bool imported, const FbxImportFileFault* fault) {
+    const FbxErrorState& status = importer.GetStatus();
+    if (imported) return true;
+    if (fault && status.Code() == fault->code && fault->message == status.MessageText()) return true;
+    EXPECT_EQ(status.Code(), eFbxInsufficientMemory) << status.MessageText();
+    return false;
+}
+
+// The fault a whole import of the file meets, with memory enough.
+inline FbxImportFileFault FbxImportFileFaultOf(const std::string& path, int32_t threads) {
+    FbxSweptImport whole(path, threads);
+    EXPECT_FALSE(whole.importer->Import(whole.scene)) << "the file reads without fault";
+    return {whole.importer->GetStatus().Code(), whole.importer->GetStatus().MessageText()};
+}
+
 // Imports the file with `allowed` allocations and destroys the manager under the
 // same limit. True when the import read the file; a failed one must answer that
 // memory ran out.
-inline bool FbxImportWithAllocations(const std::string& path, int32_t threads, int allowed) {
+inline bool FbxImportWithAllocations(const std::string& path, int32_t threads, int allowed,
+                                     const FbxImportFileFault* fault = nullptr) {
     FbxSweptImport run(path, threads);
     const FbxAllocationLimit limit(allowed);
-    const bool read = run.importer->Import(run.scene);
-    if (!read) {
-        EXPECT_EQ(run.importer->GetStatus().Code(), eFbxInsufficientMemory)
-            << run.importer->GetStatus().MessageText();
-    }
+    const bool read = FbxImportReadTheFile(*run.importer, run.importer->Import(run.scene), fault);
     run.manager.reset();
     return read;
 }
@@ -69,9 +91,13 @@ struct FbxImportSweepResult {
 // same limit. Every teardownEvery-th point imports on a fresh manager instead, torn
 // down under the limit. A failed import must answer
 // that memory ran out, and the importer must read the file once there is memory.
+// A faulty file's sweep ends at the first import that meets its fault.
 inline FbxImportSweepResult FbxSweepImportAllocations(const std::string& path, int32_t threads, int stride,
-                                                      int teardownEvery) {
+                                                      int teardownEvery, bool faulty = false) {
     FbxImportSweepResult result;
+    const FbxImportFileFault faultOfFile =
+        faulty ? FbxImportFileFaultOf(path, threads) : FbxImportFileFault();
+    const FbxImportFileFault* fault = faulty ? &faultOfFile : nullptr;
     FbxSweptImport reused(path, threads);
     // No import of these small files comes near this; a sweep that never reads stops.
     constexpr int kMostAllocations = 200000;
@@ -79,15 +105,11 @@ inline FbxImportSweepResult FbxSweepImportAllocations(const std::string& path, i
         SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(allowed) + " allowed");
         bool read = false;
         if (result.points % teardownEvery == 0) {
-            read = FbxImportWithAllocations(path, threads, allowed);
+            read = FbxImportWithAllocations(path, threads, allowed, fault);
         } else {
             FbxScene* scene = FbxScene::Create(reused.manager.get(), "");
             const FbxAllocationLimit limit(allowed);
-            read = reused.importer->Import(scene);
-            if (!read) {
-                EXPECT_EQ(reused.importer->GetStatus().Code(), eFbxInsufficientMemory)
-                    << reused.importer->GetStatus().MessageText();
-            }
+            read = FbxImportReadTheFile(*reused.importer, reused.importer->Import(scene), fault);
             FbxObject::Destroy(scene);
         }
         if (::testing::Test::HasFailure()) break;
@@ -96,8 +118,8 @@ inline FbxImportSweepResult FbxSweepImportAllocations(const std::string& path, i
             break;
         }
     }
-    EXPECT_TRUE(reused.importer->Import(FbxScene::Create(reused.manager.get(), "")))
-        << reused.importer->GetStatus().MessageText();
+    const bool imported = reused.importer->Import(FbxScene::Create(reused.manager.get(), ""));
+    EXPECT_TRUE(FbxImportReadTheFile(*reused.importer, imported, fault));
     return result;
 }
 

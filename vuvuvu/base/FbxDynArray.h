@@ -147,6 +147,8 @@ public:
         assert(!mBlock && reinterpret_cast<uintptr_t>(room) % alignof(T) == 0 && bytes >= RoomBytes(1));
         mBlock = dynarray_detail::UseRoom(room, bytes, sizeof(T));
     }
+    // Whether the items sit in room of the user's: they cannot change hands.
+    bool InRoom() const { return mBlock && dynarray_detail::HeaderOf(mBlock)->inRoom != 0; }
     static constexpr uint64_t RoomBytes(int32_t items) {
         return sizeof(dynarray_detail::Header) + static_cast<uint64_t>(items) * sizeof(T);
     }

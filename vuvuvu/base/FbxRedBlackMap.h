@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxMemory.h"
@@ -124,6 +125,12 @@ public:
     ~FbxRedBlackMap() { Clear(); }
     FbxRedBlackMap(const FbxRedBlackMap&) = delete;
     FbxRedBlackMap& operator=(const FbxRedBlackMap&) = delete;
+
+    // Trades every node with the other map; nothing is allocated or freed.
+    void Swap(FbxRedBlackMap& other) noexcept requires(Source == FbxNodeSource::ePlain) {
+        std::swap(mRoot, other.mRoot);
+        std::swap(mCount, other.mCount);
+    }
 
     int32_t Count() const { return mCount; }
     bool IsEmpty() const { return mCount == 0; }

@@ -69,6 +69,7 @@ std::atomic<uint64_t> FbxPropertyTable::sShapeEdits{1};
 
 FbxPropertyTable::FbxPropertyTable(FbxPropertyTable* templateTable) {
     if (templateTable) {
+        if (templateTable->mOwner && !templateTable->mHeir) templateTable->PrepareHeir();
         mTemplate = templateTable;
         mNextSibling = templateTable->mFirstInstance;
         if (mNextSibling) mNextSibling->mPreviousSibling = this;

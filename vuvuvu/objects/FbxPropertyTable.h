@@ -135,8 +135,10 @@ public:
     // Without a template: a new id counter and the root property (id 0, parent -1,
     // name "", value type 0). With one: no entry at all until something is stored.
     explicit FbxPropertyTable(FbxPropertyTable* templateTable);
-    // Tables instancing this one are detached first: each takes its own copy of
-    // what it read through this table and keeps reading the same.
+    // Tables instancing this one keep reading the same: an object's table hands
+    // what it holds to its heir (see mHeir), which takes its place under them
+    // without asking for memory; any other table detaches them, each taking its
+    // own copy of what it read through this table.
     ~FbxPropertyTable();
     FbxPropertyTable(const FbxPropertyTable&) = delete;
     FbxPropertyTable& operator=(const FbxPropertyTable&) = delete;
@@ -531,6 +533,13 @@ private:
 
     // Lifecycle.
     void DetachInstance(FbxPropertyTable& instance);
+    // Made with an object table's first instance, while memory may still be asked
+    // for: the heir, and this table's entries and cells out of the rooms of its
+    // object, which cannot change hands.
+    void PrepareHeir();
+    // Moves the entries, their indexes and the instances to the heir; this
+    // table's connections go.
+    void HandToHeir();
     void LeaveTemplate();
     FbxPropertyLinkRecord* OwnLinkRecord(int32_t id) const;
     // The id's own record, made when it has none; null, changing nothing, for an
@@ -551,7 +560,11 @@ private:
     // new cell finds its place without a look at the entries. All set while the
     // table goes: the cells it releases then keep their places.
     uint8_t mCellRoomUsed = 0;
-    bool mLinkRoomTaken = false;  // see mLinkRoom
+    bool mLinkRoomTaken : 1 = false;  // see mLinkRoom
+    // An heir that took over (see mHeir) lives for its instances alone and goes
+    // with the last of them. A bit beside the one above: the byte is the last the
+    // padding has.
+    bool mIsHeir : 1 = false;
     // NamesEveryChildOnce, kept until the entries change: resetting an object to
     // its class defaults asks its template on every reset.
     enum class NamesOnce : int8_t { eUnknown, eNo, eYes };
@@ -563,6 +576,10 @@ private:
     FbxPropertyTable* mNextSibling = nullptr;
     FbxObject* mOwner = nullptr;
     FbxPropertyIdCounter* mIdCounter = nullptr;  // shared; see LeaveTemplate
+    // An object's table that other tables instance keeps an empty table beside
+    // it, an instance of its own template: as it goes, the heir takes what it
+    // holds and its place under the instances.
+    FbxOwned<FbxPropertyTable> mHeir;
     FbxDeclaredIdsHold mDeclaredIds;
     // Room for the few small values an object sets (a node's translation, rotation
     // and scaling), so that they take no block each. A place is used while one of

@@ -12,8 +12,16 @@
 namespace vuvuvu {
 
 FbxPropertyTable::~FbxPropertyTable() {
+    // An heir that took over goes with its last instance, never before.
+    assert(!mIsHeir || !mFirstInstance);
     mCellRoomUsed = kEveryRoomPlace;
+    // An heir left behind (its template detached it, and it holds copies) cannot
+    // take over: the instances are detached then.
+    if (mFirstInstance && mHeir && mHeir->mTemplate == mTemplate && mHeir->mEntries.IsEmpty() &&
+        !mEntries.InRoom())
+        HandToHeir();
     while (mFirstInstance) DetachInstance(*mFirstInstance);
+    mHeir.reset();
 
     // The table looks empty while its records go: a link record disconnects, and
     // filters may look at the tables at both ends.
@@ -36,15 +44,55 @@ FbxPropertyTable::~FbxPropertyTable() {
 
 void FbxPropertyTable::LeaveTemplate() {
     if (!mTemplate) return;
+    FbxPropertyTable* left = mTemplate;
     if (mPreviousSibling) {
         mPreviousSibling->mNextSibling = mNextSibling;
     } else {
-        mTemplate->mFirstInstance = mNextSibling;
+        left->mFirstInstance = mNextSibling;
     }
     if (mNextSibling) mNextSibling->mPreviousSibling = mPreviousSibling;
-    --mTemplate->mInstanceCount;
+    --left->mInstanceCount;
     mTemplate = nullptr;
     mPreviousSibling = mNextSibling = nullptr;
+    if (left->mIsHeir && left->mInstanceCount == 0) FbxDelete(left);
+}
+
+void FbxPropertyTable::PrepareHeir() {
+    // A table without a template makes its root and counter alone: its instances
+    // are detached as before.
+    if (!mTemplate) return;
+    if (mEntries.InRoom()) mEntries.Reserve(mEntries.Capacity() + 1);
+    for (FbxPropertyTableEntry& entry : mEntries) {
+        if (!entry.valueCell || !InCellRoom(entry.valueCell)) continue;
+        FbxOwned<FbxPropertyValueCell> moved = entry.valueCell->Clone();
+        DropValueCell(entry);
+        TakeValueCell(entry, moved.release());
+    }
+    // No cell of this table's goes into its room again.
+    mCellRoomUsed = kEveryRoomPlace;
+    mHeir = CreateInstanceTable(*mTemplate);
+}
+
+void FbxPropertyTable::HandToHeir() {
+    FbxPropertyTable* heir = mHeir.release();
+    assert(heir->mTemplate == mTemplate && heir->mEntries.IsEmpty() && !heir->mFirstInstance);
+    // The entries' block, the index nodes and the counted records change hands
+    // as they are; the heir's template is this table's, so its indexes hold.
+    heir->mEntries = std::move(mEntries);
+    heir->mNameIndex.Swap(mNameIndex);
+    heir->mChildIndex.Swap(mChildIndex);
+    heir->mIsHeir = true;
+    ForgetDeclaredIds();
+    NoteShapeEdit();
+    for (FbxPropertyTable* instance = mFirstInstance; instance; instance = instance->mNextSibling)
+        instance->mTemplate = heir;
+    heir->mFirstInstance = std::exchange(mFirstInstance, nullptr);
+    heir->mInstanceCount = std::exchange(mInstanceCount, 0);
+    // The connections were this table's: their records go while it looks empty,
+    // and the instances read through the heir.
+    for (FbxPropertyTableEntry& entry : heir->mEntries) {
+        if (FbxPropertyLinkRecord* record = std::exchange(entry.linkRecord, nullptr)) record->Release();
+    }
 }
 
 void FbxPropertyTable::DetachInstance(FbxPropertyTable& instance) {

@@ -82,11 +82,6 @@ FbxObject& FbxDocumentInfo::CopyFrom(const FbxObject& other) {
     return *this;
 }
 
-void FbxDocumentInfo::TearDown(bool recursive) {
-    Clear();
-    FbxObject::TearDown(recursive);
-}
-
 void FbxDocumentInfo::Clear() {
     mTexts = MetaData();
     if (mSceneThumbnail.NotifyOwnerBeforeSet()) mSceneThumbnail.DisconnectAllSourceObjects();
@@ -104,7 +99,14 @@ void FbxDocumentInfo::Clear() {
 
 FbxObject* FbxDocumentInfo::GetSceneThumbnail() const {
     if (!mSceneThumbnail.NotifyOwnerBeforeGet()) return nullptr;
-    FbxObject* source = mSceneThumbnail.GetSourceAt(0);
+    // The first object among the property's own sources, found by a walk and not
+    // a filtered look-up, whose list would take memory: a scene asks as it goes.
+    FbxObject* source = nullptr;
+    const int32_t count = mSceneThumbnail.CountSources();
+    for (int32_t i = 0; i < count && !source; ++i) {
+        const FbxPropertyRef peer = mSceneThumbnail.GetSource(i);
+        if (peer.GetId() == 0) source = peer.GetOwner();
+    }
     // Thumbnails belong to the scene extras, known here by class name.
     const FbxClassHandle thumbnailClass = FbxUpper().thumbnail.Get();
     if (!source || !source->GetRuntimeClassHandle().Inherits(thumbnailClass)) return nullptr;

@@ -22,7 +22,9 @@ public:
     FbxClassHandle GetClassHandle() const override { return ClassId; }
     FbxObject& CopyFrom(const FbxObject& other) override;
     void DeclareProperties(bool firstInstance) override;
-    void TearDown(bool recursive) override;
+    // No teardown of its own: the thumbnail's connection goes with the table, as
+    // every property's but the root's does. Emptying first would need memory (a
+    // filtered look-up, checked writes) that a dying object may not have.
 
     // Empties the texts, the thumbnail and what "Original", "LastSaved" and
     // "DocumentEmbeddedUrl" hold; the two document URLs stay.

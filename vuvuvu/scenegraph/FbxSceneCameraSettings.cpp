@@ -63,9 +63,21 @@ int32_t ProducerIndex(const char* name) {
     return -1;
 }
 
+// The attribute's first node, found by a walk of its root's own destinations: a
+// filtered look-up would make a list, and the settings go with a scene that may
+// have no memory left.
 void DestroyNodeOf(FbxNodeAttribute* attribute) {
     if (!attribute) return;
-    if (FbxNode* node = attribute->GetNode(0)) FbxObject::Destroy(node, false);
+    const FbxPropertyRef root = attribute->RootProperty();
+    const int32_t count = root.CountDestinations();
+    for (int32_t i = 0; i < count; ++i) {
+        const FbxPropertyRef peer = root.GetDestination(i);
+        FbxObject* owner = peer.GetId() == 0 ? peer.GetOwner() : nullptr;
+        if (owner && owner->IsA(FbxNode::ClassId)) {
+            FbxObject::Destroy(owner, false);
+            return;
+        }
+    }
 }
 
 }  // namespace
