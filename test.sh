@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the layering, builds the library and the tests
+# Installs what is missing, checks the layering and the layout of every C++ file
+# (tools/check-format.sh), builds the library and the tests
 # with AddressSanitizer and UBSan and runs the whole test suite. The optimised build
 # with the benchmarks (and no tests) is built too (not run), so that it cannot rot
 # unseen. Warnings are errors in both. CMAKE_BUILD_PARALLEL_LEVEL caps the jobs. Its
@@ -21,6 +22,7 @@ report_cost() {
 trap report_cost EXIT
 tools/ensure-deps.sh
 python3 tools/check-layering.py
+tools/check-format.sh
 
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 

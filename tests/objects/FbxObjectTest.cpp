@@ -87,7 +87,8 @@ public:
         gPropertyEvents.push_back(std::string(GetName()) + ":" + property.GetNameText() + ":" +
                                   std::to_string(static_cast<int>(type)));
         if (type == gActOn && gAction == PropertyEventAction::eRefuse) return false;
-        if (type == gActOn && gAction == PropertyEventAction::eStopListening) SetObjectFlags(eInitialized, false);
+        if (type == gActOn && gAction == PropertyEventAction::eStopListening)
+            SetObjectFlags(eInitialized, false);
         return FbxObject::OnPropertyEvent(type, property);
     }
     double Weight() const {
@@ -784,7 +785,8 @@ TEST_F(FbxObjectTest, TeardownOfShortListsLeavesWhatDisconnectingEachPeerLeaves)
             setup(root, a, b, hub);
             gConnectionEvents.clear();
             if (!destroy) {
-                for (int32_t i = root.CountSources() - 1; i >= 0; --i) root.DisconnectSource(root.GetSource(i));
+                for (int32_t i = root.CountSources() - 1; i >= 0; --i)
+                    root.DisconnectSource(root.GetSource(i));
                 for (int32_t i = root.CountDestinations() - 1; i >= 0; --i)
                     root.DisconnectDestination(root.GetDestination(i));
             }
@@ -901,14 +903,15 @@ TEST_F(FbxObjectTest, AClassHearingAsOneEndIsCalledAsThatEndOrWhenItOwnsBoth) {
     EXPECT_TRUE(thing->AttachSourceObject(keeper));
     EXPECT_TRUE(keeper->DetachSourceObject(thing));
     EXPECT_TRUE(thing->DetachSourceObject(keeper));
-    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"thing:0d", "thing:1d", "thing:2d", "keeper:2d",
-                                                           "thing:0d", "thing:1d", "thing:2d",
-                                                           "thing:3d", "thing:4d", "thing:5d", "keeper:5d",
-                                                           "thing:3d", "thing:4d", "thing:5d"}));
+    EXPECT_EQ(gConnectionEvents,
+              (std::vector<std::string>{"thing:0d", "thing:1d", "thing:2d", "keeper:2d", "thing:0d",
+                                        "thing:1d", "thing:2d", "thing:3d", "thing:4d", "thing:5d",
+                                        "keeper:5d", "thing:3d", "thing:4d", "thing:5d"}));
     gConnectionEvents.clear();
     EXPECT_TRUE(keeper->HeldRoot().ConnectSource(keeper->WeightProperty(), 0));
     EXPECT_TRUE(keeper->HeldRoot().DisconnectSource(keeper->WeightProperty()));
-    EXPECT_EQ(gConnectionEvents, (std::vector<std::string>{"keeper:2d", "keeper:2d", "keeper:5d", "keeper:5d"}));
+    EXPECT_EQ(gConnectionEvents,
+              (std::vector<std::string>{"keeper:2d", "keeper:2d", "keeper:5d", "keeper:5d"}));
 }
 
 // A handler may destroy either end, its own object included, at any stage: the
@@ -975,16 +978,17 @@ TEST_F(FbxObjectTest, HandlerOfTheOnlyStageBeforeTheChangeMayDestroyAnEnd) {
     using Type = FbxConnectionEventType;
     for (const bool connect : {true, false}) {
         for (const bool destroysItself : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << (connect ? "connect" : "disconnect")
-                                              << (destroysItself ? ", destroys itself" : ", destroys the other"));
+            SCOPED_TRACE(::testing::Message()
+                         << (connect ? "connect" : "disconnect")
+                         << (destroysItself ? ", destroys itself" : ", destroys the other"));
             LastStageThing* destination = Make<LastStageThing>("destination");
             FbxObject* source = Make<FbxObject>("source");
             if (!connect) {
                 ASSERT_TRUE(destination->AttachSourceObject(source));
             }
             for (const bool asSource : {true, false}) {
-                EXPECT_FALSE(destination->HearsConnectionEventAs(connect ? Type::eAskConnect : Type::eAskDisconnect,
-                                                                 asSource));
+                EXPECT_FALSE(destination->HearsConnectionEventAs(
+                    connect ? Type::eAskConnect : Type::eAskDisconnect, asSource));
             }
             FbxObject* survivor = destroysItself ? source : static_cast<FbxObject*>(destination);
             gDestroyer = destination;
@@ -1057,7 +1061,8 @@ TEST_F(FbxObjectTest, PropertyEventsSkipObjectsWhoseClassIgnoresThem) {
     double weight = 0.0;
     EXPECT_TRUE(thing->WeightProperty().GetValueTyped(&weight, FbxValueType::Number));
     EXPECT_EQ(weight, 2.0);
-    EXPECT_EQ(gPropertyEvents, (std::vector<std::string>{"thing:Weight:0", "thing:Weight:1", "thing:Weight:2"}));
+    EXPECT_EQ(gPropertyEvents,
+              (std::vector<std::string>{"thing:Weight:0", "thing:Weight:1", "thing:Weight:2"}));
 }
 
 TEST_F(FbxObjectTest, ObjectsJoinTheDocumentTheyAreConnectedTo) {
@@ -1162,8 +1167,8 @@ TEST_F(FbxObjectTest, CopyCarriesPropertiesAndResetRestoresClassDefaults) {
 // A reset goes by id where it can; whatever the instance and its template hold, it
 // must leave the same table as copying the template's tree by name.
 TEST_F(FbxObjectTest, ResetLeavesWhatCopyingTheTemplateTreeLeaves) {
-    using TemplateChange = void (*)(FbxPropertyTable& classTemplate);
-    using ObjectChange = void (*)(Thing& object, const FbxPropertyTable& classTemplate);
+    using TemplateChange = void (*)(FbxPropertyTable & classTemplate);
+    using ObjectChange = void (*)(Thing & object, const FbxPropertyTable& classTemplate);
     struct Case {
         const char* what;
         TemplateChange changeTemplate;  // once, for both objects
@@ -1204,7 +1209,8 @@ TEST_F(FbxObjectTest, ResetLeavesWhatCopyingTheTemplateTreeLeaves) {
              classTemplate.AddCodedChild(link, "Under", FbxValueType::Number);
          },
          [](Thing& object, const FbxPropertyTable& classTemplate) {
-             const int32_t under = classTemplate.FindByPath(0, "Link|Under", nullptr, FbxNameMatch::eExact, "|");
+             const int32_t under =
+                 classTemplate.FindByPath(0, "Link|Under", nullptr, FbxNameMatch::eExact, "|");
              const double value = 3.0;
              object.GetPropertyTable()->SetValue(under, &value, FbxValueType::Number, false);
          }},

@@ -31,7 +31,8 @@ bool ComparesInPlace(const FbxPropertyValueCell& cell, FbxValueType type) {
 
 // Out of line: the scratch value of a conversion needs a frame that doubles
 // compared in place, nearly every check, need not pay for.
-[[gnu::noinline]] bool ConvertedCellEquals(const FbxPropertyValueCell& cell, const void* value, FbxValueType type) {
+[[gnu::noinline]] bool ConvertedCellEquals(const FbxPropertyValueCell& cell, const void* value,
+                                           FbxValueType type) {
     if (ComparesInPlace(cell, type)) return TypedValueEquals(cell.Value(), value, type);
     const FbxScratchValue scratch(type);
     return scratch.Get() && cell.Get(scratch.Get(), type) && TypedValueEquals(scratch.Get(), value, type);
@@ -254,12 +255,13 @@ FbxPropertyValueCell* FbxPropertyTable::NewCell(FbxValueType code, const void* i
 // Inline: an object's first write of a vector makes its cell here, and a call
 // would cost as much as building it.
 [[gnu::always_inline]] inline FbxPropertyValueCell* FbxPropertyTable::NewCellOfDoubles(FbxValueType code,
-                                                                                      const void* initial) {
+                                                                                       const void* initial) {
     assert(FbxPropertyValueCell::DoubleCount(code) != 0);
     const uint32_t free = ~uint32_t(mCellRoomUsed) & kEveryRoomPlace;
     if (!free) return NewCell(code, initial);
     const int32_t place = std::countr_zero(free);
-    FbxPropertyValueCell* cell = FbxPropertyValueCell::CreateIn(mCellRoom[place], kRoomCellBytes, code, initial);
+    FbxPropertyValueCell* cell =
+        FbxPropertyValueCell::CreateIn(mCellRoom[place], kRoomCellBytes, code, initial);
     if (!cell) return NewCell(code, initial);
     mCellRoomUsed = uint8_t(mCellRoomUsed | (1u << place));
     return cell;
@@ -267,8 +269,8 @@ FbxPropertyValueCell* FbxPropertyTable::NewCell(FbxValueType code, const void* i
 
 void FbxPropertyTable::ReleaseCell(FbxPropertyValueCell* cell) {
     if (InCellRoom(cell)) {
-        const auto place = (reinterpret_cast<uintptr_t>(cell) - reinterpret_cast<uintptr_t>(mCellRoom)) /
-                           kRoomCellBytes;
+        const auto place =
+            (reinterpret_cast<uintptr_t>(cell) - reinterpret_cast<uintptr_t>(mCellRoom)) / kRoomCellBytes;
         mCellRoomUsed = uint8_t(mCellRoomUsed & ~(1u << place));
     }
     cell->Release();

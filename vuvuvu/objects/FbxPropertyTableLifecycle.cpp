@@ -279,8 +279,8 @@ const FbxLinkPoint* FilteredPoint(FbxPropertyLinkRecord* record, FbxLinkFilter* 
     FbxLinkPoint& point = record->Point();
     if (!filter) return &point;
     const int32_t length = SideLength(point, side);
-    if (walk == FbxShortListWalk::eWalkShortList && length <= kWalkedListLength && !point.FindSubPoint(filter) &&
-        point.NoteWalkedFilter(filter))
+    if (walk == FbxShortListWalk::eWalkShortList && length <= kWalkedListLength &&
+        !point.FindSubPoint(filter) && point.NoteWalkedFilter(filter))
         return nullptr;
     return point.FindOrCreateSubPoint(filter);
 }
@@ -309,7 +309,8 @@ WalkedPeer WalkAccepted(const FbxLinkPoint& point, FbxLinkFilter& filter, LinkSi
     return walked;
 }
 
-int32_t CountOnSide(FbxPropertyLinkRecord* record, FbxLinkFilter* filter, LinkSide side, FbxShortListWalk walk) {
+int32_t CountOnSide(FbxPropertyLinkRecord* record, FbxLinkFilter* filter, LinkSide side,
+                    FbxShortListWalk walk) {
     if (const FbxLinkPoint* point = FilteredPoint(record, filter, side, walk))
         return SideLength(*point, side);
     // A node joining a hierarchy mostly has no children yet: no walk for them.
