@@ -1,6 +1,8 @@
 #pragma once
-// The program: reads the command line, imports and extracts the scene, runs the
-// writers, and answers the exit status, 0 or -1.
+// The program: reads the command line, measures the input, opens the run's memory
+// line (every allocation of the run, the library's and its own, held to
+// RunMemoryLimit), imports and extracts the scene, runs the writers, and answers the
+// exit status, 0 or -1.
 //
 //     tarvik <file.fbx> [--uemodel] [--rootnomove]
 
