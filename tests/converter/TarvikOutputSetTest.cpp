@@ -408,6 +408,27 @@ TEST_F(TarvikOverEarlierOutputs, AHolderOfTheInputsLockFailsTheRunInBoundedTime)
     EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
 }
 
+// A run stopped while it waits for another holder of the input's lock has touched no
+// name: its new files go, the earlier outputs stay, and it ends as killed by the signal.
+TEST_F(TarvikOverEarlierOutputs, ASignalDuringTheLockWaitLeavesTheEarlierOutputs) {
+    FillFolder();
+    const int lock = open((mFolder.Path() / "scene.fbx").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const pid_t run = StartTarvikIn(mFolder.Path(), {"scene.fbx"}, -1);
+    ASSERT_GT(run, 0);
+    // Its four new files wait beside the names once it waits for the lock.
+    for (int wait = 0; wait < 15000 && OutputsIn(mFolder.Path()).size() < 2 * EarlierOutputs().size(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(OutputsIn(mFolder.Path()).size(), 2 * EarlierOutputs().size());
+    kill(run, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(run, &status, 0), run);
+    close(lock);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
+}
+
 // Two runs on one input at once, one with --uemodel: neither puts a name in place
 // while another holds the input's lock, and the folder ends with one run's four
 // files, whichever came last, never one's model beside the other's animation.

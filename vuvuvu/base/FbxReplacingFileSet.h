@@ -54,7 +54,8 @@ public:
     // Opens `file` (closed, without a stream) for writing on a new file beside
     // `path`; whatever is at `path` stays as it is until Commit. The answer is the
     // file's entry in the set; -1 when `path` is empty or a folder, when the file
-    // cannot be created, or when kMaxNewFiles wait already.
+    // cannot be created, or when kMaxNewFiles wait already. A refused allocation
+    // throws std::bad_alloc before the file is made.
     int32_t Create(const char* path, FbxDiskFile& file, bool byteMode = true);
     // Closes the entry's file, which then waits for Commit; false when a write or the
     // close failed, and then the new file is removed, or when the entry is none of
