@@ -254,8 +254,11 @@ TEST(FbxReplacingFileSet, AnotherUsersFileInAStickyFolderLeavesEveryEarlierFile)
     }
     const std::map<std::string, std::string> earlier = ReplacingSetEntries(folder.Path());
     const pid_t child = fork();
+    constexpr int kCannotReach = 2;
     if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0) _exit(2);
+        if (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0) _exit(kCannotReach);
+        // The temporary folder may lie below one the user cannot enter.
+        if (access(folder.Path().c_str(), W_OK | X_OK) != 0) _exit(kCannotReach);
         FbxReplacingFileSet set;
         std::vector<FbxDiskFile> files(4);
         int32_t i = 0;
@@ -271,6 +274,8 @@ TEST(FbxReplacingFileSet, AnotherUsersFileInAStickyFolderLeavesEveryEarlierFile)
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotReach)
+        GTEST_SKIP() << "the user cannot write here";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ReplacingSetEntries(folder.Path()), earlier);
 }

@@ -387,6 +387,8 @@ TEST_F(TarvikOverEarlierOutputs, AnotherUsersEarlierOutputLeavesEveryEarlierOutp
         }
     }
     const ProgramRun run = RunTarvikAs(mFolder.Path(), kUser);
+    // The build or the temporary folder may lie below one the user cannot enter.
+    if (run.status == 126 || run.status == 127) GTEST_SKIP() << "the user cannot run the program here";
     EXPECT_EQ(run.status, kTarvikFailed);
     EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), "Failed Convert scene.fbx.anm");
     EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
