@@ -42,6 +42,7 @@ bool FbxSetAside::Reserve(const char* path) {
 
 bool FbxSetAside::MoveAside() {
     assert(mState == State::eUntouched && !mAside.IsEmpty());
+    Untouch();  // an earlier refused try may have filled the name's ending
     switch (PresenceAt(mPath.Text())) {
         case Presence::eNothing:
             return true;
@@ -60,6 +61,7 @@ bool FbxSetAside::MoveAside() {
 
 bool FbxSetAside::ReplaceWith(const char* replacement) {
     assert(mState == State::eUntouched && !mAside.IsEmpty());
+    Untouch();  // an earlier refused try may have filled the name's ending
     switch (PresenceAt(mPath.Text())) {
         case Presence::eNothing:
             if (!platform::ReplacePath(replacement, mPath.Text())) return false;
