@@ -6,7 +6,11 @@ namespace tarvik {
 
 bool OutputSet::Commit() {
     if (mFiles.Commit()) return true;
-    PrintLine({"Failed Convert ", mFiles.FailedPath()});
+    if (mFiles.LastFailure() == vuvuvu::FbxReplacingFileSet::Failure::eLockHeld) {
+        PrintLine({"Failed Convert ", mFiles.FailedPath(), ": another process holds the input's lock"});
+    } else {
+        PrintLine({"Failed Convert ", mFiles.FailedPath()});
+    }
     return false;
 }
 

@@ -33,10 +33,12 @@ public:
     void Skip(const std::string& path) { mFiles.Skip(path.c_str()); }
 
     // Puts every file in place of its name and removes the skipped names. False
-    // after "Failed Convert <path>", printed once the signals are open again: when a
-    // file of the set was not written whole, with no name touched; when a name could
-    // not be taken, with none of the set's names left, neither this run's file nor
-    // an earlier one.
+    // after "Failed Convert <path>", printed once the signals are open again, with
+    // every name as it was before the run: when a file of the set was not written
+    // whole; when another process holds the input's lock past
+    // vuvuvu::FbxReplacingFileSet::kLockWaitMilliseconds ("Failed Convert <input>:
+    // another process holds the input's lock"); when a name could not be taken (the
+    // earlier files are put back).
     bool Commit();
 
 private:

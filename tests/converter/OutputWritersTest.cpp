@@ -352,8 +352,8 @@ TEST(OutputWriters, AFailedOutputLeavesALinkAtItsNameAndWhatItNames) {
 }
 
 // A run's files take their names together: a name it skips loses an earlier run's
-// file, and a name it cannot take leaves none of the set, old or new.
-TEST(OutputSet, TakesTheNamesTogetherOrLeavesNone) {
+// file, and a name it cannot take leaves the earlier run's files as they were.
+TEST(OutputSet, TakesTheNamesTogetherOrLeavesTheEarlierOnes) {
     namespace fs = std::filesystem;
     const vuvuvu::testing_support::TempFolder reference;
     const std::string referenceModel = reference.File("model.bin");
@@ -402,8 +402,19 @@ TEST(OutputSet, TakesTheNamesTogetherOrLeavesNone) {
          true,
          "scene.fbx.anm",
          false,
-         {{"scene.fbx.anm", "folder"}}},
-        {"a folder at the model's name", true, true, "scene.fbx.bin", false, {{"scene.fbx.bin", "folder"}}},
+         {{"scene.fbx.bin", "earlier scene.fbx.bin"},
+          {"scene.fbx.bin.txt", "earlier scene.fbx.bin.txt"},
+          {"scene.fbx.anm", "folder"},
+          {"scene.fbx.anm.txt", "earlier scene.fbx.anm.txt"}}},
+        {"a folder at the model's name",
+         true,
+         true,
+         "scene.fbx.bin",
+         false,
+         {{"scene.fbx.bin", "folder"},
+          {"scene.fbx.bin.txt", "earlier scene.fbx.bin.txt"},
+          {"scene.fbx.anm", "earlier scene.fbx.anm"},
+          {"scene.fbx.anm.txt", "earlier scene.fbx.anm.txt"}}},
         {"a folder at a skipped name",
          false,
          true,

@@ -4,6 +4,7 @@
 // four; of two runs at once, one's four. Never a mix.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,8 +314,9 @@ TEST_F(TarvikOverEarlierOutputs, ASignalRemovesTheNewFilesAndEndsTheRunAsItWould
 }
 
 // A name that cannot be taken at the end (a folder put at the model's name while the
-// run waits on its console) fails the run, and its "Failed Convert" line, blocked on
-// a full console, still lets a signal end it: it is printed with the signals open.
+// run waits on its console) fails the run, leaving the other earlier outputs as they
+// were, and its "Failed Convert" line, blocked on a full console, still lets a signal
+// end it: it is printed with the signals open.
 TEST_F(TarvikOverEarlierOutputs, AFailedCommitBlockedOnItsConsoleStillEndsOnASignal) {
     ASSERT_NE(sWholeLines, nullptr);
     const std::vector<std::string>& lines = *sWholeLines;
@@ -325,13 +328,107 @@ TEST_F(TarvikOverEarlierOutputs, AFailedCommitBlockedOnItsConsoleStillEndsOnASig
     fs::create_directory(mFolder.Path() / "scene.fbx.bin");
     // The model's summary, the animation file, its summary; not the failure.
     run.Let(3);
-    const Outputs folderOnly = {{"scene.fbx.bin", "folder"}};
-    run.WaitUntilFull([&] { return OutputsIn(mFolder.Path()) == folderOnly; });
+    Outputs earlier = EarlierOutputs();
+    earlier["scene.fbx.bin"] = "folder";
+    // The failure is blocked once no new file is left beside the names.
+    run.WaitUntilFull([&] { return OutputsIn(mFolder.Path()) == earlier; });
     const int status = run.Stop(SIGTERM);
     ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "still running, status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(run.Console(), run.Printed());
-    EXPECT_EQ(OutputsIn(mFolder.Path()), folderOnly);
+    EXPECT_EQ(OutputsIn(mFolder.Path()), earlier);
+}
+
+// Runs tarvik in the folder as that user (and group), from root; its console lines
+// and exit status as RunTarvik gives them.
+ProgramRun RunTarvikAs(const fs::path& folder, uid_t user) {
+    ProgramRun run;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return run;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        StartLikeAShellJob();
+        const char* argv[] = {TARVIK_PROGRAM, "scene.fbx", nullptr};
+        if (chdir(folder.c_str()) == 0) execv(TARVIK_PROGRAM, const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) run.lines.push_back(line);
+    return run;
+}
+
+// In a sticky shared folder the earlier animation file belongs to another user, whom
+// this run may not replace: "Failed Convert scene.fbx.anm", and the run's own earlier
+// model and summaries, whose names it took first, are back as they were. Needs root,
+// to own files as two users.
+TEST_F(TarvikOverEarlierOutputs, AnotherUsersEarlierOutputLeavesEveryEarlierOutput) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+    constexpr uid_t kUser = 65534;
+    FillFolder();
+    fs::permissions(mFolder.Path(), fs::perms(01777));
+    for (const char* name : kOutputNames) {
+        // scene.fbx.anm stays root's.
+        if (std::string(name) != "scene.fbx.anm") {
+            ASSERT_EQ(chown((mFolder.Path() / name).c_str(), kUser, kUser), 0);
+        }
+    }
+    const ProgramRun run = RunTarvikAs(mFolder.Path(), kUser);
+    // The build or the temporary folder may lie below one the user cannot enter.
+    if (run.status == 126 || run.status == 127) GTEST_SKIP() << "the user cannot run the program here";
+    EXPECT_EQ(run.status, kTarvikFailed);
+    EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), "Failed Convert scene.fbx.anm");
+    EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
+}
+
+// Another process holds the input's lock and never lets it go: the run waits
+// vuvuvu::FbxReplacingFileSet::kLockWaitMilliseconds, then fails with a line that says
+// why, the earlier outputs as they were.
+TEST_F(TarvikOverEarlierOutputs, AHolderOfTheInputsLockFailsTheRunInBoundedTime) {
+    FillFolder();
+    const int lock = open((mFolder.Path() / "scene.fbx").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const ProgramRun run = RunTarvik(mFolder.Path(), {"scene.fbx"}, "timeout 60 ");
+    close(lock);
+    EXPECT_EQ(run.status, kTarvikFailed);
+    EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(),
+              "Failed Convert scene.fbx: another process holds the input's lock");
+    EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
+}
+
+// A run stopped while it waits for another holder of the input's lock has touched no
+// name: its new files go, the earlier outputs stay, and it ends as killed by the signal.
+TEST_F(TarvikOverEarlierOutputs, ASignalDuringTheLockWaitLeavesTheEarlierOutputs) {
+    FillFolder();
+    const int lock = open((mFolder.Path() / "scene.fbx").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const pid_t run = StartTarvikIn(mFolder.Path(), {"scene.fbx"}, -1);
+    ASSERT_GT(run, 0);
+    // Its four new files wait beside the names once it waits for the lock.
+    for (int wait = 0; wait < 15000 && OutputsIn(mFolder.Path()).size() < 2 * EarlierOutputs().size(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(OutputsIn(mFolder.Path()).size(), 2 * EarlierOutputs().size());
+    kill(run, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(run, &status, 0), run);
+    close(lock);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
 }
 
 // Two runs on one input at once, one with --uemodel: neither puts a name in place

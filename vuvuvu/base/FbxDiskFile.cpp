@@ -78,13 +78,13 @@ bool FbxDiskFile::CreateBelow(const char* trusted, const char* relative, FbxCrea
     return true;
 }
 
-void FbxDiskFile::AdoptCreated(std::FILE* file, const char* path) {
+void FbxDiskFile::AdoptCreated(std::FILE* file, FbxCharString&& path) noexcept {
     assert(!mOpen && !mUsesStream && file);
     mFile = file;
     mGatheredAt = -1;
     mOpen = true;
     mMode = FbxOpenMode::eCreate;
-    mPath.AssignText(path);
+    mPath = std::move(path);
 }
 
 bool FbxDiskFile::Close() {

@@ -100,8 +100,9 @@ protected:
 private:
     // Files written beside their names (FbxReplacingFileSet) are opened there.
     friend class FbxReplacingFileSet;
-    // Opens this closed object on a stdio file created for `path`.
-    void AdoptCreated(std::FILE* file, const char* path);
+    // Opens this closed object on a stdio file created for `path`; allocates nothing,
+    // so a file made is always handed out.
+    void AdoptCreated(std::FILE* file, FbxCharString&& path) noexcept;
 };
 
 }  // namespace vuvuvu

@@ -1,11 +1,11 @@
 #include "vuvuvu/base/FbxReplacingFileSet.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <utility>
 
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/internal/FbxSetAside.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
 
@@ -14,7 +14,7 @@ namespace vuvuvu {
 static_assert(FbxReplacingFileSet::kMaxNewFiles == platform::kInterruptSlots);
 
 struct FbxReplacingFileSet::Entry {
-    FbxCharString path;
+    FbxSetAside earlier;    // the path, and what it held while the commit may be undone
     FbxCharString newPath;  // empty for a skipped path
     int32_t interruptSlot = -1;
     bool whole = false;
@@ -37,26 +37,21 @@ private:
 // The advisory lock of a commit, while it lives; none without a path.
 class CommitLock {
 public:
-    explicit CommitLock(const FbxCharString& path)
-        : mLock(path.IsEmpty() ? -1 : platform::TakeExclusiveLock(path.Text())) {}
+    explicit CommitLock(const FbxCharString& path) {
+        if (!path.IsEmpty())
+            mTake =
+                platform::TakeExclusiveLock(path.Text(), FbxReplacingFileSet::kLockWaitMilliseconds, mLock);
+    }
     ~CommitLock() { platform::ReleaseExclusiveLock(mLock); }
     CommitLock(const CommitLock&) = delete;
     CommitLock& operator=(const CommitLock&) = delete;
 
-private:
-    int mLock;
-};
+    bool HeldElsewhere() const { return mTake == platform::LockTake::eHeldElsewhere; }
 
-// The new file's name: the path with a random ending, cut in its last part so that
-// the ending fits. False when it cannot be formed.
-bool NameBeside(const char* path, FbxCharString& pending) {
-    constexpr size_t kLeafKept = 200;
-    const char* slash = std::strrchr(path, '/');
-    const size_t folderLength = slash ? size_t(slash - path) + 1 : 0;
-    const size_t leafLength = std::min(std::strlen(path + folderLength), kLeafKept);
-    if (folderLength + leafLength > size_t(INT32_MAX) - 16) return false;
-    return pending.AssignBuffer(int32_t(folderLength + leafLength), path) && pending.AppendText(".XXXXXX");
-}
+private:
+    int mLock = -1;
+    platform::LockTake mTake = platform::LockTake::eNoLock;
+};
 
 }  // namespace
 
@@ -76,8 +71,11 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
     if (!path || !*path || file.IsOpen() || file.UsesStream()) return -1;
     platform::FileStatus status;
     if (platform::StatPathNoFollow(path, status) && status.isFolder) return -1;
+    // Everything that may fail comes first: once the file exists, it is recorded
+    // and handed out by steps that cannot.
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
-    if (!added->path.AssignText(path) || !NameBeside(path, added->newPath)) return -1;
+    if (!added->earlier.Reserve(path) || !FbxNameBeside(path, added->newPath)) return -1;
+    FbxCharString openPath(path);
     mEntries.ReserveOneMore();
     std::FILE* created = nullptr;
     {
@@ -92,8 +90,9 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
             return -1;
         }
     }
-    file.AdoptCreated(created, path);
-    return mEntries.Append(std::move(added));
+    const int32_t entry = mEntries.Append(std::move(added));
+    file.AdoptCreated(created, std::move(openPath));
+    return entry;
 }
 
 bool FbxReplacingFileSet::Finish(int32_t entry, FbxDiskFile& file) {
@@ -124,49 +123,58 @@ void FbxReplacingFileSet::Drop(int32_t entry) {
 
 void FbxReplacingFileSet::Skip(const char* path) {
     FbxOwned<Entry> skipped = FbxMakeOwned<Entry>();
-    skipped->path.AssignText(path);
+    if (!skipped->earlier.Reserve(path)) return;
     skipped->whole = true;
     mEntries.Append(std::move(skipped));
 }
 
-void FbxReplacingFileSet::RemoveAll(int32_t placed) {
-    for (int32_t i = 0; i < mEntries.Count(); ++i) {
-        // Before `placed` the path holds this set's file; from there on the earlier one.
-        if (i >= placed) Drop(i);
-        platform::RemoveFile(mEntries[i]->path.Text());
-    }
-}
-
 bool FbxReplacingFileSet::Commit() {
     mFailedPath.Clear();
+    mFailure = Failure::eNone;
     for (const Entry* entry : mEntries) {
         if (!entry->whole) {
-            mFailedPath.Assign(entry->path);
+            mFailure = Failure::eNotWhole;
+            mFailedPath.AssignText(entry->earlier.Path());
             return false;
         }
     }
     // The lock is waited for with the signals open: a run stopped meanwhile has
     // touched no path.
     const CommitLock lock(mLockPath);
+    if (lock.HeldElsewhere()) {
+        mFailure = Failure::eLockHeld;
+        mFailedPath.Assign(mLockPath);
+        return false;
+    }
     const SignalHold hold;
-    for (int32_t placed = 0; placed < mEntries.Count(); ++placed) {
-        Entry& entry = *mEntries[placed];
+    int32_t done = 0;
+    for (; done < mEntries.Count(); ++done) {
+        Entry& entry = *mEntries[done];
         if (entry.newPath.IsEmpty()) {
-            platform::RemoveFile(entry.path.Text());
+            // An earlier file that cannot go stays, as a folder there does.
+            entry.earlier.MoveAside();
             continue;
         }
-        if (!platform::ReplacePath(entry.newPath.Text(), entry.path.Text())) {
-            // Part of this set beside part of an earlier one would pass for one set.
-            mFailedPath.Assign(entry.path);
-            RemoveAll(placed);
-            mEntries.Clear();
-            return false;
-        }
+        // Disarmed first: once the names trade, the new file's name may hold the
+        // earlier file for a moment, which no signal on another thread may remove.
         platform::DisarmInterruptRemoval(entry.interruptSlot);
         entry.interruptSlot = -1;
+        if (!entry.earlier.ReplaceWith(entry.newPath.Text())) break;
     }
+    if (done == mEntries.Count()) {
+        for (Entry* entry : mEntries) entry->earlier.LetGo();
+        mEntries.Clear();
+        return true;
+    }
+    // Part of this set beside part of an earlier one would pass for one set: the
+    // earlier files go back, and this set's files go.
+    for (int32_t i = done - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
+    platform::RemoveFile(mEntries[done]->newPath.Text());
+    for (int32_t i = done + 1; i < mEntries.Count(); ++i) Drop(i);
+    mFailure = Failure::eNotTaken;
+    mFailedPath.AssignText(mEntries[done]->earlier.Path());
     mEntries.Clear();
-    return true;
+    return false;
 }
 
 }  // namespace vuvuvu

@@ -8,7 +8,9 @@
 // A set is used by one thread. Once the program has called InstallSignalRemoval, a
 // signal that ends the process removes the new files of every set first (at most
 // kMaxNewFiles of them at once in the whole process, process-wide state of the
-// program's choosing: the library never installs it).
+// program's choosing: the library never installs it). Such a signal during a commit
+// waits for its end, when the set's files are all in place or the earlier files all
+// back, so it never finds an earlier file set aside.
 
 #include <cstdint>
 
@@ -23,6 +25,11 @@ class FbxReplacingFileSet {
 public:
     // New files that may wait, not yet in place, in the whole process at once.
     static constexpr int32_t kMaxNewFiles = 8;
+    // How long a commit waits for another holder of its lock file. Another set's
+    // commit holds it for its renames only, milliseconds; one held past this is held
+    // by something else (a user's flock, a stopped process), and a run that waits on
+    // it without end looks hung.
+    static constexpr int32_t kLockWaitMilliseconds = 5000;
 
     // Commits of sets given the same lock file, in any process, put their names in
     // place one at a time, under an advisory lock (flock) on that file where the file
@@ -47,7 +54,8 @@ public:
     // Opens `file` (closed, without a stream) for writing on a new file beside
     // `path`; whatever is at `path` stays as it is until Commit. The answer is the
     // file's entry in the set; -1 when `path` is empty or a folder, when the file
-    // cannot be created, or when kMaxNewFiles wait already.
+    // cannot be created, or when kMaxNewFiles wait already. A refused allocation
+    // throws std::bad_alloc before the file is made.
     int32_t Create(const char* path, FbxDiskFile& file, bool byteMode = true);
     // Closes the entry's file, which then waits for Commit; false when a write or the
     // close failed, and then the new file is removed, or when the entry is none of
@@ -59,11 +67,23 @@ public:
     // taken for part of the set.
     void Skip(const char* path);
 
-    // Puts every file in place of its path and removes the skipped paths, with the
-    // signals above held meanwhile. False, with FailedPath set: when a file of the set
-    // was not finished whole, with no path touched; when a path could not be taken,
-    // with none of the set's paths left, neither a new file nor an earlier one.
+    // Puts every file in place of its path and removes the skipped paths (an earlier
+    // file there that cannot go stays, as a folder there does), with the signals above
+    // held meanwhile. Each earlier file is set aside beside its path as the path is
+    // taken, and removed only once every path is taken. False, with every path as it
+    // was before the commit and LastFailure and FailedPath set:
+    // - eNotWhole: a file of the set was not finished whole;
+    // - eLockHeld: another held the lock file for kLockWaitMilliseconds (FailedPath
+    //   is the lock file);
+    // - eNotTaken: a path could not be taken (a folder there, an entry the system
+    //   refuses to replace, such as another user's in a sticky folder): the earlier
+    //   files are put back and the set's new files removed. An earlier file that
+    //   cannot go back (the folder changed meanwhile) stays beside its path, under its
+    //   name with a six-character ending, never removed.
+    // The new files of the first two go when the set does.
+    enum class Failure { eNone, eNotWhole, eLockHeld, eNotTaken };
     bool Commit();
+    Failure LastFailure() const { return mFailure; }
     // The path at fault after Commit answered false, else the empty text.
     const char* FailedPath() const { return mFailedPath.Text(); }
 
@@ -73,13 +93,10 @@ private:
     // Whether the entry is a new file of the set not yet in place nor dropped.
     bool IsWaiting(int32_t entry) const;
 
-    // Every path of the set: the first `placed` hold this set's files, the others
-    // earlier ones, whose new files go too.
-    void RemoveAll(int32_t placed);
-
     FbxOwningArray<Entry> mEntries;
     FbxCharString mLockPath;
     FbxCharString mFailedPath;
+    Failure mFailure = Failure::eNone;
 };
 
 }  // namespace vuvuvu

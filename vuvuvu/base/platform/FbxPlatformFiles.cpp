@@ -8,11 +8,15 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformRandom.h"
@@ -227,18 +231,41 @@ std::FILE* CreateUniqueTempFile(char* pathTemplate) {
     return file;
 }
 
-std::FILE* CreateUniqueFile(char* pathTemplate, const char* mode) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static constexpr size_t kRandom = 6;
+namespace {
+
+constexpr size_t kRandomLetters = 6;
+
+// Whether the path ends in the six "X" a unique name rewrites.
+bool IsUniqueTemplate(const char* pathTemplate) {
     const size_t length = pathTemplate ? std::strlen(pathTemplate) : 0;
-    if (!mode || length < kRandom || std::strcmp(pathTemplate + length - kRandom, "XXXXXX") != 0)
-        return nullptr;
-    char* name = pathTemplate + length - kRandom;
+    return length >= kRandomLetters && std::strcmp(pathTemplate + length - kRandomLetters, "XXXXXX") == 0;
+}
+
+// Rewrites the template's last six characters with random letters and digits.
+bool FillRandomName(char* pathTemplate) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    char* name = pathTemplate + std::strlen(pathTemplate) - kRandomLetters;
+    unsigned char random[kRandomLetters];
+    if (!FillRandomBytes(random, sizeof random)) return false;
+    for (size_t i = 0; i < kRandomLetters; ++i) name[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    return true;
+}
+
+constexpr int kUniqueNameAttempts = 100;
+
+// Whether renameat2's error says the file system lacks the flag, not that the
+// rename itself was refused.
+bool FlagUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+}  // namespace
+
+std::FILE* CreateUniqueFile(char* pathTemplate, const char* mode) {
+    if (!mode || !IsUniqueTemplate(pathTemplate)) return nullptr;
     // mkstemp would do but for its mode 0600; O_EXCL also refuses a planted link.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[kRandom];
-        if (!FillRandomBytes(random, sizeof random)) return nullptr;
-        for (size_t i = 0; i < kRandom; ++i) name[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        if (!FillRandomName(pathTemplate)) return nullptr;
         const int descriptor = open(pathTemplate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0) {
             if (errno == EEXIST) continue;
@@ -258,19 +285,56 @@ bool ReplacePath(const char* from, const char* to) {
     return from && to && rename(from, to) == 0;
 }
 
-int TakeExclusiveLock(const char* path) {
-    if (!path) return -1;
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return -1;
-    int locked;
-    do {
-        locked = flock(descriptor, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        close(descriptor);
-        return -1;
+Exchange ExchangePaths(const char* first, const char* second) {
+    if (!first || !second) return Exchange::eRefused;
+    if (renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE) == 0) return Exchange::eExchanged;
+    return FlagUnsupported(errno) ? Exchange::eUnsupported : Exchange::eRefused;
+}
+
+bool MoveToUniqueName(const char* path, char* pathTemplate) {
+    if (!path || !IsUniqueTemplate(pathTemplate)) return false;
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        if (!FillRandomName(pathTemplate)) return false;
+        if (renameat2(AT_FDCWD, path, AT_FDCWD, pathTemplate, RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (!FlagUnsupported(errno)) return false;
+        // Without the flag the name is checked first: a random name in a folder
+        // the caller writes to, taken by another in between, is past caring about.
+        struct stat taken;
+        if (lstat(pathTemplate, &taken) == 0) continue;
+        return errno == ENOENT && rename(path, pathTemplate) == 0;
     }
-    return descriptor;
+    return false;
+}
+
+LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock) {
+    lock = -1;
+    if (!path) return LockTake::eNoLock;
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return LockTake::eNoLock;
+    // flock has no timeout of its own; a poll, growing to a tenth of a second
+    // between tries, keeps the signals the caller leaves open free to end the wait.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            lock = descriptor;
+            return LockTake::eTaken;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (errno == EWOULDBLOCK) {
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline) {
+                close(descriptor);
+                return LockTake::eHeldElsewhere;
+            }
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(100));
+        }
+    }
+    close(descriptor);
+    return LockTake::eNoLock;
 }
 
 void ReleaseExclusiveLock(int lock) {

@@ -83,11 +83,22 @@ std::FILE* CreateUniqueFile(char* pathTemplate, const char* mode);
 // rename(2): `from` takes the place of `to` in one step. An entry named `to` is
 // replaced itself, a symbolic link included (never what it points at); a folder is not.
 bool ReplacePath(const char* from, const char* to);
-// flock(2): an exclusive advisory lock on the file, waited for; held by every process
-// and thread that takes it through its own call, until the release. The lock's
-// handle, or -1 when the file cannot be opened or the file system offers no lock.
-// The file is opened without blocking, so a FIFO there does not wait for a writer.
-int TakeExclusiveLock(const char* path);
+// The two entries trade names in one step (renameat2's RENAME_EXCHANGE), whatever
+// they are. eUnsupported: the file system has no such step, nothing changed.
+enum class Exchange { eExchanged, eUnsupported, eRefused };
+Exchange ExchangePaths(const char* first, const char* second);
+// Renames the entry at `path` itself (a link as a link) to a new name from
+// pathTemplate, a path in the same folder ending in "XXXXXX" that is rewritten to the
+// name chosen; never over an existing entry. False when the path names nothing or
+// the rename is refused.
+bool MoveToUniqueName(const char* path, char* pathTemplate);
+// flock(2): an exclusive advisory lock on the file, held by every process and thread
+// that takes it through its own call, until the release. While another holds it, it
+// is tried again for up to `waitMilliseconds` (eHeldElsewhere after that); eNoLock
+// when the file cannot be opened or the file system offers no lock. The file is
+// opened without blocking, so a FIFO there does not wait for a writer.
+enum class LockTake { eTaken, eHeldElsewhere, eNoLock };
+LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock);
 void ReleaseExclusiveLock(int lock);
 
 // stdio with 64-bit positions. The mode text is the usual fopen text ("rb", "w+t" ...).
