@@ -53,16 +53,20 @@ public:
     // Whether the property sets any of the template flag bits itself.
     static bool HasOverriddenFlags(const FbxPropertyRef& property);
 
-    // The map charges the file for the scope's life: a reader's document read.
+    // The map charges the file for the scope's life (a reader's document read), and
+    // the file it charged before once the scope ends (a read inside a read).
     class ChargeScope {
     public:
-        ChargeScope(FbxObjectTemplateMap& map, FbxFieldFile* file) : mMap(map) { map.ChargeTo(file); }
-        ~ChargeScope() { mMap.ChargeTo(nullptr); }
+        ChargeScope(FbxObjectTemplateMap& map, FbxFieldFile* file) : mMap(map), mBefore(map.mPayer) {
+            map.ChargeTo(file);
+        }
+        ~ChargeScope() { mMap.ChargeTo(mBefore); }
         ChargeScope(const ChargeScope&) = delete;
         ChargeScope& operator=(const ChargeScope&) = delete;
 
     private:
         FbxObjectTemplateMap& mMap;
+        FbxFieldFile* mBefore;
     };
 
 private:
