@@ -17,8 +17,8 @@
 // tarvik's peak on a small valid scene of the converter bench (a 20 x 20 grid), the
 // size of the program and the library before any input weighs in, measured in the
 // same run. The files take turns, run by run; per file the median peak of the runs
-// with the smallest and largest, its ratio to the line, the median wall time, the
-// exit status and what the run said.
+// with the smallest and largest, its ratio to the line, the median wall and CPU time
+// (user and system), the exit status and what the run said.
 //
 //   bench_ConvertPeakMemoryBench [--runs N] [NAME ...]   (names as fbxhostile.py --list
 //                                                         prints them; all when none)
@@ -57,8 +57,9 @@ enum class RowKind { Hostile, Converts };
 struct Run {
     uint64_t peakBytes = 0;
     double wallSeconds = 0;
-    bool exited = false;  // false: ended by a signal, or never started
-    int status = 0;       // the exit status, or the signal
+    double cpuSeconds = 0;  // user and system time of the run
+    bool exited = false;    // false: ended by a signal, or never started
+    int status = 0;         // the exit status, or the signal
     std::string lastLine;
     bool failedLine = false;  // a line "Failed ..." was printed
     bool outputLeft = false;  // a model or animation file was left behind
@@ -102,6 +103,8 @@ Run RunTarvik(const std::string& input, const std::string& console, uint64_t cap
     if (child < 0 || wait4(child, &status, 0, &usage) != child) return run;
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakBytes = uint64_t(usage.ru_maxrss) * 1024;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
     if (std::FILE* file = std::fopen(console.c_str(), "r")) {
@@ -240,14 +243,15 @@ int main(int argc, char** argv) {
         runs);
     std::printf("floor (a valid 20 x 20 grid): %.1f [%.1f, %.1f] MiB\n", floorPeak.median, floorPeak.low,
                 floorPeak.high);
-    std::printf("%-31s %10s %9s %26s %9s %8s %5s  %s\n", "file", "size KB", "line MiB", "peak MiB",
-                "peak/line", "wall s", "exit", "outcome");
+    std::printf("%-31s %10s %9s %26s %9s %8s %7s %5s  %s\n", "file", "size KB", "line MiB", "peak MiB",
+                "peak/line", "wall s", "CPU s", "exit", "outcome");
     for (const Case& c : cases) {
-        std::vector<double> peaks, walls;
+        std::vector<double> peaks, walls, cpus;
         const Run* shown = &c.runs.front();
         for (const Run& run : c.runs) {
             peaks.push_back(double(run.peakBytes) / kMiB);
             walls.push_back(run.wallSeconds);
+            cpus.push_back(run.cpuSeconds);
             if (!Fault(run, c).empty()) {
                 ok = false;
                 shown = &run;
@@ -260,9 +264,10 @@ int main(int argc, char** argv) {
         const vuvuvu::bench::Spread peak = vuvuvu::bench::SpreadOf(peaks);
         char span[64];
         std::snprintf(span, sizeof span, "%.1f [%.1f, %.1f]", peak.median, peak.low, peak.high);
-        std::printf("%-31s %10.1f %9.1f %26s %9.2f %8.2f %5s  %s\n", c.name.c_str(), double(c.size) / 1000.0,
-                    double(c.Line()) / kMiB, span, peak.median * kMiB / double(c.Line()),
-                    vuvuvu::bench::SpreadOf(walls).median, ExitText(*shown).c_str(), outcome.c_str());
+        std::printf("%-31s %10.1f %9.1f %26s %9.2f %8.2f %7.2f %5s  %s\n", c.name.c_str(),
+                    double(c.size) / 1000.0, double(c.Line()) / kMiB, span,
+                    peak.median * kMiB / double(c.Line()), vuvuvu::bench::SpreadOf(walls).median,
+                    vuvuvu::bench::SpreadOf(cpus).median, ExitText(*shown).c_str(), outcome.c_str());
         std::printf("%-31s   %s%s; said: %s\n", "", c.kind == RowKind::Converts ? "must convert: " : "",
                     c.what.c_str(), shown->lastLine.c_str());
     }

@@ -1,5 +1,9 @@
 #include "converter/ConvertMain.h"
+#include "vuvuvu/base/FbxXmlLimits.h"
 
 int main(int argc, char** argv) {
+    // First, before anything uses libxml2: what the parser builds then counts on the
+    // run's memory line like the rest (the contract is FbxRouteXmlMemory's).
+    vuvuvu::FbxRouteXmlMemory();
     return tarvik::ConvertMain(argc, argv);
 }

@@ -13,13 +13,17 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
+#include "vuvuvu/base/FbxXmlLimits.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
+#include "vuvuvu/rigging/FbxContainer.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
@@ -80,6 +84,18 @@ const std::filesystem::path& HostileFormsFolder() {
     return folder;
 }
 
+// The template forms (fbxchargeforms.py --templates), written once per test program.
+const std::filesystem::path& TemplateFormsFolder() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path written = testing::ScratchPath("template-charges");
+        const std::string command =
+            "python3 \"" VUVUVU_FIXTURES_DIR "/fbxchargeforms.py\" --templates \"" + written.string() + "\"";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return written;
+    }();
+    return folder;
+}
+
 std::vector<std::filesystem::path> FbxFilesIn(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -130,6 +146,98 @@ TEST(FbxReadChargesTest, ShapesPastTheAccountAreRefusedBeforeTheyAreBuilt) {
         EXPECT_EQ(read.code, eFbxInvalidFile) << name;
         EXPECT_EQ(read.message.rfind("File is corrupted", 0), 0u) << name << ": " << read.message;
         EXPECT_LE(read.peak, kLimit + kHostileFormReadSlack) << name << ": held " << read.peak;
+    }
+}
+
+// libxml2 takes its blocks through the library's handlers only in a process that had
+// it do so before its first use, as tarvik does; the reads that weigh container
+// templates run in a child of their own that does, so its blocks count too.
+template <typename Check>
+void InRoutedChild(Check check) {
+    EXPECT_EXIT(
+        {
+            FbxRouteXmlMemory();
+            const bool passed = check();
+            // Without the exit handlers: they would remove the parent's scratch folder.
+            std::fflush(stderr);
+            _exit(passed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Containers that all name one template file of entity references (a tree some 80
+// times its text) and a property template taken by many nodes: the tree is parsed and
+// charged once, the template's properties charged on every node.
+TEST(FbxReadChargesTest, TemplatesHoldNoMoreThanTheyCharge) {
+    const std::vector<std::filesystem::path> files = FbxFilesIn(TemplateFormsFolder());
+    ASSERT_EQ(files.size(), 5u);
+    InRoutedChild([&files] {
+        bool within = true;
+        for (const std::filesystem::path& path : files) {
+            const ChargedRead read = ReadCharged(path);
+            std::fprintf(stderr, "%s: held %lld, charged %lld\n", read.file.c_str(), (long long)read.peak,
+                         (long long)read.charged);
+            within = within && read.imported && read.peak <= read.charged + kHostileFormReadSlack;
+        }
+        return within;
+    });
+}
+
+// The same forms with an account too small for what the templates make: refused with
+// the account's status before it is built, whether the caller has a memory line or not.
+TEST(FbxReadChargesTest, TemplatesPastTheAccountAreRefusedBeforeTheyAreBuilt) {
+    constexpr int64_t kLimit = int64_t(2) << 20;
+    const std::filesystem::path folder = TemplateFormsFolder();
+    InRoutedChild([&folder] {
+        bool refused = true;
+        for (const char* name :
+             {"containers_7400.fbx", "containers_ascii_6100.fbx", "template_nodes_7400.fbx"}) {
+            const ChargedRead read = ReadCharged(folder / name, kLimit);
+            std::fprintf(stderr, "%s: imported %d, code %d, \"%s\", held %lld\n", name, int(read.imported),
+                         read.code, read.message.c_str(), (long long)read.peak);
+            refused = refused && !read.imported && read.code == eFbxInvalidFile &&
+                      read.message.rfind("File is corrupted", 0) == 0 &&
+                      read.peak <= kLimit + kHostileFormReadSlack;
+        }
+        return refused;
+    });
+}
+
+// A template file that many containers name is parsed once per read, and every one of
+// their templates holds that parse; another file of the same text gives the same names.
+TEST(FbxReadChargesTest, ATemplateFileIsParsedOncePerRead) {
+    for (const char* name : {"containers_7400.fbx", "containers_ascii_7400.fbx", "containers_6100.fbx",
+                             "containers_ascii_6100.fbx"}) {
+        SCOPED_TRACE(name);
+        const FbxOwnedManager manager(FbxObjectManager::Create());
+        FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+        FbxScene* scene = FbxScene::Create(manager.get(), "Scene");
+        const std::string path = (TemplateFormsFolder() / name).string();
+        ASSERT_TRUE(
+            importer->InitializeByName(path.c_str(), -1, FbxIOSettings::Create(manager.get(), "IOSRoot")));
+        ASSERT_TRUE(importer->Import(scene)) << importer->GetStatus().MessageText();
+        const FbxParsedTemplateFile* shared = nullptr;
+        const FbxParsedTemplateFile* twin = nullptr;
+        int32_t boxes = 0;
+        for (int32_t i = 0; i < scene->GetSourceObjectCount(); ++i) {
+            const auto* container = dynamic_cast<FbxContainer*>(scene->GetSourceObject(i));
+            if (!container) continue;
+            const FbxContainerTemplate* containerTemplate = container->GetTemplate();
+            ASSERT_NE(containerTemplate, nullptr);
+            ASSERT_NE(containerTemplate->ParsedFile(), nullptr) << container->GetName();
+            EXPECT_EQ(containerTemplate->GetExtendTemplateCount(), 1);
+            EXPECT_EQ(containerTemplate->GetExtendTemplateName(0), FbxCharString("base.Shape"));
+            if (std::string(container->GetName()) == "Twin") {
+                twin = containerTemplate->ParsedFile();
+                continue;
+            }
+            ++boxes;
+            if (!shared) shared = containerTemplate->ParsedFile();
+            EXPECT_EQ(containerTemplate->ParsedFile(), shared) << container->GetName();
+        }
+        EXPECT_EQ(boxes, 20);
+        EXPECT_NE(twin, nullptr);
+        EXPECT_NE(twin, shared);
     }
 }
 

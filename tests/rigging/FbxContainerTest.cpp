@@ -136,6 +136,30 @@ TEST_F(FbxContainerTest, OversizedTemplatesAreNotParsed) {
     EXPECT_EQ(Parse(padded), std::vector<std::string>{"earlier"});
 }
 
+// One parse, held by every template that takes it, outlives any one of them; a template
+// that then takes no parse keeps its list, as after a failed parse of its own.
+TEST_F(FbxContainerTest, TemplatesShareOneParse) {
+    mFolder.Write("shared.template",
+                  "<templates><template><extends template=\"a.One\"/><extends template=\"b.Two\"/>"
+                  "</template></templates>");
+    FbxHeld<FbxParsedTemplateFile> parsed =
+        FbxParsedTemplateFile::Parse(mFolder.File("shared.template").c_str());
+    ASSERT_NE(parsed, nullptr);
+    FbxContainerTemplate* first = FbxContainerTemplate::Create(mManager, "first");
+    FbxContainerTemplate* second = FbxContainerTemplate::Create(mManager, "second");
+    first->UseParsedFile(parsed.get());
+    second->UseParsedFile(parsed.get());
+    EXPECT_EQ(parsed->ReferenceCount(), 5);  // the maker, and each template's document and list
+    parsed.reset();
+    EXPECT_EQ(first->ParsedFile(), second->ParsedFile());
+    FbxObject::Destroy(first);
+    ASSERT_EQ(second->GetExtendTemplateCount(), 2);
+    EXPECT_EQ(second->GetExtendTemplateName(1), FbxCharString("b.Two"));
+    second->UseParsedFile(nullptr);
+    EXPECT_FALSE(second->HasParsedDocument());
+    EXPECT_EQ(second->GetExtendTemplateName(0), FbxCharString("a.One"));
+}
+
 TEST_F(FbxContainerTest, MissingFileLeavesTheListAlone) {
     FbxContainerTemplate* containerTemplate = FbxContainerTemplate::Create(mManager, "t");
     FbxOwningArray<FbxCharString> names;

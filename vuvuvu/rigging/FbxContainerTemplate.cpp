@@ -38,6 +38,30 @@ FbxCharString TemplateAttribute(const xmlNode* element) {
 
 }  // namespace
 
+FbxParsedTemplateFile::FbxParsedTemplateFile(FbxXmlDocOwned document)
+    : FbxRefCounted(1), mDocument(static_cast<FbxXmlDocOwned&&>(document)) {
+    xmlNode* root = xmlDocGetRootElement(mDocument.get());
+    if (!root || !IsElementNamed(root, "templates")) return;
+    mTemplatesRoot = true;
+    for (xmlNode* element = root->children; element; element = element->next) {
+        if (!IsElementNamed(element, "template")) continue;
+        for (xmlNode* extends = element->children; extends; extends = extends->next) {
+            if (IsElementNamed(extends, "extends"))
+                mExtendNames.Append(FbxMakeOwned<FbxCharString>(TemplateAttribute(extends)));
+        }
+    }
+}
+
+FbxHeld<FbxParsedTemplateFile> FbxParsedTemplateFile::Parse(const char* path, int64_t maxTreeBytes,
+                                                            FbxXmlTreeSize* tree, FbxXmlRefusal* refusal) {
+    FbxXmlDocOwned document =
+        FbxReadXmlFileBounded(path, FbxContainerTemplate::kMaxTemplateBytes,
+                              FbxContainerTemplate::kMaxTemplateAttributes, refusal, maxTreeBytes, tree);
+    if (!document) return nullptr;
+    return FbxHeld<FbxParsedTemplateFile>(
+        FbxNew<FbxParsedTemplateFile>(static_cast<FbxXmlDocOwned&&>(document)));
+}
+
 FbxObject* FbxContainerTemplate::Allocate(FbxObjectManager* manager, const char* name,
                                           const FbxObject* source) {
     return AllocateAs<FbxContainerTemplate>(manager, name, source);
@@ -66,30 +90,31 @@ void FbxContainerTemplate::TearDown(bool recursive) {
     if (mOwner) mOwner->ForgetTemplate(this);
     mOwner = nullptr;
     mDocument.reset();
-    mExtendNames.Clear();
+    mExtendNames.reset();
     FbxObject::TearDown(recursive);
 }
 
+int32_t FbxContainerTemplate::GetExtendTemplateCount() const {
+    return mExtendNames ? mExtendNames->ExtendNames().Count() : 0;
+}
+
 FbxCharString FbxContainerTemplate::GetExtendTemplateName(int32_t index) const {
-    if (index < 0 || index >= mExtendNames.Count()) return FbxCharString();
-    return *mExtendNames[index];
+    if (index < 0 || index >= GetExtendTemplateCount()) return FbxCharString();
+    return *mExtendNames->ExtendNames()[index];
 }
 
 void FbxContainerTemplate::ParseTemplateFile(const char* path, FbxOwningArray<FbxCharString>& names) {
-    mDocument = FbxReadXmlFileBounded(path, kMaxTemplateBytes, kMaxTemplateAttributes);
-    if (!mDocument) return;
-    xmlNode* root = xmlDocGetRootElement(mDocument.get());
-    if (!root || !IsElementNamed(root, "templates")) return;
-    mExtendNames.Clear();
-    for (xmlNode* element = root->children; element; element = element->next) {
-        if (!IsElementNamed(element, "template")) continue;
-        for (xmlNode* extends = element->children; extends; extends = extends->next) {
-            if (!IsElementNamed(extends, "extends")) continue;
-            const FbxCharString name = TemplateAttribute(extends);
-            names.Append(FbxMakeOwned<FbxCharString>(name));
-            mExtendNames.Append(FbxMakeOwned<FbxCharString>(name));
-        }
-    }
+    // The document held until now goes before the next is parsed.
+    mDocument.reset();
+    const FbxHeld<FbxParsedTemplateFile> parsed = FbxParsedTemplateFile::Parse(path);
+    UseParsedFile(parsed.get());
+    if (!parsed || !parsed->HasTemplatesRoot()) return;
+    for (const FbxCharString* name : parsed->ExtendNames()) names.Append(FbxMakeOwned<FbxCharString>(*name));
+}
+
+void FbxContainerTemplate::UseParsedFile(FbxParsedTemplateFile* parsed) {
+    mDocument = parsed ? parsed->Share() : nullptr;
+    if (parsed && parsed->HasTemplatesRoot()) mExtendNames = parsed->Share();
 }
 
 }  // namespace vuvuvu

@@ -8,12 +8,45 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/FbxRefCounted.h"
 #include "vuvuvu/base/FbxXmlLimits.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {
 
 class FbxContainer;
+
+// A template file parsed once: its document and, when its root is "templates", the
+// "template" attribute of every "extends" element of every "template" element below
+// it, in document order (empty for a missing attribute). Every container template
+// that takes it (FbxContainerTemplate::UseParsedFile) holds the same one, so a file
+// that many containers name is parsed and kept once. Counted holders, one thread.
+class FbxParsedTemplateFile : public FbxRefCounted<FbxParsedTemplateFile> {
+public:
+    // The file read under the template bounds (FbxContainerTemplate::kMaxTemplateBytes
+    // and kMaxTemplateAttributes), its tree held to maxTreeBytes: null, with the reason
+    // in `refusal`, when it is missing, refused or does not parse. `tree` tells what the
+    // parse built. Throws std::bad_alloc when the parser ran out of memory.
+    static FbxHeld<FbxParsedTemplateFile> Parse(const char* path, int64_t maxTreeBytes = INT64_MAX,
+                                                FbxXmlTreeSize* tree = nullptr,
+                                                FbxXmlRefusal* refusal = nullptr);
+
+    bool HasTemplatesRoot() const { return mTemplatesRoot; }
+    const FbxOwningArray<FbxCharString>& ExtendNames() const { return mExtendNames; }
+    // Another holder of the same parse.
+    FbxHeld<FbxParsedTemplateFile> Share() {
+        AddReference();
+        return FbxHeld<FbxParsedTemplateFile>(this);
+    }
+
+    // Made by Parse, one holder counted.
+    explicit FbxParsedTemplateFile(FbxXmlDocOwned document);
+
+private:
+    FbxXmlDocOwned mDocument;
+    bool mTemplatesRoot = false;
+    FbxOwningArray<FbxCharString> mExtendNames;
+};
 
 class FbxContainerTemplate : public FbxObject {
 public:
@@ -39,12 +72,19 @@ public:
     // file, a failed parse or another root leaves names as it was. The template's own
     // list holds the names of its last parse.
     void ParseTemplateFile(const char* path, FbxOwningArray<FbxCharString>& names);
+    // ParseTemplateFile with the file parsed already: the template holds that parse
+    // (null: none) instead of a document of its own, and its list is the parse's names
+    // when the parse has a "templates" root. Appends nothing to any list.
+    void UseParsedFile(FbxParsedTemplateFile* parsed);
 
     // The template's own list of extended names.
-    int32_t GetExtendTemplateCount() const { return mExtendNames.Count(); }
+    int32_t GetExtendTemplateCount() const;
     FbxCharString GetExtendTemplateName(int32_t index) const;
 
     bool HasParsedDocument() const { return mDocument != nullptr; }
+    // The parse the template holds, shared with every template that took it; null
+    // when it holds none.
+    FbxParsedTemplateFile* ParsedFile() const { return mDocument.get(); }
 
     const FbxPropertyRef& ContainerTemplateName() const { return mTemplateName; }
     const FbxPropertyRef& ContainerTemplatePath() const { return mTemplatePath; }
@@ -58,8 +98,10 @@ private:
     FbxPropertyRef mTemplatePath;
     FbxPropertyRef mPackageName;
     FbxPropertyRef mVersion;
-    FbxXmlDocOwned mDocument;
-    FbxOwningArray<FbxCharString> mExtendNames;
+    // The last parse, and the last one with a "templates" root, whose names are the
+    // template's list: the same parse, unless the last had another root.
+    FbxHeld<FbxParsedTemplateFile> mDocument;
+    FbxHeld<FbxParsedTemplateFile> mExtendNames;
     FbxContainer* mOwner = nullptr;  // the container holding this template, if any
 };
 

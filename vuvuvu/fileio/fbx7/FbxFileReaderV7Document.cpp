@@ -321,6 +321,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     FbxEventPreImport preImport(document);  // no listener list takes it yet
     (void)preImport;
     state.templates.Clear();
+    state.containerTemplates.Clear();
     state.ForgetObjectIds();
     state.readModelIds.Free();  // its ids meant something only to the map just emptied
 
@@ -330,6 +331,8 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     ReadScope scope(state);
     bool ok = true;
     FbxFieldFile* file = state.fieldFile.get();
+    // What the templates make on the objects is paid for from the file's account.
+    const FbxObjectTemplateMap::ChargeScope charge(state.templates, file);
     if (!file) {
         status.SetCodeAndMessage(eFbxUnknownError, "File not opened");
         ok = false;

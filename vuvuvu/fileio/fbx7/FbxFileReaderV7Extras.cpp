@@ -94,7 +94,8 @@ bool FbxFileReaderV7::ReadContainer(FbxContainer& container) {
     if (!mPrivate->options[eExtractEmbeddedData]) return true;
     FbxContainerTemplate* containerTemplate = container.GetTemplate();
     if (!containerTemplate) return true;
-    return FbxExtractContainerTemplates(file, container, containerTemplate->ContainerTemplatePath());
+    return FbxExtractContainerTemplates(file, container, containerTemplate->ContainerTemplatePath(),
+                                        mPrivate->containerTemplates);
 }
 
 bool FbxFileReaderV7::ReadSelectionNode(FbxSelectionNode& node) {

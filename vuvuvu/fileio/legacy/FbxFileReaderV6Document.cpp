@@ -262,6 +262,7 @@ bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     FbxEventPreImport preImport(document);  // no listener list takes it yet
     (void)preImport;
     mTemplates.Clear();
+    mContainerTemplates.Clear();
     ClearObjectNames();
     ClearCycleRefused();
 
@@ -269,6 +270,8 @@ bool FbxFileReaderV6::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     const FbxReaderFieldFile::LendScope lent = LendFieldFile(explicitFile);
     FbxFieldFile* file = GetFieldFile();
     const FbxFieldFileScope scope(file, GetManager().GetRefPathRegistry());
+    // What the templates make on the objects is paid for from the file's account.
+    const FbxObjectTemplateMap::ChargeScope charge(mTemplates, file);
 
     const bool ok =
         PrepareDocumentFile(file, explicitFile != nullptr, CorruptFileWording::eQuotedNameAfterColon);

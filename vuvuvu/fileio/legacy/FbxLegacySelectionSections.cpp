@@ -68,7 +68,8 @@ bool ReadLegacyContainerV6(const FbxLegacySectionContext& context, FbxContainer&
     context.ReadProperties(container);
     if (!context.options.extractEmbeddedData) return true;
 
-    return FbxExtractContainerTemplates(file, container, container.TemplatePath());
+    return FbxExtractContainerTemplates(file, container, container.TemplatePath(),
+                                        *context.containerTemplates);
 }
 
 void FbxV6ReadSelectionNode(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& record) {
@@ -85,6 +86,7 @@ void FbxV6ReadContainer(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& re
     FbxLegacySectionContext context = FbxV6SectionContext(reader, record);
     // The switch as it was when the document read began.
     context.options.extractEmbeddedData = reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
+    context.containerTemplates = &reader.ContainerTemplateFiles();
     // A failed extraction keeps the container all the same.
     ReadLegacyContainerV6(context, *container);
     reader.KeepObject(record, container);

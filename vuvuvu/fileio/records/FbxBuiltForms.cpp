@@ -3,12 +3,17 @@
 #include <cassert>
 
 #include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/FbxXmlLimits.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
 
 namespace vuvuvu {
 namespace {
+
+// What a property made like a template's holds in the optimised program: its table
+// entry, its definition and its value cell, with the heap's headers.
+constexpr int64_t kTemplatePropertyBytes = 384;
 
 struct BuiltFormRow {
     FbxBuiltForm form;
@@ -26,6 +31,10 @@ constexpr BuiltFormRow kBuiltForms[] = {
     {FbxBuiltForm::eInfluenceWeight, int64_t(sizeof(double))},
     {FbxBuiltForm::eLayerDouble, int64_t(sizeof(double))},
     {FbxBuiltForm::eByteAsInt, int64_t(sizeof(int32_t))},
+    {FbxBuiltForm::eXmlTreeNode, FbxXmlTreeSize::kBytesPerNode},
+    {FbxBuiltForm::eXmlTreeTextByte, FbxXmlTreeSize::kBytesPerTextByte},
+    {FbxBuiltForm::eTemplateProperty, kTemplatePropertyBytes},
+    {FbxBuiltForm::eTemplateValueByte, 1},
 };
 
 int64_t BytesPerItem(FbxBuiltForm form) {

@@ -1,5 +1,7 @@
 #include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"
 
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
+#include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 
@@ -42,21 +44,49 @@ bool FbxObjectTemplateMap::Add(FbxClassHandle objectClass, FbxObject* templateOb
         FbxObject::Destroy(templateObject);
         return false;
     }
-    if (!mTemplates.Insert(objectClass.Info(), templateObject).inserted) FbxObject::Destroy(templateObject);
+    Entry entry;
+    entry.templateObject = templateObject;
+    if (templateObject) {
+        // Made on an object: what its class does not declare (the table the
+        // template's own is an instance of), among what the template sets.
+        const FbxPropertyTable* table = templateObject->GetPropertyTable();
+        const FbxPropertyTable* declared = table ? table->GetTemplate() : nullptr;
+        const FbxPropertyRef root = templateObject->RootProperty();
+        for (FbxPropertyRef source = root.GetFirstDescendant(); source.IsValid();
+             source = root.GetNextDescendant(source)) {
+            const bool ownValue = source.IsNotDirectlyInherited();
+            if (!ownValue && !HasOverriddenFlags(source)) continue;
+            if (!declared || !declared->Holds(source.GetId())) ++entry.madeProperties;
+            if (!ownValue) continue;
+            if (source.GetValueType() == FbxValueType::String) {
+                entry.copiedBytes += int64_t(source.GetStringValue().Length()) + 1;
+            } else if (source.GetValueType() == FbxValueType::Blob) {
+                entry.copiedBytes += source.GetBlob().GetSize();
+            }
+        }
+    }
+    if (!mTemplates.Insert(objectClass.Info(), entry).inserted) FbxObject::Destroy(templateObject);
     return true;
 }
 
 FbxObject* FbxObjectTemplateMap::Find(FbxClassHandle objectClass) const {
     const auto* node = mTemplates.Find(objectClass.Info());
-    return node ? node->value : nullptr;
+    return node ? node->value.templateObject : nullptr;
 }
 
 bool FbxObjectTemplateMap::ApplyTemplate(FbxObject* object) const {
     if (!object) return false;
     const FbxClassHandle objectClass = object->GetRuntimeClassHandle();
     if (!objectClass) return false;
-    const FbxObject* templateObject = Find(objectClass);
-    if (!templateObject) return false;
+    const auto* node = mTemplates.Find(objectClass.Info());
+    if (!node || !node->value.templateObject) return false;
+    const Entry& entry = node->value;
+    if (mPayer &&
+        (!SpendBuilt(*mPayer, FbxBuiltForm::eTemplateProperty, entry.madeProperties, entry.copiedBytes) ||
+         !SpendBuilt(*mPayer, FbxBuiltForm::eTemplateValueByte, entry.copiedBytes))) {
+        return false;
+    }
+    const FbxObject* templateObject = entry.templateObject;
     const FbxPropertyRef objectRoot = object->RootProperty();
     const FbxPropertyRef templateRoot = templateObject->RootProperty();
     objectRoot.BeginBatch();
@@ -69,8 +99,9 @@ bool FbxObjectTemplateMap::ApplyTemplate(FbxObject* object) const {
 }
 
 void FbxObjectTemplateMap::Clear() {
-    for (auto& entry : mTemplates) FbxObject::Destroy(entry.value);
+    for (auto& entry : mTemplates) FbxObject::Destroy(entry.value.templateObject);
     mTemplates.Clear();
+    mPayer = nullptr;
 }
 
 // One lookup for all bits: a property sets some of them itself exactly when it sets

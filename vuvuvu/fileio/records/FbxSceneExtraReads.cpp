@@ -7,6 +7,7 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/rigging/FbxCache.h"
 #include "vuvuvu/rigging/FbxContainer.h"
 #include "vuvuvu/rigging/FbxContainerTemplate.h"
@@ -47,8 +48,31 @@ FbxCharString ExtractContainerTemplate(FbxFieldFile& file, const FbxCharString& 
 
 }  // namespace
 
+FbxParsedTemplateFile* FbxParsedTemplates::Parsed(FbxFieldFile& file, const FbxCharString& path) {
+    if (const auto* found = mByPath.Find(path)) return found->value;
+    // The tree may take what the account has left, and no more.
+    FbxXmlTreeSize tree;
+    FbxHeld<FbxParsedTemplateFile> parsed =
+        FbxParsedTemplateFile::Parse(path.Text(), file.MemoryAccount().Room(), &tree);
+    if (!SpendBuilt(file, FbxBuiltForm::eXmlTreeNode, tree.nodes,
+                    tree.textBytes * FbxXmlTreeSize::kBytesPerTextByte) ||
+        !SpendBuilt(file, FbxBuiltForm::eXmlTreeTextByte, tree.textBytes)) {
+        parsed.reset();
+    }
+    FbxParsedTemplateFile* kept = parsed.get();
+    if (mByPath.Insert(path, kept).inserted) parsed.release();  // the table's hold now
+    return kept;
+}
+
+void FbxParsedTemplates::Clear() {
+    for (auto& entry : mByPath) {
+        if (entry.value) entry.value->Release();
+    }
+    mByPath.Clear();
+}
+
 bool FbxExtractContainerTemplates(FbxFieldFile& file, FbxContainer& container,
-                                  const FbxPropertyRef& pathProperty) {
+                                  const FbxPropertyRef& pathProperty, FbxParsedTemplates& parsed) {
     bool result = true;
     if (!file.OpenReadField("Content")) return result;
     const FbxCharString path =
@@ -56,11 +80,13 @@ bool FbxExtractContainerTemplates(FbxFieldFile& file, FbxContainer& container,
     if (path.IsEmpty()) return result;
     pathProperty.SetValueTyped(&path, FbxValueType::String, true);
 
-    FbxOwningArray<FbxCharString> extended;
-    if (FbxContainerTemplate* containerTemplate = container.GetTemplate())
-        containerTemplate->ParseTemplateFile(path.Text(), extended);
+    FbxContainerTemplate* containerTemplate = container.GetTemplate();
+    if (!containerTemplate) return result;
+    FbxParsedTemplateFile* parse = parsed.Parsed(file, path);
+    containerTemplate->UseParsedFile(parse);
+    if (!parse || !parse->HasTemplatesRoot()) return result;
     // Each extended template takes the next "Content" record.
-    for (const FbxCharString* name : extended) {
+    for (const FbxCharString* name : parse->ExtendNames()) {
         if (!file.OpenReadField("Content")) break;
         ExtractContainerTemplate(file, *name, result);
     }

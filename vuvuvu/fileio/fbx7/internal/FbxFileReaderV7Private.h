@@ -18,6 +18,7 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7KindReaders.h"
 #include "vuvuvu/fileio/internal/FbxReaderFieldFile.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"
+#include "vuvuvu/fileio/records/internal/FbxSceneExtraReads.h"
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxOwnedObject.h"
 
@@ -74,6 +75,8 @@ struct FbxFileReaderV7Private {
     bool parseDefinitions = true;
     FbxOwned<FbxDefinitionCounts> statistics;
     FbxObjectTemplateMap templates;
+    // The container template files the read parsed, each once.
+    FbxParsedTemplates containerTemplates;
     FbxScene* scene = nullptr;
     FbxOwningArray<FbxTakeRecord> takeInfo;  // owned records
     FbxProgressMeter* progress = nullptr;

@@ -15,6 +15,7 @@
 #include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"
+#include "vuvuvu/fileio/records/internal/FbxSceneExtraReads.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
@@ -132,6 +133,8 @@ public:
     void KeepObject(const FbxLegacyObjectRecord& record, FbxObject* object);
     // The switches of the import options, read at the start of every document read.
     bool ReadOption(int32_t option) const { return mOptions[option]; }
+    // The container template files the document read parsed, each once.
+    FbxParsedTemplates& ContainerTemplateFiles() { return mContainerTemplates; }
     enum ReadOptionIndex : int32_t {
         eShape,
         eNormal,
@@ -185,6 +188,7 @@ private:
     int32_t mTimeMode = 0;
     FbxOwned<FbxReaderObjectCountList> mStatistics;
     FbxObjectTemplateMap mTemplates;
+    FbxParsedTemplates mContainerTemplates;
     FbxProgressMeter* mProgress = nullptr;
     bool mObjectPhase = true;
     bool mStrict = true;

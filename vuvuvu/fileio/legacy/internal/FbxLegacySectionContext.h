@@ -19,6 +19,7 @@ class FbxFileTexture;
 class FbxIOSettings;
 class FbxObject;
 class FbxObjectManager;
+class FbxParsedTemplates;
 
 // The import options a geometry read consults; all on unless the settings say otherwise.
 struct FbxLegacyReadOptions {
@@ -64,6 +65,8 @@ struct FbxLegacySectionContext {
     FbxCharString fileFolder;
     // An embedded-media handler takes over file names; no relative fall-back then.
     bool mediaHandler = false;
+    // The container template files the read parsed (FBX 6 containers).
+    FbxParsedTemplates* containerTemplates = nullptr;
 
     bool ReadProperties(FbxObject& object) const { return readProperties ? readProperties(object) : false; }
 

@@ -34,6 +34,15 @@ enum class FbxBuiltForm : uint8_t {
     eLayerDouble,
     // A stored byte kept as an int, beside the decoded bytes.
     eByteAsInt,
+    // A node of a parsed XML tree (a container template file), and a byte of the text
+    // its nodes copy, as the parse counted them (base/FbxXmlLimits.h).
+    eXmlTreeNode,
+    eXmlTreeTextByte,
+    // A property a Definitions template makes on an object of its class that lacks
+    // it (entry, definition and value), and a byte of a text or blob value the
+    // template copies onto the object.
+    eTemplateProperty,
+    eTemplateValueByte,
 };
 
 // Spends `items` of the form, and only when the decode of `thenDecoded` more bytes
