@@ -51,6 +51,8 @@
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFileModes.h"
 #include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/FbxFunctionRef.h"
+#include "vuvuvu/base/FbxHandlerAllocator.h"
 #include "vuvuvu/base/FbxLocalizationTable.h"
 #include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/base/FbxMemory.h"

@@ -126,11 +126,12 @@ TEST(FbxReadChargesTest, CatalogueReadsHoldNoMoreThanTheyCharge) {
     ExpectReadsWithinCharges(files, kCatalogueReadSlack);
 }
 
-// The forms of fbxhostile.py scaled down, shapes built far larger than stored, and
-// layer elements kept wider than stored.
+// The forms of fbxhostile.py scaled down, shapes built far larger than stored (their
+// points, and the normals computed for older shapes), and layer elements kept wider
+// than stored.
 TEST(FbxReadChargesTest, HostileFormsHoldNoMoreThanTheyCharge) {
     const std::vector<std::filesystem::path> files = FbxFilesIn(HostileFormsFolder());
-    ASSERT_EQ(files.size(), 23u);
+    ASSERT_EQ(files.size(), 24u);
     ExpectReadsWithinCharges(files, kHostileFormReadSlack);
 }
 

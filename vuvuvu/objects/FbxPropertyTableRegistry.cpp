@@ -1,8 +1,10 @@
 #include "vuvuvu/objects/FbxPropertyTableRegistry.h"
 
+#include <memory>
 #include <mutex>
-#include <new>
+#include <type_traits>
 
+#include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/objects/internal/FbxPropertyTableSlots.h"
 
 namespace vuvuvu {
@@ -54,9 +56,13 @@ void SetNextFree(uint32_t index, uint32_t next) {
 void EnsurePage(uint32_t index) {
     std::atomic<Slot*>& page = FbxPropertyTableSlots::PageOf(index);
     if (page.load(std::memory_order_acquire)) return;
-    Slot* made = new Slot[kPageSize];
+    // From the library's handlers, which count it like the tables it serves; a page
+    // stays for the process's life.
+    Slot* made = static_cast<Slot*>(FbxAllocMemory(sizeof(Slot) * kPageSize));
+    std::uninitialized_default_construct_n(made, kPageSize);
     Slot* expected = nullptr;
-    if (!page.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) delete[] made;
+    static_assert(std::is_trivially_destructible_v<Slot>, "a page is freed without its slots' destructors");
+    if (!page.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) FbxFreeMemory(made);
 }
 
 // This thread's free slots, linked through the slots, and their number. Trivially

@@ -9,11 +9,10 @@
 // a removed entry leaves an empty slot that the next query by index squeezes out.
 
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxHandlerAllocator.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxNodeReferrer.h"
 
@@ -116,9 +115,9 @@ private:
     mutable bool mStale = false;
     mutable bool mHoldsNodeTwice = false;  // only after "Nodes" was read again
     mutable int32_t mEmptySlots = 0;
-    mutable std::vector<Slot> mSlots;
+    mutable FbxStdVector<Slot> mSlots;
     // A node's first live slot.
-    mutable std::unordered_map<const FbxNode*, int32_t> mSlotOfNode;
+    mutable FbxStdUnorderedMap<const FbxNode*, int32_t> mSlotOfNode;
     FbxPropertyRef mNodes;
 };
 

@@ -212,6 +212,13 @@ TEST_F(FbxLegacyDeformerSectionsTest, ShapesBecomeChannelsOfOneBlendShape) {
         normals->GetDirectArray().GetAt(0, normal);
         EXPECT_EQ(normal[1], 1.0);
         EXPECT_EQ(normal[2], 2.0);
+        // Shapes without "Normals" keep no copy of the base's.
+        for (int32_t c : {1, 2}) {
+            FbxShape* plain = blend->ChannelAt(c)->TargetShapeAt(0);
+            FbxGeometryLayer* layer = plain->LayerCount() > 0 ? plain->LayerAt(0) : nullptr;
+            FbxLayerChannelNormal* own = layer ? layer->GetNormalChannel() : nullptr;
+            EXPECT_EQ(own ? own->GetDirectArray().GetCount() : 0, 0) << plain->GetName();
+        }
     }
 }
 

@@ -375,7 +375,7 @@ TEST_F(FbxLegacyMediaSectionsTest, ClipFilesArePickedInTheirOrder) {
 }
 
 TEST_F(FbxLegacyMediaSectionsTest, StringListPositions) {
-    const std::vector<FbxCharString> list = {"a", "B", "a", ""};
+    const FbxStdVector<FbxCharString> list = {"a", "B", "a", ""};
     EXPECT_EQ(FbxStringArrayIndexOf("a", list), 0);
     EXPECT_EQ(FbxStringArrayIndexOf("B", list), 1);
     EXPECT_EQ(FbxStringArrayIndexOf("b", list), -1);

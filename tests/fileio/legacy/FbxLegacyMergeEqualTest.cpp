@@ -367,7 +367,7 @@ TEST_F(FbxLegacyMergeEqualTest, MaterialSlotsFollowTheMaterialsTheLinksNamed) {
     FbxNode* other = FbxNode::Create(mManager, "Other");
     struct Case {
         const char* what;
-        std::vector<FbxV5MaterialLink> links;
+        FbxStdVector<FbxV5MaterialLink> links;
         std::vector<int32_t> expected;  // for the indexes 0, 1, 2, -1, 3
     };
     const Case cases[] = {

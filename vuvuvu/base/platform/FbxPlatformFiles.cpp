@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,31 +66,55 @@ bool IsPlainPart(const char* part) {
     return part[0] != '\0' && std::strcmp(part, ".") != 0 && std::strcmp(part, "..") != 0;
 }
 
-// The relative name cut at its '/' into plain parts; false when a part is not plain.
-bool SplitBelow(const char* relative, std::vector<std::string>& parts) {
-    if (!relative) return false;
-    for (const char* at = relative;;) {
-        const char* slash = std::strchr(at, '/');
-        parts.emplace_back(at, slash ? size_t(slash - at) : std::strlen(at));
-        if (!IsPlainPart(parts.back().c_str())) return false;
-        if (!slash) return true;
-        at = slash + 1;
+// The parts of relative names are walked in place, one at a time, so that making or
+// opening a file below a folder takes no memory: a part is at most a name long.
+constexpr size_t kPartBytes = NAME_MAX + 1;
+
+// Copies the part that begins at `at` into `part` and moves `at` to the next one;
+// `last` tells whether there is none. False for a part longer than a name can be.
+bool TakePart(const char*& at, char (&part)[kPartBytes], bool& last) {
+    const char* slash = std::strchr(at, '/');
+    const size_t length = slash ? size_t(slash - at) : std::strlen(at);
+    if (length >= kPartBytes) return false;
+    std::memcpy(part, at, length);
+    part[length] = '\0';
+    last = !slash;
+    at = slash ? slash + 1 : at + length;
+    return true;
+}
+
+// How many parts the relative name has; 0 when one is not a plain name.
+size_t CountPlainParts(const char* relative) {
+    if (!relative) return 0;
+    char part[kPartBytes];
+    size_t count = 0;
+    for (bool last = false; !last; ++count) {
+        if (!TakePart(relative, part, last) || !IsPlainPart(part)) return 0;
     }
+    return count;
+}
+
+// The last part of a relative name whose parts are plain.
+const char* LastPart(const char* relative) {
+    const char* slash = std::strrchr(relative, '/');
+    return slash ? slash + 1 : relative;
 }
 
 // Opens the trusted folder, then each of the first `count` parts below it without
 // following a link, making missing ones when asked; the last folder's descriptor
 // (the caller's to close), or -1.
-int OpenFolderChain(const char* trusted, const std::vector<std::string>& parts, size_t count, bool make,
-                    bool mustBeNew) {
+int OpenFolderChain(const char* trusted, const char* relative, size_t count, bool make, bool mustBeNew) {
     if (!trusted || !*trusted) return -1;
     int folderFd = open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    char part[kPartBytes];
+    bool last = false;
     for (size_t i = 0; i < count && folderFd >= 0; ++i) {
-        if (make && mkdirat(folderFd, parts[i].c_str(), 0777) != 0 && (errno != EEXIST || mustBeNew)) {
+        TakePart(relative, part, last);
+        if (make && mkdirat(folderFd, part, 0777) != 0 && (errno != EEXIST || mustBeNew)) {
             close(folderFd);
             return -1;
         }
-        int childFd = openat(folderFd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int childFd = openat(folderFd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         close(folderFd);
         folderFd = childFd;
     }
@@ -99,23 +124,23 @@ int OpenFolderChain(const char* trusted, const std::vector<std::string>& parts, 
 }  // namespace
 
 bool MakeFoldersBelow(const char* trusted, const char* relative) {
-    std::vector<std::string> parts;
-    if (!SplitBelow(relative, parts)) return false;
-    int folderFd = OpenFolderChain(trusted, parts, parts.size(), true, false);
+    const size_t parts = CountPlainParts(relative);
+    if (parts == 0) return false;
+    int folderFd = OpenFolderChain(trusted, relative, parts, true, false);
     if (folderFd < 0) return false;
     close(folderFd);
     return true;
 }
 
 std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule rule) {
-    std::vector<std::string> parts;
-    if (!SplitBelow(relative, parts)) return nullptr;
+    const size_t parts = CountPlainParts(relative);
+    if (parts == 0) return nullptr;
     bool exclusive = rule == CreateRule::eExclusive;
-    int folderFd = OpenFolderChain(trusted, parts, parts.size() - 1, true, exclusive);
+    int folderFd = OpenFolderChain(trusted, relative, parts - 1, true, exclusive);
     if (folderFd < 0) return nullptr;
     // Non-blocking, so a FIFO planted under the name cannot stall the open.
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_EXCL : 0);
-    int fileFd = openat(folderFd, parts.back().c_str(), flags, 0666);
+    int fileFd = openat(folderFd, LastPart(relative), flags, 0666);
     close(folderFd);
     if (fileFd < 0) return nullptr;
     struct stat info;
@@ -130,11 +155,11 @@ std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule
 }
 
 bool RemoveFileBelow(const char* trusted, const char* relative) {
-    std::vector<std::string> parts;
-    if (!SplitBelow(relative, parts)) return false;
-    int folderFd = OpenFolderChain(trusted, parts, parts.size() - 1, false, false);
+    const size_t parts = CountPlainParts(relative);
+    if (parts == 0) return false;
+    int folderFd = OpenFolderChain(trusted, relative, parts - 1, false, false);
     if (folderFd < 0) return false;
-    bool removed = unlinkat(folderFd, parts.back().c_str(), 0) == 0;
+    bool removed = unlinkat(folderFd, LastPart(relative), 0) == 0;
     close(folderFd);
     return removed;
 }
@@ -174,10 +199,15 @@ PathPresence ProbePath(const char* path) {
 
 bool IsFolderNoFollow(const char* path) {
     if (!path || !*path) return false;
-    // A closing '/' would make the system follow a link in the last part.
-    std::string trimmed(path);
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    int folderFd = open(trimmed.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A closing '/' would make the system follow a link in the last part. A name
+    // the system would refuse as too long is no folder.
+    size_t length = std::strlen(path);
+    while (length > 1 && path[length - 1] == '/') --length;
+    char trimmed[PATH_MAX];
+    if (length >= sizeof trimmed) return false;
+    std::memcpy(trimmed, path, length);
+    trimmed[length] = '\0';
+    int folderFd = open(trimmed, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0) return false;
     close(folderFd);
     return true;

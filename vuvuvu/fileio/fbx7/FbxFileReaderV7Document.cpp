@@ -52,16 +52,26 @@ void TakeProducerCameras(FbxFileReaderV7& reader, const FbxFileReaderV7Private& 
     FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
     if (!cameras) return;
     const bool keep = BoolOption(reader.GetIOSettings(), kOptionKeepProducer, false);
-    FbxDynArray<FbxNode*> orphans;
+    // Each with its place in record order: std::stable_sort would take its buffer
+    // from the program's operator new.
+    struct Orphan {
+        FbxNode* node;
+        int32_t place;
+    };
+    FbxDynArray<Orphan> ordered;
     for (const int64_t id : state.readModelIds) {
         auto* node = dynamic_cast<FbxNode*>(reader.FindObjectById(id));
-        if (node && node != scene.GetRootNode() && !node->GetParent()) orphans.Append(node);
+        if (node && node != scene.GetRootNode() && !node->GetParent())
+            ordered.Append({node, ordered.Count()});
     }
     // By name; nodes of one name in record order, so the last record of a producer
     // camera's name is the one that stays in it.
-    std::stable_sort(orphans.begin(), orphans.end(), [](const FbxNode* a, const FbxNode* b) {
-        return std::strcmp(a->GetName(), b->GetName()) < 0;
+    std::sort(ordered.begin(), ordered.end(), [](const Orphan& a, const Orphan& b) {
+        const int order = std::strcmp(a.node->GetName(), b.node->GetName());
+        return order != 0 ? order < 0 : a.place < b.place;
     });
+    FbxDynArray<FbxNode*> orphans;
+    for (const Orphan& orphan : ordered) orphans.Append(orphan.node);
     FbxDynArray<FbxNode*> taken;
     for (FbxNode* node : orphans) {
         // The default attribute index is settled later in the read; until then a node

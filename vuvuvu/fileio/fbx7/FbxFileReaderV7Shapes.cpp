@@ -43,6 +43,17 @@ FbxLayerChannelNormal& ShapeNormals(FbxShape& shape) {
     return normals;
 }
 
+// The normals a legacy shape of the mesh ends with: one per item of the base's, or
+// per corner or point when they are generated.
+int64_t LegacyShapeNormalItems(const FbxMesh& mesh) {
+    const FbxGeometryLayer* layer = mesh.LayerCount() > 0 ? mesh.LayerAt(0) : nullptr;
+    FbxLayerChannelNormal* normals = layer ? layer->GetNormalChannel() : nullptr;
+    if (!normals || normals->GetMappingMode() == FbxLayerMappingMode::eByControlPoint)
+        return std::max<int64_t>(mesh.ControlPointCount(),
+                                 normals ? normals->GetDirectArray().GetCount() : 0);
+    return std::max<int64_t>(mesh.PolygonVertexCount(), normals->GetDirectArray().GetCount());
+}
+
 bool IsZeroPoint(const FbxVec4& point) {
     return ZeroIfTiny(point[0]) == 0.0 && ZeroIfTiny(point[1]) == 0.0 && ZeroIfTiny(point[2]) == 0.0;
 }
@@ -234,6 +245,7 @@ void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
     if (count == 0) return;
     const bool legacyNormals = state.options[eNormal] && state.options[eCalculateLegacyShapeNormal];
     FbxLegacyShapeNormals normals(*state.manager, *state.status);
+    int64_t workingItems = 0;
     FbxDynArray<FbxVec4> own;
     FbxDynArray<int32_t> indices;
     for (int32_t s = 0; s < count; ++s) {
@@ -277,8 +289,20 @@ void FbxFileReaderV7::ComputeShapeNormals(FbxScene& scene) {
             const FbxGeometryLayer* layer = shape->LayerAt(0);
             FbxLayerChannelNormal* offsets = layer ? layer->GetNormalChannel() : nullptr;
             const int32_t offsetCount = offsets ? offsets->GetDirectArray().GetCount() : 0;
-            if (!state.fieldFile || SpendBuilt(*state.fieldFile, FbxBuiltForm::eShapeNormal, offsetCount))
-                normals.Compute(*shape, *mesh, indices);
+            // The computed normals stay, in the layout of the base's. The computation's
+            // own copies, sized by the largest base (a scratch mesh, its point tables,
+            // the generated, the base's and the result normals: six normals and four
+            // ints an item), are spent once.
+            const int64_t items = LegacyShapeNormalItems(*mesh);
+            const int64_t working = std::max<int64_t>(items - workingItems, 0);
+            bool spent = !state.fieldFile;
+            if (!spent && SpendBuilt(*state.fieldFile, FbxBuiltForm::eShapeNormal, 6 * working) &&
+                SpendBuilt(*state.fieldFile, FbxBuiltForm::eShapeIndex, 4 * working)) {
+                workingItems += working;
+                spent =
+                    SpendBuilt(*state.fieldFile, FbxBuiltForm::eShapeNormal, int64_t(offsetCount) + items);
+            }
+            if (spent) normals.Compute(*shape, *mesh, indices);
         }
         MoveLegacyShapeWeight(scene, *shape, *channel, *base);
     }

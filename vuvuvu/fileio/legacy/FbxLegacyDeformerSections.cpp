@@ -157,6 +157,9 @@ void ReadShapeNormalsV6(const FbxLegacySectionContext& context, FbxShape& shape,
     const FbxGeometryLayer* baseLayer = mesh.LayerAt(0);
     FbxLayerChannelNormal* baseNormals = baseLayer ? baseLayer->GetNormalChannel() : nullptr;
     FbxLayerChannelArray& direct = normals->GetDirectArray();
+    // The base's normals are what the deltas add to: a shape without them keeps none
+    // of its own rather than a copy of every normal of its base.
+    if (!file.OpenReadField("Normals")) return;
     if (baseNormals && &baseNormals->GetDirectArray() != &direct) {
         FbxLayerChannelArray& source = baseNormals->GetDirectArray();
         const int32_t items = source.GetCount();
@@ -168,8 +171,7 @@ void ReadShapeNormalsV6(const FbxLegacySectionContext& context, FbxShape& shape,
             }
         }
     }
-    if (direct.GetCount() == 0 || !file.OpenReadField("Normals")) return;
-    AddNormalDeltas(file, direct, indices);
+    if (direct.GetCount() > 0) AddNormalDeltas(file, direct, indices);
     file.CloseReadField();
 }
 

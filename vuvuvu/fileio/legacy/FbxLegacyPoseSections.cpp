@@ -118,7 +118,7 @@ void ReadLegacyPoseBody(FbxFieldFile& file, FbxPose& pose, bool bindPose,
                         const FbxLegacyPoseNodeLookup& lookup) {
     const auto nodeOfEntry = [&lookup](FbxFieldFile& entry) -> FbxNode* {
         const FbxCharString name(entry.ReadStringField("Node"));
-        return lookup ? lookup(name.Text()) : nullptr;
+        return lookup(name.Text());
     };
     FbxReadPoseNodes(file, pose, bindPose, nodeOfEntry, LegacyReadMatrixField);
 }

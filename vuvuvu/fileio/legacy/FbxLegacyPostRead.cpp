@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
+#include "vuvuvu/base/FbxHandlerAllocator.h"
 #include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
@@ -75,7 +75,7 @@ private:
         return node ? node->GetName() : "";
     }
 
-    std::vector<int32_t> mEntries;
+    FbxStdVector<int32_t> mEntries;
 };
 
 // The scene's switcher as its node holds it; null without one or without names.

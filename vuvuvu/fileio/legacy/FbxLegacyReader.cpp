@@ -340,9 +340,8 @@ void FbxLegacyReader::ReadThumbnailProperties(FbxThumbnail&) {}
 
 // ---------------------------------------------------------------- objects
 
-void FbxLegacyReader::WalkObjectsSection(
-    const FbxObjectTypeList& types, bool withReferences,
-    const std::function<void(const FbxObjectRecordValues&)>& readRecord) {
+void FbxLegacyReader::WalkObjectsSection(const FbxObjectTypeList& types, bool withReferences,
+                                         FbxFunctionRef<void(const FbxObjectRecordValues&)> readRecord) {
     FbxFieldFile& file = *GetFieldFile();
     if (!file.OpenReadField("Objects")) return;
     if (!file.EnterReadBlock()) {
@@ -395,7 +394,7 @@ void FbxLegacyReader::ForgetObject(const FbxObject* object) {
     }
 }
 
-void FbxLegacyReader::ReplaceNamedObjects(const std::function<FbxObject*(const FbxObject*)>& replacement) {
+void FbxLegacyReader::ReplaceNamedObjects(FbxFunctionRef<FbxObject*(const FbxObject*)> replacement) {
     for (auto& entry : mObjectNames) {
         if (FbxObject* other = replacement(entry.value)) entry.value = other;
     }

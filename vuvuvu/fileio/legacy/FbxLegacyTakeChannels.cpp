@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
@@ -12,6 +11,7 @@
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxHandlerAllocator.h"
 #include "vuvuvu/base/FbxVector.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/internal/FbxLegacyCurveAdapters.h"
@@ -85,7 +85,7 @@ public:
 
 private:
     FbxDynArray<KFCurve*> mStores;
-    std::vector<FbxOwned<KFCurve>> mOwned;
+    FbxStdVector<FbxOwned<KFCurve>> mOwned;
 };
 
 // How many channels a layered node with `children` children gives a curve node of

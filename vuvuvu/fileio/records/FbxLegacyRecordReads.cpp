@@ -121,9 +121,8 @@ void ConvertLegacyMaterialProperties(const FbxSurfaceMaterial& material) {
     ConvertLegacyNumber(material, "Reflectivity", FbxSurfacePhong::kReflectionFactor, false);
 }
 
-void ReadLayerPlacements(
-    FbxFieldFile& file, FbxGeometryBase& geometry,
-    const std::function<void(FbxGeometryLayer& layer, const char* type, int32_t t)>& place) {
+void ReadLayerPlacements(FbxFieldFile& file, FbxGeometryBase& geometry,
+                         FbxFunctionRef<void(FbxGeometryLayer& layer, const char* type, int32_t t)> place) {
     const int32_t layerRecords = file.CountFields("Layer");
     for (int32_t r = 0; r < layerRecords; ++r) {
         if (!file.OpenReadFieldAt("Layer", r)) continue;

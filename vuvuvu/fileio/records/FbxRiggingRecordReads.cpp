@@ -175,7 +175,7 @@ void TurnLinkRound(const FbxPropertyRef& property) {
 
 // ---------------------------------------------------------------- characters
 
-bool FbxReadInNamedBlock(FbxFieldFile& file, const char* name, const std::function<void()>& read) {
+bool FbxReadInNamedBlock(FbxFieldFile& file, const char* name, FbxFunctionRef<void()> read) {
     if (!file.OpenReadField(name)) return false;
     if (file.EnterReadBlock()) {
         read();
@@ -294,7 +294,7 @@ void FbxReadPoseNodes(FbxFieldFile& file, FbxPose& pose, bool bindPose, const Fb
     // A count larger than the records there would only spin on nothing.
     for (int32_t i = 0; i < count && file.OpenReadField("PoseNode"); ++i) {
         if (file.EnterReadBlock()) {
-            FbxNode* node = nodeOfEntry ? nodeOfEntry(file) : nullptr;
+            FbxNode* node = nodeOfEntry(file);
             const FbxAffineMatrix matrix = readMatrix(file, "Matrix");
             // A bind pose always holds global matrices.
             const bool local = !bindPose && ReadStoredIntField(file, "Local", 0) != 0;

@@ -9,8 +9,8 @@
 // reports no progress; it also reads a scene embedded in another file's open block.
 
 #include <cstdint>
-#include <vector>
 
+#include "vuvuvu/base/FbxHandlerAllocator.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMergeEqual.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 
@@ -143,7 +143,7 @@ private:
     FbxNameTable mUpVectorTable{20};
     FbxNameTable mCameraBackgroundTable{20};
     // The material links of the connections being read, in file order.
-    std::vector<FbxV5MaterialLink> mMaterialLinks;
+    FbxStdVector<FbxV5MaterialLink> mMaterialLinks;
     FbxDynArray<const char*> mPassTrace;
 };
 

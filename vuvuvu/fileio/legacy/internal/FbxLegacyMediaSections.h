@@ -6,9 +6,9 @@
 // writing had failed. Cache file names from a file are only ever looked up.
 
 #include <cstdint>
-#include <vector>
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxHandlerAllocator.h"
 
 namespace vuvuvu {
 
@@ -22,7 +22,7 @@ struct FbxLegacyObjectRecord;
 struct FbxLegacySectionContext;
 
 // Position of the first entry equal to the text byte for byte; -1 when none.
-int32_t FbxStringArrayIndexOf(const char* text, const std::vector<FbxCharString>& list);
+int32_t FbxStringArrayIndexOf(const char* text, const FbxStdVector<FbxCharString>& list);
 
 // An FBX 6 "Video" body. `extractFolder` is the "ExtractFolder" option (empty: none).
 // An instance of another video reads only its property block and answers its

@@ -5,7 +5,7 @@
 // "PoseNode" record whatever "NbPoseNodes" claims. Character poses carry a scene of
 // their own, an FBX 5 scene of the early layout embedded in the file.
 
-#include <functional>
+#include "vuvuvu/base/FbxFunctionRef.h"
 
 namespace vuvuvu {
 
@@ -19,7 +19,7 @@ class FbxScene;
 struct FbxLegacyObjectRecord;
 
 // The node a "PoseNode" names, or null.
-using FbxLegacyPoseNodeLookup = std::function<FbxNode*(const char* name)>;
+using FbxLegacyPoseNodeLookup = FbxFunctionRef<FbxNode*(const char* name)>;
 
 // The pose body inside the pose's block: "NbPoseNodes" entries at most, each "Node",
 // "Matrix" (identity when absent) and, for a rest pose, "Local"; a node already in the

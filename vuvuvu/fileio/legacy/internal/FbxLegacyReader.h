@@ -6,11 +6,11 @@
 // reader from here and fills the file-reader operations the other does differently.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxFunctionRef.h"
 #include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxOwningArray.h"
@@ -100,7 +100,7 @@ public:
     void ForgetObject(const FbxObject* object);
     // Every entry whose object `replacement` answers for (non-null) names that answer
     // instead; one walk over the entries.
-    void ReplaceNamedObjects(const std::function<FbxObject*(const FbxObject*)>& replacement);
+    void ReplaceNamedObjects(FbxFunctionRef<FbxObject*(const FbxObject*)> replacement);
     int32_t ObjectNameCount() const { return mObjectNames.Count(); }
     // One node per "Model" record under its name, sorted byte-wise.
     void AddNode(const char* name, FbxNode* node) { mNodeTable.Add(name, node); }
@@ -118,7 +118,7 @@ public:
     // a reference after "ReferenceTo". A record whose block cannot be entered is
     // skipped.
     void WalkObjectsSection(const FbxObjectTypeList& types, bool withReferences,
-                            const std::function<void(const FbxObjectRecordValues&)>& readRecord);
+                            FbxFunctionRef<void(const FbxObjectRecordValues&)> readRecord);
 
     // ---- connections
     // The "Connect" records of the "Connections" section. FBX 6 knows every kind,

@@ -5,7 +5,8 @@
 // materials turned into colour and factor properties, and binding-table entries.
 
 #include <cstdint>
-#include <functional>
+
+#include "vuvuvu/base/FbxFunctionRef.h"
 
 namespace vuvuvu {
 
@@ -34,9 +35,8 @@ void ConvertLegacyMaterialProperties(const FbxSurfaceMaterial& material);
 // appended when layer n is missing (so a number past the count places nothing), then
 // `place` gets layer n with the entry's "Type" and "TypedIndex" when the layer exists
 // and the index is not negative.
-void ReadLayerPlacements(
-    FbxFieldFile& file, FbxGeometryBase& geometry,
-    const std::function<void(FbxGeometryLayer& layer, const char* type, int32_t t)>& place);
+void ReadLayerPlacements(FbxFieldFile& file, FbxGeometryBase& geometry,
+                         FbxFunctionRef<void(FbxGeometryLayer& layer, const char* type, int32_t t)> place);
 // Every "Entry" of the current block appended to the table in file order: source,
 // source kind, destination, destination kind; texts an entry lacks are empty.
 void ReadBindingTableEntries(FbxFieldFile& file, FbxBindingTableBase& table);

@@ -6,8 +6,8 @@
 // scene afterwards (character versions, constrained-object links).
 
 #include <cstdint>
-#include <functional>
 
+#include "vuvuvu/base/FbxFunctionRef.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 
 namespace vuvuvu {
@@ -22,7 +22,7 @@ class FbxScene;
 // ---- characters
 
 // Runs the reader of a link id, the current block being that link's block.
-using FbxCharacterLinkReader = std::function<void(FbxCharacterLinkId id)>;
+using FbxCharacterLinkReader = FbxFunctionRef<void(FbxCharacterLinkId id)>;
 
 // The blocks of a group's links, in the order the files define.
 struct FbxCharacterGroupBlock {
@@ -39,7 +39,7 @@ enum class FbxCharacterLinkSearch {
 
 // Runs read() inside the named block of the current block, when it is there and can be
 // entered; false when it is not there.
-bool FbxReadInNamedBlock(FbxFieldFile& file, const char* name, const std::function<void()>& read);
+bool FbxReadInNamedBlock(FbxFieldFile& file, const char* name, FbxFunctionRef<void()> read);
 
 // "ROTATIONSPACE" of the current link block into the link: its presence sets the flag;
 // "MIN" and "MAX" share one vector, so a missing "MAX" repeats the "MIN" just read.
@@ -59,7 +59,7 @@ void FbxReadCharacterLinkBlocks(FbxFieldFile& file, FbxCharacterLinkSearch searc
 // ---- poses
 
 // The node an entered "PoseNode" block names (the format reads its "Node"), or null.
-using FbxPoseEntryNode = std::function<FbxNode*(FbxFieldFile& file)>;
+using FbxPoseEntryNode = FbxFunctionRef<FbxNode*(FbxFieldFile& file)>;
 // A named matrix field of the current block; identity when absent.
 using FbxMatrixFieldRead = FbxAffineMatrix (*)(FbxFieldFile& file, const char* name);
 
