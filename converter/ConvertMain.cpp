@@ -11,6 +11,7 @@
 #include "converter/ImportScene.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
+#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxMemoryLine.h"
 #include "vuvuvu/base/FbxReplacingFileSet.h"
 
@@ -20,7 +21,21 @@ namespace {
 
 constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomove]";
 
+// What the process holds that the line cannot count: the heap's free room (chunks
+// freed and not yet given back, the arenas of the decode threads), the threads'
+// stacks, the code and the system's libraries. Measured as the most the resident
+// size stood above the line's count, sampled every millisecond, over every row of
+// the peak-memory bench and every file of the fixture catalogue
+// (bench_ConvertReserveBench): RESERVE_MEASUREMENT.
+constexpr int64_t kProgramReserve = int64_t{16} << 20;
+
 }  // namespace
+
+int64_t RunMemoryLimit(uint64_t inputBytes) {
+    return vuvuvu::FbxMemoryAccount::LimitForFileSize(
+               inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes)) -
+           kProgramReserve;
+}
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
     CommandLine line;
