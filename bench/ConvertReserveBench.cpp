@@ -6,11 +6,12 @@
 // Each file is converted in a child process as tarvik converts it, its operator new
 // routed as tarvik's is (converter/ProgramNew.cpp is linked in), under a line opened
 // here at tarvik's own limit, RunMemoryLimit, which ConvertMain then leaves as it
-// is. A thread samples the resident size against the line's count every
-// millisecond. Per file: its size, the line, the peak resident size, the line's own
-// peak count, the most the resident size stood above the count at a sample, the
-// peak resident size less the line's peak, and the exit status; then the most of
-// each over all files. The floor is a run on an empty file (no input weighs in).
+// is. A thread samples the resident size and the line's count every millisecond.
+// Per file: its size, the line, the peak resident size, the line's own peak count,
+// the resident size less the count at the sample of most resident (what the count
+// did not see where the process held most), the peak resident size less the line's
+// peak, and the exit status; then the most of the last two over all files. The
+// floor is a run on an empty file (no input weighs in).
 //
 //   bench_ConvertReserveBench FILE_OR_FOLDER ...   (a folder: its .fbx files, not below)
 
@@ -44,7 +45,8 @@ struct Measured {
     int64_t line = 0;
     int64_t peakResident = 0;
     int64_t linePeak = 0;
-    int64_t mostUnseen = 0;  // resident size less the line's count, at a sample
+    int64_t unseenAtPeak = 0;  // resident size less the line's count, at the sample of most resident
+    bool sampled = false;
     int status = 0;
 };
 
@@ -73,20 +75,23 @@ int64_t ResidentBytes() {
     {
         vuvuvu::FbxMemoryLine line(measured.line);
         std::atomic<bool> done{false};
-        std::atomic<int64_t> mostUnseen{INT64_MIN};
+        int64_t mostResident = -1;
         std::thread sampler([&] {
-            int64_t most = INT64_MIN;
             while (!done.load(std::memory_order_relaxed)) {
-                most = std::max(most, ResidentBytes() - line.Live());
+                const int64_t live = line.Live();
+                const int64_t resident = ResidentBytes();
+                if (resident > mostResident) {
+                    mostResident = resident;
+                    measured.unseenAtPeak = resident - live;
+                    measured.sampled = true;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            mostUnseen = most;
         });
         const char* argv[] = {"tarvik", path.c_str()};
         measured.status = tarvik::ConvertMain(2, argv);
         done = true;
         sampler.join();
-        measured.mostUnseen = mostUnseen.load();
         measured.linePeak = line.Peak();
     }
     rusage usage{};
@@ -144,15 +149,13 @@ int main(int argc, char** argv) {
     if (!Measure(floorFile, 0, floor)) return 1;
     std::remove(floorFile.c_str());
     std::printf(
-        "MiB; unseen = resident less the line's count, the most at a 1 ms sample; "
+        "MiB; unseen = resident less the line's count at the 1 ms sample of most resident; "
         "HWM-peak = peak resident less the line's peak\n");
-    std::printf("floor (an empty file): peak %.1f, unseen %.1f\n", double(floor.peakResident) / kMiB,
-                double(floor.mostUnseen) / kMiB);
+    std::printf("floor (an empty file): peak %.1f, less the line's peak %.1f\n",
+                double(floor.peakResident) / kMiB, double(floor.peakResident - floor.linePeak) / kMiB);
     std::printf("%-44s %10s %8s %8s %9s %8s %9s %5s\n", "file", "size KB", "line", "peak", "line peak",
                 "unseen", "HWM-peak", "exit");
-    Measured most;
-    most.mostUnseen = most.peakResident = INT64_MIN;
-    int64_t mostGap = INT64_MIN;
+    int64_t mostUnseen = INT64_MIN, mostGap = INT64_MIN;
     std::string mostUnseenFile, mostGapFile;
     for (const std::string& file : files) {
         const uint64_t size = std::filesystem::file_size(file);
@@ -164,13 +167,15 @@ int main(int argc, char** argv) {
             continue;
         }
         const int64_t gap = measured.peakResident - measured.linePeak;
-        std::printf("%-44s %10.1f %8.1f %8.1f %9.1f %8.1f %9.1f %5d\n",
+        char unseen[32] = "-";  // a run too short to sample
+        if (measured.sampled)
+            std::snprintf(unseen, sizeof unseen, "%.1f", double(measured.unseenAtPeak) / kMiB);
+        std::printf("%-44s %10.1f %8.1f %8.1f %9.1f %8s %9.1f %5d\n",
                     std::filesystem::path(file).filename().c_str(), double(size) / 1000.0,
                     double(measured.line) / kMiB, double(measured.peakResident) / kMiB,
-                    double(measured.linePeak) / kMiB, double(measured.mostUnseen) / kMiB, double(gap) / kMiB,
-                    measured.status);
-        if (measured.mostUnseen > most.mostUnseen) {
-            most.mostUnseen = measured.mostUnseen;
+                    double(measured.linePeak) / kMiB, unseen, double(gap) / kMiB, measured.status);
+        if (measured.sampled && measured.unseenAtPeak > mostUnseen) {
+            mostUnseen = measured.unseenAtPeak;
             mostUnseenFile = file;
         }
         if (gap > mostGap) {
@@ -178,7 +183,7 @@ int main(int argc, char** argv) {
             mostGapFile = file;
         }
     }
-    std::printf("most unseen at a sample: %.1f MiB (%s)\n", double(most.mostUnseen) / kMiB,
+    std::printf("most unseen at the peak sample: %.1f MiB (%s)\n", double(mostUnseen) / kMiB,
                 mostUnseenFile.c_str());
     std::printf("most peak resident less the line's peak: %.1f MiB (%s)\n", double(mostGap) / kMiB,
                 mostGapFile.c_str());

@@ -22,12 +22,18 @@ namespace {
 constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomove]";
 
 // What the process holds that the line cannot count: the heap's free room (chunks
-// freed and not yet given back, the arenas of the decode threads), the threads'
-// stacks, the code and the system's libraries. Measured as the most the resident
-// size stood above the line's count, sampled every millisecond, over every row of
-// the peak-memory bench and every file of the fixture catalogue
-// (bench_ConvertReserveBench): RESERVE_MEASUREMENT.
-constexpr int64_t kProgramReserve = int64_t{16} << 20;
+// freed and not yet given back or reused), the threads' stacks, the code and the
+// system's libraries (and, until it takes the handlers, libxml2's blocks). Measured
+// with bench_ConvertReserveBench (release build, glibc 2.36, x86-64) over the 24
+// rows of the peak-memory bench and the 652 files of the fixture catalogue: the
+// program alone holds 5.0 MiB past its count (an empty file); the peak resident
+// size stood at most 6.5 MiB above the line's peak (extras7_7400.fbx, its XML
+// templates outside the line), 5.4 MiB on the rows that reach the line
+// (templated_nodes.fbx); and at the millisecond sample of most resident, the
+// resident size stood at most 23.3 MiB above the count (triangle_meshes.fbx, its
+// count 20 MiB below its peak then: heap free room the later blocks did not reuse).
+// The reserve is that most, rounded up.
+constexpr int64_t kProgramReserve = int64_t{24} << 20;
 
 }  // namespace
 
