@@ -4,8 +4,10 @@
 // take the count past the limit is refused (std::bad_alloc, as any failed
 // allocation), on every thread, decode threads included. A block counts at what the
 // heap gives up for it, its chunk header and rounding included, and is charged at
-// that before it is asked for, so the count never reads past the limit; a large
-// block asks for its spare room only where the line has it. An FbxMemoryAccount is
+// that before it is asked for, so the count never reads past the limit (a program
+// that tunes glibc's heap to map small blocks may have a moved block pass it by
+// the mapping's rounding); a large block asks for its spare room only where the
+// line has it. An FbxMemoryAccount is
 // the early, named check a read or a stage makes before it builds; the line is what
 // holds for any input.
 //

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace vuvuvu::platform {
 namespace {
@@ -72,26 +73,26 @@ size_t BlockCapacity(void* block) {
 #endif
 #endif
 
+namespace {
+
+// size + more, rounded up to a multiple of `to` (a power of two); SIZE_MAX past it.
+[[maybe_unused]] size_t RoundedUp(size_t size, size_t more, size_t to) {
+    return size > SIZE_MAX - more - to ? SIZE_MAX : (size + more + to - 1) & ~(to - 1);
+}
+
 #if defined(VUVUVU_SANITIZER_HEAP)
 
 // The address sanitizer's heap: a block holds exactly what was asked, after a
 // 16-byte chunk header, rounded to 16. Its redzones past that and its quarantine
 // are the sanitizer's own, as a test build's are.
-namespace {
-size_t Rounded(size_t size, size_t to) {
-    return size > SIZE_MAX - to ? SIZE_MAX : (size + to - 1) & ~(to - 1);
-}
 size_t ExpectedCapacity(size_t size) {
     return size;
 }
-}  // namespace
-
-size_t BlockCost(size_t capacity) {
-    return Rounded(capacity, 16) + 16;
+size_t ChunkOf(size_t capacity) {
+    return RoundedUp(capacity, 16, 16);
 }
-
-size_t FreshBlockCost(size_t size) {
-    return BlockCost(size);
+size_t FreshChunk(size_t size) {
+    return ChunkOf(size);
 }
 
 #elif defined(__GLIBC__)
@@ -101,18 +102,14 @@ size_t FreshBlockCost(size_t size) {
 // so it can hold the chunk less 8. A large block is a chunk mapped on its own:
 // whole pages, of which it can hold all but a 16-byte header. The two are told
 // apart by what they can hold: 8 past a multiple of 16, or a multiple of 16.
-namespace {
 constexpr size_t kSizeField = 8;
 constexpr size_t kMappedHeader = 16;
 // Requests from here on may be mapped: the least of glibc's mapping thresholds,
 // which only rises as mapped blocks are freed unless a program lowers it.
 constexpr size_t kMappedFrom = size_t{128} << 10;
 
-size_t Rounded(size_t size, size_t to) {
-    return size > SIZE_MAX - to ? SIZE_MAX : (size + to - 1) & ~(to - 1);
-}
 size_t ArenaChunk(size_t size) {
-    const size_t chunk = Rounded(size > SIZE_MAX - kSizeField ? SIZE_MAX : size + kSizeField, 16);
+    const size_t chunk = RoundedUp(size, kSizeField, 16);
     return chunk < 32 ? 32 : chunk;
 }
 size_t ExpectedCapacity(size_t size) {
@@ -125,19 +122,35 @@ size_t PageSize() {
     }();
     return page;
 }
-}  // namespace
-
-size_t BlockCost(size_t capacity) {
+size_t ChunkOf(size_t capacity) {
     return capacity % 16 == kSizeField ? capacity + kSizeField : capacity + kMappedHeader;
 }
-
-size_t FreshBlockCost(size_t size) {
+size_t FreshChunk(size_t size) {
     const size_t chunk = ArenaChunk(size);
-    if (size < kMappedFrom) return chunk;
-    return Rounded(chunk > SIZE_MAX - kSizeField ? SIZE_MAX : chunk + kSizeField, PageSize());
+    return size < kMappedFrom ? chunk : RoundedUp(chunk, kSizeField, PageSize());
+}
+
+#else
+
+// A heap whose chunks are not known here: the line does not open over it.
+size_t ChunkOf(size_t capacity) {
+    return capacity;
+}
+size_t FreshChunk(size_t size) {
+    return size;
 }
 
 #endif
+
+}  // namespace
+
+size_t BlockCost(size_t capacity) {
+    return ChunkOf(capacity);
+}
+
+size_t FreshBlockCost(size_t size) {
+    return FreshChunk(size);
+}
 
 bool KnowsBlockCost() {
 #if defined(VUVUVU_SANITIZER_HEAP) || defined(__GLIBC__)
@@ -157,14 +170,5 @@ bool KnowsBlockCost() {
     return false;
 #endif
 }
-
-#if !defined(VUVUVU_SANITIZER_HEAP) && !defined(__GLIBC__)
-size_t BlockCost(size_t capacity) {
-    return capacity;
-}
-size_t FreshBlockCost(size_t size) {
-    return size;
-}
-#endif
 
 }  // namespace vuvuvu::platform
