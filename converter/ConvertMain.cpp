@@ -30,10 +30,10 @@ constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomo
 // size stood at most 6.5 MiB above the line's peak (extras7_7400.fbx, its XML
 // templates outside the line), 5.4 MiB on the rows that reach the line
 // (templated_nodes.fbx); and at the millisecond sample of most resident, the
-// resident size stood at most 23.3 MiB above the count (triangle_meshes.fbx, its
-// count 20 MiB below its peak then: heap free room the later blocks did not reuse).
-// The reserve is that most, rounded up.
-constexpr int64_t kProgramReserve = int64_t{24} << 20;
+// resident size stood at most 26.7 MiB above the count (triangle_meshes.fbx, 23.2
+// in the median of 8 runs, its count 20 MiB below its peak then: heap free room
+// the later blocks did not reuse). The reserve is that most, rounded up.
+constexpr int64_t kProgramReserve = int64_t{27} << 20;
 
 }  // namespace
 
