@@ -121,17 +121,11 @@ struct ConversionOptions {
     uint64_t inputBytes = 0;
 };
 
-// What the program holds outside its heap (code, stacks, the system's libraries),
-// with a margin: the run's heap gets the rest of 64 x the input's size + 256 MiB.
-inline constexpr int64_t kProgramReserve = int64_t{16} << 20;
-
 // The bytes the run's heap may hold at once, for a file of that many bytes: the
-// limit of its memory line and of its account.
-inline int64_t RunMemoryLimit(uint64_t inputBytes) {
-    return vuvuvu::FbxMemoryAccount::LimitForFileSize(
-               inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes)) -
-           kProgramReserve;
-}
+// limit of its memory line and of its account. 64 x the file's size + 256 MiB is
+// what the whole process may hold; the rest is what the line cannot count
+// (ConvertMain.cpp, where the line is opened, gives the figure and its measurement).
+int64_t RunMemoryLimit(uint64_t inputBytes);
 
 struct ConversionContext {
     ConversionOptions options;

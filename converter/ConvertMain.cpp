@@ -11,6 +11,7 @@
 #include "converter/ImportScene.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
+#include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxMemoryLine.h"
 #include "vuvuvu/base/FbxReplacingFileSet.h"
 
@@ -20,7 +21,27 @@ namespace {
 
 constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomove]";
 
+// What the process holds that the line cannot count: the heap's free room (chunks
+// freed and not yet given back or reused), the threads' stacks, the code and the
+// system's libraries (and, until it takes the handlers, libxml2's blocks). Measured
+// with bench_ConvertReserveBench (release build, glibc 2.36, x86-64) over the 24
+// rows of the peak-memory bench and the 652 files of the fixture catalogue: the
+// program alone holds 5.0 MiB past its count (an empty file); the peak resident
+// size stood at most 6.5 MiB above the line's peak (extras7_7400.fbx, its XML
+// templates outside the line), 5.4 MiB on the rows that reach the line
+// (templated_nodes.fbx); and at the millisecond sample of most resident, the
+// resident size stood at most 26.7 MiB above the count (triangle_meshes.fbx, 23.2
+// in the median of 8 runs, its count 20 MiB below its peak then: heap free room
+// the later blocks did not reuse). The reserve is that most, rounded up.
+constexpr int64_t kProgramReserve = int64_t{27} << 20;
+
 }  // namespace
+
+int64_t RunMemoryLimit(uint64_t inputBytes) {
+    return vuvuvu::FbxMemoryAccount::LimitForFileSize(
+               inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes)) -
+           kProgramReserve;
+}
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
     CommandLine line;

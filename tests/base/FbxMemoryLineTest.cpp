@@ -1,14 +1,17 @@
 // The memory line holds every block of the default handlers to its limit, on any
-// thread, and gives the room back as blocks go.
+// thread, counting each at what the heap gives up for it, and gives back only what
+// it counted as blocks go.
 
 #include "vuvuvu/base/FbxMemoryLine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -96,6 +99,156 @@ TEST(FbxMemoryLine, ThreadsRacingForTheLastRoomNeverPassIt) {
     for (std::vector<void*>& blocks : held)
         for (void* block : blocks) FbxFreeMemory(block);
     EXPECT_EQ(line.Live(), 0);
+}
+
+TEST(FbxMemoryLine, ABlockCountsAtWhatTheHeapGivesUpForIt) {
+    // The heap's chunks are whole 16-byte units with their header: a block always
+    // takes more than it holds for its owner.
+    for (size_t size : {size_t{1}, size_t{24}, size_t{100}, size_t{4000}, size_t{200000}}) {
+        SCOPED_TRACE(size);
+        FbxMemoryLine line(8 * kMiB);
+        void* block = FbxAllocMemory(size);
+        std::memset(block, 0xFF, size);  // the owner's bytes, all of them
+        const int64_t cost = line.Live();
+        EXPECT_GT(cost, int64_t(size));
+        EXPECT_EQ(cost % 16, 0);
+        EXPECT_EQ(line.Peak(), cost);
+        FbxFreeMemory(block);
+        EXPECT_EQ(line.Live(), 0);
+    }
+    // Many small blocks hold several times what was asked for them.
+    FbxMemoryLine line(8 * kMiB);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1000; ++i) blocks.push_back(FbxAllocMemory(1));
+    EXPECT_GE(line.Live(), 1000 * 32);
+    for (void* block : blocks) FbxFreeMemory(block);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+TEST(FbxMemoryLine, ABlockItDidNotCountGivesNothingBack) {
+    void* madeBefore = FbxAllocMemory(1000);
+    void* grownUnder = FbxAllocMemory(100);
+    void* shrunkUnder = FbxAllocMemory(5000);
+    void* madeUnderEarlier = nullptr;
+    {
+        FbxMemoryLine earlier(kMiB);
+        madeUnderEarlier = FbxAllocMemory(1000);
+    }
+    FbxMemoryLine line(kMiB);
+    void* own = FbxAllocMemory(1000);
+    const int64_t ownCost = line.Live();
+    FbxFreeMemory(madeBefore);
+    FbxFreeMemory(madeUnderEarlier);
+    EXPECT_EQ(line.Live(), ownCost);
+    // Shrinking takes no new room: the block stays outside the count.
+    shrunkUnder = FbxReallocMemory(shrunkUnder, 10);
+    EXPECT_EQ(line.Live(), ownCost);
+    // Growing does: the block is the line's from then on, counted whole.
+    grownUnder = FbxReallocMemory(grownUnder, 50000);
+    EXPECT_GT(line.Live(), ownCost + 50000);
+    FbxFreeMemory(grownUnder);
+    FbxFreeMemory(shrunkUnder);
+    EXPECT_EQ(line.Live(), ownCost);
+    // The heap hands the freed chunk out again; the block made there from malloc
+    // is not the line's, though it lies where the line's block lay.
+    FbxFreeMemory(own);
+    void* again = std::malloc(1000);
+    FbxFreeMemory(again);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+TEST(FbxMemoryLine, ARefusedRequestNeverMakesAnotherRefusedNorTheCountPassTheLimit) {
+    constexpr int64_t kLimit = 4 * kMiB;
+    constexpr int kRounds = 20000;
+    FbxMemoryLine line(kLimit);
+    void* half = FbxAllocMemory(size_t(kLimit / 2));
+    std::atomic<bool> done{false};
+    std::atomic<int> smallRefused{0};
+    std::atomic<int64_t> mostSeen{0};
+    // Never fits beside the half; the small block always does.
+    std::thread large([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            try {
+                FbxFreeMemory(FbxAllocMemory(size_t(kLimit * 3 / 4)));
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    });
+    std::thread small([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            try {
+                FbxFreeMemory(FbxAllocMemory(1000));
+            } catch (const std::bad_alloc&) {
+                ++smallRefused;
+            }
+        }
+    });
+    std::thread watcher([&] {
+        int64_t most = 0;
+        while (!done.load()) most = std::max({most, line.Live(), line.Peak()});
+        mostSeen = most;
+    });
+    large.join();
+    small.join();
+    done = true;
+    watcher.join();
+    EXPECT_EQ(smallRefused.load(), 0);
+    EXPECT_LE(mostSeen.load(), kLimit);
+    EXPECT_LE(line.Peak(), kLimit);
+    FbxFreeMemory(half);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+TEST(FbxMemoryLine, OfLinesOpeningAtOnceExactlyOneOpens) {
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 50; ++round) {
+        std::atomic<int> ready{0}, tried{0}, opened{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                std::optional<FbxMemoryLine> line;
+                ++ready;
+                while (ready.load() < kThreads) {
+                }
+                try {
+                    line.emplace(kMiB);
+                    ++opened;
+                } catch (const std::logic_error&) {
+                }
+                // The winner's line stays open until every thread has tried.
+                ++tried;
+                while (tried.load() < kThreads) std::this_thread::yield();
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        ASSERT_EQ(opened.load(), 1) << "round " << round;
+    }
+}
+
+void* LineTestZeroed(size_t count, size_t size) {
+    return std::calloc(count, size);
+}
+void* LineTestRealloc(void* block, size_t size) {
+    return std::realloc(block, size);
+}
+void LineTestFree(void* block) {
+    std::free(block);
+}
+
+TEST(FbxMemoryLine, NoHandlerIsReplacedWhileItIsOpen) {
+    {
+        FbxMemoryLine line(kMiB);
+        EXPECT_THROW(FbxSetMallocHandler(&LineTestMalloc), std::logic_error);
+        EXPECT_THROW(FbxSetCallocHandler(&LineTestZeroed), std::logic_error);
+        EXPECT_THROW(FbxSetReallocHandler(&LineTestRealloc), std::logic_error);
+        EXPECT_THROW(FbxSetFreeHandler(&LineTestFree), std::logic_error);
+        // Still the line's: counted, and given back.
+        FbxFreeMemory(FbxAllocMemory(100));
+        EXPECT_GT(line.Peak(), 0);
+        EXPECT_EQ(line.Live(), 0);
+    }
+    const FbxFreeHandler previous = FbxSetFreeHandler(&LineTestFree);
+    EXPECT_EQ(FbxSetFreeHandler(previous), &LineTestFree);
 }
 
 TEST(FbxMemoryLine, OpensOnceAndOverTheDefaultHandlersOnly) {

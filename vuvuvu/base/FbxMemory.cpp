@@ -1,9 +1,11 @@
 #include "vuvuvu/base/FbxMemory.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/internal/FbxMemoryLineCount.h"
@@ -17,26 +19,24 @@ namespace {
 
 // Constant-initialised, so allocations made by other static initialisers
 // already see the defaults.
-constinit FbxMallocHandler gMalloc = &std::malloc;
-constinit FbxCallocHandler gCalloc = &std::calloc;
-constinit FbxReallocHandler gRealloc = &std::realloc;
-constinit FbxFreeHandler gFree = &std::free;
+constinit std::atomic<FbxMallocHandler> gMalloc{&std::malloc};
+constinit std::atomic<FbxCallocHandler> gCalloc{&std::calloc};
+constinit std::atomic<FbxReallocHandler> gRealloc{&std::realloc};
+constinit std::atomic<FbxFreeHandler> gFree{&std::free};
 
+// A handler is replaced, and a memory line opened, one at a time: a line never
+// counts over a handler replaced while it opens.
 template <typename T>
-T Exchange(T& slot, T value) {
-    T old = slot;
-    slot = value;
+T Exchange(std::atomic<T>& slot, T value) {
+    if (!memory_line::BeginChange())
+        throw std::logic_error("a memory handler is not replaced while a memory line is open");
+    const T old = slot.exchange(value, std::memory_order_relaxed);
+    memory_line::EndChange(memory_line::LineState::Closed);
     return old;
 }
 
 void* Checked(void* block) {
     if (!block) throw std::bad_alloc();
-    return block;
-}
-
-// A block taken on the line as `taken` bytes, counted at the room it has.
-void* Counted(bool counted, size_t taken, void* block) {
-    if (counted) memory_line::Settle(taken, platform::BlockCapacity(block));
     return block;
 }
 
@@ -47,6 +47,62 @@ void* Advised(void* block, size_t size) {
     return block;
 }
 
+// A block of the open line carries the line's mark, mixed with its address, in
+// its last 8 bytes, past what was asked: so a block made before the line opened,
+// or under an earlier one, gives nothing back to its count when it is freed.
+constexpr size_t kMarkBytes = sizeof(uint64_t);
+
+uint64_t MarkOf(void* block) {
+    return memory_line::Mark() ^ uint64_t(reinterpret_cast<uintptr_t>(block));
+}
+
+void PutMark(void* block, size_t capacity, uint64_t mark) {
+    std::memcpy(static_cast<char*>(block) + capacity - kMarkBytes, &mark, kMarkBytes);
+}
+
+// A block leaving the line (freed, or moved by realloc) has its mark spoilt, so
+// that no chunk the heap hands out again carries it.
+void SpoilMark(void* block, size_t capacity) {
+    PutMark(block, capacity, ~MarkOf(block));
+}
+
+// Whether the open line counted the block, which can hold `capacity` bytes.
+bool IsCounted(void* block, size_t capacity) {
+    if (capacity < kMarkBytes) return false;
+    uint64_t found;
+    std::memcpy(&found, static_cast<char*>(block) + capacity - kMarkBytes, kMarkBytes);
+    return found == MarkOf(block);
+}
+
+// The bytes a block holds for its owner: all it can hold but the mark.
+size_t Room(void* block) {
+    const size_t capacity = platform::BlockCapacity(block);
+    return memory_line::IsOpen() && IsCounted(block, capacity) ? capacity - kMarkBytes : capacity;
+}
+
+// A fresh block of the open line from allocate(bytes): charged at what it will
+// cost before it is asked for, settled at what it cost, and marked. Null when the
+// line or the heap refuses it.
+template <typename Allocate>
+void* CountedBlock(size_t size, Allocate allocate) {
+    if (size > SIZE_MAX - kMarkBytes) return nullptr;
+    const size_t asked = size + kMarkBytes;
+    const size_t charged = platform::FreshBlockCost(asked);
+    if (!memory_line::Spend(charged)) return nullptr;
+    void* block = allocate(asked);
+    if (!block) {
+        memory_line::Refund(charged);
+        return nullptr;
+    }
+    const size_t capacity = platform::BlockCapacity(block);
+    if (!memory_line::Settle(charged, platform::BlockCost(capacity))) {
+        std::free(block);
+        return nullptr;
+    }
+    PutMark(block, capacity, MarkOf(block));
+    return block;
+}
+
 // Blocks from this size on get twice the room they ask for. The system maps
 // such blocks on their own, and pages never written take no memory, so the
 // spare room costs only address space; an array that grows into it (doubling,
@@ -54,24 +110,18 @@ void* Advised(void* block, size_t size) {
 // instead of copying them into fresh ones.
 constexpr size_t kRoomyBlockBytes = size_t{32} << 20;
 
-// A fresh block for `size` bytes from allocate(bytes), advised over all the
-// room it has. Under an open line the bytes are taken on it before they are asked
-// for, and the block counts at the room it was given.
+// A fresh block for `size` bytes from allocate(bytes), advised over all the room
+// it has; under an open line, a block of the line. The spare room of a large
+// block is taken only where the line has it.
 template <typename Allocate>
 void* FreshBlock(size_t size, Allocate allocate) {
     const bool counted = memory_line::IsOpen();
-    if (size >= kRoomyBlockBytes && size <= SIZE_MAX / 2 && (!counted || memory_line::Spend(2 * size))) {
+    if (size >= kRoomyBlockBytes && size <= SIZE_MAX / 2) {
         // Where twice the size is refused, the size alone may still be there.
-        if (void* roomy = allocate(2 * size)) return Advised(Counted(counted, 2 * size, roomy), 2 * size);
-        if (counted) memory_line::Refund(2 * size);
+        if (void* roomy = counted ? CountedBlock(2 * size, allocate) : allocate(2 * size))
+            return Advised(roomy, 2 * size);
     }
-    if (counted && !memory_line::Spend(size)) throw std::bad_alloc();
-    void* block = allocate(size);
-    if (!block) {
-        if (counted) memory_line::Refund(size);
-        throw std::bad_alloc();
-    }
-    return Advised(Counted(counted, size, block), size);
+    return Advised(Checked(counted ? CountedBlock(size, allocate) : allocate(size)), size);
 }
 
 void* FreshBlock(size_t size) {
@@ -79,7 +129,13 @@ void* FreshBlock(size_t size) {
 }
 
 void FreeBlock(void* block) {
-    if (memory_line::IsOpen()) memory_line::Refund(platform::BlockCapacity(block));
+    if (memory_line::IsOpen()) {
+        const size_t capacity = platform::BlockCapacity(block);
+        if (IsCounted(block, capacity)) {
+            SpoilMark(block, capacity);
+            memory_line::Refund(platform::BlockCost(capacity));
+        }
+    }
     std::free(block);
 }
 
@@ -87,8 +143,42 @@ void FreeBlock(void* block) {
 // roomy, and at most half of it would lie unused.
 bool KeepsBlock(void* block, size_t size) {
     if (size < kRoomyBlockBytes / 2) return false;
-    const size_t held = platform::BlockCapacity(block);
+    const size_t held = Room(block);
     return held >= kRoomyBlockBytes && size <= held && size >= held / 2;
+}
+
+// realloc under the open line. A block of the line that grows is charged for its
+// new size before it is asked for (the moved block and the old are live together
+// for a moment); one that shrinks is never refused. A block the line did not count
+// stays uncounted where it takes no more room, and becomes the line's, charged
+// whole, where it grows.
+void* CountedRealloc(void* block, size_t size) {
+    if (size > SIZE_MAX - kMarkBytes) throw std::bad_alloc();
+    const size_t capacity = platform::BlockCapacity(block);
+    const bool counted = IsCounted(block, capacity);
+    if (!counted && size <= capacity) return Checked(std::realloc(block, size));
+    const size_t asked = size + kMarkBytes;
+    const bool grows = asked > capacity;
+    const size_t charged = grows ? platform::FreshBlockCost(asked) : 0;
+    if (grows && !memory_line::Spend(charged)) throw std::bad_alloc();
+    if (counted) SpoilMark(block, capacity);
+    void* moved = std::realloc(block, asked);
+    if (!moved) {
+        if (counted) PutMark(block, capacity, MarkOf(block));
+        if (grows) memory_line::Refund(charged);
+        throw std::bad_alloc();
+    }
+    const size_t movedCapacity = platform::BlockCapacity(moved);
+    const size_t cost = platform::BlockCost(movedCapacity);
+    const size_t oldCost = counted ? platform::BlockCost(capacity) : 0;
+    if (grows) {
+        memory_line::SettleMoved(charged, cost);
+        memory_line::Refund(oldCost);
+    } else {
+        memory_line::SettleMoved(oldCost, cost);
+    }
+    PutMark(moved, movedCapacity, MarkOf(moved));
+    return moved;
 }
 
 // A block with room for the size stays where it is. A large block that must
@@ -98,32 +188,16 @@ void* Reallocated(void* block, size_t size) {
     if (!block) return FreshBlock(size);
     if (KeepsBlock(block, size)) return block;
     if (size >= platform::kLargeBlockBytes) {
-        const size_t held = platform::BlockCapacity(block);
-        if (held != 0 && held < size) {
+        const size_t room = Room(block);
+        if (room != 0 && room < size) {
             void* grown = FreshBlock(size);
-            std::memcpy(grown, block, held);
+            std::memcpy(grown, block, room);
             FreeBlock(block);
             return grown;
         }
     }
     if (!memory_line::IsOpen()) return Advised(Checked(std::realloc(block, size)), size);
-    // A block that grows may move, and both are live for a moment; one that
-    // shrinks is never refused.
-    const size_t held = platform::BlockCapacity(block);
-    const bool grows = size > held;
-    if (grows && !memory_line::Spend(size)) throw std::bad_alloc();
-    void* moved = std::realloc(block, size);
-    if (!moved) {
-        if (grows) memory_line::Refund(size);
-        throw std::bad_alloc();
-    }
-    if (grows) {
-        memory_line::Settle(size, platform::BlockCapacity(moved));
-        memory_line::Refund(held);
-    } else {
-        memory_line::Settle(held, platform::BlockCapacity(moved));
-    }
-    return Advised(moved, size);
+    return Advised(CountedRealloc(block, size), size);
 }
 
 }  // namespace
@@ -141,38 +215,38 @@ FbxFreeHandler FbxSetFreeHandler(FbxFreeHandler handler) {
     return Exchange(gFree, handler);
 }
 FbxMallocHandler FbxGetMallocHandler() {
-    return gMalloc;
+    return gMalloc.load(std::memory_order_relaxed);
 }
 FbxCallocHandler FbxGetCallocHandler() {
-    return gCalloc;
+    return gCalloc.load(std::memory_order_relaxed);
 }
 FbxReallocHandler FbxGetReallocHandler() {
-    return gRealloc;
+    return gRealloc.load(std::memory_order_relaxed);
 }
 FbxFreeHandler FbxGetFreeHandler() {
-    return gFree;
+    return gFree.load(std::memory_order_relaxed);
 }
 
 void* FbxAllocMemory(size_t size) {
-    FbxMallocHandler handler = gMalloc;
+    FbxMallocHandler handler = gMalloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::malloc) return Checked(handler(size));
     return FreshBlock(size);
 }
 
 void* FbxAllocZeroed(size_t count, size_t size) {
-    FbxCallocHandler handler = gCalloc;
+    FbxCallocHandler handler = gCalloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::calloc) return Checked(handler(count, size));
     return FreshBlock(FbxCheckedSize(count, size), [](size_t bytes) { return std::calloc(1, bytes); });
 }
 
 void* FbxReallocMemory(void* block, size_t size) {
-    FbxReallocHandler handler = gRealloc;
+    FbxReallocHandler handler = gRealloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::realloc) return Checked(handler(block, size));
     return Reallocated(block, size);
 }
 
 void* FbxReallocMemoryToFill(void* block, size_t size) {
-    FbxReallocHandler handler = gRealloc;
+    FbxReallocHandler handler = gRealloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::realloc) return Checked(handler(block, size));
     void* filled = Reallocated(block, size);
     // A block grown in place or moved keeps the pages it had; only a fresh one
@@ -183,12 +257,13 @@ void* FbxReallocMemoryToFill(void* block, size_t size) {
 }
 
 bool FbxGrowsInPlace(void* block, size_t size) {
-    return block && (!gRealloc || gRealloc == &std::realloc) && KeepsBlock(block, size);
+    const FbxReallocHandler handler = gRealloc.load(std::memory_order_relaxed);
+    return block && (!handler || handler == &std::realloc) && KeepsBlock(block, size);
 }
 
 void FbxFreeMemory(void* block) {
     if (!block) return;
-    FbxFreeHandler handler = gFree;
+    FbxFreeHandler handler = gFree.load(std::memory_order_relaxed);
     if (handler && handler != &std::free) return handler(block);
     FreeBlock(block);
 }

@@ -15,7 +15,9 @@ using FbxReallocHandler = void* (*)(void* block, size_t size);
 using FbxFreeHandler = void (*)(void* block);
 
 // Replacing a handler returns the previous one so a caller can put it back.
-// A null handler means the runtime library's function of the same kind.
+// A null handler means the runtime library's function of the same kind. While a
+// memory line is open (FbxMemoryLine.h) a handler is not replaced: the setters
+// throw std::logic_error.
 FbxMallocHandler FbxSetMallocHandler(FbxMallocHandler handler);
 FbxCallocHandler FbxSetCallocHandler(FbxCallocHandler handler);
 FbxReallocHandler FbxSetReallocHandler(FbxReallocHandler handler);

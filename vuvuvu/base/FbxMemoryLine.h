@@ -2,17 +2,23 @@
 // A hard limit on the bytes live in the library's allocator, whatever allocates
 // them: while a line is open, a block of the default memory handlers that would
 // take the count past the limit is refused (std::bad_alloc, as any failed
-// allocation), on every thread, decode threads included. Blocks count at the room
-// the system gave them; a large block asks for its spare room only where the line
-// has it. An FbxMemoryAccount is the early, named check a read or a stage makes
-// before it builds; the line is what holds for any input.
+// allocation), on every thread, decode threads included. A block counts at what the
+// heap gives up for it, its chunk header and rounding included, and is charged at
+// that before it is asked for, so the count never reads past the limit (a program
+// that tunes glibc's heap to map small blocks may have a moved block pass it by
+// the mapping's rounding); a large block asks for its spare room only where the
+// line has it. An FbxMemoryAccount is
+// the early, named check a read or a stage makes before it builds; the line is what
+// holds for any input.
 //
-// One line at a time, opened and closed while no library code runs on another
-// thread, over the default handlers, which are not replaced while it is open (it
-// counts their blocks; a replaced handler's blocks are not its to count). It counts
-// the blocks made while it is open, so it is opened before the work it bounds: a
-// block made earlier and freed under it is taken off the count too. A program that
-// routes its own operator new through FbxAllocMemory has the line count that too.
+// One line at a time, over the default handlers: opening is one step, which a
+// second line or a handler being replaced cannot enter, and the handlers refuse to
+// be replaced while it is open. It is opened and closed while no library code runs
+// on another thread. It counts the blocks made while it is open, each carrying the
+// line's mark in 8 bytes past what was asked, so it is opened before the work it
+// bounds: a block made earlier, or under an earlier line, gives nothing back when
+// it is freed under it. A program that routes its own operator new through
+// FbxAllocMemory has the line count that too.
 
 #include <cstdint>
 
@@ -21,14 +27,16 @@ namespace vuvuvu {
 class FbxMemoryLine {
 public:
     // Opens a line of `limit` bytes (at least 0), the count starting at 0. Throws
-    // std::logic_error when a line is open already or a memory handler is replaced.
+    // std::logic_error when a line is open already, a memory handler is replaced, or
+    // the system's heap does not tell what a block takes (off glibc).
     explicit FbxMemoryLine(int64_t limit);
     // Closes the line: the allocator counts nothing again.
     ~FbxMemoryLine();
     FbxMemoryLine(const FbxMemoryLine&) = delete;
     FbxMemoryLine& operator=(const FbxMemoryLine&) = delete;
 
-    // Whether a line may open now: none is open, and the handlers are the defaults.
+    // Whether a line may open now: none is open, the handlers are the defaults, and
+    // the heap tells what a block takes.
     static bool CanOpen();
 
     int64_t Limit() const;

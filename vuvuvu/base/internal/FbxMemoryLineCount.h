@@ -1,5 +1,6 @@
 #pragma once
-// The allocator's side of FbxMemoryLine: the count it keeps while a line is open.
+// The allocator's side of FbxMemoryLine: the count it keeps while a line is open,
+// and the handlers' side of opening, which excludes replacing a handler.
 
 #include <atomic>
 #include <cstddef>
@@ -7,20 +8,37 @@
 
 namespace vuvuvu::memory_line {
 
-// Set while a line is open; the allocator looks at nothing else when it is not.
-extern std::atomic<bool> gOpen;
+// Closed, Changing (a line opening or closing, or a handler being replaced: one
+// at a time), or Open. The allocator looks at nothing else when it is not Open.
+enum class LineState : int { Closed, Changing, Open };
+extern std::atomic<LineState> gState;
 
 inline bool IsOpen() {
-    return gOpen.load(std::memory_order_relaxed);
+    return gState.load(std::memory_order_relaxed) == LineState::Open;
 }
-// Adds the bytes, or answers false, adding nothing, when they would take the
-// count past the limit. Threads racing for the last room never
-// pass it together.
+
+// Takes the state from Closed to Changing for the caller, waiting out another
+// change; false, taking nothing, while a line is open. The caller ends its change
+// with EndChange.
+bool BeginChange();
+void EndChange(LineState to);
+
+// Adds the bytes, or answers false, adding nothing, when they would take the count
+// past the limit: a request is checked before it is added, so the count never
+// reads past the limit and one refused never makes another refused.
 bool Spend(size_t bytes);
 // Takes the bytes off the count.
 void Refund(size_t bytes);
-// Counts a block taken as `taken` bytes at the `held` bytes it was given (the
-// system rounds sizes up); the few bytes more may pass the limit.
-void Settle(size_t taken, size_t held);
+// A block charged at `charged` bytes costs `cost`: gives back the difference, or
+// spends it, answering false (the charge refunded whole) when it is refused.
+bool Settle(size_t charged, size_t cost);
+// As Settle, for a block that is the caller's either way (a block moved by
+// realloc): the difference is added even where it is refused, which the allocators
+// the line opens over never ask for at their usual settings.
+void SettleMoved(size_t charged, size_t cost);
+
+// The open line's mark: a block of the line carries it in its last 8 bytes, mixed
+// with the block's address, and no block outside it does (each line draws its own).
+uint64_t Mark();
 
 }  // namespace vuvuvu::memory_line

@@ -2,8 +2,11 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
 
 namespace vuvuvu::platform {
 namespace {
@@ -59,6 +62,112 @@ size_t BlockCapacity(void* block) {
 #else
     (void)block;
     return 0;
+#endif
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VUVUVU_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VUVUVU_SANITIZER_HEAP 1
+#endif
+#endif
+
+namespace {
+
+// size + more, rounded up to a multiple of `to` (a power of two); SIZE_MAX past it.
+[[maybe_unused]] size_t RoundedUp(size_t size, size_t more, size_t to) {
+    return size > SIZE_MAX - more - to ? SIZE_MAX : (size + more + to - 1) & ~(to - 1);
+}
+
+#if defined(VUVUVU_SANITIZER_HEAP)
+
+// The address sanitizer's heap: a block holds exactly what was asked, after a
+// 16-byte chunk header, rounded to 16. Its redzones past that and its quarantine
+// are the sanitizer's own, as a test build's are.
+size_t ExpectedCapacity(size_t size) {
+    return size;
+}
+size_t ChunkOf(size_t capacity) {
+    return RoundedUp(capacity, 16, 16);
+}
+size_t FreshChunk(size_t size) {
+    return ChunkOf(size);
+}
+
+#elif defined(__GLIBC__)
+
+// glibc's heap: a chunk is the block and the 8-byte size before it, rounded to 16
+// bytes, 32 at least; the block may also use the first 8 bytes of the next chunk,
+// so it can hold the chunk less 8. A large block is a chunk mapped on its own:
+// whole pages, of which it can hold all but a 16-byte header. The two are told
+// apart by what they can hold: 8 past a multiple of 16, or a multiple of 16.
+constexpr size_t kSizeField = 8;
+constexpr size_t kMappedHeader = 16;
+// Requests from here on may be mapped: the least of glibc's mapping thresholds,
+// which only rises as mapped blocks are freed unless a program lowers it.
+constexpr size_t kMappedFrom = size_t{128} << 10;
+
+size_t ArenaChunk(size_t size) {
+    const size_t chunk = RoundedUp(size, kSizeField, 16);
+    return chunk < 32 ? 32 : chunk;
+}
+size_t ExpectedCapacity(size_t size) {
+    return ArenaChunk(size) - kSizeField;
+}
+size_t PageSize() {
+    static const size_t page = [] {
+        const long size = sysconf(_SC_PAGESIZE);
+        return size > 0 ? size_t(size) : size_t{4096};
+    }();
+    return page;
+}
+size_t ChunkOf(size_t capacity) {
+    return capacity % 16 == kSizeField ? capacity + kSizeField : capacity + kMappedHeader;
+}
+size_t FreshChunk(size_t size) {
+    const size_t chunk = ArenaChunk(size);
+    return size < kMappedFrom ? chunk : RoundedUp(chunk, kSizeField, PageSize());
+}
+
+#else
+
+// A heap whose chunks are not known here: the line does not open over it.
+size_t ChunkOf(size_t capacity) {
+    return capacity;
+}
+size_t FreshChunk(size_t size) {
+    return size;
+}
+
+#endif
+
+}  // namespace
+
+size_t BlockCost(size_t capacity) {
+    return ChunkOf(capacity);
+}
+
+size_t FreshBlockCost(size_t size) {
+    return FreshChunk(size);
+}
+
+bool KnowsBlockCost() {
+#if defined(VUVUVU_SANITIZER_HEAP) || defined(__GLIBC__)
+    // A program may put another malloc in glibc's place; its blocks are then held
+    // otherwise, which the rounding of a few small blocks shows.
+    static const bool known = [] {
+        for (size_t size : {size_t{1}, size_t{100}, size_t{1000}}) {
+            void* block = std::malloc(size);
+            const bool expected = block && malloc_usable_size(block) == ExpectedCapacity(size);
+            std::free(block);
+            if (!expected) return false;
+        }
+        return true;
+    }();
+    return known;
+#else
+    return false;
 #endif
 }
 

@@ -31,4 +31,14 @@ bool ReleaseWholePages(void* block, size_t size);
 // The bytes a block from std::malloc can hold, or 0 where the system cannot tell.
 size_t BlockCapacity(void* block);
 
+// Whether BlockCost and FreshBlockCost tell what the heap gives up for a block: true
+// for the allocators whose chunks they know, checked on this process's malloc once.
+bool KnowsBlockCost();
+// What the heap gave up for a block that can hold `capacity` bytes (BlockCapacity):
+// the block with its chunk header and its rounding.
+size_t BlockCost(size_t capacity);
+// What a fresh block of `size` bytes will cost, at most, under the allocator's usual
+// settings: a block past them may take more, which BlockCost then tells.
+size_t FreshBlockCost(size_t size);
+
 }  // namespace vuvuvu::platform
