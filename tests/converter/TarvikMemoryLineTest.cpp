@@ -1,6 +1,7 @@
 // The run's memory line ends a real run: a small file whose read builds past it
-// through what no charge prices (a template's texts copied into every node that
-// takes it) fails as out of memory, with its one line, -1 and no output file.
+// (a template's texts copied into every node that takes it, which the read's account
+// prices only up to its own, larger limit) fails as out of memory, with its one
+// line, -1 and no output file.
 
 #include <gtest/gtest.h>
 
