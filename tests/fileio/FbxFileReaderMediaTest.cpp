@@ -7,13 +7,12 @@
 
 #include <filesystem>
 #include <cstdint>
+#include <cstdio>
 #include <map>
-#include <new>
 #include <string>
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxFileTreeTestSupport.h"
-#include "vuvuvu/base/FbxMemoryLine.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -93,31 +92,27 @@ TEST_P(FbxFileReaderMediaTest, AnotherFileOpenedForgetsWhatTheClosedOneExtracted
 
 INSTANTIATE_TEST_SUITE_P(EachReader, FbxFileReaderMediaTest, ::testing::ValuesIn(kMediaReaderFixtures));
 
-// Imports the file with its media extracted, everything made under a memory line of
-// that limit and gone before it closes; whether the import read it, and the line's
-// peak.
+// Imports the file with its media extracted under a memory line of that limit in a
+// process of its own whose every block the line counts (import_under_line); whether
+// it read the file, and then the line's peak.
 bool ImportUnderLine(const fs::path& path, int64_t limit, int64_t& peak) {
-    bool read = false;
-    FbxMemoryLine line(limit);
-    try {
-        FbxOwnedManager manager(FbxObjectManager::Create());
-        FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
-        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-        FbxImporter* importer = FbxImporter::Create(manager.get(), "");
-        read = importer->InitializeByName(path.string().c_str(), -1, settings) &&
-               importer->Import(FbxScene::Create(manager.get(), ""));
-    } catch (const std::bad_alloc&) {
-        read = false;
-    }
-    peak = line.Peak();
-    return read;
+    const std::string command = std::string(IMPORT_UNDER_LINE_PROGRAM) + " '" + path.string() + "' " +
+                                std::to_string(limit) + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char line[64] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int status = pclose(pipe);
+    long long read = 0;
+    if (!got || status != 0 || std::sscanf(line, "read %lld", &read) != 1) return false;
+    peak = read;
+    return true;
 }
 
-// A read the memory line refuses, at limits stepped up to the peak of a whole read,
+// A read the memory line refuses, at limits stepped below the peak of a whole read,
 // leaves none of the media it extracted before the refusal: the scene still holds the
 // line at its limit when they are taken back, which needs no memory.
 TEST(FbxFileReaderMediaLineTest, AReadTheLineRefusesLeavesNoMedia) {
-    ASSERT_TRUE(FbxMemoryLine::CanOpen());
     for (const char* fixture : {"media5_5800.fbx", "camera_extras7_ascii_7400.fbx", "rigscene7_7500.fbx"}) {
         SCOPED_TRACE(fixture);
         const fs::path folder = fs::path(testing::ScratchPath("reader_media_line")) / fixture;
@@ -129,10 +124,11 @@ TEST(FbxFileReaderMediaLineTest, AReadTheLineRefusesLeavesNoMedia) {
         ASSERT_TRUE(ImportUnderLine(copy, INT64_MAX, peak));
         ASSERT_GT(testing::FilesBelow(folder).size(), 1u) << "the read extracts media";
         fs::remove_all(folder / "scene.fbm");
-        constexpr int kSteps = 48;
+        // The media are written late in these reads: the limits that refuse after them
+        // lie just below the peak, a thousandth of it apart.
         int refused = 0;
-        for (int step = 1; step < kSteps; ++step) {
-            const int64_t limit = peak * step / kSteps;
+        for (int step = 1; step <= 60; ++step) {
+            const int64_t limit = peak - peak * step / 1000;
             SCOPED_TRACE("limit " + std::to_string(limit) + " of a peak of " + std::to_string(peak));
             int64_t ignored = 0;
             if (ImportUnderLine(copy, limit, ignored)) continue;
