@@ -248,7 +248,7 @@ TEST(TarvikMedia, ASignalAtAnyPointLeavesNoMediaOfItsOwn) {
 }
 
 // Every allocation from that number on refused, the teardown's too: the run fails
-// with its line and the media folder is as it was, with the user's file in it.
+// with its line and the folder is as it was, a user's file in the media folder too.
 TEST(TarvikMedia, MemoryRefusedAtAnyPointLeavesNoMediaOfItsOwn) {
     const int whole = AllocationsOfAWholeRun();
     ASSERT_GT(whole, 0);
@@ -270,10 +270,7 @@ TEST(TarvikMedia, MemoryRefusedAtAnyPointLeavesNoMediaOfItsOwn) {
         const std::string output = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, -1);
         EXPECT_NE(output.rfind("Failed "), std::string::npos) << output;
-        // The outputs and their new files are the output set's own to check.
-        Entries after = EntriesBelow(run.folder.Path());
-        std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("in.fbx."); });
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), before);
         if (::testing::Test::HasFailure()) break;
     }
 }
