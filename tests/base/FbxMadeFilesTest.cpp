@@ -66,9 +66,10 @@ TEST(FbxMadeFiles, RemoveTakesBackWhatWasMadeAndPutsTheUsersFileBack) {
     MadeScene scene;
     // The user's file waits under a name of its own beside its name.
     Tree made = TreeOf(scene.folder.Path());
-    EXPECT_EQ(std::erase_if(made, [](const auto& entry) {
-                  return entry.first.starts_with("user.png.") && entry.second == "mine";
-              }),
+    EXPECT_EQ(std::erase_if(made,
+                            [](const auto& entry) {
+                                return entry.first.starts_with("user.png.") && entry.second == "mine";
+                            }),
               1u);
     EXPECT_EQ(made, (Tree{{"a", "folder"},
                           {"a/b", "folder"},
@@ -127,7 +128,8 @@ TEST(FbxMadeFiles, NeverWritesThroughWhatIsInTheWay) {
                           Case{"dir.png", true}, Case{"away/new.png", true}, Case{"plain.png", false},
                           Case{"../escape.png", true}, Case{"missing/new.png", true}}) {
         SCOPED_TRACE(c.relative);
-        EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), c.relative, "bytes", 5, c.replace), Written::eNotCreated);
+        EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), c.relative, "bytes", 5, c.replace),
+                  Written::eNotCreated);
     }
     EXPECT_FALSE(made.MakeFoldersBelow(trusted.c_str(), "away/sub"));
     EXPECT_FALSE(made.MakeFoldersBelow(trusted.c_str(), "plain.png/sub"));
@@ -149,9 +151,10 @@ TEST(FbxMadeFiles, ASignalTakesBackWhatTheRecordsHold) {
         const std::string trusted = folder.Path().string();
         FbxMadeFiles first;
         FbxMadeFiles second;
-        const bool made = first.MakeFoldersBelow(trusted.c_str(), "a") &&
-                          first.WriteFileBelow(trusted.c_str(), "a/new.png", "new", 3, true) == Written::eWritten &&
-                          second.WriteFileBelow(trusted.c_str(), "user.png", "x", 1, true) == Written::eWritten;
+        const bool made =
+            first.MakeFoldersBelow(trusted.c_str(), "a") &&
+            first.WriteFileBelow(trusted.c_str(), "a/new.png", "new", 3, true) == Written::eWritten &&
+            second.WriteFileBelow(trusted.c_str(), "user.png", "x", 1, true) == Written::eWritten;
         if (made) raise(SIGTERM);
         _exit(made ? 0 : 1);
     }

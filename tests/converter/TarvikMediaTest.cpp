@@ -95,7 +95,10 @@ TEST(TarvikMedia, AFailedRunLeavesNoMediaOfItsOwn) {
     };
     const Case cases[] = {
         {"media beside the input", true, {}, "", "Failed Convert in.fbx.bin"},
-        {"a user's file in the media folder", true, {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}, "",
+        {"a user's file in the media folder",
+         true,
+         {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}},
+         "",
          "Failed Convert in.fbx.bin"},
         {"media in the temporary folder", true, {{"in.fbm", "a file"}}, "", "Failed Convert in.fbx.bin"},
         {"past the file-size limit", false, {}, "ulimit -f 32; ", "Failed Import in.fbx"},
@@ -134,7 +137,8 @@ TEST(TarvikMedia, ASucceededRunReplacesAUsersFileAndKeepsItsMedia) {
     run.folder.Write("in.fbm/skin.png", "mine");
     const ProgramRun ran = RunTarvik(run.folder.Path(), {"in.fbx"}, run.Prelude());
     ASSERT_EQ(ran.status, 0) << ran.errors;
-    EXPECT_EQ(EntriesBelow(run.folder.Path() / "in.fbm"), (Entries{{"skin.png", "skin"}, {"big.png", BigTexture()}}));
+    EXPECT_EQ(EntriesBelow(run.folder.Path() / "in.fbm"),
+              (Entries{{"skin.png", "skin"}, {"big.png", BigTexture()}}));
     EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
 }
 
@@ -147,7 +151,8 @@ TEST(TarvikMedia, AnInputThatIsNoRegularFileFailsAtOnce) {
     ASSERT_EQ(mkfifo((folder.Path() / "f.fbx").c_str(), 0600), 0);
     const int writer = open((folder.Path() / "f.fbx").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile((folder.Path() / "in.fbx").string());
+    const std::vector<unsigned char> bytes =
+        vuvuvu::testing::ReadWholeFile((folder.Path() / "in.fbx").string());
     ASSERT_GT(write(writer, bytes.data(), std::min<size_t>(bytes.size(), 4096)), 0);
     struct Case {
         const char* input;

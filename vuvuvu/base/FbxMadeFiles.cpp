@@ -46,8 +46,8 @@ size_t AsideLength(const char* relative) {
 // An entry whose texts are copied into its own block: `relative` cut to its first
 // `relativeLength` bytes; with `aside`, room for the set-aside name of its last part.
 // Not armed, in no record. Throws std::bad_alloc.
-FbxMadeFiles::Entry* Prepare(Step::Kind kind, const char* trusted, const char* relative, size_t relativeLength,
-                             bool aside) {
+FbxMadeFiles::Entry* Prepare(Step::Kind kind, const char* trusted, const char* relative,
+                             size_t relativeLength, bool aside) {
     const size_t trustedBytes = std::strlen(trusted) + 1;
     const size_t relativeBytes = relative ? relativeLength + 1 : 0;
     const size_t asideBytes = aside ? AsideLength(relative) + 1 : 0;
@@ -159,12 +159,13 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
     return true;
 }
 
-FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const char* relative, const void* data,
-                                                   uint64_t size, bool replace) {
+FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const char* relative,
+                                                   const void* data, uint64_t size, bool replace) {
     if (!trusted || !relative) return Written::eNotCreated;
     const size_t relativeLength = std::strlen(relative);
     PreparedEntry file{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, false)};
-    PreparedEntry putBack{replace ? Prepare(Step::ePutBack, trusted, relative, relativeLength, true) : nullptr};
+    PreparedEntry putBack{replace ? Prepare(Step::ePutBack, trusted, relative, relativeLength, true)
+                                  : nullptr};
     const OpenFolder at(trusted, relative);
     if (at.folder < 0) return Written::eNotCreated;
     const platform::EntryKind there = platform::ExamineAt(at.folder, at.leaf);

@@ -253,14 +253,13 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     // folder it must be new, so no one else's folder receives the bytes.
     const int32_t slash = target.relative.LastIndexOfChar('/');
     const bool reached =
-        slash < 0 ||
-        mReader->media.Made().MakeFoldersBelow(target.trusted.Text(), target.relative.HeadChars(slash).Text(),
-                                               shared);
+        slash < 0 || mReader->media.Made().MakeFoldersBelow(target.trusted.Text(),
+                                                            target.relative.HeadChars(slash).Text(), shared);
     // A user's file of the name is set aside until the run's outcome is known, so a
     // run that fails gives it back as it was.
     const FbxMadeFiles::Written outcome =
-        reached ? mReader->media.Made().WriteFileBelow(target.trusted.Text(), target.relative.Text(), data, size,
-                                                       !shared)
+        reached ? mReader->media.Made().WriteFileBelow(target.trusted.Text(), target.relative.Text(), data,
+                                                       size, !shared)
                 : FbxMadeFiles::Written::eNotCreated;
     // A short write or a failed close leaves nothing: it would not be the embedded file.
     if (outcome == FbxMadeFiles::Written::eFailed) {

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxNameTable.h"
 #include "vuvuvu/base/FbxMadeFiles.h"
+#include "vuvuvu/base/FbxNameTable.h"
 
 namespace vuvuvu {
 

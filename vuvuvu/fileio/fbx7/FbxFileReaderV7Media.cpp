@@ -100,8 +100,9 @@ bool FbxFileReaderV7::ReadEmbeddedMedia(FbxDocument*) {
                         // A file that could not be written whole is gone again; the read
                         // fails rather than give a scene whose media are missing.
                         if (writeFailed) {
-                            status.SetCodeAndMessage(eFbxUnknownError,
-                                                     "Error decoding binary data chunk. The file may be corrupted.");
+                            status.SetCodeAndMessage(
+                                eFbxUnknownError,
+                                "Error decoding binary data chunk. The file may be corrupted.");
                             ok = false;
                         }
                     } else {

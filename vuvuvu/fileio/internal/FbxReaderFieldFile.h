@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <utility>
 
+#include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
-#include "vuvuvu/base/FbxMadeFiles.h"
 
 namespace vuvuvu {
 
