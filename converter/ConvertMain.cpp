@@ -11,6 +11,7 @@
 #include "converter/ImportScene.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
+#include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxMemoryLine.h"
 #include "vuvuvu/base/FbxReplacingFileSet.h"
@@ -34,6 +35,18 @@ constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomo
 // in the median of 8 runs, its count 20 MiB below its peak then: heap free room
 // the later blocks did not reuse). The reserve is that most, rounded up.
 constexpr int64_t kProgramReserve = int64_t{27} << 20;
+
+// The two writers and the commit; false after the line of the step that failed.
+bool WriteOutputs(const ConversionContext& context, const std::string& inputPath) {
+    try {
+        OutputSet outputs(inputPath);
+        return WriteModelFile(context, inputPath + ".bin", outputs) &&
+               WriteAnimationFile(context, inputPath + ".anm", outputs) && outputs.Commit();
+    } catch (const std::bad_alloc&) {
+        PrintLine({"Failed Convert ", inputPath});
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -67,6 +80,9 @@ int ConvertMain(int argc, const char* const* argv) {
         PrintLine({kUsage});
         return -1;
     }
+    // From the start: a signal that ends the run takes back what it made, and a write
+    // past the file-size limit fails as any failed write does.
+    vuvuvu::FbxReplacingFileSet::InstallSignalRemoval();
     const std::string inputPath = line.inputPath;
     ConversionContext context;
     context.options.ueModel = line.ueModel;
@@ -78,18 +94,20 @@ int ConvertMain(int argc, const char* const* argv) {
     // memory handlers (a test) keeps its own count.
     std::optional<vuvuvu::FbxMemoryLine> memoryLine;
     if (vuvuvu::FbxMemoryLine::CanOpen()) memoryLine.emplace(RunMemoryLimit(context.options.inputBytes));
-    if (!ImportScene(context, inputPath)) return -1;
-    PrintLine({"Finish Import."});
-    vuvuvu::FbxReplacingFileSet::InstallSignalRemoval();
-    try {
-        OutputSet outputs(inputPath);
-        if (!WriteModelFile(context, inputPath + ".bin", outputs)) return -1;
-        if (!WriteAnimationFile(context, inputPath + ".anm", outputs)) return -1;
-        if (!outputs.Commit()) return -1;
-    } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Convert ", inputPath});
+    // The media the read extracted beside the file stay only with this run's outputs:
+    // a run that fails at any later step takes them back (the record's memory was
+    // taken as they were made, so this needs none).
+    vuvuvu::FbxMadeFiles media;
+    if (!ImportScene(context, inputPath, media)) {
+        media.Remove();
         return -1;
     }
+    PrintLine({"Finish Import."});
+    if (!WriteOutputs(context, inputPath)) {
+        media.Remove();
+        return -1;
+    }
+    media.Keep();
     PrintLine({"Finish Convert To BinaryFile."});
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "converter/MeshBytes.h"
 #include "converter/SurfaceBytes.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
+#include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
@@ -110,7 +111,9 @@ bool ExtractFromScene(vuvuvu::FbxScene& scene, ConversionContext& context, const
 bool MeasureInput(ConversionContext& context, const std::string& inputPath) {
     switch (vuvuvu::FbxProbePath(inputPath.c_str())) {
         case vuvuvu::FbxPathPresence::eExists:
-            break;
+            if (vuvuvu::FbxIsRegularFile(inputPath.c_str())) break;
+            PrintLine({"Failed Import ", inputPath});
+            return false;
         case vuvuvu::FbxPathPresence::eMissing:
             PrintLine({inputPath, " Are Not Found."});
             return false;
@@ -123,7 +126,7 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath) {
     return true;
 }
 
-bool ImportScene(ConversionContext& context, const std::string& inputPath) {
+bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media) {
     // Each goes when the road leaves, whichever way it leaves; declared in this
     // order, the importer goes first, the manager last.
     vuvuvu::FbxOwnedManager manager;
@@ -136,13 +139,11 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath) {
         PrintLine({"Failed Import ", inputPath});
         return false;
     }
-    if (!ReadScene(manager.get(), scene.get(), context, inputPath, importer)) return false;
-    if (ConvertScene(manager.get(), *scene, context, inputPath) &&
-        ExtractFromScene(*scene, context, inputPath))
-        return true;
-    // The media the read extracted beside the file belong to no output of this run.
-    importer->RemoveExtractedMedia();
-    return false;
+    const bool read = ReadScene(manager.get(), scene.get(), context, inputPath, importer);
+    // What the read extracted outlives the importer; a failed read has taken it back.
+    if (importer) media.Append(importer->TakeExtractedMedia());
+    return read && ConvertScene(manager.get(), *scene, context, inputPath) &&
+           ExtractFromScene(*scene, context, inputPath);
 }
 
 }  // namespace tarvik

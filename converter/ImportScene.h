@@ -6,13 +6,18 @@
 
 #include <string>
 
+namespace vuvuvu {
+class FbxMadeFiles;
+}
+
 namespace tarvik {
 
 struct ConversionContext;
 
 // Sets the input's size in the context and opens its account (RunMemoryLimit).
-// False, after printing its one line, when the path is missing (" Are Not Found.")
-// or cannot be examined ("Failed Import ").
+// False, after printing its one line, when the path is missing (" Are Not Found."),
+// cannot be examined or names no regular file, a FIFO or a device, which could not be
+// read twice or might never end ("Failed Import ").
 bool MeasureInput(ConversionContext& context, const std::string& inputPath);
 
 // True when the importer read the file and the extraction ran to its end. False,
@@ -20,8 +25,9 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath);
 // the importer refuses or fails to read it; "Failed Convert <path>[: why]" when its
 // surfaces or triangles find no room in context.memory, or memory runs out while
 // they are made; "Failed Extract <path>: why" for an ExtractionError or memory
-// running out in the extraction. Media the read extracted beside the file go again
-// when a later stage fails (a failed read takes them back itself).
-bool ImportScene(ConversionContext& context, const std::string& inputPath);
+// running out in the extraction. The record of the media the read extracted beside
+// the file goes to `media`, whatever the answer, for the caller to keep or take back
+// once the run's outcome is known.
+bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media);
 
 }  // namespace tarvik

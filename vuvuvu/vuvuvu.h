@@ -55,6 +55,7 @@
 #include "vuvuvu/base/FbxHandlerAllocator.h"
 #include "vuvuvu/base/FbxLocalizationTable.h"
 #include "vuvuvu/base/FbxLogMessage.h"
+#include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxMemoryLine.h"

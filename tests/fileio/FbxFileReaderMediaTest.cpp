@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -89,6 +91,56 @@ TEST_P(FbxFileReaderMediaTest, AnotherFileOpenedForgetsWhatTheClosedOneExtracted
 }
 
 INSTANTIATE_TEST_SUITE_P(EachReader, FbxFileReaderMediaTest, ::testing::ValuesIn(kMediaReaderFixtures));
+
+// Imports the file with its media extracted under a memory line of that limit in a
+// process of its own whose every block the line counts (import_under_line); whether
+// it read the file, and then the line's peak.
+bool ImportUnderLine(const fs::path& path, int64_t limit, int64_t& peak) {
+    const std::string command = std::string(IMPORT_UNDER_LINE_PROGRAM) + " '" + path.string() + "' " +
+                                std::to_string(limit) + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char line[64] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int status = pclose(pipe);
+    long long read = 0;
+    if (!got || status != 0 || std::sscanf(line, "read %lld", &read) != 1) return false;
+    peak = read;
+    return true;
+}
+
+// A read the memory line refuses, at limits stepped below the peak of a whole read,
+// leaves none of the media it extracted before the refusal: the scene still holds the
+// line at its limit when they are taken back, which needs no memory.
+TEST(FbxFileReaderMediaLineTest, AReadTheLineRefusesLeavesNoMedia) {
+    for (const char* fixture : {"media5_5800.fbx", "camera_extras7_ascii_7400.fbx", "rigscene7_7500.fbx"}) {
+        SCOPED_TRACE(fixture);
+        const fs::path folder = fs::path(testing::ScratchPath("reader_media_line")) / fixture;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path copy = folder / "scene.fbx";
+        fs::copy_file(testing::FixturePath(fixture), copy);
+        int64_t peak = 0;
+        ASSERT_TRUE(ImportUnderLine(copy, INT64_MAX, peak));
+        ASSERT_GT(testing::FilesBelow(folder).size(), 1u) << "the read extracts media";
+        fs::remove_all(folder / "scene.fbm");
+        // The media are written late in these reads: the limits that refuse after them
+        // lie just below the peak, a thousandth of it apart.
+        int refused = 0;
+        for (int step = 1; step <= 60; ++step) {
+            const int64_t limit = peak - peak * step / 1000;
+            SCOPED_TRACE("limit " + std::to_string(limit) + " of a peak of " + std::to_string(peak));
+            int64_t ignored = 0;
+            if (ImportUnderLine(copy, limit, ignored)) continue;
+            ++refused;
+            EXPECT_FALSE(fs::exists(folder / "scene.fbm"));
+            EXPECT_EQ(testing::FilesBelow(folder).size(), 1u);
+            fs::remove_all(folder / "scene.fbm");
+        }
+        EXPECT_GT(refused, 0);
+        fs::remove_all(folder);
+    }
+}
 
 }  // namespace
 }  // namespace vuvuvu::reader_media_test

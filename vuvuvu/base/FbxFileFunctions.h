@@ -28,6 +28,9 @@ bool FbxSetFileModifiedTime(const char* path, int32_t seconds);
 // An existing file that is neither a folder nor a symbolic link (a link is examined
 // itself, never followed).
 bool FbxIsPlainFile(const char* path);
+// A regular file, through a symbolic link too: no folder, FIFO, socket or device, so
+// it may be opened for reading without blocking, and read again.
+bool FbxIsRegularFile(const char* path);
 // An existing folder that is no symbolic link itself (the link is not followed).
 bool FbxIsFolderNotLink(const char* path);
 

@@ -49,16 +49,7 @@ void FbxEmbeddedMedia::Reset() {
     mFolder.Clear();
     mExtracted = false;
     ClearNames();
-    mMade.Clear();
-}
-
-void FbxEmbeddedMedia::NoteMadeFile(const char* trusted, const char* relative) {
-    mMade.files.Append(FbxMakeOwned<FbxMadeMedia::File>(
-        FbxMadeMedia::File{FbxCharString(trusted), FbxCharString(relative)}));
-}
-
-void FbxEmbeddedMedia::NoteMadeFolder(const char* path) {
-    mMade.folders.Append(FbxMakeOwned<FbxCharString>(path));
+    mMade.Keep();
 }
 
 bool FbxEmbeddedMedia::IsSafeFileName(const char* name, size_t length) {

@@ -87,7 +87,7 @@ bool FbxFieldReadProtocol::CheckValuesIntact(FbxFieldFile& file) {
     return file.mReader->damagedValues == 0 || file.Corrupted();
 }
 
-FbxMadeMedia FbxFieldReadProtocol::TakeMadeMedia(FbxFieldFile& file) {
+FbxMadeFiles FbxFieldReadProtocol::TakeMadeMedia(FbxFieldFile& file) {
     return file.mReader->media.TakeMade();
 }
 

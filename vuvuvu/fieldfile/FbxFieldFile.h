@@ -203,14 +203,17 @@ public:
                                      bool* written, void* userData);
     // The same for bytes a reader gathered itself (an "Embedding" section's chunks):
     // one record of handled names and one set of rules for every embedded file.
+    // `writeFailed`, when given, tells whether a file was made and its bytes could not
+    // all be written (no room, past the file-size limit): nothing of it is left.
     bool ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& relativeName, const char* folder,
-                              const void* data, uint64_t size, bool* written, void* userData);
+                              const void* data, uint64_t size, bool* written, void* userData,
+                              bool* writeFailed = nullptr);
     // Whether anything was extracted since the file was opened.
     bool WasMediaExtracted() const;
     // Takes back what extraction made since the file was opened, for a read that
-    // failed: the files it wrote that were not there before, then the folders it made
-    // for them, each once empty. Files it replaced and folders that were there stay,
-    // and so does what a reader took away to remove itself. Never throws.
+    // failed: the files it wrote, then the folders it made for them, each once empty;
+    // a file it replaced comes back as it was. Folders that were there stay, and so
+    // does what a reader took away to remove itself. Needs no memory; never throws.
     void RemoveExtractedMedia() noexcept;
 
     // ---- navigation
@@ -332,8 +335,8 @@ private:
     bool FinishOpen(bool opened, bool failWhenUnrecognised, bool checkCrc, bool openFirstSection,
                     FbxFileHeaderSummary* summary);
     bool Corrupted();
-    // FbxFilePath::MakeFolders and FbxMakeFoldersBelow, noting the folders made for
-    // RemoveExtractedMedia.
+    // FbxFilePath::MakeFolders and FbxMakeFoldersBelow, each folder noted as it is
+    // made, for RemoveExtractedMedia.
     bool MakeMediaFolders(const char* path);
     bool MakeMediaFoldersBelow(const char* trusted, const char* relative);
     friend struct FbxFieldReadProtocol;

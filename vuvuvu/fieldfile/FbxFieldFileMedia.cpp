@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxFilePath.h"
@@ -63,30 +62,18 @@ FbxOwningArray<FbxCharString> MissingFolders(const FbxCharString& path, int32_t 
     return missing;
 }
 
-// Notes those of the missing folders that a make call just made.
-void NoteMadeFolders(const FbxOwningArray<FbxCharString>& missing, FbxEmbeddedMedia& media) {
-    for (const FbxCharString* folder : missing) {
-        if (FbxIsFolderNotLink(folder->Text())) media.NoteMadeFolder(folder->Text());
-    }
-}
-
 }  // namespace
 
 bool FbxFieldFile::MakeMediaFolders(const char* path) {
     const FbxCharString full = FbxFilePath::AbsoluteOf(path);
-    const FbxOwningArray<FbxCharString> missing = MissingFolders(full, 0);
-    const bool made = FbxFilePath::MakeFolders(full.Text());
-    NoteMadeFolders(missing, mReader->media);
-    return made;
+    for (const FbxCharString* folder : MissingFolders(full, 0)) {
+        if (!mReader->media.Made().MakeFolder(folder->Text())) return false;
+    }
+    return FbxIsFolderNotLink(full.Text());
 }
 
 bool FbxFieldFile::MakeMediaFoldersBelow(const char* trusted, const char* relative) {
-    const FbxCharString base = FbxFilePath::WithClosingSeparator(trusted);
-    const FbxOwningArray<FbxCharString> missing =
-        MissingFolders(FbxCharString::Concat(base, FbxCharString(relative)), int32_t(base.Length()));
-    const bool made = FbxMakeFoldersBelow(trusted, relative);
-    NoteMadeFolders(missing, mReader->media);
-    return made;
+    return mReader->media.Made().MakeFoldersBelow(trusted, relative);
 }
 
 void FbxFieldFile::RemoveExtractedMedia() noexcept {
@@ -189,8 +176,10 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
 }
 
 bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& relativeName, const char* folder,
-                                        const void* data, uint64_t size, bool* written, void* userData) {
+                                        const void* data, uint64_t size, bool* written, void* userData,
+                                        bool* writeFailed) {
     mReader->media.SetExtracted();
+    if (writeFailed) *writeFailed = false;
     if (written) *written = false;
     const FbxEmbeddedMedia::Handled* handled = mReader->media.Find(name.Text());
 
@@ -260,17 +249,26 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     target.relative.AppendString(mReader->media.FreeName(absoluteFolder.Text(), fileName.Text()));
 
     FbxCharString path = target.Path();
-    const bool replacing = FbxProbePath(path.Text()) != FbxPathPresence::eMissing;
-    // The create makes the folders of a "1/" name itself.
-    const FbxOwningArray<FbxCharString> missing =
-        MissingFolders(path.HeadChars(path.LastIndexOfChar('/')), int32_t(target.trusted.Length()));
-    FbxDiskFile file;
-    bool opened = file.CreateBelow(target.trusted.Text(), target.relative.Text(),
-                                   shared ? FbxCreateRule::eExclusive : FbxCreateRule::eReplace);
-    NoteMadeFolders(missing, mReader->media);
+    // The folder of a "1/" name is made first, noted with the rest; in the shared
+    // folder it must be new, so no one else's folder receives the bytes.
+    const int32_t slash = target.relative.LastIndexOfChar('/');
+    const bool reached =
+        slash < 0 || mReader->media.Made().MakeFoldersBelow(target.trusted.Text(),
+                                                            target.relative.HeadChars(slash).Text(), shared);
+    // A user's file of the name is set aside until the run's outcome is known, so a
+    // run that fails gives it back as it was.
+    const FbxMadeFiles::Written outcome =
+        reached ? mReader->media.Made().WriteFileBelow(target.trusted.Text(), target.relative.Text(), data,
+                                                       size, !shared)
+                : FbxMadeFiles::Written::eNotCreated;
+    // A short write or a failed close leaves nothing: it would not be the embedded file.
+    if (outcome == FbxMadeFiles::Written::eFailed) {
+        if (writeFailed) *writeFailed = true;
+        return false;
+    }
     // A target that cannot be written (a link or a folder in the way, no room) is not
     // retried elsewhere: bytes named by a file never land outside the target folder.
-    if (!opened && (shared || !FbxIsPlainFile(path.Text()))) {
+    if (outcome == FbxMadeFiles::Written::eNotCreated && (shared || !FbxIsPlainFile(path.Text()))) {
         // Nothing written: the name may still name a file that is there.
         FbxCharString beside =
             FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(), relativeName.Text(), true);
@@ -282,16 +280,7 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
             return false;
         }
     }
-
-    if (opened) {
-        const bool complete = size == 0 || file.Write(data, size) == size;
-        // A short write or a failed close leaves a file that is not the embedded one.
-        const bool closed = file.Close();
-        if (!complete || !closed) {
-            FbxDeleteFileBelow(target.trusted.Text(), target.relative.Text());
-            return false;
-        }
-        if (!replacing) mReader->media.NoteMadeFile(target.trusted.Text(), target.relative.Text());
+    if (outcome == FbxMadeFiles::Written::eWritten) {
         mReader->media.Record(name.Text(), Handling::eWritten, path.Text());
         if (written) *written = true;
     }

@@ -133,6 +133,10 @@ void FbxFileReader::SetMediaHandler(FbxEmbeddedFileHandler*) {}
 
 void FbxFileReader::RemoveExtractedMedia() noexcept {}
 
+FbxMadeFiles FbxFileReader::TakeExtractedMedia() noexcept {
+    return FbxMadeFiles();
+}
+
 bool FbxFileReader::SupportsStreams() {
     return false;
 }

@@ -11,6 +11,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -95,6 +96,9 @@ public:
     // (FbxFieldFile::RemoveExtractedMedia), also once FileClose closed the file,
     // until another file is opened. Nothing here.
     virtual void RemoveExtractedMedia() noexcept;
+    // The record of those media, for a caller that decides later whether they stay;
+    // the reader forgets them. Empty here.
+    virtual FbxMadeFiles TakeExtractedMedia() noexcept;
     // False here.
     virtual bool SupportsStreams();
     // Appends "\n    " and the name for every name that more than one node below the

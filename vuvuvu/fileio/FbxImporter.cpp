@@ -287,6 +287,11 @@ void FbxImporter::RemoveExtractedMedia() noexcept {
     if (mReader && !IsImportRunning()) mReader->RemoveExtractedMedia();
 }
 
+FbxMadeFiles FbxImporter::TakeExtractedMedia() noexcept {
+    if (!mReader || IsImportRunning()) return FbxMadeFiles();
+    return mReader->TakeExtractedMedia();
+}
+
 bool FbxImporter::CloseFile() {
     if (!mReader || IsImportRunning() || GetFileName().IsEmpty() || !mReader->IsFileOpen()) return false;
     mReaderNeedsReopen = true;

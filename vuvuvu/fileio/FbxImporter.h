@@ -16,6 +16,7 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fileio/FbxIOBase.h"
@@ -84,6 +85,10 @@ public:
     // drops the scene it read: a failed import does it itself. Not while an import
     // runs; never throws.
     void RemoveExtractedMedia() noexcept;
+    // The record of those media, for a caller whose later steps decide whether they
+    // stay (FbxMadeFiles: Keep or Remove); the importer no longer reaches them. Empty
+    // while an import runs.
+    FbxMadeFiles TakeExtractedMedia() noexcept;
     // Closes the reader's file after an import, for a caller that keeps the scene and
     // not the file: what the reader held of it (blocks, decoded arrays) is freed, and
     // RemoveExtractedMedia still takes back what the import extracted. The next

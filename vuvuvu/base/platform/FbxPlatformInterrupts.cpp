@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+
 namespace vuvuvu::platform {
 
 namespace {
@@ -47,6 +49,7 @@ void RemoveArmedThenStop(int signalNumber) {
         int armed = kArmed;
         if (slot.state.compare_exchange_strong(armed, kRemoving)) unlink(slot.path);
     }
+    CarryOutArmedUndo();
     errno = savedErrno;
     // Blocked while this handler runs, the signal arrives again on return, now with
     // the default action: the process ends as killed by it.

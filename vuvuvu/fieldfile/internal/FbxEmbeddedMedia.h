@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/base/FbxNameTable.h"
-#include "vuvuvu/fieldfile/internal/FbxMadeMedia.h"
 
 namespace vuvuvu {
 
@@ -32,8 +32,8 @@ public:
     FbxEmbeddedMedia(const FbxEmbeddedMedia&) = delete;
     FbxEmbeddedMedia& operator=(const FbxEmbeddedMedia&) = delete;
 
-    // Forgets the folder, the flag, every name and path and what was made; the
-    // callback stays.
+    // Forgets the folder, the flag, every name and path and what was made (which
+    // stays: FbxMadeFiles::Keep); the callback stays.
     void Reset();
 
     // A file name (no folder part) that may be created in a folder: not empty, not "."
@@ -57,12 +57,10 @@ public:
     // letter case, as many disks do: "a.png" after "A.png" goes into "1/".
     FbxCharString FreeName(const char* folder, const char* fileName);
 
-    // What this read made on disk (FbxMadeMedia), noted as it is made.
-    void NoteMadeFile(const char* trusted, const char* relative);
-    void NoteMadeFolder(const char* path);
-    FbxMadeMedia& Made() { return mMade; }
+    // What this read made on disk, noted as it is made.
+    FbxMadeFiles& Made() { return mMade; }
     // The record, leaving an empty one: what was made is no longer this one's to remove.
-    FbxMadeMedia TakeMade() { return std::move(mMade); }
+    FbxMadeFiles TakeMade() { return std::move(mMade); }
 
 private:
     bool IsTaken(const char* path) const { return mPaths.Find(path) != nullptr; }
@@ -75,7 +73,7 @@ private:
     // Paths names have become -> the next suffix to try for a file name that lands
     // there again, so many embedded files of one name cost no rescan.
     FbxNameTable mPaths;
-    FbxMadeMedia mMade;
+    FbxMadeFiles mMade;
 };
 
 }  // namespace vuvuvu

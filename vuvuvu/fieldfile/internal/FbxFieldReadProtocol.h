@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/fieldfile/internal/FbxMadeMedia.h"
+#include "vuvuvu/base/FbxMadeFiles.h"
 
 namespace vuvuvu {
 
@@ -32,7 +32,7 @@ struct FbxFieldReadProtocol {
     // What extraction made on disk since the file was opened, taken out of it: the
     // file forgets it (its RemoveExtractedMedia no longer reaches it), and a reader
     // that closes the file can still take that media back without keeping the file.
-    static FbxMadeMedia TakeMadeMedia(FbxFieldFile& file);
+    static FbxMadeFiles TakeMadeMedia(FbxFieldFile& file);
 };
 
 }  // namespace vuvuvu

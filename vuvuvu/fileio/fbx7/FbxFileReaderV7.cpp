@@ -325,6 +325,10 @@ void FbxFileReaderV7::RemoveExtractedMedia() noexcept {
     mPrivate->fieldFile.RemoveExtractedMedia();
 }
 
+FbxMadeFiles FbxFileReaderV7::TakeExtractedMedia() noexcept {
+    return mPrivate->fieldFile.TakeExtractedMedia();
+}
+
 // ---------------------------------------------------------------- objects by id
 
 void FbxFileReaderV7::RegisterObjectId(int64_t id, FbxObject* object) {

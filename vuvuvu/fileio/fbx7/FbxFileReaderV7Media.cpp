@@ -93,8 +93,18 @@ bool FbxFileReaderV7::ReadEmbeddedMedia(FbxDocument*) {
                         const FbxBlobValue bytes = content.TakeBlob();
                         FbxCharString relativeName;
                         bool written = false;
+                        bool writeFailed = false;
                         file.ExtractEmbeddedBytes(name, relativeName, folder.Text(), bytes.GetData(),
-                                                  static_cast<uint64_t>(bytes.GetSize()), &written, nullptr);
+                                                  static_cast<uint64_t>(bytes.GetSize()), &written, nullptr,
+                                                  &writeFailed);
+                        // A file that could not be written whole is gone again; the read
+                        // fails rather than give a scene whose media are missing.
+                        if (writeFailed) {
+                            status.SetCodeAndMessage(
+                                eFbxUnknownError,
+                                "Error decoding binary data chunk. The file may be corrupted.");
+                            ok = false;
+                        }
                     } else {
                         ok = false;
                     }

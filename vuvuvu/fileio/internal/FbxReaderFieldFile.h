@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <utility>
 
+#include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
-#include "vuvuvu/fieldfile/internal/FbxMadeMedia.h"
 
 namespace vuvuvu {
 
@@ -41,16 +41,22 @@ public:
     void reset() { mOwned.reset(); }
 
     // Closes the reader's own file (kept, not freed), keeping the record of the media
-    // its reads made; the result is the close's. Only the first close after an open
-    // finds anything made: a later one leaves the record as it is.
+    // its reads made; the result is the close's.
     bool CloseOwn() {
         assert(mOwned);
-        FbxMadeMedia made = FbxFieldReadProtocol::TakeMadeMedia(*mOwned);
-        if (!made.IsEmpty()) mMadeByClosed = std::move(made);
+        mMadeByClosed.Append(FbxFieldReadProtocol::TakeMadeMedia(*mOwned));
         return mOwned->Close();
     }
-    // Another file is opened: what a closed one made is no longer this reader's.
-    void ForgetClosedMedia() { mMadeByClosed.Clear(); }
+    // Another file is opened: what a closed one made is no longer this reader's, and
+    // stays.
+    void ForgetClosedMedia() { mMadeByClosed.Keep(); }
+    // The record of what the reader's own file extracted, open or closed; the reader
+    // forgets it.
+    FbxMadeFiles TakeExtractedMedia() noexcept {
+        FbxMadeFiles made = std::move(mMadeByClosed);
+        if (mOwned) made.Append(FbxFieldReadProtocol::TakeMadeMedia(*mOwned));
+        return made;
+    }
     // Takes back what the reader's own file extracted: the open file's record and
     // what a closed one left. Never throws.
     void RemoveExtractedMedia() noexcept {
@@ -81,7 +87,7 @@ public:
 private:
     FbxOwned<FbxFieldFile> mOwned;
     FbxFieldFile* mLent = nullptr;  // the caller's
-    FbxMadeMedia mMadeByClosed;
+    FbxMadeFiles mMadeByClosed;
 };
 
 }  // namespace vuvuvu

@@ -114,6 +114,10 @@ void FbxLegacyReader::RemoveExtractedMedia() noexcept {
     mFieldFile.RemoveExtractedMedia();
 }
 
+FbxMadeFiles FbxLegacyReader::TakeExtractedMedia() noexcept {
+    return mFieldFile.TakeExtractedMedia();
+}
+
 void FbxLegacyReader::SceneInfoDestroyer::operator()(FbxDocumentInfo* info) const noexcept {
     // Looking connections up asks for memory, and a deleter may not throw: when memory
     // runs out, what is left stays in the manager, which destroys it with itself.

@@ -128,6 +128,7 @@ public:
     void SetMediaFolder(const char* folder) override;
     void SetMediaHandler(FbxEmbeddedFileHandler* handler) override;
     void RemoveExtractedMedia() noexcept override;
+    FbxMadeFiles TakeExtractedMedia() noexcept override;
     bool SupportsStreams() override { return true; }
     // A copy of the header's scene information, made when the read options are filled.
     FbxDocumentInfo* GetSceneInfo() override;

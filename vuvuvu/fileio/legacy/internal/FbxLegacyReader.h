@@ -60,6 +60,7 @@ public:
     void SetMediaFolder(const char* folder) override;
     void SetMediaHandler(FbxEmbeddedFileHandler* handler) override;
     void RemoveExtractedMedia() noexcept override;
+    FbxMadeFiles TakeExtractedMedia() noexcept override;
     bool SupportsStreams() override { return true; }
     // GetReadOptions with the reader's own field file.
     bool GetReadOptions(bool parse) override { return GetReadOptions(nullptr, parse); }

@@ -1,0 +1,284 @@
+// What a run leaves of the media it extracts, from the converter's scene with two
+// embedded textures (skin.png, 4 bytes; big.png, 64 KiB): both, whole, beside the
+// outputs when it succeeds, a user's file of that name replaced; when it fails or is
+// stopped, at any point, none of its own and no part of one, and the user's file as
+// it was. And an input that is no regular file, which fails at once.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "converter/ConvertMain.h"
+#include "tests/base/FbxTempFolder.h"
+#include "tests/converter/TarvikProgramRun.h"
+#include "tests/fieldfile/FbxFixtures.h"
+#include "tests/support/FbxFailingAllocators.h"
+#include "vuvuvu/base/FbxMemory.h"
+
+namespace tarvik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Entries = std::map<std::string, std::string>;
+
+constexpr const char* kMediaScene = "converter7_media_7500.fbx";
+
+// Every entry below the folder: a folder as such, a short file by its text, a longer
+// one by its size and a hash of its bytes.
+Entries EntriesBelow(const fs::path& folder) {
+    Entries entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_directory()) {
+            entries[name] = "folder";
+            continue;
+        }
+        const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile(entry.path().string());
+        if (bytes.size() <= 16) {
+            entries[name] = std::string(bytes.begin(), bytes.end());
+            continue;
+        }
+        uint64_t hash = 14695981039346656037ull;
+        for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+        entries[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
+    }
+    return entries;
+}
+
+// The 64 KiB texture as the scene embeds it.
+std::string BigTexture() {
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < 128; ++i)
+        for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<unsigned char>(b));
+    for (int i = 0; i < 128; ++i)
+        for (int b = 255; b >= 0; --b) bytes.push_back(static_cast<unsigned char>(b));
+    const fs::path scratch = fs::path(vuvuvu::testing::ScratchPath("media_big")) / "big.png";
+    fs::create_directories(scratch.parent_path());
+    vuvuvu::testing::WriteWholeFile(scratch.string(), bytes);
+    fs::path folder = scratch.parent_path();
+    const std::string described = EntriesBelow(folder)["big.png"];
+    fs::remove_all(folder);
+    return described;
+}
+
+// The input's folder and a folder of its own for TMPDIR.
+struct MediaRun {
+    vuvuvu::testing_support::TempFolder folder;
+    vuvuvu::testing_support::TempFolder temporary;
+    MediaRun() { fs::copy_file(vuvuvu::testing::FixturePath(kMediaScene), folder.Path() / "in.fbx"); }
+    std::string Prelude() const { return "export TMPDIR=" + ShellQuoted(temporary.Path().string()) + "; "; }
+};
+
+// The run fails late (a folder at the model's name), with its media beside the input,
+// over a user's file of a media name, or in the temporary folder when the media
+// folder's name is taken; or early, its second texture past the file-size limit.
+TEST(TarvikMedia, AFailedRunLeavesNoMediaOfItsOwn) {
+    struct Case {
+        const char* label;
+        bool modelNameAFolder;
+        std::map<std::string, std::string> userFiles;  // "" makes a folder
+        std::string limit;
+        const char* lastLine;
+    };
+    const Case cases[] = {
+        {"media beside the input", true, {}, "", "Failed Convert in.fbx.bin"},
+        {"a user's file in the media folder",
+         true,
+         {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}},
+         "",
+         "Failed Convert in.fbx.bin"},
+        {"media in the temporary folder", true, {{"in.fbm", "a file"}}, "", "Failed Convert in.fbx.bin"},
+        {"past the file-size limit", false, {}, "ulimit -f 32; ", "Failed Import in.fbx"},
+        {"past the file-size limit, over a user's file",
+         false,
+         {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}},
+         "ulimit -f 32; ",
+         "Failed Import in.fbx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MediaRun run;
+        for (const auto& [name, bytes] : c.userFiles) {
+            if (bytes.empty()) {
+                fs::create_directory(run.folder.Path() / name);
+            } else {
+                run.folder.Write(name, bytes);
+            }
+        }
+        if (c.modelNameAFolder) fs::create_directory(run.folder.Path() / "in.fbx.bin");
+        const Entries before = EntriesBelow(run.folder.Path());
+        const ProgramRun ran = RunTarvik(run.folder.Path(), {"in.fbx"}, run.Prelude() + c.limit);
+        EXPECT_EQ(ran.status, kTarvikFailed) << ran.errors;
+        ASSERT_FALSE(ran.lines.empty());
+        EXPECT_EQ(ran.lines.back(), c.lastLine);
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), before);
+        EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
+    }
+}
+
+// A run that succeeds leaves both textures whole and has replaced the user's file, with
+// nothing set aside left behind.
+TEST(TarvikMedia, ASucceededRunReplacesAUsersFileAndKeepsItsMedia) {
+    MediaRun run;
+    fs::create_directory(run.folder.Path() / "in.fbm");
+    run.folder.Write("in.fbm/skin.png", "mine");
+    const ProgramRun ran = RunTarvik(run.folder.Path(), {"in.fbx"}, run.Prelude());
+    ASSERT_EQ(ran.status, 0) << ran.errors;
+    EXPECT_EQ(EntriesBelow(run.folder.Path() / "in.fbm"),
+              (Entries{{"skin.png", "skin"}, {"big.png", BigTexture()}}));
+    EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
+}
+
+// A FIFO is refused before anything opens it, whether a writer is there or not (the
+// test holds it open for writing, so a read would never see its end); standard input
+// from a pipe fails as before.
+TEST(TarvikMedia, AnInputThatIsNoRegularFileFailsAtOnce) {
+    vuvuvu::testing_support::TempFolder folder;
+    fs::copy_file(vuvuvu::testing::FixturePath("converter7_7400.fbx"), folder.Path() / "in.fbx");
+    ASSERT_EQ(mkfifo((folder.Path() / "f.fbx").c_str(), 0600), 0);
+    const int writer = open((folder.Path() / "f.fbx").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::vector<unsigned char> bytes =
+        vuvuvu::testing::ReadWholeFile((folder.Path() / "in.fbx").string());
+    ASSERT_GT(write(writer, bytes.data(), std::min<size_t>(bytes.size(), 4096)), 0);
+    struct Case {
+        const char* input;
+        std::string prelude;
+    };
+    const Case cases[] = {
+        {"f.fbx", "timeout 60 "},
+        {"/dev/stdin", "cat in.fbx | timeout 60 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const ProgramRun ran = RunTarvik(folder.Path(), {c.input}, c.prelude);
+        EXPECT_EQ(ran.status, kTarvikFailed) << ran.errors;
+        EXPECT_EQ(ran.lines, std::vector<std::string>{std::string("Failed Import ") + c.input});
+    }
+    close(writer);
+    EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"f.fbx", "in.fbx"}));
+}
+
+// ---- stopped or refused at every point of a run, inside the test program
+
+// The allocations of a whole run of the scene in its own folder.
+int AllocationsOfAWholeRun() {
+    MediaRun run;
+    const std::string input = (run.folder.Path() / "in.fbx").string();
+    const char* arguments[] = {"tarvik", input.c_str()};
+    ::testing::internal::CaptureStdout();
+    int status = -1;
+    int used = 0;
+    {
+        const vuvuvu::testing::FbxAllocationLimit counting(vuvuvu::testing::FbxAllocationLimit::kUnlimited);
+        status = ConvertMain(2, arguments);
+        used = counting.Used();
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    return used;
+}
+
+// The allocation of that number (from 0) raises SIGTERM, in a child process.
+std::atomic<int> gAllocationsBeforeSignal{-1};
+void* SignallingMalloc(size_t size) {
+    if (gAllocationsBeforeSignal-- == 0) raise(SIGTERM);
+    return std::malloc(size);
+}
+void* SignallingRealloc(void* block, size_t size) {
+    if (gAllocationsBeforeSignal-- == 0) raise(SIGTERM);
+    return std::realloc(block, size);
+}
+
+// Runs tarvik's main in a child in the folder, stopped by SIGTERM at the allocation
+// of that number; the status waitpid reports.
+int RunStoppedAt(const fs::path& folder, int allocation) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        // The handlers stay as the test program's runs of tarvik's main installed them.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        gAllocationsBeforeSignal = allocation;
+        vuvuvu::FbxSetMallocHandler(SignallingMalloc);
+        vuvuvu::FbxSetReallocHandler(SignallingRealloc);
+        const char* arguments[] = {"tarvik", "in.fbx"};
+        _exit(ConvertMain(2, arguments) & 0xff);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+// Stopped at allocations spread over the whole run, from the first to past the last,
+// with a user's file in the media folder: the folder is as it was each time.
+TEST(TarvikMedia, ASignalAtAnyPointLeavesNoMediaOfItsOwn) {
+    const int whole = AllocationsOfAWholeRun();
+    ASSERT_GT(whole, 0);
+    const int stride = std::max(1, whole / 150);
+    int stopped = 0;
+    for (int allocation = 0; allocation <= whole + stride; allocation += stride) {
+        SCOPED_TRACE("stopped at allocation " + std::to_string(allocation) + " of " + std::to_string(whole));
+        MediaRun run;
+        fs::create_directory(run.folder.Path() / "in.fbm");
+        run.folder.Write("in.fbm/skin.png", "mine");
+        const Entries before = EntriesBelow(run.folder.Path());
+        const int status = RunStoppedAt(run.folder.Path(), allocation);
+        if (allocation >= whole) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        ++stopped;
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), before);
+    }
+    EXPECT_GT(stopped, 100);
+}
+
+// Every allocation from that number on refused, the teardown's too: the run fails
+// with its line and the folder is as it was, a user's file in the media folder too.
+TEST(TarvikMedia, MemoryRefusedAtAnyPointLeavesNoMediaOfItsOwn) {
+    const int whole = AllocationsOfAWholeRun();
+    ASSERT_GT(whole, 0);
+    const int stride = std::max(1, whole / 150);
+    for (int allowed = 0; allowed < whole; allowed += stride) {
+        SCOPED_TRACE("allocations allowed: " + std::to_string(allowed) + " of " + std::to_string(whole));
+        MediaRun run;
+        fs::create_directory(run.folder.Path() / "in.fbm");
+        run.folder.Write("in.fbm/skin.png", "mine");
+        const Entries before = EntriesBelow(run.folder.Path());
+        const std::string input = (run.folder.Path() / "in.fbx").string();
+        const char* arguments[] = {"tarvik", input.c_str()};
+        ::testing::internal::CaptureStdout();
+        int status = 0;
+        {
+            const vuvuvu::testing::FbxAllocationLimit limit(allowed);
+            status = ConvertMain(2, arguments);
+        }
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, -1);
+        EXPECT_NE(output.rfind("Failed "), std::string::npos) << output;
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), before);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+}  // namespace
+}  // namespace tarvik::testing

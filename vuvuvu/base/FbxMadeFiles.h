@@ -1,0 +1,72 @@
+#pragma once
+// What a run made on disk, kept until its outcome is known so that a run that fails
+// can take it back: files that were not there, folders that were missing, and the
+// files a new one replaced, each set aside under a name beside it meanwhile. Each
+// entry takes its memory before the thing it names is made and is noted in one step
+// with the making, so nothing that can fail stands between the two, and taking back
+// needs no memory at all (a run whose memory ran out still can). Once a program has
+// called FbxReplacingFileSet::InstallSignalRemoval, a signal that ends the process
+// takes back what every record of the process holds, the newest first.
+//
+// A record is used by one thread; records on several threads may live at once.
+
+#include <cstdint>
+
+namespace vuvuvu {
+
+class FbxMadeFiles {
+public:
+    FbxMadeFiles() = default;
+    // Keeps what it holds (Keep).
+    ~FbxMadeFiles();
+    FbxMadeFiles(FbxMadeFiles&& other) noexcept;
+    // Keeps what this one held, then holds the other's.
+    FbxMadeFiles& operator=(FbxMadeFiles&& other) noexcept;
+    FbxMadeFiles(const FbxMadeFiles&) = delete;
+    FbxMadeFiles& operator=(const FbxMadeFiles&) = delete;
+
+    bool IsEmpty() const { return mNewest == nullptr; }
+
+    // The folder of the absolute path, made when it is missing (its parent must be
+    // there). Whether it is a folder afterwards.
+    bool MakeFolder(const char* path);
+    // Every part of `relative` ("a/b") a folder below the trusted one, made when
+    // missing; with `mustBeNew` none may be there yet. Each part is looked up without
+    // following a link.
+    bool MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew = false);
+
+    enum class Written {
+        eWritten,     // the file holds the bytes, whole
+        eNotCreated,  // nothing was made: the name is not free (nor, with `replace`, a
+                      // plain file), or its folder cannot be reached
+        eFailed,      // a write or the close failed; nothing of it is left
+    };
+    // The bytes as the new file `relative` below the trusted folder, whose folders are
+    // there. With `replace` a plain file of the name (one with no other name) is set
+    // aside, not overwritten: Remove puts it back, Keep lets it go.
+    Written WriteFileBelow(const char* trusted, const char* relative, const void* data, uint64_t size,
+                           bool replace);
+
+    // What the record holds stays as it is; the files it set aside go. The record is
+    // empty afterwards.
+    void Keep() noexcept;
+    // Takes back what the record holds, the newest first: its files go, its folders
+    // go once empty (one something else was put into stays), set-aside files return
+    // to their names. The record is empty afterwards.
+    void Remove() noexcept;
+    // Holds what `later` held too, as made after this record's own.
+    void Append(FbxMadeFiles&& later) noexcept;
+
+    // One thing made, with its step to take it back; the record's own.
+    struct Entry;
+
+private:
+    // Notes an entry armed in a section as this record's newest.
+    void Add(Entry* entry) noexcept;
+    // Takes the entry, the newest, out of the record: carried out first when `undo`.
+    void Drop(Entry* entry, bool undo) noexcept;
+
+    Entry* mNewest = nullptr;
+};
+
+}  // namespace vuvuvu

@@ -1,0 +1,191 @@
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformRandom.h"
+
+namespace vuvuvu::platform {
+
+namespace {
+
+// The newest armed step; the list changes only under the flag, taken with the ending
+// signals held, so a handler that finds the flag taken waits for another thread.
+UndoStep* gNewest = nullptr;
+std::atomic_flag gListBusy = ATOMIC_FLAG_INIT;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void TakeList() {
+    while (gListBusy.test_and_set(std::memory_order_acquire)) {
+    }
+}
+
+void GiveList() {
+    gListBusy.clear(std::memory_order_release);
+}
+
+bool IsPlainName(const char* name, size_t length) {
+    return length > 0 && length < 256 && !(length == 1 && name[0] == '.') &&
+           !(length == 2 && name[0] == '.' && name[1] == '.');
+}
+
+}  // namespace
+
+int BeginUndoSection() {
+    const int held = HoldInterrupts();
+    TakeList();
+    return held;
+}
+
+void EndUndoSection(int section) {
+    GiveList();
+    ReleaseInterrupts(section);
+}
+
+void ArmUndo(UndoStep& step) {
+    if (step.armed) return;
+    step.older = gNewest;
+    step.newer = nullptr;
+    if (gNewest) gNewest->newer = &step;
+    gNewest = &step;
+    step.armed = true;
+}
+
+void DisarmUndo(UndoStep& step) {
+    if (!step.armed) return;
+    if (step.newer) step.newer->older = step.older;
+    if (step.older) step.older->newer = step.newer;
+    if (gNewest == &step) gNewest = step.older;
+    step.newer = step.older = nullptr;
+    step.armed = false;
+}
+
+int OpenFolderOf(const char* trusted, const char* relative, const char** leaf) {
+    if (!trusted || !*trusted || !relative) return -1;
+    int folder = open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char* part = relative;
+    for (const char* slash; folder >= 0 && (slash = std::strchr(part, '/')) != nullptr; part = slash + 1) {
+        char name[256];
+        const size_t length = size_t(slash - part);
+        if (!IsPlainName(part, length)) {
+            close(folder);
+            return -1;
+        }
+        std::memcpy(name, part, length);
+        name[length] = '\0';
+        const int child = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(folder);
+        folder = child;
+    }
+    if (folder >= 0 && !IsPlainName(part, std::strlen(part))) {
+        close(folder);
+        return -1;
+    }
+    if (leaf) *leaf = part;
+    return folder;
+}
+
+void CloseFolder(int folder) {
+    if (folder >= 0) close(folder);
+}
+
+bool CarryOutUndo(const UndoStep& step) {
+    const int savedErrno = errno;
+    bool done = false;
+    if (!step.relative) {
+        done = step.kind == UndoStep::eRemoveFolder ? rmdir(step.trusted) == 0
+               : step.kind == UndoStep::eRemoveFile ? unlink(step.trusted) == 0
+                                                    : false;
+    } else {
+        const char* leaf = nullptr;
+        const int folder = OpenFolderOf(step.trusted, step.relative, &leaf);
+        if (folder >= 0) {
+            switch (step.kind) {
+                case UndoStep::eRemoveFile:
+                    done = unlinkat(folder, leaf, 0) == 0;
+                    break;
+                case UndoStep::eRemoveFolder:
+                    done = unlinkat(folder, leaf, AT_REMOVEDIR) == 0;
+                    break;
+                case UndoStep::ePutBack:
+                    done = step.aside && renameat(folder, step.aside, folder, leaf) == 0;
+                    break;
+            }
+            close(folder);
+        }
+    }
+    errno = savedErrno;
+    return done;
+}
+
+void CarryOutArmedUndo() {
+    TakeList();
+    for (const UndoStep* step = gNewest; step; step = step->older) CarryOutUndo(*step);
+    // The list stays taken: the process is ending.
+}
+
+EntryKind ExamineAt(int folder, const char* name) {
+    struct stat info;
+    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? EntryKind::eMissing : EntryKind::eOther;
+    if (S_ISREG(info.st_mode)) return info.st_nlink == 1 ? EntryKind::ePlainFile : EntryKind::eOther;
+    return S_ISDIR(info.st_mode) ? EntryKind::eFolder : EntryKind::eOther;
+}
+
+bool MakeFolderAt(int folder, const char* name) {
+    return mkdirat(folder, name, 0777) == 0;
+}
+
+int CreateNewFileAt(int folder, const char* name) {
+    return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+bool WriteAllAndClose(int descriptor, const void* data, uint64_t size) {
+    const char* next = static_cast<const char*>(data);
+    bool whole = true;
+    for (uint64_t written = 0; whole && written < size;) {
+        const ssize_t done = write(descriptor, next + written, size - written);
+        if (done < 0 && errno == EINTR) continue;
+        whole = done > 0;
+        if (whole) written += uint64_t(done);
+    }
+    return close(descriptor) == 0 && whole;
+}
+
+bool MoveAsideAt(int folder, const char* name, char* aside) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr size_t kRandom = 6;
+    const size_t length = aside ? std::strlen(aside) : 0;
+    if (length < kRandom) return false;
+    char* ending = aside + length - kRandom;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kRandom];
+        if (!FillRandomBytes(random, sizeof random)) return false;
+        for (size_t i = 0; i < kRandom; ++i) ending[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        if (renameat2(folder, name, folder, aside, RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        // A file system without the exclusive rename: a second name, then the first goes.
+        if (linkat(folder, name, folder, aside, 0) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (unlinkat(folder, name, 0) == 0) return true;
+        unlinkat(folder, aside, 0);
+        return false;
+    }
+    return false;
+}
+
+bool RemoveFileAt(int folder, const char* name) {
+    return unlinkat(folder, name, 0) == 0;
+}
+
+}  // namespace vuvuvu::platform
