@@ -135,6 +135,14 @@ INSTANTIATE_TEST_SUITE_P(Forms, TarvikConversion,
                                            "converter7_ascii_7400.fbx", "converter6_6100.fbx",
                                            "converter6_plain_6100.fbx", "converter6_ascii_6100.fbx"));
 
+// A flaw the read repairs in data tarvik never reads (a smoothing element one flag
+// short, a colour element one colour short, an edge past the corners) leaves its code
+// in the import's status, and the scene converts as the sound one.
+INSTANTIATE_TEST_SUITE_P(Repaired, TarvikConversion,
+                         ::testing::Values("converter7_repaired_smoothing_7400.fbx",
+                                           "converter7_repaired_colors_7400.fbx",
+                                           "converter7_repaired_edges_7400.fbx"));
+
 // tarvik confined by `taskset` to one core, two or eight (as many as this process may
 // use) inflates the arrays on that many threads, and writes the same files byte for byte.
 TEST(TarvikCores, WritesTheSameFilesOnAnyNumberOfCores) {
@@ -221,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          "Start Convert scene.fbx.anm", "Failed Convert scene.fbx.anm"}),
                    {"scene.fbx"}}));
 
-// Scenes whose normals the extraction cannot read end the run before any file; an
-// index past the values is met first by the read's checks, which fail the import.
+// Scenes whose normals the extraction cannot read end the run before any file.
 INSTANTIATE_TEST_SUITE_P(
     BadInput, TarvikFailure,
     ::testing::Values(FailingRun{"normals by polygon",
@@ -234,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingRun{"normal index past the values",
                                  "converter7_badindex_7400.fbx",
                                  "",
-                                 {"Start Import scene.fbx", "Failed Import scene.fbx"},
+                                 {"Start Import scene.fbx",
+                                  "Failed Extract scene.fbx: normals: index outside its values"},
                                  {"scene.fbx"}}));
 
 // A take that runs on to 100,000 s asks for six million frames of three bones, more

@@ -5,8 +5,8 @@
 // and on several that inflate the arrays ahead, strict or relaxed (relaxed, the FBX 7
 // reader stops at the first damaged object; the older readers go on to the end of
 // the read, and the import fails over the code they kept). Curves whose key flags
-// lost their count read on with the keys they have, and the import fails with what
-// the curve read recorded.
+// lost their count read on with the keys they have, and the read ends as over any
+// damaged array: a repair it is not.
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,8 @@ TEST(FbxImporterDamagedArraysTest, ArraysThatDoNotDecodeFailTheRead) {
     }
     const std::string keyFlags = testing::FixturePath("converter7_keyflags_zeroed_7500.fbx");
     for (bool relaxed : {false, true}) {
-        EXPECT_EQ(ImportDamaged(keyFlags, 1, relaxed), "failed, code 1 Corrupted animation data.");
+        EXPECT_EQ(ImportDamaged(keyFlags, 1, relaxed),
+                  "failed, code 7 File is corrupted: 'converter7_keyflags_zeroed_7500.fbx'");
     }
 }
 

@@ -178,23 +178,34 @@ TEST_F(FbxImporterTest, EveryFailureReportsItsCodeAndMessage) {
     EXPECT_FALSE(mImporter->GetStatus().IsError());
 }
 
-// An import answers true only over a status that holds success: an error recorded
-// anywhere in it (the options, or a read that went on past damage) fails it, the read
-// having run; a warning does not. The next import starts without the last one's error.
+// An import answers what the read answered: a finding the read went on from (the
+// options not filled, a repair) leaves its code in the status of a successful
+// import; damaged data the read went on past (code 7) fails it. A warning leaves the
+// code alone, and the next import starts without the last one's error.
 TEST_F(FbxImporterTest, ReadFailuresAndOptionFailuresShowInTheStatus) {
     mScript.fillsOptions = false;
     ASSERT_TRUE(mImporter->InitializeByName("scene.tst", mFbxId, mSettings));
     // The options could not be filled, and the read runs all the same.
-    EXPECT_FALSE(mImporter->Import(mScene));
+    EXPECT_TRUE(mImporter->Import(mScene));
     EXPECT_EQ(mScript.readCount, 1);
     EXPECT_EQ(mImporter->GetStatus().Code(), 1);
     EXPECT_STREQ(mImporter->GetStatus().MessageText(), "Unknown error");
 
     mScript.fillsOptions = true;
-    mScript.readOnPastCode = eFbxUnknownError;
-    ASSERT_TRUE(mImporter->InitializeByName("scene.tst", mFbxId, mSettings));
-    EXPECT_FALSE(mImporter->Import(mScene));
-    EXPECT_STREQ(mImporter->GetStatus().MessageText(), "Read on past it");
+    struct ReadOnPast {
+        int32_t code;
+        bool imported;
+    };
+    for (const ReadOnPast c : {ReadOnPast{eFbxUnknownError, true}, ReadOnPast{eFbxInvalidParameter, true},
+                               ReadOnPast{eFbxIndexOutOfRange, true}, ReadOnPast{eFbxMalformedScene, true},
+                               ReadOnPast{eFbxInvalidFile, false}}) {
+        SCOPED_TRACE(c.code);
+        mScript.readOnPastCode = c.code;
+        ASSERT_TRUE(mImporter->InitializeByName("scene.tst", mFbxId, mSettings));
+        EXPECT_EQ(mImporter->Import(mScene), c.imported);
+        EXPECT_EQ(mImporter->GetStatus().Code(), c.code);
+        EXPECT_STREQ(mImporter->GetStatus().MessageText(), "Read on past it");
+    }
     mScript.readOnPastCode = 0;
     mScript.readWarning = "only noted";
     EXPECT_TRUE(mImporter->Import(mScene));

@@ -78,7 +78,8 @@ TEST_F(SeparationSkinTest, EachPieceHoldsTheInfluencesOfItsOwnPoints) {
     FbxMesh* mesh = Triangles(node, 3);
     FbxSkin* first = FbxSkin::Create(mManager, "first");
     mesh->AttachDeformer(first);
-    // Point 99 is none of the mesh's; point 0 named again counts once, by its first entry.
+    // Point 99 is none of the mesh's; point 0 named again keeps both entries, as the
+    // unseparated mesh does.
     AddCluster(first, "Spread", {{8, 0.1}, {0, 0.2}, {4, 0.3}, {99, 0.9}, {1, 0.4}, {0, 0.95}, {7, 0.5}});
     AddCluster(first, "FirstOnly", {{2, 0.6}, {0, 0.7}});
     AddCluster(first, "MiddleOnly", {{5, 0.8}});
@@ -107,7 +108,7 @@ TEST_F(SeparationSkinTest, EachPieceHoldsTheInfluencesOfItsOwnPoints) {
     // Piece t keeps old points 3t, 3t + 1, 3t + 2 as 0, 1, 2, entries in old order;
     // a cluster without entries stays out, except in the last piece.
     const ExpectedPiece expected[] = {
-        {{{"Spread", {0, 1}, {0.2, 0.4}}, {"FirstOnly", {2, 0}, {0.6, 0.7}}}, {}, {}},
+        {{{"Spread", {0, 1, 0}, {0.2, 0.4, 0.95}}, {"FirstOnly", {2, 0}, {0.6, 0.7}}}, {}, {}},
         {{{"Spread", {1}, {0.3}}, {"MiddleOnly", {2}, {0.8}}}, {0}, {{"Other", {1}, {1.0}}}},
         {{{"Spread", {2, 1}, {0.1, 0.5}}, {"FirstOnly", {}, {}}, {"MiddleOnly", {}, {}}},
          {0},
@@ -135,12 +136,13 @@ TEST_F(SeparationSkinTest, EachPieceHoldsTheInfluencesOfItsOwnPoints) {
         }
     }
     // No point is shared: the pieces hold every influence that names a point, once.
-    EXPECT_EQ(heldTotal, 9u);
+    EXPECT_EQ(heldTotal, 10u);
 }
 
-// The pieces' skins take what the old skin holds, not that once per piece: a
-// cluster of many influences costs its entries a few times over, whatever the
-// number of pieces, also when every piece keeps the point they all name.
+// The pieces' skins take what they hold and no more: a cluster whose points one
+// piece keeps costs its entries a few times over, whatever the number of pieces;
+// one whose every entry names a point all pieces keep is held by each of them,
+// and costs that.
 TEST_F(SeparationSkinTest, AllocatesInProportionToTheInfluences) {
     constexpr int32_t kPieces = 40;
     constexpr int32_t kInfluences = 100000;
@@ -175,7 +177,8 @@ TEST_F(SeparationSkinTest, AllocatesInProportionToTheInfluences) {
         };
         const size_t fixed = separationBytes(1);
         const size_t many = separationBytes(kInfluences);
-        const size_t influenceBytes = size_t(kInfluences) * (sizeof(int32_t) + sizeof(double));
+        const size_t held = size_t(kInfluences) * (fan ? kPieces : 1);
+        const size_t influenceBytes = held * (sizeof(int32_t) + sizeof(double));
         ASSERT_GE(many, fixed);
         EXPECT_LT(many - fixed, 4 * influenceBytes) << "fixed part " << fixed;
     }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "FbxContentStreamSupport.h"
 #include "FbxGeometryTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
+#include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
@@ -211,6 +214,44 @@ TEST_F(LayerChannelTest, UserDataColumns) {
     EXPECT_TRUE(data->Clear());
     EXPECT_EQ(data->GetColumnCount(), 0);
     EXPECT_EQ(data->GetColumnArray(0), nullptr);
+}
+
+// Memory refused anywhere in making or copying a user-data element leaves nothing
+// behind: the element is freed unless its owner has it.
+TEST_F(LayerChannelTest, AUserDataElementRefusedMemoryLeavesNothingBehind) {
+    FbxDynArray<FbxDataTypeRef> types;
+    types.Append(FbxIntegerDataType);
+    types.Append(FbxFloatDataType);
+    FbxDynArray<const char*> names;
+    names.Append("weight");
+    names.Append("scale");
+    TestOwner owner;
+    FbxLayerChannelUserData* source =
+        FbxLayerChannelUserData::CreateUserData(&owner, "user", 7, types, names);
+    for (int32_t value : {4, 5, 6}) source->GetColumnArray(0)->Add(&value);
+    for (const bool copy : {false, true}) {
+        for (int allowed = 0;; ++allowed) {
+            SCOPED_TRACE(std::string(copy ? "copy, " : "create, ") + std::to_string(allowed) + " allowed");
+            ASSERT_LT(allowed, 1000) << "never made";
+            TestOwner target;
+            bool made = false;
+            {
+                const testing::FbxAllocationLimit limit(allowed);
+                const testing::FbxLiveBytes counted;
+                try {
+                    made = (copy ? FbxLayerChannelUserData::CopyUserData(&target, *source)
+                                 : FbxLayerChannelUserData::CreateUserData(&target, "user", 7, types,
+                                                                           names)) != nullptr;
+                } catch (const std::bad_alloc&) {
+                }
+                if (!made) {
+                    EXPECT_EQ(counted.Now(), 0);
+                }
+            }
+            EXPECT_EQ(target.Count(), made ? 1u : 0u);
+            if (made) break;
+        }
+    }
 }
 
 TEST_F(LayerChannelTest, RecordRoundTrip) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/FbxNameRecord.h"
 #include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -169,6 +172,38 @@ TEST_F(FbxPoseTest, DestroyingANodeLeavesEveryPoseHoldingIt) {
     FbxObject::Destroy(kept);
     EXPECT_EQ(there->EntryCount(), 0);
     EXPECT_EQ(loose->EntryCount(), 0);
+}
+
+// An add refused memory at any point leaves the pose as it was: the node, destroyed
+// before the pose, is not named by it, and neither the node's teardown nor the pose's
+// reaches the other.
+TEST_F(FbxPoseTest, AnAddRefusedMemoryLeavesNoEntryBehind) {
+    FbxNode* kept = MakeNode("kept");
+    for (int allowed = 0;; ++allowed) {
+        SCOPED_TRACE(allowed);
+        ASSERT_LT(allowed, 1000) << "the add never went through";
+        FbxPose* pose = FbxPose::CreateIn(mScene, "pose");
+        ASSERT_EQ(pose->Add(kept, PoseTestTranslation(2.0)), 0);
+        FbxNode* node = MakeNode("added");
+        bool added = false;
+        {
+            const testing::FbxAllocationLimit limit(allowed);
+            try {
+                added = pose->Add(node, PoseTestTranslation(1.0)) == 1;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!added) {
+            EXPECT_EQ(pose->EntryCount(), 1);
+            EXPECT_EQ(pose->IndexOfNode(node), -1);
+            ExpectNodesFollowEntries(*pose);
+        }
+        FbxObject::Destroy(node);
+        EXPECT_EQ(pose->EntryCount(), 1);
+        EXPECT_EQ(pose->NodeAt(0), kept);
+        FbxObject::Destroy(pose);
+        if (added) break;
+    }
 }
 
 TEST_F(FbxPoseTest, FindsThePosesOfANodeByKind) {

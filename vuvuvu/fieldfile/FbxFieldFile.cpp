@@ -87,6 +87,10 @@ bool FbxFieldReadProtocol::CheckValuesIntact(FbxFieldFile& file) {
     return file.mReader->damagedValues == 0 || file.Corrupted();
 }
 
+void FbxFieldReadProtocol::NoteDamagedData(FbxFieldFile& file) {
+    ++file.mReader->damagedValues;
+}
+
 FbxMadeFiles FbxFieldReadProtocol::TakeMadeMedia(FbxFieldFile& file) {
     return file.mReader->media.TakeMade();
 }

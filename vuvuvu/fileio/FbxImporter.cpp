@@ -318,10 +318,10 @@ bool FbxImporter::RunImportSteps(FbxDocument* document) {
     }
     if (!read && &mReader->GetStatus() != &GetStatus()) GetStatus().Assign(mReader->GetStatus());
     mProgress.Complete("");
-    // A reader that met damage and read on (curve data that does not hold, a
-    // relaxed read's corrupted arrays) recorded an error: the scene it gave is not
-    // the file's, and the import says so. Warnings leave the code alone.
-    if (read && mReader->GetStatus().IsError()) {
+    // A repair (an element emptied, a reference left unresolved) leaves its code
+    // and the read stands. Damaged data does not: a relaxed read goes on past it
+    // and ends with code 7, and the scene it gave is not the file's.
+    if (read && mReader->GetStatus().Code() == eFbxInvalidFile) {
         if (&mReader->GetStatus() != &GetStatus()) GetStatus().Assign(mReader->GetStatus());
         return false;
     }

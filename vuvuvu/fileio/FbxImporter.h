@@ -71,8 +71,10 @@ public:
     // Reads the opened file (opening it from the file name first when no reader is
     // open). Non-blocking: answers true at once and reads on a worker thread; the
     // outcome shows in GetLastImportResult and the status once IsImportRunning is
-    // false. A read that records an error fails, even one that read on past the
-    // damage: true means the status holds success (warnings in its history at most).
+    // false. The answer is the read's: a finding the read repaired and went on
+    // from (an element emptied, a reference left unresolved) leaves its code and
+    // message in the status of a successful import. A read that went on past
+    // damaged data (code 7 left in the status, as a relaxed read leaves it) fails.
     // A running import is waited for before another starts. Memory running
     // out fails the import with eFbxInsufficientMemory, in either mode; the objects
     // read so far stay in the document, as after any failed read, and the next

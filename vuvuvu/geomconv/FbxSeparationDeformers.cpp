@@ -69,7 +69,6 @@ public:
     EntrySharing(const FbxSeparationPiece* pieces, int32_t pieceCount)
         : mOldPointCount(pieces[0].oldPointCount) {
         mUses.Build(pieces, pieceCount, mOldPointCount);
-        mLastPass.Resize(mOldPointCount);
         mCounts.Resize(pieceCount);
         mPoints.Resize(pieceCount);
         mWeights.Resize(pieceCount);
@@ -109,15 +108,14 @@ public:
     }
 
 private:
-    // Every use of every entry's point; a point the list named already (or one
-    // outside the old mesh) is passed over.
+    // Every use of every entry's point, in entry order. An entry naming a point
+    // again is kept as the unseparated mesh keeps it (the weights add up); a point
+    // outside the old mesh is passed over.
     template <typename Visit>
     void ForEachUse(const EntryList& list, Visit visit) {
-        ++mPass;
         for (int32_t entry = 0; entry < list.count; ++entry) {
             const int32_t point = list.points[entry];
-            if (point < 0 || point >= mOldPointCount || mLastPass[point] == mPass) continue;
-            mLastPass[point] = mPass;
+            if (point < 0 || point >= mOldPointCount) continue;
             for (const PointUses::Use* use = mUses.Begin(point); use != mUses.End(point); ++use)
                 visit(*use, entry);
         }
@@ -125,9 +123,6 @@ private:
 
     int32_t mOldPointCount;
     PointUses mUses;
-    // Per old point, the last pass that met it.
-    FbxDynArray<int32_t> mLastPass;
-    int32_t mPass = 0;
     FbxDynArray<int32_t> mCounts;
     FbxDynArray<int32_t> mHolding;
     FbxDynArray<int32_t*> mPoints;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
@@ -23,7 +24,8 @@ FbxLayerChannelUserData::~FbxLayerChannelUserData() {
 FbxLayerChannelUserData* FbxLayerChannelUserData::CreateUserData(
     FbxLayerChannelOwner* owner, const char* name, int32_t id, const FbxDynArray<FbxDataTypeRef>& columnTypes,
     const FbxDynArray<const char*>& columnNames) {
-    FbxLayerChannelUserData* channel = FbxNew<FbxLayerChannelUserData>();
+    // Freed here if memory runs out before the owner has it.
+    FbxOwned<FbxLayerChannelUserData> channel = FbxMakeOwned<FbxLayerChannelUserData>();
     channel->SetName(name);
     channel->SetDataType(FbxLayerElementUserDataDataType);
     channel->mId = id;
@@ -33,14 +35,15 @@ FbxLayerChannelUserData* FbxLayerChannelUserData::CreateUserData(
     }
     channel->AllocateArrays();
     channel->SetOwner(owner, 0);
-    return channel;
+    return channel.release();
 }
 
 FbxLayerChannelUserData* FbxLayerChannelUserData::CopyUserData(FbxLayerChannelOwner* owner,
                                                                FbxLayerChannelUserData& source) {
     FbxDynArray<const char*> names;
     for (const FbxCharString* name : source.mColumnNames) names.Append(name->Text());
-    FbxLayerChannelUserData* channel = CreateUserData(nullptr, "", source.mId, source.mColumnTypes, names);
+    FbxOwned<FbxLayerChannelUserData> channel(
+        CreateUserData(nullptr, "", source.mId, source.mColumnTypes, names));
     for (int32_t column = 0; column < channel->GetColumnCount(); ++column) {
         FbxLayerChannelArray* to = channel->GetColumnArray(column);
         FbxLayerChannelArray* from = source.GetColumnArray(column);
@@ -54,7 +57,7 @@ FbxLayerChannelUserData* FbxLayerChannelUserData::CopyUserData(FbxLayerChannelOw
         if (items) from->ReleaseBuffer(items);
     }
     channel->SetOwner(owner, 0);
-    return channel;
+    return channel.release();
 }
 
 void FbxLayerChannelUserData::AllocateArrays() {

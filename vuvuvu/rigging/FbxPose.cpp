@@ -234,11 +234,27 @@ int32_t FbxPose::Add(FbxNode* node, const FbxAffineMatrix& matrix, bool local, b
         return -1;
     }
     if (slot >= 0) return slot;
-    mSlots.push_back({FbxPoseEntry{matrix, local, node}, true});
-    const int32_t index = int32_t(mSlots.size()) - 1;
-    mSlotOfNode.emplace(node, index);
-    mNodes.ConnectSourceObject(node, 0);
+    // The entry is published last: a refused allocation on the way leaves neither a
+    // slot naming the node nor a link from the node, so neither outlives the other.
+    mSlots.reserve(mSlots.size() + 1);
+    const int32_t index = int32_t(mSlots.size());
     node->LinkReferrer(this);
+    struct Unpublished {
+        FbxPose& pose;
+        FbxNode& node;
+        bool indexed = false;
+        bool published = false;
+        ~Unpublished() {
+            if (published) return;
+            if (indexed) pose.mSlotOfNode.erase(&node);
+            node.UnlinkReferrer(&pose);
+        }
+    } unpublished{*this, *node};
+    mSlotOfNode.emplace(node, index);
+    unpublished.indexed = true;
+    mNodes.ConnectSourceObject(node, 0);
+    mSlots.push_back({FbxPoseEntry{matrix, local, node}, true});
+    unpublished.published = true;
     return index;
 }
 

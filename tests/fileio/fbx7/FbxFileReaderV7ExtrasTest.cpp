@@ -162,9 +162,8 @@ protected:
         return path.substr(0, path.size() - 4) + ".fbm/";
     }
 
-    // The file's scene, read through the importer into a fresh manager; `read` is how
-    // the import ends (one that records an error fails, keeping what it read).
-    FbxScene* Import(const std::string& path, bool extract = true, bool read = true) {
+    // The file's scene, read through the importer into a fresh manager.
+    FbxScene* Import(const std::string& path, bool extract = true) {
         TearDown();
         mManager = FbxObjectManager::Create();
         FbxIOSettings* settings = FbxIOSettings::Create(mManager, "IOSRoot");
@@ -172,7 +171,7 @@ protected:
         mImporter = FbxImporter::Create(mManager, "");
         mScene = FbxScene::Create(mManager, "Scene");
         EXPECT_TRUE(mImporter->InitializeByName(path.c_str(), -1, settings)) << Status().MessageText();
-        EXPECT_EQ(mImporter->Import(mScene), read) << Status().MessageText();
+        EXPECT_TRUE(mImporter->Import(mScene)) << Status().MessageText();
         return mScene;
     }
 
@@ -473,8 +472,8 @@ TEST_F(FbxFileReaderV7ExtrasTest, ACacheNamingAFifoIsNeverOpened) {
 
 TEST_F(FbxFileReaderV7ExtrasTest, SelectionNodesAreCheckedAgainstTheirMesh) {
     ForEachForm("selcheck7", [&](const std::string& path) {
-        Import(path, false, false);
-        // Reported: the import fails, and the nodes read stay.
+        Import(path, false);
+        // Reported, and the read still stands.
         EXPECT_EQ(Status().Code(), eFbxMalformedScene);
         std::vector<std::string> messages;
         for (int32_t i = 0; i < Status().HistoryCount(); ++i) messages.emplace_back(Status().HistoryAt(i));

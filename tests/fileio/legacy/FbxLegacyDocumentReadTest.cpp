@@ -270,13 +270,10 @@ TEST_F(FbxLegacyDocumentReadTest, ADocumentThatIsNoSceneSkipsSceneOnlySteps) {
     EXPECT_STREQ(document->GetName(), "Family");
 }
 
-// The file names an external document that is not there: the read goes on to the end,
-// and the import fails with what it recorded.
 TEST_F(FbxLegacyDocumentReadTest, TheImporterReadsAnFbx6File) {
     ASSERT_TRUE(mImporter->InitializeByName(FixturePath("doc6_6100.fbx").c_str(), -1, mSettings))
         << Status().MessageText();
-    EXPECT_FALSE(mImporter->Import(mScene));
-    EXPECT_STREQ(Status().MessageText(), "Unresolved external references");
+    ASSERT_TRUE(mImporter->Import(mScene)) << Status().MessageText();
     EXPECT_NE(Node("Child"), nullptr);
     EXPECT_EQ(Node("Child")->GetParent(), Node("Cube"));
 }

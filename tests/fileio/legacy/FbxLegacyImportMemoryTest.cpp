@@ -47,16 +47,17 @@ const LegacySweepCase kLegacySweepCases[] = {
     {"converter6_ascii_6100.fbx", 6, 1, 1, 5},
     {"extras6_ascii_6100.fbx", 6, 1, 1, 5},
     // Scene thumbnails, which go with the document info under the limit; the odd
-    // takes' one comes from a take, and their damaged channels are reported.
+    // takes' one comes from a take, and the channel without a name is left out, which
+    // the import reports and reads on from.
     {"scene5_5800.fbx", 5, 8, 1, 1},
     {"scene5_ascii_5800.fbx", 5, 8, 1, 199},
-    {"takes6odd_6100.fbx", 6, 1, 1, 3, true},
+    {"takes6odd_6100.fbx", 6, 1, 1, 3},
     // Objects instancing others, which go first under the limit; the documents'
-    // references to other files stay unresolved.
+    // references to other files stay unresolved, and the import stands.
     {"models6_6100.fbx", 6, 1, 1, 5},
     {"models6_ascii_6100.fbx", 6, 1, 1, 5},
-    {"doc6_6100.fbx", 6, 1, 1, 5, true},
-    {"doc6_ascii_6100.fbx", 6, 1, 1, 5, true},
+    {"doc6_6100.fbx", 6, 1, 1, 5},
+    {"doc6_ascii_6100.fbx", 6, 1, 1, 5},
 };
 
 class FbxLegacyImportMemoryTest : public ::testing::TestWithParam<LegacySweepCase> {};

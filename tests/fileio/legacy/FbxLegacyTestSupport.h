@@ -125,19 +125,16 @@ struct FbxFixtureImport {
     FbxObjectManager* manager = FbxObjectManager::Create();
     FbxScene* scene = nullptr;
     bool ok = false;
-    // The importer's status code after the import. A scene the strict checks repaired
-    // (an element left out: eFbxInvalidParameter or eFbxMalformedScene) fails the import
-    // with that code but is read whole otherwise: these tests look at it all the same.
+    // The importer's status code after the import: a repaired scene reads with a code.
     int32_t code = eFbxSuccess;
 
     explicit FbxFixtureImport(const std::string& fixture) {
         FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
         FbxImporter* importer = FbxImporter::Create(manager, "");
         scene = FbxScene::Create(manager, "");
-        const bool initialized = importer->InitializeByName(FixturePath(fixture).c_str(), -1, settings);
-        const bool imported = initialized && importer->Import(scene);
+        ok =
+            importer->InitializeByName(FixturePath(fixture).c_str(), -1, settings) && importer->Import(scene);
         code = importer->GetStatus().Code();
-        ok = imported || (initialized && (code == eFbxInvalidParameter || code == eFbxMalformedScene));
         EXPECT_TRUE(ok) << fixture << ": " << importer->GetStatus().MessageText();
     }
     ~FbxFixtureImport() { manager->Destroy(); }

@@ -283,7 +283,8 @@ public:
     static constexpr int32_t kLatestKeyVersion = 4009;
     // The field file is positioned inside the curve's record. Damaged content is
     // reported in the file's status as code 1, "Corrupted animation data.", and
-    // reading still succeeds with what was sound. False (nothing changed) for a
+    // reading still succeeds with what was sound; the file counts it as damage, so
+    // the document read ends with code 7 (FbxFieldReadProtocol). False (nothing changed) for a
     // record without "Default".
     bool Retrieve(FbxFieldFile& file, bool defaultOnly, bool withColor);
     // This curve read afresh, or null (the curve untouched) without "Default".

@@ -29,6 +29,10 @@ struct FbxFieldReadProtocol {
     // code 7 and reads as empty), or a long list read again that the file no longer
     // holds as it was read first. A reader ends its read with it, as with the account.
     static bool CheckValuesIntact(FbxFieldFile& file);
+    // Counts, for CheckValuesIntact, values a reader found that do not hold together
+    // (curve keys whose flags do not cover them): the reader keeps its own code and
+    // message, and its read ends as after an array that does not decode.
+    static void NoteDamagedData(FbxFieldFile& file);
     // What extraction made on disk since the file was opened, taken out of it: the
     // file forgets it (its RemoveExtractedMedia no longer reaches it), and a reader
     // that closes the file can still take that media back without keeping the file.

@@ -9,6 +9,7 @@
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::kfkey {
 
@@ -24,7 +25,9 @@ inline float TcbBias(const KFCurveKeyAttribute& attribute) {
     return std::bit_cast<float>(attribute.WeightWord());
 }
 
+// Damage, not a repair: the read ends as after an array that does not decode.
 inline void ReportCorrupted(FbxFieldFile& file) {
+    FbxFieldReadProtocol::NoteDamagedData(file);
     file.Status().SetCodeAndMessage(1, "%s", "Corrupted animation data.");
 }
 
