@@ -1,4 +1,5 @@
 #include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <iterator>
 
@@ -11,10 +12,8 @@
 namespace vuvuvu {
 
 const char* const kFbxPoseSceneOptions[8] = {
-    "Import|AdvOptGrp|FileFormat|Fbx|Model",     "Import|AdvOptGrp|FileFormat|Fbx|Material",
-    "Import|AdvOptGrp|FileFormat|Fbx|Texture",   "Import|AdvOptGrp|FileFormat|Fbx|Shape",
-    "Import|AdvOptGrp|FileFormat|Fbx|Gobo",      "Import|AdvOptGrp|FileFormat|Fbx|Pivot",
-    "Import|AdvOptGrp|FileFormat|Fbx|Animation", "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings",
+    kFbxImportModel, kFbxImportMaterial, kFbxImportTexture,   kFbxImportShape,
+    kFbxImportGobo,  kFbxImportPivot,    kFbxImportAnimation, kFbxImportGlobalSettings,
 };
 
 namespace {

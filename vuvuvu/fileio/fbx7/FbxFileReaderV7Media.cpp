@@ -17,7 +17,6 @@
 #include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
-#include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/rigging/FbxAudio.h"
 #include "vuvuvu/rigging/FbxAudioLayer.h"
@@ -241,29 +240,6 @@ void ReadThumbnailPixels(FbxFileReaderV7& reader, FbxFieldFile& file, FbxThumbna
 }
 
 }  // namespace
-
-// The properties come before the size: a custom size takes its width and height from
-// them. The size keeps the image within the thumbnail's own bound.
-FbxThumbnail* FbxFileReaderV7::ReadThumbnailBlock() {
-    FbxFieldFile& file = *mPrivate->fieldFile;
-    if (!file.OpenReadField("Thumbnail")) return nullptr;
-    FbxOwnedObject<FbxThumbnail> thumbnail(FbxThumbnail::Create(mPrivate->manager, ""));
-    bool keep = false;
-    if (thumbnail && file.EnterReadBlock()) {
-        file.ReadIntField("Version", 100);
-        ReadObjectProperties(*thumbnail);
-        thumbnail->SetDataFormat(file.ReadIntField("Format", 0));
-        thumbnail->SetSize(file.ReadIntField("Size", 0));
-        // Only raw pixels are understood.
-        if (file.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetSize() != FbxThumbnail::eNotSet) {
-            ReadThumbnailPixels(*this, file, *thumbnail);
-            keep = true;
-        }
-        file.LeaveReadBlock();
-    }
-    file.CloseReadField();
-    return keep ? thumbnail.release() : nullptr;
-}
 
 void FbxV7ReadThumbnailRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
     FbxThumbnail* thumbnail = CreateOrReuseReadObject<FbxThumbnail>(

@@ -14,6 +14,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxBlendShapeAssembly.h"
 #include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeNormals.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeWeights.h"
@@ -150,20 +151,10 @@ bool FbxFileReaderV7::ReadGeometryShapes(FbxGeometry& geometry) {
             container ? FbxBlendShapeChannel::CreateInContainer(container, channelName.Text())
                       : FbxBlendShapeChannel::Create(state.manager, channelName.Text());
         if (!channel) return false;
-        if (channel->AppendTargetShape(shape, 100.0)) {
-            blendShape->AttachSourceObject(channel);
-        } else {
-            FbxObject::Destroy(shape);
-            FbxObject::Destroy(channel);
-        }
+        FbxAttachShapeChannel(*blendShape, *channel, *shape);
         file.CloseReadField();
     }
-    blendShape->SetCurrentName(prefix.Text());
-    if (blendShape->ChannelCount() > 0) {
-        geometry.AttachDeformer(blendShape);
-    } else {
-        FbxObject::Destroy(blendShape);
-    }
+    FbxKeepBlendShapeWithChannels(geometry, *blendShape, prefix.Text());
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <utility>
 
@@ -12,13 +13,11 @@
 
 namespace vuvuvu {
 
-using namespace legacy_options;
-
 FbxFileReaderV6::FbxFileReaderV6(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
                                  FbxErrorState& status)
     : FbxLegacyReader(manager, importer, formatId, status) {
     if (const FbxIOSettings* settings = GetIOSettings())
-        mStrict = !settings->GetBoolOption(kRelaxedCheck, false);
+        mStrict = !settings->GetBoolOption(kFbxImportRelaxedCheck, false);
 }
 
 FbxFileReaderV6::~FbxFileReaderV6() {

@@ -51,7 +51,7 @@ bool ReadVideoClip(const FbxLegacySectionContext& context, FbxVideo& video, FbxC
     FbxCharString relativeName(file.ReadStringField("RelativeFilename", ""));
 
     bool handler = true;
-    if (context.options.extractEmbeddedData) {
+    if (context.options[FbxReadSwitches::eExtractEmbeddedData]) {
         handler = file.HasMediaHandler();
         if (file.OpenReadField("Content")) {
             FbxCharString folder;
@@ -122,7 +122,7 @@ void HandClipsToTextures(const FbxLegacySectionContext& context, FbxScene& scene
         texture->AssignFileName(clipFile.Text());
         if (texture->RelativeFileNameText().IsEmpty())
             texture->AssignRelativeFileName(file.RelativeToFileFolder(texture->FileNameText().Text()).Text());
-        if (context.options.extractEmbeddedData && !file.HasMediaHandler() &&
+        if (context.options[FbxReadSwitches::eExtractEmbeddedData] && !file.HasMediaHandler() &&
             !FbxFileExists(texture->FileNameText().Text())) {
             const FbxCharString beside = FbxFilePath::Normalise(
                 file.ResolveRelativePath(texture->RelativeFileNameText().Text()).Text());
@@ -199,7 +199,7 @@ FbxCharString ReadLegacyMediaClipV5(const FbxLegacySectionContext& context) {
     // "OriginalFormat" and "OriginalFilename" of newer clips are of no use here.
     FbxCharString fileName(file.ReadStringField("Filename", ""));
     FbxCharString relativeName(file.ReadStringField("RelativeFilename", ""));
-    const bool extract = context.options.extractEmbeddedData;
+    const bool extract = context.options[FbxReadSwitches::eExtractEmbeddedData];
     if (file.OpenReadField("Content")) {
         bool ok = true;
         if (extract) {
@@ -245,7 +245,8 @@ FbxLegacySectionContext FbxV6ExtractingSectionContext(FbxFileReaderV6& reader,
                                                       FbxCharString& extractFolder) {
     FbxLegacySectionContext context = FbxV6SectionContext(reader, record);
     // The switch as it was when the document read began.
-    context.options.extractEmbeddedData = reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
+    context.options[FbxReadSwitches::eExtractEmbeddedData] =
+        reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
     const FbxIOSettings* settings = reader.GetIOSettings();
     extractFolder = settings ? settings->GetStringOption(kMediaExtractFolderOption, "") : FbxCharString();
     return context;

@@ -101,7 +101,10 @@ bool ReadTakeContent(FbxLegacyReader& reader, FbxErrorState& openStatus, ReadCon
 void ReadTakeThumbnail(FbxLegacyReader& reader, FbxScene& scene) {
     FbxDocumentInfo* info = scene.GetInfo();
     if (!info || info->GetSceneThumbnail()) return;
-    if (FbxThumbnail* thumbnail = reader.ReadThumbnailBlock()) info->SetSceneThumbnail(thumbnail);
+    FbxOwnedObject<FbxThumbnail> thumbnail = reader.ReadThumbnailBlock();
+    if (!thumbnail) return;
+    info->SetSceneThumbnail(thumbnail.get());
+    (void)thumbnail.release();
 }
 
 // ---- FBX 6 take content

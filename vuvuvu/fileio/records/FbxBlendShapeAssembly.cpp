@@ -1,0 +1,28 @@
+#include "vuvuvu/fileio/records/internal/FbxBlendShapeAssembly.h"
+
+#include "vuvuvu/geometry/FbxBlendShape.h"
+#include "vuvuvu/geometry/FbxBlendShapeChannel.h"
+#include "vuvuvu/geometry/FbxGeometry.h"
+#include "vuvuvu/geometry/FbxShape.h"
+
+namespace vuvuvu {
+
+void FbxAttachShapeChannel(FbxBlendShape& blendShape, FbxBlendShapeChannel& channel, FbxShape& shape) {
+    if (channel.AppendTargetShape(&shape, 100.0)) {
+        blendShape.AttachSourceObject(&channel);
+        return;
+    }
+    FbxObject::Destroy(&shape);
+    FbxObject::Destroy(&channel);
+}
+
+void FbxKeepBlendShapeWithChannels(FbxGeometry& geometry, FbxBlendShape& blendShape, const char* name) {
+    blendShape.SetCurrentName(name);
+    if (blendShape.ChannelCount() > 0) {
+        geometry.AttachDeformer(&blendShape);
+    } else {
+        FbxObject::Destroy(&blendShape);
+    }
+}
+
+}  // namespace vuvuvu
