@@ -14,6 +14,7 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -27,8 +28,6 @@
 
 namespace vuvuvu {
 namespace {
-
-constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 // Codes an earlier pass may leave (an unresolved reference, a dropped layer element)
 // say nothing about the media; a wrong password or a corrupted file end extraction.
@@ -72,7 +71,7 @@ bool FbxFileReaderV7::ReadEmbeddedMedia(FbxDocument*) {
             if (folder.IsEmpty()) {
                 const FbxIOSettings* settings = GetIOSettings();
                 const FbxCharString base =
-                    settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+                    settings ? settings->GetStringOption(kFbxImportExtractFolder, "") : FbxCharString();
                 folder = file.MediaFolder(true, base.IsEmpty() ? nullptr : base.Text());
                 if (folder.IsEmpty()) {
                     status.SetCodeAndMessage(eFbxUnknownError,
@@ -177,7 +176,7 @@ bool FbxV7ReadClipContent(const FbxV7SectionContext& context, FbxMediaClip& clip
         if (file.OpenReadField("Content")) {
             const FbxIOSettings* settings = context.reader.GetIOSettings();
             const FbxCharString base =
-                settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+                settings ? settings->GetStringOption(kFbxImportExtractFolder, "") : FbxCharString();
             const FbxCharString folder = file.MediaFolder(!handler, base.IsEmpty() ? nullptr : base.Text());
             bool written = false;
             file.ExtractEmbeddedFile(fileName, relativeName, folder.IsEmpty() ? nullptr : folder.Text(),

@@ -1,7 +1,8 @@
 #pragma once
-// The paths of the FBX reader's import options that the readers and the import steps
-// read or set by name, each written here once; FbxImportOptions.cpp declares the
-// options themselves below "Import|AdvOptGrp|FileFormat|Fbx".
+// The paths of the import options that the readers and the import steps read or set
+// by name, each written here once. FbxImportOptions.cpp declares the FBX reader's own
+// below "Import|AdvOptGrp|FileFormat|Fbx" and the cache size; the object model's
+// import tree holds the extraction folder.
 
 namespace vuvuvu {
 
@@ -24,6 +25,7 @@ inline constexpr char kFbxImportShape[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape
 inline constexpr char kFbxImportGobo[] = "Import|AdvOptGrp|FileFormat|Fbx|Gobo";
 inline constexpr char kFbxImportAudio[] = "Import|AdvOptGrp|FileFormat|Fbx|Audio";
 inline constexpr char kFbxImportAnimation[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
+inline constexpr char kFbxImportCharacter[] = "Import|AdvOptGrp|FileFormat|Fbx|Character";
 inline constexpr char kFbxImportGlobalSettings[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
 inline constexpr char kFbxImportPivot[] = "Import|AdvOptGrp|FileFormat|Fbx|Pivot";
 inline constexpr char kFbxImportConstraint[] = "Import|AdvOptGrp|FileFormat|Fbx|Constraint";
@@ -31,6 +33,13 @@ inline constexpr char kFbxImportExtractEmbeddedData[] = "Import|AdvOptGrp|FileFo
 inline constexpr char kFbxImportLegacyShapeNormal[] =
     "Import|AdvOptGrp|FileFormat|Fbx|CalculateLegacyShapeNormal";
 inline constexpr char kFbxImportRelaxedCheck[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
+inline constexpr char kFbxImportCurrentTake[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
+inline constexpr char kFbxImportMergeLayers[] = "Import|AdvOptGrp|FileFormat|Fbx|Merge_Layer_and_Timewarp";
+inline constexpr char kFbxImportPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
+inline constexpr char kFbxImportDecodeThreads[] = "Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads";
+inline constexpr char kFbxImportCacheSize[] = "Import|AdvOptGrp|Cache|CacheSize";
+inline constexpr char kFbxImportExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
+
 // What the header of a file gives, set before a read.
 inline constexpr char kFbxImportTemplate[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
 inline constexpr char kFbxImportPasswordEnable[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";

@@ -43,8 +43,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
-
 bool BoolOption(const FbxIOSettings* settings, const char* path, bool fallback) {
     return settings ? settings->GetBoolOption(path, fallback) : fallback;
 }
@@ -180,7 +178,7 @@ struct FbxFileReaderV6::DocumentPasses {
         if (!context.file) return true;
         const FbxIOSettings* settings = context.settings;
         const FbxCharString extractFolder =
-            settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+            settings ? settings->GetStringOption(kFbxImportExtractFolder, "") : FbxCharString();
         FbxKeepMediaFolderUrl(context, context.file->MediaFolder(
                                            false, extractFolder.IsEmpty() ? nullptr : extractFolder.Text()));
         return true;

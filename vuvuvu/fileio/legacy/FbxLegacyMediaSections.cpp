@@ -1,6 +1,7 @@
 // Video clips, the FBX 5 media section, caches and their dispatch rows.
 
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMediaSections.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <cstring>
 
@@ -28,8 +29,6 @@
 
 namespace vuvuvu {
 namespace {
-
-constexpr char kMediaExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 // Which media folder a video's content is written into.
 enum class FbxClipFolder { eOption, eMediaFolder };
@@ -248,7 +247,7 @@ FbxLegacySectionContext FbxV6ExtractingSectionContext(FbxFileReaderV6& reader,
     context.options[FbxReadSwitches::eExtractEmbeddedData] =
         reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
     const FbxIOSettings* settings = reader.GetIOSettings();
-    extractFolder = settings ? settings->GetStringOption(kMediaExtractFolderOption, "") : FbxCharString();
+    extractFolder = settings ? settings->GetStringOption(kFbxImportExtractFolder, "") : FbxCharString();
     return context;
 }
 

@@ -1,4 +1,5 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyTakes.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,9 +34,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kTakesCurrentOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
-constexpr char kTakesMergeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Merge_Layer_and_Timewarp";
-
 enum class TakeFormat { eFbx6, eFbx5 };
 
 // The object types an FBX 6 take names before those of the registered classes.
@@ -45,7 +43,7 @@ constexpr const char* kTakeObjectTypes[] = {"Model",      "Shader",     "Rendere
 
 bool TakeMergeWanted(FbxLegacyReader& reader) {
     const FbxIOSettings* settings = reader.GetIOSettings();
-    return settings && settings->GetBoolOption(kTakesMergeOption, false);
+    return settings && settings->GetBoolOption(kFbxImportMergeLayers, false);
 }
 
 FbxAnimStack* FindTakeStack(FbxScene& scene, const char* name) {
@@ -332,7 +330,7 @@ bool ReadTakesBlock(FbxLegacyReader& reader, FbxScene& scene, TakeFormat format)
     }
     const FbxIOSettings* settings = reader.GetIOSettings();
     const FbxCharString current =
-        settings ? settings->GetStringOption(kTakesCurrentOption, "") : FbxCharString();
+        settings ? settings->GetStringOption(kFbxImportCurrentTake, "") : FbxCharString();
     if (scene.FindTakeRecord(current))
         scene.ActiveAnimStackName().SetValueTyped(&current, FbxValueType::String, false);
     return result;

@@ -1,4 +1,5 @@
 #include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <cstring>
 
@@ -21,8 +22,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kSettingsPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
-
 // A library the user made: the manager's own three are never searched.
 bool IsUserLibrary(const FbxObjectManager& manager, const FbxObject* object) {
     return object && object->IsA(FbxLibrary::ClassId) && object != manager.GetRootLibrary() &&
@@ -37,7 +36,7 @@ bool FbxCheckReadPassword(FbxFieldFile& file, const char* password) {
 
 bool FbxCheckSettingsPassword(FbxFieldFile& file, const FbxIOSettings* settings, FbxErrorState& status) {
     const FbxCharString password =
-        settings ? settings->GetStringOption(kSettingsPassword, "") : FbxCharString();
+        settings ? settings->GetStringOption(kFbxImportPassword, "") : FbxCharString();
     if (FbxCheckReadPassword(file, password.Text())) return true;
     status.SetCodeAndMessage(eFbxInvalidPassword, "Wrong password");
     return false;

@@ -1,4 +1,5 @@
 #include "vuvuvu/fileio/records/internal/FbxTakeHeaders.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <utility>
 
@@ -10,8 +11,6 @@
 
 namespace vuvuvu {
 namespace {
-
-constexpr char kOptionCurrentTake[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
 
 void ReadTakeTimes(FbxFieldFile& file, FbxTakeRecord& take) {
     take.description = file.ReadStringField("Comments", "");
@@ -40,7 +39,7 @@ void FbxReadTakeHeaders(FbxFieldFile& file, FbxOwningArray<FbxTakeRecord>& takes
     takes.Clear();
     FbxCharString current;
     if (!file.OpenReadField("Takes")) {
-        if (settings) settings->SetStringOption(kOptionCurrentTake, "");
+        if (settings) settings->SetStringOption(kFbxImportCurrentTake, "");
         return;
     }
     bool currentFound = false;
@@ -73,7 +72,7 @@ void FbxReadTakeHeaders(FbxFieldFile& file, FbxOwningArray<FbxTakeRecord>& takes
     }
     file.CloseReadField();
     if (!currentFound) current = takes.Count() > 0 ? takes[0]->name : FbxCharString();
-    if (settings) settings->SetStringOption(kOptionCurrentTake, current.Text());
+    if (settings) settings->SetStringOption(kFbxImportCurrentTake, current.Text());
 }
 
 FbxOwned<FbxFieldFile> FbxOpenTakeFile(const char* path, void* context, FbxRecordWidth width, bool version7,
