@@ -144,24 +144,8 @@ bool FbxFileReaderV7::ReadLinkCluster(FbxCluster& cluster) {
         for (int32_t i = 0; i < stored; ++i) weights[i] = ReadStoredNumber(file);
         file.CloseReadField();
     }
-    cluster.SetBindMeshMatrix(ReadMatrixField(file, "Transform"));
-    if (file.OpenReadField("TransformLink")) {
-        cluster.SetBindLinkMatrix(ReadMatrixValue(file));
-        file.CloseReadField();
-    }
-    // The matrices as the cluster gives them back, multiplied as affine ones: M·L.
-    const FbxAffineMatrix link = cluster.GetBindLinkMatrix();
-    cluster.SetBindMeshMatrix(link.Multiply(cluster.GetBindMeshMatrix()));
-    if (file.OpenReadField("AssociateModel")) {
-        cluster.SetAssociateModelName(file.ReadStringValue());
-        FbxAffineMatrix associate;
-        if (FbxReadNestedTransform(file, associate, &ReadMatrixValue)) {
-            cluster.SetBindAssociateMatrix(associate);
-            cluster.SetBindAssociateMatrix(link.Multiply(cluster.GetBindAssociateMatrix()));
-        }
-        file.CloseReadField();
-    }
-    FbxReadClusterParentMatrix(file, cluster, &ReadMatrixValue);
+    FbxReadLinkMeshMatrices(file, cluster, &ReadMatrixValue);
+    FbxReadLinkAssociateAndParent(file, cluster, &ReadMatrixValue, FbxLinkModelName::eAsStored);
     file.LeaveReadBlock();
     return true;
 }

@@ -231,25 +231,10 @@ bool ReadLegacyLinkCluster(const FbxLegacySectionContext& context, FbxCluster& c
         cluster.SetBindLinkMatrix(link);
         cluster.SetBindMeshMatrix(link.MultiplyFull4x4(transform));
     } else {
-        cluster.SetBindMeshMatrix(LegacyReadMatrixField(file, "Transform"));
-        if (file.OpenReadField("TransformLink")) {
-            cluster.SetBindLinkMatrix(LegacyReadMatrixValue(file));
-            file.CloseReadField();
-        }
-        // The matrices as the cluster gives them back, multiplied as affine ones.
-        cluster.SetBindMeshMatrix(cluster.GetBindLinkMatrix().Multiply(cluster.GetBindMeshMatrix()));
+        FbxReadLinkMeshMatrices(file, cluster, &LegacyReadMatrixValue);
     }
-    if (file.OpenReadField("AssociateModel")) {
-        cluster.SetAssociateModelName(LinkName(file.ReadStringValue(), fbx5));
-        FbxAffineMatrix associate;
-        if (FbxReadNestedTransform(file, associate, &LegacyReadMatrixValue)) {
-            cluster.SetBindAssociateMatrix(associate);
-            cluster.SetBindAssociateMatrix(
-                cluster.GetBindLinkMatrix().Multiply(cluster.GetBindAssociateMatrix()));
-        }
-        file.CloseReadField();
-    }
-    FbxReadClusterParentMatrix(file, cluster, &LegacyReadMatrixValue);
+    FbxReadLinkAssociateAndParent(file, cluster, &LegacyReadMatrixValue,
+                                  fbx5 ? FbxLinkModelName::eWithoutPrefix : FbxLinkModelName::eAsStored);
     file.LeaveReadBlock();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/geometry/FbxCluster.h"
+#include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {
 namespace {
@@ -37,6 +38,33 @@ void FbxReadClusterBindMatrices(FbxFieldFile& file, FbxCluster& cluster, FbxMatr
         FbxAffineMatrix associate;
         if (FbxReadNestedTransform(file, associate, readMatrix))
             cluster.SetBindAssociateMatrix(link.MultiplyFull4x4(associate));
+        file.CloseReadField();
+    }
+    FbxReadClusterParentMatrix(file, cluster, readMatrix);
+}
+
+void FbxReadLinkMeshMatrices(FbxFieldFile& file, FbxCluster& cluster, FbxMatrixValueRead readMatrix) {
+    cluster.SetBindMeshMatrix(ReadMatrixOrIdentity(file, "Transform", readMatrix));
+    if (file.OpenReadField("TransformLink")) {
+        cluster.SetBindLinkMatrix(readMatrix(file));
+        file.CloseReadField();
+    }
+    // The matrices as the cluster gives them back, multiplied as affine ones.
+    cluster.SetBindMeshMatrix(cluster.GetBindLinkMatrix().Multiply(cluster.GetBindMeshMatrix()));
+}
+
+void FbxReadLinkAssociateAndParent(FbxFieldFile& file, FbxCluster& cluster, FbxMatrixValueRead readMatrix,
+                                   FbxLinkModelName name) {
+    if (file.OpenReadField("AssociateModel")) {
+        const char* stored = file.ReadStringValue();
+        cluster.SetAssociateModelName(name == FbxLinkModelName::eWithoutPrefix ? RemoveNameSpacePrefix(stored)
+                                                                               : stored);
+        FbxAffineMatrix associate;
+        if (FbxReadNestedTransform(file, associate, readMatrix)) {
+            cluster.SetBindAssociateMatrix(associate);
+            cluster.SetBindAssociateMatrix(
+                cluster.GetBindLinkMatrix().Multiply(cluster.GetBindAssociateMatrix()));
+        }
         file.CloseReadField();
     }
     FbxReadClusterParentMatrix(file, cluster, readMatrix);

@@ -20,6 +20,20 @@ bool FbxReadNestedTransform(FbxFieldFile& file, FbxAffineMatrix& matrix, FbxMatr
 // parent matrix as stored.
 void FbxReadClusterBindMatrices(FbxFieldFile& file, FbxCluster& cluster, FbxMatrixValueRead readMatrix);
 
+// A "Link" record's matrices in the current block, as FBX 7 and 6 store them:
+// "Transform" (M, identity when absent) and "TransformLink" (L, the cluster's own when
+// absent) give the link matrix L and the mesh matrix L·M, multiplied as affine ones.
+void FbxReadLinkMeshMatrices(FbxFieldFile& file, FbxCluster& cluster, FbxMatrixValueRead readMatrix);
+
+// How a "Link" record's "AssociateModel" name is kept.
+enum class FbxLinkModelName { eAsStored, eWithoutPrefix };
+
+// A "Link" record's "AssociateModel" name and the "Transform" in it (A), when there,
+// as the associate matrix L·A with the cluster's link matrix L; then its
+// "TransformParent".
+void FbxReadLinkAssociateAndParent(FbxFieldFile& file, FbxCluster& cluster, FbxMatrixValueRead readMatrix,
+                                   FbxLinkModelName name);
+
 // "TransformParent" of the current block, when there, as the parent matrix.
 void FbxReadClusterParentMatrix(FbxFieldFile& file, FbxCluster& cluster, FbxMatrixValueRead readMatrix);
 
