@@ -191,9 +191,9 @@ bool FbxFileReaderV7::ReadNurbs(FbxNurbs& nurbs) {
     const FormCodes codes = {0, version > 100 ? 1 : 0, 2, 0};
     if (ReadSurfaceBody(read, nurbs, "NurbOrder", codes, kFbxNurbsTextsV7, 0)) {
         read.ReadExactArray("MultiplicityU", nurbs.MultiplicitiesU(), nurbs.GetUCount(),
-                            "[Nurbs] Bad number of elements in array (Multiplicity U)");
+                            kFbxNurbsTextsV7.multiplicityU);
         read.ReadExactArray("MultiplicityV", nurbs.MultiplicitiesV(), nurbs.GetVCount(),
-                            "[Nurbs] Bad number of elements in array (Multiplicity V)");
+                            kFbxNurbsTextsV7.multiplicityV);
         read.ReadExactArray("KnotVectorU", nurbs.KnotsU(), nurbs.KnotCountU(), kFbxNurbsTextsV7.knotsU);
         read.ReadExactArray("KnotVectorV", nurbs.KnotsV(), nurbs.KnotCountV(), kFbxNurbsTextsV7.knotsV);
     }
@@ -238,13 +238,13 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
         if (IsValidNurbsOrder(order)) {
             curve.SetOrder(order);
         } else {
-            read.Fail(eFbxUnknownError, kFbxCurvePointsText);
+            read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.points);
         }
     }
     int32_t form = -1;
     if (file.OpenReadField("Form")) {
         if (!ReadNurbsFormWord(file, FormCodes{2, 1, 0, -1}, form))
-            read.Fail(eFbxUnknownError, "[NurbsCurve] Unknown Type");
+            read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.unknownForm);
         file.CloseReadField();
     }
     curve.SetDimension(ReadStoredIntField(file, "Dimension", curve.GetDimension()));
@@ -253,19 +253,17 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
         const int32_t length = file.ArrayValueCount();
         if (length <= 0 || length % 4 != 0 || !curve.SetPointCountAndForm(length / 4, form) ||
             file.ReadDoubleArrayInto(reinterpret_cast<double*>(curve.ControlPointData()), length) != length) {
-            read.Fail(eFbxUnknownError, kFbxCurvePointsText);
+            read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.points);
         } else {
             const double* points = reinterpret_cast<const double*>(curve.ControlPoints());
             for (int32_t i = 3; i < length; i += 4) {
-                if (points[i] <= kFbxMinNurbsWeight)
-                    read.Fail(eFbxUnknownError, "[NurbsCurve] Invalid ControlPoint Weight component value");
+                if (points[i] <= kFbxMinNurbsWeight) read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.weight);
             }
         }
         file.CloseReadField();
     }
     if (read.Result())
-        read.ReadExactArray("KnotVector", curve.Knots(), curve.KnotCount(),
-                            "[NurbsCurve] Bad number of elements in array (KnotVector)");
+        read.ReadExactArray("KnotVector", curve.Knots(), curve.KnotCount(), kFbxNurbsCurveTexts.knots);
     ReadObjectProperties(curve);
     return StrictGeometryCheck(state, curve, read.Result());
 }

@@ -266,13 +266,13 @@ bool ReadLegacyNurbsCurveV6(const FbxLegacySectionContext& context, FbxNurbsCurv
         if (IsValidNurbsOrder(order)) {
             curve.SetOrder(order);
         } else {
-            read.Fail(kFbxCurvePointsText);
+            read.Fail(kFbxNurbsCurveTexts.points);
         }
     }
     int32_t form = -1;
     if (file.OpenReadField("Form")) {
         if (!ReadNurbsFormWord(file, FbxNurbsFormCodes{2, 1, 0, -1}, form))
-            read.Fail("[NurbsCurve] Unknown Type");
+            read.Fail(kFbxNurbsCurveTexts.unknownForm);
         file.CloseReadField();
     }
     curve.SetDimension(ReadStoredIntField(file, "Dimension", curve.GetDimension()));
@@ -280,20 +280,18 @@ bool ReadLegacyNurbsCurveV6(const FbxLegacySectionContext& context, FbxNurbsCurv
     if (read.Result() && file.OpenReadField("Points")) {
         const int32_t values = LegacyNumberCount(file);
         if (values % 4 != 0 || !curve.SetPointCountAndForm(values / 4, form)) {
-            read.Fail(kFbxCurvePointsText);
+            read.Fail(kFbxNurbsCurveTexts.points);
         } else if (values > 0) {
             double* points = reinterpret_cast<double*>(curve.ControlPointData());
             LegacyReadDoubles(file, points, values);
             for (int32_t i = 3; i < values; i += 4) {
-                if (points[i] <= kFbxMinNurbsWeight)
-                    read.Fail("[NurbsCurve] Invalid ControlPoint Weight component value");
+                if (points[i] <= kFbxMinNurbsWeight) read.Fail(kFbxNurbsCurveTexts.weight);
             }
         }
         file.CloseReadField();
     }
     if (read.Result())
-        read.ReadCounted("KnotVector", curve.Knots(), curve.KnotCount(), false,
-                         "[NurbsCurve] Bad number of elements in array (KnotVector)");
+        read.ReadCounted("KnotVector", curve.Knots(), curve.KnotCount(), false, kFbxNurbsCurveTexts.knots);
     context.ReadProperties(curve);
     return StrictGeometryCheck(context, validator, curve, read.Result());
 }

@@ -45,8 +45,8 @@ inline constexpr FbxSurfaceTexts kFbxNurbsTextsV7 = {
     "[Nurb] Unknown V Type",
     "[Nurbs] Bad number of elements in array (ControlPoints)",
     "[Nurbs] Invalid ControlPoint Weight component value",
-    nullptr,
-    nullptr,
+    "[Nurbs] Bad number of elements in array (Multiplicity U)",
+    "[Nurbs] Bad number of elements in array (Multiplicity V)",
     "[Nurbs] Bad number of elements in array (U Knot)",
     "[Nurbs] Bad number of elements in array (V Knots)",
     eFbxUnknownError,
@@ -84,7 +84,19 @@ inline constexpr FbxSurfaceTexts kFbxNurbsSurfaceTexts = {
     "[NurbsSurface] Bad number of elements in array (V Knot)",
     eFbxUnknownError,
 };
-inline constexpr char kFbxCurvePointsText[] = "[NurbsCurve] Bad number of elements in array (ControlPoints)";
+// A NURBS curve's messages, the same in every generation.
+struct FbxCurveTexts {
+    const char* unknownForm;
+    const char* points;
+    const char* weight;
+    const char* knots;
+};
+inline constexpr FbxCurveTexts kFbxNurbsCurveTexts = {
+    "[NurbsCurve] Unknown Type",
+    "[NurbsCurve] Bad number of elements in array (ControlPoints)",
+    "[NurbsCurve] Invalid ControlPoint Weight component value",
+    "[NurbsCurve] Bad number of elements in array (KnotVector)",
+};
 inline constexpr char kFbxPatchPointsText[] = "[Patch] Bad number of elements in array (ControlPoints)";
 
 // The type codes of the "Form" words of one kind.
