@@ -250,11 +250,11 @@ bool ReadLegacyGeometryShapes(const FbxLegacySectionContext& context, FbxGeometr
     const int32_t shapes = file.CountFields("Shape");
     for (int32_t i = 0; i < shapes; ++i) {
         if (!file.OpenReadFieldAt("Shape", i)) continue;
-        const FbxCharString full(RemoveNameSpacePrefix(file.ReadStringValue()));
-        const int32_t dot = full.LastIndexOfChar('.');
-        const FbxCharString channelName = fbx5 ? FbxCharString() : dot >= 0 ? full.SliceFrom(dot + 1) : full;
-        if (i == 0 && dot >= 0 && !fbx5) prefix = full.HeadChars(dot);
-        FbxShape* shape = context.Create<FbxShape>(full.Text());
+        const FbxShapeRecordName name = FbxSplitShapeRecordName(file.ReadStringValue());
+        // FBX 5 channels have no names, and its blend shape keeps its own.
+        const FbxCharString channelName = fbx5 ? FbxCharString() : name.channel;
+        if (i == 0 && !fbx5) prefix = name.blendShape;
+        FbxShape* shape = context.Create<FbxShape>(name.shape.Text());
         if (!shape) {
             file.CloseReadField();
             return fbx5;
