@@ -1,11 +1,11 @@
 #include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <iterator>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 

@@ -1,5 +1,4 @@
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <cstring>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"

@@ -1,5 +1,4 @@
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 namespace vuvuvu {
 

@@ -1,10 +1,10 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyPoseSections.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"

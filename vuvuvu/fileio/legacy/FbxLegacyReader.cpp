@@ -1,5 +1,4 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <cstring>
 #include <new>
@@ -11,6 +10,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/records/internal/FbxReadFieldFile.h"

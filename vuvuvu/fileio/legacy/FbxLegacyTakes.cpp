@@ -1,5 +1,4 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyTakes.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxLegacyCurveAdapters.h"
 #include "vuvuvu/fileio/internal/TimeShiftAndScaleFilter.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"

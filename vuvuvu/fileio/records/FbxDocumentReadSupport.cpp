@@ -1,5 +1,4 @@
 #include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <cstring>
 
@@ -8,6 +7,7 @@
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/records/internal/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

@@ -1,11 +1,10 @@
 #include "vuvuvu/fileio/records/internal/FbxReadFieldFile.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 namespace vuvuvu {
-namespace {}  // namespace
 
 FbxOwned<FbxFieldFile> FbxMakeReadFieldFile(FbxRecordWidth width, FbxErrorState& status,
                                             const FbxIOSettings* settings) {

@@ -1,5 +1,4 @@
 #include "vuvuvu/fileio/records/internal/FbxTakeHeaders.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <utility>
 
@@ -7,6 +6,7 @@
 #include "vuvuvu/base/internal/FbxFileKind.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
 namespace vuvuvu {
