@@ -1,7 +1,6 @@
 // Video clips, the FBX 5 media section, caches and their dispatch rows.
 
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMediaSections.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include <cstring>
 
@@ -10,6 +9,7 @@
 #include "vuvuvu/base/FbxHandlerAllocator.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
@@ -18,6 +18,7 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionRows.h"
 #include "vuvuvu/fileio/records/internal/FbxSceneExtraReads.h"
+#include "vuvuvu/fileio/records/internal/FbxTextureBesideFile.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 #include "vuvuvu/rigging/FbxCache.h"
@@ -121,13 +122,7 @@ void HandClipsToTextures(const FbxLegacySectionContext& context, FbxScene& scene
         texture->AssignFileName(clipFile.Text());
         if (texture->RelativeFileNameText().IsEmpty())
             texture->AssignRelativeFileName(file.RelativeToFileFolder(texture->FileNameText().Text()).Text());
-        if (context.options[FbxReadSwitches::eExtractEmbeddedData] && !file.HasMediaHandler() &&
-            !FbxFileExists(texture->FileNameText().Text())) {
-            const FbxCharString beside = FbxFilePath::Normalise(
-                file.ResolveRelativePath(texture->RelativeFileNameText().Text()).Text());
-            if (FbxFileExists(beside.Text()) && !FbxFilePath::FolderExists(beside.Text()))
-                texture->AssignFileName(beside.Text());
-        }
+        FbxFindTextureBesideFile(file, *texture, context.options[FbxReadSwitches::eExtractEmbeddedData]);
     }
 }
 

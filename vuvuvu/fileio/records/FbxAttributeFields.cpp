@@ -1,10 +1,10 @@
 // Node attribute fields shared by the FBX 7 and the legacy readers.
 
 #include "vuvuvu/fileio/records/internal/FbxAttributeFields.h"
-#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
