@@ -7,8 +7,6 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Media.h"
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
@@ -16,6 +14,7 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
+#include "vuvuvu/fileio/records/internal/FbxFilesBeside.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
@@ -187,10 +186,9 @@ bool FbxV7ReadClipContent(const FbxV7SectionContext& context, FbxMediaClip& clip
     clip.SetFileName(fileName.Text());
     clip.SetRelativeFileName(relativeName.Text());
     // A file moved together with its FBX file is found beside it.
-    if (!handler && !FbxFileExists(clip.GetFileName().Text()) && !relativeName.IsEmpty()) {
-        const FbxCharString beside =
-            FbxFilePath::Normalise(file.ResolveRelativePath(relativeName.Text()).Text());
-        if (FbxFileExists(beside.Text())) clip.SetFileName(beside.Text());
+    if (!handler) {
+        const FbxCharString beside = FbxClipFileBeside(file, clip.GetFileName().Text(), relativeName.Text());
+        if (!beside.IsEmpty()) clip.SetFileName(beside.Text());
     }
     return !fileName.IsEmpty();
 }

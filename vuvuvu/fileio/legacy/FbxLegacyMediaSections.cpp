@@ -17,8 +17,8 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/records/internal/FbxFilesBeside.h"
 #include "vuvuvu/fileio/records/internal/FbxSceneExtraReads.h"
-#include "vuvuvu/fileio/records/internal/FbxTextureBesideFile.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 #include "vuvuvu/rigging/FbxCache.h"
@@ -68,12 +68,11 @@ bool ReadVideoClip(const FbxLegacySectionContext& context, FbxVideo& video, FbxC
     }
     video.SetFileName(fileName.Text());
     video.SetRelativeFileName(relativeName.Text());
-    // A file moved together with its FBX file is found beside it. Without a relative
-    // name the join would name the FBX file's own folder.
-    if (!handler && !FbxFileExists(video.GetFileName().Text()) && !video.GetRelativeFileName().IsEmpty()) {
+    // A file moved together with its FBX file is found beside it.
+    if (!handler) {
         const FbxCharString beside =
-            FbxFilePath::Normalise(file.ResolveRelativePath(video.GetRelativeFileName().Text()).Text());
-        if (FbxFileExists(beside.Text())) video.SetFileName(beside.Text());
+            FbxClipFileBeside(file, video.GetFileName().Text(), video.GetRelativeFileName().Text());
+        if (!beside.IsEmpty()) video.SetFileName(beside.Text());
     }
     return !fileName.IsEmpty();
 }

@@ -1,4 +1,4 @@
-#include "vuvuvu/fileio/records/internal/FbxTextureBesideFile.h"
+#include "vuvuvu/fileio/records/internal/FbxFilesBeside.h"
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
@@ -15,6 +15,13 @@ void FbxFindTextureBesideFile(const FbxFieldFile& file, FbxFileTexture& texture,
     if (relative.IsEmpty() || !FbxFilePath::StaysInsideFolder(file.Folder().Text(), relative.Text())) return;
     const FbxCharString beside = file.ResolveRelativePath(relative.Text());
     if (FbxIsPlainFile(beside.Text())) texture.AssignFileName(beside.Text());
+}
+
+FbxCharString FbxClipFileBeside(const FbxFieldFile& file, const char* fileName, const char* relativeName) {
+    // Without a relative name the join would name the FBX file's own folder.
+    if (FbxFileExists(fileName) || !relativeName || !*relativeName) return FbxCharString();
+    const FbxCharString beside = FbxFilePath::Normalise(file.ResolveRelativePath(relativeName).Text());
+    return FbxFileExists(beside.Text()) ? beside : FbxCharString();
 }
 
 }  // namespace vuvuvu
