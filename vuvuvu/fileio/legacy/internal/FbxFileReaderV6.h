@@ -176,7 +176,7 @@ private:
     FbxProgressMeter* mProgress = nullptr;
     bool mObjectPhase = true;
     bool mStrict = true;
-    FbxReadSwitches mOptions{false};
+    FbxReadSwitches mOptions = FbxReadSwitches::AllOff();
     FbxOwned<FbxSceneValidator> mValidator;
     FbxDynArray<const char*> mPassTrace;
     FbxOwningArray<FbxEventReferencedDocument> mReferencedDocuments;

@@ -1,6 +1,7 @@
 #pragma once
-// A cluster's bind matrices as its "Deformer" record stores them, the same for FBX 7,
-// 6 and 5 files; each generation reads a stored matrix its own way.
+// A cluster's bind matrices as its "Deformer" record or a geometry's "Link" record
+// stores them, the same for FBX 7, 6 and 5 files; each generation reads a stored
+// matrix its own way.
 
 namespace vuvuvu {
 

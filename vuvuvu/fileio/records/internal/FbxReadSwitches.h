@@ -33,9 +33,15 @@ struct FbxReadSwitches {
         kSwitchCount,
     };
 
-    // Every switch at `value`.
-    constexpr explicit FbxReadSwitches(bool value = true) {
-        for (bool& one : on) one = value;
+    // Every switch on.
+    constexpr FbxReadSwitches() {
+        for (bool& one : on) one = true;
+    }
+    // Every switch off: a reader's own before its first document read loads them.
+    static constexpr FbxReadSwitches AllOff() {
+        FbxReadSwitches switches;
+        for (bool& one : switches.on) one = false;
+        return switches;
     }
 
     bool operator[](Switch which) const { return on[which]; }
