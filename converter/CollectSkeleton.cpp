@@ -90,20 +90,15 @@ void CollectBindMatrices(ConversionContext& context, const vuvuvu::FbxScene& sce
             mesh ? static_cast<const vuvuvu::FbxSkin*>(mesh->DeformerOfType(0, vuvuvu::FbxDeformer::eSkin))
                  : nullptr;
         if (!skin) continue;
-        const int32_t clusterCount = skin->ClusterCount();
-        for (int32_t c = 0; c < clusterCount; ++c) {
-            const vuvuvu::FbxCluster* cluster = skin->ClusterAt(c);
-            const vuvuvu::FbxNode* link = cluster ? cluster->GetLinkedNode() : nullptr;
-            if (!link) continue;
-            const int32_t bone = context.boneByName.Find(NameOf(link));
-            if (bone < 0) continue;
+        ForEachClusterBone(context, *skin, [&context](const vuvuvu::FbxCluster& cluster, int32_t bone) {
+            if (bone < 0) return;
             const FbxAffineMatrix meshMatrix =
-                EngineMatrix(cluster->GetBindMeshMatrix(), context.options.ueModel);
+                EngineMatrix(cluster.GetBindMeshMatrix(), context.options.ueModel);
             const FbxAffineMatrix linkMatrix =
-                EngineMatrix(cluster->GetBindLinkMatrix(), context.options.ueModel);
+                EngineMatrix(cluster.GetBindLinkMatrix(), context.options.ueModel);
             // Mesh matrix first, then the inverse of the link's (identity when singular).
-            context.bones[bone].matrix = ToFloats(linkMatrix.Inverse().Multiply(meshMatrix));
-        }
+            context.bones[size_t(bone)].matrix = ToFloats(linkMatrix.Inverse().Multiply(meshMatrix));
+        });
     }
 }
 

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "converter/CollectSkeleton.h"
 #include "converter/ConversionRecords.h"
 #include "converter/ExtractionError.h"
 #include "converter/MaterialExtraction.h"
@@ -298,15 +299,10 @@ LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context
         const auto* skin =
             static_cast<const vuvuvu::FbxSkin*>(mesh.DeformerOfType(s, vuvuvu::FbxDeformer::eSkin));
         if (!skin) continue;
-        const int32_t clusterCount = skin->ClusterCount();
-        for (int32_t c = 0; c < clusterCount; ++c) {
-            const vuvuvu::FbxCluster* cluster = skin->ClusterAt(c);
-            const vuvuvu::FbxNode* link = cluster ? cluster->GetLinkedNode() : nullptr;
-            if (!link) continue;
-            const int32_t bone = context.boneByName.Find(link->GetName());
-            const int32_t entryCount = cluster->GetControlPointIndexCount();
-            const int32_t* indexes = cluster->GetControlPointIndexData();
-            const double* weights = cluster->GetControlPointWeightData();
+        ForEachClusterBone(context, *skin, [&](const vuvuvu::FbxCluster& cluster, int32_t bone) {
+            const int32_t entryCount = cluster.GetControlPointIndexCount();
+            const int32_t* indexes = cluster.GetControlPointIndexData();
+            const double* weights = cluster.GetControlPointWeightData();
             for (int32_t e = 0; e < entryCount; ++e) {
                 // The readers leave cluster indexes unchecked.
                 if (indexes[e] < 0 || indexes[e] >= pointCount) continue;
@@ -321,7 +317,7 @@ LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context
                     }
                 }
             }
-        }
+        });
     }
     return points;
 }

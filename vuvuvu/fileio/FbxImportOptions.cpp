@@ -67,7 +67,8 @@ const OptionRow kCommonImportRows[] = {
     {kDeformation, "UseMatrixFromPose", &FbxBoolDataType, "Use Matrix From Pose", kFalse, kHiddenNotSaved},
     {kAxis, "AxisConversion", &FbxBoolDataType, "Axis Conversion", kTrue, kOn},
     {kAxis, "AutoAxis", &FbxBoolDataType, "Auto Axis Conversion", kTrue, kHiddenNotSaved},
-    {"Import|AdvOptGrp|Cache", "CacheSize", &FbxIntegerDataType, "Cache size", Integer(8), kHiddenNotSaved},
+    {"Import|AdvOptGrp|Cache", "CacheSize", &FbxIntegerDataType, "Cache size",
+     Integer(FbxFieldFile::kDefaultCacheSizeKb), kHiddenNotSaved},
 };
 
 constexpr char kFileFormat[] = "Import|AdvOptGrp|FileFormat";

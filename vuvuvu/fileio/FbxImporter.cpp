@@ -12,6 +12,7 @@
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxFormatRegistry.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr char kUninitializedFilename[] = "Uninitialized filename";
 constexpr char kNoReader[] = "None of the registered readers can process the file";
 constexpr char kNoStreams[] = "Reader doesn't support streams";
-constexpr char kCurrentTakeNamePath[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
 constexpr int32_t kNewestMajorVersion = 7;
 constexpr int32_t kOldestReportedMajor = 5;
 
@@ -364,7 +364,7 @@ void FbxImporter::RefreshTakeInfo() {
             mSceneInfo->SetSceneThumbnail(readerInfo->GetSceneThumbnail());
         }
     }
-    mCurrentTakeName = mSettings ? mSettings->GetStringOption(kCurrentTakeNamePath, "") : FbxCharString();
+    mCurrentTakeName = mSettings ? mSettings->GetStringOption(kFbxImportCurrentTake, "") : FbxCharString();
 }
 
 // ---------------------------------------------------------------- state

@@ -5,16 +5,15 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
 
 const char* const kFbxPoseSceneOptions[8] = {
-    "Import|AdvOptGrp|FileFormat|Fbx|Model",     "Import|AdvOptGrp|FileFormat|Fbx|Material",
-    "Import|AdvOptGrp|FileFormat|Fbx|Texture",   "Import|AdvOptGrp|FileFormat|Fbx|Shape",
-    "Import|AdvOptGrp|FileFormat|Fbx|Gobo",      "Import|AdvOptGrp|FileFormat|Fbx|Pivot",
-    "Import|AdvOptGrp|FileFormat|Fbx|Animation", "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings",
+    kFbxImportModel, kFbxImportMaterial, kFbxImportTexture,   kFbxImportShape,
+    kFbxImportGobo,  kFbxImportPivot,    kFbxImportAnimation, kFbxImportGlobalSettings,
 };
 
 namespace {

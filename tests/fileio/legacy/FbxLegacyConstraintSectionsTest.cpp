@@ -272,7 +272,7 @@ TEST_F(FbxLegacyConstraintSectionsTest, Fbx5OffsetPropertyIsTheFirstHoldingTheTe
                 ASSERT_TRUE(FbxPropertyRef::CreateDynamic(parent, FbxVectorDataType, name, "", true, nullptr)
                                 .IsValid());
             FbxLegacySectionContext context(file, Status(), *mManager);
-            context.options.constraint = constraintsOn;
+            context.options[FbxReadSwitches::eConstraint] = constraintsOn;
             context.readProperties = [this](FbxObject& object) { return V5().ReadObjectProperties(object); };
             EXPECT_EQ(ReadLegacyConstraintV5(context, *parent), constraintsOn);
 

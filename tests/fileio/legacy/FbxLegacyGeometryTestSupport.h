@@ -58,7 +58,7 @@ protected:
         FbxLegacySectionContext context(*V6().GetFieldFile(), Status(), *mManager);
         context.container = mScene;
         context.strict = strict;
-        context.options = FbxLegacyReadOptions::FromSettings(mSettings);
+        context.options = FbxReadSwitches::FromSettings(mSettings);
         context.readProperties = [this](FbxObject& object) {
             return V6().ReadObjectProperties(object, FbxAttributeEntries::eSkip);
         };

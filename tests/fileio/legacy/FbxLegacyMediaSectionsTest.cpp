@@ -290,6 +290,8 @@ TEST_F(FbxLegacyMediaSectionsTest, Fbx5MediaSectionHandsClipsToTexturesCamerasAn
             mScene = FbxScene::Create(mManager, "");
             FbxFieldFile& file = OpenV5(fixture);
             ASSERT_TRUE(file.IsEarlyLayout());
+            fs::copy_file(FixturePath("beside.png"), mRoot / "outside.png");
+            fs::create_symlink(mFolder / "beside.png", mFolder / "link.png");
             struct TextureCase {
                 const char* media;
                 const char* relative;       // before the read
@@ -304,6 +306,10 @@ TEST_F(FbxLegacyMediaSectionsTest, Fbx5MediaSectionHandsClipsToTexturesCamerasAn
                 // its own that is there, that file.
                 {"Missing", "", extract ? Beside("gone.png") : "gone.png", extract ? "gone.png" : ""},
                 {"Missing", "beside.png", extract ? Beside("beside.png") : "gone.png", "beside.png"},
+                // A relative name is followed only to a plain file inside the folder: not out of
+                // it, not through a link.
+                {"Missing", "../outside.png", extract ? Beside("gone.png") : "gone.png", ""},
+                {"Missing", "link.png", extract ? Beside("gone.png") : "gone.png", ""},
                 // Only a relative name: a file only while names are resolved.
                 {"OnlyRel", "", extract ? Beside("rel_only.png") : "orig.png", extract ? "rel_only.png" : ""},
                 // Not clips, a clip without a file, no name: nothing changes.
@@ -336,6 +342,8 @@ TEST_F(FbxLegacyMediaSectionsTest, Fbx5MediaSectionHandsClipsToTexturesCamerasAn
                     EXPECT_EQ(textures[i]->RelativeFileNameText().Text(), cases[i].relativeAfter);
                 }
             }
+            fs::remove(mRoot / "outside.png");
+            fs::remove(mFolder / "link.png");
             EXPECT_STREQ(camera->GetBackgroundRelativeFileName(),
                          extract ? Beside("gone.png").c_str() : "gone.png");
             EXPECT_EQ(light->FileName.GetStringValue().Text(), extract ? Beside("rel_only.png") : "OnlyRel");

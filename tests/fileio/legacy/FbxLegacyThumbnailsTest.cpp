@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "FbxLegacyTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 
@@ -58,7 +60,8 @@ TEST_F(FbxLegacyThumbnailsTest, BlocksOfEverySizeAndEncoding) {
                 ThumbnailBlock(file, c.format, c.size, c.encoding, c.values);
             });
             OpenWritten(path);
-            FbxThumbnail* thumbnail = V6().ReadThumbnailBlock();
+            const FbxOwnedObject<FbxThumbnail> owned = V6().ReadThumbnailBlock();
+            const FbxThumbnail* thumbnail = owned.get();
             ASSERT_EQ(thumbnail != nullptr, c.thumbnail);
             if (!thumbnail) continue;
             ASSERT_EQ(thumbnail->GetSizeInBytes(), c.bytes);
@@ -68,7 +71,6 @@ TEST_F(FbxLegacyThumbnailsTest, BlocksOfEverySizeAndEncoding) {
                 const int32_t expected = i < given ? (i + 300) & 0xFF : 0;
                 if (pixels[i] != expected) FAIL() << "byte " << i << " is " << int(pixels[i]);
             }
-            FbxObject::Destroy(thumbnail);
         }
     }
 }
@@ -146,13 +148,72 @@ TEST_F(FbxLegacyThumbnailsTest, ACustomSizeTakesItsWidthAndHeightFromTheProperti
                 thumbnail = FbxThumbnail::Create(mManager, "Preview");
                 EXPECT_TRUE(V6().ReadThumbnail(*thumbnail));
             } else {
-                thumbnail = V6().ReadThumbnailBlock();
+                thumbnail = V6().ReadThumbnailBlock().release();
                 ASSERT_NE(thumbnail, nullptr);
             }
             ASSERT_EQ(thumbnail->GetSizeInBytes(), 20 * 10 * 3);
             EXPECT_EQ(thumbnail->GetImageData()[599], (599 + 300) & 0xFF);
             FbxObject::Destroy(thumbnail);
         }
+    }
+}
+
+// Memory running out at any point of a read leaves no thumbnail and no scene information
+// in the manager: both are the read's own until it hands them over, and a thumbnail
+// is connected to its information only with the information handed over too.
+TEST_F(FbxLegacyThumbnailsTest, MemoryRunningOutLeavesNoThumbnailOrInformationBehind) {
+    const std::string path = WriteLegacyFile("info_out_of_memory", true, [](FbxFieldFile& file) {
+        file.BeginWriteField("SceneInfo");
+        file.WriteStringValue("SceneInfo::GlobalInfo");
+        file.BeginWriteBlock();
+        file.BeginWriteField("Type");
+        file.WriteStringValue("UserData");
+        file.EndWriteField();
+        ThumbnailBlock(file, 1, 64, 0, 100);
+        file.BeginWriteField("MetaData");
+        file.BeginWriteBlock();
+        file.BeginWriteField("Title");
+        file.WriteStringValue("A title");
+        file.EndWriteField();
+        file.EndWriteBlock();
+        file.EndWriteField();
+        file.EndWriteBlock();
+        file.EndWriteField();
+    });
+    for (const bool wholeInformation : {false, true}) {
+        SCOPED_TRACE(wholeInformation ? "scene information" : "thumbnail block");
+        bool read = false;
+        int failures = 0;
+        for (int allowed = 0; !read && allowed < 10000; ++allowed) {
+            FbxFieldFile& file = OpenWritten(path);
+            if (!wholeInformation) {
+                ASSERT_TRUE(file.OpenReadField("SceneInfo") && file.EnterReadBlock());
+            }
+            const int32_t before = mManager->GetObjectCount();
+            FbxObject* made = nullptr;
+            try {
+                const testing::FbxAllocationLimit limit(allowed);
+                if (wholeInformation) {
+                    FbxDocumentInfo* info = V6().ReadSceneInfo();
+                    made = info;
+                    read = info && info->GetSceneThumbnail() && info->Texts().title == "A title";
+                } else {
+                    made = V6().ReadThumbnailBlock().release();
+                    read = made != nullptr;
+                }
+            } catch (const std::bad_alloc&) {
+                ++failures;
+            }
+            if (read) break;
+            if (made) {
+                if (wholeInformation)
+                    FbxObject::Destroy(static_cast<FbxDocumentInfo*>(made)->GetSceneThumbnail());
+                FbxObject::Destroy(made);
+            }
+            ASSERT_EQ(mManager->GetObjectCount(), before) << "with " << allowed << " allocations";
+        }
+        EXPECT_TRUE(read);
+        EXPECT_GT(failures, 0);
     }
 }
 

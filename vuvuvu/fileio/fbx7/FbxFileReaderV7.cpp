@@ -8,6 +8,7 @@
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/records/internal/FbxReadFieldFile.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -47,29 +48,6 @@ private:
 };
 
 constexpr char kFileNotOpened[] = "File not opened";
-constexpr char kRelaxedCheckPath[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
-
-// In the order of FbxFileReaderV7::ReadOption.
-constexpr const char* kReadOptionPaths[FbxFileReaderV7::kReadOptionCount] = {
-    "Import|AdvOptGrp|FileFormat|Fbx|Animation",
-    "Import|AdvOptGrp|FileFormat|Fbx|Audio",
-    "Import|AdvOptGrp|FileFormat|Fbx|Shape",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementNormal",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementBinormal",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementTangent",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementVertexColor",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementPolygroup",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementSmoothing",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementUserData",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementVisibility",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementEdgeCrease",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementVertexCrease",
-    "Import|AdvOptGrp|FileFormat|Fbx|LayerElementHole",
-    "Import|AdvOptGrp|FileFormat|Fbx|CalculateLegacyShapeNormal",
-    "Import|AdvOptGrp|FileFormat|Fbx|Link",
-    "Import|AdvOptGrp|FileFormat|Fbx|Constraint",
-    "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData",
-};
 
 }  // namespace
 
@@ -85,9 +63,8 @@ FbxFileReaderV7::FbxFileReaderV7(FbxObjectManager& manager, FbxImporter& importe
     state.temporaryGlobalSettings.reset(FbxGlobalSettings::Create(&manager, "TempGlobalSettings"));
     manager.UnregisterObject(state.temporaryGlobalSettings.get());
     FbxIOSettings* settings = importer.GetIOSettings();
-    if (settings) state.strict = !settings->GetBoolOption(kRelaxedCheckPath, false);
+    if (settings) state.strict = !settings->GetBoolOption(kFbxImportRelaxedCheck, false);
     SetIOSettings(settings);
-    for (bool& option : state.options) option = true;
 }
 
 FbxFileReaderV7::~FbxFileReaderV7() {
@@ -362,14 +339,11 @@ bool FbxFileReaderV7::FindObjectId(const FbxObject* object, int64_t& id) const {
 // ---------------------------------------------------------------- state
 
 void FbxFileReaderV7::LoadReadOptions() {
-    const FbxIOSettings* settings = GetIOSettings();
-    for (int32_t option = 0; option < kReadOptionCount; ++option) {
-        mPrivate->options[option] = settings ? settings->GetBoolOption(kReadOptionPaths[option], true) : true;
-    }
+    mPrivate->options = FbxReadSwitches::FromSettings(GetIOSettings());
 }
 
 bool FbxFileReaderV7::IsReadOptionOn(ReadOption option) const {
-    return option >= 0 && option < kReadOptionCount && mPrivate->options[option];
+    return option >= 0 && option < FbxReadSwitches::kSwitchCount && mPrivate->options[option];
 }
 
 FbxObjectTemplateMap& FbxFileReaderV7::GetTemplateMap() const {

@@ -10,6 +10,7 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
+#include "vuvuvu/fileio/records/internal/FbxClusterBindMatrices.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxReaderV7Records.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -27,18 +28,6 @@ int32_t SkinningModeFromName(const FbxCharString& name) {
     if (name.CompareIgnoringCase("DualQuaternion") == 0) return FbxSkin::eDualQuaternion;
     if (name.CompareIgnoringCase("Blend") == 0) return FbxSkin::eBlend;
     return FbxSkin::eDefault;
-}
-
-// The matrix of the open record's "Transform" child when the block holds one.
-bool ReadNestedTransform(FbxFieldFile& file, FbxAffineMatrix& matrix) {
-    if (!file.EnterReadBlock()) return false;
-    const bool present = file.OpenReadField("Transform");
-    if (present) {
-        matrix = ReadMatrixValue(file);
-        file.CloseReadField();
-    }
-    file.LeaveReadBlock();
-    return present;
 }
 
 }  // namespace
@@ -109,21 +98,7 @@ bool FbxFileReaderV7::ReadCluster(FbxCluster& cluster) {
             std::fill_n(weights, count, 0.0);
         }
     }
-    const FbxAffineMatrix transform = ReadMatrixField(file, "Transform");
-    const FbxAffineMatrix link = ReadMatrixField(file, "TransformLink");
-    // MultiplyFull4x4 puts its argument on the left: this stores T·L.
-    cluster.SetBindMeshMatrix(link.MultiplyFull4x4(transform));
-    cluster.SetBindLinkMatrix(link);
-    if (file.OpenReadField("AssociateModel")) {
-        FbxAffineMatrix associate;
-        if (ReadNestedTransform(file, associate))
-            cluster.SetBindAssociateMatrix(link.MultiplyFull4x4(associate));
-        file.CloseReadField();
-    }
-    if (file.OpenReadField("TransformParent")) {
-        cluster.SetBindParentMatrix(ReadMatrixValue(file));
-        file.CloseReadField();
-    }
+    FbxReadClusterBindMatrices(file, cluster, &ReadMatrixValue);
     return true;
 }
 
@@ -169,27 +144,8 @@ bool FbxFileReaderV7::ReadLinkCluster(FbxCluster& cluster) {
         for (int32_t i = 0; i < stored; ++i) weights[i] = ReadStoredNumber(file);
         file.CloseReadField();
     }
-    cluster.SetBindMeshMatrix(ReadMatrixField(file, "Transform"));
-    if (file.OpenReadField("TransformLink")) {
-        cluster.SetBindLinkMatrix(ReadMatrixValue(file));
-        file.CloseReadField();
-    }
-    // The matrices as the cluster gives them back, multiplied as affine ones: M·L.
-    const FbxAffineMatrix link = cluster.GetBindLinkMatrix();
-    cluster.SetBindMeshMatrix(link.Multiply(cluster.GetBindMeshMatrix()));
-    if (file.OpenReadField("AssociateModel")) {
-        cluster.SetAssociateModelName(file.ReadStringValue());
-        FbxAffineMatrix associate;
-        if (ReadNestedTransform(file, associate)) {
-            cluster.SetBindAssociateMatrix(associate);
-            cluster.SetBindAssociateMatrix(link.Multiply(cluster.GetBindAssociateMatrix()));
-        }
-        file.CloseReadField();
-    }
-    if (file.OpenReadField("TransformParent")) {
-        cluster.SetBindParentMatrix(ReadMatrixValue(file));
-        file.CloseReadField();
-    }
+    FbxReadLinkMeshMatrices(file, cluster, &ReadMatrixValue);
+    FbxReadLinkAssociateAndParent(file, cluster, &ReadMatrixValue, FbxLinkModelName::eAsStored);
     file.LeaveReadBlock();
     return true;
 }

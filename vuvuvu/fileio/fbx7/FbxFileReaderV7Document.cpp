@@ -17,6 +17,7 @@
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/records/internal/FbxDocumentPasses.h"
 #include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
@@ -36,12 +37,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kOptionTexture[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
-constexpr char kOptionAnimation[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
-constexpr char kOptionRelaxed[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
-constexpr char kOptionKeepProducer[] = "Import|AdvOptGrp|FileFormat|Fbx|KeepProducerCamSrcObj";
-constexpr char kOptionShape[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
-
 bool BoolOption(const FbxIOSettings* settings, const char* path, bool fallback) {
     return settings ? settings->GetBoolOption(path, fallback) : fallback;
 }
@@ -51,7 +46,7 @@ bool BoolOption(const FbxIOSettings* settings, const char* path, bool fallback) 
 void TakeProducerCameras(FbxFileReaderV7& reader, const FbxFileReaderV7Private& state, FbxScene& scene) {
     FbxSceneCameraSettings* cameras = scene.GetCameraSettings();
     if (!cameras) return;
-    const bool keep = BoolOption(reader.GetIOSettings(), kOptionKeepProducer, false);
+    const bool keep = BoolOption(reader.GetIOSettings(), kFbxImportKeepProducerCameras, false);
     // Each with its place in record order: std::stable_sort would take its buffer
     // from the program's operator new.
     struct Orphan {
@@ -280,10 +275,10 @@ struct FbxFileReaderV7::DocumentPasses {
         {nullptr, ePassAlways, nullptr, Rewind},
         {"Objects", ePassAlways, nullptr, Objects},
         {nullptr, ePassEvenAfterFailure, nullptr, SuppressProgress},
-        {"TextureFileNames", ePassAlways, kOptionTexture, TextureFileNames},
+        {"TextureFileNames", ePassAlways, kFbxImportTexture, TextureFileNames},
         {nullptr, ePassAlways, nullptr, ResumeProgress},
         {"Connections", ePassAlways, nullptr, Connections},
-        {"Takes", ePassWithTakes, kOptionAnimation, Takes},
+        {"Takes", ePassWithTakes, kFbxImportAnimation, Takes},
         {"EmbeddedMedia", ePassAlways, nullptr, EmbeddedMedia},
         {"Validate", ePassStrictOnly, nullptr, FbxPassValidate},
         {nullptr, ePassStrictOnly, nullptr, RefusedCycles},
@@ -295,7 +290,7 @@ struct FbxFileReaderV7::DocumentPasses {
         {"SkeletonInheritTypes", kScene, nullptr, FbxPassSkeletonInheritTypes},
         {"CameraSwitcherCameras", kScene, nullptr, CameraSwitcherCameras},
         {"TrimNurbsSurfaces", kScene, nullptr, FbxPassTrimNurbsSurfaces},
-        {"ShapeNormals", kScene, kOptionShape, ShapeNormals},
+        {"ShapeNormals", kScene, kFbxImportShape, ShapeNormals},
         {"LegacyLayeredTextures", kScene, nullptr, LegacyLayeredTextures},
         {"LightAngles", kScene | ePassUpTo7200, nullptr, FbxPassLightAngles},
         // Characters of these files read their version as written; the upgrade follows it.
@@ -327,7 +322,7 @@ bool FbxFileReaderV7::ReadDocument(FbxDocument* document, FbxFieldFile* explicit
     state.validator = FbxMakeOwned<FbxSceneValidator>(scene, &status, nullptr);
     LoadReadOptions();
     const FbxIOSettings* settings = GetIOSettings();
-    state.strict = !BoolOption(settings, kOptionRelaxed, false);
+    state.strict = !BoolOption(settings, kFbxImportRelaxedCheck, false);
     FbxEventPreImport preImport(document);  // no listener list takes it yet
     (void)preImport;
     state.templates.Clear();

@@ -5,12 +5,11 @@
 #include <algorithm>
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxFilesBeside.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -121,16 +120,7 @@ bool FbxFileReaderV7::ReadFileTexture(FbxFileTexture& texture) {
     }
     texture.AssignFileName(file.ReadStringField("FileName"));
     texture.AssignRelativeFileName(file.ReadStringField("RelativeFilename"));
-    const FbxCharString fileName = texture.FileNameText();
-    if (state.options[eExtractEmbeddedData] && !file.HasMediaHandler() && !FbxFileExists(fileName.Text())) {
-        // Only a file beside the FBX file or below its folder: a relative name must not
-        // send the texture anywhere else on the machine.
-        const FbxCharString relative = texture.RelativeFileNameText();
-        if (!relative.IsEmpty() && FbxFilePath::StaysInsideFolder(file.Folder().Text(), relative.Text())) {
-            const FbxCharString beside = file.ResolveRelativePath(relative.Text());
-            if (FbxIsPlainFile(beside.Text())) texture.AssignFileName(beside.Text());
-        }
-    }
+    FbxFindTextureBesideFile(file, texture, state.options[eExtractEmbeddedData]);
     if (file.OpenReadField("Media")) {
         texture.AssignMediaName(RemoveNameSpacePrefix(file.ReadStringValue()));
         file.CloseReadField();

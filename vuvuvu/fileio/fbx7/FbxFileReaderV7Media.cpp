@@ -7,17 +7,16 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Media.h"
 
 #include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
+#include "vuvuvu/fileio/records/internal/FbxFilesBeside.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
-#include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/rigging/FbxAudio.h"
 #include "vuvuvu/rigging/FbxAudioLayer.h"
@@ -28,8 +27,6 @@
 
 namespace vuvuvu {
 namespace {
-
-constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 // Codes an earlier pass may leave (an unresolved reference, a dropped layer element)
 // say nothing about the media; a wrong password or a corrupted file end extraction.
@@ -73,7 +70,7 @@ bool FbxFileReaderV7::ReadEmbeddedMedia(FbxDocument*) {
             if (folder.IsEmpty()) {
                 const FbxIOSettings* settings = GetIOSettings();
                 const FbxCharString base =
-                    settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+                    settings ? settings->GetStringOption(kFbxImportExtractFolder, "") : FbxCharString();
                 folder = file.MediaFolder(true, base.IsEmpty() ? nullptr : base.Text());
                 if (folder.IsEmpty()) {
                     status.SetCodeAndMessage(eFbxUnknownError,
@@ -188,7 +185,7 @@ bool FbxV7ReadClipContent(const FbxV7SectionContext& context, FbxMediaClip& clip
         if (file.OpenReadField("Content")) {
             const FbxIOSettings* settings = context.reader.GetIOSettings();
             const FbxCharString base =
-                settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+                settings ? settings->GetStringOption(kFbxImportExtractFolder, "") : FbxCharString();
             const FbxCharString folder = file.MediaFolder(!handler, base.IsEmpty() ? nullptr : base.Text());
             bool written = false;
             file.ExtractEmbeddedFile(fileName, relativeName, folder.IsEmpty() ? nullptr : folder.Text(),
@@ -199,10 +196,9 @@ bool FbxV7ReadClipContent(const FbxV7SectionContext& context, FbxMediaClip& clip
     clip.SetFileName(fileName.Text());
     clip.SetRelativeFileName(relativeName.Text());
     // A file moved together with its FBX file is found beside it.
-    if (!handler && !FbxFileExists(clip.GetFileName().Text()) && !relativeName.IsEmpty()) {
-        const FbxCharString beside =
-            FbxFilePath::Normalise(file.ResolveRelativePath(relativeName.Text()).Text());
-        if (FbxFileExists(beside.Text())) clip.SetFileName(beside.Text());
+    if (!handler) {
+        const FbxCharString beside = FbxClipFileBeside(file, clip.GetFileName().Text(), relativeName.Text());
+        if (!beside.IsEmpty()) clip.SetFileName(beside.Text());
     }
     return !fileName.IsEmpty();
 }
@@ -251,29 +247,6 @@ void ReadThumbnailPixels(FbxFileReaderV7& reader, FbxFieldFile& file, FbxThumbna
 }
 
 }  // namespace
-
-// The properties come before the size: a custom size takes its width and height from
-// them. The size keeps the image within the thumbnail's own bound.
-FbxThumbnail* FbxFileReaderV7::ReadThumbnailBlock() {
-    FbxFieldFile& file = *mPrivate->fieldFile;
-    if (!file.OpenReadField("Thumbnail")) return nullptr;
-    FbxOwnedObject<FbxThumbnail> thumbnail(FbxThumbnail::Create(mPrivate->manager, ""));
-    bool keep = false;
-    if (thumbnail && file.EnterReadBlock()) {
-        file.ReadIntField("Version", 100);
-        ReadObjectProperties(*thumbnail);
-        thumbnail->SetDataFormat(file.ReadIntField("Format", 0));
-        thumbnail->SetSize(file.ReadIntField("Size", 0));
-        // Only raw pixels are understood.
-        if (file.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetSize() != FbxThumbnail::eNotSet) {
-            ReadThumbnailPixels(*this, file, *thumbnail);
-            keep = true;
-        }
-        file.LeaveReadBlock();
-    }
-    file.CloseReadField();
-    return keep ? thumbnail.release() : nullptr;
-}
 
 void FbxV7ReadThumbnailRecord(const FbxV7SectionContext& context, const FbxObjectRecord& record) {
     FbxThumbnail* thumbnail = CreateOrReuseReadObject<FbxThumbnail>(

@@ -31,33 +31,6 @@ constexpr int64_t kPatchPointsPerStoredPoint = 2;
 constexpr int32_t kSurfaceTypeUnset = 65280;
 constexpr uint32_t kStrictGeometryChecks = FbxSceneValidator::eReaderObjectChecks;
 
-// The messages of one kind.
-struct NurbsTexts {
-    const char* unknownU;
-    const char* unknownV;
-    const char* controlPoints;
-    const char* weight;
-    const char* knotsU;
-    const char* knotsV;
-};
-
-constexpr NurbsTexts kNurbsTexts = {
-    "[Nurbs] Unknown U Type",
-    "[Nurb] Unknown V Type",
-    "[Nurbs] Bad number of elements in array (ControlPoints)",
-    "[Nurbs] Invalid ControlPoint Weight component value",
-    "[Nurbs] Bad number of elements in array (U Knot)",
-    "[Nurbs] Bad number of elements in array (V Knots)",
-};
-constexpr NurbsTexts kSurfaceTexts = {
-    "[NurbsSurface] Unknown U Type",
-    "[NurbsSurface] Unknown V Type",
-    "[NurbsSurface] Bad number of elements in array (ControlPoints)",
-    "[NurbsSurface] Invalid ControlPoint Weight component value",
-    "[NurbsSurface] Bad number of elements in array (U Knot)",
-    "[NurbsSurface] Bad number of elements in array (V Knot)",
-};
-
 using FormCodes = FbxNurbsFormCodes;
 
 // The geometry and the reader's status, with the result a reader reports.
@@ -74,12 +47,12 @@ public:
 
     // The 4-double points of "Points" (weight last), when the file holds exactly
     // `count` of them; every weight must be positive.
-    void ReadWeightedPoints(FbxGeometryBase& geometry, int64_t count, const NurbsTexts& texts) {
+    void ReadWeightedPoints(FbxGeometryBase& geometry, int64_t count, const FbxSurfaceTexts& texts) {
         if (!mFile.OpenReadField("Points")) return;
         int32_t length = 0;
         const double* values = mFile.ReadDoubleArrayValue(length);
         if (count <= 0 || int64_t(length) != count * 4 || geometry.ControlPointCount() != count) {
-            Fail(eFbxUnknownError, texts.controlPoints);
+            Fail(eFbxUnknownError, texts.points);
         } else {
             double* points = reinterpret_cast<double*>(geometry.ControlPointData());
             for (int32_t i = 0; i < length; ++i) points[i] = values[i];
@@ -170,7 +143,7 @@ bool ReadOrders(GeometryRead& read, G& geometry, const char* name, const char* t
 }
 
 template <typename G>
-void ReadForm(GeometryRead& read, const FormCodes& codes, const NurbsTexts& texts, int32_t& uType,
+void ReadForm(GeometryRead& read, const FormCodes& codes, const FbxSurfaceTexts& texts, int32_t& uType,
               int32_t& vType) {
     FbxFieldFile& file = read.File();
     if (!file.OpenReadField("Form")) return;
@@ -183,17 +156,17 @@ void ReadForm(GeometryRead& read, const FormCodes& codes, const NurbsTexts& text
 // multiplicities and what a knot mismatch costs.
 template <typename G>
 bool ReadSurfaceBody(GeometryRead& read, G& geometry, const char* orderName, const FormCodes& codes,
-                     const NurbsTexts& texts, int32_t unsetType) {
+                     const FbxSurfaceTexts& texts, int32_t unsetType) {
     FbxFieldFile& file = read.File();
-    const bool ordersValid = ReadOrders(read, geometry, orderName, texts.controlPoints);
+    const bool ordersValid = ReadOrders(read, geometry, orderName, texts.points);
     int32_t uType = unsetType, vType = unsetType;
     ReadForm<G>(read, codes, texts, uType, vType);
     ReadDisplayAndSteps(file, geometry);
     int32_t uCount = 0, vCount = 0;
     const int64_t stored = read.StoredPointCount(4);
-    if (!ReadDimensions(read, uCount, vCount, stored, texts.controlPoints) || !ordersValid) return false;
+    if (!ReadDimensions(read, uCount, vCount, stored, texts.points) || !ordersValid) return false;
     if (!geometry.SetDimensions(uCount, uType, vCount, vType)) {
-        read.Fail(eFbxUnknownError, texts.controlPoints);
+        read.Fail(eFbxUnknownError, texts.points);
         return false;
     }
     read.ReadWeightedPoints(geometry, int64_t(uCount) * vCount, texts);
@@ -216,13 +189,13 @@ bool FbxFileReaderV7::ReadNurbs(FbxNurbs& nurbs) {
     const int32_t version = ReadStoredIntField(file, "NurbVersion", 0);
     ReadObjectProperties(nurbs);
     const FormCodes codes = {0, version > 100 ? 1 : 0, 2, 0};
-    if (ReadSurfaceBody(read, nurbs, "NurbOrder", codes, kNurbsTexts, 0)) {
+    if (ReadSurfaceBody(read, nurbs, "NurbOrder", codes, kFbxNurbsTextsV7, 0)) {
         read.ReadExactArray("MultiplicityU", nurbs.MultiplicitiesU(), nurbs.GetUCount(),
-                            "[Nurbs] Bad number of elements in array (Multiplicity U)");
+                            kFbxNurbsTextsV7.multiplicityU);
         read.ReadExactArray("MultiplicityV", nurbs.MultiplicitiesV(), nurbs.GetVCount(),
-                            "[Nurbs] Bad number of elements in array (Multiplicity V)");
-        read.ReadExactArray("KnotVectorU", nurbs.KnotsU(), nurbs.KnotCountU(), kNurbsTexts.knotsU);
-        read.ReadExactArray("KnotVectorV", nurbs.KnotsV(), nurbs.KnotCountV(), kNurbsTexts.knotsV);
+                            kFbxNurbsTextsV7.multiplicityV);
+        read.ReadExactArray("KnotVectorU", nurbs.KnotsU(), nurbs.KnotCountU(), kFbxNurbsTextsV7.knotsU);
+        read.ReadExactArray("KnotVectorV", nurbs.KnotsV(), nurbs.KnotCountV(), kFbxNurbsTextsV7.knotsV);
     }
     ReadGeometryLayers(nurbs);
     ReadDeformerLinks(nurbs);
@@ -237,11 +210,12 @@ bool FbxFileReaderV7::ReadNurbsSurface(FbxNurbsSurface& surface) {
     ReadStoredIntField(file, "NurbsSurfaceVersion", 0);
     ReadObjectProperties(surface);
     const FormCodes codes = {0, 1, 2, kSurfaceTypeUnset};
-    if (ReadSurfaceBody(read, surface, "NurbsSurfaceOrder", codes, kSurfaceTexts, kSurfaceTypeUnset)) {
-        const bool knotsU =
-            read.ReadExactArray("KnotVectorU", surface.KnotsU(), surface.KnotCountU(), kSurfaceTexts.knotsU);
-        const bool knotsV =
-            read.ReadExactArray("KnotVectorV", surface.KnotsV(), surface.KnotCountV(), kSurfaceTexts.knotsV);
+    if (ReadSurfaceBody(read, surface, "NurbsSurfaceOrder", codes, kFbxNurbsSurfaceTexts,
+                        kSurfaceTypeUnset)) {
+        const bool knotsU = read.ReadExactArray("KnotVectorU", surface.KnotsU(), surface.KnotCountU(),
+                                                kFbxNurbsSurfaceTexts.knotsU);
+        const bool knotsV = read.ReadExactArray("KnotVectorV", surface.KnotsV(), surface.KnotCountV(),
+                                                kFbxNurbsSurfaceTexts.knotsV);
         if (!knotsU || !knotsV) surface.ResetControlPoints(0);
     }
     surface.SetNormalsFlipped(ReadStoredIntField(file, "FlipNormals", 0) != 0);
@@ -256,7 +230,6 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
     FbxFileReaderV7Private& state = *mPrivate;
     FbxFieldFile& file = *state.fieldFile;
     GeometryRead read(file, *state.status);
-    constexpr const char* kPointsText = "[NurbsCurve] Bad number of elements in array (ControlPoints)";
     ReadStoredIntField(file, "NurbsCurveVersion", 0);
     ReadObjectProperties(curve);
     if (file.OpenReadField("Order")) {
@@ -265,13 +238,13 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
         if (IsValidNurbsOrder(order)) {
             curve.SetOrder(order);
         } else {
-            read.Fail(eFbxUnknownError, kPointsText);
+            read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.points);
         }
     }
     int32_t form = -1;
     if (file.OpenReadField("Form")) {
         if (!ReadNurbsFormWord(file, FormCodes{2, 1, 0, -1}, form))
-            read.Fail(eFbxUnknownError, "[NurbsCurve] Unknown Type");
+            read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.unknownForm);
         file.CloseReadField();
     }
     curve.SetDimension(ReadStoredIntField(file, "Dimension", curve.GetDimension()));
@@ -280,19 +253,17 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
         const int32_t length = file.ArrayValueCount();
         if (length <= 0 || length % 4 != 0 || !curve.SetPointCountAndForm(length / 4, form) ||
             file.ReadDoubleArrayInto(reinterpret_cast<double*>(curve.ControlPointData()), length) != length) {
-            read.Fail(eFbxUnknownError, kPointsText);
+            read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.points);
         } else {
             const double* points = reinterpret_cast<const double*>(curve.ControlPoints());
             for (int32_t i = 3; i < length; i += 4) {
-                if (points[i] <= kFbxMinNurbsWeight)
-                    read.Fail(eFbxUnknownError, "[NurbsCurve] Invalid ControlPoint Weight component value");
+                if (points[i] <= kFbxMinNurbsWeight) read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.weight);
             }
         }
         file.CloseReadField();
     }
     if (read.Result())
-        read.ReadExactArray("KnotVector", curve.Knots(), curve.KnotCount(),
-                            "[NurbsCurve] Bad number of elements in array (KnotVector)");
+        read.ReadExactArray("KnotVector", curve.Knots(), curve.KnotCount(), kFbxNurbsCurveTexts.knots);
     ReadObjectProperties(curve);
     return StrictGeometryCheck(state, curve, read.Result());
 }
@@ -315,10 +286,9 @@ bool FbxFileReaderV7::ReadPatch(FbxPatch& patch) {
     }
     int32_t uCount = 0, vCount = 0;
     const int64_t padded = read.StoredPointCount(3) * kPatchPointsPerStoredPoint;
-    if (ReadDimensions(read, uCount, vCount, padded,
-                       "[Patch] Bad number of elements in array (ControlPoints)") &&
+    if (ReadDimensions(read, uCount, vCount, padded, kFbxPatchPointsText) &&
         !patch.SetDimensions(uCount, uType, vCount, vType))
-        read.Fail(eFbxUnknownError, "[Patch] Bad number of elements in array (ControlPoints)");
+        read.Fail(eFbxUnknownError, kFbxPatchPointsText);
     ReadDisplayAndSteps(file, patch);
     if (file.OpenReadField("Closed")) {
         const bool u = ReadStoredInt32(file) != 0;

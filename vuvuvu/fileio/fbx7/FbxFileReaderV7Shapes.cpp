@@ -14,6 +14,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/records/internal/FbxBlendShapeAssembly.h"
 #include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeNormals.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeWeights.h"
@@ -138,32 +139,20 @@ bool FbxFileReaderV7::ReadGeometryShapes(FbxGeometry& geometry) {
     if (!blendShape) return false;
     FbxCharString prefix;
     for (int32_t i = 0; file.OpenReadField("Shape"); ++i) {
-        const FbxCharString full(RemoveNameSpacePrefix(file.ReadStringValue()));
-        const int32_t dot = full.LastIndexOfChar('.');
-        const FbxCharString channelName = dot >= 0 ? full.SliceFrom(dot + 1) : full;
-        if (i == 0 && dot >= 0) prefix = full.HeadChars(dot);
-        FbxShape* shape = container ? FbxShape::CreateInContainer(container, full.Text())
-                                    : FbxShape::Create(state.manager, full.Text());
+        const FbxShapeRecordName name = FbxSplitShapeRecordName(file.ReadStringValue());
+        if (i == 0) prefix = name.blendShape;
+        FbxShape* shape = container ? FbxShape::CreateInContainer(container, name.shape.Text())
+                                    : FbxShape::Create(state.manager, name.shape.Text());
         if (!shape) return false;
         ReadGeometryShape(*shape, geometry);
         FbxBlendShapeChannel* channel =
-            container ? FbxBlendShapeChannel::CreateInContainer(container, channelName.Text())
-                      : FbxBlendShapeChannel::Create(state.manager, channelName.Text());
+            container ? FbxBlendShapeChannel::CreateInContainer(container, name.channel.Text())
+                      : FbxBlendShapeChannel::Create(state.manager, name.channel.Text());
         if (!channel) return false;
-        if (channel->AppendTargetShape(shape, 100.0)) {
-            blendShape->AttachSourceObject(channel);
-        } else {
-            FbxObject::Destroy(shape);
-            FbxObject::Destroy(channel);
-        }
+        FbxAttachShapeChannel(*blendShape, *channel, *shape);
         file.CloseReadField();
     }
-    blendShape->SetCurrentName(prefix.Text());
-    if (blendShape->ChannelCount() > 0) {
-        geometry.AttachDeformer(blendShape);
-    } else {
-        FbxObject::Destroy(blendShape);
-    }
+    FbxKeepBlendShapeWithChannels(geometry, *blendShape, prefix.Text());
     return true;
 }
 

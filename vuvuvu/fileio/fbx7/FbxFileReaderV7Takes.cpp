@@ -10,6 +10,8 @@
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
+#include "vuvuvu/fileio/records/internal/FbxSceneInfoRecords.h"
 #include "vuvuvu/fileio/records/internal/FbxTakeHeaders.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
@@ -18,34 +20,26 @@
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
 namespace vuvuvu {
-namespace {
-
-constexpr char kOptionPasswordEnable[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";
-constexpr char kOptionModelCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
-constexpr char kOptionTemplate[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
-constexpr char kOptionDeviceCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
-
-}  // namespace
 
 void FbxFileReaderV7::ReadHeaderContent() {
     FbxFieldFile& file = *mPrivate->fieldFile;
     FbxIOSettings* settings = GetIOSettings();
     file.RewindReadBlock();
     if (settings) {
-        settings->SetBoolOption(kOptionPasswordEnable, file.HasPendingNodeId());
+        settings->SetBoolOption(kFbxImportPasswordEnable, file.HasPendingNodeId());
         const int32_t models = file.CountFields("Model");
-        settings->SetIntOption(kOptionModelCount, models);
+        settings->SetIntOption(kFbxImportModelCount, models);
         for (int32_t i = 0; i < models; ++i) {
             if (!file.OpenReadFieldAt("Model", i)) continue;
             const char* name = file.ReadStringValue();
             file.CloseReadField();
             const char* colon = std::strrchr(name, ':');
             if (std::strcmp(colon ? colon + 1 : name, "~fbxexport~") == 0) {
-                settings->SetBoolOption(kOptionTemplate, true);
+                settings->SetBoolOption(kFbxImportTemplate, true);
                 break;
             }
         }
-        settings->SetIntOption(kOptionDeviceCount, file.CountFields("Device"));
+        settings->SetIntOption(kFbxImportDeviceCount, file.CountFields("Device"));
     }
     ReadTakeInfo();
     file.RewindReadBlock();
@@ -79,38 +73,20 @@ bool FbxFileReaderV7::ReadTakes(FbxDocument* document) {
 }
 
 FbxDocumentInfo* FbxFileReaderV7::ReadSceneInfo() {
-    FbxFieldFile& file = *mPrivate->fieldFile;
-    if (!file.OpenReadField("SceneInfo")) return nullptr;
-    FbxDocumentInfo* info = nullptr;
-    if (file.EnterReadBlock()) {
-        const FbxCharString type(file.ReadStringField("Type", ""));
-        info = ReadSceneInfoBody(type.Text());
-        file.LeaveReadBlock();
-    }
-    file.CloseReadField();
-    return info;
+    return FbxReadSceneInfo(SceneInfoReads()).release();
 }
 
 FbxDocumentInfo* FbxFileReaderV7::ReadSceneInfoBody(const char* type) {
-    if (FbxCharString(type).CompareIgnoringCase("UserData") != 0) return nullptr;
-    FbxFieldFile& file = *mPrivate->fieldFile;
-    FbxDocumentInfo* info = FbxDocumentInfo::Create(mPrivate->manager, "");
-    if (!info) return nullptr;
-    info->SetSceneThumbnail(ReadThumbnailBlock());
-    if (file.OpenReadField("MetaData")) {
-        if (file.EnterReadBlock()) {
-            info->Texts().title = file.ReadStringField("Title", "");
-            info->Texts().subject = file.ReadStringField("Subject", "");
-            info->Texts().author = file.ReadStringField("Author", "");
-            info->Texts().keywords = file.ReadStringField("Keywords", "");
-            info->Texts().revision = file.ReadStringField("Revision", "");
-            info->Texts().comment = file.ReadStringField("Comment", "");
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
-    ReadObjectProperties(*info);
-    return info;
+    return FbxReadSceneInfoBody(SceneInfoReads(), type).release();
+}
+
+FbxSceneInfoReads FbxFileReaderV7::SceneInfoReads() {
+    return {*mPrivate->fieldFile, *mPrivate->manager,
+            [this](FbxThumbnail& thumbnail) { ReadObjectProperties(thumbnail); },
+            [this](FbxThumbnail& thumbnail) {
+                ReadRawBytes(thumbnail.GetSizeInBytes(), thumbnail.GetImageData());
+            },
+            [this](FbxDocumentInfo& info) { ReadObjectProperties(info); }};
 }
 
 }  // namespace vuvuvu

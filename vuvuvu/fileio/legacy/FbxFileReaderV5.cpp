@@ -10,6 +10,7 @@
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/base/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -20,8 +21,6 @@
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 
 namespace vuvuvu {
-
-using namespace legacy_options;
 
 FbxFileReaderV5::FbxFileReaderV5(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
                                  FbxErrorState& status)
@@ -102,8 +101,8 @@ void FbxFileReaderV5::DetectEarlyLayout(bool openFirstSection) {
 void FbxFileReaderV5::CountContent() {
     FbxFieldFile& file = *GetFieldFile();
     CountCommonContent();
-    SetIntOption(kCharacterCount, file.CountFields("CHARACTER"));
-    SetIntOption(kActorCount, file.CountFields("ACTOR"));
+    SetIntOption(kFbxImportCharacterCount, file.CountFields("CHARACTER"));
+    SetIntOption(kFbxImportActorCount, file.CountFields("ACTOR"));
 
     int32_t constraints = 0;
     if (file.OpenReadField("Constraints")) {
@@ -119,7 +118,7 @@ void FbxFileReaderV5::CountContent() {
         }
         file.CloseReadField();
     }
-    SetIntOption(kConstraintCount, constraints);
+    SetIntOption(kFbxImportConstraintCount, constraints);
 
     int32_t clips = 0;
     if (file.OpenReadField("Media")) {
@@ -141,7 +140,7 @@ void FbxFileReaderV5::CountContent() {
         }
         file.CloseReadField();
     }
-    SetIntOption(kMediaCount, clips);
+    SetIntOption(kFbxImportMediaCount, clips);
     ReadHeaderSceneInfo();
     file.RewindReadBlock();
 }

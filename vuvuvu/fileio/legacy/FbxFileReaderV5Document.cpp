@@ -10,6 +10,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/fileio/internal/FbxTextureLayerConverter.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
@@ -34,9 +35,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kV5OptionTexture[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
-constexpr char kV5OptionGobo[] = "Import|AdvOptGrp|FileFormat|Fbx|Gobo";
-constexpr char kV5OptionGlobalSettings[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
 constexpr char kV5OptionAnimation[] = "Import|IncludeGrp|Animation";
 
 bool V5BoolOption(const FbxIOSettings* settings, const char* path, bool fallback) {
@@ -192,11 +190,11 @@ struct FbxFileReaderV5::DocumentPasses {
         {"CameraBackgrounds", ePassAlways, nullptr, CameraBackgrounds},
         {"MergeEqualTextures", ePassAlways, nullptr, MergeEqualTextures},
         {"MergeEqualMaterials", ePassAlways, nullptr, MergeEqualMaterials},
-        {"Media", ePassAlways, kV5OptionTexture, Media},
+        {"Media", ePassAlways, kFbxImportTexture, Media},
         {nullptr, ePassAlways, nullptr, CharacterSections},
         {nullptr, ePassAlways, nullptr, SceneGenericPersistence},
-        {"Gobos", ePassAlways, kV5OptionGobo, Gobos},
-        {"GlobalSettings", ePassAlways, kV5OptionGlobalSettings, GlobalSettings},
+        {"Gobos", ePassAlways, kFbxImportGobo, Gobos},
+        {"GlobalSettings", ePassAlways, kFbxImportGlobalSettings, GlobalSettings},
         {"Connections", kLater, nullptr, Connections},
         {"Takes", ePassWithTakes, kV5OptionAnimation, Takes},
         {"Validate", ePassStrictOnly, nullptr, FbxPassValidate},
@@ -237,7 +235,7 @@ bool FbxFileReaderV5::ReadDocument(FbxScene* scene, FbxFieldFile* explicitFile) 
     mLookAtTable.Clear();
     mUpVectorTable.Clear();
     mCameraBackgroundTable.Clear();
-    const bool strict = !V5BoolOption(settings, legacy_options::kRelaxedCheck, false);
+    const bool strict = !V5BoolOption(settings, kFbxImportRelaxedCheck, false);
     DocumentPasses::Context context(
         {FbxDocumentFormat::eFbx5, *scene, scene, file, Status(), GetManager(), settings, strict,
          file && file->IsEarlyLayout(), GetTakeInfoArray(), nullptr, mPassTrace},

@@ -6,6 +6,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
@@ -15,8 +16,6 @@
 
 namespace vuvuvu {
 namespace {
-
-constexpr char kV5OptionLink[] = "Import|AdvOptGrp|FileFormat|Fbx|Link";
 
 // Each node of the table takes the node its entry names, found below the root; a
 // name that finds nothing leaves the node without target.
@@ -59,7 +58,7 @@ bool FbxFileReaderV5::ResolveNodeRelations(FbxNode* root) {
     if (!file || !file->IsEarlyLayout()) return true;
     if (!BuildNodeHierarchy(root)) return false;
     const FbxIOSettings* settings = GetIOSettings();
-    if (!settings || settings->GetBoolOption(kV5OptionLink, true)) ResolveClusterLinks(root, root);
+    if (!settings || settings->GetBoolOption(kFbxImportLink, true)) ResolveClusterLinks(root, root);
     ResolveLookAtTargets(root);
     ResolveUpVectorTargets(root);
     return true;

@@ -9,16 +9,15 @@
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 namespace vuvuvu {
-
-using namespace legacy_options;
 
 FbxFileReaderV6::FbxFileReaderV6(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
                                  FbxErrorState& status)
     : FbxLegacyReader(manager, importer, formatId, status) {
     if (const FbxIOSettings* settings = GetIOSettings())
-        mStrict = !settings->GetBoolOption(kRelaxedCheck, false);
+        mStrict = !settings->GetBoolOption(kFbxImportRelaxedCheck, false);
 }
 
 FbxFileReaderV6::~FbxFileReaderV6() {

@@ -11,6 +11,7 @@
 #include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/internal/FbxTextureLayerConverter.h"
@@ -42,31 +43,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kOptionPrefix[] = "Import|AdvOptGrp|FileFormat|Fbx|";
-constexpr char kOptionTexture[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
-constexpr char kOptionGlobalSettings[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
-constexpr char kOptionAnimation[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
-constexpr char kOptionKeepProducer[] = "Import|AdvOptGrp|FileFormat|Fbx|KeepProducerCamSrcObj";
-constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
-
-// The switches of FbxFileReaderV6::ReadOptionIndex, in its order.
-constexpr const char* kReadOptionNames[] = {"Shape",
-                                            "LayerElementNormal",
-                                            "LayerElementBinormal",
-                                            "LayerElementTangent",
-                                            "LayerElementVertexColor",
-                                            "LayerElementPolygroup",
-                                            "LayerElementSmoothing",
-                                            "LayerElementUserData",
-                                            "LayerElementVisibility",
-                                            "LayerElementEdgeCrease",
-                                            "LayerElementVertexCrease",
-                                            "LayerElementHole",
-                                            "Link",
-                                            "Constraint",
-                                            "ExtractEmbeddedData"};
-static_assert(sizeof(kReadOptionNames) / sizeof(kReadOptionNames[0]) == FbxFileReaderV6::eReadOptionCount);
-
 bool BoolOption(const FbxIOSettings* settings, const char* path, bool fallback) {
     return settings ? settings->GetBoolOption(path, fallback) : fallback;
 }
@@ -87,12 +63,8 @@ bool FbxFileReaderV6::Read(FbxDocument* document) {
 
 void FbxFileReaderV6::LoadReadOptions() {
     const FbxIOSettings* settings = GetIOSettings();
-    for (int32_t i = 0; i < eReadOptionCount; ++i) {
-        FbxCharString path(kOptionPrefix);
-        path += kReadOptionNames[i];
-        mOptions[i] = BoolOption(settings, path.Text(), true);
-    }
-    mStrict = !BoolOption(settings, legacy_options::kRelaxedCheck, false);
+    mOptions = FbxReadSwitches::FromSettings(settings);
+    mStrict = !BoolOption(settings, kFbxImportRelaxedCheck, false);
 }
 
 void FbxFileReaderV6::AdvanceConnectionProgress() {
@@ -178,7 +150,7 @@ struct FbxFileReaderV6::DocumentPasses {
         Context& context = Of(base);
         const FbxIOSettings* settings = context.settings;
         context.reader.TakeProducerCameraNodes(*context.scene,
-                                               BoolOption(settings, kOptionKeepProducer, false));
+                                               BoolOption(settings, kFbxImportKeepProducerCameras, false));
         return true;
     }
     static bool MaterialLayerIndices(FbxDocumentPassContext& context) {
@@ -206,7 +178,7 @@ struct FbxFileReaderV6::DocumentPasses {
         if (!context.file) return true;
         const FbxIOSettings* settings = context.settings;
         const FbxCharString extractFolder =
-            settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+            settings ? settings->GetStringOption(kFbxImportExtractFolder, "") : FbxCharString();
         FbxKeepMediaFolderUrl(context, context.file->MediaFolder(
                                            false, extractFolder.IsEmpty() ? nullptr : extractFolder.Text()));
         return true;
@@ -218,10 +190,10 @@ struct FbxFileReaderV6::DocumentPasses {
         {"References", ePassAlways, nullptr, References},
         {"Definitions", ePassAlways, nullptr, Definitions},
         {"Objects", ePassAlways, nullptr, Objects},
-        {nullptr, ePassAlways, kOptionTexture, TextureFileNames},
-        {nullptr, kScene, kOptionGlobalSettings, Version5Block},
+        {nullptr, ePassAlways, kFbxImportTexture, TextureFileNames},
+        {nullptr, kScene, kFbxImportGlobalSettings, Version5Block},
         {"Connections", ePassAlways, nullptr, Connections},
-        {"Takes", ePassWithTakes, kOptionAnimation, Takes},
+        {"Takes", ePassWithTakes, kFbxImportAnimation, Takes},
         {"Validate", kScene | ePassStrictOnly, nullptr, FbxPassValidate},
         {"DefaultAttributes", kScene, nullptr, FbxPassDefaultAttributes},
         {"ProducerCameras", kScene, nullptr, ProducerCameras},

@@ -8,6 +8,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/records/internal/FbxDefinitionsRecord.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
@@ -15,8 +16,6 @@
 #include "vuvuvu/scenegraph/FbxGlobalSettings.h"
 
 namespace vuvuvu {
-
-using namespace legacy_options;
 
 namespace {
 
@@ -26,8 +25,9 @@ struct SummaryCount {
     const char* option;
 };
 constexpr SummaryCount kSummaryCounts[] = {
-    {"Model", kModelCount}, {"Device", kDeviceCount},         {"Character", kCharacterCount},
-    {"Actor", kActorCount}, {"Constraint", kConstraintCount}, {"Media", kMediaCount},
+    {"Model", kFbxImportModelCount},           {"Device", kFbxImportDeviceCount},
+    {"Character", kFbxImportCharacterCount},   {"Actor", kFbxImportActorCount},
+    {"Constraint", kFbxImportConstraintCount}, {"Media", kFbxImportMediaCount},
 };
 
 bool HasPositiveCount(const FbxObjectCountList& list, const char* name) {

@@ -74,7 +74,8 @@ bool ReadLegacyBindingOperatorV6(const FbxLegacySectionContext& context, FbxBind
 bool ReadLegacyBindingTableV6(const FbxLegacySectionContext& context, FbxBindingTable& table,
                               const char* extractFolder) {
     const bool result = ReadLegacyBindingOperatorV6(context, table);
-    if (context.options.extractEmbeddedData) ExtractBindingDescriptions(context, table, extractFolder);
+    if (context.options[FbxReadSwitches::eExtractEmbeddedData])
+        ExtractBindingDescriptions(context, table, extractFolder);
     return result;
 }
 

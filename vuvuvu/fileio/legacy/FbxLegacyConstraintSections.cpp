@@ -20,7 +20,7 @@ namespace {
 
 bool ReadConstraintBody(const FbxLegacySectionContext& context, FbxConstraint& constraint,
                         FbxOffsetNameMatch match) {
-    if (!context.options.constraint) return false;
+    if (!context.options[FbxReadSwitches::eConstraint]) return false;
     context.ReadProperties(constraint);
     FbxReadParentConstraintOffsets(context.file, constraint, match);
     return true;
@@ -98,7 +98,7 @@ void FbxV6ReadConstraint(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& r
     if (!constraint) return;
     FbxLegacySectionContext context = FbxV6SectionContext(reader, record);
     // The switch as it stood when the document read began.
-    context.options.constraint = reader.ReadOption(FbxFileReaderV6::eConstraint);
+    context.options[FbxReadSwitches::eConstraint] = reader.ReadOption(FbxFileReaderV6::eConstraint);
     if (!ReadLegacyConstraintV6(context, *constraint)) {
         FbxObject::Destroy(constraint);
         return;

@@ -13,7 +13,9 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxBlendShapeAssembly.h"
 #include "vuvuvu/fileio/records/internal/FbxBuiltForms.h"
+#include "vuvuvu/fileio/records/internal/FbxClusterBindMatrices.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeNormals.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyShapeWeights.h"
@@ -68,24 +70,6 @@ void ReadInfluences(FbxFieldFile& file, FbxCluster& cluster) {
     } else if (count > 0) {
         std::fill_n(cluster.GetControlPointWeightData(), count, 0.0);
     }
-}
-
-// The "Transform" of the open field's block, when it has one.
-bool ReadNestedTransform(FbxFieldFile& file, FbxAffineMatrix& matrix) {
-    if (!file.EnterReadBlock()) return false;
-    const bool present = file.OpenReadField("Transform");
-    if (present) {
-        matrix = LegacyReadMatrixValue(file);
-        file.CloseReadField();
-    }
-    file.LeaveReadBlock();
-    return present;
-}
-
-void ReadParentMatrix(FbxFieldFile& file, FbxCluster& cluster) {
-    if (!file.OpenReadField("TransformParent")) return;
-    cluster.SetBindParentMatrix(LegacyReadMatrixValue(file));
-    file.CloseReadField();
 }
 
 const char* LinkName(const char* stored, bool fbx5) {
@@ -200,18 +184,7 @@ bool ReadLegacyCluster(const FbxLegacySectionContext& context, FbxCluster& clust
     ReadMultiLayer(file, cluster, fbx5);
     context.ReadProperties(cluster);
     ReadInfluences(file, cluster);
-    const FbxAffineMatrix transform = LegacyReadMatrixField(file, "Transform");
-    const FbxAffineMatrix link = LegacyReadMatrixField(file, "TransformLink");
-    // MultiplyFull4x4 puts its argument on the left: this stores T·L.
-    cluster.SetBindMeshMatrix(link.MultiplyFull4x4(transform));
-    cluster.SetBindLinkMatrix(link);
-    if (file.OpenReadField("AssociateModel")) {
-        FbxAffineMatrix associate;
-        if (ReadNestedTransform(file, associate))
-            cluster.SetBindAssociateMatrix(link.MultiplyFull4x4(associate));
-        file.CloseReadField();
-    }
-    ReadParentMatrix(file, cluster);
+    FbxReadClusterBindMatrices(file, cluster, &LegacyReadMatrixValue);
     return true;
 }
 
@@ -228,7 +201,7 @@ bool ReadLegacySkin(const FbxLegacySectionContext& context, FbxSkin& skin, bool 
 }
 
 bool ReadLegacyDeformerLinks(const FbxLegacySectionContext& context, FbxGeometry& geometry, bool fbx5) {
-    if (!context.options.link) return true;
+    if (!context.options[FbxReadSwitches::eLink]) return true;
     FbxFieldFile& file = context.file;
     FbxSkin* skin = nullptr;
     const int32_t links = file.CountFields("Link");
@@ -258,31 +231,16 @@ bool ReadLegacyLinkCluster(const FbxLegacySectionContext& context, FbxCluster& c
         cluster.SetBindLinkMatrix(link);
         cluster.SetBindMeshMatrix(link.MultiplyFull4x4(transform));
     } else {
-        cluster.SetBindMeshMatrix(LegacyReadMatrixField(file, "Transform"));
-        if (file.OpenReadField("TransformLink")) {
-            cluster.SetBindLinkMatrix(LegacyReadMatrixValue(file));
-            file.CloseReadField();
-        }
-        // The matrices as the cluster gives them back, multiplied as affine ones.
-        cluster.SetBindMeshMatrix(cluster.GetBindLinkMatrix().Multiply(cluster.GetBindMeshMatrix()));
+        FbxReadLinkMeshMatrices(file, cluster, &LegacyReadMatrixValue);
     }
-    if (file.OpenReadField("AssociateModel")) {
-        cluster.SetAssociateModelName(LinkName(file.ReadStringValue(), fbx5));
-        FbxAffineMatrix associate;
-        if (ReadNestedTransform(file, associate)) {
-            cluster.SetBindAssociateMatrix(associate);
-            cluster.SetBindAssociateMatrix(
-                cluster.GetBindLinkMatrix().Multiply(cluster.GetBindAssociateMatrix()));
-        }
-        file.CloseReadField();
-    }
-    ReadParentMatrix(file, cluster);
+    FbxReadLinkAssociateAndParent(file, cluster, &LegacyReadMatrixValue,
+                                  fbx5 ? FbxLinkModelName::eWithoutPrefix : FbxLinkModelName::eAsStored);
     file.LeaveReadBlock();
     return true;
 }
 
 bool ReadLegacyGeometryShapes(const FbxLegacySectionContext& context, FbxGeometry& geometry, bool fbx5) {
-    if (!context.options.shape) return true;
+    if (!context.options[FbxReadSwitches::eShape]) return true;
     FbxFieldFile& file = context.file;
     FbxBlendShape* blendShape = context.Create<FbxBlendShape>("");
     if (!blendShape) return false;
@@ -292,11 +250,11 @@ bool ReadLegacyGeometryShapes(const FbxLegacySectionContext& context, FbxGeometr
     const int32_t shapes = file.CountFields("Shape");
     for (int32_t i = 0; i < shapes; ++i) {
         if (!file.OpenReadFieldAt("Shape", i)) continue;
-        const FbxCharString full(RemoveNameSpacePrefix(file.ReadStringValue()));
-        const int32_t dot = full.LastIndexOfChar('.');
-        const FbxCharString channelName = fbx5 ? FbxCharString() : dot >= 0 ? full.SliceFrom(dot + 1) : full;
-        if (i == 0 && dot >= 0 && !fbx5) prefix = full.HeadChars(dot);
-        FbxShape* shape = context.Create<FbxShape>(full.Text());
+        const FbxShapeRecordName name = FbxSplitShapeRecordName(file.ReadStringValue());
+        // FBX 5 channels have no names, and its blend shape keeps its own.
+        const FbxCharString channelName = fbx5 ? FbxCharString() : name.channel;
+        if (i == 0 && !fbx5) prefix = name.blendShape;
+        FbxShape* shape = context.Create<FbxShape>(name.shape.Text());
         if (!shape) {
             file.CloseReadField();
             return fbx5;
@@ -307,22 +265,10 @@ bool ReadLegacyGeometryShapes(const FbxLegacySectionContext& context, FbxGeometr
             file.CloseReadField();
             return fbx5;
         }
-        if (fbx5) blendShape->AttachSourceObject(channel);
-        if (channel->AppendTargetShape(shape, 100.0)) {
-            if (!fbx5) blendShape->AttachSourceObject(channel);
-        } else {
-            FbxObject::Destroy(shape);
-            FbxObject::Destroy(channel);
-        }
+        FbxAttachShapeChannel(*blendShape, *channel, *shape);
         file.CloseReadField();
     }
-    if (fbx5) return true;
-    blendShape->SetCurrentName(prefix.Text());
-    if (blendShape->ChannelCount() > 0) {
-        geometry.AttachDeformer(blendShape);
-    } else {
-        FbxObject::Destroy(blendShape);
-    }
+    if (!fbx5) FbxKeepBlendShapeWithChannels(geometry, *blendShape, prefix.Text());
     return true;
 }
 
@@ -346,7 +292,7 @@ bool ReadLegacyGeometryShape(const FbxLegacySectionContext& context, FbxShape& s
         file.CloseReadField();
     }
     ReadShapePoints(context, shape, geometry, indices, texts);
-    if (auto* mesh = dynamic_cast<FbxMesh*>(&geometry); mesh && context.options.normal) {
+    if (auto* mesh = dynamic_cast<FbxMesh*>(&geometry); mesh && context.options[FbxReadSwitches::eNormal]) {
         if (fbx5) {
             ReadShapeNormalsV5(context, shape, indices);
         } else {

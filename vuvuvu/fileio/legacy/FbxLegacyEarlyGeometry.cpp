@@ -62,7 +62,7 @@ int32_t AppendTexture(FbxLayerChannel& element, FbxFileTexture* texture) {
 
 bool ReadOldNormals(const FbxLegacySectionContext& context, FbxMesh& mesh) {
     FbxFieldFile& file = context.file;
-    if (!context.options.normal || !file.OpenReadField("Normals")) return true;
+    if (!context.options[FbxReadSwitches::eNormal] || !file.OpenReadField("Normals")) return true;
     int32_t count = LegacyNumberCount(file) / 3;
     // Three stored doubles are kept as four; values stored otherwise are converted.
     const int32_t wider = DecodesInPlace(file, 'd') ? 1 : 4;
@@ -276,7 +276,7 @@ void ReadUVInfo(const FbxLegacySectionContext& context, FbxMesh& mesh, bool anyT
 }
 
 bool ReadGeometryMaterials(const FbxLegacySectionContext& context, FbxGeometry& geometry) {
-    if (!context.options.material) return true;
+    if (!context.options[FbxReadSwitches::eMaterial]) return true;
     FbxFieldFile& file = context.file;
     const int32_t count = file.CountFields("Material");
     for (int32_t i = 0; i < count; ++i) {
@@ -291,7 +291,7 @@ bool ReadGeometryMaterials(const FbxLegacySectionContext& context, FbxGeometry& 
 }
 
 bool ReadGeometryTextures(const FbxLegacySectionContext& context, FbxDynArray<FbxFileTexture*>& textures) {
-    if (!context.options.texture) return true;
+    if (!context.options[FbxReadSwitches::eTexture]) return true;
     FbxFieldFile& file = context.file;
     const int32_t count = file.CountFields("Texture");
     for (int32_t i = 0; i < count; ++i) {

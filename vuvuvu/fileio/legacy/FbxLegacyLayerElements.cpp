@@ -29,28 +29,28 @@ namespace vuvuvu {
 namespace {
 
 // The options that may leave a kind's elements out, by kind.
-bool IsKindOn(const FbxLegacyReadOptions& options, int32_t kind) {
+bool IsKindOn(const FbxReadSwitches& options, int32_t kind) {
     switch (kind) {
         case FbxLayerKind::eNormal:
-            return options.normal;
+            return options[FbxReadSwitches::eNormal];
         case FbxLayerKind::eBinormal:
-            return options.binormal;
+            return options[FbxReadSwitches::eBinormal];
         case FbxLayerKind::eTangent:
-            return options.tangent;
+            return options[FbxReadSwitches::eTangent];
         case FbxLayerKind::eVertexColor:
-            return options.vertexColor;
+            return options[FbxReadSwitches::eVertexColor];
         case FbxLayerKind::ePolygonGroup:
-            return options.polygroup;
+            return options[FbxReadSwitches::ePolygroup];
         case FbxLayerKind::eSmoothing:
-            return options.smoothing;
+            return options[FbxReadSwitches::eSmoothing];
         case FbxLayerKind::eVisibility:
-            return options.visibility;
+            return options[FbxReadSwitches::eVisibility];
         case FbxLayerKind::eEdgeCrease:
-            return options.edgeCrease;
+            return options[FbxReadSwitches::eEdgeCrease];
         case FbxLayerKind::eVertexCrease:
-            return options.vertexCrease;
+            return options[FbxReadSwitches::eVertexCrease];
         case FbxLayerKind::eHole:
-            return options.hole;
+            return options[FbxReadSwitches::eHole];
         default:
             return true;
     }
@@ -438,7 +438,7 @@ bool ReadLegacyGeometryLayers(const FbxLegacySectionContext& context, FbxGeometr
         if (!row.switchable || IsKindOn(context.options, row.kind))
             reader.ReadElements(row, row.block, lists.plain[row.kind]);
         if (row.kind == FbxLayerKind::eSmoothing && FbxLayerFormatReadsUserData(format) &&
-            context.options.userData)
+            context.options[FbxReadSwitches::eUserData])
             reader.ReadUserDataElements(lists.plain[FbxLayerKind::eUserData]);
     }
     for (int32_t k = FbxLayerKind::eDiffuseTexture; k <= FbxLayerFormatLastTextureKind(format); ++k) {

@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxFilesBeside.h"
 #include "vuvuvu/fileio/records/internal/FbxLegacyRecordReads.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
@@ -253,16 +252,7 @@ bool ReadLegacyFileTextureV6(const FbxLegacySectionContext& context, FbxFileText
     AssignIfNotEmpty(file.ReadStringField("FileName", ""), &FbxFileTexture::AssignFileName, texture);
     AssignIfNotEmpty(file.ReadStringField("RelativeFilename", ""), &FbxFileTexture::AssignRelativeFileName,
                      texture);
-    const FbxCharString fileName = texture.FileNameText();
-    if (context.options.extractEmbeddedData && !context.mediaHandler && !FbxFileExists(fileName.Text())) {
-        // Only a file beside the FBX file or below its folder: a relative name must not
-        // send the texture anywhere else on the machine.
-        const FbxCharString relative = texture.RelativeFileNameText();
-        if (!relative.IsEmpty() && FbxFilePath::StaysInsideFolder(file.Folder().Text(), relative.Text())) {
-            const FbxCharString beside = file.ResolveRelativePath(relative.Text());
-            if (FbxIsPlainFile(beside.Text())) texture.AssignFileName(beside.Text());
-        }
-    }
+    FbxFindTextureBesideFile(file, texture, context.options[FbxReadSwitches::eExtractEmbeddedData]);
     if (file.OpenReadField("Media")) {
         texture.AssignMediaName(RemoveNameSpacePrefix(file.ReadStringValue()));
         file.CloseReadField();

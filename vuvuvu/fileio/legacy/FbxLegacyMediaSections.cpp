@@ -9,6 +9,7 @@
 #include "vuvuvu/base/FbxHandlerAllocator.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
@@ -16,6 +17,7 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionRows.h"
+#include "vuvuvu/fileio/records/internal/FbxFilesBeside.h"
 #include "vuvuvu/fileio/records/internal/FbxSceneExtraReads.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
@@ -28,8 +30,6 @@
 
 namespace vuvuvu {
 namespace {
-
-constexpr char kMediaExtractFolderOption[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 // Which media folder a video's content is written into.
 enum class FbxClipFolder { eOption, eMediaFolder };
@@ -51,7 +51,7 @@ bool ReadVideoClip(const FbxLegacySectionContext& context, FbxVideo& video, FbxC
     FbxCharString relativeName(file.ReadStringField("RelativeFilename", ""));
 
     bool handler = true;
-    if (context.options.extractEmbeddedData) {
+    if (context.options[FbxReadSwitches::eExtractEmbeddedData]) {
         handler = file.HasMediaHandler();
         if (file.OpenReadField("Content")) {
             FbxCharString folder;
@@ -68,12 +68,11 @@ bool ReadVideoClip(const FbxLegacySectionContext& context, FbxVideo& video, FbxC
     }
     video.SetFileName(fileName.Text());
     video.SetRelativeFileName(relativeName.Text());
-    // A file moved together with its FBX file is found beside it. Without a relative
-    // name the join would name the FBX file's own folder.
-    if (!handler && !FbxFileExists(video.GetFileName().Text()) && !video.GetRelativeFileName().IsEmpty()) {
+    // A file moved together with its FBX file is found beside it.
+    if (!handler) {
         const FbxCharString beside =
-            FbxFilePath::Normalise(file.ResolveRelativePath(video.GetRelativeFileName().Text()).Text());
-        if (FbxFileExists(beside.Text())) video.SetFileName(beside.Text());
+            FbxClipFileBeside(file, video.GetFileName().Text(), video.GetRelativeFileName().Text());
+        if (!beside.IsEmpty()) video.SetFileName(beside.Text());
     }
     return !fileName.IsEmpty();
 }
@@ -122,13 +121,7 @@ void HandClipsToTextures(const FbxLegacySectionContext& context, FbxScene& scene
         texture->AssignFileName(clipFile.Text());
         if (texture->RelativeFileNameText().IsEmpty())
             texture->AssignRelativeFileName(file.RelativeToFileFolder(texture->FileNameText().Text()).Text());
-        if (context.options.extractEmbeddedData && !file.HasMediaHandler() &&
-            !FbxFileExists(texture->FileNameText().Text())) {
-            const FbxCharString beside = FbxFilePath::Normalise(
-                file.ResolveRelativePath(texture->RelativeFileNameText().Text()).Text());
-            if (FbxFileExists(beside.Text()) && !FbxFilePath::FolderExists(beside.Text()))
-                texture->AssignFileName(beside.Text());
-        }
+        FbxFindTextureBesideFile(file, *texture, context.options[FbxReadSwitches::eExtractEmbeddedData]);
     }
 }
 
@@ -199,7 +192,7 @@ FbxCharString ReadLegacyMediaClipV5(const FbxLegacySectionContext& context) {
     // "OriginalFormat" and "OriginalFilename" of newer clips are of no use here.
     FbxCharString fileName(file.ReadStringField("Filename", ""));
     FbxCharString relativeName(file.ReadStringField("RelativeFilename", ""));
-    const bool extract = context.options.extractEmbeddedData;
+    const bool extract = context.options[FbxReadSwitches::eExtractEmbeddedData];
     if (file.OpenReadField("Content")) {
         bool ok = true;
         if (extract) {
@@ -245,9 +238,10 @@ FbxLegacySectionContext FbxV6ExtractingSectionContext(FbxFileReaderV6& reader,
                                                       FbxCharString& extractFolder) {
     FbxLegacySectionContext context = FbxV6SectionContext(reader, record);
     // The switch as it was when the document read began.
-    context.options.extractEmbeddedData = reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
+    context.options[FbxReadSwitches::eExtractEmbeddedData] =
+        reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
     const FbxIOSettings* settings = reader.GetIOSettings();
-    extractFolder = settings ? settings->GetStringOption(kMediaExtractFolderOption, "") : FbxCharString();
+    extractFolder = settings ? settings->GetStringOption(kFbxImportExtractFolder, "") : FbxCharString();
     return context;
 }
 

@@ -4,6 +4,7 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
@@ -153,8 +154,7 @@ void FbxV5ReadSceneGenericPersistence(FbxFileReaderV5& reader, FbxScene& scene) 
     if (!file || !file->OpenReadField("SceneGenericPersistence")) return;
     if (file->EnterReadBlock()) {
         const FbxIOSettings* settings = reader.GetIOSettings();
-        const bool characters =
-            !settings || settings->GetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Character", true);
+        const bool characters = !settings || settings->GetBoolOption(kFbxImportCharacter, true);
         // A full walk leaves no "Pose" field for the second, so each entry is read once.
         if (!characters || !WalkPoseEntriesV5(reader, scene, characters))
             WalkPoseEntriesV5(reader, scene, false);

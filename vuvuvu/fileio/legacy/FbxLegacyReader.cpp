@@ -10,9 +10,11 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/records/internal/FbxDocumentReadSupport.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
 #include "vuvuvu/fileio/records/internal/FbxReadFieldFile.h"
+#include "vuvuvu/fileio/records/internal/FbxSceneInfoRecords.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/fileio/records/internal/FbxTakeHeaders.h"
 #include "vuvuvu/objects/FbxObject.h"
@@ -22,8 +24,6 @@
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
 namespace vuvuvu {
-
-using namespace legacy_options;
 
 FbxLegacyReader::FbxLegacyReader(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
                                  FbxErrorState& status)
@@ -199,9 +199,9 @@ bool FbxLegacyReader::GetReadOptions(FbxFieldFile* explicitFile, bool parse) {
 void FbxLegacyReader::CountCommonContent() {
     FbxFieldFile& file = *GetFieldFile();
     file.RewindReadBlock();
-    SetBoolOption(kPasswordEnable, file.HasPendingNodeId());
+    SetBoolOption(kFbxImportPasswordEnable, file.HasPendingNodeId());
     const int32_t models = file.CountFields("Model");
-    SetIntOption(kModelCount, models);
+    SetIntOption(kFbxImportModelCount, models);
     for (int32_t i = 0; i < models; ++i) {
         if (!file.OpenReadFieldAt("Model", i)) continue;
         // A template export names a model "...:~fbxexport~".
@@ -210,11 +210,11 @@ void FbxLegacyReader::CountCommonContent() {
         const bool marker = std::strcmp(colon ? colon + 1 : name, "~fbxexport~") == 0;
         file.CloseReadField();
         if (marker) {
-            SetBoolOption(kTemplate, true);
+            SetBoolOption(kFbxImportTemplate, true);
             break;
         }
     }
-    SetIntOption(kDeviceCount, file.CountFields("Device"));
+    SetIntOption(kFbxImportDeviceCount, file.CountFields("Device"));
     FbxReadTakeHeaders(file, mTakeInfo, GetIOSettings(), this, false);
 }
 
@@ -237,16 +237,16 @@ bool FbxLegacyReader::ReadHeaderSummary(int32_t& sectionIndex) {
         return true;
     }
     const int32_t version = file.ReadIntField("Version", 100);
-    SetBoolOption(kTemplate, file.ReadBoolField("Template", false));
-    SetBoolOption(kPasswordEnable, file.ReadBoolField("PasswordProtection", false));
+    SetBoolOption(kFbxImportTemplate, file.ReadBoolField("Template", false));
+    SetBoolOption(kFbxImportPasswordEnable, file.ReadBoolField("PasswordProtection", false));
     if (file.OpenReadField("ContentCount")) {
         if (file.EnterReadBlock()) {
-            SetIntOption(kModelCount, file.ReadIntField("Model", 0));
-            SetIntOption(kDeviceCount, file.ReadIntField("Device", 0));
-            SetIntOption(kCharacterCount, file.ReadIntField("Character", 0));
-            SetIntOption(kActorCount, file.ReadIntField("Actor", 0));
-            SetIntOption(kConstraintCount, file.ReadIntField("Constraint", 0));
-            SetIntOption(kMediaCount, file.ReadIntField("Media", 0));
+            SetIntOption(kFbxImportModelCount, file.ReadIntField("Model", 0));
+            SetIntOption(kFbxImportDeviceCount, file.ReadIntField("Device", 0));
+            SetIntOption(kFbxImportCharacterCount, file.ReadIntField("Character", 0));
+            SetIntOption(kFbxImportActorCount, file.ReadIntField("Actor", 0));
+            SetIntOption(kFbxImportConstraintCount, file.ReadIntField("Constraint", 0));
+            SetIntOption(kFbxImportMediaCount, file.ReadIntField("Media", 0));
             file.LeaveReadBlock();
         }
         file.CloseReadField();
@@ -262,72 +262,26 @@ bool FbxLegacyReader::ReadHeaderSummary(int32_t& sectionIndex) {
 // ---------------------------------------------------------------- scene info
 
 FbxDocumentInfo* FbxLegacyReader::ReadSceneInfo() {
-    FbxFieldFile& file = *GetFieldFile();
-    if (!file.OpenReadField("SceneInfo")) return nullptr;
-    FbxDocumentInfo* info = nullptr;
-    if (file.EnterReadBlock()) {
-        const FbxCharString type(file.ReadStringField("Type", ""));
-        info = ReadSceneInfoBody(type.Text());
-        file.LeaveReadBlock();
-    }
-    file.CloseReadField();
-    return info;
+    return FbxReadSceneInfo(SceneInfoReads()).release();
 }
 
 FbxDocumentInfo* FbxLegacyReader::ReadSceneInfoBody(const char* type) {
-    if (FbxCharString(type).CompareIgnoringCase("UserData") != 0) return nullptr;
-    FbxFieldFile& file = *GetFieldFile();
-    FbxDocumentInfo* info = FbxDocumentInfo::Create(&GetManager(), "");
-    if (!info) return nullptr;
-    file.ReadIntField("Version", 0);
-    info->SetSceneThumbnail(ReadThumbnailBlock());
-    if (file.OpenReadField("MetaData")) {
-        if (file.EnterReadBlock()) {
-            file.ReadIntField("Version", 0);
-            FbxDocumentInfo::MetaData& texts = info->Texts();
-            texts.title = file.ReadStringField("Title", "");
-            texts.subject = file.ReadStringField("Subject", "");
-            texts.author = file.ReadStringField("Author", "");
-            texts.keywords = file.ReadStringField("Keywords", "");
-            texts.revision = file.ReadStringField("Revision", "");
-            texts.comment = file.ReadStringField("Comment", "");
-            file.LeaveReadBlock();
-        }
-        file.CloseReadField();
-    }
-    ReadSceneInfoProperties(*info);
-    return info;
+    return FbxReadSceneInfoBody(SceneInfoReads(), type).release();
 }
 
 void FbxLegacyReader::ReadSceneInfoProperties(FbxDocumentInfo&) {}
 
 // ---------------------------------------------------------------- thumbnails
 
-FbxThumbnail* FbxLegacyReader::ReadThumbnailBlock() {
+FbxOwnedObject<FbxThumbnail> FbxLegacyReader::ReadThumbnailBlock() {
+    return FbxReadThumbnailBlock(SceneInfoReads());
+}
+
+FbxSceneInfoReads FbxLegacyReader::SceneInfoReads() {
     FbxFieldFile& file = *GetFieldFile();
-    if (!file.OpenReadField("Thumbnail")) return nullptr;
-    FbxThumbnail* thumbnail = FbxThumbnail::Create(&GetManager(), "");
-    bool keep = false;
-    if (thumbnail && file.EnterReadBlock()) {
-        file.ReadIntField("Version", 100);
-        // The properties, then the format, before the size: a custom size takes its width
-        // and height from the properties and the byte count from the format.
-        ReadThumbnailProperties(*thumbnail);
-        thumbnail->SetDataFormat(file.ReadIntField("Format", 0));
-        thumbnail->SetSize(file.ReadIntField("Size", 0));
-        if (file.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetSize() != FbxThumbnail::eNotSet) {
-            if (file.OpenReadField("ImageData")) {
-                ReadImageData(file, *thumbnail);
-                file.CloseReadField();
-            }
-            keep = true;
-        }
-        file.LeaveReadBlock();
-    }
-    file.CloseReadField();
-    if (keep) return thumbnail;
-    FbxObject::Destroy(thumbnail);
-    return nullptr;
+    return {file, GetManager(), [this](FbxThumbnail& thumbnail) { ReadThumbnailProperties(thumbnail); },
+            [&file](FbxThumbnail& thumbnail) { ReadImageData(file, thumbnail); },
+            [this](FbxDocumentInfo& info) { ReadSceneInfoProperties(info); }};
 }
 
 void FbxLegacyReader::ReadImageData(FbxFieldFile& file, FbxThumbnail& thumbnail) {

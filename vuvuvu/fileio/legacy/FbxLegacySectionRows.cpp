@@ -49,12 +49,11 @@ FbxLegacySectionContext FbxV6DocumentSectionContext(FbxFileReaderV6& reader, Fbx
     FbxLegacySectionContext context(file, reader.GetStatus(), reader.GetManager());
     context.container = document;
     context.strict = reader.IsStrict();
-    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
+    context.options = FbxReadSwitches::FromSettings(reader.GetIOSettings());
     context.readProperties = [&reader](FbxObject& object) {
         return reader.ReadObjectProperties(object, FbxAttributeEntries::eAccept);
     };
     context.fileFolder = file.Folder();
-    context.mediaHandler = file.HasMediaHandler();
     return context;
 }
 
@@ -62,7 +61,7 @@ FbxLegacySectionContext FbxV5SectionContext(FbxFileReaderV5& reader, const FbxLe
     FbxLegacySectionContext context(*reader.GetFieldFile(), reader.GetStatus(), reader.GetManager());
     context.container = record.document;
     context.strict = false;
-    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
+    context.options = FbxReadSwitches::FromSettings(reader.GetIOSettings());
     context.readProperties = [&reader](FbxObject& object) { return reader.ReadObjectProperties(object); };
     return context;
 }
@@ -72,10 +71,9 @@ FbxLegacySectionContext FbxV5FileSectionContext(FbxFileReaderV5& reader, FbxObje
     FbxLegacySectionContext context(file, reader.GetStatus(), reader.GetManager());
     context.container = container;
     context.strict = false;
-    context.options = FbxLegacyReadOptions::FromSettings(reader.GetIOSettings());
+    context.options = FbxReadSwitches::FromSettings(reader.GetIOSettings());
     context.readProperties = [&reader](FbxObject& object) { return reader.ReadObjectProperties(object); };
     context.fileFolder = file.Folder();
-    context.mediaHandler = file.HasMediaHandler();
     return context;
 }
 

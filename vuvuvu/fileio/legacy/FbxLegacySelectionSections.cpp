@@ -66,7 +66,7 @@ bool ReadLegacyContainerV6(const FbxLegacySectionContext& context, FbxContainer&
     FbxFieldFile& file = context.file;
     ReadStoredIntField(file, "Version", 100);
     context.ReadProperties(container);
-    if (!context.options.extractEmbeddedData) return true;
+    if (!context.options[FbxReadSwitches::eExtractEmbeddedData]) return true;
 
     return FbxExtractContainerTemplates(file, container, container.TemplatePath(),
                                         *context.containerTemplates);
@@ -85,7 +85,8 @@ void FbxV6ReadContainer(FbxFileReaderV6& reader, const FbxLegacyObjectRecord& re
     if (!container) return;
     FbxLegacySectionContext context = FbxV6SectionContext(reader, record);
     // The switch as it was when the document read began.
-    context.options.extractEmbeddedData = reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
+    context.options[FbxReadSwitches::eExtractEmbeddedData] =
+        reader.ReadOption(FbxFileReaderV6::eExtractEmbeddedData);
     context.containerTemplates = &reader.ContainerTemplateFiles();
     // A failed extraction keeps the container all the same.
     ReadLegacyContainerV6(context, *container);

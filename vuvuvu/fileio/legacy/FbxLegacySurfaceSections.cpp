@@ -36,56 +36,6 @@ constexpr uint32_t kStrictGeometryChecks = FbxSceneValidator::eReaderObjectCheck
 // file number.
 constexpr int32_t kMaxSubDivLevels = 16;
 
-// The messages of one kind, and the code of a form word it does not know.
-struct SurfaceTexts {
-    const char* unknownU;
-    const char* unknownV;
-    const char* points;
-    const char* weight;
-    const char* multiplicityU;
-    const char* multiplicityV;
-    const char* knotsU;
-    const char* knotsV;
-    int32_t unknownFormCode;
-};
-
-constexpr SurfaceTexts kNurbsTextsV6 = {
-    "[Nurbs] Unknown U Type",
-    "[Nurbs] Unknown V Type",
-    "[Nurbs] Unknown ControlPoints Type",
-    "[Nurbs] Invalid ControlPoint Weight component value",
-    "[Nurbs] Bad number of elements in array (Multiplicity U)",
-    "[Nurbs] Bad number of elements in array (Multiplicity V)",
-    "[Nurbs] Bad number of elements in array (U Knot)",
-    "[Nurbs] Bad number of elements in array (V Knot)",
-    eFbxUnknownError,
-};
-constexpr SurfaceTexts kSurfaceTextsV6 = {
-    "[NurbsSurface] Unknown U Type",
-    "[NurbsSurface] Unknown V Type",
-    "[NurbsSurface] Bad number of elements in array (ControlPoints)",
-    "[NurbsSurface] Invalid ControlPoint Weight component value",
-    nullptr,
-    nullptr,
-    "[NurbsSurface] Bad number of elements in array (U Knot)",
-    "[NurbsSurface] Bad number of elements in array (V Knot)",
-    eFbxUnknownError,
-};
-constexpr SurfaceTexts kNurbsTextsV5 = {
-    "Type of nurb unknown",
-    "Type of nurb unknown",
-    "Control point definition error (wrong number of data)",
-    "Weight must be greater than 0 (invalid data)",
-    "Multiplicity U definition error (wrong number of data)",
-    "Multiplicity V definition error (wrong number of data)",
-    "U knot vector definition error (wrong number of data)",
-    "V knot vector definition error (wrong number of data)",
-    eFbxInvalidParameter,
-};
-
-constexpr char kCurvePointsText[] = "[NurbsCurve] Bad number of elements in array (ControlPoints)";
-constexpr char kPatchPointsText[] = "[Patch] Bad number of elements in array (ControlPoints)";
-
 // One body's read: the field file, the status, and the result so far.
 class SurfaceRead {
 public:
@@ -173,7 +123,7 @@ void ReadDisplayAndSteps(SurfaceRead& read, G& geometry) {
 struct SurfaceKind {
     const char* orderField;
     FbxNurbsFormCodes codes;
-    const SurfaceTexts& texts;
+    const FbxSurfaceTexts& texts;
     bool multiplicities;
     bool knotsAtLeast;
 };
@@ -183,7 +133,7 @@ struct SurfaceKind {
 template <typename G>
 void ReadSurfaceBody(SurfaceRead& read, G& geometry, const SurfaceKind& kind) {
     FbxFieldFile& file = read.File();
-    const SurfaceTexts& texts = kind.texts;
+    const FbxSurfaceTexts& texts = kind.texts;
     int32_t uOrder = 0, vOrder = 0;
     bool ordersValid = true;
     if (read.ReadPair(kind.orderField, uOrder, vOrder)) {
@@ -266,7 +216,7 @@ bool ReadPatchBody(SurfaceRead& read, FbxPatch& patch) {
     if (read.ReadPair("Dimensions", uCount, vCount)) {
         if (!NurbsDimensionsFit(uCount, vCount, read.StoredItems("Points", 3)) ||
             !patch.SetDimensions(uCount, uType, vCount, vType))
-            read.Fail(kPatchPointsText);
+            read.Fail(kFbxPatchPointsText);
     }
     ReadDisplayAndSteps(read, patch);
     int32_t first = 0, second = 0;
@@ -287,7 +237,7 @@ bool ReadLegacyNurbsV6(const FbxLegacySectionContext& context, FbxNurbs& nurbs,
                        FbxSceneValidator* validator) {
     SurfaceRead read(context);
     ReadStoredIntField(context.file, "NurbVersion", 0);
-    ReadSurfaceBody(read, nurbs, SurfaceKind{"NurbOrder", {0, 1, 2, 0}, kNurbsTextsV6, true, true});
+    ReadSurfaceBody(read, nurbs, SurfaceKind{"NurbOrder", {0, 1, 2, 0}, kFbxNurbsTextsV6, true, true});
     ReadGeometryTailV6(context, nurbs);
     return StrictGeometryCheck(context, validator, nurbs, read.Result());
 }
@@ -297,7 +247,7 @@ bool ReadLegacyNurbsSurfaceV6(const FbxLegacySectionContext& context, FbxNurbsSu
     SurfaceRead read(context);
     ReadStoredIntField(context.file, "NurbsSurfaceVersion", 0);
     ReadSurfaceBody(read, surface,
-                    SurfaceKind{"NurbsSurfaceOrder", {0, 1, 2, 0}, kSurfaceTextsV6, false, false});
+                    SurfaceKind{"NurbsSurfaceOrder", {0, 1, 2, 0}, kFbxNurbsSurfaceTexts, false, false});
     surface.SetNormalsFlipped(ReadStoredIntField(context.file, "FlipNormals", 0) != 0);
     ReadGeometryTailV6(context, surface);
     context.ReadProperties(surface);
@@ -316,13 +266,13 @@ bool ReadLegacyNurbsCurveV6(const FbxLegacySectionContext& context, FbxNurbsCurv
         if (IsValidNurbsOrder(order)) {
             curve.SetOrder(order);
         } else {
-            read.Fail(kCurvePointsText);
+            read.Fail(kFbxNurbsCurveTexts.points);
         }
     }
     int32_t form = -1;
     if (file.OpenReadField("Form")) {
         if (!ReadNurbsFormWord(file, FbxNurbsFormCodes{2, 1, 0, -1}, form))
-            read.Fail("[NurbsCurve] Unknown Type");
+            read.Fail(kFbxNurbsCurveTexts.unknownForm);
         file.CloseReadField();
     }
     curve.SetDimension(ReadStoredIntField(file, "Dimension", curve.GetDimension()));
@@ -330,20 +280,18 @@ bool ReadLegacyNurbsCurveV6(const FbxLegacySectionContext& context, FbxNurbsCurv
     if (read.Result() && file.OpenReadField("Points")) {
         const int32_t values = LegacyNumberCount(file);
         if (values % 4 != 0 || !curve.SetPointCountAndForm(values / 4, form)) {
-            read.Fail(kCurvePointsText);
+            read.Fail(kFbxNurbsCurveTexts.points);
         } else if (values > 0) {
             double* points = reinterpret_cast<double*>(curve.ControlPointData());
             LegacyReadDoubles(file, points, values);
             for (int32_t i = 3; i < values; i += 4) {
-                if (points[i] <= kFbxMinNurbsWeight)
-                    read.Fail("[NurbsCurve] Invalid ControlPoint Weight component value");
+                if (points[i] <= kFbxMinNurbsWeight) read.Fail(kFbxNurbsCurveTexts.weight);
             }
         }
         file.CloseReadField();
     }
     if (read.Result())
-        read.ReadCounted("KnotVector", curve.Knots(), curve.KnotCount(), false,
-                         "[NurbsCurve] Bad number of elements in array (KnotVector)");
+        read.ReadCounted("KnotVector", curve.Knots(), curve.KnotCount(), false, kFbxNurbsCurveTexts.knots);
     context.ReadProperties(curve);
     return StrictGeometryCheck(context, validator, curve, read.Result());
 }
@@ -390,7 +338,7 @@ bool ReadLegacyNurbsV5(const FbxLegacySectionContext& context, FbxNurbs& nurbs) 
     // Files before version 101 wrote periodic surfaces as "Closed".
     const int32_t version = ReadStoredIntField(context.file, "NurbVersion", 0);
     const FbxNurbsFormCodes codes = {0, version > 100 ? 1 : 0, 2, 0};
-    ReadSurfaceBody(read, nurbs, SurfaceKind{"NurbOrder", codes, kNurbsTextsV5, true, false});
+    ReadSurfaceBody(read, nurbs, SurfaceKind{"NurbOrder", codes, kFbxNurbsTextsV5, true, false});
     ReadGeometryTailV5(context, nurbs);
     return read.Result();
 }

@@ -9,6 +9,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxLegacyCurveAdapters.h"
 #include "vuvuvu/fileio/internal/TimeShiftAndScaleFilter.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
@@ -33,9 +34,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kTakesCurrentOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
-constexpr char kTakesMergeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Merge_Layer_and_Timewarp";
-
 enum class TakeFormat { eFbx6, eFbx5 };
 
 // The object types an FBX 6 take names before those of the registered classes.
@@ -45,7 +43,7 @@ constexpr const char* kTakeObjectTypes[] = {"Model",      "Shader",     "Rendere
 
 bool TakeMergeWanted(FbxLegacyReader& reader) {
     const FbxIOSettings* settings = reader.GetIOSettings();
-    return settings && settings->GetBoolOption(kTakesMergeOption, false);
+    return settings && settings->GetBoolOption(kFbxImportMergeLayers, false);
 }
 
 FbxAnimStack* FindTakeStack(FbxScene& scene, const char* name) {
@@ -101,7 +99,10 @@ bool ReadTakeContent(FbxLegacyReader& reader, FbxErrorState& openStatus, ReadCon
 void ReadTakeThumbnail(FbxLegacyReader& reader, FbxScene& scene) {
     FbxDocumentInfo* info = scene.GetInfo();
     if (!info || info->GetSceneThumbnail()) return;
-    if (FbxThumbnail* thumbnail = reader.ReadThumbnailBlock()) info->SetSceneThumbnail(thumbnail);
+    FbxOwnedObject<FbxThumbnail> thumbnail = reader.ReadThumbnailBlock();
+    if (!thumbnail) return;
+    info->SetSceneThumbnail(thumbnail.get());
+    (void)thumbnail.release();
 }
 
 // ---- FBX 6 take content
@@ -329,7 +330,7 @@ bool ReadTakesBlock(FbxLegacyReader& reader, FbxScene& scene, TakeFormat format)
     }
     const FbxIOSettings* settings = reader.GetIOSettings();
     const FbxCharString current =
-        settings ? settings->GetStringOption(kTakesCurrentOption, "") : FbxCharString();
+        settings ? settings->GetStringOption(kFbxImportCurrentTake, "") : FbxCharString();
     if (scene.FindTakeRecord(current))
         scene.ActiveAnimStackName().SetValueTyped(&current, FbxValueType::String, false);
     return result;

@@ -7,6 +7,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyTakeChannels.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyV5Sections.h"
@@ -19,7 +20,6 @@
 namespace vuvuvu {
 namespace {
 
-constexpr char kV5OptionPivot[] = "Import|AdvOptGrp|FileFormat|Fbx|Pivot";
 constexpr int32_t kV5DefaultModelVersion = 100;
 // "RType" 0 asked for the spheric XYZ order.
 constexpr int32_t kV5SphericRotationOrder = 6;
@@ -183,7 +183,7 @@ bool FbxV5ReadModelBody(FbxFileReaderV5& reader, FbxScene* scene, FbxNode& node)
     if (file.IsEarlyLayout()) {
         ReadV5NodeLimits(file, node);
         const FbxIOSettings* settings = reader.GetIOSettings();
-        if (!settings || settings->GetBoolOption(kV5OptionPivot, true)) ReadV5NodePivots(file, node);
+        if (!settings || settings->GetBoolOption(kFbxImportPivot, true)) ReadV5NodePivots(file, node);
     } else {
         // A skeleton's, null's or marker's attribute has read its size and colour from the
         // same "Properties" record: the node's values are read from the block's start.

@@ -4,6 +4,7 @@
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
@@ -22,8 +23,6 @@
 
 namespace vuvuvu {
 namespace {
-
-constexpr char kOptionExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 using Fields = FbxAttributeFieldKind;
 
@@ -208,7 +207,7 @@ void FbxExtractStereoPrecomp(FbxFieldFile& file, const FbxCameraStereo& stereo, 
     if (!extract || name.IsEmpty() || relativeName.IsEmpty() || !file.OpenReadField("PrecompFileContent"))
         return;
     const FbxCharString requested =
-        settings ? settings->GetStringOption(kOptionExtractFolder, "") : FbxCharString();
+        settings ? settings->GetStringOption(kFbxImportExtractFolder, "") : FbxCharString();
     const FbxCharString folder = file.MediaFolder(true, requested.IsEmpty() ? nullptr : requested.Text());
     bool written = false;
     file.ExtractEmbeddedFile(name, relativeName, folder.IsEmpty() ? nullptr : folder.Text(), &written,

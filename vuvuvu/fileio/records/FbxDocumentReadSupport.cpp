@@ -7,6 +7,7 @@
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/records/internal/FbxReferenceTable.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -20,8 +21,6 @@
 
 namespace vuvuvu {
 namespace {
-
-constexpr char kSettingsPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
 
 // A library the user made: the manager's own three are never searched.
 bool IsUserLibrary(const FbxObjectManager& manager, const FbxObject* object) {
@@ -37,7 +36,7 @@ bool FbxCheckReadPassword(FbxFieldFile& file, const char* password) {
 
 bool FbxCheckSettingsPassword(FbxFieldFile& file, const FbxIOSettings* settings, FbxErrorState& status) {
     const FbxCharString password =
-        settings ? settings->GetStringOption(kSettingsPassword, "") : FbxCharString();
+        settings ? settings->GetStringOption(kFbxImportPassword, "") : FbxCharString();
     if (FbxCheckReadPassword(file, password.Text())) return true;
     status.SetCodeAndMessage(eFbxInvalidPassword, "Wrong password");
     return false;

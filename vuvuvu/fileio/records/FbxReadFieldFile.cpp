@@ -2,22 +2,17 @@
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 namespace vuvuvu {
-namespace {
-
-constexpr char kCacheSizePath[] = "Import|AdvOptGrp|Cache|CacheSize";
-constexpr char kDecodeThreadsPath[] = "Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads";
-
-}  // namespace
 
 FbxOwned<FbxFieldFile> FbxMakeReadFieldFile(FbxRecordWidth width, FbxErrorState& status,
                                             const FbxIOSettings* settings) {
     FbxOwned<FbxFieldFile> file = FbxMakeOwned<FbxFieldFile>(width, status);
     if (settings) {
-        file->SetCacheSize(settings->GetIntOption(kCacheSizePath, FbxFieldFile::kDefaultCacheSizeKb));
+        file->SetCacheSize(settings->GetIntOption(kFbxImportCacheSize, FbxFieldFile::kDefaultCacheSizeKb));
         file->SetDecodeThreads(
-            settings->GetIntOption(kDecodeThreadsPath, FbxFieldFile::kDefaultDecodeThreads));
+            settings->GetIntOption(kFbxImportDecodeThreads, FbxFieldFile::kDefaultDecodeThreads));
     }
     return file;
 }

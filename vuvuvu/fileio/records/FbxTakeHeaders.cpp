@@ -6,12 +6,11 @@
 #include "vuvuvu/base/internal/FbxFileKind.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
 namespace vuvuvu {
 namespace {
-
-constexpr char kOptionCurrentTake[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
 
 void ReadTakeTimes(FbxFieldFile& file, FbxTakeRecord& take) {
     take.description = file.ReadStringField("Comments", "");
@@ -40,7 +39,7 @@ void FbxReadTakeHeaders(FbxFieldFile& file, FbxOwningArray<FbxTakeRecord>& takes
     takes.Clear();
     FbxCharString current;
     if (!file.OpenReadField("Takes")) {
-        if (settings) settings->SetStringOption(kOptionCurrentTake, "");
+        if (settings) settings->SetStringOption(kFbxImportCurrentTake, "");
         return;
     }
     bool currentFound = false;
@@ -73,7 +72,7 @@ void FbxReadTakeHeaders(FbxFieldFile& file, FbxOwningArray<FbxTakeRecord>& takes
     }
     file.CloseReadField();
     if (!currentFound) current = takes.Count() > 0 ? takes[0]->name : FbxCharString();
-    if (settings) settings->SetStringOption(kOptionCurrentTake, current.Text());
+    if (settings) settings->SetStringOption(kFbxImportCurrentTake, current.Text());
 }
 
 FbxOwned<FbxFieldFile> FbxOpenTakeFile(const char* path, void* context, FbxRecordWidth width, bool version7,

@@ -14,6 +14,7 @@
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxV7SectionContext.h"
+#include "vuvuvu/fileio/records/internal/FbxReadSwitches.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 
 namespace vuvuvu {
@@ -67,31 +68,13 @@ class FbxThumbnail;
 class FbxTrimNurbsSurface;
 class FbxVideo;
 struct FbxFileReaderV7Private;
+struct FbxSceneInfoReads;
 
 class FbxFileReaderV7 : public FbxFileReader {
 public:
     // The reading switches, loaded from the import options before a document read.
-    enum ReadOption : int32_t {
-        eAnimation,
-        eAudio,
-        eShape,
-        eNormal,
-        eBinormal,
-        eTangent,
-        eVertexColor,
-        ePolygroup,
-        eSmoothing,
-        eUserData,
-        eVisibility,
-        eEdgeCrease,
-        eVertexCrease,
-        eHole,
-        eCalculateLegacyShapeNormal,
-        eLink,
-        eConstraint,
-        eExtractEmbeddedData,
-        kReadOptionCount,
-    };
+    using ReadOption = FbxReadSwitches::Switch;
+    using enum FbxReadSwitches::Switch;
 
     // Strict checks unless the importer's settings ask for relaxed reading.
     FbxFileReaderV7(FbxObjectManager& manager, FbxImporter& importer, int32_t formatId,
@@ -239,6 +222,8 @@ public:
     // Null without a "SceneInfo" record of type "UserData".
     FbxDocumentInfo* ReadSceneInfo();
     FbxDocumentInfo* ReadSceneInfoBody(const char* type);
+    // The hooks of this generation for the scene information's shared read.
+    FbxSceneInfoReads SceneInfoReads();
 
     // ---- embedded media (FbxFileReaderV7Media.cpp, its section readers in
     // FbxFileReaderV7Media.h)
@@ -251,10 +236,6 @@ public:
     bool ReadAudio(FbxAudio& audio);
     // The properties only.
     bool ReadAudioLayer(FbxAudioLayer& layer);
-    // The "Thumbnail" block of scene information; null when there is none, its
-    // "ImageEncoding" is not 0 or its size is unknown. "ImageData" short of the image
-    // leaves the rest zero.
-    FbxThumbnail* ReadThumbnailBlock();
     // A "Thumbnail" object record; false when its size is unknown.
     bool ReadThumbnail(FbxThumbnail& thumbnail);
 

@@ -83,7 +83,7 @@ struct FbxFileReaderV7Private {
     bool progressSuppressed = true;
     bool stop = false;
     bool strict = true;
-    bool options[FbxFileReaderV7::kReadOptionCount] = {};
+    FbxReadSwitches options;
 
     // ---- the document read
     FbxDynArray<const char*> passTrace;  // static texts

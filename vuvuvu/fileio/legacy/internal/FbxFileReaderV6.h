@@ -15,6 +15,7 @@
 #include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"
+#include "vuvuvu/fileio/records/internal/FbxReadSwitches.h"
 #include "vuvuvu/fileio/records/internal/FbxSceneExtraReads.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 #include "vuvuvu/objects/FbxDataType.h"
@@ -132,27 +133,10 @@ public:
     // and a member of the document.
     void KeepObject(const FbxLegacyObjectRecord& record, FbxObject* object);
     // The switches of the import options, read at the start of every document read.
-    bool ReadOption(int32_t option) const { return mOptions[option]; }
+    using enum FbxReadSwitches::Switch;
+    bool ReadOption(FbxReadSwitches::Switch option) const { return mOptions[option]; }
     // The container template files the document read parsed, each once.
     FbxParsedTemplates& ContainerTemplateFiles() { return mContainerTemplates; }
-    enum ReadOptionIndex : int32_t {
-        eShape,
-        eNormal,
-        eBinormal,
-        eTangent,
-        eVertexColor,
-        ePolygroup,
-        eSmoothing,
-        eUserData,
-        eVisibility,
-        eEdgeCrease,
-        eVertexCrease,
-        eHole,
-        eLink,
-        eConstraint,
-        eExtractEmbeddedData,
-        eReadOptionCount
-    };
 
     // ---- thumbnails
     // The body of a "Thumbnail" object: format, size and pixels, then its property
@@ -192,7 +176,7 @@ private:
     FbxProgressMeter* mProgress = nullptr;
     bool mObjectPhase = true;
     bool mStrict = true;
-    bool mOptions[eReadOptionCount] = {};
+    FbxReadSwitches mOptions = FbxReadSwitches::AllOff();
     FbxOwned<FbxSceneValidator> mValidator;
     FbxDynArray<const char*> mPassTrace;
     FbxOwningArray<FbxEventReferencedDocument> mReferencedDocuments;

@@ -24,7 +24,7 @@ FbxConstraintKind FbxV5ConstraintKindFromName(const char* subtype);
 FbxConstraint* FbxV5CreateConstraint(FbxObjectManager& manager, FbxConstraintKind kind, const char* name);
 
 // The body of a constraint record in the current block: false, reading nothing, when
-// the import options leave constraints out (context.options.constraint), and the
+// the import options leave constraints out (context.options[FbxReadSwitches::eConstraint]), and the
 // caller destroys the constraint. An FBX 6 offset property is one whose name ends in
 // ".Offset R"; FBX 5 takes the first whose name holds that text anywhere.
 bool ReadLegacyConstraintV6(const FbxLegacySectionContext& context, FbxConstraint& constraint);

@@ -17,6 +17,7 @@
 #include "vuvuvu/base/FbxRedBlackMap.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/internal/FbxReaderFieldFile.h"
+#include "vuvuvu/objects/FbxOwnedObject.h"
 
 namespace vuvuvu {
 
@@ -31,6 +32,7 @@ class FbxFieldFile;
 class FbxImporter;
 class FbxObjectTypeList;
 class FbxThumbnail;
+struct FbxSceneInfoReads;
 
 // The values of one object record of the Objects section.
 struct FbxObjectRecordValues {
@@ -87,7 +89,9 @@ public:
     FbxDocumentInfo* ReadSceneInfoBody(const char* type);
     // The "Thumbnail" block of the current block, or null when it is missing, holds no
     // raw pixels ("ImageEncoding" other than 0) or has no known size.
-    FbxThumbnail* ReadThumbnailBlock();
+    FbxOwnedObject<FbxThumbnail> ReadThumbnailBlock();
+    // The hooks of this generation for the scene information's shared read.
+    FbxSceneInfoReads SceneInfoReads();
     // The pixel bytes from the current "ImageData" record, each value's low 8 bits, as
     // many as the record holds up to the byte count; the rest stay zero.
     static void ReadImageData(FbxFieldFile& file, FbxThumbnail& thumbnail);
@@ -198,18 +202,5 @@ private:
     FbxRedBlackMap<FbxCharString, FbxObject*> mObjectNames;  // not owned
     bool mCycleRefused = false;
 };
-
-// The import options the header phase sets.
-namespace legacy_options {
-inline constexpr char kTemplate[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
-inline constexpr char kPasswordEnable[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";
-inline constexpr char kModelCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
-inline constexpr char kDeviceCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
-inline constexpr char kCharacterCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Character_Count";
-inline constexpr char kActorCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Actor_Count";
-inline constexpr char kConstraintCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Constraint_Count";
-inline constexpr char kMediaCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Media_Count";
-inline constexpr char kRelaxedCheck[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
-}  // namespace legacy_options
 
 }  // namespace vuvuvu

@@ -10,39 +10,16 @@
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/fileio/records/internal/FbxReadSwitches.h"
 
 namespace vuvuvu {
 
 class FbxErrorState;
 class FbxFieldFile;
 class FbxFileTexture;
-class FbxIOSettings;
 class FbxObject;
 class FbxObjectManager;
 class FbxParsedTemplates;
-
-// The import options a geometry read consults; all on unless the settings say otherwise.
-struct FbxLegacyReadOptions {
-    bool shape = true;
-    bool link = true;
-    bool normal = true;
-    bool binormal = true;
-    bool tangent = true;
-    bool vertexColor = true;
-    bool polygroup = true;
-    bool smoothing = true;
-    bool userData = true;
-    bool visibility = true;
-    bool edgeCrease = true;
-    bool vertexCrease = true;
-    bool hole = true;
-    bool material = true;
-    bool texture = true;
-    bool extractEmbeddedData = true;
-    bool constraint = true;
-
-    static FbxLegacyReadOptions FromSettings(const FbxIOSettings* settings);
-};
 
 struct FbxLegacySectionContext {
     FbxLegacySectionContext(FbxFieldFile& fieldFile, FbxErrorState& statusRecord,
@@ -56,15 +33,14 @@ struct FbxLegacySectionContext {
     FbxObject* container = nullptr;
     // Off for relaxed reads ("RelaxedFbxCheck"): layer-element and polygon checks skipped.
     bool strict = true;
-    FbxLegacyReadOptions options;
+    // The import options a geometry read consults; all on until set from the settings.
+    FbxReadSwitches options;
     // The format's property block of the current block into the object; none when empty.
     std::function<bool(FbxObject&)> readProperties;
     // FBX 5: the textures read from the current model's geometry, in file order.
     FbxDynArray<FbxFileTexture*>* textures = nullptr;
     // The folder of the file being read, for a texture's relative file name.
     FbxCharString fileFolder;
-    // An embedded-media handler takes over file names; no relative fall-back then.
-    bool mediaHandler = false;
     // The container template files the read parsed (FBX 6 containers).
     FbxParsedTemplates* containerTemplates = nullptr;
 

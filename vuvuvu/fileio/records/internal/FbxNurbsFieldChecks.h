@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
@@ -24,6 +25,79 @@ inline bool IsValidNurbsOrder(int32_t order) {
 inline bool NurbsDimensionsFit(int32_t uCount, int32_t vCount, int64_t storedPoints) {
     return uCount > 0 && vCount > 0 && int64_t(uCount) * int64_t(vCount) <= storedPoints;
 }
+
+// The messages of one kind of surface, and the code of a form word it does not know.
+// Each generation words its NURBS its own way; the NURBS surface's are the same in all.
+struct FbxSurfaceTexts {
+    const char* unknownU;
+    const char* unknownV;
+    const char* points;
+    const char* weight;
+    const char* multiplicityU;  // null: the kind has no multiplicities
+    const char* multiplicityV;
+    const char* knotsU;
+    const char* knotsV;
+    int32_t unknownFormCode;
+};
+
+inline constexpr FbxSurfaceTexts kFbxNurbsTextsV7 = {
+    "[Nurbs] Unknown U Type",
+    "[Nurb] Unknown V Type",
+    "[Nurbs] Bad number of elements in array (ControlPoints)",
+    "[Nurbs] Invalid ControlPoint Weight component value",
+    "[Nurbs] Bad number of elements in array (Multiplicity U)",
+    "[Nurbs] Bad number of elements in array (Multiplicity V)",
+    "[Nurbs] Bad number of elements in array (U Knot)",
+    "[Nurbs] Bad number of elements in array (V Knots)",
+    eFbxUnknownError,
+};
+inline constexpr FbxSurfaceTexts kFbxNurbsTextsV6 = {
+    "[Nurbs] Unknown U Type",
+    "[Nurbs] Unknown V Type",
+    "[Nurbs] Unknown ControlPoints Type",
+    "[Nurbs] Invalid ControlPoint Weight component value",
+    "[Nurbs] Bad number of elements in array (Multiplicity U)",
+    "[Nurbs] Bad number of elements in array (Multiplicity V)",
+    "[Nurbs] Bad number of elements in array (U Knot)",
+    "[Nurbs] Bad number of elements in array (V Knot)",
+    eFbxUnknownError,
+};
+inline constexpr FbxSurfaceTexts kFbxNurbsTextsV5 = {
+    "Type of nurb unknown",
+    "Type of nurb unknown",
+    "Control point definition error (wrong number of data)",
+    "Weight must be greater than 0 (invalid data)",
+    "Multiplicity U definition error (wrong number of data)",
+    "Multiplicity V definition error (wrong number of data)",
+    "U knot vector definition error (wrong number of data)",
+    "V knot vector definition error (wrong number of data)",
+    eFbxInvalidParameter,
+};
+inline constexpr FbxSurfaceTexts kFbxNurbsSurfaceTexts = {
+    "[NurbsSurface] Unknown U Type",
+    "[NurbsSurface] Unknown V Type",
+    "[NurbsSurface] Bad number of elements in array (ControlPoints)",
+    "[NurbsSurface] Invalid ControlPoint Weight component value",
+    nullptr,
+    nullptr,
+    "[NurbsSurface] Bad number of elements in array (U Knot)",
+    "[NurbsSurface] Bad number of elements in array (V Knot)",
+    eFbxUnknownError,
+};
+// A NURBS curve's messages, the same in every generation.
+struct FbxCurveTexts {
+    const char* unknownForm;
+    const char* points;
+    const char* weight;
+    const char* knots;
+};
+inline constexpr FbxCurveTexts kFbxNurbsCurveTexts = {
+    "[NurbsCurve] Unknown Type",
+    "[NurbsCurve] Bad number of elements in array (ControlPoints)",
+    "[NurbsCurve] Invalid ControlPoint Weight component value",
+    "[NurbsCurve] Bad number of elements in array (KnotVector)",
+};
+inline constexpr char kFbxPatchPointsText[] = "[Patch] Bad number of elements in array (ControlPoints)";
 
 // The type codes of the "Form" words of one kind.
 struct FbxNurbsFormCodes {

@@ -1,0 +1,58 @@
+#pragma once
+// The import options that turn parts of a read off, one list for FBX 7, 6 and 5
+// files: each is on unless the settings say otherwise.
+
+#include <cstdint>
+
+namespace vuvuvu {
+
+class FbxIOSettings;
+
+struct FbxReadSwitches {
+    enum Switch : int32_t {
+        eAnimation,
+        eAudio,
+        eShape,
+        eNormal,
+        eBinormal,
+        eTangent,
+        eVertexColor,
+        ePolygroup,
+        eSmoothing,
+        eUserData,
+        eVisibility,
+        eEdgeCrease,
+        eVertexCrease,
+        eHole,
+        eCalculateLegacyShapeNormal,
+        eLink,
+        eConstraint,
+        eExtractEmbeddedData,
+        eMaterial,
+        eTexture,
+        kSwitchCount,
+    };
+
+    // Every switch on.
+    constexpr FbxReadSwitches() {
+        for (bool& one : on) one = true;
+    }
+    // Every switch off: a reader's own before its first document read loads them.
+    static constexpr FbxReadSwitches AllOff() {
+        FbxReadSwitches switches;
+        for (bool& one : switches.on) one = false;
+        return switches;
+    }
+
+    bool operator[](Switch which) const { return on[which]; }
+    bool& operator[](Switch which) { return on[which]; }
+
+    // What the settings say of each switch; all on without settings.
+    static FbxReadSwitches FromSettings(const FbxIOSettings* settings);
+    // The import option of a switch.
+    static const char* PathOf(Switch which);
+
+    bool on[kSwitchCount];
+};
+
+}  // namespace vuvuvu
