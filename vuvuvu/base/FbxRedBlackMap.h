@@ -119,9 +119,7 @@ public:
     FbxRedBlackMap() requires(Source == FbxNodeSource::ePlain) = default;
     // An arena map starts with room for this many nodes (at least one).
     explicit FbxRedBlackMap(uint64_t firstChunkNodes = 32) requires(Source == FbxNodeSource::eArena)
-        : mArena(sizeof(Node)) {
-        mArena.AddChunk(firstChunkNodes > 0 ? firstChunkNodes : 1);
-    }
+        : mArena(sizeof(Node), firstChunkNodes > 0 ? firstChunkNodes : 1) {}
     ~FbxRedBlackMap() { Clear(); }
     FbxRedBlackMap(const FbxRedBlackMap&) = delete;
     FbxRedBlackMap& operator=(const FbxRedBlackMap&) = delete;
