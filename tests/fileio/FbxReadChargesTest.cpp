@@ -24,6 +24,7 @@
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/rigging/FbxContainer.h"
+#include "vuvuvu/rigging/internal/FbxContainerTemplateReads.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
@@ -225,16 +226,18 @@ TEST(FbxReadChargesTest, ATemplateFileIsParsedOncePerRead) {
             if (!container) continue;
             const FbxContainerTemplate* containerTemplate = container->GetTemplate();
             ASSERT_NE(containerTemplate, nullptr);
-            ASSERT_NE(containerTemplate->ParsedFile(), nullptr) << container->GetName();
+            ASSERT_NE(FbxContainerTemplateReads::ParsedFile(*containerTemplate), nullptr)
+                << container->GetName();
             EXPECT_EQ(containerTemplate->GetExtendTemplateCount(), 1);
             EXPECT_EQ(containerTemplate->GetExtendTemplateName(0), FbxCharString("base.Shape"));
             if (std::string(container->GetName()) == "Twin") {
-                twin = containerTemplate->ParsedFile();
+                twin = FbxContainerTemplateReads::ParsedFile(*containerTemplate);
                 continue;
             }
             ++boxes;
-            if (!shared) shared = containerTemplate->ParsedFile();
-            EXPECT_EQ(containerTemplate->ParsedFile(), shared) << container->GetName();
+            if (!shared) shared = FbxContainerTemplateReads::ParsedFile(*containerTemplate);
+            EXPECT_EQ(FbxContainerTemplateReads::ParsedFile(*containerTemplate), shared)
+                << container->GetName();
         }
         EXPECT_EQ(boxes, 20);
         EXPECT_NE(twin, nullptr);
