@@ -64,7 +64,7 @@ void FbxFreeAndClear(T*& slot) {
     }
 }
 
-namespace memory_detail {
+namespace detail {
 // Frees a block unless it was handed on; the owning pointers build on FbxNew, so
 // FbxNew cannot use them.
 struct PendingBlock {
@@ -73,14 +73,14 @@ struct PendingBlock {
         if (block) FbxFreeMemory(block);
     }
 };
-}  // namespace memory_detail
+}  // namespace detail
 
 // An object in memory from FbxAllocMemory; the memory is freed again when the
 // constructor throws.
 template <typename T, typename... Args>
 T* FbxNew(Args&&... args) {
     static_assert(alignof(T) <= alignof(std::max_align_t), "FbxAllocMemory aligns for the fundamental types");
-    memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(T))};
+    detail::PendingBlock pending{FbxAllocMemory(sizeof(T))};
     T* object = new (pending.block) T(static_cast<Args&&>(args)...);
     pending.block = nullptr;
     return object;
@@ -91,7 +91,7 @@ T* FbxNew(Args&&... args) {
 template <typename T, typename... Args>
 T* FbxNewWithRoom(size_t roomBytes, Args&&... args) {
     static_assert(alignof(T) <= alignof(std::max_align_t), "FbxAllocMemory aligns for the fundamental types");
-    memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(T) + roomBytes)};
+    detail::PendingBlock pending{FbxAllocMemory(sizeof(T) + roomBytes)};
     T* object = new (pending.block) T(static_cast<Args&&>(args)...);
     pending.block = nullptr;
     return object;
