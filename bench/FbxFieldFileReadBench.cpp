@@ -26,6 +26,7 @@
 #include "FbxArrayFloor.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ struct Walk {
 uint64_t WalkApi(const std::string& path, bool into, uint64_t* valueSum = nullptr) {
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-    file.SetVersion7Mode(true);
+    FbxFieldReadProtocol::SetVersion7Mode(file, true);
     if (!file.OpenProject(path.c_str(), nullptr, false, true, nullptr)) std::abort();
     Walk walk;
     walk.into = into;

@@ -25,6 +25,7 @@
 #include "FbxBenchTiming.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ uint64_t FileSize(const std::string& path) {
 uint64_t Library(const Scene& scene, const std::string& path, bool binary, bool compress) {
     FbxErrorState status;
     FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-    f.SetVersion7Mode(true);
+    FbxFieldReadProtocol::SetVersion7Mode(f, true);
     f.SetCompressArrays(compress);
     f.SetCompressionLevel(kLevel);
     if (!f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, binary, false,

@@ -23,7 +23,7 @@ namespace tarvik {
 
 namespace {
 
-// Reads the file into the scene; false after its "Failed Import" line.
+// Reads the file into the scene; false after its "Failed Import" message.
 bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
                const std::string& inputPath, vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter>& importer) {
     try {
@@ -55,7 +55,7 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
 }
 
 // Cuts the scene's surfaces and polygons into triangle meshes, one material each;
-// false after its "Failed Convert" line.
+// false after its "Failed Convert" message.
 bool ConvertScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene& scene, ConversionContext& context,
                   const std::string& inputPath) {
     try {
@@ -92,7 +92,7 @@ bool ConvertScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene& scene, Co
     return true;
 }
 
-// Fills the context from the scene; false after its "Failed Extract" line.
+// Fills the context from the scene; false after its "Failed Extract" message.
 bool ExtractFromScene(vuvuvu::FbxScene& scene, ConversionContext& context, const std::string& inputPath) {
     try {
         ExtractScene(context, scene);

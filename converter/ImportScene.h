@@ -15,13 +15,13 @@ namespace tarvik {
 struct ConversionContext;
 
 // Sets the input's size in the context and opens its account (RunMemoryLimit).
-// False, after printing its one line, when the path is missing (" Are Not Found."),
+// False, after printing its one message, when the path is missing (" Are Not Found."),
 // cannot be examined or names no regular file, a FIFO or a device, which could not be
 // read twice or might never end ("Failed Import ").
 bool MeasureInput(ConversionContext& context, const std::string& inputPath);
 
 // True when the importer read the file and the extraction ran to its end. False,
-// after printing the one line of the stage that failed: "Failed Import <path>" when
+// after printing the one message of the stage that failed: "Failed Import <path>" when
 // the importer refuses or fails to read it; "Failed Convert <path>[: why]" when its
 // surfaces or triangles find no room in context.memory, or memory runs out while
 // they are made; "Failed Extract <path>: why" for an ExtractionError or memory

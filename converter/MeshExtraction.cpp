@@ -332,15 +332,16 @@ void Refund(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) {
     memory.Refund(bytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(bytes));
 }
 
-// Bytes spent for as long as the pass holds them.
-class HeldBytes {
+// Bytes the account lends the pass for a scope: spent when the scope begins,
+// refunded when it ends.
+class LentBytes {
 public:
-    HeldBytes(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) : mMemory(memory), mBytes(bytes) {
+    LentBytes(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) : mMemory(memory), mBytes(bytes) {
         Spend(memory, bytes);
     }
-    ~HeldBytes() { Refund(mMemory, mBytes); }
-    HeldBytes(const HeldBytes&) = delete;
-    HeldBytes& operator=(const HeldBytes&) = delete;
+    ~LentBytes() { Refund(mMemory, mBytes); }
+    LentBytes(const LentBytes&) = delete;
+    LentBytes& operator=(const LentBytes&) = delete;
 
 private:
     vuvuvu::FbxMemoryAccount& mMemory;
@@ -403,9 +404,9 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
 
     // A control point shared by several corners is transformed once.
     const int32_t pointCount = mesh.ControlPointCount();
-    const HeldBytes usedBits(memory, UsedPoints::BytesFor(pointCount));
+    const LentBytes usedBits(memory, UsedPoints::BytesFor(pointCount));
     const UsedPoints used(mesh, pointCount);
-    const HeldBytes pointLists(
+    const LentBytes pointLists(
         memory, uint64_t(used.Count()) * (3 * sizeof(float) + sizeof(InfluenceSlots) + sizeof(int32_t)));
     const FbxVec4* points = mesh.ControlPoints();
     LargeList<float> positions(size_t(used.Count()) * 3);

@@ -6,7 +6,7 @@ the library, or when a header is not where the tree says what it is: the umbrell
 vuvuvu/vuvuvu.h reaches every public header and no internal one, and no public
 header declares anything for tests.
 
-usage: check-layering.py [--table FILE] [SOURCE_ROOT]
+usage: check-layering.py [--table FILE] [--accepted FILE] [SOURCE_ROOT]
 
 SOURCE_ROOT is the folder holding vuvuvu/ (this checkout by default); the table
 is tools/layering.txt of this checkout unless --table names another. Every target
@@ -18,6 +18,12 @@ must be reachable from it. Every header outside internal/ is installed, so none
 may carry a test hook: a comment saying a declaration is there for tests, a name
 made for them (...ForTest, ...Testing), or a friend class the library does not
 define (a test's back door). Tests reach internals through internal headers.
+Nor may an installed header offer, in a public section, a member function that
+tests, benchmarks or fuzz targets call and nothing of the library or of the
+program does (matched by name, so a name the library calls anywhere passes),
+unless the accepted list (tools/api-for-users.txt) keeps it for the library's
+users: a read-out or setter that only the tests need belongs behind a door in an
+internal/ header.
 """
 import argparse
 import pathlib
@@ -208,10 +214,106 @@ def test_hooks(source_root):
                     yield f"{where} befriends {friend}, which the library does not define"
 
 
+# Folders whose code only probes the library: what they alone call is no part of
+# what the library, or a program built on it, needs.
+PROBES = ("tests", "bench", "fuzz")
+CALLERS = ("vuvuvu", "converter") + PROBES
+CLASS_HEAD = re.compile(r"^\s*(?:template\s*<.*>\s*)?(class|struct)\s+(?:\[\[.*?\]\]\s*|alignas\(.*?\)\s*)*(\w+)"
+                        r"\s*(?:final\s*)?(?::[^;{]*)?(?:\{.*)?$")
+ACCESS = re.compile(r"^\s*(public|protected|private)\s*:")
+# A member function declared: specifiers, a return type, then its name and "(".
+MEMBER = re.compile(r"^\s*(?:(?:static|virtual|inline|constexpr|explicit|\[\[nodiscard\]\])\s+)*"
+                    r"[\w:<>,\s*&]+?[\s*&](\w+)\s*\(")
+NOT_A_MEMBER = re.compile(r"^\s*(?:return|using|typedef|enum|friend|static_assert|#)\b")
+CALL = re.compile(r"(?<![\w~])(\w+)\s*\(")
+# An out-of-line definition: at the start of a line, a qualified name and "(".
+DEFINITION = re.compile(r"^\S.*\b\w+::(\w+)\s*\(")
+
+
+def public_members(source_root):
+    """({(installed header, member function name): first line}, {(header, line)} of
+    every declaration) of the functions the public sections of installed headers
+    declare, constructors left out: an overload's line declares too."""
+    members, lines = {}, set()
+    for path in sorted((source_root / "vuvuvu").rglob("*.h")):
+        header = path.relative_to(source_root).as_posix()
+        if is_internal(header):
+            continue
+        depth, classes, opening = 0, [], None  # classes: [depth inside, name, access]
+        for number, code, _ in code_and_comments(path):
+            head = CLASS_HEAD.match(code)
+            if head and not code.rstrip().endswith(";"):
+                opening = (head.group(2), "private" if head.group(1) == "class" else "public")
+            access = ACCESS.match(code)
+            if access and classes and classes[-1][0] == depth:
+                classes[-1][2] = access.group(1)
+            elif classes and classes[-1][0] == depth and classes[-1][2] == "public" and not head:
+                member = MEMBER.match(code)
+                if member and not NOT_A_MEMBER.match(code) and member.group(1) != classes[-1][1]:
+                    members.setdefault((header, member.group(1)), number)
+                    lines.add((header, number))
+            for character in code:
+                if character == "{":
+                    depth += 1
+                    if opening:
+                        classes.append([depth, *opening])
+                        opening = None
+                elif character == "}":
+                    if classes and classes[-1][0] == depth:
+                        classes.pop()
+                    depth -= 1
+            if code.rstrip().endswith(";"):
+                opening = None
+    return members, lines
+
+
+def load_accepted(path):
+    """(header, name) of each public member accepted though only probes call it: a
+    line is a header and names."""
+    accepted = set()
+    if path.is_file():
+        for line in path.read_text().splitlines():
+            header, *names = line.split("#", 1)[0].split() or [None]
+            accepted.update((header, name) for name in names)
+    return accepted
+
+
+def members_only_probes_call(source_root, accepted):
+    """Public members of installed headers that tests, benchmarks or fuzz targets call
+    and nothing of the library or its program does: a read-out or setter left in the
+    installed tree for them."""
+    members, declared = public_members(source_root)
+    names = {name for _, name in members}
+    called = {name: [False, False] for name in names}  # [by the library or program, by a probe]
+    for folder in CALLERS:
+        probe = folder in PROBES
+        for path in sorted((source_root / folder).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            relative = path.relative_to(source_root).as_posix()
+            for number, code, _ in code_and_comments(path):
+                if (relative, number) in declared:
+                    continue
+                defined = DEFINITION.match(code)
+                for call in CALL.finditer(code):
+                    name = call.group(1)
+                    if name in called and not (defined and not probe and defined.group(1) == name):
+                        called[name][probe] = True
+    for (header, name), number in sorted(members.items()):
+        by_library, by_probe = called[name]
+        if by_probe and not by_library and (header, name) not in accepted:
+            yield (f"{header}:{number}: installed header offers {name}, which only tests, benchmarks or fuzz "
+                   f"targets call: move it behind a door in an {INTERNAL}/ header, or list it in "
+                   f"tools/api-for-users.txt when it is there for the library's users")
+
+
 def main(arguments):
     parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
     parser.add_argument("--table", type=pathlib.Path, default=ROOT / "tools" / "layering.txt",
                         help="the allowed table (default: tools/layering.txt)")
+    parser.add_argument("--accepted", type=pathlib.Path, default=ROOT / "tools" / "api-for-users.txt",
+                        help="the public members kept for the library's users though only tests, benchmarks "
+                             "and fuzz targets call them (default: tools/api-for-users.txt)")
     parser.add_argument("source_root", nargs="?", type=pathlib.Path, default=ROOT,
                         help="the folder holding vuvuvu/ (default: this checkout)")
     options = parser.parse_args(arguments)
@@ -223,6 +325,7 @@ def main(arguments):
     failures += internal_includes(options.source_root, public_only)
     failures += misplaced_headers(options.source_root)
     failures += test_hooks(options.source_root)
+    failures += members_only_probes_call(options.source_root, load_accepted(options.accepted))
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

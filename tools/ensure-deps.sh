@@ -4,7 +4,7 @@
 # ninja and ccache only make the build faster, so their absence never stops it.
 set -euo pipefail
 
-required=(cmake g++ libgtest-dev zlib1g-dev libdeflate-dev libxml2-dev python3 libbenchmark-dev clang-format)
+required=(cmake g++ libgtest-dev zlib1g-dev libdeflate-dev libxml2-dev python3 libbenchmark-dev clang-format-14)
 optional=(ninja-build ccache)
 
 is_installed() {

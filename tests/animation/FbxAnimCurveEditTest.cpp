@@ -8,6 +8,7 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::testing {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(AnimCurveEditTest, ExtrapolationIsPushedBeforeWritingAndPulledAfterReadin
     const std::string path = ScratchPath("anim_curve_extrapolation.fbx");
     {
         FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-        file.SetVersion7Mode(true);
+        FbxFieldReadProtocol::SetVersion7Mode(file, true);
         ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, true,
                                             false, nullptr));
         file.BeginWriteField("Curve");
@@ -92,7 +93,7 @@ TEST_F(AnimCurveEditTest, ExtrapolationIsPushedBeforeWritingAndPulledAfterReadin
     }
     FbxAnimCurve* back = NewCurve();
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-    file.SetVersion7Mode(true);
+    FbxFieldReadProtocol::SetVersion7Mode(file, true);
     ASSERT_TRUE(file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr) &&
                 file.OpenReadField("Curve") && file.EnterReadBlock());
     EXPECT_TRUE(back->RetrieveFromFile(file));

@@ -6,6 +6,7 @@
 
 #include "tests/animation/kfcurve/KFCurveTestSupport.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveStateReads.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 
@@ -192,9 +193,9 @@ TEST_F(AnimCurveTest, InterpolationSwitchesResetWeights) {
     curve->SetKey(0, FbxTimeValue(0), 1.0f, eKFInterpolationLinear, eKFTangentUser, 0, 0, eKFWeightedMask,
                   0.5f, 0.5f, 1.0f, 1.0f);
     curve->SetKey(1, FbxTimeValue(Ticks(1)), 1.0f, eKFInterpolationCubic);
-    const int32_t stamp = curve->Store()->ChangeStamp();
+    const int32_t stamp = KFCurveStateReads::ChangeStamp(*curve->Store());
     curve->SetKeyInterpolation(1, eKFInterpolationCubic);
-    EXPECT_EQ(curve->Store()->ChangeStamp(), stamp);  // nothing changed, nothing reported
+    EXPECT_EQ(KFCurveStateReads::ChangeStamp(*curve->Store()), stamp);  // nothing changed, nothing reported
     curve->SetKeyInterpolation(0, eKFInterpolationCubic);
     const KFCurveKeyDescription d = curve->Store()->GetKeyDescription(0);
     EXPECT_EQ(d.weight0, 3333);

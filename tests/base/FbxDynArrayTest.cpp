@@ -200,9 +200,9 @@ TEST(FbxDynArrayTest, CapacityNeverGrowsPastA32BitCount) {
     };
     for (const auto& c : cases) {
         if (c.expected == 0) {
-            EXPECT_THROW(dynarray_detail::NextCapacity(c.capacity, c.growByOne), std::bad_alloc);
+            EXPECT_THROW(detail::NextCapacity(c.capacity, c.growByOne), std::bad_alloc);
         } else {
-            EXPECT_EQ(dynarray_detail::NextCapacity(c.capacity, c.growByOne), c.expected);
+            EXPECT_EQ(detail::NextCapacity(c.capacity, c.growByOne), c.expected);
         }
     }
 }

@@ -278,8 +278,7 @@ TEST(FbxMemory, FreeHelpersAcceptNull) {
 }
 
 TEST(FbxItemArena, GrowsByAnEighthOfWhatItHolds) {
-    FbxItemArena arena(48);
-    arena.AddChunk(32);
+    FbxItemArena arena(48, 32);
     // reserved items after the n-th single-item request
     const struct {
         int request;
@@ -305,11 +304,15 @@ TEST(FbxItemArena, FirstRequestAddsTwoItemsAndLargeRequestsGetTheirOwnChunk) {
     empty.Allocate(1);
     EXPECT_EQ(empty.ReservedItems(), 2u);
 
-    FbxItemArena arena(8);
-    arena.AddChunk(32);
-    void* big = arena.Allocate(100);
+    FbxItemArena arena(8, 32);
+    arena.Allocate(100);
     EXPECT_EQ(arena.ReservedItems(), 132u);
-    EXPECT_EQ(big, arena.Chunks()->base);
+    // The large request left the first chunk whole: its 32 items fit without growth.
+    arena.Allocate(32);
+    EXPECT_EQ(arena.ReservedItems(), 132u);
+    // Both chunks are full: the next request grows by an eighth of 132.
+    arena.Allocate(1);
+    EXPECT_EQ(arena.ReservedItems(), 148u);
 }
 
 struct Base {

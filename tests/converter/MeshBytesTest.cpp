@@ -78,10 +78,10 @@ TEST_F(MeshBytesPass, ListsStayWithinTheAccountOrTheMeshFailsFirst) {
     }
 }
 
-// What the price covers is measured: the bytes live beside the meshes while they
-// are cut, over what they held before, stay within it and a fixed allowance for what
-// the cut sets up whatever the mesh's size (the new mesh object, and the polygon
-// triangulator's work pools: 3.1 MB measured).
+// What the price covers is measured: the bytes made while the meshes are cut (the
+// line counts only blocks made while it is open, so not the meshes themselves) stay
+// within it and a fixed allowance for what the cut sets up whatever the mesh's size
+// (the new mesh object, and the polygon triangulator's work pools: 3.1 MB measured).
 TEST_F(MeshBytesPass, TriangulationPriceCoversWhatTheCutHolds) {
     constexpr int64_t kFixedAllowance = int64_t{4} << 20;
     struct Case {
@@ -120,10 +120,9 @@ TEST_F(MeshBytesPass, TriangulationPriceCoversWhatTheCutHolds) {
             EXPECT_EQ(price, 0);
         }
         vuvuvu::FbxMemoryLine line(INT64_MAX);
-        const int64_t before = line.Live();
         vuvuvu::FbxGeometryConversion conversion(mManager);
         ASSERT_TRUE(conversion.TriangulateScene(mScene, true, false));
-        EXPECT_LE(line.Peak() - before, price + kFixedAllowance) << "price " << price;
+        EXPECT_LE(line.Peak(), price + kFixedAllowance) << "price " << price;
     }
 }
 

@@ -133,9 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, SurfaceStepsRun,
                          });
 
 // What the price covers is measured: from the grids to the extracted records, the
-// bytes live over what the read left stay within the plan's price and a fixed
-// allowance for what the conversion sets up whatever the grid's size (the mesh
-// objects, the triangulator's and the extraction's first blocks).
+// bytes made (the line counts only blocks made while it is open, so not what the
+// read left) stay within the plan's price and a fixed allowance for what the
+// conversion sets up whatever the grid's size (the mesh objects, the triangulator's
+// and the extraction's first blocks).
 TEST(SurfaceBytesSums, ThePriceCoversWhatTheGridsAndTheirRecordsHold) {
     constexpr int64_t kFixedAllowance = int64_t{4} << 20;
     for (const char* name :
@@ -154,11 +155,10 @@ TEST(SurfaceBytesSums, ThePriceCoversWhatTheGridsAndTheirRecordsHold) {
 
         ConversionContext context;
         vuvuvu::FbxMemoryLine line(INT64_MAX);
-        const int64_t before = line.Live();
         ASSERT_TRUE(conversion.TriangulateScene(scene, true, false));
         ExtractMeshes(context, *scene, MeshArrays::eConsumed);
         EXPECT_GT(context.polygonCount, 10000);
-        EXPECT_LE(line.Peak() - before, price + kFixedAllowance) << "price " << price;
+        EXPECT_LE(line.Peak(), price + kFixedAllowance) << "price " << price;
     }
 }
 

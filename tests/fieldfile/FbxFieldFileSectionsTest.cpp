@@ -18,6 +18,7 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -104,9 +105,9 @@ TEST(FbxFieldFileTest, SectionIdentityMismatchIsOnlyAWarning) {
     // The unscrambling byte and key are settings: others do not reveal the password.
     FbxNodeIdScrambling other;
     other.initialByte = 0x05;
-    identity.file.SetNodeIdScrambling(other);
+    FbxFieldReadProtocol::SetNodeIdScrambling(identity.file, other);
     EXPECT_FALSE(identity.file.CheckNodeId("pw"));
-    identity.file.SetNodeIdScrambling(FbxNodeIdScrambling());
+    FbxFieldReadProtocol::SetNodeIdScrambling(identity.file, FbxNodeIdScrambling());
     EXPECT_TRUE(identity.file.CheckNodeId("pw"));
     Opened older("param2a_7400.fbx");
     EXPECT_FALSE(older.file.CheckNodeId("pw"));
@@ -228,7 +229,7 @@ TEST(FbxFieldFileTest, SectionRecordsEndInTheirSection) {
 
         FbxErrorState status;
         FbxFieldFile f(kWide, status);
-        f.SetVersion7Mode(true);
+        FbxFieldReadProtocol::SetVersion7Mode(f, true);
         ASSERT_TRUE(f.OpenProject(testing::ScratchPath(name).c_str(), nullptr, true, false, nullptr));
         ASSERT_EQ(f.ExtraSectionCount(), 2);
         EXPECT_FALSE(f.OpenSection(section));

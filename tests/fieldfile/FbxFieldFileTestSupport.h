@@ -13,6 +13,7 @@
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::fieldfiletest {
 
@@ -39,7 +40,7 @@ struct Opened {
     explicit Opened(const std::string& name, bool version7 = true, bool checkCrc = true,
                     int32_t decodeThreads = 0, FbxMemoryAccount* account = nullptr)
         : file(WidthOf(name), status) {
-        file.SetVersion7Mode(version7);
+        FbxFieldReadProtocol::SetVersion7Mode(file, version7);
         if (decodeThreads != 0) file.SetDecodeThreads(decodeThreads);
         file.SetMemoryAccount(account);
         ok = file.OpenProject(FieldFixture(name).c_str(), nullptr, checkCrc, true, &summary);

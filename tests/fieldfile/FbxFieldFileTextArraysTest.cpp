@@ -18,6 +18,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -47,7 +48,7 @@ TEST(FbxFieldFileTest, TextArrayMemoryFollowsTheElementsThere) {
     FbxMemoryReadStream stream(text, FbxMemoryReadStream::Seeking::eFromStartOnly);
     FbxErrorState status;
     FbxFieldFile f(kNarrow, status);
-    f.SetVersion7Mode(true);
+    FbxFieldReadProtocol::SetVersion7Mode(f, true);
     ASSERT_TRUE(f.OpenStream(&stream, nullptr, nullptr, false, true, nullptr)) << status.MessageText();
 
     gLargestRequest = 0;

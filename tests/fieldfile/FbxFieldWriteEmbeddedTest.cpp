@@ -11,6 +11,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -61,7 +62,7 @@ TEST(WriteEmbedded, FromDiskOncePerPathInBothForms) {
         FbxErrorState status;
         {
             FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-            f.SetVersion7Mode(true);
+            FbxFieldReadProtocol::SetVersion7Mode(f, true);
             ASSERT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, binary,
                                              false, nullptr));
             f.BeginWriteField("Content");
@@ -81,7 +82,7 @@ TEST(WriteEmbedded, FromDiskOncePerPathInBothForms) {
             EXPECT_TRUE(f.Close()) << status.MessageText();
         }
         FbxFieldFile r(FbxRecordWidth::eNarrow, status);
-        r.SetVersion7Mode(true);
+        FbxFieldReadProtocol::SetVersion7Mode(r, true);
         ASSERT_TRUE(r.OpenProject(path.c_str(), nullptr, false, true, nullptr)) << status.MessageText();
         EXPECT_TRUE(FieldBytes(r, "Content") == content);
         ASSERT_TRUE(r.OpenReadField("Again"));
@@ -120,7 +121,7 @@ TEST(WriteEmbedded, TheCallbackSuppliesOrRefuses) {
     }
     EXPECT_EQ(3u, supplier.asked.size());
     FbxFieldFile r(FbxRecordWidth::eNarrow, status);
-    r.SetVersion7Mode(true);
+    FbxFieldReadProtocol::SetVersion7Mode(r, true);
     ASSERT_TRUE(r.OpenProject(path.c_str(), nullptr, false, true, nullptr)) << status.MessageText();
     EXPECT_EQ("from the callback", FieldBytes(r, "Memory"));
     EXPECT_EQ("disk", FieldBytes(r, "Disk"));

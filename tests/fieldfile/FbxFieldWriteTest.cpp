@@ -10,6 +10,7 @@
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -143,7 +144,7 @@ std::string WriteFile(const Form& form, const std::vector<std::vector<Record>>& 
                       const std::string& name, const std::string& password = "") {
     FbxErrorState status;
     FbxFieldFile f(WidthOf(form.version >= 7500), status);
-    f.SetVersion7Mode(form.version7);
+    FbxFieldReadProtocol::SetVersion7Mode(f, form.version7);
     f.SetCompressArrays(form.compress);
     const std::string path = ScratchPath(name + ".fbx");
     EXPECT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version,
@@ -170,7 +171,7 @@ void ReadBack(const Form& form, const std::vector<std::vector<Record>>& sections
               const std::string& password = "") {
     FbxErrorState status;
     FbxFieldFile f(WidthOf(form.version >= 7500), status);
-    f.SetVersion7Mode(true);
+    FbxFieldReadProtocol::SetVersion7Mode(f, true);
     FbxFileHeaderSummary summary;
     ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, false, true, &summary)) << status.MessageText();
     EXPECT_EQ(form.binary, f.IsBinary());

@@ -151,6 +151,30 @@ TEST_F(FbxFormatRegistryTest, PluginsAppendEntriesThatKnowTheirPlaceAndFlag) {
     EXPECT_EQ(&reader->GetStatus(), &importer->GetStatus());
 }
 
+// A registry knows no format of its own: it starts with what it is handed.
+TEST(FbxFormatRegistry, StartsWithTheFormatsItIsHanded) {
+    const FbxFormatRegistry empty(nullptr);
+    EXPECT_EQ(empty.GetReaderCount(), 0);
+    EXPECT_EQ(empty.GetWriterCount(), 0);
+    EXPECT_EQ(empty.GetNativeReaderId(), -1);
+    EXPECT_EQ(empty.GetNativeWriterId(), -1);
+
+    FbxFormatRegistry registry([](FbxFormatRegistry& filled) {
+        filled.RegisterReader(testing::MakeTestReader, DescribeTwoFormats, nullptr);
+        filled.RegisterWriter(nullptr, testing::DescribeTestFormat<true>, nullptr);
+    });
+    registry.RegisterReader(nullptr, testing::DescribeTestFormat<false>, nullptr);
+    ASSERT_EQ(registry.GetReaderCount(), 3);
+    EXPECT_STREQ(registry.GetReaderEntry(0)->extension, "one");
+    EXPECT_TRUE(registry.GetReaderEntry(0)->builtIn);
+    EXPECT_TRUE(registry.GetReaderEntry(1)->builtIn);
+    EXPECT_FALSE(registry.GetReaderEntry(2)->builtIn);  // registered after
+    EXPECT_EQ(registry.GetNativeReaderId(), 0);
+    ASSERT_EQ(registry.GetWriterCount(), 1);
+    EXPECT_TRUE(registry.GetWriterEntry(0)->builtIn);
+    EXPECT_EQ(registry.GetNativeWriterId(), 0);
+}
+
 TEST_F(FbxFormatRegistryTest, OptionsAreFilledByEveryReaderInIdOrderThenEveryWriter) {
     FillCalls().clear();
     mRegistry->RegisterWriter(nullptr, testing::DescribeTestFormat<false>,

@@ -11,6 +11,7 @@
 #include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -79,7 +80,7 @@ TEST_F(FbxImporterEmbeddedSceneTest, TheFbx5ReaderReadsTheBlockIntoTheScene) {
         FbxErrorState status;
         FbxFieldFile file(FbxRecordWidth::eNarrow, status);
         EnterPoseScene(file, c.fixture);
-        file.SetEarlyLayout(c.early);
+        FbxFieldReadProtocol::SetEarlyLayout(file, c.early);
         ASSERT_TRUE(mImporter->ImportEmbeddedScene(mScene, &file)) << mImporter->GetStatus().MessageText();
         FbxNode* hip = Node("Hip");
         FbxNode* knee = Node("Knee");
@@ -164,7 +165,7 @@ TEST_F(FbxImporterEmbeddedSceneTest, NestedImportsOnOneFileStopFourDeep) {
     FbxErrorState otherStatus;
     FbxFieldFile other(FbxRecordWidth::eNarrow, otherStatus);
     EnterPoseScene(other, "v5doc_embedded_5800.fbx");
-    other.SetEmbeddedImportDepth(FbxImporter::kMaxEmbeddedImportDepth);
+    FbxFieldReadProtocol::SetEmbeddedImportDepth(other, FbxImporter::kMaxEmbeddedImportDepth);
     EXPECT_FALSE(mImporter->ImportEmbeddedScene(mScene, &other));
     EXPECT_EQ(file.EmbeddedImportDepth(), 0);
 }

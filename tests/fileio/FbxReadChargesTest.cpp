@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/rigging/FbxContainer.h"
+#include "vuvuvu/rigging/internal/FbxContainerTemplateReads.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 namespace vuvuvu {
@@ -31,17 +33,32 @@ namespace {
 
 // What a read holds beside what it builds from the file's arrays: the scene's own
 // objects, names and property tables, the field file's buffers and the reader's
-// tables, none of which an array sizes. The catalogue's largest is
-// many_properties7_7400.fbx, one object of 20,000 property rows (1.4 MB stored), whose
-// tables hold 11.4 MiB; every other catalogue file holds less than 1.1 MiB.
-constexpr int64_t kCatalogueReadSlack = int64_t(12) << 20;
-// The hostile forms' scenes are a few objects besides their arrays (the most, 40
-// shapes with their channels, hold 0.19 MiB), so a build nobody charged stands out at
-// their scaled-down sizes.
+// tables, none of which an array sizes. They grow with the records the file stores,
+// so the slack follows the file: so many bytes per stored byte, over a floor for the
+// objects whose property tables are large whatever they store. In the catalogue the
+// most per stored byte is many_properties7_7400.fbx, one object of 20,000 property
+// rows, which holds 8.1 bytes for each of its 1.4 MB; the most beside that are the
+// rig and character files, whose characters and control sets hold large tables:
+// rig7_ascii_7400.fbx, 0.82 MiB from 5.5 kB. Every other file holds less than
+// 1.1 MiB, most of them under 0.1 MiB.
+constexpr int64_t kReadSlackPerStoredByte = 9;
+constexpr int64_t kReadSlackFloor = int64_t(1) << 20;
+// The hostile forms' scenes are a few objects besides their arrays, all stored in a
+// few kilobytes (the most, 40 shapes with their channels, hold 0.19 MiB), so one
+// slack fits each and a build nobody charged stands out at their scaled-down sizes.
 constexpr int64_t kHostileFormReadSlack = int64_t(256) << 10;
+
+int64_t CatalogueReadSlack(int64_t stored) {
+    return kReadSlackFloor + kReadSlackPerStoredByte * stored;
+}
+
+int64_t HostileFormReadSlack(int64_t) {
+    return kHostileFormReadSlack;
+}
 
 struct ChargedRead {
     std::string file;
+    int64_t stored = 0;  // the file's size
     bool imported = false;
     int64_t charged = 0;
     int64_t peak = 0;
@@ -60,6 +77,7 @@ ChargedRead ReadCharged(const std::filesystem::path& path, int64_t limit = INT64
     importer->SetMemoryAccount(&account);
     ChargedRead read;
     read.file = path.filename().string();
+    read.stored = int64_t(std::filesystem::file_size(path));
     {
         testing::FbxLiveBytes live;
         read.imported =
@@ -96,6 +114,26 @@ const std::filesystem::path& TemplateFormsFolder() {
     return folder;
 }
 
+// The names of the forms the fixture writer lists (`--list`, with `--templates` for
+// the template forms), sorted.
+std::vector<std::string> ListedForms(const std::string& which) {
+    const std::filesystem::path list = testing::ScratchPath("charge-forms" + which + ".list");
+    const std::string command = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxchargeforms.py\" --list " + which +
+                                " > \"" + list.string() + "\"";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<std::string> names;
+    std::ifstream in(list);
+    for (std::string name; std::getline(in, name);) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> NamesOf(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::string> names;
+    for (const std::filesystem::path& path : files) names.push_back(path.filename().string());
+    return names;
+}
+
 std::vector<std::filesystem::path> FbxFilesIn(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -105,25 +143,34 @@ std::vector<std::filesystem::path> FbxFilesIn(const std::filesystem::path& folde
     return files;
 }
 
-// Each read's peak against its charges; the largest excess is printed, the figure the
+// Each read's peak against its charges and the slack for its file; the largest
+// excess, and the read that comes nearest its slack, are printed: the figures the
 // slack is set from.
-void ExpectReadsWithinCharges(const std::vector<std::filesystem::path>& files, int64_t slack) {
+void ExpectReadsWithinCharges(const std::vector<std::filesystem::path>& files, int64_t (*slackFor)(int64_t)) {
     ChargedRead largest;
+    ChargedRead nearest;
+    double nearestShare = 0;
     for (const std::filesystem::path& path : files) {
         const ChargedRead read = ReadCharged(path);
+        const int64_t slack = slackFor(read.stored);
         EXPECT_LE(read.peak, read.charged + slack)
-            << read.file << ": held " << read.peak << " bytes, charged " << read.charged;
+            << read.file << ": held " << read.peak << " bytes, charged " << read.charged << ", stored "
+            << read.stored;
         if (read.peak - read.charged > largest.peak - largest.charged) largest = read;
+        const double share = double(read.peak - read.charged) / double(slack);
+        if (share > nearestShare) nearestShare = share, nearest = read;
     }
-    std::printf("largest excess %lld bytes: %s (held %lld, charged %lld)\n",
+    std::printf("largest excess %lld bytes: %s (held %lld, charged %lld, stored %lld)\n",
                 (long long)(largest.peak - largest.charged), largest.file.c_str(), (long long)largest.peak,
-                (long long)largest.charged);
+                (long long)largest.charged, (long long)largest.stored);
+    std::printf("nearest its slack: %s, %.0f%% of %lld bytes\n", nearest.file.c_str(), 100 * nearestShare,
+                (long long)slackFor(nearest.stored));
 }
 
 TEST(FbxReadChargesTest, CatalogueReadsHoldNoMoreThanTheyCharge) {
     const std::vector<std::filesystem::path> files = FbxFilesIn(testing::FixtureFolder::Get().Path());
     ASSERT_FALSE(files.empty());
-    ExpectReadsWithinCharges(files, kCatalogueReadSlack);
+    ExpectReadsWithinCharges(files, CatalogueReadSlack);
 }
 
 // The forms of fbxhostile.py scaled down, shapes built far larger than stored (their
@@ -131,8 +178,10 @@ TEST(FbxReadChargesTest, CatalogueReadsHoldNoMoreThanTheyCharge) {
 // than stored.
 TEST(FbxReadChargesTest, HostileFormsHoldNoMoreThanTheyCharge) {
     const std::vector<std::filesystem::path> files = FbxFilesIn(HostileFormsFolder());
-    ASSERT_EQ(files.size(), 24u);
-    ExpectReadsWithinCharges(files, kHostileFormReadSlack);
+    // Every form the fixture writer lists, and no other, is read.
+    ASSERT_FALSE(files.empty());
+    ASSERT_EQ(NamesOf(files), ListedForms(""));
+    ExpectReadsWithinCharges(files, HostileFormReadSlack);
 }
 
 // Shapes that build more than the account holds are refused before they are built,
@@ -171,7 +220,8 @@ void InRoutedChild(Check check) {
 // charged once, the template's properties charged on every node.
 TEST(FbxReadChargesTest, TemplatesHoldNoMoreThanTheyCharge) {
     const std::vector<std::filesystem::path> files = FbxFilesIn(TemplateFormsFolder());
-    ASSERT_EQ(files.size(), 5u);
+    ASSERT_FALSE(files.empty());
+    ASSERT_EQ(NamesOf(files), ListedForms("--templates"));
     InRoutedChild([&files] {
         bool within = true;
         for (const std::filesystem::path& path : files) {
@@ -225,16 +275,18 @@ TEST(FbxReadChargesTest, ATemplateFileIsParsedOncePerRead) {
             if (!container) continue;
             const FbxContainerTemplate* containerTemplate = container->GetTemplate();
             ASSERT_NE(containerTemplate, nullptr);
-            ASSERT_NE(containerTemplate->ParsedFile(), nullptr) << container->GetName();
+            ASSERT_NE(FbxContainerTemplateReads::ParsedFile(*containerTemplate), nullptr)
+                << container->GetName();
             EXPECT_EQ(containerTemplate->GetExtendTemplateCount(), 1);
             EXPECT_EQ(containerTemplate->GetExtendTemplateName(0), FbxCharString("base.Shape"));
             if (std::string(container->GetName()) == "Twin") {
-                twin = containerTemplate->ParsedFile();
+                twin = FbxContainerTemplateReads::ParsedFile(*containerTemplate);
                 continue;
             }
             ++boxes;
-            if (!shared) shared = containerTemplate->ParsedFile();
-            EXPECT_EQ(containerTemplate->ParsedFile(), shared) << container->GetName();
+            if (!shared) shared = FbxContainerTemplateReads::ParsedFile(*containerTemplate);
+            EXPECT_EQ(FbxContainerTemplateReads::ParsedFile(*containerTemplate), shared)
+                << container->GetName();
         }
         EXPECT_EQ(boxes, 20);
         EXPECT_NE(twin, nullptr);

@@ -340,7 +340,7 @@ TEST_F(SceneValidatorTest, NoDocumentFindsNothing) {
     EXPECT_TRUE(Messages().empty());
 }
 
-// --- The two index checks no Part of a read bounds otherwise ---
+// --- The two index checks no other step of a read bounds ---
 
 TEST_F(SceneValidatorTest, ClusterIndicesStayBelowTheControlPointCount) {
     const struct {

@@ -10,6 +10,7 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 
 namespace vuvuvu {
@@ -32,7 +33,7 @@ TEST(FbxRefPathRegistryMediaTest, FieldFileMediaFolderComesFromTheRegisteredProj
     const auto openedMediaFolder = [&]() -> std::string {
         FbxErrorState status;
         FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-        file.SetVersion7Mode(true);
+        FbxFieldReadProtocol::SetVersion7Mode(file, true);
         file.SetReadContext(&registry);
         const bool opened = file.OpenProject(scene.c_str(), nullptr, true, true, nullptr);
         EXPECT_TRUE(opened) << status.MessageText();

@@ -11,6 +11,7 @@
 #include "tests/base/FbxTempFolder.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxContainerTemplate.h"
+#include "vuvuvu/rigging/internal/FbxContainerTemplateReads.h"
 
 namespace vuvuvu {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(FbxContainerTest, TemplatesShareOneParse) {
     second->UseParsedFile(parsed.get());
     EXPECT_EQ(parsed->ReferenceCount(), 5);  // the maker, and each template's document and list
     parsed.reset();
-    EXPECT_EQ(first->ParsedFile(), second->ParsedFile());
+    EXPECT_EQ(FbxContainerTemplateReads::ParsedFile(*first), FbxContainerTemplateReads::ParsedFile(*second));
     FbxObject::Destroy(first);
     ASSERT_EQ(second->GetExtendTemplateCount(), 2);
     EXPECT_EQ(second->GetExtendTemplateName(1), FbxCharString("b.Two"));

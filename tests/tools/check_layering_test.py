@@ -9,9 +9,10 @@ import unittest
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-layering.py"
 
 
-def run_check(files, beside=None):
+def run_check(files, beside=None, accepted=None):
     """Writes {path below vuvuvu/: lines after #pragma once}, and {path beside vuvuvu/:
-    lines} of `beside`, into a fresh tree and checks it."""
+    lines} of `beside`, into a fresh tree and checks it; `accepted` is the text of the
+    list of members kept for users (the real one when None)."""
     with tempfile.TemporaryDirectory() as root:
         planted = {pathlib.Path("vuvuvu", relative): text for relative, text in files.items()}
         planted.update({pathlib.Path(relative): text for relative, text in (beside or {}).items()})
@@ -19,7 +20,11 @@ def run_check(files, beside=None):
             path = pathlib.Path(root, relative)
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(f"#pragma once\n{include}\n")
-        result = subprocess.run([sys.executable, str(SCRIPT), root], capture_output=True, text=True)
+        options = []
+        if accepted is not None:
+            pathlib.Path(root, "accepted.txt").write_text(accepted)
+            options = ["--accepted", str(pathlib.Path(root, "accepted.txt"))]
+        result = subprocess.run([sys.executable, str(SCRIPT), *options, root], capture_output=True, text=True)
         return result.returncode, result.stderr
 
 
@@ -151,6 +156,48 @@ class CheckLayeringTest(unittest.TestCase):
             "objects/FbxPlanted.cpp": "struct FbxManagerAccess {\n};",
         })
         self.assertEqual((code, errors), (0, ""))
+
+
+    def test_installed_members_only_probes_call_fail(self):
+        # A curve whose search hint is read out in public: line 5 of the header.
+        library = {
+            "animation/FbxCurve.h": "class FbxCurve final {\npublic:\n    float Evaluate(double time) const;\n"
+                                    "    int32_t SearchHint() const { return mHint; }\n\nprivate:\n"
+                                    "    int32_t Hint() const;\n    int32_t mHint = 0;\n};\n"
+                                    "struct FbxCurveKey {\n    float Value() const;\n};",
+            "animation/FbxCurve.cpp": "float FbxCurve::Evaluate(double time) const { return Hint() + time; }\n"
+                                      "int32_t FbxCurve::SearchHint() const {\n    return mHint;\n}",
+            "vuvuvu.h": '#include "vuvuvu/animation/FbxCurve.h"',
+        }
+        used = {"converter/Sample.cpp": "float a = curve.Evaluate(0.0) + key.Value();"}
+        found = "vuvuvu/animation/FbxCurve.h:5: installed header offers SearchHint, which only tests"
+        for prober in ("tests/animation/FbxCurveTest.cpp", "bench/FbxCurveBench.cpp", "fuzz/FbxCurveFuzz.cpp"):
+            with self.subTest(prober=prober):
+                code, errors = run_check(library, {**used, prober: "EXPECT_EQ(curve.SearchHint(), 0);"})
+                self.assertEqual(code, 1)
+                self.assertIn(found, errors)
+                # Members the program calls, and private ones, are not the probes' alone.
+                self.assertNotIn("Evaluate", errors)
+                self.assertNotIn("Value", errors)
+                self.assertNotIn("offers Hint", errors)
+        calls = {**used, "tests/animation/FbxCurveTest.cpp": "curve.SearchHint(); key.Value(); curve.Hint();"}
+        # A member of a struct is public unless it says otherwise.
+        code, errors = run_check(library, {"tests/animation/FbxCurveTest.cpp": "key.Value();"})
+        self.assertIn("vuvuvu/animation/FbxCurve.h:12: installed header offers Value, which only tests", errors)
+        passing = {
+            "a caller in the library": ({"animation/FbxCurveWalk.cpp": "int32_t h = curve->SearchHint();"}, None),
+            "a caller in the program": ({"converter/Hint.cpp": "int32_t h = curve->SearchHint();"}, None),
+            "kept for users": ({}, "# kept\nvuvuvu/animation/FbxCurve.h Evaluate SearchHint\n"),
+        }
+        for why, (more, accepted) in passing.items():
+            with self.subTest(why=why):
+                files = {**library, **{k: v for k, v in more.items() if not k.startswith("converter/")}}
+                beside = {**calls, **{k: v for k, v in more.items() if k.startswith("converter/")}}
+                self.assertEqual(run_check(files, beside, accepted), (0, ""))
+        # Behind a door in an internal header, the tests may read what they like.
+        door = {**library, "animation/internal/FbxCurveReads.h": library["animation/FbxCurve.h"]}
+        door["animation/FbxCurve.h"] = "// The curve."
+        self.assertEqual(run_check(door, {"tests/animation/FbxCurveTest.cpp": "curve.SearchHint();"}), (0, ""))
 
 
 if __name__ == "__main__":

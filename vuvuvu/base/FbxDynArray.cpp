@@ -6,7 +6,7 @@
 
 #include "vuvuvu/base/FbxMemory.h"
 
-namespace vuvuvu::dynarray_detail {
+namespace vuvuvu::detail {
 namespace {
 
 constexpr int32_t kMaxCapacity = std::numeric_limits<int32_t>::max();
@@ -155,4 +155,4 @@ void* UseRoom(void* room, uint64_t bytes, uint64_t itemSize) {
     return room;
 }
 
-}  // namespace vuvuvu::dynarray_detail
+}  // namespace vuvuvu::detail

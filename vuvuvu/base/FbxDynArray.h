@@ -11,7 +11,7 @@
 
 namespace vuvuvu {
 
-namespace dynarray_detail {
+namespace detail {
 
 struct Header {
     int32_t count;
@@ -40,7 +40,7 @@ inline const Header* HeaderOf(const void* block) {
     return static_cast<const Header*>(block);
 }
 
-}  // namespace dynarray_detail
+}  // namespace detail
 
 template <typename T>
 class FbxDynArray {
@@ -51,28 +51,28 @@ public:
     FbxDynArray() = default;
     // The null test inline: most arrays of an object that dies never held anything.
     ~FbxDynArray() {
-        if (mBlock) dynarray_detail::Free(mBlock);
+        if (mBlock) detail::Free(mBlock);
     }
     FbxDynArray(const FbxDynArray&) = delete;
     FbxDynArray& operator=(const FbxDynArray&) = delete;
     FbxDynArray(FbxDynArray&& other) noexcept : mBlock(other.mBlock) { other.mBlock = nullptr; }
     FbxDynArray& operator=(FbxDynArray&& other) noexcept {
         if (this != &other) {
-            dynarray_detail::Free(mBlock);
+            detail::Free(mBlock);
             mBlock = other.mBlock;
             other.mBlock = nullptr;
         }
         return *this;
     }
 
-    int32_t Count() const { return mBlock ? dynarray_detail::HeaderOf(mBlock)->count : 0; }
-    int32_t Capacity() const { return mBlock ? dynarray_detail::HeaderOf(mBlock)->capacity : 0; }
+    int32_t Count() const { return mBlock ? detail::HeaderOf(mBlock)->count : 0; }
+    int32_t Capacity() const { return mBlock ? detail::HeaderOf(mBlock)->capacity : 0; }
     bool IsEmpty() const { return Count() == 0; }
     bool IsNull() const { return mBlock == nullptr; }
 
-    T* Data() { return mBlock ? reinterpret_cast<T*>(dynarray_detail::HeaderOf(mBlock) + 1) : nullptr; }
+    T* Data() { return mBlock ? reinterpret_cast<T*>(detail::HeaderOf(mBlock) + 1) : nullptr; }
     const T* Data() const {
-        return mBlock ? reinterpret_cast<const T*>(dynarray_detail::HeaderOf(mBlock) + 1) : nullptr;
+        return mBlock ? reinterpret_cast<const T*>(detail::HeaderOf(mBlock) + 1) : nullptr;
     }
     // Unchecked: the caller keeps i within 0 ..< Count().
     T& operator[](int32_t i) { return Data()[i]; }
@@ -86,19 +86,19 @@ public:
     // value, so one read from this very array stays right when the block moves.
     int32_t Append(T item) {
         if (mBlock) {
-            dynarray_detail::Header* header = dynarray_detail::HeaderOf(mBlock);
+            detail::Header* header = detail::HeaderOf(mBlock);
             if (header->count < header->capacity) {
                 Data()[header->count] = item;
                 return header->count++;
             }
         }
-        return dynarray_detail::AppendSlow(mBlock, &item, sizeof(T));
+        return detail::AppendSlow(mBlock, &item, sizeof(T));
     }
 
     // Append for a caller that has made sure Count() < Capacity(): without the
     // growth path the item need not be built in memory first.
     int32_t AppendWithinCapacity(T item) {
-        dynarray_detail::Header* header = dynarray_detail::HeaderOf(mBlock);
+        detail::Header* header = detail::HeaderOf(mBlock);
         assert(mBlock && header->count < header->capacity);
         Data()[header->count] = item;
         return header->count++;
@@ -107,15 +107,15 @@ public:
     // A negative index returns -1 and changes nothing; a larger one than the count
     // appends. A full block grows to twice its capacity, or by one with growByOne.
     int32_t InsertAt(int32_t index, T item, bool growByOne = false) {
-        return dynarray_detail::InsertAt(mBlock, index, &item, sizeof(T), growByOne);
+        return detail::InsertAt(mBlock, index, &item, sizeof(T), growByOne);
     }
 
     // Reallocates to exactly `capacity` items (a shorter block drops the items
     // beyond it); a negative capacity changes nothing. Returns the items.
     T* Reserve(int32_t capacity) {
         if (capacity < 0) return Data();
-        mBlock = dynarray_detail::ReserveBlock(mBlock, capacity, sizeof(T));
-        dynarray_detail::Header* header = dynarray_detail::HeaderOf(mBlock);
+        mBlock = detail::ReserveBlock(mBlock, capacity, sizeof(T));
+        detail::Header* header = detail::HeaderOf(mBlock);
         header->capacity = capacity;
         if (header->count > capacity) header->count = capacity;
         return Data();
@@ -124,19 +124,17 @@ public:
     // Sets the count to n. 0 frees the block; a negative n returns false. With
     // growOnly the block is reallocated only when too small, otherwise to exactly
     // n items. When the block grew, the items from the old count on are zero.
-    bool Resize(int32_t n, bool growOnly = false) {
-        return dynarray_detail::Resize(mBlock, n, growOnly, sizeof(T));
-    }
+    bool Resize(int32_t n, bool growOnly = false) { return detail::Resize(mBlock, n, growOnly, sizeof(T)); }
 
     // Drops item i and moves the later ones down; the block is never shrunk.
     // Returns false for an index outside the array.
-    bool RemoveAt(int32_t index) { return dynarray_detail::RemoveAt(mBlock, index, sizeof(T)); }
+    bool RemoveAt(int32_t index) { return detail::RemoveAt(mBlock, index, sizeof(T)); }
 
     // Makes this array an exact-size copy of the other's items.
-    void Assign(const FbxDynArray& other) { dynarray_detail::Assign(mBlock, other.mBlock, sizeof(T)); }
+    void Assign(const FbxDynArray& other) { detail::Assign(mBlock, other.mBlock, sizeof(T)); }
 
     void Free() {
-        if (mBlock) dynarray_detail::Free(mBlock);
+        if (mBlock) detail::Free(mBlock);
     }
 
     // The array, empty and without a block, takes room of its user (suitably
@@ -145,12 +143,12 @@ public:
     // the room is never freed. The room must outlive the array's use of it.
     void UseRoom(void* room, uint64_t bytes) {
         assert(!mBlock && reinterpret_cast<uintptr_t>(room) % alignof(T) == 0 && bytes >= RoomBytes(1));
-        mBlock = dynarray_detail::UseRoom(room, bytes, sizeof(T));
+        mBlock = detail::UseRoom(room, bytes, sizeof(T));
     }
     // Whether the items sit in room of the user's: they cannot change hands.
-    bool InRoom() const { return mBlock && dynarray_detail::HeaderOf(mBlock)->inRoom != 0; }
+    bool InRoom() const { return mBlock && detail::HeaderOf(mBlock)->inRoom != 0; }
     static constexpr uint64_t RoomBytes(int32_t items) {
-        return sizeof(dynarray_detail::Header) + static_cast<uint64_t>(items) * sizeof(T);
+        return sizeof(detail::Header) + static_cast<uint64_t>(items) * sizeof(T);
     }
 
     // The names the rest of the library calls, one per item kind.

@@ -298,7 +298,7 @@ void FbxFreeIfSet(void* block) {
     if (block) FbxFreeMemory(block);
 }
 
-FbxItemArena::Chunk* FbxItemArena::AddChunk(uint64_t n) {
+void FbxItemArena::AddChunk(uint64_t n) {
     const uint64_t bytes = FbxCheckedSize(n, mItemSize);
     FbxOwnedBlock<Chunk> owned(static_cast<Chunk*>(FbxAllocMemory(sizeof(Chunk))));
     owned->base = static_cast<char*>(FbxAllocMemory(bytes));
@@ -306,10 +306,8 @@ FbxItemArena::Chunk* FbxItemArena::AddChunk(uint64_t n) {
     chunk->cursor = chunk->base;
     chunk->end = chunk->base + bytes;
     chunk->next = mChunks;
-    Chunk* previous = mChunks;
     mChunks = chunk;
     mReservedItems += n;
-    return previous;
 }
 
 void* FbxItemArena::Allocate(uint64_t n) {

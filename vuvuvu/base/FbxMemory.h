@@ -64,7 +64,7 @@ void FbxFreeAndClear(T*& slot) {
     }
 }
 
-namespace memory_detail {
+namespace detail {
 // Frees a block unless it was handed on; the owning pointers build on FbxNew, so
 // FbxNew cannot use them.
 struct PendingBlock {
@@ -73,14 +73,14 @@ struct PendingBlock {
         if (block) FbxFreeMemory(block);
     }
 };
-}  // namespace memory_detail
+}  // namespace detail
 
 // An object in memory from FbxAllocMemory; the memory is freed again when the
 // constructor throws.
 template <typename T, typename... Args>
 T* FbxNew(Args&&... args) {
     static_assert(alignof(T) <= alignof(std::max_align_t), "FbxAllocMemory aligns for the fundamental types");
-    memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(T))};
+    detail::PendingBlock pending{FbxAllocMemory(sizeof(T))};
     T* object = new (pending.block) T(static_cast<Args&&>(args)...);
     pending.block = nullptr;
     return object;
@@ -91,7 +91,7 @@ T* FbxNew(Args&&... args) {
 template <typename T, typename... Args>
 T* FbxNewWithRoom(size_t roomBytes, Args&&... args) {
     static_assert(alignof(T) <= alignof(std::max_align_t), "FbxAllocMemory aligns for the fundamental types");
-    memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(T) + roomBytes)};
+    detail::PendingBlock pending{FbxAllocMemory(sizeof(T) + roomBytes)};
     T* object = new (pending.block) T(static_cast<Args&&>(args)...);
     pending.block = nullptr;
     return object;
@@ -109,7 +109,6 @@ void FbxDelete(T* object) {
 // Hands out fixed-size items from chunks; items are never freed one by one,
 // only all together by Reset (or the destructor).
 class FbxItemArena {
-public:
     struct Chunk {
         Chunk* next;  // the chunk added before this one
         char* base;
@@ -117,22 +116,26 @@ public:
         char* end;
     };
 
-    explicit FbxItemArena(uint64_t itemSize) : mItemSize(itemSize) {}
+public:
+    // With room for firstChunkItems at once, when not 0.
+    explicit FbxItemArena(uint64_t itemSize, uint64_t firstChunkItems = 0) : mItemSize(itemSize) {
+        if (firstChunkItems > 0) AddChunk(firstChunkItems);
+    }
     ~FbxItemArena() { Reset(); }
     FbxItemArena(const FbxItemArena&) = delete;
     FbxItemArena& operator=(const FbxItemArena&) = delete;
 
     // Room for n consecutive items; grows by an eighth of what it already holds.
     void* Allocate(uint64_t n);
-    // Adds a chunk of n items; returns the chunk that was newest before.
-    Chunk* AddChunk(uint64_t n);
     void Reset();
 
     uint64_t ItemSize() const { return mItemSize; }
     uint64_t ReservedItems() const { return mReservedItems; }
-    const Chunk* Chunks() const { return mChunks; }
 
 private:
+    // Adds a chunk of n items.
+    void AddChunk(uint64_t n);
+
     uint64_t mItemSize;
     uint64_t mReservedItems = 0;
     Chunk* mChunks = nullptr;

@@ -6,7 +6,7 @@
 
 namespace vuvuvu {
 // Named, so that the registry's own record may hold them.
-namespace name_pair_detail {
+namespace detail {
 
 struct NamePair {
     struct View {
@@ -27,10 +27,10 @@ struct ComparePairs {
     }
 };
 
-}  // namespace name_pair_detail
+}  // namespace detail
 
-using name_pair_detail::ComparePairs;
-using name_pair_detail::NamePair;
+using detail::ComparePairs;
+using detail::NamePair;
 
 struct FbxNamePairRegistry::Pairs {
     FbxRedBlackMap<NamePair, int32_t, ComparePairs> map;

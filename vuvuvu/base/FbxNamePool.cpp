@@ -51,20 +51,20 @@ NameNode* FindOrAdd(const char* text) {
         if (order == 0) return static_cast<NameNode*>(parent);
         slot = order < 0 ? &parent->right : &parent->left;
     }
-    rbtree_detail::CheckRoomForOneMore(gPool.count);
+    detail::CheckRoomForOneMore(gPool.count);
     const size_t length = std::strlen(text);
     auto* node = new (FbxAllocMemory(sizeof(NameNode) + length + 1)) NameNode();
     std::memcpy(TextOf(node), text, length + 1);
     node->parent = parent;
     *slot = node;
     ++gPool.count;
-    rbtree_detail::RebalanceAfterInsert(gPool.root, node);
+    detail::RebalanceAfterInsert(gPool.root, node);
     return node;
 }
 
 void Drop(NameNode* node) {
     if (--node->holders != 0) return;
-    rbtree_detail::Unlink(gPool.root, node);
+    detail::Unlink(gPool.root, node);
     --gPool.count;
     FbxFreeMemory(node);
 }

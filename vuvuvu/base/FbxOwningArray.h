@@ -57,7 +57,7 @@ public:
     // that must update another index together with this one.
     void ReserveOneMore() {
         if (mItems.Count() == mItems.Capacity()) {
-            mItems.Reserve(dynarray_detail::NextCapacity(mItems.Capacity(), false));
+            mItems.Reserve(detail::NextCapacity(mItems.Capacity(), false));
         }
     }
     // Drops spare capacity.

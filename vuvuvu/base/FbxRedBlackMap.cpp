@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace vuvuvu::rbtree_detail {
+namespace vuvuvu::detail {
 namespace {
 
 using Links = FbxRedBlackLinks;
@@ -182,4 +182,4 @@ void CheckRoomForOneMore(int32_t count) {
     if (count == std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
 }
 
-}  // namespace vuvuvu::rbtree_detail
+}  // namespace vuvuvu::detail

@@ -28,7 +28,7 @@ struct FbxRedBlackLinks {
     bool IsBlack() const { return !IsRed(); }
 };
 
-namespace rbtree_detail {
+namespace detail {
 // The key-free half of the tree, shared by every instance.
 void RebalanceAfterInsert(FbxRedBlackLinks*& root, FbxRedBlackLinks* node);
 // Takes the node out of the tree and clears its links; the node is not freed.
@@ -39,7 +39,7 @@ FbxRedBlackLinks* Successor(FbxRedBlackLinks* node);
 FbxRedBlackLinks* Predecessor(FbxRedBlackLinks* node);
 // Throws std::bad_alloc when a 32-bit count cannot take one more node.
 void CheckRoomForOneMore(int32_t count);
-}  // namespace rbtree_detail
+}  // namespace detail
 
 // Three-way comparison of a node's key with a lookup key: below zero when the
 // node's key is smaller. Integers and pointers compare as numbers.
@@ -119,9 +119,7 @@ public:
     FbxRedBlackMap() requires(Source == FbxNodeSource::ePlain) = default;
     // An arena map starts with room for this many nodes (at least one).
     explicit FbxRedBlackMap(uint64_t firstChunkNodes = 32) requires(Source == FbxNodeSource::eArena)
-        : mArena(sizeof(Node)) {
-        mArena.AddChunk(firstChunkNodes > 0 ? firstChunkNodes : 1);
-    }
+        : mArena(sizeof(Node), firstChunkNodes > 0 ? firstChunkNodes : 1) {}
     ~FbxRedBlackMap() { Clear(); }
     FbxRedBlackMap(const FbxRedBlackMap&) = delete;
     FbxRedBlackMap& operator=(const FbxRedBlackMap&) = delete;
@@ -159,12 +157,12 @@ public:
             if (order == 0) return {static_cast<Node*>(parent), false};
             slot = order < 0 ? &parent->right : &parent->left;
         }
-        rbtree_detail::CheckRoomForOneMore(mCount);
+        detail::CheckRoomForOneMore(mCount);
         Node* node = NewNode(key, value);
         node->parent = parent;
         *slot = node;
         ++mCount;
-        rbtree_detail::RebalanceAfterInsert(mRoot, node);
+        detail::RebalanceAfterInsert(mRoot, node);
         return {node, true};
     }
 
@@ -182,7 +180,7 @@ public:
 
     // The node must be in this map; it is unlinked, released and the count lowered.
     void RemoveNode(Node* node) {
-        rbtree_detail::Unlink(mRoot, node);
+        detail::Unlink(mRoot, node);
         --mCount;
         DeleteNode(node);
     }
@@ -199,10 +197,10 @@ public:
     }
 
     // Ascending key order; Next of the last node is null.
-    Node* First() const { return static_cast<Node*>(rbtree_detail::Leftmost(mRoot)); }
-    Node* Last() const { return static_cast<Node*>(rbtree_detail::Rightmost(mRoot)); }
-    static Node* Next(Node* node) { return static_cast<Node*>(rbtree_detail::Successor(node)); }
-    static Node* Previous(Node* node) { return static_cast<Node*>(rbtree_detail::Predecessor(node)); }
+    Node* First() const { return static_cast<Node*>(detail::Leftmost(mRoot)); }
+    Node* Last() const { return static_cast<Node*>(detail::Rightmost(mRoot)); }
+    static Node* Next(Node* node) { return static_cast<Node*>(detail::Successor(node)); }
+    static Node* Previous(Node* node) { return static_cast<Node*>(detail::Predecessor(node)); }
     Iterator begin() const { return Iterator(First()); }
     Iterator end() const { return Iterator(nullptr); }
 

@@ -21,7 +21,7 @@ FbxSortedPointerMap::~FbxSortedPointerMap() {
 }
 
 int32_t FbxSortedPointerMap::Capacity() const {
-    return sorted_table_detail::CapacityOf(mSteps, mStep);
+    return detail::CapacityOf(mSteps, mStep);
 }
 
 int FbxSortedPointerMap::CompareKeys(const void* a, const void* b) {
@@ -39,7 +39,7 @@ int32_t FbxSortedPointerMap::Search(const void* key, bool& found) const {
 bool FbxSortedPointerMap::Insert(const void* key, void* value) {
     if (mCount == Capacity()) {
         void* items = mItems.get();
-        sorted_table_detail::GrowBySteps(items, mSteps, mStep, sizeof(Item));
+        detail::GrowBySteps(items, mSteps, mStep, sizeof(Item));
         (void)mItems.release();  // moved into the grown block
         mItems.reset(static_cast<Item*>(items));
     }

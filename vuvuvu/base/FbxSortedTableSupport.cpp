@@ -14,7 +14,7 @@ bool FbxBinarySearchPosition(const void* key, const void* items, int32_t& countI
                      [&](int32_t i) { return compare(bytes + static_cast<uint64_t>(i) * itemSize, key); });
 }
 
-namespace sorted_table_detail {
+namespace detail {
 
 int32_t CapacityOf(int32_t steps, int32_t step) {
     return steps * step;
@@ -30,5 +30,5 @@ void GrowBySteps(void*& items, int32_t& steps, int32_t step, uint64_t itemSize) 
     steps = static_cast<int32_t>(grown);
 }
 
-}  // namespace sorted_table_detail
+}  // namespace detail
 }  // namespace vuvuvu

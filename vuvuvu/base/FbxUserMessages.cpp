@@ -16,7 +16,7 @@ const void* IndexKey(int32_t id) {
 template <typename T>
 void MakeRoomForOne(FbxDynArray<T>& array) {
     if (array.Count() == array.Capacity()) {
-        array.Reserve(dynarray_detail::NextCapacity(array.Capacity(), false));
+        array.Reserve(detail::NextCapacity(array.Capacity(), false));
     }
 }
 

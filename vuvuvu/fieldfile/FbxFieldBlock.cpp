@@ -122,7 +122,7 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     if (mOrder.Count() == mOrder.Capacity())
         mOrder.Reserve(mOrder.Capacity() < 8 ? 8 : mOrder.Capacity() * 2);
     if (group->first && group->later.Count() == group->later.Capacity())
-        group->later.Reserve(dynarray_detail::NextCapacity(group->later.Capacity(), false));
+        group->later.Reserve(detail::NextCapacity(group->later.Capacity(), false));
     FbxFieldValues* values = mValues.Add();
     values->SetScratchPool(mPool);
     values->SetAccount(mAccount);

@@ -118,7 +118,7 @@ public:
     // so are the status and the account a read leaves. Taken when a section opens.
     void SetDecodeThreads(int32_t threads) { mDecodeThreads = threads; }
     int32_t DecodeThreads() const { return mDecodeThreads; }
-    void SetVersion7Mode(bool on) { mVersion7Mode = on; }
+    // Whether the file is read and written as FBX 7 does (its readers set it).
     bool IsVersion7Mode() const { return mVersion7Mode; }
     // Named folders for the media folder, set by a reader for the length of a read.
     void SetReadContext(FbxFolderLookup* context);
@@ -126,15 +126,12 @@ public:
     void SetEmbeddedSceneMode(bool on);
     bool IsEmbeddedSceneMode() const;
     // FBX 5 files of the early layout (before 5.8, or 5.8.0 without "Definitions") keep
-    // their models at top level; their reader says so here, and every open clears it.
-    void SetEarlyLayout(bool on) { mEarlyLayout = on; }
+    // their models at top level; their reader says so, and every open clears it.
     bool IsEarlyLayout() const { return mEarlyLayout; }
     // Scenes being read from blocks of this file while it is read itself (a pose's
     // embedded scene inside another's); the importer bounds the nesting.
     int32_t EmbeddedImportDepth() const { return mEmbeddedImportDepth; }
-    void SetEmbeddedImportDepth(int32_t depth) { mEmbeddedImportDepth = depth; }
     // The byte and 5-character key that unscramble section passwords.
-    void SetNodeIdScrambling(const FbxNodeIdScrambling& scrambling) { mScrambling = scrambling; }
     const FbxNodeIdScrambling& NodeIdScrambling() const { return mScrambling; }
 
     bool IsBinary() const { return mBinary; }

@@ -134,10 +134,6 @@ constexpr auto WriterDescriptions(std::index_sequence<Row...>) {
 constexpr auto kReaderDescriptions = ReaderDescriptions(std::make_index_sequence<std::size(kReaderRows)>());
 constexpr auto kWriterDescriptions = WriterDescriptions(std::make_index_sequence<std::size(kWriterRows)>());
 
-bool IsUsable(const FbxFormatRange& range) {
-    return range.firstId >= 0 && range.count >= 0;
-}
-
 constinit FbxFbxReaderMaker gReaderMakers[FbxBuiltInFormats::kReaderKindCount] = {};
 constinit FbxEmbeddedSceneReader gEmbeddedSceneReader = nullptr;
 
@@ -181,21 +177,13 @@ FbxOwned<FbxFileReader> ProbeFileObject(FbxObjectManager& manager, FbxImporter& 
 }  // namespace
 
 void FbxBuiltInFormats::RegisterAll(FbxFormatRegistry& registry) {
-    registry.mNativeReaderId = -1;
-    registry.mNativeWriterId = -1;
-    registry.mRegisteringBuiltIns = true;
     for (size_t row = 0; row < kReaderDescriptions.size(); ++row) {
-        const bool fbx = row == 0;
-        const FbxFormatRange range = registry.RegisterReader(
-            fbx ? CreateFbxReader : nullptr, kReaderDescriptions[row], kReaderRows[row].fillOptions);
-        if (fbx && IsUsable(range)) registry.mNativeReaderId = range.firstId;
+        registry.RegisterReader(row == 0 ? CreateFbxReader : nullptr, kReaderDescriptions[row],
+                                kReaderRows[row].fillOptions);
     }
     for (size_t row = 0; row < kWriterDescriptions.size(); ++row) {
-        const FbxFormatRange range =
-            registry.RegisterWriter(nullptr, kWriterDescriptions[row], kWriterRows[row].fillOptions);
-        if (row == 0 && IsUsable(range)) registry.mNativeWriterId = range.firstId;
+        registry.RegisterWriter(nullptr, kWriterDescriptions[row], kWriterRows[row].fillOptions);
     }
-    registry.mRegisteringBuiltIns = false;
 }
 
 const char* const* FbxBuiltInFormats::DescribeFbxWriter(WriterPlugin writer, FbxFormatInfo request) {

@@ -47,7 +47,8 @@ public:
 
     FbxBuiltInFormats() = delete;
 
-    // Appends the built-in readers and writers and sets both native ids.
+    // Appends the built-in readers and writers: a new registry's fill. The FBX reader
+    // and the FBX 7 binary writer come first, so they are the native ones.
     static void RegisterAll(FbxFormatRegistry& registry);
 
     // The FBX reader's factory: with a file name (else a file object, else a stream)

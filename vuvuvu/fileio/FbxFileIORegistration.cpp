@@ -1,6 +1,7 @@
 #include "vuvuvu/fileio/internal/FbxFileIORegistration.h"
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxFormatRegistry.h"
 #include "vuvuvu/fileio/FbxIOBase.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
@@ -24,9 +25,10 @@ const FbxClassRow kRows[] = {
 const FbxClassRowSet kClasses = {"fileio", kRows, {}};
 
 // Every manager has its format registry, which also declares the formats' options
-// in new settings; it goes after the manager's objects, settings included.
+// in new settings; it goes after the manager's objects, settings included. It
+// starts with the built-in formats.
 void MakeFormatRegistry(FbxObjectManager& manager) {
-    FbxFormatRegistry* registry = FbxNew<FbxFormatRegistry>();
+    FbxFormatRegistry* registry = FbxNew<FbxFormatRegistry>(FbxBuiltInFormats::RegisterAll);
     manager.SetFormatRegistry(registry);
     manager.SetFormatOptionSource(registry);
 }

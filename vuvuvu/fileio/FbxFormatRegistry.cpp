@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -80,8 +79,13 @@ void FillOptions(const FbxDynArray<Entry>& entries, FbxObject& object) {
 
 }  // namespace
 
-FbxFormatRegistry::FbxFormatRegistry() {
-    FbxBuiltInFormats::RegisterAll(*this);
+FbxFormatRegistry::FbxFormatRegistry(FbxFormatRegistryFill builtIns) {
+    if (!builtIns) return;
+    mRegisteringBuiltIns = true;
+    builtIns(*this);
+    mRegisteringBuiltIns = false;
+    if (mReaders.Count() > 0) mNativeReaderId = 0;
+    if (mWriters.Count() > 0) mNativeWriterId = 0;
 }
 
 FbxFormatRegistry::~FbxFormatRegistry() = default;

@@ -1,9 +1,10 @@
 #pragma once
 // The object manager's table of file formats: for every reader and writer its
 // extension, description, factory and options callback; an entry's index is its
-// format id. Each manager gets one when it is made, filled from the built-in
-// formats (the FBX reader is reader 0 and the fallback for unknown extensions).
-// It also declares the readers' and writers' options in new IO settings.
+// format id. Each manager gets one when it is made, handed the formats it starts
+// with (the built-in ones, in FbxBuiltInFormats: the FBX reader is reader 0 and the
+// fallback for unknown extensions). It also declares the readers' and writers'
+// options in new IO settings.
 
 #include <cstdint>
 
@@ -69,10 +70,15 @@ struct FbxFormatRange {
     int32_t count = 0;
 };
 
+class FbxFormatRegistry;
+// Registers the formats a registry starts with.
+using FbxFormatRegistryFill = void (*)(FbxFormatRegistry& registry);
+
 class FbxFormatRegistry final : public FbxFormatOptionSource {
 public:
-    // Filled with the built-in formats.
-    FbxFormatRegistry();
+    // What `builtIns` registers is built in, and its first reader and first writer
+    // are the native ones; without it, the registry starts empty.
+    explicit FbxFormatRegistry(FbxFormatRegistryFill builtIns);
     virtual ~FbxFormatRegistry();
     FbxFormatRegistry(const FbxFormatRegistry&) = delete;
     FbxFormatRegistry& operator=(const FbxFormatRegistry&) = delete;
@@ -118,8 +124,6 @@ public:
     void FillWriterIOSettings(FbxObject& settings) override;
 
 private:
-    friend class FbxBuiltInFormats;
-
     FbxDynArray<FbxReaderEntry> mReaders;
     FbxDynArray<FbxWriterEntry> mWriters;
     int32_t mNativeReaderId = -1;

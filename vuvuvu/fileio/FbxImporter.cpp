@@ -1,4 +1,5 @@
 #include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 #include <new>
 #include <utility>
@@ -224,9 +225,9 @@ bool FbxImporter::ImportEmbeddedScene(FbxDocument* scene, FbxFieldFile* file) {
     struct DepthScope {
         FbxFieldFile& file;
         int32_t depth;
-        ~DepthScope() { file.SetEmbeddedImportDepth(depth); }
+        ~DepthScope() { FbxFieldReadProtocol::SetEmbeddedImportDepth(file, depth); }
     } depthScope{*file, depth};
-    file->SetEmbeddedImportDepth(depth + 1);
+    FbxFieldReadProtocol::SetEmbeddedImportDepth(*file, depth + 1);
     return read(*GetManager(), *this, mFormatId, GetStatus(), *target, *file);
 }
 

@@ -1,4 +1,5 @@
 #include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 #include <iterator>
 
@@ -33,10 +34,10 @@ public:
                 mSettings->SetBoolOption(kFbxPoseSceneOptions[i], false);
             }
         }
-        if (earlyLayout) mFile.SetEarlyLayout(true);
+        if (earlyLayout) FbxFieldReadProtocol::SetEarlyLayout(mFile, true);
     }
     ~PoseSceneImportScope() {
-        mFile.SetEarlyLayout(mEarlyLayout);
+        FbxFieldReadProtocol::SetEarlyLayout(mFile, mEarlyLayout);
         if (mSettings) {
             for (size_t i = 0; i < std::size(mSaved); ++i)
                 mSettings->SetBoolOption(kFbxPoseSceneOptions[i], mSaved[i]);

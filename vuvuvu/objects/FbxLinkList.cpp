@@ -23,7 +23,7 @@ constexpr uint32_t kSmallestTable = 16;
 }  // namespace
 
 // Named, so that the index class may hold them.
-namespace link_list_detail {
+namespace detail {
 
 // 16 bytes, so that a million peers stay within as few cache lines as can be.
 struct PeerRun {
@@ -32,9 +32,9 @@ struct PeerRun {
     int32_t last;
 };
 
-}  // namespace link_list_detail
+}  // namespace detail
 
-using link_list_detail::PeerRun;
+using detail::PeerRun;
 
 // The peer index of a long list and its Fenwick tree of empty slots.
 class FbxLinkListIndex {
@@ -248,9 +248,9 @@ bool FbxLinkList::Contains(const FbxLinkPoint* point) const {
 
 void FbxLinkList::ReserveAppendInBlock() {
     // One more than the inline entries moves them to a block.
-    if (!mSlots.Capacity()) LeaveInline(dynarray_detail::NextCapacity(mLive, false));
+    if (!mSlots.Capacity()) LeaveInline(detail::NextCapacity(mLive, false));
     const int32_t count = mSlots.Count();
-    if (count == mSlots.Capacity()) mSlots.Reserve(dynarray_detail::NextCapacity(mSlots.Capacity(), false));
+    if (count == mSlots.Capacity()) mSlots.Reserve(detail::NextCapacity(mSlots.Capacity(), false));
     if (!mIndex) {
         if (count + 1 > kIndexedFrom) BuildIndex();
         return;

@@ -9,7 +9,7 @@
 
 namespace vuvuvu {
 
-namespace table_registry_detail {
+namespace detail {
 
 namespace {
 
@@ -24,12 +24,12 @@ Slot gFirstPage[kPageSize];
 
 }  // namespace
 
-}  // namespace table_registry_detail
+}  // namespace detail
 
 constinit std::atomic<FbxPropertyTableSlots::Slot*> FbxPropertyTableRegistry::sPages[kPageCount] = {
-    table_registry_detail::gFirstPage};
+    detail::gFirstPage};
 
-namespace table_registry_detail {
+namespace detail {
 
 namespace {
 
@@ -171,22 +171,20 @@ FbxPropertyTableKey Occupy(uint32_t index, FbxPropertyTable* table) {
 
 }  // namespace
 
-}  // namespace table_registry_detail
+}  // namespace detail
 
 uint32_t FbxPropertyTableSlots::FreshSlotsTaken() {
-    return table_registry_detail::gNextFresh.load(std::memory_order_relaxed) - 1;
+    return detail::gNextFresh.load(std::memory_order_relaxed) - 1;
 }
 
 // A table's key is entered and left here only, inline: each table makes one call
 // for either, as it did when both were inline in the table.
 FbxPropertyTableRegistration::FbxPropertyTableRegistration(FbxPropertyTable* table) {
-    namespace detail = table_registry_detail;
     mKey = detail::tFreeHead == 0 ? detail::EnterWithoutOwnSlot(table)
                                   : detail::Occupy(detail::PopOwnSlot(), table);
 }
 
 FbxPropertyTableRegistration::~FbxPropertyTableRegistration() {
-    namespace detail = table_registry_detail;
     const uint32_t index = mKey.slot;
     if (index == 0) return;
     FbxPropertyTableSlots::Slot& slot = FbxPropertyTableSlots::At(index);

@@ -16,7 +16,7 @@ FbxOwned<FbxPropertyValueCell> FbxPropertyValueCell::Create(FbxValueType code, c
         return FbxOwned<FbxPropertyValueCell>(new (block) FbxPropertyValueCell(code, doubles, initial));
     }
     const size_t capacity = Capacity(code);
-    memory_detail::PendingBlock pending{FbxAllocMemory(sizeof(FbxPropertyValueCell) + capacity)};
+    detail::PendingBlock pending{FbxAllocMemory(sizeof(FbxPropertyValueCell) + capacity)};
     FbxOwned<FbxPropertyValueCell> cell(new (pending.block) FbxPropertyValueCell(code, capacity));
     pending.block = nullptr;
     if (initial && code != FbxValueType::Reference) {

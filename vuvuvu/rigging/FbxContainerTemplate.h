@@ -82,9 +82,6 @@ public:
     FbxCharString GetExtendTemplateName(int32_t index) const;
 
     bool HasParsedDocument() const { return mDocument != nullptr; }
-    // The parse the template holds, shared with every template that took it; null
-    // when it holds none.
-    FbxParsedTemplateFile* ParsedFile() const { return mDocument.get(); }
 
     const FbxPropertyRef& ContainerTemplateName() const { return mTemplateName; }
     const FbxPropertyRef& ContainerTemplatePath() const { return mTemplatePath; }
@@ -93,6 +90,8 @@ public:
 
 private:
     friend class FbxContainer;
+    // The parse it holds read out (internal/FbxContainerTemplateReads.h).
+    friend class FbxContainerTemplateReads;
 
     FbxPropertyRef mTemplateName;
     FbxPropertyRef mTemplatePath;

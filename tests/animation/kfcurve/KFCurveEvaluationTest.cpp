@@ -8,6 +8,7 @@
 
 #include "KFCurveTestSupport.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveAttributeWrites.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveStateReads.h"
 
 namespace vuvuvu {
 namespace {
@@ -513,13 +514,13 @@ TEST_F(KFCurveEvaluationTest, EvaluateCachedAnswersARepeatedTimeFromThePendingPa
     FillCurve(*curve, {{0.0, 0.0f, 0x4}, {1.0, 10.0f, 0x4}});
     curve->SetPostExtrapolation(4, -1);
     EXPECT_EQ(curve->EvaluateCached(FbxTimeValue(Ticks(0.5))), 5.0f);
-    EXPECT_EQ(curve->PendingTime(), Ticks(0.5));
+    EXPECT_EQ(KFCurveStateReads::PendingTime(*curve), Ticks(0.5));
     ASSERT_TRUE(curve->FillKey(1, curve->GetKeyTime(1), 20.0f));  // in place, no notification
     EXPECT_EQ(curve->EvaluateCached(FbxTimeValue(Ticks(0.5))), 5.0f);
     EXPECT_EQ(curve->EvaluateCached(FbxTimeValue(Ticks(0.25))), 5.0f);
     // The largest time means "none pending" and is always evaluated.
     curve->ReserveKeys(2, false);
-    EXPECT_EQ(curve->PendingTime(), INT64_MAX);
+    EXPECT_EQ(KFCurveStateReads::PendingTime(*curve), INT64_MAX);
     const float far = curve->EvaluateCached(FbxTimeValue(INT64_MAX));
     EXPECT_GT(far, 1e10f);
 }

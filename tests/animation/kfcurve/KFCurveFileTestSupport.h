@@ -11,6 +11,7 @@
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::testing {
 
@@ -23,7 +24,7 @@ inline std::string CurveFixturePath(const std::string& name) {
 struct RecordFile {
     RecordFile(const std::string& path, FbxRecordWidth width, const char* record = "Curve")
         : file(width, status) {
-        file.SetVersion7Mode(true);
+        FbxFieldReadProtocol::SetVersion7Mode(file, true);
         ok = file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr) &&
              file.OpenReadField(record) && file.EnterReadBlock();
     }
@@ -39,7 +40,7 @@ std::string WriteRecordFile(const std::string& name, bool binary, int32_t fileVe
                             Body body) {
     FbxErrorState status;
     FbxFieldFile f(fileVersion >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
-    f.SetVersion7Mode(fileVersion >= 7000);
+    FbxFieldReadProtocol::SetVersion7Mode(f, fileVersion >= 7000);
     const std::string path = ScratchPath(name);
     EXPECT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, fileVersion, binary,
                                      false, nullptr))

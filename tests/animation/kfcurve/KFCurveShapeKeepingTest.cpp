@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "KFCurveTestSupport.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveStateReads.h"
 
 namespace vuvuvu {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(KFCurveShapeKeepingTest, PendingValue) {
     curve->SetPendingValue(At(1.0), 5.0f);
     curve->ClearPendingValue();
     EXPECT_FALSE(curve->HasPendingValue());
-    EXPECT_EQ(curve->PendingValue(), 0.0f);
+    EXPECT_EQ(KFCurveStateReads::PendingValue(*curve), 0.0f);
 }
 
 TEST_F(KFCurveShapeKeepingTest, InsertionKeepsTheCurveAtSampledTimes) {

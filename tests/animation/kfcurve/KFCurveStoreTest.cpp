@@ -7,6 +7,7 @@
 #include "KFCurveTestSupport.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveAttributeWrites.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveStateReads.h"
 
 namespace vuvuvu {
 namespace {
@@ -29,10 +30,10 @@ TEST_F(KFCurveStoreTest, NewCurveHasTheDefaults) {
     EXPECT_EQ(curve->PreExtrapolationCount(), 0);
     EXPECT_EQ(curve->PostExtrapolation(), 1);
     EXPECT_EQ(curve->PostExtrapolationCount(), 0);
-    EXPECT_EQ(curve->OptionBits(), 3u);
-    EXPECT_EQ(curve->PendingTime(), INT64_MAX);
+    EXPECT_EQ(KFCurveStateReads::OptionBits(*curve), 3u);
+    EXPECT_EQ(KFCurveStateReads::PendingTime(*curve), INT64_MAX);
     EXPECT_EQ(curve->LastBlock(), -1);
-    EXPECT_EQ(curve->KeyCapacity(), 0);
+    EXPECT_EQ(KFCurveStateReads::KeyCapacity(*curve), 0);
 }
 
 TEST_F(KFCurveStoreTest, FractionalKeyIndexOfTimes) {
@@ -60,7 +61,7 @@ TEST_F(KFCurveStoreTest, FractionalKeyIndexOfTimes) {
     }
     // Without a hint the curve keeps its own.
     EXPECT_DOUBLE_EQ(curve->FractionalKeyIndex(FbxTimeValue(Ticks(2.0))), 1.5);
-    EXPECT_EQ(curve->SearchHint(), 2);
+    EXPECT_EQ(KFCurveStateReads::SearchHint(*curve), 2);
 }
 
 TEST_F(KFCurveStoreTest, FractionalKeyIndexOverTheWholeTickRange) {
@@ -106,7 +107,7 @@ TEST_F(KFCurveStoreTest, BlockAndTableBoundaries) {
     FbxOwned<KFCurve> curve = KFCurve::Create();
     ASSERT_TRUE(curve->ReserveKeys(42, false));
     EXPECT_EQ(curve->LastBlock(), 0);
-    EXPECT_EQ(curve->KeyCapacity(), 1344);
+    EXPECT_EQ(KFCurveStateReads::KeyCapacity(*curve), 1344);
     EXPECT_FALSE(curve->FillKey(42, FbxTimeValue(0), 0.0f));
     ASSERT_TRUE(curve->ReserveKeys(43, false));
     EXPECT_EQ(curve->LastBlock(), 1);
@@ -122,9 +123,9 @@ TEST_F(KFCurveStoreTest, BlockAndTableBoundaries) {
     std::vector<KeySpec> keys;
     for (int i = 0; i < 1345; ++i) keys.push_back({i / 60.0, static_cast<float>(i)});
     FillCurve(*curve, std::vector<KeySpec>(keys.begin(), keys.begin() + 1344));
-    EXPECT_EQ(curve->KeyCapacity(), 1344);
+    EXPECT_EQ(KFCurveStateReads::KeyCapacity(*curve), 1344);
     ASSERT_TRUE(curve->ReserveKeys(1345, false));
-    EXPECT_EQ(curve->KeyCapacity(), 2688);
+    EXPECT_EQ(KFCurveStateReads::KeyCapacity(*curve), 2688);
     EXPECT_EQ(curve->LastBlock(), 1344 / 42);
     ASSERT_TRUE(curve->RaiseKeyCount(1345));
     ASSERT_TRUE(curve->FillKey(1344, FbxTimeValue(Ticks(1344 / 60.0)), 1344.0f));
@@ -140,7 +141,7 @@ TEST_F(KFCurveStoreTest, GrowthPastTheLargestTableIsRefused) {
     EXPECT_FALSE(curve->ReserveKeys(KFCurve::kMaxKeys + 1, true));
     EXPECT_FALSE(curve->GrowKeyStorage(INT32_MAX, false));
     EXPECT_EQ(curve->CountKeys(), 2);
-    EXPECT_EQ(curve->KeyCapacity(), 1344);
+    EXPECT_EQ(KFCurveStateReads::KeyCapacity(*curve), 1344);
     EXPECT_EQ(curve->GetKeyValue(1), 2.0f);
 }
 
@@ -182,15 +183,15 @@ TEST_F(KFCurveStoreTest, SettingAnAttributePastTheCountAddsDefaultKeysBetween) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(curve->KeyRecordAt(i).attribute, defaultAttribute);
     EXPECT_EQ(defaultAttribute->referenceCount, 4);
     EXPECT_EQ(curve->KeyInterpolationBits(3), 0x4u);
-    EXPECT_EQ(curve->ChangeRecord().count, 0);  // delivered at once
+    EXPECT_EQ(KFCurveStateReads::ChangeRecord(*curve).count, 0);  // delivered at once
     // The same contents again change nothing; the bias word travels whole.
-    const int32_t stamp = curve->ChangeStamp();
+    const int32_t stamp = KFCurveStateReads::ChangeStamp(*curve);
     EXPECT_TRUE(curve->KeySetAttribute(3, {0x4, 1.0f, 2.0f, 0, 0}));
-    EXPECT_EQ(curve->ChangeStamp(), stamp);
+    EXPECT_EQ(KFCurveStateReads::ChangeStamp(*curve), stamp);
     const float bias = 0.25f;
     EXPECT_TRUE(curve->KeySetAttribute(3, {0x208, 0.5f, 0.125f, std::bit_cast<uint32_t>(bias), 0}));
     EXPECT_EQ(curve->KeyDataWord(3, 2), bias);
-    EXPECT_EQ(curve->ChangeStamp(), stamp + 1);
+    EXPECT_EQ(KFCurveStateReads::ChangeStamp(*curve), stamp + 1);
 }
 
 TEST_F(KFCurveStoreTest, AttributesThatDifferOnlyInASignWordAreNotShared) {
@@ -294,7 +295,7 @@ TEST_F(KFCurveStoreTest, CloneForRangeCopiesKeysOnlyForTheWholeTimeLine) {
     EXPECT_EQ(part->CountKeys(), 0);
     EXPECT_EQ(part->Tag(), 5);
     EXPECT_EQ(part->PostExtrapolation(), 1);
-    EXPECT_EQ(part->ChangeStamp(), curve->ChangeStamp());
+    EXPECT_EQ(KFCurveStateReads::ChangeStamp(*part), KFCurveStateReads::ChangeStamp(*curve));
 }
 
 struct Delivery {
@@ -309,7 +310,7 @@ TEST_F(KFCurveStoreTest, NestedEditsDeliverOneRecordAtTheOutermostEnd) {
     FillCurve(*curve, {{0.0, 0.0f}, {1.0, 1.0f}, {2.0, 2.0f}, {3.0, 3.0f}});
     Delivery delivery;
     curve->AddChangeCallback(&Delivery::Receive, &delivery);
-    const int32_t stamp = curve->ChangeStamp();
+    const int32_t stamp = KFCurveStateReads::ChangeStamp(*curve);
 
     curve->BeginKeyEdit();
     curve->KeySetAttribute(2, {0x4, 0, 0, 0, 0});
@@ -329,16 +330,16 @@ TEST_F(KFCurveStoreTest, NestedEditsDeliverOneRecordAtTheOutermostEnd) {
     EXPECT_EQ(record.first, 1);
     EXPECT_EQ(record.last, 3);
     EXPECT_EQ(record.count, 4);
-    EXPECT_EQ(curve->ChangeStamp(), stamp + 4);
-    EXPECT_EQ(curve->ChangeRecord().count, 0);
-    EXPECT_EQ(curve->OptionBits() & 1u, 1u);
+    EXPECT_EQ(KFCurveStateReads::ChangeStamp(*curve), stamp + 4);
+    EXPECT_EQ(KFCurveStateReads::ChangeRecord(*curve).count, 0);
+    EXPECT_EQ(KFCurveStateReads::OptionBits(*curve) & 1u, 1u);
 
     // Outside an edit each change arrives alone; an unmatched end changes nothing.
     curve->EndKeyEdit();
     curve->SetPreExtrapolation(3, 2);
     ASSERT_EQ(delivery.records.size(), 2u);
     EXPECT_EQ(delivery.records[1].flags, 0x8010u);
-    EXPECT_EQ(curve->EditDepth(), 0);
+    EXPECT_EQ(KFCurveStateReads::EditDepth(*curve), 0);
 
     // Switching immediate delivery back on delivers what piled up.
     curve->SetNotifyImmediately(false);
@@ -493,10 +494,10 @@ TEST_F(KFCurveStoreTest, FillingAKeyIsOneChangeAndNoRecordIsHandedOutForLater) {
     EXPECT_FALSE(CurveHandsOutWritableAttributes<KFCurve>);
     FbxOwned<KFCurve> curve = KFCurve::Create();
     FillCurve(*curve, {{0.0, 0.0f}, {1.0, 1.0f}});
-    const int32_t stamp = curve->ChangeStamp();
+    const int32_t stamp = KFCurveStateReads::ChangeStamp(*curve);
     const uint64_t edits = KFCurve::EditCount();
     ASSERT_TRUE(curve->FillKey(1, FbxTimeValue(Ticks(2.0)), 4.0f));
-    EXPECT_NE(curve->ChangeStamp(), stamp);
+    EXPECT_NE(KFCurveStateReads::ChangeStamp(*curve), stamp);
     EXPECT_GT(KFCurve::EditCount(), edits);
     EXPECT_EQ(curve->GetKeyTime(1).Ticks(), Ticks(2.0));
     EXPECT_EQ(curve->GetKeyValue(1), 4.0f);

@@ -8,6 +8,7 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"
@@ -273,7 +274,7 @@ TEST_F(FbxDefinitionsObjectsTest, ObjectNamesLoseTheirClassPrefix) {
     };
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eWide, status);
-    file.SetVersion7Mode(true);
+    FbxFieldReadProtocol::SetVersion7Mode(file, true);
     const std::string path = testing::ScratchPath("fbx7_object_names.fbx");
     ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
                                         nullptr));

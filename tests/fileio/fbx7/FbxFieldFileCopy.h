@@ -10,6 +10,7 @@
 #include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::testing {
 
@@ -98,11 +99,11 @@ inline std::string WriteFieldFileCopy(const char* fixture, const std::string& co
                                       bool binary) {
     FbxErrorState readStatus, writeStatus;
     FbxFieldFile from(FbxRecordWidth::eWide, readStatus);
-    from.SetVersion7Mode(true);
+    FbxFieldReadProtocol::SetVersion7Mode(from, true);
     EXPECT_TRUE(from.OpenFileForRead(FixturePath(fixture).c_str(), nullptr, false, true, nullptr))
         << readStatus.MessageText();
     FbxFieldFile to(version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, writeStatus);
-    to.SetVersion7Mode(true);
+    FbxFieldReadProtocol::SetVersion7Mode(to, true);
     to.SetCompressArrays(binary);
     const std::string path = ScratchPath(copyName);
     EXPECT_TRUE(to.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, version, binary,

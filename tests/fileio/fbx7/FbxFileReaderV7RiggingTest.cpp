@@ -11,6 +11,7 @@
 #include "FbxObjectRecordTestSupport.h"
 #include "tests/fileio/FbxPoseSceneOptionsSupport.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxCharacterPose.h"
@@ -235,7 +236,7 @@ TEST_P(FbxFileReaderV7RiggingTest, ARefusedEmbeddedImportGivesTheOptionsBack) {
     const std::vector<bool> before = SetPoseOptionPattern(*mSettings, false);
     for (const int32_t depth : {0, FbxImporter::kMaxEmbeddedImportDepth}) {
         SCOPED_TRACE(depth);
-        File().SetEmbeddedImportDepth(depth);
+        FbxFieldReadProtocol::SetEmbeddedImportDepth(File(), depth);
         FbxScene* scene = FbxScene::Create(mManager, "");
         const int32_t index = scene->CreateCharacterPose("Stance");
         auto* pose = dynamic_cast<FbxCharacterPose*>(scene->GetCharacterPose(index));
@@ -381,7 +382,7 @@ protected:
     std::string Write(const WriteForm& form) {
         FbxErrorState status;
         FbxFieldFile file(form.version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
-        file.SetVersion7Mode(true);
+        FbxFieldReadProtocol::SetVersion7Mode(file, true);
         const std::string path = testing::ScratchPath(std::string("rig7_written_") + form.name + ".fbx");
         EXPECT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version,
                                             form.binary, false, nullptr));

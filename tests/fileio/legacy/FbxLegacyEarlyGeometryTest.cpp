@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
@@ -32,9 +33,9 @@ std::vector<int32_t> IndexValues(FbxLayerChannel& element) {
 class FbxLegacyEarlyGeometryTest : public FbxLegacyGeometryTest {
 protected:
     FbxMesh* ReadEarly(const char* name, bool* ok) {
-        V6().GetFieldFile()->SetEarlyLayout(true);
+        FbxFieldReadProtocol::SetEarlyLayout(*V6().GetFieldFile(), true);
         FbxMesh* mesh = ReadMeshWith(name, ReadLegacyGeometryV5, true, ok);
-        V6().GetFieldFile()->SetEarlyLayout(false);
+        FbxFieldReadProtocol::SetEarlyLayout(*V6().GetFieldFile(), false);
         return mesh;
     }
 };

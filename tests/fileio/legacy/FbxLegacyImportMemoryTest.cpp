@@ -1,7 +1,12 @@
-// Memory running out at any point of an FBX 6.1, 6.0 or 5.8 import, binary or text,
-// with arrays decoded on one thread or four: each import fails with code 2 or reads,
-// the scene and the manager go under the same limit, and the leak checker finds
-// nothing left behind.
+// Memory running out during an FBX 6.1, 6.0 or 5.8 import, binary or text, with
+// arrays decoded on one thread or four: each import fails with code 2 or reads, the
+// scene and the manager go under the same limit, and the leak checker finds nothing
+// left behind. A sweep imports the file once for each point it tries, so its cost
+// grows with the square of one import's allocations (1,000 to 4,000 here, 34,000 for
+// the text scene with a thumbnail): the small take files are tried at every
+// allocation, so every point of their read is shown failing cleanly; the larger
+// files at every stride-th, points spread through the whole read but not each of its
+// allocations. All the cases take about half a minute under the sanitizers.
 
 #include <gtest/gtest.h>
 
@@ -24,19 +29,20 @@ struct LegacySweepCase {
 };
 
 // Small files with takes, every allocation, and larger ones (time warps, channel
-// layers, take files; compressed arrays; embedded media) by a stride. Text files
-// decode nothing on threads, so four threads only revisit their reads by a stride.
+// layers, take files; compressed arrays; embedded media) by a stride. Text files and
+// the take files (which hold no array) decode nothing on threads, so four threads
+// only revisit their reads by a stride.
 const LegacySweepCase kLegacySweepCases[] = {
     {"crosstakes6_6100.fbx", 6, 1, 1, 1},
-    {"crosstakes6_6100.fbx", 6, 1, 4, 1},
+    {"crosstakes6_6100.fbx", 6, 1, 4, 7},
     {"crosstakes6_ascii_6100.fbx", 6, 1, 1, 1},
     {"crosstakes6_ascii_6100.fbx", 6, 1, 4, 7},
     {"crosstakes6_6000.fbx", 6, 0, 1, 1},
-    {"crosstakes6_6000.fbx", 6, 0, 4, 1},
+    {"crosstakes6_6000.fbx", 6, 0, 4, 7},
     {"crosstakes6_ascii_6000.fbx", 6, 0, 1, 1},
     {"crosstakes6_ascii_6000.fbx", 6, 0, 4, 7},
     {"takes5_5800.fbx", 5, 8, 1, 1},
-    {"takes5_5800.fbx", 5, 8, 4, 1},
+    {"takes5_5800.fbx", 5, 8, 4, 7},
     {"takes5_ascii_5800.fbx", 5, 8, 1, 1},
     {"takes5_ascii_5800.fbx", 5, 8, 4, 7},
     {"takes6doc_6100.fbx", 6, 1, 1, 1},

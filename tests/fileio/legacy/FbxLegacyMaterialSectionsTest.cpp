@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMaterialSections.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxLayeredTexture.h"
@@ -47,12 +48,12 @@ protected:
     T* ReadEarly(const char* field, int32_t n, Read read) {
         FbxFieldFile& file = *V6().GetFieldFile();
         EXPECT_TRUE(EnterRecord("Geometry", "Early"));
-        file.SetEarlyLayout(true);
+        FbxFieldReadProtocol::SetEarlyLayout(file, true);
         EXPECT_TRUE(file.OpenReadFieldAt(field, n));
         T* object = T::CreateInContainer(mScene, "");
         read(Context(), *object);
         file.CloseReadField();
-        file.SetEarlyLayout(false);
+        FbxFieldReadProtocol::SetEarlyLayout(file, false);
         LeaveRecord();
         return object;
     }

@@ -4,6 +4,7 @@
 // reader's options, which come back as they were whether the nested import worked,
 // failed or was refused.
 
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyPoseSections.h"
 
 #include <string>
@@ -135,8 +136,8 @@ TEST_P(FbxLegacyPoseSectionsTest, PoseSceneImportRestoresOptionsAndFlagOnEveryPa
         ASSERT_TRUE(file.EnterReadBlock());
         ASSERT_TRUE(file.OpenReadField("PoseScene"));
         ASSERT_TRUE(file.EnterReadBlock());
-        file.SetEarlyLayout(c.earlyLayout);
-        file.SetEmbeddedImportDepth(c.depth);
+        FbxFieldReadProtocol::SetEarlyLayout(file, c.earlyLayout);
+        FbxFieldReadProtocol::SetEmbeddedImportDepth(file, c.depth);
         FbxScene* scene = FbxScene::Create(mManager, "");
         EXPECT_EQ(FbxImportPoseScene(*mManager, mSettings, file, *scene, !c.earlyLayout), c.read);
         EXPECT_EQ(PoseOptionValues(*mSettings), before);

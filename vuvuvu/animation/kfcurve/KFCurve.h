@@ -123,7 +123,6 @@ public:
     // where it ended: increasing times cost one step per key passed, a time far
     // from the hint a bisection.
     double FractionalKeyIndex(FbxTimeValue time, int32_t* hint = nullptr) const;
-    int32_t SearchHint() const { return mSearchHint; }
 
     // --- Attribute sharing ---
     // Gives key n the contents; an index at or past the count adds keys up to n
@@ -139,7 +138,6 @@ public:
     bool GrowKeyStorage(int32_t n, bool release);
     // The bytes GrowKeyStorage(n, ...) allocates: new blocks and a larger table.
     uint64_t KeyStorageGrowthBytes(int32_t n) const;
-    int32_t KeyCapacity() const { return mKeyCapacity; }
     int32_t LastBlock() const { return mLastBlock; }
     // ceil(n / 1344) * 256: the table bytes for n keys; 0 above kMaxKeys.
     static uint64_t BlockTableBytes(int64_t n);
@@ -160,23 +158,16 @@ public:
         mChangeStamp = static_cast<int32_t>(static_cast<uint32_t>(mChangeStamp) + 1u);
         sEditCount.fetch_add(1, std::memory_order_relaxed);
     }
-    int32_t ChangeStamp() const { return mChangeStamp; }
     // Moves on every change of any curve's keys, static value or extrapolation,
     // batched or not: what evaluators compare to know their results still hold.
     static uint64_t EditCount() { return sEditCount.load(std::memory_order_relaxed); }
     // Moves the count for a change outside any store that alters what curves
     // evaluate to: a store replaced or destroyed, another interpolation mode.
     static void CountEdit() { sEditCount.fetch_add(1, std::memory_order_relaxed); }
-    const KFCurveChangeRecord& ChangeRecord() const { return mChangeRecord; }
-    uint32_t OptionBits() const { return mOptions; }
-    int32_t EditDepth() const { return mEditDepth; }
     // Callbacks are called in the order they were added.
     void AddChangeCallback(KFCurveChangeCallback callback, void* userData);
     // Removes the first entry with this callback and user data; false when none.
     bool RemoveChangeCallback(KFCurveChangeCallback callback, void* userData);
-
-    int64_t PendingTime() const { return mPendingTime; }
-    float PendingValue() const { return mPendingValue; }
 
     // --- Key editing (KFCurveEditing.cpp) ---
     // Each answers by doing nothing for an index outside the keys, a key of the
@@ -461,6 +452,9 @@ private:
     // The library's one door to the two above (internal/KFCurveAttributeWrites.h),
     // defined with the curve.
     friend class KFCurveAttributeWrites;
+    // The read-outs of the search hint, key capacity, change stamp and record,
+    // options, edit depth and pending value (internal/KFCurveStateReads.h).
+    friend class KFCurveStateReads;
 
     // Among keys from ..< to, the first whose time reaches t (with reached) or
     // passes it; to when none does.

@@ -41,13 +41,13 @@ bool FbxBisect(int32_t& countInOut, CompareAt&& compareAt) {
 bool FbxBinarySearchPosition(const void* key, const void* items, int32_t& countInOut, uint64_t itemSize,
                              FbxItemCompare compare);
 
-namespace sorted_table_detail {
+namespace detail {
 // Grows a full block of step x steps items. The number of steps doubles, so a
 // table filled one item at a time costs a logarithmic number of reallocations;
 // a block that would pass a 32-bit count throws std::bad_alloc.
 void GrowBySteps(void*& items, int32_t& steps, int32_t step, uint64_t itemSize);
 // step x steps, the items the block holds.
 int32_t CapacityOf(int32_t steps, int32_t step);
-}  // namespace sorted_table_detail
+}  // namespace detail
 
 }  // namespace vuvuvu

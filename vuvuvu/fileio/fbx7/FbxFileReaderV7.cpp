@@ -1,4 +1,5 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 #include <utility>
 
@@ -88,7 +89,7 @@ FbxOwned<FbxFieldFile> MakeFieldFile(FbxFileReaderV7& reader, FbxFileReaderV7Pri
                                      FbxRecordWidth width) {
     FbxOwned<FbxFieldFile> file = FbxMakeReadFieldFile(width, *state.status, reader.GetIOSettings());
     file->SetMemoryAccount(reader.GetMemoryAccount());
-    file->SetVersion7Mode(true);
+    FbxFieldReadProtocol::SetVersion7Mode(*file, true);
     return file;
 }
 

@@ -1,4 +1,5 @@
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 #include <cstring>
 #include <limits>
@@ -95,7 +96,7 @@ void FbxFileReaderV5::DetectEarlyLayout(bool openFirstSection) {
         early = file.CountFields("Definitions") == 0;
         if (opened) file.CloseSection();
     }
-    file.SetEarlyLayout(early);
+    FbxFieldReadProtocol::SetEarlyLayout(file, early);
 }
 
 void FbxFileReaderV5::CountContent() {
