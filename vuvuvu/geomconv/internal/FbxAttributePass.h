@@ -23,13 +23,9 @@ public:
     // that turn is still to come, and the count is at most one and below the
     // attribute's count at the start of the pass.
     bool GoesWhenLeftWith(const FbxNodeAttribute& attribute, int32_t destinations) const {
-        const Position* end = mPositions.end();
-        const Position* found = std::lower_bound(
-            mPositions.begin(), end, &attribute, [](const Position& p, const FbxNodeAttribute* a) {
-                return std::less<const FbxNodeAttribute*>()(p.attribute, a);
-            });
-        if (found == end || found->attribute != &attribute || found->index <= mCurrent) return false;
-        return destinations <= 1 && destinations < mDestinationsBefore[found->index];
+        const Position* found = Find(attribute);
+        return found && found->index > mCurrent && destinations <= 1 &&
+               destinations < found->destinationsBefore;
     }
 
 private:
@@ -38,21 +34,33 @@ private:
     struct Position {
         const FbxNodeAttribute* attribute;
         int32_t index;
+        int32_t destinationsBefore;
     };
+    static bool Before(const FbxNodeAttribute* a, const FbxNodeAttribute* b) {
+        return std::less<const FbxNodeAttribute*>()(a, b);
+    }
 
     void Start(const FbxDynArray<FbxNodeAttribute*>& attributes) {
         mPositions.Reserve(attributes.Count());
-        for (int32_t i = 0; i < attributes.Count(); ++i) {
-            mPositions.AppendWithinCapacity(Position{attributes[i], i});
-            mDestinationsBefore.Append(attributes[i]->GetDestinationObjectCount());
-        }
-        std::sort(mPositions.begin(), mPositions.end(), [](const Position& a, const Position& b) {
-            return std::less<const FbxNodeAttribute*>()(a.attribute, b.attribute);
-        });
+        for (int32_t i = 0; i < attributes.Count(); ++i)
+            mPositions.AppendWithinCapacity(
+                Position{attributes[i], i, attributes[i]->GetDestinationObjectCount()});
+        std::sort(mPositions.begin(), mPositions.end(),
+                  [](const Position& a, const Position& b) { return Before(a.attribute, b.attribute); });
+    }
+    const Position* Find(const FbxNodeAttribute& attribute) const {
+        const Position* found = std::lower_bound(
+            mPositions.begin(), mPositions.end(), &attribute,
+            [](const Position& p, const FbxNodeAttribute* a) { return Before(p.attribute, a); });
+        return found != mPositions.end() && found->attribute == &attribute ? found : nullptr;
+    }
+    // Its count at the start of the pass.
+    int32_t DestinationsBefore(const FbxNodeAttribute& attribute) const {
+        const Position* found = Find(attribute);
+        return found ? found->destinationsBefore : 0;
     }
 
     FbxDynArray<Position> mPositions;
-    FbxDynArray<int32_t> mDestinationsBefore;
     int32_t mCurrent = -1;
 };
 
@@ -89,7 +97,7 @@ bool FbxConvertSceneAttributes(FbxScene* scene, bool replace, Convert&& convert)
         if (!replace || result != attribute) continue;
         const int32_t destinations = attribute->GetDestinationObjectCount();
         if (attribute->GetSourceObjectCount() == 0 && destinations <= 1 &&
-            destinations < outlook.mDestinationsBefore[i]) {
+            destinations < outlook.DestinationsBefore(*attribute)) {
             FbxObject::Destroy(attribute);
         }
     }
