@@ -25,7 +25,7 @@ public:
     bool GoesWhenLeftWith(const FbxNodeAttribute& attribute, int32_t destinations) const {
         const Position* found = Find(attribute);
         return found && found->index > mCurrent && destinations <= 1 &&
-               destinations < found->destinationsBefore;
+               destinations < mDestinationsBefore[found->index];
     }
 
 private:
@@ -34,33 +34,36 @@ private:
     struct Position {
         const FbxNodeAttribute* attribute;
         int32_t index;
-        int32_t destinationsBefore;
     };
     static bool Before(const FbxNodeAttribute* a, const FbxNodeAttribute* b) {
         return std::less<const FbxNodeAttribute*>()(a, b);
     }
 
     void Start(const FbxDynArray<FbxNodeAttribute*>& attributes) {
-        mPositions.Reserve(attributes.Count());
-        for (int32_t i = 0; i < attributes.Count(); ++i)
-            mPositions.AppendWithinCapacity(
-                Position{attributes[i], i, attributes[i]->GetDestinationObjectCount()});
-        std::sort(mPositions.begin(), mPositions.end(),
-                  [](const Position& a, const Position& b) { return Before(a.attribute, b.attribute); });
+        mAttributes = &attributes;
+        for (const FbxNodeAttribute* attribute : attributes)
+            mDestinationsBefore.Append(attribute->GetDestinationObjectCount());
     }
+    // The table is made on the first question, which most passes never ask.
     const Position* Find(const FbxNodeAttribute& attribute) const {
+        if (!mAttributes) return nullptr;
+        if (mPositions.Count() != mAttributes->Count()) {
+            mPositions.Reserve(mAttributes->Count());
+            for (int32_t i = 0; i < mAttributes->Count(); ++i)
+                mPositions.AppendWithinCapacity(Position{(*mAttributes)[i], i});
+            std::sort(mPositions.begin(), mPositions.end(),
+                      [](const Position& a, const Position& b) { return Before(a.attribute, b.attribute); });
+        }
         const Position* found = std::lower_bound(
             mPositions.begin(), mPositions.end(), &attribute,
             [](const Position& p, const FbxNodeAttribute* a) { return Before(p.attribute, a); });
         return found != mPositions.end() && found->attribute == &attribute ? found : nullptr;
     }
-    // Its count at the start of the pass.
-    int32_t DestinationsBefore(const FbxNodeAttribute& attribute) const {
-        const Position* found = Find(attribute);
-        return found ? found->destinationsBefore : 0;
-    }
 
-    FbxDynArray<Position> mPositions;
+    // The pass's list, whose entries stay as they are while it runs.
+    const FbxDynArray<FbxNodeAttribute*>* mAttributes = nullptr;
+    FbxDynArray<int32_t> mDestinationsBefore;
+    mutable FbxDynArray<Position> mPositions;
     int32_t mCurrent = -1;
 };
 
@@ -97,7 +100,7 @@ bool FbxConvertSceneAttributes(FbxScene* scene, bool replace, Convert&& convert)
         if (!replace || result != attribute) continue;
         const int32_t destinations = attribute->GetDestinationObjectCount();
         if (attribute->GetSourceObjectCount() == 0 && destinations <= 1 &&
-            destinations < outlook.DestinationsBefore(*attribute)) {
+            destinations < outlook.mDestinationsBefore[i]) {
             FbxObject::Destroy(attribute);
         }
     }
