@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
+#include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 
 namespace vuvuvu::geomconv_test {
@@ -111,6 +112,42 @@ TEST_F(SeparationBlendShapeTest, TargetsReplayValuesByPolygonVertexThroughIndexe
               (std::vector<double>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     EXPECT_EQ(Items<int32_t>(replayed->GetIndexArray()),
               (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+// A piece's targets are given their points and layer-0 values anew: making them
+// copies none of the old target's first, whatever its size. Values of elements
+// the pieces do not rewrite still come with the copy.
+TEST_F(SeparationBlendShapeTest, PiecesCopyNoTargetValuesTheyRewrite) {
+    constexpr int32_t kPoints = 200000;
+    FbxShape* large = mTargets[0];
+    large->ResizeControlPoints(kPoints);
+    FbxLayerChannel* normals = large->LayerAt(large->AppendLayer())->CreateChannel(FbxLayerKind::eNormal);
+    normals->SetMappingMode(FbxLayerMappingMode::eByControlPoint);
+    normals->GetDirectArray().ReallocItems(kPoints);
+    FbxLayerChannel* colours =
+        large->LayerAt(large->AppendLayer())->CreateChannel(FbxLayerKind::eVertexColor);
+    colours->SetMappingMode(FbxLayerMappingMode::eAllSame);
+    Fill(colours->GetDirectArray(), std::vector<FbxRgba>{FbxRgba(0.25, 0.5, 0.75, 1.0)});
+
+    FbxGeometryConversion conversion(mManager);
+    int64_t asked = 0;
+    {
+        const testing::FbxLiveBytes counted;
+        ASSERT_TRUE(conversion.SeparateByMaterial(mMesh, true));
+        asked = counted.Asked();
+    }
+    EXPECT_LT(asked, int64_t{kPoints} * int64_t{sizeof(FbxVec4)});
+    const std::vector<FbxShape*> targets = TargetsOfMaterialOne();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0]->ControlPointCount(), int32_t(kKeptPoints.size()));
+    EXPECT_EQ(targets[0]->LayerAt(0)->GetNormalChannel()->GetDirectArray().GetCount(),
+              int32_t(kKeptPoints.size()));
+    ASSERT_GE(targets[0]->LayerCount(), 2);
+    FbxLayerChannel* copied = targets[0]->LayerAt(1)->GetVertexColorChannel();
+    ASSERT_NE(copied, nullptr);
+    const std::vector<FbxRgba> colourItems = Items<FbxRgba>(copied->GetDirectArray());
+    ASSERT_EQ(colourItems.size(), 1u);
+    EXPECT_EQ(colourItems[0].Blue(), 0.75);
 }
 
 TEST_F(SeparationBlendShapeTest, ChannelsCopyTheCurveNodesAndShareTheCurves) {

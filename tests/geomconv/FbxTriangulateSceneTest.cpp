@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
+#include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geomconv/internal/FbxAttributePass.h"
+#include "vuvuvu/geomconv/internal/FbxTargetPointHandover.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxNull.h"
@@ -134,6 +136,97 @@ TEST_F(TriangulateSceneTest, OrphanedTargetShapesGoOnlyWhenTheirTurnComesAfterTh
     FbxBlendShapeChannel* newChannel = ChannelOf(converted, 0);
     ASSERT_NE(newChannel, nullptr);
     EXPECT_EQ(newChannel->TargetShapeCount(), 2);
+}
+
+// A target the pass destroys after its mesh's replacement gives its points to the
+// new mesh's target rather than a copy; one whose turn came before keeps them.
+TEST_F(TriangulateSceneTest, ReplacedMeshHandsOverOnlyThePointsOfTargetsThatGo) {
+    constexpr int32_t kLatePoints = 200000;
+    FbxShape* early = FbxShape::CreateInContainer(mScene, "early");
+    FbxNode* node = Node("model");
+    FbxMesh* mesh = Mesh(node, 4, {{0, 1, 2, 3}});
+    auto* blendShape = FbxBlendShape::Create(mManager, "morph");
+    mesh->AttachDeformer(blendShape);
+    auto* channel = FbxBlendShapeChannel::Create(mManager, "channel");
+    blendShape->AttachSourceObject(channel);
+    channel->AppendTargetShape(early, 100.0);
+    FbxShape* late = FbxShape::Create(mManager, "late");
+    channel->AppendTargetShape(late, 100.0);
+    early->ResizeControlPoints(4);
+    late->ResizeControlPoints(kLatePoints);
+    for (int32_t i = 0; i < 4; ++i) early->ControlPointData()[i] = PointOf(i + 1);
+    for (int32_t i = 0; i < kLatePoints; ++i) late->ControlPointData()[i] = PointOf(i + 2);
+
+    FbxGeometryConversion conversion(mManager);
+    int64_t asked = 0;
+    {
+        const testing::FbxLiveBytes counted;
+        EXPECT_TRUE(conversion.TriangulateScene(mScene, true, false));
+        asked = counted.Asked();
+    }
+    EXPECT_LT(asked, int64_t{kLatePoints} * int64_t{sizeof(FbxVec4)});
+    EXPECT_FALSE(Alive(late));
+    ASSERT_TRUE(Alive(early));
+    ASSERT_EQ(early->ControlPointCount(), 4);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(early->ControlPointAt(i)[0], PointOf(i + 1)[0]);
+
+    const auto* converted = static_cast<const FbxMesh*>(node->GetNodeAttribute());
+    ASSERT_NE(converted, mesh);
+    FbxBlendShapeChannel* newChannel = ChannelOf(converted, 0);
+    ASSERT_NE(newChannel, nullptr);
+    ASSERT_EQ(newChannel->TargetShapeCount(), 2);
+    const FbxShape* newEarly = newChannel->TargetShapeAt(0);
+    const FbxShape* newLate = newChannel->TargetShapeAt(1);
+    ASSERT_EQ(newEarly->ControlPointCount(), 4);
+    EXPECT_EQ(newEarly->ControlPointAt(3)[0], PointOf(4)[0]);
+    ASSERT_EQ(newLate->ControlPointCount(), kLatePoints);
+    EXPECT_EQ(newLate->ControlPointAt(0)[0], PointOf(2)[0]);
+    EXPECT_EQ(newLate->ControlPointAt(kLatePoints - 1)[0], PointOf(kLatePoints + 1)[0]);
+}
+
+// Set aside, the points go back to their target when the conversion fails, and a
+// copy whose targets do not line up gets copies instead.
+TEST_F(TriangulateSceneTest, TargetPointsGoBackUnlessHandedToAMatchingCopy) {
+    FbxNode* node = Node("model");
+    FbxMesh* mesh = Mesh(node, 4, {{0, 1, 2, 3}});
+    const std::vector<FbxShape*> targets = Morph(mesh, 2);
+    // A second channel holds the second target as well: it outlives the mesh.
+    auto* other = FbxBlendShapeChannel::Create(mManager, "other");
+    other->AppendTargetShape(targets[1], 100.0);
+    const std::vector<FbxVec4> points(targets[0]->ControlPoints(), targets[0]->ControlPoints() + 4);
+
+    int32_t setAside = -1;
+    int32_t pointsWhileAside = -1;
+    FbxConvertSceneAttributes(
+        mScene, true, [&](FbxNodeAttribute* attribute, const FbxOrphanOutlook* outlook) {
+            if (attribute != mesh || !outlook) return attribute;
+            {
+                FbxTargetPointHandover handover;
+                handover.SetAside(*mesh, *outlook);
+                setAside = handover.Count();
+                pointsWhileAside = targets[0]->ControlPointCount();
+            }
+            EXPECT_EQ(targets[0]->ControlPointCount(), 4) << "given back when the handover ends";
+
+            FbxTargetPointHandover handover;
+            handover.SetAside(*mesh, *outlook);
+            FbxMesh* copy = FbxMesh::Create(mManager, "copy");
+            copy->CopyFrom(*mesh);
+            // The copy's first target already has points of its own: nothing is handed over.
+            FbxShape* copied = ChannelOf(copy, 0)->TargetShapeAt(0);
+            copied->ResizeControlPoints(1);
+            handover.HandTo(*copy);
+            EXPECT_EQ(handover.Count(), 0);
+            EXPECT_EQ(copied->ControlPointCount(), 1);
+            EXPECT_EQ(targets[0]->ControlPointCount(), 4);
+            FbxObject::Destroy(copy);
+            return attribute;
+        });
+    EXPECT_EQ(setAside, 1);
+    EXPECT_EQ(pointsWhileAside, 0);
+    ASSERT_EQ(targets[0]->ControlPointCount(), 4);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(targets[0]->ControlPointAt(i)[2], points[size_t(i)][2]);
+    EXPECT_EQ(targets[1]->ControlPointCount(), 4);
 }
 
 TEST_F(TriangulateSceneTest, ConvertedAttributeTakesTheOldPlaceOnEveryNode) {

@@ -24,9 +24,17 @@ FbxGeometry* AsGeometry(FbxNodeAttribute* attribute) {
 }  // namespace
 
 bool FbxGeometryConversion::TriangulateScene(FbxScene* scene, bool replace, bool strip) {
-    return FbxConvertSceneAttributes(scene, replace, [&](FbxNodeAttribute* attribute) {
-        return ConvertAttribute(attribute, replace, strip);
-    });
+    // Set for each conversion only, also when it throws.
+    struct OutlookScope {
+        const FbxOrphanOutlook*& slot;
+        ~OutlookScope() { slot = nullptr; }
+    };
+    return FbxConvertSceneAttributes(scene, replace,
+                                     [&](FbxNodeAttribute* attribute, const FbxOrphanOutlook* outlook) {
+                                         const OutlookScope scope{mOutlook};
+                                         mOutlook = outlook;
+                                         return ConvertAttribute(attribute, replace, strip);
+                                     });
 }
 
 // Itself when the mesh is made of triangles already; null when it cannot be

@@ -21,6 +21,7 @@ class FbxNurbs;
 class FbxNurbsSurface;
 class FbxObject;
 class FbxObjectManager;
+class FbxOrphanOutlook;
 class FbxPatch;
 class FbxScene;
 
@@ -181,6 +182,9 @@ private:
     FbxMesh* CutIntoTriangles(FbxMesh* old, OldMeshFate fate);
 
     FbxObjectManager* mManager;
+    // While TriangulateScene replaces: which attributes its pass destroys once
+    // orphaned, so that a replaced mesh hands their points over.
+    const FbxOrphanOutlook* mOutlook = nullptr;
 };
 
 }  // namespace vuvuvu

@@ -21,6 +21,7 @@
 #include "vuvuvu/geomconv/internal/FbxReusableArray.h"
 #include "vuvuvu/geomconv/internal/FbxSkinInfluenceHandover.h"
 #include "vuvuvu/geomconv/internal/FbxSmoothingGroups.h"
+#include "vuvuvu/geomconv/internal/FbxTargetPointHandover.h"
 #include "vuvuvu/geomconv/internal/FbxTriangleLayerRemap.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -328,8 +329,12 @@ FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate)
     // The old skins' clusters go with a mesh about to go: their influences move.
     FbxSkinInfluenceHandover influences;
     if (fate == OldMeshFate::eDestroyed) influences.SetAside(*old);
+    // So do the points of its targets that the scene pass destroys after it.
+    FbxTargetPointHandover targetPoints;
+    if (fate == OldMeshFate::eDestroyed && mOutlook) targetPoints.SetAside(*old, *mOutlook);
     mesh->CopyAllButPolygons(*old, FbxTriangleLayerFilter(oldArrays));
     influences.HandTo(*mesh);
+    targetPoints.HandTo(*mesh);
     FbxConvertCopiedEdgeSmoothing(*old, *mesh);
 
     FbxTriangleSources sources;
@@ -345,6 +350,7 @@ FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate)
     }
     appender.Finish();
     if (!fits) {
+        targetPoints.GiveBack();
         influences.GiveBack();
         FbxObject::Destroy(mesh);
         return nullptr;
@@ -353,6 +359,7 @@ FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate)
     if (old->EdgeCount() > 0) mesh->RebuildEdges();
     if (oldArrays == FbxOldLayerArrays::eTakenOver) FbxTakeCarriedLayerArrays(*old, *mesh);
     influences.Commit();
+    targetPoints.Commit();
     return mesh;
 }
 

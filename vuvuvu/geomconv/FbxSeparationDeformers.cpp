@@ -299,9 +299,13 @@ bool FbxSeparateDeformers(FbxSeparationPiece* pieces, int32_t pieceCount, FbxDyn
             SeparateSkin(static_cast<const FbxSkin&>(*from), pieces, pieceCount, *sharing);
             continue;
         }
+        const bool blendShape = from->IsA(FbxBlendShape::ClassId);
         for (int32_t i = 0; i < pieceCount; ++i) {
             const FbxSeparationPiece& piece = pieces[i];
-            FbxObject* clone = from->Duplicate(FbxObject::CloneType::eSameClass, nullptr, nullptr);
+            // A piece's targets get their values below: their clones copy none.
+            FbxObject* clone = blendShape
+                                   ? static_cast<const FbxBlendShape*>(from)->DuplicateWithTargetLayouts()
+                                   : from->Duplicate(FbxObject::CloneType::eSameClass, nullptr, nullptr);
             if (!clone || !clone->GetClassHandle().Inherits(FbxDeformer::ClassId)) continue;
             auto* to = static_cast<FbxDeformer*>(clone);
             piece.newMesh->AttachDeformer(to);

@@ -77,6 +77,15 @@ FbxObject& FbxBlendShape::CopyFrom(const FbxObject& other) {
 FbxObject* FbxBlendShape::Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const {
     if (type != CloneType::eSameClass || !GetManager())
         return FbxDeformer::Duplicate(type, container, cloneMap);
+    return DuplicateBlendShape(container, cloneMap, false);
+}
+
+FbxBlendShape* FbxBlendShape::DuplicateWithTargetLayouts() const {
+    return GetManager() ? DuplicateBlendShape(nullptr, nullptr, true) : nullptr;
+}
+
+FbxBlendShape* FbxBlendShape::DuplicateBlendShape(FbxObject* container, FbxCloneMap* cloneMap,
+                                                  bool layoutsOnly) const {
     FbxObject* made = GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container);
     if (!made || !made->GetClassHandle().Inherits(ClassId)) return nullptr;
     auto* clone = static_cast<FbxBlendShape*>(made);
@@ -85,7 +94,9 @@ FbxObject* FbxBlendShape::Duplicate(CloneType type, FbxObject* container, FbxClo
     const int32_t count = ChannelCount();
     for (int32_t i = 0; i < count; ++i) {
         const FbxBlendShapeChannel* channel = ChannelAt(i);
-        FbxObject* channelClone = channel->Duplicate(CloneType::eSameClass, container, cloneMap);
+        FbxObject* channelClone = layoutsOnly
+                                      ? channel->DuplicateWithTargetLayouts()
+                                      : channel->Duplicate(CloneType::eSameClass, container, cloneMap);
         if (!channelClone) continue;
         clone->AttachSourceObject(channelClone);
         FbxRecordDeformationClone(cloneMap, channel, channelClone);

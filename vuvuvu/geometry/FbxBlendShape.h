@@ -27,6 +27,9 @@ public:
     // A same-class clone clones its channels (and they their targets) and
     // records every pair in the map when one is given.
     FbxObject* Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const override;
+    // The same clone with every target cloned by FbxShape::DuplicateLayout, for a
+    // caller that gives the targets their values anew. Null without a manager.
+    FbxBlendShape* DuplicateWithTargetLayouts() const;
     void ListTypeFlags(FbxTextList& flags) const override;
     int32_t DeformerTypeCode() const override { return eBlendShape; }
 
@@ -36,6 +39,9 @@ public:
     FbxGeometry* GetGeometry() const;
     // Disconnects every channel; none is destroyed.
     void RemoveAllChannels();
+
+private:
+    FbxBlendShape* DuplicateBlendShape(FbxObject* container, FbxCloneMap* cloneMap, bool layoutsOnly) const;
 };
 
 }  // namespace vuvuvu

@@ -141,6 +141,15 @@ FbxObject* FbxBlendShapeChannel::Duplicate(CloneType type, FbxObject* container,
                                            FbxCloneMap* cloneMap) const {
     if (type != CloneType::eSameClass || !GetManager())
         return FbxSubDeformer::Duplicate(type, container, cloneMap);
+    return DuplicateChannel(container, cloneMap, false);
+}
+
+FbxBlendShapeChannel* FbxBlendShapeChannel::DuplicateWithTargetLayouts() const {
+    return GetManager() ? DuplicateChannel(nullptr, nullptr, true) : nullptr;
+}
+
+FbxBlendShapeChannel* FbxBlendShapeChannel::DuplicateChannel(FbxObject* container, FbxCloneMap* cloneMap,
+                                                             bool layoutsOnly) const {
     FbxObject* made = GetManager()->CreateObjectOfClass(GetClassHandle(), GetName(), container);
     if (!made || !made->GetClassHandle().Inherits(ClassId)) return nullptr;
     auto* clone = static_cast<FbxBlendShapeChannel*>(made);
@@ -149,7 +158,8 @@ FbxObject* FbxBlendShapeChannel::Duplicate(CloneType type, FbxObject* container,
     const int32_t count = TargetShapeCount();
     for (int32_t i = 0; i < count; ++i) {
         const FbxShape* shape = TargetShapeAt(i);
-        FbxObject* shapeClone = shape->Duplicate(CloneType::eSameClass, container, cloneMap);
+        FbxObject* shapeClone = layoutsOnly ? shape->DuplicateLayout()
+                                            : shape->Duplicate(CloneType::eSameClass, container, cloneMap);
         if (!shapeClone || !shapeClone->GetClassHandle().Inherits(FbxShape::ClassId)) continue;
         clone->AppendTargetShape(static_cast<FbxShape*>(shapeClone), kDefaultFullWeight);
         FbxRecordDeformationClone(cloneMap, shape, shapeClone);

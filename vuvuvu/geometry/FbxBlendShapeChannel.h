@@ -33,6 +33,9 @@ public:
     // A same-class clone clones its targets, records every pair in the map when
     // one is given and ends with the source's full weights.
     FbxObject* Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const override;
+    // The same clone with each target cloned by FbxShape::DuplicateLayout, for a
+    // caller that gives every target its values anew. Null without a manager.
+    FbxBlendShapeChannel* DuplicateWithTargetLayouts() const;
     void BuildPropertyTable(const FbxObject* source) override;
     void DeclareProperties(bool firstInstance) override;
     void ListTypeFlags(FbxTextList& flags) const override;
@@ -66,6 +69,9 @@ public:
     FbxPropertyRef DeformPercent;
 
 private:
+    FbxBlendShapeChannel* DuplicateChannel(FbxObject* container, FbxCloneMap* cloneMap,
+                                           bool layoutsOnly) const;
+
     FbxDynArray<double> mFullWeights;
 };
 

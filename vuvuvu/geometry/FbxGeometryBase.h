@@ -4,6 +4,7 @@
 // the temporary-file peripheral and back.
 
 #include <cstdint>
+#include <utility>
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxVector.h"
@@ -74,6 +75,8 @@ public:
     // The other's points themselves, for a copy of a geometry about to go: the
     // other is left without points.
     void TakeControlPoints(FbxGeometryBase& other);
+    // Exchanges the points with the array's, block and all.
+    void SwapControlPoints(FbxDynArray<FbxVec4>& points) { std::swap(mControlPoints, points); }
     virtual int32_t MemoryFootprint();
     const FbxVec4* ControlPoints() const { return mControlPoints.Data(); }
 

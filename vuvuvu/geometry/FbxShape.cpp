@@ -1,8 +1,12 @@
 #include "vuvuvu/geometry/FbxShape.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
+#include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/internal/FbxDeformationClone.h"
 #include "vuvuvu/geometry/internal/FbxDeformerArrays.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
@@ -12,6 +16,32 @@
 namespace vuvuvu {
 
 constinit FbxClassHandle FbxShape::ClassId;
+
+namespace {
+
+// Leaves out the control points and the values of the source's layer-0 elements
+// that a piece's target is given anew.
+class PieceValuesFilter final : public FbxLayerCopyFilter {
+public:
+    explicit PieceValuesFilter(const FbxShape& source) {
+        if (source.LayerCount() == 0) return;
+        const FbxGeometryLayer& layer = *source.LayerAt(0);
+        mLeft[0] = layer.GetNormalChannel();
+        mLeft[1] = layer.GetTangentChannel();
+        mLeft[2] = layer.GetBinormalChannel();
+        mLeft[3] = layer.GetVertexColorChannel();
+        mLeft[4] = layer.GetChannel(FbxLayerKind::eUV, false);
+    }
+    bool LeavesEmpty(const FbxLayerChannel& element, int32_t, bool) const override {
+        return std::find(std::begin(mLeft), std::end(mLeft), &element) != std::end(mLeft);
+    }
+    bool LeavesControlPoints() const override { return true; }
+
+private:
+    const FbxLayerChannel* mLeft[5] = {};
+};
+
+}  // namespace
 
 FbxObject* FbxShape::Allocate(FbxObjectManager* manager, const char* name, const FbxObject* source) {
     return AllocateAs<FbxShape>(manager, name, source);
@@ -107,6 +137,24 @@ FbxObject* FbxShape::Duplicate(CloneType type, FbxObject* container, FbxCloneMap
     made->SetObjectFlags(eBeingCloned, false);
     FbxRecordDeformationClone(cloneMap, this, made);
     return made;
+}
+
+FbxShape* FbxShape::DuplicateLayout() const {
+    FbxObjectManager* manager = GetManager();
+    FbxObject* made = manager ? manager->CreateObjectOfClass(GetClassHandle(), GetName()) : nullptr;
+    if (!made || !made->GetClassHandle().Inherits(ClassId)) return nullptr;
+    auto* clone = static_cast<FbxShape*>(made);
+    const PieceValuesFilter filter(*this);
+    // Set for this copy only, also when it throws.
+    struct FilterScope {
+        const FbxLayerCopyFilter*& slot;
+        ~FilterScope() { slot = nullptr; }
+    } scope{clone->mLayerCopyFilter};
+    clone->mLayerCopyFilter = &filter;
+    clone->SetObjectFlags(eBeingCloned, true);
+    clone->FbxGeometryBase::CopyFrom(*this);
+    clone->SetObjectFlags(eBeingCloned, false);
+    return clone;
 }
 
 }  // namespace vuvuvu

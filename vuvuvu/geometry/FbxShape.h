@@ -30,6 +30,11 @@ public:
     FbxObject& CopyFrom(const FbxObject& other) override;
     // A same-class clone joins no channel; it is recorded in the map when one is given.
     FbxObject* Duplicate(CloneType type, FbxObject* container, FbxCloneMap* cloneMap) const override;
+    // A same-class clone short of what a mesh cut into pieces writes anew for each
+    // piece: the control points, the point indices and the values of layer 0's
+    // normals, tangents, binormals, colours and UVs (those elements stay, with
+    // their modes). It joins no channel. Null without a manager.
+    FbxShape* DuplicateLayout() const;
     void ShrinkToFit() override;
     void DeclareProperties(bool firstInstance) override;
     void ListTypeFlags(FbxTextList& flags) const override;
