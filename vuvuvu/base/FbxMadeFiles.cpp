@@ -1,11 +1,11 @@
 #include "vuvuvu/base/FbxMadeFiles.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/internal/FbxSetAside.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
@@ -33,14 +33,10 @@ private:
     int mSection;
 };
 
-// A set-aside name: the file's name, cut so that the random ending fits a name.
-constexpr size_t kLeafKept = 200;
-constexpr char kAsideEnding[] = ".XXXXXX";
-
-size_t AsideLength(const char* relative) {
+// The last part of `relative`: the set-aside name is the name beside it, in its folder.
+const char* LeafOf(const char* relative) {
     const char* slash = std::strrchr(relative, '/');
-    const char* leaf = slash ? slash + 1 : relative;
-    return std::min(std::strlen(leaf), kLeafKept) + sizeof kAsideEnding - 1;
+    return slash ? slash + 1 : relative;
 }
 
 // An entry whose texts are copied into its own block: `relative` cut to its first
@@ -50,7 +46,8 @@ FbxMadeFiles::Entry* Prepare(Step::Kind kind, const char* trusted, const char* r
                              size_t relativeLength, bool aside) {
     const size_t trustedBytes = std::strlen(trusted) + 1;
     const size_t relativeBytes = relative ? relativeLength + 1 : 0;
-    const size_t asideBytes = aside ? AsideLength(relative) + 1 : 0;
+    const size_t asideKept = aside ? FbxNameBesideKept(LeafOf(relative)) : 0;
+    const size_t asideBytes = aside ? asideKept + sizeof kFbxNameBesideEnding : 0;
     auto* entry = FbxNewWithRoom<FbxMadeFiles::Entry>(trustedBytes + relativeBytes + asideBytes);
     char* texts = reinterpret_cast<char*>(entry + 1);
     std::memcpy(texts, trusted, trustedBytes);
@@ -64,11 +61,8 @@ FbxMadeFiles::Entry* Prepare(Step::Kind kind, const char* trusted, const char* r
         texts += relativeBytes;
     }
     if (aside) {
-        const char* slash = std::strrchr(entry->step.relative, '/');
-        const char* leaf = slash ? slash + 1 : entry->step.relative;
-        const size_t kept = std::min(std::strlen(leaf), kLeafKept);
-        std::memcpy(texts, leaf, kept);
-        std::memcpy(texts + kept, kAsideEnding, sizeof kAsideEnding);
+        std::memcpy(texts, LeafOf(entry->step.relative), asideKept);
+        std::memcpy(texts + asideKept, kFbxNameBesideEnding, sizeof kFbxNameBesideEnding);
         entry->step.aside = texts;
     }
     return entry;
@@ -175,7 +169,8 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     if (there == platform::EntryKind::ePlainFile) {
         {
             const UndoSection section;
-            if (platform::MoveAsideAt(at.folder, at.leaf, const_cast<char*>(putBack.entry->step.aside)))
+            if (platform::MoveToUniqueNameAt(at.folder, at.leaf,
+                                             const_cast<char*>(putBack.entry->step.aside)))
                 platform::ArmUndo(putBack.entry->step);
         }
         if (!putBack.entry->step.armed) return Written::eNotCreated;

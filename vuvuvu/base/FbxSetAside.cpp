@@ -8,14 +8,18 @@
 
 namespace vuvuvu {
 
-bool FbxNameBeside(const char* path, FbxCharString& name) {
+size_t FbxNameBesideKept(const char* path) {
     constexpr size_t kLeafKept = 200;
-    if (!path || !*path) return false;
     const char* slash = std::strrchr(path, '/');
     const size_t folderLength = slash ? size_t(slash - path) + 1 : 0;
-    const size_t leafLength = std::min(std::strlen(path + folderLength), kLeafKept);
-    if (folderLength + leafLength > size_t(INT32_MAX) - 16) return false;
-    return name.AssignBuffer(int32_t(folderLength + leafLength), path) && name.AppendText(".XXXXXX");
+    return folderLength + std::min(std::strlen(path + folderLength), kLeafKept);
+}
+
+bool FbxNameBeside(const char* path, FbxCharString& name) {
+    if (!path || !*path) return false;
+    const size_t kept = FbxNameBesideKept(path);
+    if (kept > size_t(INT32_MAX) - 16) return false;
+    return name.AssignBuffer(int32_t(kept), path) && name.AppendText(kFbxNameBesideEnding);
 }
 
 namespace {
@@ -51,7 +55,7 @@ bool FbxSetAside::MoveAside() {
         default:
             return false;
     }
-    if (platform::MoveToUniqueName(mPath.Text(), mAside.Data())) {
+    if (platform::MoveToUniqueNameAt(platform::kWorkingFolder, mPath.Text(), mAside.Data())) {
         mState = State::eAside;
         return true;
     }
@@ -75,7 +79,7 @@ bool FbxSetAside::ReplaceWith(const char* replacement) {
     switch (platform::ExchangePaths(replacement, mPath.Text())) {
         case platform::Exchange::eExchanged:
             // The earlier entry carries the replacement's name now; it takes one of its own.
-            if (platform::MoveToUniqueName(replacement, mAside.Data())) {
+            if (platform::MoveToUniqueNameAt(platform::kWorkingFolder, replacement, mAside.Data())) {
                 mState = State::eAside;
                 return true;
             }
@@ -83,7 +87,8 @@ bool FbxSetAside::ReplaceWith(const char* replacement) {
             return false;
         case platform::Exchange::eUnsupported:
             // Two steps: the path stands empty between them.
-            if (!platform::MoveToUniqueName(mPath.Text(), mAside.Data())) return false;
+            if (!platform::MoveToUniqueNameAt(platform::kWorkingFolder, mPath.Text(), mAside.Data()))
+                return false;
             if (platform::ReplacePath(replacement, mPath.Text())) {
                 mState = State::eAside;
                 return true;

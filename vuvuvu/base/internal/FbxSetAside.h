@@ -10,15 +10,19 @@
 // between setting aside and putting back or letting go leaves it beside the path,
 // under the path's name with a six-character ending.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
 
 namespace vuvuvu {
 
-// A new name beside the path for FbxSetAside and FbxReplacingFileSet: the path, cut
-// in its last part so that the ending fits, then ".XXXXXX" for the system to fill.
-// False when it cannot be formed; throws std::bad_alloc as any allocation does.
+// A new name beside a path, for FbxSetAside, FbxReplacingFileSet and FbxMadeFiles: the
+// path's first FbxNameBesideKept bytes (its last part cut so that the ending fits a
+// name), then the ending, for the system to fill (platform::MoveToUniqueNameAt).
+inline constexpr char kFbxNameBesideEnding[] = ".XXXXXX";
+size_t FbxNameBesideKept(const char* path);
+// That name; false when it cannot be formed. Throws std::bad_alloc as any allocation does.
 bool FbxNameBeside(const char* path, FbxCharString& name);
 
 class FbxSetAside {

@@ -321,18 +321,27 @@ Exchange ExchangePaths(const char* first, const char* second) {
     return FlagUnsupported(errno) ? Exchange::eUnsupported : Exchange::eRefused;
 }
 
-bool MoveToUniqueName(const char* path, char* pathTemplate) {
-    if (!path || !IsUniqueTemplate(pathTemplate)) return false;
+static_assert(kWorkingFolder == AT_FDCWD);
+
+bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate) {
+    if (!name || !IsUniqueTemplate(nameTemplate)) return false;
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        if (!FillRandomName(pathTemplate)) return false;
-        if (renameat2(AT_FDCWD, path, AT_FDCWD, pathTemplate, RENAME_NOREPLACE) == 0) return true;
+        if (!FillRandomName(nameTemplate)) return false;
+        if (renameat2(folder, name, folder, nameTemplate, RENAME_NOREPLACE) == 0) return true;
         if (errno == EEXIST) continue;
         if (!FlagUnsupported(errno)) return false;
-        // Without the flag the name is checked first: a random name in a folder
-        // the caller writes to, taken by another in between, is past caring about.
+        // Without the flag: a second name, never made over another, then the first goes.
+        if (linkat(folder, name, folder, nameTemplate, 0) == 0) {
+            if (unlinkat(folder, name, 0) == 0) return true;
+            unlinkat(folder, nameTemplate, 0);
+            return false;
+        }
+        if (errno == EEXIST) continue;
+        // Nor second names: the name is checked first. A random name in a folder the
+        // caller writes to, taken by another in between, is past caring about.
         struct stat taken;
-        if (lstat(pathTemplate, &taken) == 0) continue;
-        return errno == ENOENT && rename(path, pathTemplate) == 0;
+        if (fstatat(folder, nameTemplate, &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        return errno == ENOENT && renameat(folder, name, folder, nameTemplate) == 0;
     }
     return false;
 }

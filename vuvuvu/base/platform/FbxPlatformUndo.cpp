@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
-#include "vuvuvu/base/platform/internal/FbxPlatformRandom.h"
 
 namespace vuvuvu::platform {
 
@@ -157,31 +156,6 @@ bool WriteAllAndClose(int descriptor, const void* data, uint64_t size) {
         if (whole) written += uint64_t(done);
     }
     return close(descriptor) == 0 && whole;
-}
-
-bool MoveAsideAt(int folder, const char* name, char* aside) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static constexpr size_t kRandom = 6;
-    const size_t length = aside ? std::strlen(aside) : 0;
-    if (length < kRandom) return false;
-    char* ending = aside + length - kRandom;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[kRandom];
-        if (!FillRandomBytes(random, sizeof random)) return false;
-        for (size_t i = 0; i < kRandom; ++i) ending[i] = kLetters[random[i] % (sizeof kLetters - 1)];
-        if (renameat2(folder, name, folder, aside, RENAME_NOREPLACE) == 0) return true;
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return false;
-        // A file system without the exclusive rename: a second name, then the first goes.
-        if (linkat(folder, name, folder, aside, 0) != 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        if (unlinkat(folder, name, 0) == 0) return true;
-        unlinkat(folder, aside, 0);
-        return false;
-    }
-    return false;
 }
 
 bool RemoveFileAt(int folder, const char* name) {

@@ -87,11 +87,14 @@ bool ReplacePath(const char* from, const char* to);
 // they are. eUnsupported: the file system has no such step, nothing changed.
 enum class Exchange { eExchanged, eUnsupported, eRefused };
 Exchange ExchangePaths(const char* first, const char* second);
-// Renames the entry at `path` itself (a link as a link) to a new name from
-// pathTemplate, a path in the same folder ending in "XXXXXX" that is rewritten to the
-// name chosen; never over an existing entry. False when the path names nothing or
-// the rename is refused.
-bool MoveToUniqueName(const char* path, char* pathTemplate);
+// The folder handle under which a name is a path as given (AT_FDCWD).
+inline constexpr int kWorkingFolder = -100;
+// Renames the entry `name` in `folder` itself (a link as a link) to a new name from
+// nameTemplate, a name in the same folder ending in "XXXXXX" that is rewritten to the
+// one chosen; never over an existing entry. Both names are looked up from `folder`, an
+// open folder or kWorkingFolder. Allocates nothing. False when nothing is there or the
+// rename is refused.
+bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate);
 // flock(2): an exclusive advisory lock on the file, held by every process and thread
 // that takes it through its own call, until the release. While another holds it, it
 // is tried again for up to `waitMilliseconds` (eHeldElsewhere after that); eNoLock

@@ -57,9 +57,6 @@ int CreateNewFileAt(int folder, const char* name);
 // Writes the bytes whole, then closes the descriptor; false when a write or the close
 // failed.
 bool WriteAllAndClose(int descriptor, const void* data, uint64_t size);
-// Moves the file `name` to a new name in the same folder, from `aside`, a name ending
-// in "XXXXXX" that is rewritten to the one chosen; never over an existing entry.
-bool MoveAsideAt(int folder, const char* name, char* aside);
 bool RemoveFileAt(int folder, const char* name);
 
 }  // namespace vuvuvu::platform
