@@ -157,4 +157,8 @@ int64_t FbxMemoryLine::Peak() const {
     return memory_line::gPeak.load(std::memory_order_relaxed);
 }
 
+bool FbxReturnLargeBlocksOnFree() {
+    return platform::MapBlocksFrom(size_t{4} << 20);
+}
+
 }  // namespace vuvuvu

@@ -45,4 +45,13 @@ public:
     int64_t Peak() const;
 };
 
+// Has the heap give the pages of every block of 4 MiB or more back to the system as
+// soon as it is freed, so that the process's resident size follows the line's count:
+// otherwise glibc keeps such blocks for reuse once one has been freed, free room the
+// line cannot see. Smaller blocks keep being reused, as their churn would cost more
+// than it gives back. Process-wide and for good: a program calls it once, before its
+// work, while no other thread allocates; the library never does. False where the
+// heap cannot be told (off glibc, under a sanitizer's heap).
+bool FbxReturnLargeBlocksOnFree();
+
 }  // namespace vuvuvu

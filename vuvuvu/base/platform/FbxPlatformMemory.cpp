@@ -171,4 +171,15 @@ bool KnowsBlockCost() {
 #endif
 }
 
+bool MapBlocksFrom(size_t bytes) {
+#if defined(__GLIBC__) && !defined(VUVUVU_SANITIZER_HEAP)
+    // A fixed threshold also ends glibc's own: without it, the first large block
+    // freed raises the threshold to its size, and later large blocks stay in the heap.
+    return bytes <= size_t(INT32_MAX) && mallopt(M_MMAP_THRESHOLD, int(bytes)) == 1;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
 }  // namespace vuvuvu::platform

@@ -41,4 +41,8 @@ size_t BlockCost(size_t capacity);
 // settings: a block past them may take more, which BlockCost then tells.
 size_t FreshBlockCost(size_t size);
 
+// Has the heap map every block from `bytes` on by itself, for good: freeing one gives
+// its pages back to the system at once. False where the heap cannot be told.
+bool MapBlocksFrom(size_t bytes);
+
 }  // namespace vuvuvu::platform
