@@ -28,6 +28,30 @@ protected:
         return copy;
     }
 
+    // A quad mesh on "model" whose one channel holds two targets: one that joins the
+    // scene before the mesh, one after.
+    struct EarlyAndLate {
+        FbxNode* node;
+        FbxMesh* mesh;
+        FbxBlendShape* blendShape;
+        FbxBlendShapeChannel* channel;
+        FbxShape* early;
+        FbxShape* late;
+    };
+    EarlyAndLate QuadWithEarlyAndLateTargets() {
+        FbxShape* early = FbxShape::CreateInContainer(mScene, "early");
+        FbxNode* node = Node("model");
+        FbxMesh* mesh = Mesh(node, 4, {{0, 1, 2, 3}});
+        auto* blendShape = FbxBlendShape::Create(mManager, "morph");
+        mesh->AttachDeformer(blendShape);
+        auto* channel = FbxBlendShapeChannel::Create(mManager, "channel");
+        blendShape->AttachSourceObject(channel);
+        channel->AppendTargetShape(early, 100.0);
+        FbxShape* late = FbxShape::Create(mManager, "late");
+        channel->AppendTargetShape(late, 100.0);
+        return {node, mesh, blendShape, channel, early, late};
+    }
+
     static double Weight(const FbxBlendShapeChannel* channel) { return channel->DeformPercent.GetDouble(); }
     static FbxBlendShapeChannel* ChannelOf(const FbxGeometry* geometry, int32_t index) {
         auto* blendShape = static_cast<FbxBlendShape*>(geometry->DeformerOfType(0, FbxDeformer::eBlendShape));
@@ -101,17 +125,7 @@ TEST_F(TriangulateSceneTest, RefusesMeshesThatCannotBeTriangulatedAndGoesOn) {
 }
 
 TEST_F(TriangulateSceneTest, OrphanedTargetShapesGoOnlyWhenTheirTurnComesAfterTheConversion) {
-    // One target joins the scene before its mesh, one after.
-    FbxShape* early = FbxShape::CreateInContainer(mScene, "early");
-    FbxNode* node = Node("model");
-    FbxMesh* mesh = Mesh(node, 4, {{0, 1, 2, 3}});
-    auto* blendShape = FbxBlendShape::Create(mManager, "morph");
-    mesh->AttachDeformer(blendShape);
-    auto* channel = FbxBlendShapeChannel::Create(mManager, "channel");
-    blendShape->AttachSourceObject(channel);
-    channel->AppendTargetShape(early, 100.0);
-    FbxShape* late = FbxShape::Create(mManager, "late");
-    channel->AppendTargetShape(late, 100.0);
+    const auto [node, mesh, blendShape, channel, early, late] = QuadWithEarlyAndLateTargets();
     FbxCamera* camera = FbxCamera::Create(mManager, "camera");
     Node("cameraNode")->AttachNodeAttribute(camera);
 
@@ -142,16 +156,7 @@ TEST_F(TriangulateSceneTest, OrphanedTargetShapesGoOnlyWhenTheirTurnComesAfterTh
 // new mesh's target rather than a copy; one whose turn came before keeps them.
 TEST_F(TriangulateSceneTest, ReplacedMeshHandsOverOnlyThePointsOfTargetsThatGo) {
     constexpr int32_t kLatePoints = 200000;
-    FbxShape* early = FbxShape::CreateInContainer(mScene, "early");
-    FbxNode* node = Node("model");
-    FbxMesh* mesh = Mesh(node, 4, {{0, 1, 2, 3}});
-    auto* blendShape = FbxBlendShape::Create(mManager, "morph");
-    mesh->AttachDeformer(blendShape);
-    auto* channel = FbxBlendShapeChannel::Create(mManager, "channel");
-    blendShape->AttachSourceObject(channel);
-    channel->AppendTargetShape(early, 100.0);
-    FbxShape* late = FbxShape::Create(mManager, "late");
-    channel->AppendTargetShape(late, 100.0);
+    const auto [node, mesh, blendShape, channel, early, late] = QuadWithEarlyAndLateTargets();
     early->ResizeControlPoints(4);
     late->ResizeControlPoints(kLatePoints);
     for (int32_t i = 0; i < 4; ++i) early->ControlPointData()[i] = PointOf(i + 1);
