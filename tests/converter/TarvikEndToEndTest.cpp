@@ -133,7 +133,8 @@ TEST_P(TarvikConversion, TurnsForTheEngineAndHoldsTheRootInPlace) {
 INSTANTIATE_TEST_SUITE_P(Forms, TarvikConversion,
                          ::testing::Values("converter7_7400.fbx", "converter7_7500.fbx",
                                            "converter7_ascii_7400.fbx", "converter6_6100.fbx",
-                                           "converter6_plain_6100.fbx", "converter6_ascii_6100.fbx"));
+                                           "converter6_plain_6100.fbx", "converter6_ascii_6100.fbx",
+                                           "converter6_counted_ascii_6100.fbx"));
 
 // A flaw the read repairs in data tarvik never reads (a smoothing element one flag
 // short, a colour element one colour short, an edge past the corners) leaves its code

@@ -355,7 +355,8 @@ private:
     const void* ReadArray(char code, int32_t elementSize, BinaryArrayDecoder decode, TextConverter convert,
                           int32_t& count);
     int32_t ReadArrayInto(char code, int32_t elementSize, TextConverter convert, void* out, int32_t capacity);
-    // "*N" of a text array when its elements fit the bytes after it; -1 otherwise.
+    // "*N" of a text array when its elements fit the bytes after it; -1 otherwise, and a
+    // count past those bytes is damage, as a binary count past its stream is.
     int32_t AsciiArrayCount(FbxFieldValues* values, int32_t index, int32_t elementSize) const;
     void* DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize, TextConverter convert,
                            int32_t& count);

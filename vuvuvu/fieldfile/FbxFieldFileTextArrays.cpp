@@ -95,7 +95,7 @@ int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int
     // Every element takes a character and a separator or the closing brace, so a count
     // the rest of the file cannot hold is a lie, refused before anyone sizes storage by it.
     const int64_t fileSize = mCurrentChannel->GetSize();
-    if (fileSize > 0 && count > (fileSize - values->ChildOffset()) / 2) return -1;
+    if (fileSize > 0 && count > (fileSize - values->ChildOffset()) / 2) return NoteDamagedValue(), -1;
     return int32_t(count);
 }
 
@@ -104,7 +104,9 @@ bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expec
     ArraySink sink(expected, elementSize, convert, out);
     const bool whole = FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
                                          mReader->extents.get(), sink, mReader->statement.get());
-    return (whole && sink.Complete()) || Corrupted();
+    if (whole && sink.Complete()) return true;
+    NoteDamagedValue();
+    return false;
 }
 
 void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize,
@@ -125,7 +127,7 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     // The block after the count is no array of it (a second array or a block of fields
     // took its place), or the file ends inside it.
     if (!out || !whole) {
-        Corrupted();
+        NoteDamagedValue();
         return nullptr;
     }
     void* elements = out.get();
