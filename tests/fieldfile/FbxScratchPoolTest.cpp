@@ -55,17 +55,17 @@ TEST(FbxScratchPool, IdleBuffersStayWithinTheAccount) {
     // so what earlier ones spent does not refuse it.
     const auto take = [&account](int64_t bytes) {
         account.Restart(account.Limit());
-        return account.SpendHeld(bytes);
+        return account.SpendForBuffer(bytes);
     };
     uint64_t capacity = 0;
-    void* held[3];
-    for (void*& buffer : held) {
+    void* taken[3];
+    for (void*& buffer : taken) {
         ASSERT_TRUE(take(kMegabyte));
         buffer = pool.Take(kMegabyte, capacity);
     }
     // Given back as their arrays are: the charge first, then the buffer.
-    for (void* buffer : held) {
-        account.Release(kMegabyte);
+    for (void* buffer : taken) {
+        account.BufferFreed(kMegabyte);
         pool.Give(buffer, uint64_t(kMegabyte));
     }
     EXPECT_EQ(pool.Count(), 3);
@@ -74,18 +74,18 @@ TEST(FbxScratchPool, IdleBuffersStayWithinTheAccount) {
     // An array that none of them fits: idle buffers make room for it, largest first.
     ASSERT_TRUE(take(5 * kMegabyte / 2));
     void* large = pool.Take(uint64_t(5 * kMegabyte / 2), capacity);
-    EXPECT_LE(int64_t(pool.IdleBytes()) + account.Held(), account.Limit());
+    EXPECT_LE(int64_t(pool.IdleBytes()) + account.BufferBytes(), account.Limit());
     EXPECT_EQ(pool.Count(), 0);
     // One that fits a kept buffer reuses it and frees nothing.
-    account.Release(5 * kMegabyte / 2);
+    account.BufferFreed(5 * kMegabyte / 2);
     pool.Give(large, capacity);
     ASSERT_TRUE(take(2 * kMegabyte));
     EXPECT_EQ(pool.Take(uint64_t(2 * kMegabyte), capacity), large);
     EXPECT_EQ(pool.IdleBytes(), 0u);
-    account.Release(2 * kMegabyte);
+    account.BufferFreed(2 * kMegabyte);
     pool.Give(large, capacity);
 
-    // With 2 MB held elsewhere, the next fresh buffer leaves room only for 1 MB idle:
+    // With 2 MB in use elsewhere, the next fresh buffer leaves room only for 1 MB idle:
     // the idle 2.5 MB goes; a buffer given back past the room is freed, not kept.
     ASSERT_TRUE(take(2 * kMegabyte));
     void* small = pool.Take(uint64_t(kMegabyte / 2), capacity);
@@ -94,7 +94,7 @@ TEST(FbxScratchPool, IdleBuffersStayWithinTheAccount) {
     pool.Give(small, uint64_t(kMegabyte / 2));
     pool.Give(other, capacity);
     EXPECT_EQ(pool.Count(), 1);
-    EXPECT_LE(int64_t(pool.IdleBytes()) + account.Held(), account.Limit());
+    EXPECT_LE(int64_t(pool.IdleBytes()) + account.BufferBytes(), account.Limit());
     pool.Release();
     EXPECT_EQ(pool.Count(), 0);
     EXPECT_EQ(pool.IdleBytes(), 0u);

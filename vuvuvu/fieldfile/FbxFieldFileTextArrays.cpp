@@ -118,8 +118,8 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     // Spent at the claimed size before parsing: a claim the text does not back fails
     // anyway, one that it does is what the array will hold.
     const int64_t bytes = int64_t(expected) * elementSize;
-    if (!mReader->account.SpendHeld(bytes)) return nullptr;
-    FbxHeldSpend held(mReader->account, bytes);
+    if (!mReader->account.SpendForBuffer(bytes)) return nullptr;
+    FbxBufferSpend buffer(mReader->account, bytes);
     ArraySink sink(expected, elementSize, convert, nullptr);
     const bool whole = FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
                                          mReader->extents.get(), sink, mReader->statement.get());
@@ -133,7 +133,7 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     void* elements = out.get();
     // One decoded array per occurrence, as with binary arrays.
     KeepAsciiArray(values, std::move(out), bytes);
-    held.Keep();
+    buffer.HandOver();
     count = expected;
     return elements;
 }
@@ -144,7 +144,7 @@ void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<voi
     if (auto* known = mReader->textArrays->index.Find(owner)) {
         FbxFieldTextArrays::Entry& entry = entries[known->value];
         FbxFreeMemory(entry.data);
-        mReader->account.Release(entry.bytes);
+        mReader->account.BufferFreed(entry.bytes);
         entry.data = data.release();
         entry.bytes = bytes;
         return;
@@ -161,7 +161,7 @@ void FbxFieldFile::DropLevel(int32_t depth) {
     int32_t count = entries.Count();
     for (; count > 0 && entries[count - 1].depth >= depth; --count) {
         FbxFreeMemory(entries[count - 1].data);
-        mReader->account.Release(entries[count - 1].bytes);
+        mReader->account.BufferFreed(entries[count - 1].bytes);
         mReader->textArrays->index.Remove(entries[count - 1].owner);
     }
     entries.Resize(count, true);

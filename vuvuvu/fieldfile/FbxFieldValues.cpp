@@ -436,9 +436,10 @@ bool FbxFieldValues::Reload(FbxFileChannel& channel) {
 }
 
 void FbxFieldValues::ReleaseScratch() {
-    // The held bytes are released first: the pool keeps what fits beside what stays held.
-    if (mAccount) mAccount->Release(mHeldBytes);
-    mHeldBytes = 0;
+    // The buffer is counted freed first: the pool keeps what fits beside the buffers
+    // still in use.
+    if (mAccount) mAccount->BufferFreed(mBufferBytes);
+    mBufferBytes = 0;
     if (mPool) {
         mPool->Give(mScratch, mScratchCapacity);
     } else {
@@ -614,8 +615,8 @@ void* FbxFieldValues::DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t&
     // The occurrence's earlier decode is released before this one is spent.
     ReleaseScratch();
     if (mAccount) {
-        if (!mAccount->SpendHeld(stored.decodedBytes)) return nullptr;
-        mHeldBytes = stored.decodedBytes;
+        if (!mAccount->SpendForBuffer(stored.decodedBytes)) return nullptr;
+        mBufferBytes = stored.decodedBytes;
     }
     char* out = AllocScratch(uint64_t(stored.decodedBytes));
     if (reinterpret_cast<uintptr_t>(out) % 16 != 0) return nullptr;

@@ -19,7 +19,7 @@ void FbxScratchPool::Release() {
 
 void FbxScratchPool::TrimToAccount() {
     if (!mAccount) return;
-    const int64_t room = mAccount->Limit() - mAccount->Held();
+    const int64_t room = mAccount->Limit() - mAccount->BufferBytes();
     while (!mEntries.IsEmpty() && int64_t(mIdleBytes) > room) {
         int32_t largest = 0;
         for (int32_t i = 1; i < mEntries.Count(); ++i) {

@@ -23,7 +23,7 @@ struct FbxFieldTextArrays {
         int64_t bytes;
     };
     FbxFieldTextArrays() = default;
-    // Levels are dropped, and their held bytes released, before the file goes; whatever
+    // Levels are dropped, and their buffers counted freed, before the file goes; whatever
     // is left is freed here.
     ~FbxFieldTextArrays() {
         for (Entry& entry : entries) FbxFreeMemory(entry.data);

@@ -127,8 +127,9 @@ public:
     void SetChildEnd(int64_t end) { mChildEnd = end; }
     // Decoded arrays take and give back their buffers there; not owned.
     void SetScratchPool(FbxScratchPool* pool) { mPool = pool; }
-    // The account decoded arrays spend from, held while kept; an array past it fails to
-    // decode. Not owned; null leaves arrays unbounded but for their stored size.
+    // The account decoded arrays spend from, their buffers in use while kept; an array
+    // past it fails to decode. Not owned; null leaves arrays unbounded but for their
+    // stored size.
     void SetAccount(FbxFileAccount* account) { mAccount = account; }
     // Binary: where the value bytes lie in the file, and the arrays decoded ahead
     // there (not owned, null for none); a decode takes its array from them when found.
@@ -174,7 +175,7 @@ private:
     uint64_t mScratchCapacity = 0;
     FbxScratchPool* mPool = nullptr;
     FbxFileAccount* mAccount = nullptr;
-    int64_t mHeldBytes = 0;  // of the account, for the array in the scratch buffer
+    int64_t mBufferBytes = 0;  // of the account, for the array in the scratch buffer
     int64_t mFileOffset = 0;
     FbxArrayDecodeAhead* mAhead = nullptr;
     bool mReleased = false;  // the value bytes' whole pages went back; Reload brings them

@@ -2,9 +2,10 @@
 // The account one open field file spends from: the caller's FbxMemoryAccount, or one
 // of its own when the caller gives none. An array inflates to as much as 1032 times
 // its stored bytes, so without a bound over the whole file a few megabytes of zeros
-// could ask for gigabytes. A decode spends its bytes for good: its buffer is released
+// could ask for gigabytes. A decode spends its bytes for good: its buffer is freed
 // when its block is left, but what a reader copied out of it stays in the scene, so
-// releasing buffers must not let the file decode its limit again.
+// freeing buffers must not let the file decode its limit again. What the buffers in
+// use hold is counted apart, for a new read and the scratch pool.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cassert>
@@ -22,10 +23,10 @@ public:
 
     // A new read: nothing refused. A caller's account (not owned, null for none) keeps
     // what earlier reads and stages spent, and its own limit; the file's own opens at
-    // `ownLimit` with nothing spent but what is still held.
+    // `ownLimit` with nothing spent but the bytes of buffers still in use.
     void Restart(int64_t ownLimit, FbxMemoryAccount* callers = nullptr) {
         mAccount = callers ? callers : &mOwn;
-        if (!callers) mOwn.Reset(ownLimit, mHeld);
+        if (!callers) mOwn.Reset(ownLimit, mBufferBytes);
         mRefusals = 0;
     }
     // Whether the bytes could still be spent; spends nothing. False is counted as a
@@ -41,41 +42,42 @@ public:
         if (bytes > 0) mAccount->Spend(bytes);
         return true;
     }
-    // Spends the bytes of a buffer, held until the buffer is released.
-    bool SpendHeld(int64_t bytes) {
+    // Spends the bytes of a buffer for good; they count as in use until BufferFreed.
+    bool SpendForBuffer(int64_t bytes) {
         if (!Spend(bytes)) return false;
-        mHeld += bytes;
+        mBufferBytes += bytes;
         return true;
     }
-    // The buffer is released; its bytes stay spent.
-    void Release(int64_t bytes) {
-        assert(bytes >= 0 && bytes <= mHeld);
-        mHeld -= bytes;
+    // The buffer is freed: its bytes are no longer in use, and stay spent.
+    void BufferFreed(int64_t bytes) {
+        assert(bytes >= 0 && bytes <= mBufferBytes);
+        mBufferBytes -= bytes;
     }
 
     const FbxMemoryAccount& Account() const { return *mAccount; }
     int64_t Limit() const { return mAccount->Limit(); }
-    int64_t Held() const { return mHeld; }
+    // The bytes of the buffers spent for and not yet freed.
+    int64_t BufferBytes() const { return mBufferBytes; }
     int64_t Spent() const { return mAccount->Spent(); }
     int64_t Refusals() const { return mRefusals; }
 
 private:
     FbxMemoryAccount mOwn;
     FbxMemoryAccount* mAccount = &mOwn;
-    int64_t mHeld = 0;
+    int64_t mBufferBytes = 0;
     int64_t mRefusals = 0;
 };
 
-// A buffer's held bytes released when it goes out of scope, unless kept.
-class FbxHeldSpend {
+// A buffer's bytes counted freed when it goes out of scope, unless handed over.
+class FbxBufferSpend {
 public:
-    FbxHeldSpend(FbxFileAccount& account, int64_t bytes) : mAccount(account), mBytes(bytes) {}
-    ~FbxHeldSpend() { mAccount.Release(mBytes); }
-    FbxHeldSpend(const FbxHeldSpend&) = delete;
-    FbxHeldSpend& operator=(const FbxHeldSpend&) = delete;
+    FbxBufferSpend(FbxFileAccount& account, int64_t bytes) : mAccount(account), mBytes(bytes) {}
+    ~FbxBufferSpend() { mAccount.BufferFreed(mBytes); }
+    FbxBufferSpend(const FbxBufferSpend&) = delete;
+    FbxBufferSpend& operator=(const FbxBufferSpend&) = delete;
 
-    // The bytes stay held; their holder releases them.
-    void Keep() { mBytes = 0; }
+    // The buffer goes on in use; its new owner says when it is freed.
+    void HandOver() { mBytes = 0; }
 
 private:
     FbxFileAccount& mAccount;

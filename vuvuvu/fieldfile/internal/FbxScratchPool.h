@@ -42,7 +42,7 @@ private:
         void* buffer;
         uint64_t capacity;
     };
-    // Frees idle buffers, largest first, until they fit beside the account's held bytes.
+    // Frees idle buffers, largest first, until they fit beside the account's buffers in use.
     void TrimToAccount();
 
     FbxDynArray<Entry> mEntries;
