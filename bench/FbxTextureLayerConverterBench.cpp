@@ -1,12 +1,13 @@
 // The texture-layer converter on one mesh of a million triangles whose three
 // layers each give every polygon a diffuse texture (four to choose from per
 // layer) over eight materials, all mapped by polygon: each polygon stacks three
-// textures, and 512 distinct records become materials. The floor, timed in the
-// same run, builds the same records the plain way into a preallocated array:
-// the material by index, the three texture indices, and the layered texture of
-// their stack from a table indexed by them. Checked equal: the floor's distinct
-// records are as many as the materials the converter made, and every layered
-// texture it made holds the stack the floor's table gives it. Each run builds a
+// textures, and of 512 distinct records the last met for each material becomes
+// its copy. The floor, timed in the same run, builds the same records the plain
+// way into a preallocated array: the material by index, the three texture indices,
+// and the layered texture of their stack from a table indexed by them. Checked
+// equal: each of the node's slots holds the layered texture of the floor's last
+// distinct record for it, and every layered texture the converter made holds the
+// stack the floor's table gives it. Each run builds a
 // fresh scene (not timed). Ratio = converter / floor: the median of the runs'
 // ratios with the lowest and highest, and the ratio of the best times, which a
 // busy machine disturbs least.
@@ -167,6 +168,17 @@ bool CollectStacks(const Scene& scene, std::vector<FbxObject*>& stacks) {
     return true;
 }
 
+// Whether slot m of the node holds a material whose diffuse channel is kept[m].
+bool KeepsTheLastRecords(const Scene& scene, const std::vector<FbxObject*>& kept) {
+    if (scene.node->MaterialCount() != kMaterials) return false;
+    for (int32_t m = 0; m < kMaterials; ++m) {
+        const FbxPropertyRef channel =
+            scene.node->MaterialAt(m)->RootProperty().FindChildByName("DiffuseColor", FbxNameMatch::eExact);
+        if (channel.GetSourceCount() != 1 || channel.GetSourceAt(0) != kept[m]) return false;
+    }
+    return true;
+}
+
 void BM_ConvertMillionPolygonsThreeLayers(benchmark::State& state) {
     const Input input;
     std::vector<FbxPolygonTextureRecord> records(kPolygons);
@@ -195,11 +207,14 @@ void BM_ConvertMillionPolygonsThreeLayers(benchmark::State& state) {
             const double floor = bench::BestSeconds(
                 1, checksum, [&] { return BuildRecords(input, scene, stacks.data(), records); });
             benchmark::DoNotOptimize(checksum);
+            // Each slot keeps the copy of the distinct record met last for it.
             std::set<std::tuple<FbxObject*, FbxObject*, int32_t>> distinct;
+            std::vector<FbxObject*> kept(kMaterials, nullptr);
             for (const FbxPolygonTextureRecord& record : records) {
-                distinct.emplace(record.material, record.textures[0], record.materialIndex);
+                if (distinct.emplace(record.material, record.textures[0], record.materialIndex).second)
+                    kept[record.materialIndex] = record.textures[0];
             }
-            if (static_cast<int32_t>(distinct.size()) != converter.GetMaterialCount()) {
+            if (!KeepsTheLastRecords(scene, kept) || converter.GetMaterialCount() != kMaterials) {
                 std::fprintf(stderr, "%zu distinct records, %d materials\n", distinct.size(),
                              converter.GetMaterialCount());
                 state.SkipWithError("the converter and the floor differ");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <string_view>
 
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
@@ -10,6 +11,7 @@
 #include "converter/ExtractionError.h"
 #include "converter/MeshBytes.h"
 #include "converter/SurfaceBytes.h"
+#include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
@@ -22,6 +24,20 @@
 namespace tarvik {
 
 namespace {
+
+// The words of every refusal by the account, the read's as the run's own.
+constexpr std::string_view kPastTheAccount = "past the memory the file allows";
+
+// "Failed Import <path>", with the reason when a stage of the read named the
+// account's refusal; memory running out stays unnamed, as the line's refusals do.
+void PrintFailedRead(const std::string& inputPath, const vuvuvu::FbxErrorState& status) {
+    const std::string_view message = status.MessageText();
+    if (status.Code() == vuvuvu::eFbxInsufficientMemory && message.ends_with(kPastTheAccount)) {
+        PrintLine({"Failed Import ", inputPath, ": ", message});
+    } else {
+        PrintLine({"Failed Import ", inputPath});
+    }
+}
 
 // Reads the file into the scene; false after its "Failed Import" message.
 bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
@@ -40,7 +56,7 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         // A read that fails part-way (a wrong password, a damaged file) fails the
         // run: converting what it left would report a broken scene as success.
         if (!importer->Import(scene, false)) {
-            PrintLine({"Failed Import ", inputPath});
+            PrintFailedRead(inputPath, importer->GetStatus());
             return false;
         }
         // The scene holds all the run needs of the file: what the reader keeps of it

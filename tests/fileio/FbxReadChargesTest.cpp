@@ -199,6 +199,23 @@ TEST(FbxReadChargesTest, ShapesPastTheAccountAreRefusedBeforeTheyAreBuilt) {
     }
 }
 
+// A mesh whose every polygon stacks textures of its own (2,000 stacks from 25 kB) is
+// refused before the stacks are built, by a status that names them, and the read
+// holds no more than the account allowed; with room for them it reads. (That it
+// charges what they hold is the catalogue test's.)
+TEST(FbxReadChargesTest, TextureStacksPastTheAccountAreRefusedByName) {
+    const std::filesystem::path path = testing::FixturePath("texture_stacks_6100.fbx");
+    constexpr int64_t kLimit = int64_t(2) << 20;
+    const ChargedRead refused = ReadCharged(path, kLimit);
+    EXPECT_FALSE(refused.imported);
+    EXPECT_EQ(refused.code, eFbxInsufficientMemory);
+    EXPECT_EQ(refused.message, "texture stacks past the memory the file allows");
+    EXPECT_LE(refused.peak, kLimit + CatalogueReadSlack(refused.stored)) << "held " << refused.peak;
+    const ChargedRead read = ReadCharged(path);
+    EXPECT_TRUE(read.imported) << read.message;
+    EXPECT_GT(read.charged, kLimit);
+}
+
 // libxml2 takes its blocks through the library's handlers only in a process that had
 // it do so before its first use, as tarvik does; the reads that weigh container
 // templates run in a child of their own that does, so its blocks count too.

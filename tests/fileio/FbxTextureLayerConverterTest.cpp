@@ -245,12 +245,12 @@ TEST_F(FbxTextureLayerConverterTest, PolygonsAlikeShareAMaterialAndUnsetIndicesS
     EXPECT_EQ(ChannelTexture(node->MaterialAt(1), "DiffuseColor"), glaze);
     EXPECT_EQ(ChannelTexture(node->MaterialAt(1), "EmissiveColor"), nullptr);
     // The originals, used by no node now, are gone: the Phongs left are the two
-    // copies. One material was made per distinct record: tile with glaze, wood
-    // with grain, and the default material's copy for the polygon without one.
+    // copies. A material was made per record a slot keeps: tile with glaze and
+    // wood with grain; the polygon without one keeps no slot and gets no copy.
     EXPECT_NE(node->MaterialAt(0), wood);
     EXPECT_NE(node->MaterialAt(1), tile);
     EXPECT_EQ(CountOfClass(FbxSurfacePhong::ClassId), 2);
-    EXPECT_EQ(converter.GetMaterialCount(), 3);
+    EXPECT_EQ(converter.GetMaterialCount(), 2);
     (void)unused;
     EXPECT_FALSE(HasAnyTextureElement(mesh));
 }
@@ -268,6 +268,51 @@ TEST_F(FbxTextureLayerConverterTest, TheVariantMetLastInPolygonOrderWinsItsSlot)
     EXPECT_TRUE(converter.ConvertScene(mScene));
     ASSERT_EQ(node->MaterialCount(), 1);
     EXPECT_EQ(ChannelTexture(node->MaterialAt(0), "DiffuseColor"), blue);
+}
+
+// Records that lose their slot to a later one get no material copy; the scene ends
+// with what it ended with when they did: each slot's copy with the last record's
+// textures, a layered texture for every stack met, in the order met, and the indices.
+TEST_F(FbxTextureLayerConverterTest, OnlyTheRecordsThatKeepASlotGetACopy) {
+    FbxMesh* mesh = AddMeshNode("Patchwork", 6, 2);
+    FbxNode* node = NodeOf(mesh);
+    AddMaterial(node, "cotton");
+    AddMaterial(node, "linen");
+    SetMaterialIndices(mesh, FbxLayerMappingMode::eByPolygon, {0, 1, 0, 1, 0, 1});
+    FbxTexture* red = NewTexture("red");
+    FbxTexture* blue = NewTexture("blue");
+    FbxTexture* gold = NewTexture("gold");
+    // Six stacks, one a polygon: red, blue, gold in turn, stacked with red on the
+    // first three polygons and with blue on the last three.
+    SetTextures(mesh, 0, kDiffuse, {red, blue, gold}, FbxLayerMappingMode::eByPolygon, {0, 1, 2, 0, 1, 2});
+    SetTextures(mesh, 1, kDiffuse, {red, blue, gold}, FbxLayerMappingMode::eByPolygon, {0, 0, 0, 1, 1, 1});
+
+    FbxTextureLayerConverter converter(mManager);
+    EXPECT_TRUE(converter.ConvertScene(mScene));
+    EXPECT_EQ(converter.GetMaterialCount(), 2);
+    EXPECT_EQ(CountOfClass(FbxSurfacePhong::ClassId), 2);
+    ASSERT_EQ(CountOfClass(FbxLayeredTexture::ClassId), 6);
+    ASSERT_EQ(node->MaterialCount(), 2);
+    EXPECT_EQ(MaterialIndices(mesh), (std::vector<int32_t>{0, 1, 0, 1, 0, 1}));
+    // Polygon 4 (blue with blue) keeps cotton's slot, polygon 5 (gold with blue) linen's.
+    const struct {
+        const char* material;
+        const char* layered;
+        FbxTexture* stack[2];
+    } slots[] = {{"cotton", "NewLayeredTexture4", {blue, blue}},
+                 {"linen", "NewLayeredTexture5", {gold, blue}}};
+    for (int32_t m = 0; m < 2; ++m) {
+        EXPECT_STREQ(node->MaterialAt(m)->GetName(), slots[m].material);
+        FbxObject* texture = ChannelTexture(node->MaterialAt(m), "DiffuseColor");
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(texture->IsA(FbxLayeredTexture::ClassId));
+        auto* layered = static_cast<FbxLayeredTexture*>(texture);
+        EXPECT_STREQ(layered->GetName(), slots[m].layered);
+        ASSERT_EQ(layered->TextureSourceCount(), 2);
+        EXPECT_EQ(layered->TextureSourceAt(0), slots[m].stack[0]);
+        EXPECT_EQ(layered->TextureSourceAt(1), slots[m].stack[1]);
+    }
+    EXPECT_FALSE(HasAnyTextureElement(mesh));
 }
 
 TEST_F(FbxTextureLayerConverterTest, UVSetsAreNamedAndMovedToTheDiffuseKind) {

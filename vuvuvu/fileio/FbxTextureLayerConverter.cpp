@@ -7,6 +7,7 @@
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/internal/FbxTextureLayerRecords.h"
 #include "vuvuvu/fileio/internal/FbxTextureLayerSteps.h"
@@ -94,6 +95,24 @@ struct ChannelSource {
 }  // namespace texture_layers
 
 namespace {
+
+// What the conversion holds for what it builds, in the optimised program with the
+// heap's headers, spent before each is made. Measured over meshes of 50,000 and
+// 100,000 polygons, each with a stack of two textures of its own: a layered texture
+// (the object, its properties, the connections to what it stacks and its entry in
+// the tables) with its polygon's input and record, 1,760 to 1,830 bytes; a material
+// copy with a texture on its channel, 1,820.
+constexpr int64_t kLayeredTextureBytes = 1280;
+constexpr int64_t kStackedTextureBytes = 128;  // each texture the layered one stacks
+constexpr int64_t kMaterialCopyBytes = 2048;
+
+// A distinct input of a geometry's polygons: the input (`width` ints), its hash, its
+// index slots and its record in the node's table, each array grown by doubling.
+int64_t DistinctInputBytes(int32_t width) {
+    const int64_t one = int64_t(width) * int64_t(sizeof(int32_t)) + int64_t(sizeof(uint64_t)) +
+                        2 * int64_t(sizeof(int32_t)) + int64_t(sizeof(FbxPolygonTextureRecord)) + 16;
+    return 2 * one;
+}
 
 uint64_t HashInputs(const int32_t* inputs, int32_t width) {
     uint64_t hash = 0x2545F4914F6CDD1Dull;
@@ -192,7 +211,15 @@ FbxObject* FbxTextureLayerConverter::DefaultMaterial(FbxObject* scene) {
     return mDefaultMaterial;
 }
 
+bool FbxTextureLayerConverter::Charge(int64_t bytes) {
+    if (mRefused) return false;
+    if (!mPayer || FbxFieldReadProtocol::Spend(*mPayer, bytes)) return true;
+    mRefused = true;
+    return false;
+}
+
 bool FbxTextureLayerConverter::ConvertScene(FbxScene* scene) {
+    mRefused = false;
     if (!scene) return false;
     mTables->Clear();
     scene->ConnectMaterialLayersToNodes();
@@ -209,13 +236,17 @@ bool FbxTextureLayerConverter::ConvertScene(FbxScene* scene) {
             if (material && listed.Insert(material)) oldMaterials.Append(material);
         }
         converted = ConvertNode(*node) && converted;
+        if (mRefused) break;
     }
     for (FbxObject* material : oldMaterials) {
         if (material->CountDestinationNodes() == 0) FbxObject::Destroy(material);
     }
-    for (FbxLayeredTexture* texture : mTables->replaced) FbxObject::Destroy(texture);
+    // After a refusal the node it stopped in still names them.
+    if (!mRefused) {
+        for (FbxLayeredTexture* texture : mTables->replaced) FbxObject::Destroy(texture);
+    }
     mTables->replaced.Free();
-    return converted;
+    return converted && !mRefused;
 }
 
 // The conversion of one geometry of a node: the records of its polygons, the
@@ -393,6 +424,7 @@ FbxObject* FbxTextureLayerConverter::NodeConversion::StackedTexture(const Textur
     const uint64_t hash = stack.Hash();
     if (FbxLayeredTexture* found = mTables.FindLayered(hash, stack, [](FbxLayeredTexture*) { return true; }))
         return found;
+    if (!mConverter.Charge(kLayeredTextureBytes + stack.count * kStackedTextureBytes)) return nullptr;
     FbxCharString name("NewLayeredTexture");
     name += FbxCharString::FromInt(mLayeredCount++);
     auto* layered = static_cast<FbxLayeredTexture*>(
@@ -448,6 +480,7 @@ void FbxTextureLayerConverter::NodeConversion::Run(int32_t polygonCount) {
     FbxInsertionOrderIndex index;
     FbxDynArray<int32_t> current;
     current.Resize(width);
+    const int64_t inputBytes = DistinctInputBytes(width);
     for (int32_t p = 0; p < polygonCount; ++p) {
         ReadInputs(p, current.Data());
         const uint64_t hash = HashInputs(current.Data(), width);
@@ -456,6 +489,7 @@ void FbxTextureLayerConverter::NodeConversion::Run(int32_t polygonCount) {
                    SameInputs(inputs.Data() + static_cast<int64_t>(i) * width, current.Data(), width);
         });
         if (found >= 0) continue;
+        if (!mConverter.Charge(inputBytes)) return;
         for (const int32_t value : current) inputs.Append(value);
         const int32_t position = hashes.Append(hash);
         index.Insert(hash, position, hashes.Count(), [&](int32_t i) { return hashes[i]; });
@@ -467,13 +501,14 @@ void FbxTextureLayerConverter::NodeConversion::Run(int32_t polygonCount) {
     record.Init();
     for (int32_t i = 0; i < hashes.Count(); ++i) {
         FillRecord(inputs.Data() + static_cast<int64_t>(i) * width, record);
+        if (mConverter.mRefused) return;
         nodeTable.FindOrAdd(record, FbxHashTextureRecord(record), record.materialIndex);
     }
     if (mMaterialElement) ReplaceNodeMaterials(nodeTable);
 }
 
 // A copy of the record's material with its textures on their channels, made
-// once per distinct record for the whole scene.
+// once per distinct record for the whole scene, its price spent already.
 FbxObject* FbxTextureLayerConverter::NodeConversion::MaterialFor(const FbxPolygonTextureRecord& record) {
     const uint64_t hash = FbxHashTextureRecord(record);
     if (auto* known = mTables.materials.Find(record, hash)) return known->value;
@@ -503,19 +538,34 @@ FbxObject* FbxTextureLayerConverter::NodeConversion::MaterialFor(const FbxPolygo
 }
 
 // The node's materials become the copies: slot v takes the material of the last
-// record (in the order records were met) whose index is v; each filled slot is
-// added to the node, and layer 0's indices follow.
+// record (in the order records were met) whose index is v, and no other record
+// gets a copy; each filled slot is added to the node, and layer 0's indices follow.
 void FbxTextureLayerConverter::NodeConversion::ReplaceNodeMaterials(
     FbxTextureRecordTable<int32_t>& nodeTable) {
     const int32_t slotCount = mNode.MaterialCount();
+    FbxDynArray<int32_t> keepers;  // per slot, the entry whose copy it keeps
+    keepers.Resize(slotCount);
+    for (int32_t& keeper : keepers) keeper = -1;
+    for (int32_t e = 0; e < nodeTable.Count(); ++e) {
+        const int32_t slot = nodeTable.At(e).value;
+        if (slot >= 0 && slot < slotCount) keepers[slot] = e;
+    }
+    int64_t copies = 0;
+    for (const int32_t keeper : keepers) {
+        if (keeper < 0) continue;
+        const FbxPolygonTextureRecord& record = nodeTable.At(keeper).record;
+        copies += mTables.materials.Find(record, FbxHashTextureRecord(record)) ? 0 : 1;
+    }
+    if (!mConverter.Charge(copies * kMaterialCopyBytes)) return;
     mNode.DetachAllMaterials();
     FbxDynArray<FbxObject*> slots;
     slots.Resize(slotCount);
     for (FbxObject*& slot : slots) slot = nullptr;
+    // Made in the order the records were met, as every record's copy once was.
     for (int32_t e = 0; e < nodeTable.Count(); ++e) {
         auto& entry = nodeTable.At(e);
-        FbxObject* material = MaterialFor(entry.record);
-        if (entry.value >= 0 && entry.value < slotCount) slots[entry.value] = material;
+        if (entry.value >= 0 && entry.value < slotCount && keepers[entry.value] == e)
+            slots[entry.value] = MaterialFor(entry.record);
     }
     FbxDynArray<int32_t> remap;
     remap.Resize(slotCount);
@@ -569,6 +619,7 @@ bool FbxTextureLayerConverter::ConvertNode(FbxNode& node) {
             SpreadAllSameElements(mesh);
         }
         NodeConversion(*this, node, geometry).Run(polygonCount);
+        if (mRefused) return false;
         RemoveTextureLayers(node, geometry);
     }
     return true;

@@ -78,8 +78,14 @@ bool FbxPassTextureLayerIndices(FbxDocumentPassContext& context) {
 }
 
 bool FbxPassTextureLayers(FbxDocumentPassContext& context) {
-    FbxTextureLayerConverter(&context.manager).ConvertScene(context.scene);
-    return true;
+    FbxTextureLayerConverter converter(&context.manager);
+    converter.ChargeTo(context.file);
+    converter.ConvertScene(context.scene);
+    if (!converter.RefusedByAccount()) return true;
+    // Named, so that a caller can tell the file's allowance from memory running out.
+    context.status.SetCodeAndMessage(eFbxInsufficientMemory,
+                                     "texture stacks past the memory the file allows");
+    return false;
 }
 
 bool FbxPassNameCodec(FbxDocumentPassContext& context) {

@@ -75,7 +75,9 @@ bool FbxPassDefaultAttributes(FbxDocumentPassContext& context);
 bool FbxPassSkeletonInheritTypes(FbxDocumentPassContext& context);
 bool FbxPassTrimNurbsSurfaces(FbxDocumentPassContext& context);
 bool FbxPassTextureLayerIndices(FbxDocumentPassContext& context);
-// Per-layer texture elements into materials and layered textures.
+// Per-layer texture elements into materials and layered textures, spent from the
+// file's account first; a refusal fails the read with code 2 and a message that
+// names it.
 bool FbxPassTextureLayers(FbxDocumentPassContext& context);
 // Names decoded by the codec of the context's format.
 bool FbxPassNameCodec(FbxDocumentPassContext& context);
