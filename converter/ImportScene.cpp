@@ -23,6 +23,8 @@ namespace tarvik {
 
 namespace {
 
+constexpr char kImportShapes[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
+
 // Reads the file into the scene; false after its "Failed Import" message.
 bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
                const std::string& inputPath, vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter>& importer) {
@@ -31,6 +33,10 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager, "IOSRoot");
         importer.reset(vuvuvu::FbxImporter::Create(manager, ""));
         if (importer) importer->SetMemoryAccount(&context.memory);
+        // No output holds a blend shape, and a face's shapes, each read as a whole copy
+        // of its base's points and normals and carried through the cutting, would take
+        // most of what the file allows: they are left in the file.
+        if (settings) settings->SetBoolOption(kImportShapes, false);
         if (!settings || !scene || !importer ||
             !importer->InitializeByName(inputPath.c_str(), -1, settings)) {
             PrintLine({"Failed Import ", inputPath});
