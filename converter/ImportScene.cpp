@@ -25,6 +25,8 @@ namespace tarvik {
 
 namespace {
 
+constexpr char kImportShapes[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
+
 // The words of every refusal by the account, the read's as the run's own.
 constexpr std::string_view kPastTheAccount = "past the memory the file allows";
 
@@ -47,6 +49,10 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager, "IOSRoot");
         importer.reset(vuvuvu::FbxImporter::Create(manager, ""));
         if (importer) importer->SetMemoryAccount(&context.memory);
+        // No output holds a blend shape, and a face's shapes, each read as a whole copy
+        // of its base's points and normals and carried through the cutting, would take
+        // most of what the file allows: they are left in the file.
+        if (settings) settings->SetBoolOption(kImportShapes, false);
         if (!settings || !scene || !importer ||
             !importer->InitializeByName(inputPath.c_str(), -1, settings)) {
             PrintLine({"Failed Import ", inputPath});
