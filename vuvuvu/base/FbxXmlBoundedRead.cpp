@@ -1,8 +1,8 @@
-#include "vuvuvu/base/FbxXmlLimits.h"
+#include "vuvuvu/base/FbxXmlBoundedRead.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlmemory.h>
+#include <libxml/xmlerror.h>
 
 #include <cstring>
 #include <new>
@@ -11,54 +11,65 @@
 
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxHandlerAllocator.h"
+#include "vuvuvu/base/internal/FbxMemoryLineCount.h"
+#include "vuvuvu/base/internal/FbxXmlRoutedFailures.h"
 
 namespace vuvuvu {
 namespace {
 
-// Set by a routed allocation that failed on this thread: a parse that then fails ran
-// out of memory, whatever libxml2 made of it.
-thread_local bool tXmlAllocationFailed = false;
+// No network, quiet, and the text read as UTF-8 whatever it declares: the attribute
+// bound reads the bytes, and an encoding that writes markup otherwise (UTF-7, EBCDIC,
+// UTF-16) would hide it. The library writes its XML in UTF-8.
+constexpr int kReadOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr char kReadEncoding[] = "UTF-8";
 
-void* XmlMalloc(size_t size) noexcept {
-    try {
-        return FbxAllocMemory(size == 0 ? 1 : size);
-    } catch (const std::bad_alloc&) {
-        tXmlAllocationFailed = true;
-        return nullptr;
-    }
+// The room a parse takes beside its tree, at most: the parser, its copy of the text
+// (grown by doubling), the names it keeps, its stacks, entity texts it copies and
+// parses once each, and the values it expands to check them, which libxml2 holds to
+// some ten times the text read (measured: up to 53 bytes a text byte, for entities
+// nested in an attribute value).
+constexpr int64_t kParseRoomBytes = int64_t(1) << 20;
+constexpr int64_t kParseRoomPerTextByte = 64;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-void* XmlRealloc(void* block, size_t size) noexcept {
-    try {
-        return FbxReallocMemory(block, size == 0 ? 1 : size);
-    } catch (const std::bad_alloc&) {
-        tXmlAllocationFailed = true;
-        return nullptr;
+// The most attributes one start tag of the text may hold: for each '<', the '=' signs
+// followed by a quoted value up to the next '<'. A start tag holds no '<' of its own,
+// so this never counts less than the parser will find; it reads no other markup, so
+// nothing (a comment, a section, a quote) can hide a tag from it.
+int32_t MostAttributesOfOneTag(const char* text, size_t size) {
+    int32_t most = 0, here = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c == '<') {
+            here = 0;
+        } else if (c == '=') {
+            size_t next = i + 1;
+            while (next < size && IsBlank(text[next])) ++next;
+            if (next < size && (text[next] == '"' || text[next] == '\'') && ++here > most) most = here;
+        }
     }
-}
-
-void XmlFree(void* block) noexcept {
-    FbxFreeIfSet(block);
-}
-
-char* XmlStrdup(const char* text) noexcept {
-    try {
-        return FbxStrDup(text);
-    } catch (const std::bad_alloc&) {
-        tXmlAllocationFailed = true;
-        return nullptr;
-    }
+    return most;
 }
 
 // ---- the tree counted as the parser builds it
+
+using AttributeDeclarations = FbxStdUnorderedMap<std::string_view, int32_t>;
 
 // The count of the parse running on this thread, reached from the parser's callbacks
 // (an entity's content is parsed by a context of its own, with the same callbacks).
 struct TreeCount {
     FbxXmlTreeSize size;
     int64_t bound = INT64_MAX;
+    int32_t maxAttributes = INT32_MAX;
     bool over = false;
+    bool tooManyAttributes = false;
+    bool outOfMemory = false;
+    // The attributes the DTD declares for each element name, each a default it may add.
+    AttributeDeclarations declared;
     xmlParserCtxtPtr parser = nullptr;
     xmlSAXHandler builder{};  // the tree builder's own callbacks
 };
@@ -68,23 +79,44 @@ int64_t Length(const xmlChar* text) {
     return text ? int64_t(std::strlen(reinterpret_cast<const char*>(text))) : 0;
 }
 
+bool Stopped() {
+    const TreeCount& count = *tCount;
+    return count.over || count.tooManyAttributes || count.outOfMemory;
+}
+
+void Stop(void* context) {
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+    if (tCount->parser != context) xmlStopParser(tCount->parser);
+}
+
+// Stops the parse for an element past the attribute bound, or for one the DTD could
+// make so: the parser's work on an element grows with the square of its attributes,
+// before any callback sees it.
+bool WithinAttributes(void* context, int64_t attributes) {
+    if (Stopped()) return false;
+    if (attributes <= tCount->maxAttributes) return true;
+    tCount->tooManyAttributes = true;
+    Stop(context);
+    return false;
+}
+
 // Counts what a callback is about to build; false, stopping the parse, once the tree
 // passes its bound: the callback then builds nothing.
 bool Counted(void* context, int64_t nodes, int64_t textBytes) {
     TreeCount& count = *tCount;
-    if (count.over) return false;
+    if (Stopped()) return false;
     count.size.nodes += nodes;
     count.size.textBytes += textBytes;
     if (count.size.Bytes() <= count.bound) return true;
     count.over = true;
-    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
-    if (count.parser != context) xmlStopParser(count.parser);
+    Stop(context);
     return false;
 }
 
 void CountedStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                          int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
                          const xmlChar** attributes) {
+    if (!WithinAttributes(context, int64_t(namespaceCount) + attributeCount)) return;
     int64_t nodes = 1 + namespaceCount, text = 0;
     for (int i = 0; i < namespaceCount; ++i)
         text += Length(namespaces[2 * i]) + Length(namespaces[2 * i + 1]);
@@ -135,15 +167,38 @@ void CountedInternalSubset(void* context, const xmlChar* name, const xmlChar* pu
         tCount->builder.internalSubset(context, name, publicId, systemId);
 }
 
+// An entity's text is parsed where it is first referenced, its elements built from
+// it: it is held to the attribute bound as the file's own text is, before that.
 void CountedEntity(void* context, const xmlChar* name, int type, const xmlChar* publicId,
                    const xmlChar* systemId, xmlChar* content) {
-    if (Counted(context, 1, Length(name) + Length(publicId) + Length(systemId) + Length(content)))
+    const int64_t length = Length(content);
+    if (!WithinAttributes(context,
+                          MostAttributesOfOneTag(reinterpret_cast<const char*>(content), size_t(length))))
+        return;
+    if (Counted(context, 1, Length(name) + Length(publicId) + Length(systemId) + length))
         tCount->builder.entityDecl(context, name, type, publicId, systemId, content);
+}
+
+// Declared attributes may each be added to every element of the name; their count
+// per name is held to the bound before the parser adds them.
+bool DeclaredWithinAttributes(void* context, const xmlChar* element) {
+    if (Stopped()) return false;
+    int32_t declared = 0;
+    try {
+        declared = ++tCount->declared[std::string_view(reinterpret_cast<const char*>(element),
+                                                       size_t(Length(element)))];
+    } catch (const std::bad_alloc&) {
+        tCount->outOfMemory = true;
+        Stop(context);
+        return false;
+    }
+    return WithinAttributes(context, declared);
 }
 
 void CountedAttributeDecl(void* context, const xmlChar* element, const xmlChar* name, int type, int def,
                           const xmlChar* defaultValue, xmlEnumerationPtr tree) {
-    if (Counted(context, 1, Length(element) + Length(name) + Length(defaultValue))) {
+    if (DeclaredWithinAttributes(context, element) &&
+        Counted(context, 1, Length(element) + Length(name) + Length(defaultValue))) {
         tCount->builder.attributeDecl(context, element, name, type, def, defaultValue, tree);
     } else {
         xmlFreeEnumeration(tree);  // the builder would have taken it
@@ -168,6 +223,7 @@ void CountedUnparsedEntity(void* context, const xmlChar* name, const xmlChar* pu
 // Errors are the caller's to report, out-of-memory ones too (which the options alone
 // leave to libxml2's printing).
 void Quiet(void*, xmlErrorPtr) {}
+void QuietGeneric(void*, const char*, ...) {}
 
 // Every callback that builds, wrapped so that it counts first; those the builder
 // leaves out stay out.
@@ -188,107 +244,142 @@ void WrapBuilder(xmlSAXHandler& sax) {
     if (sax.unparsedEntityDecl) sax.unparsedEntityDecl = CountedUnparsedEntity;
 }
 
+// libxml2's messages on this thread go nowhere while it lives: the parser's own go
+// through its callbacks, but those of the tree and of running out of memory go to
+// the thread's handlers, which print on the program's standard error.
+class QuietThread {
+public:
+    QuietThread()
+        : mGeneric(xmlGenericError),
+          mGenericContext(xmlGenericErrorContext),
+          mStructured(xmlStructuredError),
+          mStructuredContext(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, QuietGeneric);
+        xmlSetStructuredErrorFunc(nullptr, Quiet);
+    }
+    ~QuietThread() {
+        xmlSetGenericErrorFunc(mGenericContext, mGeneric);
+        xmlSetStructuredErrorFunc(mStructuredContext, mStructured);
+    }
+    QuietThread(const QuietThread&) = delete;
+    QuietThread& operator=(const QuietThread&) = delete;
+
+private:
+    xmlGenericErrorFunc mGeneric;
+    void* mGenericContext;
+    xmlStructuredErrorFunc mStructured;
+    void* mStructuredContext;
+};
+
 struct ParserFree {
     void operator()(xmlParserCtxtPtr parser) const { xmlFreeParserCtxt(parser); }
 };
 
 // The text parsed into a tree counted against `count`: null when it does not parse or
-// its tree passed the bound. Throws std::bad_alloc when the parser ran out of memory.
+// a bound stopped it. Throws std::bad_alloc when the parser ran out of memory.
 FbxXmlDocOwned ParseCounted(const std::string& text, const char* path, TreeCount& count) {
-    tXmlAllocationFailed = false;
+    const QuietThread quiet;
+    FbxTakeXmlAllocationFailure();
     const std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
-    if (!parser || !parser->sax) throw std::bad_alloc();
+    if (!parser || !parser->sax) {
+        FbxTakeXmlAllocationFailure();
+        throw std::bad_alloc();
+    }
     count.parser = parser.get();
     count.builder = *parser->sax;
     WrapBuilder(*parser->sax);
     tCount = &count;
-    xmlDoc* parsed = xmlCtxtReadMemory(parser.get(), text.data(), int(text.size()), path, nullptr,
-                                       FbxSafeXmlReadOptions());
+    xmlDoc* parsed =
+        xmlCtxtReadMemory(parser.get(), text.data(), int(text.size()), path, kReadEncoding, kReadOptions);
     tCount = nullptr;
     FbxXmlDocOwned document(parsed);
-    const bool outOfMemory = tXmlAllocationFailed || parser->errNo == XML_ERR_NO_MEMORY;
-    tXmlAllocationFailed = false;
-    if (outOfMemory) throw std::bad_alloc();
-    if (count.over) document.reset();
+    const bool routedFailure = FbxTakeXmlAllocationFailure();
+    if (routedFailure || count.outOfMemory || parser->errNo == XML_ERR_NO_MEMORY) throw std::bad_alloc();
+    if (count.over || count.tooManyAttributes) document.reset();
+    return document;
+}
+
+int64_t Saturated(int64_t a, int64_t b) {
+    return a > INT64_MAX - b ? INT64_MAX : a + b;
+}
+
+// A size for a message: whole mebibytes as "MB", bytes otherwise.
+std::string SizeText(int64_t bytes) {
+    constexpr int64_t kMiB = int64_t(1) << 20;
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Read whole, at most one byte past the bound; false when the file cannot be read.
+bool ReadText(const char* path, int64_t maxBytes, std::string& text) {
+    const int64_t onDisk = FbxFileSizeOnDisk(path);
+    FbxDiskFile file;
+    if (onDisk < 0 || !file.Open(path, FbxOpenMode::eRead)) return false;
+    text.assign(size_t(onDisk < maxBytes ? onDisk : maxBytes) + 1, '\0');
+    text.resize(size_t(file.Read(text.data(), uint64_t(text.size()))));
+    file.Close();
+    return true;
+}
+
+// The read, throwing std::bad_alloc when memory runs out.
+FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                           FbxXmlTreeSize* tree) {
+    std::string text;
+    if (!path || !FbxFileExists(path) ||
+        !ReadText(path, bounds.maxTextBytes < 0 ? 0 : bounds.maxTextBytes, text)) {
+        status.SetCodeAndMessage(eFbxInvalidFile, "is not there");
+        return nullptr;
+    }
+    if (int64_t(text.size()) > bounds.maxTextBytes) {
+        status.SetCodeAndMessage(eFbxInvalidFile, "is larger than %s", SizeText(bounds.maxTextBytes).c_str());
+        return nullptr;
+    }
+    const auto tooManyAttributes = [&status, &bounds] {
+        status.SetCodeAndMessage(eFbxInvalidFile, "has an element of more than %d attributes",
+                                 int(bounds.maxAttributes));
+        return nullptr;
+    };
+    if (MostAttributesOfOneTag(text.data(), text.size()) > bounds.maxAttributes) return tooManyAttributes();
+
+    // The parse's room, taken from the open line before the parser runs: its own
+    // room and its tree's, or as much of that as the line has, the tree then held to
+    // what is left. What the line cannot give is memory run out, as a refused block.
+    const int64_t ownRoom = Saturated(kParseRoomBytes, int64_t(text.size()) * kParseRoomPerTextByte);
+    const int64_t wanted = Saturated(ownRoom, bounds.maxTreeBytes < 0 ? 0 : bounds.maxTreeBytes);
+    const int64_t lineRoom = memory_line::RoomLeft();
+    const int64_t room = wanted < lineRoom ? wanted : lineRoom;
+    if (room < ownRoom) throw std::bad_alloc();
+    const memory_line::Reservation reservation(room);
+    if (!reservation.Held()) throw std::bad_alloc();
+
+    TreeCount count;
+    count.bound = room == wanted ? bounds.maxTreeBytes : room - ownRoom;
+    count.maxAttributes = bounds.maxAttributes;
+    FbxXmlDocOwned document = ParseCounted(text, path, count);
+    if (tree) *tree = count.size;
+    if (count.tooManyAttributes) return tooManyAttributes();
+    if (count.over) {
+        // A tree past what the line could give ran out of memory.
+        if (count.bound < bounds.maxTreeBytes) throw std::bad_alloc();
+        status.SetCodeAndMessage(eFbxInvalidFile, "builds a tree of more than %s",
+                                 SizeText(bounds.maxTreeBytes).c_str());
+        return nullptr;
+    }
+    if (!document) status.SetCodeAndMessage(eFbxInvalidFile, "is not well-formed XML in UTF-8");
     return document;
 }
 
 }  // namespace
 
-int FbxSafeXmlReadOptions() {
-    return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-}
-
-int32_t FbxMostXmlAttributesOfOneElement(const char* text, size_t size) {
-    int32_t most = 0;
-    size_t i = 0;
-    while (i < size) {
-        if (text[i] != '<') {
-            ++i;
-            continue;
-        }
-        if (i + 1 < size && (text[i + 1] == '!' || text[i + 1] == '?')) {
-            // Markup that is no element: up to its '>' (a comment up to "-->").
-            const std::string_view rest(text + i, size - i);
-            const bool comment = rest.substr(0, 4) == "<!--";
-            const size_t end = comment ? rest.find("-->", 4) : rest.find('>');
-            if (end == std::string_view::npos) break;
-            i += end + 1;
-            continue;
-        }
-        int32_t attributes = 0;
-        char quote = '\0';
-        for (++i; i < size; ++i) {
-            const char c = text[i];
-            if (quote) {
-                if (c == quote) quote = '\0';
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '=') {
-                ++attributes;
-            } else if (c == '>') {
-                break;
-            }
-        }
-        if (attributes > most) most = attributes;
-    }
-    return most;
-}
-
-void FbxXmlDocFree::operator()(_xmlDoc* document) const {
-    if (document) xmlFreeDoc(document);
-}
-
-FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, int64_t maxBytes, int32_t maxAttributes,
-                                     FbxXmlRefusal* refusal, int64_t maxTreeBytes, FbxXmlTreeSize* tree) {
-    if (refusal) *refusal = FbxXmlRefusal::eNone;
+FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                                     FbxXmlTreeSize* tree) {
     if (tree) *tree = FbxXmlTreeSize();
-    if (!path || !FbxFileExists(path)) return nullptr;
-    // Read whole, at most one byte past the bound, then checked before parsing.
-    const int64_t onDisk = FbxFileSizeOnDisk(path);
-    FbxDiskFile file;
-    if (onDisk < 0 || !file.Open(path, FbxOpenMode::eRead)) return nullptr;
-    std::string text(size_t(onDisk < maxBytes ? onDisk : maxBytes) + 1, '\0');
-    text.resize(size_t(file.Read(text.data(), uint64_t(text.size()))));
-    file.Close();
-    if (int64_t(text.size()) > maxBytes) {
-        if (refusal) *refusal = FbxXmlRefusal::eTooLarge;
+    try {
+        return ReadBounded(path, bounds, status, tree);
+    } catch (const std::bad_alloc&) {
+        status.SetInsufficientMemory();
         return nullptr;
     }
-    if (FbxMostXmlAttributesOfOneElement(text.data(), text.size()) > maxAttributes) {
-        if (refusal) *refusal = FbxXmlRefusal::eTooManyAttributes;
-        return nullptr;
-    }
-    TreeCount count;
-    count.bound = maxTreeBytes;
-    FbxXmlDocOwned document = ParseCounted(text, path, count);
-    if (tree) *tree = count.size;
-    if (count.over && refusal) *refusal = FbxXmlRefusal::eTreeTooLarge;
-    return document;
-}
-
-bool FbxRouteXmlMemory() {
-    return xmlMemSetup(XmlFree, XmlMalloc, XmlRealloc, XmlStrdup) == 0;
 }
 
 }  // namespace vuvuvu
