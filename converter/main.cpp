@@ -1,6 +1,6 @@
 #include "converter/ConvertMain.h"
 #include "vuvuvu/base/FbxMemoryLine.h"
-#include "vuvuvu/base/FbxXmlLimits.h"
+#include "vuvuvu/base/FbxXmlMemoryRouting.h"
 
 int main(int argc, char** argv) {
     // First, before anything uses libxml2: what the parser builds then counts on the

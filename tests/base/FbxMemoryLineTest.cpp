@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/internal/FbxMemoryLineCount.h"
 
 namespace vuvuvu {
 namespace {
@@ -99,6 +100,36 @@ TEST(FbxMemoryLine, ThreadsRacingForTheLastRoomNeverPassIt) {
     for (std::vector<void*>& blocks : held)
         for (void* block : blocks) FbxFreeMemory(block);
     EXPECT_EQ(line.Live(), 0);
+}
+
+// Room set aside is taken whole or not at all; the thread that set it aside draws its
+// blocks from it while other threads find the line that much shorter, and what it
+// did not use goes back when it ends, the blocks it made staying counted.
+TEST(FbxMemoryLine, AReservationIsTheReservingThreadsAlone) {
+    FbxMemoryLine line(16 * kMiB);
+    void* before = FbxAllocMemory(size_t(kMiB));
+    EXPECT_FALSE(memory_line::Reservation(16 * kMiB).Held());
+    EXPECT_GE(memory_line::RoomLeft(), 14 * kMiB);
+    void* kept = nullptr;
+    {
+        const memory_line::Reservation reservation(12 * kMiB);
+        ASSERT_TRUE(reservation.Held());
+        EXPECT_LT(memory_line::RoomLeft(), 3 * kMiB);
+        EXPECT_LT(line.Live(), 2 * kMiB);  // room set aside is in no block
+        std::thread other([] { EXPECT_THROW(FbxAllocMemory(size_t(4 * kMiB)), std::bad_alloc); });
+        other.join();
+        // Freed room goes back to the reservation, and is drawn again.
+        FbxFreeMemory(before);
+        void* drawn = FbxAllocMemory(size_t(12 * kMiB));
+        FbxFreeMemory(drawn);
+        kept = FbxAllocMemory(size_t(6 * kMiB));
+    }
+    EXPECT_GE(line.Live(), 6 * kMiB);
+    EXPECT_LT(line.Live(), 7 * kMiB);
+    EXPECT_GE(memory_line::RoomLeft(), 9 * kMiB);
+    FbxFreeMemory(kept);
+    EXPECT_EQ(line.Live(), 0);
+    EXPECT_LT(line.Peak(), 14 * kMiB);
 }
 
 TEST(FbxMemoryLine, ABlockCountsAtWhatTheHeapGivesUpForIt) {

@@ -20,7 +20,7 @@
 #include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
-#include "vuvuvu/base/FbxXmlLimits.h"
+#include "vuvuvu/base/FbxXmlMemoryRouting.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"

@@ -126,15 +126,35 @@ TEST_F(FbxContainerTest, EntitiesAreNeverExpanded) {
     EXPECT_EQ(Parse(text), (std::vector<std::string>{"earlier", "kept", "", "plain", ""}));
 }
 
+// Whatever text an element's attributes come from (its own tag, an entity's text,
+// defaults a DTD declares), past the bound the template is refused before the parser
+// spends time on them, and its list is left alone.
 TEST_F(FbxContainerTest, OversizedTemplatesAreNotParsed) {
-    std::string many = "<?xml version=\"1.0\"?>\n<templates><template><extends template=\"x\"";
-    for (int i = 0; i < FbxContainerTemplate::kMaxTemplateAttributes + 1; ++i)
-        many += " a" + std::to_string(i) + "=\"\"";
-    many += "/></template></templates>";
-    EXPECT_EQ(Parse(many), std::vector<std::string>{"earlier"});
-    const std::string padded = "<templates><template><extends template=\"x\"/></template></templates><!--" +
-                               std::string(size_t(FbxContainerTemplate::kMaxTemplateBytes), ' ') + "-->";
-    EXPECT_EQ(Parse(padded), std::vector<std::string>{"earlier"});
+    const int over = FbxContainerTemplate::kMaxTemplateAttributes + 1;
+    std::string attributes, declared;
+    for (int i = 0; i < over; ++i) {
+        attributes += " a" + std::to_string(i) + "='x'";
+        declared += " a" + std::to_string(i) + " CDATA 'x'";
+    }
+    const std::string head = "<?xml version=\"1.0\"?>\n";
+    // Many more through one entity, which the parser would compare pairwise.
+    std::string flood;
+    for (int i = 0; i < 40 * over; ++i) flood += " b" + std::to_string(i) + "='x'";
+    const std::string cases[] = {
+        head + "<templates><template><extends template=\"x\"" + attributes + "/></template></templates>",
+        head + "<!DOCTYPE templates [<!ENTITY e \"<extends template='x'" + attributes +
+            "/>\">]>\n<templates><template>&e;</template></templates>",
+        head + "<!DOCTYPE templates [<!ENTITY e \"&#60;extends template='x'" + flood +
+            "/>\">]>\n<templates><template>&e;</template></templates>",
+        head + "<!DOCTYPE templates [<!ATTLIST extends" + declared +
+            ">]>\n<templates><template><extends template=\"x\"/></template></templates>",
+        "<templates><template><extends template=\"x\"/></template></templates><!--" +
+            std::string(size_t(FbxContainerTemplate::kMaxTemplateBytes), ' ') + "-->",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 120));
+        EXPECT_EQ(Parse(text), std::vector<std::string>{"earlier"});
+    }
 }
 
 // One parse, held by every template that takes it, outlives any one of them; a template
@@ -143,9 +163,10 @@ TEST_F(FbxContainerTest, TemplatesShareOneParse) {
     mFolder.Write("shared.template",
                   "<templates><template><extends template=\"a.One\"/><extends template=\"b.Two\"/>"
                   "</template></templates>");
+    FbxErrorState status;
     FbxHeld<FbxParsedTemplateFile> parsed =
-        FbxParsedTemplateFile::Parse(mFolder.File("shared.template").c_str());
-    ASSERT_NE(parsed, nullptr);
+        FbxParsedTemplateFile::Parse(mFolder.File("shared.template").c_str(), status);
+    ASSERT_NE(parsed, nullptr) << status.MessageText();
     FbxContainerTemplate* first = FbxContainerTemplate::Create(mManager, "first");
     FbxContainerTemplate* second = FbxContainerTemplate::Create(mManager, "second");
     first->UseParsedFile(parsed.get());

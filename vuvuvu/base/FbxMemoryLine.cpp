@@ -23,8 +23,43 @@ constinit std::atomic<int64_t> gLimit{0};
 constinit std::atomic<int64_t> gLive{0};
 constinit std::atomic<int64_t> gPeak{0};
 constinit std::atomic<uint64_t> gMark{0};
+// Of gLive, the room reservations hold and have not drawn yet: counted against the
+// limit, but live in no block.
+constinit std::atomic<int64_t> gReserved{0};
 // Tells this line's mark from the last one's should the system have no random bytes.
 constinit uint64_t gLinesOpened = 0;
+
+}  // namespace
+
+// The reservation this thread's blocks draw from, if any.
+struct Drawing {
+    static thread_local Reservation* tFrom;
+
+    // Takes the bytes from this thread's reservation; false when it has not that many.
+    static bool Take(size_t bytes) {
+        Reservation* from = tFrom;
+        if (!from || from->mLeft < 0 || bytes > uint64_t(from->mLeft)) return false;
+        from->mLeft -= int64_t(bytes);
+        gReserved.fetch_sub(int64_t(bytes), std::memory_order_relaxed);
+        return true;
+    }
+    // Gives the bytes to this thread's reservation; false when there is none.
+    static bool Give(size_t bytes) {
+        Reservation* to = tFrom;
+        if (!to) return false;
+        to->mLeft += int64_t(bytes);
+        gReserved.fetch_add(int64_t(bytes), std::memory_order_relaxed);
+        return true;
+    }
+};
+thread_local Reservation* Drawing::tFrom = nullptr;
+
+namespace {
+
+// The bytes live in blocks, reserved room left out.
+int64_t InBlocks(int64_t live) {
+    return live - gReserved.load(std::memory_order_relaxed);
+}
 
 void RaisePeak(int64_t live) {
     int64_t peak = gPeak.load(std::memory_order_relaxed);
@@ -32,14 +67,27 @@ void RaisePeak(int64_t live) {
     }
 }
 
-// The live count once `bytes` more are added, or -1 when they do not fit.
-int64_t Added(size_t bytes) {
+// Adds bytes to the line's count; false, adding nothing, when they do not fit.
+bool AddToLine(size_t bytes, int64_t& live) {
     const int64_t limit = gLimit.load(std::memory_order_relaxed);
-    int64_t live = gLive.load(std::memory_order_relaxed);
+    live = gLive.load(std::memory_order_relaxed);
     do {
-        if (live > limit || bytes > uint64_t(limit - live)) return -1;
+        if (live > limit || bytes > uint64_t(limit - live)) return false;
     } while (!gLive.compare_exchange_weak(live, live + int64_t(bytes), std::memory_order_relaxed));
-    return live + int64_t(bytes);
+    live += int64_t(bytes);
+    return true;
+}
+
+// The bytes live in blocks once `bytes` more are added, drawn from this thread's
+// reservation where it has them, or -1 when they do not fit.
+int64_t Added(size_t bytes) {
+    if (Drawing::Take(bytes)) return InBlocks(gLive.load(std::memory_order_relaxed));
+    int64_t live = 0;
+    return AddToLine(bytes, live) ? InBlocks(live) : -1;
+}
+
+void TakeOff(size_t bytes) {
+    if (!Drawing::Give(bytes)) gLive.fetch_sub(int64_t(bytes), std::memory_order_relaxed);
 }
 
 uint64_t NewMark() {
@@ -73,13 +121,14 @@ bool Spend(size_t bytes) {
 }
 
 void Refund(size_t bytes) {
-    gLive.fetch_sub(int64_t(bytes), std::memory_order_relaxed);
+    TakeOff(bytes);
 }
 
 bool Settle(size_t charged, size_t cost) {
     int64_t live;
     if (cost < charged) {
-        live = gLive.fetch_sub(int64_t(charged - cost), std::memory_order_relaxed) - int64_t(charged - cost);
+        TakeOff(charged - cost);
+        live = InBlocks(gLive.load(std::memory_order_relaxed));
     } else if (cost > charged) {
         live = Added(cost - charged);
         if (live < 0) {
@@ -87,7 +136,7 @@ bool Settle(size_t charged, size_t cost) {
             return false;
         }
     } else {
-        live = gLive.load(std::memory_order_relaxed);
+        live = InBlocks(gLive.load(std::memory_order_relaxed));
     }
     RaisePeak(live);
     return true;
@@ -95,7 +144,37 @@ bool Settle(size_t charged, size_t cost) {
 
 void SettleMoved(size_t charged, size_t cost) {
     if (Settle(charged, cost)) return;
-    RaisePeak(gLive.fetch_add(int64_t(cost), std::memory_order_relaxed) + int64_t(cost));
+    RaisePeak(InBlocks(gLive.fetch_add(int64_t(cost), std::memory_order_relaxed) + int64_t(cost)));
+}
+
+Reservation::Reservation(int64_t bytes) {
+    mHeld = true;
+    if (!IsOpen() || bytes <= 0) return;
+    int64_t live = 0;
+    if (!AddToLine(size_t(bytes), live)) {
+        mHeld = false;
+        return;
+    }
+    gReserved.fetch_add(bytes, std::memory_order_relaxed);
+    mLeft = bytes;
+    mCounted = true;
+    mOuter = Drawing::tFrom;
+    Drawing::tFrom = this;
+}
+
+Reservation::~Reservation() {
+    if (!mCounted) return;
+    Drawing::tFrom = mOuter;
+    // What the thread freed beyond what it drew came off no count yet: all of it
+    // leaves the line now.
+    gReserved.fetch_sub(mLeft, std::memory_order_relaxed);
+    gLive.fetch_sub(mLeft, std::memory_order_relaxed);
+}
+
+int64_t RoomLeft() {
+    if (!IsOpen()) return INT64_MAX;
+    const int64_t room = gLimit.load(std::memory_order_relaxed) - gLive.load(std::memory_order_relaxed);
+    return room < 0 ? 0 : room;
 }
 
 uint64_t Mark() {
@@ -151,7 +230,7 @@ int64_t FbxMemoryLine::Limit() const {
     return memory_line::gLimit.load(std::memory_order_relaxed);
 }
 int64_t FbxMemoryLine::Live() const {
-    return memory_line::gLive.load(std::memory_order_relaxed);
+    return memory_line::InBlocks(memory_line::gLive.load(std::memory_order_relaxed));
 }
 int64_t FbxMemoryLine::Peak() const {
     return memory_line::gPeak.load(std::memory_order_relaxed);

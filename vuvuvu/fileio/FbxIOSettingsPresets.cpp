@@ -20,7 +20,7 @@
 #include "vuvuvu/base/FbxFileFunctions.h"
 #include "vuvuvu/base/FbxLogMessage.h"
 #include "vuvuvu/base/FbxTimeMode.h"
-#include "vuvuvu/base/FbxXmlLimits.h"
+#include "vuvuvu/base/FbxXmlBoundedRead.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -440,13 +440,13 @@ bool FbxIOSettings::WriteXmlPreset(const char* fileName) const {
 }
 
 bool FbxIOSettings::ReadXmlPreset(const char* fileName) {
-    FbxXmlRefusal refusal = FbxXmlRefusal::eNone;
+    FbxErrorState status;
     const FbxXmlDocOwned document =
-        FbxReadXmlFileBounded(fileName, kMaxPresetBytes, kMaxPresetAttributes, &refusal);
-    if (refusal == FbxXmlRefusal::eTooLarge) ReportPresetRefused(*this, kPresetTooLarge, fileName);
-    if (refusal == FbxXmlRefusal::eTooManyAttributes)
-        ReportPresetRefused(*this, kPresetTooManyItems, fileName);
-    if (!document) return false;
+        FbxReadXmlFileBounded(fileName, FbxXmlReadBounds{kMaxPresetBytes, kMaxPresetAttributes}, status);
+    if (!document) {
+        if (fileName) ReportPresetRefused(*this, (status.Message() + " and was not read").Text(), fileName);
+        return false;
+    }
     xmlNode* rootElement = xmlDocGetRootElement(document.get());
     if (!rootElement) return false;
     const FbxPropertyRef top = FindOption(reinterpret_cast<const char*>(rootElement->name));

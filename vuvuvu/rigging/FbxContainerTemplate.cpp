@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <new>
 
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxContainer.h"
@@ -52,11 +53,11 @@ FbxParsedTemplateFile::FbxParsedTemplateFile(FbxXmlDocOwned document)
     }
 }
 
-FbxHeld<FbxParsedTemplateFile> FbxParsedTemplateFile::Parse(const char* path, int64_t maxTreeBytes,
-                                                            FbxXmlTreeSize* tree, FbxXmlRefusal* refusal) {
-    FbxXmlDocOwned document =
-        FbxReadXmlFileBounded(path, FbxContainerTemplate::kMaxTemplateBytes,
-                              FbxContainerTemplate::kMaxTemplateAttributes, refusal, maxTreeBytes, tree);
+FbxHeld<FbxParsedTemplateFile> FbxParsedTemplateFile::Parse(const char* path, FbxErrorState& status,
+                                                            int64_t maxTreeBytes, FbxXmlTreeSize* tree) {
+    const FbxXmlReadBounds bounds{FbxContainerTemplate::kMaxTemplateBytes,
+                                  FbxContainerTemplate::kMaxTemplateAttributes, maxTreeBytes};
+    FbxXmlDocOwned document = FbxReadXmlFileBounded(path, bounds, status, tree);
     if (!document) return nullptr;
     return FbxHeld<FbxParsedTemplateFile>(
         FbxNew<FbxParsedTemplateFile>(static_cast<FbxXmlDocOwned&&>(document)));
@@ -106,7 +107,10 @@ FbxCharString FbxContainerTemplate::GetExtendTemplateName(int32_t index) const {
 void FbxContainerTemplate::ParseTemplateFile(const char* path, FbxOwningArray<FbxCharString>& names) {
     // The document held until now goes before the next is parsed.
     mDocument.reset();
-    const FbxHeld<FbxParsedTemplateFile> parsed = FbxParsedTemplateFile::Parse(path);
+    // A file that is missing, refused or does not parse leaves the names alone.
+    FbxErrorState refused;
+    const FbxHeld<FbxParsedTemplateFile> parsed = FbxParsedTemplateFile::Parse(path, refused);
+    if (refused.Code() == eFbxInsufficientMemory) throw std::bad_alloc();
     UseParsedFile(parsed.get());
     if (!parsed || !parsed->HasTemplatesRoot()) return;
     for (const FbxCharString* name : parsed->ExtendNames()) names.Append(FbxMakeOwned<FbxCharString>(*name));

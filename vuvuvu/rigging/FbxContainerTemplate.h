@@ -2,14 +2,14 @@
 // The template a container was made from: its names, and the template description
 // file (XML) that lists the templates it extends. Template files come out of scene
 // files, so they are read with the library's safe XML options and bounds
-// (base/FbxXmlLimits.h).
+// (base/FbxXmlBoundedRead.h).
 
 #include <cstdint>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxOwningArray.h"
 #include "vuvuvu/base/FbxRefCounted.h"
-#include "vuvuvu/base/FbxXmlLimits.h"
+#include "vuvuvu/base/FbxXmlBoundedRead.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {
@@ -25,11 +25,11 @@ class FbxParsedTemplateFile : public FbxRefCounted<FbxParsedTemplateFile> {
 public:
     // The file read under the template bounds (FbxContainerTemplate::kMaxTemplateBytes
     // and kMaxTemplateAttributes), its tree held to maxTreeBytes: null, with the reason
-    // in `refusal`, when it is missing, refused or does not parse. `tree` tells what the
-    // parse built. Throws std::bad_alloc when the parser ran out of memory.
-    static FbxHeld<FbxParsedTemplateFile> Parse(const char* path, int64_t maxTreeBytes = INT64_MAX,
-                                                FbxXmlTreeSize* tree = nullptr,
-                                                FbxXmlRefusal* refusal = nullptr);
+    // in `status` (FbxReadXmlFileBounded), when it is missing, refused, does not parse
+    // or memory ran out. `tree` tells what the parse built.
+    static FbxHeld<FbxParsedTemplateFile> Parse(const char* path, FbxErrorState& status,
+                                                int64_t maxTreeBytes = INT64_MAX,
+                                                FbxXmlTreeSize* tree = nullptr);
 
     bool HasTemplatesRoot() const { return mTemplatesRoot; }
     const FbxOwningArray<FbxCharString>& ExtendNames() const { return mExtendNames; }
@@ -69,7 +69,8 @@ public:
     // Parses the file, keeping its document, and appends to names the "template"
     // attribute of every "extends" element of every "template" element below a root
     // named "templates", in document order (empty for a missing attribute). A missing
-    // file, a failed parse or another root leaves names as it was. The template's own
+    // file, a failed parse or another root leaves names as it was; memory running out
+    // throws std::bad_alloc. The template's own
     // list holds the names of its last parse.
     void ParseTemplateFile(const char* path, FbxOwningArray<FbxCharString>& names);
     // ParseTemplateFile with the file parsed already: the template holds that parse

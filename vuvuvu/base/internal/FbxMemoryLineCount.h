@@ -37,6 +37,35 @@ bool Settle(size_t charged, size_t cost);
 // the line opens over never ask for at their usual settings.
 void SettleMoved(size_t charged, size_t cost);
 
+// Room of the open line set aside, for as long as it lives, for the blocks of the
+// thread that made it: for work that must not meet a refusal midway (a library
+// whose out-of-memory paths are not sound). The room is taken at once, or not at
+// all; the thread's blocks then draw from it and its frees give back to it, and
+// what is left goes back to the line at the end. A block past what is left is
+// charged to the line as any other. With no line open it takes nothing and holds.
+// Nested ones stack; one thread each, made and ended on that thread.
+class Reservation {
+public:
+    explicit Reservation(int64_t bytes);
+    ~Reservation();
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+
+    // False when the line had not the room, nothing taken.
+    bool Held() const { return mHeld; }
+
+private:
+    friend struct Drawing;
+    int64_t mLeft = 0;
+    bool mHeld = false;
+    bool mCounted = false;
+    Reservation* mOuter = nullptr;
+};
+
+// What the open line has left to give (reserved room not counted as left), and
+// INT64_MAX with no line open.
+int64_t RoomLeft();
+
 // The open line's mark: a block of the line carries it in its last 8 bytes, mixed
 // with the block's address, and no block outside it does (each line draws its own).
 uint64_t Mark();

@@ -3,7 +3,7 @@
 #include <cassert>
 
 #include "vuvuvu/base/FbxVector.h"
-#include "vuvuvu/base/FbxXmlLimits.h"
+#include "vuvuvu/base/FbxXmlBoundedRead.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"

@@ -1,6 +1,7 @@
 #include "vuvuvu/fileio/records/internal/FbxSceneExtraReads.h"
 
 #include <cstring>
+#include <new>
 
 #include "vuvuvu/base/FbxCharString.h"
 #include "vuvuvu/base/FbxFileFunctions.h"
@@ -50,10 +51,14 @@ FbxCharString ExtractContainerTemplate(FbxFieldFile& file, const FbxCharString& 
 
 FbxParsedTemplateFile* FbxParsedTemplates::Parsed(FbxFieldFile& file, const FbxCharString& path) {
     if (const auto* found = mByPath.Find(path)) return found->value;
-    // The tree may take what the account has left, and no more.
+    // The tree may take what the account has left, and no more. A template refused
+    // (missing, past a bound, not XML) is read on without: its status is not the read's;
+    // memory running out fails the read, as anywhere in it.
     FbxXmlTreeSize tree;
+    FbxErrorState refused;
     FbxHeld<FbxParsedTemplateFile> parsed =
-        FbxParsedTemplateFile::Parse(path.Text(), file.MemoryAccount().Room(), &tree);
+        FbxParsedTemplateFile::Parse(path.Text(), refused, file.MemoryAccount().Room(), &tree);
+    if (refused.Code() == eFbxInsufficientMemory) throw std::bad_alloc();
     if (!SpendBuilt(file, FbxBuiltForm::eXmlTreeNode, tree.nodes,
                     tree.textBytes * FbxXmlTreeSize::kBytesPerTextByte) ||
         !SpendBuilt(file, FbxBuiltForm::eXmlTreeTextByte, tree.textBytes)) {

@@ -1,0 +1,11 @@
+#include "vuvuvu/base/FbxXmlDocumentOwned.h"
+
+#include <libxml/tree.h>
+
+namespace vuvuvu {
+
+void FbxXmlDocFree::operator()(_xmlDoc* document) const {
+    if (document) xmlFreeDoc(document);
+}
+
+}  // namespace vuvuvu
