@@ -30,7 +30,8 @@
 // one thread, the reader's default, unless asked for more), and again confined as
 // taskset would to 1 core and to 2, each against the read, which runs on one. The peak resident size of the
 // built tarvik converting the file in a child process is set against the decoded size of the file's arrays.
-// With the argument "scaling" it times ours alone on the triangles at three sizes instead (RunScaling).
+// With the argument "scaling" it times ours alone on the triangles at three sizes instead (RunScaling);
+// with "meshes", ours against the read on scenes of 1,000 and 4,000 small meshes (RunMeshes).
 
 #include <sched.h>
 #include <spawn.h>
@@ -613,15 +614,60 @@ int RunScaling(const std::string& base, const std::string& script) {
     return 0;
 }
 
+// ---- the cost per mesh at two sizes
+
+// Scenes of 1,000 and 4,000 meshes, each a 16 x 16 quad grid with normals by polygon
+// vertex (tests/fixtures/fbxhostile.py --grid-meshes), ours against the read of the
+// same file (fread and every array inflated into one reused buffer), taking turns run
+// by run: processor seconds per mesh, which stay flat when the cost is linear in the
+// mesh count, and the ratio to the read.
+int RunMeshes(const std::string& base, const std::string& script) {
+    const int counts[] = {1000, 4000};
+    const std::string input = base + "/vuvuvu-convert-bench-meshes.fbx";
+    std::printf("cost per mesh, %d runs, median processor seconds [min, max]\n", kRuns);
+    for (const int count : counts) {
+        const std::string command =
+            "python3 \"" + script + "\" --grid-meshes " + std::to_string(count) + " \"" + input + "\"";
+        if (std::system(command.c_str()) != 0) return 1;
+        int status = ConvertInProcess(input);  // untimed, so the file comes from the page cache
+        std::vector<double> ours, floor, ratios;
+        for (int run = 0; run < kRuns && status == 0; ++run) {
+            const std::clock_t start = std::clock();
+            status = ConvertInProcess(input);
+            ours.push_back(double(std::clock() - start) / CLOCKS_PER_SEC);
+            uint64_t decoded = 0;
+            floor.push_back(bench::ProcessSeconds(decoded, [&] { return ReadIntoOneBuffer(input); }));
+            ratios.push_back(ours.back() / floor.back());
+        }
+        std::remove(input.c_str());
+        RemoveOutputs(input);
+        if (status != 0) {
+            std::printf("the conversion of %d meshes failed\n", count);
+            return 1;
+        }
+        const bench::Spread o = bench::SpreadOf(ours), f = bench::SpreadOf(floor),
+                            r = bench::SpreadOf(ratios);
+        std::printf(
+            "  %5d meshes: %7.3f [%.3f, %.3f] s, %.3f ms per mesh; the read %.3f ms per mesh; "
+            "ratio %.1f [%.1f, %.1f]\n",
+            count, o.median, o.low, o.high, o.median / count * 1e3, f.median / count * 1e3, r.median, r.low,
+            r.high);
+    }
+    return 0;
+}
+
 }  // namespace
 
-// With the argument "scaling", only the cost per triangle at three sizes.
+// With the argument "scaling", only the cost per triangle at three sizes; with
+// "meshes", only the cost per mesh at two mesh counts.
 int main(int argc, char** argv) {
     const char* folder = std::getenv("TMPDIR");
     const std::string base = folder && *folder ? folder : "/tmp";
     const std::string source = __FILE__;
     const std::string script = source.substr(0, source.rfind("bench/")) + "tests/fixtures/fbxconverter.py";
     if (argc == 2 && std::string_view(argv[1]) == "scaling") return RunScaling(base, script);
+    if (argc == 2 && std::string_view(argv[1]) == "meshes")
+        return RunMeshes(base, script.substr(0, script.rfind('/') + 1) + "fbxhostile.py");
     const std::string script6 = script.substr(0, script.size() - 3) + "6.py";
     const std::string triangles = base + "/vuvuvu-convert-bench-triangles.fbx";
     Scene scenes[] = {{"triangles", 1.3, triangles, "", {}},

@@ -393,6 +393,31 @@ void ReserveTableSpent(SharedVertexTable& table, size_t records, vuvuvu::FbxMemo
     Refund(memory, before);
 }
 
+// The most a mesh's corners add to the lists, as the corner pass bounds them: an
+// index per corner of each polygon of three or more, records no more than those
+// corners or twice the control points.
+struct MeshRoom {
+    explicit MeshRoom(const FbxMesh& mesh) {
+        const int32_t polygonCount = mesh.CountPolygons();
+        const vuvuvu::FbxPolygonRecord* polygons = mesh.PolygonData();
+        for (int32_t p = 0; p < polygonCount; ++p) indices += polygons[p].size >= 3 ? 3 : 0;
+        records = std::min(indices, size_t(std::max(mesh.ControlPointCount(), 0)) * 2);
+    }
+    size_t indices = 0;
+    size_t records = 0;
+};
+
+// Room for `needed` items, grown by at least a quarter but to no more than `most`
+// items, and none past INT32_MAX: the pass ends with "model too large" first.
+template <typename T>
+void GrowSpent(LargeList<T>& list, size_t needed, size_t most, vuvuvu::FbxMemoryAccount& memory) {
+    constexpr size_t kMostItems = size_t(INT32_MAX);
+    needed = std::min(needed, kMostItems);
+    if (needed <= list.capacity()) return;
+    const size_t grown = std::min(list.capacity() + list.capacity() / 4, std::min(most, kMostItems));
+    ReserveSpent(list, std::max(needed, grown), memory);
+}
+
 }  // namespace
 
 int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVertexTable& table,
@@ -530,9 +555,30 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
 void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArrays arrays) {
     SharedVertexTable table;
     const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, FbxMesh::ClassId);
+    // Room made mesh by mesh to the item would move all the earlier meshes' records
+    // each time, a cost that grows with the square of the mesh count: the lists grow
+    // by at least a quarter of their room instead, but never past what the meshes
+    // still to come can take, so that the index list ends exactly full.
+    size_t indexRoom = 0;
+    size_t recordRoom = 0;
+    for (int32_t k = 0; k < meshCount; ++k) {
+        const auto* mesh =
+            static_cast<const FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
+        if (!mesh) continue;
+        const MeshRoom room(*mesh);
+        indexRoom += room.indices;
+        recordRoom += room.records;
+    }
     for (int32_t k = 0; k < meshCount; ++k) {
         auto* mesh = static_cast<FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
         if (!mesh) continue;
+        const MeshRoom room(*mesh);
+        GrowSpent(context.indices, context.indices.size() + room.indices, context.indices.size() + indexRoom,
+                  context.memory);
+        GrowSpent(context.vertices, context.vertices.size() + room.records,
+                  context.vertices.size() + recordRoom, context.memory);
+        indexRoom -= room.indices;
+        recordRoom -= room.records;
         const int64_t meshBytes = MeshArrayBytes(*mesh);
         const int32_t triangles = ExtractMeshCorners(context, *mesh, table, arrays, context.memory);
         context.polygonCount += triangles;

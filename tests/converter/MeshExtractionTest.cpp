@@ -483,6 +483,44 @@ TEST_F(MeshExtraction, LaterMeshesShareTheRecordsOfEarlierOnes) {
     EXPECT_EQ(context.polygonCount, 2);
 }
 
+// A scene of many small meshes: what the pass asks of the allocator (the lists and
+// each mesh's own per-point lists) stays within a few times what its lists end
+// holding, however many meshes there are, so that no mesh moves the records of all
+// the ones before it.
+TEST_F(MeshExtraction, ManyMeshesAskForTheirListsOnce) {
+    constexpr int32_t kMeshes = 300;
+    constexpr int32_t kSide = 5;  // points a row of each mesh's grid
+    for (int32_t m = 0; m < kMeshes; ++m) {
+        std::vector<FbxVec4> points;
+        for (int32_t k = 0; k < kSide * kSide; ++k) points.emplace_back(k % kSide, k / kSide, m, 1);
+        std::vector<std::vector<int32_t>> triangles;
+        for (int32_t y = 0; y + 1 < kSide; ++y) {
+            for (int32_t x = 0; x + 1 < kSide; ++x) {
+                const int32_t a = y * kSide + x;
+                triangles.push_back({a, a + 1, a + kSide + 1});
+                triangles.push_back({a, a + kSide + 1, a + kSide});
+            }
+        }
+        Mesh(Node(("grid" + std::to_string(m)).c_str()), points, triangles);
+    }
+    ConversionContext context;
+    int64_t asked = 0;
+    ::testing::internal::CaptureStdout();
+    {
+        const vuvuvu::testing::FbxLiveBytes seen;
+        ExtractMeshes(context, *mScene);
+        asked = seen.Asked();
+    }
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(context.vertices.size(), size_t(kMeshes) * kSide * kSide);
+    ASSERT_EQ(context.indices.size(), size_t(kMeshes) * 2 * (kSide - 1) * (kSide - 1) * 3);
+    const int64_t held = int64_t(context.vertices.capacity() * sizeof(ModelVertex) +
+                                 context.indices.capacity() * sizeof(int32_t));
+    // Room reserved mesh by mesh to the item asks for about kMeshes / 2 times what
+    // the lists hold.
+    EXPECT_LT(asked, 12 * held) << "lists hold " << held;
+}
+
 // A mesh whose polygons name few of its control points against the same mesh
 // holding only those points: the same model file, and per-point lists of the
 // used points only.

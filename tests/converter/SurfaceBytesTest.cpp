@@ -136,39 +136,57 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, SurfaceStepsRun,
 // bytes made (the line counts only blocks made while it is open, so not what the
 // read left) stay within the plan's price and a fixed allowance for what the
 // conversion sets up whatever the grid's size (the mesh objects, the triangulator's
-// and the extraction's first blocks).
+// and the extraction's first blocks). The plane once more with four blend-shape
+// targets: what the targets add is covered by their price, and that price stays
+// near it, not at a whole mesh's for each target.
 TEST(SurfaceBytesSums, ThePriceCoversWhatTheGridsAndTheirRecordsHold) {
     constexpr int64_t kFixedAllowance = int64_t{4} << 20;
-    for (const char* name :
-         {"steps6_priced_6100.fbx", "steps7_priced_7400.fbx", "patchsteps7_priced_7400.fbx"}) {
+    struct Measured {
+        int64_t targetPrice = 0;
+        int64_t peak = 0;
+    };
+    const auto measure = [](const char* name) {
         SCOPED_TRACE(name);
+        Measured measured;
         vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
         vuvuvu::FbxScene* scene = vuvuvu::FbxScene::Create(manager.get(), "");
         vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
         vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
-        ASSERT_TRUE(importer->InitializeByName(vuvuvu::testing::FixturePath(name).c_str(), -1, settings));
-        ASSERT_TRUE(importer->Import(scene, false));
+        EXPECT_TRUE(importer->InitializeByName(vuvuvu::testing::FixturePath(name).c_str(), -1, settings));
+        EXPECT_TRUE(importer->Import(scene, false));
         vuvuvu::FbxObject::Destroy(importer);
         vuvuvu::FbxGeometryConversion conversion(manager.get());
-        const int64_t price = SurfaceBytes(conversion.PlanSurfaceTessellation(scene));
-        ASSERT_GT(price, int64_t{4} << 20);  // thousands of grid points
+        const vuvuvu::FbxSurfaceTessellationPlan plan = conversion.PlanSurfaceTessellation(scene);
+        const int64_t price = SurfaceBytes(plan);
+        EXPECT_GT(plan.gridPoints, 8000);
+        measured.targetPrice = SurfaceBytes({.targetPoints = plan.targetPoints});
 
         ConversionContext context;
         vuvuvu::FbxMemoryLine line(INT64_MAX);
-        ASSERT_TRUE(conversion.TriangulateScene(scene, true, false));
+        EXPECT_TRUE(conversion.TriangulateScene(scene, true, false));
         ExtractMeshes(context, *scene, MeshArrays::eConsumed);
         EXPECT_GT(context.polygonCount, 10000);
-        EXPECT_LE(line.Peak(), price + kFixedAllowance) << "price " << price;
-    }
+        measured.peak = line.Peak();
+        EXPECT_LE(measured.peak, price + kFixedAllowance) << "price " << price;
+        return measured;
+    };
+    for (const char* name :
+         {"steps6_priced_6100.fbx", "steps7_priced_7400.fbx", "patchsteps7_priced_7400.fbx"})
+        measure(name);
+    const Measured plane = measure("steps7_priced_7400.fbx");
+    const Measured targets = measure("targetsteps7_priced_7400.fbx");
+    const int64_t targetsHold = targets.peak - plane.peak;
+    EXPECT_GT(targets.targetPrice, targetsHold);
+    EXPECT_LT(targets.targetPrice, 3 * targetsHold);
 }
 
 TEST(SurfaceBytesSums, ACostPastEveryCountSaturates) {
     constexpr int64_t kMost = INT64_MAX;
-    for (const vuvuvu::FbxSurfaceTessellationPlan& plan :
-         {vuvuvu::FbxSurfaceTessellationPlan{kMost, 0, 0}, vuvuvu::FbxSurfaceTessellationPlan{0, kMost, 0},
-          vuvuvu::FbxSurfaceTessellationPlan{0, 0, kMost},
-          vuvuvu::FbxSurfaceTessellationPlan{kMost, kMost, kMost},
-          vuvuvu::FbxSurfaceTessellationPlan{kMost / 3, kMost / 3, kMost / 3}}) {
+    using Plan = vuvuvu::FbxSurfaceTessellationPlan;
+    for (const Plan& plan :
+         {Plan{.gridPoints = kMost}, Plan{.targetPoints = kMost}, Plan{.weightPairs = kMost},
+          Plan{.skinInfluences = kMost}, Plan{kMost, kMost, kMost, kMost},
+          Plan{kMost / 4, kMost / 4, kMost / 4, kMost / 4}}) {
         EXPECT_EQ(SurfaceBytes(plan), kMost);
     }
     EXPECT_EQ(SurfaceBytes({}), 0);

@@ -485,14 +485,18 @@ TEST_F(SurfaceToMeshTest, PlanCountsEveryGridTriangulateSceneMakes) {
     const FbxMesh* mesh = AsMesh(mScene->GetRootNode()->FindChildByName("morphing")->GetNodeAttribute());
     const auto* newChannel =
         static_cast<FbxBlendShape*>(mesh->DeformerOfType(0, FbxDeformer::eBlendShape))->ChannelAt(0);
+    int64_t targetsMade = 0;
     for (int32_t t = 0; t < newChannel->TargetShapeCount(); ++t)
-        made += newChannel->TargetShapeAt(t)->ControlPointCount();
+        targetsMade += newChannel->TargetShapeAt(t)->ControlPointCount();
     const auto* skin = static_cast<FbxSkin*>(mesh->DeformerOfType(0, FbxDeformer::eSkin));
     for (int32_t c = 0; c < skin->ClusterCount(); ++c)
         influences += skin->ClusterAt(c)->GetControlPointIndexCount();
 
     // One span fewer of 2 steps in U on 3 rows: 6 points the plan counts over.
     EXPECT_EQ(plan.gridPoints, made + 6);
+    // The targets' grids apart, each the size of its surface's.
+    EXPECT_EQ(plan.targetPoints, targetsMade);
+    EXPECT_EQ(plan.targetPoints, 2 * mesh->ControlPointCount());
     EXPECT_GE(plan.skinInfluences, influences);
     EXPECT_LE(plan.skinInfluences, 2 * mesh->ControlPointCount());
     // 4 x 2 weights per vertex of the B-spline by linear grid.
@@ -523,7 +527,7 @@ TEST_F(SurfaceToMeshTest, PlanOfStepsPastAnyGridSaturatesAndMakesNothing) {
 
     const FbxSurfaceTessellationPlan none =
         conversion.PlanSurfaceTessellation(FbxScene::Create(mManager, "empty"));
-    EXPECT_EQ(none.gridPoints + none.weightPairs + none.skinInfluences, 0);
+    EXPECT_EQ(none.gridPoints + none.targetPoints + none.weightPairs + none.skinInfluences, 0);
     EXPECT_EQ(conversion.PlanSurfaceTessellation(nullptr).gridPoints, 0);
 }
 

@@ -29,9 +29,11 @@ class FbxScene;
 // is made (FbxGeometryConversion::PlanSurfaceTessellation). Every count saturates at
 // INT64_MAX.
 struct FbxSurfaceTessellationPlan {
-    // Vertices of the meshes the surfaces become, with a grid for every blend-shape
-    // target.
+    // Vertices of the meshes the surfaces become.
     int64_t gridPoints = 0;
+    // Vertices of the grids their blend-shape targets become, a grid a target: a
+    // target keeps only its points, so it holds far less a vertex than a mesh.
+    int64_t targetPoints = 0;
     // (control point, vertex) pairs of the weight tables of skinned surfaces.
     int64_t weightPairs = 0;
     // Influences the resampled clusters and blend weights of skinned surfaces can

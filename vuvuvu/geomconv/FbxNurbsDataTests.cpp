@@ -8,15 +8,11 @@ namespace vuvuvu {
 
 namespace {
 
-bool OrderInRange(int32_t order) {
-    return order >= 1 && order <= kFbxMaxNurbsOrder;
-}
-
 // One direction: its knot count, in 64 bits so no count or order overflows it,
 // against what the control points allow and what the vector holds.
 bool DirectionConsistent(int32_t count, int32_t order, int32_t type, int32_t controlPointCount,
                          const double* knots, int32_t heldKnots) {
-    if (!OrderInRange(order)) return false;
+    if (!FbxNurbsOrderInRange(order)) return false;
     const int64_t knotCount = FbxNurbsParameters::KnotCountFor(count, order, type);
     if (knotCount < 0 || knotCount > FbxNurbsParameters::KnotCountFor(controlPointCount, order, type))
         return false;
@@ -36,7 +32,7 @@ bool FbxNurbsParametersConsistent(const FbxNurbsParameters& parameters, int32_t 
 
 bool FbxNurbsCurveDataTest(const FbxNurbsCurve& curve) {
     const int32_t order = curve.GetOrder();
-    if (!OrderInRange(order) || !curve.Knots()) return false;
+    if (!FbxNurbsOrderInRange(order) || !curve.Knots()) return false;
     // A curve's forms number periodic 2 and closed 1, the surface types the other way round.
     FbxNurbsParameters::NurbsType type = FbxNurbsParameters::eOpen;
     if (curve.GetForm() == FbxNurbsCurve::ePeriodic) type = FbxNurbsParameters::ePeriodic;

@@ -7,14 +7,12 @@
 
 #include <cstdint>
 
+#include "vuvuvu/geometry/FbxNurbsParameters.h"
+
 namespace vuvuvu {
 
 class FbxNurbsCurve;
-class FbxNurbsParameters;
 class FbxNurbsSurface;
-
-// The highest order the tessellators evaluate.
-inline constexpr int32_t kFbxMaxNurbsOrder = 24;
 
 // In U and in V: the order lies in 1 to 24; the knot count the count, order and
 // type give is at least 0 and at most the one the control-point count gives in

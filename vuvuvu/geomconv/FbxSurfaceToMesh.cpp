@@ -190,7 +190,7 @@ PlannedGrid PlanPatch(const FbxPatch& patch) {
 // surface the weight table and the influences its clusters and blend weights
 // can reach, each no more than one per vertex.
 void AddToPlan(const FbxGeometry& surface, const PlannedGrid& grid, FbxSurfaceTessellationPlan& plan) {
-    int64_t grids = 1;
+    int64_t targets = 0;
     const int32_t blendShapes = surface.DeformerCountOfType(FbxDeformer::eBlendShape);
     for (int32_t i = 0; i < blendShapes; ++i) {
         const auto* blendShape =
@@ -199,10 +199,11 @@ void AddToPlan(const FbxGeometry& surface, const PlannedGrid& grid, FbxSurfaceTe
             const FbxBlendShapeChannel* channel = blendShape->ChannelAt(j);
             if (!channel) continue;
             for (int32_t k = 0; k < channel->TargetShapeCount(); ++k)
-                grids += channel->TargetShapeAt(k) ? 1 : 0;
+                targets += channel->TargetShapeAt(k) ? 1 : 0;
         }
     }
-    plan.gridPoints = SaturatingSum(plan.gridPoints, SaturatingProduct(grids, grid.vertices));
+    plan.gridPoints = SaturatingSum(plan.gridPoints, grid.vertices);
+    plan.targetPoints = SaturatingSum(plan.targetPoints, SaturatingProduct(targets, grid.vertices));
 
     const auto* skin = static_cast<const FbxSkin*>(surface.DeformerOfType(0, FbxDeformer::eSkin));
     if (!skin) return;

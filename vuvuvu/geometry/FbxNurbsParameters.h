@@ -11,6 +11,14 @@
 
 namespace vuvuvu {
 
+// The highest order the tessellators evaluate: the readers refuse an order past it
+// before a knot vector is sized from it, and the data tests before one is tessellated.
+inline constexpr int32_t kFbxMaxNurbsOrder = 24;
+
+inline constexpr bool FbxNurbsOrderInRange(int32_t order) {
+    return order >= 1 && order <= kFbxMaxNurbsOrder;
+}
+
 class FbxNurbsParameters {
 public:
     // The numbers of the file's "Form" words; any other value counts as open.

@@ -10,13 +10,14 @@
 #include "vuvuvu/fileio/FbxSceneValidator.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/internal/FbxNurbsFieldChecks.h"
 #include "vuvuvu/fileio/records/internal/FbxReaderV7Records.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxSurfaceFieldTexts.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxLine.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/geometry/FbxNurbsCurve.h"
+#include "vuvuvu/geometry/FbxNurbsParameters.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
 #include "vuvuvu/geometry/FbxPatch.h"
 #include "vuvuvu/geometry/FbxTrimNurbsSurface.h"
@@ -103,7 +104,7 @@ bool ReadDimensions(GeometryRead& read, int32_t& uCount, int32_t& vCount, int64_
     uCount = ReadStoredInt32(file);
     vCount = ReadStoredInt32(file);
     file.CloseReadField();
-    if (NurbsDimensionsFit(uCount, vCount, limit)) return true;
+    if (FbxNurbsDimensionsFit(uCount, vCount, limit)) return true;
     read.Fail(eFbxUnknownError, text);
     return false;
 }
@@ -134,7 +135,7 @@ bool ReadOrders(GeometryRead& read, G& geometry, const char* name, const char* t
     const int32_t uOrder = ReadStoredInt32(file);
     const int32_t vOrder = ReadStoredInt32(file);
     file.CloseReadField();
-    if (IsValidNurbsOrder(uOrder) && IsValidNurbsOrder(vOrder)) {
+    if (FbxNurbsOrderInRange(uOrder) && FbxNurbsOrderInRange(vOrder)) {
         geometry.SetOrders(uOrder, vOrder);
         return true;
     }
@@ -147,8 +148,8 @@ void ReadForm(GeometryRead& read, const FormCodes& codes, const FbxSurfaceTexts&
               int32_t& vType) {
     FbxFieldFile& file = read.File();
     if (!file.OpenReadField("Form")) return;
-    if (!ReadNurbsFormWord(file, codes, uType)) read.Fail(eFbxUnknownError, texts.unknownU);
-    if (!ReadNurbsFormWord(file, codes, vType)) read.Fail(eFbxUnknownError, texts.unknownV);
+    if (!FbxReadNurbsFormWord(file, codes, uType)) read.Fail(eFbxUnknownError, texts.unknownU);
+    if (!FbxReadNurbsFormWord(file, codes, vType)) read.Fail(eFbxUnknownError, texts.unknownV);
     file.CloseReadField();
 }
 
@@ -232,18 +233,10 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
     GeometryRead read(file, *state.status);
     ReadStoredIntField(file, "NurbsCurveVersion", 0);
     ReadObjectProperties(curve);
-    if (file.OpenReadField("Order")) {
-        const int32_t order = ReadStoredInt32(file);
-        file.CloseReadField();
-        if (IsValidNurbsOrder(order)) {
-            curve.SetOrder(order);
-        } else {
-            read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.points);
-        }
-    }
+    if (!FbxReadNurbsCurveOrder(file, curve)) read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.points);
     int32_t form = -1;
     if (file.OpenReadField("Form")) {
-        if (!ReadNurbsFormWord(file, FormCodes{2, 1, 0, -1}, form))
+        if (!FbxReadNurbsFormWord(file, FormCodes{2, 1, 0, -1}, form))
             read.Fail(eFbxUnknownError, kFbxNurbsCurveTexts.unknownForm);
         file.CloseReadField();
     }
@@ -269,7 +262,7 @@ bool FbxFileReaderV7::ReadNurbsCurve(FbxNurbsCurve& curve) {
 }
 
 int32_t FbxFileReaderV7::PatchTypeFromName() {
-    return ReadPatchTypeName(*mPrivate->fieldFile);
+    return FbxReadPatchTypeName(*mPrivate->fieldFile);
 }
 
 bool FbxFileReaderV7::ReadPatch(FbxPatch& patch) {

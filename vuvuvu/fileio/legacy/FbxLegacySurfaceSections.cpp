@@ -15,13 +15,14 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyLayerElements.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
-#include "vuvuvu/fileio/records/internal/FbxNurbsFieldChecks.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
+#include "vuvuvu/fileio/records/internal/FbxSurfaceFieldTexts.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxNurbs.h"
 #include "vuvuvu/geometry/FbxNurbsCurve.h"
+#include "vuvuvu/geometry/FbxNurbsParameters.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
 #include "vuvuvu/geometry/FbxPatch.h"
 #include "vuvuvu/geometry/FbxSubDiv.h"
@@ -137,7 +138,7 @@ void ReadSurfaceBody(SurfaceRead& read, G& geometry, const SurfaceKind& kind) {
     int32_t uOrder = 0, vOrder = 0;
     bool ordersValid = true;
     if (read.ReadPair(kind.orderField, uOrder, vOrder)) {
-        ordersValid = IsValidNurbsOrder(uOrder) && IsValidNurbsOrder(vOrder);
+        ordersValid = FbxNurbsOrderInRange(uOrder) && FbxNurbsOrderInRange(vOrder);
         if (ordersValid) {
             geometry.SetOrders(uOrder, vOrder);
         } else {
@@ -146,14 +147,14 @@ void ReadSurfaceBody(SurfaceRead& read, G& geometry, const SurfaceKind& kind) {
     }
     int32_t uType = 0, vType = 0;
     if (file.OpenReadField("Form")) {
-        if (!ReadNurbsFormWord(file, kind.codes, uType)) read.Fail(texts.unknownFormCode, texts.unknownU);
-        if (!ReadNurbsFormWord(file, kind.codes, vType)) read.Fail(texts.unknownFormCode, texts.unknownV);
+        if (!FbxReadNurbsFormWord(file, kind.codes, uType)) read.Fail(texts.unknownFormCode, texts.unknownU);
+        if (!FbxReadNurbsFormWord(file, kind.codes, vType)) read.Fail(texts.unknownFormCode, texts.unknownV);
         file.CloseReadField();
     }
     ReadDisplayAndSteps(read, geometry);
     int32_t uCount = 0, vCount = 0;
     if (!read.ReadPair("Dimensions", uCount, vCount)) return;
-    if (!NurbsDimensionsFit(uCount, vCount, read.StoredItems("Points", 4))) {
+    if (!FbxNurbsDimensionsFit(uCount, vCount, read.StoredItems("Points", 4))) {
         read.Fail(texts.points);
         return;
     }
@@ -208,13 +209,13 @@ bool ReadPatchBody(SurfaceRead& read, FbxPatch& patch) {
     ReadStoredIntField(file, "PatchVersion", 100);
     int32_t uType = 4, vType = 4;
     if (file.OpenReadField("PatchType")) {
-        uType = ReadPatchTypeName(file);
-        vType = ReadPatchTypeName(file);
+        uType = FbxReadPatchTypeName(file);
+        vType = FbxReadPatchTypeName(file);
         file.CloseReadField();
     }
     int32_t uCount = 0, vCount = 0;
     if (read.ReadPair("Dimensions", uCount, vCount)) {
-        if (!NurbsDimensionsFit(uCount, vCount, read.StoredItems("Points", 3)) ||
+        if (!FbxNurbsDimensionsFit(uCount, vCount, read.StoredItems("Points", 3)) ||
             !patch.SetDimensions(uCount, uType, vCount, vType))
             read.Fail(kFbxPatchPointsText);
     }
@@ -259,19 +260,10 @@ bool ReadLegacyNurbsCurveV6(const FbxLegacySectionContext& context, FbxNurbsCurv
     SurfaceRead read(context);
     FbxFieldFile& file = context.file;
     ReadStoredIntField(file, "NurbsCurveVersion", 0);
-    if (file.OpenReadField("Order")) {
-        const int32_t order = ReadStoredInt32(file);
-        file.CloseReadField();
-        // The knot vector is sized from the order: one out of range would size it.
-        if (IsValidNurbsOrder(order)) {
-            curve.SetOrder(order);
-        } else {
-            read.Fail(kFbxNurbsCurveTexts.points);
-        }
-    }
+    if (!FbxReadNurbsCurveOrder(file, curve)) read.Fail(kFbxNurbsCurveTexts.points);
     int32_t form = -1;
     if (file.OpenReadField("Form")) {
-        if (!ReadNurbsFormWord(file, FbxNurbsFormCodes{2, 1, 0, -1}, form))
+        if (!FbxReadNurbsFormWord(file, FbxNurbsFormCodes{2, 1, 0, -1}, form))
             read.Fail(kFbxNurbsCurveTexts.unknownForm);
         file.CloseReadField();
     }

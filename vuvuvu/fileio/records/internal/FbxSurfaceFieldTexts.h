@@ -1,7 +1,8 @@
 #pragma once
-// What every reader of NURBS-family records checks before it sizes a geometry from
-// the file's numbers, and the names those records give their forms and bases: the
-// FBX 7 and the legacy readers share one rule for each.
+// The surface records' texts as the FBX 7 and the legacy readers share them: the
+// messages each kind of surface and curve fails with, the words of their forms and
+// bases, and the few checks made on their numbers before a geometry is sized from
+// them.
 
 #include <cstdint>
 
@@ -11,18 +12,14 @@
 
 namespace vuvuvu {
 
-// The validator's range of orders.
-constexpr int32_t kFbxMaxNurbsOrder = 24;
+class FbxNurbsCurve;
+
 // A weight at or below this makes a rational point degenerate.
 constexpr double kFbxMinNurbsWeight = 0.00001;
 
-inline bool IsValidNurbsOrder(int32_t order) {
-    return order >= 1 && order <= kFbxMaxNurbsOrder;
-}
-
 // Positive counts whose product, taken in 64 bits, stays within the points the file
 // holds: nothing larger is ever allocated from them.
-inline bool NurbsDimensionsFit(int32_t uCount, int32_t vCount, int64_t storedPoints) {
+inline bool FbxNurbsDimensionsFit(int32_t uCount, int32_t vCount, int64_t storedPoints) {
     return uCount > 0 && vCount > 0 && int64_t(uCount) * int64_t(vCount) <= storedPoints;
 }
 
@@ -106,7 +103,7 @@ struct FbxNurbsFormCodes {
 
 // The next text value of the open field as a form (letter case ignored); false and
 // `unknown` for any other word.
-inline bool ReadNurbsFormWord(FbxFieldFile& file, const FbxNurbsFormCodes& codes, int32_t& type) {
+inline bool FbxReadNurbsFormWord(FbxFieldFile& file, const FbxNurbsFormCodes& codes, int32_t& type) {
     const FbxCharString word(file.ReadStringValue());
     if (word.CompareIgnoringCase("Periodic") == 0) {
         type = codes.periodic;
@@ -123,7 +120,7 @@ inline bool ReadNurbsFormWord(FbxFieldFile& file, const FbxNurbsFormCodes& codes
 
 // The next text value of the open field as a patch basis: "Bezier" 0, "BezierQuadric"
 // 1, "Cardinal" 2, "BSpline" 3 (letter case ignored), anything else 4.
-inline int32_t ReadPatchTypeName(FbxFieldFile& file) {
+inline int32_t FbxReadPatchTypeName(FbxFieldFile& file) {
     const FbxCharString name(file.ReadStringValue());
     constexpr const char* kNames[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline"};
     for (int32_t type = 0; type < 4; ++type) {
@@ -131,5 +128,9 @@ inline int32_t ReadPatchTypeName(FbxFieldFile& file) {
     }
     return 4;
 }
+
+// The curve's "Order" field, when there is one, set on the curve; false, the curve
+// left as it was, for an order the knot vector must not be sized from.
+bool FbxReadNurbsCurveOrder(FbxFieldFile& file, FbxNurbsCurve& curve);
 
 }  // namespace vuvuvu
