@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "tests/animation/AnimEvaluatorTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/animation/AnimEvaluationCache.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
@@ -136,6 +139,39 @@ TEST_F(EvaluationCacheTest, DestroyedNodesLeaveNoRecordBehind) {
     FbxObject::Destroy(evaluator);
     EXPECT_EQ(mScene->GetAnimationEvaluator(), nullptr);
     FbxObject::Destroy(parent);
+}
+
+// An evaluation refused memory at any point keeps no record of a node that the node
+// does not know of: destroyed afterwards, the nodes leave no record behind, also
+// when their teardown is refused every allocation, and a reset reaches no freed node.
+TEST_F(EvaluationCacheTest, AnEvaluationRefusedMemoryKeepsNoRecordItsNodeMisses) {
+    FbxAnimEvaluator* evaluator = Evaluator();
+    evaluator->GetNodeRecord(*mScene->GetRootNode(), Seconds(0.0), FbxNodePivotSets::SourceSet, false, false);
+    const int32_t kept = evaluator->GetCache()->NodeRecordCount();
+    for (int allowed = 0;; ++allowed) {
+        SCOPED_TRACE(allowed);
+        ASSERT_LT(allowed, 1000) << "the evaluation never went through";
+        FbxNode* parent = AddNode("parent");
+        FbxNode* child = AddNode("child", parent);
+        bool evaluated = false;
+        {
+            const FbxAllocationLimit limit(allowed);
+            try {
+                evaluator->GetNodeRecord(*child, Seconds(0.0), FbxNodePivotSets::SourceSet, false, false);
+                evaluated = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        {
+            const FbxAllocationLimit limit(0);
+            FbxObject::Destroy(child);
+            FbxObject::Destroy(parent);
+        }
+        EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), kept);
+        if (evaluated || HasFailure()) break;
+    }
+    evaluator->ResetCache();
+    EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), 0);
 }
 
 TEST_F(EvaluationCacheTest, ResetDropsEverythingAndChangingTheStackResets) {

@@ -6,21 +6,29 @@
 // The in-ctest part sweeps a pose file of each generation, whose entries every pose
 // read adds one by one, by a stride. The whole catalogue is too long for ./test.sh:
 // it is a disabled test that tools/oom-sweep.sh runs, one process per file, each
-// file by every allocation up to a cap of points and by a stride beyond.
+// file by every allocation up to a cap of points and by a stride beyond. Asked for
+// a tail, the tool sweeps instead every point of the last allocations of each file
+// whose scene holds characters, control sets, constraints, poses or selection sets
+// (where nodes and the objects that hold them link both ways), and the manager's
+// start-up at every point.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxImportMemorySweep.h"
+#include "vuvuvu/rigging/FbxConstraint.h"
+#include "vuvuvu/rigging/FbxSelectionSet.h"
 
 namespace vuvuvu::catalogue_memory_sweep_test {
 namespace {
@@ -29,24 +37,42 @@ namespace {
 struct WholeImport {
     bool opens = false;
     int allocations = 0;
+    // Those of the manager's teardown after it.
+    int teardownAllocations = 0;
     bool faulty = false;
     testing::FbxImportFileFault fault;
+    // The scene holds objects that a node and its holder link both ways.
+    bool linksNodes = false;
 };
+
+bool HoldsObjectsOf(const FbxScene& scene, FbxClassHandle handle) {
+    return FbxCountSourcesOfClass(scene, handle) > 0;
+}
 
 WholeImport ImportWhole(const std::string& path) {
     WholeImport whole;
-    const FbxOwnedManager manager(FbxObjectManager::Create());
+    FbxOwnedManager manager(FbxObjectManager::Create());
     FbxImporter* importer = FbxImporter::Create(manager.get(), "");
     FbxScene* scene = FbxScene::Create(manager.get(), "");
     // A file that does not open has no import to sweep.
     if (!importer->InitializeByName(path.c_str(), -1, FbxIOSettings::Create(manager.get(), "IOSRoot")))
         return whole;
     whole.opens = true;
-    const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
-    const bool read = importer->Import(scene);
-    whole.allocations = limit.Used();
-    whole.faulty = !read;
+    {
+        const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
+        const bool read = importer->Import(scene);
+        whole.allocations = limit.Used();
+        whole.faulty = !read;
+    }
     whole.fault = {importer->GetStatus().Code(), importer->GetStatus().MessageText()};
+    // Characters are constraints too.
+    whole.linksNodes = scene->GetCharacterCount() > 0 || scene->GetControlSetPlugCount() > 0 ||
+                       scene->GetPoseCount() > 0 || scene->GetCharacterPoseCount() > 0 ||
+                       HoldsObjectsOf(*scene, FbxConstraint::ClassId) ||
+                       HoldsObjectsOf(*scene, FbxSelectionSet::ClassId);
+    const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
+    manager.reset();
+    whole.teardownAllocations = limit.Used();
     return whole;
 }
 
@@ -59,13 +85,24 @@ std::vector<int> Allowances(int allocations, int points) {
     return allowances;
 }
 
-// Sweeps the file; the points tried. A failure names the allowance.
-int SweepFile(const std::string& name, int points) {
+// Every allowance from `tail` allocations before the end of the import to the end
+// of the teardown after it.
+std::vector<int> TailAllowances(const WholeImport& whole, int tail) {
+    std::vector<int> allowances;
+    const int last = whole.allocations + whole.teardownAllocations;
+    for (int allowed = std::max(0, whole.allocations - tail); allowed <= last; ++allowed)
+        allowances.push_back(allowed);
+    return allowances;
+}
+
+// Sweeps the file; the points tried. A failure names the allowance. With a tail,
+// only a file that links nodes both ways, by every point of its tail.
+int SweepFile(const std::string& name, int points, int tail = 0) {
     const std::string path = testing::FixturePath(name);
     const WholeImport whole = ImportWhole(path);
-    if (!whole.opens) return 0;
+    if (!whole.opens || (tail > 0 && !whole.linksNodes)) return 0;
     int tried = 0;
-    for (const int allowed : Allowances(whole.allocations, points)) {
+    for (const int allowed : tail > 0 ? TailAllowances(whole, tail) : Allowances(whole.allocations, points)) {
         SCOPED_TRACE(name + ", " + std::to_string(allowed) + " of " + std::to_string(whole.allocations) +
                      " allocations allowed");
         testing::FbxImportWithAllocations(path, 1, allowed, whole.faulty ? &whole.fault : nullptr);
@@ -96,12 +133,46 @@ std::vector<std::string> CatalogueFiles() {
 
 class FbxCatalogueMemorySweep : public ::testing::TestWithParam<std::string> {};
 
-// Run by tools/oom-sweep.sh; VUVUVU_SWEEP_POINTS caps the points of one file.
+int PositiveSetting(const char* name, int otherwise) {
+    const char* text = std::getenv(name);
+    return text && std::atoi(text) > 0 ? std::atoi(text) : otherwise;
+}
+
+// Run by tools/oom-sweep.sh; VUVUVU_SWEEP_POINTS caps the points of one file,
+// VUVUVU_SWEEP_TAIL asks for the tail instead.
 TEST_P(FbxCatalogueMemorySweep, DISABLED_MemoryRunningOutAnywhereFailsTheImportCleanly) {
-    const char* cap = std::getenv("VUVUVU_SWEEP_POINTS");
-    const int points = cap && std::atoi(cap) > 0 ? std::atoi(cap) : 250;
-    const int tried = SweepFile(GetParam(), points);
+    const int tried = SweepFile(GetParam(), PositiveSetting("VUVUVU_SWEEP_POINTS", 250),
+                                PositiveSetting("VUVUVU_SWEEP_TAIL", 0));
     RecordProperty("points", tried);
+    std::printf("points swept: %d\n", tried);
+}
+
+// A manager made with every allocation let through up to N and the rest refused
+// is made whole or throws, and either way goes without memory and leaves nothing.
+// Run by tools/oom-sweep.sh with a tail, in a process of its own, so that what the
+// first manager of a process sets up once is swept too.
+TEST(FbxStartUpMemorySweep, DISABLED_AManagerRefusedMemoryAnywhereIsMadeOrLeavesNothing) {
+    // Every point from 1 up to the first that makes a manager, and at least to 300.
+    constexpr int kAtLeast = 300;
+    constexpr int kMost = 100000;
+    int firstMade = 0;
+    int allowed = 1;
+    for (; allowed <= kMost && (allowed <= kAtLeast || !firstMade); ++allowed) {
+        SCOPED_TRACE(std::to_string(allowed) + " allocations allowed");
+        const testing::FbxAllocationLimit limit(allowed);
+        try {
+            const FbxOwnedManager manager(FbxObjectManager::Create());
+            if (manager && !firstMade) firstMade = allowed;
+        } catch (const std::bad_alloc&) {
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(firstMade, 0) << "no manager was made";
+    // With memory enough, a manager is made and its scenes work.
+    const FbxOwnedManager manager(FbxObjectManager::Create());
+    ASSERT_TRUE(manager);
+    EXPECT_NE(FbxScene::Create(manager.get(), "scene"), nullptr);
+    std::printf("points swept: %d\nfirst manager made at: %d\n", allowed - 1, firstMade);
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, FbxCatalogueMemorySweep, ::testing::ValuesIn(CatalogueFiles()),

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geomconv/internal/FbxAttributePass.h"
@@ -232,6 +234,65 @@ TEST_F(TriangulateSceneTest, TargetPointsGoBackUnlessHandedToAMatchingCopy) {
     ASSERT_EQ(targets[0]->ControlPointCount(), 4);
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(targets[0]->ControlPointAt(i)[2], points[size_t(i)][2]);
     EXPECT_EQ(targets[1]->ControlPointCount(), 4);
+}
+
+// A copy that does not line up gets copies of the points; a copy refused memory on
+// the way leaves every old target with its own points, however far it got.
+TEST_F(TriangulateSceneTest, TargetPointsStayWithTheirTargetsWhenACopyIsRefusedMemory) {
+    FbxNode* node = Node("model");
+    FbxMesh* mesh = Mesh(node, 4, {{0, 1, 2, 3}});
+    const std::vector<FbxShape*> targets = Morph(mesh, 3);
+    std::vector<std::vector<FbxVec4>> points;
+    for (const FbxShape* target : targets)
+        points.emplace_back(target->ControlPoints(), target->ControlPoints() + 4);
+
+    int refusals = 0;
+    FbxConvertSceneAttributes(
+        mScene, true, [&](FbxNodeAttribute* attribute, const FbxOrphanOutlook* outlook) {
+            if (attribute != mesh || !outlook) return attribute;
+            for (int allowed = 0;; ++allowed) {
+                SCOPED_TRACE(allowed);
+                if (allowed >= 1000) {
+                    ADD_FAILURE() << "the handover never went through";
+                    break;
+                }
+                bool handed = false;
+                FbxMesh* copy = nullptr;
+                {
+                    FbxTargetPointHandover handover;
+                    handover.SetAside(*mesh, *outlook);
+                    EXPECT_EQ(handover.Count(), 3);
+                    copy = FbxMesh::Create(mManager, "copy");
+                    copy->CopyFrom(*mesh);
+                    // The copy's first target has points of its own: the others get copies.
+                    ChannelOf(copy, 0)->TargetShapeAt(0)->ResizeControlPoints(1);
+                    const testing::FbxAllocationLimit limit(allowed);
+                    try {
+                        handover.HandTo(*copy);
+                        handed = true;
+                    } catch (const std::bad_alloc&) {
+                        ++refusals;
+                    }
+                }
+                for (size_t t = 0; t < targets.size(); ++t) {
+                    SCOPED_TRACE(t);
+                    EXPECT_EQ(targets[t]->ControlPointCount(), 4);
+                    for (int32_t i = 0; i < 4 && i < targets[t]->ControlPointCount(); ++i)
+                        EXPECT_EQ(targets[t]->ControlPointAt(i)[2], points[t][size_t(i)][2]);
+                }
+                for (int32_t c = 1; handed && c < 3; ++c) {
+                    const FbxShape* copied = ChannelOf(copy, c)->TargetShapeAt(0);
+                    EXPECT_EQ(copied->ControlPointCount(), 4) << "copy's target " << c;
+                    if (copied->ControlPointCount() == 4) {
+                        EXPECT_EQ(copied->ControlPointAt(3)[2], points[size_t(c)][3][2]);
+                    }
+                }
+                FbxObject::Destroy(copy);
+                if (handed || ::testing::Test::HasFailure()) break;
+            }
+            return attribute;
+        });
+    EXPECT_GT(refusals, 1);
 }
 
 TEST_F(TriangulateSceneTest, ConvertedAttributeTakesTheOldPlaceOnEveryNode) {

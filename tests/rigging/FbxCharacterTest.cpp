@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
@@ -618,6 +621,93 @@ TEST_F(FbxCharacterTest, DestroyingANodeClearsOnlyTheLinksThatHoldIt) {
     EXPECT_EQ(other->LinkRecordAt(kFbxCharacterReferenceLink)->node, nullptr);
     EXPECT_EQ(mCharacter->LinkRecordAt(20)->node, head);
     EXPECT_EQ(head->GetCharacterLinkCount(), 1);
+}
+
+// A place set while memory runs out is set whole or not at all: it holds a node
+// exactly when the node's records name it, so neither the node's teardown nor the
+// character's reaches the other once it is gone.
+TEST_F(FbxCharacterTest, APlaceSetUnderRefusedMemoryHoldsANodeOnlyWithItsRecord) {
+    // A name too long to sit inside the string: copying it asks for memory.
+    const FbxCharString name("a template name long enough to need a block of its own");
+    struct Place {
+        const char* what;
+        std::function<void(FbxCharacter&, FbxNode*)> set;
+        std::function<FbxNode*(const FbxCharacter&)> held;
+    };
+    const auto linkNode = [](FbxCharacterLinkId id) {
+        return [id](const FbxCharacter& c) { return c.LinkRecordAt(id)->node; };
+    };
+    const std::vector<Place> places = {
+        {"link",
+         [&](FbxCharacter& c, FbxNode* node) {
+             FbxCharacterLink link;
+             link.node = node;
+             link.templateName = name;
+             c.AssignLink(2, link, false);
+         },
+         linkNode(2)},
+        {"link rewired",
+         [&](FbxCharacter& c, FbxNode* node) {
+             FbxCharacterLink link;
+             link.node = node;
+             link.templateName = name;
+             c.AssignLink(3, link, true);
+         },
+         linkNode(3)},
+        {"link property",
+         [&](FbxCharacter& c, FbxNode* node) { Property(c, "LeftHandLink").ConnectSourceObject(node, 0); },
+         linkNode(14)},
+        {"FK link",
+         [&](FbxCharacter& c, FbxNode* node) {
+             c.GetControlSet()->AssignFkLink(5, FbxNamedObjectRef{node, name});
+         },
+         [](const FbxCharacter& c) {
+             FbxNamedObjectRef link;
+             return c.GetControlSet()->CopyFkLink(5, &link) ? link.node : nullptr;
+         }},
+        {"IK effector",
+         [](FbxCharacter& c, FbxNode* node) {
+             FbxCharacterEffector effector;
+             effector.node = node;
+             c.GetControlSet()->AssignEffector(7, effector);
+         },
+         [](const FbxCharacter& c) { return c.GetControlSet()->EffectorAt(7)->node; }},
+        {"auxiliary effector",
+         [](FbxCharacter& c, FbxNode* node) { c.GetControlSet()->AssignAuxEffector(7, node, 3); },
+         [](const FbxCharacter& c) {
+             FbxNode* node = nullptr;
+             return c.GetControlSet()->AuxEffectorNode(7, node, 3) ? node : nullptr;
+         }},
+    };
+    for (const Place& place : places) {
+        for (int allowed = 0;; ++allowed) {
+            SCOPED_TRACE(std::string(place.what) + ", " + std::to_string(allowed) + " allowed");
+            ASSERT_LT(allowed, 1000) << "the place was never set";
+            FbxCharacter* character = FbxCharacter::CreateIn(mScene, "character");
+            FbxNode* former = Node("former");
+            FbxNode* node = Node("node");
+            place.set(*character, former);
+            ASSERT_EQ(place.held(*character), former);
+            {
+                const testing::FbxAllocationLimit limit(allowed);
+                try {
+                    place.set(*character, node);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            const bool set = place.held(*character) == node;
+            for (FbxNode* each : {former, node})
+                EXPECT_EQ(place.held(*character) == each, each->GetCharacterLinkCount() == 1)
+                    << each->GetName();
+            FbxObject::Destroy(node);
+            EXPECT_NE(place.held(*character), node);
+            EXPECT_EQ(place.held(*character) == former, former->GetCharacterLinkCount() == 1);
+            FbxObject::Destroy(former);
+            EXPECT_EQ(place.held(*character), nullptr);
+            FbxObject::Destroy(character);
+            if (set || HasFailure()) break;
+        }
+    }
 }
 
 TEST_F(FbxCharacterTest, DestroyingTheCharacterLeavesNoRecordOnItsNodes) {

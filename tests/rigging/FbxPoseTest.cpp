@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/FbxNameRecord.h"
@@ -269,6 +270,55 @@ TEST_F(FbxPoseTest, ACopyReadsItsNodesFromItsConnections) {
     EXPECT_EQ(again->Add(b, PoseTestTranslation(5.0), false, true), 0);
     EXPECT_EQ(again->EntryCount(), 1);
     ExpectNodesFollowEntries(*again);
+}
+
+// A copy reads its nodes again from "Nodes" at the next query; whether that read is
+// refused memory at any point or not, every entry's node stays linked to the pose,
+// so a node destroyed afterwards leaves it, whichever entry held it. The sources
+// are the copied nodes swapped, or two others.
+TEST_F(FbxPoseTest, NodesReadAgainKeepEveryEntryLinked) {
+    for (const bool swapped : {true, false}) {
+        for (int allowed = 0;; ++allowed) {
+            SCOPED_TRACE(std::string(swapped ? "swapped" : "others") + ", " + std::to_string(allowed) +
+                         " allowed");
+            ASSERT_LT(allowed, 1000) << "the nodes were never read";
+            FbxNode* a = MakeNode("a");
+            FbxNode* b = MakeNode("b");
+            FbxNode* c = MakeNode("c");
+            FbxNode* d = MakeNode("d");
+            FbxPose* source = FbxPose::CreateIn(mScene, "source");
+            source->Add(a, PoseTestTranslation(1.0));
+            source->Add(b, PoseTestTranslation(2.0));
+            FbxPose* copy = FbxPose::CreateIn(mScene, "copy");
+            copy->CopyFrom(*source);
+            FbxObject::Destroy(source);
+            FbxNode* first = swapped ? b : c;
+            FbxNode* second = swapped ? a : d;
+            copy->Nodes().DisconnectAllSourceObjects();
+            copy->Nodes().ConnectSourceObject(first, 0);
+            copy->Nodes().ConnectSourceObject(second, 0);
+            bool read = false;
+            {
+                const testing::FbxAllocationLimit limit(allowed);
+                try {
+                    read = copy->NodeAt(0) == first;
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            FbxObject::Destroy(first);
+            if (read) {
+                ASSERT_EQ(copy->EntryCount(), 1);
+                EXPECT_EQ(copy->NodeAt(0), second);
+                EXPECT_EQ(copy->GetMatrix(0).ElementAt(3, 0), 2.0);
+            }
+            for (FbxNode* node : {a, b, c, d}) {
+                if (node != first) FbxObject::Destroy(node);
+            }
+            for (int32_t i = 0; i < copy->EntryCount(); ++i) EXPECT_EQ(copy->NodeAt(i), nullptr);
+            FbxObject::Destroy(copy);
+            if (read || HasFailure()) break;
+        }
+    }
 }
 
 TEST_F(FbxPoseTest, FindsAnEntryByItsNodesNameWithoutClassPrefix) {

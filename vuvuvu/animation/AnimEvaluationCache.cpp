@@ -15,7 +15,16 @@ void AnimEvaluationCache::SetTime(FbxTimeValue time) {
 
 AnimNodeEvalRecord& AnimEvaluationCache::NodeRecord(FbxNode& node, AnimNodeQuery query) {
     const AnimNodeRecordTable::Insertion result = mNodes.Insert(&node, query);
-    if (result.inserted) node.LinkEvaluator(&mOwner);
+    if (result.inserted) {
+        // A node holds no other record while it lacks the link, so a refused link
+        // takes back just this one: no record outlives its node unseen.
+        try {
+            node.LinkEvaluator(&mOwner);
+        } catch (...) {
+            mNodes.Remove(&node);
+            throw;
+        }
+    }
     return *result.record;
 }
 

@@ -61,6 +61,10 @@ int32_t AnimNodeRecordTable::TakeRecord() {
         index = mFreeRecords[mFreeRecords.Count() - 1];
         mFreeRecords.RemoveAt(mFreeRecords.Count() - 1);
     } else {
+        // The free list has room for every record made, so that giving one back,
+        // as a node's teardown does, needs no memory.
+        if (mFreeRecords.Capacity() <= mRecordsMade)
+            mFreeRecords.Reserve(detail::NextCapacity(mFreeRecords.Capacity(), false));
         if (mRecordsMade == mBlocks.Count() * kBlockRecords) mBlocks.Append(FbxMakeOwned<Block>());
         index = mRecordsMade++;
     }
@@ -160,7 +164,7 @@ void AnimNodeRecordTable::EraseSlot(int32_t slot) {
     // search never meets a hole inside a run and no tombstones pile up.
     const uint32_t mask = static_cast<uint32_t>(mSlots.Count() - 1);
     uint32_t hole = static_cast<uint32_t>(slot);
-    mFreeRecords.Append(mSlots[slot].record);
+    mFreeRecords.AppendWithinCapacity(mSlots[slot].record);
     RecordAt(mSlots[slot].record).node = nullptr;
     RecordAt(mSlots[slot].record).resolved.reset();
     --mCount;

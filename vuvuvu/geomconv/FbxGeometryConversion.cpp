@@ -24,27 +24,21 @@ FbxGeometry* AsGeometry(FbxNodeAttribute* attribute) {
 }  // namespace
 
 bool FbxGeometryConversion::TriangulateScene(FbxScene* scene, bool replace, bool strip) {
-    // Set for each conversion only, also when it throws.
-    struct OutlookScope {
-        const FbxOrphanOutlook*& slot;
-        ~OutlookScope() { slot = nullptr; }
-    };
     return FbxConvertSceneAttributes(scene, replace,
                                      [&](FbxNodeAttribute* attribute, const FbxOrphanOutlook* outlook) {
-                                         const OutlookScope scope{mOutlook};
-                                         mOutlook = outlook;
-                                         return ConvertAttribute(attribute, replace, strip);
+                                         return ConvertAttributeIn(attribute, replace, strip, outlook);
                                      });
 }
 
 // Itself when the mesh is made of triangles already; null when it cannot be
 // triangulated (a polygon of fewer than three corners or repeating a control
 // point, no control points, or too many corners).
-FbxNodeAttribute* FbxGeometryConversion::ConvertMesh(FbxMesh* mesh, bool replace, bool strip) {
+FbxNodeAttribute* FbxGeometryConversion::ConvertMesh(FbxMesh* mesh, bool replace, bool strip,
+                                                     const FbxOrphanOutlook* outlook) {
     if (mesh->IsTriangleMesh()) return mesh;
     if (mesh->HasBadPolygons() || mesh->ControlPointCount() == 0) return nullptr;
     FbxMesh* converted = strip     ? TriangulateMeshStrips(mesh)
-                         : replace ? CutIntoTriangles(mesh, OldMeshFate::eDestroyed)
+                         : replace ? CutIntoTriangles(mesh, OldMeshFate::eDestroyed, outlook)
                                    : TriangulateMesh(mesh);
     if (!converted) return nullptr;
     if (replace) {
@@ -59,12 +53,17 @@ FbxNodeAttribute* FbxGeometryConversion::ConvertMesh(FbxMesh* mesh, bool replace
 
 FbxNodeAttribute* FbxGeometryConversion::ConvertAttribute(FbxNodeAttribute* attribute, bool replace,
                                                           bool strip) {
+    return ConvertAttributeIn(attribute, replace, strip, nullptr);
+}
+
+FbxNodeAttribute* FbxGeometryConversion::ConvertAttributeIn(FbxNodeAttribute* attribute, bool replace,
+                                                            bool strip, const FbxOrphanOutlook* outlook) {
     if (!attribute) return nullptr;
     FbxNodeAttribute* converted = attribute;
     switch (attribute->GetAttributeType()) {
         case FbxNodeAttribute::eMesh:
             if (attribute->IsA(FbxMesh::ClassId))
-                converted = ConvertMesh(static_cast<FbxMesh*>(attribute), replace, strip);
+                converted = ConvertMesh(static_cast<FbxMesh*>(attribute), replace, strip, outlook);
             break;
         case FbxNodeAttribute::eNurbs:
             converted =

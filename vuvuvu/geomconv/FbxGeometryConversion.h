@@ -170,23 +170,26 @@ public:
     static void DestroyBlendShapes(FbxGeometry* geometry, bool destroyCurves);
 
 private:
+    // ConvertAttribute inside TriangulateScene's pass, which tells with replace
+    // which attributes it destroys once orphaned: a replaced mesh hands their
+    // points over (null outside the pass).
+    FbxNodeAttribute* ConvertAttributeIn(FbxNodeAttribute* attribute, bool replace, bool strip,
+                                         const FbxOrphanOutlook* outlook);
     // With replace, the old mesh is about to go: the new one takes its polygons
     // as its source topology rather than a copy of them, its control points and
     // its rewritten layer arrays.
-    FbxNodeAttribute* ConvertMesh(FbxMesh* mesh, bool replace, bool strip);
+    FbxNodeAttribute* ConvertMesh(FbxMesh* mesh, bool replace, bool strip, const FbxOrphanOutlook* outlook);
     // The copy the strips start from, its edge smoothing made groups.
     FbxMesh* CopyForStrips(FbxMesh* old);
     // Whether the old mesh of a triangulation outlives it.
     enum class OldMeshFate : int32_t { eKept = 0, eDestroyed = 1 };
     // TriangulateMesh; a mesh about to be destroyed hands its layer arrays
     // over to the new one once nothing can fail any more, and its control
-    // points are left for the caller to take (FbxGeometryBase::TakeControlPoints).
-    FbxMesh* CutIntoTriangles(FbxMesh* old, OldMeshFate fate);
+    // points are left for the caller to take (FbxGeometryBase::TakeControlPoints),
+    // and with the pass's outlook the points of its targets that go.
+    FbxMesh* CutIntoTriangles(FbxMesh* old, OldMeshFate fate, const FbxOrphanOutlook* outlook);
 
     FbxObjectManager* mManager;
-    // While TriangulateScene replaces: which attributes its pass destroys once
-    // orphaned, so that a replaced mesh hands their points over.
-    const FbxOrphanOutlook* mOutlook = nullptr;
 };
 
 }  // namespace vuvuvu

@@ -310,10 +310,11 @@ FbxMesh* FbxGeometryConversion::CopyForStrips(FbxMesh* old) {
 }
 
 FbxMesh* FbxGeometryConversion::TriangulateMesh(FbxMesh* old) {
-    return CutIntoTriangles(old, OldMeshFate::eKept);
+    return CutIntoTriangles(old, OldMeshFate::eKept, nullptr);
 }
 
-FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate) {
+FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate,
+                                                 const FbxOrphanOutlook* outlook) {
     const int64_t budget = old ? CornerBudget(*old) : 0;
     if (!old || budget > INT32_MAX) return nullptr;
     MaterialSwitch materials(*old);
@@ -331,7 +332,7 @@ FbxMesh* FbxGeometryConversion::CutIntoTriangles(FbxMesh* old, OldMeshFate fate)
     if (fate == OldMeshFate::eDestroyed) influences.SetAside(*old);
     // So do the points of its targets that the scene pass destroys after it.
     FbxTargetPointHandover targetPoints;
-    if (fate == OldMeshFate::eDestroyed && mOutlook) targetPoints.SetAside(*old, *mOutlook);
+    if (fate == OldMeshFate::eDestroyed && outlook) targetPoints.SetAside(*old, *outlook);
     mesh->CopyAllButPolygons(*old, FbxTriangleLayerFilter(oldArrays));
     influences.HandTo(*mesh);
     targetPoints.HandTo(*mesh);

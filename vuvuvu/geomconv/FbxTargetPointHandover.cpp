@@ -84,13 +84,22 @@ void FbxTargetPointHandover::HandTo(FbxGeometry& copy) {
         matches = target && target != entry.old && target->ControlPointCount() == 0;
     }
     if (!matches) {
-        for (Entry* entry : mEntries) {
+        // Everything goes back before the first copy, which may be refused memory:
+        // the old targets then have their points, and nothing is given back twice.
+        struct Pair {
+            FbxShape* target;
+            const FbxShape* old;
+        };
+        FbxDynArray<Pair> pairs;
+        pairs.Reserve(mEntries.Count());
+        for (const Entry* entry : mEntries) {
             FbxShape* target = TargetAt(copy, entry->blendShape, entry->channel, entry->target);
-            entry->old->SwapControlPoints(entry->points);
-            if (target && target != entry->old && target->ControlPointCount() == 0)
-                target->AssignControlPoints(*entry->old);
+            if (target && target != entry->old) pairs.AppendWithinCapacity({target, entry->old});
         }
-        mEntries.Clear();
+        GiveBack();
+        for (const Pair& pair : pairs) {
+            if (pair.target->ControlPointCount() == 0) pair.target->AssignControlPoints(*pair.old);
+        }
         return;
     }
     for (Entry* entry : mEntries) {

@@ -1,5 +1,7 @@
 #include "vuvuvu/rigging/FbxCharacter.h"
 
+#include <utility>
+
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
@@ -95,8 +97,11 @@ void FlipCharacterRollCurves(FbxAnimCurveNode& curveNode, FbxValueType type) {
 
 FbxCharacterLink& FbxCharacterLink::Assign(const FbxCharacterLink& other) {
     if (this == &other) return *this;
+    // The name's copy is the one step that can be refused memory: it comes first,
+    // so a refusal leaves this record as it was.
+    FbxCharString name(other.templateName);
     node = other.node;
-    templateName = other.templateName;
+    templateName = std::move(name);
     translationOffset = other.translationOffset;
     rotationOffset = other.rotationOffset;
     scaleOffset = other.scaleOffset;
@@ -201,12 +206,20 @@ bool FbxCharacter::AssignLink(FbxCharacterLinkId id, const FbxCharacterLink& rec
     if (!IsCharacterLinkId(id)) return false;
     FbxCharacterLink& link = mLinks[id];
     const auto kind = int32_t(FbxCharacterLinkKind::eCharacterLink);
-    if (link.node) link.node->RemoveCharacterLink(this, kind, id, 0);
-    // The record may be a copy of this very link, taken before the node left.
-    FbxNode* node = record.node;
-    link.Assign(record);
-    link.node = node;
+    // The new node's record of the link and the copy of the fields may each be
+    // refused memory, so both come before the old node lets go: a refusal leaves
+    // the place and its node agreeing, as they were. Letting go needs no memory.
+    // The record may be this very link, or name the node the place already holds.
+    FbxNode* const former = link.node;
+    FbxNode* const node = record.node;
     if (node) node->AddCharacterLink(this, kind, id, 0);
+    try {
+        link.Assign(record);
+    } catch (...) {
+        if (node) node->RemoveCharacterLink(this, kind, id, 0);
+        throw;
+    }
+    if (former) former->RemoveCharacterLink(this, kind, id, 0);
     if (rewire && link.linkProperty.IsValid()) {
         const FbxPropertyRef property = link.linkProperty;
         property.DisconnectAllSources();
@@ -273,12 +286,18 @@ bool FbxCharacter::OnConnectionEvent(const FbxPropertyConnectionEvent& event) {
         FbxNode* node = CharacterNodeOf(event.source->GetOwner());
         const FbxCharacterLinkId id = event.destination->GetUserTag() - kCharacterLinkTagBase;
         if (node && IsCharacterLinkId(id)) {
-            FbxCharacterLink copy(mLinks[id]);
-            if (event.type == FbxConnectionEventType::eConnected)
+            if (event.type == FbxConnectionEventType::eConnected) {
+                FbxCharacterLink copy(mLinks[id]);
                 copy.node = node;
-            else if (event.type == FbxConnectionEventType::eDisconnecting)
-                copy.node = nullptr;
-            AssignLink(id, copy, false);
+                AssignLink(id, copy, false);
+            } else if (event.type == FbxConnectionEventType::eDisconnecting) {
+                // Letting go needs no memory: a node's teardown comes this way.
+                FbxCharacterLink& link = mLinks[id];
+                if (link.node)
+                    link.node->RemoveCharacterLink(this, int32_t(FbxCharacterLinkKind::eCharacterLink), id,
+                                                   0);
+                link.node = nullptr;
+            }
         }
     }
     return FbxConstraint::OnConnectionEvent(event);

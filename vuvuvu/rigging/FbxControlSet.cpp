@@ -1,6 +1,7 @@
 #include "vuvuvu/rigging/FbxControlSet.h"
 
 #include <cstring>
+#include <utility>
 
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/rigging/FbxControlSetPlug.h"
@@ -113,13 +114,21 @@ bool FbxCharacterControlSet::CopyFkLink(int32_t id, FbxNamedObjectRef* out) cons
 bool FbxCharacterControlSet::AssignFkLink(int32_t id, const FbxNamedObjectRef& link) {
     if (!IsFkLinkId(id)) return false;
     FbxNamedObjectRef& entry = mFkLinks[id];
-    Unrecord(entry.node, FbxCharacterLinkKind::eFkLink, id, 0);
+    FbxNode* const former = entry.node;
     if (!link.node && link.templateName.IsEmpty()) {
+        Unrecord(former, FbxCharacterLinkKind::eFkLink, id, 0);
         entry = FbxNamedObjectRef();
         return true;
     }
-    entry = link;
-    Record(entry.node, FbxCharacterLinkKind::eFkLink, id, 0);
+    // What may be refused memory comes before the former node lets go, so a
+    // refusal leaves the place and its node agreeing. The link may be this very
+    // entry, or name the node it already holds.
+    FbxCharString name(link.templateName);
+    FbxNode* const node = link.node;
+    Record(node, FbxCharacterLinkKind::eFkLink, id, 0);
+    Unrecord(former, FbxCharacterLinkKind::eFkLink, id, 0);
+    entry.node = node;
+    entry.templateName = std::move(name);
     return true;
 }
 
@@ -138,9 +147,10 @@ const FbxCharacterEffector* FbxCharacterControlSet::EffectorAt(int32_t id) const
 bool FbxCharacterControlSet::AssignEffector(int32_t id, const FbxCharacterEffector& effector) {
     if (!IsEffectorId(id)) return false;
     FbxCharacterEffector& entry = mEffectors[id];
+    // The new node's record first: a refusal leaves the effector as it was.
+    Record(effector.node, FbxCharacterLinkKind::eIkEffector, id, 0);
     Unrecord(entry.node, FbxCharacterLinkKind::eIkEffector, id, 0);
     entry = effector.node ? effector : FbxCharacterEffector();
-    Record(entry.node, FbxCharacterLinkKind::eIkEffector, id, 0);
     return true;
 }
 
@@ -155,9 +165,10 @@ bool FbxCharacterControlSet::AuxEffectorNode(int32_t id, FbxNode*& node, int32_t
 bool FbxCharacterControlSet::AssignAuxEffector(int32_t id, FbxNode* node, int32_t subIndex) {
     if (!IsEffectorId(id) || !IsAuxSubIndex(subIndex)) return false;
     FbxNode*& slot = mAuxEffectors[id][subIndex - 1];
+    // The new node's record first: a refusal leaves the slot as it was.
+    Record(node, FbxCharacterLinkKind::eAuxEffector, id, subIndex - 1);
     Unrecord(slot, FbxCharacterLinkKind::eAuxEffector, id, subIndex - 1);
     slot = node;
-    Record(slot, FbxCharacterLinkKind::eAuxEffector, id, subIndex - 1);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "vuvuvu/rigging/FbxPose.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "vuvuvu/base/FbxNameRecord.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
@@ -98,6 +100,7 @@ void FbxPose::ClearEntries() {
     mSlots.clear();
     mSlots.shrink_to_fit();
     mSlotOfNode.clear();
+    mIndexWhole = true;
     mHoldsNodeTwice = false;
     mEmptySlots = 0;
 }
@@ -107,21 +110,49 @@ void FbxPose::ClearEntries() {
 void FbxPose::Settle() const {
     if (mStale) ResolveNodes();
     if (mEmptySlots > 0) Squeeze();
+    if (!mIndexWhole) RebuildIndex();
 }
 
+// Every slot's node stays linked to this pose: the nodes "Nodes" names now are
+// all linked before any slot takes one, and a former node lets go only when no
+// slot keeps it. A refusal on the way leaves the slots as they were.
 void FbxPose::ResolveNodes() const {
     Squeeze();
     auto* self = const_cast<FbxPose*>(this);
+    FbxStdVector<FbxNode*> resolved;
+    resolved.reserve(mSlots.size());
     int32_t source = 0;
     const int32_t sourceCount = mNodes.GetSourceCount();
-    for (Slot& slot : mSlots) {
+    for (size_t i = 0; i < mSlots.size(); ++i) {
         FbxNode* node = nullptr;
         while (!node && source < sourceCount) node = AsNode(mNodes.GetSourceAt(source++));
-        if (slot.entry.node != node) {
-            if (slot.entry.node) slot.entry.node->UnlinkReferrer(self);
-            if (node) node->LinkReferrer(self);
-            slot.entry.node = node;
+        resolved.push_back(node);
+    }
+    FbxStdVector<FbxNode*> kept(resolved);
+    std::sort(kept.begin(), kept.end());
+    // Only the nodes the slots hold are linked.
+    FbxStdVector<FbxNode*> held;
+    held.reserve(mSlots.size());
+    for (const Slot& slot : mSlots) held.push_back(slot.entry.node);
+    std::sort(held.begin(), held.end());
+    FbxStdVector<FbxNode*> linked;
+    linked.reserve(resolved.size());
+    try {
+        for (FbxNode* node : resolved) {
+            if (!node || std::binary_search(held.begin(), held.end(), node)) continue;
+            linked.push_back(node);
+            node->LinkReferrer(self);
         }
+    } catch (...) {
+        // A node linked only now is held by no slot.
+        for (FbxNode* node : linked) node->UnlinkReferrer(self);
+        throw;
+    }
+    for (size_t i = 0; i < mSlots.size(); ++i) {
+        FbxNode* former = mSlots[i].entry.node;
+        mSlots[i].entry.node = resolved[i];
+        if (former && former != resolved[i] && !std::binary_search(kept.begin(), kept.end(), former))
+            former->UnlinkReferrer(self);
     }
     mStale = false;
     RebuildIndex();
@@ -139,16 +170,24 @@ void FbxPose::Squeeze() const {
 }
 
 void FbxPose::RebuildIndex() const {
+    mIndexWhole = false;
     mSlotOfNode.clear();
     mHoldsNodeTwice = false;
     for (int32_t i = 0; i < int32_t(mSlots.size()); ++i) {
         if (mSlots[i].live && mSlots[i].entry.node && !mSlotOfNode.emplace(mSlots[i].entry.node, i).second)
             mHoldsNodeTwice = true;
     }
+    mIndexWhole = true;
 }
 
 int32_t FbxPose::FirstSlotOf(const FbxNode* node) const {
     if (!node) return -1;
+    if (!mIndexWhole) {
+        for (int32_t i = 0; i < int32_t(mSlots.size()); ++i) {
+            if (mSlots[size_t(i)].live && mSlots[size_t(i)].entry.node == node) return i;
+        }
+        return -1;
+    }
     const auto found = mSlotOfNode.find(node);
     return found == mSlotOfNode.end() ? -1 : found->second;
 }
@@ -265,15 +304,25 @@ void FbxPose::EmptySlot(int32_t slot, bool disconnect) {
     ++mEmptySlots;
     if (!node) return;
     if (disconnect) mNodes.DisconnectSourceObject(node);
-    const auto found = mSlotOfNode.find(node);
-    if (found == mSlotOfNode.end() || found->second != slot) return;
-    mSlotOfNode.erase(found);
-    // Only a copy read from "Nodes" can hold a node twice.
-    for (int32_t later = slot + 1; mHoldsNodeTwice && later < int32_t(mSlots.size()); ++later) {
+    // Emptying needs no memory: a node's teardown comes here.
+    const auto found = mIndexWhole ? mSlotOfNode.find(node) : mSlotOfNode.end();
+    if (mIndexWhole && (found == mSlotOfNode.end() || found->second != slot)) return;
+    // Only a copy read from "Nodes" can hold a node twice; without a whole index
+    // any slot might.
+    for (int32_t later = slot + 1; (mHoldsNodeTwice || !mIndexWhole) && later < int32_t(mSlots.size());
+         ++later) {
         if (mSlots[size_t(later)].live && mSlots[size_t(later)].entry.node == node) {
-            mSlotOfNode.emplace(node, later);
+            if (mIndexWhole) found->second = later;
             return;
         }
+    }
+    if (!mIndexWhole) {
+        // An earlier slot may still hold it.
+        for (int32_t earlier = 0; earlier < slot; ++earlier) {
+            if (mSlots[size_t(earlier)].live && mSlots[size_t(earlier)].entry.node == node) return;
+        }
+    } else {
+        mSlotOfNode.erase(found);
     }
     node->UnlinkReferrer(this);
 }
@@ -287,8 +336,14 @@ void FbxPose::RemoveAt(int32_t index) {
 void FbxPose::DropNode(FbxNode& node) {
     // The node's own teardown disconnects it from "Nodes"; the other sources keep
     // their order. Slots are emptied where they are, so a scene torn down node by
-    // node never shifts the entries.
-    if (mStale) ResolveNodes();
+    // node never shifts the entries. Reading "Nodes" again may be refused memory;
+    // the slots as they stand are then emptied, every one of them still linked.
+    if (mStale) {
+        try {
+            ResolveNodes();
+        } catch (const std::bad_alloc&) {
+        }
+    }
     for (int32_t slot = FirstSlotOf(&node); slot >= 0; slot = FirstSlotOf(&node)) EmptySlot(slot, false);
 }
 

@@ -118,6 +118,9 @@ private:
     mutable FbxStdVector<Slot> mSlots;
     // A node's first live slot.
     mutable FbxStdUnorderedMap<const FbxNode*, int32_t> mSlotOfNode;
+    // False while the index misses slots (its rebuild was refused memory): the
+    // slots are searched instead, so a node's teardown still finds each one.
+    mutable bool mIndexWhole = true;
     FbxPropertyRef mNodes;
 };
 

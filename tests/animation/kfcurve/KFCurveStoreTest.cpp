@@ -6,7 +6,9 @@
 
 #include "KFCurveTestSupport.h"
 #include "tests/support/FbxFailingAllocators.h"
+#include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveAttributeWrites.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveStateReads.h"
 
 namespace vuvuvu {
@@ -398,6 +400,29 @@ TEST_F(KFCurveStoreTest, ACallbackIsAddedWithItsDataOrNotAtAll) {
         EXPECT_EQ(early.records.size(), added ? 1u : 0u);
         EXPECT_EQ(later.records.size(), 1u);
         EXPECT_EQ(curve->RemoveChangeCallback(&Delivery::Receive, &early), added);
+    }
+}
+
+// A block pool made while memory runs out is made whole or gives back every block
+// it took.
+TEST_F(KFCurveStoreTest, ABlockPoolRefusedMemoryKeepsNoBlock) {
+    for (int allowed = 0;; ++allowed) {
+        SCOPED_TRACE(allowed);
+        ASSERT_LT(allowed, 100) << "the pool was never made";
+        bool made = false;
+        int64_t held = 0;
+        {
+            const testing::FbxAllocationLimit limit(allowed);
+            const testing::FbxLiveBytes counted;
+            try {
+                const KFCurveKeyBlockPool pool;
+                made = pool.SpareCount() == KFCurveKeyBlockPool::kSpareLimit;
+            } catch (const std::bad_alloc&) {
+            }
+            held = counted.Now();
+        }
+        EXPECT_EQ(held, 0);
+        if (made) break;
     }
 }
 

@@ -51,11 +51,21 @@ KFCurveKeyBlockPool::~KFCurveKeyBlockPool() {
     for (void* block : mSpares) FbxFreeMemory(block);
 }
 
-void KFCurveKeyBlockPool::Prefill() {
-    while (mSpares.Count() < kSpareLimit) {
-        void* block = FbxAllocZeroed(1, kBlockBytes);
-        mSpares.Append(block);
+KFCurveKeyBlockPool::KFCurveKeyBlockPool() {
+    // A constructor that throws runs no destructor: the spares go here.
+    try {
+        Prefill();
+    } catch (...) {
+        for (void* block : mSpares) FbxFreeMemory(block);
+        throw;
     }
+}
+
+void KFCurveKeyBlockPool::Prefill() {
+    // Room for every spare before the first block, so that no block is ever held
+    // only by this frame when an allocation is refused; Return then needs none.
+    if (mSpares.Capacity() < kSpareLimit) mSpares.Reserve(kSpareLimit);
+    while (mSpares.Count() < kSpareLimit) mSpares.AppendWithinCapacity(FbxAllocZeroed(1, kBlockBytes));
 }
 
 void* KFCurveKeyBlockPool::Acquire() {
@@ -73,9 +83,9 @@ void* KFCurveKeyBlockPool::Acquire() {
 void KFCurveKeyBlockPool::Return(void* block) {
     if (!block) return;
     --mHandedOut;
-    if (mSpares.Count() < kSpareLimit) {
+    if (mSpares.Count() < kSpareLimit && mSpares.Count() < mSpares.Capacity()) {
         std::memset(block, 0, kBlockBytes);
-        mSpares.Append(block);
+        mSpares.AppendWithinCapacity(block);
     } else {
         FbxFreeMemory(block);
     }

@@ -24,8 +24,7 @@ public:
     // attribute's count at the start of the pass.
     bool GoesWhenLeftWith(const FbxNodeAttribute& attribute, int32_t destinations) const {
         const Position* found = Find(attribute);
-        return found && found->index > mCurrent && destinations <= 1 &&
-               destinations < mDestinationsBefore[found->index];
+        return found && found->index > mCurrent && Orphaned(found->index, destinations);
     }
 
 private:
@@ -37,6 +36,12 @@ private:
     };
     static bool Before(const FbxNodeAttribute* a, const FbxNodeAttribute* b) {
         return std::less<const FbxNodeAttribute*>()(a, b);
+    }
+
+    // The orphan rule: the pass's attribute at the index, left with no sources
+    // and this many destinations, was orphaned by the pass.
+    bool Orphaned(int32_t index, int32_t destinations) const {
+        return destinations <= 1 && destinations < mDestinationsBefore[index];
     }
 
     void Start(const FbxDynArray<FbxNodeAttribute*>& attributes) {
@@ -98,11 +103,9 @@ bool FbxConvertSceneAttributes(FbxScene* scene, bool replace, Convert&& convert)
         }
         if (!result) allConverted = false;
         if (!replace || result != attribute) continue;
-        const int32_t destinations = attribute->GetDestinationObjectCount();
-        if (attribute->GetSourceObjectCount() == 0 && destinations <= 1 &&
-            destinations < outlook.mDestinationsBefore[i]) {
+        if (attribute->GetSourceObjectCount() == 0 &&
+            outlook.Orphaned(i, attribute->GetDestinationObjectCount()))
             FbxObject::Destroy(attribute);
-        }
     }
     return allConverted;
 }

@@ -41,7 +41,7 @@ public:
     static constexpr uint64_t kBlockBytes = 1024;
     static constexpr int32_t kSpareLimit = 1;
 
-    KFCurveKeyBlockPool() { Prefill(); }
+    KFCurveKeyBlockPool();
     ~KFCurveKeyBlockPool();
     KFCurveKeyBlockPool(const KFCurveKeyBlockPool&) = delete;
     KFCurveKeyBlockPool& operator=(const KFCurveKeyBlockPool&) = delete;
