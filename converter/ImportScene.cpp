@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
@@ -23,6 +25,17 @@ namespace tarvik {
 
 namespace {
 
+// The end of a failed read's message: why, where memory was why, so that the user
+// finds the limit that lifts it.
+std::string_view ReadFailure(const vuvuvu::FbxImporter* importer, const ConversionContext& context) {
+    static const std::string outOfMemory = std::string(": out of memory") + kMemoryRemedy;
+    static const std::string pastTheAccount =
+        std::string(": past the memory the file allows") + kMemoryRemedy;
+    if (context.memory.Refusals() > 0) return pastTheAccount;
+    if (importer && importer->GetStatus().Code() == vuvuvu::eFbxInsufficientMemory) return outOfMemory;
+    return {};
+}
+
 // Reads the file into the scene; false after its "Failed Import" message.
 bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
                const std::string& inputPath, vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter>& importer) {
@@ -33,14 +46,14 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         if (importer) importer->SetMemoryAccount(&context.memory);
         if (!settings || !scene || !importer ||
             !importer->InitializeByName(inputPath.c_str(), -1, settings)) {
-            PrintLine({"Failed Import ", inputPath});
+            PrintLine({"Failed Import ", inputPath, ReadFailure(importer.get(), context)});
             return false;
         }
         PrintLine({"Start Import ", inputPath});
         // A read that fails part-way (a wrong password, a damaged file) fails the
         // run: converting what it left would report a broken scene as success.
         if (!importer->Import(scene, false)) {
-            PrintLine({"Failed Import ", inputPath});
+            PrintLine({"Failed Import ", inputPath, ReadFailure(importer.get(), context)});
             return false;
         }
         // The scene holds all the run needs of the file: what the reader keeps of it
@@ -48,7 +61,7 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         // taken back.
         importer->CloseFile();
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Import ", inputPath});
+        PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
         return false;
     }
     return true;
@@ -65,14 +78,15 @@ bool ConvertScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene& scene, Co
         // of the run's account before any is made.
         const int64_t surfaceBytes = SurfaceBytes(conversion.PlanSurfaceTessellation(&scene));
         if (!context.memory.Spend(surfaceBytes)) {
-            PrintLine(
-                {"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows"});
+            PrintLine({"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows",
+                       kMemoryRemedy});
             return false;
         }
         const int64_t meshBytesBefore = SceneMeshBytes(scene);
         const int64_t triangleBytes = TriangulationBytes(scene);
         if (!context.memory.Spend(triangleBytes)) {
-            PrintLine({"Failed Convert ", inputPath, ": meshes past the memory the file allows"});
+            PrintLine(
+                {"Failed Convert ", inputPath, ": meshes past the memory the file allows", kMemoryRemedy});
             return false;
         }
         // A mesh either call cannot convert reaches the mesh pass as it is.
@@ -82,11 +96,12 @@ bool ConvertScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene& scene, Co
         // they were made from.
         context.memory.Refund(surfaceBytes + triangleBytes + meshBytesBefore);
         if (!context.memory.Spend(SceneMeshBytes(scene))) {
-            PrintLine({"Failed Convert ", inputPath, ": meshes past the memory the file allows"});
+            PrintLine(
+                {"Failed Convert ", inputPath, ": meshes past the memory the file allows", kMemoryRemedy});
             return false;
         }
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Convert ", inputPath});
+        PrintLine({"Failed Convert ", inputPath, ": out of memory", kMemoryRemedy});
         return false;
     }
     return true;
@@ -97,10 +112,10 @@ bool ExtractFromScene(vuvuvu::FbxScene& scene, ConversionContext& context, const
     try {
         ExtractScene(context, scene);
     } catch (const ExtractionError& error) {
-        PrintLine({"Failed Extract ", inputPath, ": ", error.what()});
+        PrintLine({"Failed Extract ", inputPath, ": ", error.what(), error.IsMemory() ? kMemoryRemedy : ""});
         return false;
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Extract ", inputPath, ": ", "out of memory"});
+        PrintLine({"Failed Extract ", inputPath, ": ", "out of memory", kMemoryRemedy});
         return false;
     }
     return true;
@@ -122,7 +137,7 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath) {
             return false;
     }
     context.options.inputBytes = uint64_t(std::max<int64_t>(0, vuvuvu::FbxFileSizeOnDisk(inputPath.c_str())));
-    context.memory.Reset(RunMemoryLimit(context.options.inputBytes));
+    context.memory.Reset(RunMemoryLimit(context.options.inputBytes, context.options.memoryLimit));
     return true;
 }
 
@@ -136,7 +151,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuv
         manager.reset(vuvuvu::FbxObjectManager::Create());
         scene.reset(vuvuvu::FbxScene::Create(manager.get(), ""));
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Import ", inputPath});
+        PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
         return false;
     }
     const bool read = ReadScene(manager.get(), scene.get(), context, inputPath, importer);
