@@ -23,9 +23,12 @@ namespace {
 
 constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomove]";
 
-// What the process holds that the line cannot count: the heap's free room (chunks
-// freed and not yet given back or reused), the threads' stacks, the code and the
-// system's libraries (and, until it takes the handlers, libxml2's blocks). Measured
+// What the process holds that the line cannot count: the threads' stacks, the code,
+// the system's libraries, the heap as it stood when the line opened (and, where the
+// line cannot hold the heap, its free room: off glibc). With the heap held, the
+// program alone peaks at 14.5 MiB on a 20 x 20 grid, all it holds included (5.6 MiB
+// printing its usage), so the figure below, measured before the line held the heap's
+// free room, keeps a margin for the system's own blocks outside the line. Measured
 // with bench_ConvertReserveBench (release build, glibc 2.36, x86-64) over the 24
 // rows of the peak-memory bench and the 652 files of the fixture catalogue: the
 // program alone holds 5.0 MiB past its count (an empty file); the peak resident

@@ -89,14 +89,15 @@ TEST(TarvikMemoryLimit, UnsetEmptyOrASizeConverts) {
     }
 }
 
-// A linear patch of 700 x 700 steps: its grid is priced past what a file of a
-// kilobyte allows by default, and holds far less than a gigabyte.
+// A linear patch of 1,000 x 1,000 steps: its grid of a million points is priced past
+// what a file of a kilobyte allows by default (at 250 bytes a point or more), and
+// holds far less than a gigabyte.
 TEST(TarvikMemoryLimit, TheSetValueMovesTheAccountsNamedRefusal) {
     vuvuvu::testing_support::TempFolder folder;
     const std::string write = "python3 -c \"import sys; sys.path.insert(0, '" VUVUVU_FIXTURES_DIR
                               "'); from fbxsurfaces6 import steps_patch7; from fbxscenes7 import FORMS, "
                               "write_forms; sys.stdout.buffer.write(write_forms('patch', "
-                              "steps_patch7((700, 700)), FORMS[:1]).popitem()[1])\" > " +
+                              "steps_patch7((1000, 1000)), FORMS[:1]).popitem()[1])\" > " +
                               ShellQuoted(folder.File("patch.fbx"));
     ASSERT_EQ(std::system(write.c_str()), 0);
     const std::string refused =

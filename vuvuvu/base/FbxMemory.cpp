@@ -160,16 +160,15 @@ void* FreshBlock(size_t size) {
 }
 
 void FreeBlock(void* block) {
-    if (memory_line::IsOpen()) {
-        const size_t capacity = platform::BlockCapacity(block);
-        const Counted counted = CountOf(block, capacity);
-        if (counted != Counted::No) {
-            SpoilMark(block, capacity);
-            memory_line::Refund(platform::BlockCost(capacity));
-            if (counted == Counted::ByCost) memory_line::Unhold(platform::BlockCost(capacity));
-        }
-    }
+    if (!memory_line::IsOpen()) return std::free(block);
+    const size_t capacity = platform::BlockCapacity(block);
+    const Counted counted = CountOf(block, capacity);
+    if (counted != Counted::No) SpoilMark(block, capacity);
     std::free(block);
+    // Taken back after the free: a block mapped by itself stays resident until free
+    // has unmapped it, and no other thread's block may take its room before.
+    if (counted != Counted::No) memory_line::Refund(platform::BlockCost(capacity));
+    if (counted == Counted::ByCost) memory_line::Unhold(platform::BlockCost(capacity));
 }
 
 // Whether a block that already holds `size` bytes keeps serving them: it is
