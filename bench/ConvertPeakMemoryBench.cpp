@@ -2,7 +2,8 @@
 // hundreds of megabytes, polygon lists of millions of tiny or degenerate polygons, a
 // curve of millions of keys, steps and spans at the converter's own limits, skins and
 // shapes that the material split or the shapes' completion multiply. Each run must
-// stay under the line, 64 x the file's size + 256 MiB, or fail cleanly before it:
+// stay under the line, 64 x the file's size + 256 MiB (or the TARVIK_MEMORY_LIMIT a
+// row sets, given in the fourth field of its --list line), or fail cleanly before it:
 // exit status -1 with a "Failed ..." line and no output file. Rows of the second
 // kind are valid files (many meshes, a deep chain, heavy layers, a skinned scene)
 // that must also convert: exit 0 and the model written. A crash, any other status, a
@@ -43,6 +44,8 @@
 
 #include "FbxBenchTiming.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -80,10 +83,26 @@ void RemoveOutputs(const std::string& input) {
     for (const char* suffix : {".bin", ".bin.txt", ".anm", ".anm.txt"}) std::remove((input + suffix).c_str());
 }
 
+constexpr std::string_view kLimitVariable = "TARVIK_MEMORY_LIMIT=";
+
+// The bench's environment for a run: TARVIK_MEMORY_LIMIT set to `setLine` bytes, or
+// not at all when it is 0.
+std::vector<std::string> RunEnvironment(uint64_t setLine) {
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).rfind(kLimitVariable, 0) != 0) out.emplace_back(*entry);
+    if (setLine != 0) out.push_back(std::string(kLimitVariable) + std::to_string(setLine));
+    return out;
+}
+
 // The built tarvik on the file as a program, its standard output into `console`,
-// its address space capped at `cap` bytes.
-Run RunTarvik(const std::string& input, const std::string& console, uint64_t cap) {
+// its address space capped at `cap` bytes, under the line the user sets if any.
+Run RunTarvik(const std::string& input, const std::string& console, uint64_t cap, uint64_t setLine = 0) {
     RemoveOutputs(input);
+    const std::vector<std::string> environment = RunEnvironment(setLine);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -94,7 +113,7 @@ Run RunTarvik(const std::string& input, const std::string& console, uint64_t cap
         if (out < 0 || null < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0 || setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(127);
         const char* argv[] = {TARVIK_PROGRAM, input.c_str(), nullptr};
-        execv(TARVIK_PROGRAM, const_cast<char**>(argv));
+        execve(TARVIK_PROGRAM, const_cast<char**>(argv), envp.data());
         _exit(127);
     }
     Run run;
@@ -128,9 +147,10 @@ struct Case {
     std::string name, what, path;
     RowKind kind = RowKind::Hostile;
     uint64_t size = 0;
+    uint64_t setLine = 0;  // TARVIK_MEMORY_LIMIT for the row's runs; 0: the default line
     std::vector<Run> runs;
 
-    uint64_t Line() const { return kLineBase + kLinePerFileByte * size; }
+    uint64_t Line() const { return setLine != 0 ? setLine : kLineBase + kLinePerFileByte * size; }
     uint64_t Cap() const { return Line() + kCapAboveLine; }
 };
 
@@ -203,11 +223,12 @@ int main(int argc, char** argv) {
     std::vector<Case> cases;
     for (const std::string& row : Split(CommandOutput("python3 \"" + script + "\" --list"), '\n')) {
         const std::vector<std::string> fields = Split(row, '\t');
-        if (fields.size() != 3) continue;
+        if (fields.size() != 3 && fields.size() != 4) continue;
         bool take = wanted.empty();
         for (const std::string& name : wanted) take = take || name == fields[0];
         const RowKind kind = fields[1] == "converts" ? RowKind::Converts : RowKind::Hostile;
-        if (take) cases.push_back({fields[0], fields[2], folder + "/" + fields[0], kind, 0, {}});
+        const uint64_t setLine = fields.size() == 4 ? std::strtoull(fields[3].c_str(), nullptr, 10) : 0;
+        if (take) cases.push_back({fields[0], fields[2], folder + "/" + fields[0], kind, 0, setLine, {}});
     }
     if (cases.empty()) {
         std::printf("no hostile file by those names (python3 %s --list)\n", script.c_str());
@@ -234,11 +255,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         floorPeaks.push_back(double(floor.peakBytes) / kMiB);
-        for (Case& c : cases) c.runs.push_back(RunTarvik(c.path, console, c.Cap()));
+        for (Case& c : cases) c.runs.push_back(RunTarvik(c.path, console, c.Cap(), c.setLine));
     }
     const vuvuvu::bench::Spread floorPeak = vuvuvu::bench::SpreadOf(floorPeaks);
     std::printf(
-        "tarvik's peak RSS, %d runs each, median [min, max] MiB; line = 64 x file + 256 MiB; "
+        "tarvik's peak RSS, %d runs each, median [min, max] MiB; line = 64 x file + 256 MiB or as set; "
         "address space capped at the line + 4 GiB\n",
         runs);
     std::printf("floor (a valid 20 x 20 grid): %.1f [%.1f, %.1f] MiB\n", floorPeak.median, floorPeak.low,

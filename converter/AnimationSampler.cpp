@@ -145,7 +145,7 @@ void SampleAnimation(ConversionContext& context, const vuvuvu::FbxScene& scene) 
     // The tracks spend from the run's account, which the meshes gave back once
     // they were extracted.
     if (!context.memory.Spend(int64_t(matrices) * int64_t(sizeof(Matrix4f))))
-        throw ExtractionError("animation past the memory the file allows: " + frameCounts);
+        throw ExtractionError("animation past the memory the file allows: " + frameCounts, true);
     context.frameCount = frameCount;
 
     vuvuvu::FbxAnimLayer* layer = stack->GetLayer(0);

@@ -119,13 +119,22 @@ struct ConversionOptions {
     bool rootNoMove = false;  // "--rootnomove"
     // The input file's size, which bounds the sampled animation and the surfaces' grids.
     uint64_t inputBytes = 0;
+    // What the whole process may hold, as TARVIK_MEMORY_LIMIT sets it; 0 when unset.
+    int64_t memoryLimit = 0;
 };
 
+// The environment variable that sets what the whole process may hold, and what a
+// message of a run refused for memory says after its reason, so the user finds it.
+inline constexpr const char* kMemoryLimitVariable = "TARVIK_MEMORY_LIMIT";
+inline constexpr const char* kMemoryRemedy = " (TARVIK_MEMORY_LIMIT raises it)";
+
 // The bytes the run's heap may hold at once, for a file of that many bytes: the
-// limit of its memory line and of its account. 64 x the file's size + 256 MiB is
-// what the whole process may hold; the rest is what the line cannot count
-// (ConvertMain.cpp, where the line is opened, gives the figure and its measurement).
-int64_t RunMemoryLimit(uint64_t inputBytes);
+// limit of its memory line and of its account. What the whole process may hold is
+// `setLimit` where the user set one (ConversionOptions::memoryLimit), else 64 x the
+// file's size + 256 MiB; the program's reserve comes off it, what the line cannot
+// count (ConvertMain.cpp, where the line is opened, gives the figure and its
+// measurement). A set limit is above the reserve (ReadMemoryLimit).
+int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit = 0);
 
 struct ConversionContext {
     ConversionOptions options;

@@ -1,5 +1,6 @@
 #include "converter/ConvertMain.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -22,9 +23,12 @@ namespace {
 
 constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomove]";
 
-// What the process holds that the line cannot count: the heap's free room (chunks
-// freed and not yet given back or reused), the threads' stacks, the code and the
-// system's libraries (and, until it takes the handlers, libxml2's blocks). Measured
+// What the process holds that the line cannot count: the threads' stacks, the code,
+// the system's libraries, the heap as it stood when the line opened (and, where the
+// line cannot hold the heap, its free room: off glibc). With the heap held, the
+// program alone peaks at 14.5 MiB on a 20 x 20 grid, all it holds included (5.6 MiB
+// printing its usage), so the figure below, measured before the line held the heap's
+// free room, keeps a margin for the system's own blocks outside the line. Measured
 // with bench_ConvertReserveBench (release build, glibc 2.36, x86-64) over the 24
 // rows of the peak-memory bench and the 652 files of the fixture catalogue: the
 // program alone holds 5.0 MiB past its count (an empty file); the peak resident
@@ -36,64 +40,99 @@ constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomo
 // the later blocks did not reuse). The reserve is that most, rounded up.
 constexpr int64_t kProgramReserve = int64_t{27} << 20;
 
-// The two writers and the commit; false after the line of the step that failed.
+// The two writers and the commit; false after the message of the step that failed.
 bool WriteOutputs(const ConversionContext& context, const std::string& inputPath) {
     try {
         OutputSet outputs(inputPath);
         return WriteModelFile(context, inputPath + ".bin", outputs) &&
                WriteAnimationFile(context, inputPath + ".anm", outputs) && outputs.Commit();
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Convert ", inputPath});
+        PrintLine({"Failed Convert ", inputPath, ": out of memory", kMemoryRemedy});
         return false;
     }
 }
 
 }  // namespace
 
-int64_t RunMemoryLimit(uint64_t inputBytes) {
-    return vuvuvu::FbxMemoryAccount::LimitForFileSize(
-               inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes)) -
-           kProgramReserve;
+int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit) {
+    const int64_t whole = setLimit > 0
+                              ? setLimit
+                              : vuvuvu::FbxMemoryAccount::LimitForFileSize(
+                                    inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes));
+    return whole > kProgramReserve ? whole - kProgramReserve : 0;
+}
+
+MemoryLimitSetting ReadMemoryLimit(const char* text) {
+    if (!text || !*text) return {};
+    int64_t bytes = 0;
+    const char* at = text;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        if (bytes > (INT64_MAX - (*at - '0')) / 10) return {0, "is too large"};
+        bytes = bytes * 10 + (*at - '0');
+    }
+    // K, M or G, as the last letter: 2 to the 10, 20 or 30.
+    static constexpr const char* kSuffixes = "KMG";
+    int shift = 0;
+    const char* suffix = at != text && *at && !at[1] ? std::strchr(kSuffixes, *at) : nullptr;
+    if (suffix) {
+        shift = 10 * int(suffix - kSuffixes + 1);
+        ++at;
+    }
+    if (at == text || *at) return {0, "is not a size (bytes, or a number with K, M or G)"};
+    if (bytes == 0) return {0, "is not a positive size"};
+    if (bytes > (INT64_MAX >> shift)) return {0, "is too large"};
+    bytes <<= shift;
+    static_assert(kProgramReserve == int64_t{27} << 20, "the message gives the reserve");
+    if (bytes <= kProgramReserve) return {0, "is below the 27 MiB the program takes itself"};
+    return {bytes, nullptr};
 }
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
-    CommandLine line;
-    if (argc < 2) return line;
-    line.inputPath = argv[1];
+    CommandLine arguments;
+    if (argc < 2) return arguments;
+    arguments.inputPath = argv[1];
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--uemodel") == 0) {
-            line.ueModel = true;
+            arguments.ueModel = true;
         } else if (std::strcmp(argv[i], "--rootnomove") == 0) {
-            line.rootNoMove = true;
+            arguments.rootNoMove = true;
         } else {
             PrintLine({"Invalid Option [", argv[i], "]."});
         }
     }
-    if (line.ueModel) PrintLine({"Enable UEModel Option."});
-    if (line.rootNoMove) PrintLine({"Enable Root NoMove Option."});
-    return line;
+    if (arguments.ueModel) PrintLine({"Enable UEModel Option."});
+    if (arguments.rootNoMove) PrintLine({"Enable Root NoMove Option."});
+    return arguments;
 }
 
 int ConvertMain(int argc, const char* const* argv) {
-    const CommandLine line = ReadCommandLine(argc, argv);
-    if (!line.inputPath) {
+    const CommandLine arguments = ReadCommandLine(argc, argv);
+    if (!arguments.inputPath) {
         PrintLine({kUsage});
+        return -1;
+    }
+    const std::string inputPath = arguments.inputPath;
+    // Before anything is read or made: a limit the user mistyped ends the run.
+    const MemoryLimitSetting setLimit = ReadMemoryLimit(std::getenv(kMemoryLimitVariable));
+    if (setLimit.fault) {
+        PrintLine({"Failed Import ", inputPath, ": ", kMemoryLimitVariable, " ", setLimit.fault});
         return -1;
     }
     // From the start: a signal that ends the run takes back what it made, and a write
     // past the file-size limit fails as any failed write does.
     vuvuvu::FbxReplacingFileSet::InstallSignalRemoval();
-    const std::string inputPath = line.inputPath;
     ConversionContext context;
-    context.options.ueModel = line.ueModel;
-    context.options.rootNoMove = line.rootNoMove;
+    context.options.ueModel = arguments.ueModel;
+    context.options.rootNoMove = arguments.rootNoMove;
+    context.options.memoryLimit = setLimit.bytes;
     if (!MeasureInput(context, inputPath)) return -1;
     // Every allocation of the run, the library's and the program's, on every thread,
     // stays under the line, whatever the file: one that would pass it fails as out
     // of memory, and the stage it was in ends the run. A caller that replaced the
     // memory handlers (a test) keeps its own count.
     std::optional<vuvuvu::FbxMemoryLine> memoryLine;
-    if (vuvuvu::FbxMemoryLine::CanOpen()) memoryLine.emplace(RunMemoryLimit(context.options.inputBytes));
+    if (vuvuvu::FbxMemoryLine::CanOpen())
+        memoryLine.emplace(RunMemoryLimit(context.options.inputBytes, context.options.memoryLimit));
     // The media the read extracted beside the file stay only with this run's outputs:
     // a run that fails at any later step takes them back (the record's memory was
     // taken as they were made, so this needs none).

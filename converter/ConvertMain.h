@@ -1,7 +1,7 @@
 #pragma once
-// The program: reads the command line, measures the input, opens the run's memory
-// line (every allocation of the run, the library's and its own, held to
-// RunMemoryLimit), imports and extracts the scene, runs the writers, and answers the
+// The program: reads the command line and TARVIK_MEMORY_LIMIT, measures the input,
+// opens the run's memory line (every allocation of the run, the library's and its
+// own, held to RunMemoryLimit), imports and extracts the scene, runs the writers, and answers the
 // exit status, 0 or -1.
 //
 //     tarvik <file.fbx> [--uemodel] [--rootnomove]
@@ -17,6 +17,15 @@ struct CommandLine {
     bool ueModel = false;
     bool rootNoMove = false;
 };
+
+// TARVIK_MEMORY_LIMIT as read from `text` (null or empty: unset, bytes 0): a
+// positive number of bytes, or of KiB, MiB or GiB with the suffix K, M or G, above the
+// program's own reserve; otherwise `fault` says why, after the variable's name.
+struct MemoryLimitSetting {
+    int64_t bytes = 0;
+    const char* fault = nullptr;
+};
+MemoryLimitSetting ReadMemoryLimit(const char* text);
 
 // Options are compared whole and case-sensitively; each unknown one prints its
 // "Invalid Option [...]." line, and the lines of the options given follow, once

@@ -11,7 +11,13 @@ namespace tarvik {
 
 class ExtractionError : public std::runtime_error {
 public:
-    explicit ExtractionError(const std::string& reason) : std::runtime_error(reason) {}
+    // `memory`: the run's account refused the step, which a higher memory limit lifts.
+    explicit ExtractionError(const std::string& reason, bool memory = false)
+        : std::runtime_error(reason), mMemory(memory) {}
+    bool IsMemory() const { return mMemory; }
+
+private:
+    bool mMemory;
 };
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "converter/ConsoleLines.h"
@@ -30,15 +31,18 @@ constexpr char kImportShapes[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
 // The words of every refusal by the account, the read's as the run's own.
 constexpr std::string_view kPastTheAccount = "past the memory the file allows";
 
-// "Failed Import <path>", with the reason when a stage of the read named the
-// account's refusal; memory running out stays unnamed, as the line's refusals do.
-void PrintFailedRead(const std::string& inputPath, const vuvuvu::FbxErrorState& status) {
-    const std::string_view message = status.MessageText();
-    if (status.Code() == vuvuvu::eFbxInsufficientMemory && message.ends_with(kPastTheAccount)) {
-        PrintLine({"Failed Import ", inputPath, ": ", message});
-    } else {
-        PrintLine({"Failed Import ", inputPath});
+// The end of a failed read's message: why, where memory was why (the stage the
+// account refused, when it named itself), so that the user finds the limit that
+// lifts it.
+std::string ReadFailure(const vuvuvu::FbxImporter* importer, const ConversionContext& context) {
+    const bool outOfMemory = importer && importer->GetStatus().Code() == vuvuvu::eFbxInsufficientMemory;
+    const std::string_view message = outOfMemory ? importer->GetStatus().MessageText() : std::string_view();
+    if (message.ends_with(kPastTheAccount)) return std::string(": ").append(message).append(kMemoryRemedy);
+    if (context.memory.Refusals() > 0) {
+        return std::string(": ").append(kPastTheAccount).append(kMemoryRemedy);
     }
+    if (outOfMemory) return std::string(": out of memory").append(kMemoryRemedy);
+    return {};
 }
 
 // Reads the file into the scene; false after its "Failed Import" message.
@@ -55,14 +59,14 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         if (settings) settings->SetBoolOption(kImportShapes, false);
         if (!settings || !scene || !importer ||
             !importer->InitializeByName(inputPath.c_str(), -1, settings)) {
-            PrintLine({"Failed Import ", inputPath});
+            PrintLine({"Failed Import ", inputPath, ReadFailure(importer.get(), context)});
             return false;
         }
         PrintLine({"Start Import ", inputPath});
         // A read that fails part-way (a wrong password, a damaged file) fails the
         // run: converting what it left would report a broken scene as success.
         if (!importer->Import(scene, false)) {
-            PrintFailedRead(inputPath, importer->GetStatus());
+            PrintLine({"Failed Import ", inputPath, ReadFailure(importer.get(), context)});
             return false;
         }
         // The scene holds all the run needs of the file: what the reader keeps of it
@@ -70,7 +74,7 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         // taken back.
         importer->CloseFile();
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Import ", inputPath});
+        PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
         return false;
     }
     return true;
@@ -87,14 +91,15 @@ bool ConvertScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene& scene, Co
         // of the run's account before any is made.
         const int64_t surfaceBytes = SurfaceBytes(conversion.PlanSurfaceTessellation(&scene));
         if (!context.memory.Spend(surfaceBytes)) {
-            PrintLine(
-                {"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows"});
+            PrintLine({"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows",
+                       kMemoryRemedy});
             return false;
         }
         const int64_t meshBytesBefore = SceneMeshBytes(scene);
         const int64_t triangleBytes = TriangulationBytes(scene);
         if (!context.memory.Spend(triangleBytes)) {
-            PrintLine({"Failed Convert ", inputPath, ": meshes past the memory the file allows"});
+            PrintLine(
+                {"Failed Convert ", inputPath, ": meshes past the memory the file allows", kMemoryRemedy});
             return false;
         }
         // A mesh either call cannot convert reaches the mesh pass as it is.
@@ -104,11 +109,12 @@ bool ConvertScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene& scene, Co
         // they were made from.
         context.memory.Refund(surfaceBytes + triangleBytes + meshBytesBefore);
         if (!context.memory.Spend(SceneMeshBytes(scene))) {
-            PrintLine({"Failed Convert ", inputPath, ": meshes past the memory the file allows"});
+            PrintLine(
+                {"Failed Convert ", inputPath, ": meshes past the memory the file allows", kMemoryRemedy});
             return false;
         }
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Convert ", inputPath});
+        PrintLine({"Failed Convert ", inputPath, ": out of memory", kMemoryRemedy});
         return false;
     }
     return true;
@@ -119,10 +125,10 @@ bool ExtractFromScene(vuvuvu::FbxScene& scene, ConversionContext& context, const
     try {
         ExtractScene(context, scene);
     } catch (const ExtractionError& error) {
-        PrintLine({"Failed Extract ", inputPath, ": ", error.what()});
+        PrintLine({"Failed Extract ", inputPath, ": ", error.what(), error.IsMemory() ? kMemoryRemedy : ""});
         return false;
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Extract ", inputPath, ": ", "out of memory"});
+        PrintLine({"Failed Extract ", inputPath, ": ", "out of memory", kMemoryRemedy});
         return false;
     }
     return true;
@@ -144,7 +150,7 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath) {
             return false;
     }
     context.options.inputBytes = uint64_t(std::max<int64_t>(0, vuvuvu::FbxFileSizeOnDisk(inputPath.c_str())));
-    context.memory.Reset(RunMemoryLimit(context.options.inputBytes));
+    context.memory.Reset(RunMemoryLimit(context.options.inputBytes, context.options.memoryLimit));
     return true;
 }
 
@@ -158,7 +164,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuv
         manager.reset(vuvuvu::FbxObjectManager::Create());
         scene.reset(vuvuvu::FbxScene::Create(manager.get(), ""));
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Import ", inputPath});
+        PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
         return false;
     }
     const bool read = ReadScene(manager.get(), scene.get(), context, inputPath, importer);

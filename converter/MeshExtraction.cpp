@@ -325,7 +325,7 @@ LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context
 // Spends the bytes from the run's account, or ends the pass when it has no room.
 void Spend(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) {
     if (bytes > uint64_t(INT64_MAX) || !memory.Spend(int64_t(bytes)))
-        throw ExtractionError("model past the memory the file allows");
+        throw ExtractionError("model past the memory the file allows", true);
 }
 
 void Refund(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) {

@@ -54,7 +54,8 @@ TEST(ConvertMainMemory, RunningOutInTheImportFailsCleanly) {
         }
         const std::string output = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, -1);
-        const std::string last = "Failed Import " + path + "\n";
+        const std::string last =
+            "Failed Import " + path + ": out of memory (TARVIK_MEMORY_LIMIT raises it)\n";
         ASSERT_GE(output.size(), last.size()) << output;
         EXPECT_EQ(output.substr(output.size() - last.size()), last) << output;
         EXPECT_EQ(vuvuvu::FbxObjectManager::LiveCount(), 0);

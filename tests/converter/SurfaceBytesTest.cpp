@@ -110,7 +110,8 @@ TEST_P(SurfaceStepsRun, StepsPastTheAccountFailTheConversionBeforeAnyGrid) {
     const StepsConversion run = ConvertWithBoundedMemory(path);
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.lastLine,
-              "Failed Convert " + path + ": surfaces tessellated past the memory the file allows");
+              "Failed Convert " + path +
+                  ": surfaces tessellated past the memory the file allows (TARVIK_MEMORY_LIMIT raises it)");
     EXPECT_FALSE(std::filesystem::exists(path + ".bin"));
 }
 

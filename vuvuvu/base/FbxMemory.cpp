@@ -66,12 +66,37 @@ void SpoilMark(void* block, size_t capacity) {
     PutMark(block, capacity, ~MarkOf(block));
 }
 
-// Whether the open line counted the block, which can hold `capacity` bytes.
-bool IsCounted(void* block, size_t capacity) {
-    if (capacity < kMarkBytes) return false;
+// A block that counts on the heap's bound by its cost (not below the break) has the
+// mark's lowest bit turned: an address is a multiple of 16, so no other block's mark
+// reads so.
+constexpr uint64_t kHeldByCost = 1;
+
+enum class Counted { No, Yes, ByCost };
+
+// Whether the open line counted the block, which can hold `capacity` bytes, and how.
+Counted CountOf(void* block, size_t capacity) {
+    if (capacity < kMarkBytes) return Counted::No;
     uint64_t found;
     std::memcpy(&found, static_cast<char*>(block) + capacity - kMarkBytes, kMarkBytes);
-    return found == MarkOf(block);
+    if (found == MarkOf(block)) return Counted::Yes;
+    return found == (MarkOf(block) ^ kHeldByCost) ? Counted::ByCost : Counted::No;
+}
+
+bool IsCounted(void* block, size_t capacity) {
+    return CountOf(block, capacity) != Counted::No;
+}
+
+// Marks a block of the open line made or moved while a charge of `charged` bytes to
+// the heap's bound was in flight: a block the arena's growth does not show counts by
+// its cost, added before the charge is taken back.
+void MarkNewBlock(void* block, size_t capacity, bool holdsHeap, size_t charged) {
+    bool byCost = false;
+    if (holdsHeap) {
+        byCost = !platform::LiesBelowBreak(block, capacity);
+        if (byCost) memory_line::Hold(platform::BlockCost(capacity));
+        if (charged) memory_line::Unreserve(charged);
+    }
+    PutMark(block, capacity, MarkOf(block) ^ (byCost ? kHeldByCost : 0));
 }
 
 // The bytes a block holds for its owner: all it can hold but the mark.
@@ -89,17 +114,23 @@ void* CountedBlock(size_t size, Allocate allocate) {
     const size_t asked = size + kMarkBytes;
     const size_t charged = platform::FreshBlockCost(asked);
     if (!memory_line::Spend(charged)) return nullptr;
-    void* block = allocate(asked);
-    if (!block) {
+    const bool holdsHeap = memory_line::HoldsHeap();
+    if (holdsHeap && !memory_line::Reserve(charged)) {
         memory_line::Refund(charged);
         return nullptr;
     }
-    const size_t capacity = platform::BlockCapacity(block);
-    if (!memory_line::Settle(charged, platform::BlockCost(capacity))) {
-        std::free(block);
+    void* block = allocate(asked);
+    const size_t capacity = block ? platform::BlockCapacity(block) : 0;
+    if (!block || !memory_line::Settle(charged, platform::BlockCost(capacity))) {
+        if (block) {
+            std::free(block);
+        } else {
+            memory_line::Refund(charged);
+        }
+        if (holdsHeap) memory_line::Unreserve(charged);
         return nullptr;
     }
-    PutMark(block, capacity, MarkOf(block));
+    MarkNewBlock(block, capacity, holdsHeap, charged);
     return block;
 }
 
@@ -129,14 +160,15 @@ void* FreshBlock(size_t size) {
 }
 
 void FreeBlock(void* block) {
-    if (memory_line::IsOpen()) {
-        const size_t capacity = platform::BlockCapacity(block);
-        if (IsCounted(block, capacity)) {
-            SpoilMark(block, capacity);
-            memory_line::Refund(platform::BlockCost(capacity));
-        }
-    }
+    if (!memory_line::IsOpen()) return std::free(block);
+    const size_t capacity = platform::BlockCapacity(block);
+    const Counted counted = CountOf(block, capacity);
+    if (counted != Counted::No) SpoilMark(block, capacity);
     std::free(block);
+    // Taken back after the free: a block mapped by itself stays resident until free
+    // has unmapped it, and no other thread's block may take its room before.
+    if (counted != Counted::No) memory_line::Refund(platform::BlockCost(capacity));
+    if (counted == Counted::ByCost) memory_line::Unhold(platform::BlockCost(capacity));
 }
 
 // Whether a block that already holds `size` bytes keeps serving them: it is
@@ -155,17 +187,26 @@ bool KeepsBlock(void* block, size_t size) {
 void* CountedRealloc(void* block, size_t size) {
     if (size > SIZE_MAX - kMarkBytes) throw std::bad_alloc();
     const size_t capacity = platform::BlockCapacity(block);
-    const bool counted = IsCounted(block, capacity);
+    const Counted count = CountOf(block, capacity);
+    const bool counted = count != Counted::No;
     if (!counted && size <= capacity) return Checked(std::realloc(block, size));
     const size_t asked = size + kMarkBytes;
     const bool grows = asked > capacity;
     const size_t charged = grows ? platform::FreshBlockCost(asked) : 0;
     if (grows && !memory_line::Spend(charged)) throw std::bad_alloc();
+    const bool holdsHeap = memory_line::HoldsHeap();
+    if (grows && holdsHeap && !memory_line::Reserve(charged)) {
+        memory_line::Refund(charged);
+        throw std::bad_alloc();
+    }
+    uint64_t oldMark = 0;
+    if (counted) std::memcpy(&oldMark, static_cast<char*>(block) + capacity - kMarkBytes, kMarkBytes);
     if (counted) SpoilMark(block, capacity);
     void* moved = std::realloc(block, asked);
     if (!moved) {
-        if (counted) PutMark(block, capacity, MarkOf(block));
+        if (counted) PutMark(block, capacity, oldMark);
         if (grows) memory_line::Refund(charged);
+        if (grows && holdsHeap) memory_line::Unreserve(charged);
         throw std::bad_alloc();
     }
     const size_t movedCapacity = platform::BlockCapacity(moved);
@@ -177,7 +218,8 @@ void* CountedRealloc(void* block, size_t size) {
     } else {
         memory_line::SettleMoved(oldCost, cost);
     }
-    PutMark(moved, movedCapacity, MarkOf(moved));
+    MarkNewBlock(moved, movedCapacity, holdsHeap, charged);
+    if (count == Counted::ByCost) memory_line::Unhold(oldCost);
     return moved;
 }
 

@@ -27,7 +27,7 @@ public:
 
     // False, spending nothing, when the bytes would pass the limit.
     bool Spend(int64_t bytes) {
-        if (bytes < 0 || bytes > mLimit - mSpent) return false;
+        if (!Allows(bytes)) return false;
         mSpent += bytes;
         return true;
     }
@@ -35,7 +35,12 @@ public:
     void Refund(int64_t bytes) {
         if (bytes > 0) mSpent -= bytes < mSpent ? bytes : mSpent;
     }
-    bool Allows(int64_t bytes) const { return bytes >= 0 && bytes <= mLimit - mSpent; }
+    // A false answer, of Spend or Allows, counts as a refusal.
+    bool Allows(int64_t bytes) const {
+        if (bytes >= 0 && bytes <= mLimit - mSpent) return true;
+        ++mRefusals;
+        return false;
+    }
     // Starts again with nothing spent but the given bytes, held between 0 and the
     // limit: Room() and Allows() subtract them from the limit.
     void Reset(int64_t limit, int64_t spent = 0) {
@@ -46,10 +51,14 @@ public:
     int64_t Limit() const { return mLimit; }
     int64_t Spent() const { return mSpent; }
     int64_t Room() const { return mLimit - mSpent; }
+    // How many times Spend or Allows answered false: a caller whose work failed tells
+    // by it whether the account was why.
+    int64_t Refusals() const { return mRefusals; }
 
 private:
     int64_t mLimit;
     int64_t mSpent = 0;
+    mutable int64_t mRefusals = 0;
 };
 
 }  // namespace vuvuvu

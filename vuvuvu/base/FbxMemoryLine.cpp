@@ -28,6 +28,18 @@ constinit std::atomic<uint64_t> gMark{0};
 constinit std::atomic<int64_t> gReserved{0};
 // Tells this line's mark from the last one's should the system have no random bytes.
 constinit uint64_t gLinesOpened = 0;
+// Set for good by FbxHoldHeapToLines; a line opened after it holds the heap.
+constinit std::atomic<bool> gHeapHeld{false};
+constinit std::atomic<bool> gLineHoldsHeap{false};
+// The heap's bound but the arena's growth, and the break when the line opened.
+constinit std::atomic<int64_t> gHeld{0};
+constinit std::atomic<uintptr_t> gBreakAtOpen{0};
+
+int64_t ArenaGrowth() {
+    const uintptr_t now = platform::HeapBreak();
+    const uintptr_t then = gBreakAtOpen.load(std::memory_order_relaxed);
+    return now > then ? int64_t(now - then) : 0;
+}
 
 }  // namespace
 
@@ -177,6 +189,39 @@ int64_t RoomLeft() {
     return room < 0 ? 0 : room;
 }
 
+bool HoldsHeap() {
+    return gLineHoldsHeap.load(std::memory_order_relaxed);
+}
+
+bool Reserve(size_t bytes) {
+    const int64_t limit = gLimit.load(std::memory_order_relaxed);
+    if (uint64_t(limit) < platform::kHeapGrowthSlack || bytes > uint64_t(limit) - platform::kHeapGrowthSlack)
+        return false;
+    const int64_t charge = int64_t(bytes + platform::kHeapGrowthSlack);
+    // The break is read after the charges: a charge another thread has taken back
+    // was taken back after its block grew the arena, so the break read then shows
+    // that growth; one not taken back yet still counts in full.
+    int64_t held = gHeld.load(std::memory_order_acquire);
+    do {
+        const int64_t growth = ArenaGrowth();
+        if (held > limit - growth || charge > limit - growth - held) return false;
+    } while (!gHeld.compare_exchange_weak(held, held + charge, std::memory_order_acq_rel,
+                                          std::memory_order_acquire));
+    return true;
+}
+
+void Unreserve(size_t bytes) {
+    gHeld.fetch_sub(int64_t(bytes + platform::kHeapGrowthSlack), std::memory_order_release);
+}
+
+void Hold(size_t cost) {
+    gHeld.fetch_add(int64_t(cost), std::memory_order_relaxed);
+}
+
+void Unhold(size_t cost) {
+    gHeld.fetch_sub(int64_t(cost), std::memory_order_release);
+}
+
 uint64_t Mark() {
     return gMark.load(std::memory_order_relaxed);
 }
@@ -219,6 +264,10 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     memory_line::gLive.store(0, std::memory_order_relaxed);
     memory_line::gPeak.store(0, std::memory_order_relaxed);
     memory_line::gMark.store(memory_line::NewMark(), std::memory_order_relaxed);
+    const bool holdsHeap = memory_line::gHeapHeld.load(std::memory_order_relaxed);
+    memory_line::gLineHoldsHeap.store(holdsHeap, std::memory_order_relaxed);
+    memory_line::gHeld.store(0, std::memory_order_relaxed);
+    memory_line::gBreakAtOpen.store(holdsHeap ? platform::HeapBreak() : 0, std::memory_order_relaxed);
     memory_line::EndChange(LineState::Open);
 }
 
@@ -236,8 +285,23 @@ int64_t FbxMemoryLine::Peak() const {
     return memory_line::gPeak.load(std::memory_order_relaxed);
 }
 
-bool FbxReturnLargeBlocksOnFree() {
-    return platform::MapBlocksFrom(size_t{4} << 20);
+namespace {
+
+// Blocks from this size on are mapped by themselves once the heap is held, so that
+// the arena's free room, which the line then counts, stays small: a mesh's arrays
+// freed as it is cut into triangles no longer leave holes there. 1 MiB measured no
+// cost in time on the converter's bench scenes.
+constexpr size_t kMappedFromBytes = size_t{1} << 20;
+
+}  // namespace
+
+bool FbxHoldHeapToLines() {
+    // Once only, before any line: a line that opened before it counts the live
+    // blocks alone.
+    if (memory_line::gHeapHeld.load(std::memory_order_relaxed)) return true;
+    if (!platform::HoldHeap(kMappedFromBytes)) return false;
+    memory_line::gHeapHeld.store(true, std::memory_order_relaxed);
+    return true;
 }
 
 }  // namespace vuvuvu

@@ -45,13 +45,19 @@ public:
     int64_t Peak() const;
 };
 
-// Has the heap give the pages of every block of 4 MiB or more back to the system as
-// soon as it is freed, so that the process's resident size follows the line's count:
-// otherwise glibc keeps such blocks for reuse once one has been freed, free room the
-// line cannot see. Smaller blocks keep being reused, as their churn would cost more
-// than it gives back. Process-wide and for good: a program calls it once, before its
-// work, while no other thread allocates; the library never does. False where the
-// heap cannot be told (off glibc, under a sanitizer's heap).
-bool FbxReturnLargeBlocksOnFree();
+// Has every memory line opened from now on hold the heap, not only its live blocks:
+// the heap's free room (chunks freed and kept for reuse, which stay resident) counts
+// too, so that the process's resident heap stays under the line whatever sizes the
+// blocks have and whatever order they are freed in. For that the heap is set for
+// good: one arena for every thread, grown by the program break only; blocks of 1 MiB
+// and more mapped by themselves, their pages given back as they are freed; and a
+// line, besides its live count, holds to its limit the blocks it made outside the
+// arena and the arena's growth since it opened (what the arena holds, free room
+// included, can be no more). Live() and Peak() keep counting the live blocks.
+// Process-wide and for good: a program calls it once, before its work and before any
+// thread starts, while no line is open; the library never does. False where the heap
+// cannot be set (off glibc, under a sanitizer's heap): lines then count the live
+// blocks only.
+bool FbxHoldHeapToLines();
 
 }  // namespace vuvuvu

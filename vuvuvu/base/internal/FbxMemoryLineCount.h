@@ -66,6 +66,21 @@ private:
 // INT64_MAX with no line open.
 int64_t RoomLeft();
 
+// Whether the open line holds the heap (FbxHoldHeapToLines): besides the live count,
+// it keeps the heap's bound, the bytes of the blocks that count by their cost (mapped
+// by themselves, or placed outside the arena) and of the charges in flight, plus the
+// arena's growth since the line opened, and holds that to the limit too.
+bool HoldsHeap();
+// Charges a block of `bytes` to the heap's bound, with what the arena may grow by
+// past it, before it is asked for; false, charging nothing, when the bound would pass
+// the limit.
+bool Reserve(size_t bytes);
+// Takes back a charge of Reserve once the block is made (or refused).
+void Unreserve(size_t bytes);
+// Adds, or takes off, a block that counts by its cost (LiesBelowBreak false).
+void Hold(size_t cost);
+void Unhold(size_t cost);
+
 // The open line's mark: a block of the line carries it in its last 8 bytes, mixed
 // with the block's address, and no block outside it does (each line draws its own).
 uint64_t Mark();

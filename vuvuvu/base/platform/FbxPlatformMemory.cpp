@@ -171,15 +171,49 @@ bool KnowsBlockCost() {
 #endif
 }
 
-bool MapBlocksFrom(size_t bytes) {
 #if defined(__GLIBC__) && !defined(VUVUVU_SANITIZER_HEAP)
+
+namespace {
+
+// Where the arena started when the heap was held: its blocks lie between this and
+// the break. 0 until then.
+uintptr_t gArenaStart = 0;
+
+}  // namespace
+
+bool HoldHeap(size_t mapFrom) {
     // A fixed threshold also ends glibc's own: without it, the first large block
     // freed raises the threshold to its size, and later large blocks stay in the heap.
-    return bytes <= size_t(INT32_MAX) && mallopt(M_MMAP_THRESHOLD, int(bytes)) == 1;
-#else
-    (void)bytes;
-    return false;
-#endif
+    // The pad is glibc's usual one, fixed so that kHeapGrowthSlack holds.
+    if (mapFrom > size_t(INT32_MAX) || mallopt(M_ARENA_MAX, 1) != 1 ||
+        mallopt(M_MMAP_THRESHOLD, int(mapFrom)) != 1 || mallopt(M_TOP_PAD, 128 << 10) != 1)
+        return false;
+    const struct mallinfo2 info = mallinfo2();
+    gArenaStart = HeapBreak() - info.arena;
+    return true;
 }
+
+uintptr_t HeapBreak() {
+    return reinterpret_cast<uintptr_t>(sbrk(0));
+}
+
+bool LiesBelowBreak(void* block, size_t capacity) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    return capacity % 16 == kSizeField && start >= gArenaStart && start + capacity <= HeapBreak();
+}
+
+#else
+
+bool HoldHeap(size_t) {
+    return false;
+}
+uintptr_t HeapBreak() {
+    return 0;
+}
+bool LiesBelowBreak(void*, size_t) {
+    return false;
+}
+
+#endif
 
 }  // namespace vuvuvu::platform

@@ -2,6 +2,7 @@
 // Advice to the system on how a block of memory will be used. Internal to the library.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vuvuvu::platform {
 
@@ -41,8 +42,20 @@ size_t BlockCost(size_t capacity);
 // settings: a block past them may take more, which BlockCost then tells.
 size_t FreshBlockCost(size_t size);
 
-// Has the heap map every block from `bytes` on by itself, for good: freeing one gives
-// its pages back to the system at once. False where the heap cannot be told.
-bool MapBlocksFrom(size_t bytes);
+// Sets the heap for good so that its resident size can be bounded from outside: one
+// arena for every thread, grown only by the program break (HeapBreak), and every
+// block from `mapFrom` bytes on mapped by itself, its pages given back to the system
+// as soon as it is freed. False, changing nothing, where the heap cannot be told
+// (off glibc, under a sanitizer's heap).
+bool HoldHeap(size_t mapFrom);
+// The program break: the arena's end, the most of it that can be resident.
+uintptr_t HeapBreak();
+// What the arena may grow by, past the chunk it was asked for, when it grows to make
+// one block (its padding, a minimal chunk and the rounding to pages).
+constexpr size_t kHeapGrowthSlack = (size_t{128} << 10) + (size_t{8} << 10);
+// Whether the block, which can hold `capacity` bytes, lies in the arena below the
+// break, where the break bounds what it holds; false for a block mapped by itself and
+// for one the heap had to place elsewhere.
+bool LiesBelowBreak(void* block, size_t capacity);
 
 }  // namespace vuvuvu::platform
