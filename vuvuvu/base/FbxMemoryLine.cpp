@@ -46,11 +46,16 @@ int64_t ArenaGrowth() {
 // The reservation this thread's blocks draw from, if any.
 struct Drawing {
     static thread_local Reservation* tFrom;
+    // Whether this thread's last charge was drawn from its reservation, whose room
+    // the heap's bound holds already.
+    static thread_local bool tDrawn;
 
     // Takes the bytes from this thread's reservation; false when it has not that many.
     static bool Take(size_t bytes) {
         Reservation* from = tFrom;
+        tDrawn = false;
         if (!from || from->mLeft < 0 || bytes > uint64_t(from->mLeft)) return false;
+        tDrawn = from->mHeapCharge > 0;
         from->mLeft -= int64_t(bytes);
         gReserved.fetch_sub(int64_t(bytes), std::memory_order_relaxed);
         return true;
@@ -65,6 +70,7 @@ struct Drawing {
     }
 };
 thread_local Reservation* Drawing::tFrom = nullptr;
+thread_local bool Drawing::tDrawn = false;
 
 namespace {
 
@@ -167,6 +173,16 @@ Reservation::Reservation(int64_t bytes) {
         mHeld = false;
         return;
     }
+    // Under a line that holds the heap the room is set aside in the heap's bound too,
+    // so that no block drawn from it is refused there either.
+    if (HoldsHeap()) {
+        if (!Reserve(size_t(bytes))) {
+            gLive.fetch_sub(bytes, std::memory_order_relaxed);
+            mHeld = false;
+            return;
+        }
+        mHeapCharge = bytes;
+    }
     gReserved.fetch_add(bytes, std::memory_order_relaxed);
     mLeft = bytes;
     mCounted = true;
@@ -181,6 +197,8 @@ Reservation::~Reservation() {
     // leaves the line now.
     gReserved.fetch_sub(mLeft, std::memory_order_relaxed);
     gLive.fetch_sub(mLeft, std::memory_order_relaxed);
+    if (mHeapCharge > 0) Unreserve(size_t(mHeapCharge));
+    Drawing::tDrawn = false;
 }
 
 int64_t RoomLeft() {
@@ -198,6 +216,11 @@ bool Reserve(size_t bytes) {
     if (uint64_t(limit) < platform::kHeapGrowthSlack || bytes > uint64_t(limit) - platform::kHeapGrowthSlack)
         return false;
     const int64_t charge = int64_t(bytes + platform::kHeapGrowthSlack);
+    if (Drawing::tDrawn) {
+        // Within the room the thread's reservation holds in the bound.
+        gHeld.fetch_add(charge, std::memory_order_acq_rel);
+        return true;
+    }
     // The break is read after the charges: a charge another thread has taken back
     // was taken back after its block grew the arena, so the break read then shows
     // that growth; one not taken back yet still counts in full.

@@ -57,6 +57,8 @@ public:
 private:
     friend struct Drawing;
     int64_t mLeft = 0;
+    // The room also held in the heap's bound, under a line that holds the heap.
+    int64_t mHeapCharge = 0;
     bool mHeld = false;
     bool mCounted = false;
     Reservation* mOuter = nullptr;
