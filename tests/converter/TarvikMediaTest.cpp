@@ -217,8 +217,7 @@ int RunStoppedAt(const fs::path& folder, int allocation) {
         sigprocmask(SIG_SETMASK, &none, nullptr);
         if (chdir(folder.c_str()) != 0) _exit(127);
         gAllocationsBeforeSignal = allocation;
-        vuvuvu::FbxSetMallocHandler(SignallingMalloc);
-        vuvuvu::FbxSetReallocHandler(SignallingRealloc);
+        vuvuvu::FbxSetMemoryHandlers({SignallingMalloc, nullptr, SignallingRealloc, nullptr});
         const char* arguments[] = {"tarvik", "in.fbx"};
         _exit(ConvertMain(2, arguments) & 0xff);
     }
