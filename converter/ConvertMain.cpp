@@ -14,7 +14,6 @@
 #include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxMemoryLine.h"
-#include "vuvuvu/base/FbxReplacingFileSet.h"
 
 namespace tarvik {
 
@@ -36,12 +35,14 @@ constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomo
 // the later blocks did not reuse). The reserve is that most, rounded up.
 constexpr int64_t kProgramReserve = int64_t{27} << 20;
 
-// The two writers and the commit; false after the line of the step that failed.
-bool WriteOutputs(const ConversionContext& context, const std::string& inputPath) {
+// The two writers and the commit, which keeps the run's media with its outputs; false
+// after the line of the step that failed.
+bool WriteOutputs(const ConversionContext& context, const std::string& inputPath,
+                  vuvuvu::FbxMadeFiles& media) {
     try {
         OutputSet outputs(inputPath);
         return WriteModelFile(context, inputPath + ".bin", outputs) &&
-               WriteAnimationFile(context, inputPath + ".anm", outputs) && outputs.Commit();
+               WriteAnimationFile(context, inputPath + ".anm", outputs) && outputs.Commit(&media);
     } catch (const std::bad_alloc&) {
         PrintLine({"Failed Convert ", inputPath});
         return false;
@@ -80,9 +81,6 @@ int ConvertMain(int argc, const char* const* argv) {
         PrintLine({kUsage});
         return -1;
     }
-    // From the start: a signal that ends the run takes back what it made, and a write
-    // past the file-size limit fails as any failed write does.
-    vuvuvu::FbxReplacingFileSet::InstallSignalRemoval();
     const std::string inputPath = line.inputPath;
     ConversionContext context;
     context.options.ueModel = line.ueModel;
@@ -103,11 +101,10 @@ int ConvertMain(int argc, const char* const* argv) {
         return -1;
     }
     PrintLine({"Finish Import."});
-    if (!WriteOutputs(context, inputPath)) {
+    if (!WriteOutputs(context, inputPath, media)) {
         media.Remove();
         return -1;
     }
-    media.Keep();
     PrintLine({"Finish Convert To BinaryFile."});
     return 0;
 }

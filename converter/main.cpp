@@ -1,13 +1,8 @@
 #include "converter/ConvertMain.h"
-#include "vuvuvu/base/FbxMemoryLine.h"
-#include "vuvuvu/base/FbxXmlLimits.h"
+#include "vuvuvu/FbxProgramStart.h"
 
 int main(int argc, char** argv) {
-    // First, before anything uses libxml2: what the parser builds then counts on the
-    // run's memory line like the rest (the contract is FbxRouteXmlMemory's).
-    vuvuvu::FbxRouteXmlMemory();
-    // Large freed blocks go back to the system, so that the run's resident size stays
-    // within its memory line (the contract is FbxReturnLargeBlocksOnFree's).
-    vuvuvu::FbxReturnLargeBlocksOnFree();
+    // First, before anything uses the library (the contract is FbxStartProgram's).
+    vuvuvu::FbxStartProgram();
     return tarvik::ConvertMain(argc, argv);
 }
