@@ -3,8 +3,8 @@
 // (ConvertMain.cpp) is the most this reaches over the files it is run on: the rows of
 // the peak-memory bench (tests/fixtures/fbxhostile.py) and the fixture catalogue.
 //
-// Each file is converted in a child process as tarvik converts it, its operator new
-// routed as tarvik's is (converter/ProgramNew.cpp is linked in), under a line opened
+// Each file is converted in a child process as tarvik converts it, the process
+// started as tarvik's is (vuvuvu::FbxStartProgram), under a line opened
 // here at tarvik's own limit, RunMemoryLimit, which ConvertMain then leaves as it
 // is. A thread samples the resident size and the line's count every millisecond.
 // Per file: its size, the line, the peak resident size, the line's own peak count,
@@ -34,6 +34,7 @@
 
 #include "converter/ConversionRecords.h"
 #include "converter/ConvertMain.h"
+#include "vuvuvu/FbxProgramStart.h"
 #include "vuvuvu/base/FbxMemoryLine.h"
 
 namespace {
@@ -124,6 +125,7 @@ void RemoveOutputs(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vuvuvu::FbxStartProgram();
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path given = argv[i];

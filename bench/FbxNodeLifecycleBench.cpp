@@ -104,36 +104,29 @@ struct Round {
 
 // ---- ours
 
-FbxMallocHandler gMalloc;
-FbxCallocHandler gCalloc;
-FbxReallocHandler gRealloc;
+FbxMemoryHandlers gBefore;
 
 void* CountedMalloc(size_t size) {
     ++gAllocations;
-    return gMalloc(size);
+    return gBefore.malloc(size);
 }
 void* CountedCalloc(size_t count, size_t size) {
     ++gAllocations;
-    return gCalloc(count, size);
+    return gBefore.calloc(count, size);
 }
 void* CountedRealloc(void* block, size_t size) {
     ++gAllocations;
-    return gRealloc(block, size);
+    return gBefore.realloc(block, size);
 }
 
 // The library's allocations pass through the counters while one lives; they
 // are off in the timed rounds, which see the library as it ships.
 struct CountingHandlers {
     CountingHandlers() {
-        gMalloc = FbxSetMallocHandler(CountedMalloc);
-        gCalloc = FbxSetCallocHandler(CountedCalloc);
-        gRealloc = FbxSetReallocHandler(CountedRealloc);
+        gBefore = FbxGetMemoryHandlers();
+        FbxSetMemoryHandlers({CountedMalloc, CountedCalloc, CountedRealloc, FbxGetMemoryHandlers().free});
     }
-    ~CountingHandlers() {
-        FbxSetMallocHandler(gMalloc);
-        FbxSetCallocHandler(gCalloc);
-        FbxSetReallocHandler(gRealloc);
-    }
+    ~CountingHandlers() { FbxSetMemoryHandlers(gBefore); }
 };
 
 void SetVector(const FbxPropertyRef& property, double x, double y, double z) {

@@ -105,8 +105,11 @@ void BM_PropertyTables1M(benchmark::State& state) {
         double floorSum = 0;
         uint64_t allocations = 0;
         const double oursSeconds = Seconds([&] {
-            const auto previousMalloc = vuvuvu::FbxSetMallocHandler(CountingMalloc);
-            const auto previousRealloc = vuvuvu::FbxSetReallocHandler(CountingRealloc);
+            vuvuvu::FbxMemoryHandlers counting = vuvuvu::FbxGetMemoryHandlers();
+            counting.malloc = CountingMalloc;
+            counting.realloc = CountingRealloc;
+            const vuvuvu::FbxMemoryHandlers previous = vuvuvu::FbxGetMemoryHandlers();
+            vuvuvu::FbxSetMemoryHandlers(counting);
             gAllocations = 0;
             std::vector<FbxOwned<FbxPropertyTable>> objects;
             objects.reserve(kObjects);
@@ -125,8 +128,7 @@ void BM_PropertyTables1M(benchmark::State& state) {
             }
             ours = sum;
             allocations = gAllocations;
-            vuvuvu::FbxSetMallocHandler(previousMalloc);
-            vuvuvu::FbxSetReallocHandler(previousRealloc);
+            vuvuvu::FbxSetMemoryHandlers(previous);
         });
         const double floorSeconds = FloorSeconds(ids, floorSum);
         if (ours != floorSum) state.SkipWithError("ours and the floor read different values");

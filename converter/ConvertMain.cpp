@@ -15,7 +15,6 @@
 #include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxMemoryLine.h"
-#include "vuvuvu/base/FbxReplacingFileSet.h"
 
 namespace tarvik {
 
@@ -40,12 +39,14 @@ constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomo
 // the later blocks did not reuse). The reserve is that most, rounded up.
 constexpr int64_t kProgramReserve = int64_t{27} << 20;
 
-// The two writers and the commit; false after the message of the step that failed.
-bool WriteOutputs(const ConversionContext& context, const std::string& inputPath) {
+// The two writers and the commit, which keeps the run's media with its outputs; false
+// after the message of the step that failed.
+bool WriteOutputs(const ConversionContext& context, const std::string& inputPath,
+                  vuvuvu::FbxMadeFiles& media) {
     try {
         OutputSet outputs(inputPath);
         return WriteModelFile(context, inputPath + ".bin", outputs) &&
-               WriteAnimationFile(context, inputPath + ".anm", outputs) && outputs.Commit();
+               WriteAnimationFile(context, inputPath + ".anm", outputs) && outputs.Commit(&media);
     } catch (const std::bad_alloc&) {
         PrintLine({"Failed Convert ", inputPath, ": out of memory", kMemoryRemedy});
         return false;
@@ -118,9 +119,6 @@ int ConvertMain(int argc, const char* const* argv) {
         PrintLine({"Failed Import ", inputPath, ": ", kMemoryLimitVariable, " ", setLimit.fault});
         return -1;
     }
-    // From the start: a signal that ends the run takes back what it made, and a write
-    // past the file-size limit fails as any failed write does.
-    vuvuvu::FbxReplacingFileSet::InstallSignalRemoval();
     ConversionContext context;
     context.options.ueModel = arguments.ueModel;
     context.options.rootNoMove = arguments.rootNoMove;
@@ -142,11 +140,10 @@ int ConvertMain(int argc, const char* const* argv) {
         return -1;
     }
     PrintLine({"Finish Import."});
-    if (!WriteOutputs(context, inputPath)) {
+    if (!WriteOutputs(context, inputPath, media)) {
         media.Remove();
         return -1;
     }
-    media.Keep();
     PrintLine({"Finish Convert To BinaryFile."});
     return 0;
 }

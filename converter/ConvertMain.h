@@ -32,12 +32,11 @@ MemoryLimitSetting ReadMemoryLimit(const char* text);
 // each, in a fixed order.
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
-// The four outputs take their names together once all are written; a run that
-// fails, or that a signal stops, leaves the earlier ones as they were. For that the
-// process's handlers of the signals that end it are installed before the first
-// output (where it leaves them to the system; see
-// vuvuvu::FbxReplacingFileSet::InstallSignalRemoval) and stay for the process's
-// life, and SIGXFSZ is ignored, so a file past the size limit is a failed write.
+// The four outputs take their names together once all are written, and the media
+// the read extracted stand with them from that step on; a run that fails, or that a
+// signal stops, leaves the earlier ones as they were. For that main starts the process
+// as a program (vuvuvu::FbxStartProgram): a signal that ends it takes back what the
+// run made, and a file past the size limit is a failed write.
 int ConvertMain(int argc, const char* const* argv);
 
 }  // namespace tarvik

@@ -4,9 +4,11 @@
 
 namespace tarvik {
 
-bool OutputSet::Commit() {
-    if (mFiles.Commit()) return true;
-    if (mFiles.LastFailure() == vuvuvu::FbxReplacingFileSet::Failure::eLockHeld) {
+bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
+    using Committed = vuvuvu::FbxReplacingFileSet::Committed;
+    const Committed committed = mFiles.Commit(keptWith);
+    if (committed == Committed::eInPlace) return true;
+    if (committed == Committed::eLockHeld) {
         PrintLine({"Failed Convert ", mFiles.FailedPath(), ": another process holds the input's lock"});
     } else {
         PrintLine({"Failed Convert ", mFiles.FailedPath()});

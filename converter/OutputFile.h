@@ -20,8 +20,8 @@ namespace tarvik {
 
 // The files a run writes and the names it leaves empty, as one
 // vuvuvu::FbxReplacingFileSet: until Commit the new files carry names of their own,
-// which are removed when the set goes and, once the program has called
-// vuvuvu::FbxReplacingFileSet::InstallSignalRemoval, when a signal ends the process.
+// which are removed when the set goes and, once the program has started
+// (vuvuvu::FbxStartProgram), when a signal ends the process.
 class OutputSet {
 public:
     // Runs given the same input path put their names in place one at a time.
@@ -38,8 +38,10 @@ public:
     // whole; when another process holds the input's lock past
     // vuvuvu::FbxReplacingFileSet::kLockWaitMilliseconds ("Failed Convert <input>:
     // another process holds the input's lock"); when a name could not be taken (the
-    // earlier files are put back).
-    bool Commit();
+    // earlier files are put back). With `keptWith`, what the record holds stands with
+    // the outputs once they are in place, kept in the same step
+    // (vuvuvu::FbxReplacingFileSet::Commit).
+    bool Commit(vuvuvu::FbxMadeFiles* keptWith = nullptr);
 
 private:
     friend class OutputFile;

@@ -14,6 +14,7 @@
 // more. README.md, "Threads", says it in full.
 
 #include "vuvuvu/FbxAllSubsystems.h"
+#include "vuvuvu/FbxProgramStart.h"
 #include "vuvuvu/animation/AnimEvaluationCache.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveKey.h"

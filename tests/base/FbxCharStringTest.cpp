@@ -106,25 +106,14 @@ void* MovingRealloc(void* block, size_t size) {
 // Installs the tracking handlers for one scope and restores the previous ones.
 class TrackedHeap {
 public:
-    TrackedHeap()
-        : mMalloc(FbxSetMallocHandler(&TrackedMalloc)),
-          mCalloc(FbxSetCallocHandler(&TrackedCalloc)),
-          mRealloc(FbxSetReallocHandler(&MovingRealloc)),
-          mFree(FbxSetFreeHandler(&TrackedFree)) {
+    TrackedHeap() : mBefore(FbxGetMemoryHandlers()) {
+        FbxSetMemoryHandlers({&TrackedMalloc, &TrackedCalloc, &MovingRealloc, &TrackedFree});
         gTracker = Tracker();
     }
-    ~TrackedHeap() {
-        FbxSetMallocHandler(mMalloc);
-        FbxSetCallocHandler(mCalloc);
-        FbxSetReallocHandler(mRealloc);
-        FbxSetFreeHandler(mFree);
-    }
+    ~TrackedHeap() { FbxSetMemoryHandlers(mBefore); }
 
 private:
-    FbxMallocHandler mMalloc;
-    FbxCallocHandler mCalloc;
-    FbxReallocHandler mRealloc;
-    FbxFreeHandler mFree;
+    FbxMemoryHandlers mBefore;
 };
 
 TEST(FbxCharString, EmptyFormsShareOneTextAndNullsReadAsEmpty) {

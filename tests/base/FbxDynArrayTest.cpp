@@ -211,11 +211,14 @@ TEST(FbxDynArrayTest, FailedGrowthLeavesTheArrayAsItWas) {
     FbxDynArray<int64_t> array;
     array.Append(1);
     array.Append(2);
-    FbxReallocHandler previous = FbxSetReallocHandler(&FailingRealloc);
+    FbxMemoryHandlers failing = FbxGetMemoryHandlers();
+    failing.realloc = &FailingRealloc;
+    const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+    FbxSetMemoryHandlers(failing);
     EXPECT_THROW(array.Append(3), std::bad_alloc);
     EXPECT_THROW(array.InsertAt(0, 3), std::bad_alloc);
     EXPECT_THROW(array.Resize(10), std::bad_alloc);
-    FbxSetReallocHandler(previous);
+    FbxSetMemoryHandlers(previous);
     EXPECT_EQ(Items(array), (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(array.Capacity(), 2);
 }

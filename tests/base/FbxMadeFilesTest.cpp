@@ -16,7 +16,7 @@
 #include "tests/base/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/FbxMadeFiles.h"
-#include "vuvuvu/base/FbxReplacingFileSet.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
 namespace {
@@ -138,7 +138,7 @@ TEST(FbxMadeFiles, NeverWritesThroughWhatIsInTheWay) {
     EXPECT_EQ(TreeOf(outside.Path()), outsideBefore);
 }
 
-// A signal that ends a program which installed the removal takes back what every
+// A signal that ends a program which installed undo takes back what every
 // record holds: the user's file is back, nothing new is left.
 TEST(FbxMadeFiles, ASignalTakesBackWhatTheRecordsHold) {
     testing_support::TempFolder folder;
@@ -147,7 +147,7 @@ TEST(FbxMadeFiles, ASignalTakesBackWhatTheRecordsHold) {
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGTERM, SIG_DFL);
-        FbxReplacingFileSet::InstallSignalRemoval();
+        platform::InstallUndoOnSignal();
         const std::string trusted = folder.Path().string();
         FbxMadeFiles first;
         FbxMadeFiles second;

@@ -241,11 +241,8 @@ TEST(FbxMemoryLine, OfLinesOpeningAtOnceExactlyOneOpens) {
                 ++ready;
                 while (ready.load() < kThreads) {
                 }
-                try {
-                    line.emplace(kMiB);
-                    ++opened;
-                } catch (const std::logic_error&) {
-                }
+                line.emplace(kMiB);
+                if (line->IsOpen()) ++opened;
                 // The winner's line stays open until every thread has tried.
                 ++tried;
                 while (tried.load() < kThreads) std::this_thread::yield();
@@ -269,30 +266,43 @@ void LineTestFree(void* block) {
 TEST(FbxMemoryLine, NoHandlerIsReplacedWhileItIsOpen) {
     {
         FbxMemoryLine line(kMiB);
-        EXPECT_THROW(FbxSetMallocHandler(&LineTestMalloc), std::logic_error);
-        EXPECT_THROW(FbxSetCallocHandler(&LineTestZeroed), std::logic_error);
-        EXPECT_THROW(FbxSetReallocHandler(&LineTestRealloc), std::logic_error);
-        EXPECT_THROW(FbxSetFreeHandler(&LineTestFree), std::logic_error);
+        EXPECT_FALSE(
+            FbxSetMemoryHandlers({&LineTestMalloc, &LineTestZeroed, &LineTestRealloc, &LineTestFree}));
+        EXPECT_FALSE(FbxSetMemoryHandlers({}));
+        EXPECT_EQ(FbxGetMemoryHandlers().free, &std::free);
         // Still the line's: counted, and given back.
         FbxFreeMemory(FbxAllocMemory(100));
         EXPECT_GT(line.Peak(), 0);
         EXPECT_EQ(line.Live(), 0);
     }
-    const FbxFreeHandler previous = FbxSetFreeHandler(&LineTestFree);
-    EXPECT_EQ(FbxSetFreeHandler(previous), &LineTestFree);
+    const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+    EXPECT_TRUE(FbxSetMemoryHandlers({&LineTestMalloc, &LineTestZeroed, &LineTestRealloc, &LineTestFree}));
+    EXPECT_EQ(FbxGetMemoryHandlers().free, &LineTestFree);
+    EXPECT_TRUE(FbxSetMemoryHandlers(previous));
 }
 
 TEST(FbxMemoryLine, OpensOnceAndOverTheDefaultHandlersOnly) {
     {
         FbxMemoryLine line(kMiB);
+        EXPECT_TRUE(line.IsOpen());
         EXPECT_FALSE(FbxMemoryLine::CanOpen());
-        EXPECT_THROW(FbxMemoryLine{kMiB}, std::logic_error);
+        {
+            // Refused, it counts nothing, and closing it leaves the open one open.
+            const FbxMemoryLine second(kMiB);
+            EXPECT_FALSE(second.IsOpen());
+            EXPECT_EQ(second.Limit(), 0);
+        }
+        EXPECT_FALSE(FbxMemoryLine::CanOpen());
+        EXPECT_THROW(static_cast<void>(FbxAllocMemory(size_t(2 * kMiB))), std::bad_alloc);
     }
     EXPECT_TRUE(FbxMemoryLine::CanOpen());
-    const FbxMallocHandler previous = FbxSetMallocHandler(&LineTestMalloc);
+    FbxMemoryHandlers replaced = FbxGetMemoryHandlers();
+    replaced.malloc = &LineTestMalloc;
+    const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+    FbxSetMemoryHandlers(replaced);
     EXPECT_FALSE(FbxMemoryLine::CanOpen());
-    EXPECT_THROW(FbxMemoryLine{kMiB}, std::logic_error);
-    FbxSetMallocHandler(previous);
+    EXPECT_FALSE(FbxMemoryLine{kMiB}.IsOpen());
+    FbxSetMemoryHandlers(previous);
     // Once closed, nothing is refused.
     void* block = FbxAllocMemory(size_t(2 * kMiB));
     FbxFreeMemory(block);

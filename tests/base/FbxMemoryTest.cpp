@@ -64,15 +64,13 @@ size_t ResidentPages(void* block, size_t size) {
 
 // Puts the default handlers back even when an expectation fails.
 struct HandlerGuard {
-    FbxMallocHandler malloc = FbxGetMallocHandler();
-    FbxCallocHandler calloc = FbxGetCallocHandler();
-    FbxReallocHandler realloc = FbxGetReallocHandler();
-    FbxFreeHandler free = FbxGetFreeHandler();
-    ~HandlerGuard() {
-        FbxSetMallocHandler(malloc);
-        FbxSetCallocHandler(calloc);
-        FbxSetReallocHandler(realloc);
-        FbxSetFreeHandler(free);
+    FbxMemoryHandlers before = FbxGetMemoryHandlers();
+    ~HandlerGuard() { FbxSetMemoryHandlers(before); }
+    // The handlers from before with some replaced.
+    FbxMemoryHandlers With(FbxMallocHandler malloc, FbxCallocHandler calloc, FbxReallocHandler realloc,
+                           FbxFreeHandler free) const {
+        return {malloc ? malloc : before.malloc, calloc ? calloc : before.calloc,
+                realloc ? realloc : before.realloc, free ? free : before.free};
     }
 };
 
@@ -88,9 +86,7 @@ TEST(FbxMemory, CheckedSizeRefusesOverflow) {
 TEST(FbxMemory, NullResultFromAnyHandlerThrowsAndOldBlockSurvives) {
     HandlerGuard guard;
     void* block = FbxAllocMemory(16);
-    FbxSetMallocHandler(&FailingMalloc);
-    FbxSetCallocHandler(&FailingCalloc);
-    FbxSetReallocHandler(&FailingRealloc);
+    FbxSetMemoryHandlers(guard.With(&FailingMalloc, &FailingCalloc, &FailingRealloc, nullptr));
     EXPECT_THROW(FbxAllocMemory(8), std::bad_alloc);
     EXPECT_THROW(FbxAllocZeroed(2, 8), std::bad_alloc);
     EXPECT_THROW(FbxReallocMemory(block, 64), std::bad_alloc);
@@ -101,10 +97,11 @@ TEST(FbxMemory, NullResultFromAnyHandlerThrowsAndOldBlockSurvives) {
 TEST(FbxMemory, ReplacedHandlerSeesAllocationsAndRestoreWorks) {
     HandlerGuard guard;
     gCountedMallocs = 0;
-    FbxMallocHandler previous = FbxSetMallocHandler(&CountingMalloc);
+    const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+    FbxSetMemoryHandlers(guard.With(&CountingMalloc, nullptr, nullptr, nullptr));
     char* copy = FbxStrDup("abc");
     EXPECT_EQ(gCountedMallocs, 1);
-    FbxSetMallocHandler(previous);
+    FbxSetMemoryHandlers(previous);
     FbxFreeMemory(FbxAllocMemory(4));
     EXPECT_EQ(gCountedMallocs, 1);
     FbxFreeMemory(copy);
@@ -112,10 +109,7 @@ TEST(FbxMemory, ReplacedHandlerSeesAllocationsAndRestoreWorks) {
 
 TEST(FbxMemory, NullSlotsFallBackToRuntime) {
     HandlerGuard guard;
-    FbxSetMallocHandler(nullptr);
-    FbxSetCallocHandler(nullptr);
-    FbxSetReallocHandler(nullptr);
-    FbxSetFreeHandler(nullptr);
+    FbxSetMemoryHandlers({});
     auto* zeroed = static_cast<unsigned char*>(FbxAllocZeroed(4, 4));
     for (int i = 0; i < 16; ++i) EXPECT_EQ(zeroed[i], 0);
     zeroed = static_cast<unsigned char*>(FbxReallocMemory(zeroed, 64));
@@ -129,10 +123,7 @@ TEST(FbxMemory, LargeBlocksStartZeroedAndKeepTheirBytesThroughResizes) {
     HandlerGuard guard;
     for (bool nullSlots : {false, true}) {
         if (nullSlots) {
-            FbxSetMallocHandler(nullptr);
-            FbxSetCallocHandler(nullptr);
-            FbxSetReallocHandler(nullptr);
-            FbxSetFreeHandler(nullptr);
+            FbxSetMemoryHandlers({});
         }
         const size_t big = size_t{6} << 20;
         auto* zeroed = static_cast<unsigned char*>(FbxAllocZeroed(big / 8, 8));
@@ -160,8 +151,8 @@ TEST(FbxMemory, BlocksToFillKeepTheirBytesThroughGrowth) {
     HandlerGuard guard;
     for (bool nullSlots : {false, true}) {
         if (nullSlots) {
-            FbxSetReallocHandler(nullptr);
-            FbxSetFreeHandler(nullptr);
+            FbxSetMemoryHandlers(
+                {FbxGetMemoryHandlers().malloc, FbxGetMemoryHandlers().calloc, nullptr, nullptr});
         }
         for (size_t size : {size_t{100}, size_t{256} << 10, size_t{6} << 20}) {
             auto* block = static_cast<uint32_t*>(FbxReallocMemoryToFill(nullptr, size));
@@ -181,13 +172,12 @@ TEST(FbxMemory, OnlyTheDefaultHandlersMakeABlockToFillPresent) {
     HandlerGuard guard;
     const size_t size = size_t{1} << 20;
     gMappedReallocs = 0;
-    FbxSetReallocHandler(&MappingRealloc);
-    FbxSetFreeHandler(&UnmappingFree);
+    FbxSetMemoryHandlers(guard.With(nullptr, nullptr, &MappingRealloc, &UnmappingFree));
     void* block = FbxReallocMemoryToFill(nullptr, size);
     EXPECT_EQ(gMappedReallocs, 1);
     EXPECT_EQ(ResidentPages(block, size), 0u);
     FbxFreeMemory(block);
-    FbxSetReallocHandler(&FailingRealloc);
+    FbxSetMemoryHandlers(guard.With(nullptr, nullptr, &FailingRealloc, &UnmappingFree));
     EXPECT_THROW(FbxReallocMemoryToFill(nullptr, size), std::bad_alloc);
 
     // A fresh mapping of the platform's own, made present the same way.
@@ -200,8 +190,7 @@ TEST(FbxMemory, OnlyTheDefaultHandlersMakeABlockToFillPresent) {
     if (resident == 0) GTEST_SKIP() << "the system cannot make pages present ahead";
     EXPECT_EQ(resident, size / kMappedPage);
 
-    FbxSetReallocHandler(guard.realloc);
-    FbxSetFreeHandler(guard.free);
+    FbxSetMemoryHandlers(guard.before);
     auto* filled = static_cast<char*>(FbxReallocMemoryToFill(nullptr, size));
     const uintptr_t first = (reinterpret_cast<uintptr_t>(filled) + kMappedPage - 1) & ~(kMappedPage - 1);
     const size_t wholePages = (reinterpret_cast<uintptr_t>(filled) + size - first) / kMappedPage;
@@ -257,9 +246,9 @@ TEST(FbxMemory, LargeBlocksGrowInPlaceIntoTheirRoom) {
     EXPECT_FALSE(FbxGrowsInPlace(nullptr, size));
     FbxFreeMemory(small);
     void* block = FbxAllocMemory(size);
-    FbxSetReallocHandler(&FailingRealloc);
+    FbxSetMemoryHandlers(guard.With(nullptr, nullptr, &FailingRealloc, nullptr));
     EXPECT_FALSE(FbxGrowsInPlace(block, size + 4096));
-    FbxSetReallocHandler(guard.realloc);
+    FbxSetMemoryHandlers(guard.before);
     FbxFreeMemory(block);
 }
 
@@ -331,8 +320,7 @@ struct Made : Base {
 
 TEST(FbxMemory, NewAndDeleteGoThroughTheHandlersAndFreeOnAThrowingConstructor) {
     HandlerGuard guard;
-    FbxSetMallocHandler(&CountingMalloc);
-    FbxSetFreeHandler(&CountingFree);
+    FbxSetMemoryHandlers(guard.With(&CountingMalloc, nullptr, nullptr, &CountingFree));
     gCountedMallocs = 0;
     gCountedFrees = 0;
     int destroyed = 0;
@@ -356,8 +344,7 @@ TEST(FbxMemory, NewAndDeleteGoThroughTheHandlersAndFreeOnAThrowingConstructor) {
 
 TEST(FbxOwned, OwnersFreeThroughTheHandlersWhenTheyLeaveScope) {
     HandlerGuard guard;
-    FbxSetMallocHandler(&CountingMalloc);
-    FbxSetFreeHandler(&CountingFree);
+    FbxSetMemoryHandlers(guard.With(&CountingMalloc, nullptr, nullptr, &CountingFree));
     gCountedMallocs = 0;
     gCountedFrees = 0;
     int destroyed = 0;

@@ -81,17 +81,20 @@ TEST(FbxOwningArrayTest, AnObjectItCannotListEnds) {
     EXPECT_EQ(log, (std::vector<int>{1}));
 
     array.Append(Make(log, 2));  // capacity 1: the next append must grow
-    FbxReallocHandler previous = FbxSetReallocHandler(&RefusingRealloc);
+    FbxMemoryHandlers refusing = FbxGetMemoryHandlers();
+    refusing.realloc = &RefusingRealloc;
+    const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+    FbxSetMemoryHandlers(refusing);
     EXPECT_THROW(array.Append(Make(log, 3)), std::bad_alloc);
-    FbxSetReallocHandler(previous);
+    FbxSetMemoryHandlers(previous);
     EXPECT_EQ(Ids(array), (std::vector<int>{2}));
     EXPECT_EQ(log, (std::vector<int>{1, 3}));
 
     // Room made ahead cannot fail afterwards.
     array.ReserveOneMore();
-    previous = FbxSetReallocHandler(&RefusingRealloc);
+    FbxSetMemoryHandlers(refusing);
     EXPECT_NO_THROW(array.Append(Make(log, 4)));
-    FbxSetReallocHandler(previous);
+    FbxSetMemoryHandlers(previous);
     EXPECT_EQ(Ids(array), (std::vector<int>{2, 4}));
 }
 

@@ -192,9 +192,12 @@ TEST(FbxRedBlackMapTest, FailedInsertLeavesTheMapAsItWas) {
     // Fails at the node, then at the copy of the key.
     for (int allowed : {0, 1}) {
         gAllocationsLeft = allowed;
-        FbxMallocHandler previous = FbxSetMallocHandler(&CountedMalloc);
+        FbxMemoryHandlers counted = FbxGetMemoryHandlers();
+        counted.malloc = &CountedMalloc;
+        const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+        FbxSetMemoryHandlers(counted);
         EXPECT_THROW(map.Insert("a rather long new key", 2), std::bad_alloc);
-        FbxSetMallocHandler(previous);
+        FbxSetMemoryHandlers(previous);
         EXPECT_EQ(map.Count(), 1);
         EXPECT_EQ(map.Find("a rather long new key"), nullptr);
         EXPECT_TRUE(IsValidTree(map));

@@ -32,6 +32,7 @@ namespace vuvuvu {
 namespace {
 
 namespace fs = std::filesystem;
+using Committed = FbxReplacingFileSet::Committed;
 
 // Every entry of the folder: a file by its text, a folder as "folder".
 std::map<std::string, std::string> ReplacingSetEntries(const fs::path& folder) {
@@ -73,7 +74,7 @@ TEST(FbxReplacingFileSet, ANameIsReplacedOnlyWhenTheSetIsCommitted) {
         FbxReplacingFileSet set;
         FbxDiskFile file;
         ASSERT_GE(set.Create(path.c_str(), file), 0);
-        EXPECT_FALSE(set.Commit());
+        EXPECT_EQ(set.Commit(), Committed::eNotWhole);
         EXPECT_EQ(set.FailedPath(), path);
     }
     EXPECT_EQ(ReplacingSetEntries(folder.Path()), before);
@@ -86,7 +87,7 @@ TEST(FbxReplacingFileSet, ANameIsReplacedOnlyWhenTheSetIsCommitted) {
     EXPECT_TRUE(set.Finish(entry, text));
     set.Skip(folder.File("gone.txt").c_str());
     EXPECT_EQ(ReplacingSetEntries(folder.Path()).size(), 3u);
-    EXPECT_TRUE(set.Commit());
+    EXPECT_EQ(set.Commit(), Committed::eInPlace);
     EXPECT_EQ(set.FailedPath(), std::string());
     EXPECT_EQ(ReplacingSetEntries(folder.Path()), (std::map<std::string, std::string>{{"out.bin", "new"}}));
     const mode_t mask = umask(0);
@@ -94,8 +95,9 @@ TEST(FbxReplacingFileSet, ANameIsReplacedOnlyWhenTheSetIsCommitted) {
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0666 & ~mask));
 }
 
-// A folder is no name to replace; an open file takes no second one; no more new
-// files wait at once than signals can remove; an entry out of the set is refused.
+// A folder is no name to replace; an open file takes no second one; any number of
+// new files wait at once (a signal's undo has no table to fill); an entry out of the
+// set is refused.
 TEST(FbxReplacingFileSet, RefusedFilesLeaveNothing) {
     const testing_support::TempFolder folder;
     FbxReplacingFileSet set;
@@ -107,11 +109,9 @@ TEST(FbxReplacingFileSet, RefusedFilesLeaveNothing) {
     EXPECT_EQ(set.Create(folder.File("other").c_str(), file), -1);
     EXPECT_TRUE(file.Close());
 
-    std::vector<FbxDiskFile> open(FbxReplacingFileSet::kMaxNewFiles);
+    std::vector<FbxDiskFile> open(40);
     for (size_t i = 0; i < open.size(); ++i)
         EXPECT_GE(set.Create(folder.File("f" + std::to_string(i)).c_str(), open[i]), 0);
-    FbxDiskFile oneMore;
-    EXPECT_EQ(set.Create(folder.File("more").c_str(), oneMore), -1);
     EXPECT_EQ(ReplacingSetEntries(folder.Path()).size(), 1 + open.size());
 
     // An entry the set never gave, or one dropped, finishes nothing.
@@ -138,7 +138,7 @@ TEST(FbxReplacingFileSet, ACommitWaitsABoundedTimeForTheLockOfAnother) {
         FbxReplacingFileSet set(folder.File("input").c_str());
         WriteInReplacingSet(set, folder.File("out"), "new");
         const Clock::time_point start = Clock::now();
-        std::future<bool> committed = std::async(std::launch::async, [&] { return set.Commit(); });
+        std::future<Committed> committed = std::async(std::launch::async, [&] { return set.Commit(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::ifstream out(folder.File("out"));
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "old");
@@ -146,7 +146,7 @@ TEST(FbxReplacingFileSet, ACommitWaitsABoundedTimeForTheLockOfAnother) {
         const bool ended = committed.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
         EXPECT_TRUE(ended);
         if (!letGo) close(held);
-        EXPECT_EQ(committed.get(), letGo);
+        EXPECT_EQ(committed.get(), letGo ? Committed::eInPlace : Committed::eLockHeld);
         if (letGo) {
             EXPECT_EQ(ReplacingSetEntries(folder.Path()),
                       (std::map<std::string, std::string>{{"input", "in"}, {"out", "new"}}));
@@ -154,7 +154,6 @@ TEST(FbxReplacingFileSet, ACommitWaitsABoundedTimeForTheLockOfAnother) {
         }
         EXPECT_GE(Clock::now() - start,
                   std::chrono::milliseconds(FbxReplacingFileSet::kLockWaitMilliseconds));
-        EXPECT_EQ(set.LastFailure(), FbxReplacingFileSet::Failure::eLockHeld);
         EXPECT_EQ(set.FailedPath(), folder.File("input"));
         std::map<std::string, std::string> left = ReplacingSetEntries(folder.Path());
         EXPECT_EQ(left.size(), 3u);  // the new file waits until the set ends
@@ -211,8 +210,7 @@ TEST(FbxReplacingFileSet, ANameNotTakenPutsBackEveryEarlierFile) {
         earlier.erase(c.folderAt);
         earlier[c.folderAt] = "folder";
 
-        EXPECT_FALSE(set.Commit());
-        EXPECT_EQ(set.LastFailure(), FbxReplacingFileSet::Failure::eNotTaken);
+        EXPECT_EQ(set.Commit(), Committed::eNotTaken);
         EXPECT_EQ(set.FailedPath(), folder.File(c.folderAt));
         EXPECT_EQ(EntriesWithLinks(folder.Path()), earlier);
     }
@@ -231,7 +229,7 @@ TEST(FbxReplacingFileSet, ATakenSetLeavesNothingAside) {
     WriteInReplacingSet(set, folder.File("b"), "new b");
     set.Skip(folder.File("c").c_str());
     WriteInReplacingSet(set, folder.File("d"), "new d");
-    EXPECT_TRUE(set.Commit());
+    EXPECT_EQ(set.Commit(), Committed::eInPlace);
     EXPECT_EQ(EntriesWithLinks(folder.Path()),
               (std::map<std::string, std::string>{
                   {"a", "new a"}, {"b", "new b"}, {"d", "new d"}, {"target", "target"}}));
@@ -268,8 +266,8 @@ TEST(FbxReplacingFileSet, AnotherUsersFileInAStickyFolderLeavesEveryEarlierFile)
                 _exit(3);
             ++i;
         }
-        const bool refused = !set.Commit() && set.LastFailure() == FbxReplacingFileSet::Failure::eNotTaken &&
-                             set.FailedPath() == folder.File("out.anm");
+        const bool refused =
+            set.Commit() == Committed::eNotTaken && set.FailedPath() == folder.File("out.anm");
         _exit(refused ? 0 : 4);
     }
     int status = 0;
@@ -281,7 +279,7 @@ TEST(FbxReplacingFileSet, AnotherUsersFileInAStickyFolderLeavesEveryEarlierFile)
 }
 
 // A Create refused at any allocation (a memory line at each size up to one that lets
-// it through) leaves no new file and no slot taken: the set still makes its most.
+// it through) leaves no new file, and the set goes on making them.
 TEST(FbxReplacingFileSet, ACreateRefusedForMemoryLeavesNothing) {
     const testing_support::TempFolder folder;
     const std::string path = folder.File("out.bin");
@@ -309,7 +307,7 @@ TEST(FbxReplacingFileSet, ACreateRefusedForMemoryLeavesNothing) {
     EXPECT_TRUE(created);
     EXPECT_TRUE(ReplacingSetEntries(folder.Path()).empty());
     FbxReplacingFileSet set;
-    std::vector<FbxDiskFile> open(FbxReplacingFileSet::kMaxNewFiles);
+    std::vector<FbxDiskFile> open(8);
     for (size_t i = 0; i < open.size(); ++i)
         EXPECT_GE(set.Create(folder.File("f" + std::to_string(i)).c_str(), open[i]), 0) << i;
 }

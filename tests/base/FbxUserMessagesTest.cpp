@@ -168,16 +168,18 @@ template <typename Call>
 int RunUntilItSucceeds(Call call, const std::function<void()>& checkUnchanged) {
     for (int allowed = 0;; ++allowed) {
         gAllocationsLeft = allowed;
-        const FbxMallocHandler previousMalloc = FbxSetMallocHandler(&CountedMalloc);
-        const FbxReallocHandler previousRealloc = FbxSetReallocHandler(&CountedRealloc);
+        FbxMemoryHandlers counted = FbxGetMemoryHandlers();
+        counted.malloc = &CountedMalloc;
+        counted.realloc = &CountedRealloc;
+        const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+        FbxSetMemoryHandlers(counted);
         bool threw = false;
         try {
             call();
         } catch (const std::bad_alloc&) {
             threw = true;
         }
-        FbxSetMallocHandler(previousMalloc);
-        FbxSetReallocHandler(previousRealloc);
+        FbxSetMemoryHandlers(previous);
         if (!threw) return allowed;
         checkUnchanged();
     }

@@ -206,9 +206,8 @@ void InRoutedChild(Check check) {
     EXPECT_EXIT(
         {
             FbxRouteXmlMemory();
-            FbxSetMallocHandler(XmlCountingMalloc);
-            FbxSetReallocHandler(XmlCountingRealloc);
-            FbxSetFreeHandler(XmlCountingFree);
+            FbxSetMemoryHandlers(
+                {XmlCountingMalloc, FbxGetMemoryHandlers().calloc, XmlCountingRealloc, XmlCountingFree});
             const bool passed = check();
             std::fflush(stderr);
             _exit(passed ? 0 : 1);

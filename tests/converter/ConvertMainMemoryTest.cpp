@@ -29,15 +29,14 @@ void* FailingOnceRealloc(void* block, size_t size) {
 struct FailingOnceHandlers {
     explicit FailingOnceHandlers(int allocationsBefore) {
         gAllocationsBeforeFailure = allocationsBefore;
-        mMalloc = vuvuvu::FbxSetMallocHandler(FailingOnceMalloc);
-        mRealloc = vuvuvu::FbxSetReallocHandler(FailingOnceRealloc);
+        vuvuvu::FbxMemoryHandlers failing = vuvuvu::FbxGetMemoryHandlers();
+        failing.malloc = FailingOnceMalloc;
+        failing.realloc = FailingOnceRealloc;
+        mBefore = vuvuvu::FbxGetMemoryHandlers();
+        vuvuvu::FbxSetMemoryHandlers(failing);
     }
-    ~FailingOnceHandlers() {
-        vuvuvu::FbxSetMallocHandler(mMalloc);
-        vuvuvu::FbxSetReallocHandler(mRealloc);
-    }
-    vuvuvu::FbxMallocHandler mMalloc;
-    vuvuvu::FbxReallocHandler mRealloc;
+    ~FailingOnceHandlers() { vuvuvu::FbxSetMemoryHandlers(mBefore); }
+    vuvuvu::FbxMemoryHandlers mBefore;
 };
 
 TEST(ConvertMainMemory, RunningOutInTheImportFailsCleanly) {

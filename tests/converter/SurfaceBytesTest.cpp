@@ -46,18 +46,11 @@ void* BoundedRealloc(void* block, size_t size) {
 
 // Puts the runtime's handlers back however the test ends.
 struct BoundedHandlers {
-    BoundedHandlers()
-        : mMalloc(vuvuvu::FbxSetMallocHandler(BoundedMalloc)),
-          mCalloc(vuvuvu::FbxSetCallocHandler(BoundedCalloc)),
-          mRealloc(vuvuvu::FbxSetReallocHandler(BoundedRealloc)) {}
-    ~BoundedHandlers() {
-        vuvuvu::FbxSetMallocHandler(mMalloc);
-        vuvuvu::FbxSetCallocHandler(mCalloc);
-        vuvuvu::FbxSetReallocHandler(mRealloc);
+    BoundedHandlers() : mBefore(vuvuvu::FbxGetMemoryHandlers()) {
+        vuvuvu::FbxSetMemoryHandlers({BoundedMalloc, BoundedCalloc, BoundedRealloc, mBefore.free});
     }
-    vuvuvu::FbxMallocHandler mMalloc;
-    vuvuvu::FbxCallocHandler mCalloc;
-    vuvuvu::FbxReallocHandler mRealloc;
+    ~BoundedHandlers() { vuvuvu::FbxSetMemoryHandlers(mBefore); }
+    vuvuvu::FbxMemoryHandlers mBefore;
 };
 
 struct StepsConversion {

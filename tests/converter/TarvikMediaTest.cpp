@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -27,6 +28,26 @@
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+
+// The commit's renames, seen by the test: this program's rename counts those onto a
+// name of the run's outputs and, at the one of that number (from 1), raises the
+// signal before it renames. Off (0) it only counts; other renames pass untouched.
+namespace {
+std::atomic<int> gOutputRenames{0};
+std::atomic<int> gSignalAtOutputRename{0};
+std::atomic<int> gRenameSignal{SIGTERM};
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    const char* leaf = to ? std::strrchr(to, '/') : nullptr;
+    leaf = leaf ? leaf + 1 : to;
+    if (leaf && std::strncmp(leaf, "in.fbx.", 7) == 0) {
+        const int number = ++gOutputRenames;
+        if (number == gSignalAtOutputRename) raise(gRenameSignal);
+    }
+    return renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace tarvik::testing {
 namespace {
@@ -204,21 +225,22 @@ void* SignallingRealloc(void* block, size_t size) {
 }
 
 // Runs tarvik's main in a child in the folder, stopped by SIGTERM at the allocation
-// of that number; the status waitpid reports.
+// of that number (-1: at none); the status waitpid reports.
 int RunStoppedAt(const fs::path& folder, int allocation) {
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
-        // The handlers stay as the test program's runs of tarvik's main installed them.
+        // As a shell starts a job and tarvik's main starts the process.
+        for (const int stopSignal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) signal(stopSignal, SIG_DFL);
+        vuvuvu::platform::InstallUndoOnSignal();
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         if (chdir(folder.c_str()) != 0) _exit(127);
         gAllocationsBeforeSignal = allocation;
-        vuvuvu::FbxSetMallocHandler(SignallingMalloc);
-        vuvuvu::FbxSetReallocHandler(SignallingRealloc);
+        vuvuvu::FbxSetMemoryHandlers({SignallingMalloc, nullptr, SignallingRealloc, nullptr});
         const char* arguments[] = {"tarvik", "in.fbx"};
         _exit(ConvertMain(2, arguments) & 0xff);
     }
@@ -277,6 +299,52 @@ TEST(TarvikMedia, MemoryRefusedAtAnyPointLeavesNoMediaOfItsOwn) {
         EXPECT_NE(output.rfind("Failed "), std::string::npos) << output;
         EXPECT_EQ(EntriesBelow(run.folder.Path()), before);
         if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// The entries a whole run leaves, and how many renames onto an output name its commit
+// made.
+Entries EntriesOfAWholeRun(int& outputRenames) {
+    MediaRun run;
+    fs::create_directory(run.folder.Path() / "in.fbm");
+    run.folder.Write("in.fbm/skin.png", "mine");
+    const fs::path working = fs::current_path();
+    fs::current_path(run.folder.Path());
+    const char* arguments[] = {"tarvik", "in.fbx"};
+    ::testing::internal::CaptureStdout();
+    gOutputRenames = 0;
+    const int status = ConvertMain(2, arguments);
+    outputRenames = gOutputRenames;
+    ::testing::internal::GetCapturedStdout();
+    fs::current_path(working);
+    EXPECT_EQ(status, 0);
+    return EntriesBelow(run.folder.Path());
+}
+
+// A signal that lands while the outputs take their names waits for the commit: the
+// run then ends as killed by it with its outputs in place and its media standing
+// with them (the user's file replaced, the new texture kept), never new outputs
+// beside the user's old file and without the media they name.
+TEST(TarvikMedia, ASignalDuringTheCommitLeavesTheWholeRun) {
+    int renames = 0;
+    const Entries whole = EntriesOfAWholeRun(renames);
+    ASSERT_GE(renames, 2);
+    ASSERT_EQ(whole.count("in.fbm/big.png"), 1u);
+    for (const int stopSignal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+        for (const int at : {1, renames}) {
+            SCOPED_TRACE(std::string(strsignal(stopSignal)) + " at output rename " + std::to_string(at) +
+                         " of " + std::to_string(renames));
+            MediaRun run;
+            fs::create_directory(run.folder.Path() / "in.fbm");
+            run.folder.Write("in.fbm/skin.png", "mine");
+            gOutputRenames = 0;
+            gSignalAtOutputRename = at;
+            gRenameSignal = stopSignal;
+            const int status = RunStoppedAt(run.folder.Path(), -1);
+            gSignalAtOutputRename = 0;
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stopSignal) << status;
+            EXPECT_EQ(EntriesBelow(run.folder.Path()), whole);
+        }
     }
 }
 

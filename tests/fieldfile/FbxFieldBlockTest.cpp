@@ -575,8 +575,13 @@ void* CappedMalloc(size_t size) {
 }
 
 struct CappedHandlers {
-    FbxMallocHandler previous = FbxSetMallocHandler(&CappedMalloc);
-    ~CappedHandlers() { FbxSetMallocHandler(previous); }
+    FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+    CappedHandlers() {
+        FbxMemoryHandlers capped = previous;
+        capped.malloc = &CappedMalloc;
+        FbxSetMemoryHandlers(capped);
+    }
+    ~CappedHandlers() { FbxSetMemoryHandlers(previous); }
 };
 
 TEST(FbxFieldBlock, MalformedFilesAreUnreadableWithoutHugeAllocations) {

@@ -205,7 +205,10 @@ void* FailingMalloc(size_t) {
 
 TEST(FbxFieldFileCodec, StreamsAllocateThroughTheMemoryHandlers) {
     std::vector<unsigned char> data = Pattern(4096, 9);
-    FbxMallocHandler previous = FbxSetMallocHandler(&CountingMalloc);
+    FbxMemoryHandlers counting = FbxGetMemoryHandlers();
+    counting.malloc = &CountingMalloc;
+    const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+    FbxSetMemoryHandlers(counting);
     gHandlerCalls = 0;
     {
         FbxFieldFileCodec codec;
@@ -216,10 +219,12 @@ TEST(FbxFieldFileCodec, StreamsAllocateThroughTheMemoryHandlers) {
 
     // zlib's internal allocations fail after the stream block was made: the codec
     // raises the out-of-memory error instead of letting zlib report an odd code.
-    FbxSetMallocHandler(&FailingMalloc);
+    FbxMemoryHandlers failing = previous;
+    failing.malloc = &FailingMalloc;
+    FbxSetMemoryHandlers(failing);
     FbxFieldFileCodec codec;
     EXPECT_THROW(codec.BeginDeflate(), std::bad_alloc);
-    FbxSetMallocHandler(previous);
+    FbxSetMemoryHandlers(previous);
 }
 
 }  // namespace

@@ -52,14 +52,16 @@ TEST(FbxFieldFileTest, TextArrayMemoryFollowsTheElementsThere) {
     ASSERT_TRUE(f.OpenStream(&stream, nullptr, nullptr, false, true, nullptr)) << status.MessageText();
 
     gLargestRequest = 0;
-    FbxMallocHandler oldMalloc = FbxSetMallocHandler(&RecordingMalloc);
-    FbxReallocHandler oldRealloc = FbxSetReallocHandler(&RecordingRealloc);
+    FbxMemoryHandlers recording = FbxGetMemoryHandlers();
+    recording.malloc = &RecordingMalloc;
+    recording.realloc = &RecordingRealloc;
+    const FbxMemoryHandlers before = FbxGetMemoryHandlers();
+    FbxSetMemoryHandlers(recording);
     int32_t lies = -1, truthful = -1;
     const double* items = nullptr;
     if (f.OpenReadField("Lies")) f.ReadDoubleArrayValue(lies);
     if (f.OpenReadField("True")) items = f.ReadDoubleArrayValue(truthful);
-    FbxSetMallocHandler(oldMalloc);
-    FbxSetReallocHandler(oldRealloc);
+    FbxSetMemoryHandlers(before);
 
     EXPECT_EQ(lies, 0);
     ASSERT_EQ(truthful, 3);

@@ -246,31 +246,28 @@ class AllocationCounter {
 public:
     AllocationCounter() {
         sCount = 0;
-        mMalloc = FbxSetMallocHandler([](size_t size) {
+        FbxMemoryHandlers counting = FbxGetMemoryHandlers();
+        counting.malloc = [](size_t size) {
             ++sCount;
             return std::malloc(size);
-        });
-        mRealloc = FbxSetReallocHandler([](void* block, size_t size) {
+        };
+        counting.realloc = [](void* block, size_t size) {
             ++sCount;
             return std::realloc(block, size);
-        });
-        mCalloc = FbxSetCallocHandler([](size_t count, size_t size) {
+        };
+        counting.calloc = [](size_t count, size_t size) {
             ++sCount;
             return std::calloc(count, size);
-        });
+        };
+        mBefore = FbxGetMemoryHandlers();
+        FbxSetMemoryHandlers(counting);
     }
-    ~AllocationCounter() {
-        FbxSetMallocHandler(mMalloc);
-        FbxSetReallocHandler(mRealloc);
-        FbxSetCallocHandler(mCalloc);
-    }
+    ~AllocationCounter() { FbxSetMemoryHandlers(mBefore); }
     static int64_t Count() { return sCount; }
 
 private:
     static inline int64_t sCount = 0;
-    FbxMallocHandler mMalloc;
-    FbxReallocHandler mRealloc;
-    FbxCallocHandler mCalloc;
+    FbxMemoryHandlers mBefore;
 };
 
 TEST(FbxPolygonTriangulatorTest, AWarmTriangulatorAllocatesNothing) {

@@ -180,33 +180,30 @@ TEST(FbxLinkList, ReservedRoomShowsInNoEntry) {
 }
 
 int gLinkListBlocks = 0;
-FbxMallocHandler gLinkListMalloc;
-FbxCallocHandler gLinkListCalloc;
-FbxReallocHandler gLinkListRealloc;
+FbxMemoryHandlers gLinkListBefore;
 
 // Counts the blocks the library asks for while it lives.
 class CountingBlocks {
 public:
     CountingBlocks() {
         gLinkListBlocks = 0;
-        gLinkListMalloc = FbxSetMallocHandler([](size_t size) {
+        FbxMemoryHandlers counting = FbxGetMemoryHandlers();
+        counting.malloc = [](size_t size) {
             ++gLinkListBlocks;
-            return gLinkListMalloc(size);
-        });
-        gLinkListCalloc = FbxSetCallocHandler([](size_t count, size_t size) {
+            return gLinkListBefore.malloc(size);
+        };
+        counting.calloc = [](size_t count, size_t size) {
             ++gLinkListBlocks;
-            return gLinkListCalloc(count, size);
-        });
-        gLinkListRealloc = FbxSetReallocHandler([](void* block, size_t size) {
+            return gLinkListBefore.calloc(count, size);
+        };
+        counting.realloc = [](void* block, size_t size) {
             ++gLinkListBlocks;
-            return gLinkListRealloc(block, size);
-        });
+            return gLinkListBefore.realloc(block, size);
+        };
+        gLinkListBefore = FbxGetMemoryHandlers();
+        FbxSetMemoryHandlers(counting);
     }
-    ~CountingBlocks() {
-        FbxSetMallocHandler(gLinkListMalloc);
-        FbxSetCallocHandler(gLinkListCalloc);
-        FbxSetReallocHandler(gLinkListRealloc);
-    }
+    ~CountingBlocks() { FbxSetMemoryHandlers(gLinkListBefore); }
     CountingBlocks(const CountingBlocks&) = delete;
     CountingBlocks& operator=(const CountingBlocks&) = delete;
 };

@@ -433,19 +433,15 @@ TEST_F(FbxObjectTest, ClassTemplateLivesFromFirstInstanceToLastTeardown) {
 // Lets the next `allowed` allocations through and fails the rest, until the scope ends.
 class FbxObjectAllocationLimit {
 public:
-    explicit FbxObjectAllocationLimit(int allowed)
-        : mMalloc(FbxSetMallocHandler(&testing::CountedMalloc)),
-          mRealloc(FbxSetReallocHandler(&testing::CountedRealloc)) {
+    explicit FbxObjectAllocationLimit(int allowed) : mBefore(FbxGetMemoryHandlers()) {
+        FbxSetMemoryHandlers(
+            {&testing::CountedMalloc, mBefore.calloc, &testing::CountedRealloc, mBefore.free});
         testing::gAllocationsLeft = allowed;
     }
-    ~FbxObjectAllocationLimit() {
-        FbxSetMallocHandler(mMalloc);
-        FbxSetReallocHandler(mRealloc);
-    }
+    ~FbxObjectAllocationLimit() { FbxSetMemoryHandlers(mBefore); }
 
 private:
-    FbxMallocHandler mMalloc;
-    FbxReallocHandler mRealloc;
+    FbxMemoryHandlers mBefore;
 };
 
 // An allocation that fails anywhere on the way to a built object takes the

@@ -361,26 +361,25 @@ TEST_F(PropertyTableTest, ReservingSourcesConnectsNothing) {
 
 // Counts the blocks taken while it lives.
 int gCellRoomBlocks = 0;
-FbxMallocHandler gCellRoomMalloc;
-FbxReallocHandler gCellRoomRealloc;
+FbxMemoryHandlers gCellRoomBefore;
 
 class CountingCellBlocks {
 public:
     CountingCellBlocks() {
         gCellRoomBlocks = 0;
-        gCellRoomMalloc = FbxSetMallocHandler([](size_t size) {
+        FbxMemoryHandlers counting = FbxGetMemoryHandlers();
+        counting.malloc = [](size_t size) {
             ++gCellRoomBlocks;
-            return gCellRoomMalloc(size);
-        });
-        gCellRoomRealloc = FbxSetReallocHandler([](void* block, size_t size) {
+            return gCellRoomBefore.malloc(size);
+        };
+        counting.realloc = [](void* block, size_t size) {
             ++gCellRoomBlocks;
-            return gCellRoomRealloc(block, size);
-        });
+            return gCellRoomBefore.realloc(block, size);
+        };
+        gCellRoomBefore = FbxGetMemoryHandlers();
+        FbxSetMemoryHandlers(counting);
     }
-    ~CountingCellBlocks() {
-        FbxSetMallocHandler(gCellRoomMalloc);
-        FbxSetReallocHandler(gCellRoomRealloc);
-    }
+    ~CountingCellBlocks() { FbxSetMemoryHandlers(gCellRoomBefore); }
     CountingCellBlocks(const CountingCellBlocks&) = delete;
     CountingCellBlocks& operator=(const CountingCellBlocks&) = delete;
 };

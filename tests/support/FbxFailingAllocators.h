@@ -31,16 +31,11 @@ class FbxAllocationLimit {
 public:
     static constexpr int kUnlimited = INT_MAX;
 
-    explicit FbxAllocationLimit(int allowed)
-        : mAllowed(allowed),
-          mMalloc(FbxSetMallocHandler(&CountedMalloc)),
-          mRealloc(FbxSetReallocHandler(&CountedRealloc)) {
+    explicit FbxAllocationLimit(int allowed) : mAllowed(allowed), mBefore(FbxGetMemoryHandlers()) {
+        FbxSetMemoryHandlers(Counted());
         gAllocationsLeft = allowed;
     }
-    ~FbxAllocationLimit() {
-        FbxSetMallocHandler(mMalloc);
-        FbxSetReallocHandler(mRealloc);
-    }
+    ~FbxAllocationLimit() { FbxSetMemoryHandlers(mBefore); }
     FbxAllocationLimit(const FbxAllocationLimit&) = delete;
     FbxAllocationLimit& operator=(const FbxAllocationLimit&) = delete;
 
@@ -51,9 +46,16 @@ public:
     }
 
 private:
+    // The handlers in force, with malloc and realloc counted.
+    static FbxMemoryHandlers Counted() {
+        FbxMemoryHandlers counted = FbxGetMemoryHandlers();
+        counted.malloc = &CountedMalloc;
+        counted.realloc = &CountedRealloc;
+        return counted;
+    }
+
     int mAllowed;
-    FbxMallocHandler mMalloc;
-    FbxReallocHandler mRealloc;
+    FbxMemoryHandlers mBefore;
 };
 
 }  // namespace vuvuvu::testing

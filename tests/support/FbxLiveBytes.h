@@ -21,10 +21,7 @@ inline std::atomic<int64_t> gLiveBytesNow = 0;
 inline std::atomic<int64_t> gLiveBytesPeak = 0;
 inline std::atomic<int64_t> gLiveBytesAsked = 0;
 inline std::atomic<int64_t> gLiveBytesLargest = 0;
-inline FbxMallocHandler gLiveBytesMalloc = nullptr;
-inline FbxCallocHandler gLiveBytesCalloc = nullptr;
-inline FbxReallocHandler gLiveBytesRealloc = nullptr;
-inline FbxFreeHandler gLiveBytesFree = nullptr;
+inline FbxMemoryHandlers gLiveBytesBefore;
 
 inline void LiveBytesAdd(int64_t bytes) {
     const int64_t now = gLiveBytesNow.fetch_add(bytes) + bytes;
@@ -47,14 +44,14 @@ inline int64_t LiveBytesOf(void* block) {
 
 inline void* LiveBytesMalloc(size_t size) {
     LiveBytesAsk(size);
-    void* block = gLiveBytesMalloc ? gLiveBytesMalloc(size) : std::malloc(size);
+    void* block = gLiveBytesBefore.malloc ? gLiveBytesBefore.malloc(size) : std::malloc(size);
     LiveBytesAdd(LiveBytesOf(block));
     return block;
 }
 
 inline void* LiveBytesCalloc(size_t count, size_t size) {
     LiveBytesAsk(count * size);
-    void* block = gLiveBytesCalloc ? gLiveBytesCalloc(count, size) : std::calloc(count, size);
+    void* block = gLiveBytesBefore.calloc ? gLiveBytesBefore.calloc(count, size) : std::calloc(count, size);
     LiveBytesAdd(LiveBytesOf(block));
     return block;
 }
@@ -64,7 +61,8 @@ inline void* LiveBytesCalloc(size_t count, size_t size) {
 inline void* LiveBytesRealloc(void* block, size_t size) {
     LiveBytesAsk(size);
     const int64_t before = LiveBytesOf(block);
-    void* moved = gLiveBytesRealloc ? gLiveBytesRealloc(block, size) : std::realloc(block, size);
+    void* moved =
+        gLiveBytesBefore.realloc ? gLiveBytesBefore.realloc(block, size) : std::realloc(block, size);
     if (moved) {
         LiveBytesAdd(-before);
         LiveBytesAdd(LiveBytesOf(moved));
@@ -74,8 +72,8 @@ inline void* LiveBytesRealloc(void* block, size_t size) {
 
 inline void LiveBytesFree(void* block) {
     LiveBytesAdd(-LiveBytesOf(block));
-    if (gLiveBytesFree) {
-        gLiveBytesFree(block);
+    if (gLiveBytesBefore.free) {
+        gLiveBytesBefore.free(block);
     } else {
         std::free(block);
     }
@@ -89,17 +87,10 @@ public:
         gLiveBytesPeak = 0;
         gLiveBytesAsked = 0;
         gLiveBytesLargest = 0;
-        gLiveBytesMalloc = FbxSetMallocHandler(&LiveBytesMalloc);
-        gLiveBytesCalloc = FbxSetCallocHandler(&LiveBytesCalloc);
-        gLiveBytesRealloc = FbxSetReallocHandler(&LiveBytesRealloc);
-        gLiveBytesFree = FbxSetFreeHandler(&LiveBytesFree);
+        gLiveBytesBefore = FbxGetMemoryHandlers();
+        FbxSetMemoryHandlers({&LiveBytesMalloc, &LiveBytesCalloc, &LiveBytesRealloc, &LiveBytesFree});
     }
-    ~FbxLiveBytes() {
-        FbxSetMallocHandler(gLiveBytesMalloc);
-        FbxSetCallocHandler(gLiveBytesCalloc);
-        FbxSetReallocHandler(gLiveBytesRealloc);
-        FbxSetFreeHandler(gLiveBytesFree);
-    }
+    ~FbxLiveBytes() { FbxSetMemoryHandlers(gLiveBytesBefore); }
     FbxLiveBytes(const FbxLiveBytes&) = delete;
     FbxLiveBytes& operator=(const FbxLiveBytes&) = delete;
 

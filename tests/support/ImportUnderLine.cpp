@@ -1,6 +1,7 @@
 // import_under_line <file> <limit>: imports the file, its media extracted, with every
-// block of the process under a memory line of that many bytes, the runtime's
-// operator new routed through the library's allocator as in tarvik (ProgramNew.cpp).
+// block of the process under a memory line of that many bytes, the process started
+// as tarvik's is (vuvuvu::FbxStartProgram: its operator new and libxml2 through the
+// library's allocator).
 // Prints "read <peak bytes>" or "refused"; exits 0 when the import read the file, 1
 // when it did not, 2 for a wrong command line.
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "vuvuvu/FbxProgramStart.h"
 #include "vuvuvu/base/FbxMemoryLine.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -16,6 +18,7 @@
 #include "vuvuvu/scenegraph/FbxScene.h"
 
 int main(int argc, char** argv) {
+    vuvuvu::FbxStartProgram();
     if (argc != 3) return 2;
     const int64_t limit = std::strtoll(argv[2], nullptr, 10);
     bool read = false;

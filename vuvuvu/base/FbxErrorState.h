@@ -9,11 +9,21 @@
 //   record it was given or owns; texts from a file go in as arguments, never as
 //   the format.
 // - Where failure has one meaning (not found, out of range, refused), the answer is
-//   false, null or -1 alone, documented at the declaration.
+//   false, null or -1 alone, documented at the declaration. A constructor refused so
+//   leaves its object closed, which it tells (FbxMemoryLine::IsOpen); a call made in
+//   the wrong state of the process (a second memory line, handlers replaced under
+//   one) is refused so too, never thrown.
+// - The one exception: where the caller takes a different way for each cause (tries
+//   another place, names a held lock), the answer is a named enum of the outcomes,
+//   success among them (FbxMadeFiles::WriteFileBelow, FbxReplacingFileSet::Commit),
+//   with any detail read right after (FailedPath). A record's codes are the import's
+//   and its texts are for people: a caller branching on them would lean on a table
+//   that does not name these causes.
 // - Sizes from outside are checked against what is there before anything is
 //   allocated. Memory running out otherwise throws std::bad_alloc, which is
 //   caught where a public operation on outside data begins (a read, a decode, an
-//   import) and turned into eFbxInsufficientMemory; inner code lets it pass.
+//   import) and turned into eFbxInsufficientMemory; inner code lets it pass. Nothing
+//   else is thrown.
 // - Inner invariants, which no input can break, are asserted, not reported.
 
 #include <cstdarg>

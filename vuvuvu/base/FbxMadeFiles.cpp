@@ -21,18 +21,6 @@ namespace {
 
 using Step = platform::UndoStep;
 
-// The making of a thing and the arming of its step, one step to the signal handler.
-class UndoSection {
-public:
-    UndoSection() : mSection(platform::BeginUndoSection()) {}
-    ~UndoSection() { platform::EndUndoSection(mSection); }
-    UndoSection(const UndoSection&) = delete;
-    UndoSection& operator=(const UndoSection&) = delete;
-
-private:
-    int mSection;
-};
-
 // The last part of `relative`: the set-aside name is the name beside it, in its folder.
 const char* LeafOf(const char* relative) {
     const char* slash = std::strrchr(relative, '/');
@@ -88,16 +76,31 @@ struct OpenFolder {
 
 }  // namespace
 
-FbxMadeFiles::~FbxMadeFiles() {
-    Keep();
+namespace {
+
+void FreeEntries(FbxMadeFiles::Entry* entries) noexcept {
+    while (FbxMadeFiles::Entry* entry = entries) {
+        entries = entry->older;
+        FbxDelete(entry);
+    }
 }
 
-FbxMadeFiles::FbxMadeFiles(FbxMadeFiles&& other) noexcept : mNewest(std::exchange(other.mNewest, nullptr)) {}
+}  // namespace
+
+FbxMadeFiles::~FbxMadeFiles() {
+    Keep();
+    FreeEntries(std::exchange(mLetGo, nullptr));
+}
+
+FbxMadeFiles::FbxMadeFiles(FbxMadeFiles&& other) noexcept
+    : mNewest(std::exchange(other.mNewest, nullptr)), mLetGo(std::exchange(other.mLetGo, nullptr)) {}
 
 FbxMadeFiles& FbxMadeFiles::operator=(FbxMadeFiles&& other) noexcept {
     if (this != &other) {
         Keep();
+        FreeEntries(std::exchange(mLetGo, nullptr));
         mNewest = std::exchange(other.mNewest, nullptr);
+        mLetGo = std::exchange(other.mLetGo, nullptr);
     }
     return *this;
 }
@@ -114,7 +117,7 @@ void FbxMadeFiles::Drop(Entry* entry, bool undo) noexcept {
         break;
     }
     {
-        const UndoSection section;
+        const platform::UndoHold hold;
         if (undo) platform::CarryOutUndo(entry->step);
         platform::DisarmUndo(entry->step);
     }
@@ -125,7 +128,7 @@ bool FbxMadeFiles::MakeFolder(const char* path) {
     if (!path || !*path) return false;
     PreparedEntry prepared{Prepare(Step::eRemoveFolder, path, nullptr, 0, false)};
     {
-        const UndoSection section;
+        const platform::UndoHold hold;
         if (platform::MakeFolder(path)) platform::ArmUndo(prepared.entry->step);
     }
     if (prepared.entry->step.armed) Add(prepared.Release());
@@ -141,7 +144,7 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
         const OpenFolder at(trusted, prepared.entry->step.relative);
         if (at.folder < 0) return false;
         {
-            const UndoSection section;
+            const platform::UndoHold hold;
             if (platform::MakeFolderAt(at.folder, at.leaf)) platform::ArmUndo(prepared.entry->step);
         }
         if (prepared.entry->step.armed) {
@@ -168,7 +171,7 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     Entry* setAside = nullptr;
     if (there == platform::EntryKind::ePlainFile) {
         {
-            const UndoSection section;
+            const platform::UndoHold hold;
             if (platform::MoveToUniqueNameAt(at.folder, at.leaf,
                                              const_cast<char*>(putBack.entry->step.aside)))
                 platform::ArmUndo(putBack.entry->step);
@@ -179,7 +182,7 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     }
     int descriptor = -1;
     {
-        const UndoSection section;
+        const platform::UndoHold hold;
         descriptor = platform::CreateNewFileAt(at.folder, at.leaf);
         if (descriptor >= 0) platform::ArmUndo(file.entry->step);
     }
@@ -196,25 +199,36 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
 }
 
 void FbxMadeFiles::Keep() noexcept {
-    while (Entry* entry = mNewest) {
-        mNewest = entry->older;
-        {
-            const UndoSection section;
+    Entry* kept = std::exchange(mNewest, nullptr);
+    {
+        const platform::UndoHold hold;
+        for (Entry* entry = kept; entry; entry = entry->older) {
             platform::DisarmUndo(entry->step);
             if (entry->step.kind == Step::ePutBack) {
                 const OpenFolder at(entry->step.trusted, entry->step.relative);
                 if (at.folder >= 0) platform::RemoveFileAt(at.folder, entry->step.aside);
             }
         }
-        FbxDelete(entry);
     }
+    if (platform::UndoHold::IsHeld()) {
+        // The step around this call frees nothing: the entries wait for later.
+        Entry* oldest = kept;
+        while (oldest && oldest->older) oldest = oldest->older;
+        if (oldest) {
+            oldest->older = mLetGo;
+            mLetGo = kept;
+        }
+        return;
+    }
+    FreeEntries(kept);
+    FreeEntries(std::exchange(mLetGo, nullptr));
 }
 
 void FbxMadeFiles::Remove() noexcept {
     while (Entry* entry = mNewest) {
         mNewest = entry->older;
         {
-            const UndoSection section;
+            const platform::UndoHold hold;
             platform::CarryOutUndo(entry->step);
             platform::DisarmUndo(entry->step);
         }

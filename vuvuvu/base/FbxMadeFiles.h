@@ -4,9 +4,9 @@
 // files a new one replaced, each set aside under a name beside it meanwhile. Each
 // entry takes its memory before the thing it names is made and is noted in one step
 // with the making, so nothing that can fail stands between the two, and taking back
-// needs no memory at all (a run whose memory ran out still can). Once a program has
-// called FbxReplacingFileSet::InstallSignalRemoval, a signal that ends the process
-// takes back what every record of the process holds, the newest first.
+// needs no memory at all (a run whose memory ran out still can). Once the program has
+// started as one (FbxStartProgram), a signal that ends the process takes back what
+// every record of the process holds, the newest first.
 //
 // A record is used by one thread; records on several threads may live at once.
 
@@ -48,7 +48,9 @@ public:
                            bool replace);
 
     // What the record holds stays as it is; the files it set aside go. The record is
-    // empty afterwards.
+    // empty afterwards. Called while the thread holds the ending signals for a step
+    // (FbxReplacingFileSet::Commit), it frees its entries only at its next call or
+    // its end, as such a step frees nothing.
     void Keep() noexcept;
     // Takes back what the record holds, the newest first: its files go, its folders
     // go once empty (one something else was put into stays), set-aside files return
@@ -67,6 +69,8 @@ private:
     void Drop(Entry* entry, bool undo) noexcept;
 
     Entry* mNewest = nullptr;
+    // Entries let go of inside a step that frees nothing, freed later.
+    Entry* mLetGo = nullptr;
 };
 
 }  // namespace vuvuvu

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 
 #include "vuvuvu/base/FbxOwned.h"
 #include "vuvuvu/base/internal/FbxMemoryLineCount.h"
@@ -24,15 +23,16 @@ constinit std::atomic<FbxCallocHandler> gCalloc{&std::calloc};
 constinit std::atomic<FbxReallocHandler> gRealloc{&std::realloc};
 constinit std::atomic<FbxFreeHandler> gFree{&std::free};
 
-// A handler is replaced, and a memory line opened, one at a time: a line never
+// The handlers are replaced, and a memory line opened, one at a time: a line never
 // counts over a handler replaced while it opens.
-template <typename T>
-T Exchange(std::atomic<T>& slot, T value) {
-    if (!memory_line::BeginChange())
-        throw std::logic_error("a memory handler is not replaced while a memory line is open");
-    const T old = slot.exchange(value, std::memory_order_relaxed);
+bool Replace(const FbxMemoryHandlers& handlers) {
+    if (!memory_line::BeginChange()) return false;
+    gMalloc.store(handlers.malloc, std::memory_order_relaxed);
+    gCalloc.store(handlers.calloc, std::memory_order_relaxed);
+    gRealloc.store(handlers.realloc, std::memory_order_relaxed);
+    gFree.store(handlers.free, std::memory_order_relaxed);
     memory_line::EndChange(memory_line::LineState::Closed);
-    return old;
+    return true;
 }
 
 void* Checked(void* block) {
@@ -244,29 +244,17 @@ void* Reallocated(void* block, size_t size) {
 
 }  // namespace
 
-FbxMallocHandler FbxSetMallocHandler(FbxMallocHandler handler) {
-    return Exchange(gMalloc, handler);
+bool FbxSetMemoryHandlers(const FbxMemoryHandlers& handlers) {
+    return Replace(handlers);
 }
-FbxCallocHandler FbxSetCallocHandler(FbxCallocHandler handler) {
-    return Exchange(gCalloc, handler);
-}
-FbxReallocHandler FbxSetReallocHandler(FbxReallocHandler handler) {
-    return Exchange(gRealloc, handler);
-}
-FbxFreeHandler FbxSetFreeHandler(FbxFreeHandler handler) {
-    return Exchange(gFree, handler);
-}
-FbxMallocHandler FbxGetMallocHandler() {
-    return gMalloc.load(std::memory_order_relaxed);
-}
-FbxCallocHandler FbxGetCallocHandler() {
-    return gCalloc.load(std::memory_order_relaxed);
-}
-FbxReallocHandler FbxGetReallocHandler() {
-    return gRealloc.load(std::memory_order_relaxed);
-}
-FbxFreeHandler FbxGetFreeHandler() {
-    return gFree.load(std::memory_order_relaxed);
+
+FbxMemoryHandlers FbxGetMemoryHandlers() {
+    FbxMemoryHandlers handlers;
+    handlers.malloc = gMalloc.load(std::memory_order_relaxed);
+    handlers.calloc = gCalloc.load(std::memory_order_relaxed);
+    handlers.realloc = gRealloc.load(std::memory_order_relaxed);
+    handlers.free = gFree.load(std::memory_order_relaxed);
+    return handlers;
 }
 
 void* FbxAllocMemory(size_t size) {

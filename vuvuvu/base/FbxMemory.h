@@ -14,18 +14,21 @@ using FbxCallocHandler = void* (*)(size_t count, size_t size);
 using FbxReallocHandler = void* (*)(void* block, size_t size);
 using FbxFreeHandler = void (*)(void* block);
 
-// Replacing a handler returns the previous one so a caller can put it back.
-// A null handler means the runtime library's function of the same kind. While a
-// memory line is open (FbxMemoryLine.h) a handler is not replaced: the setters
-// throw std::logic_error.
-FbxMallocHandler FbxSetMallocHandler(FbxMallocHandler handler);
-FbxCallocHandler FbxSetCallocHandler(FbxCallocHandler handler);
-FbxReallocHandler FbxSetReallocHandler(FbxReallocHandler handler);
-FbxFreeHandler FbxSetFreeHandler(FbxFreeHandler handler);
-FbxMallocHandler FbxGetMallocHandler();
-FbxCallocHandler FbxGetCallocHandler();
-FbxReallocHandler FbxGetReallocHandler();
-FbxFreeHandler FbxGetFreeHandler();
+// The four handlers, set as one: a block goes back through the set that made it, so
+// a caller never replaces malloc and leaves free. A null member means the runtime
+// library's function of that kind.
+struct FbxMemoryHandlers {
+    FbxMallocHandler malloc = nullptr;
+    FbxCallocHandler calloc = nullptr;
+    FbxReallocHandler realloc = nullptr;
+    FbxFreeHandler free = nullptr;
+};
+
+// Replaces all four; a caller that will put them back takes FbxGetMemoryHandlers
+// first. False, with nothing replaced, while a memory line is open (FbxMemoryLine.h):
+// its count holds only over the handlers it opened on.
+bool FbxSetMemoryHandlers(const FbxMemoryHandlers& handlers);
+FbxMemoryHandlers FbxGetMemoryHandlers();
 
 void* FbxAllocMemory(size_t size);
 void* FbxAllocZeroed(size_t count, size_t size);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <stdexcept>
 #include <thread>
 
 #include "vuvuvu/base/FbxMemory.h"
@@ -259,8 +258,9 @@ bool IsDefault(Handler handler, Runtime runtime) {
 }
 
 bool DefaultHandlers() {
-    return IsDefault(FbxGetMallocHandler(), &std::malloc) && IsDefault(FbxGetCallocHandler(), &std::calloc) &&
-           IsDefault(FbxGetReallocHandler(), &std::realloc) && IsDefault(FbxGetFreeHandler(), &std::free);
+    const FbxMemoryHandlers handlers = FbxGetMemoryHandlers();
+    return IsDefault(handlers.malloc, &std::malloc) && IsDefault(handlers.calloc, &std::calloc) &&
+           IsDefault(handlers.realloc, &std::realloc) && IsDefault(handlers.free, &std::free);
 }
 
 }  // namespace
@@ -274,14 +274,11 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     using memory_line::LineState;
     // Before the state is taken: the first look allocates.
     const bool knowsCost = platform::KnowsBlockCost();
-    if (!memory_line::BeginChange()) throw std::logic_error("a memory line is open already");
-    if (!DefaultHandlers()) {
+    if (!memory_line::BeginChange()) return;
+    // It counts the default handlers' blocks only, at what the heap gives up for each.
+    if (!DefaultHandlers() || !knowsCost) {
         memory_line::EndChange(LineState::Closed);
-        throw std::logic_error("a memory line counts the default memory handlers' blocks only");
-    }
-    if (!knowsCost) {
-        memory_line::EndChange(LineState::Closed);
-        throw std::logic_error("a memory line needs the heap's block sizes, which this system does not tell");
+        return;
     }
     memory_line::gLimit.store(limit < 0 ? 0 : limit, std::memory_order_relaxed);
     memory_line::gLive.store(0, std::memory_order_relaxed);
@@ -292,20 +289,21 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     memory_line::gHeld.store(0, std::memory_order_relaxed);
     memory_line::gBreakAtOpen.store(holdsHeap ? platform::HeapBreak() : 0, std::memory_order_relaxed);
     memory_line::EndChange(LineState::Open);
+    mOpen = true;
 }
 
 FbxMemoryLine::~FbxMemoryLine() {
-    memory_line::gState.store(memory_line::LineState::Closed, std::memory_order_release);
+    if (mOpen) memory_line::gState.store(memory_line::LineState::Closed, std::memory_order_release);
 }
 
 int64_t FbxMemoryLine::Limit() const {
-    return memory_line::gLimit.load(std::memory_order_relaxed);
+    return mOpen ? memory_line::gLimit.load(std::memory_order_relaxed) : 0;
 }
 int64_t FbxMemoryLine::Live() const {
-    return memory_line::InBlocks(memory_line::gLive.load(std::memory_order_relaxed));
+    return mOpen ? memory_line::InBlocks(memory_line::gLive.load(std::memory_order_relaxed)) : 0;
 }
 int64_t FbxMemoryLine::Peak() const {
-    return memory_line::gPeak.load(std::memory_order_relaxed);
+    return mOpen ? memory_line::gPeak.load(std::memory_order_relaxed) : 0;
 }
 
 namespace {

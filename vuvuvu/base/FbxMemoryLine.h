@@ -12,13 +12,12 @@
 // holds for any input.
 //
 // One line at a time, over the default handlers: opening is one step, which a
-// second line or a handler being replaced cannot enter, and the handlers refuse to
-// be replaced while it is open. It is opened and closed while no library code runs
-// on another thread. It counts the blocks made while it is open, each carrying the
-// line's mark in 8 bytes past what was asked, so it is opened before the work it
-// bounds: a block made earlier, or under an earlier line, gives nothing back when
-// it is freed under it. A program that routes its own operator new through
-// FbxAllocMemory has the line count that too.
+// second line or a handler being replaced cannot enter, and the handlers are not
+// replaced while it is open (FbxSetMemoryHandlers answers false). It is opened and closed while no library
+// code runs on another thread. It counts the blocks made while it is open, each carrying the line's mark in 8
+// bytes past what was asked, so it is opened before the work it bounds: a block made earlier, or under an
+// earlier line, gives nothing back when it is freed under it. A program that routes its own operator new
+// through FbxAllocMemory has the line count that too.
 
 #include <cstdint>
 
@@ -26,11 +25,12 @@ namespace vuvuvu {
 
 class FbxMemoryLine {
 public:
-    // Opens a line of `limit` bytes (at least 0), the count starting at 0. Throws
-    // std::logic_error when a line is open already, a memory handler is replaced, or
-    // the system's heap does not tell what a block takes (off glibc).
+    // Opens a line of `limit` bytes (at least 0), the count starting at 0; refused,
+    // the line stays closed and counts nothing (IsOpen false): when a line is open
+    // already, a memory handler is replaced, or the system's heap does not tell what
+    // a block takes (off glibc).
     explicit FbxMemoryLine(int64_t limit);
-    // Closes the line: the allocator counts nothing again.
+    // Closes the line, if it opened: the allocator counts nothing again.
     ~FbxMemoryLine();
     FbxMemoryLine(const FbxMemoryLine&) = delete;
     FbxMemoryLine& operator=(const FbxMemoryLine&) = delete;
@@ -39,10 +39,15 @@ public:
     // the heap tells what a block takes.
     static bool CanOpen();
 
+    bool IsOpen() const { return mOpen; }
+    // Of an open line (else 0): its limit, the bytes live now, and the most that were
+    // live at once since it opened.
     int64_t Limit() const;
-    // The bytes live now, and the most that were live at once, since the line opened.
     int64_t Live() const;
     int64_t Peak() const;
+
+private:
+    bool mOpen = false;
 };
 
 // Has every memory line opened from now on hold the heap, not only its live blocks:

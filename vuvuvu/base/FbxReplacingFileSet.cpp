@@ -4,35 +4,22 @@
 #include <utility>
 
 #include "vuvuvu/base/FbxDiskFile.h"
+#include "vuvuvu/base/FbxMadeFiles.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/internal/FbxSetAside.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
-#include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
 
-static_assert(FbxReplacingFileSet::kMaxNewFiles == platform::kInterruptSlots);
-
 struct FbxReplacingFileSet::Entry {
-    FbxSetAside earlier;    // the path, and what it held while the commit may be undone
-    FbxCharString newPath;  // empty for a skipped path
-    int32_t interruptSlot = -1;
+    FbxSetAside earlier;         // the path, and what it held while the commit may be undone
+    FbxCharString newPath;       // empty for a skipped path
+    platform::UndoStep removal;  // armed while the new file waits
     bool whole = false;
 };
 
 namespace {
-
-// The signals that end the process wait while it lives.
-class SignalHold {
-public:
-    SignalHold() : mHeld(platform::HoldInterrupts()) {}
-    ~SignalHold() { platform::ReleaseInterrupts(mHeld); }
-    SignalHold(const SignalHold&) = delete;
-    SignalHold& operator=(const SignalHold&) = delete;
-
-private:
-    int mHeld;
-};
 
 // The advisory lock of a commit, while it lives; none without a path.
 class CommitLock {
@@ -63,10 +50,6 @@ FbxReplacingFileSet::~FbxReplacingFileSet() {
     for (int32_t i = 0; i < mEntries.Count(); ++i) Drop(i);
 }
 
-void FbxReplacingFileSet::InstallSignalRemoval() {
-    platform::InstallInterruptRemoval();
-}
-
 int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool byteMode) {
     if (!path || !*path || file.IsOpen() || file.UsesStream()) return -1;
     platform::FileStatus status;
@@ -77,18 +60,23 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
     if (!added->earlier.Reserve(path) || !FbxNameBeside(path, added->newPath)) return -1;
     FbxCharString openPath(path);
     mEntries.ReserveOneMore();
-    std::FILE* created = nullptr;
+    int descriptor = -1;
     {
         // A signal between the creation and the arming would leave the file behind.
-        const SignalHold hold;
-        created = platform::CreateUniqueFile(added->newPath.Data(), byteMode ? "wb" : "w");
-        if (!created) return -1;
-        added->interruptSlot = platform::ArmInterruptRemoval(added->newPath.Text());
-        if (added->interruptSlot < 0) {
-            std::fclose(created);
-            platform::RemoveFile(added->newPath.Text());
-            return -1;
-        }
+        const platform::UndoHold hold;
+        descriptor = platform::CreateUniqueFile(added->newPath.Data());
+        if (descriptor < 0) return -1;
+        added->removal.trusted = added->newPath.Text();
+        platform::ArmUndo(added->removal);
+    }
+    // The stream takes memory: outside the hold, a signal meanwhile removes the file.
+    std::FILE* created = platform::StreamOnDescriptor(descriptor, byteMode ? "wb" : "w");
+    if (!created) {
+        platform::CloseDescriptor(descriptor);
+        const platform::UndoHold hold;
+        platform::RemoveFile(added->newPath.Text());
+        platform::DisarmUndo(added->removal);
+        return -1;
     }
     const int32_t entry = mEntries.Append(std::move(added));
     file.AdoptCreated(created, std::move(openPath));
@@ -109,15 +97,17 @@ bool FbxReplacingFileSet::Finish(int32_t entry, FbxDiskFile& file) {
 }
 
 bool FbxReplacingFileSet::IsWaiting(int32_t entry) const {
-    return entry >= 0 && entry < mEntries.Count() && mEntries[entry]->interruptSlot >= 0;
+    return entry >= 0 && entry < mEntries.Count() && mEntries[entry]->removal.armed;
 }
 
 void FbxReplacingFileSet::Drop(int32_t entry) {
     if (!IsWaiting(entry)) return;
     Entry& dropped = *mEntries[entry];
-    platform::RemoveFile(dropped.newPath.Text());
-    platform::DisarmInterruptRemoval(dropped.interruptSlot);
-    dropped.interruptSlot = -1;
+    {
+        const platform::UndoHold hold;
+        platform::RemoveFile(dropped.newPath.Text());
+        platform::DisarmUndo(dropped.removal);
+    }
     dropped.whole = false;
 }
 
@@ -128,53 +118,54 @@ void FbxReplacingFileSet::Skip(const char* path) {
     mEntries.Append(std::move(skipped));
 }
 
-bool FbxReplacingFileSet::Commit() {
+FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWith) {
     mFailedPath.Clear();
-    mFailure = Failure::eNone;
     for (const Entry* entry : mEntries) {
         if (!entry->whole) {
-            mFailure = Failure::eNotWhole;
             mFailedPath.AssignText(entry->earlier.Path());
-            return false;
+            return Committed::eNotWhole;
         }
     }
     // The lock is waited for with the signals open: a run stopped meanwhile has
     // touched no path.
     const CommitLock lock(mLockPath);
     if (lock.HeldElsewhere()) {
-        mFailure = Failure::eLockHeld;
         mFailedPath.Assign(mLockPath);
-        return false;
+        return Committed::eLockHeld;
     }
-    const SignalHold hold;
     int32_t done = 0;
-    for (; done < mEntries.Count(); ++done) {
-        Entry& entry = *mEntries[done];
-        if (entry.newPath.IsEmpty()) {
-            // An earlier file that cannot go stays, as a folder there does.
-            entry.earlier.MoveAside();
-            continue;
+    {
+        // Renames and removals only in here: a handler on another thread waits for it.
+        const platform::UndoHold hold;
+        for (; done < mEntries.Count(); ++done) {
+            Entry& entry = *mEntries[done];
+            if (entry.newPath.IsEmpty()) {
+                // An earlier file that cannot go stays, as a folder there does.
+                entry.earlier.MoveAside();
+                continue;
+            }
+            // Disarmed first: once the names trade, the new file's name may hold the
+            // earlier file for a moment, which no signal on another thread may remove.
+            platform::DisarmUndo(entry.removal);
+            if (!entry.earlier.ReplaceWith(entry.newPath.Text())) break;
         }
-        // Disarmed first: once the names trade, the new file's name may hold the
-        // earlier file for a moment, which no signal on another thread may remove.
-        platform::DisarmInterruptRemoval(entry.interruptSlot);
-        entry.interruptSlot = -1;
-        if (!entry.earlier.ReplaceWith(entry.newPath.Text())) break;
+        if (done == mEntries.Count()) {
+            for (Entry* entry : mEntries) entry->earlier.LetGo();
+            // In the same hold: a signal now finds the set in place and what was made
+            // with it kept, never the one without the other.
+            if (keptWith) keptWith->Keep();
+        } else {
+            // Part of this set beside part of an earlier one would pass for one set:
+            // the earlier files go back, and this set's files go.
+            for (int32_t i = done - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
+            platform::RemoveFile(mEntries[done]->newPath.Text());
+            for (int32_t i = done + 1; i < mEntries.Count(); ++i) Drop(i);
+        }
     }
-    if (done == mEntries.Count()) {
-        for (Entry* entry : mEntries) entry->earlier.LetGo();
-        mEntries.Clear();
-        return true;
-    }
-    // Part of this set beside part of an earlier one would pass for one set: the
-    // earlier files go back, and this set's files go.
-    for (int32_t i = done - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
-    platform::RemoveFile(mEntries[done]->newPath.Text());
-    for (int32_t i = done + 1; i < mEntries.Count(); ++i) Drop(i);
-    mFailure = Failure::eNotTaken;
-    mFailedPath.AssignText(mEntries[done]->earlier.Path());
+    const bool taken = done == mEntries.Count();
+    if (!taken) mFailedPath.AssignText(mEntries[done]->earlier.Path());
     mEntries.Clear();
-    return false;
+    return taken ? Committed::eInPlace : Committed::eNotTaken;
 }
 
 }  // namespace vuvuvu

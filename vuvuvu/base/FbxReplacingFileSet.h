@@ -5,12 +5,10 @@
 // Nothing is ever opened by the path itself, so a symbolic link there is replaced,
 // never written through, and a file there is replaced, not rewritten.
 //
-// A set is used by one thread. Once the program has called InstallSignalRemoval, a
-// signal that ends the process removes the new files of every set first (at most
-// kMaxNewFiles of them at once in the whole process, process-wide state of the
-// program's choosing: the library never installs it). Such a signal during a commit
-// waits for its end, when the set's files are all in place or the earlier files all
-// back, so it never finds an earlier file set aside.
+// A set is used by one thread. Once the program has started as one (FbxStartProgram),
+// a signal that ends the process removes the new files of every set first. Such a
+// signal during a commit waits for its end, when the set's files are all in place or
+// the earlier files all back, so it never finds an earlier file set aside.
 
 #include <cstdint>
 
@@ -20,11 +18,10 @@
 namespace vuvuvu {
 
 class FbxDiskFile;
+class FbxMadeFiles;
 
 class FbxReplacingFileSet {
 public:
-    // New files that may wait, not yet in place, in the whole process at once.
-    static constexpr int32_t kMaxNewFiles = 8;
     // How long a commit waits for another holder of its lock file. Another set's
     // commit holds it for its renames only, milliseconds; one held past this is held
     // by something else (a user's flock, a stopped process), and a run that waits on
@@ -41,20 +38,10 @@ public:
     // Removes every new file not put in place.
     ~FbxReplacingFileSet();
 
-    // For the process, once: from then on each catchable signal whose default ends
-    // the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
-    // SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF), where the program leaves it to the
-    // default, removes the new files not yet in place and then ends the process as it
-    // would have. SIGXFSZ, where left to the default, is ignored, so that a write past
-    // the file-size limit fails like any other instead of ending the process. The
-    // program's own threads should block these signals: a thread with them open may
-    // take one during a commit (the library's threads start with them blocked).
-    static void InstallSignalRemoval();
-
     // Opens `file` (closed, without a stream) for writing on a new file beside
     // `path`; whatever is at `path` stays as it is until Commit. The answer is the
-    // file's entry in the set; -1 when `path` is empty or a folder, when the file
-    // cannot be created, or when kMaxNewFiles wait already. A refused allocation
+    // file's entry in the set; -1 when `path` is empty or a folder, or when the file
+    // cannot be created. A refused allocation
     // throws std::bad_alloc before the file is made.
     int32_t Create(const char* path, FbxDiskFile& file, bool byteMode = true);
     // Closes the entry's file, which then waits for Commit; false when a write or the
@@ -68,10 +55,14 @@ public:
     void Skip(const char* path);
 
     // Puts every file in place of its path and removes the skipped paths (an earlier
-    // file there that cannot go stays, as a folder there does), with the signals above
-    // held meanwhile. Each earlier file is set aside beside its path as the path is
-    // taken, and removed only once every path is taken. False, with every path as it
-    // was before the commit and LastFailure and FailedPath set:
+    // file there that cannot go stays, as a folder there does), with the signals that
+    // end the process held meanwhile. With `keptWith`, what that record holds (the
+    // media a read extracted for these files) is kept in the same step once every
+    // path is taken (FbxMadeFiles::Keep), so that a signal finds either the set in
+    // place with them or neither; when the commit fails the record is left as it
+    // is. Each earlier file is set aside beside its path as the path is taken, and
+    // removed only once every path is taken. The answer: eInPlace, or, with every
+    // path as it was before the commit and FailedPath set:
     // - eNotWhole: a file of the set was not finished whole;
     // - eLockHeld: another held the lock file for kLockWaitMilliseconds (FailedPath
     //   is the lock file);
@@ -81,10 +72,9 @@ public:
     //   cannot go back (the folder changed meanwhile) stays beside its path, under its
     //   name with a six-character ending, never removed.
     // The new files of the first two go when the set does.
-    enum class Failure { eNone, eNotWhole, eLockHeld, eNotTaken };
-    bool Commit();
-    Failure LastFailure() const { return mFailure; }
-    // The path at fault after Commit answered false, else the empty text.
+    enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken };
+    Committed Commit(FbxMadeFiles* keptWith = nullptr);
+    // The path at fault after a Commit that failed, else the empty text.
     const char* FailedPath() const { return mFailedPath.Text(); }
 
 private:
@@ -96,7 +86,6 @@ private:
     FbxOwningArray<Entry> mEntries;
     FbxCharString mLockPath;
     FbxCharString mFailedPath;
-    Failure mFailure = Failure::eNone;
 };
 
 }  // namespace vuvuvu

@@ -291,24 +291,23 @@ bool FlagUnsupported(int error) {
 
 }  // namespace
 
-std::FILE* CreateUniqueFile(char* pathTemplate, const char* mode) {
-    if (!mode || !IsUniqueTemplate(pathTemplate)) return nullptr;
+int CreateUniqueFile(char* pathTemplate) {
+    if (!IsUniqueTemplate(pathTemplate)) return -1;
     // mkstemp would do but for its mode 0600; O_EXCL also refuses a planted link.
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        if (!FillRandomName(pathTemplate)) return nullptr;
+        if (!FillRandomName(pathTemplate)) return -1;
         const int descriptor = open(pathTemplate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0) {
-            if (errno == EEXIST) continue;
-            return nullptr;
-        }
-        std::FILE* file = fdopen(descriptor, mode);
-        if (!file) {
-            close(descriptor);
-            unlink(pathTemplate);
-        }
-        return file;
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
-    return nullptr;
+    return -1;
+}
+
+std::FILE* StreamOnDescriptor(int descriptor, const char* mode) {
+    return descriptor >= 0 && mode ? fdopen(descriptor, mode) : nullptr;
+}
+
+void CloseDescriptor(int descriptor) {
+    if (descriptor >= 0) close(descriptor);
 }
 
 bool ReplacePath(const char* from, const char* to) {

@@ -13,28 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu::platform {
-
-namespace {
-
-// A new thread takes its signal mask from the thread that starts it. Ours start with
-// the signals that end the process blocked, so that those go to a thread of the
-// program's, and a thread holding them (a commit of new files) is not cut in two by
-// a library thread taking one.
-class NewThreadsBlockSignals {
-public:
-    NewThreadsBlockSignals() : mHeld(HoldInterrupts()) {}
-    ~NewThreadsBlockSignals() { ReleaseInterrupts(mHeld); }
-    NewThreadsBlockSignals(const NewThreadsBlockSignals&) = delete;
-    NewThreadsBlockSignals& operator=(const NewThreadsBlockSignals&) = delete;
-
-private:
-    int mHeld;
-};
-
-}  // namespace
 
 void LockRecursiveMutex(RecursiveMutex* mutex) {
     mutex->native.lock();
@@ -86,7 +67,10 @@ Thread* StartThread(ThreadFunction function, void* data, bool startSuspended) {
     record->function = function;
     record->data = data;
     if (!startSuspended) record->gate = Thread::Gate::eRun;
-    const NewThreadsBlockSignals blocked;
+    // A new thread takes its signal mask from the thread that starts it: ours start
+    // with the ending signals blocked, so that those go to a thread of the program's,
+    // and a thread holding them is not cut in two by a library thread taking one.
+    const EndingSignalsBlocked blocked;
     try {
         record->thread = std::thread(&Thread::Entry, record.get());
     } catch (const std::system_error&) {
@@ -148,7 +132,7 @@ struct TaskPool {
 TaskPool* StartTaskPool(int32_t threads) {
     std::unique_ptr<TaskPool> pool(new (std::nothrow) TaskPool);
     if (!pool) return nullptr;
-    const NewThreadsBlockSignals blocked;
+    const EndingSignalsBlocked blocked;
     try {
         pool->workers.reserve(size_t(threads > 1 ? threads - 1 : 0));
         for (int32_t k = 1; k < threads; ++k) pool->workers.emplace_back(&TaskPool::Work, pool.get());

@@ -1,6 +1,8 @@
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,17 +11,36 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vuvuvu/base/platform/internal/FbxPlatformInterrupts.h"
-
 namespace vuvuvu::platform {
 
 namespace {
 
-// The newest armed step; the list changes only under the flag, taken with the ending
-// signals held, so a handler that finds the flag taken waits for another thread.
+// The catchable signals whose default ends the process, in the order of the held
+// bits: the one list of them.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,  SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGPROF, SIGVTALRM};
+constexpr int kEndingSignalCount = int(sizeof kEndingSignals / sizeof kEndingSignals[0]);
+constexpr int kAllHeld = (1 << kEndingSignalCount) - 1;
+
+sigset_t SignalsOf(int held) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int i = 0; i < kEndingSignalCount; ++i) {
+        if (held & (1 << i)) sigaddset(&signals, kEndingSignals[i]);
+    }
+    return signals;
+}
+
+// The newest armed step; the list changes only under the flag, taken inside a hold,
+// so a handler that finds the flag taken waits for another thread's hold to end.
 UndoStep* gNewest = nullptr;
 std::atomic_flag gListBusy = ATOMIC_FLAG_INIT;
+// A handler may rely on lock-free atomics only.
 static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<bool> gInstalled{false};
+
+// How deep the calling thread's holds are.
+thread_local int tHoldDepth = 0;
 
 void TakeList() {
     while (gListBusy.test_and_set(std::memory_order_acquire)) {
@@ -35,17 +56,69 @@ bool IsPlainName(const char* name, size_t length) {
            !(length == 2 && name[0] == '.' && name[1] == '.');
 }
 
-}  // namespace
-
-int BeginUndoSection() {
-    const int held = HoldInterrupts();
+void UndoThenEnd(int signalNumber) {
+    const int savedErrno = errno;
     TakeList();
-    return held;
+    for (const UndoStep* step = gNewest; step; step = step->older) CarryOutUndo(*step);
+    // The list stays taken: the process is ending.
+    errno = savedErrno;
+    // Blocked while this handler runs, the signal arrives again on return, now with
+    // the default action: the process ends as killed by it.
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
 }
 
-void EndUndoSection(int section) {
-    GiveList();
-    ReleaseInterrupts(section);
+// Whether the process leaves the signal to the system's default.
+bool LeftToDefault(int signalNumber) {
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) != 0) return false;
+    return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+}
+
+void InstallFor(int signalNumber) {
+    if (!LeftToDefault(signalNumber)) return;
+    struct sigaction handler {};
+    handler.sa_handler = UndoThenEnd;
+    // A second signal during the undo waits: the first one ends the process.
+    handler.sa_mask = SignalsOf(kAllHeld);
+    sigaction(signalNumber, &handler, nullptr);
+}
+
+}  // namespace
+
+void InstallUndoOnSignal() {
+    if (gInstalled.exchange(true)) return;
+    for (int signalNumber : kEndingSignals) InstallFor(signalNumber);
+    if (LeftToDefault(SIGXFSZ)) signal(SIGXFSZ, SIG_IGN);
+}
+
+EndingSignalsBlocked::EndingSignalsBlocked() : mBlocked(0) {
+    const sigset_t signals = SignalsOf(kAllHeld);
+    sigset_t before;
+    if (pthread_sigmask(SIG_BLOCK, &signals, &before) != 0) return;
+    for (int i = 0; i < kEndingSignalCount; ++i) {
+        if (sigismember(&before, kEndingSignals[i]) != 1) mBlocked |= 1 << i;
+    }
+}
+
+EndingSignalsBlocked::~EndingSignalsBlocked() {
+    if (mBlocked == 0) return;
+    const sigset_t signals = SignalsOf(mBlocked);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+// The signals are blocked first (the member) and open again last, so no handler runs
+// on this thread while it has the list.
+UndoHold::UndoHold() {
+    if (tHoldDepth++ == 0) TakeList();
+}
+
+UndoHold::~UndoHold() {
+    if (--tHoldDepth == 0) GiveList();
+}
+
+bool UndoHold::IsHeld() {
+    return tHoldDepth > 0;
 }
 
 void ArmUndo(UndoStep& step) {
@@ -122,12 +195,6 @@ bool CarryOutUndo(const UndoStep& step) {
     }
     errno = savedErrno;
     return done;
-}
-
-void CarryOutArmedUndo() {
-    TakeList();
-    for (const UndoStep* step = gNewest; step; step = step->older) CarryOutUndo(*step);
-    // The list stays taken: the process is ending.
 }
 
 EntryKind ExamineAt(int folder, const char* name) {

@@ -77,9 +77,13 @@ bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSecon
 // Creates a new file from pathTemplate, a path ending in "XXXXXX" that is rewritten to
 // the name chosen; never an existing entry, nor through a symbolic link. Unlike
 // CreateUniqueTempFile the file gets the permissions of any new file (0666 less the
-// umask), as it is meant to become an output under another name. Opened for writing
-// with the stdio mode text ("wb", "w"); null on failure.
-std::FILE* CreateUniqueFile(char* pathTemplate, const char* mode);
+// umask), as it is meant to become an output under another name. The descriptor, open
+// for writing, or -1; system calls only, so it may run inside an UndoHold.
+int CreateUniqueFile(char* pathTemplate);
+// A stream over the descriptor with the stdio mode text ("wb", "w"); null on failure,
+// the descriptor then still the caller's.
+std::FILE* StreamOnDescriptor(int descriptor, const char* mode);
+void CloseDescriptor(int descriptor);
 // rename(2): `from` takes the place of `to` in one step. An entry named `to` is
 // replaced itself, a symbolic link included (never what it points at); a folder is not.
 bool ReplacePath(const char* from, const char* to);

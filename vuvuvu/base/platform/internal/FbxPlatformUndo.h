@@ -1,14 +1,16 @@
 #pragma once
-// Steps that take back what a run made on disk below a folder: a file made (removed),
-// a folder made (removed while empty), a file set aside under a name beside it (put
-// back over its own name). Every call here allocates nothing and uses only calls a
-// signal handler may make, so a step is carried out with memory refused, and the
-// handler of InstallInterruptRemoval carries out the armed ones.
+// Undo on a signal: steps that take back what a run made on disk (a file made,
+// removed; a folder made, removed while empty; a file set aside under a name beside
+// it, put back over its own name), carried out, the newest first, when a signal ends
+// the process. The signals are the ending ones: catchable, with a default that ends
+// the process (their one list is in FbxPlatformUndo.cpp). Every call here allocates
+// nothing and uses only calls a signal handler may make, so a step is carried out
+// with memory refused, and the handler carries out the armed ones.
 //
-// Process-wide: one list of armed steps for the whole process. Steps are armed and
-// disarmed only inside an undo section, which holds the ending signals for the calling
-// thread and keeps the list to that thread meanwhile, so the making of a thing and
-// the arming of its step are one step to the handler, on any thread.
+// Process-wide: one list of armed steps for the whole process, with no bound on its
+// length (a step is the caller's own memory, linked in). Steps are armed and disarmed
+// only inside an UndoHold, so that the making of a thing and the arming of its step
+// are one step to the handler, on any thread.
 
 #include <cstdint>
 
@@ -29,17 +31,57 @@ struct UndoStep {
     bool armed = false;
 };
 
-// Opens a section (see above); the answer is for the end.
-int BeginUndoSection();
-void EndUndoSection(int section);
-// Inside a section: from now on, until disarmed, the step is carried out when a signal
-// ends the process; the step's texts stay as they are meanwhile.
+// For each ending signal the process leaves to the system's default (neither ignored,
+// as a shell does with SIGINT for background jobs, nor handled by the program):
+// installs the handler that carries out the armed steps, then ends the process as the
+// signal would have (killed by it, so a shell shows 128 + its number). SIGXFSZ, when
+// left to the default, is ignored from then on, so that a write past the file-size
+// limit fails (EFBIG) instead of ending the process. Calls after the first do nothing.
+void InstallUndoOnSignal();
+
+// While it lives, the ending signals wait for the calling thread (those it found
+// blocked stay so). A thread started meanwhile begins with them blocked: StartThread
+// and StartTaskPool start every thread so, so that the signals go to the program's
+// own threads.
+class EndingSignalsBlocked {
+public:
+    EndingSignalsBlocked();
+    ~EndingSignalsBlocked();
+    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+private:
+    int mBlocked;  // a bit for each signal this one blocked
+};
+
+// While a hold lives, the ending signals wait for the calling thread and the list of
+// armed steps is that thread's: a handler on another thread waits for the hold's end
+// before it walks the list. So steps that must not be cut in two (making a file and
+// arming its step; renaming a set of files into place and letting go of what a run
+// made with them) are one step to a signal. A handler may be waiting, so a hold makes
+// system calls only: no allocation, no lock. Holds on one thread nest; the outermost
+// one holds.
+class UndoHold {
+public:
+    UndoHold();
+    ~UndoHold();
+    UndoHold(const UndoHold&) = delete;
+    UndoHold& operator=(const UndoHold&) = delete;
+
+    // Whether the calling thread is inside a hold.
+    static bool IsHeld();
+
+private:
+    EndingSignalsBlocked mBlocked;
+};
+
+// Inside a hold: from now on, until disarmed, the step is carried out when a signal
+// ends the process; the step's texts and the step itself stay where they are
+// meanwhile.
 void ArmUndo(UndoStep& step);
 void DisarmUndo(UndoStep& step);
 // Carries out the step; whether it did (a missing file or a folder not empty: false).
 bool CarryOutUndo(const UndoStep& step);
-// For the signal handler: every armed step, the newest first.
-void CarryOutArmedUndo();
 
 // ---- the making that the steps take back, each at a folder opened below a trusted one
 // Opens the folder that holds `relative`'s last part below `trusted` (its parts looked

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "converter/ConversionRecords.h"
@@ -16,7 +17,7 @@ void* RefusingMalloc(size_t) {
     return nullptr;
 }
 
-TEST(LargeBlockAllocator, ListsKeepTheirItemsAcrossLargeBlocks) {
+TEST(LargeList, ListsKeepTheirItemsAcrossLargeBlocks) {
     // Past the size from which blocks are backed by large pages, grown twice.
     LargeList<int32_t> values;
     for (int32_t i = 0; i < (3 << 20); ++i) values.push_back(i * 7);
@@ -27,19 +28,37 @@ TEST(LargeBlockAllocator, ListsKeepTheirItemsAcrossLargeBlocks) {
     EXPECT_EQ(vertices[999].boneIndex[3], -1);
 }
 
-TEST(LargeBlockAllocator, RunningOutThrowsBadAlloc) {
-    LargeBlockAllocator<uint64_t> allocator;
+TEST(LargeList, RunningOutThrowsBadAlloc) {
+    vuvuvu::FbxHandlerAllocator<uint64_t> allocator;
     // A count whose byte size overflows is refused before any handler sees it.
     EXPECT_THROW(static_cast<void>(allocator.allocate(SIZE_MAX / 4)), std::bad_alloc);
-    const vuvuvu::FbxMallocHandler saved = vuvuvu::FbxSetMallocHandler(RefusingMalloc);
+    const vuvuvu::FbxMemoryHandlers saved = vuvuvu::FbxGetMemoryHandlers();
+    vuvuvu::FbxSetMemoryHandlers({RefusingMalloc, nullptr, nullptr, nullptr});
     bool thrown = false;
     try {
         LargeList<uint64_t> slots(1024, 0);
     } catch (const std::bad_alloc&) {
         thrown = true;
     }
-    vuvuvu::FbxSetMallocHandler(saved);
+    vuvuvu::FbxSetMemoryHandlers(saved);
     EXPECT_TRUE(thrown);
+}
+
+// A heap may answer null for 0 bytes (malloc may); the lists' allocator never asks
+// it for 0, so an empty request still gets a block it can give back.
+void* NullForNothingMalloc(size_t size) {
+    return size == 0 ? nullptr : std::malloc(size);
+}
+
+TEST(LargeList, AnEmptyRequestStillGetsABlock) {
+    LargeList<uint64_t>::allocator_type allocator;
+    const vuvuvu::FbxMemoryHandlers saved = vuvuvu::FbxGetMemoryHandlers();
+    vuvuvu::FbxSetMemoryHandlers({NullForNothingMalloc, nullptr, nullptr, nullptr});
+    uint64_t* block = nullptr;
+    EXPECT_NO_THROW(block = allocator.allocate(0));
+    EXPECT_NE(block, nullptr);
+    allocator.deallocate(block, 0);
+    vuvuvu::FbxSetMemoryHandlers(saved);
 }
 
 }  // namespace

@@ -1,12 +1,23 @@
-// The program's own allocations go through the library's allocator, so that the
-// run's memory line counts them with the scene's. Linked into tarvik only: the
-// tests that link the converter's steps keep the runtime's operator new.
-// Over-aligned types keep the runtime's aligned forms, which the line does not see.
+#include "vuvuvu/FbxProgramStart.h"
 
 #include <cstddef>
 #include <new>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/FbxMemoryLine.h"
+#include "vuvuvu/base/FbxXmlMemoryRouting.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+
+namespace vuvuvu {
+
+void FbxStartProgram() {
+    // libxml2 first: it takes its functions only before its first block.
+    FbxRouteXmlMemory();
+    FbxHoldHeapToLines();
+    platform::InstallUndoOnSignal();
+}
+
+}  // namespace vuvuvu
 
 void* operator new(size_t size) {
     return vuvuvu::FbxAllocMemory(size == 0 ? 1 : size);
