@@ -153,8 +153,8 @@ TEST_F(FbxObjectFilterTest, FreshlyBuiltEqualFilterFindsTheSameSubPoint) {
     // A peer that stands for no property is accepted by no filter.
     FbxOwned<FbxLinkPoint> peer = FbxLinkPoint::CreateDetached();
     FbxFilterHandle anyProperty = FbxObjectFilter::AnyProperty();
-    EXPECT_FALSE(anyProperty->LinkFace()->Accepts(peer.get()));
-    EXPECT_FALSE(anyProperty->LinkFace()->AcceptsTyped(peer.get(), 1));
+    EXPECT_FALSE(FbxLinkFilterQuestions::Accepts(*anyProperty->LinkFace(), peer.get()));
+    EXPECT_FALSE(FbxLinkFilterQuestions::AcceptsTyped(*anyProperty->LinkFace(), peer.get(), 1));
     point.reset();
     EXPECT_EQ(cached->HolderCount(), 2);
 }
