@@ -55,7 +55,7 @@ struct FbxReadSwitches {
     static constexpr bool NamesEachSwitchOnce(std::span<const Row> rows) {
         int32_t seen[kSwitchCount] = {};
         for (const Row& row : rows) {
-            if (row.which < 0 || row.which >= kSwitchCount || !row.path || seen[row.which]++) return false;
+            if (row.which < 0 || row.which >= kSwitchCount || seen[row.which]++) return false;
         }
         for (const int32_t times : seen) {
             if (times != 1) return false;
