@@ -41,7 +41,6 @@
 
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
@@ -63,7 +62,7 @@ bool WriteFlatDocument(const std::string& path, const char* type, const char* na
                        int32_t count, const std::vector<std::pair<int64_t, int64_t>>& links) {
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eWide, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     if (!file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
                                  nullptr))
         return false;

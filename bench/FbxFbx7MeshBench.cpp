@@ -32,7 +32,6 @@
 #include "bench/FbxReaderV7BenchSession.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
@@ -115,7 +114,7 @@ void WriteDoubleArrayField(FbxFieldFile& file, const char* name, const std::vect
 bool WriteMeshFile(const std::string& path, bool binary, const MeshArrays& mesh) {
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eWide, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     file.SetCompressArrays(binary);
     if (!file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, binary ? 7500 : 7400,
                                  binary, false, nullptr))

@@ -30,7 +30,6 @@
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
@@ -72,7 +71,7 @@ void WriteNodeProperties(FbxFieldFile& file, int32_t k) {
 bool WriteScene(const std::string& path) {
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eWide, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     if (!file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
                                  nullptr))
         return false;

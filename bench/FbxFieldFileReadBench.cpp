@@ -26,7 +26,6 @@
 #include "FbxArrayFloor.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace {
 
@@ -157,7 +156,7 @@ struct Walk {
 uint64_t WalkApi(const std::string& path, bool into, uint64_t* valueSum = nullptr) {
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     if (!file.OpenProject(path.c_str(), nullptr, false, true, nullptr)) std::abort();
     Walk walk;
     walk.into = into;

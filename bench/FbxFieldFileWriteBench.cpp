@@ -25,7 +25,6 @@
 #include "FbxBenchTiming.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace {
 
@@ -144,7 +143,7 @@ uint64_t FileSize(const std::string& path) {
 uint64_t Library(const Scene& scene, const std::string& path, bool binary, bool compress) {
     FbxErrorState status;
     FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(f, true);
+    f.SetVersion7Mode(true);
     f.SetCompressArrays(compress);
     f.SetCompressionLevel(kLevel);
     if (!f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, binary, false,

@@ -30,7 +30,6 @@
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"
@@ -149,7 +148,7 @@ bool WriteMeshFile(const std::string& path, bool binary, const SkinnedMesh& mesh
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
     // FBX 6.1 binary writers store long lists as compressed arrays; text files as values.
-    FbxFieldReadProtocol::SetVersion7Mode(file, binary);
+    file.SetVersion7Mode(binary);
     file.SetCompressArrays(binary);
     if (!file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 6100, binary, false,
                                  nullptr))

@@ -19,7 +19,6 @@
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ std::string WriteFile(const std::vector<FbxOwned<KFCurve>>& curves) {
     const std::string path = "/tmp/vuvuvu-kfcurve-read-bench-" + std::to_string(std::time(nullptr)) + ".fbx";
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eWide, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     file.SetCompressArrays(false);
     if (!file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, kFileVersion, true, false,
                                  nullptr)) {
@@ -91,7 +90,7 @@ void CopyArray(FbxFieldFile& file, const char* name, const T* (FbxFieldFile::*re
 uint64_t Floor(const std::string& path, std::vector<FlatCurve>& flat) {
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eWide, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     if (!file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr)) std::abort();
     uint64_t sum = 0;
     for (FlatCurve& curve : flat) {
@@ -113,7 +112,7 @@ uint64_t Floor(const std::string& path, std::vector<FlatCurve>& flat) {
 uint64_t Ours(const std::string& path, std::vector<FbxOwned<KFCurve>>& curves) {
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eWide, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     if (!file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr)) std::abort();
     uint64_t sum = 0;
     for (FbxOwned<KFCurve>& curve : curves) {

@@ -11,7 +11,6 @@
 #include "tests/support/FbxMemoryReadStream.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace {
 
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testing::FbxMemoryReadStream stream(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     FbxErrorState status;
     FbxFieldFile file((mode & 1) != 0 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, (mode & 2) == 0);
+    file.SetVersion7Mode((mode & 2) == 0);
     FbxFileHeaderSummary summary;
     if (!file.OpenStream(&stream, nullptr, nullptr, (mode & 4) != 0, true, &summary)) return 0;
     gSink += uint64_t(file.FileVersion()) + uint64_t(file.IsBinary());

@@ -5,6 +5,7 @@
 #include "tests/animation/AnimEvaluatorTestSupport.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/animation/AnimEvaluationCache.h"
+#include "vuvuvu/animation/internal/AnimEvaluationCacheReads.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace vuvuvu::testing {
@@ -59,9 +60,9 @@ TEST_F(EvaluationCacheTest, CurveNodeAnswersArePerLayerAndForgottenWithTheirConn
     EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, empty), nullptr);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, nullptr), nullptr);
     // Answers are kept, "none" too (no layer asks nothing); a time change keeps them.
-    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 3);
+    EXPECT_EQ(AnimEvaluationCacheReads::CurveNodeAnswerCount(*evaluator->GetCache()), 3);
     evaluator->CacheAtTime(Seconds(3.0));
-    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 3);
+    EXPECT_EQ(AnimEvaluationCacheReads::CurveNodeAnswerCount(*evaluator->GetCache()), 3);
 
     // A curve node joining the property is seen at the next look-up: the
     // connection makes the evaluator forget the property's answers.
@@ -81,7 +82,7 @@ TEST_F(EvaluationCacheTest, CurveNodeAnswersArePerLayerAndForgottenWithTheirConn
     EXPECT_EQ(evaluator->FindCurveNode(node->LclRotation, mBase), rotation);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, empty), late);
     evaluator->ForgetProperty(node->LclTranslation);
-    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 0);
+    EXPECT_EQ(AnimEvaluationCacheReads::CurveNodeAnswerCount(*evaluator->GetCache()), 0);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclRotation, mBase), rotation);
     EXPECT_EQ(evaluator->FindCurveNode(node->LclTranslation, empty), late);
 }
@@ -113,10 +114,10 @@ TEST_F(EvaluationCacheTest, DestroyedNodesLeaveNoRecordBehind) {
     FbxAnimEvaluator* evaluator = Evaluator();
     evaluator->GetNodeRecord(*child, Seconds(0.0), FbxNodePivotSets::SourceSet, false, false);
     // The child's query evaluated the root node and the parent as well.
-    EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), 3);
+    EXPECT_EQ(AnimEvaluationCacheReads::NodeRecordCount(*evaluator->GetCache()), 3);
 
     FbxObject::Destroy(child);
-    EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), 2);
+    EXPECT_EQ(AnimEvaluationCacheReads::NodeRecordCount(*evaluator->GetCache()), 2);
     // A node made now, perhaps at the same address, starts from a fresh record.
     FbxNode* next = AddNode("next");
     SetVector(next->LclTranslation, 4.0, 5.0, 6.0);
@@ -179,8 +180,8 @@ TEST_F(EvaluationCacheTest, ResetDropsEverythingAndChangingTheStackResets) {
     Animate(mBase, node->LclTranslation, {1.0, 1.0, 1.0});
     FbxAnimEvaluator* evaluator = Evaluator();
     evaluator->GetNodeRecord(*node, Seconds(0.0), FbxNodePivotSets::SourceSet, false, false);
-    EXPECT_GT(evaluator->GetCache()->NodeRecordCount(), 0);
-    EXPECT_GT(evaluator->GetCache()->CurveNodeAnswerCount(), 0);
+    EXPECT_GT(AnimEvaluationCacheReads::NodeRecordCount(*evaluator->GetCache()), 0);
+    EXPECT_GT(AnimEvaluationCacheReads::CurveNodeAnswerCount(*evaluator->GetCache()), 0);
 
     // Another evaluator of the scene reads the same current stack.
     FbxAnimEvaluator* second = FbxAnimEvalClassic::CreateInContainer(mScene, "second");
@@ -189,8 +190,8 @@ TEST_F(EvaluationCacheTest, ResetDropsEverythingAndChangingTheStackResets) {
 
     FbxAnimStack* other = FbxAnimStack::CreateInContainer(mScene, "other");
     mScene->SetCurrentAnimationStack(other);
-    EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), 0);
-    EXPECT_EQ(evaluator->GetCache()->CurveNodeAnswerCount(), 0);
+    EXPECT_EQ(AnimEvaluationCacheReads::NodeRecordCount(*evaluator->GetCache()), 0);
+    EXPECT_EQ(AnimEvaluationCacheReads::CurveNodeAnswerCount(*evaluator->GetCache()), 0);
     EXPECT_EQ(evaluator->GetCache()->GetTime().Ticks(), FbxTimeValue::kInfinite);
     // No layer on the new stack: the static value.
     ExpectVector(node->EvaluateLocalTranslationAt(Seconds(0.0)).value(), 0.0, 0.0, 0.0);

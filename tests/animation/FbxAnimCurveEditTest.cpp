@@ -8,7 +8,6 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::testing {
 namespace {
@@ -81,7 +80,7 @@ TEST_F(AnimCurveEditTest, ExtrapolationIsPushedBeforeWritingAndPulledAfterReadin
     const std::string path = ScratchPath("anim_curve_extrapolation.fbx");
     {
         FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, true,
                                             false, nullptr));
         file.BeginWriteField("Curve");
@@ -93,7 +92,7 @@ TEST_F(AnimCurveEditTest, ExtrapolationIsPushedBeforeWritingAndPulledAfterReadin
     }
     FbxAnimCurve* back = NewCurve();
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     ASSERT_TRUE(file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr) &&
                 file.OpenReadField("Curve") && file.EnterReadBlock());
     EXPECT_TRUE(back->RetrieveFromFile(file));

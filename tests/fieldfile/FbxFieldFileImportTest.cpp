@@ -13,7 +13,6 @@
 #include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/base/FbxMemoryAccount.h"
 #include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
@@ -127,7 +126,7 @@ ImportOutcome ReadWithAccount(const std::string& path, bool version7, int64_t li
         FbxOwned<Reader> reader = FbxMakeOwned<Reader>(*manager, *importer, 0, importer->GetStatus());
         reader->SetIOSettings(settings);
         FbxFieldFile file(WidthOf(std::filesystem::path(path).filename().string()), importer->GetStatus());
-        FbxFieldReadProtocol::SetVersion7Mode(file, version7);
+        file.SetVersion7Mode(version7);
         FbxMemoryAccount account(limit);
         if (limit > 0) file.SetMemoryAccount(&account);
         std::optional<testing::FbxLiveBytes> live;

@@ -19,7 +19,6 @@
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
 #include "vuvuvu/fieldfile/internal/FbxEmbeddedMedia.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -86,7 +85,7 @@ public:
         scene = root + "/in/scene.fbx";
         media = root + "/in/scene.fbm/";
         fs::copy_file(fixturePath, scene);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         opened = file.OpenProject(scene.c_str(), nullptr, true, true, nullptr);
     }
     ~Scene() {
@@ -359,7 +358,7 @@ TEST(FbxFieldFileMediaTest, TextFilesAndWideRecordsExtractAlike) {
         FbxFieldFile wide(std::string(fixture).find("7500") != std::string::npos ? FbxRecordWidth::eWide
                                                                                  : FbxRecordWidth::eNarrow,
                           s.status);
-        FbxFieldReadProtocol::SetVersion7Mode(wide, true);
+        wide.SetVersion7Mode(true);
         ASSERT_TRUE(wide.OpenProject(s.scene.c_str(), nullptr, true, true, nullptr)) << fixture;
         ASSERT_TRUE(wide.OpenReadField("Chunks"));
         FbxCharString name("a.png"), relative;

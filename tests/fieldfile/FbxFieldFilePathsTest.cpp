@@ -12,7 +12,6 @@
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fieldfile/internal/FbxSectionIdentity.h"
 
 namespace vuvuvu {
@@ -55,7 +54,7 @@ TEST(FbxFieldFilePathsTest, CreatorAndTimeTextsOfAnOpenedFile) {
 
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     EXPECT_STREQ(file.CreationTimeText().Text(), "0000-01-01 00:00:00:000");
     ASSERT_TRUE(file.OpenProject(MediaFixture("media_7400.fbx").c_str(), nullptr, true, true, nullptr))
         << status.MessageText();
@@ -72,7 +71,7 @@ TEST(FbxFieldFilePathsTest, PathsRelativeToTheFileFolder) {
 
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     ASSERT_TRUE(file.OpenProject(scene.c_str(), nullptr, true, true, nullptr)) << status.MessageText();
     EXPECT_EQ(std::string(file.ResolveRelativePath("tex/a.png").Text()), root + "/sub/tex/a.png");
     EXPECT_EQ(std::string(file.ResolveRelativePath("./tex/../b.png").Text()), root + "/sub/b.png");
@@ -90,7 +89,7 @@ TEST(FbxFieldFilePathsTest, FolderNamedAfterTheFile) {
 
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     ASSERT_TRUE(file.OpenProject(scene.c_str(), nullptr, true, true, nullptr)) << status.MessageText();
     EXPECT_STREQ(file.MakeFileFolder(false, ".fbm").Text(), "");
     EXPECT_FALSE(fs::exists(root + "/scene.fbm"));
@@ -115,7 +114,7 @@ TEST(FbxFieldFilePathsTest, AFileWithoutAPathHasNoFolderOfItsOwn) {
     FbxMemoryFile memory(bytes.data(), int64_t(bytes.size()));
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     ASSERT_TRUE(file.OpenFile(&memory, nullptr, true, true, nullptr)) << status.MessageText();
     EXPECT_STREQ(file.MakeFileFolder(true, ".fbm").Text(), "");
     EXPECT_STREQ(file.ResolveRelativePath("a.png").Text(), "a.png");

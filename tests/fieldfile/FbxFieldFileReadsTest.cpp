@@ -68,7 +68,7 @@ TEST(FbxFieldFileTest, TimeValuesInBothTickBases) {
     {
         FbxErrorState status;
         FbxFieldFile file(kNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         ASSERT_TRUE(
             file.OpenProject(FieldFixture("times_7400_tc0.fbx").c_str(), nullptr, true, true, nullptr));
         EXPECT_EQ(file.TimeCodeDefinition(), 0);
@@ -316,7 +316,7 @@ TEST(FbxFieldFileTest, ChildListRunningPastItsRecordIsCorrupted) {
     for (const char* name : {"child_escapes_7400.fbx", "child_escapes_7500.fbx"}) {
         FbxErrorState status;
         FbxFieldFile f(WidthOf(name), status);
-        FbxFieldReadProtocol::SetVersion7Mode(f, true);
+        f.SetVersion7Mode(true);
         ASSERT_TRUE(f.OpenProject(testing::FixturePath(name).c_str(), nullptr, true, true, nullptr)) << name;
         ASSERT_TRUE(f.OpenReadField("Good"));
         ASSERT_TRUE(f.EnterReadBlock());
@@ -444,7 +444,7 @@ TEST(FbxFieldFileTest, DecodedArraysStayWithinTheFileAccount) {
         FixtureFolder::Get();
         FbxErrorState status;
         FbxFieldFile f(kNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(f, true);
+        f.SetVersion7Mode(true);
         const std::string path = FieldFixture(name);
         ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, true, true, nullptr));
         const int64_t fileSize = int64_t(testing::ReadWholeFile(path).size());

@@ -18,7 +18,6 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -105,9 +104,9 @@ TEST(FbxFieldFileTest, SectionIdentityMismatchIsOnlyAWarning) {
     // The unscrambling byte and key are settings: others do not reveal the password.
     FbxNodeIdScrambling other;
     other.initialByte = 0x05;
-    FbxFieldReadProtocol::SetNodeIdScrambling(identity.file, other);
+    identity.file.SetNodeIdScrambling(other);
     EXPECT_FALSE(identity.file.CheckNodeId("pw"));
-    FbxFieldReadProtocol::SetNodeIdScrambling(identity.file, FbxNodeIdScrambling());
+    identity.file.SetNodeIdScrambling(FbxNodeIdScrambling());
     EXPECT_TRUE(identity.file.CheckNodeId("pw"));
     Opened older("param2a_7400.fbx");
     EXPECT_FALSE(older.file.CheckNodeId("pw"));
@@ -229,7 +228,7 @@ TEST(FbxFieldFileTest, SectionRecordsEndInTheirSection) {
 
         FbxErrorState status;
         FbxFieldFile f(kWide, status);
-        FbxFieldReadProtocol::SetVersion7Mode(f, true);
+        f.SetVersion7Mode(true);
         ASSERT_TRUE(f.OpenProject(testing::ScratchPath(name).c_str(), nullptr, true, false, nullptr));
         ASSERT_EQ(f.ExtraSectionCount(), 2);
         EXPECT_FALSE(f.OpenSection(section));

@@ -18,7 +18,6 @@
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -135,7 +134,7 @@ TEST(FbxFieldFileTest, OpeningFailures) {
     for (const Case& c : cases) {
         FbxErrorState status;
         FbxFieldFile file(c.width, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, c.version7);
+        file.SetVersion7Mode(c.version7);
         std::string path = folder + c.name;
         bool opened = c.way == kProject ? file.OpenProject(path.c_str(), nullptr, true, true, nullptr)
                                         : file.OpenFileForRead(path.c_str(), nullptr, true, true, nullptr);
@@ -164,7 +163,7 @@ TEST(FbxFieldFileTest, NonFbxTextReadsAsVersion1000) {
 TEST(FbxFieldFileTest, CheckingATextHeaderAgain) {
     FbxErrorState status;
     FbxFieldFile file(kNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     ASSERT_TRUE(
         file.OpenProject(FieldFixture("same_ascii_7400.fbx").c_str(), nullptr, false, false, nullptr));
     ASSERT_TRUE(file.CheckHeader(true, false, true, nullptr)) << status.MessageText();
@@ -195,7 +194,7 @@ TEST(FbxFieldFileTest, OpeningCallerFilesAndStreams) {
         ASSERT_TRUE(disk.Open(FieldFixture("same_7400.fbx").c_str(), FbxOpenMode::eRead));
         FbxErrorState status;
         FbxFieldFile file(kNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         EXPECT_TRUE(file.OpenFile(&disk, nullptr, true, true, nullptr));
         EXPECT_EQ(file.ReadCharField("Values", 0), 'x');
     }
@@ -206,7 +205,7 @@ TEST(FbxFieldFileTest, OpeningCallerFilesAndStreams) {
         ASSERT_TRUE(disk.Open(FieldFixture("same_7400.fbx").c_str(), FbxOpenMode::eReadWrite));
         FbxErrorState status;
         FbxFieldFile file(kNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         EXPECT_TRUE(file.OpenFile(&disk, nullptr, true, true, nullptr));
         EXPECT_EQ(file.GetAccessMode(), FbxFieldFile::AccessMode::ReadWrite);
     }
@@ -217,7 +216,7 @@ TEST(FbxFieldFileTest, OpeningCallerFilesAndStreams) {
         FbxMemoryFile memory(bytes.data(), int64_t(bytes.size()));
         FbxErrorState status;
         FbxFieldFile file(kNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         ASSERT_TRUE(file.OpenFile(&memory, nullptr, true, true, nullptr)) << status.MessageText();
         EXPECT_EQ(Dump(file), kSameContent);
     }
@@ -270,7 +269,7 @@ TEST(FbxFieldFileTest, BinaryCatalogFilesOpen) {
     for (const Case& c : cases) {
         FbxErrorState status;
         FbxFieldFile file(c.width, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         ASSERT_TRUE(file.OpenProject(testing::FixturePath(c.name).c_str(), nullptr, true, true, nullptr))
             << c.name << ": " << status.MessageText();
         EXPECT_EQ(file.ExtraSectionCount(), c.extraSections) << c.name;
@@ -280,7 +279,7 @@ TEST(FbxFieldFileTest, BinaryCatalogFilesOpen) {
     }
     FbxErrorState status;
     FbxFieldFile file(kNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     ASSERT_TRUE(
         file.OpenProject(testing::FixturePath("sections_7400.fbx").c_str(), nullptr, true, false, nullptr));
     EXPECT_EQ(file.CurrentSection(), -1);

@@ -13,7 +13,6 @@
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::fieldfiletest {
 
@@ -40,7 +39,7 @@ struct Opened {
     explicit Opened(const std::string& name, bool version7 = true, bool checkCrc = true,
                     int32_t decodeThreads = 0, FbxMemoryAccount* account = nullptr)
         : file(WidthOf(name), status) {
-        FbxFieldReadProtocol::SetVersion7Mode(file, version7);
+        file.SetVersion7Mode(version7);
         if (decodeThreads != 0) file.SetDecodeThreads(decodeThreads);
         file.SetMemoryAccount(account);
         ok = file.OpenProject(FieldFixture(name).c_str(), nullptr, checkCrc, true, &summary);

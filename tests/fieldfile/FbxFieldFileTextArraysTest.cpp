@@ -18,7 +18,6 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxMemory.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -48,7 +47,7 @@ TEST(FbxFieldFileTest, TextArrayMemoryFollowsTheElementsThere) {
     FbxMemoryReadStream stream(text, FbxMemoryReadStream::Seeking::eFromStartOnly);
     FbxErrorState status;
     FbxFieldFile f(kNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(f, true);
+    f.SetVersion7Mode(true);
     ASSERT_TRUE(f.OpenStream(&stream, nullptr, nullptr, false, true, nullptr)) << status.MessageText();
 
     gLargestRequest = 0;

@@ -348,7 +348,7 @@ TEST(FbxFieldFileWalkTest, ReadsIntoCallerStorageSpendFromTheAccount) {
         FixtureFolder::Get();
         FbxErrorState status;
         FbxFieldFile f(kNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(f, true);
+        f.SetVersion7Mode(true);
         FbxMemoryAccount account(15000);
         f.SetMemoryAccount(&account);
         ASSERT_TRUE(f.OpenProject(FieldFixture(name).c_str(), nullptr, true, true, nullptr));

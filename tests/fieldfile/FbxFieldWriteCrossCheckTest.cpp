@@ -16,7 +16,6 @@
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -154,7 +153,7 @@ TEST_P(CrossCheck, LibraryBytesEqualTheFixtureWriters) {
     FbxErrorState status;
     {
         FbxFieldFile f(version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(f, true);
+        f.SetVersion7Mode(true);
         f.SetCompressArrays(compress != 0);
         ASSERT_TRUE(f.CreateFileFromName(written.c_str(), FbxFieldFile::WriterKind::FbxWriter, version,
                                          binary != 0, false, nullptr));
@@ -162,7 +161,7 @@ TEST_P(CrossCheck, LibraryBytesEqualTheFixtureWriters) {
         ASSERT_TRUE(f.Close()) << status.MessageText();
     }
     FbxFieldFile read(version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(read, true);
+    read.SetVersion7Mode(true);
     FbxFileHeaderSummary summary;
     ASSERT_TRUE(read.OpenProject(written.c_str(), nullptr, false, false, &summary)) << status.MessageText();
     ASSERT_TRUE(summary.creationStampValid);

@@ -11,7 +11,6 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -62,7 +61,7 @@ TEST(WriteEmbedded, FromDiskOncePerPathInBothForms) {
         FbxErrorState status;
         {
             FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-            FbxFieldReadProtocol::SetVersion7Mode(f, true);
+            f.SetVersion7Mode(true);
             ASSERT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, binary,
                                              false, nullptr));
             f.BeginWriteField("Content");
@@ -82,7 +81,7 @@ TEST(WriteEmbedded, FromDiskOncePerPathInBothForms) {
             EXPECT_TRUE(f.Close()) << status.MessageText();
         }
         FbxFieldFile r(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(r, true);
+        r.SetVersion7Mode(true);
         ASSERT_TRUE(r.OpenProject(path.c_str(), nullptr, false, true, nullptr)) << status.MessageText();
         EXPECT_TRUE(FieldBytes(r, "Content") == content);
         ASSERT_TRUE(r.OpenReadField("Again"));
@@ -121,7 +120,7 @@ TEST(WriteEmbedded, TheCallbackSuppliesOrRefuses) {
     }
     EXPECT_EQ(3u, supplier.asked.size());
     FbxFieldFile r(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(r, true);
+    r.SetVersion7Mode(true);
     ASSERT_TRUE(r.OpenProject(path.c_str(), nullptr, false, true, nullptr)) << status.MessageText();
     EXPECT_EQ("from the callback", FieldBytes(r, "Memory"));
     EXPECT_EQ("disk", FieldBytes(r, "Disk"));

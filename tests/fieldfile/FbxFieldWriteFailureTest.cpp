@@ -14,7 +14,6 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxUserStream.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -94,7 +93,7 @@ TEST(WriteFailures, AStreamThatRefusesWritesFailsTheClose) {
         BudgetStream stream(c.budget, c.closeFails);
         FbxErrorState status;
         FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(f, true);
+        f.SetVersion7Mode(true);
         // Bytes are buffered: creation may well succeed before anything reaches the stream.
         f.CreateFileOnStream(&stream, nullptr, Writer::FbxWriter, 7400, c.binary, c.encrypt, nullptr);
         for (int k = 0; k < 20; ++k) {
@@ -121,7 +120,7 @@ TEST(WriteFailures, AnArrayWrittenStraightThroughThatIsRefusedSetsTheStatus) {
         BudgetStream stream(c.budget);
         FbxErrorState status;
         FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(f, true);
+        f.SetVersion7Mode(true);
         ASSERT_TRUE(f.CreateFileOnStream(&stream, nullptr, Writer::FbxWriter, 7400, true, false, nullptr));
         f.BeginWriteField("Holder");
         f.BeginWriteBlock();
@@ -288,7 +287,7 @@ TEST(WriteFailures, MisuseGivesItsCodeAndStopsWriting) {
         SCOPED_TRACE(c.name);
         FbxErrorState status;
         FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(f, c.version7);
+        f.SetVersion7Mode(c.version7);
         const std::string path = ScratchPath(std::string("misuse_") + std::to_string(&c - cases) + ".fbx");
         ASSERT_TRUE(f.CreateFileFromName(path.c_str(), Writer::FbxWriter, 7400, c.binary, false, nullptr));
         c.write(f);
@@ -310,7 +309,7 @@ size_t StoppedSize(bool binary, const std::function<void(FbxFieldFile&)>& step) 
     BudgetStream stream(UINT64_MAX);
     FbxErrorState status;
     FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(f, true);
+    f.SetVersion7Mode(true);
     EXPECT_TRUE(f.CreateFileOnStream(&stream, nullptr, Writer::FbxWriter, 7400, binary, false, nullptr));
     f.BeginWriteField("A");
     step(f);

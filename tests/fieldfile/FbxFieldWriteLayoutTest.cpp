@@ -12,7 +12,6 @@
 #include "vuvuvu/base/FbxDiskFile.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -26,7 +25,7 @@ std::vector<unsigned char> Written(const std::string& name, bool binary, int32_t
                                    const FbxFileHeaderSummary* summary = nullptr, bool wide = false) {
     FbxErrorState status;
     FbxFieldFile f(WidthOf(wide), status);
-    FbxFieldReadProtocol::SetVersion7Mode(f, true);
+    f.SetVersion7Mode(true);
     const std::string path = ScratchPath(name + ".fbx");
     EXPECT_TRUE(f.CreateFileFromName(path.c_str(), writer, version, binary, false, summary))
         << status.MessageText();
@@ -78,7 +77,7 @@ struct ExtensionSummary : FbxFileHeaderSummary {
 };
 
 bool OpenWritten(FbxFieldFile& f, const std::string& path, FbxFileHeaderSummary* summary) {
-    FbxFieldReadProtocol::SetVersion7Mode(f, true);
+    f.SetVersion7Mode(true);
     return f.OpenProject(path.c_str(), nullptr, false, true, summary);
 }
 
@@ -379,7 +378,7 @@ bool AddSection(const std::string& path, bool replaceLast) {
     EXPECT_TRUE(file.Open(path.c_str(), FbxOpenMode::eReadWrite));
     FbxErrorState status;
     FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(f, true);
+    f.SetVersion7Mode(true);
     EXPECT_TRUE(f.OpenFile(&file, nullptr, false, false, nullptr)) << status.MessageText();
     EXPECT_EQ(FbxFieldFile::AccessMode::ReadWrite, f.GetAccessMode());
     bool opened = f.OpenSectionForWriting(replaceLast);

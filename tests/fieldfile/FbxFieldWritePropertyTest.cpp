@@ -18,7 +18,6 @@
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -242,14 +241,14 @@ TEST(TextValues, EveryCharacterAndEveryRangeEndReadsBack) {
         FbxErrorState status;
         {
             FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-            FbxFieldReadProtocol::SetVersion7Mode(f, true);
+            f.SetVersion7Mode(true);
             ASSERT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, binary,
                                              false, nullptr));
             WriteRecords(f, records);
             ASSERT_TRUE(f.Close()) << status.MessageText();
         }
         FbxFieldFile f(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(f, true);
+        f.SetVersion7Mode(true);
         ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, false, true, nullptr));
         CheckRecords(f, records, "");
         EXPECT_FALSE(status.IsError()) << status.MessageText();
@@ -264,14 +263,14 @@ int32_t HeaderRecordCount(const WriteForm& form) {
     FbxErrorState status;
     {
         FbxFieldFile f(WidthOf(form.version >= 7500), status);
-        FbxFieldReadProtocol::SetVersion7Mode(f, form.version7);
+        f.SetVersion7Mode(form.version7);
         EXPECT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version,
                                          form.binary, form.encrypt, nullptr));
         f.WriteIntField("Marker", 1);
         EXPECT_TRUE(f.Close());
     }
     FbxFieldFile f(WidthOf(form.version >= 7500), status);
-    FbxFieldReadProtocol::SetVersion7Mode(f, true);
+    f.SetVersion7Mode(true);
     EXPECT_TRUE(f.OpenProject(path.c_str(), nullptr, false, true, nullptr)) << status.MessageText();
     return f.FieldCount() - 1;
 }
@@ -289,7 +288,7 @@ TEST_P(RandomWrites, RandomWritesReadBackEqualOrFailTheClose) {
         bool closed = false;
         {
             FbxFieldFile f(WidthOf(form.version >= 7500), status);
-            FbxFieldReadProtocol::SetVersion7Mode(f, form.version7);
+            f.SetVersion7Mode(form.version7);
             f.SetCompressArrays(form.compress);
             f.SetCompressionThreshold(16);
             ASSERT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version,
@@ -305,7 +304,7 @@ TEST_P(RandomWrites, RandomWritesReadBackEqualOrFailTheClose) {
         ++accepted;
         FbxErrorState readStatus;
         FbxFieldFile f(WidthOf(form.version >= 7500), readStatus);
-        FbxFieldReadProtocol::SetVersion7Mode(f, true);
+        f.SetVersion7Mode(true);
         ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, false, true, nullptr)) << readStatus.MessageText();
         EXPECT_EQ(int32_t(records.size()) + headerRecords, f.FieldCount());
         CheckRecords(f, records, "");

@@ -10,7 +10,6 @@
 #include "FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -144,7 +143,7 @@ std::string WriteFile(const Form& form, const std::vector<std::vector<Record>>& 
                       const std::string& name, const std::string& password = "") {
     FbxErrorState status;
     FbxFieldFile f(WidthOf(form.version >= 7500), status);
-    FbxFieldReadProtocol::SetVersion7Mode(f, form.version7);
+    f.SetVersion7Mode(form.version7);
     f.SetCompressArrays(form.compress);
     const std::string path = ScratchPath(name + ".fbx");
     EXPECT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version,
@@ -171,7 +170,7 @@ void ReadBack(const Form& form, const std::vector<std::vector<Record>>& sections
               const std::string& password = "") {
     FbxErrorState status;
     FbxFieldFile f(WidthOf(form.version >= 7500), status);
-    FbxFieldReadProtocol::SetVersion7Mode(f, true);
+    f.SetVersion7Mode(true);
     FbxFileHeaderSummary summary;
     ASSERT_TRUE(f.OpenProject(path.c_str(), nullptr, false, true, &summary)) << status.MessageText();
     EXPECT_EQ(form.binary, f.IsBinary());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/fieldfile/internal/FbxMemoryFileReads.h"
 
 namespace vuvuvu {
 namespace {
@@ -140,12 +141,12 @@ TEST(FbxMemoryWriteFile, ManySmallWritesGrowGeometrically) {
     FbxMemoryWriteFile file;
     ASSERT_TRUE(file.OpenForWriting(FbxAllocMemory(1), 0));
     int growths = 0;
-    int64_t capacity = file.Capacity();
+    int64_t capacity = FbxMemoryFileReads::Capacity(file);
     for (int i = 0; i < 100000; ++i) {
         ASSERT_EQ(file.Write("0123456789", 10), 10u);
-        if (file.Capacity() != capacity) {
+        if (FbxMemoryFileReads::Capacity(file) != capacity) {
             ++growths;
-            capacity = file.Capacity();
+            capacity = FbxMemoryFileReads::Capacity(file);
         }
     }
     EXPECT_EQ(file.GetSize(), 1000000);

@@ -11,6 +11,7 @@
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxSkin.h"
+#include "vuvuvu/geometry/internal/FbxStorageRoomReads.h"
 
 namespace vuvuvu::geomconv_test {
 namespace {
@@ -42,7 +43,7 @@ std::vector<HeldCluster> HeldClusters(const FbxSkin& skin) {
                         std::vector<double>(cluster->GetControlPointWeightData(),
                                             cluster->GetControlPointWeightData() + count)});
         // Sized to what it holds, not to the old cluster.
-        EXPECT_EQ(cluster->GetInfluenceCapacity(), count) << held.back().bone;
+        EXPECT_EQ(FbxStorageRoomReads::InfluenceCapacity(*cluster), count) << held.back().bone;
     }
     return held;
 }
@@ -130,7 +131,7 @@ TEST_F(SeparationSkinTest, EachPieceHoldsTheInfluencesOfItsOwnPoints) {
         EXPECT_EQ(std::vector<int32_t>(newFirst->BlendIndexData(),
                                        newFirst->BlendIndexData() + newFirst->BlendIndexCount()),
                   expected[p].blendPoints);
-        EXPECT_EQ(newFirst->BlendIndexCapacity(), newFirst->BlendIndexCount());
+        EXPECT_EQ(FbxStorageRoomReads::BlendIndexCapacity(*newFirst), newFirst->BlendIndexCount());
         for (const FbxSkin* skin : {newFirst, newSecond}) {
             for (const HeldCluster& cluster : HeldClusters(*skin)) heldTotal += cluster.points.size();
         }

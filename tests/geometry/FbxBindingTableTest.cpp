@@ -3,6 +3,7 @@
 
 #include "FbxBindingTestSupport.h"
 #include "vuvuvu/geometry/FbxBindingTable.h"
+#include "vuvuvu/geometry/internal/FbxStorageRoomReads.h"
 #include "vuvuvu/scenegraph/FbxVideo.h"
 
 namespace vuvuvu {
@@ -35,15 +36,15 @@ TEST_F(BindingTableTest, NewEntryIsUntypedOnBothSidesAndHandlesCheckTheirKind) {
 
 TEST_F(BindingTableTest, EntriesGrowByHalfAndKeepTheirTexts) {
     FbxBindingTable* table = FbxBindingTable::Create(mManager, "table");
-    EXPECT_EQ(table->EntryCapacity(), 0u);
+    EXPECT_EQ(FbxStorageRoomReads::EntryCapacity(*table), 0u);
     std::vector<uint64_t> capacities;
     for (int i = 0; i < 10; ++i) {
         FbxBindingTableEntry* entry = table->AppendEntry();
         entry->SetSource(("source" + std::to_string(i)).c_str());
         entry->SetDestination(("destination" + std::to_string(i)).c_str());
         entry->SetEntryType(kFbxOperatorEntry, FbxBindingSide::eDestination);
-        if (capacities.empty() || capacities.back() != table->EntryCapacity()) {
-            capacities.push_back(table->EntryCapacity());
+        if (capacities.empty() || capacities.back() != FbxStorageRoomReads::EntryCapacity(*table)) {
+            capacities.push_back(FbxStorageRoomReads::EntryCapacity(*table));
         }
     }
     EXPECT_EQ(capacities, (std::vector<uint64_t>{1, 2, 3, 4, 6, 9, 13}));
@@ -59,9 +60,9 @@ TEST_F(BindingTableTest, EntriesGrowByHalfAndKeepTheirTexts) {
     EXPECT_EQ(table->EntryAt(UINT64_MAX), nullptr);
 
     table->ReserveEntries(40);
-    EXPECT_EQ(table->EntryCapacity(), 40u);
+    EXPECT_EQ(FbxStorageRoomReads::EntryCapacity(*table), 40u);
     table->ReserveEntries(20);
-    EXPECT_EQ(table->EntryCapacity(), 40u);
+    EXPECT_EQ(FbxStorageRoomReads::EntryCapacity(*table), 40u);
     EXPECT_STREQ(table->EntryAt(9)->GetSource().Text(), "source9");
 }
 

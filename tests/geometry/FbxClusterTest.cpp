@@ -6,6 +6,7 @@
 #include "vuvuvu/base/FbxTextList.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxSubDeformer.h"
+#include "vuvuvu/geometry/internal/FbxStorageRoomReads.h"
 
 namespace vuvuvu {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(ClusterTest, InfluencesAppendInPairsAndDoubleTheirCapacity) {
     for (int32_t i = 0; i < 5; ++i) {
         cluster->AppendInfluence(7 + i, 0.5 + i);
         EXPECT_EQ(cluster->GetControlPointIndexCount(), i + 1);
-        EXPECT_EQ(cluster->GetInfluenceCapacity(), expectedCapacity[i]);
+        EXPECT_EQ(FbxStorageRoomReads::InfluenceCapacity(*cluster), expectedCapacity[i]);
     }
     for (int32_t i = 0; i < 5; ++i) {
         EXPECT_EQ(cluster->GetControlPointIndexData()[i], 7 + i);
@@ -94,18 +95,18 @@ TEST_F(ClusterTest, InfluencesAppendInPairsAndDoubleTheirCapacity) {
 TEST_F(ClusterTest, ResizeIsExactAndZeroesEveryNewItem) {
     FbxCluster* cluster = Cluster("bone");
     for (int32_t i = 0; i < 3; ++i) cluster->AppendInfluence(10 + i, 1.0);
-    ASSERT_EQ(cluster->GetInfluenceCapacity(), 4);
+    ASSERT_EQ(FbxStorageRoomReads::InfluenceCapacity(*cluster), 4);
     // The kept block's fourth slot was never written: it must still read 0.
     ASSERT_TRUE(cluster->ResizeInfluences(4));
-    EXPECT_EQ(cluster->GetInfluenceCapacity(), 4);
+    EXPECT_EQ(FbxStorageRoomReads::InfluenceCapacity(*cluster), 4);
     EXPECT_EQ(cluster->GetControlPointIndexData()[3], 0);
     EXPECT_EQ(cluster->GetControlPointWeightData()[3], 0.0);
 
     // Shrinking then growing within no reallocation must not bring old items back.
     ASSERT_TRUE(cluster->ResizeInfluences(2));
-    EXPECT_EQ(cluster->GetInfluenceCapacity(), 2);
+    EXPECT_EQ(FbxStorageRoomReads::InfluenceCapacity(*cluster), 2);
     ASSERT_TRUE(cluster->ResizeInfluences(6));
-    EXPECT_EQ(cluster->GetInfluenceCapacity(), 6);
+    EXPECT_EQ(FbxStorageRoomReads::InfluenceCapacity(*cluster), 6);
     EXPECT_EQ(cluster->GetControlPointIndexData()[1], 11);
     for (int32_t i = 2; i < 6; ++i) {
         EXPECT_EQ(cluster->GetControlPointIndexData()[i], 0);
@@ -128,7 +129,7 @@ TEST_F(ClusterTest, UnfilledResizeIsExactAndKeepsTheItems) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(cluster->ResizeInfluencesUnfilled(n));
         EXPECT_EQ(cluster->GetControlPointIndexCount(), n);
-        EXPECT_EQ(cluster->GetInfluenceCapacity(), n);
+        EXPECT_EQ(FbxStorageRoomReads::InfluenceCapacity(*cluster), n);
         for (int32_t i = 0; i < 2; ++i) {
             EXPECT_EQ(cluster->GetControlPointIndexData()[i], 10 + i);
             EXPECT_EQ(cluster->GetControlPointWeightData()[i], 0.5 + i);
@@ -257,7 +258,7 @@ TEST_F(ClusterTest, CopyTakesEverythingAndNeverCrossesClasses) {
     EXPECT_TRUE(SameDoubles(copy->StoredBindMatrix(FbxClusterMatrix::eTransformLink), Rows(kSheared)));
     EXPECT_TRUE(copy->HasBindParentMatrix());
     ASSERT_EQ(copy->GetControlPointIndexCount(), 2);
-    EXPECT_EQ(copy->GetInfluenceCapacity(), 2);
+    EXPECT_EQ(FbxStorageRoomReads::InfluenceCapacity(*copy), 2);
     EXPECT_EQ(copy->GetControlPointIndexData()[1], 9);
     EXPECT_EQ(copy->GetControlPointWeightData()[0], 0.25);
 

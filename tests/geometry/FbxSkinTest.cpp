@@ -4,6 +4,7 @@
 
 #include "FbxDeformerTestSupport.h"
 #include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/geometry/internal/FbxStorageRoomReads.h"
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxObjectCloner.h"
 
@@ -109,8 +110,8 @@ TEST_F(SkinTest, BlendArraysResizeTogetherExactly) {
     FbxSkin* skin = Skin("skin");
     ASSERT_TRUE(skin->ResizeBlendArrays(3));
     EXPECT_EQ(skin->BlendIndexCount(), 3);
-    EXPECT_EQ(skin->BlendIndexCapacity(), 3);
-    EXPECT_EQ(skin->BlendWeightCapacity(), 3);
+    EXPECT_EQ(FbxStorageRoomReads::BlendIndexCapacity(*skin), 3);
+    EXPECT_EQ(FbxStorageRoomReads::BlendWeightCapacity(*skin), 3);
     for (int32_t i = 0; i < 3; ++i) {
         skin->BlendIndexData()[i] = i + 1;
         skin->BlendWeightData()[i] = 0.5;

@@ -1,7 +1,10 @@
 // A user's program against an installed library: it names no class of what the file
 // holds, so every object the reader makes comes from the classes that the installed
-// composition root registered before main.
-//   installed_consumer <tarvik_example.fbx>   exits with 0, or prints each fault and exits with 1
+// composition root registered before main. It also reads FBX 7.4 and 7.5 files itself
+// with the field file, and writes and reads back a section password under its own
+// scrambling key, through the installed headers alone.
+//   installed_consumer <tarvik_example.fbx> <values_7400.fbx> <values_7500.fbx> <work folder>
+//   exits with 0, or prints each fault and exits with 1
 
 #include <vuvuvu/vuvuvu.h>
 
@@ -57,13 +60,78 @@ void CheckExample(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene) {
     }
 }
 
+// The "Many" record of a values file: the numbers 0 to 299. Without FBX 7 mode the
+// same file is refused as a version this program did not ask for.
+void CheckFieldFile(const char* path, vuvuvu::FbxRecordWidth width, int32_t version) {
+    using namespace vuvuvu;
+    FbxErrorState status;
+    FbxFieldFile refusing(width, status);
+    Expect(!refusing.OpenProject(path, nullptr, false, true, nullptr) && status.Code() == 6,
+           "an FBX 7 file refused with code 6 outside FBX 7 mode");
+
+    FbxFieldFile file(width, status);
+    file.SetVersion7Mode(true);
+    const bool opened = file.OpenProject(path, nullptr, false, true, nullptr);
+    Expect(opened, "an FBX 7 file opens in FBX 7 mode");
+    if (!opened) return;
+    Expect(file.FileVersion() == version, "the file's version");
+    int64_t sum = 0;
+    int32_t count = 0;
+    if (file.OpenReadField("Many")) {
+        count = file.ValueCount();
+        for (int32_t i = 0; i < count; ++i) sum += file.ReadIntValue();
+        file.CloseReadField();
+    }
+    Expect(count == 300 && sum == 299 * 300 / 2, "the 300 numbers of \"Many\"");
+    file.Close();
+}
+
+// A section password written under the program's own key reads back under that key
+// and not under the built-in one.
+void CheckPasswordKey(const char* folder) {
+    using namespace vuvuvu;
+    FbxNodeIdScrambling own;
+    own.initialByte = 0x5a;
+    const char key[] = "keyAB";
+    for (int i = 0; i < 5; ++i) own.key[i] = key[i];
+    FbxCharString path(folder);
+    path += "/password.fbx";
+    const char* name = path.Text();
+    FbxErrorState status;
+    {
+        FbxFieldFile writer(FbxRecordWidth::eNarrow, status);
+        writer.SetVersion7Mode(true);
+        writer.SetNodeIdScrambling(own);
+        const bool written = writer.CreateFileFromName(name, FbxFieldFile::WriterKind::FbxWriter, 7400, true,
+                                                       false, nullptr) &&
+                             writer.WriteNodeId("open sesame");
+        Expect(written, "a section with a password written");
+        writer.Close();
+    }
+    for (const bool ownKey : {true, false}) {
+        FbxFieldFile reader(FbxRecordWidth::eNarrow, status);
+        reader.SetVersion7Mode(true);
+        if (ownKey) reader.SetNodeIdScrambling(own);
+        const bool opened = reader.OpenProject(name, nullptr, false, true, nullptr);
+        Expect(opened && reader.HasPendingNodeId(), "the written file opens with its password pending");
+        Expect(reader.CheckNodeId("open sesame") == ownKey,
+               ownKey ? "the password read under the writer's key"
+                      : "the password refused under the built-in key");
+        reader.Close();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: installed_consumer <file.fbx>\n");
+    if (argc != 5) {
+        std::fprintf(
+            stderr, "usage: installed_consumer <example.fbx> <values_7400.fbx> <values_7500.fbx> <folder>\n");
         return 2;
     }
+    CheckFieldFile(argv[2], vuvuvu::FbxRecordWidth::eNarrow, 7400);
+    CheckFieldFile(argv[3], vuvuvu::FbxRecordWidth::eWide, 7500);
+    CheckPasswordKey(argv[4]);
     vuvuvu::FbxObjectManager* manager = vuvuvu::FbxObjectManager::Create();
     CheckEveryClassIsRegistered();
     auto* settings = vuvuvu::FbxIOSettings::Create(manager, "IOSRoot");

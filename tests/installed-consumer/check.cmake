@@ -1,6 +1,7 @@
 # Run by ctest (tests/CMakeLists.txt): installs BUILD_TREE into a fresh prefix under
 # WORK, builds the consumer project of this folder against it with the build tree's
-# compiler and flags, and runs it on EXAMPLE; a project asking for the next minor
+# compiler and flags, and runs it on EXAMPLE and on two files FIXTURE_WRITER (run by
+# PYTHON) writes; a project asking for the next minor
 # version than VERSION, the tree's own, must not find the package. Any failing step
 # fails the test. The
 # consumer has no build type of its own (and so no debug information to compile):
@@ -32,7 +33,13 @@ run_step("Configuring the consumer" ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR
   "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}
   -DCMAKE_EXE_LINKER_FLAGS=${linker_flags})
 run_step("Building the consumer" ${CMAKE_COMMAND} --build ${build})
-run_step("Running the consumer" ${build}/installed_consumer ${EXAMPLE})
+# FBX 7.4 and 7.5 files of our own fixture writer, which the consumer opens with the
+# field file.
+set(fixtures ${WORK}/fixtures)
+file(REMOVE_RECURSE ${fixtures})
+run_step("Writing the fixtures" ${PYTHON} ${FIXTURE_WRITER} ${fixtures} values_7400.fbx values_7500.fbx)
+run_step("Running the consumer" ${build}/installed_consumer ${EXAMPLE} ${fixtures}/values_7400.fbx
+  ${fixtures}/values_7500.fbx ${fixtures})
 
 # Before 1.0 a minor version may break the API: the package must refuse to stand in
 # for the next one.

@@ -41,7 +41,7 @@ Entries DestinationsOf(const FbxLinkPoint& point) {
 Entries Filtered(const Entries& entries, const FbxLinkFilter& filter) {
     Entries kept;
     for (const auto& entry : entries) {
-        if (filter.Accepts(entry.first)) kept.push_back(entry);
+        if (FbxLinkFilterQuestions::Accepts(filter, entry.first)) kept.push_back(entry);
     }
     return kept;
 }
@@ -143,7 +143,8 @@ void RunSteps(Model& model, std::mt19937& random, int steps) {
             case 3: {  // through one of the destination's sub-points
                 if (d->GetSubPointCount() == 0) break;
                 FbxLinkPoint* sub = d->GetSubPointAt(static_cast<int32_t>(random() % d->GetSubPointCount()));
-                const bool expected = source != destination && sub->GetFilter()->Accepts(s);
+                const bool expected =
+                    source != destination && FbxLinkFilterQuestions::Accepts(*sub->GetFilter(), s);
                 ASSERT_EQ(sub->ConnectSource(s, type), expected);
                 if (expected) {
                     model.sources[destination].emplace_back(s, type);

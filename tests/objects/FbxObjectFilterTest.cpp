@@ -35,20 +35,20 @@ protected:
 TEST_F(FbxObjectFilterTest, SameQuestionGivesTheSameCountedFilter) {
     FbxFilterHandle first = FbxObjectFilter::ForClass(mCollection);
     ASSERT_FALSE(first.IsNull());
-    EXPECT_EQ(first->HolderCount(), 2);  // the cache and the caller
+    EXPECT_EQ(first->ReferenceCount(), 2);  // the cache and the caller
     {
         FbxFilterHandle second = FbxObjectFilter::ForClass(mCollection);
         EXPECT_EQ(second.Get(), first.Get());
-        EXPECT_EQ(first->HolderCount(), 3);
+        EXPECT_EQ(first->ReferenceCount(), 3);
         FbxFilterHandle copy = second;
-        EXPECT_EQ(first->HolderCount(), 4);
+        EXPECT_EQ(first->ReferenceCount(), 4);
         copy = copy;  // self-assignment changes nothing
-        EXPECT_EQ(first->HolderCount(), 4);
+        EXPECT_EQ(first->ReferenceCount(), 4);
         FbxObjectFilter::ReleaseRef(copy);
         EXPECT_TRUE(copy.IsNull());
-        EXPECT_EQ(first->HolderCount(), 3);
+        EXPECT_EQ(first->ReferenceCount(), 3);
     }
-    EXPECT_EQ(first->HolderCount(), 2);
+    EXPECT_EQ(first->ReferenceCount(), 2);
     EXPECT_NE(FbxObjectFilter::ForClass(mDocument).Get(), first.Get());
 
     FbxFilterHandle any = FbxObjectFilter::AnyProperty();
@@ -59,7 +59,7 @@ TEST_F(FbxObjectFilterTest, SameQuestionGivesTheSameCountedFilter) {
     // A filter held elsewhere outlives the cache; the next question makes a new one.
     const FbxObjectFilter* old = first.Get();
     FbxObjectFilterCache::Destroy();
-    EXPECT_EQ(first->HolderCount(), 1);
+    EXPECT_EQ(first->ReferenceCount(), 1);
     FbxFilterHandle fresh = FbxObjectFilter::ForClass(mCollection);
     EXPECT_NE(fresh.Get(), old);
     EXPECT_TRUE(fresh->Equals(*first.Get()));
@@ -108,25 +108,25 @@ TEST_F(FbxObjectFilterTest, CombinationIsCachedPerOrderedPairAndTestsFirstThenSe
 
     // Each part: the caller, the class cache, the conjunctions (as part and as
     // the cache's key), for both orders.
-    EXPECT_EQ(objects->HolderCount(), 6);
+    EXPECT_EQ(objects->ReferenceCount(), 6);
     ab.Release();
     again.Release();
     ba.Release();
     FbxObjectFilterCache::Destroy();
-    EXPECT_EQ(objects->HolderCount(), 1);
-    EXPECT_EQ(documents->HolderCount(), 1);
+    EXPECT_EQ(objects->ReferenceCount(), 1);
+    EXPECT_EQ(documents->ReferenceCount(), 1);
 }
 
 TEST_F(FbxObjectFilterTest, HeldClassPairIsTheCachedOneAndCountsNoHolder) {
     // Asked first, before any handle to it exists: the cache alone holds it.
     FbxObjectFilter* held = FbxObjectFilter::HeldForClasses(mObject, mDocument);
     ASSERT_NE(held, nullptr);
-    EXPECT_EQ(held->HolderCount(), 1);
+    EXPECT_EQ(held->ReferenceCount(), 1);
     FbxFilterHandle counted = FbxObjectFilter::ForClasses(mObject, mDocument);
     EXPECT_EQ(counted.Get(), held);
-    EXPECT_EQ(held->HolderCount(), 2);
+    EXPECT_EQ(held->ReferenceCount(), 2);
     EXPECT_EQ(FbxObjectFilter::HeldForClasses(mObject, mDocument), held);
-    EXPECT_EQ(held->HolderCount(), 2);
+    EXPECT_EQ(held->ReferenceCount(), 2);
     EXPECT_NE(FbxObjectFilter::HeldForClasses(mDocument, mObject), held);
     EXPECT_EQ(FbxObjectFilter::HeldForClasses(mObject, mDocument), held);
     EXPECT_TRUE(held->Test({SomeTable(), 0, mDocument}));
@@ -145,7 +145,7 @@ TEST_F(FbxObjectFilterTest, FreshlyBuiltEqualFilterFindsTheSameSubPoint) {
     FbxOwned<FbxLinkPoint> point = FbxLinkPoint::CreateDetached();
     FbxLinkPoint* sub = point->FindOrCreateSubPoint(cached->LinkFace());
     ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(cached->HolderCount(), 3);  // the sub-point holds the face
+    EXPECT_EQ(cached->ReferenceCount(), 3);  // the sub-point holds the face
     EXPECT_EQ(point->FindOrCreateSubPoint(built->LinkFace()), sub);
     EXPECT_NE(point->FindOrCreateSubPoint(other->LinkFace()), sub);
     EXPECT_EQ(point->GetSubPointCount(), 2);
@@ -153,10 +153,10 @@ TEST_F(FbxObjectFilterTest, FreshlyBuiltEqualFilterFindsTheSameSubPoint) {
     // A peer that stands for no property is accepted by no filter.
     FbxOwned<FbxLinkPoint> peer = FbxLinkPoint::CreateDetached();
     FbxFilterHandle anyProperty = FbxObjectFilter::AnyProperty();
-    EXPECT_FALSE(anyProperty->LinkFace()->Accepts(peer.get()));
-    EXPECT_FALSE(anyProperty->LinkFace()->AcceptsTyped(peer.get(), 1));
+    EXPECT_FALSE(FbxLinkFilterQuestions::Accepts(*anyProperty->LinkFace(), peer.get()));
+    EXPECT_FALSE(FbxLinkFilterQuestions::AcceptsTyped(*anyProperty->LinkFace(), peer.get(), 1));
     point.reset();
-    EXPECT_EQ(cached->HolderCount(), 2);
+    EXPECT_EQ(cached->ReferenceCount(), 2);
 }
 
 TEST_F(FbxObjectFilterTest, FaceSeesThePropertyBehindAConnectedPeer) {
@@ -183,7 +183,7 @@ TEST_F(FbxObjectFilterTest, FaceSeesThePropertyBehindAConnectedPeer) {
     EXPECT_EQ(hub->GetSourceCount(input, both->LinkFace()), 0);
 
     // The sub-points hold their faces until the tables go.
-    EXPECT_GT(anyProperty->HolderCount(), 2);
+    EXPECT_GT(anyProperty->ReferenceCount(), 2);
     hub.reset();
     peer.reset();
     FbxNamePool::Destroy();

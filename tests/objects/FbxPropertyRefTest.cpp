@@ -464,7 +464,8 @@ TEST_F(PropertyRefTest, ConnectingTellsBothOwnersInStages) {
     EXPECT_TRUE(b->RootProperty().GetSource(0).IsSameAs(a->RootProperty()));
     EXPECT_TRUE(a->RootProperty().GetDestination(0).IsSameAs(b->RootProperty()));
     // A type word of 0 reaches the connection points as 6.
-    const FbxPropertyLinkRecord* record = b->GetPropertyTable()->ResolveLinkRecord(0).record;
+    const FbxPropertyLinkRecord* record =
+        FbxPropertyLinkRecord::Of(b->GetPropertyTable()->ResolveLinkRecord(0).record);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Point().GetSourceTypeAt(0), 6);
 
@@ -526,7 +527,10 @@ TEST_F(PropertyRefTest, RefusalAtTheAskingStageChangesNothing) {
     EXPECT_TRUE(b->RootProperty().HasSourceObject(a));
     b->refuseConnectionEvent = -1;
     // The type word given keeps its bit 0x1 and gains 4.
-    EXPECT_EQ(b->GetPropertyTable()->ResolveLinkRecord(0).record->Point().GetSourceTypeAt(0), 5);
+    EXPECT_EQ(FbxPropertyLinkRecord::Of(b->GetPropertyTable()->ResolveLinkRecord(0).record)
+                  ->Point()
+                  .GetSourceTypeAt(0),
+              5);
 }
 
 TEST_F(PropertyRefTest, DisconnectAllGoesFromTheLast) {

@@ -201,7 +201,7 @@ TEST_F(PropertyTableTest, ConnectionsAreStoredInEachTablesOwnEntries) {
     EXPECT_TRUE(node->IsConnected(0, *child, 0));
     EXPECT_FALSE(child->IsConnected(0, *node, 0));
     EXPECT_EQ(node->GetSourceCount(0, nullptr), 2);
-    const FbxPropertyLinkRecord* firstSource = node->GetSourceAt(0, 0, nullptr);
+    const FbxPropertyLink* firstSource = node->GetSourceAt(0, 0, nullptr);
     ASSERT_NE(firstSource, nullptr);
     EXPECT_EQ(firstSource->Table(), child.get());
     EXPECT_EQ(firstSource->Id(), 0);

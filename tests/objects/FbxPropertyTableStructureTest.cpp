@@ -129,7 +129,7 @@ TEST_F(PropertyTableTest, AnExpandedChildsLinkRecordStandsForTheNewChild) {
     const int32_t newPort = table.FindChild(compound, "Port", nullptr, kExact);
     ASSERT_NE(newPort, -1);
     ASSERT_NE(newPort, port);
-    const FbxPropertyLinkRecord* record = table.ResolveLinkRecord(newPort).record;
+    const FbxPropertyLink* record = table.ResolveLinkRecord(newPort).record;
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Table(), &table);
     EXPECT_EQ(record->Id(), newPort);

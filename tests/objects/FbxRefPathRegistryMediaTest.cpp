@@ -10,7 +10,6 @@
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/base/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 
 namespace vuvuvu {
@@ -33,7 +32,7 @@ TEST(FbxRefPathRegistryMediaTest, FieldFileMediaFolderComesFromTheRegisteredProj
     const auto openedMediaFolder = [&]() -> std::string {
         FbxErrorState status;
         FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         file.SetReadContext(&registry);
         const bool opened = file.OpenProject(scene.c_str(), nullptr, true, true, nullptr);
         EXPECT_TRUE(opened) << status.MessageText();

@@ -2,7 +2,6 @@
 // 0, 1 and 2 when a file is written with embedded media and when embedded files are
 // extracted, what its functions are handed, and its copies.
 
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/rigging/FbxEmbeddedFileCallback.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +169,7 @@ TEST_F(FbxEmbeddedFileCallbackTest, AnswersDecideThroughTheFieldFile) {
             ASSERT_TRUE(file.Close()) << status.MessageText();
         }
         FbxFieldFile written(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(written, true);
+        written.SetVersion7Mode(true);
         ASSERT_TRUE(written.OpenProject(path.c_str(), nullptr, false, true, nullptr)) << status.MessageText();
         EXPECT_EQ(FieldBytes(written, "Content"), c.bytes);
         written.Close();
@@ -178,7 +177,7 @@ TEST_F(FbxEmbeddedFileCallbackTest, AnswersDecideThroughTheFieldFile) {
         recorder.names.clear();
         recorder.data.clear();
         FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         ASSERT_TRUE(file.OpenProject(source.c_str(), nullptr, false, true, nullptr)) << status.MessageText();
         file.SetMediaHandler(callback);
         const std::string folder = ScratchPath("callback_out_" + std::to_string(c.answer)) + "/";

@@ -12,7 +12,8 @@ SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-layering
 def run_check(files, beside=None, accepted=None):
     """Writes {path below vuvuvu/: lines after #pragma once}, and {path beside vuvuvu/:
     lines} of `beside`, into a fresh tree and checks it; `accepted` is the text of the
-    list of members kept for users (the real one when None)."""
+    list of members kept for users (an empty one when None: the real one names the
+    real tree)."""
     with tempfile.TemporaryDirectory() as root:
         planted = {pathlib.Path("vuvuvu", relative): text for relative, text in files.items()}
         planted.update({pathlib.Path(relative): text for relative, text in (beside or {}).items()})
@@ -20,10 +21,8 @@ def run_check(files, beside=None, accepted=None):
             path = pathlib.Path(root, relative)
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(f"#pragma once\n{include}\n")
-        options = []
-        if accepted is not None:
-            pathlib.Path(root, "accepted.txt").write_text(accepted)
-            options = ["--accepted", str(pathlib.Path(root, "accepted.txt"))]
+        pathlib.Path(root, "accepted.txt").write_text(accepted or "")
+        options = ["--accepted", str(pathlib.Path(root, "accepted.txt"))]
         result = subprocess.run([sys.executable, str(SCRIPT), *options, root], capture_output=True, text=True)
         return result.returncode, result.stderr
 
@@ -169,25 +168,28 @@ class CheckLayeringTest(unittest.TestCase):
                                       "int32_t FbxCurve::SearchHint() const {\n    return mHint;\n}",
             "vuvuvu.h": '#include "vuvuvu/animation/FbxCurve.h"',
         }
-        used = {"converter/Sample.cpp": "float a = curve.Evaluate(0.0) + key.Value();"}
-        found = "vuvuvu/animation/FbxCurve.h:5: installed header offers SearchHint, which only tests"
+        used = {"converter/Sample.cpp": "const FbxCurve& curve = Curve(); FbxCurveKey key;\n"
+                                        "float a = curve.Evaluate(0.0) + key.Value();"}
+        found = "vuvuvu/animation/FbxCurve.h:5: installed header offers FbxCurve::SearchHint, which only tests"
         for prober in ("tests/animation/FbxCurveTest.cpp", "bench/FbxCurveBench.cpp", "fuzz/FbxCurveFuzz.cpp"):
             with self.subTest(prober=prober):
-                code, errors = run_check(library, {**used, prober: "EXPECT_EQ(curve.SearchHint(), 0);"})
+                code, errors = run_check(library, {**used, prober: "FbxCurve curve;\nEXPECT_EQ(curve.SearchHint(), 0);"})
                 self.assertEqual(code, 1)
                 self.assertIn(found, errors)
                 # Members the program calls, and private ones, are not the probes' alone.
                 self.assertNotIn("Evaluate", errors)
                 self.assertNotIn("Value", errors)
                 self.assertNotIn("offers Hint", errors)
-        calls = {**used, "tests/animation/FbxCurveTest.cpp": "curve.SearchHint(); key.Value(); curve.Hint();"}
+        calls = {**used, "tests/animation/FbxCurveTest.cpp": "FbxCurve curve;\ncurve.SearchHint(); curve.Hint();"}
         # A member of a struct is public unless it says otherwise.
-        code, errors = run_check(library, {"tests/animation/FbxCurveTest.cpp": "key.Value();"})
-        self.assertIn("vuvuvu/animation/FbxCurve.h:12: installed header offers Value, which only tests", errors)
+        code, errors = run_check(library, {"tests/animation/FbxCurveTest.cpp": "FbxCurveKey key;\nkey.Value();"})
+        self.assertIn("vuvuvu/animation/FbxCurve.h:12: installed header offers FbxCurveKey::Value, which only tests",
+                      errors)
         passing = {
-            "a caller in the library": ({"animation/FbxCurveWalk.cpp": "int32_t h = curve->SearchHint();"}, None),
-            "a caller in the program": ({"converter/Hint.cpp": "int32_t h = curve->SearchHint();"}, None),
-            "kept for users": ({}, "# kept\nvuvuvu/animation/FbxCurve.h Evaluate SearchHint\n"),
+            "a caller in the library": ({"animation/FbxCurveWalk.cpp": "FbxCurve* curve = First();\n"
+                                                                       "int32_t h = curve->SearchHint();"}, None),
+            "a caller in the program": ({"converter/Hint.cpp": "int32_t h = FbxCurve::First()->SearchHint();"}, None),
+            "kept for users": ({}, "# kept\nkept vuvuvu/animation/FbxCurve.h FbxCurve SearchHint\n"),
         }
         for why, (more, accepted) in passing.items():
             with self.subTest(why=why):
@@ -197,7 +199,106 @@ class CheckLayeringTest(unittest.TestCase):
         # Behind a door in an internal header, the tests may read what they like.
         door = {**library, "animation/internal/FbxCurveReads.h": library["animation/FbxCurve.h"]}
         door["animation/FbxCurve.h"] = "// The curve."
-        self.assertEqual(run_check(door, {"tests/animation/FbxCurveTest.cpp": "curve.SearchHint();"}), (0, ""))
+        self.assertEqual(run_check(door, {"tests/animation/FbxCurveTest.cpp": "FbxCurve curve;\ncurve.SearchHint();"}),
+                         (0, ""))
+
+
+    def test_members_are_told_apart_by_class(self):
+        # Two classes with a Stream(): the program calls the peripheral's, the tests
+        # alone the temporary file's, which must not pass for used.
+        library = {
+            "base/FbxPeripheral.h": "class FbxPeripheral {\npublic:\n    FbxStream* Stream();\n};",
+            "base/FbxTmpFile.h": "class FbxTmpFile final {\npublic:\n    FbxStream* Stream();\n};",
+            "vuvuvu.h": '#include "vuvuvu/base/FbxPeripheral.h"\n#include "vuvuvu/base/FbxTmpFile.h"',
+        }
+        beside = {"converter/Output.cpp": "FbxPeripheral* peripheral = Open();\nperipheral->Stream();",
+                  "tests/base/FbxTmpFileTest.cpp": "FbxTmpFile file;\nfile.Stream();"}
+        code, errors = run_check(library, beside, accepted="")
+        self.assertEqual(code, 1)
+        self.assertIn("vuvuvu/base/FbxTmpFile.h:4: installed header offers FbxTmpFile::Stream, which only tests",
+                      errors)
+        self.assertNotIn("FbxPeripheral::Stream", errors)
+        # A call through a base reaches an override; a class named with the call counts.
+        derived = {**library, "base/FbxTmpFile.h": "class FbxTmpFile final : public FbxPeripheral {\npublic:\n"
+                                                   "    FbxStream* Stream() override;\n};"}
+        self.assertEqual(run_check(derived, beside, accepted=""), (0, ""))
+        qualified = {**beside, "converter/Output.cpp": "auto* stream = Open()->FbxTmpFile::Stream();"}
+        self.assertEqual(run_check(library, qualified, accepted=""), (0, ""))
+
+    def test_stale_entries_of_the_kept_list_fail(self):
+        library = {
+            "animation/FbxCurve.h": "class FbxCurve final {\npublic:\n    int32_t SearchHint() const;\n"
+                                    "    float Evaluate(double time) const;\n};",
+            "vuvuvu.h": '#include "vuvuvu/animation/FbxCurve.h"',
+        }
+        beside = {"converter/Sample.cpp": "FbxCurve curve;\ncurve.Evaluate(0.0);",
+                  "tests/animation/FbxCurveTest.cpp": "FbxCurve curve;\ncurve.SearchHint();"}
+        keeps = "kept vuvuvu/animation/FbxCurve.h FbxCurve SearchHint\n"
+        self.assertEqual(run_check(library, beside, keeps), (0, ""))
+        stale = {
+            "a member the program calls": ("Evaluate", "the library calls it or nothing does"),
+            "a member gone": ("Rewind", "does not declare it: take the entry out"),
+        }
+        for why, (name, said) in stale.items():
+            with self.subTest(why=why):
+                code, errors = run_check(library, beside, f"{keeps}kept vuvuvu/animation/FbxCurve.h FbxCurve {name}\n")
+                self.assertEqual(code, 1)
+                self.assertIn(f"FbxCurve::{name} is kept for users", errors)
+                self.assertIn(said, errors)
+                self.assertNotIn("SearchHint", errors)
+
+    def test_members_given_to_callers_stay_in_the_installed_header(self):
+        given = "given vuvuvu/fieldfile/FbxFieldFile.h FbxFieldFile SetVersion7Mode IsVersion7Mode\n"
+        public = "class FbxFieldFile {\npublic:\n    void SetVersion7Mode(bool on);\n    bool IsVersion7Mode() const;\n};"
+        files = {"fieldfile/FbxFieldFile.h": public, "vuvuvu.h": '#include "vuvuvu/fieldfile/FbxFieldFile.h"'}
+        # Given members may be called by the library too, or by nothing yet.
+        beside = {"converter/Open.cpp": "FbxFieldFile file;\nfile.SetVersion7Mode(true);"}
+        self.assertEqual(run_check(files, beside, given), (0, ""))
+        moved = {
+            "behind a door": ({"fieldfile/FbxFieldFile.h": "class FbxFieldFile {\npublic:\n"
+                                                          "    bool IsVersion7Mode() const;\n"
+                                                          "private:\n    friend struct FbxFieldReadProtocol;\n};",
+                               "fieldfile/internal/FbxFieldReadProtocol.h":
+                                   "struct FbxFieldReadProtocol {\n"
+                                   "    static void SetVersion7Mode(FbxFieldFile& file, bool on);\n};"}),
+            "made private": ({"fieldfile/FbxFieldFile.h": "class FbxFieldFile {\npublic:\n"
+                                                         "    bool IsVersion7Mode() const;\nprivate:\n"
+                                                         "    void SetVersion7Mode(bool on);\n};"}),
+        }
+        for why, planted in moved.items():
+            with self.subTest(why=why):
+                code, errors = run_check({**files, **planted}, {}, given)
+                self.assertEqual(code, 1)
+                self.assertIn("FbxFieldFile::SetVersion7Mode is given to the library's callers", errors)
+                self.assertNotIn("IsVersion7Mode", errors)
+
+    def test_installed_declarations_name_no_internal_type(self):
+        internal = {"objects/internal/FbxLinkPoint.h": "class FbxLinkPoint {\npublic:\n    int32_t Count() const;\n};\n"
+                                                       "struct FbxPointerSet;\nusing FbxPointHook = void (*)();",
+                    "scenegraph/internal/FbxPointerSet.h": "struct FbxPointerSet {\n    int32_t n;\n};"}
+        header = "scenegraph/FbxNode.h"
+        umbrella = {"vuvuvu.h": '#include "vuvuvu/scenegraph/FbxNode.h"'}
+        offered = [
+            "class FbxNode {\npublic:\n    FbxLinkPoint* Point() const;\n};",
+            "class FbxNode {\npublic:\n    void Convert(double rate,\n                 FbxPointerSet& done);\n};",
+            "class FbxNode {\nprotected:\n    virtual bool Accepts(const FbxLinkPoint* peer) const;\n};",
+            "struct FbxEntry {\n    FbxLinkPoint* point;\n};",
+            "FbxPointHook HookOf(int32_t kind);",
+            "class FbxNode : public FbxPointerSet {\n};",
+        ]
+        for code_text in offered:
+            with self.subTest(code=code_text):
+                code, errors = run_check({**internal, **umbrella, header: code_text})
+                self.assertEqual(code, 1)
+                self.assertIn(f"vuvuvu/{header}:", errors)
+                self.assertIn("installed declaration names the internal type", errors)
+        # Forward declarations, friends, private members, and the internal headers
+        # themselves may name them.
+        allowed = ("class FbxLinkPoint;\nstruct FbxPointerSet;\nclass FbxNode {\npublic:\n    int32_t Count() const;\n"
+                   "private:\n    friend class FbxLinkPoint;\n    FbxLinkPoint* mPoint;\n"
+                   "    void Convert(FbxPointerSet& done);\n    class Face {\n    public:\n"
+                   "        bool Accepts(const FbxLinkPoint* peer) const;\n    };\n};")
+        self.assertEqual(run_check({**internal, **umbrella, header: allowed}), (0, ""))
 
 
 if __name__ == "__main__":

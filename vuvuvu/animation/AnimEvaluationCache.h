@@ -77,8 +77,6 @@ public:
     void InvalidateNode(const FbxNode& node);
     // Removes the node's records; the node's link to the owner is the caller's.
     void RemoveNode(const FbxNode& node);
-    // Records of all nodes and query kinds.
-    int32_t NodeRecordCount() const { return mNodes.Count(); }
 
     // The property's value record, made stale when absent.
     AnimPropertyEvalRecord& PropertyRecord(const FbxPropertyRef& property);
@@ -90,7 +88,6 @@ public:
     // Among the property's curve-node sources in connection order, the first
     // that the layer holds as a member.
     static FbxAnimCurveNode* FindLayerCurveNode(const FbxPropertyRef& property, const FbxAnimLayer* layer);
-    int32_t CurveNodeAnswerCount() const { return mAnswerCount; }
 
     // Makes the property's value record stale and drops the curve-node answers
     // (all of them: they are asked again as needed).
@@ -126,6 +123,9 @@ public:
     void Reset();
 
 private:
+    // The read-outs of the record and answer counts (internal/AnimEvaluationCacheReads.h).
+    friend class AnimEvaluationCacheReads;
+
     struct PropertyKey {
         const FbxPropertyTable* table;
         int32_t id;

@@ -95,20 +95,12 @@ FbxMadeFiles FbxFieldReadProtocol::TakeMadeMedia(FbxFieldFile& file) {
     return file.mReader->media.TakeMade();
 }
 
-void FbxFieldReadProtocol::SetVersion7Mode(FbxFieldFile& file, bool on) {
-    file.mVersion7Mode = on;
-}
-
 void FbxFieldReadProtocol::SetEarlyLayout(FbxFieldFile& file, bool on) {
     file.mEarlyLayout = on;
 }
 
 void FbxFieldReadProtocol::SetEmbeddedImportDepth(FbxFieldFile& file, int32_t depth) {
     file.mEmbeddedImportDepth = depth;
-}
-
-void FbxFieldReadProtocol::SetNodeIdScrambling(FbxFieldFile& file, const FbxNodeIdScrambling& scrambling) {
-    file.mScrambling = scrambling;
 }
 
 void FbxFieldFile::SetReadContext(FbxFolderLookup* context) {

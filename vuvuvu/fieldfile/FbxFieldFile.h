@@ -118,7 +118,9 @@ public:
     // so are the status and the account a read leaves. Taken when a section opens.
     void SetDecodeThreads(int32_t threads) { mDecodeThreads = threads; }
     int32_t DecodeThreads() const { return mDecodeThreads; }
-    // Whether the file is read and written as FBX 7 does (its readers set it).
+    // FBX 7 mode: files of version 7 open (without it they fail with code 6), and
+    // files are written with FBX 7's line widths and array forms. Off by default.
+    void SetVersion7Mode(bool on) { mVersion7Mode = on; }
     bool IsVersion7Mode() const { return mVersion7Mode; }
     // Named folders for the media folder, set by a reader for the length of a read.
     void SetReadContext(FbxFolderLookup* context);
@@ -131,7 +133,9 @@ public:
     // Scenes being read from blocks of this file while it is read itself (a pose's
     // embedded scene inside another's); the importer bounds the nesting.
     int32_t EmbeddedImportDepth() const { return mEmbeddedImportDepth; }
-    // The byte and 5-character key that unscramble section passwords.
+    // The byte and 5-character key that scramble section passwords when written and
+    // unscramble them when checked; FbxNodeIdScrambling's defaults until set.
+    void SetNodeIdScrambling(const FbxNodeIdScrambling& scrambling) { mScrambling = scrambling; }
     const FbxNodeIdScrambling& NodeIdScrambling() const { return mScrambling; }
 
     bool IsBinary() const { return mBinary; }

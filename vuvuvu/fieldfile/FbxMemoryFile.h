@@ -53,9 +53,10 @@ public:
     void GetMemoryBuffer(void** data, uint64_t* size) override;
     bool OpenMemory(const void* data, int64_t size) override;
 
-    int64_t Capacity() const { return mCapacity; }
-
 private:
+    // The read-out of the buffer's room (internal/FbxMemoryFileReads.h).
+    friend class FbxMemoryFileReads;
+
     FbxOwnedBlock<char> mBuffer;
     int64_t mCapacity = 0;
 };

@@ -6,6 +6,7 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 #include "vuvuvu/fileio/internal/FbxOptionRows.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
@@ -26,6 +27,14 @@ void AddUnitItems(const FbxPropertyRef& option) {
 
 void AddSamplingItems(const FbxPropertyRef& option) {
     for (const char* item : {"Scene", "File", "Custom"}) option.AddEnumItem(item);
+}
+
+// A row placed by an option's path: the table and the code that reads the option
+// name one constant.
+template <class Path>
+constexpr OptionRow At(const Path& path, const FbxDataTypeRef* dataType, const char* label,
+                       FbxOptionDefault value, FbxOptionSwitches switches = kHiddenNotSaved) {
+    return {path.group, path.Name(), dataType, label, value, switches};
 }
 
 constexpr char kUnits[] = "Import|AdvOptGrp|UnitsGrp";
@@ -67,61 +76,54 @@ const OptionRow kCommonImportRows[] = {
     {kDeformation, "UseMatrixFromPose", &FbxBoolDataType, "Use Matrix From Pose", kFalse, kHiddenNotSaved},
     {kAxis, "AxisConversion", &FbxBoolDataType, "Axis Conversion", kTrue, kOn},
     {kAxis, "AutoAxis", &FbxBoolDataType, "Auto Axis Conversion", kTrue, kHiddenNotSaved},
-    {"Import|AdvOptGrp|Cache", "CacheSize", &FbxIntegerDataType, "Cache size",
-     Integer(FbxFieldFile::kDefaultCacheSizeKb), kHiddenNotSaved},
+    At(kFbxImportCacheSize, &FbxIntegerDataType, "Cache size", Integer(FbxFieldFile::kDefaultCacheSizeKb)),
 };
-
-constexpr char kFileFormat[] = "Import|AdvOptGrp|FileFormat";
-constexpr char kFbx[] = "Import|AdvOptGrp|FileFormat|Fbx";
 
 // The FBX reader's switches; the reader writes the counts and the password
 // switch back from a file's header.
 const OptionRow kFbxImportRows[] = {
-    {kFileFormat, "Fbx", nullptr, "Fbx", kNoValue, kOn},
-    {kFbx, "Current_Take_Name", &FbxKStringDataType, "Current Take Name", Text(""), kHiddenNotSaved},
-    {kFbx, "Model", &FbxBoolDataType, "Model", kTrue, kHiddenNotSaved},
-    {kFbx, "LayerElementNormal", &FbxBoolDataType, "LayerElement Normal", kTrue, kHiddenNotSaved},
-    {kFbx, "LayerElementBinormal", &FbxBoolDataType, "LayerElement Binormal", kTrue, kHiddenNotSaved},
-    {kFbx, "LayerElementTangent", &FbxBoolDataType, "LayerElement Tangent", kTrue, kHiddenNotSaved},
-    {kFbx, "LayerElementVertexColor", &FbxBoolDataType, "LayerElement Vertex Color", kTrue, kHiddenNotSaved},
-    {kFbx, "LayerElementPolygroup", &FbxBoolDataType, "LayerElement Polygon Groups", kTrue, kHiddenNotSaved},
-    {kFbx, "LayerElementSmoothing", &FbxBoolDataType, "LayerElement Smoothing Groups", kTrue,
-     kHiddenNotSaved},
-    {kFbx, "LayerElementUserData", &FbxBoolDataType, "LayerElement User Data", kTrue, kHiddenNotSaved},
-    {kFbx, "LayerElementVisibility", &FbxBoolDataType, "LayerElement Visibility", kTrue, kHiddenNotSaved},
-    {kFbx, "LayerElementEdgeCrease", &FbxBoolDataType, "LayerElement Edges Crease", kTrue, kHiddenNotSaved},
-    {kFbx, "LayerElementVertexCrease", &FbxBoolDataType, "LayerElement Vertices Crease", kTrue,
-     kHiddenNotSaved},
-    {kFbx, "LayerElementHole", &FbxBoolDataType, "LayerElement Holes", kTrue, kHiddenNotSaved},
-    {kFbx, "Texture", &FbxBoolDataType, "Texture", kTrue, kHiddenNotSaved},
-    {kFbx, "Material", &FbxBoolDataType, "Material", kTrue, kHiddenNotSaved},
-    {kFbx, "Link", &FbxBoolDataType, "Link", kTrue, kHiddenNotSaved},
-    {kFbx, "Shape", &FbxBoolDataType, "Shape", kTrue, kHiddenNotSaved},
-    {kFbx, "Gobo", &FbxBoolDataType, "Gobo", kTrue, kHiddenNotSaved},
-    {kFbx, "Audio", &FbxBoolDataType, "Audio", kTrue, kHiddenNotSaved},
-    {kFbx, "Animation", &FbxBoolDataType, "Animation", kTrue, kHiddenNotSaved},
-    {kFbx, "Character", &FbxBoolDataType, "Character", kTrue, kHiddenNotSaved},
-    {kFbx, "Global_Settings", &FbxBoolDataType, "Global Settings", kTrue, kHiddenNotSaved},
-    {kFbx, "Pivot", &FbxBoolDataType, "Pivot", kTrue, kHiddenNotSaved},
-    {kFbx, "Merge_Layer_and_Timewarp", &FbxBoolDataType, "Merge Layer and Timewarp", kFalse, kHiddenNotSaved},
-    {kFbx, "Template", &FbxBoolDataType, "Template", kFalse, kHiddenNotSaved},
-    {kFbx, "Constraint", &FbxBoolDataType, "Constraint", kTrue, kHiddenNotSaved},
-    {kFbx, "ExtractEmbeddedData", &FbxBoolDataType, "ExtractEmbeddedData", kTrue, kHiddenNotSaved},
-    {kFbx, "CalculateLegacyShapeNormal", &FbxBoolDataType, "CalculateLegacyShapeNormal", kTrue,
-     kHiddenNotSaved},
-    {kFbx, "Password_Enable", &FbxBoolDataType, "Password Enable", kFalse, kHiddenNotSaved},
-    {kFbx, "Password", &FbxKStringDataType, "Password", Text(""), kHiddenNotSaved},
-    {kFbx, "Model_Count", &FbxIntegerDataType, "Model Count", Integer(0), kHiddenNotSaved},
-    {kFbx, "Device_Count", &FbxIntegerDataType, "Device Count", Integer(0), kHiddenNotSaved},
-    {kFbx, "Character_Count", &FbxIntegerDataType, "Character Count", Integer(0), kHiddenNotSaved},
-    {kFbx, "Actor_Count", &FbxIntegerDataType, "Actor Count", Integer(0), kHiddenNotSaved},
-    {kFbx, "Constraint_Count", &FbxIntegerDataType, "Constraint Count", Integer(0), kHiddenNotSaved},
-    {kFbx, "Media_Count", &FbxIntegerDataType, "Media Count", Integer(0), kHiddenNotSaved},
-    {kFbx, "RelaxedFbxCheck", &FbxBoolDataType, "RelaxedFbxCheck", kFalse, kHiddenNotSaved},
-    {kFbx, "KeepProducerCamSrcObj", &FbxBoolDataType, "KeepProducerCamSrcObj", kFalse, kHiddenNotSaved},
+    At(kFbxImportGroup, nullptr, "Fbx", kNoValue, kOn),
+    At(kFbxImportCurrentTake, &FbxKStringDataType, "Current Take Name", Text("")),
+    At(kFbxImportModel, &FbxBoolDataType, "Model", kTrue),
+    At(kFbxImportNormal, &FbxBoolDataType, "LayerElement Normal", kTrue),
+    At(kFbxImportBinormal, &FbxBoolDataType, "LayerElement Binormal", kTrue),
+    At(kFbxImportTangent, &FbxBoolDataType, "LayerElement Tangent", kTrue),
+    At(kFbxImportVertexColor, &FbxBoolDataType, "LayerElement Vertex Color", kTrue),
+    At(kFbxImportPolygroup, &FbxBoolDataType, "LayerElement Polygon Groups", kTrue),
+    At(kFbxImportSmoothing, &FbxBoolDataType, "LayerElement Smoothing Groups", kTrue),
+    At(kFbxImportUserData, &FbxBoolDataType, "LayerElement User Data", kTrue),
+    At(kFbxImportVisibility, &FbxBoolDataType, "LayerElement Visibility", kTrue),
+    At(kFbxImportEdgeCrease, &FbxBoolDataType, "LayerElement Edges Crease", kTrue),
+    At(kFbxImportVertexCrease, &FbxBoolDataType, "LayerElement Vertices Crease", kTrue),
+    At(kFbxImportHole, &FbxBoolDataType, "LayerElement Holes", kTrue),
+    At(kFbxImportTexture, &FbxBoolDataType, "Texture", kTrue),
+    At(kFbxImportMaterial, &FbxBoolDataType, "Material", kTrue),
+    At(kFbxImportLink, &FbxBoolDataType, "Link", kTrue),
+    At(kFbxImportShape, &FbxBoolDataType, "Shape", kTrue),
+    At(kFbxImportGobo, &FbxBoolDataType, "Gobo", kTrue),
+    At(kFbxImportAudio, &FbxBoolDataType, "Audio", kTrue),
+    At(kFbxImportAnimation, &FbxBoolDataType, "Animation", kTrue),
+    At(kFbxImportCharacter, &FbxBoolDataType, "Character", kTrue),
+    At(kFbxImportGlobalSettings, &FbxBoolDataType, "Global Settings", kTrue),
+    At(kFbxImportPivot, &FbxBoolDataType, "Pivot", kTrue),
+    At(kFbxImportMergeLayers, &FbxBoolDataType, "Merge Layer and Timewarp", kFalse),
+    At(kFbxImportTemplate, &FbxBoolDataType, "Template", kFalse),
+    At(kFbxImportConstraint, &FbxBoolDataType, "Constraint", kTrue),
+    At(kFbxImportExtractEmbeddedData, &FbxBoolDataType, "ExtractEmbeddedData", kTrue),
+    At(kFbxImportLegacyShapeNormal, &FbxBoolDataType, "CalculateLegacyShapeNormal", kTrue),
+    At(kFbxImportPasswordEnable, &FbxBoolDataType, "Password Enable", kFalse),
+    At(kFbxImportPassword, &FbxKStringDataType, "Password", Text("")),
+    At(kFbxImportModelCount, &FbxIntegerDataType, "Model Count", Integer(0)),
+    At(kFbxImportDeviceCount, &FbxIntegerDataType, "Device Count", Integer(0)),
+    At(kFbxImportCharacterCount, &FbxIntegerDataType, "Character Count", Integer(0)),
+    At(kFbxImportActorCount, &FbxIntegerDataType, "Actor Count", Integer(0)),
+    At(kFbxImportConstraintCount, &FbxIntegerDataType, "Constraint Count", Integer(0)),
+    At(kFbxImportMediaCount, &FbxIntegerDataType, "Media Count", Integer(0)),
+    At(kFbxImportRelaxedCheck, &FbxBoolDataType, "RelaxedFbxCheck", kFalse),
+    At(kFbxImportKeepProducerCameras, &FbxBoolDataType, "KeepProducerCamSrcObj", kFalse),
     // Threads that inflate the file's compressed arrays; 0: one per core the process may use.
-    {kFbx, "ArrayDecodeThreads", &FbxIntegerDataType, "Array Decode Threads",
-     Integer(FbxFieldFile::kDefaultDecodeThreads), kHiddenNotSaved},
+    At(kFbxImportDecodeThreads, &FbxIntegerDataType, "Array Decode Threads",
+       Integer(FbxFieldFile::kDefaultDecodeThreads)),
 };
 
 }  // namespace
@@ -133,7 +135,7 @@ void FbxIOSettings::FillImportOptionGroups(FbxIOSettings& settings) {
 
 void FbxBuiltInFormats::FillFbxImportOptions(FbxIOSettings& settings) {
     // Filled once: a second call keeps whatever was set in between.
-    if (settings.FindOption(kFbx).IsValid()) return;
+    if (settings.FindOption(kFbxImportGroup).IsValid()) return;
     FbxAddOptionRows(settings, kFbxImportRows);
 }
 

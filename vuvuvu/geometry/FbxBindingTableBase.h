@@ -26,7 +26,6 @@ public:
     // A fresh entry at the end; the array grows by half its capacity at least.
     FbxBindingTableEntry* AppendEntry();
     uint64_t EntryCount() const { return mCount; }
-    uint64_t EntryCapacity() const { return mCapacity; }
     // Null outside the entries.
     FbxBindingTableEntry* EntryAt(uint64_t index) const;
     // The first entry whose destination equals the text byte for byte, or null.
@@ -36,6 +35,9 @@ public:
     void ReserveEntries(uint64_t capacity);
 
 private:
+    // The read-outs of the arrays' room (internal/FbxStorageRoomReads.h).
+    friend class FbxStorageRoomReads;
+
     void ReleaseEntries();
 
     FbxOwnedBlock<FbxBindingTableEntry> mEntries;

@@ -83,7 +83,6 @@ public:
     // writes every item of both arrays right after, so they are not zeroed first.
     bool ResizeInfluencesUnfilled(int32_t n);
     int32_t GetControlPointIndexCount() const { return mIndices.Count(); }
-    int32_t GetInfluenceCapacity() const { return mIndices.Capacity(); }
     // Null while there are no influences; readers fill them after ResizeInfluences.
     int32_t* GetControlPointIndexData() { return mIndices.Data(); }
     const int32_t* GetControlPointIndexData() const { return mIndices.Data(); }
@@ -113,6 +112,9 @@ public:
     FbxPropertyRef SrcModelReference;
 
 private:
+    // The read-outs of the arrays' room (internal/FbxStorageRoomReads.h).
+    friend class FbxStorageRoomReads;
+
     void DisconnectAssociateModel();
     void CopyAllButInfluences(const FbxCluster& source);
 

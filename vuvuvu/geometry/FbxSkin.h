@@ -67,8 +67,6 @@ public:
     const int32_t* BlendIndexData() const { return mBlendIndices.Data(); }
     double* BlendWeightData() { return mBlendWeights.Data(); }
     const double* BlendWeightData() const { return mBlendWeights.Data(); }
-    int32_t BlendIndexCapacity() const { return mBlendIndices.Capacity(); }
-    int32_t BlendWeightCapacity() const { return mBlendWeights.Capacity(); }
 
     // --- FbxSkinBindingEditor: the stored matrices, exactly as set ---
     int32_t SkinClusterCount() const override { return ClusterCount(); }
@@ -76,6 +74,9 @@ public:
     void SetClusterMatrix(int32_t cluster, FbxClusterMatrix which, const FbxAffineMatrix& matrix) override;
 
 private:
+    // The read-outs of the arrays' room (internal/FbxStorageRoomReads.h).
+    friend class FbxStorageRoomReads;
+
     void CopySettingsFrom(const FbxSkin& source);
 
     double mAccuracy = kDefaultAccuracy;

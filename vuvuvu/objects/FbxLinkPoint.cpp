@@ -503,19 +503,22 @@ bool FbxLinkPoint::AcceptsDestination(FbxLinkPoint* destination, int32_t type) {
 }
 
 bool FbxLinkPoint::FilterAcceptsSourceTyped(const FbxLinkPoint* source, int32_t type) const {
-    return (mFlags & eAcceptsSources) && (!mFilter || mFilter->AcceptsTyped(source, type));
+    return (mFlags & eAcceptsSources) &&
+           (!mFilter || FbxLinkFilterQuestions::AcceptsTyped(*mFilter, source, type));
 }
 
 bool FbxLinkPoint::FilterAcceptsDestinationTyped(const FbxLinkPoint* destination, int32_t type) const {
-    return (mFlags & eAcceptsDestinations) && (!mFilter || mFilter->AcceptsTyped(destination, type));
+    return (mFlags & eAcceptsDestinations) &&
+           (!mFilter || FbxLinkFilterQuestions::AcceptsTyped(*mFilter, destination, type));
 }
 
 bool FbxLinkPoint::FilterAcceptsSource(const FbxLinkPoint* source) const {
-    return (mFlags & eAcceptsSources) && (!mFilter || mFilter->Accepts(source));
+    return (mFlags & eAcceptsSources) && (!mFilter || FbxLinkFilterQuestions::Accepts(*mFilter, source));
 }
 
 bool FbxLinkPoint::FilterAcceptsDestination(const FbxLinkPoint* destination) const {
-    return (mFlags & eAcceptsDestinations) && (!mFilter || mFilter->Accepts(destination));
+    return (mFlags & eAcceptsDestinations) &&
+           (!mFilter || FbxLinkFilterQuestions::Accepts(*mFilter, destination));
 }
 
 FbxLinkPoint* FbxLinkPoint::FindSubPoint(const FbxLinkFilter* filter) const {
@@ -569,7 +572,7 @@ bool FbxLinkPoint::CopyAccepted(const FbxLinkList& from, FbxLinkList& to) const 
         if (i + kAhead < count) __builtin_prefetch(from.PointAt(i + kAhead));
         FbxLinkPoint* peer = from.PointAt(i);
         const int32_t type = from.TypeAt(i);
-        const bool accepted = !mFilter || mFilter->AcceptsTyped(peer, type);
+        const bool accepted = !mFilter || FbxLinkFilterQuestions::AcceptsTyped(*mFilter, peer, type);
         if (all && !accepted) {
             all = false;
             for (int32_t before = 0; before < i; ++before)

@@ -45,7 +45,6 @@ public:
         AddReference();
         return this;
     }
-    int32_t HolderCount() const { return ReferenceCount(); }
 
     // The face a connection point holds; its Retain and Release count on this filter.
     FbxLinkFilter* LinkFace() { return &mFace; }

@@ -44,7 +44,7 @@ FbxObject* FbxObject::FirstDestinationOfClass(FbxClassHandle handle) const {
     // disconnects. Every connection of an object asks this (its document).
     const FbxPropertyTableEntry* root = mTable ? mTable->GetOwnEntry(0) : nullptr;
     if (!root || !root->linkRecord) return nullptr;
-    const FbxLinkPoint& point = root->linkRecord->Point();
+    const FbxLinkPoint& point = FbxPropertyLinkRecord::Of(root->linkRecord)->Point();
     const int32_t destinations = point.GetDestinationCount();
     for (int32_t i = 0; i < destinations; ++i) {
         FbxObject* destination =

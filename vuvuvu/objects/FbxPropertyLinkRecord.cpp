@@ -7,7 +7,8 @@
 
 namespace vuvuvu {
 
-FbxPropertyLinkRecord::FbxPropertyLinkRecord(FbxPropertyTable* table, int32_t id) : mTable(table), mId(id) {}
+FbxPropertyLinkRecord::FbxPropertyLinkRecord(FbxPropertyTable* table, int32_t id)
+    : FbxPropertyLink(table, id) {}
 
 FbxPropertyLinkRecord* FbxPropertyLinkRecord::CreateIn(void* room, FbxPropertyTable* table, int32_t id) {
     auto* record = new (room) FbxPropertyLinkRecord(table, id);
@@ -26,7 +27,7 @@ int32_t FbxPropertyLinkRecord::Release() {
     return left;
 }
 
-FbxObject* FbxPropertyLinkRecord::ObjectOf(const FbxPropertyLinkRecord* record) {
+FbxObject* FbxPropertyLinkRecord::ObjectOf(const FbxPropertyLink* record) {
     if (!record || record->Id() != 0) return nullptr;
     return record->Table()->GetOwner();
 }

@@ -168,7 +168,7 @@ FbxLinkFilter* FaceOf(const FbxFilterHandle& filter) {
     return filter.IsNull() ? nullptr : filter->LinkFace();
 }
 
-FbxPropertyRef PropertyOf(const FbxPropertyLinkRecord* record) {
+FbxPropertyRef PropertyOf(const FbxPropertyLink* record) {
     return record ? FbxPropertyRef(record->Table(), record->Id()) : FbxPropertyRef();
 }
 

@@ -201,7 +201,7 @@ void FbxPropertyTable::RemoveOwnEntryAt(int32_t slot) {
         ReleaseCell(gone.valueCell);
     }
     // Last: disconnecting may let filters look at the tables, which are whole again.
-    if (gone.linkRecord) gone.linkRecord->Release();
+    if (gone.linkRecord) FbxPropertyLinkRecord::Of(gone.linkRecord)->Release();
     if (!TemplateChainHolds(gone.id)) CoverOrphans(gone.id, gone.parentId);
 }
 
@@ -328,7 +328,7 @@ FbxPropertyFound<FbxPropertyValueCell> FbxPropertyTable::ResolveValue(int32_t id
                  : FbxPropertyFound<FbxPropertyValueCell>{};
 }
 
-FbxPropertyFound<FbxPropertyLinkRecord> FbxPropertyTable::ResolveLinkRecord(int32_t id) const {
+FbxPropertyFound<FbxPropertyLink> FbxPropertyTable::ResolveLinkRecord(int32_t id) const {
     for (const FbxPropertyTable* table = this; table; table = table->mTemplate) {
         const FbxPropertyTableEntry* entry = table->GetOwnEntry(id);
         if (entry && entry->linkRecord) return {entry->linkRecord, table};

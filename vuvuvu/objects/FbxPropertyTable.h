@@ -40,6 +40,24 @@ struct FbxPropertyIdCounter : FbxRefCounted<FbxPropertyIdCounter> {
     int32_t nextId = 0;
 };
 
+// What a caller may ask of a property's connections as a table records them: the
+// property they belong to. The connection point behind it is the library's own.
+class FbxPropertyLink {
+public:
+    FbxPropertyTable* Table() const { return mTable; }
+    int32_t Id() const { return mId; }
+
+protected:
+    FbxPropertyLink(FbxPropertyTable* table, int32_t id) : mTable(table), mId(id) {}
+    ~FbxPropertyLink() = default;
+    FbxPropertyLink(const FbxPropertyLink&) = delete;
+    FbxPropertyLink& operator=(const FbxPropertyLink&) = delete;
+
+private:
+    FbxPropertyTable* mTable;  // the table holding the record
+    int32_t mId;
+};
+
 // What one table holds of one property. A null record means: take it from the
 // template chain. The records are counted; the table holding the entry holds one
 // count of each.
@@ -49,7 +67,7 @@ struct FbxPropertyTableEntry {
     FbxPropertyFlagSet flags;
     FbxPropertyDefinition* definition;
     FbxPropertyValueCell* valueCell;
-    FbxPropertyLinkRecord* linkRecord;
+    FbxPropertyLink* linkRecord;
 
     bool IsEmpty() const { return !definition && !valueCell && !linkRecord && flags.MaskWord() == 0; }
 };
@@ -198,7 +216,7 @@ public:
     // The first entry along the chain that holds the record, with its table.
     FbxPropertyFound<FbxPropertyDefinition> ResolveDefinition(int32_t id) const;
     FbxPropertyFound<FbxPropertyValueCell> ResolveValue(int32_t id) const;
-    FbxPropertyFound<FbxPropertyLinkRecord> ResolveLinkRecord(int32_t id) const;
+    FbxPropertyFound<FbxPropertyLink> ResolveLinkRecord(int32_t id) const;
     // The flag set of the first entry along the chain.
     FbxPropertyFound<const FbxPropertyFlagSet> ResolveFlags(int32_t id) const;
 
@@ -388,12 +406,12 @@ public:
     // (a node's parent and children as it joins a hierarchy), where a sub-point
     // would cost each object two blocks.
     int32_t GetSourceCount(int32_t id, FbxLinkFilter* filter, FbxShortListWalk walk = FbxShortListWalk::eNo);
-    FbxPropertyLinkRecord* GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter,
-                                       FbxShortListWalk walk = FbxShortListWalk::eNo);
+    FbxPropertyLink* GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter,
+                                 FbxShortListWalk walk = FbxShortListWalk::eNo);
     int32_t GetDestinationCount(int32_t id, FbxLinkFilter* filter,
                                 FbxShortListWalk walk = FbxShortListWalk::eNo);
-    FbxPropertyLinkRecord* GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter,
-                                            FbxShortListWalk walk = FbxShortListWalk::eNo);
+    FbxPropertyLink* GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter,
+                                      FbxShortListWalk walk = FbxShortListWalk::eNo);
 
 private:
     // The object that owns the table is the one caller that can keep to it.

@@ -35,7 +35,7 @@ FbxPropertyTable::~FbxPropertyTable() {
         const FbxPropertyValueCell* cell = entry.valueCell;
         if (cell && !(InCellRoom(cell) && FbxPropertyValueCell::DoubleCount(cell->Type())))
             entry.valueCell->Release();
-        if (entry.linkRecord) entry.linkRecord->Release();
+        if (entry.linkRecord) FbxPropertyLinkRecord::Of(entry.linkRecord)->Release();
     }
 
     LeaveTemplate();
@@ -91,7 +91,9 @@ void FbxPropertyTable::HandToHeir() {
     // The connections were this table's: their records go while it looks empty,
     // and the instances read through the heir.
     for (FbxPropertyTableEntry& entry : heir->mEntries) {
-        if (FbxPropertyLinkRecord* record = std::exchange(entry.linkRecord, nullptr)) record->Release();
+        if (FbxPropertyLinkRecord* record =
+                FbxPropertyLinkRecord::Of(std::exchange(entry.linkRecord, nullptr)))
+            record->Release();
     }
 }
 
@@ -190,7 +192,7 @@ bool FbxPropertyTable::PushToTemplate() {
 // What the chain would find only when this table holds it: no template is searched.
 FbxPropertyLinkRecord* FbxPropertyTable::OwnLinkRecord(int32_t id) const {
     const FbxPropertyTableEntry* entry = GetOwnEntry(id);
-    return entry ? entry->linkRecord : nullptr;
+    return entry ? FbxPropertyLinkRecord::Of(entry->linkRecord) : nullptr;
 }
 
 FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
@@ -201,7 +203,7 @@ FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
     if (slot < mEntries.Count() && mEntries[slot].id == id) {
         entry = &mEntries[slot];
         // Every connection after an object's first finds the record made: no change then.
-        if (entry->linkRecord) return entry->linkRecord;
+        if (entry->linkRecord) return FbxPropertyLinkRecord::Of(entry->linkRecord);
         ForgetDeclaredIds();
     } else {
         const FbxPropertyTableEntry* inherited = mTemplate ? mTemplate->ChainEntry(id) : nullptr;
@@ -217,8 +219,8 @@ FbxPropertyLinkRecord* FbxPropertyTable::MakeLinkRecord(int32_t id) {
     } else {
         entry->linkRecord = FbxMakeOwned<FbxPropertyLinkRecord>(this, id).release();
     }
-    entry->linkRecord->AddReference();
-    return entry->linkRecord;
+    FbxPropertyLinkRecord::Of(entry->linkRecord)->AddReference();
+    return FbxPropertyLinkRecord::Of(entry->linkRecord);
 }
 
 bool FbxPropertyTable::Connect(FbxPropertyTable& destination, int32_t destinationId, FbxPropertyTable& source,
@@ -298,7 +300,8 @@ WalkedPeer WalkAccepted(const FbxLinkPoint& point, FbxLinkFilter& filter, LinkSi
     WalkedPeer walked;
     for (int32_t i = 0; i < length; ++i) {
         FbxLinkPoint* peer = sources ? point.GetSourceAt(i) : point.GetDestinationAt(i);
-        if (!filter.AcceptsTyped(peer, sources ? point.GetSourceTypeAt(i) : point.GetDestinationTypeAt(i)))
+        if (!FbxLinkFilterQuestions::AcceptsTyped(
+                filter, peer, sources ? point.GetSourceTypeAt(i) : point.GetDestinationTypeAt(i)))
             continue;
         if (walked.taken == index) {
             walked.peer = peer;
@@ -334,7 +337,7 @@ FbxPropertyLinkRecord* PeerOnSide(FbxPropertyLinkRecord* record, int32_t index, 
 void FbxPropertyTable::FreezeWalkedAnswers() {
     for (const FbxPropertyTableEntry& entry : mEntries) {
         if (!entry.linkRecord) continue;
-        const FbxLinkPoint& point = entry.linkRecord->Point();
+        const FbxLinkPoint& point = FbxPropertyLinkRecord::Of(entry.linkRecord)->Point();
         for (int32_t i = 0; i < point.GetSourceCount(); ++i) point.GetSourceAt(i)->TakeWalkedSubPoints();
         for (int32_t i = 0; i < point.GetDestinationCount(); ++i)
             point.GetDestinationAt(i)->TakeWalkedSubPoints();
@@ -351,7 +354,8 @@ int32_t FbxPropertyTable::NextLinkedIdAbove(int32_t id) const {
 
 bool FbxPropertyTable::HasOwnSources() const {
     for (const FbxPropertyTableEntry& entry : mEntries) {
-        if (entry.linkRecord && entry.linkRecord->Point().GetSourceCount() > 0) return true;
+        if (entry.linkRecord && FbxPropertyLinkRecord::Of(entry.linkRecord)->Point().GetSourceCount() > 0)
+            return true;
     }
     return false;
 }
@@ -360,8 +364,8 @@ int32_t FbxPropertyTable::GetSourceCount(int32_t id, FbxLinkFilter* filter, FbxS
     return CountOnSide(OwnLinkRecord(id), filter, LinkSide::eSources, walk);
 }
 
-FbxPropertyLinkRecord* FbxPropertyTable::GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter,
-                                                     FbxShortListWalk walk) {
+FbxPropertyLink* FbxPropertyTable::GetSourceAt(int32_t id, int32_t index, FbxLinkFilter* filter,
+                                               FbxShortListWalk walk) {
     return PeerOnSide(OwnLinkRecord(id), index, filter, LinkSide::eSources, walk);
 }
 
@@ -369,8 +373,8 @@ int32_t FbxPropertyTable::GetDestinationCount(int32_t id, FbxLinkFilter* filter,
     return CountOnSide(OwnLinkRecord(id), filter, LinkSide::eDestinations, walk);
 }
 
-FbxPropertyLinkRecord* FbxPropertyTable::GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter,
-                                                          FbxShortListWalk walk) {
+FbxPropertyLink* FbxPropertyTable::GetDestinationAt(int32_t id, int32_t index, FbxLinkFilter* filter,
+                                                    FbxShortListWalk walk) {
     return PeerOnSide(OwnLinkRecord(id), index, filter, LinkSide::eDestinations, walk);
 }
 

@@ -125,7 +125,7 @@ int32_t FbxPropertyTable::AddEntry(int32_t parentId, FbxOwned<FbxPropertyDefinit
         id, parentId, FbxPropertyFlagSet::AllFixed(0), definition.release(), cell.release(), link.release()};
     if (entry.definition) entry.definition->AddReference();
     if (entry.valueCell) entry.valueCell->AddReference();
-    if (entry.linkRecord) entry.linkRecord->AddReference();
+    if (entry.linkRecord) FbxPropertyLinkRecord::Of(entry.linkRecord)->AddReference();
     mEntries.Append(entry);
     ++mIdCounter->nextId;
     NoteShapeEdit();

@@ -363,15 +363,6 @@ public:
     // geometry moves once.
     void ConvertPivotAnimationRecursive(FbxObject* stack, PivotSet source, PivotSet destination,
                                         double frameRate);
-    // The node's curves on the stack (every stack of its scene for null, and then
-    // its static values too) converted to give under the destination set what
-    // they give under the source set; its geometry moved by the change of
-    // geometric transform. The limits the converted values no longer need are
-    // switched off.
-    void ConvertPivotAnimation(FbxObject* stack, PivotSet source, PivotSet destination, double frameRate,
-                               FbxPointerSet& processedGeometry);
-    FbxNodePivotConversion ConfigurePivotConversion(PivotSet source, PivotSet destination,
-                                                    double frameRate) const;
     // Every limit switched off with neutral bounds, for the node and every node below.
     void ClearLimitsRecursive();
 
@@ -417,6 +408,17 @@ public:
     }
 
 private:
+    // Steps of ConvertPivotAnimationRecursive, which holds the set of geometries
+    // already moved. The node's curves on the stack (every stack of its scene for
+    // null, and then its static values too) converted to give under the
+    // destination set what they give under the source set; its geometry moved by
+    // the change of geometric transform. The limits the converted values no
+    // longer need are switched off.
+    void ConvertPivotAnimation(FbxObject* stack, PivotSet source, PivotSet destination, double frameRate,
+                               FbxPointerSet& processedGeometry);
+    FbxNodePivotConversion ConfigurePivotConversion(PivotSet source, PivotSet destination,
+                                                    double frameRate) const;
+
     FbxNodeAttribute* GeometryAttributeOfKind(int32_t type, FbxClassHandle kindClass) const;
     // GetParent through the caller's node filter.
     FbxNode* ParentThrough(const FbxNodeLinks& links) const;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "tests/animation/kfcurve/KFCurveChannelNodeTestSupport.h"
+#include "vuvuvu/animation/kfcurve/internal/KFCurveChannelNodeStateReads.h"
 
 namespace vuvuvu::testing {
 namespace {
@@ -66,14 +67,14 @@ TEST_F(ChannelEvaluationTest, TheCacheAnswersRepeatedTimesUntilReset) {
     double value = 0.0;
     node->Evaluate(&value, 1, At(2.0), nullptr, true);
     EXPECT_NEAR(value, 2.0, 1e-6);
-    EXPECT_EQ(node->CacheStateOf(), Node::eCacheValid);
+    EXPECT_EQ(KFCurveChannelNodeStateReads::CacheState(*node), Node::eCacheValid);
     node->Curve()->SetKeyValueRaw(1, 20.0f);
     node->Evaluate(&value, 1, At(2.0), nullptr, true);
     EXPECT_NEAR(value, 2.0, 1e-6);
     node->Evaluate(&value, 1, At(2.0), nullptr, false);
     EXPECT_NEAR(value, 4.0, 1e-6);
     node->ResetEvaluationCache(0, true);
-    EXPECT_EQ(node->CacheStateOf(), Node::eCacheInvalid);
+    EXPECT_EQ(KFCurveChannelNodeStateReads::CacheState(*node), Node::eCacheInvalid);
     EXPECT_FALSE(node->Curve()->HasPendingValue());
     node->Evaluate(&value, 1, At(2.0), nullptr, true);
     EXPECT_NEAR(value, 4.0, 1e-6);
@@ -277,7 +278,7 @@ TEST_F(ChannelEvaluationTest, RotationChannelsEvaluateDirectly) {
     EXPECT_NEAR(angles[1], 46.3839512083, 1e-6);
     // The children are cached with the values written for them.
     for (int32_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(node->ChildAt(i)->CacheStateOf(), Node::eCacheValid);
+        EXPECT_EQ(KFCurveChannelNodeStateReads::CacheState(*node->ChildAt(i)), Node::eCacheValid);
         EXPECT_FALSE(node->ChildAt(i)->Curve()->HasPendingValue());
         double child = 0.0;
         node->ChildAt(i)->Evaluate(&child, 1, At(1.25), nullptr, true);

@@ -14,7 +14,6 @@
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -142,7 +141,7 @@ std::string WriteCurveFile(const KFCurve& curve, bool binary, int32_t fileVersio
                            bool defaultOnly, const std::string& name) {
     FbxErrorState status;
     FbxFieldFile f(fileVersion >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(f, true);
+    f.SetVersion7Mode(true);
     const std::string path = testing::ScratchPath(name);
     EXPECT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, fileVersion, binary,
                                      false, nullptr))

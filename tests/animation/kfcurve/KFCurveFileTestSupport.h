@@ -11,7 +11,6 @@
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::testing {
 
@@ -24,7 +23,7 @@ inline std::string CurveFixturePath(const std::string& name) {
 struct RecordFile {
     RecordFile(const std::string& path, FbxRecordWidth width, const char* record = "Curve")
         : file(width, status) {
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         ok = file.OpenFileForRead(path.c_str(), nullptr, false, true, nullptr) &&
              file.OpenReadField(record) && file.EnterReadBlock();
     }
@@ -40,7 +39,7 @@ std::string WriteRecordFile(const std::string& name, bool binary, int32_t fileVe
                             Body body) {
     FbxErrorState status;
     FbxFieldFile f(fileVersion >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(f, fileVersion >= 7000);
+    f.SetVersion7Mode(fileVersion >= 7000);
     const std::string path = ScratchPath(name);
     EXPECT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, fileVersion, binary,
                                      false, nullptr))

@@ -8,7 +8,6 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"
@@ -274,7 +273,7 @@ TEST_F(FbxDefinitionsObjectsTest, ObjectNamesLoseTheirClassPrefix) {
     };
     FbxErrorState status;
     FbxFieldFile file(FbxRecordWidth::eWide, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     const std::string path = testing::ScratchPath("fbx7_object_names.fbx");
     ASSERT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
                                         nullptr));

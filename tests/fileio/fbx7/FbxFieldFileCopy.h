@@ -10,7 +10,6 @@
 #include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/base/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::testing {
 
@@ -99,11 +98,11 @@ inline std::string WriteFieldFileCopy(const char* fixture, const std::string& co
                                       bool binary) {
     FbxErrorState readStatus, writeStatus;
     FbxFieldFile from(FbxRecordWidth::eWide, readStatus);
-    FbxFieldReadProtocol::SetVersion7Mode(from, true);
+    from.SetVersion7Mode(true);
     EXPECT_TRUE(from.OpenFileForRead(FixturePath(fixture).c_str(), nullptr, false, true, nullptr))
         << readStatus.MessageText();
     FbxFieldFile to(version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, writeStatus);
-    FbxFieldReadProtocol::SetVersion7Mode(to, true);
+    to.SetVersion7Mode(true);
     to.SetCompressArrays(binary);
     const std::string path = ScratchPath(copyName);
     EXPECT_TRUE(to.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, version, binary,

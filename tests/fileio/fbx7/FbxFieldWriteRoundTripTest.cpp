@@ -10,7 +10,6 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
 
@@ -71,7 +70,7 @@ protected:
 
         FbxErrorState status;
         FbxFieldFile file(form.version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         file.SetCompressArrays(form.compress);
         const std::string path = ScratchPath(std::string("fbx7_written_") + form.name + ".fbx");
         EXPECT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version,

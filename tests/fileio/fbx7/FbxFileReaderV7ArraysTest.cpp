@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "FbxReaderV7TestSupport.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxMesh.h"
@@ -56,7 +55,7 @@ constexpr WrittenForm kWrittenForms[] = {
 std::string WriteArraysFile(const WrittenForm& form) {
     FbxErrorState status;
     FbxFieldFile file(form.version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(file, true);
+    file.SetVersion7Mode(true);
     file.SetCompressArrays(form.compress);
     const std::string path = ScratchPath(std::string("fbx7_arrays_") + form.name + ".fbx");
     EXPECT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version,

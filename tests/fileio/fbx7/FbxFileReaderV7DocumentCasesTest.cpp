@@ -14,7 +14,6 @@
 
 #include "FbxReaderV7TestSupport.h"
 #include "tests/support/FbxFailingAllocators.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
@@ -56,7 +55,7 @@ protected:
                                         const std::function<void(FbxFieldFile&)>& body) {
         FbxErrorState status;
         FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         const std::string path = ScratchPath(name);
         EXPECT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, true,
                                             encrypt, nullptr))
@@ -252,7 +251,7 @@ TEST_F(FbxDocumentCasesTest, HeaderContentComesFromAnExplicitFieldFile) {
 
     FbxErrorState status;
     FbxFieldFile other(FbxRecordWidth::eNarrow, status);
-    FbxFieldReadProtocol::SetVersion7Mode(other, true);
+    other.SetVersion7Mode(true);
     ASSERT_TRUE(
         other.OpenProject(FixturePath("doc7_current_take_7400.fbx").c_str(), nullptr, false, false, nullptr))
         << status.MessageText();
@@ -271,7 +270,7 @@ TEST_F(FbxDocumentCasesTest, ALentFieldFileGoesBackWhenMemoryRunsOut) {
     FbxFieldFile* attached = mReader->GetFieldFile();
     FbxErrorState status;
     const auto openOther = [&status](FbxFieldFile& other) {
-        FbxFieldReadProtocol::SetVersion7Mode(other, true);
+        other.SetVersion7Mode(true);
         ASSERT_TRUE(other.OpenProject(FixturePath("doc7_current_take_7400.fbx").c_str(), nullptr, false,
                                       false, nullptr))
             << status.MessageText();

@@ -14,7 +14,6 @@
 
 #include "FbxReaderV7TestSupport.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/geometry/FbxSurfaceLambert.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
@@ -151,7 +150,7 @@ protected:
     std::string WriteConnections(const std::vector<std::pair<int64_t, int64_t>>& links, const char* name) {
         FbxErrorState status;
         FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         const std::string path = ScratchPath(name);
         EXPECT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400, true,
                                             false, nullptr));

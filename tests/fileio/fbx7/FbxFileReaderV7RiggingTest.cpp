@@ -382,7 +382,7 @@ protected:
     std::string Write(const WriteForm& form) {
         FbxErrorState status;
         FbxFieldFile file(form.version >= 7500 ? FbxRecordWidth::eWide : FbxRecordWidth::eNarrow, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         const std::string path = testing::ScratchPath(std::string("rig7_written_") + form.name + ".fbx");
         EXPECT_TRUE(file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, form.version,
                                             form.binary, false, nullptr));

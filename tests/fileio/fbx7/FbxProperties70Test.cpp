@@ -6,7 +6,6 @@
 #include "FbxReaderV7TestSupport.h"
 #include "vuvuvu/base/FbxAffineMatrix.h"
 #include "vuvuvu/base/FbxTimeValue.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
@@ -47,7 +46,7 @@ protected:
     FbxGenericNode* WriteAndReadProps(const char* fileName, WriteRecords writeRecords) {
         FbxErrorState status;
         FbxFieldFile file(FbxRecordWidth::eWide, status);
-        FbxFieldReadProtocol::SetVersion7Mode(file, true);
+        file.SetVersion7Mode(true);
         const std::string path = testing::ScratchPath(fileName);
         if (!file.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7500, true, false,
                                      nullptr))

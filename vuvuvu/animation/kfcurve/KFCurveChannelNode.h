@@ -127,7 +127,6 @@ public:
     int32_t LayerType() const { return mLayerType; }
     uint16_t QuaternionMode() const { return mQuaternionMode; }
     int32_t RotationOrder() const { return mRotationOrder; }
-    int32_t CacheStateOf() const { return mCacheState; }
 
     // --- Curve and time warp ---
     // The node owns the new curve. The previous one goes back to the caller when
@@ -307,6 +306,8 @@ public:
 private:
     template <typename T, typename... Args>
     friend T* FbxNew(Args&&... args);
+    // The read-out of the cache state (internal/KFCurveChannelNodeStateReads.h).
+    friend class KFCurveChannelNodeStateReads;
     KFCurveChannelNode(FbxHeld<KFCurveChannelNameRecord> record, int32_t layerType, int32_t layerId);
     static FbxHeld<KFCurveChannelNameRecord> NewNameRecord(const char* name, const char* userName,
                                                            const TypedValueHandler* type);

@@ -3,8 +3,8 @@
 // what they build from decoded arrays from the file's account, end a read by asking
 // whether any value was refused by the account or could not be decoded, and take the
 // record of the media a read extracted before they free the file. They also set the
-// file's own state a read depends on: the FBX 7 mode, the early layout, the depth of
-// embedded scenes and the section scrambling.
+// file's own state a read depends on: the early layout and the depth of embedded
+// scenes.
 // Internal to the library: the readers' side of the field file, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
@@ -14,7 +14,6 @@
 namespace vuvuvu {
 
 class FbxFieldFile;
-struct FbxNodeIdScrambling;
 
 struct FbxFieldReadProtocol {
     // Spends bytes a reader builds from an array beyond the values decoded (wider
@@ -41,17 +40,12 @@ struct FbxFieldReadProtocol {
     // that closes the file can still take that media back without keeping the file.
     static FbxMadeFiles TakeMadeMedia(FbxFieldFile& file);
 
-    // FBX 7 mode: a file of version 7 is accepted, and written with FBX 7's line
-    // widths and array forms.
-    static void SetVersion7Mode(FbxFieldFile& file, bool on);
     // An FBX 5 file of the early layout (before 5.8, or 5.8.0 without "Definitions"):
     // its models are at top level. Every open clears it.
     static void SetEarlyLayout(FbxFieldFile& file, bool on);
     // Scenes being read from blocks of this file while it is read itself; the importer
     // bounds the nesting.
     static void SetEmbeddedImportDepth(FbxFieldFile& file, int32_t depth);
-    // The byte and 5-character key that unscramble section passwords.
-    static void SetNodeIdScrambling(FbxFieldFile& file, const FbxNodeIdScrambling& scrambling);
 };
 
 }  // namespace vuvuvu

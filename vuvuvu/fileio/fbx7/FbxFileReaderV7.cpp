@@ -1,5 +1,4 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 #include <utility>
 
@@ -89,7 +88,7 @@ FbxOwned<FbxFieldFile> MakeFieldFile(FbxFileReaderV7& reader, FbxFileReaderV7Pri
                                      FbxRecordWidth width) {
     FbxOwned<FbxFieldFile> file = FbxMakeReadFieldFile(width, *state.status, reader.GetIOSettings());
     file->SetMemoryAccount(reader.GetMemoryAccount());
-    FbxFieldReadProtocol::SetVersion7Mode(*file, true);
+    file->SetVersion7Mode(true);
     return file;
 }
 

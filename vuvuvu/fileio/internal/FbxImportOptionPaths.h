@@ -1,55 +1,81 @@
 #pragma once
 // The paths of the import options that the readers and the import steps read or set
-// by name, each written here once. FbxImportOptions.cpp declares the FBX reader's own
-// below "Import|AdvOptGrp|FileFormat|Fbx" and the cache size; the object model's
-// import tree holds the extraction folder.
+// by name, each written here once: the group it hangs below and its own name.
+// FbxImportOptions.cpp declares each from the same constant, so the path a reader
+// asks for is the one the settings tree holds. The object model's import tree holds
+// the extraction folder.
+
+#include <cstddef>
 
 namespace vuvuvu {
 
-inline constexpr char kFbxImportModel[] = "Import|AdvOptGrp|FileFormat|Fbx|Model";
-inline constexpr char kFbxImportNormal[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementNormal";
-inline constexpr char kFbxImportBinormal[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementBinormal";
-inline constexpr char kFbxImportTangent[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementTangent";
-inline constexpr char kFbxImportVertexColor[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementVertexColor";
-inline constexpr char kFbxImportPolygroup[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementPolygroup";
-inline constexpr char kFbxImportSmoothing[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementSmoothing";
-inline constexpr char kFbxImportUserData[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementUserData";
-inline constexpr char kFbxImportVisibility[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementVisibility";
-inline constexpr char kFbxImportEdgeCrease[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementEdgeCrease";
-inline constexpr char kFbxImportVertexCrease[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementVertexCrease";
-inline constexpr char kFbxImportHole[] = "Import|AdvOptGrp|FileFormat|Fbx|LayerElementHole";
-inline constexpr char kFbxImportTexture[] = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
-inline constexpr char kFbxImportMaterial[] = "Import|AdvOptGrp|FileFormat|Fbx|Material";
-inline constexpr char kFbxImportLink[] = "Import|AdvOptGrp|FileFormat|Fbx|Link";
-inline constexpr char kFbxImportShape[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
-inline constexpr char kFbxImportGobo[] = "Import|AdvOptGrp|FileFormat|Fbx|Gobo";
-inline constexpr char kFbxImportAudio[] = "Import|AdvOptGrp|FileFormat|Fbx|Audio";
-inline constexpr char kFbxImportAnimation[] = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
-inline constexpr char kFbxImportCharacter[] = "Import|AdvOptGrp|FileFormat|Fbx|Character";
-inline constexpr char kFbxImportGlobalSettings[] = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
-inline constexpr char kFbxImportPivot[] = "Import|AdvOptGrp|FileFormat|Fbx|Pivot";
-inline constexpr char kFbxImportConstraint[] = "Import|AdvOptGrp|FileFormat|Fbx|Constraint";
-inline constexpr char kFbxImportExtractEmbeddedData[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
-inline constexpr char kFbxImportLegacyShapeNormal[] =
-    "Import|AdvOptGrp|FileFormat|Fbx|CalculateLegacyShapeNormal";
-inline constexpr char kFbxImportRelaxedCheck[] = "Import|AdvOptGrp|FileFormat|Fbx|RelaxedFbxCheck";
-inline constexpr char kFbxImportCurrentTake[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
-inline constexpr char kFbxImportMergeLayers[] = "Import|AdvOptGrp|FileFormat|Fbx|Merge_Layer_and_Timewarp";
-inline constexpr char kFbxImportPassword[] = "Import|AdvOptGrp|FileFormat|Fbx|Password";
-inline constexpr char kFbxImportDecodeThreads[] = "Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads";
-inline constexpr char kFbxImportCacheSize[] = "Import|AdvOptGrp|Cache|CacheSize";
-inline constexpr char kFbxImportExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
+// An option's place in the settings tree. The full path, which the settings are
+// asked with, is built from the group's path and the name at compile time.
+template <std::size_t GroupSize, std::size_t NameSize>
+struct FbxOptionPath {
+    constexpr FbxOptionPath(const char (&groupPath)[GroupSize], const char (&ownName)[NameSize])
+        : group(groupPath) {
+        for (std::size_t i = 0; i + 1 < GroupSize; ++i) full[i] = groupPath[i];
+        full[GroupSize - 1] = '|';
+        for (std::size_t i = 0; i < NameSize; ++i) full[GroupSize + i] = ownName[i];
+    }
+
+    constexpr const char* Name() const { return full + GroupSize; }
+    constexpr operator const char*() const { return full; }
+
+    const char* group;
+    char full[GroupSize + NameSize] = {};
+};
+
+inline constexpr char kFbxImportFileFormatGroup[] = "Import|AdvOptGrp|FileFormat";
+inline constexpr FbxOptionPath kFbxImportGroup{kFbxImportFileFormatGroup, "Fbx"};
+
+inline constexpr FbxOptionPath kFbxImportModel{kFbxImportGroup.full, "Model"};
+inline constexpr FbxOptionPath kFbxImportNormal{kFbxImportGroup.full, "LayerElementNormal"};
+inline constexpr FbxOptionPath kFbxImportBinormal{kFbxImportGroup.full, "LayerElementBinormal"};
+inline constexpr FbxOptionPath kFbxImportTangent{kFbxImportGroup.full, "LayerElementTangent"};
+inline constexpr FbxOptionPath kFbxImportVertexColor{kFbxImportGroup.full, "LayerElementVertexColor"};
+inline constexpr FbxOptionPath kFbxImportPolygroup{kFbxImportGroup.full, "LayerElementPolygroup"};
+inline constexpr FbxOptionPath kFbxImportSmoothing{kFbxImportGroup.full, "LayerElementSmoothing"};
+inline constexpr FbxOptionPath kFbxImportUserData{kFbxImportGroup.full, "LayerElementUserData"};
+inline constexpr FbxOptionPath kFbxImportVisibility{kFbxImportGroup.full, "LayerElementVisibility"};
+inline constexpr FbxOptionPath kFbxImportEdgeCrease{kFbxImportGroup.full, "LayerElementEdgeCrease"};
+inline constexpr FbxOptionPath kFbxImportVertexCrease{kFbxImportGroup.full, "LayerElementVertexCrease"};
+inline constexpr FbxOptionPath kFbxImportHole{kFbxImportGroup.full, "LayerElementHole"};
+inline constexpr FbxOptionPath kFbxImportTexture{kFbxImportGroup.full, "Texture"};
+inline constexpr FbxOptionPath kFbxImportMaterial{kFbxImportGroup.full, "Material"};
+inline constexpr FbxOptionPath kFbxImportLink{kFbxImportGroup.full, "Link"};
+inline constexpr FbxOptionPath kFbxImportShape{kFbxImportGroup.full, "Shape"};
+inline constexpr FbxOptionPath kFbxImportGobo{kFbxImportGroup.full, "Gobo"};
+inline constexpr FbxOptionPath kFbxImportAudio{kFbxImportGroup.full, "Audio"};
+inline constexpr FbxOptionPath kFbxImportAnimation{kFbxImportGroup.full, "Animation"};
+inline constexpr FbxOptionPath kFbxImportCharacter{kFbxImportGroup.full, "Character"};
+inline constexpr FbxOptionPath kFbxImportGlobalSettings{kFbxImportGroup.full, "Global_Settings"};
+inline constexpr FbxOptionPath kFbxImportPivot{kFbxImportGroup.full, "Pivot"};
+inline constexpr FbxOptionPath kFbxImportConstraint{kFbxImportGroup.full, "Constraint"};
+inline constexpr FbxOptionPath kFbxImportExtractEmbeddedData{kFbxImportGroup.full, "ExtractEmbeddedData"};
+inline constexpr FbxOptionPath kFbxImportLegacyShapeNormal{kFbxImportGroup.full,
+                                                           "CalculateLegacyShapeNormal"};
+inline constexpr FbxOptionPath kFbxImportRelaxedCheck{kFbxImportGroup.full, "RelaxedFbxCheck"};
+inline constexpr FbxOptionPath kFbxImportCurrentTake{kFbxImportGroup.full, "Current_Take_Name"};
+inline constexpr FbxOptionPath kFbxImportMergeLayers{kFbxImportGroup.full, "Merge_Layer_and_Timewarp"};
+inline constexpr FbxOptionPath kFbxImportPassword{kFbxImportGroup.full, "Password"};
+inline constexpr FbxOptionPath kFbxImportDecodeThreads{kFbxImportGroup.full, "ArrayDecodeThreads"};
 
 // What the header of a file gives, set before a read.
-inline constexpr char kFbxImportTemplate[] = "Import|AdvOptGrp|FileFormat|Fbx|Template";
-inline constexpr char kFbxImportPasswordEnable[] = "Import|AdvOptGrp|FileFormat|Fbx|Password_Enable";
-inline constexpr char kFbxImportModelCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Model_Count";
-inline constexpr char kFbxImportDeviceCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Device_Count";
-inline constexpr char kFbxImportCharacterCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Character_Count";
-inline constexpr char kFbxImportActorCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Actor_Count";
-inline constexpr char kFbxImportConstraintCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Constraint_Count";
-inline constexpr char kFbxImportMediaCount[] = "Import|AdvOptGrp|FileFormat|Fbx|Media_Count";
-inline constexpr char kFbxImportKeepProducerCameras[] =
-    "Import|AdvOptGrp|FileFormat|Fbx|KeepProducerCamSrcObj";
+inline constexpr FbxOptionPath kFbxImportTemplate{kFbxImportGroup.full, "Template"};
+inline constexpr FbxOptionPath kFbxImportPasswordEnable{kFbxImportGroup.full, "Password_Enable"};
+inline constexpr FbxOptionPath kFbxImportModelCount{kFbxImportGroup.full, "Model_Count"};
+inline constexpr FbxOptionPath kFbxImportDeviceCount{kFbxImportGroup.full, "Device_Count"};
+inline constexpr FbxOptionPath kFbxImportCharacterCount{kFbxImportGroup.full, "Character_Count"};
+inline constexpr FbxOptionPath kFbxImportActorCount{kFbxImportGroup.full, "Actor_Count"};
+inline constexpr FbxOptionPath kFbxImportConstraintCount{kFbxImportGroup.full, "Constraint_Count"};
+inline constexpr FbxOptionPath kFbxImportMediaCount{kFbxImportGroup.full, "Media_Count"};
+inline constexpr FbxOptionPath kFbxImportKeepProducerCameras{kFbxImportGroup.full, "KeepProducerCamSrcObj"};
+
+inline constexpr char kFbxImportCacheGroup[] = "Import|AdvOptGrp|Cache";
+inline constexpr FbxOptionPath kFbxImportCacheSize{kFbxImportCacheGroup, "CacheSize"};
+
+inline constexpr char kFbxImportExtractFolder[] = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 
 }  // namespace vuvuvu

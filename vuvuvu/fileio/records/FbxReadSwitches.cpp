@@ -1,34 +1,58 @@
 #include "vuvuvu/fileio/records/internal/FbxReadSwitches.h"
 
+#include <cassert>
+
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
 
 namespace vuvuvu {
 namespace {
 
-// In the order of FbxReadSwitches::Switch.
-constexpr const char* kSwitchPaths[FbxReadSwitches::kSwitchCount] = {
-    kFbxImportAnimation,    kFbxImportAudio,      kFbxImportShape,
-    kFbxImportNormal,       kFbxImportBinormal,   kFbxImportTangent,
-    kFbxImportVertexColor,  kFbxImportPolygroup,  kFbxImportSmoothing,
-    kFbxImportUserData,     kFbxImportVisibility, kFbxImportEdgeCrease,
-    kFbxImportVertexCrease, kFbxImportHole,       kFbxImportLegacyShapeNormal,
-    kFbxImportLink,         kFbxImportConstraint, kFbxImportExtractEmbeddedData,
-    kFbxImportMaterial,     kFbxImportTexture,
+using Read = FbxReadSwitches;
+
+constexpr Read::Row kRows[] = {
+    {Read::eAnimation, kFbxImportAnimation},
+    {Read::eAudio, kFbxImportAudio},
+    {Read::eShape, kFbxImportShape},
+    {Read::eNormal, kFbxImportNormal},
+    {Read::eBinormal, kFbxImportBinormal},
+    {Read::eTangent, kFbxImportTangent},
+    {Read::eVertexColor, kFbxImportVertexColor},
+    {Read::ePolygroup, kFbxImportPolygroup},
+    {Read::eSmoothing, kFbxImportSmoothing},
+    {Read::eUserData, kFbxImportUserData},
+    {Read::eVisibility, kFbxImportVisibility},
+    {Read::eEdgeCrease, kFbxImportEdgeCrease},
+    {Read::eVertexCrease, kFbxImportVertexCrease},
+    {Read::eHole, kFbxImportHole},
+    {Read::eCalculateLegacyShapeNormal, kFbxImportLegacyShapeNormal},
+    {Read::eLink, kFbxImportLink},
+    {Read::eConstraint, kFbxImportConstraint},
+    {Read::eExtractEmbeddedData, kFbxImportExtractEmbeddedData},
+    {Read::eMaterial, kFbxImportMaterial},
+    {Read::eTexture, kFbxImportTexture},
 };
+static_assert(Read::NamesEachSwitchOnce(kRows));
 
 }  // namespace
 
-FbxReadSwitches FbxReadSwitches::FromSettings(const FbxIOSettings* settings) {
+std::span<const FbxReadSwitches::Row> FbxReadSwitches::Rows() {
+    return kRows;
+}
+
+FbxReadSwitches FbxReadSwitches::FromSettings(const FbxIOSettings* settings, std::span<const Row> rows) {
+    assert(NamesEachSwitchOnce(rows));
     FbxReadSwitches switches;
     if (!settings) return switches;
-    for (int32_t which = 0; which < kSwitchCount; ++which)
-        switches.on[which] = settings->GetBoolOption(kSwitchPaths[which], true);
+    for (const Row& row : rows) switches.on[row.which] = settings->GetBoolOption(row.path, true);
     return switches;
 }
 
 const char* FbxReadSwitches::PathOf(Switch which) {
-    return which >= 0 && which < kSwitchCount ? kSwitchPaths[which] : nullptr;
+    for (const Row& row : kRows) {
+        if (row.which == which) return row.path;
+    }
+    return nullptr;
 }
 
 }  // namespace vuvuvu

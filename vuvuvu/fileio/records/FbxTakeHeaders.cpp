@@ -1,5 +1,4 @@
 #include "vuvuvu/fileio/records/internal/FbxTakeHeaders.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 #include <utility>
 
@@ -83,7 +82,7 @@ FbxOwned<FbxFieldFile> FbxOpenTakeFile(const char* path, void* context, FbxRecor
         return FbxOwned<FbxFieldFile>();
     }
     FbxOwned<FbxFieldFile> file = FbxMakeOwned<FbxFieldFile>(width, status);
-    FbxFieldReadProtocol::SetVersion7Mode(*file, version7);
+    file->SetVersion7Mode(version7);
     if (!file->OpenFileForRead(path, context, false, true, nullptr)) return FbxOwned<FbxFieldFile>();
     return file;
 }

@@ -14,11 +14,21 @@
 
 #include "vuvuvu/base/FbxDynArray.h"
 #include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/objects/FbxLinkFilter.h"
 #include "vuvuvu/objects/internal/FbxLinkList.h"
 
 namespace vuvuvu {
 
-class FbxLinkFilter;
+// The door to a filter's questions about the point at the other end of a
+// connection, which points (and the tables walking their lists) ask.
+struct FbxLinkFilterQuestions {
+    static bool Accepts(const FbxLinkFilter& filter, const FbxLinkPoint* peer) {
+        return filter.Accepts(peer);
+    }
+    static bool AcceptsTyped(const FbxLinkFilter& filter, const FbxLinkPoint* peer, int32_t type) {
+        return filter.AcceptsTyped(peer, type);
+    }
+};
 
 // What a top-level point stands for. The property layer's link record derives from
 // it; the point only keeps it, so that a filter can tell which property is at the

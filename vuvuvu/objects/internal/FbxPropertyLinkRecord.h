@@ -13,7 +13,10 @@ namespace vuvuvu {
 
 class FbxObject;
 
-class FbxPropertyLinkRecord final : public FbxLinkOwner, public FbxRefCounted<FbxPropertyLinkRecord> {
+// The property it stands for comes first, so that the count fits beside it.
+class FbxPropertyLinkRecord final : public FbxPropertyLink,
+                                    public FbxLinkOwner,
+                                    public FbxRefCounted<FbxPropertyLinkRecord> {
 public:
     FbxPropertyLinkRecord(FbxPropertyTable* table, int32_t id);
     // As the constructor, built in the caller's room (a table's, for its root
@@ -32,8 +35,6 @@ public:
 
     FbxLinkPoint& Point() { return mPoint; }
     const FbxLinkPoint& Point() const { return mPoint; }
-    FbxPropertyTable* Table() const { return mTable; }
-    int32_t Id() const { return mId; }
 
     // The record behind a top-level point of a property; null for an ownerless
     // point. Every owned point of the scene belongs to a record.
@@ -43,11 +44,16 @@ public:
     }
     // The object whose root property the record stands for; null for a record
     // of any other property, and for null.
-    static FbxObject* ObjectOf(const FbxPropertyLinkRecord* record);
+    static FbxObject* ObjectOf(const FbxPropertyLink* record);
+    // The record behind what a table answers about a connection.
+    static FbxPropertyLinkRecord* Of(FbxPropertyLink* link) {
+        return static_cast<FbxPropertyLinkRecord*>(link);
+    }
+    static const FbxPropertyLinkRecord* Of(const FbxPropertyLink* link) {
+        return static_cast<const FbxPropertyLinkRecord*>(link);
+    }
 
 private:
-    FbxPropertyTable* mTable;  // the table holding the record
-    int32_t mId;
     bool mInRoom = false;
     // Last, so that it ends before the members it names the property by.
     FbxLinkPoint mPoint{this};
@@ -58,7 +64,7 @@ private:
 // teardown). Inline: the walk looks it up again at every step.
 inline FbxLinkPoint* FbxOwnLinkPoint(const FbxPropertyTable& table, int32_t id) {
     const FbxPropertyTableEntry* entry = table.GetOwnEntry(id);
-    return entry && entry->linkRecord ? &entry->linkRecord->Point() : nullptr;
+    return entry && entry->linkRecord ? &FbxPropertyLinkRecord::Of(entry->linkRecord)->Point() : nullptr;
 }
 
 }  // namespace vuvuvu

@@ -48,7 +48,7 @@ public:
 private:
     static constexpr FbxShortListWalk kWalk = FbxShortListWalk::eWalkShortList;
     FbxLinkFilter* Face() const { return mNodes->LinkFace(); }
-    static FbxNode* OwnerOf(const FbxPropertyLinkRecord* record) {
+    static FbxNode* OwnerOf(const FbxPropertyLink* record) {
         return record ? static_cast<FbxNode*>(record->Table()->GetOwner()) : nullptr;
     }
 
