@@ -35,7 +35,7 @@
 #include "converter/ConversionRecords.h"
 #include "converter/ConvertMain.h"
 #include "vuvuvu/FbxProgramStart.h"
-#include "vuvuvu/base/FbxMemoryLine.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 
 namespace {
 

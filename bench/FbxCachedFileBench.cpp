@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
-#include "vuvuvu/base/FbxCachedFile.h"
+#include "vuvuvu/base/files/FbxCachedFile.h"
 
 namespace {
 

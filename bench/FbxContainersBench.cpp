@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/base/FbxNameTable.h"
-#include "vuvuvu/base/FbxRedBlackMap.h"
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
+#include "vuvuvu/base/text/FbxNameTable.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 
 namespace {
 

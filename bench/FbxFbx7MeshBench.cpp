@@ -30,7 +30,7 @@
 #include "bench/FbxBenchRatio.h"
 #include "bench/FbxBenchTempFile.h"
 #include "bench/FbxReaderV7BenchSession.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"

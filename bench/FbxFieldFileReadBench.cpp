@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "FbxArrayFloor.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace {

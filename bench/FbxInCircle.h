@@ -1,7 +1,7 @@
 #pragma once
 // The in-circle test the triangulation floors pick a quad's Delaunay diagonal by.
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 
 namespace vuvuvu::bench {
 

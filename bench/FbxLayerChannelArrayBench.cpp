@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FbxBenchTiming.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 
 namespace {

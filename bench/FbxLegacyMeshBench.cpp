@@ -27,8 +27,8 @@
 
 #include "bench/FbxBenchRatio.h"
 #include "bench/FbxBenchTempFile.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/FbxPlainObjects.h"
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"

@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 

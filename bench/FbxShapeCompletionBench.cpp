@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/FbxBenchRatio.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"

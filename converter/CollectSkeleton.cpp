@@ -4,7 +4,7 @@
 
 #include "converter/ConversionRecords.h"
 #include "converter/EngineRotation.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxMesh.h"

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "vuvuvu/base/FbxHandlerAllocator.h"
-#include "vuvuvu/base/FbxMemoryAccount.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
+#include "vuvuvu/base/memory/FbxMemoryAccount.h"
 
 namespace tarvik {
 
@@ -38,7 +38,7 @@ using Matrix4f = std::array<float, 16>;
 // which asks the system for large pages on big blocks: they are filled right after
 // they are made, and with small pages every 4 KB of them took a fault of its own.
 template <typename T>
-using LargeList = vuvuvu::FbxStdVector<T>;
+using LargeList = vuvuvu::FbxHandlerVector<T>;
 
 struct ModelVertex {
     float position[3] = {0.0f, 0.0f, 0.0f};   // after the X mirror

@@ -12,9 +12,9 @@
 #include "converter/ImportScene.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
-#include "vuvuvu/base/FbxMadeFiles.h"
-#include "vuvuvu/base/FbxMemoryAccount.h"
-#include "vuvuvu/base/FbxMemoryLine.h"
+#include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/memory/FbxMemoryAccount.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 
 namespace tarvik {
 

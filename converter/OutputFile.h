@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 namespace tarvik {
 

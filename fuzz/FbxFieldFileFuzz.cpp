@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "tests/support/FbxMemoryReadStream.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace {

@@ -54,15 +54,22 @@ def is_internal(header):
 def load_table(path):
     """({folder: folders it may include}, program folders beside vuvuvu/, folders
     beside vuvuvu/ held to its public headers)."""
-    table, programs, public_only = {}, set(), set()
+    table, programs, public_only, groups = {}, set(), set(), {}
     for line in path.read_text().splitlines():
         line = line.split("#", 1)[0].split()
         if line and line[0] == "@program":
             programs.update(line[1:])
         elif line and line[0] == "@public":
             public_only.update(line[1:])
+        elif line and line[0] == "@group":
+            groups[line[1]] = set(line[2:])
         elif line:
             table[line[0]] = set(line[1:])
+    # A group's name in a row stands for its folders.
+    for allowed in table.values():
+        for name in [name for name in allowed if name in groups]:
+            allowed.discard(name)
+            allowed.update(groups[name])
     return table, programs, public_only
 
 

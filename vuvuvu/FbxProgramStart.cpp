@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <new>
 
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxMemoryLine.h"
-#include "vuvuvu/base/FbxXmlMemoryRouting.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+#include "vuvuvu/base/xml/FbxXmlMemoryRouting.h"
 
 namespace vuvuvu {
 

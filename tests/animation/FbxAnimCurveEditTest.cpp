@@ -6,7 +6,7 @@
 #include "tests/animation/kfcurve/KFCurveTestSupport.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/animation/FbxAnimCurve.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu::testing {

@@ -14,7 +14,7 @@
 
 #include "tests/animation/AnimEvaluatorTestSupport.h"
 #include "tests/support/FbxNodeTestSupport.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 
 namespace vuvuvu::testing {

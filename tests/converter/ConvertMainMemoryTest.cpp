@@ -8,7 +8,7 @@
 
 #include "converter/ConvertMain.h"
 #include "tests/fieldfile/FbxFixtures.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 
 namespace tarvik::testing {

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "converter/ConversionRecords.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace tarvik::testing {
 namespace {

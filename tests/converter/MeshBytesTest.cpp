@@ -16,8 +16,8 @@
 #include "converter/MeshExtraction.h"
 #include "converter/SharedVertexTable.h"
 #include "tests/converter/ExtractionTestSupport.h"
-#include "vuvuvu/base/FbxMemoryAccount.h"
-#include "vuvuvu/base/FbxMemoryLine.h"
+#include "vuvuvu/base/memory/FbxMemoryAccount.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 
 namespace tarvik::extraction_test {

@@ -19,7 +19,7 @@
 #include "converter/MeshExtraction.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/SharedVertexTable.h"
-#include "tests/base/FbxTempFolder.h"
+#include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/ExtractionTestSupport.h"
 #include "tests/support/FbxLiveBytes.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"

@@ -19,7 +19,7 @@
 #include "converter/ConversionRecords.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
-#include "tests/base/FbxTempFolder.h"
+#include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/ExtractionTestSupport.h"
 
 namespace tarvik::extraction_test {

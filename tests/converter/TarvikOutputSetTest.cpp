@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/base/FbxTempFolder.h"
+#include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
 

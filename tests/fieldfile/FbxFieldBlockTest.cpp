@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "FbxFixtures.h"
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/internal/FbxTaskPool.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/threads/internal/FbxTaskPool.h"
 #include "vuvuvu/fieldfile/internal/FbxArrayDecodeAhead.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"

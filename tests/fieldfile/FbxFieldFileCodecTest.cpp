@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 namespace {

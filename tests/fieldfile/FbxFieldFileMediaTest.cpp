@@ -12,8 +12,8 @@
 
 #include "FbxFixtures.h"
 #include "FbxMediaFixtures.h"
-#include "tests/base/FbxTempFolder.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "tests/base/files/FbxTempFolder.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"

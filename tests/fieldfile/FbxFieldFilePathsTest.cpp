@@ -7,9 +7,9 @@
 
 #include "FbxFixtures.h"
 #include "FbxMediaFixtures.h"
-#include "tests/base/FbxTempFolder.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxUserStream.h"
+#include "tests/base/files/FbxTempFolder.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
 #include "vuvuvu/fieldfile/internal/FbxSectionIdentity.h"

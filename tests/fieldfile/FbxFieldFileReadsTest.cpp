@@ -13,10 +13,10 @@
 
 #include "FbxFieldFileTestSupport.h"
 #include "FbxFixtures.h"
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 

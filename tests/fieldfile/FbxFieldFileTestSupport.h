@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FbxFixtures.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu::fieldfiletest {

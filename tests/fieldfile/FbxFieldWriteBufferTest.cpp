@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FbxFixtures.h"
-#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FbxFixtures.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {

@@ -9,8 +9,8 @@
 
 #include "FbxFieldWriteTree.h"
 #include "FbxFixtures.h"
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/fieldfile/internal/FbxMemoryFileReads.h"
 
 namespace vuvuvu {

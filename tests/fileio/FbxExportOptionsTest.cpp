@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "FbxOptionTableExpect.h"
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxUserMessages.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/logs/FbxUserMessages.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxUnitScale.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FbxOptionTableExpect.h"
-#include "vuvuvu/base/FbxTimeMode.h"
+#include "vuvuvu/base/time/FbxTimeMode.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/FbxTempFolder.h"
-#include "vuvuvu/base/FbxLogMessage.h"
+#include "tests/base/files/FbxTempFolder.h"
+#include "vuvuvu/base/logs/FbxLogMessage.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/fieldfile/FbxFixtures.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"

@@ -13,8 +13,8 @@
 
 #include "FbxTestReader.h"
 #include "tests/support/FbxMemoryReadStream.h"
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"

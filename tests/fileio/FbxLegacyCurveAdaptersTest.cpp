@@ -12,7 +12,7 @@
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTimeWarpTable.h"
-#include "vuvuvu/base/FbxSortedPointerMap.h"
+#include "vuvuvu/base/containers/FbxSortedPointerMap.h"
 #include "vuvuvu/fileio/internal/FbxLegacyCurveAdapters.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/base/FbxNameRecord.h"
+#include "vuvuvu/base/text/FbxNameRecord.h"
 #include "vuvuvu/fileio/internal/FbxNameCodecs.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/geometry/FbxShape.h"

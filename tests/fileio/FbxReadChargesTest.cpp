@@ -18,9 +18,9 @@
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxLiveBytes.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxMemoryAccount.h"
-#include "vuvuvu/base/FbxXmlMemoryRouting.h"
+#include "vuvuvu/base/memory/FbxMemoryAccount.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/xml/FbxXmlMemoryRouting.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxFormatRegistry.h"
 #include "vuvuvu/fileio/FbxImporter.h"

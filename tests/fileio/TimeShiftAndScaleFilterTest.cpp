@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/internal/TimeShiftAndScaleFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 

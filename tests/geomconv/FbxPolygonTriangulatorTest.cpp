@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FbxTriangulatorTestSupport.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu::triangulator_call_test {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/geomconv/internal/FbxSurfaceTessellator.h"
 #include "vuvuvu/geometry/FbxWeightedMappingTable.h"
 

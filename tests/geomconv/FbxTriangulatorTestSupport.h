@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/geomconv/internal/FbxReusableArray.h"
 
 namespace vuvuvu::triangulator_test {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "FbxDeformerTestSupport.h"
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxSubDeformer.h"
 #include "vuvuvu/geometry/internal/FbxStorageRoomReads.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
 
 namespace vuvuvu {
 

@@ -7,7 +7,7 @@
 
 #include "FbxContentStreamSupport.h"
 #include "FbxGeometryTestSupport.h"
-#include "vuvuvu/base/FbxTmpFilePeripheral.h"
+#include "vuvuvu/base/files/FbxTmpFilePeripheral.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 #include "vuvuvu/geometry/FbxTexture.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"

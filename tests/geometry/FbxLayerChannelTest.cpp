@@ -11,7 +11,7 @@
 #include "FbxGeometryTestSupport.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxLiveBytes.h"
-#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"

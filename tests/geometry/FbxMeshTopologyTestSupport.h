@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"
 
 namespace vuvuvu {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "FbxDeformerTestSupport.h"
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/geometry/internal/FbxStorageRoomReads.h"
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxObjectCloner.h"

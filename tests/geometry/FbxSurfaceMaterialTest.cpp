@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "FbxGeometryTestSupport.h"
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/geometry/FbxSurfacePhong.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "FbxGeometryTestSupport.h"
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxLayeredTexture.h"
 #include "vuvuvu/geometry/FbxProceduralTexture.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "FbxGeometryTestSupport.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
 #include "vuvuvu/geometry/FbxTrimNurbsSurface.h"

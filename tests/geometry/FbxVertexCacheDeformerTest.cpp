@@ -5,7 +5,7 @@
 
 #include "FbxGeometryTestSupport.h"
 #include "tests/support/FbxTestClasses.h"
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/geometry/FbxSkin.h"
 #include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataType.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/base/FbxLogMessage.h"
+#include "vuvuvu/base/logs/FbxLogMessage.h"
 #include "vuvuvu/objects/FbxCollection.h"
 
 namespace vuvuvu {

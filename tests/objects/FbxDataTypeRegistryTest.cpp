@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 
 namespace vuvuvu {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/internal/FbxLinkPoint.h"
 
 namespace vuvuvu {

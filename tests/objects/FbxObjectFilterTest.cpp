@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/objects/internal/FbxLinkPoint.h"

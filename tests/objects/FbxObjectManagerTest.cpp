@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "tests/support/FbxTestClasses.h"
-#include "vuvuvu/base/FbxLocalizationTable.h"
-#include "vuvuvu/base/FbxTmpFilePeripheral.h"
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/files/FbxTmpFilePeripheral.h"
+#include "vuvuvu/base/text/FbxLocalizationTable.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FbxPropertyTableSupport.h"
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/FbxLinkFilter.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 

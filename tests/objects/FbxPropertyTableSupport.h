@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 

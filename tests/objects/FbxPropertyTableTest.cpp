@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "FbxPropertyTableSupport.h"
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 namespace {

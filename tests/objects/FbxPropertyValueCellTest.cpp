@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 namespace {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/base/FbxTempFolder.h"
+#include "tests/base/files/FbxTempFolder.h"
 #include "tests/fieldfile/FbxMediaFixtures.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 

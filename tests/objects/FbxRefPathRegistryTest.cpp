@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/FbxTempFolder.h"
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "tests/base/files/FbxTempFolder.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 
 namespace vuvuvu {
 namespace {

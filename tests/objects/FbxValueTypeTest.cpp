@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FbxValueCellSupport.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/FbxValueParse.h"
 
 namespace vuvuvu {

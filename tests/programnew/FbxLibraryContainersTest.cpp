@@ -16,7 +16,7 @@
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/programnew/FbxCountedNew.h"
 #include "tests/support/FbxLiveBytes.h"
-#include "vuvuvu/base/FbxHandlerAllocator.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
@@ -65,13 +65,13 @@ TEST(FbxLibraryContainersTest, ContainersTakeTheHandlers) {
     testing::FbxLiveBytes live;
     testing::FbxCountedNew counted;
     {
-        FbxStdVector<int64_t> numbers;
+        FbxHandlerVector<int64_t> numbers;
         for (int64_t i = 0; i < 1000; ++i) numbers.push_back(i);
-        FbxStdUnorderedMap<int64_t, int64_t> byNumber;
+        FbxHandlerUnorderedMap<int64_t, int64_t> byNumber;
         for (int64_t i : numbers) byNumber[i] = -i;
-        FbxStdMap<int64_t, FbxStdString> named;
-        named[7] = FbxStdString(100, 'x');
-        FbxStdDeque<int64_t> queue(numbers.begin(), numbers.end());
+        FbxHandlerMap<int64_t, FbxHandlerString> named;
+        named[7] = FbxHandlerString(100, 'x');
+        FbxHandlerDeque<int64_t> queue(numbers.begin(), numbers.end());
         EXPECT_EQ(byNumber[999], -999);
         EXPECT_EQ(queue.back(), 999);
     }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tests/fieldfile/FbxFixtures.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/FbxTempFolder.h"
+#include "tests/base/files/FbxTempFolder.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxContainerTemplate.h"
 #include "vuvuvu/rigging/internal/FbxContainerTemplateReads.h"

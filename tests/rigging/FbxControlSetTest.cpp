@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 #include "vuvuvu/rigging/FbxControlSetPlug.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/fieldfile/FbxFixtures.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/FbxTempFolder.h"
-#include "vuvuvu/base/FbxLocalizationTable.h"
+#include "tests/base/files/FbxTempFolder.h"
+#include "vuvuvu/base/text/FbxLocalizationTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"

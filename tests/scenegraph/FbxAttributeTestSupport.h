@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 

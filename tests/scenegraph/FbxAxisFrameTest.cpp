@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 
 namespace vuvuvu {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "FbxDocumentTestClasses.h"
 #include "FbxSceneGraphTestSupport.h"
-#include "tests/base/FbxTempFolder.h"
-#include "vuvuvu/base/FbxFilePath.h"
+#include "tests/base/files/FbxTempFolder.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"

@@ -7,8 +7,8 @@
 
 #include "FbxDocumentTestClasses.h"
 #include "FbxSceneGraphTestSupport.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/scenegraph/FbxTakeRecord.h"
 
 namespace vuvuvu {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FbxSceneGraphTestSupport.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxTimeMode.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/time/FbxTimeMode.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 
 namespace vuvuvu {

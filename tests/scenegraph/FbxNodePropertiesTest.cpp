@@ -8,7 +8,7 @@
 #include "FbxSceneGraphTestSupport.h"
 #include "tests/support/FbxMathExpect.h"
 #include "tests/support/FbxNodeTestSupport.h"
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"

@@ -7,8 +7,8 @@
 
 #include "FbxSceneGraphTestSupport.h"
 #include "tests/support/FbxTestClasses.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraStereo.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"

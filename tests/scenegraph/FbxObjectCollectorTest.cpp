@@ -8,7 +8,7 @@
 
 #include "FbxSceneGraphTestSupport.h"
 #include "FbxSceneTestClasses.h"
-#include "vuvuvu/base/FbxNameRecord.h"
+#include "vuvuvu/base/text/FbxNameRecord.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
 #include "vuvuvu/scenegraph/FbxNameCodec.h"
 #include "vuvuvu/scenegraph/FbxScene.h"

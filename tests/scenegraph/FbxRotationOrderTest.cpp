@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "tests/support/FbxMathExpect.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 
 namespace vuvuvu {
 namespace {

@@ -8,7 +8,7 @@
 #include "FbxAttributeTestSupport.h"
 #include "FbxSceneGraphTestSupport.h"
 #include "tests/support/FbxFailingAllocators.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 
 namespace vuvuvu {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "FbxDocumentTestClasses.h"
 #include "FbxSceneGraphTestSupport.h"
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/scenegraph/FbxLight.h"
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu::testing {
 

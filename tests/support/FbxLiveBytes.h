@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu::testing {
 

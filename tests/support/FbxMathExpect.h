@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxVector.h"
 
 namespace vuvuvu::testing {
 

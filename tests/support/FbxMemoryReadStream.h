@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
 
 namespace vuvuvu::testing {
 

@@ -2,7 +2,7 @@
 // Short names for a node's two pivot sets, and a node's vector property read and
 // written as three doubles, for the scene-graph and animation tests.
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/scenegraph/FbxNodePivotSets.h"
 

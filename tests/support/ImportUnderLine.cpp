@@ -11,7 +11,7 @@
 #include <new>
 
 #include "vuvuvu/FbxProgramStart.h"
-#include "vuvuvu/base/FbxMemoryLine.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"

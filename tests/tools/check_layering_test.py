@@ -30,22 +30,22 @@ def run_check(files, beside=None, accepted=None):
 class CheckLayeringTest(unittest.TestCase):
     def test_wrong_way_includes_fail_and_name_the_line(self):
         cases = [
-            ("base/platform/FbxPlanted.cpp", '#include "vuvuvu/base/FbxCharString.h"', "vuvuvu/base/"),
-            ("base/platform/FbxPlanted.h", "#  include <vuvuvu/base/FbxMemory.h>", "vuvuvu/base/"),
+            ("base/platform/FbxPlanted.cpp", '#include "vuvuvu/base/containers/FbxCharString.h"', "vuvuvu/base/"),
+            ("base/platform/FbxPlanted.h", "#  include <vuvuvu/base/memory/FbxMemory.h>", "vuvuvu/base/"),
             ("fieldfile/FbxPlanted.cpp", '#include "vuvuvu/base/platform/internal/FbxPlatformText.h"',
              "vuvuvu/base/platform/"),
             ("base/FbxPlanted.h", '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
              "vuvuvu/fieldfile/"),
             ("base/FbxPlanted.cpp", '#include "vuvuvu/vuvuvu.h"', "vuvuvu/vuvuvu.h"),
             # A folder the table does not list may include nothing outside itself.
-            ("unlisted/FbxPlanted.cpp", '#include "vuvuvu/base/FbxMemory.h"', "vuvuvu/base/"),
+            ("unlisted/FbxPlanted.cpp", '#include "vuvuvu/base/memory/FbxMemory.h"', "vuvuvu/base/"),
             # The library never reaches up into the program built on it.
             ("fileio/FbxPlanted.cpp", '#include "converter/ConvertMain.h"', "converter/"),
             ("vuvuvu.h", '# include <converter/ConversionRecords.h>', "converter/"),
         ]
         for relative, include, named in cases:
             with self.subTest(relative=relative, include=include):
-                code, errors = run_check({"base/FbxGood.cpp": '#include "vuvuvu/base/FbxMemory.h"',
+                code, errors = run_check({"base/FbxGood.cpp": '#include "vuvuvu/base/memory/FbxMemory.h"',
                                           relative: include})
                 self.assertEqual(code, 1)
                 self.assertIn(f"vuvuvu/{relative}:2:", errors)
@@ -55,19 +55,19 @@ class CheckLayeringTest(unittest.TestCase):
     def test_downward_and_own_folder_includes_pass(self):
         code, errors = run_check({
             "base/platform/FbxPlatformFiles.cpp": '#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"',
-            "base/FbxDiskFile.cpp": '#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"',
-            "fieldfile/FbxFieldFile.cpp": '#include "vuvuvu/base/FbxMemory.h"',
+            "base/files/FbxDiskFile.cpp": '#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"',
+            "fieldfile/FbxFieldFile.cpp": '#include "vuvuvu/base/memory/FbxMemory.h"',
             "vuvuvu.h": '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
         })
         self.assertEqual((code, errors), (0, ""))
 
     def test_the_program_includes_no_internal_header(self):
         library = {
-            "base/FbxDiskFile.h": "// Files.",
+            "base/files/FbxDiskFile.h": "// Files.",
             "base/platform/internal/FbxPlatformFiles.h": "// The system's files.",
-            "vuvuvu.h": '#include "vuvuvu/base/FbxDiskFile.h"',
+            "vuvuvu.h": '#include "vuvuvu/base/files/FbxDiskFile.h"',
         }
-        public = '#include "vuvuvu/base/FbxDiskFile.h"'
+        public = '#include "vuvuvu/base/files/FbxDiskFile.h"'
         internal = '#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"'
         # Tests, benchmarks and fuzz targets may probe a private part.
         allowed = {"converter/OutputFile.cpp": public, "tests/base/FbxPlanted.cpp": internal,
@@ -121,7 +121,7 @@ class CheckLayeringTest(unittest.TestCase):
         self.assertIn("vuvuvu/fieldfile/FbxFieldValues.h: not reachable from vuvuvu/vuvuvu.h", errors)
         self.assertNotIn("FbxFieldFile.h", errors)
         # An internal/ folder sits in its folder's layer: it sees what the folder sees.
-        files["fieldfile/internal/FbxFieldValues.h"] = '// Values.\n#include "vuvuvu/base/FbxMemory.h"'
+        files["fieldfile/internal/FbxFieldValues.h"] = '// Values.\n#include "vuvuvu/base/memory/FbxMemory.h"'
         del files["fieldfile/FbxFieldValues.h"]
         files["base/internal/FbxPlanted.h"] = '// Wrong way.\n#include "vuvuvu/fieldfile/FbxFieldFile.h"'
         code, errors = run_check(files)
@@ -207,9 +207,9 @@ class CheckLayeringTest(unittest.TestCase):
         # Two classes with a Stream(): the program calls the peripheral's, the tests
         # alone the temporary file's, which must not pass for used.
         library = {
-            "base/FbxPeripheral.h": "class FbxPeripheral {\npublic:\n    FbxStream* Stream();\n};",
+            "base/files/FbxPeripheral.h": "class FbxPeripheral {\npublic:\n    FbxStream* Stream();\n};",
             "base/FbxTmpFile.h": "class FbxTmpFile final {\npublic:\n    FbxStream* Stream();\n};",
-            "vuvuvu.h": '#include "vuvuvu/base/FbxPeripheral.h"\n#include "vuvuvu/base/FbxTmpFile.h"',
+            "vuvuvu.h": '#include "vuvuvu/base/files/FbxPeripheral.h"\n#include "vuvuvu/base/FbxTmpFile.h"',
         }
         beside = {"converter/Output.cpp": "FbxPeripheral* peripheral = Open();\nperipheral->Stream();",
                   "tests/base/FbxTmpFileTest.cpp": "FbxTmpFile file;\nfile.Stream();"}

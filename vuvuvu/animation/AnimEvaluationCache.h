@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/AnimNodeRecordTable.h"
-#include "vuvuvu/base/FbxRedBlackMap.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxValueType.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 
 namespace vuvuvu {

@@ -8,10 +8,10 @@
 #include <new>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 #include "vuvuvu/scenegraph/FbxNodePivotSets.h"
 

@@ -12,8 +12,8 @@
 
 #include "vuvuvu/animation/FbxAnimCurveKey.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxAnimChannelEditors.h"

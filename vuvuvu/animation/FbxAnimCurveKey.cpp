@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 
 namespace vuvuvu {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 
 namespace vuvuvu {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/FbxAnimEvaluator.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxQuat.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/math/FbxQuat.h"
 
 namespace vuvuvu {
 

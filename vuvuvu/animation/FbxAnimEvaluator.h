@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/AnimEvaluationCache.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 
 namespace vuvuvu {
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 
 namespace vuvuvu {
 

@@ -10,8 +10,8 @@
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxQuat.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxQuat.h"
 #include "vuvuvu/objects/FbxTypedValueHandler.h"
 #include "vuvuvu/scenegraph/FbxRotationOrder.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "vuvuvu/base/FbxByteOrder.h"
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/internal/FbxTaskPool.h"
+#include "vuvuvu/base/files/FbxByteOrder.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/threads/internal/FbxTaskPool.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"

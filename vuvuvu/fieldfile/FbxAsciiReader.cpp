@@ -9,8 +9,8 @@
 #define VUVUVU_ASCII_SSE2 1
 #endif
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {

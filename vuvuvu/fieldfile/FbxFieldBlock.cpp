@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/internal/FbxTaskPool.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/threads/internal/FbxTaskPool.h"
 #include "vuvuvu/fieldfile/internal/FbxArrayDecodeAhead.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxFileAccount.h"

@@ -8,11 +8,11 @@
 #include <initializer_list>
 #include <utility>
 
-#include "vuvuvu/base/FbxByteOrder.h"
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/files/FbxByteOrder.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxCipherFileChannel.h"

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxMemoryAccount.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/memory/FbxMemoryAccount.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fieldfile/FbxNodeIdScrambling.h"
 

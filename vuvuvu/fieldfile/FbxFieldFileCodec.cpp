@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {

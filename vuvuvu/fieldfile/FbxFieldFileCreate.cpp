@@ -4,12 +4,12 @@
 #include <cstring>
 #include <utility>
 
-#include "vuvuvu/base/FbxDateTimeRecord.h"
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxRandomBytes.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxRandomBytes.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/time/FbxDateTimeRecord.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxCipherFileChannel.h"

@@ -1,7 +1,7 @@
 // Paths around the opened file, the creator text and the creation-time texts.
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxSectionIdentity.h"
 

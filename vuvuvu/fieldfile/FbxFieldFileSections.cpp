@@ -8,8 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 #include "vuvuvu/fieldfile/internal/FbxCrcFileChannel.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"

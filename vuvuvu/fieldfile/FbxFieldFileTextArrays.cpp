@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileTextArrays.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vuvuvu/base/FbxByteOrder.h"
+#include "vuvuvu/base/files/FbxByteOrder.h"
 
 namespace vuvuvu {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vuvuvu/base/FbxByteOrder.h"
+#include "vuvuvu/base/files/FbxByteOrder.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 

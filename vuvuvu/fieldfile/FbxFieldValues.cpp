@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "vuvuvu/base/FbxBase64.h"
-#include "vuvuvu/base/FbxByteOrder.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/files/FbxByteOrder.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/text/FbxBase64.h"
 #include "vuvuvu/fieldfile/internal/FbxArrayDecodeAhead.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"

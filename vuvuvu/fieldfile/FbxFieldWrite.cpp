@@ -6,8 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "vuvuvu/base/FbxBase64.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/text/FbxBase64.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldNumberText.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldWriteState.h"

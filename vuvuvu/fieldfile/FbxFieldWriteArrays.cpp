@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldNumberText.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldWriteState.h"

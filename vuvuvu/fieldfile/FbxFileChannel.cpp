@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "vuvuvu/base/FbxCachedFile.h"
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/files/FbxCachedFile.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 

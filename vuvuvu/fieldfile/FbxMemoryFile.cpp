@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 

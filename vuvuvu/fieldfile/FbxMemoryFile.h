@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
 

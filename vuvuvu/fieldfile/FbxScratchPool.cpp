@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 
 namespace vuvuvu {

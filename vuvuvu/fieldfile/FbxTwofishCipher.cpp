@@ -1,6 +1,6 @@
 #include "vuvuvu/fieldfile/internal/FbxTwofishCipher.h"
 
-#include "vuvuvu/base/FbxByteOrder.h"
+#include "vuvuvu/base/files/FbxByteOrder.h"
 
 namespace vuvuvu {
 

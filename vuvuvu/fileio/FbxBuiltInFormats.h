@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fileio/FbxFormatRegistry.h"
 
 namespace vuvuvu {

@@ -1,6 +1,6 @@
 #include "vuvuvu/fileio/internal/FbxFileIORegistration.h"
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxFormatRegistry.h"
 #include "vuvuvu/fileio/FbxIOBase.h"

@@ -5,8 +5,8 @@
 
 #include <span>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxTimeMode.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/time/FbxTimeMode.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/internal/FbxOptionRows.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {

@@ -16,11 +16,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxLogMessage.h"
-#include "vuvuvu/base/FbxTimeMode.h"
-#include "vuvuvu/base/FbxXmlBoundedRead.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/logs/FbxLogMessage.h"
+#include "vuvuvu/base/time/FbxTimeMode.h"
+#include "vuvuvu/base/xml/FbxXmlBoundedRead.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

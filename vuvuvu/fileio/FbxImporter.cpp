@@ -4,10 +4,10 @@
 #include <new>
 #include <utility>
 
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxUserStream.h"
-#include "vuvuvu/base/FbxWorkerThread.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
+#include "vuvuvu/base/threads/FbxWorkerThread.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxBuiltInFormats.h"
 #include "vuvuvu/fileio/FbxFileReader.h"

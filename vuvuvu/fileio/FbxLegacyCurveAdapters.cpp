@@ -9,7 +9,7 @@
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTimeWarpTable.h"
-#include "vuvuvu/base/FbxSortedPointerMap.h"
+#include "vuvuvu/base/containers/FbxSortedPointerMap.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "vuvuvu/base/FbxNameRecord.h"
+#include "vuvuvu/base/text/FbxNameRecord.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
 #include "vuvuvu/geometry/FbxShape.h"

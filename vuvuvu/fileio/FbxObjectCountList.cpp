@@ -1,6 +1,6 @@
 #include "vuvuvu/fileio/FbxObjectCountList.h"
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 

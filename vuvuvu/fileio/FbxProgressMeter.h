@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxSpinLock.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/threads/FbxSpinLock.h"
 
 namespace vuvuvu {
 

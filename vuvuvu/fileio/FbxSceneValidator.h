@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 
 namespace vuvuvu {

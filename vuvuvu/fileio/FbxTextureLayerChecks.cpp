@@ -1,7 +1,7 @@
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/internal/FbxTextureLayerRecords.h"
 #include "vuvuvu/fileio/internal/FbxTextureLayerSteps.h"

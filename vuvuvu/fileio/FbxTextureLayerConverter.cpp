@@ -4,9 +4,9 @@
 #include <cassert>
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/internal/FbxSourcesOfClass.h"
 #include "vuvuvu/fileio/internal/FbxTextureLayerRecords.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "vuvuvu/animation/FbxAnimCurve.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 
 namespace vuvuvu {
 namespace {

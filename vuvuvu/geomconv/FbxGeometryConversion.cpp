@@ -3,7 +3,7 @@
 
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/geomconv/internal/FbxAttributePass.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
 #include "vuvuvu/geometry/FbxMesh.h"

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <new>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <span>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geomconv/internal/FbxPolygonTriangulator.h"
 #include "vuvuvu/geomconv/internal/FbxQuadTriangulator.h"

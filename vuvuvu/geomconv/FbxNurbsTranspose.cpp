@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geomconv/FbxNurbsDataTests.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/geomconv/internal/FbxBlendShapeCurves.h"
 #include "vuvuvu/geomconv/internal/FbxLayerValueCopier.h"
 #include "vuvuvu/geomconv/internal/FbxMeshSeparation.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geomconv/internal/FbxLayerValueCopier.h"
 #include "vuvuvu/geomconv/internal/FbxReusableArray.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/geomconv/internal/FbxSurfaceTessellator.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"

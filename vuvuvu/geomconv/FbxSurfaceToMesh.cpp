@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geomconv/FbxNurbsDataTests.h"
 #include "vuvuvu/geomconv/internal/FbxNurbsTessellator.h"

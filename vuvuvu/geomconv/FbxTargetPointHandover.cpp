@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/geomconv/internal/FbxAttributePass.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"

@@ -6,8 +6,8 @@
 #include <new>
 #include <optional>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxNamePairRegistry.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/text/FbxNamePairRegistry.h"
 #include "vuvuvu/geometry/FbxBindingFunction.h"
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/objects/FbxDataType.h"

@@ -1,6 +1,6 @@
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 
-#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
 #include "vuvuvu/geometry/FbxImplementation.h"
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"

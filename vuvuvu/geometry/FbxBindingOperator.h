@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/geometry/FbxBindingFunction.h"
 #include "vuvuvu/geometry/FbxBindingTableBase.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxHalfFloat.h"

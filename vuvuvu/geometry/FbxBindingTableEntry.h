@@ -3,7 +3,7 @@
 // the kind of thing each name refers to. An operator's entries are its arguments
 // (the destination is the argument's name). Entries are copied by value.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 

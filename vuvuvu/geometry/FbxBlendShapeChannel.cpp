@@ -1,6 +1,6 @@
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxShape.h"
 #include "vuvuvu/geometry/internal/FbxDeformationClone.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/geometry/FbxSubDeformer.h"
 
 namespace vuvuvu {

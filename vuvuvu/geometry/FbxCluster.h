@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/geometry/FbxSubDeformer.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/scenegraph/FbxSkinBindingEditor.h"

@@ -3,7 +3,7 @@
 // given: nothing here opens, checks or rewrites them. They come from scene files
 // and are untrusted text to whoever later uses them as paths.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/geometry/FbxTexture.h"
 #include "vuvuvu/scenegraph/FbxTextureFileNames.h"
 

@@ -2,8 +2,8 @@
 
 #include <cassert>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"
 #include "vuvuvu/geometry/FbxBlendShapeChannel.h"
 #include "vuvuvu/geometry/FbxDeformer.h"

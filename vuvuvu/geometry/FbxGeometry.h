@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/geometry/FbxGeometryBase.h"
 #include "vuvuvu/scenegraph/FbxSkinBindingEditor.h"
 

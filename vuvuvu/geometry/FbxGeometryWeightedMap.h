@@ -2,7 +2,7 @@
 // An object that holds its own copy of a weighted mapping table between two
 // geometries.
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/geometry/FbxWeightedMappingTable.h"
 #include "vuvuvu/objects/FbxObject.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxRefCounted.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxRefCounted.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 #include "vuvuvu/geometry/FbxLayerChannelOwner.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/FbxValueConvert.h"
 
 namespace vuvuvu {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/math/FbxVector.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/geometry/FbxLayerChannelStorage.h"
 #include "vuvuvu/objects/FbxRgba.h"
 #include "vuvuvu/objects/FbxValueType.h"

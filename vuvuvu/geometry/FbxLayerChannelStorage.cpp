@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
 

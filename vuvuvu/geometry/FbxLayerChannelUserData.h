@@ -6,8 +6,8 @@
 // by value (type name, column name, items), since the direct items are only
 // addresses of the column arrays.
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 
 namespace vuvuvu {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 
 namespace vuvuvu {
 

@@ -3,7 +3,7 @@
 // evaluator gives them at one time (the largest time unless told otherwise),
 // and the control points of a node's geometry.
 
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/scenegraph/FbxNodeLimitsHelper.h"
 
 namespace vuvuvu {

@@ -1,6 +1,6 @@
 #include "vuvuvu/geometry/FbxPatch.h"
 
-#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/geometry/FbxNurbsParameters.h"
 #include "vuvuvu/geometry/internal/FbxLayerChannelStream.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

@@ -1,6 +1,6 @@
 #include "vuvuvu/geometry/FbxSurfaceMaterial.h"
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"

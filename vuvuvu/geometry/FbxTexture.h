@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 

@@ -1,6 +1,6 @@
 #include "vuvuvu/geometry/FbxTrimNurbsSurface.h"
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxNurbsSurface.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"

@@ -1,6 +1,6 @@
 #include "vuvuvu/geometry/FbxVertexCacheDeformer.h"
 
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"

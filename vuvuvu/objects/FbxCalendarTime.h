@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDateTimeRecord.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/time/FbxDateTimeRecord.h"
 
 namespace vuvuvu {
 

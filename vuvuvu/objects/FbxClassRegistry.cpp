@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
 namespace {

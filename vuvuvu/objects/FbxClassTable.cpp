@@ -1,6 +1,6 @@
 #include "vuvuvu/objects/FbxClassTable.h"
 
-#include "vuvuvu/base/FbxLogMessage.h"
+#include "vuvuvu/base/logs/FbxLogMessage.h"
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"
 

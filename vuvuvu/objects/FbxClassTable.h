@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 
 namespace vuvuvu {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxNameTable.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/text/FbxNameTable.h"
 
 namespace vuvuvu {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A distance: a float value in a unit of length.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/objects/FbxUnitScale.h"
 
 namespace vuvuvu {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <new>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "vuvuvu/base/FbxPeripheral.h"
+#include "vuvuvu/base/files/FbxPeripheral.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 

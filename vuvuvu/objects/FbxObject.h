@@ -9,12 +9,12 @@
 #include <new>
 #include <type_traits>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxContentHolder.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxNameRecord.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/files/FbxContentHolder.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/text/FbxNameRecord.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"

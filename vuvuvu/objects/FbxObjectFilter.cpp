@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxRedBlackMap.h"
-#include "vuvuvu/base/FbxRefCounted.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
+#include "vuvuvu/base/memory/FbxRefCounted.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 #include "vuvuvu/objects/FbxLinkFilter.h"
 

@@ -7,11 +7,11 @@
 #include <new>
 #include <utility>
 
-#include "vuvuvu/base/FbxLocalizationTable.h"
-#include "vuvuvu/base/FbxLogMessage.h"
-#include "vuvuvu/base/FbxTmpFilePeripheral.h"
-#include "vuvuvu/base/FbxUserMessages.h"
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/files/FbxTmpFilePeripheral.h"
+#include "vuvuvu/base/logs/FbxLogMessage.h"
+#include "vuvuvu/base/logs/FbxUserMessages.h"
+#include "vuvuvu/base/text/FbxLocalizationTable.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxClassRegistry.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxManagerSteps.h"

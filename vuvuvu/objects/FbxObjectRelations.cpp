@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"

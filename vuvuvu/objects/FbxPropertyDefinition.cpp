@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/objects/FbxValueConvert.h"
 

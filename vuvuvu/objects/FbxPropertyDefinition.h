@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxPooledName.h"
-#include "vuvuvu/base/FbxRefCounted.h"
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxRefCounted.h"
+#include "vuvuvu/base/text/FbxPooledName.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/objects/FbxValueType.h"
 
 namespace vuvuvu {

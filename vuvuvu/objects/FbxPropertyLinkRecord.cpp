@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 
 namespace vuvuvu {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/internal/FbxPropertyLinkRecord.h"
 #include "vuvuvu/objects/internal/FbxScratchValue.h"
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <utility>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxRedBlackMap.h"
-#include "vuvuvu/base/FbxRefCounted.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxRefCounted.h"
 #include "vuvuvu/objects/FbxPropertyDefinition.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
 #include "vuvuvu/objects/FbxPropertyTableRegistry.h"

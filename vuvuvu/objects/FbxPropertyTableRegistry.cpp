@@ -4,7 +4,7 @@
 #include <mutex>
 #include <type_traits>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/internal/FbxPropertyTableSlots.h"
 
 namespace vuvuvu {

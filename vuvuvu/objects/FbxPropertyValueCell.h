@@ -11,8 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxRefCounted.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxRefCounted.h"
 #include "vuvuvu/objects/FbxValueType.h"
 
 namespace vuvuvu {

@@ -1,9 +1,9 @@
 #include "vuvuvu/objects/FbxRefPathRegistry.h"
 
-#include "vuvuvu/base/FbxDirectoryScan.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/files/FbxDirectoryScan.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"

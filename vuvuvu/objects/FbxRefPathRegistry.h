@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
 
 namespace vuvuvu {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 
 namespace vuvuvu {
 namespace {

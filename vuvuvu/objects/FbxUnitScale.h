@@ -1,7 +1,7 @@
 #pragma once
 // A unit of length: how many centimetres one unit is, with a multiplier.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 

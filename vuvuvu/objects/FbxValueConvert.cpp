@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxHalfFloat.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxVector.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
 #include "vuvuvu/objects/FbxHalfFloat.h"

@@ -1,6 +1,6 @@
 #include "vuvuvu/rigging/FbxAudio.h"
 
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"

@@ -2,10 +2,10 @@
 
 #include <climits>
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/internal/FbxFileKind.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/internal/FbxFileKind.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxPointCacheAccess.h"

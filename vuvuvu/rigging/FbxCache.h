@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {

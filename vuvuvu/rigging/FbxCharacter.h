@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/math/FbxVector.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/rigging/FbxConstraint.h"

@@ -1,6 +1,6 @@
 #include "vuvuvu/rigging/FbxConstraint.h"
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/rigging/FbxConstraintKinds.h"
 #include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {

@@ -2,14 +2,14 @@
 // The template a container was made from: its names, and the template description
 // file (XML) that lists the templates it extends. Template files come out of scene
 // files, so they are read with the library's safe XML options and bounds
-// (base/FbxXmlBoundedRead.h).
+// (base/xml/FbxXmlBoundedRead.h).
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxOwningArray.h"
-#include "vuvuvu/base/FbxRefCounted.h"
-#include "vuvuvu/base/FbxXmlBoundedRead.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/memory/FbxRefCounted.h"
+#include "vuvuvu/base/xml/FbxXmlBoundedRead.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/scenegraph/FbxCharacterLinkOwner.h"
 
 namespace vuvuvu {

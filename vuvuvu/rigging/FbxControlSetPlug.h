@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {

@@ -1,7 +1,7 @@
 #include "vuvuvu/rigging/FbxLibrary.h"
 
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxLocalizationTable.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/text/FbxLocalizationTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"

@@ -6,9 +6,9 @@
 // dynamic properties of its document information: "SystemLibrary" and
 // "LocalizationPrefix".
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxLocalizationTable.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/text/FbxLocalizationTable.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 
 namespace vuvuvu {

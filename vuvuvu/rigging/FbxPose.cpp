@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "vuvuvu/base/FbxNameRecord.h"
+#include "vuvuvu/base/text/FbxNameRecord.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"
@@ -119,7 +119,7 @@ void FbxPose::Settle() const {
 void FbxPose::ResolveNodes() const {
     Squeeze();
     auto* self = const_cast<FbxPose*>(this);
-    FbxStdVector<FbxNode*> resolved;
+    FbxHandlerVector<FbxNode*> resolved;
     resolved.reserve(mSlots.size());
     int32_t source = 0;
     const int32_t sourceCount = mNodes.GetSourceCount();
@@ -128,14 +128,14 @@ void FbxPose::ResolveNodes() const {
         while (!node && source < sourceCount) node = AsNode(mNodes.GetSourceAt(source++));
         resolved.push_back(node);
     }
-    FbxStdVector<FbxNode*> kept(resolved);
+    FbxHandlerVector<FbxNode*> kept(resolved);
     std::sort(kept.begin(), kept.end());
     // Only the nodes the slots hold are linked.
-    FbxStdVector<FbxNode*> held;
+    FbxHandlerVector<FbxNode*> held;
     held.reserve(mSlots.size());
     for (const Slot& slot : mSlots) held.push_back(slot.entry.node);
     std::sort(held.begin(), held.end());
-    FbxStdVector<FbxNode*> linked;
+    FbxHandlerVector<FbxNode*> linked;
     linked.reserve(resolved.size());
     try {
         for (FbxNode* node : resolved) {

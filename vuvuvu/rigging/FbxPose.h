@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxHandlerAllocator.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxNodeReferrer.h"
 
@@ -115,9 +115,9 @@ private:
     mutable bool mStale = false;
     mutable bool mHoldsNodeTwice = false;  // only after "Nodes" was read again
     mutable int32_t mEmptySlots = 0;
-    mutable FbxStdVector<Slot> mSlots;
+    mutable FbxHandlerVector<Slot> mSlots;
     // A node's first live slot.
-    mutable FbxStdUnorderedMap<const FbxNode*, int32_t> mSlotOfNode;
+    mutable FbxHandlerUnorderedMap<const FbxNode*, int32_t> mSlotOfNode;
     // False while the index misses slots (its rebuild was refused memory): the
     // slots are searched instead, so a node's teardown still finds each one.
     mutable bool mIndexWhole = true;

@@ -2,7 +2,7 @@
 // A named set of selected things: whole objects as members, or selection nodes that
 // each name one object and parts of it.
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/objects/FbxCollection.h"
 
 namespace vuvuvu {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {

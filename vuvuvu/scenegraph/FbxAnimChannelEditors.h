@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 
 namespace vuvuvu {

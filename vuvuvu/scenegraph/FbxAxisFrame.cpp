@@ -1,7 +1,7 @@
 #include "vuvuvu/scenegraph/FbxAxisFrame.h"
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 
 namespace vuvuvu {
 

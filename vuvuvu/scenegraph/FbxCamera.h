@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 
 namespace vuvuvu {

@@ -1,6 +1,6 @@
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
 #include "vuvuvu/scenegraph/FbxNodeAttribute.h"
 
 namespace vuvuvu {

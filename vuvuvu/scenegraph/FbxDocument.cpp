@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

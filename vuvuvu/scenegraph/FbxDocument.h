@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/FbxOwnedObject.h"
 #include "vuvuvu/objects/FbxRefPathRegistry.h"

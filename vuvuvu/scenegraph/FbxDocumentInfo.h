@@ -4,7 +4,7 @@
 // of its metadata and its thumbnail. Every document owns one; the readers fill it
 // from a file's scene information.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/objects/FbxObject.h"
 
 namespace vuvuvu {

@@ -1,7 +1,7 @@
 // Videos for the media the members name, made for the file writers, which write a
 // texture's or a light's file as a video connected to it.
 
-#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxTimeMode.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/time/FbxTimeMode.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/FbxPropertyFlagSet.h"

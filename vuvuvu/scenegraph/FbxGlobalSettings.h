@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/objects/FbxRgba.h"
 #include "vuvuvu/objects/FbxUnitScale.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxTextList.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/text/FbxTextList.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/scenegraph/internal/FbxPropertyDeclare.h"
 

@@ -5,9 +5,9 @@
 #include <climits>
 #include <cstring>
 
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxNameRecord.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/text/FbxNameRecord.h"
 
 namespace vuvuvu {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/text/FbxNameTable.h"
 
 namespace vuvuvu {
 

@@ -2,7 +2,7 @@
 // value, and the links through which evaluators that cache its state hear of
 // its changes and of its end.
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/FbxNodeEvaluator.h"

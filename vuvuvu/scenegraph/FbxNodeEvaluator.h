@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxTimeValue.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxVector.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/scenegraph/FbxNodePivotSets.h"
 
 namespace vuvuvu {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxVector.h"
 
 namespace vuvuvu {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 #include "vuvuvu/scenegraph/internal/FbxNodeLinks.h"
 

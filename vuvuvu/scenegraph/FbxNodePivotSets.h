@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/scenegraph/FbxNodeTransformData.h"
 
 namespace vuvuvu {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/scenegraph/FbxRotationOrder.h"
 #include "vuvuvu/scenegraph/FbxTransformLimits.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxEuler.h"
-#include "vuvuvu/base/FbxQuat.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxEuler.h"
+#include "vuvuvu/base/math/FbxQuat.h"
 
 namespace vuvuvu {
 

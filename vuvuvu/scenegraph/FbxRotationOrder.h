@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 
 namespace vuvuvu {
 

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxNameTable.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/text/FbxNameTable.h"
 #include "vuvuvu/objects/FbxCloneParticipants.h"
 #include "vuvuvu/scenegraph/FbxDocument.h"
 #include "vuvuvu/scenegraph/FbxSceneCameraSettings.h"

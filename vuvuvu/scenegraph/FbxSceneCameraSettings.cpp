@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"

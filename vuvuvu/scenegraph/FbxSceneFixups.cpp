@@ -2,8 +2,8 @@
 // and texture channels between index form and node connections, and the inherit
 // type of skeletons read from old model records.
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 
 namespace vuvuvu {
 

@@ -2,7 +2,7 @@
 
 #include "vuvuvu/scenegraph/FbxSceneRescaler.h"
 
-#include "vuvuvu/base/FbxTextList.h"
+#include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

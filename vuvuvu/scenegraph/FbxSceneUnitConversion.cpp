@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/objects/FbxObjectFilter.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"

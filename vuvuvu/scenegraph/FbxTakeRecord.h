@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxTextList.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/text/FbxTextList.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 
 namespace vuvuvu {
 

@@ -5,7 +5,7 @@
 // and materials subsystem, which implements this; the scene graph reaches them
 // only through it.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 

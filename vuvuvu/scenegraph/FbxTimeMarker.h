@@ -1,8 +1,8 @@
 #pragma once
 // A named time on a scene's timeline, with whether playback loops at it.
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 
 namespace vuvuvu {
 

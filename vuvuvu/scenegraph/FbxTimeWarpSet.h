@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxRefCounted.h"
-#include "vuvuvu/base/FbxSortedPointerMap.h"
+#include "vuvuvu/base/containers/FbxSortedPointerMap.h"
+#include "vuvuvu/base/memory/FbxRefCounted.h"
 
 namespace vuvuvu {
 

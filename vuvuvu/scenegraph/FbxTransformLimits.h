@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 
 namespace vuvuvu {
 

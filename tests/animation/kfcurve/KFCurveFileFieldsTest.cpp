@@ -12,7 +12,7 @@
 #include "KFCurveTestSupport.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFailingAllocators.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {

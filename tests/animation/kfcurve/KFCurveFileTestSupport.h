@@ -9,7 +9,7 @@
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu::testing {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "FbxObjectRecordTestSupport.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/geometry/FbxBindingOperator.h"
 #include "vuvuvu/geometry/FbxBindingTable.h"
 #include "vuvuvu/geometry/FbxBindingTableEntry.h"

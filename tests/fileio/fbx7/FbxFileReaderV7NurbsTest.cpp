@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FbxObjectRecordTestSupport.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/geometry/FbxBoundary.h"
 #include "vuvuvu/geometry/FbxLine.h"
 #include "vuvuvu/geometry/FbxNurbs.h"

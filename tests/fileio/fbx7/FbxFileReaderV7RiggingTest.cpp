@@ -10,7 +10,7 @@
 
 #include "FbxObjectRecordTestSupport.h"
 #include "tests/fileio/FbxPoseSceneOptionsSupport.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
 #include "vuvuvu/rigging/FbxCharacter.h"

@@ -12,7 +12,7 @@
 #include "tests/fileio/FbxTestReader.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxImportMemorySweep.h"
-#include "vuvuvu/base/internal/FbxNamePool.h"
+#include "vuvuvu/base/text/internal/FbxNamePool.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/geometry/FbxMesh.h"

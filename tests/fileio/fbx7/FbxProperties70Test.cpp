@@ -4,8 +4,8 @@
 #include <string>
 
 #include "FbxReaderV7TestSupport.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"
 #include "vuvuvu/geometry/FbxBlendShape.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMediaSections.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyNodeAttributeSources.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
@@ -383,7 +383,7 @@ TEST_F(FbxLegacyMediaSectionsTest, ClipFilesArePickedInTheirOrder) {
 }
 
 TEST_F(FbxLegacyMediaSectionsTest, StringListPositions) {
-    const FbxStdVector<FbxCharString> list = {"a", "B", "a", ""};
+    const FbxHandlerVector<FbxCharString> list = {"a", "B", "a", ""};
     EXPECT_EQ(FbxStringArrayIndexOf("a", list), 0);
     EXPECT_EQ(FbxStringArrayIndexOf("B", list), 1);
     EXPECT_EQ(FbxStringArrayIndexOf("b", list), -1);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -367,7 +367,7 @@ TEST_F(FbxLegacyMergeEqualTest, MaterialSlotsFollowTheMaterialsTheLinksNamed) {
     FbxNode* other = FbxNode::Create(mManager, "Other");
     struct Case {
         const char* what;
-        FbxStdVector<FbxV5MaterialLink> links;
+        FbxHandlerVector<FbxV5MaterialLink> links;
         std::vector<int32_t> expected;  // for the indexes 0, 1, 2, -1, 3
     };
     const Case cases[] = {

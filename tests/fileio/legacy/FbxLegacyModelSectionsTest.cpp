@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/base/FbxTimeMode.h"
+#include "vuvuvu/base/time/FbxTimeMode.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyAttributeSections.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxMesh.h"

@@ -12,7 +12,7 @@
 
 #include "tests/fileio/FbxPoseSceneOptionsSupport.h"
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/fileio/internal/FbxPoseSceneImport.h"
 #include "vuvuvu/rigging/FbxCharacterPose.h"
 #include "vuvuvu/rigging/FbxPose.h"

@@ -15,7 +15,7 @@
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/base/text/FbxNameTable.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"

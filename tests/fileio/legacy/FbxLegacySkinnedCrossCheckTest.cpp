@@ -12,7 +12,7 @@
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
 #include "tests/support/FbxSceneComparison.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxMesh.h"

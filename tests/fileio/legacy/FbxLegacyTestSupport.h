@@ -14,7 +14,7 @@
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxSceneComparison.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"

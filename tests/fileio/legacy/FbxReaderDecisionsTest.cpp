@@ -15,8 +15,8 @@
 
 #include "tests/fileio/legacy/FbxLegacyGeometryTestSupport.h"
 #include "tests/fileio/legacy/FbxLegacyTestSupport.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMeshSections.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"

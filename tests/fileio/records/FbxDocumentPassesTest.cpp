@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/records/internal/FbxDocumentPasses.h"
 #include "vuvuvu/objects/FbxObjectManager.h"

@@ -9,7 +9,7 @@
 #include "vuvuvu/animation/kfcurve/internal/KFCurveAttributeWrites.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 namespace {

@@ -14,9 +14,9 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 
 namespace vuvuvu {
 

@@ -9,8 +9,8 @@
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
-#include "vuvuvu/base/FbxQuat.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxQuat.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/scenegraph/FbxRotationOrder.h"
 
 namespace vuvuvu {

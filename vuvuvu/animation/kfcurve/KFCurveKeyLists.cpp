@@ -11,7 +11,7 @@
 #include "vuvuvu/animation/kfcurve/internal/KFCurveKeyBits.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveKeyPools.h"
 #include "vuvuvu/animation/kfcurve/internal/KFCurveTicks.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {

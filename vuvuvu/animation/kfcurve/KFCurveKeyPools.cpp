@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxQuat.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxQuat.h"
+#include "vuvuvu/base/math/FbxVector.h"
 
 namespace vuvuvu {
 

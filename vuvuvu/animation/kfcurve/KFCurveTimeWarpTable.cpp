@@ -1,6 +1,6 @@
 #include "vuvuvu/animation/kfcurve/KFCurveTimeWarpTable.h"
 
-#include "vuvuvu/base/FbxSortedPointerMap.h"
+#include "vuvuvu/base/containers/FbxSortedPointerMap.h"
 
 namespace vuvuvu {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 
 namespace vuvuvu {

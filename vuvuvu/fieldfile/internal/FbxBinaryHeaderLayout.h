@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxByteOrder.h"
+#include "vuvuvu/base/files/FbxByteOrder.h"
 
 namespace vuvuvu::binary_layout {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxMadeFiles.h"
-#include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/text/FbxNameTable.h"
 
 namespace vuvuvu {
 

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxNameTable.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/text/FbxNameTable.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
 

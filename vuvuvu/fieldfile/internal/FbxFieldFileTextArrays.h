@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxMadeFiles.h"
+#include "vuvuvu/base/files/FbxMadeFiles.h"
 
 namespace vuvuvu {
 

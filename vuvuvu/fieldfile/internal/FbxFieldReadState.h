@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/internal/FbxTaskPool.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/threads/internal/FbxTaskPool.h"
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 #include "vuvuvu/fieldfile/internal/FbxEmbeddedMedia.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 
 namespace vuvuvu {

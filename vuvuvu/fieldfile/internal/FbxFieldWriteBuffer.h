@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileCodec.h"
 
 namespace vuvuvu {

@@ -11,7 +11,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "vuvuvu/base/FbxMemoryAccount.h"
+#include "vuvuvu/base/memory/FbxMemoryAccount.h"
 
 namespace vuvuvu {
 

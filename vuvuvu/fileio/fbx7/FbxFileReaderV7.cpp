@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"

@@ -7,7 +7,7 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"

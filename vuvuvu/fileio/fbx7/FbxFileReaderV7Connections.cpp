@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"

@@ -8,8 +8,8 @@
 
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/internal/FbxNumericLocale.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/text/internal/FbxNumericLocale.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"

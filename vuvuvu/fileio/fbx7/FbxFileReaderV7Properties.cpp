@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"

@@ -4,9 +4,9 @@
 // (FbxRiggingRecordReads.h); a character pose of a file before 7.3 carries an embedded
 // document read through the pose-scene import the legacy readers use.
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxHandlerAllocator.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
@@ -89,13 +89,13 @@ bool FbxFileReaderV7::ReadCharacterPose(FbxCharacterPose& pose) {
     if (scene && file.EnterReadBlock()) {
         if (static_cast<uint32_t>(file.FileVersion()) >= uint32_t(kFirstInlinePoseSceneVersion)) {
             // The parent of a pose node is the last node of its name read before it.
-            FbxStdUnorderedMap<FbxStdString, FbxNode*, FbxStdStringHash> lastOfName;
+            FbxHandlerUnorderedMap<FbxHandlerString, FbxNode*, FbxHandlerStringHash> lastOfName;
             const int32_t count = ReadStoredIntField(file, "NbPoseNodes", 0);
             // The records there, not the count, end the walk.
             for (int32_t i = 0; i < count && file.OpenReadField("PoseNode"); ++i) {
                 if (file.EnterReadBlock()) {
-                    const FbxStdString name(file.ReadStringField("Node", ""));
-                    const FbxStdString parentName(file.ReadStringField("Parent", ""));
+                    const FbxHandlerString name(file.ReadStringField("Node", ""));
+                    const FbxHandlerString parentName(file.ReadStringField("Parent", ""));
                     if (FbxNode* node = FbxNode::CreateInContainer(scene, name.c_str())) {
                         ReadPoseNodeProperty(node->LclTranslation, 0);
                         ReadPoseNodeProperty(node->LclRotation, 1);

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/internal/FbxFileKind.h"
+#include "vuvuvu/base/files/internal/FbxFileKind.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "vuvuvu/base/FbxMadeFiles.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 

@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 
 namespace vuvuvu {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/FbxAnimCurveKeyFilter.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 
 namespace vuvuvu {
 

@@ -5,8 +5,8 @@
 // scene-wide conversions. It reads only into scenes and posts no events. The passes
 // are traced by name so the order can be checked.
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/internal/FbxNumericLocale.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/text/internal/FbxNumericLocale.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"

@@ -2,8 +2,8 @@
 // section: models name their children, look-at and up-vector targets by name, and
 // clusters their link nodes. Once every model is read the names become links.
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV5.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyV5Sections.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"

@@ -4,8 +4,8 @@
 // into the current data model. The passes are traced by name so the order can be
 // checked.
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/internal/FbxNumericLocale.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/text/internal/FbxNumericLocale.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"

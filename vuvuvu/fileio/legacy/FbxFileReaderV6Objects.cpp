@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "vuvuvu/animation/FbxAnimStack.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyModelSections.h"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"

@@ -2,7 +2,7 @@
 
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyBindingSections.h"
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMediaSections.h"

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySectionContext.h"

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"

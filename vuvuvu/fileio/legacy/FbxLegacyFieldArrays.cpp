@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "vuvuvu/base/FbxHandlerAllocator.h"
-#include "vuvuvu/base/FbxTimeMode.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
+#include "vuvuvu/base/time/FbxTimeMode.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyObjects.h"
@@ -243,7 +243,7 @@ FbxLight* LightOfNode(FbxScene& scene, const char* nodeName) {
 
 // The gobos of the entered "GoboManager" block, then the links that give a light one.
 void ReadGobos(FbxFieldFile& file, FbxScene& scene) {
-    FbxStdVector<V5Gobo> gobos;
+    FbxHandlerVector<V5Gobo> gobos;
     const int32_t goboCount = file.CountFields("Gobo");
     for (int32_t i = 0; i < goboCount && file.OpenReadField("Gobo"); ++i) {
         if (file.EnterReadBlock()) {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxHandlerAllocator.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
@@ -79,8 +79,8 @@ bool ReadVideoClip(const FbxLegacySectionContext& context, FbxVideo& video, FbxC
 
 // The clips of the media section: names and files, in the order first met.
 struct FbxMediaClipList {
-    FbxStdVector<FbxCharString> names;
-    FbxStdVector<FbxCharString> files;
+    FbxHandlerVector<FbxCharString> names;
+    FbxHandlerVector<FbxCharString> files;
 
     // The normalised file of the clip of that name; false when there is none.
     bool FileOf(const char* name, FbxCharString& out) const {
@@ -144,7 +144,7 @@ void HandClipsToCamerasAndLights(FbxScene& scene, const FbxMediaClipList& clips)
 
 }  // namespace
 
-int32_t FbxStringArrayIndexOf(const char* text, const FbxStdVector<FbxCharString>& list) {
+int32_t FbxStringArrayIndexOf(const char* text, const FbxHandlerVector<FbxCharString>& list) {
     const char* wanted = text ? text : "";
     for (size_t i = 0; i < list.size(); ++i) {
         if (std::strcmp(list[i].Text(), wanted) == 0) return int32_t(i);

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxHandlerAllocator.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometry.h"
@@ -33,8 +33,8 @@ namespace {
 // The objects to remove, in the order the walk found them, and the equal one kept for
 // each. Nothing is destroyed while they are gathered.
 struct FbxMergeReplacements {
-    FbxStdVector<FbxObject*> removed;
-    FbxStdUnorderedMap<const FbxObject*, FbxObject*> keptFor;
+    FbxHandlerVector<FbxObject*> removed;
+    FbxHandlerUnorderedMap<const FbxObject*, FbxObject*> keptFor;
 
     void Add(FbxObject* object, FbxObject* kept) {
         removed.push_back(object);
@@ -209,24 +209,24 @@ namespace {
 // later equal one, the last first, so the earliest of a group survives. An object not
 // equal to itself (a NaN, a value that does not read) equals nothing and stays out.
 template <typename Hash, typename Equal>
-FbxMergeReplacements FindEqualObjects(const FbxStdVector<FbxObject*>& objects, const Hash& hash,
+FbxMergeReplacements FindEqualObjects(const FbxHandlerVector<FbxObject*>& objects, const Hash& hash,
                                       const Equal& equal) {
     constexpr size_t kAlone = SIZE_MAX;
-    FbxStdVector<size_t> hashes(objects.size());
-    FbxStdUnorderedMap<size_t, FbxStdVector<size_t>> buckets;
-    FbxStdVector<size_t> placeInBucket(objects.size(), kAlone);
+    FbxHandlerVector<size_t> hashes(objects.size());
+    FbxHandlerUnorderedMap<size_t, FbxHandlerVector<size_t>> buckets;
+    FbxHandlerVector<size_t> placeInBucket(objects.size(), kAlone);
     for (size_t i = 0; i < objects.size(); ++i) {
         if (!equal(*objects[i], *objects[i])) continue;
         hashes[i] = hash(*objects[i]);
-        FbxStdVector<size_t>& bucket = buckets[hashes[i]];
+        FbxHandlerVector<size_t>& bucket = buckets[hashes[i]];
         placeInBucket[i] = bucket.size();
         bucket.push_back(i);
     }
-    FbxStdVector<bool> gone(objects.size(), false);
+    FbxHandlerVector<bool> gone(objects.size(), false);
     FbxMergeReplacements replacements;
     for (size_t j = 0; j < objects.size(); ++j) {
         if (gone[j] || placeInBucket[j] == kAlone) continue;
-        const FbxStdVector<size_t>& bucket = buckets[hashes[j]];
+        const FbxHandlerVector<size_t>& bucket = buckets[hashes[j]];
         for (size_t k = bucket.size() - 1; k > placeInBucket[j]; --k) {
             const size_t i = bucket[k];
             if (gone[i] || !equal(*objects[i], *objects[j])) continue;
@@ -242,7 +242,7 @@ FbxMergeReplacements FindEqualObjects(const FbxStdVector<FbxObject*>& objects, c
 template <typename ChannelOf>
 void RedirectLayerItems(FbxScene& scene, const FbxMergeReplacements& replacements,
                         const ChannelOf& channelOf) {
-    FbxStdVector<std::pair<int32_t, FbxObject*>> changes;
+    FbxHandlerVector<std::pair<int32_t, FbxObject*>> changes;
     const int32_t geometryCount = scene.GetGeometryCount();
     for (int32_t g = 0; g < geometryCount; ++g) {
         FbxObject* object = scene.GetGeometry(g);
@@ -277,7 +277,7 @@ void RedirectLayerItems(FbxScene& scene, const FbxMergeReplacements& replacement
 // the names' to move.
 void MovePropertyLinks(FbxObject& removed, FbxObject& kept) {
     const FbxPropertyRef root = removed.RootProperty();
-    FbxStdVector<FbxPropertyRef> holders;
+    FbxHandlerVector<FbxPropertyRef> holders;
     const int32_t count = root.CountDestinations();
     for (int32_t i = 0; i < count; ++i) {
         const FbxPropertyRef holder = root.GetDestination(i);
@@ -311,7 +311,7 @@ void ReplaceMergedObjects(FbxLegacyReader& reader, FbxScene& scene, const FbxMer
 }  // namespace
 
 void FbxV5MergeEqualMaterials(FbxLegacyReader& reader, FbxScene& scene) {
-    FbxStdVector<FbxObject*> materials;
+    FbxHandlerVector<FbxObject*> materials;
     const int32_t count = scene.GetMaterialCount();
     for (int32_t i = 0; i < count; ++i) {
         if (FbxObject* material = scene.GetMaterial(i)) materials.push_back(material);
@@ -326,7 +326,7 @@ void FbxV5MergeEqualMaterials(FbxLegacyReader& reader, FbxScene& scene) {
 }
 
 void FbxV5MergeEqualTextures(FbxLegacyReader& reader, FbxScene& scene) {
-    FbxStdVector<FbxObject*> textures;
+    FbxHandlerVector<FbxObject*> textures;
     const int32_t count = scene.GetTextureCount();
     for (int32_t i = 0; i < count; ++i) {
         FbxObject* texture = scene.GetTexture(i);
@@ -357,7 +357,7 @@ int32_t NodeMaterialSlot(const FbxNode& node, const FbxObject* material) {
 }
 
 // Indexes outside the file's slots stay for the validation to judge.
-void RenumberGeometrySlots(FbxGeometry& geometry, const FbxStdVector<int32_t>& slotOf) {
+void RenumberGeometrySlots(FbxGeometry& geometry, const FbxHandlerVector<int32_t>& slotOf) {
     for (int32_t e = 0; e < geometry.MaterialChannelCount(); ++e) {
         FbxLayerChannel* element = geometry.MaterialChannelAt(e);
         if (!element) continue;
@@ -375,11 +375,11 @@ void RenumberGeometrySlots(FbxGeometry& geometry, const FbxStdVector<int32_t>& s
 
 }  // namespace
 
-void FbxV5RenumberMaterialSlots(const FbxStdVector<FbxV5MaterialLink>& links) {
-    FbxStdUnorderedMap<FbxNode*, FbxStdVector<const FbxObject*>> linkedTo;
+void FbxV5RenumberMaterialSlots(const FbxHandlerVector<FbxV5MaterialLink>& links) {
+    FbxHandlerUnorderedMap<FbxNode*, FbxHandlerVector<const FbxObject*>> linkedTo;
     for (const FbxV5MaterialLink& link : links) linkedTo[link.node].push_back(link.material);
     for (const auto& [node, materials] : linkedTo) {
-        FbxStdVector<int32_t> slotOf(materials.size());
+        FbxHandlerVector<int32_t> slotOf(materials.size());
         bool moved = false;
         for (size_t k = 0; k < materials.size(); ++k) {
             // A material the node does not hold keeps its number.

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyDeformerSections.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyEarlyGeometry.h"

@@ -1,7 +1,7 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyPoseSections.h"
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"

@@ -12,8 +12,8 @@
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
-#include "vuvuvu/base/FbxHandlerAllocator.h"
-#include "vuvuvu/base/FbxNameTable.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
+#include "vuvuvu/base/text/FbxNameTable.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
 #include "vuvuvu/scenegraph/FbxCameraSwitcher.h"
@@ -75,7 +75,7 @@ private:
         return node ? node->GetName() : "";
     }
 
-    FbxStdVector<int32_t> mEntries;
+    FbxHandlerVector<int32_t> mEntries;
 };
 
 // The scene's switcher as its node holds it; null without one or without names.

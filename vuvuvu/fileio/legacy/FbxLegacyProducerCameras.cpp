@@ -2,7 +2,7 @@
 // camera nodes hand their values to the scene's own cameras and go, and a switcher
 // node's switcher becomes the scene's.
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"

@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"

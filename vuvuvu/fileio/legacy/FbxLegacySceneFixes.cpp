@@ -2,8 +2,8 @@
 
 #include "vuvuvu/fileio/legacy/internal/FbxLegacySceneFixes.h"
 
-#include "vuvuvu/base/FbxFilePath.h"
-#include "vuvuvu/base/FbxHandlerAllocator.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/scenegraph/FbxCamera.h"
@@ -15,8 +15,8 @@ namespace vuvuvu {
 namespace {
 
 // The file of the first texture whose media name is exactly the text; null when none.
-const FbxCharString* TextureFileOfMedia(const FbxStdVector<FbxCharString>& media,
-                                        const FbxStdVector<FbxCharString>& files, const char* name) {
+const FbxCharString* TextureFileOfMedia(const FbxHandlerVector<FbxCharString>& media,
+                                        const FbxHandlerVector<FbxCharString>& files, const char* name) {
     if (!name || !*name) return nullptr;
     for (size_t i = 0; i < media.size(); ++i) {
         if (media[i] == name) return &files[i];
@@ -27,8 +27,8 @@ const FbxCharString* TextureFileOfMedia(const FbxStdVector<FbxCharString>& media
 }  // namespace
 
 void FbxV6FixTextureFileNames(const FbxFieldFile& file, FbxDocument& document) {
-    FbxStdVector<FbxCharString> files;
-    FbxStdVector<FbxCharString> media;
+    FbxHandlerVector<FbxCharString> files;
+    FbxHandlerVector<FbxCharString> media;
     for (int32_t i = 0; i < document.GetSourceObjectCount(); ++i) {
         FbxObject* source = document.GetSourceObject(i);
         if (!source->IsA(FbxFileTexture::ClassId)) continue;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"

@@ -9,10 +9,10 @@
 #include "vuvuvu/animation/FbxAnimStack.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxHandlerAllocator.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxVector.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/internal/FbxLegacyCurveAdapters.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
@@ -85,7 +85,7 @@ public:
 
 private:
     FbxDynArray<KFCurve*> mStores;
-    FbxStdVector<FbxOwned<KFCurve>> mOwned;
+    FbxHandlerVector<FbxOwned<KFCurve>> mOwned;
 };
 
 // How many channels a layered node with `children` children gives a curve node of

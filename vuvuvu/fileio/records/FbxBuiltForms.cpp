@@ -2,8 +2,8 @@
 
 #include <cassert>
 
-#include "vuvuvu/base/FbxVector.h"
-#include "vuvuvu/base/FbxXmlBoundedRead.h"
+#include "vuvuvu/base/math/FbxVector.h"
+#include "vuvuvu/base/xml/FbxXmlBoundedRead.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/geometry/FbxMeshTopology.h"

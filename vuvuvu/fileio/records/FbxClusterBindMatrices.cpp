@@ -1,6 +1,6 @@
 #include "vuvuvu/fileio/records/internal/FbxClusterBindMatrices.h"
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/objects/FbxObject.h"

@@ -1,8 +1,8 @@
 #include "vuvuvu/fileio/records/internal/FbxFilesBeside.h"
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxFileFunctions.h"
-#include "vuvuvu/base/FbxFilePath.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/records/internal/FbxShapeLayerConversion.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"

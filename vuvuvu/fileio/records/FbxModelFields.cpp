@@ -2,7 +2,7 @@
 
 #include "vuvuvu/fileio/records/internal/FbxModelFields.h"
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 

@@ -1,6 +1,6 @@
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 

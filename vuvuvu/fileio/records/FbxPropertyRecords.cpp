@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstring>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/FbxTimeValue.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
 #include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"

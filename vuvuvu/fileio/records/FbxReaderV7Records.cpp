@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {

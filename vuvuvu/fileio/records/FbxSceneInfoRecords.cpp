@@ -1,6 +1,6 @@
 #include "vuvuvu/fileio/records/internal/FbxSceneInfoRecords.h"
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/rigging/FbxThumbnail.h"
 #include "vuvuvu/scenegraph/FbxDocumentInfo.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "vuvuvu/base/FbxErrorState.h"
-#include "vuvuvu/base/internal/FbxFileKind.h"
+#include "vuvuvu/base/files/internal/FbxFileKind.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"

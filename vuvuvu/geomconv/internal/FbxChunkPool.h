@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 
 // Under AddressSanitizer the blocks not handed out are poisoned, so a record used
 // after its block went back to the pool is reported like any freed memory.

@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <span>
 
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/geomconv/internal/FbxHalfEdgeMesh.h"
 #include "vuvuvu/geomconv/internal/FbxReusableArray.h"
 #include "vuvuvu/geomconv/internal/FbxTriangulationGeometry.h"

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 
 namespace vuvuvu {
 

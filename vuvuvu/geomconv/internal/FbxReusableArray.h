@@ -10,7 +10,7 @@
 #include <new>
 #include <type_traits>
 
-#include "vuvuvu/base/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace vuvuvu {
 

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwningArray.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/math/FbxVector.h"
 
 namespace vuvuvu {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
 
 namespace vuvuvu {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxUserStream.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/files/FbxUserStream.h"
 
 namespace vuvuvu {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vuvuvu/base/FbxMemory.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
 

@@ -30,8 +30,8 @@
 #include <cassert>
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
 

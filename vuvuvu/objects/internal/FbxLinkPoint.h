@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/objects/FbxLinkFilter.h"
 #include "vuvuvu/objects/internal/FbxLinkList.h"
 

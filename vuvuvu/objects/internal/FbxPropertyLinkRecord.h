@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxRefCounted.h"
+#include "vuvuvu/base/memory/FbxRefCounted.h"
 #include "vuvuvu/objects/FbxPropertyTable.h"
 #include "vuvuvu/objects/internal/FbxLinkPoint.h"
 

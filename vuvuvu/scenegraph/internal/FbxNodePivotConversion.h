@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxAffineMatrix.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/scenegraph/FbxNodeTransformData.h"
 
 namespace vuvuvu {

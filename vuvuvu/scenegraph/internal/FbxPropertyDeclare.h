@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxTimeValue.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/math/FbxVector.h"
+#include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/objects/FbxDataType.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 #include "vuvuvu/objects/FbxValueType.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
-#include "vuvuvu/base/FbxErrorState.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/kfcurve/KFCurveTypes.h"
-#include "vuvuvu/base/FbxBlockPool.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxBlockPool.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 
 namespace vuvuvu {
 

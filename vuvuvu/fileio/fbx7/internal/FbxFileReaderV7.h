@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxV7SectionContext.h"
 #include "vuvuvu/fileio/records/internal/FbxReadSwitches.h"

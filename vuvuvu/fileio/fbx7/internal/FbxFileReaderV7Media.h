@@ -2,7 +2,7 @@
 // The section readers of FBX 7 media records that need no more of the reader than its
 // public reads; the video and audio readers of FbxFileReaderV7 call them.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxV7SectionContext.h"
 
 namespace vuvuvu {

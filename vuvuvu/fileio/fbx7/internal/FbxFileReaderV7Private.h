@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDiskFile.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxHandlerAllocator.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxOwningArray.h"
-#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
 #include "vuvuvu/fileio/FbxSceneValidator.h"
@@ -45,7 +45,7 @@ struct FbxFileReaderV7Private {
     FbxErrorState* status = nullptr;
     // Every object of a file is found by its id; hashed, since a tree keyed by
     // address misses the cache at every level once a file holds a million objects.
-    FbxStdUnorderedMap<int64_t, FbxObject*> idToObject;
+    FbxHandlerUnorderedMap<int64_t, FbxObject*> idToObject;
     // The map from object to id is asked for a few objects of a read at most, so a
     // registration only joins a list; the map takes the ones it has not seen
     // whenever it is asked, in order, and keeps the first id of an object.
@@ -55,7 +55,7 @@ struct FbxFileReaderV7Private {
     };
     FbxDynArray<Registration> registrations;
     int32_t registrationsMapped = 0;
-    FbxStdUnorderedMap<const FbxObject*, int64_t> objectToId;
+    FbxHandlerUnorderedMap<const FbxObject*, int64_t> objectToId;
     void MapRegisteredObjects() {
         for (; registrationsMapped < registrations.Count(); ++registrationsMapped) {
             const Registration& registration = registrations[registrationsMapped];

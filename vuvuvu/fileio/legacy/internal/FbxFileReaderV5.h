@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxHandlerAllocator.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyMergeEqual.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 
@@ -143,7 +143,7 @@ private:
     FbxNameTable mUpVectorTable{20};
     FbxNameTable mCameraBackgroundTable{20};
     // The material links of the connections being read, in file order.
-    FbxStdVector<FbxV5MaterialLink> mMaterialLinks;
+    FbxHandlerVector<FbxV5MaterialLink> mMaterialLinks;
     FbxDynArray<const char*> mPassTrace;
 };
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
 #include "vuvuvu/fileio/FbxImportEvents.h"
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyReader.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTemplateMap.h"

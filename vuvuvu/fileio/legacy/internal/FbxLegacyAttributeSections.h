@@ -5,7 +5,7 @@
 // attributes get their mesh sections read here too; the FBX 6 model read and the
 // "NodeAttribute" row of the dispatch both come through FbxV6ReadNodeAttribute.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 

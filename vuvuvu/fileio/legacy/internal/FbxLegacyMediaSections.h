@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxHandlerAllocator.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 
 namespace vuvuvu {
 
@@ -22,7 +22,7 @@ struct FbxLegacyObjectRecord;
 struct FbxLegacySectionContext;
 
 // Position of the first entry equal to the text byte for byte; -1 when none.
-int32_t FbxStringArrayIndexOf(const char* text, const FbxStdVector<FbxCharString>& list);
+int32_t FbxStringArrayIndexOf(const char* text, const FbxHandlerVector<FbxCharString>& list);
 
 // An FBX 6 "Video" body. `extractFolder` is the "ExtractFolder" option (empty: none).
 // An instance of another video reads only its property block and answers its

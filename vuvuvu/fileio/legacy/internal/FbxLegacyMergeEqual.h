@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "vuvuvu/base/FbxHandlerAllocator.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 
 namespace vuvuvu {
 
@@ -39,7 +39,7 @@ struct FbxV5MaterialLink {
 // material elements of each node's geometry are renumbered to the slots the node holds
 // the linked materials in; a node whose slots all stay is left as it is. The links are
 // in file order.
-void FbxV5RenumberMaterialSlots(const FbxStdVector<FbxV5MaterialLink>& links);
+void FbxV5RenumberMaterialSlots(const FbxHandlerVector<FbxV5MaterialLink>& links);
 
 // The keys the merges bucket by: equal objects hash alike, and objects that differ in any
 // value the equality compares hash apart (short of a collision), so that a file of

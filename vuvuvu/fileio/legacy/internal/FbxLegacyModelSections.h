@@ -4,7 +4,7 @@
 // fields), its property block, and the producer cameras brought in line with the
 // camera fields the file wrote last.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 
 namespace vuvuvu {

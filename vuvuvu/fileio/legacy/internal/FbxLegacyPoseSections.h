@@ -5,7 +5,7 @@
 // "PoseNode" record whatever "NbPoseNodes" claims. Character poses carry a scene of
 // their own, an FBX 5 scene of the early layout embedded in the file.
 
-#include "vuvuvu/base/FbxFunctionRef.h"
+#include "vuvuvu/base/containers/FbxFunctionRef.h"
 
 namespace vuvuvu {
 

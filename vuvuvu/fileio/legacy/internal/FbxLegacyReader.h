@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxFunctionRef.h"
-#include "vuvuvu/base/FbxNameTable.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxOwningArray.h"
-#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxFunctionRef.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/text/FbxNameTable.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/internal/FbxReaderFieldFile.h"
 #include "vuvuvu/objects/FbxOwnedObject.h"

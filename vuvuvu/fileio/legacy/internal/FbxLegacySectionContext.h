@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/fileio/records/internal/FbxReadSwitches.h"
 
 namespace vuvuvu {

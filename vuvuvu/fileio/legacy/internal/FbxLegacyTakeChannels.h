@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "vuvuvu/animation/kfcurve/KFCurveChannelNode.h"
-#include "vuvuvu/base/FbxSortedPointerMap.h"
+#include "vuvuvu/base/containers/FbxSortedPointerMap.h"
 
 namespace vuvuvu {
 

@@ -2,7 +2,7 @@
 // How a geometry's "Shape" records become its blend shape, the same for FBX 7, 6 and
 // 5 files: one channel per shape, and a blend shape kept only with channels.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 

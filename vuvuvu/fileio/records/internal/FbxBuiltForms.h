@@ -35,7 +35,7 @@ enum class FbxBuiltForm : uint8_t {
     // A stored byte kept as an int, beside the decoded bytes.
     eByteAsInt,
     // A node of a parsed XML tree (a container template file), and a byte of the text
-    // its nodes copy, as the parse counted them (base/FbxXmlBoundedRead.h).
+    // its nodes copy, as the parse counted them (base/xml/FbxXmlBoundedRead.h).
     eXmlTreeNode,
     eXmlTreeTextByte,
     // A property a Definitions template makes on an object of its class that lacks

@@ -3,7 +3,7 @@
 // order, and the property templates of each type the first time it is listed. The
 // readers differ only in the property block a template holds.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectTypeList.h"
 #include "vuvuvu/objects/FbxClassHandle.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
 
 namespace vuvuvu {
 

@@ -4,7 +4,7 @@
 // reference entries to the objects of the manager's other documents, and the removal
 // of document-name prefixes after a read.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 

@@ -3,7 +3,7 @@
 // instead by its relative name, the same for FBX 7, 6 and 5 files: a texture's, and
 // a video's or audio clip's.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 

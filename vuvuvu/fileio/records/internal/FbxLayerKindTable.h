@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 
 namespace vuvuvu {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxFunctionRef.h"
+#include "vuvuvu/base/containers/FbxFunctionRef.h"
 
 namespace vuvuvu {
 

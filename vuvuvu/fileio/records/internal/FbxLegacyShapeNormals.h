@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxVector.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/math/FbxVector.h"
 #include "vuvuvu/geometry/FbxDynArrayPair.h"
 
 namespace vuvuvu {

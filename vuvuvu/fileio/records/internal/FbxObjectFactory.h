@@ -4,7 +4,7 @@
 // another document, created otherwise, and started from its class's template. The
 // FBX 7 reader and the FBX 6 reader share these operations.
 
-#include "vuvuvu/base/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 
 namespace vuvuvu {

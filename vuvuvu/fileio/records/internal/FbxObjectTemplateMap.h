@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
 
 namespace vuvuvu {

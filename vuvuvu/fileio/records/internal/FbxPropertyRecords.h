@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vuvuvu/base/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/objects/FbxPropertyRef.h"
 
 namespace vuvuvu {

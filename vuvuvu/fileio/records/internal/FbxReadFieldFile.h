@@ -2,7 +2,7 @@
 // The field file an FBX reader of any generation reads through, set up once from the
 // import settings: its cache size and the threads that inflate its arrays.
 
-#include "vuvuvu/base/FbxOwned.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 
 namespace vuvuvu {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/FbxFunctionRef.h"
+#include "vuvuvu/base/containers/FbxFunctionRef.h"
 #include "vuvuvu/rigging/FbxCharacter.h"
 
 namespace vuvuvu {

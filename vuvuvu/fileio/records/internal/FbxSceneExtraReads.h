@@ -5,8 +5,8 @@
 // the field file's template folders and its extraction, so no name a file gives can
 // place bytes outside the media folder; a cache's names are only looked up.
 
-#include "vuvuvu/base/FbxCharString.h"
-#include "vuvuvu/base/FbxRedBlackMap.h"
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxRedBlackMap.h"
 
 namespace vuvuvu {
 

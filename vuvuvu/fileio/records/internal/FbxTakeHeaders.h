@@ -3,9 +3,9 @@
 // spans), read when a file is opened by the FBX 7 and the legacy readers alike, with
 // the current take's name kept in the IO settings.
 
-#include "vuvuvu/base/FbxDynArray.h"
-#include "vuvuvu/base/FbxOwned.h"
-#include "vuvuvu/base/FbxOwningArray.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {

@@ -1,0 +1,322 @@
+#include "vuvuvu/base/files/FbxFilePath.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "tests/base/files/FbxTempFolder.h"
+#include "vuvuvu/base/files/FbxDirectoryScan.h"
+
+namespace vuvuvu {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing_support::TempFolder;
+
+void Touch(const std::string& path) {
+    std::ofstream(path) << "x";
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+TEST(FbxFilePath, NormaliseResolvesPartsAndKeepsRoots) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a/./b//c/", "a/b/c"},
+        {"../x/../../y", "../../y"},
+        {"..", ".."},
+        {"a/..", ""},
+        {"a\\b/..\\c", "a/c"},
+        {"", ""},
+        {".", ""},
+        {"C:/a/../b", "C:/b"},
+        {"C:\\..", ""},
+        {"C:", "C:/"},
+        {"c:\\Dir\\.\\File.txt", "c:/Dir/File.txt"},
+        {"//srv/share/f", "//srv/share/f"},
+        {"\\\\srv\\share\\..\\f", "//srv/f"},
+        {"//", "//"},
+        {"/usr/lib", "/usr/lib"},
+        {"/usr/../..", ""},
+        {"/", "/"},
+        {"\\usr", "/usr"},
+        {"/tmp/a:b/c", "/tmp/a:b/c"},  // a colon inside a host path is a plain character
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(FbxFilePath::Normalise(c.path).Text(), c.expected) << c.path;
+    }
+    EXPECT_STREQ(FbxFilePath::Normalise(nullptr).Text(), "");
+    const std::string deep = Repeat("abc/", 20000) + "f";
+    EXPECT_EQ(std::string(FbxFilePath::Normalise(deep.c_str()).Text()), deep);
+    EXPECT_STREQ(FbxFilePath::Normalise((Repeat("a/", 5000) + Repeat("../", 5001) + "z").c_str()).Text(),
+                 "../z");
+}
+
+TEST(FbxFilePath, PartTextsAndRoots) {
+    EXPECT_STREQ(FbxFilePath::FolderPart("a/b\\c.txt").Text(), "a/b");
+    EXPECT_STREQ(FbxFilePath::FolderPart("c.txt").Text(), "");
+    EXPECT_STREQ(FbxFilePath::FolderPart(nullptr).Text(), "");
+    EXPECT_STREQ(FbxFilePath::FileNamePart("a/b.tar.gz", true).Text(), "b.tar.gz");
+    EXPECT_STREQ(FbxFilePath::FileNamePart("a/b.tar.gz", false).Text(), "b.tar");
+    EXPECT_STREQ(FbxFilePath::FileNamePart("dir/.cfg", false).Text(), "");
+    EXPECT_STREQ(FbxFilePath::FileNamePart("noext", false).Text(), "noext");
+    EXPECT_STREQ(FbxFilePath::ExtensionPart("a.b/c").Text(), "");
+    EXPECT_STREQ(FbxFilePath::ExtensionPart("c.tar.gz").Text(), "gz");
+    EXPECT_STREQ(FbxFilePath::SwapExtension("x/data/data", ".fbm").Text(), "x/data/data.fbm");
+    EXPECT_STREQ(FbxFilePath::SwapExtension("scene.fbx", ".fbm").Text(), "scene.fbm");
+    EXPECT_STREQ(FbxFilePath::SwapExtension("a.b\\c", ".x").Text(), "a.b\\c.x");
+
+    struct RootCase {
+        const char* path;
+        bool hasNoRoot;
+        const char* root;
+    };
+    const RootCase cases[] = {
+        {"a/b", true, ""},
+        {"/usr/lib", false, ""},
+        {"\\a", false, ""},
+        {"c:\\dir\\f", false, "C:"},
+        {"C:x", false, "C:"},
+        {"\\\\srv\\share\\dir\\f", false, "\\\\SRV\\SHARE"},
+        {"//srv/share", false, "//SRV/SHARE"},
+        {"//srv", false, ""},
+        {"", true, ""},
+    };
+    for (const RootCase& c : cases) {
+        EXPECT_EQ(FbxFilePath::HasNoRoot(c.path), c.hasNoRoot) << c.path;
+        EXPECT_STREQ(FbxFilePath::RootPart(c.path).Text(), c.root) << c.path;
+    }
+    EXPECT_FALSE(FbxFilePath::HasNoRoot(nullptr));
+
+    FbxCharString text("/p/q/");
+    FbxDynArray<char*> parts;
+    ASSERT_EQ(FbxFilePath::SplitAtSeparators(text.Data(), parts), 2);
+    ASSERT_EQ(parts.Count(), 3);
+    EXPECT_STREQ(parts[0], "p");
+    EXPECT_STREQ(parts[1], "q");
+    EXPECT_STREQ(parts[2], "");
+    // Far more parts than a fixed table would hold.
+    FbxCharString many(Repeat("/x", 1000).c_str());
+    FbxDynArray<char*> manyParts;
+    EXPECT_EQ(FbxFilePath::SplitAtSeparators(many.Data(), manyParts), 999);
+}
+
+TEST(FbxFilePath, CombineAndAbsolute) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        bool normalise;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "a.txt", false, "a.txt"},
+        {"", "a.txt", true, "a.txt"},
+        {"C:\\x", "D:\\y", false, "D:\\y"},
+        {"dir", "a.txt", false, "dir/a.txt"},
+        {"dir/", "a", false, "dir/a"},
+        {"dir\\", "a", false, "dir\\a"},
+        {"/out", "../x", true, "/x"},
+        {"/out", "/etc/passwd", false, "/etc/passwd"},
+        {"/out/./m", "sub\\t.png", true, "/out/m/sub/t.png"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(FbxFilePath::Combine(c.folder, c.name, c.normalise).Text(), c.expected)
+            << c.folder << " + " << c.name;
+    }
+    const std::string cwd = fs::current_path().string();
+    EXPECT_EQ(std::string(FbxFilePath::AbsoluteOf("a/../b").Text()), cwd + "/b");
+    EXPECT_STREQ(FbxFilePath::AbsoluteOf("/x/./y").Text(), "/x/y");
+    EXPECT_STREQ(FbxFilePath::AbsoluteOf("C:\\a\\..\\b").Text(), "C:/b");
+    EXPECT_EQ(std::string(FbxFilePath::WorkingFolder().Text()), cwd);
+    FbxCharString temporary = FbxFilePath::TemporaryFolder();
+    EXPECT_EQ(temporary.Text()[temporary.Length() - 1], '/');
+}
+
+TEST(FbxFilePath, RelativePaths) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* expected;
+    };
+    const Case folders[] = {
+        {"C:\\p\\q\\file.fbx", "C:\\p\\r\\s\\", "../r/s/"},
+        {"C:\\p\\file.fbx", "D:\\y\\", "D:/y/"},
+        {"/home/u/a.fbx", "/home/u/tex/", "tex/"},
+        {"/home/u/a.fbx", "/home/v/w/b.png", "../v/w/b.png"},
+        {"/home/u/a.fbx", "/home/u/", ""},
+        {"/Home/a.fbx", "/home/x/", "../home/x/"},  // host names are case-sensitive
+    };
+    for (const Case& c : folders) {
+        EXPECT_STREQ(FbxFilePath::RelativeFolderPath(c.from, c.to).Text(), c.expected)
+            << c.from << " -> " << c.to;
+    }
+    const Case files[] = {
+        {"/home/u/a.fbx", "/home/u/tex/b.png", "tex/b.png"},
+        {"/home/u/a.fbx", "/home/u/b.png", "b.png"},
+        {"/home/u/sub/a.fbx", "/home/t.png", "../../t.png"},
+        {"C:\\p\\a.fbx", "D:\\q\\t.png", "D:/q/t.png"},
+    };
+    for (const Case& c : files) {
+        EXPECT_STREQ(FbxFilePath::RelativeFilePath(c.from, c.to).Text(), c.expected)
+            << c.from << " -> " << c.to;
+    }
+}
+
+TEST(FbxFilePath, StaysInsideFolderRefusesEscapingNames) {
+    struct Case {
+        std::string name;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"a.png", true},
+        {"sub/a.png", true},
+        {"sub\\a.png", true},
+        {"a/../b.png", true},
+        {"sub\\..\\..\\out\\x", true},  // leaves and comes back in
+        {"/srv/out/a", true},
+        {Repeat("deep/", 4000) + "f", true},
+        {"../x", false},
+        {"..\\x", false},
+        {"a/../../b", false},
+        {"/etc/passwd", false},
+        {"\\etc\\passwd", false},
+        {"/srv/outside/a", false},
+        {"C:\\x", false},
+        {"C:x", false},
+        {"\\\\srv\\share\\x", false},
+        {"//srv/share/x", false},
+        {"", false},
+        {".", false},
+        {"a/..", false},
+        {Repeat("../", 4000) + "etc/passwd", false},
+        {Repeat("a/", 100) + Repeat("../", 101) + "x", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FbxFilePath::StaysInsideFolder("/srv/out", c.name.c_str()), c.inside)
+            << c.name.substr(0, 60);
+    }
+    EXPECT_TRUE(FbxFilePath::StaysInsideFolder("media.fbm", "t.png"));
+    EXPECT_FALSE(FbxFilePath::StaysInsideFolder("media.fbm", "../t.png"));
+    EXPECT_TRUE(FbxFilePath::StaysInsideFolder("/", "etc"));
+    EXPECT_FALSE(FbxFilePath::StaysInsideFolder("", "t.png"));
+    EXPECT_FALSE(FbxFilePath::StaysInsideFolder(nullptr, "t.png"));
+    EXPECT_FALSE(FbxFilePath::StaysInsideFolder("/srv/out", nullptr));
+}
+
+TEST(FbxFilePath, MakeAndDeleteFolders) {
+    TempFolder temp;
+    const std::string cwd = fs::current_path().string();
+    const std::string deep = temp.File("a/b\\c/./d");
+    EXPECT_FALSE(FbxFilePath::FolderExists(deep.c_str()));
+    ASSERT_TRUE(FbxFilePath::MakeFolders(deep.c_str()));
+    EXPECT_TRUE(fs::is_directory(temp.Path() / "a/b/c/d"));
+    EXPECT_TRUE(FbxFilePath::FolderExists(deep.c_str()));
+    EXPECT_TRUE(FbxFilePath::MakeFolders(deep.c_str()));  // already there
+    EXPECT_EQ(fs::current_path().string(), cwd);
+    EXPECT_FALSE(FbxFilePath::MakeFolders(""));
+    EXPECT_FALSE(FbxFilePath::MakeFolders(nullptr));
+    EXPECT_FALSE(FbxFilePath::MakeFolders("C:\\x"));
+    Touch(temp.File("file"));
+    EXPECT_FALSE(FbxFilePath::MakeFolders(temp.File("file/sub").c_str()));
+    EXPECT_FALSE(FbxFilePath::MakeFolders(temp.File("file").c_str()));  // a file is no folder
+    EXPECT_FALSE(FbxFilePath::FolderExists(temp.File("file").c_str()));
+
+    // A link inside the tree points at a folder outside it; deleting the tree removes
+    // the link and leaves the outside folder's file alone.
+    fs::create_directories(temp.Path() / "outside");
+    Touch(temp.File("outside/keep.txt"));
+    Touch(temp.File("a/b/f1.txt"));
+    Touch(temp.File("a/b/c/d/f2.txt"));
+    fs::create_directory_symlink(temp.Path() / "outside", temp.Path() / "a/b/link");
+    fs::create_symlink(temp.Path() / "outside/keep.txt", temp.Path() / "a/filelink");
+    EXPECT_TRUE(FbxFilePath::DeleteFolderTree(temp.File("a").c_str()));
+    EXPECT_FALSE(fs::exists(temp.Path() / "a"));
+    EXPECT_TRUE(fs::exists(temp.Path() / "outside/keep.txt"));
+    // A top folder that is itself a link is not entered.
+    fs::create_directory_symlink(temp.Path() / "outside", temp.Path() / "toplink");
+    EXPECT_FALSE(FbxFilePath::DeleteFolderTree(temp.File("toplink").c_str()));
+    EXPECT_TRUE(fs::exists(temp.Path() / "outside/keep.txt"));
+
+    EXPECT_FALSE(FbxFilePath::DeleteFolderTree("x"));
+    EXPECT_FALSE(FbxFilePath::DeleteFolderTree("//"));
+    EXPECT_FALSE(FbxFilePath::DeleteFolderTree("/.."));
+    EXPECT_FALSE(FbxFilePath::DeleteFolderTree(nullptr));
+    EXPECT_FALSE(FbxFilePath::DeleteFolderTree(temp.File("missing").c_str()));
+}
+
+TEST(FbxFilePath, UniqueTempNameCreatesAPrivateFile) {
+    TempFolder temp;
+    FbxCharString first = FbxFilePath::UniqueTempName(temp.Path().c_str(), "tolp");
+    FbxCharString second = FbxFilePath::UniqueTempName(temp.Path().c_str(), "tolp");
+    ASSERT_FALSE(first.IsEmpty());
+    ASSERT_FALSE(second.IsEmpty());
+    EXPECT_NE(std::string(first.Text()), std::string(second.Text()));
+    EXPECT_EQ(fs::path(first.Text()).parent_path(), temp.Path());
+    EXPECT_EQ(fs::path(first.Text()).filename().string().rfind("tolp", 0), 0u);
+    struct stat info;
+    ASSERT_EQ(stat(first.Text(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(FbxFilePath::UniqueTempName(temp.File("missing").c_str(), "tolp").IsEmpty());
+}
+
+std::set<std::string> ListNames(const char* path, std::set<std::string>* folders = nullptr) {
+    std::set<std::string> names;
+    FbxDirectoryScan scan;
+    if (!scan.Open(path)) return names;
+    do {
+        names.insert(scan.EntryName().Text());
+        if (folders && scan.IsFolder()) folders->insert(scan.EntryName().Text());
+    } while (scan.Next());
+    return names;
+}
+
+TEST(FbxDirectoryScan, ListsATemporaryTree) {
+    TempFolder temp;
+    fs::create_directories(temp.Path() / "sub/inner");
+    Touch(temp.File("a.txt"));
+    Touch(temp.File("b.xlf"));
+    Touch(temp.File("noext"));
+    Touch(temp.File("sub/c.xlf"));
+    fs::create_directory_symlink(temp.Path() / "sub", temp.Path() / "link");
+
+    std::set<std::string> folders;
+    EXPECT_EQ(ListNames(temp.Path().c_str(), &folders),
+              (std::set<std::string>{"a.txt", "b.xlf", "noext", "sub", "link"}));
+    EXPECT_EQ(folders, std::set<std::string>{"sub"});
+    EXPECT_EQ(ListNames((temp.Path().string() + "/").c_str()).size(), 5u);
+    EXPECT_EQ(ListNames(temp.File("*.xlf").c_str()), std::set<std::string>{"b.xlf"});
+    EXPECT_EQ(ListNames(temp.File("?.*").c_str()), (std::set<std::string>{"a.txt", "b.xlf"}));
+    EXPECT_EQ(ListNames(temp.File("sub\\*.*").c_str()), (std::set<std::string>{"c.xlf", "inner"}));
+    EXPECT_TRUE(ListNames(temp.File("missing").c_str()).empty());
+    EXPECT_TRUE(ListNames(temp.File("sub/inner").c_str()).empty());
+
+    std::set<std::string> working;
+    for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+        working.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(ListNames(""), working);
+
+    FbxDirectoryScan* scan = FbxDirectoryScan::Create();
+    ASSERT_TRUE(scan->Open(temp.File("b.*").c_str()));
+    EXPECT_STREQ(scan->EntryExtension(), "xlf");
+    EXPECT_FALSE(scan->Next());
+    EXPECT_FALSE(scan->Open(temp.File("noext").c_str()));  // a file, not a folder
+    ASSERT_TRUE(scan->Open(temp.File("n*").c_str()));
+    EXPECT_STREQ(scan->EntryExtension(), "");
+    FbxDirectoryScan::Destroy(scan);
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,168 @@
+// The record of what a run made on disk: what Remove takes back and Keep leaves, a
+// user's file set aside and put back, what is never written through, and taking back
+// with every allocation refused or from a signal's handler.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxFailingAllocators.h"
+#include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+
+namespace vuvuvu {
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+using Written = FbxMadeFiles::Written;
+
+// Every entry below the folder: a folder, a link by its target, a file by its text.
+Tree TreeOf(const fs::path& root) {
+    Tree tree;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), root).string();
+        if (it->is_symlink()) {
+            tree[name] = "-> " + fs::read_symlink(it->path()).string();
+            it.disable_recursion_pending();
+        } else if (it->is_directory()) {
+            tree[name] = "folder";
+        } else {
+            std::ifstream in(it->path(), std::ios::binary);
+            tree[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    return tree;
+}
+
+// A folder holding the user's "user.png" and "keep/", and a record that has made the
+// folders "a/b", written "a/b/new.png" and replaced "user.png".
+struct MadeScene {
+    testing_support::TempFolder folder;
+    FbxMadeFiles made;
+    Tree before;
+    std::string trusted;
+    MadeScene() {
+        fs::create_directory(folder.Path() / "keep");
+        folder.Write("user.png", "mine");
+        before = TreeOf(folder.Path());
+        trusted = folder.Path().string() + "/";
+        EXPECT_TRUE(made.MakeFoldersBelow(trusted.c_str(), "a/b"));
+        EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), "a/b/new.png", "new", 3, true), Written::eWritten);
+        EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), "user.png", "embedded", 8, true), Written::eWritten);
+        EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), "keep/x.png", "x", 1, true), Written::eWritten);
+    }
+};
+
+TEST(FbxMadeFiles, RemoveTakesBackWhatWasMadeAndPutsTheUsersFileBack) {
+    MadeScene scene;
+    // The user's file waits under a name of its own beside its name.
+    Tree made = TreeOf(scene.folder.Path());
+    EXPECT_EQ(std::erase_if(made,
+                            [](const auto& entry) {
+                                return entry.first.starts_with("user.png.") && entry.second == "mine";
+                            }),
+              1u);
+    EXPECT_EQ(made, (Tree{{"a", "folder"},
+                          {"a/b", "folder"},
+                          {"a/b/new.png", "new"},
+                          {"keep", "folder"},
+                          {"keep/x.png", "x"},
+                          {"user.png", "embedded"}}));
+    // Something else put into a made folder keeps it.
+    scene.folder.Write("a/other.png", "other");
+    Tree expected = scene.before;
+    expected["a"] = "folder";
+    expected["a/other.png"] = "other";
+    {
+        // Taking back needs no memory.
+        const testing::FbxAllocationLimit none(0);
+        scene.made.Remove();
+    }
+    EXPECT_TRUE(scene.made.IsEmpty());
+    EXPECT_EQ(TreeOf(scene.folder.Path()), expected);
+}
+
+TEST(FbxMadeFiles, KeepLeavesWhatWasMadeAndLetsTheSetAsideFileGo) {
+    MadeScene scene;
+    scene.made.Keep();
+    EXPECT_TRUE(scene.made.IsEmpty());
+    scene.made.Remove();
+    EXPECT_EQ(TreeOf(scene.folder.Path()), (Tree{{"a", "folder"},
+                                                 {"a/b", "folder"},
+                                                 {"a/b/new.png", "new"},
+                                                 {"keep", "folder"},
+                                                 {"keep/x.png", "x"},
+                                                 {"user.png", "embedded"}}));
+}
+
+// Nothing is written through a link, into another name of a file, over a folder, or
+// over anything without `replace`; a folder on the way that is a link stops the walk.
+TEST(FbxMadeFiles, NeverWritesThroughWhatIsInTheWay) {
+    testing_support::TempFolder folder;
+    testing_support::TempFolder outside;
+    outside.Write("target.png", "theirs");
+    folder.Write("plain.png", "mine");
+    fs::create_symlink(outside.Path() / "target.png", folder.Path() / "link.png");
+    fs::create_symlink(outside.Path() / "none.png", folder.Path() / "dangling.png");
+    fs::create_hard_link(outside.Path() / "target.png", folder.Path() / "hard.png");
+    fs::create_directory(folder.Path() / "dir.png");
+    fs::create_directory_symlink(outside.Path(), folder.Path() / "away");
+    const Tree before = TreeOf(folder.Path());
+    const Tree outsideBefore = TreeOf(outside.Path());
+    const std::string trusted = folder.Path().string();
+    FbxMadeFiles made;
+    struct Case {
+        const char* relative;
+        bool replace;
+    };
+    for (const Case& c : {Case{"link.png", true}, Case{"dangling.png", true}, Case{"hard.png", true},
+                          Case{"dir.png", true}, Case{"away/new.png", true}, Case{"plain.png", false},
+                          Case{"../escape.png", true}, Case{"missing/new.png", true}}) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), c.relative, "bytes", 5, c.replace),
+                  Written::eNotCreated);
+    }
+    EXPECT_FALSE(made.MakeFoldersBelow(trusted.c_str(), "away/sub"));
+    EXPECT_FALSE(made.MakeFoldersBelow(trusted.c_str(), "plain.png/sub"));
+    EXPECT_TRUE(made.IsEmpty());
+    EXPECT_EQ(TreeOf(folder.Path()), before);
+    EXPECT_EQ(TreeOf(outside.Path()), outsideBefore);
+}
+
+// A signal that ends a program which installed undo takes back what every
+// record holds: the user's file is back, nothing new is left.
+TEST(FbxMadeFiles, ASignalTakesBackWhatTheRecordsHold) {
+    testing_support::TempFolder folder;
+    folder.Write("user.png", "mine");
+    const Tree before = TreeOf(folder.Path());
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGTERM, SIG_DFL);
+        platform::InstallUndoOnSignal();
+        const std::string trusted = folder.Path().string();
+        FbxMadeFiles first;
+        FbxMadeFiles second;
+        const bool made =
+            first.MakeFoldersBelow(trusted.c_str(), "a") &&
+            first.WriteFileBelow(trusted.c_str(), "a/new.png", "new", 3, true) == Written::eWritten &&
+            second.WriteFileBelow(trusted.c_str(), "user.png", "x", 1, true) == Written::eWritten;
+        if (made) raise(SIGTERM);
+        _exit(made ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(TreeOf(folder.Path()), before);
+}
+
+}  // namespace
+}  // namespace vuvuvu

@@ -1,0 +1,312 @@
+// The memory line holds every block of the default handlers to its limit, on any
+// thread, counting each at what the heap gives up for it, and gives back only what
+// it counted as blocks go.
+
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/internal/FbxMemoryLineCount.h"
+
+namespace vuvuvu {
+namespace {
+
+constexpr int64_t kMiB = int64_t{1} << 20;
+
+void* LineTestMalloc(size_t size) {
+    return std::malloc(size);
+}
+
+TEST(FbxMemoryLine, RefusesWhatWouldPassItAndTakesBackWhatIsFreed) {
+    FbxMemoryLine line(8 * kMiB);
+    void* first = FbxAllocMemory(size_t(5 * kMiB));
+    EXPECT_GE(line.Live(), 5 * kMiB);
+    EXPECT_THROW(FbxAllocMemory(size_t(4 * kMiB)), std::bad_alloc);
+    EXPECT_THROW(FbxAllocZeroed(4, size_t(kMiB)), std::bad_alloc);
+    EXPECT_LT(line.Live(), 6 * kMiB);  // a refusal takes nothing
+    FbxFreeMemory(first);
+    EXPECT_EQ(line.Live(), 0);
+    void* second = FbxAllocZeroed(7, size_t(kMiB));
+    EXPECT_GE(line.Peak(), 7 * kMiB);
+    FbxFreeMemory(second);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+TEST(FbxMemoryLine, AGrowingBlockIsRefusedWholeAndAShrinkingOneNever) {
+    FbxMemoryLine line(10 * kMiB);
+    char* block = static_cast<char*>(FbxAllocMemory(size_t(6 * kMiB)));
+    std::memset(block, 7, size_t(6 * kMiB));
+    // The moved block and the old one would be live together.
+    EXPECT_THROW(FbxReallocMemory(block, size_t(7 * kMiB)), std::bad_alloc);
+    EXPECT_EQ(block[6 * kMiB - 1], 7);  // the old block stays the caller's
+    void* filler = FbxAllocMemory(size_t(3 * kMiB));
+    block = static_cast<char*>(FbxReallocMemory(block, 100));
+    EXPECT_EQ(block[99], 7);
+    EXPECT_LT(line.Live(), 4 * kMiB);
+    FbxFreeMemory(block);
+    FbxFreeMemory(filler);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+TEST(FbxMemoryLine, ALargeBlockTakesItsSpareRoomOnlyWhereTheLineHasIt) {
+    const size_t size = size_t(40 * kMiB);
+    {
+        FbxMemoryLine line(200 * kMiB);
+        void* roomy = FbxAllocMemory(size);
+        EXPECT_GE(line.Live(), 80 * kMiB);
+        EXPECT_TRUE(FbxGrowsInPlace(roomy, size + size_t(kMiB)));
+        FbxFreeMemory(roomy);
+        EXPECT_EQ(line.Live(), 0);
+    }
+    FbxMemoryLine line(60 * kMiB);
+    void* plain = FbxAllocMemory(size);
+    EXPECT_GE(line.Live(), 40 * kMiB);
+    EXPECT_LT(line.Live(), 41 * kMiB);
+    FbxFreeMemory(plain);
+}
+
+TEST(FbxMemoryLine, ThreadsRacingForTheLastRoomNeverPassIt) {
+    constexpr int64_t kLimit = 16 * kMiB;
+    constexpr size_t kBlock = 256 << 10;
+    FbxMemoryLine line(kLimit);
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    std::vector<std::vector<void*>> held(8);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 32; ++k) {
+                try {
+                    held[size_t(t)].push_back(FbxAllocMemory(kBlock));
+                } catch (const std::bad_alloc&) {
+                    ++refused;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_LE(line.Peak(), kLimit);
+    EXPECT_GT(refused.load(), 0);  // 8 x 32 blocks of 256 KiB ask for 64 MiB
+    for (std::vector<void*>& blocks : held)
+        for (void* block : blocks) FbxFreeMemory(block);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+// Room set aside is taken whole or not at all; the thread that set it aside draws its
+// blocks from it while other threads find the line that much shorter, and what it
+// did not use goes back when it ends, the blocks it made staying counted.
+TEST(FbxMemoryLine, AReservationIsTheReservingThreadsAlone) {
+    FbxMemoryLine line(16 * kMiB);
+    void* before = FbxAllocMemory(size_t(kMiB));
+    EXPECT_FALSE(memory_line::Reservation(16 * kMiB).Held());
+    EXPECT_GE(memory_line::RoomLeft(), 14 * kMiB);
+    void* kept = nullptr;
+    {
+        const memory_line::Reservation reservation(12 * kMiB);
+        ASSERT_TRUE(reservation.Held());
+        EXPECT_LT(memory_line::RoomLeft(), 3 * kMiB);
+        EXPECT_LT(line.Live(), 2 * kMiB);  // room set aside is in no block
+        std::thread other([] { EXPECT_THROW(FbxAllocMemory(size_t(4 * kMiB)), std::bad_alloc); });
+        other.join();
+        // Freed room goes back to the reservation, and is drawn again.
+        FbxFreeMemory(before);
+        void* drawn = FbxAllocMemory(size_t(12 * kMiB));
+        FbxFreeMemory(drawn);
+        kept = FbxAllocMemory(size_t(6 * kMiB));
+    }
+    EXPECT_GE(line.Live(), 6 * kMiB);
+    EXPECT_LT(line.Live(), 7 * kMiB);
+    EXPECT_GE(memory_line::RoomLeft(), 9 * kMiB);
+    FbxFreeMemory(kept);
+    EXPECT_EQ(line.Live(), 0);
+    EXPECT_LT(line.Peak(), 14 * kMiB);
+}
+
+TEST(FbxMemoryLine, ABlockCountsAtWhatTheHeapGivesUpForIt) {
+    // The heap's chunks are whole 16-byte units with their header: a block always
+    // takes more than it holds for its owner.
+    for (size_t size : {size_t{1}, size_t{24}, size_t{100}, size_t{4000}, size_t{200000}}) {
+        SCOPED_TRACE(size);
+        FbxMemoryLine line(8 * kMiB);
+        void* block = FbxAllocMemory(size);
+        std::memset(block, 0xFF, size);  // the owner's bytes, all of them
+        const int64_t cost = line.Live();
+        EXPECT_GT(cost, int64_t(size));
+        EXPECT_EQ(cost % 16, 0);
+        EXPECT_EQ(line.Peak(), cost);
+        FbxFreeMemory(block);
+        EXPECT_EQ(line.Live(), 0);
+    }
+    // Many small blocks hold several times what was asked for them.
+    FbxMemoryLine line(8 * kMiB);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1000; ++i) blocks.push_back(FbxAllocMemory(1));
+    EXPECT_GE(line.Live(), 1000 * 32);
+    for (void* block : blocks) FbxFreeMemory(block);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+TEST(FbxMemoryLine, ABlockItDidNotCountGivesNothingBack) {
+    void* madeBefore = FbxAllocMemory(1000);
+    void* grownUnder = FbxAllocMemory(100);
+    void* shrunkUnder = FbxAllocMemory(5000);
+    void* madeUnderEarlier = nullptr;
+    {
+        FbxMemoryLine earlier(kMiB);
+        madeUnderEarlier = FbxAllocMemory(1000);
+    }
+    FbxMemoryLine line(kMiB);
+    void* own = FbxAllocMemory(1000);
+    const int64_t ownCost = line.Live();
+    FbxFreeMemory(madeBefore);
+    FbxFreeMemory(madeUnderEarlier);
+    EXPECT_EQ(line.Live(), ownCost);
+    // Shrinking takes no new room: the block stays outside the count.
+    shrunkUnder = FbxReallocMemory(shrunkUnder, 10);
+    EXPECT_EQ(line.Live(), ownCost);
+    // Growing does: the block is the line's from then on, counted whole.
+    grownUnder = FbxReallocMemory(grownUnder, 50000);
+    EXPECT_GT(line.Live(), ownCost + 50000);
+    FbxFreeMemory(grownUnder);
+    FbxFreeMemory(shrunkUnder);
+    EXPECT_EQ(line.Live(), ownCost);
+    // The heap hands the freed chunk out again; the block made there from malloc
+    // is not the line's, though it lies where the line's block lay.
+    FbxFreeMemory(own);
+    void* again = std::malloc(1000);
+    FbxFreeMemory(again);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+TEST(FbxMemoryLine, ARefusedRequestNeverMakesAnotherRefusedNorTheCountPassTheLimit) {
+    constexpr int64_t kLimit = 4 * kMiB;
+    constexpr int kRounds = 20000;
+    FbxMemoryLine line(kLimit);
+    void* half = FbxAllocMemory(size_t(kLimit / 2));
+    std::atomic<bool> done{false};
+    std::atomic<int> smallRefused{0};
+    std::atomic<int64_t> mostSeen{0};
+    // Never fits beside the half; the small block always does.
+    std::thread large([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            try {
+                FbxFreeMemory(FbxAllocMemory(size_t(kLimit * 3 / 4)));
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    });
+    std::thread small([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            try {
+                FbxFreeMemory(FbxAllocMemory(1000));
+            } catch (const std::bad_alloc&) {
+                ++smallRefused;
+            }
+        }
+    });
+    std::thread watcher([&] {
+        int64_t most = 0;
+        while (!done.load()) most = std::max({most, line.Live(), line.Peak()});
+        mostSeen = most;
+    });
+    large.join();
+    small.join();
+    done = true;
+    watcher.join();
+    EXPECT_EQ(smallRefused.load(), 0);
+    EXPECT_LE(mostSeen.load(), kLimit);
+    EXPECT_LE(line.Peak(), kLimit);
+    FbxFreeMemory(half);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+TEST(FbxMemoryLine, OfLinesOpeningAtOnceExactlyOneOpens) {
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 50; ++round) {
+        std::atomic<int> ready{0}, tried{0}, opened{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                std::optional<FbxMemoryLine> line;
+                ++ready;
+                while (ready.load() < kThreads) {
+                }
+                line.emplace(kMiB);
+                if (line->IsOpen()) ++opened;
+                // The winner's line stays open until every thread has tried.
+                ++tried;
+                while (tried.load() < kThreads) std::this_thread::yield();
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        ASSERT_EQ(opened.load(), 1) << "round " << round;
+    }
+}
+
+void* LineTestZeroed(size_t count, size_t size) {
+    return std::calloc(count, size);
+}
+void* LineTestRealloc(void* block, size_t size) {
+    return std::realloc(block, size);
+}
+void LineTestFree(void* block) {
+    std::free(block);
+}
+
+TEST(FbxMemoryLine, NoHandlerIsReplacedWhileItIsOpen) {
+    {
+        FbxMemoryLine line(kMiB);
+        EXPECT_FALSE(
+            FbxSetMemoryHandlers({&LineTestMalloc, &LineTestZeroed, &LineTestRealloc, &LineTestFree}));
+        EXPECT_FALSE(FbxSetMemoryHandlers({}));
+        EXPECT_EQ(FbxGetMemoryHandlers().free, &std::free);
+        // Still the line's: counted, and given back.
+        FbxFreeMemory(FbxAllocMemory(100));
+        EXPECT_GT(line.Peak(), 0);
+        EXPECT_EQ(line.Live(), 0);
+    }
+    const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+    EXPECT_TRUE(FbxSetMemoryHandlers({&LineTestMalloc, &LineTestZeroed, &LineTestRealloc, &LineTestFree}));
+    EXPECT_EQ(FbxGetMemoryHandlers().free, &LineTestFree);
+    EXPECT_TRUE(FbxSetMemoryHandlers(previous));
+}
+
+TEST(FbxMemoryLine, OpensOnceAndOverTheDefaultHandlersOnly) {
+    {
+        FbxMemoryLine line(kMiB);
+        EXPECT_TRUE(line.IsOpen());
+        EXPECT_FALSE(FbxMemoryLine::CanOpen());
+        {
+            // Refused, it counts nothing, and closing it leaves the open one open.
+            const FbxMemoryLine second(kMiB);
+            EXPECT_FALSE(second.IsOpen());
+            EXPECT_EQ(second.Limit(), 0);
+        }
+        EXPECT_FALSE(FbxMemoryLine::CanOpen());
+        EXPECT_THROW(static_cast<void>(FbxAllocMemory(size_t(2 * kMiB))), std::bad_alloc);
+    }
+    EXPECT_TRUE(FbxMemoryLine::CanOpen());
+    FbxMemoryHandlers replaced = FbxGetMemoryHandlers();
+    replaced.malloc = &LineTestMalloc;
+    const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+    FbxSetMemoryHandlers(replaced);
+    EXPECT_FALSE(FbxMemoryLine::CanOpen());
+    EXPECT_FALSE(FbxMemoryLine{kMiB}.IsOpen());
+    FbxSetMemoryHandlers(previous);
+    // Once closed, nothing is refused.
+    void* block = FbxAllocMemory(size_t(2 * kMiB));
+    FbxFreeMemory(block);
+}
+
+}  // namespace
+}  // namespace vuvuvu

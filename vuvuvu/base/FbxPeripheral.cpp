@@ -1,7 +1,0 @@
-#include "vuvuvu/base/FbxPeripheral.h"
-
-namespace vuvuvu {
-
-FbxPeripheral::~FbxPeripheral() = default;
-
-}  // namespace vuvuvu

@@ -1,0 +1,7 @@
+#include "vuvuvu/base/files/FbxPeripheral.h"
+
+namespace vuvuvu {
+
+FbxPeripheral::~FbxPeripheral() = default;
+
+}  // namespace vuvuvu

@@ -1,0 +1,171 @@
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/files/internal/FbxSetAside.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+
+namespace vuvuvu {
+
+struct FbxReplacingFileSet::Entry {
+    FbxSetAside earlier;         // the path, and what it held while the commit may be undone
+    FbxCharString newPath;       // empty for a skipped path
+    platform::UndoStep removal;  // armed while the new file waits
+    bool whole = false;
+};
+
+namespace {
+
+// The advisory lock of a commit, while it lives; none without a path.
+class CommitLock {
+public:
+    explicit CommitLock(const FbxCharString& path) {
+        if (!path.IsEmpty())
+            mTake =
+                platform::TakeExclusiveLock(path.Text(), FbxReplacingFileSet::kLockWaitMilliseconds, mLock);
+    }
+    ~CommitLock() { platform::ReleaseExclusiveLock(mLock); }
+    CommitLock(const CommitLock&) = delete;
+    CommitLock& operator=(const CommitLock&) = delete;
+
+    bool HeldElsewhere() const { return mTake == platform::LockTake::eHeldElsewhere; }
+
+private:
+    int mLock = -1;
+    platform::LockTake mTake = platform::LockTake::eNoLock;
+};
+
+}  // namespace
+
+FbxReplacingFileSet::FbxReplacingFileSet(const char* lockPath) {
+    if (lockPath) mLockPath.AssignText(lockPath);
+}
+
+FbxReplacingFileSet::~FbxReplacingFileSet() {
+    for (int32_t i = 0; i < mEntries.Count(); ++i) Drop(i);
+}
+
+int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool byteMode) {
+    if (!path || !*path || file.IsOpen() || file.UsesStream()) return -1;
+    platform::FileStatus status;
+    if (platform::StatPathNoFollow(path, status) && status.isFolder) return -1;
+    // Everything that may fail comes first: once the file exists, it is recorded
+    // and handed out by steps that cannot.
+    FbxOwned<Entry> added = FbxMakeOwned<Entry>();
+    if (!added->earlier.Reserve(path) || !FbxNameBeside(path, added->newPath)) return -1;
+    FbxCharString openPath(path);
+    mEntries.ReserveOneMore();
+    int descriptor = -1;
+    {
+        // A signal between the creation and the arming would leave the file behind.
+        const platform::UndoHold hold;
+        descriptor = platform::CreateUniqueFile(added->newPath.Data());
+        if (descriptor < 0) return -1;
+        added->removal.trusted = added->newPath.Text();
+        platform::ArmUndo(added->removal);
+    }
+    // The stream takes memory: outside the hold, a signal meanwhile removes the file.
+    std::FILE* created = platform::StreamOnDescriptor(descriptor, byteMode ? "wb" : "w");
+    if (!created) {
+        platform::CloseDescriptor(descriptor);
+        const platform::UndoHold hold;
+        platform::RemoveFile(added->newPath.Text());
+        platform::DisarmUndo(added->removal);
+        return -1;
+    }
+    const int32_t entry = mEntries.Append(std::move(added));
+    file.AdoptCreated(created, std::move(openPath));
+    return entry;
+}
+
+bool FbxReplacingFileSet::Finish(int32_t entry, FbxDiskFile& file) {
+    // Closing flushes the stream; a full disk often shows only there.
+    const bool written = file.HasError() == 0;
+    const bool whole = file.Close() && written;
+    if (!IsWaiting(entry)) return false;
+    if (whole) {
+        mEntries[entry]->whole = true;
+        return true;
+    }
+    Drop(entry);
+    return false;
+}
+
+bool FbxReplacingFileSet::IsWaiting(int32_t entry) const {
+    return entry >= 0 && entry < mEntries.Count() && mEntries[entry]->removal.armed;
+}
+
+void FbxReplacingFileSet::Drop(int32_t entry) {
+    if (!IsWaiting(entry)) return;
+    Entry& dropped = *mEntries[entry];
+    {
+        const platform::UndoHold hold;
+        platform::RemoveFile(dropped.newPath.Text());
+        platform::DisarmUndo(dropped.removal);
+    }
+    dropped.whole = false;
+}
+
+void FbxReplacingFileSet::Skip(const char* path) {
+    FbxOwned<Entry> skipped = FbxMakeOwned<Entry>();
+    if (!skipped->earlier.Reserve(path)) return;
+    skipped->whole = true;
+    mEntries.Append(std::move(skipped));
+}
+
+FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWith) {
+    mFailedPath.Clear();
+    for (const Entry* entry : mEntries) {
+        if (!entry->whole) {
+            mFailedPath.AssignText(entry->earlier.Path());
+            return Committed::eNotWhole;
+        }
+    }
+    // The lock is waited for with the signals open: a run stopped meanwhile has
+    // touched no path.
+    const CommitLock lock(mLockPath);
+    if (lock.HeldElsewhere()) {
+        mFailedPath.Assign(mLockPath);
+        return Committed::eLockHeld;
+    }
+    int32_t done = 0;
+    {
+        // Renames and removals only in here: a handler on another thread waits for it.
+        const platform::UndoHold hold;
+        for (; done < mEntries.Count(); ++done) {
+            Entry& entry = *mEntries[done];
+            if (entry.newPath.IsEmpty()) {
+                // An earlier file that cannot go stays, as a folder there does.
+                entry.earlier.MoveAside();
+                continue;
+            }
+            // Disarmed first: once the names trade, the new file's name may hold the
+            // earlier file for a moment, which no signal on another thread may remove.
+            platform::DisarmUndo(entry.removal);
+            if (!entry.earlier.ReplaceWith(entry.newPath.Text())) break;
+        }
+        if (done == mEntries.Count()) {
+            for (Entry* entry : mEntries) entry->earlier.LetGo();
+            // In the same hold: a signal now finds the set in place and what was made
+            // with it kept, never the one without the other.
+            if (keptWith) keptWith->Keep();
+        } else {
+            // Part of this set beside part of an earlier one would pass for one set:
+            // the earlier files go back, and this set's files go.
+            for (int32_t i = done - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
+            platform::RemoveFile(mEntries[done]->newPath.Text());
+            for (int32_t i = done + 1; i < mEntries.Count(); ++i) Drop(i);
+        }
+    }
+    const bool taken = done == mEntries.Count();
+    if (!taken) mFailedPath.AssignText(mEntries[done]->earlier.Path());
+    mEntries.Clear();
+    return taken ? Committed::eInPlace : Committed::eNotTaken;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,328 @@
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/internal/FbxMemoryLineCount.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformMemory.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformRandom.h"
+
+namespace vuvuvu {
+
+namespace memory_line {
+
+constinit std::atomic<LineState> gState{LineState::Closed};
+
+namespace {
+
+// One line at a time, so its count is the allocator's own.
+constinit std::atomic<int64_t> gLimit{0};
+constinit std::atomic<int64_t> gLive{0};
+constinit std::atomic<int64_t> gPeak{0};
+constinit std::atomic<uint64_t> gMark{0};
+// Of gLive, the room reservations hold and have not drawn yet: counted against the
+// limit, but live in no block.
+constinit std::atomic<int64_t> gReserved{0};
+// Tells this line's mark from the last one's should the system have no random bytes.
+constinit uint64_t gLinesOpened = 0;
+// Set for good by FbxHoldHeapToLines; a line opened after it holds the heap.
+constinit std::atomic<bool> gHeapHeld{false};
+constinit std::atomic<bool> gLineHoldsHeap{false};
+// The heap's bound but the arena's growth, and the break when the line opened.
+constinit std::atomic<int64_t> gHeld{0};
+constinit std::atomic<uintptr_t> gBreakAtOpen{0};
+
+int64_t ArenaGrowth() {
+    const uintptr_t now = platform::HeapBreak();
+    const uintptr_t then = gBreakAtOpen.load(std::memory_order_relaxed);
+    return now > then ? int64_t(now - then) : 0;
+}
+
+}  // namespace
+
+// The reservation this thread's blocks draw from, if any.
+struct Drawing {
+    static thread_local Reservation* tFrom;
+    // Whether this thread's last charge was drawn from its reservation, whose room
+    // the heap's bound holds already.
+    static thread_local bool tDrawn;
+
+    // Takes the bytes from this thread's reservation; false when it has not that many.
+    static bool Take(size_t bytes) {
+        Reservation* from = tFrom;
+        tDrawn = false;
+        if (!from || from->mLeft < 0 || bytes > uint64_t(from->mLeft)) return false;
+        tDrawn = from->mHeapCharge > 0;
+        from->mLeft -= int64_t(bytes);
+        gReserved.fetch_sub(int64_t(bytes), std::memory_order_relaxed);
+        return true;
+    }
+    // Gives the bytes to this thread's reservation; false when there is none.
+    static bool Give(size_t bytes) {
+        Reservation* to = tFrom;
+        if (!to) return false;
+        to->mLeft += int64_t(bytes);
+        gReserved.fetch_add(int64_t(bytes), std::memory_order_relaxed);
+        return true;
+    }
+};
+thread_local Reservation* Drawing::tFrom = nullptr;
+thread_local bool Drawing::tDrawn = false;
+
+namespace {
+
+// The bytes live in blocks, reserved room left out.
+int64_t InBlocks(int64_t live) {
+    return live - gReserved.load(std::memory_order_relaxed);
+}
+
+void RaisePeak(int64_t live) {
+    int64_t peak = gPeak.load(std::memory_order_relaxed);
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+}
+
+// Adds bytes to the line's count; false, adding nothing, when they do not fit.
+bool AddToLine(size_t bytes, int64_t& live) {
+    const int64_t limit = gLimit.load(std::memory_order_relaxed);
+    live = gLive.load(std::memory_order_relaxed);
+    do {
+        if (live > limit || bytes > uint64_t(limit - live)) return false;
+    } while (!gLive.compare_exchange_weak(live, live + int64_t(bytes), std::memory_order_relaxed));
+    live += int64_t(bytes);
+    return true;
+}
+
+// The bytes live in blocks once `bytes` more are added, drawn from this thread's
+// reservation where it has them, or -1 when they do not fit.
+int64_t Added(size_t bytes) {
+    if (Drawing::Take(bytes)) return InBlocks(gLive.load(std::memory_order_relaxed));
+    int64_t live = 0;
+    return AddToLine(bytes, live) ? InBlocks(live) : -1;
+}
+
+void TakeOff(size_t bytes) {
+    if (!Drawing::Give(bytes)) gLive.fetch_sub(int64_t(bytes), std::memory_order_relaxed);
+}
+
+uint64_t NewMark() {
+    uint64_t random = 0;
+    if (!platform::FillRandomBytes(&random, sizeof random))
+        random = uint64_t(reinterpret_cast<uintptr_t>(&random));
+    // splitmix64 of the line's number, so two lines never share a mark.
+    uint64_t mixed = ++gLinesOpened * 0x9E3779B97F4A7C15u;
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+    return random ^ mixed ^ (mixed >> 31);
+}
+
+}  // namespace
+
+bool BeginChange() {
+    for (;;) {
+        LineState state = LineState::Closed;
+        if (gState.compare_exchange_weak(state, LineState::Changing, std::memory_order_acquire)) return true;
+        if (state == LineState::Open) return false;
+        std::this_thread::yield();
+    }
+}
+
+void EndChange(LineState to) {
+    gState.store(to, std::memory_order_release);
+}
+
+bool Spend(size_t bytes) {
+    return Added(bytes) >= 0;
+}
+
+void Refund(size_t bytes) {
+    TakeOff(bytes);
+}
+
+bool Settle(size_t charged, size_t cost) {
+    int64_t live;
+    if (cost < charged) {
+        TakeOff(charged - cost);
+        live = InBlocks(gLive.load(std::memory_order_relaxed));
+    } else if (cost > charged) {
+        live = Added(cost - charged);
+        if (live < 0) {
+            Refund(charged);
+            return false;
+        }
+    } else {
+        live = InBlocks(gLive.load(std::memory_order_relaxed));
+    }
+    RaisePeak(live);
+    return true;
+}
+
+void SettleMoved(size_t charged, size_t cost) {
+    if (Settle(charged, cost)) return;
+    RaisePeak(InBlocks(gLive.fetch_add(int64_t(cost), std::memory_order_relaxed) + int64_t(cost)));
+}
+
+Reservation::Reservation(int64_t bytes) {
+    mHeld = true;
+    if (!IsOpen() || bytes <= 0) return;
+    int64_t live = 0;
+    if (!AddToLine(size_t(bytes), live)) {
+        mHeld = false;
+        return;
+    }
+    // Under a line that holds the heap the room is set aside in the heap's bound too,
+    // so that no block drawn from it is refused there either.
+    if (HoldsHeap()) {
+        if (!Reserve(size_t(bytes))) {
+            gLive.fetch_sub(bytes, std::memory_order_relaxed);
+            mHeld = false;
+            return;
+        }
+        mHeapCharge = bytes;
+    }
+    gReserved.fetch_add(bytes, std::memory_order_relaxed);
+    mLeft = bytes;
+    mCounted = true;
+    mOuter = Drawing::tFrom;
+    Drawing::tFrom = this;
+}
+
+Reservation::~Reservation() {
+    if (!mCounted) return;
+    Drawing::tFrom = mOuter;
+    // What the thread freed beyond what it drew came off no count yet: all of it
+    // leaves the line now.
+    gReserved.fetch_sub(mLeft, std::memory_order_relaxed);
+    gLive.fetch_sub(mLeft, std::memory_order_relaxed);
+    if (mHeapCharge > 0) Unreserve(size_t(mHeapCharge));
+    Drawing::tDrawn = false;
+}
+
+int64_t RoomLeft() {
+    if (!IsOpen()) return INT64_MAX;
+    const int64_t room = gLimit.load(std::memory_order_relaxed) - gLive.load(std::memory_order_relaxed);
+    return room < 0 ? 0 : room;
+}
+
+bool HoldsHeap() {
+    return gLineHoldsHeap.load(std::memory_order_relaxed);
+}
+
+bool Reserve(size_t bytes) {
+    const int64_t limit = gLimit.load(std::memory_order_relaxed);
+    if (uint64_t(limit) < platform::kHeapGrowthSlack || bytes > uint64_t(limit) - platform::kHeapGrowthSlack)
+        return false;
+    const int64_t charge = int64_t(bytes + platform::kHeapGrowthSlack);
+    if (Drawing::tDrawn) {
+        // Within the room the thread's reservation holds in the bound.
+        gHeld.fetch_add(charge, std::memory_order_acq_rel);
+        return true;
+    }
+    // The break is read after the charges: a charge another thread has taken back
+    // was taken back after its block grew the arena, so the break read then shows
+    // that growth; one not taken back yet still counts in full.
+    int64_t held = gHeld.load(std::memory_order_acquire);
+    do {
+        const int64_t growth = ArenaGrowth();
+        if (held > limit - growth || charge > limit - growth - held) return false;
+    } while (!gHeld.compare_exchange_weak(held, held + charge, std::memory_order_acq_rel,
+                                          std::memory_order_acquire));
+    return true;
+}
+
+void Unreserve(size_t bytes) {
+    gHeld.fetch_sub(int64_t(bytes + platform::kHeapGrowthSlack), std::memory_order_release);
+}
+
+void Hold(size_t cost) {
+    gHeld.fetch_add(int64_t(cost), std::memory_order_relaxed);
+}
+
+void Unhold(size_t cost) {
+    gHeld.fetch_sub(int64_t(cost), std::memory_order_release);
+}
+
+uint64_t Mark() {
+    return gMark.load(std::memory_order_relaxed);
+}
+
+}  // namespace memory_line
+
+namespace {
+
+template <typename Handler, typename Runtime>
+bool IsDefault(Handler handler, Runtime runtime) {
+    return !handler || handler == Handler(runtime);
+}
+
+bool DefaultHandlers() {
+    const FbxMemoryHandlers handlers = FbxGetMemoryHandlers();
+    return IsDefault(handlers.malloc, &std::malloc) && IsDefault(handlers.calloc, &std::calloc) &&
+           IsDefault(handlers.realloc, &std::realloc) && IsDefault(handlers.free, &std::free);
+}
+
+}  // namespace
+
+bool FbxMemoryLine::CanOpen() {
+    return memory_line::gState.load() == memory_line::LineState::Closed && DefaultHandlers() &&
+           platform::KnowsBlockCost();
+}
+
+FbxMemoryLine::FbxMemoryLine(int64_t limit) {
+    using memory_line::LineState;
+    // Before the state is taken: the first look allocates.
+    const bool knowsCost = platform::KnowsBlockCost();
+    if (!memory_line::BeginChange()) return;
+    // It counts the default handlers' blocks only, at what the heap gives up for each.
+    if (!DefaultHandlers() || !knowsCost) {
+        memory_line::EndChange(LineState::Closed);
+        return;
+    }
+    memory_line::gLimit.store(limit < 0 ? 0 : limit, std::memory_order_relaxed);
+    memory_line::gLive.store(0, std::memory_order_relaxed);
+    memory_line::gPeak.store(0, std::memory_order_relaxed);
+    memory_line::gMark.store(memory_line::NewMark(), std::memory_order_relaxed);
+    const bool holdsHeap = memory_line::gHeapHeld.load(std::memory_order_relaxed);
+    memory_line::gLineHoldsHeap.store(holdsHeap, std::memory_order_relaxed);
+    memory_line::gHeld.store(0, std::memory_order_relaxed);
+    memory_line::gBreakAtOpen.store(holdsHeap ? platform::HeapBreak() : 0, std::memory_order_relaxed);
+    memory_line::EndChange(LineState::Open);
+    mOpen = true;
+}
+
+FbxMemoryLine::~FbxMemoryLine() {
+    if (mOpen) memory_line::gState.store(memory_line::LineState::Closed, std::memory_order_release);
+}
+
+int64_t FbxMemoryLine::Limit() const {
+    return mOpen ? memory_line::gLimit.load(std::memory_order_relaxed) : 0;
+}
+int64_t FbxMemoryLine::Live() const {
+    return mOpen ? memory_line::InBlocks(memory_line::gLive.load(std::memory_order_relaxed)) : 0;
+}
+int64_t FbxMemoryLine::Peak() const {
+    return mOpen ? memory_line::gPeak.load(std::memory_order_relaxed) : 0;
+}
+
+namespace {
+
+// Blocks from this size on are mapped by themselves once the heap is held, so that
+// the arena's free room, which the line then counts, stays small: a mesh's arrays
+// freed as it is cut into triangles no longer leave holes there. 1 MiB measured no
+// cost in time on the converter's bench scenes.
+constexpr size_t kMappedFromBytes = size_t{1} << 20;
+
+}  // namespace
+
+bool FbxHoldHeapToLines() {
+    // Once only, before any line: a line that opened before it counts the live
+    // blocks alone.
+    if (memory_line::gHeapHeld.load(std::memory_order_relaxed)) return true;
+    if (!platform::HoldHeap(kMappedFromBytes)) return false;
+    memory_line::gHeapHeld.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+}  // namespace vuvuvu

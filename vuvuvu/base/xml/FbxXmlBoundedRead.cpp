@@ -1,0 +1,385 @@
+#include "vuvuvu/base/xml/FbxXmlBoundedRead.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
+#include "vuvuvu/base/memory/internal/FbxMemoryLineCount.h"
+#include "vuvuvu/base/xml/internal/FbxXmlRoutedFailures.h"
+
+namespace vuvuvu {
+namespace {
+
+// No network, quiet, and the text read as UTF-8 whatever it declares: the attribute
+// bound reads the bytes, and an encoding that writes markup otherwise (UTF-7, EBCDIC,
+// UTF-16) would hide it. The library writes its XML in UTF-8.
+constexpr int kReadOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr char kReadEncoding[] = "UTF-8";
+
+// The room a parse takes beside its tree, at most: the parser, its copy of the text
+// (grown by doubling), the names it keeps, its stacks, entity texts it copies and
+// parses once each, and the values it expands to check them, which libxml2 holds to
+// some ten times the text read (measured: up to 53 bytes a text byte, for entities
+// nested in an attribute value).
+constexpr int64_t kParseRoomBytes = int64_t(1) << 20;
+constexpr int64_t kParseRoomPerTextByte = 64;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The most attributes one start tag of the text may hold: for each '<', the '=' signs
+// followed by a quoted value up to the next '<'. A start tag holds no '<' of its own,
+// so this never counts less than the parser will find; it reads no other markup, so
+// nothing (a comment, a section, a quote) can hide a tag from it.
+int32_t MostAttributesOfOneTag(const char* text, size_t size) {
+    int32_t most = 0, here = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c == '<') {
+            here = 0;
+        } else if (c == '=') {
+            size_t next = i + 1;
+            while (next < size && IsBlank(text[next])) ++next;
+            if (next < size && (text[next] == '"' || text[next] == '\'') && ++here > most) most = here;
+        }
+    }
+    return most;
+}
+
+// ---- the tree counted as the parser builds it
+
+using AttributeDeclarations = FbxHandlerUnorderedMap<std::string_view, int32_t>;
+
+// The count of the parse running on this thread, reached from the parser's callbacks
+// (an entity's content is parsed by a context of its own, with the same callbacks).
+struct TreeCount {
+    FbxXmlTreeSize size;
+    int64_t bound = INT64_MAX;
+    int32_t maxAttributes = INT32_MAX;
+    bool over = false;
+    bool tooManyAttributes = false;
+    bool outOfMemory = false;
+    // The attributes the DTD declares for each element name, each a default it may add.
+    AttributeDeclarations declared;
+    xmlParserCtxtPtr parser = nullptr;
+    xmlSAXHandler builder{};  // the tree builder's own callbacks
+};
+thread_local TreeCount* tCount = nullptr;
+
+int64_t Length(const xmlChar* text) {
+    return text ? int64_t(std::strlen(reinterpret_cast<const char*>(text))) : 0;
+}
+
+bool Stopped() {
+    const TreeCount& count = *tCount;
+    return count.over || count.tooManyAttributes || count.outOfMemory;
+}
+
+void Stop(void* context) {
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+    if (tCount->parser != context) xmlStopParser(tCount->parser);
+}
+
+// Stops the parse for an element past the attribute bound, or for one the DTD could
+// make so: the parser's work on an element grows with the square of its attributes,
+// before any callback sees it.
+bool WithinAttributes(void* context, int64_t attributes) {
+    if (Stopped()) return false;
+    if (attributes <= tCount->maxAttributes) return true;
+    tCount->tooManyAttributes = true;
+    Stop(context);
+    return false;
+}
+
+// Counts what a callback is about to build; false, stopping the parse, once the tree
+// passes its bound: the callback then builds nothing.
+bool Counted(void* context, int64_t nodes, int64_t textBytes) {
+    TreeCount& count = *tCount;
+    if (Stopped()) return false;
+    count.size.nodes += nodes;
+    count.size.textBytes += textBytes;
+    if (count.size.Bytes() <= count.bound) return true;
+    count.over = true;
+    Stop(context);
+    return false;
+}
+
+void CountedStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                         int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
+                         const xmlChar** attributes) {
+    if (!WithinAttributes(context, int64_t(namespaceCount) + attributeCount)) return;
+    int64_t nodes = 1 + namespaceCount, text = 0;
+    for (int i = 0; i < namespaceCount; ++i)
+        text += Length(namespaces[2 * i]) + Length(namespaces[2 * i + 1]);
+    for (int i = 0; i < attributeCount; ++i) {
+        // localname, prefix, URI, value, end: the value becomes text pieces split by its
+        // entity references.
+        const xmlChar* value = attributes[5 * i + 3];
+        const xmlChar* end = attributes[5 * i + 4];
+        const int64_t length = value && end > value ? int64_t(end - value) : 0;
+        int64_t references = 0;
+        for (int64_t k = 0; k < length; ++k) references += value[k] == '&' ? 1 : 0;
+        nodes += 2 + 2 * references;
+        text += length;
+    }
+    if (!Counted(context, nodes, text)) return;
+    tCount->builder.startElementNs(context, localName, prefix, uri, namespaceCount, namespaces,
+                                   attributeCount, defaulted, attributes);
+}
+
+void CountedCharacters(void* context, const xmlChar* text, int length) {
+    if (Counted(context, 1, length)) tCount->builder.characters(context, text, length);
+}
+
+void CountedWhitespace(void* context, const xmlChar* text, int length) {
+    if (Counted(context, 1, length)) tCount->builder.ignorableWhitespace(context, text, length);
+}
+
+void CountedCData(void* context, const xmlChar* text, int length) {
+    if (Counted(context, 1, length)) tCount->builder.cdataBlock(context, text, length);
+}
+
+void CountedReference(void* context, const xmlChar* name) {
+    if (Counted(context, 1, Length(name))) tCount->builder.reference(context, name);
+}
+
+void CountedComment(void* context, const xmlChar* text) {
+    if (Counted(context, 1, Length(text))) tCount->builder.comment(context, text);
+}
+
+void CountedInstruction(void* context, const xmlChar* target, const xmlChar* data) {
+    if (Counted(context, 1, Length(target) + Length(data)))
+        tCount->builder.processingInstruction(context, target, data);
+}
+
+void CountedInternalSubset(void* context, const xmlChar* name, const xmlChar* publicId,
+                           const xmlChar* systemId) {
+    if (Counted(context, 1, Length(name) + Length(publicId) + Length(systemId)))
+        tCount->builder.internalSubset(context, name, publicId, systemId);
+}
+
+// An entity's text is parsed where it is first referenced, its elements built from
+// it: it is held to the attribute bound as the file's own text is, before that.
+void CountedEntity(void* context, const xmlChar* name, int type, const xmlChar* publicId,
+                   const xmlChar* systemId, xmlChar* content) {
+    const int64_t length = Length(content);
+    if (!WithinAttributes(context,
+                          MostAttributesOfOneTag(reinterpret_cast<const char*>(content), size_t(length))))
+        return;
+    if (Counted(context, 1, Length(name) + Length(publicId) + Length(systemId) + length))
+        tCount->builder.entityDecl(context, name, type, publicId, systemId, content);
+}
+
+// Declared attributes may each be added to every element of the name; their count
+// per name is held to the bound before the parser adds them.
+bool DeclaredWithinAttributes(void* context, const xmlChar* element) {
+    if (Stopped()) return false;
+    int32_t declared = 0;
+    try {
+        declared = ++tCount->declared[std::string_view(reinterpret_cast<const char*>(element),
+                                                       size_t(Length(element)))];
+    } catch (const std::bad_alloc&) {
+        tCount->outOfMemory = true;
+        Stop(context);
+        return false;
+    }
+    return WithinAttributes(context, declared);
+}
+
+void CountedAttributeDecl(void* context, const xmlChar* element, const xmlChar* name, int type, int def,
+                          const xmlChar* defaultValue, xmlEnumerationPtr tree) {
+    if (DeclaredWithinAttributes(context, element) &&
+        Counted(context, 1, Length(element) + Length(name) + Length(defaultValue))) {
+        tCount->builder.attributeDecl(context, element, name, type, def, defaultValue, tree);
+    } else {
+        xmlFreeEnumeration(tree);  // the builder would have taken it
+    }
+}
+
+void CountedElementDecl(void* context, const xmlChar* name, int type, xmlElementContentPtr content) {
+    if (Counted(context, 1, Length(name))) tCount->builder.elementDecl(context, name, type, content);
+}
+
+void CountedNotation(void* context, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId) {
+    if (Counted(context, 1, Length(name) + Length(publicId) + Length(systemId)))
+        tCount->builder.notationDecl(context, name, publicId, systemId);
+}
+
+void CountedUnparsedEntity(void* context, const xmlChar* name, const xmlChar* publicId,
+                           const xmlChar* systemId, const xmlChar* notation) {
+    if (Counted(context, 1, Length(name) + Length(publicId) + Length(systemId) + Length(notation)))
+        tCount->builder.unparsedEntityDecl(context, name, publicId, systemId, notation);
+}
+
+// Errors are the caller's to report, out-of-memory ones too (which the options alone
+// leave to libxml2's printing).
+void Quiet(void*, xmlErrorPtr) {}
+void QuietGeneric(void*, const char*, ...) {}
+
+// Every callback that builds, wrapped so that it counts first; those the builder
+// leaves out stay out.
+void WrapBuilder(xmlSAXHandler& sax) {
+    sax.serror = Quiet;
+    if (sax.startElementNs) sax.startElementNs = CountedStartElement;
+    if (sax.characters) sax.characters = CountedCharacters;
+    if (sax.ignorableWhitespace) sax.ignorableWhitespace = CountedWhitespace;
+    if (sax.cdataBlock) sax.cdataBlock = CountedCData;
+    if (sax.reference) sax.reference = CountedReference;
+    if (sax.comment) sax.comment = CountedComment;
+    if (sax.processingInstruction) sax.processingInstruction = CountedInstruction;
+    if (sax.internalSubset) sax.internalSubset = CountedInternalSubset;
+    if (sax.entityDecl) sax.entityDecl = CountedEntity;
+    if (sax.attributeDecl) sax.attributeDecl = CountedAttributeDecl;
+    if (sax.elementDecl) sax.elementDecl = CountedElementDecl;
+    if (sax.notationDecl) sax.notationDecl = CountedNotation;
+    if (sax.unparsedEntityDecl) sax.unparsedEntityDecl = CountedUnparsedEntity;
+}
+
+// libxml2's messages on this thread go nowhere while it lives: the parser's own go
+// through its callbacks, but those of the tree and of running out of memory go to
+// the thread's handlers, which print on the program's standard error.
+class QuietThread {
+public:
+    QuietThread()
+        : mGeneric(xmlGenericError),
+          mGenericContext(xmlGenericErrorContext),
+          mStructured(xmlStructuredError),
+          mStructuredContext(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, QuietGeneric);
+        xmlSetStructuredErrorFunc(nullptr, Quiet);
+    }
+    ~QuietThread() {
+        xmlSetGenericErrorFunc(mGenericContext, mGeneric);
+        xmlSetStructuredErrorFunc(mStructuredContext, mStructured);
+    }
+    QuietThread(const QuietThread&) = delete;
+    QuietThread& operator=(const QuietThread&) = delete;
+
+private:
+    xmlGenericErrorFunc mGeneric;
+    void* mGenericContext;
+    xmlStructuredErrorFunc mStructured;
+    void* mStructuredContext;
+};
+
+struct ParserFree {
+    void operator()(xmlParserCtxtPtr parser) const { xmlFreeParserCtxt(parser); }
+};
+
+// The text parsed into a tree counted against `count`: null when it does not parse or
+// a bound stopped it. Throws std::bad_alloc when the parser ran out of memory.
+FbxXmlDocOwned ParseCounted(const std::string& text, const char* path, TreeCount& count) {
+    const QuietThread quiet;
+    FbxTakeXmlAllocationFailure();
+    const std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
+    if (!parser || !parser->sax) {
+        FbxTakeXmlAllocationFailure();
+        throw std::bad_alloc();
+    }
+    count.parser = parser.get();
+    count.builder = *parser->sax;
+    WrapBuilder(*parser->sax);
+    tCount = &count;
+    xmlDoc* parsed =
+        xmlCtxtReadMemory(parser.get(), text.data(), int(text.size()), path, kReadEncoding, kReadOptions);
+    tCount = nullptr;
+    FbxXmlDocOwned document(parsed);
+    const bool routedFailure = FbxTakeXmlAllocationFailure();
+    if (routedFailure || count.outOfMemory || parser->errNo == XML_ERR_NO_MEMORY) throw std::bad_alloc();
+    if (count.over || count.tooManyAttributes) document.reset();
+    return document;
+}
+
+int64_t Saturated(int64_t a, int64_t b) {
+    return a > INT64_MAX - b ? INT64_MAX : a + b;
+}
+
+// A size for a message: whole mebibytes as "MB", bytes otherwise.
+std::string SizeText(int64_t bytes) {
+    constexpr int64_t kMiB = int64_t(1) << 20;
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Read whole, at most one byte past the bound; false when the file cannot be read.
+bool ReadText(const char* path, int64_t maxBytes, std::string& text) {
+    const int64_t onDisk = FbxFileSizeOnDisk(path);
+    FbxDiskFile file;
+    if (onDisk < 0 || !file.Open(path, FbxOpenMode::eRead)) return false;
+    text.assign(size_t(onDisk < maxBytes ? onDisk : maxBytes) + 1, '\0');
+    text.resize(size_t(file.Read(text.data(), uint64_t(text.size()))));
+    file.Close();
+    return true;
+}
+
+// The read, throwing std::bad_alloc when memory runs out.
+FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                           FbxXmlTreeSize* tree) {
+    std::string text;
+    if (!path || !FbxFileExists(path) ||
+        !ReadText(path, bounds.maxTextBytes < 0 ? 0 : bounds.maxTextBytes, text)) {
+        status.SetCodeAndMessage(eFbxInvalidFile, "is not there");
+        return nullptr;
+    }
+    if (int64_t(text.size()) > bounds.maxTextBytes) {
+        status.SetCodeAndMessage(eFbxInvalidFile, "is larger than %s", SizeText(bounds.maxTextBytes).c_str());
+        return nullptr;
+    }
+    const auto tooManyAttributes = [&status, &bounds] {
+        status.SetCodeAndMessage(eFbxInvalidFile, "has an element of more than %d attributes",
+                                 int(bounds.maxAttributes));
+        return nullptr;
+    };
+    if (MostAttributesOfOneTag(text.data(), text.size()) > bounds.maxAttributes) return tooManyAttributes();
+
+    // The parse's room, taken from the open line before the parser runs: its own
+    // room and its tree's, or as much of that as the line has, the tree then held to
+    // what is left. What the line cannot give is memory run out, as a refused block.
+    const int64_t ownRoom = Saturated(kParseRoomBytes, int64_t(text.size()) * kParseRoomPerTextByte);
+    const int64_t wanted = Saturated(ownRoom, bounds.maxTreeBytes < 0 ? 0 : bounds.maxTreeBytes);
+    const int64_t lineRoom = memory_line::RoomLeft();
+    const int64_t room = wanted < lineRoom ? wanted : lineRoom;
+    if (room < ownRoom) throw std::bad_alloc();
+    const memory_line::Reservation reservation(room);
+    if (!reservation.Held()) throw std::bad_alloc();
+
+    TreeCount count;
+    count.bound = room == wanted ? bounds.maxTreeBytes : room - ownRoom;
+    count.maxAttributes = bounds.maxAttributes;
+    FbxXmlDocOwned document = ParseCounted(text, path, count);
+    if (tree) *tree = count.size;
+    if (count.tooManyAttributes) return tooManyAttributes();
+    if (count.over) {
+        // A tree past what the line could give ran out of memory.
+        if (count.bound < bounds.maxTreeBytes) throw std::bad_alloc();
+        status.SetCodeAndMessage(eFbxInvalidFile, "builds a tree of more than %s",
+                                 SizeText(bounds.maxTreeBytes).c_str());
+        return nullptr;
+    }
+    if (!document) status.SetCodeAndMessage(eFbxInvalidFile, "is not well-formed XML in UTF-8");
+    return document;
+}
+
+}  // namespace
+
+FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                                     FbxXmlTreeSize* tree) {
+    if (tree) *tree = FbxXmlTreeSize();
+    try {
+        return ReadBounded(path, bounds, status, tree);
+    } catch (const std::bad_alloc&) {
+        status.SetInsufficientMemory();
+        return nullptr;
+    }
+}
+
+}  // namespace vuvuvu

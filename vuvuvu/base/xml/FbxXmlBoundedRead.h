@@ -1,0 +1,54 @@
+#pragma once
+// Reading XML that comes from files the library does not trust (presets, templates
+// carried inside scene files): UTF-8 only, no network, no DTD loading, no entity
+// substitution, quiet, and bounded. The parser compares an element's attributes with
+// each other, so their count bounds its work, for every element it builds, whatever
+// text the element came from; the tree it builds is counted as it grows and may be
+// held to a bound of its own, since a short text (entity references, one-letter
+// texts, namespaces a DTD adds to every element) builds a tree of many times its size.
+// libxml2's own paths for memory running out are not sound, so it never meets a
+// refusal midway: under an open memory line the parse's room is set aside before
+// it starts, and the tree's bound is held within it.
+
+#include <cstdint>
+
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/base/xml/FbxXmlDocumentOwned.h"
+
+namespace vuvuvu {
+
+// What the parser was told to build, counted as it went: a node for each element,
+// attribute, namespace, text piece, entity reference, comment and declaration, and the
+// text they copy. Bytes() prices it as the heap holds it (a node and its header, text
+// blocks that grow by doubling), never below what the tree takes.
+struct FbxXmlTreeSize {
+    static constexpr int64_t kBytesPerNode = 192;
+    static constexpr int64_t kBytesPerTextByte = 2;
+
+    int64_t nodes = 0;
+    int64_t textBytes = 0;
+
+    int64_t Bytes() const { return nodes * kBytesPerNode + textBytes * kBytesPerTextByte; }
+};
+
+// The bounds of one read: the file's bytes, the attributes (namespaces and those a
+// DTD adds by default among them) of any one element, and the tree's bytes
+// (FbxXmlTreeSize::Bytes).
+struct FbxXmlReadBounds {
+    int64_t maxTextBytes = 0;
+    int32_t maxAttributes = 0;
+    int64_t maxTreeBytes = INT64_MAX;
+};
+
+// The file parsed under the bounds; null, with eFbxInvalidFile and a message that
+// says why ("is not there", "is larger than ...", "has an element of more than ...
+// attributes", "builds a tree of more than ... bytes", "is not well-formed XML in
+// UTF-8"), when it is missing, passes a bound or does not parse; null with
+// eFbxInsufficientMemory when memory runs out (the open memory line has not the
+// parse's room, or a memory handler refused libxml2 a block), never a file that would
+// have parsed answered as one that does not. `tree`, when given, tells what the parse
+// built (past the bound when it refused).
+FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                                     FbxXmlTreeSize* tree = nullptr);
+
+}  // namespace vuvuvu
