@@ -148,7 +148,7 @@ TEST_F(EvaluationCacheTest, DestroyedNodesLeaveNoRecordBehind) {
 TEST_F(EvaluationCacheTest, AnEvaluationRefusedMemoryKeepsNoRecordItsNodeMisses) {
     FbxAnimEvaluator* evaluator = Evaluator();
     evaluator->GetNodeRecord(*mScene->GetRootNode(), Seconds(0.0), FbxNodePivotSets::SourceSet, false, false);
-    const int32_t kept = evaluator->GetCache()->NodeRecordCount();
+    const int32_t kept = AnimEvaluationCacheReads::NodeRecordCount(*evaluator->GetCache());
     for (int allowed = 0;; ++allowed) {
         SCOPED_TRACE(allowed);
         ASSERT_LT(allowed, 1000) << "the evaluation never went through";
@@ -168,11 +168,11 @@ TEST_F(EvaluationCacheTest, AnEvaluationRefusedMemoryKeepsNoRecordItsNodeMisses)
             FbxObject::Destroy(child);
             FbxObject::Destroy(parent);
         }
-        EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), kept);
+        EXPECT_EQ(AnimEvaluationCacheReads::NodeRecordCount(*evaluator->GetCache()), kept);
         if (evaluated || HasFailure()) break;
     }
     evaluator->ResetCache();
-    EXPECT_EQ(evaluator->GetCache()->NodeRecordCount(), 0);
+    EXPECT_EQ(AnimEvaluationCacheReads::NodeRecordCount(*evaluator->GetCache()), 0);
 }
 
 TEST_F(EvaluationCacheTest, ResetDropsEverythingAndChangingTheStackResets) {
