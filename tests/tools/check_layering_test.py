@@ -34,9 +34,13 @@ class CheckLayeringTest(unittest.TestCase):
             ("base/platform/FbxPlanted.h", "#  include <vuvuvu/base/memory/FbxMemory.h>", "vuvuvu/base/"),
             ("fieldfile/FbxPlanted.cpp", '#include "vuvuvu/base/platform/internal/FbxPlatformText.h"',
              "vuvuvu/base/platform/"),
-            ("base/FbxPlanted.h", '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
+            ("base/memory/FbxPlanted.h", '#include "vuvuvu/fieldfile/FbxFieldFile.h"',
              "vuvuvu/fieldfile/"),
-            ("base/FbxPlanted.cpp", '#include "vuvuvu/vuvuvu.h"', "vuvuvu/vuvuvu.h"),
+            ("base/memory/FbxPlanted.cpp", '#include "vuvuvu/vuvuvu.h"', "vuvuvu/vuvuvu.h"),
+            # Inside base/, a floor sees only those below it.
+            ("base/memory/FbxPlanted.cpp", '#include "vuvuvu/base/files/FbxDiskFile.h"', "vuvuvu/base/files/"),
+            ("base/status/FbxPlanted.h", '#include "vuvuvu/base/text/internal/FbxNamePool.h"',
+             "vuvuvu/base/text/"),
             # A folder the table does not list may include nothing outside itself.
             ("unlisted/FbxPlanted.cpp", '#include "vuvuvu/base/memory/FbxMemory.h"', "vuvuvu/base/"),
             # The library never reaches up into the program built on it.
@@ -45,7 +49,7 @@ class CheckLayeringTest(unittest.TestCase):
         ]
         for relative, include, named in cases:
             with self.subTest(relative=relative, include=include):
-                code, errors = run_check({"base/FbxGood.cpp": '#include "vuvuvu/base/memory/FbxMemory.h"',
+                code, errors = run_check({"base/files/FbxGood.cpp": '#include "vuvuvu/base/memory/FbxMemory.h"',
                                           relative: include})
                 self.assertEqual(code, 1)
                 self.assertIn(f"vuvuvu/{relative}:2:", errors)
