@@ -202,7 +202,14 @@ Reservation::~Reservation() {
 
 int64_t RoomLeft() {
     if (!IsOpen()) return INT64_MAX;
-    const int64_t room = gLimit.load(std::memory_order_relaxed) - gLive.load(std::memory_order_relaxed);
+    const int64_t limit = gLimit.load(std::memory_order_relaxed);
+    int64_t room = limit - gLive.load(std::memory_order_relaxed);
+    if (HoldsHeap()) {
+        // The heap's bound may have less left than the live count: its free room counts.
+        const int64_t heapRoom = limit - ArenaGrowth() - gHeld.load(std::memory_order_acquire) -
+                                 int64_t(platform::kHeapGrowthSlack);
+        if (heapRoom < room) room = heapRoom;
+    }
     return room < 0 ? 0 : room;
 }
 

@@ -66,6 +66,7 @@ private:
 
 // What the open line has left to give (reserved room not counted as left), and
 // INT64_MAX with no line open.
+// Under a line that holds the heap, the heap's bound's room where that is less.
 int64_t RoomLeft();
 
 // Whether the open line holds the heap (FbxHoldHeapToLines): besides the live count,
