@@ -1,7 +1,7 @@
 #pragma once
 // What a program on the library sets up for its whole process, said once. A program
-// links vuvuvu::program (instead of vuvuvu::vuvuvu alone) and calls FbxStartProgram
-// once, first thing in main: before anything in the process uses the library or
+// links vuvuvu::program (vuvuvu::vuvuvu with the program's operator new) and calls
+// FbxStartProgram once, first thing in main: before anything in the process uses the library or
 // libxml2, and before it starts a thread. The library never calls it, and a program
 // that does not (a test, a tool) keeps the process as the system set it up.
 //
