@@ -397,6 +397,7 @@ void ReserveTableSpent(SharedVertexTable& table, size_t records, vuvuvu::FbxMemo
 // index per corner of each polygon of three or more, records no more than those
 // corners or twice the control points.
 struct MeshRoom {
+    MeshRoom() = default;
     explicit MeshRoom(const FbxMesh& mesh) {
         const int32_t polygonCount = mesh.CountPolygons();
         const vuvuvu::FbxPolygonRecord* polygons = mesh.PolygonData();
@@ -559,20 +560,21 @@ void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArra
     // each time, a cost that grows with the square of the mesh count: the lists grow
     // by at least a quarter of their room instead, but never past what the meshes
     // still to come can take, so that the index list ends exactly full.
+    LargeList<MeshRoom> rooms;
+    rooms.reserve(size_t(std::max(meshCount, 0)));
     size_t indexRoom = 0;
     size_t recordRoom = 0;
     for (int32_t k = 0; k < meshCount; ++k) {
         const auto* mesh =
             static_cast<const FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
-        if (!mesh) continue;
-        const MeshRoom room(*mesh);
-        indexRoom += room.indices;
-        recordRoom += room.records;
+        rooms.push_back(mesh ? MeshRoom(*mesh) : MeshRoom());
+        indexRoom += rooms.back().indices;
+        recordRoom += rooms.back().records;
     }
     for (int32_t k = 0; k < meshCount; ++k) {
         auto* mesh = static_cast<FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
         if (!mesh) continue;
-        const MeshRoom room(*mesh);
+        const MeshRoom& room = rooms[size_t(k)];
         GrowSpent(context.indices, context.indices.size() + room.indices, context.indices.size() + indexRoom,
                   context.memory);
         GrowSpent(context.vertices, context.vertices.size() + room.records,
