@@ -4,6 +4,7 @@
 
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
+#include "vuvuvu/base/memory/internal/FbxUndoOnThrow.h"
 #include "vuvuvu/scenegraph/FbxNode.h"
 
 namespace vuvuvu {
@@ -18,12 +19,8 @@ AnimNodeEvalRecord& AnimEvaluationCache::NodeRecord(FbxNode& node, AnimNodeQuery
     if (result.inserted) {
         // A node holds no other record while it lacks the link, so a refused link
         // takes back just this one: no record outlives its node unseen.
-        try {
-            node.LinkEvaluator(&mOwner);
-        } catch (...) {
-            mNodes.Remove(&node);
-            throw;
-        }
+        const FbxUndoOnThrow forget([&] { mNodes.Remove(&node); });
+        node.LinkEvaluator(&mOwner);
     }
     return *result.record;
 }

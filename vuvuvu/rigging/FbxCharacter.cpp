@@ -5,6 +5,7 @@
 #include "vuvuvu/animation/FbxAnimCurve.h"
 #include "vuvuvu/animation/FbxAnimCurveNode.h"
 #include "vuvuvu/animation/FbxAnimStack.h"
+#include "vuvuvu/base/memory/internal/FbxUndoOnThrow.h"
 #include "vuvuvu/base/text/FbxTextList.h"
 #include "vuvuvu/objects/FbxCloneMap.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
@@ -213,11 +214,11 @@ bool FbxCharacter::AssignLink(FbxCharacterLinkId id, const FbxCharacterLink& rec
     FbxNode* const former = link.node;
     FbxNode* const node = record.node;
     if (node) node->AddCharacterLink(this, kind, id, 0);
-    try {
+    {
+        const FbxUndoOnThrow unlink([&] {
+            if (node) node->RemoveCharacterLink(this, kind, id, 0);
+        });
         link.Assign(record);
-    } catch (...) {
-        if (node) node->RemoveCharacterLink(this, kind, id, 0);
-        throw;
     }
     if (former) former->RemoveCharacterLink(this, kind, id, 0);
     if (rewire && link.linkProperty.IsValid()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "vuvuvu/base/memory/internal/FbxUndoOnThrow.h"
 #include "vuvuvu/base/text/FbxNameRecord.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -137,16 +138,16 @@ void FbxPose::ResolveNodes() const {
     std::sort(held.begin(), held.end());
     FbxHandlerVector<FbxNode*> linked;
     linked.reserve(resolved.size());
-    try {
+    {
+        // A node linked only now is held by no slot.
+        const FbxUndoOnThrow unlink([&] {
+            for (FbxNode* node : linked) node->UnlinkReferrer(self);
+        });
         for (FbxNode* node : resolved) {
             if (!node || std::binary_search(held.begin(), held.end(), node)) continue;
             linked.push_back(node);
             node->LinkReferrer(self);
         }
-    } catch (...) {
-        // A node linked only now is held by no slot.
-        for (FbxNode* node : linked) node->UnlinkReferrer(self);
-        throw;
     }
     for (size_t i = 0; i < mSlots.size(); ++i) {
         FbxNode* former = mSlots[i].entry.node;

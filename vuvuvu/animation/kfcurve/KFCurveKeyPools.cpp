@@ -5,6 +5,7 @@
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/memory/internal/FbxUndoOnThrow.h"
 
 namespace vuvuvu {
 namespace {
@@ -53,12 +54,10 @@ KFCurveKeyBlockPool::~KFCurveKeyBlockPool() {
 
 KFCurveKeyBlockPool::KFCurveKeyBlockPool() {
     // A constructor that throws runs no destructor: the spares go here.
-    try {
-        Prefill();
-    } catch (...) {
+    const FbxUndoOnThrow freeSpares([this] {
         for (void* block : mSpares) FbxFreeMemory(block);
-        throw;
-    }
+    });
+    Prefill();
 }
 
 void KFCurveKeyBlockPool::Prefill() {
