@@ -434,6 +434,54 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
     }
 }
 
+// A text array's "*N" says how many values its block holds; any other count is damage
+// (code 7), whether a reader first asks the count to size storage by or reads the
+// values. "*0" over a block without values is an empty array, no damage.
+TEST(FbxFieldFileTest, TextArrayCountsThatLieAreDamage) {
+    FixtureFolder::Get();
+    const char* lies[] = {"0", "-3", "abc", "3000000000", "268435456", "2", "4"};
+    for (const char* count : lies) {
+        for (bool countFirst : {false, true}) {
+            SCOPED_TRACE(std::string(count) + (countFirst ? " (count first)" : ""));
+            const std::string name =
+                std::string("count_lie_") + count + (countFirst ? "_first" : "") + ".fbx";
+            Opened opened(WriteText(name, std::string("V: *") + count + " {\n\ta: 1.5,2.5,3.5\n}\n"));
+            ASSERT_TRUE(opened.ok);
+            FbxFieldFile& f = opened.file;
+            ASSERT_TRUE(f.OpenReadField("V"));
+            int32_t read = -1;
+            if (countFirst) {
+                EXPECT_EQ(f.ArrayValueCount(), 0);
+            } else {
+                EXPECT_NE(f.ReadDoubleArrayValue(read), nullptr);
+                EXPECT_EQ(read, 0);
+            }
+            f.CloseReadField();
+            EXPECT_EQ(opened.status.Code(), 7);
+        }
+    }
+    Opened opened(
+        WriteText("count_honest.fbx", "E: *0 {\n\ta: \n}\nN: *0 {\n}\nV: *3 {\n\ta: 1.5,2.5,3.5\n}\n"));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+    for (const char* empty : {"E", "N"}) {
+        ASSERT_TRUE(f.OpenReadField(empty));
+        EXPECT_EQ(f.ArrayValueCount(), 0);
+        int32_t read = -1;
+        EXPECT_NE(f.ReadDoubleArrayValue(read), nullptr);
+        EXPECT_EQ(read, 0);
+        f.CloseReadField();
+    }
+    ASSERT_TRUE(f.OpenReadField("V"));
+    EXPECT_EQ(f.ArrayValueCount(), 3);
+    int32_t read = 0;
+    const double* values = f.ReadDoubleArrayValue(read);
+    ASSERT_EQ(read, 3);
+    EXPECT_EQ(values[2], 3.5);
+    f.CloseReadField();
+    EXPECT_EQ(opened.status.Code(), 0) << opened.status.MessageText();
+}
+
 // One read of a file decodes no more than its account allows in all: an array past what
 // is left reads as empty with code 7 and reading goes on. Leaving a block releases its
 // buffers but not what they spent, as a reader's copies of them stay. Without a caller's

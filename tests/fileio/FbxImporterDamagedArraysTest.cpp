@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fieldfile/FbxFixtures.h"
@@ -97,6 +98,99 @@ TEST(FbxImporterDamagedArraysTest, TextArraysWhoseCountLiesFailTheRead) {
                 EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false), failed);
                 EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, true), failed);
             }
+        }
+    }
+}
+
+// Where "*N" of the first array called `array` in `text` starts and ends.
+struct CountPlace {
+    size_t digits = std::string::npos;
+    size_t end = std::string::npos;
+    int64_t count = 0;
+};
+
+CountPlace FindCount(const std::string& text, const char* array) {
+    CountPlace place;
+    const std::string key = std::string("\t") + array + ": *";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return place;
+    place.digits = at + key.size();
+    place.end = text.find(' ', place.digits);
+    place.count = std::stoll(text.substr(place.digits, place.end - place.digits));
+    return place;
+}
+
+// Every way a text array's "*N" can disagree with its block, in FBX 7.4 text, FBX 6.1
+// counted text and FBX 5 counted text, for the arrays whose counts a reader sizes or
+// checks geometry by before it reads the values (points, corners, a layer element,
+// the NURBS points, multiplicities and knots): each is damage, and the read fails as
+// over a damaged binary array. An honest "*0" over an empty block still reads.
+TEST(FbxImporterDamagedArraysTest, EveryTextCountLieFailsTheRead) {
+    const struct {
+        const char* file;
+        std::vector<const char*> arrays;
+    } forms[] = {
+        {"converter7_ascii_7400.fbx", {"Vertices", "PolygonVertexIndex", "Normals", "UV"}},
+        {"converter6_counted_ascii_6100.fbx", {"Vertices", "PolygonVertexIndex", "Normals", "UV"}},
+        {"decisions5_counted_ascii_5800.fbx", {"Vertices", "PolygonVertexIndex", "Normals", "UV"}},
+        {"decisions7_ascii_7400.fbx", {"UserData"}},
+        {"crossnurbs7_ascii_7400.fbx", {"Points", "MultiplicityU", "KnotVectorU"}},
+        {"crossnurbs6_counted_ascii_6100.fbx", {"Points", "MultiplicityU", "KnotVectorU"}},
+        {"surfaces5_counted_ascii_5000.fbx", {"Points", "MultiplicityU", "KnotVectorU"}},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.file);
+        const std::vector<unsigned char> bytes = testing::ReadWholeFile(testing::FixturePath(form.file));
+        const std::string sound(bytes.begin(), bytes.end());
+        EXPECT_EQ(ImportDamaged(testing::FixturePath(form.file), 1, false).rfind("read", 0), 0u);
+        for (const char* array : form.arrays) {
+            const CountPlace place = FindCount(sound, array);
+            ASSERT_NE(place.digits, std::string::npos) << array;
+            ASSERT_GT(place.count, 1) << array;
+            const std::pair<const char*, std::string> lies[] = {
+                {"none", "0"},
+                {"negative", "-" + std::to_string(place.count)},
+                {"word", "abc"},
+                {"past_int32", "3000000000"},
+                {"past_8_byte_bound", std::to_string(int64_t(1) << 28)},
+                {"short", std::to_string(place.count - 1)},
+                {"long", std::to_string(place.count + 1)},
+            };
+            for (const auto& [what, count] : lies) {
+                const std::string name = std::string("count_") + what + "_" + array + "_" + form.file;
+                SCOPED_TRACE(name);
+                const std::string lying = sound.substr(0, place.digits) + count + sound.substr(place.end);
+                testing::WriteWholeFile(testing::ScratchPath(name),
+                                        std::vector<unsigned char>(lying.begin(), lying.end()));
+                const std::string failed = "failed, code 7 File is corrupted: '" + name + "'";
+                EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false), failed);
+                EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, true), failed);
+            }
+        }
+    }
+}
+
+// "*0" over a block of no values says what is there: the normals read empty, and the
+// read goes on (strict, with the count check's warning) instead of failing as damaged.
+TEST(FbxImporterDamagedArraysTest, HonestEmptyTextArraysRead) {
+    for (const char* file : {"converter7_ascii_7400.fbx", "converter6_counted_ascii_6100.fbx"}) {
+        SCOPED_TRACE(file);
+        const std::vector<unsigned char> bytes = testing::ReadWholeFile(testing::FixturePath(file));
+        const std::string sound(bytes.begin(), bytes.end());
+        const CountPlace place = FindCount(sound, "Normals");
+        ASSERT_NE(place.digits, std::string::npos);
+        const size_t open = sound.find("{", place.end);
+        const size_t close = sound.find("}", open);
+        ASSERT_NE(close, std::string::npos);
+        const std::string empty =
+            sound.substr(0, place.digits) + "0 {\n\t\t\ta: \n\t\t" + sound.substr(close);
+        const std::string name = std::string("empty_normals_") + file;
+        testing::WriteWholeFile(testing::ScratchPath(name),
+                                std::vector<unsigned char>(empty.begin(), empty.end()));
+        for (bool relaxed : {false, true}) {
+            const std::string answer = ImportDamaged(testing::ScratchPath(name), 1, relaxed);
+            EXPECT_EQ(answer.rfind("read", 0), 0u) << answer;
+            EXPECT_EQ(answer.find("corrupted"), std::string::npos) << answer;
         }
     }
 }

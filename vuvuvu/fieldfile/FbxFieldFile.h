@@ -359,9 +359,14 @@ private:
     const void* ReadArray(char code, int32_t elementSize, BinaryArrayDecoder decode, TextConverter convert,
                           int32_t& count);
     int32_t ReadArrayInto(char code, int32_t elementSize, TextConverter convert, void* out, int32_t capacity);
-    // "*N" of a text array when its elements fit the bytes after it; -1 otherwise, and a
-    // count past those bytes is damage, as a binary count past its stream is.
+    // "*N" of a text array when its elements fit the bytes after it; -1 otherwise. Once
+    // a block follows, a count that is no count, is negative, past what elements of the
+    // size can number, past those bytes, or 0 over values is damage, as a binary count
+    // past its stream is.
     int32_t AsciiArrayCount(FbxFieldValues* values, int32_t index, int32_t elementSize) const;
+    // The values the block after a text array holds, without keeping them; -1 when the
+    // block cannot be read or holds more than one field.
+    int64_t AsciiBlockValueCount(const FbxFieldValues* values) const;
     void* DecodeAsciiArray(FbxFieldValues* values, int32_t index, int32_t elementSize, TextConverter convert,
                            int32_t& count);
     bool ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,

@@ -392,7 +392,14 @@ int32_t FbxFieldFile::ArrayValueCount() {
     FbxFieldValues* values = CurrentValues();
     if (!values) return 0;
     const int32_t index = values->Cursor();
-    if (!values->IsBinary()) return std::max(AsciiArrayCount(values, index, 1), 0);
+    if (!values->IsBinary()) {
+        const int32_t claimed = AsciiArrayCount(values, index, 1);
+        if (claimed <= 0) return 0;
+        // Readers size storage and compare the count with their geometry before they
+        // read a value, so the count they get is the one the block holds.
+        if (AsciiBlockValueCount(values) != claimed) return NoteDamagedValue(), 0;
+        return claimed;
+    }
     const int32_t elementSize = binary_layout::ArrayElementBytes(values->TypeCodeAt(index));
     if (elementSize == 0) return 0;
     const int32_t count = values->ArrayCountAt(index, elementSize, Swapped());

@@ -52,6 +52,8 @@ public:
 
     // The block held one field of exactly the claimed count.
     bool Complete() const { return mOccurrences == 1 && mCount == mExpected; }
+    // The values of the block's one field, none for an empty block, -1 for more fields.
+    int64_t ValueCount() const { return mOccurrences > 1 ? -1 : mCount; }
     // The elements of a complete array in the sink's own buffer, given up to the caller.
     FbxOwnedBlock<void> Take() {
         if (!Complete()) return nullptr;
@@ -87,16 +89,25 @@ private:
 int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int32_t elementSize) const {
     const char* text = values->StringAt(index, false);
     if (!text || text[0] != '*' || values->ChildOffset() <= mReader->currentBlock->Start()) return -1;
+    // A "*" value with a block after it is an array: from here a count that does not
+    // say how many values the block holds is damage, never an empty array.
     char* end = nullptr;
-    long long count = std::strtoll(text + 1, &end, 10);
-    if (end == text + 1 || count <= 0 || count > INT32_MAX) return -1;
-    if (elementSize == 4 && count > 0x1FFFFFFF) return -1;
-    if (elementSize == 8 && count > 0xFFFFFFF) return -1;
+    const long long count = std::strtoll(text + 1, &end, 10);
+    const long long largest = elementSize == 8 ? 0xFFFFFFF : elementSize == 4 ? 0x1FFFFFFF : INT32_MAX;
+    if (end == text + 1 || count < 0 || count > largest) return NoteDamagedValue(), -1;
+    if (count == 0) return AsciiBlockValueCount(values) == 0 ? 0 : (NoteDamagedValue(), -1);
     // Every element takes a character and a separator or the closing brace, so a count
     // the rest of the file cannot hold is a lie, refused before anyone sizes storage by it.
     const int64_t fileSize = mCurrentChannel->GetSize();
     if (fileSize > 0 && count > (fileSize - values->ChildOffset()) / 2) return NoteDamagedValue(), -1;
     return int32_t(count);
+}
+
+int64_t FbxFieldFile::AsciiBlockValueCount(const FbxFieldValues* values) const {
+    ArraySink sink(0, 1, nullptr, nullptr);
+    const bool whole = FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
+                                         mReader->extents.get(), sink, mReader->statement.get());
+    return whole ? sink.ValueCount() : -1;
 }
 
 bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,

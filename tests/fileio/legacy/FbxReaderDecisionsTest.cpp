@@ -22,6 +22,7 @@
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
 #include "vuvuvu/geometry/FbxLayerChannelArray.h"
+#include "vuvuvu/geometry/FbxLayerChannelUserData.h"
 #include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/scenegraph/FbxGenericNode.h"
@@ -107,6 +108,32 @@ TEST(FbxReaderDecisionsTest, IndexReferenceReadsTheIndexRecordOfEveryKind) {
                 EXPECT_STREQ(channel->GetName().Text(), element.name);
             }
         }
+    }
+}
+
+// The user-data element's "Float" column stored as floats reads the same, with no
+// warning, from every form that writes user data; a binary FBX 7 file that stores
+// doubles there instead holds no floats for the column, which the strict count check
+// then reports, and a text file cannot say which of the two it holds.
+TEST(FbxReaderDecisionsTest, UserDataColumnsReadAlikeInEveryForm) {
+    for (const DecisionFile& file : kDecisionFiles) {
+        if (!(file.format & kFbx76)) continue;
+        SCOPED_TRACE(file.name);
+        const FbxFixtureImport read(file.name);
+        ASSERT_TRUE(read.ok);
+        EXPECT_EQ(read.code, eFbxSuccess);
+        FbxGeometryLayer* layer = DecisionLayer(read);
+        ASSERT_NE(layer, nullptr);
+        auto* element = static_cast<FbxLayerChannelUserData*>(layer->GetChannel(FbxLayerKind::eUserData));
+        ASSERT_NE(element, nullptr);
+        ASSERT_EQ(element->GetColumnCount(), 2);
+        FbxLayerChannelArray* weights = element->GetColumnArray(0);
+        FbxLayerChannelArray* numbers = element->GetColumnArray(1);
+        ASSERT_TRUE(weights && numbers);
+        std::vector<float> w(size_t(weights->GetCount()));
+        for (int32_t i = 0; i < weights->GetCount(); ++i) weights->GetAt(i, w[size_t(i)]);
+        EXPECT_EQ(w, (std::vector<float>{0.5f, 1.5f, 2.5f, 3.5f}));
+        EXPECT_EQ(DecisionInts(*numbers), (std::vector<int32_t>{4, 5, 6, 7}));
     }
 }
 
