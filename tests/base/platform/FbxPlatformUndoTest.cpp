@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxSignalHandlerWait.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
@@ -66,23 +67,6 @@ int StatusOfChild(const Steps& steps) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return status;
-}
-
-// Whether the thread has the signal blocked.
-bool ThreadBlocks(pid_t thread, int signalNumber) {
-    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigBlk:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (signalNumber - 1)) & 1;
-    }
-    return false;
-}
-
-// Waits, a bounded while, until the thread has the signal blocked: inside a handler,
-// every ending signal is.
-void WaitUntilThreadBlocks(pid_t thread, int signalNumber) {
-    for (int wait = 0; wait < 5000 && !ThreadBlocks(thread, signalNumber); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Every signal whose default ends the process and which a program may catch.
@@ -288,12 +272,11 @@ TEST(FbxPlatformUndo, ASecondSignalDuringTheUndoEndsTheProcessWithTheUndoDoneOnc
                 holder = std::thread([&] {
                     const platform::UndoHold hold;
                     holding = true;
-                    // Blocked once raised: the thread is in the handler.
                     while (!raising) std::this_thread::yield();
-                    WaitUntilThreadBlocks(handlerThread, c.first);
+                    testing::WaitUntilInsideHandlerFor(handlerThread, c.first);
                     const pid_t target = c.toAnotherThread ? otherThread.load() : handlerThread;
                     tgkill(getpid(), target, c.second);
-                    WaitUntilThreadBlocks(target, c.second);
+                    if (c.toAnotherThread) testing::WaitUntilInsideHandlerFor(target, c.second);
                 });
             }
             while (!holding || otherThread == 0) std::this_thread::yield();
