@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +23,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "converter/ConvertMain.h"
@@ -27,6 +32,7 @@
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFailingAllocators.h"
+#include "tests/support/FbxSignalHandlerWait.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
@@ -213,22 +219,60 @@ int AllocationsOfAWholeRun() {
     return used;
 }
 
-// The allocation of that number (from 0) raises SIGTERM, in a child process.
+// The allocation of that number (from 0) raises SIGTERM, in a child process. With a
+// second signal, the child's thread that starts then holds the undo list first, so
+// that the handler waits for it, and sends the second signal to the handler's thread
+// meanwhile. The signal is raised on the main thread where it is open, at that
+// allocation or the first after it.
 std::atomic<int> gAllocationsBeforeSignal{-1};
+std::atomic<int> gSecondSignal{0};
+std::atomic<pid_t> gMainThread{0};
+std::atomic<bool> gHolderGo{false};
+std::atomic<bool> gHolderHolding{false};
+
+void RaiseStop() {
+    if (gSecondSignal != 0) {
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        if (gettid() != gMainThread || sigismember(&mask, SIGTERM) == 1) {
+            gAllocationsBeforeSignal = 0;
+            return;
+        }
+        gHolderGo = true;
+        while (!gHolderHolding) sched_yield();
+    }
+    raise(SIGTERM);
+}
 void* SignallingMalloc(size_t size) {
-    if (gAllocationsBeforeSignal-- == 0) raise(SIGTERM);
+    if (gAllocationsBeforeSignal-- == 0) RaiseStop();
     return std::malloc(size);
 }
 void* SignallingRealloc(void* block, size_t size) {
-    if (gAllocationsBeforeSignal-- == 0) raise(SIGTERM);
+    if (gAllocationsBeforeSignal-- == 0) RaiseStop();
     return std::realloc(block, size);
 }
 
+void HoldTheUndoListAndSendTheSecondSignal() {
+    while (!gHolderGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const vuvuvu::platform::UndoHold hold;
+    gHolderHolding = true;
+    vuvuvu::testing::WaitUntilInsideHandlerFor(gMainThread, SIGTERM);
+    tgkill(getpid(), gMainThread, gSecondSignal);
+}
+
 // Runs tarvik's main in a child in the folder, stopped by SIGTERM at the allocation
-// of that number (-1: at none); the status waitpid reports.
-int RunStoppedAt(const fs::path& folder, int allocation) {
+// of that number (-1: at none) and by a second signal (0: none) during the undo; the
+// status waitpid reports. A child still running after 60 s is killed.
+int RunStoppedAt(const fs::path& folder, int allocation, int secondSignal = 0) {
     const pid_t child = fork();
     if (child == 0) {
+        gSecondSignal = secondSignal;
+        gMainThread = gettid();
+        if (secondSignal != 0) {
+            // Started with the ending signals blocked, as the library's threads are.
+            const vuvuvu::platform::EndingSignalsBlocked blocked;
+            std::thread(HoldTheUndoListAndSendTheSecondSignal).detach();
+        }
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
@@ -245,7 +289,16 @@ int RunStoppedAt(const fs::path& folder, int allocation) {
         _exit(ConvertMain(2, arguments) & 0xff);
     }
     int status = -1;
-    waitpid(child, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "tarvik still ran after 60 s: killed";
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return status;
 }
 
@@ -272,6 +325,30 @@ TEST(TarvikMedia, ASignalAtAnyPointLeavesNoMediaOfItsOwn) {
         EXPECT_EQ(EntriesBelow(run.folder.Path()), before);
     }
     EXPECT_GT(stopped, 100);
+}
+
+// A second ending signal while the first one's handler runs (the handler waiting for
+// another thread's hold, the second sent to its own thread, which the system gives it
+// first were the handler to return): the run still ends killed by the first, with the
+// folder as it was.
+TEST(TarvikMedia, ASecondSignalDuringTheUndoEndsTheRunByTheFirst) {
+    const int whole = AllocationsOfAWholeRun();
+    ASSERT_GT(whole, 0);
+    const std::pair<int, int> cases[] = {
+        {SIGINT, whole / 4}, {SIGHUP, whole / 2}, {SIGINT, whole * 3 / 4}, {SIGHUP, whole * 9 / 10}};
+    for (const auto& [second, allocation] : cases) {
+        SCOPED_TRACE(std::string(strsignal(second)) + " at allocation " + std::to_string(allocation) +
+                     " of " + std::to_string(whole));
+        MediaRun run;
+        fs::create_directory(run.folder.Path() / "in.fbm");
+        run.folder.Write("in.fbm/skin.png", "mine");
+        const Entries before = EntriesBelow(run.folder.Path());
+        const int status = RunStoppedAt(run.folder.Path(), allocation, second);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), before);
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 // Every allocation from that number on refused, the teardown's too: the run fails

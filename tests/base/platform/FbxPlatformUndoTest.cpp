@@ -8,17 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxSignalHandlerWait.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
@@ -42,7 +46,8 @@ void StartLikeAShellJob(int raised, bool ignored) {
     setrlimit(RLIMIT_CORE, &noCore);
 }
 
-// Runs the child's steps in a process of its own; the status waitpid reports.
+// Runs the child's steps in a process of its own; the status waitpid reports. A child
+// still running after 10 s hangs: it is killed, and the test fails rather than CI.
 template <typename Steps>
 int StatusOfChild(const Steps& steps) {
     const pid_t child = fork();
@@ -51,15 +56,33 @@ int StatusOfChild(const Steps& steps) {
         _exit(0);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the child still ran after 10 s: killed";
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return status;
 }
 
+// Every signal whose default ends the process and which a program may catch.
+std::vector<int> EndingSignals() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1, SIGUSR2,   SIGPIPE, SIGALRM,
+                                SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR};
+    for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) signals.push_back(realTime);
+    return signals;
+}
+
 // The child arms the removal of "armed", arms and disarms that of "disarmed", then
-// raises the signal; held, it writes "after" before the hold ends. The handler takes
-// back only what is armed, and the process ends killed by the signal; a signal ignored
-// before stays ignored. SIGXFSZ, left to the default, is ignored once undo is
-// installed.
+// raises the signal (or std::terminate raises SIGABRT); held, it writes "after" before
+// the hold ends. The handler takes back only what is armed, and the process ends
+// killed by the signal; a signal ignored before stays ignored. SIGXFSZ, left to the
+// default, is ignored once undo is installed. std::terminate inside a hold cannot
+// wait for the hold's end: its thread has the list, and carries the steps out itself.
 TEST(FbxPlatformUndo, AnArmedStepIsCarriedOutAndTheProcessEndsAsTheSignalWould) {
     struct Case {
         std::string label;
@@ -68,17 +91,20 @@ TEST(FbxPlatformUndo, AnArmedStepIsCarriedOutAndTheProcessEndsAsTheSignalWould) 
         bool held;
         bool killed;
         std::set<std::string> left;
+        bool throughTerminate = false;
     };
     std::vector<Case> cases = {
         {"SIGTERM held", SIGTERM, false, true, true, {"disarmed", "after"}},
         {"SIGHUP held", SIGHUP, false, true, true, {"disarmed", "after"}},
         {"SIGPROF held", SIGPROF, false, true, true, {"disarmed", "after"}},
+        {"SIGRTMIN held", SIGRTMIN, false, true, true, {"disarmed", "after"}},
         {"SIGINT ignored", SIGINT, true, false, false, {"armed", "disarmed"}},
         {"SIGXFSZ", SIGXFSZ, false, false, false, {"armed", "disarmed"}},
+        {"std::terminate", SIGABRT, false, false, true, {"disarmed"}, true},
+        {"std::terminate held", SIGABRT, false, true, true, {"disarmed"}, true},
     };
-    for (int ending :
-         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF})
-        cases.push_back({strsignal(ending), ending, false, false, true, {"disarmed"}});
+    for (int ending : EndingSignals())
+        cases.push_back({"signal " + std::to_string(ending), ending, false, false, true, {"disarmed"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const testing_support::TempFolder folder;
@@ -99,12 +125,13 @@ TEST(FbxPlatformUndo, AnArmedStepIsCarriedOutAndTheProcessEndsAsTheSignalWould) 
                 platform::ArmUndo(removeDisarmed);
                 platform::DisarmUndo(removeDisarmed);
             }
+            const auto end = [&] { c.throughTerminate ? std::terminate() : void(raise(c.raised)); };
             if (c.held) {
                 const platform::UndoHold hold;
-                raise(c.raised);
+                end();
                 std::ofstream(folder.File("after")) << "still running";
             } else {
-                raise(c.raised);
+                end();
             }
         });
         if (c.killed) {
@@ -192,6 +219,122 @@ TEST(FbxPlatformUndo, AHandlerOnAnotherThreadWaitsForTheHold) {
     });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(NamesLeftBySignal(folder.Path()), (std::set<std::string>{"kept", "after"}));
+}
+
+// A second ending signal that comes while the first one's handler waits for a hold to
+// end, sent to the thread of that handler (which the system gives the lower-numbered
+// one first when the handler returns) or to another thread of the program's: the
+// process ends killed by the first, with the steps carried out once. The steps are a
+// rotation, so a second pass would show: "b" goes to "c", then "a" to "b".
+TEST(FbxPlatformUndo, ASecondSignalDuringTheUndoEndsTheProcessWithTheUndoDoneOnce) {
+    struct Case {
+        std::string label;
+        int first;
+        int second;
+        bool toAnotherThread;
+    };
+    const Case cases[] = {
+        {"SIGTERM then SIGINT", SIGTERM, SIGINT, false},
+        {"SIGALRM then SIGINT", SIGALRM, SIGINT, false},
+        {"SIGTERM then a hang-up", SIGTERM, SIGHUP, false},
+        {"SIGINT then SIGTERM", SIGINT, SIGTERM, false},
+        {"SIGTERM then SIGINT on another thread", SIGTERM, SIGINT, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const testing_support::TempFolder folder;
+        folder.Write("a", "A");
+        folder.Write("b", "B");
+        const std::string trusted = folder.Path().string();
+        const int status = StatusOfChild([&] {
+            StartLikeAShellJob(c.first, false);
+            signal(c.second, SIG_DFL);
+            platform::InstallUndoOnSignal();
+            platform::UndoStep bBack{platform::UndoStep::ePutBack, trusted.c_str(), "b", "a"};
+            platform::UndoStep cBack{platform::UndoStep::ePutBack, trusted.c_str(), "c", "b"};
+            {
+                const platform::UndoHold hold;
+                platform::ArmUndo(bBack);
+                platform::ArmUndo(cBack);
+            }
+            const pid_t handlerThread = gettid();
+            std::atomic<pid_t> otherThread{0};
+            std::thread other([&] {
+                otherThread = gettid();
+                for (;;) pause();
+            });
+            std::atomic<bool> holding{false};
+            std::atomic<bool> raising{false};
+            std::thread holder;
+            {
+                // Started with the signals blocked, as the library's own threads are.
+                const platform::EndingSignalsBlocked blocked;
+                holder = std::thread([&] {
+                    const platform::UndoHold hold;
+                    holding = true;
+                    while (!raising) std::this_thread::yield();
+                    testing::WaitUntilInsideHandlerFor(handlerThread, c.first);
+                    const pid_t target = c.toAnotherThread ? otherThread.load() : handlerThread;
+                    tgkill(getpid(), target, c.second);
+                    if (c.toAnotherThread) testing::WaitUntilInsideHandlerFor(target, c.second);
+                });
+            }
+            while (!holding || otherThread == 0) std::this_thread::yield();
+            raising = true;
+            raise(c.first);
+            _exit(0);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), c.first);
+        EXPECT_EQ(NamesLeftBySignal(folder.Path()), (std::set<std::string>{"b", "c"}));
+        std::ifstream b(folder.File("b"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(b), {}), "A");
+    }
+}
+
+// A child forked while another thread holds the list starts with the list free (the
+// fork waits for the hold's end) and empty: the parent's armed steps stay the
+// parent's, and a signal that ends the child takes back only what it made.
+TEST(FbxPlatformUndo, AChildForkedDuringAnotherThreadsHoldStartsWithTheListFree) {
+    const testing_support::TempFolder folder;
+    folder.Write("parent's", "p");
+    folder.Write("child's", "c");
+    const std::string parents = folder.File("parent's");
+    const std::string childs = folder.File("child's");
+    platform::UndoStep parentStep;
+    parentStep.trusted = parents.c_str();
+    {
+        const platform::UndoHold hold;
+        platform::ArmUndo(parentStep);
+    }
+    std::atomic<bool> holding{false};
+    std::atomic<bool> forking{false};
+    std::thread holder([&] {
+        const platform::UndoHold hold;
+        holding = true;
+        while (!forking) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    while (!holding) std::this_thread::yield();
+    forking = true;
+    const int status = StatusOfChild([&] {
+        StartLikeAShellJob(SIGTERM, false);
+        platform::InstallUndoOnSignal();
+        platform::UndoStep childStep;
+        childStep.trusted = childs.c_str();
+        {
+            const platform::UndoHold hold;
+            platform::ArmUndo(childStep);
+        }
+        raise(SIGTERM);
+    });
+    holder.join();
+    {
+        const platform::UndoHold hold;
+        platform::DisarmUndo(parentStep);
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(NamesLeftBySignal(folder.Path()), (std::set<std::string>{"parent's"}));
 }
 
 }  // namespace

@@ -152,15 +152,19 @@ TEST(FbxTaskPoolTest, EachTaskOfEachBatchRunsOnceBeforeRunReturns) {
 }
 
 // The signals that end a process, which a thread of the library never takes.
-constexpr int kSignalsLibraryThreadsBlock[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,  SIGALRM,
-                                               SIGUSR1, SIGUSR2, SIGXCPU, SIGPROF, SIGVTALRM};
+std::vector<int> SignalsLibraryThreadsBlock() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1, SIGUSR2,   SIGPIPE, SIGALRM,
+                                SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR};
+    for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) signals.push_back(realTime);
+    return signals;
+}
 
 // The signals of that list the calling thread takes.
 std::vector<int> SignalsThisThreadTakes() {
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     std::vector<int> open;
-    for (int signalNumber : kSignalsLibraryThreadsBlock) {
+    for (int signalNumber : SignalsLibraryThreadsBlock()) {
         if (sigismember(&mask, signalNumber) != 1) open.push_back(signalNumber);
     }
     return open;
@@ -174,7 +178,7 @@ TEST(FbxThreadSignalsTest, LibraryThreadsStartWithTheEndingSignalsBlocked) {
     sigemptyset(&none);
     sigset_t before;
     ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &none, &before), 0);
-    ASSERT_EQ(SignalsThisThreadTakes().size(), std::size(kSignalsLibraryThreadsBlock));
+    ASSERT_EQ(SignalsThisThreadTakes().size(), SignalsLibraryThreadsBlock().size());
 
     std::vector<int> workerTakes = {-1};
     FbxWorkerThread worker(
@@ -209,7 +213,7 @@ TEST(FbxThreadSignalsTest, LibraryThreadsStartWithTheEndingSignalsBlocked) {
     EXPECT_GT(record.poolThreadTasks, 0);
     EXPECT_EQ(record.poolThreadsTake, std::vector<int>());
     // The caller's own mask is as it was.
-    EXPECT_EQ(SignalsThisThreadTakes().size(), std::size(kSignalsLibraryThreadsBlock));
+    EXPECT_EQ(SignalsThisThreadTakes().size(), SignalsLibraryThreadsBlock().size());
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,40 +16,85 @@ namespace vuvuvu::platform {
 
 namespace {
 
-// The catchable signals whose default ends the process, in the order of the held
-// bits: the one list of them.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,  SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGPROF, SIGVTALRM};
-constexpr int kEndingSignalCount = int(sizeof kEndingSignals / sizeof kEndingSignals[0]);
-constexpr int kAllHeld = (1 << kEndingSignalCount) - 1;
+// The ending signals with a name, beside SIGRTMIN to SIGRTMAX: the one list of them
+// (the header says which are left out, and why).
+constexpr int kNamedEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1,
+                                       SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU,
+                                       SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR};
+// A bit for each signal, at its number less one.
+static_assert(NSIG <= 65);
 
-sigset_t SignalsOf(int held) {
+uint64_t BitOf(int signalNumber) {
+    return uint64_t(1) << (signalNumber - 1);
+}
+
+uint64_t EndingSignalBits() {
+    uint64_t bits = 0;
+    for (int signalNumber : kNamedEndingSignals) bits |= BitOf(signalNumber);
+    for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) bits |= BitOf(realTime);
+    return bits;
+}
+
+sigset_t SignalsOf(uint64_t bits) {
     sigset_t signals;
     sigemptyset(&signals);
-    for (int i = 0; i < kEndingSignalCount; ++i) {
-        if (held & (1 << i)) sigaddset(&signals, kEndingSignals[i]);
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if (bits & BitOf(signalNumber)) sigaddset(&signals, signalNumber);
     }
     return signals;
 }
 
-// The newest armed step; the list changes only under the flag, taken inside a hold,
-// so a handler that finds the flag taken waits for another thread's hold to end.
+// Blocks the ending signals for the calling thread; the bits of those it blocked.
+uint64_t BlockEndingSignals() {
+    const uint64_t ending = EndingSignalBits();
+    const sigset_t signals = SignalsOf(ending);
+    sigset_t before;
+    if (pthread_sigmask(SIG_BLOCK, &signals, &before) != 0) return 0;
+    uint64_t blocked = 0;
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if ((ending & BitOf(signalNumber)) && sigismember(&before, signalNumber) != 1)
+            blocked |= BitOf(signalNumber);
+    }
+    return blocked;
+}
+
+void Unblock(uint64_t bits) {
+    if (bits == 0) return;
+    const sigset_t signals = SignalsOf(bits);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+// The newest armed step; the list changes only in the hands of the thread that holds
+// it (inside a hold), so a handler that finds it held waits for another thread's hold
+// to end. The holder is known by pthread_self, which a forked child's thread keeps.
 UndoStep* gNewest = nullptr;
-std::atomic_flag gListBusy = ATOMIC_FLAG_INIT;
+std::atomic<pthread_t> gListHolder{};
 // A handler may rely on lock-free atomics only.
-static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<pthread_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 std::atomic<bool> gInstalled{false};
+
+// The process is ending: the first signal a handler took, which every handler ends
+// it by, and whether a handler began and finished carrying out the steps.
+std::atomic<int> gEndingSignal{0};
+std::atomic<bool> gUndoBegun{false};
+std::atomic<bool> gUndoDone{false};
 
 // How deep the calling thread's holds are.
 thread_local int tHoldDepth = 0;
 
+bool TryTakeList(pthread_t self) {
+    pthread_t none{};
+    return gListHolder.compare_exchange_strong(none, self, std::memory_order_acquire,
+                                               std::memory_order_relaxed);
+}
+
 void TakeList() {
-    while (gListBusy.test_and_set(std::memory_order_acquire)) {
-    }
+    const pthread_t self = pthread_self();
+    while (!TryTakeList(self)) sched_yield();
 }
 
 void GiveList() {
-    gListBusy.clear(std::memory_order_release);
+    gListHolder.store(pthread_t{}, std::memory_order_release);
 }
 
 bool IsPlainName(const char* name, size_t length) {
@@ -56,16 +102,42 @@ bool IsPlainName(const char* name, size_t length) {
            !(length == 2 && name[0] == '.' && name[1] == '.');
 }
 
-void UndoThenEnd(int signalNumber) {
-    const int savedErrno = errno;
-    TakeList();
-    for (const UndoStep* step = gNewest; step; step = step->older) CarryOutUndo(*step);
-    // The list stays taken: the process is ending.
-    errno = savedErrno;
-    // Blocked while this handler runs, the signal arrives again on return, now with
-    // the default action: the process ends as killed by it.
-    signal(signalNumber, SIG_DFL);
+[[noreturn]] void EndAsKilledBy(int signalNumber) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(signalNumber, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
     raise(signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    // Not reached: the signal, open and left to the default, has ended the process.
+    _exit(128 + signalNumber);
+}
+
+// Never returns: once one handler has begun, the process only ends, and any handler,
+// on any thread, ends it by the first signal once the steps are carried out. A
+// handler that returned would let the next pending signal in on its thread, with the
+// list already taken for good.
+void UndoThenEnd(int signalNumber) {
+    int ending = 0;
+    if (!gEndingSignal.compare_exchange_strong(ending, signalNumber)) signalNumber = ending;
+    const pthread_t self = pthread_self();
+    // This thread has the list already when the signal cut into its own hold, which
+    // only one that cannot wait does (abort's, which abort unblocks): the hold cannot
+    // end, so the steps are carried out as they stand.
+    bool listHeld = gListHolder.load(std::memory_order_acquire) == self;
+    while (!listHeld && !gUndoDone.load(std::memory_order_acquire)) {
+        listHeld = TryTakeList(self);
+        if (!listHeld) sched_yield();
+    }
+    // The list stays taken: the process is ending. Begun already with the list in this
+    // thread's hands, the steps were cut short by this very signal: it ends at once.
+    if (listHeld && !gUndoBegun.exchange(true)) {
+        for (const UndoStep* step = gNewest; step; step = step->older) CarryOutUndo(*step);
+        gUndoDone.store(true, std::memory_order_release);
+    }
+    EndAsKilledBy(signalNumber);
 }
 
 // Whether the process leaves the signal to the system's default.
@@ -79,32 +151,52 @@ void InstallFor(int signalNumber) {
     if (!LeftToDefault(signalNumber)) return;
     struct sigaction handler {};
     handler.sa_handler = UndoThenEnd;
-    // A second signal during the undo waits: the first one ends the process.
-    handler.sa_mask = SignalsOf(kAllHeld);
+    // Another ending signal waits while the handler runs; the handler never returns.
+    handler.sa_mask = SignalsOf(EndingSignalBits());
     sigaction(signalNumber, &handler, nullptr);
 }
+
+// A fork holds the list across it, so that the child's copy is whole and free of
+// other threads' holds, which do not go on in the child. The steps armed so far stay
+// the parent's: a child that a signal ends takes back only what it made itself.
+thread_local uint64_t tBlockedForFork = 0;
+
+void BeforeFork() {
+    tBlockedForFork = BlockEndingSignals();
+    if (tHoldDepth++ == 0) TakeList();
+}
+
+void AfterForkInParent() {
+    if (--tHoldDepth == 0) GiveList();
+    Unblock(tBlockedForFork);
+}
+
+void AfterForkInChild() {
+    gNewest = nullptr;
+    gEndingSignal.store(0);
+    gUndoBegun.store(false);
+    gUndoDone.store(false);
+    AfterForkInParent();
+}
+
+// Registered as the library loads, before any thread can hold the list.
+[[maybe_unused]] const int gForkHandlers = pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
 
 }  // namespace
 
 void InstallUndoOnSignal() {
     if (gInstalled.exchange(true)) return;
-    for (int signalNumber : kEndingSignals) InstallFor(signalNumber);
+    const uint64_t ending = EndingSignalBits();
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if (ending & BitOf(signalNumber)) InstallFor(signalNumber);
+    }
     if (LeftToDefault(SIGXFSZ)) signal(SIGXFSZ, SIG_IGN);
 }
 
-EndingSignalsBlocked::EndingSignalsBlocked() : mBlocked(0) {
-    const sigset_t signals = SignalsOf(kAllHeld);
-    sigset_t before;
-    if (pthread_sigmask(SIG_BLOCK, &signals, &before) != 0) return;
-    for (int i = 0; i < kEndingSignalCount; ++i) {
-        if (sigismember(&before, kEndingSignals[i]) != 1) mBlocked |= 1 << i;
-    }
-}
+EndingSignalsBlocked::EndingSignalsBlocked() : mBlocked(BlockEndingSignals()) {}
 
 EndingSignalsBlocked::~EndingSignalsBlocked() {
-    if (mBlocked == 0) return;
-    const sigset_t signals = SignalsOf(mBlocked);
-    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    Unblock(mBlocked);
 }
 
 // The signals are blocked first (the member) and open again last, so no handler runs

@@ -2,15 +2,28 @@
 // Undo on a signal: steps that take back what a run made on disk (a file made,
 // removed; a folder made, removed while empty; a file set aside under a name beside
 // it, put back over its own name), carried out, the newest first, when a signal ends
-// the process. The signals are the ending ones: catchable, with a default that ends
-// the process (their one list is in FbxPlatformUndo.cpp). Every call here allocates
-// nothing and uses only calls a signal handler may make, so a step is carried out
-// with memory refused, and the handler carries out the armed ones.
+// the process. Every call here allocates nothing and uses only calls a signal handler
+// may make, so a step is carried out with memory refused, and the handler carries out
+// the armed ones.
+//
+// The ending signals are every one a program may catch whose default ends the
+// process: SIGHUP, SIGINT, SIGQUIT, SIGABRT (std::terminate's, through abort),
+// SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+// SIGSTKFLT, SIGPWR, and SIGRTMIN to SIGRTMAX. Left out on purpose:
+// - SIGKILL and SIGSTOP, which no handler sees;
+// - SIGXFSZ, ignored instead (InstallUndoOnSignal);
+// - the faults, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS and SIGTRAP: raised by the
+//   instruction a thread runs, they cannot wait for a hold (blocked, the system ends
+//   the process at once); the sanitizers and debuggers take them to show the fault
+//   where it happened; and memory that a fault went through, the list's among it, is
+//   not to be trusted with removing files.
 //
 // Process-wide: one list of armed steps for the whole process, with no bound on its
 // length (a step is the caller's own memory, linked in). Steps are armed and disarmed
 // only inside an UndoHold, so that the making of a thing and the arming of its step
-// are one step to the handler, on any thread.
+// are one step to the handler, on any thread. A fork waits for the holds of the other
+// threads to end; the child starts with the list free and empty, as the steps armed
+// before are the parent's to carry out.
 
 #include <cstdint>
 
@@ -34,9 +47,11 @@ struct UndoStep {
 // For each ending signal the process leaves to the system's default (neither ignored,
 // as a shell does with SIGINT for background jobs, nor handled by the program):
 // installs the handler that carries out the armed steps, then ends the process as the
-// signal would have (killed by it, so a shell shows 128 + its number). SIGXFSZ, when
-// left to the default, is ignored from then on, so that a write past the file-size
-// limit fails (EFBIG) instead of ending the process. Calls after the first do nothing.
+// signal would have (killed by it, so a shell shows 128 + its number). Ending signals
+// that come meanwhile, on any thread, end it by the first one, the steps carried out
+// once. SIGXFSZ, when left to the default, is ignored from then on, so that a write
+// past the file-size limit fails (EFBIG) instead of ending the process. Calls after
+// the first do nothing.
 void InstallUndoOnSignal();
 
 // While it lives, the ending signals wait for the calling thread (those it found
@@ -51,16 +66,17 @@ public:
     EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
 
 private:
-    int mBlocked;  // a bit for each signal this one blocked
+    uint64_t mBlocked;  // a bit for each signal this one blocked, at its number less one
 };
 
 // While a hold lives, the ending signals wait for the calling thread and the list of
 // armed steps is that thread's: a handler on another thread waits for the hold's end
 // before it walks the list. So steps that must not be cut in two (making a file and
 // arming its step; renaming a set of files into place and letting go of what a run
-// made with them) are one step to a signal. A handler may be waiting, so a hold makes
-// system calls only: no allocation, no lock. Holds on one thread nest; the outermost
-// one holds.
+// made with them) are one step to a signal. A handler or a fork may be waiting, so a
+// hold makes system calls only: no allocation, no lock. Holds on one thread nest; the
+// outermost one holds. SIGABRT alone cuts into a hold (abort unblocks it): the steps
+// are then carried out as they stand.
 class UndoHold {
 public:
     UndoHold();
