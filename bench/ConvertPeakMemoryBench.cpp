@@ -4,7 +4,10 @@
 // shapes that the material split or the shapes' completion multiply. Each run must
 // stay under the line, 64 x the file's size + 256 MiB (or the TARVIK_MEMORY_LIMIT a
 // row sets, given in the fourth field of its --list line), or fail cleanly before it:
-// exit status -1 with a "Failed ..." line and no output file. Rows of the second
+// exit status -1 with a "Failed ..." line and no output file. A row may also set
+// variables of the run's environment (the fifth field of its --list line, NAME=VALUE
+// entries apart by spaces): the user's malloc settings, which must move no run past
+// its line. Rows of the second
 // kind are valid files (many meshes, a deep chain, heavy layers, a skinned scene)
 // that must also convert: exit 0 and the model written. A crash, any other status, a
 // peak past the line or a valid file not converted fails the bench.
@@ -86,20 +89,22 @@ void RemoveOutputs(const std::string& input) {
 constexpr std::string_view kLimitVariable = "TARVIK_MEMORY_LIMIT=";
 
 // The bench's environment for a run: TARVIK_MEMORY_LIMIT set to `setLine` bytes, or
-// not at all when it is 0.
-std::vector<std::string> RunEnvironment(uint64_t setLine) {
+// not at all when it is 0, and the row's own variables.
+std::vector<std::string> RunEnvironment(uint64_t setLine, const std::vector<std::string>& rowVariables) {
     std::vector<std::string> out;
     for (char** entry = environ; *entry; ++entry)
         if (std::string_view(*entry).rfind(kLimitVariable, 0) != 0) out.emplace_back(*entry);
     if (setLine != 0) out.push_back(std::string(kLimitVariable) + std::to_string(setLine));
+    out.insert(out.end(), rowVariables.begin(), rowVariables.end());
     return out;
 }
 
 // The built tarvik on the file as a program, its standard output into `console`,
 // its address space capped at `cap` bytes, under the line the user sets if any.
-Run RunTarvik(const std::string& input, const std::string& console, uint64_t cap, uint64_t setLine = 0) {
+Run RunTarvik(const std::string& input, const std::string& console, uint64_t cap, uint64_t setLine = 0,
+              const std::vector<std::string>& rowVariables = {}) {
     RemoveOutputs(input);
-    const std::vector<std::string> environment = RunEnvironment(setLine);
+    const std::vector<std::string> environment = RunEnvironment(setLine, rowVariables);
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
@@ -147,7 +152,8 @@ struct Case {
     std::string name, what, path;
     RowKind kind = RowKind::Hostile;
     uint64_t size = 0;
-    uint64_t setLine = 0;  // TARVIK_MEMORY_LIMIT for the row's runs; 0: the default line
+    uint64_t setLine = 0;                // TARVIK_MEMORY_LIMIT for the row's runs; 0: the default line
+    std::vector<std::string> variables;  // the row's own environment, NAME=VALUE
     std::vector<Run> runs;
 
     uint64_t Line() const { return setLine != 0 ? setLine : kLineBase + kLinePerFileByte * size; }
@@ -223,12 +229,18 @@ int main(int argc, char** argv) {
     std::vector<Case> cases;
     for (const std::string& row : Split(CommandOutput("python3 \"" + script + "\" --list"), '\n')) {
         const std::vector<std::string> fields = Split(row, '\t');
-        if (fields.size() != 3 && fields.size() != 4) continue;
+        if (fields.size() < 3 || fields.size() > 5) continue;
         bool take = wanted.empty();
         for (const std::string& name : wanted) take = take || name == fields[0];
         const RowKind kind = fields[1] == "converts" ? RowKind::Converts : RowKind::Hostile;
-        const uint64_t setLine = fields.size() == 4 ? std::strtoull(fields[3].c_str(), nullptr, 10) : 0;
-        if (take) cases.push_back({fields[0], fields[2], folder + "/" + fields[0], kind, 0, setLine, {}});
+        const uint64_t setLine = fields.size() >= 4 ? std::strtoull(fields[3].c_str(), nullptr, 10) : 0;
+        std::vector<std::string> variables;
+        if (fields.size() == 5)
+            for (const std::string& variable : Split(fields[4], ' '))
+                if (!variable.empty()) variables.push_back(variable);
+        if (take)
+            cases.push_back(
+                {fields[0], fields[2], folder + "/" + fields[0], kind, 0, setLine, variables, {}});
     }
     if (cases.empty()) {
         std::printf("no hostile file by those names (python3 %s --list)\n", script.c_str());
@@ -255,7 +267,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         floorPeaks.push_back(double(floor.peakBytes) / kMiB);
-        for (Case& c : cases) c.runs.push_back(RunTarvik(c.path, console, c.Cap(), c.setLine));
+        for (Case& c : cases) c.runs.push_back(RunTarvik(c.path, console, c.Cap(), c.setLine, c.variables));
     }
     const vuvuvu::bench::Spread floorPeak = vuvuvu::bench::SpreadOf(floorPeaks);
     std::printf(

@@ -1,5 +1,6 @@
 #include "converter/ConvertMain.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -131,6 +132,17 @@ int ConvertMain(int argc, const char* const* argv) {
     std::optional<vuvuvu::FbxMemoryLine> memoryLine;
     if (vuvuvu::FbxMemoryLine::CanOpen())
         memoryLine.emplace(RunMemoryLimit(context.options.inputBytes, context.options.memoryLimit));
+    // Under a malloc put in glibc's place (LD_PRELOAD) the line counts what the blocks
+    // hold, or nothing where that malloc does not tell it, and the heap around them is
+    // not held: said once, beside the run's own lines.
+    if (!vuvuvu::FbxMemoryLine::CountsBlockCost()) {
+        std::fputs(memoryLine && memoryLine->IsOpen()
+                       ? "tarvik: this process's malloc is not glibc's: TARVIK_MEMORY_LIMIT bounds the "
+                         "blocks tarvik counts, not its resident size\n"
+                       : "tarvik: this process's malloc does not tell the size of a block: "
+                         "TARVIK_MEMORY_LIMIT is not held\n",
+                   stderr);
+    }
     // The media the read extracted beside the file stay only with this run's outputs:
     // a run that fails at any later step takes them back (the record's memory was
     // taken as they were made, so this needs none).

@@ -6,9 +6,14 @@
 // that does not (a test, a tool) keeps the process as the system set it up.
 //
 // Linking vuvuvu::program routes the program's own operator new and delete through
-// FbxAllocMemory and FbxFreeMemory, so that an open memory line (FbxMemoryLine.h)
+// the library's default memory handlers, so that an open memory line (FbxMemoryLine.h)
 // counts its blocks with the library's; over-aligned types keep the runtime's
-// aligned forms, which the line does not see.
+// aligned forms, which the line does not see. They stay on the defaults whatever
+// handlers the program sets (FbxSetMemoryHandlers): blocks made before main go back
+// to the free that made them. A refused block calls the std::new_handler, where one
+// is set, before operator new throws, as the runtime's does. Such a program opens and
+// closes a memory line while none of its other threads allocates (new included): a
+// block charged as one line closes may be freed under the next, off its count.
 //
 // FbxStartProgram sets, process-wide and for good:
 // - undo on a signal: each catchable signal whose default ends the process, where the

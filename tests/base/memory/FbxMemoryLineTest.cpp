@@ -5,6 +5,8 @@
 #include "vuvuvu/base/memory/FbxMemoryLine.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -59,21 +61,42 @@ TEST(FbxMemoryLine, AGrowingBlockIsRefusedWholeAndAShrinkingOneNever) {
     EXPECT_EQ(line.Live(), 0);
 }
 
-TEST(FbxMemoryLine, ALargeBlockTakesItsSpareRoomOnlyWhereTheLineHasIt) {
+// A large block gets twice the room it asks for, mapped and never written: the line
+// counts what its owner may write, and the rest as an array grows into it in place.
+TEST(FbxMemoryLine, ALargeBlockCountsItsSpareRoomAsItGrowsIntoIt) {
     const size_t size = size_t(40 * kMiB);
+    // The room past what the owner writes that the line keeps for large pages.
+    constexpr int64_t kSlack = 7 * kMiB;
     {
         FbxMemoryLine line(200 * kMiB);
         void* roomy = FbxAllocMemory(size);
-        EXPECT_GE(line.Live(), 80 * kMiB);
-        EXPECT_TRUE(FbxGrowsInPlace(roomy, size + size_t(kMiB)));
+        EXPECT_GE(line.Live(), 40 * kMiB);
+        EXPECT_LT(line.Live(), 40 * kMiB + kSlack);
+        ASSERT_TRUE(FbxGrowsInPlace(roomy, size_t(70 * kMiB)));
+        EXPECT_EQ(FbxReallocMemory(roomy, size_t(70 * kMiB)), roomy);
+        EXPECT_GE(line.Live(), 70 * kMiB);
+        EXPECT_LT(line.Live(), 70 * kMiB + kSlack);
+        EXPECT_EQ(FbxReallocMemory(roomy, size_t(60 * kMiB)), roomy);  // room once counted stays counted
+        EXPECT_GE(line.Live(), 70 * kMiB);
         FbxFreeMemory(roomy);
         EXPECT_EQ(line.Live(), 0);
     }
-    FbxMemoryLine line(60 * kMiB);
-    void* plain = FbxAllocMemory(size);
-    EXPECT_GE(line.Live(), 40 * kMiB);
-    EXPECT_LT(line.Live(), 41 * kMiB);
-    FbxFreeMemory(plain);
+    // Two such blocks under a line that holds them as asked, not at twice their size;
+    // growing one past the line is refused, the block staying as it was.
+    FbxMemoryLine line(100 * kMiB);
+    char* first = static_cast<char*>(FbxAllocMemory(size));
+    void* second = FbxAllocMemory(size);
+    EXPECT_LT(line.Live(), 80 * kMiB + 2 * kSlack);
+    ASSERT_TRUE(FbxGrowsInPlace(first, size_t(70 * kMiB)));
+    first[size - 1] = 5;
+    const int64_t before = line.Live();
+    EXPECT_THROW(FbxReallocMemory(first, size_t(70 * kMiB)), std::bad_alloc);
+    EXPECT_EQ(line.Live(), before);
+    EXPECT_EQ(first[size - 1], 5);
+    FbxFreeMemory(second);
+    EXPECT_EQ(FbxReallocMemory(first, size_t(70 * kMiB)), first);
+    FbxFreeMemory(first);
+    EXPECT_EQ(line.Live(), 0);
 }
 
 TEST(FbxMemoryLine, ThreadsRacingForTheLastRoomNeverPassIt) {
@@ -251,6 +274,33 @@ TEST(FbxMemoryLine, OfLinesOpeningAtOnceExactlyOneOpens) {
         for (std::thread& thread : threads) thread.join();
         ASSERT_EQ(opened.load(), 1) << "round " << round;
     }
+}
+
+// A fork while another thread opens and closes lines: the child, its only thread the
+// forking one, still opens (or finds open) a line of its own and ends, rather than
+// waiting for ever on a change no thread of it will finish.
+TEST(FbxMemoryLine, AForkWhileLinesOpenAndCloseLeavesTheChildAWholeLine) {
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        while (!done.load()) FbxMemoryLine line(kMiB);
+    });
+    int stuck = 0;
+    for (int round = 0; round < 100; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(5);
+            { const FbxMemoryLine line(kMiB); }
+            { const FbxMemoryLine line(kMiB); }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFEXITED(status)) ++stuck;
+    }
+    done = true;
+    changer.join();
+    EXPECT_EQ(stuck, 0);
 }
 
 void* LineTestZeroed(size_t count, size_t size) {

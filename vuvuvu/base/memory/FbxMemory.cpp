@@ -8,6 +8,7 @@
 
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/base/memory/internal/FbxMemoryLineCount.h"
+#include "vuvuvu/base/memory/internal/FbxRuntimeBlocks.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformMemory.h"
 
 namespace vuvuvu {
@@ -66,53 +67,99 @@ void SpoilMark(void* block, size_t capacity) {
     PutMark(block, capacity, ~MarkOf(block));
 }
 
-// A block that counts on the heap's bound by its cost (not below the break) has the
-// mark's lowest bit turned: an address is a multiple of 16, so no other block's mark
-// reads so.
+// How the open line counts a block, in the low bits of its mark (an address is a
+// multiple of 16, so no other block's mark reads so): on the heap's bound by its cost
+// (not below the break), and by the room its owner may write so far, kept in the 8
+// bytes before the mark (a large block mapped by itself, whose other pages take no
+// memory until written).
 constexpr uint64_t kHeldByCost = 1;
+constexpr uint64_t kByRoomInUse = 2;
+constexpr uint64_t kCountBits = kHeldByCost | kByRoomInUse;
 
-enum class Counted { No, Yes, ByCost };
+struct Counted {
+    bool counted = false;
+    bool byCost = false;
+    bool byRoom = false;
+};
 
 // Whether the open line counted the block, which can hold `capacity` bytes, and how.
 Counted CountOf(void* block, size_t capacity) {
-    if (capacity < kMarkBytes) return Counted::No;
+    if (capacity < kMarkBytes) return {};
     uint64_t found;
     std::memcpy(&found, static_cast<char*>(block) + capacity - kMarkBytes, kMarkBytes);
-    if (found == MarkOf(block)) return Counted::Yes;
-    return found == (MarkOf(block) ^ kHeldByCost) ? Counted::ByCost : Counted::No;
+    const uint64_t bits = found ^ MarkOf(block);
+    if ((bits & ~kCountBits) != 0) return {};
+    return {true, (bits & kHeldByCost) != 0, (bits & kByRoomInUse) != 0};
 }
 
-bool IsCounted(void* block, size_t capacity) {
-    return CountOf(block, capacity) != Counted::No;
+// Of a block counted by its room in use: the 8 bytes before the mark.
+constexpr size_t kRoomTailBytes = 2 * kMarkBytes;
+
+size_t RoomInUse(void* block, size_t capacity) {
+    uint64_t room;
+    std::memcpy(&room, static_cast<char*>(block) + capacity - kRoomTailBytes, sizeof room);
+    return size_t(room);
+}
+
+void PutRoomInUse(void* block, size_t capacity, size_t room) {
+    const uint64_t value = room;
+    std::memcpy(static_cast<char*>(block) + capacity - kRoomTailBytes, &value, sizeof value);
+}
+
+// What a block mapped by itself, which can hold `capacity` bytes, takes while its owner
+// writes only its first `room` bytes: those, rounded out to large pages at both ends
+// (the system may make a large page present whole once any of it is written), and the
+// large page of its tail, where the mark is.
+size_t InUseCost(size_t room) {
+    constexpr size_t kUntouchedSlack = 3 * platform::kLargePageBytes;
+    return platform::FreshBlockCost(room) + kUntouchedSlack;
+}
+
+size_t TouchedCost(size_t capacity, size_t room) {
+    const size_t whole = platform::BlockCost(capacity);
+    const size_t touched = InUseCost(room);
+    return touched < whole ? touched : whole;
+}
+
+// What the open line holds for a block it counted.
+size_t ChargeOf(void* block, size_t capacity, Counted count) {
+    return count.byRoom ? TouchedCost(capacity, RoomInUse(block, capacity)) : platform::BlockCost(capacity);
 }
 
 // Marks a block of the open line made or moved while a charge of `charged` bytes to
 // the heap's bound was in flight: a block the arena's growth does not show counts by
-// its cost, added before the charge is taken back.
-void MarkNewBlock(void* block, size_t capacity, bool holdsHeap, size_t charged) {
+// its cost, `cost`, added before the charge is taken back.
+void MarkNewBlock(void* block, size_t capacity, bool holdsHeap, size_t charged, size_t cost, bool byRoom) {
     bool byCost = false;
     if (holdsHeap) {
         byCost = !platform::LiesBelowBreak(block, capacity);
-        if (byCost) memory_line::Hold(platform::BlockCost(capacity));
+        if (byCost) memory_line::Hold(cost);
         if (charged) memory_line::Unreserve(charged);
     }
-    PutMark(block, capacity, MarkOf(block) ^ (byCost ? kHeldByCost : 0));
+    PutMark(block, capacity, MarkOf(block) ^ (byCost ? kHeldByCost : 0) ^ (byRoom ? kByRoomInUse : 0));
 }
 
-// The bytes a block holds for its owner: all it can hold but the mark.
+// The bytes a block holds for its owner: all it can hold but what the line keeps past it.
 size_t Room(void* block) {
     const size_t capacity = platform::BlockCapacity(block);
-    return memory_line::IsOpen() && IsCounted(block, capacity) ? capacity - kMarkBytes : capacity;
+    if (!memory_line::IsOpen()) return capacity;
+    const Counted count = CountOf(block, capacity);
+    if (!count.counted) return capacity;
+    return capacity - (count.byRoom ? kRoomTailBytes : kMarkBytes);
 }
 
 // A fresh block of the open line from allocate(bytes): charged at what it will
 // cost before it is asked for, settled at what it cost, and marked. Null when the
-// line or the heap refuses it.
+// line or the heap refuses it. With `inUse` below the size, a block mapped by itself
+// counts the first `inUse` bytes alone, its owner writing no more before it grows.
 template <typename Allocate>
-void* CountedBlock(size_t size, Allocate allocate) {
-    if (size > SIZE_MAX - kMarkBytes) return nullptr;
-    const size_t asked = size + kMarkBytes;
-    const size_t charged = platform::FreshBlockCost(asked);
+void* CountedBlock(size_t size, Allocate allocate, size_t inUse = SIZE_MAX) {
+    if (size > SIZE_MAX - kRoomTailBytes) return nullptr;
+    const bool roomy = inUse < size;
+    const size_t asked = size + (roomy ? kRoomTailBytes : kMarkBytes);
+    const size_t whole = platform::FreshBlockCost(asked);
+    const size_t touched = roomy ? InUseCost(inUse) : whole;
+    const size_t charged = touched < whole ? touched : whole;
     if (!memory_line::Spend(charged)) return nullptr;
     const bool holdsHeap = memory_line::HoldsHeap();
     if (holdsHeap && !memory_line::Reserve(charged)) {
@@ -121,7 +168,9 @@ void* CountedBlock(size_t size, Allocate allocate) {
     }
     void* block = allocate(asked);
     const size_t capacity = block ? platform::BlockCapacity(block) : 0;
-    if (!block || !memory_line::Settle(charged, platform::BlockCost(capacity))) {
+    const bool byRoom = block && roomy && platform::MapsUntouched(capacity);
+    const size_t cost = byRoom ? TouchedCost(capacity, inUse) : platform::BlockCost(capacity);
+    if (!block || !memory_line::Settle(charged, cost)) {
         if (block) {
             std::free(block);
         } else {
@@ -130,7 +179,8 @@ void* CountedBlock(size_t size, Allocate allocate) {
         if (holdsHeap) memory_line::Unreserve(charged);
         return nullptr;
     }
-    MarkNewBlock(block, capacity, holdsHeap, charged);
+    if (byRoom) PutRoomInUse(block, capacity, inUse);
+    MarkNewBlock(block, capacity, holdsHeap, charged, cost, byRoom);
     return block;
 }
 
@@ -142,14 +192,14 @@ void* CountedBlock(size_t size, Allocate allocate) {
 constexpr size_t kRoomyBlockBytes = size_t{32} << 20;
 
 // A fresh block for `size` bytes from allocate(bytes), advised over all the room
-// it has; under an open line, a block of the line. The spare room of a large
-// block is taken only where the line has it.
+// it has; under an open line, a block of the line, whose spare room counts as the
+// block grows into it.
 template <typename Allocate>
 void* FreshBlock(size_t size, Allocate allocate) {
     const bool counted = memory_line::IsOpen();
     if (size >= kRoomyBlockBytes && size <= SIZE_MAX / 2) {
         // Where twice the size is refused, the size alone may still be there.
-        if (void* roomy = counted ? CountedBlock(2 * size, allocate) : allocate(2 * size))
+        if (void* roomy = counted ? CountedBlock(2 * size, allocate, size) : allocate(2 * size))
             return Advised(roomy, 2 * size);
     }
     return Advised(Checked(counted ? CountedBlock(size, allocate) : allocate(size)), size);
@@ -162,13 +212,39 @@ void* FreshBlock(size_t size) {
 void FreeBlock(void* block) {
     if (!memory_line::IsOpen()) return std::free(block);
     const size_t capacity = platform::BlockCapacity(block);
-    const Counted counted = CountOf(block, capacity);
-    if (counted != Counted::No) SpoilMark(block, capacity);
+    const Counted count = CountOf(block, capacity);
+    const size_t charge = count.counted ? ChargeOf(block, capacity, count) : 0;
+    if (count.counted) SpoilMark(block, capacity);
     std::free(block);
     // Taken back after the free: a block mapped by itself stays resident until free
     // has unmapped it, and no other thread's block may take its room before.
-    if (counted != Counted::No) memory_line::Refund(platform::BlockCost(capacity));
-    if (counted == Counted::ByCost) memory_line::Unhold(platform::BlockCost(capacity));
+    if (count.counted) memory_line::Refund(charge);
+    if (count.byCost) memory_line::Unhold(charge);
+}
+
+// A block of the open line counted by its room in use, which its owner is about to
+// write up to `size`: charged for the new room first, std::bad_alloc (nothing
+// changed) when the line or the heap refuses it.
+void ChargeGrowth(void* block, size_t size) {
+    if (!memory_line::IsOpen()) return;
+    const size_t capacity = platform::BlockCapacity(block);
+    const Counted count = CountOf(block, capacity);
+    if (!count.byRoom) return;
+    const size_t inUse = RoomInUse(block, capacity);
+    if (size <= inUse) return;
+    const size_t more = TouchedCost(capacity, size) - TouchedCost(capacity, inUse);
+    if (more > 0) {
+        if (!memory_line::Settle(0, more)) throw std::bad_alloc();
+        if (count.byCost && memory_line::HoldsHeap()) {
+            if (!memory_line::Reserve(more)) {
+                memory_line::Refund(more);
+                throw std::bad_alloc();
+            }
+            memory_line::Hold(more);
+            memory_line::Unreserve(more);
+        }
+    }
+    PutRoomInUse(block, capacity, size);
 }
 
 // Whether a block that already holds `size` bytes keeps serving them: it is
@@ -188,8 +264,9 @@ void* CountedRealloc(void* block, size_t size) {
     if (size > SIZE_MAX - kMarkBytes) throw std::bad_alloc();
     const size_t capacity = platform::BlockCapacity(block);
     const Counted count = CountOf(block, capacity);
-    const bool counted = count != Counted::No;
+    const bool counted = count.counted;
     if (!counted && size <= capacity) return Checked(std::realloc(block, size));
+    const size_t oldCost = counted ? ChargeOf(block, capacity, count) : 0;
     const size_t asked = size + kMarkBytes;
     const bool grows = asked > capacity;
     const size_t charged = grows ? platform::FreshBlockCost(asked) : 0;
@@ -211,15 +288,14 @@ void* CountedRealloc(void* block, size_t size) {
     }
     const size_t movedCapacity = platform::BlockCapacity(moved);
     const size_t cost = platform::BlockCost(movedCapacity);
-    const size_t oldCost = counted ? platform::BlockCost(capacity) : 0;
     if (grows) {
         memory_line::SettleMoved(charged, cost);
         memory_line::Refund(oldCost);
     } else {
         memory_line::SettleMoved(oldCost, cost);
     }
-    MarkNewBlock(moved, movedCapacity, holdsHeap, charged);
-    if (count == Counted::ByCost) memory_line::Unhold(oldCost);
+    MarkNewBlock(moved, movedCapacity, holdsHeap, charged, cost, false);
+    if (count.byCost) memory_line::Unhold(oldCost);
     return moved;
 }
 
@@ -228,7 +304,10 @@ void* CountedRealloc(void* block, size_t size) {
 // one whose small pages each take a fault before any advice could reach them.
 void* Reallocated(void* block, size_t size) {
     if (!block) return FreshBlock(size);
-    if (KeepsBlock(block, size)) return block;
+    if (KeepsBlock(block, size)) {
+        ChargeGrowth(block, size);
+        return block;
+    }
     if (size >= platform::kLargeBlockBytes) {
         const size_t room = Room(block);
         if (room != 0 && room < size) {
@@ -297,6 +376,18 @@ void FbxFreeMemory(void* block) {
     if (handler && handler != &std::free) return handler(block);
     FreeBlock(block);
 }
+
+namespace runtime_blocks {
+
+void* Allocate(size_t size) {
+    return FreshBlock(size);
+}
+
+void Free(void* block) {
+    if (block) FreeBlock(block);
+}
+
+}  // namespace runtime_blocks
 
 uint64_t FbxCheckedSize(uint64_t count, uint64_t size) {
     uint64_t product;

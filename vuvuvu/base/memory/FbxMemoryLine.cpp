@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <thread>
+#include <mutex>
 
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/internal/FbxMemoryLineCount.h"
@@ -17,6 +17,10 @@ constinit std::atomic<LineState> gState{LineState::Closed};
 
 namespace {
 
+// Held for as long as the state is Changing, and across a fork: a child, whose only
+// thread is the forking one, never finds a change another thread left halfway.
+constinit std::mutex gChanging;
+
 // One line at a time, so its count is the allocator's own.
 constinit std::atomic<int64_t> gLimit{0};
 constinit std::atomic<int64_t> gLive{0};
@@ -30,14 +34,17 @@ constinit uint64_t gLinesOpened = 0;
 // Set for good by FbxHoldHeapToLines; a line opened after it holds the heap.
 constinit std::atomic<bool> gHeapHeld{false};
 constinit std::atomic<bool> gLineHoldsHeap{false};
-// The heap's bound but the arena's growth, and the break when the line opened.
+// The heap's bound but the arena's growth, and the break when the line opened with
+// the arena's free room below it then, which blocks take without the break moving.
 constinit std::atomic<int64_t> gHeld{0};
 constinit std::atomic<uintptr_t> gBreakAtOpen{0};
+constinit std::atomic<int64_t> gFreeAtOpen{0};
 
+// What the arena may hold now past what it held in blocks when the line opened.
 int64_t ArenaGrowth() {
     const uintptr_t now = platform::HeapBreak();
     const uintptr_t then = gBreakAtOpen.load(std::memory_order_relaxed);
-    return now > then ? int64_t(now - then) : 0;
+    return gFreeAtOpen.load(std::memory_order_relaxed) + (now > then ? int64_t(now - then) : 0);
 }
 
 }  // namespace
@@ -121,16 +128,26 @@ uint64_t NewMark() {
 }  // namespace
 
 bool BeginChange() {
-    for (;;) {
-        LineState state = LineState::Closed;
-        if (gState.compare_exchange_weak(state, LineState::Changing, std::memory_order_acquire)) return true;
-        if (state == LineState::Open) return false;
-        std::this_thread::yield();
+    static const bool heldAcrossFork =
+        platform::HoldAcrossFork([] { gChanging.lock(); }, [] { gChanging.unlock(); });
+    (void)heldAcrossFork;
+    gChanging.lock();
+    if (gState.load(std::memory_order_relaxed) == LineState::Open) {
+        gChanging.unlock();
+        return false;
     }
+    gState.store(LineState::Changing, std::memory_order_relaxed);
+    return true;
 }
 
 void EndChange(LineState to) {
     gState.store(to, std::memory_order_release);
+    gChanging.unlock();
+}
+
+void Close() {
+    const std::lock_guard<std::mutex> changing(gChanging);
+    gState.store(LineState::Closed, std::memory_order_release);
 }
 
 bool Spend(size_t bytes) {
@@ -173,7 +190,9 @@ Reservation::Reservation(int64_t bytes) {
         return;
     }
     // Under a line that holds the heap the room is set aside in the heap's bound too,
-    // so that no block drawn from it is refused there either.
+    // so that no block drawn from it is refused there either. Checked against the
+    // bound even when the thread's last block drew from an outer reservation.
+    Drawing::tDrawn = false;
     if (HoldsHeap()) {
         if (!Reserve(size_t(bytes))) {
             gLive.fetch_sub(bytes, std::memory_order_relaxed);
@@ -274,16 +293,20 @@ bool DefaultHandlers() {
 
 bool FbxMemoryLine::CanOpen() {
     return memory_line::gState.load() == memory_line::LineState::Closed && DefaultHandlers() &&
-           platform::KnowsBlockCost();
+           platform::TellsBlockCapacity();
+}
+
+bool FbxMemoryLine::CountsBlockCost() {
+    return platform::KnowsBlockCost();
 }
 
 FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     using memory_line::LineState;
     // Before the state is taken: the first look allocates.
-    const bool knowsCost = platform::KnowsBlockCost();
+    const bool tellsCapacity = platform::TellsBlockCapacity();
     if (!memory_line::BeginChange()) return;
     // It counts the default handlers' blocks only, at what the heap gives up for each.
-    if (!DefaultHandlers() || !knowsCost) {
+    if (!DefaultHandlers() || !tellsCapacity) {
         memory_line::EndChange(LineState::Closed);
         return;
     }
@@ -294,13 +317,18 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     const bool holdsHeap = memory_line::gHeapHeld.load(std::memory_order_relaxed);
     memory_line::gLineHoldsHeap.store(holdsHeap, std::memory_order_relaxed);
     memory_line::gHeld.store(0, std::memory_order_relaxed);
+    // The arena's free room counts from the start: a block may take it, and it may be
+    // resident already. Trimmed first, so that it is no more than the heap must keep.
+    const size_t freeRoom = holdsHeap ? platform::TrimHeap() : 0;
+    memory_line::gFreeAtOpen.store(freeRoom > size_t(INT64_MAX) ? INT64_MAX : int64_t(freeRoom),
+                                   std::memory_order_relaxed);
     memory_line::gBreakAtOpen.store(holdsHeap ? platform::HeapBreak() : 0, std::memory_order_relaxed);
     memory_line::EndChange(LineState::Open);
     mOpen = true;
 }
 
 FbxMemoryLine::~FbxMemoryLine() {
-    if (mOpen) memory_line::gState.store(memory_line::LineState::Closed, std::memory_order_release);
+    if (mOpen) memory_line::Close();
 }
 
 int64_t FbxMemoryLine::Limit() const {

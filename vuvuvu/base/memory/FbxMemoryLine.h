@@ -6,18 +6,23 @@
 // heap gives up for it, its chunk header and rounding included, and is charged at
 // that before it is asked for, so the count never reads past the limit (a program
 // that tunes glibc's heap to map small blocks may have a moved block pass it by
-// the mapping's rounding); a large block asks for its spare room only where the
-// line has it. An FbxMemoryAccount is
-// the early, named check a read or a stage makes before it builds; the line is what
-// holds for any input.
+// the mapping's rounding); the spare room of a large block mapped by itself counts
+// only as an array grows into it, pages never written taking no memory. Under a
+// malloc other than glibc's (one put in its place) a block counts at the bytes it can
+// hold, which is all that can be counted there (CountsBlockCost). An
+// FbxMemoryAccount is the early, named check a read or a stage makes before it
+// builds; the line is what holds for any input.
 //
 // One line at a time, over the default handlers: opening is one step, which a
 // second line or a handler being replaced cannot enter, and the handlers are not
-// replaced while it is open (FbxSetMemoryHandlers answers false). It is opened and closed while no library
-// code runs on another thread. It counts the blocks made while it is open, each carrying the line's mark in 8
-// bytes past what was asked, so it is opened before the work it bounds: a block made earlier, or under an
-// earlier line, gives nothing back when it is freed under it. A program that routes its own operator new
-// through FbxAllocMemory has the line count that too.
+// replaced while it is open (FbxSetMemoryHandlers answers false). It is opened and closed while no
+// other thread allocates through the library, the program's own operator new included where it links
+// vuvuvu::program: a block charged as one line closes may be freed under the next, off a count it never
+// went on. A fork while another thread opens or closes a line waits for that to end. It counts the blocks
+// made while it is open, each carrying the line's mark in 8 bytes past what was asked, so it is opened
+// before the work it bounds: a block made earlier, or under an earlier line, gives nothing back when it is
+// freed under it. A program that routes its own operator new through the library (vuvuvu::program) has
+// the line count that too.
 
 #include <cstdint>
 
@@ -28,7 +33,7 @@ public:
     // Opens a line of `limit` bytes (at least 0), the count starting at 0; refused,
     // the line stays closed and counts nothing (IsOpen false): when a line is open
     // already, a memory handler is replaced, or the system's heap does not tell what
-    // a block takes (off glibc).
+    // a block holds (off glibc, or a malloc in its place without malloc_usable_size).
     explicit FbxMemoryLine(int64_t limit);
     // Closes the line, if it opened: the allocator counts nothing again.
     ~FbxMemoryLine();
@@ -36,8 +41,13 @@ public:
     FbxMemoryLine& operator=(const FbxMemoryLine&) = delete;
 
     // Whether a line may open now: none is open, the handlers are the defaults, and
-    // the heap tells what a block takes.
+    // the heap tells what a block holds.
     static bool CanOpen();
+    // Whether a line counts each block at what the heap gives up for it (glibc's heap,
+    // or a sanitizer's), so that the heap can be held too (FbxHoldHeapToLines); false
+    // under another malloc, where a line counts what the blocks hold and the
+    // process's resident size is not held.
+    static bool CountsBlockCost();
 
     bool IsOpen() const { return mOpen; }
     // Of an open line (else 0): its limit, the bytes live now, and the most that were
@@ -59,10 +69,13 @@ private:
 // line, besides its live count, holds to its limit the blocks it made outside the
 // arena and the arena's growth since it opened (what the arena holds, free room
 // included, can be no more). Live() and Peak() keep counting the live blocks.
+// The settings a user gave glibc's heap (MALLOC_TOP_PAD_, MALLOC_MMAP_MAX_ and their
+// GLIBC_TUNABLES) are set back for this, and each line, as it opens, gives the arena's
+// free pages back to the system and counts the free room left in it from the start.
 // Process-wide and for good: a program calls it once, before its work and before any
 // thread starts, while no line is open; the library never does. False where the heap
-// cannot be set (off glibc, under a sanitizer's heap): lines then count the live
-// blocks only.
+// cannot be set (off glibc, under a sanitizer's heap, under another malloc put in
+// glibc's place): lines then count the live blocks only.
 bool FbxHoldHeapToLines();
 
 }  // namespace vuvuvu

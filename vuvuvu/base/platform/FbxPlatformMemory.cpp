@@ -1,6 +1,8 @@
 #include "vuvuvu/base/platform/internal/FbxPlatformMemory.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -152,11 +154,40 @@ size_t FreshBlockCost(size_t size) {
     return FreshChunk(size);
 }
 
+bool TellsBlockCapacity() {
+#if defined(VUVUVU_SANITIZER_HEAP) || defined(__GLIBC__)
+    static const bool tells = [] {
+#if !defined(VUVUVU_SANITIZER_HEAP)
+        // A malloc put in glibc's place (LD_PRELOAD) without a malloc_usable_size of its
+        // own would have glibc's read a chunk header glibc never wrote.
+        Dl_info mallocFrom{};
+        Dl_info sizeFrom{};
+        void* const allocate = dlsym(RTLD_DEFAULT, "malloc");
+        void* const capacity = dlsym(RTLD_DEFAULT, "malloc_usable_size");
+        if (!allocate || !capacity || !dladdr(allocate, &mallocFrom) || !dladdr(capacity, &sizeFrom) ||
+            mallocFrom.dli_fbase != sizeFrom.dli_fbase)
+            return false;
+#endif
+        for (size_t size : {size_t{1}, size_t{100}, size_t{1000}, size_t{100000}}) {
+            void* block = std::malloc(size);
+            const size_t held = block ? malloc_usable_size(block) : 0;
+            std::free(block);
+            if (held < size || held - size > size + 4096) return false;
+        }
+        return true;
+    }();
+    return tells;
+#else
+    return false;
+#endif
+}
+
 bool KnowsBlockCost() {
 #if defined(VUVUVU_SANITIZER_HEAP) || defined(__GLIBC__)
     // A program may put another malloc in glibc's place; its blocks are then held
     // otherwise, which the rounding of a few small blocks shows.
     static const bool known = [] {
+        if (!TellsBlockCapacity()) return false;
         for (size_t size : {size_t{1}, size_t{100}, size_t{1000}}) {
             void* block = std::malloc(size);
             const bool expected = block && malloc_usable_size(block) == ExpectedCapacity(size);
@@ -171,6 +202,22 @@ bool KnowsBlockCost() {
 #endif
 }
 
+bool MapsUntouched(size_t capacity) {
+#if defined(VUVUVU_SANITIZER_HEAP)
+    (void)capacity;
+    return true;
+#elif defined(__GLIBC__)
+    return !KnowsBlockCost() || capacity % 16 == 0;
+#else
+    (void)capacity;
+    return true;
+#endif
+}
+
+bool HoldAcrossFork(void (*take)(), void (*give)()) {
+    return pthread_atfork(take, give, give) == 0;
+}
+
 #if defined(__GLIBC__) && !defined(VUVUVU_SANITIZER_HEAP)
 
 namespace {
@@ -182,12 +229,20 @@ uintptr_t gArenaStart = 0;
 }  // namespace
 
 bool HoldHeap(size_t mapFrom) {
+    // Under another malloc glibc's settings below would hold nothing.
+    if (!KnowsBlockCost()) return false;
     // A fixed threshold also ends glibc's own: without it, the first large block
     // freed raises the threshold to its size, and later large blocks stay in the heap.
-    // The pad is glibc's usual one, fixed so that kHeapGrowthSlack holds.
+    // The pad is glibc's usual one, fixed so that kHeapGrowthSlack holds, and the
+    // count of mapped blocks glibc's usual one, which a user's 0 would turn into
+    // blocks of any size in the arena.
+    constexpr int kGlibcMappedBlocks = 65536;
     if (mapFrom > size_t(INT32_MAX) || mallopt(M_ARENA_MAX, 1) != 1 ||
-        mallopt(M_MMAP_THRESHOLD, int(mapFrom)) != 1 || mallopt(M_TOP_PAD, 128 << 10) != 1)
+        mallopt(M_MMAP_THRESHOLD, int(mapFrom)) != 1 || mallopt(M_TOP_PAD, 128 << 10) != 1 ||
+        mallopt(M_MMAP_MAX, kGlibcMappedBlocks) != 1)
         return false;
+    // A user's pad has grown the arena already, before main: that room goes back.
+    malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     gArenaStart = HeapBreak() - info.arena;
     return true;
@@ -195,6 +250,11 @@ bool HoldHeap(size_t mapFrom) {
 
 uintptr_t HeapBreak() {
     return reinterpret_cast<uintptr_t>(sbrk(0));
+}
+
+size_t TrimHeap() {
+    malloc_trim(0);
+    return mallinfo2().fordblks;
 }
 
 bool LiesBelowBreak(void* block, size_t capacity) {
@@ -206,6 +266,9 @@ bool LiesBelowBreak(void* block, size_t capacity) {
 
 bool HoldHeap(size_t) {
     return false;
+}
+size_t TrimHeap() {
+    return 0;
 }
 uintptr_t HeapBreak() {
     return 0;

@@ -18,10 +18,12 @@ inline bool IsOpen() {
 }
 
 // Takes the state from Closed to Changing for the caller, waiting out another
-// change; false, taking nothing, while a line is open. The caller ends its change
-// with EndChange.
+// change (and a fork under way); false, taking nothing, while a line is open. The
+// caller ends its change with EndChange.
 bool BeginChange();
 void EndChange(LineState to);
+// Takes an open line's state to Closed, waiting out a fork under way.
+void Close();
 
 // Adds the bytes, or answers false, adding nothing, when they would take the count
 // past the limit: a request is checked before it is added, so the count never
@@ -43,7 +45,9 @@ void SettleMoved(size_t charged, size_t cost);
 // all; the thread's blocks then draw from it and its frees give back to it, and
 // what is left goes back to the line at the end. A block past what is left is
 // charged to the line as any other. With no line open it takes nothing and holds.
-// Nested ones stack; one thread each, made and ended on that thread.
+// Nested ones stack: an inner one takes its room from the line (and the heap's
+// bound), not from the outer, and its blocks draw from it alone while it lives. One
+// thread each, made and ended on that thread.
 class Reservation {
 public:
     explicit Reservation(int64_t bytes);

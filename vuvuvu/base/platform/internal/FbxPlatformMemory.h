@@ -8,6 +8,9 @@ namespace vuvuvu::platform {
 
 // Blocks from this size on are worth backing with large pages.
 constexpr size_t kLargeBlockBytes = size_t{4} << 20;
+// A large page: once any of its small pages is written, the system may make it all
+// present.
+constexpr size_t kLargePageBytes = size_t{2} << 20;
 
 // Asks for large pages over the whole pages inside the block, so that filling it
 // takes a fault per large page instead of one per small page; the small pages
@@ -32,8 +35,13 @@ bool ReleaseWholePages(void* block, size_t size);
 // The bytes a block from std::malloc can hold, or 0 where the system cannot tell.
 size_t BlockCapacity(void* block);
 
+// Whether BlockCapacity answers for this process's malloc, whichever it is: the
+// malloc_usable_size beside the malloc in use, which holds what was asked.
+bool TellsBlockCapacity();
 // Whether BlockCost and FreshBlockCost tell what the heap gives up for a block: true
 // for the allocators whose chunks they know, checked on this process's malloc once.
+// Under another malloc (one put in glibc's place) they tell the bytes a block can
+// hold, with glibc's rounding, which is what can be counted there.
 bool KnowsBlockCost();
 // What the heap gave up for a block that can hold `capacity` bytes (BlockCapacity):
 // the block with its chunk header and its rounding.
@@ -42,12 +50,23 @@ size_t BlockCost(size_t capacity);
 // settings: a block past them may take more, which BlockCost then tells.
 size_t FreshBlockCost(size_t size);
 
+// Whether a block that can hold `capacity` bytes was mapped by itself, so that a page
+// of it takes memory only once written: a large block of glibc's or of a sanitizer's
+// heap. True under a malloc whose blocks are not known, where only the bytes asked
+// can be counted.
+bool MapsUntouched(size_t capacity);
+
 // Sets the heap for good so that its resident size can be bounded from outside: one
 // arena for every thread, grown only by the program break (HeapBreak), and every
 // block from `mapFrom` bytes on mapped by itself, its pages given back to the system
-// as soon as it is freed. False, changing nothing, where the heap cannot be told
-// (off glibc, under a sanitizer's heap).
+// as soon as it is freed; the settings a user gave glibc for these (MALLOC_TOP_PAD_,
+// MALLOC_MMAP_MAX_ and their tunables) are set back. False, changing nothing, where
+// the heap cannot be told (off glibc, under a sanitizer's heap, under another malloc).
 bool HoldHeap(size_t mapFrom);
+// Of a held heap: gives the free pages of the arena back to the system, the top past
+// a page included, and answers the arena's free room that is left (free chunks and
+// the top), which blocks may take without the break moving.
+size_t TrimHeap();
 // The program break: the arena's end, the most of it that can be resident.
 uintptr_t HeapBreak();
 // What the arena may grow by, past the chunk it was asked for, when it grows to make
@@ -57,5 +76,10 @@ constexpr size_t kHeapGrowthSlack = (size_t{128} << 10) + (size_t{8} << 10);
 // break, where the break bounds what it holds; false for a block mapped by itself and
 // for one the heap had to place elsewhere.
 bool LiesBelowBreak(void* block, size_t capacity);
+
+// Has `take` run before the process forks and `give` after, in the parent and in the
+// child, as pthread_atfork does: for a lock a thread of the parent may hold, which the
+// child, its only thread the forking one, would otherwise find held for good.
+bool HoldAcrossFork(void (*take)(), void (*give)());
 
 }  // namespace vuvuvu::platform
