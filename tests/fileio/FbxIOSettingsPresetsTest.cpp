@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/base/xml/FbxXmlValueCases.h"
 #include "vuvuvu/base/logs/FbxLogMessage.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
@@ -354,6 +355,20 @@ TEST_F(FbxIOSettingsPresetsTest, FilesThatCannotBeReadAnswerFalseAndChangeNothin
                             "</IOSRoot>"));
     EXPECT_STREQ(mSettings->GetStringOption(UiPath("Name").c_str(), "").Text(), "plain");
     EXPECT_TRUE(mSettings->GetBoolOption("Import|IncludeGrp|Audio", false));
+}
+
+// A preset in another encoding, beside name="value" pairs that are no attributes, or
+// with an entity in a value, reads its value as written.
+TEST_F(FbxIOSettingsPresetsTest, ValuesReadAsWrittenWhateverTheFileIsIn) {
+    const auto cases = testing_support::XmlValueCases("IOSRoot", [](const std::string& value) {
+        return "<Import><AdvOptGrp><UI><Name v=\"" + value + "\"/></UI></AdvOptGrp></Import>";
+    });
+    for (const testing_support::XmlValueCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        mSettings->SetStringOption(UiPath("Name").c_str(), "before");
+        EXPECT_TRUE(ReadPreset(c.file));
+        EXPECT_EQ(std::string(mSettings->GetStringOption(UiPath("Name").c_str(), "").Text()), c.expected);
+    }
 }
 
 class ErrorTexts : public FbxMessageReceiver {
