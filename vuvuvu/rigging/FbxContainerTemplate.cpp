@@ -20,21 +20,41 @@ bool IsElementNamed(const xmlNode* node, const char* name) {
            std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-// The text of the element's "template" attribute, empty when it is missing. Only its
-// text pieces count: an entity reference stays unexpanded and adds nothing, so no
-// declaration in the file can make the value larger or read another file.
-FbxCharString TemplateAttribute(const xmlNode* element) {
-    FbxCharString text;
-    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-        if (!attribute->name || std::strcmp(reinterpret_cast<const char*>(attribute->name), "template") != 0)
-            continue;
-        for (const xmlNode* piece = attribute->children; piece; piece = piece->next) {
-            if (piece->type == XML_TEXT_NODE && piece->content)
-                text += reinterpret_cast<const char*>(piece->content);
+// libxml2 refuses entities nested deeper than this; a document it read holds none.
+constexpr int kMaxEntityDepth = 40;
+
+// Appends the text of the pieces of an attribute's value (or of an internal entity's),
+// each internal entity they reference substituted in turn; an external one is never
+// read (libxml2 refuses a value that references one). Each piece and each byte spends
+// from the budget, so a value made of entities many times over costs what it gives;
+// false once the budget is spent.
+bool AppendValuePieces(const xmlDoc* document, const xmlNode* piece, int depth, int64_t& budget,
+                       FbxCharString& text) {
+    for (; piece; piece = piece->next) {
+        if (--budget < 0) return false;
+        if (piece->type == XML_TEXT_NODE && piece->content) {
+            budget -= int64_t(std::strlen(reinterpret_cast<const char*>(piece->content)));
+            if (budget < 0) return false;
+            text += reinterpret_cast<const char*>(piece->content);
+        } else if (piece->type == XML_ENTITY_REF_NODE && piece->name) {
+            const xmlEntity* entity = xmlGetDocEntity(document, piece->name);
+            if (!entity || entity->etype != XML_INTERNAL_GENERAL_ENTITY) continue;
+            if (depth >= kMaxEntityDepth ||
+                !AppendValuePieces(document, entity->children, depth + 1, budget, text))
+                return false;
         }
-        break;
     }
-    return text;
+    return true;
+}
+
+// The text of the element's "template" attribute, empty when it is missing, its
+// internal entities substituted; false once the budget is spent.
+bool TemplateAttribute(const xmlDoc* document, const xmlNode* element, int64_t& budget, FbxCharString& text) {
+    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+        if (attribute->name && std::strcmp(reinterpret_cast<const char*>(attribute->name), "template") == 0)
+            return AppendValuePieces(document, attribute->children, 0, budget, text);
+    }
+    return true;
 }
 
 }  // namespace
@@ -44,11 +64,17 @@ FbxParsedTemplateFile::FbxParsedTemplateFile(FbxXmlDocOwned document)
     xmlNode* root = xmlDocGetRootElement(mDocument.get());
     if (!root || !IsElementNamed(root, "templates")) return;
     mTemplatesRoot = true;
+    int64_t budget = kMaxNameBytes;
     for (xmlNode* element = root->children; element; element = element->next) {
         if (!IsElementNamed(element, "template")) continue;
         for (xmlNode* extends = element->children; extends; extends = extends->next) {
-            if (IsElementNamed(extends, "extends"))
-                mExtendNames.Append(FbxMakeOwned<FbxCharString>(TemplateAttribute(extends)));
+            if (!IsElementNamed(extends, "extends")) continue;
+            FbxCharString name;
+            if (!TemplateAttribute(mDocument.get(), extends, budget, name)) {
+                mNamesPastBound = true;
+                return;
+            }
+            mExtendNames.Append(FbxMakeOwned<FbxCharString>(static_cast<FbxCharString&&>(name)));
         }
     }
 }
@@ -59,8 +85,14 @@ FbxHeld<FbxParsedTemplateFile> FbxParsedTemplateFile::Parse(const char* path, Fb
                                   FbxContainerTemplate::kMaxTemplateAttributes, maxTreeBytes};
     FbxXmlDocOwned document = FbxReadXmlFileBounded(path, bounds, status, tree);
     if (!document) return nullptr;
-    return FbxHeld<FbxParsedTemplateFile>(
+    FbxHeld<FbxParsedTemplateFile> parsed(
         FbxNew<FbxParsedTemplateFile>(static_cast<FbxXmlDocOwned&&>(document)));
+    if (parsed->mNamesPastBound) {
+        status.SetCodeAndMessage(eFbxInvalidFile,
+                                 "gives names of more than 4 MB with its entities substituted");
+        return nullptr;
+    }
+    return parsed;
 }
 
 FbxObject* FbxContainerTemplate::Allocate(FbxObjectManager* manager, const char* name,
