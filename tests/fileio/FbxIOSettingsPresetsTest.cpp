@@ -432,6 +432,32 @@ TEST_F(FbxIOSettingsPresetsTest, PresetsPastTheBoundsAreRefusedWithAnError) {
     mManager->GetMessageEmitter().RemoveReceiver(&errors);
 }
 
+// Values made of an entity named many times over pass the bound however short the
+// preset: refused before anything is applied, where xmlGetProp would have made them.
+TEST_F(FbxIOSettingsPresetsTest, ValuesPastTheBoundWithTheirEntitiesAreRefused) {
+    ErrorTexts errors;
+    mManager->GetMessageEmitter().AddReceiver(&errors);
+    const auto preset = [](int references) {
+        std::string names;
+        for (int i = 0; i < references; ++i) names += "&big;";
+        return "<!DOCTYPE IOSRoot [<!ENTITY big \"" + std::string(64 << 10, 'x') +
+               "\">]><IOSRoot><Import><IncludeGrp><Audio dt=\"Bool\" v=\"0\"/></IncludeGrp><AdvOptGrp><UI>"
+               "<Name v=\"" +
+               names + "\"/></UI></AdvOptGrp></Import></IOSRoot>";
+    };
+    mSettings->SetBoolOption("Import|IncludeGrp|Audio", true);
+    EXPECT_FALSE(ReadPreset(preset(100)));
+    EXPECT_TRUE(mSettings->GetBoolOption("Import|IncludeGrp|Audio", false));
+    ASSERT_EQ(errors.texts.size(), 1u);
+    EXPECT_NE(errors.texts[0].find("gives values of more than 4 MB with its entities substituted"),
+              std::string::npos)
+        << errors.texts[0];
+    // Within the bound, the value is the entity's text as many times as it is named.
+    EXPECT_TRUE(ReadPreset(preset(10)));
+    EXPECT_EQ(mSettings->GetStringOption(UiPath("Name").c_str(), "").Length(), 10u * (64u << 10));
+    mManager->GetMessageEmitter().RemoveReceiver(&errors);
+}
+
 // A flag is read only where a written preset can carry it, and no preset turns a group
 // into an option or back: writing what was read gives the same preset.
 TEST_F(FbxIOSettingsPresetsTest, FlagsAreTakenOnlyWhereTheyApply) {

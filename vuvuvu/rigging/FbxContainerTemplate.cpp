@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "vuvuvu/base/xml/internal/FbxXmlAttributeValue.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxContainer.h"
 #include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
@@ -20,39 +22,16 @@ bool IsElementNamed(const xmlNode* node, const char* name) {
            std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-// libxml2 refuses entities nested deeper than this; a document it read holds none.
-constexpr int kMaxEntityDepth = 40;
-
-// Appends the text of the pieces of an attribute's value (or of an internal entity's),
-// each internal entity they reference substituted in turn; an external one is never
-// read (libxml2 refuses a value that references one). Each piece and each byte spends
-// from the budget, so a value made of entities many times over costs what it gives;
-// false once the budget is spent.
-bool AppendValuePieces(const xmlDoc* document, const xmlNode* piece, int depth, int64_t& budget,
-                       FbxCharString& text) {
-    for (; piece; piece = piece->next) {
-        if (--budget < 0) return false;
-        if (piece->type == XML_TEXT_NODE && piece->content) {
-            budget -= int64_t(std::strlen(reinterpret_cast<const char*>(piece->content)));
-            if (budget < 0) return false;
-            text += reinterpret_cast<const char*>(piece->content);
-        } else if (piece->type == XML_ENTITY_REF_NODE && piece->name) {
-            const xmlEntity* entity = xmlGetDocEntity(document, piece->name);
-            if (!entity || entity->etype != XML_INTERNAL_GENERAL_ENTITY) continue;
-            if (depth >= kMaxEntityDepth ||
-                !AppendValuePieces(document, entity->children, depth + 1, budget, text))
-                return false;
-        }
-    }
-    return true;
-}
-
 // The text of the element's "template" attribute, empty when it is missing, its
 // internal entities substituted; false once the budget is spent.
 bool TemplateAttribute(const xmlDoc* document, const xmlNode* element, int64_t& budget, FbxCharString& text) {
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-        if (attribute->name && std::strcmp(reinterpret_cast<const char*>(attribute->name), "template") == 0)
-            return AppendValuePieces(document, attribute->children, 0, budget, text);
+        if (!attribute->name || std::strcmp(reinterpret_cast<const char*>(attribute->name), "template") != 0)
+            continue;
+        std::string value;
+        if (!FbxXmlAppendValue(document, attribute->children, budget, &value)) return false;
+        text = value.c_str();
+        break;
     }
     return true;
 }
