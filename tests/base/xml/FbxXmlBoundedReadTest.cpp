@@ -418,10 +418,13 @@ TEST(FbxXmlBoundedReadTest, UnderAMemoryLineTheParserIsNeverRefused) {
     for (int i = 0; i < 30; ++i)
         text += "<template name=\"t" + std::to_string(i) + "\">&e;<extends template=\"&p;x\"/></template>";
     text += "</templates>";
-    folder.Write("t.template", text);
-    const std::string path = folder.File("t.template");
-    EXPECT_EXIT(_exit(ReadsUnderEveryLineAreSound(path, int64_t(text.size())) ? 0 : 1),
-                ::testing::ExitedWithCode(0), "^$");
+    // The same in UTF-16: its converter, too, meets no refused block.
+    for (const std::string& file : {text, Utf16WithMark(text, true)}) {
+        folder.Write("t.template", file);
+        const std::string path = folder.File("t.template");
+        EXPECT_EXIT(_exit(ReadsUnderEveryLineAreSound(path, int64_t(file.size())) ? 0 : 1),
+                    ::testing::ExitedWithCode(0), "^$");
+    }
 }
 
 }  // namespace

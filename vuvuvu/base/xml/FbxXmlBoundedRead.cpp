@@ -422,29 +422,29 @@ FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, Fbx
     // The encoding's converter, and the text it makes, within room set aside for it:
     // libxml2's converters meet no refused block either.
     const QuietThread quiet;
-    std::string encoding;
-    {
+    const FbxXmlTextEncoding encoding = FbxXmlEncodingOf(text);
+    if (encoding.converted) {
         const memory_line::Reservation reservation(kConvertRoomBytes);
         if (!reservation.Held()) throw std::bad_alloc();
         FbxTakeXmlAllocationFailure();
         const FbxXmlConversion converted = FbxXmlConvertToUtf8(text, encoding);
         if (FbxTakeXmlAllocationFailure()) throw std::bad_alloc();
+        const char* name = encoding.name.c_str();
         switch (converted) {
             case FbxXmlConversion::eDone:
                 break;
             case FbxXmlConversion::eNoConverter:
                 status.SetCodeAndMessage(eFbxInvalidFile,
-                                         "is in %s, which cannot be converted to UTF-8 to be bounded",
-                                         encoding.c_str());
+                                         "is in %s, which cannot be converted to UTF-8 to be bounded", name);
                 return nullptr;
             case FbxXmlConversion::eBadBytes:
-                status.SetCodeAndMessage(eFbxInvalidFile, "is not well-formed XML in %s", encoding.c_str());
+                status.SetCodeAndMessage(eFbxInvalidFile, "is not well-formed XML in %s", name);
                 return nullptr;
             case FbxXmlConversion::eTooLarge:
                 status.SetCodeAndMessage(eFbxInvalidFile,
                                          "is in %s, which converts to more than %d bytes of UTF-8 a byte and "
                                          "cannot be bounded",
-                                         encoding.c_str(), kMaxUtf8PerByte);
+                                         name, kMaxUtf8PerByte);
                 return nullptr;
         }
     }
@@ -481,7 +481,7 @@ FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, Fbx
         return nullptr;
     }
     if (!document)
-        status.SetCodeAndMessage(eFbxInvalidFile, "is not well-formed XML in %s", encoding.c_str());
+        status.SetCodeAndMessage(eFbxInvalidFile, "is not well-formed XML in %s", encoding.name.c_str());
     return document;
 }
 

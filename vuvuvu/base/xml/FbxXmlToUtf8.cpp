@@ -103,34 +103,41 @@ FbxXmlConversion ConvertPieces(xmlCharEncodingHandler* handler, const std::strin
 
 }  // namespace
 
-FbxXmlConversion FbxXmlConvertToUtf8(std::string& text, std::string& encoding) {
-    encoding = "UTF-8";
-    if (TextStartsWith(text, "\xEF\xBB\xBF")) return FbxXmlConversion::eDone;
+FbxXmlTextEncoding FbxXmlEncodingOf(const std::string& text) {
+    FbxXmlTextEncoding encoding;
+    if (TextStartsWith(text, "\xEF\xBB\xBF")) return encoding;
     const xmlCharEncoding detected =
         xmlDetectCharEncoding(BAD_CAST text.data(), int(text.size() < 4 ? text.size() : 4));
-    EncodingHandlerOwned handler;
-    size_t from = 0;
     if (detected != XML_CHAR_ENCODING_NONE && detected != XML_CHAR_ENCODING_UTF8) {
+        encoding.converted = true;
+        encoding.detected = int(detected);
         // A byte-order mark is no character of the text.
         if ((detected == XML_CHAR_ENCODING_UTF16LE && TextStartsWith(text, "\xFF\xFE")) ||
             (detected == XML_CHAR_ENCODING_UTF16BE && TextStartsWith(text, "\xFE\xFF")))
-            from = 2;
+            encoding.markBytes = 2;
         // libxml2 names both byte orders "UTF-16"; the reason a file is refused names
         // the one it is in.
         const char* name = detected == XML_CHAR_ENCODING_UTF16LE   ? "UTF-16LE"
                            : detected == XML_CHAR_ENCODING_UTF16BE ? "UTF-16BE"
                                                                    : xmlGetCharEncodingName(detected);
-        encoding = name ? name : "an unnamed encoding";
-        handler.reset(xmlGetCharEncodingHandler(detected));
-    } else {
-        const std::string declared = DeclaredEncoding(text);
-        if (declared.empty() || IsUtf8Name(declared)) return FbxXmlConversion::eDone;
-        encoding = declared;
-        handler.reset(xmlFindCharEncodingHandler(declared.c_str()));
+        encoding.name = name ? name : "an unnamed encoding";
+        return encoding;
     }
+    std::string declared = DeclaredEncoding(text);
+    if (declared.empty() || IsUtf8Name(declared)) return encoding;
+    encoding.converted = true;
+    encoding.name.swap(declared);
+    return encoding;
+}
+
+FbxXmlConversion FbxXmlConvertToUtf8(std::string& text, const FbxXmlTextEncoding& encoding) {
+    if (!encoding.converted) return FbxXmlConversion::eDone;
+    const EncodingHandlerOwned handler(encoding.detected != XML_CHAR_ENCODING_NONE
+                                           ? xmlGetCharEncodingHandler(xmlCharEncoding(encoding.detected))
+                                           : xmlFindCharEncodingHandler(encoding.name.c_str()));
     if (!handler) return FbxXmlConversion::eNoConverter;
     std::string utf8;
-    const FbxXmlConversion converted = ConvertPieces(handler.get(), text, from, utf8);
+    const FbxXmlConversion converted = ConvertPieces(handler.get(), text, encoding.markBytes, utf8);
     if (converted == FbxXmlConversion::eDone) text.swap(utf8);
     return converted;
 }

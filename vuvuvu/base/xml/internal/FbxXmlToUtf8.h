@@ -3,6 +3,7 @@
 // encoding they are written in, so that the bounds of a read see the markup the parser
 // will see.
 
+#include <cstddef>
 #include <string>
 
 namespace vuvuvu {
@@ -19,11 +20,20 @@ enum class FbxXmlConversion {
 // bound.
 constexpr int kMaxUtf8PerByte = 4;
 
-// The encoding `text` is in: a byte-order mark or the way its first bytes write "<?"
-// (UTF-16, UCS-4, EBCDIC), else the encoding its declaration names, else UTF-8.
-// When it is not UTF-8, `text` is replaced by its conversion (a byte-order mark left
-// out) and `encoding` names what it was; otherwise both are left alone (`encoding`
-// "UTF-8"). Throws std::bad_alloc when memory runs out.
-FbxXmlConversion FbxXmlConvertToUtf8(std::string& text, std::string& encoding);
+// The encoding an XML text is written in: a byte-order mark or the way its first
+// bytes write "<?" (UTF-16, UCS-4, EBCDIC), else the encoding its declaration names,
+// else UTF-8.
+struct FbxXmlTextEncoding {
+    std::string name = "UTF-8";  // as the file names it, or libxml2 the one it shows
+    bool converted = false;      // false for UTF-8, which is read as it is
+    int detected = 0;            // libxml2's xmlCharEncoding its first bytes show; 0 when declared
+    size_t markBytes = 0;        // the byte-order mark, no character of the text
+};
+FbxXmlTextEncoding FbxXmlEncodingOf(const std::string& text);
+
+// Replaces `text` by its conversion from `encoding` (as FbxXmlEncodingOf found it) to
+// UTF-8; on any answer but eDone it is left alone. Throws std::bad_alloc when memory
+// runs out.
+FbxXmlConversion FbxXmlConvertToUtf8(std::string& text, const FbxXmlTextEncoding& encoding);
 
 }  // namespace vuvuvu
