@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/base/xml/FbxXmlValueCases.h"
 #include "vuvuvu/base/logs/FbxLogMessage.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
@@ -356,6 +357,20 @@ TEST_F(FbxIOSettingsPresetsTest, FilesThatCannotBeReadAnswerFalseAndChangeNothin
     EXPECT_TRUE(mSettings->GetBoolOption("Import|IncludeGrp|Audio", false));
 }
 
+// A preset in another encoding, beside name="value" pairs that are no attributes, or
+// with an entity in a value, reads its value as written.
+TEST_F(FbxIOSettingsPresetsTest, ValuesReadAsWrittenWhateverTheFileIsIn) {
+    const auto cases = testing_support::XmlValueCases("IOSRoot", [](const std::string& value) {
+        return "<Import><AdvOptGrp><UI><Name v=\"" + value + "\"/></UI></AdvOptGrp></Import>";
+    });
+    for (const testing_support::XmlValueCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        mSettings->SetStringOption(UiPath("Name").c_str(), "before");
+        EXPECT_TRUE(ReadPreset(c.file));
+        EXPECT_EQ(std::string(mSettings->GetStringOption(UiPath("Name").c_str(), "").Text()), c.expected);
+    }
+}
+
 class ErrorTexts : public FbxMessageReceiver {
 public:
     void Receive(FbxMessage* message) override {
@@ -414,6 +429,32 @@ TEST_F(FbxIOSettingsPresetsTest, PresetsPastTheBoundsAreRefusedWithAnError) {
     EXPECT_FALSE(fresh->WriteXmlPreset(mFolder.File("more.xml").c_str()));
     ASSERT_EQ(errors.texts.size(), 1u);
     EXPECT_NE(errors.texts[0].find("more than 1000"), std::string::npos);
+    mManager->GetMessageEmitter().RemoveReceiver(&errors);
+}
+
+// Values made of an entity named many times over pass the bound however short the
+// preset: refused before anything is applied, where xmlGetProp would have made them.
+TEST_F(FbxIOSettingsPresetsTest, ValuesPastTheBoundWithTheirEntitiesAreRefused) {
+    ErrorTexts errors;
+    mManager->GetMessageEmitter().AddReceiver(&errors);
+    const auto preset = [](int references) {
+        std::string names;
+        for (int i = 0; i < references; ++i) names += "&big;";
+        return "<!DOCTYPE IOSRoot [<!ENTITY big \"" + std::string(64 << 10, 'x') +
+               "\">]><IOSRoot><Import><IncludeGrp><Audio dt=\"Bool\" v=\"0\"/></IncludeGrp><AdvOptGrp><UI>"
+               "<Name v=\"" +
+               names + "\"/></UI></AdvOptGrp></Import></IOSRoot>";
+    };
+    mSettings->SetBoolOption("Import|IncludeGrp|Audio", true);
+    EXPECT_FALSE(ReadPreset(preset(100)));
+    EXPECT_TRUE(mSettings->GetBoolOption("Import|IncludeGrp|Audio", false));
+    ASSERT_EQ(errors.texts.size(), 1u);
+    EXPECT_NE(errors.texts[0].find("gives values of more than 4 MB with its entities substituted"),
+              std::string::npos)
+        << errors.texts[0];
+    // Within the bound, the value is the entity's text as many times as it is named.
+    EXPECT_TRUE(ReadPreset(preset(10)));
+    EXPECT_EQ(mSettings->GetStringOption(UiPath("Name").c_str(), "").Length(), 10u * (64u << 10));
     mManager->GetMessageEmitter().RemoveReceiver(&errors);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/base/xml/FbxXmlValueCases.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxContainerTemplate.h"
 #include "vuvuvu/rigging/internal/FbxContainerTemplateReads.h"
@@ -107,7 +108,21 @@ TEST_F(FbxContainerTest, TemplateFilesListWhatTheyExtend) {
     }
 }
 
-TEST_F(FbxContainerTest, EntitiesAreNeverExpanded) {
+// A template in another encoding, beside name="value" pairs that are no attributes,
+// or with an entity in a name, lists the name as written.
+TEST_F(FbxContainerTest, NamesReadAsWrittenWhateverTheFileIsIn) {
+    const auto cases = testing_support::XmlValueCases("templates", [](const std::string& value) {
+        return "<template><extends template=\"" + value + "\"/></template>";
+    });
+    for (const testing_support::XmlValueCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Parse(c.file), (std::vector<std::string>{"earlier", c.expected}));
+    }
+}
+
+// Internal entities in a name are substituted, nested ones too; an external one is never
+// read. A file whose names, substituted, pass the bound is refused, however short.
+TEST_F(FbxContainerTest, InternalEntitiesAreSubstitutedWithinABound) {
     mFolder.Write("secret.txt", "TOP-SECRET");
     const std::string secret = mFolder.File("secret.txt");
     const std::string text =
@@ -122,8 +137,21 @@ TEST_F(FbxContainerTest, EntitiesAreNeverExpanded) {
         "<extends template=\"&inner;kept\"/><extends template=\"&b;\"/>"
         "</template><template><extends template=\"plain\"/>"
         "<extends>&outside;</extends></template></templates>";
+    std::string inner128;
+    for (int i = 0; i < 128; ++i) inner128 += "INNER";
     // The last "extends" has no attribute, only an entity reference as content.
-    EXPECT_EQ(Parse(text), (std::vector<std::string>{"earlier", "kept", "", "plain", ""}));
+    EXPECT_EQ(Parse(text), (std::vector<std::string>{"earlier", "INNERkept", inner128, "plain", ""}));
+
+    // One entity of 64 KB named 100 times: 6.4 MB of names from a file of some 66 KB.
+    std::string names;
+    for (int i = 0; i < 100; ++i) names += "<extends template=\"&big;\"/>";
+    const std::string flood = "<!DOCTYPE templates [<!ENTITY big \"" + std::string(64 << 10, 'x') +
+                              "\">]><templates><template>" + names + "</template></templates>";
+    EXPECT_EQ(Parse(flood), std::vector<std::string>{"earlier"});
+    mFolder.Write("flood.template", flood);
+    FbxErrorState status;
+    EXPECT_EQ(FbxParsedTemplateFile::Parse(mFolder.File("flood.template").c_str(), status), nullptr);
+    EXPECT_STREQ(status.MessageText(), "gives names of more than 4 MB with its entities substituted");
 }
 
 // Whatever text an element's attributes come from (its own tag, an entity's text,

@@ -21,6 +21,8 @@
 #include "vuvuvu/base/logs/FbxLogMessage.h"
 #include "vuvuvu/base/time/FbxTimeMode.h"
 #include "vuvuvu/base/xml/FbxXmlBoundedRead.h"
+#include "vuvuvu/base/xml/FbxXmlTreeVisit.h"
+#include "vuvuvu/base/xml/internal/FbxXmlAttributeValue.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -56,6 +58,8 @@ void ReportPresetRefused(const FbxObject& settings, const char* why, const char*
 }
 
 constexpr char kPresetTooLarge[] = "is larger than 4 MB and was not read or written";
+constexpr char kPresetValuesTooLarge[] =
+    "gives values of more than 4 MB with its entities substituted and was not read";
 constexpr char kPresetTooManyItems[] =
     "gives an option more than 1000 attributes or enum items and was not read or written";
 
@@ -395,6 +399,29 @@ void ApplyValue(xmlNode* element, const FbxPropertyRef& option, PresetValueKind 
     }
 }
 
+// Whether the values of every attribute below `root`, their entities substituted as
+// xmlGetProp substitutes them, hold no more than a preset's bytes: a short preset can
+// name one entity many times over. The walk keeps no stack of its own.
+bool ValuesWithinBound(const xmlDoc* document, xmlNode* root) {
+    struct Walk {
+        const xmlDoc* document;
+        int64_t budget = kMaxPresetBytes;
+        bool within = true;
+    } walk{document};
+    FbxXmlTreeVisit(
+        root,
+        [](xmlNode* node, void* context) {
+            Walk& walk = *static_cast<Walk*>(context);
+            if (!walk.within || node->type != XML_ELEMENT_NODE) return false;
+            for (const xmlAttr* attribute = node->properties; attribute && walk.within;
+                 attribute = attribute->next)
+                walk.within = FbxXmlAppendValue(walk.document, attribute->children, walk.budget, nullptr);
+            return walk.within;
+        },
+        &walk);
+    return walk.within;
+}
+
 // Applies the element to the parent's child of the same name, then its child
 // elements below that child. An element naming no option is skipped with all
 // below it, so the recursion is no deeper than the option tree.
@@ -449,6 +476,10 @@ bool FbxIOSettings::ReadXmlPreset(const char* fileName) {
     }
     xmlNode* rootElement = xmlDocGetRootElement(document.get());
     if (!rootElement) return false;
+    if (!ValuesWithinBound(document.get(), rootElement)) {
+        ReportPresetRefused(*this, kPresetValuesTooLarge, fileName);
+        return false;
+    }
     const FbxPropertyRef top = FindOption(reinterpret_cast<const char*>(rootElement->name));
     if (!top.IsValid()) return true;
     ApplyLabel(rootElement, top);

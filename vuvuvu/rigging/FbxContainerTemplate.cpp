@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "vuvuvu/base/xml/internal/FbxXmlAttributeValue.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
 #include "vuvuvu/rigging/FbxContainer.h"
 #include "vuvuvu/scenegraph/internal/FbxAttributeDeclare.h"
@@ -20,21 +22,18 @@ bool IsElementNamed(const xmlNode* node, const char* name) {
            std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-// The text of the element's "template" attribute, empty when it is missing. Only its
-// text pieces count: an entity reference stays unexpanded and adds nothing, so no
-// declaration in the file can make the value larger or read another file.
-FbxCharString TemplateAttribute(const xmlNode* element) {
-    FbxCharString text;
+// The text of the element's "template" attribute, empty when it is missing, its
+// internal entities substituted; false once the budget is spent.
+bool TemplateAttribute(const xmlDoc* document, const xmlNode* element, int64_t& budget, FbxCharString& text) {
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
         if (!attribute->name || std::strcmp(reinterpret_cast<const char*>(attribute->name), "template") != 0)
             continue;
-        for (const xmlNode* piece = attribute->children; piece; piece = piece->next) {
-            if (piece->type == XML_TEXT_NODE && piece->content)
-                text += reinterpret_cast<const char*>(piece->content);
-        }
+        std::string value;
+        if (!FbxXmlAppendValue(document, attribute->children, budget, &value)) return false;
+        text = value.c_str();
         break;
     }
-    return text;
+    return true;
 }
 
 }  // namespace
@@ -44,11 +43,17 @@ FbxParsedTemplateFile::FbxParsedTemplateFile(FbxXmlDocOwned document)
     xmlNode* root = xmlDocGetRootElement(mDocument.get());
     if (!root || !IsElementNamed(root, "templates")) return;
     mTemplatesRoot = true;
+    int64_t budget = kMaxNameBytes;
     for (xmlNode* element = root->children; element; element = element->next) {
         if (!IsElementNamed(element, "template")) continue;
         for (xmlNode* extends = element->children; extends; extends = extends->next) {
-            if (IsElementNamed(extends, "extends"))
-                mExtendNames.Append(FbxMakeOwned<FbxCharString>(TemplateAttribute(extends)));
+            if (!IsElementNamed(extends, "extends")) continue;
+            FbxCharString name;
+            if (!TemplateAttribute(mDocument.get(), extends, budget, name)) {
+                mNamesPastBound = true;
+                return;
+            }
+            mExtendNames.Append(FbxMakeOwned<FbxCharString>(static_cast<FbxCharString&&>(name)));
         }
     }
 }
@@ -59,8 +64,14 @@ FbxHeld<FbxParsedTemplateFile> FbxParsedTemplateFile::Parse(const char* path, Fb
                                   FbxContainerTemplate::kMaxTemplateAttributes, maxTreeBytes};
     FbxXmlDocOwned document = FbxReadXmlFileBounded(path, bounds, status, tree);
     if (!document) return nullptr;
-    return FbxHeld<FbxParsedTemplateFile>(
+    FbxHeld<FbxParsedTemplateFile> parsed(
         FbxNew<FbxParsedTemplateFile>(static_cast<FbxXmlDocOwned&&>(document)));
+    if (parsed->mNamesPastBound) {
+        status.SetCodeAndMessage(eFbxInvalidFile,
+                                 "gives names of more than 4 MB with its entities substituted");
+        return nullptr;
+    }
+    return parsed;
 }
 
 FbxObject* FbxContainerTemplate::Allocate(FbxObjectManager* manager, const char* name,

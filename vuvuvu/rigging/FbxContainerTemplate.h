@@ -18,7 +18,8 @@ class FbxContainer;
 
 // A template file parsed once: its document and, when its root is "templates", the
 // "template" attribute of every "extends" element of every "template" element below
-// it, in document order (empty for a missing attribute). Every container template
+// it, in document order (empty for a missing attribute), internal entities
+// substituted. Every container template
 // that takes it (FbxContainerTemplate::UseParsedFile) holds the same one, so a file
 // that many containers name is parsed and kept once. Counted holders, one thread.
 class FbxParsedTemplateFile : public FbxRefCounted<FbxParsedTemplateFile> {
@@ -26,7 +27,8 @@ public:
     // The file read under the template bounds (FbxContainerTemplate::kMaxTemplateBytes
     // and kMaxTemplateAttributes), its tree held to maxTreeBytes: null, with the reason
     // in `status` (FbxReadXmlFileBounded), when it is missing, refused, does not parse
-    // or memory ran out. `tree` tells what the parse built.
+    // or memory ran out, or when its names with their entities substituted pass 4 MB.
+    // `tree` tells what the parse built.
     static FbxHeld<FbxParsedTemplateFile> Parse(const char* path, FbxErrorState& status,
                                                 int64_t maxTreeBytes = INT64_MAX,
                                                 FbxXmlTreeSize* tree = nullptr);
@@ -43,8 +45,14 @@ public:
     explicit FbxParsedTemplateFile(FbxXmlDocOwned document);
 
 private:
+    // The names of one file, their entities substituted, hold no more bytes than a
+    // template file may (FbxContainerTemplate::kMaxTemplateBytes): a short text can
+    // reference one entity many times over.
+    static constexpr int64_t kMaxNameBytes = int64_t(4) << 20;
+
     FbxXmlDocOwned mDocument;
     bool mTemplatesRoot = false;
+    bool mNamesPastBound = false;
     FbxOwningArray<FbxCharString> mExtendNames;
 };
 

@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/base/xml/FbxXmlValueCases.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/FbxMemoryLine.h"
 #include "vuvuvu/base/xml/FbxXmlMemoryRouting.h"
 
 namespace vuvuvu {
 namespace {
+
+using testing_support::Utf16WithMark;
 
 std::string Repeated(const std::string& piece, int count) {
     std::string out;
@@ -102,11 +105,38 @@ TEST(FbxXmlBoundedReadTest, ARefusedFileSaysWhy) {
         {"one attribute too many", element, {64, 2}, "has an element of more than 2 attributes"},
         {"a tree too large", element, {64, 3, 100}, "builds a tree of more than 100 bytes"},
         {"not XML", "<t>", {64, 3}, "is not well-formed XML in UTF-8"},
-        // Markup in UTF-7 is not read as markup.
-        {"another encoding",
-         "<?xml version='1.0' encoding='UTF-7'?><t a+AD0AIg-1+ACI-/>",
-         {128, 3},
-         "is not well-formed XML in UTF-8"},
+        // Markup in UTF-7 is read as markup once converted, and bounded as such.
+        {"another encoding", "<?xml version='1.0' encoding='UTF-7'?><t a+AD0AIg-1+ACI-/>", {128, 1}, nullptr},
+        {"another encoding's attributes",
+         "<?xml version='1.0' encoding='UTF-7'?><t a+AD0AIg-1+ACI- b+AD0AIg-1+ACI-/>",
+         {128, 1},
+         "has an element of more than 1 attributes"},
+        {"UTF-16's attributes",
+         Utf16WithMark("<t a='1' b='2'/>", true),
+         {64, 1},
+         "has an element of more than 1 attributes"},
+        // The text bound is the file's bytes, not its UTF-8's.
+        {"UTF-16 past the text bound", Utf16WithMark("<t a='1'/>", true), {20, 1}, "is larger than 20 bytes"},
+        {"an encoding libxml2 cannot convert",
+         "<?xml version='1.0' encoding='x-no-such'?><t/>",
+         {64, 3},
+         "is in x-no-such, which cannot be converted to UTF-8 to be bounded"},
+        {"bytes that are no text of the encoding",
+         "<?xml version='1.0' encoding='windows-1252'?><t>\x81</t>",
+         {64, 3},
+         "is not well-formed XML in windows-1252"},
+        {"UTF-16 cut short",
+         Utf16WithMark("<t/>", false) + std::string(1, '\0'),
+         {64, 3},
+         "is not well-formed XML in UTF-16BE"},
+        {"UTF-16 declared over 8-bit text",
+         "<?xml version='1.0' encoding='UTF-16'?><t/>",
+         {64, 3},
+         "is not well-formed XML in UTF-16"},
+        {"not XML in ISO-8859-1",
+         "<?xml version='1.0' encoding='ISO-8859-1'?><t>\xE9",
+         {64, 3},
+         "is not well-formed XML in ISO-8859-1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -145,6 +175,10 @@ TEST(FbxXmlBoundedReadTest, EveryElementIsHeldToTheAttributeBound) {
             {"its own tag", "<t><e" + attributes(n, "'") + "/></t>"},
             {"a tag after a section that reads as a comment",
              "<t><![CDATA[ > <!-- ]]><e" + attributes(n, "\"") + "/><!-- --></t>"},
+            {"a tag after a comment opened in an entity's value",
+             "<!DOCTYPE t [<!ENTITY c \"<!--\">]><t><e" + attributes(n, "'") + "/><!-- --></t>"},
+            {"a tag whose first value holds '>'",
+             "<t><e" + attributes(n, "'").replace(4, 3, "'>'") + "/></t>"},
             {"an entity's text", "<!DOCTYPE t [<!ENTITY e \"<e" + attributes(n, "'") + "/>\">]><t>&e;</t>"},
             {"an entity's text in character references",
              "<!DOCTYPE t [<!ENTITY e \"&#60;e" + attributes(n, "'") + "/>\">]><t>&e;</t>"},
@@ -170,6 +204,63 @@ TEST(FbxXmlBoundedReadTest, EveryElementIsHeldToTheAttributeBound) {
                 EXPECT_STREQ(status.MessageText(), "has an element of more than 50 attributes");
             }
         }
+    }
+}
+
+// Where the parser leaves a comment or section at a character it may not hold, it
+// reads on as content: a tag it then meets is held to the bound, not taken for the
+// comment's text.
+TEST(FbxXmlBoundedReadTest, ATagAfterACharacterThatEndsACommentIsCounted) {
+    const auto attributes = [](int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += " a" + std::to_string(i) + "='v'";
+        return out;
+    };
+    testing_support::TempFolder folder;
+    for (const int count : {51, 40000}) {
+        const TreeCase cases[] = {
+            {"a comment", "<t><!-- \x01 <e" + attributes(count) + "/> --></t>"},
+            {"a CDATA section", "<t><![CDATA[ \x01 <e" + attributes(count) + "/> ]]></t>"},
+            {"an instruction", "<t><?pi \x01 <e" + attributes(count) + "/> ?></t>"},
+            {"a comment, at a byte that is no UTF-8",
+             "<t><!-- \xED\xA0\x80 <e" + attributes(count) + "/> --></t>"},
+        };
+        for (const TreeCase& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + ", " + std::to_string(count));
+            folder.Write("t.xml", c.text);
+            FbxErrorState status;
+            EXPECT_EQ(
+                FbxReadXmlFileBounded(folder.File("t.xml").c_str(), {int64_t(c.text.size()), 50}, status),
+                nullptr);
+            EXPECT_STREQ(status.MessageText(), "has an element of more than 50 attributes");
+        }
+    }
+}
+
+// Name="value" pairs outside tags are no attributes: in text, comments, CDATA
+// sections, instructions and quoted values, any number of them is read.
+TEST(FbxXmlBoundedReadTest, PairsOutsideTagsAreNoAttributes) {
+    std::string pairs;
+    for (int i = 0; i < 1001; ++i) pairs += " k" + std::to_string(i) + "=\"v\"";
+    std::string quotedPairs = pairs;
+    for (char& c : quotedPairs) c = c == '"' ? '\'' : c;
+    const TreeCase cases[] = {
+        {"text", "<t>" + pairs + "</t>"},
+        {"text after a quoted '>'", "<t><e a=\">\"/>" + pairs + "</t>"},
+        {"a comment", "<t><!--" + pairs + " --></t>"},
+        {"a CDATA section", "<t><![CDATA[" + pairs + "]]></t>"},
+        {"an instruction", "<t><?pi" + pairs + "?></t>"},
+        {"a quoted value", "<t><e a=\"" + quotedPairs + "\"/></t>"},
+        {"an entity's value", "<!DOCTYPE t [<!ENTITY e '" + pairs + "'>]><t>&e;</t>"},
+    };
+    testing_support::TempFolder folder;
+    for (const TreeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        folder.Write("t.xml", c.text);
+        FbxErrorState status;
+        const FbxXmlDocOwned document =
+            FbxReadXmlFileBounded(folder.File("t.xml").c_str(), {int64_t(c.text.size()), 1000}, status);
+        EXPECT_NE(document, nullptr) << status.MessageText();
     }
 }
 
@@ -327,10 +418,13 @@ TEST(FbxXmlBoundedReadTest, UnderAMemoryLineTheParserIsNeverRefused) {
     for (int i = 0; i < 30; ++i)
         text += "<template name=\"t" + std::to_string(i) + "\">&e;<extends template=\"&p;x\"/></template>";
     text += "</templates>";
-    folder.Write("t.template", text);
-    const std::string path = folder.File("t.template");
-    EXPECT_EXIT(_exit(ReadsUnderEveryLineAreSound(path, int64_t(text.size())) ? 0 : 1),
-                ::testing::ExitedWithCode(0), "^$");
+    // The same in UTF-16: its converter, too, meets no refused block.
+    for (const std::string& file : {text, Utf16WithMark(text, true)}) {
+        folder.Write("t.template", file);
+        const std::string path = folder.File("t.template");
+        EXPECT_EXIT(_exit(ReadsUnderEveryLineAreSound(path, int64_t(file.size())) ? 0 : 1),
+                    ::testing::ExitedWithCode(0), "^$");
+    }
 }
 
 }  // namespace

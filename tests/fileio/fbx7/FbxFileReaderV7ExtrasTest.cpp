@@ -373,7 +373,7 @@ TEST_F(FbxFileReaderV7ExtrasTest, WithoutExtractionNothingIsWritten) {
     });
 }
 
-TEST_F(FbxFileReaderV7ExtrasTest, TemplateEntitiesAreNotExpanded) {
+TEST_F(FbxFileReaderV7ExtrasTest, TemplateEntitiesAreSubstitutedAndNoOutsideFileRead) {
     ForEachForm("extras7", [&](const std::string& path) {
         Import(path);
         auto* container = Member<FbxContainer>("Entity");
@@ -382,8 +382,8 @@ TEST_F(FbxFileReaderV7ExtrasTest, TemplateEntitiesAreNotExpanded) {
         std::vector<std::string> names;
         for (int32_t i = 0; i < entityTemplate->GetExtendTemplateCount(); ++i)
             names.emplace_back(entityTemplate->GetExtendTemplateName(i).Text());
-        // Neither the inner entity's text nor the outside file's comes in.
-        EXPECT_EQ(names, (std::vector<std::string>{"kept", "plain"}));
+        // The internal entity's text comes in, the outside file's never.
+        EXPECT_EQ(names, (std::vector<std::string>{"INNER-TEXTkept", "plain"}));
     });
 }
 

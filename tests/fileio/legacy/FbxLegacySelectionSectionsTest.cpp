@@ -183,7 +183,7 @@ TEST_F(FbxLegacySelectionSectionsTest, HostileTemplateNamesWriteNothingAnywhere)
     }
 }
 
-TEST_F(FbxLegacySelectionSectionsTest, TemplateEntitiesAreNotExpanded) {
+TEST_F(FbxLegacySelectionSectionsTest, TemplateEntitiesAreSubstitutedAndNoOutsideFileRead) {
     for (const char* fixture : kExtrasFiles) {
         SCOPED_TRACE(fixture);
         TearDown();
@@ -195,7 +195,7 @@ TEST_F(FbxLegacySelectionSectionsTest, TemplateEntitiesAreNotExpanded) {
         std::vector<std::string> names;
         for (int32_t i = 0; i < entityTemplate->GetExtendTemplateCount(); ++i)
             names.emplace_back(entityTemplate->GetExtendTemplateName(i).Text());
-        EXPECT_EQ(names, (std::vector<std::string>{"kept", "plain"}));
+        EXPECT_EQ(names, (std::vector<std::string>{"INNER-TEXTkept", "plain"}));
     }
 }
 

@@ -14,14 +14,15 @@
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/internal/FbxMemoryLineCount.h"
 #include "vuvuvu/base/xml/internal/FbxXmlRoutedFailures.h"
+#include "vuvuvu/base/xml/internal/FbxXmlToUtf8.h"
 
 namespace vuvuvu {
 namespace {
 
-// No network, quiet, and the text read as UTF-8 whatever it declares: the attribute
-// bound reads the bytes, and an encoding that writes markup otherwise (UTF-7, EBCDIC,
-// UTF-16) would hide it. The library writes its XML in UTF-8.
-constexpr int kReadOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// No network, quiet, and the text read as UTF-8 whatever it declares: a file in
+// another encoding is converted first (internal/FbxXmlToUtf8.h), so that the attribute
+// bound reads the markup the parser reads.
+constexpr int kReadOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
 constexpr char kReadEncoding[] = "UTF-8";
 
 // The room a parse takes beside its tree, at most: the parser, its copy of the text
@@ -31,26 +32,111 @@ constexpr char kReadEncoding[] = "UTF-8";
 // nested in an attribute value).
 constexpr int64_t kParseRoomBytes = int64_t(1) << 20;
 constexpr int64_t kParseRoomPerTextByte = 64;
+// The room a conversion to UTF-8 takes beside the text it makes: the converter and
+// libxml2's buffers for one piece.
+constexpr int64_t kConvertRoomBytes = int64_t(1) << 20;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The most attributes one start tag of the text may hold: for each '<', the '=' signs
-// followed by a quoted value up to the next '<'. A start tag holds no '<' of its own,
-// so this never counts less than the parser will find; it reads no other markup, so
-// nothing (a comment, a section, a quote) can hide a tag from it.
+bool IsAsciiNameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+// The length of the character at `at` when the parser reads it as one inside a
+// comment, a section or an instruction; 0 when it may not (a control character, bytes
+// that are no UTF-8 or that write no XML character), where the parser ends the
+// construct and goes on reading the text after it as content.
+size_t CharacterLength(const unsigned char* text, size_t size, size_t at) {
+    const unsigned char c = text[at];
+    if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' ? 1 : 0;
+    size_t length = 0;
+    uint32_t code = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2, code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF3) {
+        length = 4, code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (size - at < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((text[at + k] & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (text[at + k] & 0x3F);
+    }
+    const bool shortest = length == 2 || (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000);
+    const bool character = (code < 0xD800 || code > 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
+    return shortest && character ? length : 0;
+}
+
+// Where the parser goes on after a comment, section or instruction opened at `at`
+// and ending with `close`: past its end, or at the first character it may not hold,
+// where the parser reads on as content.
+size_t PastConstruct(const char* text, size_t size, size_t at, std::string_view close) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = at; i < size;) {
+        if (std::string_view(text + i, size - i).substr(0, close.size()) == close) return i + close.size();
+        const size_t length = CharacterLength(bytes, size, i);
+        if (length == 0) return i;
+        i += length;
+    }
+    return size;
+}
+
+// The most attributes one start tag of the text may hold: in each tag (from a '<' to
+// its '>' outside quoted values) the '=' signs followed by a quoted value. The parser
+// never holds a '<' in a quoted value, so one there begins a tag again; text between
+// tags, comments, CDATA sections and processing instructions count nothing, but only
+// where the parser reads them as such: one reached inside a quoted text (an entity's
+// value) is read as a tag, and one holding a character the parser stops at is left
+// there, the rest read as content. So the count never falls below what the parser
+// will find, whatever the text makes of its markup.
 int32_t MostAttributesOfOneTag(const char* text, size_t size) {
+    enum class At { kContent, kTag, kQuoted };
+    At at = At::kContent;
+    char quote = 0;
     int32_t most = 0, here = 0;
-    for (size_t i = 0; i < size; ++i) {
+    const std::string_view all(text, size);
+    size_t i = 0;
+    while (i < size) {
         const char c = text[i];
         if (c == '<') {
             here = 0;
-        } else if (c == '=') {
-            size_t next = i + 1;
-            while (next < size && IsBlank(text[next])) ++next;
-            if (next < size && (text[next] == '"' || text[next] == '\'') && ++here > most) most = here;
+            const std::string_view rest = all.substr(i);
+            if (at != At::kQuoted && rest.substr(0, 4) == "<!--") {
+                i = PastConstruct(text, size, i + 4, "-->");
+                at = At::kContent;
+            } else if (at != At::kQuoted && rest.substr(0, 9) == "<![CDATA[") {
+                i = PastConstruct(text, size, i + 9, "]]>");
+                at = At::kContent;
+            } else if (at != At::kQuoted && rest.size() > 2 && rest[1] == '?' && IsAsciiNameStart(rest[2])) {
+                // An instruction ends at its "?>" and the declaration at its first '>',
+                // wherever its values end: neither lies before the first '>'.
+                i = PastConstruct(text, size, i + 2, ">");
+                at = At::kContent;
+            } else {
+                at = At::kTag;
+                ++i;
+            }
+            continue;
         }
+        if (at == At::kQuoted) {
+            if (c == quote) at = At::kTag;
+        } else if (at == At::kTag) {
+            if (c == '>') {
+                at = At::kContent;
+            } else if (c == '"' || c == '\'') {
+                at = At::kQuoted, quote = c;
+            } else if (c == '=') {
+                size_t next = i + 1;
+                while (next < size && IsBlank(text[next])) ++next;
+                if (next < size && (text[next] == '"' || text[next] == '\'') && ++here > most) most = here;
+            }
+        }
+        ++i;
     }
     return most;
 }
@@ -278,7 +364,6 @@ struct ParserFree {
 // The text parsed into a tree counted against `count`: null when it does not parse or
 // a bound stopped it. Throws std::bad_alloc when the parser ran out of memory.
 FbxXmlDocOwned ParseCounted(const std::string& text, const char* path, TreeCount& count) {
-    const QuietThread quiet;
     FbxTakeXmlAllocationFailure();
     const std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
     if (!parser || !parser->sax) {
@@ -334,6 +419,36 @@ FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, Fbx
         status.SetCodeAndMessage(eFbxInvalidFile, "is larger than %s", SizeText(bounds.maxTextBytes).c_str());
         return nullptr;
     }
+    // The encoding's converter, and the text it makes, within room set aside for it:
+    // libxml2's converters meet no refused block either.
+    const QuietThread quiet;
+    const FbxXmlTextEncoding encoding = FbxXmlEncodingOf(text);
+    if (encoding.converted) {
+        const memory_line::Reservation reservation(kConvertRoomBytes);
+        if (!reservation.Held()) throw std::bad_alloc();
+        FbxTakeXmlAllocationFailure();
+        const FbxXmlConversion converted = FbxXmlConvertToUtf8(text, encoding);
+        if (FbxTakeXmlAllocationFailure()) throw std::bad_alloc();
+        const char* name = encoding.name.c_str();
+        switch (converted) {
+            case FbxXmlConversion::eDone:
+                break;
+            case FbxXmlConversion::eNoConverter:
+                status.SetCodeAndMessage(eFbxInvalidFile,
+                                         "is in %s, which cannot be converted to UTF-8 to be bounded", name);
+                return nullptr;
+            case FbxXmlConversion::eBadBytes:
+                status.SetCodeAndMessage(eFbxInvalidFile, "is not well-formed XML in %s", name);
+                return nullptr;
+            case FbxXmlConversion::eTooLarge:
+                status.SetCodeAndMessage(eFbxInvalidFile,
+                                         "is in %s, which converts to more than %d bytes of UTF-8 a byte and "
+                                         "cannot be bounded",
+                                         name, kMaxUtf8PerByte);
+                return nullptr;
+        }
+    }
+
     const auto tooManyAttributes = [&status, &bounds] {
         status.SetCodeAndMessage(eFbxInvalidFile, "has an element of more than %d attributes",
                                  int(bounds.maxAttributes));
@@ -365,7 +480,8 @@ FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, Fbx
                                  SizeText(bounds.maxTreeBytes).c_str());
         return nullptr;
     }
-    if (!document) status.SetCodeAndMessage(eFbxInvalidFile, "is not well-formed XML in UTF-8");
+    if (!document)
+        status.SetCodeAndMessage(eFbxInvalidFile, "is not well-formed XML in %s", encoding.name.c_str());
     return document;
 }
 

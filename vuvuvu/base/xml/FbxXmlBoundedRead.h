@@ -1,7 +1,9 @@
 #pragma once
 // Reading XML that comes from files the library does not trust (presets, templates
-// carried inside scene files): UTF-8 only, no network, no DTD loading, no entity
-// substitution, quiet, and bounded. The parser compares an element's attributes with
+// carried inside scene files): converted to UTF-8 first from the encoding the file is
+// written in (its byte-order mark or its declaration), so that the bounds hold on the
+// markup the parser reads; no network, no DTD loading, entity references kept as
+// such in the tree, quiet, and bounded. The parser compares an element's attributes with
 // each other, so their count bounds its work, for every element it builds, whatever
 // text the element came from; the tree it builds is counted as it grows and may be
 // held to a bound of its own, since a short text (entity references, one-letter
@@ -40,10 +42,12 @@ struct FbxXmlReadBounds {
     int64_t maxTreeBytes = INT64_MAX;
 };
 
-// The file parsed under the bounds; null, with eFbxInvalidFile and a message that
-// says why ("is not there", "is larger than ...", "has an element of more than ...
-// attributes", "builds a tree of more than ... bytes", "is not well-formed XML in
-// UTF-8"), when it is missing, passes a bound or does not parse; null with
+// The file parsed under the bounds, the text bound held on its bytes and the others
+// on its UTF-8; null, with eFbxInvalidFile and a message that says why ("is not
+// there", "is larger than ...", "is in ..., which cannot be converted to UTF-8 to be
+// bounded", "has an element of more than ... attributes", "builds a tree of more than
+// ... bytes", "is not well-formed XML in <its encoding>"), when it is missing, passes
+// a bound, is in an encoding libxml2 cannot convert or does not parse; null with
 // eFbxInsufficientMemory when memory runs out (the open memory line has not the
 // parse's room, or a memory handler refused libxml2 a block), never a file that would
 // have parsed answered as one that does not. `tree`, when given, tells what the parse

@@ -1,0 +1,39 @@
+#pragma once
+// The bytes of an XML file as UTF-8, converted by libxml2's converters from the
+// encoding they are written in, so that the bounds of a read see the markup the parser
+// will see.
+
+#include <cstddef>
+#include <string>
+
+namespace vuvuvu {
+
+enum class FbxXmlConversion {
+    eDone,         // `text` holds UTF-8
+    eNoConverter,  // libxml2 has no converter for the encoding
+    eBadBytes,     // the bytes are not text in the encoding
+    eTooLarge,     // the UTF-8 passes kMaxUtf8PerByte bytes a byte of the file
+};
+
+// UTF-8 takes at most four bytes for one character, and no encoding writes one in
+// less than a byte: a converter that gives more makes text the file's size does not
+// bound.
+constexpr int kMaxUtf8PerByte = 4;
+
+// The encoding an XML text is written in: a byte-order mark or the way its first
+// bytes write "<?" (UTF-16, UCS-4, EBCDIC), else the encoding its declaration names,
+// else UTF-8.
+struct FbxXmlTextEncoding {
+    std::string name = "UTF-8";  // as the file names it, or libxml2 the one it shows
+    bool converted = false;      // false for UTF-8, which is read as it is
+    int detected = 0;            // libxml2's xmlCharEncoding its first bytes show; 0 when declared
+    size_t markBytes = 0;        // the byte-order mark, no character of the text
+};
+FbxXmlTextEncoding FbxXmlEncodingOf(const std::string& text);
+
+// Replaces `text` by its conversion from `encoding` (as FbxXmlEncodingOf found it) to
+// UTF-8; on any answer but eDone it is left alone. Throws std::bad_alloc when memory
+// runs out.
+FbxXmlConversion FbxXmlConvertToUtf8(std::string& text, const FbxXmlTextEncoding& encoding);
+
+}  // namespace vuvuvu
