@@ -554,6 +554,7 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
 }
 
 void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArrays arrays) {
+    CountAccountFromLine(context);
     SharedVertexTable table;
     const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, FbxMesh::ClassId);
     // Room made mesh by mesh to the item would move all the earlier meshes' records
@@ -593,6 +594,7 @@ void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArra
         if (arrays == MeshArrays::eConsumed) {
             mesh->ResetContent();
             context.memory.Refund(meshBytes);
+            CountAccountFromLine(context);
         }
     }
     context.meshCount = meshCount;
