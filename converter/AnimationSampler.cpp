@@ -144,6 +144,7 @@ void SampleAnimation(ConversionContext& context, const vuvuvu::FbxScene& scene) 
         throw ExtractionError("animation span too long for the file: " + frameCounts);
     // The tracks spend from the run's account, which the meshes gave back once
     // they were extracted.
+    CountAccountFromLine(context);
     if (!context.memory.Spend(int64_t(matrices) * int64_t(sizeof(Matrix4f))))
         throw ExtractionError("animation past the memory the file allows: " + frameCounts, true);
     context.frameCount = frameCount;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "converter/ConversionRecords.h"
+
 namespace tarvik {
 
 void PrintLine(std::initializer_list<std::string_view> parts) {
@@ -10,6 +12,10 @@ void PrintLine(std::initializer_list<std::string_view> parts) {
     }
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+void PrintPastTheMemory(std::string_view failed, std::string_view inputPath, std::string_view subject) {
+    PrintLine({failed, inputPath, ": ", subject, " ", kPastTheMemory, kMemoryRemedy});
 }
 
 }  // namespace tarvik

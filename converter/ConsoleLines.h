@@ -12,4 +12,13 @@ namespace tarvik {
 // out-of-memory messages print too.
 void PrintLine(std::initializer_list<std::string_view> parts);
 
+// The words of every refusal for memory, the read's as the run's own.
+inline constexpr std::string_view kPastTheMemory = "past the memory the file allows";
+
+// "<failed><path>: <subject> past the memory the file allows (TARVIK_MEMORY_LIMIT
+// raises it)": a stage refused for memory, by the run's account or by its line,
+// naming what it was reading or building. It allocates nothing, so it can be said
+// where memory ran out.
+void PrintPastTheMemory(std::string_view failed, std::string_view inputPath, std::string_view subject);
+
 }  // namespace tarvik

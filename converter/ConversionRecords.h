@@ -21,6 +21,7 @@
 
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 
 namespace tarvik {
 
@@ -141,10 +142,14 @@ int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit = 0);
 struct ConversionContext {
     ConversionOptions options;
     // The run's one ledger: the read spends its arrays and what it builds from them,
-    // the conversion its surfaces' grids and triangles, the extraction its lists and
-    // the sampler its frames, each giving back what it frees. MeasureInput opens it
-    // at RunMemoryLimit; unlimited until then.
+    // the conversion the least its surfaces' grids and triangles hold, the extraction
+    // its lists and the sampler its frames, each giving back what it frees. MeasureInput
+    // opens it at RunMemoryLimit; unlimited until then.
     vuvuvu::FbxMemoryAccount memory;
+    // The run's memory line, where one is open (not owned; null for none): each stage
+    // past the read starts the account from what the line counts live
+    // (CountAccountFromLine).
+    const vuvuvu::FbxMemoryLine* memoryLine = nullptr;
     LargeList<ModelVertex> vertices;  // unique vertices of all meshes, in order of first appearance
     LargeList<int32_t> indices;       // three vertex indices per triangle, meshes in mesh order
     std::vector<BoneEntry> bones;     // one per FbxSkeleton of the scene, in the scene's order
@@ -160,5 +165,12 @@ struct ConversionContext {
     // Filled with bones by CollectSkeleton; never written to a file.
     BoneNameIndex boneByName;
 };
+
+// Has the account count as spent what the run's open line counts live now, nothing
+// else: a stage then refuses at once only what would pass the line beside what the
+// process really holds, not beside the sum of what earlier stages spent (a read
+// spends each decoded array for good, though its buffer goes). False, the account
+// as it was, where no line is open.
+bool CountAccountFromLine(ConversionContext& context);
 
 }  // namespace tarvik

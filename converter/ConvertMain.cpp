@@ -40,6 +40,12 @@ constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomo
 // the later blocks did not reuse). The reserve is that most, rounded up.
 constexpr int64_t kProgramReserve = int64_t{27} << 20;
 
+// The least TARVIK_MEMORY_LIMIT takes: the reserve and a line of 5 MiB, which
+// converts the bundled example (84 KB) with room to spare; the release program
+// converts it from 28.1 MiB on, all it holds beside the line included.
+constexpr int64_t kSmallestLimit = int64_t{32} << 20;
+static_assert(kSmallestLimit > kProgramReserve, "a line is left above the reserve");
+
 // The two writers and the commit, which keeps the run's media with its outputs; false
 // after the message of the step that failed.
 bool WriteOutputs(const ConversionContext& context, const std::string& inputPath,
@@ -49,7 +55,7 @@ bool WriteOutputs(const ConversionContext& context, const std::string& inputPath
         return WriteModelFile(context, inputPath + ".bin", outputs) &&
                WriteAnimationFile(context, inputPath + ".anm", outputs) && outputs.Commit(&media);
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Convert ", inputPath, ": out of memory", kMemoryRemedy});
+        PrintPastTheMemory("Failed Convert ", inputPath, "outputs written");
         return false;
     }
 }
@@ -62,6 +68,12 @@ int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit) {
                               : vuvuvu::FbxMemoryAccount::LimitForFileSize(
                                     inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes));
     return whole > kProgramReserve ? whole - kProgramReserve : 0;
+}
+
+bool CountAccountFromLine(ConversionContext& context) {
+    if (!context.memoryLine || !context.memoryLine->IsOpen()) return false;
+    context.memory.Reset(context.memory.Limit(), context.memoryLine->Live());
+    return true;
 }
 
 MemoryLimitSetting ReadMemoryLimit(const char* text) {
@@ -84,8 +96,8 @@ MemoryLimitSetting ReadMemoryLimit(const char* text) {
     if (bytes == 0) return {0, "is not a positive size"};
     if (bytes > (INT64_MAX >> shift)) return {0, "is too large"};
     bytes <<= shift;
-    static_assert(kProgramReserve == int64_t{27} << 20, "the message gives the reserve");
-    if (bytes <= kProgramReserve) return {0, "is below the 27 MiB the program takes itself"};
+    static_assert(kSmallestLimit == int64_t{32} << 20, "the message gives the floor");
+    if (bytes < kSmallestLimit) return {0, "is below the 32 MiB the program needs to convert"};
     return {bytes, nullptr};
 }
 
@@ -143,6 +155,7 @@ int ConvertMain(int argc, const char* const* argv) {
                          "TARVIK_MEMORY_LIMIT is not held\n",
                    stderr);
     }
+    if (memoryLine) context.memoryLine = &*memoryLine;
     // The media the read extracted beside the file stay only with this run's outputs:
     // a run that fails at any later step takes them back (the record's memory was
     // taken as they were made, so this needs none).

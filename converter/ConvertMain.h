@@ -19,8 +19,8 @@ struct CommandLine {
 };
 
 // TARVIK_MEMORY_LIMIT as read from `text` (null or empty: unset, bytes 0): a
-// positive number of bytes, or of KiB, MiB or GiB with the suffix K, M or G, above the
-// program's own reserve; otherwise `fault` says why, after the variable's name.
+// positive number of bytes, or of KiB, MiB or GiB with the suffix K, M or G, of at
+// least the 32 MiB the program needs to convert; otherwise `fault` says why, after the variable's name.
 struct MemoryLimitSetting {
     int64_t bytes = 0;
     const char* fault = nullptr;

@@ -4,6 +4,7 @@
 // too large for the file's int32 counts). ConvertMain catches it and prints
 // "Failed Extract <path>: <reason>"; no output file is written then.
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,18 @@ public:
 
 private:
     bool mMemory;
+};
+
+// Memory ran out (the run's line refused a block) in one step of the extraction:
+// what the step was building, for its refusal to name. It is an out-of-memory
+// failure still, and carries only a fixed text, so making it takes no more memory.
+class ExtractionStepOutOfMemory : public std::bad_alloc {
+public:
+    explicit ExtractionStepOutOfMemory(const char* subject) : mSubject(subject) {}
+    const char* what() const noexcept override { return mSubject; }
+
+private:
+    const char* mSubject;
 };
 
 }  // namespace tarvik

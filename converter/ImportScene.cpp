@@ -28,21 +28,26 @@ namespace {
 
 constexpr char kImportShapes[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
 
-// The words of every refusal by the account, the read's as the run's own.
-constexpr std::string_view kPastTheAccount = "past the memory the file allows";
+constexpr std::string_view kFailedImport = "Failed Import ";
+constexpr std::string_view kFailedConvert = "Failed Convert ";
 
-// The end of a failed read's message: why, where memory was why (the stage the
-// account refused, when it named itself), so that the user finds the limit that
-// lifts it.
-std::string ReadFailure(const vuvuvu::FbxImporter* importer, const ConversionContext& context) {
+// A failed read's message, with why where memory was why, so that the user finds
+// the limit that lifts it. A refusal names what was being read: the stage the
+// account refused when it named itself, the file's arrays when the account refused
+// one of them, the scene when the line refused a block of it.
+void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionContext& context,
+                      const std::string& inputPath) {
     const bool outOfMemory = importer && importer->GetStatus().Code() == vuvuvu::eFbxInsufficientMemory;
     const std::string_view message = outOfMemory ? importer->GetStatus().MessageText() : std::string_view();
-    if (message.ends_with(kPastTheAccount)) return std::string(": ").append(message).append(kMemoryRemedy);
-    if (context.memory.Refusals() > 0) {
-        return std::string(": ").append(kPastTheAccount).append(kMemoryRemedy);
+    if (message.ends_with(kPastTheMemory)) {
+        PrintLine({kFailedImport, inputPath, ": ", message, kMemoryRemedy});
+    } else if (context.memory.Refusals() > 0) {
+        PrintPastTheMemory(kFailedImport, inputPath, "arrays read");
+    } else if (outOfMemory) {
+        PrintPastTheMemory(kFailedImport, inputPath, "scene read");
+    } else {
+        PrintLine({kFailedImport, inputPath});
     }
-    if (outOfMemory) return std::string(": out of memory").append(kMemoryRemedy);
-    return {};
 }
 
 // Reads the file into the scene; false after its "Failed Import" message.
@@ -59,14 +64,14 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         if (settings) settings->SetBoolOption(kImportShapes, false);
         if (!settings || !scene || !importer ||
             !importer->InitializeByName(inputPath.c_str(), -1, settings)) {
-            PrintLine({"Failed Import ", inputPath, ReadFailure(importer.get(), context)});
+            PrintReadFailure(importer.get(), context, inputPath);
             return false;
         }
         PrintLine({"Start Import ", inputPath});
         // A read that fails part-way (a wrong password, a damaged file) fails the
         // run: converting what it left would report a broken scene as success.
         if (!importer->Import(scene, false)) {
-            PrintLine({"Failed Import ", inputPath, ReadFailure(importer.get(), context)});
+            PrintReadFailure(importer.get(), context, inputPath);
             return false;
         }
         // The scene holds all the run needs of the file: what the reader keeps of it
@@ -74,7 +79,7 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         // taken back.
         importer->CloseFile();
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
+        PrintPastTheMemory(kFailedImport, inputPath, "scene read");
         return false;
     }
     return true;
@@ -84,37 +89,41 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
 // false after its "Failed Convert" message.
 bool ConvertScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene& scene, ConversionContext& context,
                   const std::string& inputPath) {
+    const char* subject = "meshes";
     try {
         vuvuvu::FbxGeometryConversion conversion(manager);
         // The surfaces' grids and the triangles are what a small file can make
-        // huge: both are priced from the scene and spent from what the read left
-        // of the run's account before any is made.
+        // huge: the least they hold is spent before any is made, beside what the
+        // process holds now, so that a scene that cannot fit is refused at once.
+        // Whatever passes that is stopped by the line, if it must be, as it goes.
+        const bool counted = CountAccountFromLine(context);
         const int64_t surfaceBytes = SurfaceBytes(conversion.PlanSurfaceTessellation(&scene));
+        if (surfaceBytes > 0) subject = "surfaces tessellated";
+        const int64_t meshBytesBefore = SceneMeshBytes(scene);
+        const int64_t triangleBytes = TriangulationGrowth(scene);
         if (!context.memory.Spend(surfaceBytes)) {
-            PrintLine({"Failed Convert ", inputPath, ": surfaces tessellated past the memory the file allows",
-                       kMemoryRemedy});
+            PrintPastTheMemory(kFailedConvert, inputPath, "surfaces tessellated");
             return false;
         }
-        const int64_t meshBytesBefore = SceneMeshBytes(scene);
-        const int64_t triangleBytes = TriangulationBytes(scene);
         if (!context.memory.Spend(triangleBytes)) {
-            PrintLine(
-                {"Failed Convert ", inputPath, ": meshes past the memory the file allows", kMemoryRemedy});
+            PrintPastTheMemory(kFailedConvert, inputPath, "meshes");
             return false;
         }
         // A mesh either call cannot convert reaches the mesh pass as it is.
         conversion.SeparateAllByMaterial(&scene, true);
         conversion.TriangulateScene(&scene, true, false);
-        // What the meshes hold now takes the place of the prices and of the meshes
-        // they were made from.
-        context.memory.Refund(surfaceBytes + triangleBytes + meshBytesBefore);
-        if (!context.memory.Spend(SceneMeshBytes(scene))) {
-            PrintLine(
-                {"Failed Convert ", inputPath, ": meshes past the memory the file allows", kMemoryRemedy});
-            return false;
+        // What the meshes hold now takes the place of what was spent for them.
+        if (counted) {
+            CountAccountFromLine(context);
+        } else {
+            context.memory.Refund(surfaceBytes + triangleBytes + meshBytesBefore);
+            if (!context.memory.Spend(SceneMeshBytes(scene))) {
+                PrintPastTheMemory(kFailedConvert, inputPath, "meshes");
+                return false;
+            }
         }
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Convert ", inputPath, ": out of memory", kMemoryRemedy});
+        PrintPastTheMemory(kFailedConvert, inputPath, subject);
         return false;
     }
     return true;
@@ -127,8 +136,11 @@ bool ExtractFromScene(vuvuvu::FbxScene& scene, ConversionContext& context, const
     } catch (const ExtractionError& error) {
         PrintLine({"Failed Extract ", inputPath, ": ", error.what(), error.IsMemory() ? kMemoryRemedy : ""});
         return false;
+    } catch (const ExtractionStepOutOfMemory& step) {
+        PrintPastTheMemory("Failed Extract ", inputPath, step.what());
+        return false;
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Extract ", inputPath, ": ", "out of memory", kMemoryRemedy});
+        PrintPastTheMemory("Failed Extract ", inputPath, "model");
         return false;
     }
     return true;
@@ -164,7 +176,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuv
         manager.reset(vuvuvu::FbxObjectManager::Create());
         scene.reset(vuvuvu::FbxScene::Create(manager.get(), ""));
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
+        PrintPastTheMemory(kFailedImport, inputPath, "scene read");
         return false;
     }
     const bool read = ReadScene(manager.get(), scene.get(), context, inputPath, importer);

@@ -322,36 +322,45 @@ LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context
     return points;
 }
 
-// Spends the bytes from the run's account, or ends the pass when it has no room.
-void Spend(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) {
-    if (bytes > uint64_t(INT64_MAX) || !memory.Spend(int64_t(bytes)))
+// The account the pass spends from, and the run's line where one is open over it.
+struct PassMemory {
+    vuvuvu::FbxMemoryAccount& account;
+    const vuvuvu::FbxMemoryLine* line = nullptr;
+};
+
+// Spends the bytes from the account, or ends the pass when it has no room. Under an
+// open line the account starts from what the line counts live first: what the pass
+// frees within a mesh reaches the line at once, the account only once the mesh is
+// done, so that only a block the line would refuse too is refused.
+void Spend(PassMemory memory, uint64_t bytes) {
+    if (memory.line && memory.line->IsOpen())
+        memory.account.Reset(memory.account.Limit(), memory.line->Live());
+    if (bytes > uint64_t(INT64_MAX) || !memory.account.Spend(int64_t(bytes)))
         throw ExtractionError("model past the memory the file allows", true);
 }
 
-void Refund(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) {
-    memory.Refund(bytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(bytes));
+void Refund(PassMemory memory, uint64_t bytes) {
+    memory.account.Refund(bytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(bytes));
 }
 
 // Bytes the account lends the pass for a scope: spent when the scope begins,
 // refunded when it ends.
 class LentBytes {
 public:
-    LentBytes(vuvuvu::FbxMemoryAccount& memory, uint64_t bytes) : mMemory(memory), mBytes(bytes) {
-        Spend(memory, bytes);
-    }
+    LentBytes(PassMemory memory, uint64_t bytes) : mMemory(memory), mBytes(bytes) { Spend(memory, bytes); }
     ~LentBytes() { Refund(mMemory, mBytes); }
     LentBytes(const LentBytes&) = delete;
     LentBytes& operator=(const LentBytes&) = delete;
 
 private:
-    vuvuvu::FbxMemoryAccount& mMemory;
+    PassMemory mMemory;
     uint64_t mBytes;
 };
 
 // Room for `items` in the list, its new block spent before it is made: the old
 // one is held until the items have moved.
 template <typename T>
-void ReserveSpent(LargeList<T>& list, size_t items, vuvuvu::FbxMemoryAccount& memory) {
+void ReserveSpent(LargeList<T>& list, size_t items, PassMemory memory) {
     if (items <= list.capacity()) return;
     const uint64_t before = uint64_t(list.capacity()) * sizeof(T);
     Spend(memory, uint64_t(items) * sizeof(T));
@@ -363,8 +372,7 @@ void ReserveSpent(LargeList<T>& list, size_t items, vuvuvu::FbxMemoryAccount& me
 // would grow, the vertex list's next block when it is full. Whatever did not grow
 // is given back.
 int32_t FindOrAppendSpent(SharedVertexTable& table, LargeList<ModelVertex>& vertices,
-                          const ModelVertex& candidate, SharedVertexTable::Probe probe,
-                          vuvuvu::FbxMemoryAccount& memory) {
+                          const ModelVertex& candidate, SharedVertexTable::Probe probe, PassMemory memory) {
     // Mostly neither grows.
     if (vertices.size() != vertices.capacity() && !table.GrowsOnFind(probe))
         return table.FindOrAppend(vertices, candidate, probe);
@@ -384,7 +392,7 @@ int32_t FindOrAppendSpent(SharedVertexTable& table, LargeList<ModelVertex>& vert
     return record;
 }
 
-void ReserveTableSpent(SharedVertexTable& table, size_t records, vuvuvu::FbxMemoryAccount& memory) {
+void ReserveTableSpent(SharedVertexTable& table, size_t records, PassMemory memory) {
     const uint64_t before = table.Bytes();
     const uint64_t after = table.BytesAfterReserve(records);
     if (after == before) return;
@@ -411,7 +419,7 @@ struct MeshRoom {
 // Room for `needed` items, grown by at least a quarter but to no more than `most`
 // items, and none past INT32_MAX: the pass ends with "model too large" first.
 template <typename T>
-void GrowSpent(LargeList<T>& list, size_t needed, size_t most, vuvuvu::FbxMemoryAccount& memory) {
+void GrowSpent(LargeList<T>& list, size_t needed, size_t most, PassMemory memory) {
     constexpr size_t kMostItems = size_t(INT32_MAX);
     needed = std::min(needed, kMostItems);
     if (needed <= list.capacity()) return;
@@ -422,8 +430,10 @@ void GrowSpent(LargeList<T>& list, size_t needed, size_t most, vuvuvu::FbxMemory
 }  // namespace
 
 int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVertexTable& table,
-                           MeshArrays arrays, vuvuvu::FbxMemoryAccount& memory) {
+                           MeshArrays arrays, vuvuvu::FbxMemoryAccount& account) {
     if (mesh.FirstCornerOutOfRange() >= 0) throw ExtractionError("a polygon corner names no control point");
+    // The run's line holds over the run's account only.
+    const PassMemory memory{account, &account == &context.memory ? context.memoryLine : nullptr};
     const bool consumed = arrays == MeshArrays::eConsumed;
     const GeometricTransform transform(mesh.GetNode(0));
     const ElementReader<2> uvs(mesh.UVChannelAt(0), "texture coordinates");
@@ -432,8 +442,7 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
     const int32_t pointCount = mesh.ControlPointCount();
     const LentBytes usedBits(memory, UsedPoints::BytesFor(pointCount));
     const UsedPoints used(mesh, pointCount);
-    const LentBytes pointLists(
-        memory, uint64_t(used.Count()) * (3 * sizeof(float) + sizeof(InfluenceSlots) + sizeof(int32_t)));
+    const LentBytes positionList(memory, uint64_t(used.Count()) * 3 * sizeof(float));
     const FbxVec4* points = mesh.ControlPoints();
     LargeList<float> positions(size_t(used.Count()) * 3);
     const bool allUsed = used.All();
@@ -451,6 +460,10 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
     // normals gave back.
     const TakenNormals taken(consumed ? mesh.NormalChannelAt(0) : nullptr, transform);
     const bool normalsTaken = taken.Taken();
+    // The other lists of the used points are made once the points and normals gave
+    // back their room, and spent then: spent with the positions, they would be
+    // refused room that is there by the time they are made.
+    const LentBytes pointLists(memory, uint64_t(used.Count()) * (sizeof(InfluenceSlots) + sizeof(int32_t)));
     const ElementReader<4> normals(normalsTaken ? nullptr : mesh.NormalChannelAt(0), "normals");
     const LargeList<InfluenceSlots> influences = GatherPointInfluences(context, mesh, pointCount, used);
 
@@ -554,6 +567,7 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
 }
 
 void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArrays arrays) {
+    const PassMemory pass{context.memory, context.memoryLine};
     SharedVertexTable table;
     const int32_t meshCount = vuvuvu::FbxCountSourcesOfClass(scene, FbxMesh::ClassId);
     // Room made mesh by mesh to the item would move all the earlier meshes' records
@@ -576,9 +590,9 @@ void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArra
         if (!mesh) continue;
         const MeshRoom& room = rooms[size_t(k)];
         GrowSpent(context.indices, context.indices.size() + room.indices, context.indices.size() + indexRoom,
-                  context.memory);
+                  pass);
         GrowSpent(context.vertices, context.vertices.size() + room.records,
-                  context.vertices.size() + recordRoom, context.memory);
+                  context.vertices.size() + recordRoom, pass);
         indexRoom -= room.indices;
         recordRoom -= room.records;
         const int64_t meshBytes = MeshArrayBytes(*mesh);

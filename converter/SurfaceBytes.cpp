@@ -20,9 +20,7 @@ int64_t AddCost(int64_t sum, int64_t count, int64_t rate) {
 
 int64_t SurfaceBytes(const vuvuvu::FbxSurfaceTessellationPlan& plan) {
     int64_t bytes = AddCost(0, plan.gridPoints, kSurfaceBytesPerGridPoint);
-    bytes = AddCost(bytes, plan.targetPoints, kSurfaceBytesPerTargetPoint);
-    bytes = AddCost(bytes, plan.weightPairs, kSurfaceBytesPerWeightPair);
-    return AddCost(bytes, plan.skinInfluences, kSurfaceBytesPerInfluence);
+    return AddCost(bytes, plan.targetPoints, kSurfaceBytesPerTargetPoint);
 }
 
 }  // namespace tarvik

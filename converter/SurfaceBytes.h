@@ -1,9 +1,11 @@
 #pragma once
-// What the meshes of a scene's NURBS and patches cost. Their grids come from the
-// file's tessellation steps, which a few bytes can make as large as the library
-// allows (a kilobyte file of one NURBS can ask for 16 million vertices), so the
-// conversion prices the plan and spends it from the run's account before any grid
-// is made; steps the account allows are tessellated exactly as the file gives them.
+// What the meshes of a scene's NURBS and patches hold at the least. Their grids come
+// from the file's tessellation steps, which a few bytes can make as large as the
+// library allows (a kilobyte file of one NURBS can ask for 16 million vertices), so
+// the conversion checks the plan against the run's account before any grid is made
+// and refuses at once only steps whose grids cannot fit; steps that fit are
+// tessellated exactly as the file gives them, and the memory line is what stops a
+// grid that passes it on the way.
 
 #include <cstdint>
 
@@ -13,27 +15,17 @@ struct FbxSurfaceTessellationPlan;
 
 namespace tarvik {
 
-// What the conversion holds at its peak for each unit of the plan, from the
-// vertex grid to the extracted records, with a margin:
-// - a grid point (mesh point and normal, its share of the triangles, UVs and corner
-//   indices, the shared-vertex table, the model records, and the heap's free room
-//   the tessellation leaves behind): the optimised program's peak resident size
-//   over an empty run, per planned point, measured 262 to 385 bytes on NURBS, NURBS
-//   surfaces and patches of all five bases, as FBX 7 and FBX 6, binary and text,
-//   of 100,000 to 1,000,000 points (NURBS surfaces, turned into NURBS first, hold
-//   the most; plain NURBS and patches at most 340);
-// - a point of a blend-shape target's grid (the target keeps its points only):
-//   measured 64 (the line's count) to 94 bytes (resident);
-// - a pair of the surface's weight table (16 bytes kept in both directions, in
-//   arrays that double);
-// - an influence of a resampled cluster (index and weight, in arrays that double,
-//   and its share of the extraction's per-point lists).
-inline constexpr int64_t kSurfaceBytesPerGridPoint = 448;
-inline constexpr int64_t kSurfaceBytesPerTargetPoint = 128;
-inline constexpr int64_t kSurfaceBytesPerWeightPair = 64;
-inline constexpr int64_t kSurfaceBytesPerInfluence = 32;
+// What the grids keep once made, at the least, so that a plan refused at these
+// rates could not have been built (the weight tables and resampled clusters are
+// work of one surface at a time and count nothing here):
+// - a grid point: its mesh's point and its normal, each 4 doubles (the optimised
+//   program's peak resident size over an empty run measured 262 to 385 bytes a
+//   planned point, on NURBS, NURBS surfaces and patches of all five bases);
+// - a point of a blend-shape target's grid: the target keeps its points only.
+inline constexpr int64_t kSurfaceBytesPerGridPoint = 64;
+inline constexpr int64_t kSurfaceBytesPerTargetPoint = 32;
 
-// The bytes the plan costs at the rates above, saturating.
+// The least the plan's grids hold at the rates above, saturating.
 int64_t SurfaceBytes(const vuvuvu::FbxSurfaceTessellationPlan& plan);
 
 }  // namespace tarvik

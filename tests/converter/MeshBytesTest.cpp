@@ -78,12 +78,11 @@ TEST_F(MeshBytesPass, ListsStayWithinTheAccountOrTheMeshFailsFirst) {
     }
 }
 
-// What the price covers is measured: the bytes made while the meshes are cut (the
-// line counts only blocks made while it is open, so not the meshes themselves) stay
-// within it and a fixed allowance for what the cut sets up whatever the mesh's size
-// (the new mesh object, and the polygon triangulator's work pools: 3.1 MB measured).
-TEST_F(MeshBytesPass, TriangulationPriceCoversWhatTheCutHolds) {
-    constexpr int64_t kFixedAllowance = int64_t{4} << 20;
+// The growth is the least the cut adds, measured: what the meshes hold after the cut
+// less what they held before (the line opens before the mesh is made, so that its
+// old arrays give their bytes back when the cut frees them) is never below it, and
+// a cut that adds corners adds something.
+TEST_F(MeshBytesPass, TriangulationGrowthIsTheLeastTheCutAdds) {
     struct Case {
         const char* name;
         int32_t polygons;
@@ -101,6 +100,8 @@ TEST_F(MeshBytesPass, TriangulationPriceCoversWhatTheCutHolds) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        vuvuvu::FbxMemoryLine line(INT64_MAX);
+        ASSERT_TRUE(line.IsOpen());
         std::vector<FbxVec4> points;
         for (int32_t k = 0; k < c.corners; ++k) {
             const double angle = 6.283185307179586 * k / c.corners;
@@ -115,14 +116,16 @@ TEST_F(MeshBytesPass, TriangulationPriceCoversWhatTheCutHolds) {
                        std::vector<FbxVec4>(size_t(c.polygons) * size_t(c.corners), FbxVec4(0, 0, 1, 0)));
             mesh->InitMaterialChannel(c.polygons);
         }
-        const int64_t price = TriangulationBytes(*mScene);
+        const int64_t growth = TriangulationGrowth(*mScene);
         if (c.corners == 3) {
-            EXPECT_EQ(price, 0);
+            EXPECT_EQ(growth, 0);
+        } else if (c.polygons > 1) {
+            EXPECT_GT(growth, 0);
         }
-        vuvuvu::FbxMemoryLine line(INT64_MAX);
+        const int64_t before = line.Live();
         vuvuvu::FbxGeometryConversion conversion(mManager);
         ASSERT_TRUE(conversion.TriangulateScene(mScene, true, false));
-        EXPECT_LE(line.Peak(), price + kFixedAllowance) << "price " << price;
+        EXPECT_LE(growth, line.Live() - before) << "growth " << growth;
     }
 }
 

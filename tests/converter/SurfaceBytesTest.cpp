@@ -1,7 +1,7 @@
 // Tessellation steps come from the file: a kilobyte file of one NURBS or patch can
-// ask for grids of millions of points. The conversion spends its surfaces from the
-// run's account before it makes any grid, and steps the account allows are
-// tessellated as the file gives them.
+// ask for grids of millions of points. The conversion spends the least its grids
+// hold from the run's account before it makes any, so steps that cannot fit are
+// refused at once, and steps that fit are tessellated as the file gives them.
 
 #include <gtest/gtest.h>
 
@@ -126,18 +126,15 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, SurfaceStepsRun,
                              return std::string(info.param.surface);
                          });
 
-// What the price covers is measured: from the grids to the extracted records, the
-// bytes made (the line counts only blocks made while it is open, so not what the
-// read left) stay within the plan's price and a fixed allowance for what the
-// conversion sets up whatever the grid's size (the mesh objects, the triangulator's
-// and the extraction's first blocks). The plane once more with four blend-shape
-// targets: what the targets add is covered by their price, and that price stays
-// near it, not at a whole mesh's for each target.
-TEST(SurfaceBytesSums, ThePriceCoversWhatTheGridsAndTheirRecordsHold) {
-    constexpr int64_t kFixedAllowance = int64_t{4} << 20;
+// The plan's bytes are the least its grids hold, measured: what the tessellation
+// leaves made (the line counts only blocks made while it is open, so not what the
+// read left) is never below them. The plane once more with four blend-shape
+// targets: what the targets add is never below their bytes either, and those stay
+// near it, not at nothing.
+TEST(SurfaceBytesSums, TheBytesAreTheLeastTheGridsHold) {
     struct Measured {
-        int64_t targetPrice = 0;
-        int64_t peak = 0;
+        int64_t targetBytes = 0;
+        int64_t made = 0;
     };
     const auto measure = [](const char* name) {
         SCOPED_TRACE(name);
@@ -151,17 +148,17 @@ TEST(SurfaceBytesSums, ThePriceCoversWhatTheGridsAndTheirRecordsHold) {
         vuvuvu::FbxObject::Destroy(importer);
         vuvuvu::FbxGeometryConversion conversion(manager.get());
         const vuvuvu::FbxSurfaceTessellationPlan plan = conversion.PlanSurfaceTessellation(scene);
-        const int64_t price = SurfaceBytes(plan);
+        const int64_t bytes = SurfaceBytes(plan);
         EXPECT_GT(plan.gridPoints, 8000);
-        measured.targetPrice = SurfaceBytes({.targetPoints = plan.targetPoints});
+        measured.targetBytes = SurfaceBytes({.targetPoints = plan.targetPoints});
 
         ConversionContext context;
         vuvuvu::FbxMemoryLine line(INT64_MAX);
         EXPECT_TRUE(conversion.TriangulateScene(scene, true, false));
+        measured.made = line.Live();
+        EXPECT_LE(bytes, measured.made) << "made " << measured.made;
         ExtractMeshes(context, *scene, MeshArrays::eConsumed);
         EXPECT_GT(context.polygonCount, 10000);
-        measured.peak = line.Peak();
-        EXPECT_LE(measured.peak, price + kFixedAllowance) << "price " << price;
         return measured;
     };
     for (const char* name :
@@ -169,20 +166,21 @@ TEST(SurfaceBytesSums, ThePriceCoversWhatTheGridsAndTheirRecordsHold) {
         measure(name);
     const Measured plane = measure("steps7_priced_7400.fbx");
     const Measured targets = measure("targetsteps7_priced_7400.fbx");
-    const int64_t targetsHold = targets.peak - plane.peak;
-    EXPECT_GT(targets.targetPrice, targetsHold);
-    EXPECT_LT(targets.targetPrice, 3 * targetsHold);
+    const int64_t targetsHold = targets.made - plane.made;
+    EXPECT_LE(targets.targetBytes, targetsHold);
+    EXPECT_GT(3 * targets.targetBytes, targetsHold);
 }
 
 TEST(SurfaceBytesSums, ACostPastEveryCountSaturates) {
     constexpr int64_t kMost = INT64_MAX;
     using Plan = vuvuvu::FbxSurfaceTessellationPlan;
     for (const Plan& plan :
-         {Plan{.gridPoints = kMost}, Plan{.targetPoints = kMost}, Plan{.weightPairs = kMost},
-          Plan{.skinInfluences = kMost}, Plan{kMost, kMost, kMost, kMost},
+         {Plan{.gridPoints = kMost}, Plan{.targetPoints = kMost}, Plan{kMost, kMost, kMost, kMost},
           Plan{kMost / 4, kMost / 4, kMost / 4, kMost / 4}}) {
         EXPECT_EQ(SurfaceBytes(plan), kMost);
     }
+    // The weight tables and resampled clusters are work of one surface at a time.
+    EXPECT_EQ(SurfaceBytes({.weightPairs = kMost, .skinInfluences = kMost}), 0);
     EXPECT_EQ(SurfaceBytes({}), 0);
 }
 

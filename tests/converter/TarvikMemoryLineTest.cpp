@@ -1,13 +1,16 @@
-// The run's memory line ends a real run: a small file whose read builds past it
-// (a template's texts copied into every node that takes it, which the read's account
-// prices only up to its own, larger limit) fails as out of memory, with its one
-// message naming the limit's variable, -1 and no output file. TARVIK_MEMORY_LIMIT
-// sets the line and the account: a value that is not a size ends the run before
-// anything is read, and a set value moves a named refusal.
+// The run's memory line is the gate of a real run: a small file whose read builds
+// past it (a template's texts copied into every node that takes it, which the read's
+// account prices only up to its own, larger limit) fails with its one message naming
+// what it was reading and the limit's variable, -1 and no output file, and a scene
+// that fits under it converts, whatever the account's early checks would have
+// guessed. TARVIK_MEMORY_LIMIT sets the line and the account: a value that is not a
+// size, or below what the program needs, ends the run before anything is read, and a
+// set value moves a refusal.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,7 +33,8 @@ TEST(TarvikMemoryLine, AReadThatBuildsPastItFailsWithNothingWritten) {
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.front(), "Start Import templated_nodes.fbx");
     EXPECT_EQ(run.lines.back(),
-              "Failed Import templated_nodes.fbx: out of memory (TARVIK_MEMORY_LIMIT raises it)");
+              "Failed Import templated_nodes.fbx: scene read past the memory the file allows "
+              "(TARVIK_MEMORY_LIMIT raises it)");
     EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"templated_nodes.fbx"}));
 }
 
@@ -61,8 +65,9 @@ TEST(TarvikMemoryLimit, AValueThatIsNotASizeEndsTheRunBeforeAnythingIsRead) {
         {"0G", "is not a positive size"},
         {"9223372036854775808", "is too large"},
         {"8589934592G", "is too large"},
-        {"27M", "is below the 27 MiB the program takes itself"},
-        {"1K", "is below the 27 MiB the program takes itself"},
+        {"33554431", "is below the 32 MiB the program needs to convert"},
+        {"27M", "is below the 32 MiB the program needs to convert"},
+        {"1K", "is below the 32 MiB the program needs to convert"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -89,10 +94,89 @@ TEST(TarvikMemoryLimit, UnsetEmptyOrASizeConverts) {
     }
 }
 
-// A linear patch of 1,000 x 1,000 steps: its grid of a million points is priced past
-// what a file of a kilobyte allows by default (at 250 bytes a point or more), and
-// holds far less than a gigabyte.
-TEST(TarvikMemoryLimit, TheSetValueMovesTheAccountsNamedRefusal) {
+// The smallest value taken converts the bundled example.
+TEST(TarvikMemoryLimit, TheSmallestValueTakenConvertsTheExample) {
+    vuvuvu::testing_support::TempFolder folder;
+    std::filesystem::copy_file(VUVUVU_FIXTURES_DIR "/../../examples/tarvik_example.fbx",
+                               folder.File("example.fbx"));
+    const ProgramRun run = RunTarvik(folder.Path(), {"example.fbx"}, "TARVIK_MEMORY_LIMIT=32M ");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "Finish Convert To BinaryFile.");
+    EXPECT_TRUE(FilesIn(folder.Path()).count("example.fbx.bin"));
+}
+
+// Writes the scene that the fixture writer's expression makes (fbxhostile's names in
+// scope) into the folder.
+bool WriteScene(const vuvuvu::testing_support::TempFolder& folder, const std::string& name,
+                const std::string& expression) {
+    const std::string write = "python3 -c \"import sys; sys.path.insert(0, '" VUVUVU_FIXTURES_DIR
+                              "'); from fbxhostile import *; sys.stdout.buffer.write(" +
+                              expression + ")\" > " + ShellQuoted(folder.File(name));
+    return std::system(write.c_str()) == 0;
+}
+
+// Scenes that fit under their line convert: the account refuses at once only what
+// cannot fit, the least a stage holds beside what the process holds, never a guess of
+// the most. Each was refused before anything was built, by prices of what its meshes
+// or grids might hold. Peaks are the release program's resident size.
+TEST(TarvikMemoryLine, ScenesThatFitConvertUnderTheirLine) {
+    const struct {
+        const char* what;
+        const char* expression;
+        std::vector<std::string> preludes;
+    } cases[] = {
+        // 190 KB, peak 178 MiB: its default line (240 MiB) and 1.15 x its peak.
+        {"20 meshes of 181 x 181 quads",
+         "shared_point_meshes(20, 181 * 181)",
+         {"", "TARVIK_MEMORY_LIMIT=205M "}},
+        // 94 KB, peak 214 MiB: its default line (237 MiB).
+        {"100 NURBS of order 4 at 16 steps", "surfaces7('Nurb', 100, 16)", {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vuvuvu::testing_support::TempFolder folder;
+        ASSERT_TRUE(WriteScene(folder, "in.fbx", c.expression));
+        for (const std::string& prelude : c.preludes) {
+            SCOPED_TRACE(prelude);
+            const ProgramRun run = RunTarvik(folder.Path(), {"in.fbx"}, prelude);
+            EXPECT_EQ(run.status, 0) << run.errors;
+            ASSERT_FALSE(run.lines.empty());
+            EXPECT_EQ(run.lines.back(), "Finish Convert To BinaryFile.");
+            EXPECT_TRUE(FilesIn(folder.Path()).count("in.fbx.bin"));
+        }
+    }
+}
+
+// A run refused for memory names what it was reading or building, whether the
+// account refused it at once or the line on the way.
+TEST(TarvikMemoryLine, ARefusalNamesWhatItWasReadingOrBuilding) {
+    const struct {
+        const char* what;
+        std::string expression;
+        const char* prelude;
+        const char* subject;
+    } cases[] = {
+        {"an array inflating past the account", "bombs(1)", "", "Failed Import in.fbx: arrays read"},
+        {"meshes whose cut passes the line", "shared_point_meshes(20, 181 * 181)",
+         "TARVIK_MEMORY_LIMIT=150M ", "Failed Convert in.fbx: meshes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vuvuvu::testing_support::TempFolder folder;
+        ASSERT_TRUE(WriteScene(folder, "in.fbx", c.expression));
+        const ProgramRun run = RunTarvik(folder.Path(), {"in.fbx"}, c.prelude);
+        EXPECT_EQ(run.status, kTarvikFailed) << run.errors;
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines.back(), std::string(c.subject) +
+                                        " past the memory the file allows (TARVIK_MEMORY_LIMIT raises it)");
+        EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"in.fbx"}));
+    }
+}
+
+// A linear patch of 1,000 x 1,000 steps: its grid of a million points holds past what
+// a file of a kilobyte allows by default, and far less than a gigabyte.
+TEST(TarvikMemoryLimit, TheSetValueMovesTheRefusal) {
     vuvuvu::testing_support::TempFolder folder;
     const std::string write = "python3 -c \"import sys; sys.path.insert(0, '" VUVUVU_FIXTURES_DIR
                               "'); from fbxsurfaces6 import steps_patch7; from fbxscenes7 import FORMS, "
