@@ -38,7 +38,9 @@ configure_and_build() {
   cmake --build "$build_dir" -j "$jobs"
 }
 
-configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+# -g1: the line tables the sanitizers' stack traces need, without the descriptions of
+# variables, which cost a third of the library's compile time and half its objects.
+configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DVUVUVU_SANITIZE=ON
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DVUVUVU_SANITIZE=OFF -DVUVUVU_BENCHMARKS=ON \
   -DVUVUVU_TESTS=OFF

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing: as root, or
 # through sudo when it needs no password; otherwise prints the one command to run.
-# ninja and ccache only make the build faster, so their absence never stops it.
+# ninja, ccache and lld only make the build faster, so their absence never stops it.
 set -euo pipefail
 
 required=(cmake g++ libgtest-dev zlib1g-dev libdeflate-dev libxml2-dev python3 libbenchmark-dev clang-format-14)
-optional=(ninja-build ccache)
+optional=(ninja-build ccache lld)
 
 is_installed() {
   [ "$1" = python3 ] && command -v python3 >/dev/null 2>&1 && return 0

@@ -111,7 +111,7 @@ private:
 template <int Tag>
 FbxClassHandle TestObject<Tag>::ClassId;
 
-using Scene = TestObject<0>;
+using SceneObject = TestObject<0>;
 using Node = TestObject<1>;
 using Attribute = TestObject<2>;
 using Skeleton = TestObject<3>;
@@ -250,7 +250,7 @@ FbxClassHandle JoinLogger::ClassId;
 class FbxObjectTest : public ::testing::Test {
 protected:
     FbxClassStandIns mStandIns{{&FbxUpperClasses::document, &Document::ClassId},
-                               {&FbxUpperClasses::scene, &Scene::ClassId},
+                               {&FbxUpperClasses::scene, &SceneObject::ClassId},
                                {&FbxUpperClasses::node, &Node::ClassId},
                                {&FbxUpperClasses::nodeAttribute, &Attribute::ClassId},
                                {&FbxUpperClasses::deformer, &Deformer::ClassId},
@@ -274,8 +274,8 @@ protected:
             mRegistry.AddClassRecord(mTypes, "FbxCollection", FbxObject::ClassId, nullptr, "Collection");
         Document::ClassId =
             mRegistry.AddClassRecord(mTypes, "FbxDocument", mCollection, Document::Allocate, "Document");
-        Scene::ClassId =
-            mRegistry.AddClassRecord(mTypes, "FbxScene", Document::ClassId, Scene::Allocate, "Scene");
+        SceneObject::ClassId =
+            mRegistry.AddClassRecord(mTypes, "FbxScene", Document::ClassId, SceneObject::Allocate, "Scene");
         Heavy::ClassId =
             mRegistry.AddClassRecord(mTypes, "Heavy", FbxObject::ClassId, Heavy::Allocate, "Heavy");
         StoreDocument::ClassId = mRegistry.AddClassRecord(mTypes, "StoreDocument", Document::ClassId,
@@ -656,7 +656,7 @@ TEST_F(FbxObjectTest, DestroyingANodeDestroysOnlyItsUnsharedAttribute) {
 }
 
 TEST_F(FbxObjectTest, TeardownDestroysFromTheFrontAndFollowsTheRecursiveFlag) {
-    Scene* scene = Make<Scene>("scene");
+    SceneObject* scene = Make<SceneObject>("scene");
     Node* root = Make<Node>("root");
     Node* child = Make<Node>("child");
     Thing* loose = Make<Thing>("loose");
@@ -1062,7 +1062,7 @@ TEST_F(FbxObjectTest, PropertyEventsSkipObjectsWhoseClassIgnoresThem) {
 }
 
 TEST_F(FbxObjectTest, ObjectsJoinTheDocumentTheyAreConnectedTo) {
-    Scene* scene = Keep<Scene>("scene");
+    SceneObject* scene = Keep<SceneObject>("scene");
     Node* node = Keep<Node>("node");
     Attribute* attribute = Keep<Attribute>("attribute");
     Thing* detail = Keep<Thing>("detail");
@@ -1102,7 +1102,7 @@ TEST_F(FbxObjectTest, ObjectsJoinTheDocumentTheyAreConnectedTo) {
 // bring along sources that have none; a class with its own joining rule is asked
 // every time.
 TEST_F(FbxObjectTest, ConnectingAMemberAgainStillJoinsWhatTheRuleWouldJoin) {
-    Scene* scene = Keep<Scene>("scene");
+    SceneObject* scene = Keep<SceneObject>("scene");
     Node* node = Keep<Node>("node");
     Thing* holder = Keep<Thing>("holder");
     Thing* source = Keep<Thing>("source");

@@ -32,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
 const char* const kBesideFiles[] = {"beside.png", "beside.pc2", "rel_only.png"};
 
 std::string Normalised(const fs::path& path) {

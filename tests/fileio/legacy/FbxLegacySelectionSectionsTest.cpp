@@ -26,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
 const char* const kExtrasFiles[] = {"extras6_6100.fbx", "extras6_ascii_6100.fbx"};
 
 std::vector<int32_t> SelectionList(const FbxDynArray<int32_t>& list) {

@@ -26,6 +26,8 @@
 
 namespace vuvuvu::testing {
 
+inline constexpr char kExtractOption[] = "Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData";
+
 class FbxLegacyReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
