@@ -5,6 +5,7 @@
 
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/files/internal/FbxJournalWriter.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -118,6 +119,11 @@ void FbxReplacingFileSet::Skip(const char* path) {
     mEntries.Append(std::move(skipped));
 }
 
+void FbxReplacingFileSet::JournalTo(const char* journalPath, const char* mediaFolderName) {
+    mJournalPath.AssignText(journalPath ? journalPath : "");
+    mMediaFolderName.AssignText(mediaFolderName ? mediaFolderName : "");
+}
+
 FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWith) {
     mFailedPath.Clear();
     for (const Entry* entry : mEntries) {
@@ -133,10 +139,25 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
         mFailedPath.Assign(mLockPath);
         return Committed::eLockHeld;
     }
+    // What each path holds now is read under the lock, so the journal names the
+    // entries the renames will move.
+    FbxJournalWriter journal;
+    if (!mJournalPath.IsEmpty()) {
+        journal.Start(mJournalPath.Text(), mMediaFolderName.Text());
+        for (const Entry* entry : mEntries) {
+            if (entry->newPath.IsEmpty()) {
+                journal.NoteSkipped(entry->earlier.Path());
+            } else {
+                journal.NoteOutput(entry->earlier.Path(), entry->newPath.Text());
+            }
+        }
+        if (keptWith) journal.NoteMedia(*keptWith);
+    }
     int32_t done = 0;
     {
         // Renames and removals only in here: a handler on another thread waits for it.
         const platform::UndoHold hold;
+        if (!mJournalPath.IsEmpty()) journal.Write();
         for (; done < mEntries.Count(); ++done) {
             Entry& entry = *mEntries[done];
             if (entry.newPath.IsEmpty()) {
@@ -150,6 +171,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             if (!entry.earlier.ReplaceWith(entry.newPath.Text())) break;
         }
         if (done == mEntries.Count()) {
+            journal.MarkCommitted();
             for (Entry* entry : mEntries) entry->earlier.LetGo();
             // In the same hold: a signal now finds the set in place and what was made
             // with it kept, never the one without the other.
@@ -161,6 +183,8 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             platform::RemoveFile(mEntries[done]->newPath.Text());
             for (int32_t i = done + 1; i < mEntries.Count(); ++i) Drop(i);
         }
+        // After the last removal: a process killed before it is recovered once more.
+        journal.Remove();
     }
     const bool taken = done == mEntries.Count();
     if (!taken) mFailedPath.AssignText(mEntries[done]->earlier.Path());

@@ -53,6 +53,13 @@ public:
     // A path the set writes nothing to: what is there goes at Commit, so it is not
     // taken for part of the set.
     void Skip(const char* path);
+    // Commit keeps a journal at `journalPath`, in the folder of the set's paths, from
+    // before its first rename to after its last, naming the set's files and what a
+    // `keptWith` record holds in the folder `mediaFolderName` beside it, so that a
+    // process killed meanwhile is recovered by the next (FbxCommitJournal::Recover,
+    // called with the same names and the set's lock file). A commit whose paths lie
+    // elsewhere, or whose journal name is taken, goes without one.
+    void JournalTo(const char* journalPath, const char* mediaFolderName);
 
     // Puts every file in place of its path and removes the skipped paths (an earlier
     // file there that cannot go stays, as a folder there does), with the signals that
@@ -71,7 +78,8 @@ public:
     //   files are put back and the set's new files removed. An earlier file that
     //   cannot go back (the folder changed meanwhile) stays beside its path, under its
     //   name with a six-character ending, never removed.
-    // The new files of the first two go when the set does.
+    // The new files of the first two go when the set does. With a journal, a refused
+    // allocation throws std::bad_alloc before any path is touched.
     enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken };
     Committed Commit(FbxMadeFiles* keptWith = nullptr);
     // The path at fault after a Commit that failed, else the empty text.
@@ -85,6 +93,8 @@ private:
 
     FbxOwningArray<Entry> mEntries;
     FbxCharString mLockPath;
+    FbxCharString mJournalPath;
+    FbxCharString mMediaFolderName;
     FbxCharString mFailedPath;
 };
 

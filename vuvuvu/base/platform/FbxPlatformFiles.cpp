@@ -345,6 +345,35 @@ bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate) {
     return false;
 }
 
+int CreateNewFile(const char* path) {
+    if (!path || !*path) return -1;
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size) {
+    const char* next = static_cast<const char*>(data);
+    for (uint64_t written = 0; written < size;) {
+        const ssize_t done = pwrite(descriptor, next + written, size - written, off_t(offset + written));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        written += uint64_t(done);
+    }
+    return true;
+}
+
+bool SyncDescriptor(int descriptor) {
+    return descriptor >= 0 && fsync(descriptor) == 0;
+}
+
+bool SyncFolder(const char* path) {
+    if (!path || !*path) return false;
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool synced = fsync(folder) == 0;
+    close(folder);
+    return synced;
+}
+
 LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock) {
     lock = -1;
     if (!path) return LockTake::eNoLock;

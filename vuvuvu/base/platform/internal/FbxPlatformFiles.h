@@ -99,6 +99,16 @@ inline constexpr int kWorkingFolder = -100;
 // open folder or kWorkingFolder. Allocates nothing. False when nothing is there or the
 // rename is refused.
 bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate);
+// ---- what must survive a power cut (a commit's journal)
+// A new file at the path, never an existing entry nor through a link, private to the
+// user (0600), open for writing; the descriptor or -1.
+int CreateNewFile(const char* path);
+// Writes the bytes whole at the offset (pwrite); false on any failure.
+bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size);
+// fsync(2): the file's bytes and its size on the disk; false on failure.
+bool SyncDescriptor(int descriptor);
+// fsync(2) of a folder: the names made, renamed and removed in it on the disk.
+bool SyncFolder(const char* path);
 // flock(2): an exclusive advisory lock on the file, held by every process and thread
 // that takes it through its own call, until the release. While another holds it, it
 // is tried again for up to `waitMilliseconds` (eHeldElsewhere after that); eNoLock
