@@ -190,7 +190,6 @@ TEST(TarvikKilledCommit, TheNextRunPutsTheFolderBackWhole) {
             after = EntriesBelow(whole.Path());
         }
         ASSERT_GT(steps, 4);
-        std::printf("%s: %d steps\n", c.label, steps);
         ASSERT_NE(before, after);
         bool forward = false;
         for (int step = 1; step <= steps; ++step) {

@@ -16,6 +16,8 @@
 
 #include "tests/base/files/FbxTempFolder.h"
 #include "vuvuvu/base/files/FbxCommitJournal.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 namespace vuvuvu {
 namespace {
@@ -237,6 +239,28 @@ TEST(FbxCommitJournal, AnEntryNoLongerTheOneNamedStays) {
     scene.root.Write("out/in.fbx.journal", record);
     EXPECT_EQ(scene.Recover(), Recovered::eRolledBack);
     EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+}
+
+// A commit's journal is gone once the commit is; one whose name is taken by a file
+// of the user's leaves that file as it is, and the commit goes on without one.
+TEST(FbxCommitJournal, ACommitLeavesNoJournalAndTakesNoOneElsesName) {
+    for (const bool nameTaken : {false, true}) {
+        SCOPED_TRACE(nameTaken ? "the name taken" : "the name free");
+        const testing_support::TempFolder folder;
+        folder.Write("out.bin", "earlier");
+        if (nameTaken) folder.Write("in.fbx.journal", "notes of mine");
+        Tree expected = JournalTreeOf(folder.Path());
+        expected["out.bin"] = "new";
+        FbxReplacingFileSet set;
+        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+        FbxDiskFile file;
+        const int32_t entry = set.Create(folder.File("out.bin").c_str(), file);
+        ASSERT_GE(entry, 0);
+        EXPECT_EQ(file.Write("new", 3), 3u);
+        EXPECT_TRUE(set.Finish(entry, file));
+        EXPECT_EQ(set.Commit(), FbxReplacingFileSet::Committed::eInPlace);
+        EXPECT_EQ(JournalTreeOf(folder.Path()), expected);
+    }
 }
 
 }  // namespace
