@@ -32,7 +32,8 @@ constexpr std::string_view kStateBefore = "state 0\n";
 constexpr char kCommitted = '1';
 constexpr uint64_t kStateOffset = kHeader.size() + kStateBefore.size() - 2;
 constexpr std::string_view kEnd = "end\n";
-// A commit over more media than this is journaled in part of nothing: it goes without.
+// A record past this size (a scene of very many media) is not written: its commit
+// goes without one.
 constexpr uint64_t kLargestRecord = uint64_t(16) << 20;
 constexpr size_t kLongestPart = 255;
 constexpr size_t kEndingLength = sizeof kFbxNameBesideEnding - 1;
