@@ -302,6 +302,32 @@ int CreateUniqueFile(char* pathTemplate) {
     return -1;
 }
 
+int CreateUnnamedFile(const char* folder, FileStatus& status) {
+    if (!folder || !*folder) return -1;
+    const int descriptor = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return -1;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    FillStatus(info, status);
+    return descriptor;
+}
+
+bool FillUniqueName(char* pathTemplate) {
+    return IsUniqueTemplate(pathTemplate) && FillRandomName(pathTemplate);
+}
+
+Naming NameUnnamedFile(int descriptor, const char* path) {
+    if (descriptor < 0 || !path || !*path) return Naming::eRefused;
+    // linkat with AT_EMPTY_PATH needs a privilege; the descriptor's /proc entry does not.
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return Naming::eNamed;
+    return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
+}
+
 std::FILE* StreamOnDescriptor(int descriptor, const char* mode) {
     return descriptor >= 0 && mode ? fdopen(descriptor, mode) : nullptr;
 }

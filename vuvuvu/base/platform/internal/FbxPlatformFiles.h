@@ -80,6 +80,17 @@ bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSecon
 // umask), as it is meant to become an output under another name. The descriptor, open
 // for writing, or -1; system calls only, so it may run inside an UndoHold.
 int CreateUniqueFile(char* pathTemplate);
+// A file with no name yet in the folder (O_TMPFILE), open for writing, with the
+// permissions CreateUniqueFile gives; its identity in `status`. A process that ends
+// before the file is named leaves nothing. -1 where the file system offers none.
+int CreateUnnamedFile(const char* folder, FileStatus& status);
+// Rewrites the template's last six "X" with random letters and digits, as
+// CreateUniqueFile does; false when it ends otherwise or no random bytes are had.
+bool FillUniqueName(char* pathTemplate);
+// Gives the unnamed file the path, never over an existing entry nor through a link;
+// system calls only, so it may run inside an UndoHold.
+enum class Naming { eNamed, eTaken, eRefused };
+Naming NameUnnamedFile(int descriptor, const char* path);
 // A stream over the descriptor with the stdio mode text ("wb", "w"); null on failure,
 // the descriptor then still the caller's.
 std::FILE* StreamOnDescriptor(int descriptor, const char* mode);
