@@ -25,8 +25,8 @@ namespace tarvik {
 class OutputSet {
 public:
     // Runs given the same input path put their names in place one at a time, each
-    // commit with its journal beside the input (JournalPathOf), which the next run
-    // recovers first (RecoverKilledCommit).
+    // with its journal beside the input (JournalPathOf) from its first new file to its
+    // commit's end, which the next run recovers first (RecoverKilledCommit).
     explicit OutputSet(const std::string& inputPath = "");
 
     // A name this run writes nothing to: an earlier run's file there goes at Commit,
@@ -54,7 +54,8 @@ std::string JournalPathOf(const std::string& inputPath);
 // The media folder a read of the input extracts into beside it: its name with ".fbm"
 // for its extension.
 std::string MediaFolderNameOf(const std::string& inputPath);
-// What a run on the input killed inside its commit left, put right (the outputs all
+// What a run on the input killed while writing its outputs or inside its commit left,
+// put right (the outputs all
 // earlier or all its own, the user's media files back at their names, no temporary
 // left), before anything else is read or made. Silent: a record that cannot be
 // used moves nothing. False after "Failed Import <input>: out of memory ..." when

@@ -1,9 +1,11 @@
 // A run killed (SIGKILL, which nothing can catch) at each step of its commit from its
-// journal on (each rename, each flush to the disk, each removal, the mark), then the
-// next run on the input: before reading anything it puts the folder back whole, all
-// as it was before the killed run (the user's texture at its own name) or all as the
-// killed run would have left it, with no temporary and no journal left; and a whole
-// run then ends as an uninterrupted one does.
+// journal on (each rename, each flush to the disk, each removal, the mark), or at
+// each step from the making of its first new file (each note, each naming, each
+// gathered write of an output), then the next run on the input: before reading
+// anything it puts the folder back whole, all as it was before the killed run (the
+// user's texture at its own name) or all as the killed run would have left it, with
+// no temporary and no journal left; and a whole run then ends as an uninterrupted one
+// does.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +32,15 @@
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
 
-// The commit's steps, seen by the test: once the journal's record is written (its
-// first write), each rename, flush, removal and write this program makes is counted,
-// and at the one of that number (from 1) the process kills itself before making it.
-// Off (0) they are only counted; before the journal nothing is counted.
+// The steps, seen by the test: once the journal is written to (from its first write,
+// the record's making, or from the commit's notes) or, counting from the first new
+// file, once a file is made, each rename, flush, removal,
+// naming and write this program makes is counted, and at the one of that number
+// (from 1) the process kills itself before making it. Off (0) they are only counted;
+// before that write nothing is counted.
 namespace {
+enum class CountFrom { eCommit, eFirstNewFile };
+std::atomic<CountFrom> gCountFrom{CountFrom::eCommit};
 std::atomic<bool> gCommitStarted{false};
 std::atomic<int> gCommitSteps{0};
 std::atomic<int> gKillAtCommitStep{0};
@@ -50,12 +58,19 @@ void CommitStep() {
     if (gCommitStarted && ++gCommitSteps == gKillAtCommitStep) raise(SIGKILL);
 }
 
+// The commit's notes: past the record's header, more than one line and the end (a
+// new file's note is one line and the end).
+bool IsTheCommitsNotes(const void* data, size_t size, off_t offset) {
+    const char* text = static_cast<const char*>(data);
+    return offset > 0 && std::count(text, text + size, '\n') > 2;
+}
+
 ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
     if (gCommitStarted) {
         CommitStep();
-    } else if (IsTheJournal(descriptor)) {
-        // The record's own write starts the count: before it the run is as it was
-        // before its commit began.
+    } else if (IsTheJournal(descriptor) &&
+               (gCountFrom == CountFrom::eFirstNewFile || IsTheCommitsNotes(data, size, offset))) {
+        // That write starts the count: before it the run is as it was before.
         gCommitStarted = true;
     }
     return ssize_t(syscall(SYS_pwrite64, descriptor, data, size, offset));
@@ -86,6 +101,37 @@ extern "C" int unlink(const char* path) noexcept {
 extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
     CommitStep();
     return int(syscall(SYS_unlinkat, folder, path, flags));
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+    CommitStep();
+    return int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
+}
+
+// A file's making (a new file's, the journal's) starts the count when counting from the
+// first new file, journal or none.
+int CountedOpen(const char* path, int flags, va_list rest) {
+    mode_t mode = 0;
+    const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    if (makes) mode = va_arg(rest, mode_t);
+    if (makes && gCountFrom == CountFrom::eFirstNewFile) gCommitStarted = true;
+    return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const int descriptor = CountedOpen(path, flags, rest);
+    va_end(rest);
+    return descriptor;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const int descriptor = CountedOpen(path, flags, rest);
+    va_end(rest);
+    return descriptor;
 }
 
 extern "C" ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset) {
@@ -122,8 +168,11 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> earlier;  // "" makes a folder
 };
 
-void Lay(const vuvuvu::testing_support::TempFolder& folder, const Case& c) {
-    fs::copy_file(vuvuvu::testing::FixturePath("converter7_media_7500.fbx"), folder.Path() / "in.fbx");
+constexpr const char* kWithMedia = "converter7_media_7500.fbx";
+constexpr const char* kWithoutMedia = "converter7_7400.fbx";
+
+void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, const Case& c) {
+    fs::copy_file(vuvuvu::testing::FixturePath(input), folder.Path() / "in.fbx");
     for (const auto& [name, bytes] : c.earlier) {
         if (bytes.empty()) {
             fs::create_directory(folder.Path() / name);
@@ -136,7 +185,7 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, const Case& c) {
 // tarvik's main in a child in the folder, killed at that step of its commit (0: at
 // none), with TARVIK_MEMORY_LIMIT set when given; the status waitpid reports. A child
 // that ran whole exits with the count of its commit's steps.
-int RunKilledAt(const fs::path& folder, int step, const char* memoryLimit = nullptr) {
+int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr) {
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
@@ -144,6 +193,7 @@ int RunKilledAt(const fs::path& folder, int step, const char* memoryLimit = null
         dup2(devNull, STDERR_FILENO);
         if (chdir(folder.c_str()) != 0) _exit(127);
         if (memoryLimit) setenv(kMemoryLimitVariable, memoryLimit, 1);
+        gCountFrom = from;
         gCommitStarted = false;
         gCommitSteps = 0;
         gKillAtCommitStep = step;
@@ -159,8 +209,51 @@ int RunKilledAt(const fs::path& folder, int step, const char* memoryLimit = null
 // The next run, stopped right after its first step by a memory limit it refuses:
 // the folder as the recovery leaves it.
 void RecoverOnly(const fs::path& folder) {
-    const int status = RunKilledAt(folder, 0, "1");
+    const int status = RunKilledAt(folder, 0, CountFrom::eCommit, "1");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+}
+
+// The run killed at each of its steps counted from `from`, in a folder laid out as
+// the case says, then recovered.
+void CheckEveryKill(const char* input, CountFrom from, const Case& c) {
+    Entries before;
+    Entries after;
+    int steps = 0;
+    {
+        const vuvuvu::testing_support::TempFolder whole;
+        Lay(whole, input, c);
+        before = EntriesBelow(whole.Path());
+        const int status = RunKilledAt(whole.Path(), 0, from);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        steps = WEXITSTATUS(status);
+        after = EntriesBelow(whole.Path());
+    }
+    ASSERT_GT(steps, 4);
+    ASSERT_NE(before, after);
+    bool forward = false;
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder, input, c);
+        const int status = RunKilledAt(folder.Path(), step, from);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        RecoverOnly(folder.Path());
+        const Entries recovered = EntriesBelow(folder.Path());
+        // Once the commit stands, every later kill finds it standing.
+        if (forward) {
+            EXPECT_EQ(recovered, after);
+        } else if (recovered != before) {
+            EXPECT_EQ(recovered, after);
+            forward = true;
+        }
+        // A whole run from there, once either way (each takes a second or so).
+        if (step == 1 || step == steps) {
+            const ProgramRun next = RunTarvik(folder.Path(), {"in.fbx"});
+            EXPECT_EQ(next.status, 0) << next.errors;
+            EXPECT_EQ(EntriesBelow(folder.Path()), after);
+        }
+    }
+    EXPECT_TRUE(forward) << "no kill came after the commit point";
 }
 
 TEST(TarvikKilledCommit, TheNextRunPutsTheFolderBackWhole) {
@@ -177,44 +270,21 @@ TEST(TarvikKilledCommit, TheNextRunPutsTheFolderBackWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Entries before;
-        Entries after;
-        int steps = 0;
-        {
-            const vuvuvu::testing_support::TempFolder whole;
-            Lay(whole, c);
-            before = EntriesBelow(whole.Path());
-            const int status = RunKilledAt(whole.Path(), 0);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
-            steps = WEXITSTATUS(status);
-            after = EntriesBelow(whole.Path());
-        }
-        ASSERT_GT(steps, 4);
-        ASSERT_NE(before, after);
-        bool forward = false;
-        for (int step = 1; step <= steps; ++step) {
-            SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
-            const vuvuvu::testing_support::TempFolder folder;
-            Lay(folder, c);
-            const int status = RunKilledAt(folder.Path(), step);
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-            RecoverOnly(folder.Path());
-            const Entries recovered = EntriesBelow(folder.Path());
-            // Once the commit stands, every later kill finds it standing.
-            if (forward) {
-                EXPECT_EQ(recovered, after);
-            } else if (recovered != before) {
-                EXPECT_EQ(recovered, after);
-                forward = true;
-            }
-            // A whole run from there, once either way (each takes a second or so).
-            if (step == 1 || step == steps) {
-                const ProgramRun next = RunTarvik(folder.Path(), {"in.fbx"});
-                EXPECT_EQ(next.status, 0) << next.errors;
-                EXPECT_EQ(EntriesBelow(folder.Path()), after);
-            }
-        }
-        EXPECT_TRUE(forward) << "no kill came after the commit point";
+        CheckEveryKill(kWithMedia, CountFrom::eCommit, c);
+    }
+}
+
+// Killed while its new files are made and written, before the commit: the next run
+// finds every one of them in the journal, named or not yet, and leaves the folder as
+// it was.
+TEST(TarvikKilledCommit, TheNextRunRemovesTheNewFilesOfARunKilledBeforeItsCommit) {
+    const Case cases[] = {
+        {"earlier outputs", {{"in.fbx.bin", "earlier bin"}, {"in.fbx.anm", "earlier anm"}}},
+        {"no earlier outputs", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CheckEveryKill(kWithoutMedia, CountFrom::eFirstNewFile, c);
     }
 }
 

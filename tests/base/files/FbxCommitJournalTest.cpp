@@ -2,7 +2,7 @@
 // back or forward by its mark; a record naming a file outside its folder or its media
 // folder, cut short or otherwise damaged moves nothing; an entry that is no longer the
 // one named stays. (The journal written by real commits, killed at every step, is
-// tests/converter/TarvikKilledCommitTest.cpp.)
+// tests/converter/TarvikKilledCommitTest.cpp.) A live set's record is no killed one's.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -261,6 +261,60 @@ TEST(FbxCommitJournal, ACommitLeavesNoJournalAndTakesNoOneElsesName) {
         EXPECT_EQ(set.Commit(), FbxReplacingFileSet::Committed::eInPlace);
         EXPECT_EQ(JournalTreeOf(folder.Path()), expected);
     }
+}
+
+// Two sets on one journal name at once, as two runs on one input: the first holds the
+// record, locked, from its first new file on; a recovery meanwhile takes it for no
+// killed run's and moves nothing, and the second set goes without one. Each ends
+// whole, and the record goes with the first.
+TEST(FbxCommitJournal, ALiveSetsJournalIsNoKilledOnes) {
+    const testing_support::TempFolder folder;
+    const std::string journal = folder.File("in.fbx.journal");
+    FbxReplacingFileSet first;
+    first.JournalTo(journal.c_str(), "in.fbm");
+    FbxDiskFile firstFile;
+    const int32_t firstEntry = first.Create(folder.File("a.bin").c_str(), firstFile);
+    ASSERT_GE(firstEntry, 0);
+    ASSERT_TRUE(fs::exists(journal));
+    const Tree live = JournalTreeOf(folder.Path());
+    // The first's new file is named in the record: a recovery that took it for a
+    // killed run's would remove it.
+    EXPECT_EQ(FbxCommitJournal::Recover(journal.c_str(), "in.fbm", nullptr), Recovered::eLockHeld);
+    EXPECT_EQ(JournalTreeOf(folder.Path()), live);
+
+    FbxReplacingFileSet second;
+    second.JournalTo(journal.c_str(), "in.fbm");
+    FbxDiskFile secondFile;
+    const int32_t secondEntry = second.Create(folder.File("b.bin").c_str(), secondFile);
+    ASSERT_GE(secondEntry, 0);
+    EXPECT_EQ(secondFile.Write("b", 1), 1u);
+    EXPECT_TRUE(second.Finish(secondEntry, secondFile));
+    EXPECT_EQ(second.Commit(), FbxReplacingFileSet::Committed::eInPlace);
+    EXPECT_EQ(JournalTreeOf(folder.Path())["in.fbx.journal"], live.at("in.fbx.journal"));
+
+    EXPECT_EQ(firstFile.Write("a", 1), 1u);
+    EXPECT_TRUE(first.Finish(firstEntry, firstFile));
+    EXPECT_EQ(first.Commit(), FbxReplacingFileSet::Committed::eInPlace);
+    EXPECT_EQ(JournalTreeOf(folder.Path()), (Tree{{"a.bin", "a"}, {"b.bin", "b"}}));
+}
+
+// A set that ends without its commit (a failed run) takes its new files and its
+// record with it.
+TEST(FbxCommitJournal, ASetEndedWithoutItsCommitLeavesNoJournal) {
+    const testing_support::TempFolder folder;
+    folder.Write("out.bin", "earlier");
+    const Tree before = JournalTreeOf(folder.Path());
+    {
+        FbxReplacingFileSet set;
+        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+        FbxDiskFile file;
+        const int32_t entry = set.Create(folder.File("out.bin").c_str(), file);
+        ASSERT_GE(entry, 0);
+        EXPECT_EQ(file.Write("new", 3), 3u);
+        EXPECT_TRUE(set.Finish(entry, file));
+        EXPECT_NE(JournalTreeOf(folder.Path()), before);
+    }
+    EXPECT_EQ(JournalTreeOf(folder.Path()), before);
 }
 
 }  // namespace

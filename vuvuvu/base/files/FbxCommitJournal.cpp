@@ -140,7 +140,13 @@ std::string WithoutClosingSlash(std::string path) {
 // ---- writing
 
 FbxJournalWriter::~FbxJournalWriter() {
+    // Armed only in a set, which removes the record first; never left in the list.
+    if (mRemoval.armed) {
+        const platform::UndoHold hold;
+        platform::DisarmUndo(mRemoval);
+    }
     platform::CloseDescriptor(mDescriptor);
+    platform::ReleaseExclusiveLock(mLock);
 }
 
 void FbxJournalWriter::Start(const char* journalPath, const char* mediaFolderName) {
@@ -150,8 +156,100 @@ void FbxJournalWriter::Start(const char* journalPath, const char* mediaFolderNam
     mAbsoluteFolder =
         WithoutClosingSlash(FbxFilePath::AbsoluteOf(mFolder.empty() ? "." : mFolder.c_str()).Text());
     mMediaName = mediaFolderName && IsPlainPart(mediaFolderName) ? mediaFolderName : "";
-    mText = kHeader;
-    mText += kStateBefore;
+}
+
+bool FbxJournalWriter::Open(const char* lockPath) {
+    if (mDescriptor >= 0) return true;
+    if (mPath.empty() || mClosed) return false;
+    const std::string header = std::string(kHeader) + std::string(kStateBefore) + std::string(kEnd);
+    // One try: a record that cannot be had now is gone without for the whole set.
+    mClosed = true;
+    int setLock = -1;
+    if (lockPath && platform::TakeExclusiveLock(lockPath, FbxReplacingFileSet::kLockWaitMilliseconds,
+                                                setLock) == platform::LockTake::eHeldElsewhere)
+        return false;
+    {
+        const platform::UndoHold hold;
+        mDescriptor = platform::CreateNewFile(mPath.c_str());
+        mRemoval.trusted = mPath.c_str();
+        if (mDescriptor >= 0) platform::ArmUndo(mRemoval);
+    }
+    bool opened = mDescriptor >= 0;
+    // Its own lock tells a live record from a killed process's; a file system without
+    // locks gets none, as a recovery could not tell them apart.
+    if (opened) opened = platform::TakeExclusiveLock(mPath.c_str(), 0, mLock) == platform::LockTake::eTaken;
+    if (opened) {
+        opened = platform::WriteAllAt(mDescriptor, 0, header.data(), header.size()) &&
+                 platform::SyncDescriptor(mDescriptor) &&
+                 platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
+        mEnd = kHeader.size() + kStateBefore.size();
+    }
+    platform::ReleaseExclusiveLock(setLock);
+    if (!opened) {
+        if (mDescriptor >= 0) {
+            const platform::UndoHold hold;
+            platform::RemoveFile(mPath.c_str());
+            platform::DisarmUndo(mRemoval);
+        }
+        platform::CloseDescriptor(mDescriptor);
+        platform::ReleaseExclusiveLock(mLock);
+        mDescriptor = -1;
+        mLock = -1;
+        return false;
+    }
+    mClosed = false;
+    return true;
+}
+
+bool FbxJournalWriter::Append(const std::string& lines) {
+    // Over the last "end" line in one write: the record reads whole after it as
+    // before it, and a power cut that tears it leaves one that moves nothing.
+    if (mDescriptor < 0 || mEnd + lines.size() > kLargestRecord) return false;
+    if (!platform::WriteAllAt(mDescriptor, mEnd, lines.data(), lines.size()) ||
+        !platform::SyncDescriptor(mDescriptor))
+        return false;
+    mEnd += lines.size() - kEnd.size();
+    return true;
+}
+
+int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* lockPath) {
+    if (!path || !newPath || FolderOf(path) != mFolder || FolderOf(newPath) != mFolder) return -1;
+    const std::string leaf(LeafOf(path));
+    if (!IsPlainPart(leaf)) return -1;
+    // Everything that takes memory before the file is made.
+    std::string line;
+    line.reserve(3 * (leaf.size() + LeafOf(newPath).size()) + 64 + kEnd.size());
+    if (!Open(lockPath)) return -1;
+    platform::FileStatus made;
+    const int descriptor = platform::CreateUnnamedFile(mFolder.empty() ? "." : mFolder.c_str(), made);
+    if (descriptor < 0) return -1;
+    bool filled = false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!platform::FillUniqueName(newPath)) break;
+        filled = true;
+        if (!IsNameBeside(LeafOf(newPath), leaf)) break;
+        line = 'O';
+        AppendName(line, leaf);
+        AppendName(line, LeafOf(newPath));
+        AppendNumber(line, made.device);
+        AppendNumber(line, made.inode);
+        line += '\n';
+        line += kEnd;
+        if (!Append(line)) break;
+        switch (platform::NameUnnamedFile(descriptor, newPath)) {
+            case platform::Naming::eNamed:
+                return descriptor;
+            case platform::Naming::eTaken:
+                continue;  // the entry there is not the one noted: the note moves nothing
+            case platform::Naming::eRefused:
+                break;
+        }
+        break;
+    }
+    platform::CloseDescriptor(descriptor);
+    // The template again, for the caller's own making of the file.
+    if (filled) std::memset(newPath + std::strlen(newPath) - (kEndingLength - 1), 'X', kEndingLength - 1);
+    return -1;
 }
 
 void FbxJournalWriter::NoteEarlier(const std::string& leaf, const char* path) {
@@ -228,16 +326,14 @@ void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
 }
 
 bool FbxJournalWriter::Write() {
-    if (!CanJournal() || mText.size() + kEnd.size() > kLargestRecord) return false;
+    if (!CanJournal()) {
+        Remove();
+        return false;
+    }
     mText += kEnd;
-    mDescriptor = platform::CreateNewFile(mPath.c_str());
-    if (mDescriptor < 0) return false;
-    // The record and its name on the disk before any rename: a power cut after one
-    // finds it.
-    if (platform::WriteAllAt(mDescriptor, 0, mText.data(), mText.size()) &&
-        platform::SyncDescriptor(mDescriptor) &&
-        platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str()))
-        return true;
+    // The notes on the disk before any rename: a power cut after one finds them. A
+    // record that cannot take them goes, or it would undo half a commit.
+    if (Open(nullptr) && Append(mText)) return true;
     Remove();
     return false;
 }
@@ -253,10 +349,17 @@ void FbxJournalWriter::MarkCommitted() {
 }
 
 void FbxJournalWriter::Remove() {
+    mClosed = true;
     if (mDescriptor < 0) return;
-    platform::RemoveFile(mPath.c_str());
+    {
+        const platform::UndoHold hold;
+        platform::RemoveFile(mPath.c_str());
+        platform::DisarmUndo(mRemoval);
+    }
     platform::CloseDescriptor(mDescriptor);
+    platform::ReleaseExclusiveLock(mLock);
     mDescriptor = -1;
+    mLock = -1;
 }
 
 // ---- recovering
@@ -501,9 +604,9 @@ void RollForward(const Record& record, const std::string& folder) {
 // The commit lock for the life of the scope.
 class RecoveryLock {
 public:
-    explicit RecoveryLock(const char* path) {
-        if (path && *path)
-            mTake = platform::TakeExclusiveLock(path, FbxReplacingFileSet::kLockWaitMilliseconds, mLock);
+    explicit RecoveryLock(const char* path,
+                          int32_t waitMilliseconds = FbxReplacingFileSet::kLockWaitMilliseconds) {
+        if (path && *path) mTake = platform::TakeExclusiveLock(path, waitMilliseconds, mLock);
     }
     ~RecoveryLock() { platform::ReleaseExclusiveLock(mLock); }
     RecoveryLock(const RecoveryLock&) = delete;
@@ -558,6 +661,10 @@ FbxCommitJournal::Recovered FbxCommitJournal::Recover(const char* journalPath, c
     if (platform::ProbePath(journalPath) == platform::PathPresence::eMissing) return Recovered::eNothing;
     const RecoveryLock lock(lockPath);
     if (lock.HeldElsewhere()) return Recovered::eLockHeld;
+    // A live process holds its record's lock from its making, which the set's lock
+    // keeps from being seen before (FbxJournalWriter): that record is no killed one's.
+    const RecoveryLock live(journalPath, 0);
+    if (live.HeldElsewhere()) return Recovered::eLockHeld;
     try {
         return RecoverLocked(journalPath, mediaFolderName);
     } catch (const std::bad_alloc&) {
