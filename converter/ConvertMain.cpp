@@ -126,6 +126,9 @@ int ConvertMain(int argc, const char* const* argv) {
         return -1;
     }
     const std::string inputPath = arguments.inputPath;
+    // First, as a database opens: what a run killed inside its commit left is put
+    // right before this run reads or makes anything.
+    if (!RecoverKilledCommit(inputPath)) return -1;
     // Before anything is read or made: a limit the user mistyped ends the run.
     const MemoryLimitSetting setLimit = ReadMemoryLimit(std::getenv(kMemoryLimitVariable));
     if (setLimit.fault) {

@@ -1,8 +1,45 @@
 #include "converter/OutputFile.h"
 
+#include <new>
+
 #include "converter/ConsoleLines.h"
+#include "converter/ConversionRecords.h"
+#include "vuvuvu/base/files/FbxCommitJournal.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
 
 namespace tarvik {
+
+std::string JournalPathOf(const std::string& inputPath) {
+    return inputPath + ".journal";
+}
+
+std::string MediaFolderNameOf(const std::string& inputPath) {
+    const size_t slash = inputPath.rfind('/');
+    const std::string leaf = slash == std::string::npos ? inputPath : inputPath.substr(slash + 1);
+    return vuvuvu::FbxFilePath::SwapExtension(leaf.c_str(), ".fbm").Text();
+}
+
+bool RecoverKilledCommit(const std::string& inputPath) {
+    using Recovered = vuvuvu::FbxCommitJournal::Recovered;
+    Recovered recovered = Recovered::eNoMemory;
+    try {
+        // Most runs find none, and then take nothing from the library's allocator.
+        const std::string journalPath = JournalPathOf(inputPath);
+        if (vuvuvu::FbxProbePath(journalPath.c_str()) == vuvuvu::FbxPathPresence::eMissing) return true;
+        recovered = vuvuvu::FbxCommitJournal::Recover(
+            journalPath.c_str(), MediaFolderNameOf(inputPath).c_str(), inputPath.c_str());
+    } catch (const std::bad_alloc&) {
+    }
+    if (recovered != Recovered::eNoMemory) return true;
+    PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
+    return false;
+}
+
+OutputSet::OutputSet(const std::string& inputPath) : mFiles(inputPath.empty() ? nullptr : inputPath.c_str()) {
+    if (!inputPath.empty())
+        mFiles.JournalTo(JournalPathOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
+}
 
 bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
     using Committed = vuvuvu::FbxReplacingFileSet::Committed;

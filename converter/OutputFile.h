@@ -24,9 +24,10 @@ namespace tarvik {
 // (vuvuvu::FbxStartProgram), when a signal ends the process.
 class OutputSet {
 public:
-    // Runs given the same input path put their names in place one at a time.
-    explicit OutputSet(const std::string& inputPath = "")
-        : mFiles(inputPath.empty() ? nullptr : inputPath.c_str()) {}
+    // Runs given the same input path put their names in place one at a time, each
+    // with its journal beside the input (JournalPathOf) from its first new file to its
+    // commit's end, which the next run recovers first (RecoverKilledCommit).
+    explicit OutputSet(const std::string& inputPath = "");
 
     // A name this run writes nothing to: an earlier run's file there goes at Commit,
     // so it is not taken for part of this run's outputs.
@@ -47,6 +48,19 @@ private:
     friend class OutputFile;
     vuvuvu::FbxReplacingFileSet mFiles;
 };
+
+// The journal of a run's commit: "<input>.journal", beside the outputs.
+std::string JournalPathOf(const std::string& inputPath);
+// The media folder a read of the input extracts into beside it: its name with ".fbm"
+// for its extension.
+std::string MediaFolderNameOf(const std::string& inputPath);
+// What a run on the input killed while writing its outputs or inside its commit left,
+// put right (the outputs all
+// earlier or all its own, the user's media files back at their names, no temporary
+// left), before anything else is read or made. Silent: a record that cannot be
+// used moves nothing. False after "Failed Import <input>: out of memory ..." when
+// memory ran out, the record then kept for the next run.
+bool RecoverKilledCommit(const std::string& inputPath);
 
 class OutputFile {
 public:

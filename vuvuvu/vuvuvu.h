@@ -43,6 +43,7 @@
 #include "vuvuvu/base/containers/FbxSortedPointerMap.h"
 #include "vuvuvu/base/files/FbxByteOrder.h"
 #include "vuvuvu/base/files/FbxCachedFile.h"
+#include "vuvuvu/base/files/FbxCommitJournal.h"
 #include "vuvuvu/base/files/FbxContentHolder.h"
 #include "vuvuvu/base/files/FbxDirectoryScan.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"

@@ -4,18 +4,13 @@
 #include <new>
 #include <utility>
 
+#include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
-
-// An entry and, in the same block right after it, the texts its step names.
-struct FbxMadeFiles::Entry {
-    platform::UndoStep step;
-    Entry* older = nullptr;  // the record's own order
-};
 
 namespace {
 

@@ -63,6 +63,9 @@ public:
     struct Entry;
 
 private:
+    // Names what the record holds in the journal of the commit that keeps it.
+    friend class FbxJournalWriter;
+
     // Notes an entry armed in a section as this record's newest.
     void Add(Entry* entry) noexcept;
     // Takes the entry, the newest, out of the record: carried out first when `undo`.

@@ -5,6 +5,7 @@
 
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/files/internal/FbxJournalWriter.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -48,6 +49,8 @@ FbxReplacingFileSet::FbxReplacingFileSet(const char* lockPath) {
 
 FbxReplacingFileSet::~FbxReplacingFileSet() {
     for (int32_t i = 0; i < mEntries.Count(); ++i) Drop(i);
+    // Last: a process killed before here is recovered by the next.
+    if (mJournal) mJournal->Remove();
 }
 
 int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool byteMode) {
@@ -60,11 +63,14 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
     if (!added->earlier.Reserve(path) || !FbxNameBeside(path, added->newPath)) return -1;
     FbxCharString openPath(path);
     mEntries.ReserveOneMore();
-    int descriptor = -1;
+    // Named in the journal before it has a name of its own: unnamed, a file is
+    // gone with a killed process, and named, the journal has it.
+    const int noted = mJournal ? mJournal->CreateNoted(path, added->newPath.Data(), mLockPath.Text()) : -1;
+    int descriptor = noted;
     {
         // A signal between the creation and the arming would leave the file behind.
         const platform::UndoHold hold;
-        descriptor = platform::CreateUniqueFile(added->newPath.Data());
+        if (descriptor < 0) descriptor = platform::CreateUniqueFile(added->newPath.Data());
         if (descriptor < 0) return -1;
         added->removal.trusted = added->newPath.Text();
         platform::ArmUndo(added->removal);
@@ -118,6 +124,15 @@ void FbxReplacingFileSet::Skip(const char* path) {
     mEntries.Append(std::move(skipped));
 }
 
+void FbxReplacingFileSet::JournalTo(const char* journalPath, const char* mediaFolderName) {
+    if (mJournal) mJournal->Remove();
+    mJournal.reset();
+    if (!journalPath || !*journalPath) return;
+    FbxOwned<FbxJournalWriter> journal = FbxMakeOwned<FbxJournalWriter>();
+    journal->Start(journalPath, mediaFolderName);
+    mJournal = std::move(journal);
+}
+
 FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWith) {
     mFailedPath.Clear();
     for (const Entry* entry : mEntries) {
@@ -133,10 +148,24 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
         mFailedPath.Assign(mLockPath);
         return Committed::eLockHeld;
     }
+    // What each path holds now is read under the lock, so the journal names the
+    // entries the renames will move.
+    FbxJournalWriter* const journal = mJournal.get();
+    if (journal) {
+        for (const Entry* entry : mEntries) {
+            if (entry->newPath.IsEmpty()) {
+                journal->NoteSkipped(entry->earlier.Path());
+            } else {
+                journal->NoteOutput(entry->earlier.Path(), entry->newPath.Text());
+            }
+        }
+        if (keptWith) journal->NoteMedia(*keptWith);
+    }
     int32_t done = 0;
     {
         // Renames and removals only in here: a handler on another thread waits for it.
         const platform::UndoHold hold;
+        if (journal) journal->Write();
         for (; done < mEntries.Count(); ++done) {
             Entry& entry = *mEntries[done];
             if (entry.newPath.IsEmpty()) {
@@ -150,6 +179,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             if (!entry.earlier.ReplaceWith(entry.newPath.Text())) break;
         }
         if (done == mEntries.Count()) {
+            if (journal) journal->MarkCommitted();
             for (Entry* entry : mEntries) entry->earlier.LetGo();
             // In the same hold: a signal now finds the set in place and what was made
             // with it kept, never the one without the other.
@@ -161,6 +191,8 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             platform::RemoveFile(mEntries[done]->newPath.Text());
             for (int32_t i = done + 1; i < mEntries.Count(); ++i) Drop(i);
         }
+        // After the last removal: a process killed before it is recovered once more.
+        if (journal) journal->Remove();
     }
     const bool taken = done == mEntries.Count();
     if (!taken) mFailedPath.AssignText(mEntries[done]->earlier.Path());

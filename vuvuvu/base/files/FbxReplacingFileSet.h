@@ -14,10 +14,12 @@
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
 
 class FbxDiskFile;
+class FbxJournalWriter;
 class FbxMadeFiles;
 
 class FbxReplacingFileSet {
@@ -35,7 +37,7 @@ public:
     explicit FbxReplacingFileSet(const char* lockPath = nullptr);
     FbxReplacingFileSet(const FbxReplacingFileSet&) = delete;
     FbxReplacingFileSet& operator=(const FbxReplacingFileSet&) = delete;
-    // Removes every new file not put in place.
+    // Removes every new file not put in place, then the journal.
     ~FbxReplacingFileSet();
 
     // Opens `file` (closed, without a stream) for writing on a new file beside
@@ -53,6 +55,16 @@ public:
     // A path the set writes nothing to: what is there goes at Commit, so it is not
     // taken for part of the set.
     void Skip(const char* path);
+    // The set keeps a journal at `journalPath`, in the folder of the set's paths, from
+    // before its first new file has a name to after the commit's last rename (or the
+    // set's end), naming the set's files and, at the commit, what each path held and
+    // what a `keptWith` record holds in the folder `mediaFolderName` beside it, so that
+    // a process killed meanwhile is recovered by the next (FbxCommitJournal::Recover,
+    // called with the same names and the set's lock file). Called before the first
+    // Create. A set whose paths lie elsewhere, or whose journal name is taken (another
+    // live set's on the same names), goes without one, as do new files made where the
+    // file system has no unnamed files. Throws std::bad_alloc.
+    void JournalTo(const char* journalPath, const char* mediaFolderName);
 
     // Puts every file in place of its path and removes the skipped paths (an earlier
     // file there that cannot go stays, as a folder there does), with the signals that
@@ -71,7 +83,8 @@ public:
     //   files are put back and the set's new files removed. An earlier file that
     //   cannot go back (the folder changed meanwhile) stays beside its path, under its
     //   name with a six-character ending, never removed.
-    // The new files of the first two go when the set does.
+    // The new files of the first two go when the set does. With a journal, a refused
+    // allocation throws std::bad_alloc before any path is touched.
     enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken };
     Committed Commit(FbxMadeFiles* keptWith = nullptr);
     // The path at fault after a Commit that failed, else the empty text.
@@ -85,6 +98,7 @@ private:
 
     FbxOwningArray<Entry> mEntries;
     FbxCharString mLockPath;
+    FbxOwned<FbxJournalWriter> mJournal;  // none without JournalTo
     FbxCharString mFailedPath;
 };
 

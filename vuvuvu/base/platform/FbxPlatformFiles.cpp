@@ -302,6 +302,32 @@ int CreateUniqueFile(char* pathTemplate) {
     return -1;
 }
 
+int CreateUnnamedFile(const char* folder, FileStatus& status) {
+    if (!folder || !*folder) return -1;
+    const int descriptor = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return -1;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    FillStatus(info, status);
+    return descriptor;
+}
+
+bool FillUniqueName(char* pathTemplate) {
+    return IsUniqueTemplate(pathTemplate) && FillRandomName(pathTemplate);
+}
+
+Naming NameUnnamedFile(int descriptor, const char* path) {
+    if (descriptor < 0 || !path || !*path) return Naming::eRefused;
+    // linkat with AT_EMPTY_PATH needs a privilege; the descriptor's /proc entry does not.
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return Naming::eNamed;
+    return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
+}
+
 std::FILE* StreamOnDescriptor(int descriptor, const char* mode) {
     return descriptor >= 0 && mode ? fdopen(descriptor, mode) : nullptr;
 }
@@ -343,6 +369,35 @@ bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate) {
         return errno == ENOENT && renameat(folder, name, folder, nameTemplate) == 0;
     }
     return false;
+}
+
+int CreateNewFile(const char* path) {
+    if (!path || !*path) return -1;
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size) {
+    const char* next = static_cast<const char*>(data);
+    for (uint64_t written = 0; written < size;) {
+        const ssize_t done = pwrite(descriptor, next + written, size - written, off_t(offset + written));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        written += uint64_t(done);
+    }
+    return true;
+}
+
+bool SyncDescriptor(int descriptor) {
+    return descriptor >= 0 && fsync(descriptor) == 0;
+}
+
+bool SyncFolder(const char* path) {
+    if (!path || !*path) return false;
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool synced = fsync(folder) == 0;
+    close(folder);
+    return synced;
 }
 
 LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock) {

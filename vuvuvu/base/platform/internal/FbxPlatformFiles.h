@@ -80,6 +80,17 @@ bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSecon
 // umask), as it is meant to become an output under another name. The descriptor, open
 // for writing, or -1; system calls only, so it may run inside an UndoHold.
 int CreateUniqueFile(char* pathTemplate);
+// A file with no name yet in the folder (O_TMPFILE), open for writing, with the
+// permissions CreateUniqueFile gives; its identity in `status`. A process that ends
+// before the file is named leaves nothing. -1 where the file system offers none.
+int CreateUnnamedFile(const char* folder, FileStatus& status);
+// Rewrites the template's last six "X" with random letters and digits, as
+// CreateUniqueFile does; false when it ends otherwise or no random bytes are had.
+bool FillUniqueName(char* pathTemplate);
+// Gives the unnamed file the path, never over an existing entry nor through a link;
+// system calls only, so it may run inside an UndoHold.
+enum class Naming { eNamed, eTaken, eRefused };
+Naming NameUnnamedFile(int descriptor, const char* path);
 // A stream over the descriptor with the stdio mode text ("wb", "w"); null on failure,
 // the descriptor then still the caller's.
 std::FILE* StreamOnDescriptor(int descriptor, const char* mode);
@@ -99,6 +110,16 @@ inline constexpr int kWorkingFolder = -100;
 // open folder or kWorkingFolder. Allocates nothing. False when nothing is there or the
 // rename is refused.
 bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate);
+// ---- what must survive a power cut (a commit's journal)
+// A new file at the path, never an existing entry nor through a link, private to the
+// user (0600), open for writing; the descriptor or -1.
+int CreateNewFile(const char* path);
+// Writes the bytes whole at the offset (pwrite); false on any failure.
+bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size);
+// fsync(2): the file's bytes and its size on the disk; false on failure.
+bool SyncDescriptor(int descriptor);
+// fsync(2) of a folder: the names made, renamed and removed in it on the disk.
+bool SyncFolder(const char* path);
 // flock(2): an exclusive advisory lock on the file, held by every process and thread
 // that takes it through its own call, until the release. While another holds it, it
 // is tried again for up to `waitMilliseconds` (eHeldElsewhere after that); eNoLock

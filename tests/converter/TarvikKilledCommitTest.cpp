@@ -1,0 +1,292 @@
+// A run killed (SIGKILL, which nothing can catch) at each step of its commit from its
+// journal on (each rename, each flush to the disk, each removal, the mark), or at
+// each step from the making of its first new file (each note, each naming, each
+// gathered write of an output), then the next run on the input: before reading
+// anything it puts the folder back whole, all as it was before the killed run (the
+// user's texture at its own name) or all as the killed run would have left it, with
+// no temporary and no journal left; and a whole run then ends as an uninterrupted one
+// does.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "converter/ConversionRecords.h"
+#include "converter/ConvertMain.h"
+#include "tests/base/files/FbxTempFolder.h"
+#include "tests/converter/TarvikProgramRun.h"
+#include "tests/fieldfile/FbxFixtures.h"
+
+// The steps, seen by the test: once the journal is written to (from its first write,
+// the record's making, or from the commit's notes) or, counting from the first new
+// file, once a file is made, each rename, flush, removal,
+// naming and write this program makes is counted, and at the one of that number
+// (from 1) the process kills itself before making it. Off (0) they are only counted;
+// before that write nothing is counted.
+namespace {
+enum class CountFrom { eCommit, eFirstNewFile };
+std::atomic<CountFrom> gCountFrom{CountFrom::eCommit};
+std::atomic<bool> gCommitStarted{false};
+std::atomic<int> gCommitSteps{0};
+std::atomic<int> gKillAtCommitStep{0};
+
+bool IsTheJournal(int descriptor) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[4096];
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    constexpr size_t kEnding = sizeof ".journal" - 1;
+    return length > ssize_t(kEnding) && std::memcmp(target + length - kEnding, ".journal", kEnding) == 0;
+}
+
+void CommitStep() {
+    if (gCommitStarted && ++gCommitSteps == gKillAtCommitStep) raise(SIGKILL);
+}
+
+// The commit's notes: past the record's header, more than one line and the end (a
+// new file's note is one line and the end).
+bool IsTheCommitsNotes(const void* data, size_t size, off_t offset) {
+    const char* text = static_cast<const char*>(data);
+    return offset > 0 && std::count(text, text + size, '\n') > 2;
+}
+
+ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
+    if (gCommitStarted) {
+        CommitStep();
+    } else if (IsTheJournal(descriptor) &&
+               (gCountFrom == CountFrom::eFirstNewFile || IsTheCommitsNotes(data, size, offset))) {
+        // That write starts the count: before it the run is as it was before.
+        gCommitStarted = true;
+    }
+    return ssize_t(syscall(SYS_pwrite64, descriptor, data, size, offset));
+}
+}  // namespace
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    CommitStep();
+    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0u));
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) noexcept {
+    CommitStep();
+    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
+extern "C" int fsync(int descriptor) {
+    CommitStep();
+    return int(syscall(SYS_fsync, descriptor));
+}
+
+extern "C" int unlink(const char* path) noexcept {
+    CommitStep();
+    return int(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+}
+
+extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
+    CommitStep();
+    return int(syscall(SYS_unlinkat, folder, path, flags));
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+    CommitStep();
+    return int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
+}
+
+// A file's making (a new file's, the journal's) starts the count when counting from the
+// first new file, journal or none.
+int CountedOpen(const char* path, int flags, va_list rest) {
+    mode_t mode = 0;
+    const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    if (makes) mode = va_arg(rest, mode_t);
+    if (makes && gCountFrom == CountFrom::eFirstNewFile) gCommitStarted = true;
+    return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const int descriptor = CountedOpen(path, flags, rest);
+    va_end(rest);
+    return descriptor;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const int descriptor = CountedOpen(path, flags, rest);
+    va_end(rest);
+    return descriptor;
+}
+
+extern "C" ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset) {
+    return CountedWriteAt(descriptor, data, size, offset);
+}
+
+extern "C" ssize_t pwrite64(int descriptor, const void* data, size_t size, off_t offset) {
+    return CountedWriteAt(descriptor, data, size, offset);
+}
+
+namespace tarvik::testing {
+namespace killed_commit {
+
+namespace fs = std::filesystem;
+using Entries = std::map<std::string, std::string>;
+
+// Every entry below the folder: a folder as such, a file by its bytes.
+Entries EntriesBelow(const fs::path& folder) {
+    Entries entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_directory()) {
+            entries[name] = "folder";
+            continue;
+        }
+        const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile(entry.path().string());
+        entries[name] = std::string(bytes.begin(), bytes.end());
+    }
+    return entries;
+}
+
+struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> earlier;  // "" makes a folder
+};
+
+constexpr const char* kWithMedia = "converter7_media_7500.fbx";
+constexpr const char* kWithoutMedia = "converter7_7400.fbx";
+
+void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, const Case& c) {
+    fs::copy_file(vuvuvu::testing::FixturePath(input), folder.Path() / "in.fbx");
+    for (const auto& [name, bytes] : c.earlier) {
+        if (bytes.empty()) {
+            fs::create_directory(folder.Path() / name);
+        } else {
+            folder.Write(name, bytes);
+        }
+    }
+}
+
+// tarvik's main in a child in the folder, killed at that step of its commit (0: at
+// none), with TARVIK_MEMORY_LIMIT set when given; the status waitpid reports. A child
+// that ran whole exits with the count of its commit's steps.
+int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        if (memoryLimit) setenv(kMemoryLimitVariable, memoryLimit, 1);
+        gCountFrom = from;
+        gCommitStarted = false;
+        gCommitSteps = 0;
+        gKillAtCommitStep = step;
+        const char* arguments[] = {"tarvik", "in.fbx"};
+        const int status = ConvertMain(2, arguments);
+        _exit(status == 0 ? gCommitSteps.load() : 255);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+// The next run, stopped right after its first step by a memory limit it refuses:
+// the folder as the recovery leaves it.
+void RecoverOnly(const fs::path& folder) {
+    const int status = RunKilledAt(folder, 0, CountFrom::eCommit, "1");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+}
+
+// The run killed at each of its steps counted from `from`, in a folder laid out as
+// the case says, then recovered.
+void CheckEveryKill(const char* input, CountFrom from, const Case& c) {
+    Entries before;
+    Entries after;
+    int steps = 0;
+    {
+        const vuvuvu::testing_support::TempFolder whole;
+        Lay(whole, input, c);
+        before = EntriesBelow(whole.Path());
+        const int status = RunKilledAt(whole.Path(), 0, from);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        steps = WEXITSTATUS(status);
+        after = EntriesBelow(whole.Path());
+    }
+    ASSERT_GT(steps, 4);
+    ASSERT_NE(before, after);
+    bool forward = false;
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder, input, c);
+        const int status = RunKilledAt(folder.Path(), step, from);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        RecoverOnly(folder.Path());
+        const Entries recovered = EntriesBelow(folder.Path());
+        // Once the commit stands, every later kill finds it standing.
+        if (forward) {
+            EXPECT_EQ(recovered, after);
+        } else if (recovered != before) {
+            EXPECT_EQ(recovered, after);
+            forward = true;
+        }
+        // A whole run from there, once either way (each takes a second or so).
+        if (step == 1 || step == steps) {
+            const ProgramRun next = RunTarvik(folder.Path(), {"in.fbx"});
+            EXPECT_EQ(next.status, 0) << next.errors;
+            EXPECT_EQ(EntriesBelow(folder.Path()), after);
+        }
+    }
+    EXPECT_TRUE(forward) << "no kill came after the commit point";
+}
+
+TEST(TarvikKilledCommit, TheNextRunPutsTheFolderBackWhole) {
+    const Case cases[] = {
+        {"earlier outputs and a user's texture",
+         {{"in.fbx.bin", "earlier bin"},
+          {"in.fbx.bin.txt", "earlier bin.txt"},
+          {"in.fbx.anm", "earlier anm"},
+          {"in.fbx.anm.txt", "earlier anm.txt"},
+          {"in.fbm", ""},
+          {"in.fbm/skin.png", "mine"}}},
+        {"a user's texture, no earlier outputs", {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}},
+        {"earlier outputs, no media folder", {{"in.fbx.bin", "earlier bin"}, {"in.fbx.anm", "earlier anm"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CheckEveryKill(kWithMedia, CountFrom::eCommit, c);
+    }
+}
+
+// Killed while its new files are made and written, before the commit: the next run
+// finds every one of them in the journal, named or not yet, and leaves the folder as
+// it was.
+TEST(TarvikKilledCommit, TheNextRunRemovesTheNewFilesOfARunKilledBeforeItsCommit) {
+    const Case cases[] = {
+        {"earlier outputs", {{"in.fbx.bin", "earlier bin"}, {"in.fbx.anm", "earlier anm"}}},
+        {"no earlier outputs", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CheckEveryKill(kWithoutMedia, CountFrom::eFirstNewFile, c);
+    }
+}
+
+}  // namespace killed_commit
+}  // namespace tarvik::testing

@@ -1,0 +1,675 @@
+#include "vuvuvu/base/files/FbxCommitJournal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/internal/FbxJournalWriter.h"
+#include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
+#include "vuvuvu/base/files/internal/FbxSetAside.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
+namespace vuvuvu {
+
+namespace {
+
+// The record's text, line by line:
+//   the header, then "state 0" (before the commit point) or "state 1" (after it);
+//   O <name> <new name> <device> <inode>   a path of the set and its new file
+//   E <name> <device> <inode>              what a path held before the commit
+//   A <media name> <aside> <device> <inode>  a user's file set aside beside its name
+//   M <media name> <device> <inode>        a media file made
+//   F <media name>                         a media folder made (the newest first)
+//   end
+// Names are relative to the record's folder, their bytes below '!', '%' and DEL as %XX.
+constexpr std::string_view kHeader = "vuvuvu commit journal 1\n";
+constexpr std::string_view kStateBefore = "state 0\n";
+constexpr char kCommitted = '1';
+constexpr uint64_t kStateOffset = kHeader.size() + kStateBefore.size() - 2;
+constexpr std::string_view kEnd = "end\n";
+// A record past this size (a scene of very many media) is not written: its commit
+// goes without one.
+constexpr uint64_t kLargestRecord = uint64_t(16) << 20;
+constexpr size_t kLongestPart = 255;
+constexpr size_t kEndingLength = sizeof kFbxNameBesideEnding - 1;
+
+bool IsPlainPart(std::string_view part) {
+    return !part.empty() && part.size() <= kLongestPart && part != "." && part != ".." &&
+           part.find('/') == std::string_view::npos && part.find('\0') == std::string_view::npos;
+}
+
+// "a/b/c" with every part plain and the first `first` (when given).
+bool IsPlainRelative(std::string_view relative, std::string_view first) {
+    size_t start = 0;
+    for (bool firstPart = true;; firstPart = false) {
+        const size_t slash = relative.find('/', start);
+        const std::string_view part =
+            relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (!IsPlainPart(part) || (firstPart && !first.empty() && part != first)) return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+std::string_view LeafOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view FolderOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// Whether `beside` is a name FbxNameBeside forms from `leaf`, its ending filled.
+bool IsNameBeside(std::string_view beside, std::string_view leaf) {
+    const std::string leafText(leaf);
+    const size_t kept = FbxNameBesideKept(leafText.c_str());
+    if (beside.size() != kept + kEndingLength || beside.compare(0, kept, leaf.substr(0, kept)) != 0 ||
+        beside[kept] != '.')
+        return false;
+    for (char c : beside.substr(kept + 1)) {
+        const bool alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alphanumeric) return false;
+    }
+    return true;
+}
+
+void AppendName(std::string& text, std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    text += ' ';
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == '%' || byte == 0x7f) {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 15];
+        } else {
+            text += c;
+        }
+    }
+}
+
+void AppendNumber(std::string& text, uint64_t number) {
+    text += ' ';
+    text += std::to_string(number);
+}
+
+// The identity of the entry at the path itself (a link as itself).
+struct Identity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool present = false;
+    bool folder = false;
+    bool operator==(const Identity& other) const {
+        return present && other.present && device == other.device && inode == other.inode;
+    }
+};
+
+Identity IdentityOf(const std::string& path) {
+    Identity identity;
+    platform::FileStatus status;
+    if (!platform::StatPathNoFollow(path.c_str(), status)) return identity;
+    identity.present = true;
+    identity.folder = status.isFolder;
+    identity.device = status.device;
+    identity.inode = status.inode;
+    return identity;
+}
+
+std::string Joined(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string path(folder);
+    if (path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+std::string WithoutClosingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+// ---- writing
+
+FbxJournalWriter::~FbxJournalWriter() {
+    // Armed only in a set, which removes the record first; never left in the list.
+    if (mRemoval.armed) {
+        const platform::UndoHold hold;
+        platform::DisarmUndo(mRemoval);
+    }
+    platform::CloseDescriptor(mDescriptor);
+    platform::ReleaseExclusiveLock(mLock);
+}
+
+void FbxJournalWriter::Start(const char* journalPath, const char* mediaFolderName) {
+    if (!journalPath || !*journalPath || !IsPlainPart(LeafOf(journalPath))) return;
+    mPath = journalPath;
+    mFolder = FolderOf(mPath);
+    mAbsoluteFolder =
+        WithoutClosingSlash(FbxFilePath::AbsoluteOf(mFolder.empty() ? "." : mFolder.c_str()).Text());
+    mMediaName = mediaFolderName && IsPlainPart(mediaFolderName) ? mediaFolderName : "";
+}
+
+bool FbxJournalWriter::Open(const char* lockPath) {
+    if (mDescriptor >= 0) return true;
+    if (mPath.empty() || mClosed) return false;
+    const std::string header = std::string(kHeader) + std::string(kStateBefore) + std::string(kEnd);
+    // One try: a record that cannot be had now is gone without for the whole set.
+    mClosed = true;
+    int setLock = -1;
+    if (lockPath && platform::TakeExclusiveLock(lockPath, FbxReplacingFileSet::kLockWaitMilliseconds,
+                                                setLock) == platform::LockTake::eHeldElsewhere)
+        return false;
+    {
+        const platform::UndoHold hold;
+        mDescriptor = platform::CreateNewFile(mPath.c_str());
+        mRemoval.trusted = mPath.c_str();
+        if (mDescriptor >= 0) platform::ArmUndo(mRemoval);
+    }
+    bool opened = mDescriptor >= 0;
+    // Its own lock tells a live record from a killed process's; a file system without
+    // locks gets none, as a recovery could not tell them apart.
+    if (opened) opened = platform::TakeExclusiveLock(mPath.c_str(), 0, mLock) == platform::LockTake::eTaken;
+    if (opened) {
+        opened = platform::WriteAllAt(mDescriptor, 0, header.data(), header.size()) &&
+                 platform::SyncDescriptor(mDescriptor) &&
+                 platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
+        mEnd = kHeader.size() + kStateBefore.size();
+    }
+    platform::ReleaseExclusiveLock(setLock);
+    if (!opened) {
+        if (mDescriptor >= 0) {
+            const platform::UndoHold hold;
+            platform::RemoveFile(mPath.c_str());
+            platform::DisarmUndo(mRemoval);
+        }
+        platform::CloseDescriptor(mDescriptor);
+        platform::ReleaseExclusiveLock(mLock);
+        mDescriptor = -1;
+        mLock = -1;
+        return false;
+    }
+    mClosed = false;
+    return true;
+}
+
+bool FbxJournalWriter::Append(const std::string& lines) {
+    // Over the last "end" line in one write: the record reads whole after it as
+    // before it, and a power cut that tears it leaves one that moves nothing.
+    if (mDescriptor < 0 || mEnd + lines.size() > kLargestRecord) return false;
+    if (!platform::WriteAllAt(mDescriptor, mEnd, lines.data(), lines.size()) ||
+        !platform::SyncDescriptor(mDescriptor))
+        return false;
+    mEnd += lines.size() - kEnd.size();
+    return true;
+}
+
+int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* lockPath) {
+    if (!path || !newPath || FolderOf(path) != mFolder || FolderOf(newPath) != mFolder) return -1;
+    const std::string leaf(LeafOf(path));
+    if (!IsPlainPart(leaf)) return -1;
+    // Everything that takes memory before the file is made.
+    std::string line;
+    line.reserve(3 * (leaf.size() + LeafOf(newPath).size()) + 64 + kEnd.size());
+    if (!Open(lockPath)) return -1;
+    platform::FileStatus made;
+    const int descriptor = platform::CreateUnnamedFile(mFolder.empty() ? "." : mFolder.c_str(), made);
+    if (descriptor < 0) return -1;
+    bool filled = false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!platform::FillUniqueName(newPath)) break;
+        filled = true;
+        if (!IsNameBeside(LeafOf(newPath), leaf)) break;
+        line = 'O';
+        AppendName(line, leaf);
+        AppendName(line, LeafOf(newPath));
+        AppendNumber(line, made.device);
+        AppendNumber(line, made.inode);
+        line += '\n';
+        line += kEnd;
+        if (!Append(line)) break;
+        switch (platform::NameUnnamedFile(descriptor, newPath)) {
+            case platform::Naming::eNamed:
+                return descriptor;
+            case platform::Naming::eTaken:
+                continue;  // the entry there is not the one noted: the note moves nothing
+            case platform::Naming::eRefused:
+                break;
+        }
+        break;
+    }
+    platform::CloseDescriptor(descriptor);
+    // The template again, for the caller's own making of the file.
+    if (filled) std::memset(newPath + std::strlen(newPath) - (kEndingLength - 1), 'X', kEndingLength - 1);
+    return -1;
+}
+
+void FbxJournalWriter::NoteEarlier(const std::string& leaf, const char* path) {
+    const Identity earlier = IdentityOf(path);
+    if (!earlier.present || earlier.folder) return;
+    mText += 'E';
+    AppendName(mText, leaf);
+    AppendNumber(mText, earlier.device);
+    AppendNumber(mText, earlier.inode);
+    mText += '\n';
+}
+
+void FbxJournalWriter::NoteOutput(const char* path, const char* newPath) {
+    if (mPath.empty()) return;
+    const std::string leaf(LeafOf(path));
+    const std::string newLeaf(LeafOf(newPath));
+    const Identity made = IdentityOf(newPath);
+    if (FolderOf(path) != mFolder || FolderOf(newPath) != mFolder || !IsPlainPart(leaf) ||
+        !IsNameBeside(newLeaf, leaf) || !made.present) {
+        mNamesFit = false;
+        return;
+    }
+    mText += 'O';
+    AppendName(mText, leaf);
+    AppendName(mText, newLeaf);
+    AppendNumber(mText, made.device);
+    AppendNumber(mText, made.inode);
+    mText += '\n';
+    NoteEarlier(leaf, path);
+}
+
+void FbxJournalWriter::NoteSkipped(const char* path) {
+    if (mPath.empty()) return;
+    const std::string leaf(LeafOf(path));
+    if (FolderOf(path) != mFolder || !IsPlainPart(leaf)) {
+        mNamesFit = false;
+        return;
+    }
+    NoteEarlier(leaf, path);
+}
+
+void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
+    if (mPath.empty() || mMediaName.empty()) return;
+    const std::string prefix = mAbsoluteFolder == "/" ? "/" : mAbsoluteFolder + "/";
+    using Step = platform::UndoStep;
+    for (const FbxMadeFiles::Entry* entry = media.mNewest; entry; entry = entry->older) {
+        const Step& step = entry->step;
+        if (!step.armed || !step.trusted) continue;
+        const std::string path = WithoutClosingSlash(step.relative ? Joined(step.trusted, step.relative)
+                                                                   : std::string(step.trusted));
+        if (path.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string name = path.substr(prefix.size());
+        if (!IsPlainRelative(name, mMediaName)) continue;
+        if (step.kind == Step::eRemoveFolder) {
+            mText += 'F';
+            AppendName(mText, name);
+            mText += '\n';
+            continue;
+        }
+        const bool aside = step.kind == Step::ePutBack;
+        if (aside && (!step.aside || !IsNameBeside(step.aside, LeafOf(name)))) continue;
+        const Identity identity = IdentityOf(aside ? Joined(FolderOf(path), step.aside) : path);
+        if (!identity.present || identity.folder) continue;
+        mText += aside ? 'A' : 'M';
+        AppendName(mText, name);
+        if (aside) {
+            AppendName(mText, step.aside);
+            mMediaFolders.emplace_back(FolderOf(path));
+        }
+        AppendNumber(mText, identity.device);
+        AppendNumber(mText, identity.inode);
+        mText += '\n';
+    }
+}
+
+bool FbxJournalWriter::Write() {
+    if (!CanJournal()) {
+        Remove();
+        return false;
+    }
+    mText += kEnd;
+    // The notes on the disk before any rename: a power cut after one finds them. A
+    // record that cannot take them goes, or it would undo half a commit.
+    if (Open(nullptr) && Append(mText)) return true;
+    Remove();
+    return false;
+}
+
+void FbxJournalWriter::MarkCommitted() {
+    if (mDescriptor < 0) return;
+    // The renames on the disk before the mark, or a power cut could keep the mark
+    // and lose a rename.
+    platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
+    for (const std::string& folder : mMediaFolders) platform::SyncFolder(folder.c_str());
+    platform::WriteAllAt(mDescriptor, kStateOffset, &kCommitted, 1);
+    platform::SyncDescriptor(mDescriptor);
+}
+
+void FbxJournalWriter::Remove() {
+    mClosed = true;
+    if (mDescriptor < 0) return;
+    {
+        const platform::UndoHold hold;
+        platform::RemoveFile(mPath.c_str());
+        platform::DisarmUndo(mRemoval);
+    }
+    platform::CloseDescriptor(mDescriptor);
+    platform::ReleaseExclusiveLock(mLock);
+    mDescriptor = -1;
+    mLock = -1;
+}
+
+// ---- recovering
+
+namespace {
+
+struct Line {
+    char kind = 0;
+    std::string name;
+    std::string other;  // O: the new file; A: the set-aside name
+    Identity identity;
+};
+
+struct Record {
+    bool committed = false;
+    std::vector<Line> lines;
+};
+
+bool Unescaped(std::string_view token, std::string& name) {
+    name.clear();
+    for (size_t i = 0; i < token.size(); ++i) {
+        if (token[i] != '%') {
+            name += token[i];
+            continue;
+        }
+        if (i + 2 >= token.size()) return false;
+        unsigned value = 0;
+        for (size_t k = 1; k <= 2; ++k) {
+            const char c = token[i + k];
+            const unsigned digit = c >= '0' && c <= '9'   ? unsigned(c - '0')
+                                   : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
+                                                          : 16;
+            if (digit == 16) return false;
+            value = value * 16 + digit;
+        }
+        name += char(value);
+        i += 2;
+    }
+    return true;
+}
+
+bool Number(std::string_view token, uint64_t& number) {
+    if (token.empty() || token.size() > 20) return false;
+    number = 0;
+    for (char c : token) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = uint64_t(c - '0');
+        if (number > (UINT64_MAX - digit) / 10) return false;
+        number = number * 10 + digit;
+    }
+    return true;
+}
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+    std::vector<std::string_view> tokens;
+    size_t start = 0;
+    while (start <= line.size()) {
+        const size_t space = line.find(' ', start);
+        tokens.push_back(line.substr(start, space == std::string_view::npos ? space : space - start));
+        if (space == std::string_view::npos) break;
+        start = space + 1;
+    }
+    return tokens;
+}
+
+// One line of the record's body, checked whole.
+bool ReadLine(std::string_view text, std::string_view mediaName, Line& line) {
+    const std::vector<std::string_view> tokens = Tokens(text);
+    if (tokens[0].size() != 1) return false;
+    line.kind = tokens[0][0];
+    size_t names = 1;
+    bool identity = true;
+    switch (line.kind) {
+        case 'O':
+        case 'A':
+            names = 2;
+            break;
+        case 'E':
+        case 'M':
+            break;
+        case 'F':
+            identity = false;
+            break;
+        default:
+            return false;
+    }
+    if (tokens.size() != 1 + names + (identity ? 2 : 0)) return false;
+    if (!Unescaped(tokens[1], line.name) || (names == 2 && !Unescaped(tokens[2], line.other))) return false;
+    if (identity) {
+        line.identity.present = true;
+        if (!Number(tokens[1 + names], line.identity.device) ||
+            !Number(tokens[2 + names], line.identity.inode))
+            return false;
+    }
+    const bool output = line.kind == 'O' || line.kind == 'E';
+    if (output ? !IsPlainPart(line.name) : mediaName.empty() || !IsPlainRelative(line.name, mediaName))
+        return false;
+    return names == 1 || IsNameBeside(line.other, LeafOf(line.name));
+}
+
+enum class Parsed { eWhole, eForeign, eDamaged };
+
+// A record cut short as it was written: the start of the header, or bytes a power
+// cut left unwritten (zeros).
+bool IsTorn(std::string_view text) {
+    return (text.size() < kHeader.size() && kHeader.substr(0, text.size()) == text) ||
+           text.find_first_not_of('\0') == std::string_view::npos;
+}
+
+Parsed ReadRecord(std::string_view text, std::string_view mediaName, Record& record) {
+    if (IsTorn(text)) return Parsed::eDamaged;
+    if (text.substr(0, kHeader.size()) != kHeader) return Parsed::eForeign;
+    text.remove_prefix(kHeader.size());
+    if (text.size() < kStateBefore.size() || text.substr(0, kStateBefore.size() - 2) != "state " ||
+        text[kStateBefore.size() - 1] != '\n')
+        return Parsed::eDamaged;
+    const char state = text[kStateBefore.size() - 2];
+    if (state != '0' && state != kCommitted) return Parsed::eDamaged;
+    record.committed = state == kCommitted;
+    text.remove_prefix(kStateBefore.size());
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        if (end == std::string_view::npos) return Parsed::eDamaged;
+        const std::string_view body = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        if (body == kEnd.substr(0, kEnd.size() - 1)) return text.empty() ? Parsed::eWhole : Parsed::eDamaged;
+        Line line;
+        if (!ReadLine(body, mediaName, line)) return Parsed::eDamaged;
+        record.lines.push_back(std::move(line));
+    }
+    return Parsed::eDamaged;
+}
+
+bool ReadWhole(const char* path, std::string& text) {
+    platform::FileStatus status;
+    if (!platform::StatPathNoFollow(path, status) || status.isFolder || status.isLink ||
+        status.size > kLargestRecord)
+        return false;
+    std::FILE* file = platform::OpenFile(path, "rb");
+    if (!file) return false;
+    text.resize(size_t(status.size) + 1);
+    const size_t got = std::fread(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    text.resize(got);
+    return got <= status.size;
+}
+
+// The one entry beside `leaf` in the folder, under a name FbxNameBeside forms from
+// it, that is `identity`; empty when none or more than one is.
+std::string FindSetAside(const std::string& folder, std::string_view leaf, const Identity& identity) {
+    std::string found;
+    int matches = 0;
+    platform::DirectoryListing* listing = platform::OpenDirectory(folder.empty() ? "." : folder.c_str());
+    platform::DirectoryEntry entry;
+    while (listing && platform::NextDirectoryEntry(listing, entry)) {
+        if (!IsNameBeside(entry.name, leaf)) continue;
+        const std::string path = Joined(folder, entry.name);
+        if (!(IdentityOf(path) == identity)) continue;
+        found = path;
+        ++matches;
+    }
+    platform::CloseDirectory(listing);
+    return matches == 1 ? found : std::string();
+}
+
+// What the record's lines name, as paths.
+struct Named {
+    std::string path;
+    std::string other;
+};
+
+Named PathsOf(const Line& line, const std::string& folder) {
+    Named named;
+    named.path = Joined(folder, line.name);
+    if (!line.other.empty()) named.other = Joined(FolderOf(named.path), line.other);
+    return named;
+}
+
+// The new file a path of the set took, if the record names it.
+const Identity* NewFileOf(const Record& record, const std::string& name) {
+    for (const Line& line : record.lines)
+        if (line.kind == 'O' && line.name == name) return &line.identity;
+    return nullptr;
+}
+
+const Identity* MadeMediaOf(const Record& record, const std::string& name) {
+    for (const Line& line : record.lines)
+        if (line.kind == 'M' && line.name == name) return &line.identity;
+    return nullptr;
+}
+
+// Whether the path holds nothing or the entry the commit put there: an earlier one
+// may go back over it.
+bool FreeFor(const std::string& path, const Identity* ours) {
+    const Identity there = IdentityOf(path);
+    return !there.present || (ours && there == *ours);
+}
+
+void RollBack(const Record& record, const std::string& folder) {
+    for (const Line& line : record.lines) {
+        const Named named = PathsOf(line, folder);
+        if (line.kind == 'E') {
+            if (IdentityOf(named.path) == line.identity) continue;
+            if (!FreeFor(named.path, NewFileOf(record, line.name))) continue;
+            const std::string aside = FindSetAside(folder, line.name, line.identity);
+            if (!aside.empty()) platform::ReplacePath(aside.c_str(), named.path.c_str());
+        } else if (line.kind == 'A') {
+            if (IdentityOf(named.path) == line.identity) continue;
+            if (!FreeFor(named.path, MadeMediaOf(record, line.name))) continue;
+            if (IdentityOf(named.other) == line.identity)
+                platform::ReplacePath(named.other.c_str(), named.path.c_str());
+        }
+    }
+    // The earlier entries are back; what is left of the commit's own goes.
+    for (const Line& line : record.lines) {
+        const Named named = PathsOf(line, folder);
+        if (line.kind == 'O') {
+            if (IdentityOf(named.other) == line.identity) platform::RemoveFile(named.other.c_str());
+            if (IdentityOf(named.path) == line.identity) platform::RemoveFile(named.path.c_str());
+        } else if (line.kind == 'M') {
+            if (IdentityOf(named.path) == line.identity) platform::RemoveFile(named.path.c_str());
+        } else if (line.kind == 'F') {
+            platform::RemoveFolder(named.path.c_str());  // only while empty
+        }
+    }
+}
+
+void RollForward(const Record& record, const std::string& folder) {
+    for (const Line& line : record.lines) {
+        const Named named = PathsOf(line, folder);
+        if (line.kind == 'E') {
+            // Still at its path: an entry that could not go, which stays.
+            if (IdentityOf(named.path) == line.identity) continue;
+            const std::string aside = FindSetAside(folder, line.name, line.identity);
+            if (!aside.empty()) platform::RemoveFile(aside.c_str());
+        } else if (line.kind == 'A' || line.kind == 'O') {
+            if (IdentityOf(named.other) == line.identity) platform::RemoveFile(named.other.c_str());
+        }
+    }
+}
+
+// The commit lock for the life of the scope.
+class RecoveryLock {
+public:
+    explicit RecoveryLock(const char* path,
+                          int32_t waitMilliseconds = FbxReplacingFileSet::kLockWaitMilliseconds) {
+        if (path && *path) mTake = platform::TakeExclusiveLock(path, waitMilliseconds, mLock);
+    }
+    ~RecoveryLock() { platform::ReleaseExclusiveLock(mLock); }
+    RecoveryLock(const RecoveryLock&) = delete;
+    RecoveryLock& operator=(const RecoveryLock&) = delete;
+    bool HeldElsewhere() const { return mTake == platform::LockTake::eHeldElsewhere; }
+
+private:
+    int mLock = -1;
+    platform::LockTake mTake = platform::LockTake::eNoLock;
+};
+
+}  // namespace
+
+namespace {
+
+FbxCommitJournal::Recovered RecoverLocked(const char* journalPath, const char* mediaFolderName) {
+    using Recovered = FbxCommitJournal::Recovered;
+    std::string text;
+    if (!ReadWhole(journalPath, text)) {
+        return platform::ProbePath(journalPath) == platform::PathPresence::eMissing ? Recovered::eNothing
+                                                                                    : Recovered::eDamaged;
+    }
+    Record record;
+    const std::string_view mediaName = mediaFolderName && IsPlainPart(mediaFolderName)
+                                           ? std::string_view(mediaFolderName)
+                                           : std::string_view();
+    switch (ReadRecord(text, mediaName, record)) {
+        case Parsed::eForeign:
+            return Recovered::eDamaged;
+        case Parsed::eDamaged:
+            platform::RemoveFile(journalPath);
+            return Recovered::eDamaged;
+        case Parsed::eWhole:
+            break;
+    }
+    const std::string folder(FolderOf(journalPath));
+    if (record.committed) {
+        RollForward(record, folder);
+    } else {
+        RollBack(record, folder);
+    }
+    platform::RemoveFile(journalPath);
+    platform::SyncFolder(folder.empty() ? "." : folder.c_str());
+    return record.committed ? Recovered::eRolledForward : Recovered::eRolledBack;
+}
+
+}  // namespace
+
+FbxCommitJournal::Recovered FbxCommitJournal::Recover(const char* journalPath, const char* mediaFolderName,
+                                                      const char* lockPath) noexcept {
+    if (!journalPath || !*journalPath) return Recovered::eNothing;
+    if (platform::ProbePath(journalPath) == platform::PathPresence::eMissing) return Recovered::eNothing;
+    const RecoveryLock lock(lockPath);
+    if (lock.HeldElsewhere()) return Recovered::eLockHeld;
+    // A live process holds its record's lock from its making, which the set's lock
+    // keeps from being seen before (FbxJournalWriter): that record is no killed one's.
+    const RecoveryLock live(journalPath, 0);
+    if (live.HeldElsewhere()) return Recovered::eLockHeld;
+    try {
+        return RecoverLocked(journalPath, mediaFolderName);
+    } catch (const std::bad_alloc&) {
+        return Recovered::eNoMemory;
+    }
+}
+
+}  // namespace vuvuvu

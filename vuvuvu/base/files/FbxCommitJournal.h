@@ -1,0 +1,63 @@
+#pragma once
+// The journal of a set of files and its commit (FbxReplacingFileSet::JournalTo): a
+// small record beside the set's files, on the disk before the set's first new file
+// has a name and removed after the commit's last rename (or with the set), naming
+// every entry the set makes and the commit moves or removes (each new file, noted
+// before it is named, and what each path held, the media kept with the set: the
+// user's files they replaced and the files and folders made) by its name in the
+// record's folder and its file identity. A process killed meanwhile (SIGKILL, a power
+// cut) leaves it behind, and the next run on the same files calls Recover first,
+// which takes the folder to one whole state, as a database does with its journal:
+// - before the commit point (the record marked once the last new file is in place
+//   and the folder is on the disk): back. Each path gets its earlier entry again,
+//   the new files and the media made go, the user's files return to their names.
+//   Of a process killed before its commit began, the set's new files go. Until
+//   then some paths may still hold earlier files, so the earlier set is the only
+//   whole one there is to return to.
+// - after it: forward. Every new file is in place; only the earlier entries set
+//   aside are left to go, which needs nothing that can be missing.
+// Either way the record goes last, so a run killed while recovering is recovered
+// again.
+//
+// The live process holds an advisory lock (flock) on its record, so a recovery never
+// takes it for a killed one's; a file system without such locks gets no record.
+//
+// Not covered: what a read makes before the commit (the media, a user's file they
+// replace set aside) is named in no record until the commit begins; a process killed
+// before then leaves the media made and the user's file under its temporary name
+// beside its own.
+//
+// A record is input like any file's: a name with a part "." or "..", a separator
+// that leaves the folder, or a media name outside the media folder makes the whole
+// record damaged, and a damaged record moves nothing. An entry is touched only when
+// it still is the one the record names (device and inode), so a file the user put
+// in place since stays.
+
+#include <cstdint>
+
+namespace vuvuvu {
+
+class FbxCommitJournal {
+public:
+    enum class Recovered {
+        eNothing,        // no record at the path
+        eRolledBack,     // the earlier files are back, the commit's own gone
+        eRolledForward,  // the commit stands, what it set aside gone
+        eDamaged,        // a record not whole, or naming what it may not: nothing moved
+        eLockHeld,       // another holds the commit lock, or the record's own: a run of its
+                         // own is live
+        eNoMemory,       // memory ran out: the record stays, for a later run to finish
+    };
+    // With the commit lock `lockPath` (the set's, null for none) held, as commits take
+    // it, so that a running commit's record is never taken for a killed one's.
+    // `mediaFolderName` is the one folder beside the record whose entries it may name.
+    // A damaged record whose first line is a journal's own, or one cut short before
+    // its first line was whole, is removed (a run killed while writing it had moved
+    // nothing); another entry at the path stays.
+    // Each step is one a second recovery may take again, so one cut short (memory
+    // refused, the process killed) leaves the record for the next.
+    static Recovered Recover(const char* journalPath, const char* mediaFolderName,
+                             const char* lockPath) noexcept;
+};
+
+}  // namespace vuvuvu

@@ -1,0 +1,83 @@
+#pragma once
+// Writes the journal of one commit (FbxCommitJournal.h says what it holds and why).
+// It is opened when the set's first new file is made, and each new file is noted
+// before it has a name; the commit's notes follow, made under the commit lock and
+// outside the hold, since they take memory; writing, marking and removing them are
+// system calls only, for inside the hold. Every write leaves the record whole, its
+// "end" line last.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+
+namespace vuvuvu {
+
+class FbxMadeFiles;
+
+class FbxJournalWriter {
+public:
+    FbxJournalWriter() = default;
+    // Closes the record; what is on the disk stays.
+    ~FbxJournalWriter();
+    FbxJournalWriter(const FbxJournalWriter&) = delete;
+    FbxJournalWriter& operator=(const FbxJournalWriter&) = delete;
+
+    // Throws std::bad_alloc, as the notes below do.
+    void Start(const char* journalPath, const char* mediaFolderName);
+
+    // ---- before the commit, while the set's new files are made
+    // A new file for `path`, named beside it at `newPath` (a template ending in
+    // "XXXXXX", rewritten to the name), noted in the record before the name is on the
+    // disk, so a process killed at any point leaves either no file or one the record
+    // names. The record is opened first, under the set's lock `lockPath`. -1 when it
+    // cannot be (no record, a file system without unnamed files): nothing is made.
+    // Throws std::bad_alloc before anything is made.
+    int CreateNoted(const char* path, char* newPath, const char* lockPath);
+
+    // ---- the commit, under the set's lock
+    // A path of the set and its new file beside it.
+    void NoteOutput(const char* path, const char* newPath);
+    // A path whose entry goes at the commit.
+    void NoteSkipped(const char* path);
+    // What the record holds inside the media folder; entries elsewhere stay unnamed.
+    void NoteMedia(const FbxMadeFiles& media);
+    // False when a path is not in the journal's folder: the commit then goes without.
+    bool CanJournal() const { return !mPath.empty() && mNamesFit; }
+
+    // The commit's notes on the disk, ahead of the first rename; false when they
+    // cannot be (the record's name taken), and then the record is gone and the commit
+    // goes on without one.
+    bool Write();
+    // The commit point: every new file is in place.
+    void MarkCommitted();
+    // The record gone from the disk, its lock let go; it is not opened again.
+    void Remove();
+
+private:
+    void NoteEarlier(const std::string& leaf, const char* path);
+    // The record on the disk with its header, locked for the life of this writer, so
+    // that a recovery never takes it for a killed process's; `lockPath` (null when the
+    // caller holds it) keeps a recovery from reading it before the lock is taken.
+    bool Open(const char* lockPath);
+    // The bytes and a fresh "end" line after the last whole line, flushed to the disk.
+    bool Append(const std::string& lines);
+
+    std::string mPath;
+    std::string mFolder;
+    std::string mAbsoluteFolder;
+    std::string mMediaName;
+    std::string mText;                       // the commit's notes
+    std::vector<std::string> mMediaFolders;  // where the media's set-aside files wait
+    bool mNamesFit = true;
+    bool mClosed = false;  // removed, or found unusable: never opened again
+    int mDescriptor = -1;
+    int mLock = -1;
+    // Armed while the record is on the disk: a signal that ends the process removes
+    // the set's new files and then the record (the newest step first).
+    platform::UndoStep mRemoval;
+    uint64_t mEnd = 0;  // where the record's "end" line starts
+};
+
+}  // namespace vuvuvu
