@@ -135,7 +135,9 @@ inline constexpr const char* kMemoryRemedy = " (TARVIK_MEMORY_LIMIT raises it)";
 // limit of its memory line and of its account. What the whole process may hold is
 // `setLimit` where the user set one (ConversionOptions::memoryLimit), else 64 x the
 // file's size + 256 MiB; the program's reserve comes off it, what the line cannot
-// count (ConvertMain.cpp, where the line is opened, gives the figure and its
+// count: where the line holds the heap, what the process holds resident when this is
+// asked and a margin for what it may yet make resident beside the line
+// (ConvertMain.cpp, where the line is opened, gives the figures and their
 // measurement). A set limit is above the reserve (ReadMemoryLimit).
 int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit = 0);
 

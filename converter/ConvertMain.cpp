@@ -1,5 +1,6 @@
 #include "converter/ConvertMain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,26 +24,26 @@ namespace {
 
 constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomove]";
 
-// What the process holds that the line cannot count: the threads' stacks, the code,
-// the system's libraries, the heap as it stood when the line opened (and, where the
-// line cannot hold the heap, its free room: off glibc). With the heap held, the
-// program alone peaks at 14.5 MiB on a 20 x 20 grid, all it holds included (5.6 MiB
-// printing its usage), so the figure below, measured before the line held the heap's
-// free room, keeps a margin for the system's own blocks outside the line. Measured
-// with bench_ConvertReserveBench (release build, glibc 2.36, x86-64) over the 24
-// rows of the peak-memory bench and the 652 files of the fixture catalogue: the
-// program alone holds 5.0 MiB past its count (an empty file); the peak resident
-// size stood at most 6.5 MiB above the line's peak (extras7_7400.fbx, its XML
-// templates outside the line), 5.4 MiB on the rows that reach the line
-// (templated_nodes.fbx); and at the millisecond sample of most resident, the
-// resident size stood at most 26.7 MiB above the count (triangle_meshes.fbx, 23.2
-// in the median of 8 runs, its count 20 MiB below its peak then: heap free room
-// the later blocks did not reuse). The reserve is that most, rounded up.
+// What the process holds that the line cannot count comes off the limit. Where the
+// line holds the heap (its growth and free room), that is what the process holds
+// resident as the line opens (code, stacks, the system's libraries, the heap as it
+// stands), read from the system, and what it may yet make resident beside the line:
+// the code and data pages not run yet (the program's are 3.3 MiB) and the decode
+// threads' stacks. Measured with bench_ConvertReserveBench (release build, glibc
+// 2.36, x86-64) over the rows of the peak-memory bench and the fixture catalogue, the
+// program alone holds 5.0 MiB past its count (an empty file), and the peak resident
+// size stood at most 6.5 MiB above the line's peak, what was resident as the line
+// opened included. The margin below is that, rounded up.
+constexpr int64_t kUnseenGrowth = int64_t{8} << 20;
+// Where the line does not hold the heap, or the system does not tell the resident
+// size: the most the resident size was seen above the count at any sample (26.7 MiB,
+// triangle_meshes.fbx, before the line held the heap's free room), rounded up.
 constexpr int64_t kProgramReserve = int64_t{27} << 20;
 
-// The least TARVIK_MEMORY_LIMIT takes: the reserve and a line of 5 MiB, which
-// converts the bundled example (84 KB) with room to spare; the release program
-// converts it from 28.1 MiB on, all it holds beside the line included.
+// The least TARVIK_MEMORY_LIMIT takes: the fixed reserve and a line of 5 MiB, which
+// converts the bundled example (84 KB) with room to spare, whichever reserve comes
+// off; the release program converts it from 28.1 MiB on, all it holds beside the line
+// included.
 constexpr int64_t kSmallestLimit = int64_t{32} << 20;
 static_assert(kSmallestLimit > kProgramReserve, "a line is left above the reserve");
 
@@ -67,7 +68,10 @@ int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit) {
                               ? setLimit
                               : vuvuvu::FbxMemoryAccount::LimitForFileSize(
                                     inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes));
-    return whole > kProgramReserve ? whole - kProgramReserve : 0;
+    const int64_t resident = vuvuvu::FbxHeapHeldToLines() ? vuvuvu::FbxProcessResidentBytes() : 0;
+    const int64_t reserve =
+        resident > 0 ? std::min(resident + kUnseenGrowth, INT64_MAX / 2) : kProgramReserve;
+    return whole > reserve ? whole - reserve : 0;
 }
 
 bool CountAccountFromLine(ConversionContext& context) {
@@ -145,8 +149,12 @@ int ConvertMain(int argc, const char* const* argv) {
     // of memory, and the stage it was in ends the run. A caller that replaced the
     // memory handlers (a test) keeps its own count.
     std::optional<vuvuvu::FbxMemoryLine> memoryLine;
-    if (vuvuvu::FbxMemoryLine::CanOpen())
-        memoryLine.emplace(RunMemoryLimit(context.options.inputBytes, context.options.memoryLimit));
+    if (vuvuvu::FbxMemoryLine::CanOpen()) {
+        // The reserve is read as the line opens: the account takes the same limit.
+        const int64_t limit = RunMemoryLimit(context.options.inputBytes, context.options.memoryLimit);
+        memoryLine.emplace(limit);
+        context.memory.Reset(limit, context.memory.Spent());
+    }
     // Under a malloc put in glibc's place (LD_PRELOAD) the line counts what the blocks
     // hold, or nothing where that malloc does not tell it, and the heap around them is
     // not held: said once, beside the run's own lines.

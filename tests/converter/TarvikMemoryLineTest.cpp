@@ -130,8 +130,9 @@ TEST(TarvikMemoryLine, ScenesThatFitConvertUnderTheirLine) {
         {"20 meshes of 181 x 181 quads",
          "shared_point_meshes(20, 181 * 181)",
          {"", "TARVIK_MEMORY_LIMIT=205M "}},
-        // 94 KB, peak 214 MiB: its default line (237 MiB).
-        {"100 NURBS of order 4 at 16 steps", "surfaces7('Nurb', 100, 16)", {""}},
+        // 94 KB, peak 214 MiB: its default line (237 MiB) and 1.15 x its peak, which
+        // a fixed reserve for what the process holds beside the line refused.
+        {"100 NURBS of order 4 at 16 steps", "surfaces7('Nurb', 100, 16)", {"", "TARVIK_MEMORY_LIMIT=247M "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

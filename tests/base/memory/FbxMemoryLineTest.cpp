@@ -5,6 +5,7 @@
 #include "vuvuvu/base/memory/FbxMemoryLine.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -356,6 +357,23 @@ TEST(FbxMemoryLine, OpensOnceAndOverTheDefaultHandlersOnly) {
     // Once closed, nothing is refused.
     void* block = FbxAllocMemory(size_t(2 * kMiB));
     FbxFreeMemory(block);
+}
+
+// The resident size a program takes off its limit follows the pages the process
+// writes, not what it maps: a mapping untouched adds nothing, the same written adds
+// itself.
+TEST(FbxMemoryLine, TheResidentSizeFollowsThePagesWritten) {
+    constexpr size_t kBytes = size_t{32} << 20;
+    const int64_t before = FbxProcessResidentBytes();
+    ASSERT_GT(before, 0);
+    void* block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    const int64_t mapped = FbxProcessResidentBytes();
+    std::memset(block, 1, kBytes);
+    const int64_t written = FbxProcessResidentBytes();
+    munmap(block, kBytes);
+    EXPECT_LT(mapped - before, int64_t{4} << 20);
+    EXPECT_GE(written - mapped, int64_t(kBytes));
 }
 
 }  // namespace

@@ -360,4 +360,12 @@ bool FbxHoldHeapToLines() {
     return true;
 }
 
+bool FbxHeapHeldToLines() {
+    return memory_line::gHeapHeld.load(std::memory_order_relaxed);
+}
+
+int64_t FbxProcessResidentBytes() {
+    return platform::ResidentBytes();
+}
+
 }  // namespace vuvuvu

@@ -78,4 +78,13 @@ private:
 // glibc's place): lines then count the live blocks only.
 bool FbxHoldHeapToLines();
 
+// Whether FbxHoldHeapToLines has set the heap, so that lines hold it.
+bool FbxHeapHeldToLines();
+
+// The bytes the process holds resident now, all it holds counted (code, stacks, the
+// heap, the system's libraries), or 0 where the system does not tell: where lines
+// hold the heap, what a program takes off the memory it may hold before it opens a
+// line over the rest.
+int64_t FbxProcessResidentBytes();
+
 }  // namespace vuvuvu

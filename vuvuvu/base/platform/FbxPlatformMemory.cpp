@@ -1,6 +1,7 @@
 #include "vuvuvu/base/platform/internal/FbxPlatformMemory.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 namespace vuvuvu::platform {
@@ -278,5 +280,23 @@ bool LiesBelowBreak(void*, size_t) {
 }
 
 #endif
+
+int64_t ResidentBytes() {
+    // The second field of statm: the resident pages, of every kind.
+    const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return 0;
+    char text[128];
+    const ssize_t got = read(file, text, sizeof text - 1);
+    close(file);
+    if (got <= 0) return 0;
+    text[got] = 0;
+    const char* field = std::strchr(text, ' ');
+    if (!field) return 0;
+    int64_t pages = 0;
+    for (++field; *field >= '0' && *field <= '9' && pages < (INT64_MAX >> 20); ++field)
+        pages = pages * 10 + (*field - '0');
+    const long page = sysconf(_SC_PAGESIZE);
+    return pages * (page > 0 ? page : 4096);
+}
 
 }  // namespace vuvuvu::platform

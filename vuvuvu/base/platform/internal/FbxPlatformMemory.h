@@ -82,4 +82,8 @@ bool LiesBelowBreak(void* block, size_t capacity);
 // child, its only thread the forking one, would otherwise find held for good.
 bool HoldAcrossFork(void (*take)(), void (*give)());
 
+// The bytes the process holds resident now, of every kind (code, stacks, heap,
+// mappings), or 0 where the system does not tell.
+int64_t ResidentBytes();
+
 }  // namespace vuvuvu::platform
