@@ -212,7 +212,8 @@ bool FbxJournalWriter::Append(const std::string& lines) {
     return true;
 }
 
-int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* lockPath) {
+int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* lockPath,
+                                  FbxFunctionRef<void()> armOnNamed) {
     if (!path || !newPath || FolderOf(path) != mFolder || FolderOf(newPath) != mFolder) return -1;
     const std::string leaf(LeafOf(path));
     if (!IsPlainPart(leaf)) return -1;
@@ -236,7 +237,14 @@ int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* l
         line += '\n';
         line += kEnd;
         if (!Append(line)) break;
-        switch (platform::NameUnnamedFile(descriptor, newPath)) {
+        platform::Naming naming;
+        {
+            // The name and the caller's undo of it are one step to a signal.
+            const platform::UndoHold hold;
+            naming = platform::NameUnnamedFile(descriptor, newPath);
+            if (naming == platform::Naming::eNamed) armOnNamed();
+        }
+        switch (naming) {
             case platform::Naming::eNamed:
                 return descriptor;
             case platform::Naming::eTaken:

@@ -63,17 +63,21 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
     if (!added->earlier.Reserve(path) || !FbxNameBeside(path, added->newPath)) return -1;
     FbxCharString openPath(path);
     mEntries.ReserveOneMore();
-    // Named in the journal before it has a name of its own: unnamed, a file is
-    // gone with a killed process, and named, the journal has it.
-    const int noted = mJournal ? mJournal->CreateNoted(path, added->newPath.Data(), mLockPath.Text()) : -1;
-    int descriptor = noted;
-    {
-        // A signal between the creation and the arming would leave the file behind.
-        const platform::UndoHold hold;
-        if (descriptor < 0) descriptor = platform::CreateUniqueFile(added->newPath.Data());
-        if (descriptor < 0) return -1;
+    // Called inside a hold: a signal between the creation and the arming would leave
+    // the file behind.
+    const auto arm = [&added] {
         added->removal.trusted = added->newPath.Text();
         platform::ArmUndo(added->removal);
+    };
+    // Named in the journal before it has a name of its own: unnamed, a file is
+    // gone with a killed process, and named, the journal has it.
+    int descriptor =
+        mJournal ? mJournal->CreateNoted(path, added->newPath.Data(), mLockPath.Text(), arm) : -1;
+    if (descriptor < 0) {
+        const platform::UndoHold hold;
+        descriptor = platform::CreateUniqueFile(added->newPath.Data());
+        if (descriptor < 0) return -1;
+        arm();
     }
     // The stream takes memory: outside the hold, a signal meanwhile removes the file.
     std::FILE* created = platform::StreamOnDescriptor(descriptor, byteMode ? "wb" : "w");

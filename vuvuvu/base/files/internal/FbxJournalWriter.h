@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vuvuvu/base/containers/FbxFunctionRef.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
@@ -33,8 +34,10 @@ public:
     // disk, so a process killed at any point leaves either no file or one the record
     // names. The record is opened first, under the set's lock `lockPath`. -1 when it
     // cannot be (no record, a file system without unnamed files): nothing is made.
+    // `armOnNamed` runs inside an undo hold as soon as the name is on the disk, so
+    // the caller's removal of it is armed before a signal can end the process.
     // Throws std::bad_alloc before anything is made.
-    int CreateNoted(const char* path, char* newPath, const char* lockPath);
+    int CreateNoted(const char* path, char* newPath, const char* lockPath, FbxFunctionRef<void()> armOnNamed);
 
     // ---- the commit, under the set's lock
     // A path of the set and its new file beside it.
