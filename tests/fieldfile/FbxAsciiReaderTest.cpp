@@ -502,6 +502,27 @@ TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
         const char* text;
         int64_t count;
     } plain[] = {{"a: 1,2,3", 3}, {"\n\t\ta: 1.5,-2e+3,\n\t\t4\n\t", 3}, {"a: ", 0}, {"a: 1 2,,3,", 3}};
+    // Long texts are counted many characters at a time: a run across any boundary is
+    // one value, and a character of another form anywhere sends the text to the parse.
+    std::string longText = "a: ";
+    for (int k = 0; k < 40; ++k)
+        longText += std::string(size_t(k % 7), ' ') + "-1.5e+" + std::to_string(k) + ",\n\t";
+    for (size_t at = 0; at <= longText.size(); ++at) {
+        for (const char* insert : {"", "x", "0", ",", "\""}) {
+            const std::string text = longText.substr(0, at) + insert + longText.substr(at);
+            TextChannel channel(text + "}");
+            statement.Read(&channel.channel, 0, 1, nullptr);
+            int64_t bare = -2;
+            const bool answered = FbxCountBareArrayValues(statement, bare);
+            EXPECT_EQ(answered, *insert == '\0' || (at > 1 && *insert != 'x' && *insert != '"')) << text;
+            if (!answered) continue;
+            CountSink sink;
+            FbxAsciiParser parser;
+            parser.Parse(statement, sink);
+            ASSERT_EQ(bare, sink.names > 1 ? -1 : sink.values) << text;
+        }
+    }
+
     for (const auto& array : plain) {
         TextChannel channel(std::string(array.text) + "}");
         statement.Read(&channel.channel, 0, 1, nullptr);

@@ -773,7 +773,26 @@ bool FbxCountBareArrayValues(const FbxAsciiStatement& statement, int64_t& count)
     if (length - i < 2 || text[i] != 'a' || text[i + 1] != ':') return false;
     int64_t runs = 0;
     bool inNumber = false;
-    for (i += 2; i < length; ++i) {
+    i += 2;
+#ifdef VUVUVU_ASCII_SSE2
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i fromZero = _mm_sub_epi8(v, zero);
+        __m128i number = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
+        for (char c : {'.', '+', '-', 'e', 'E'})
+            number = _mm_or_si128(number, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        __m128i separator = _mm_setzero_si128();
+        for (char c : {',', ' ', '\t', '\n', '\r'})
+            separator = _mm_or_si128(separator, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        if (_mm_movemask_epi8(_mm_or_si128(number, separator)) != 0xFFFF) return false;
+        // A value starts where a number character follows anything else.
+        const unsigned numbers = unsigned(_mm_movemask_epi8(number));
+        runs += std::popcount(numbers & ~((numbers << 1) | unsigned(inNumber)));
+        inNumber = (numbers >> 15) != 0;
+    }
+#endif
+    for (; i < length; ++i) {
         const unsigned char kind = kBareArrayChars.classes[static_cast<unsigned char>(text[i])];
         if (kind == kOtherChar) return false;
         const bool number = kind == kNumberChar;
