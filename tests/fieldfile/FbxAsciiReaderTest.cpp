@@ -456,5 +456,81 @@ TEST(FbxAsciiReaderTest, HugeToken) {
     EXPECT_EQ(sink.sizes, std::vector<int64_t>{tokenBytes});
 }
 
+// Counting an array's values without a parse answers only where a parse would give the
+// same count: for every short text over the characters that matter to the tokens, after
+// names and lead-ins that do and do not make the plain form.
+TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
+    struct CountSink : FbxAsciiBlockSink {
+        void StartOccurrence(const char*, int64_t) override { ++names; }
+        void AppendValue(const char*, int64_t) override { ++values; }
+        void SetChildOffset(int64_t) override {}
+        int64_t names = 0;
+        int64_t values = 0;
+    };
+    const std::string characters("1e-.,: \t\n\r\"&@x;{}\0", 19);
+    const char* const leads[] = {"a:",  " \n\ta:", "a: 1,", "a:\n-1 ", "a:1e", "\r\na:1",
+                                 "a :", "b:",      ",a:",   ";c\na:",  "a:a:", "a: 1 2"};
+    FbxAsciiStatement statement;
+    int64_t answered = 0;
+    auto check = [&](const std::string& text) {
+        // Read one level down, as an array's block is, up to the brace that closes it.
+        TextChannel channel(text + "}");
+        statement.Read(&channel.channel, 0, 1, nullptr);
+        int64_t bare = -2;
+        if (!FbxCountBareArrayValues(statement, bare)) return;
+        ++answered;
+        CountSink sink;
+        FbxAsciiParser parser;
+        parser.Parse(statement, sink);
+        ASSERT_EQ(bare, sink.names > 1 ? -1 : sink.values) << '"' << text << '"';
+    };
+    std::string body;
+    for (const char* lead : leads) {
+        for (int64_t length = 0, codes = 1; length <= 3; ++length, codes *= 19) {
+            for (int64_t code = 0; code < codes; ++code) {
+                body.clear();
+                for (int64_t k = 0, rest = code; k < length; ++k, rest /= 19)
+                    body += characters[size_t(rest % 19)];
+                check(lead + body);
+            }
+        }
+    }
+    EXPECT_GT(answered, 0);
+
+    // The forms writers give arrays are the ones counted without a parse.
+    const struct {
+        const char* text;
+        int64_t count;
+    } plain[] = {{"a: 1,2,3", 3}, {"\n\t\ta: 1.5,-2e+3,\n\t\t4\n\t", 3}, {"a: ", 0}, {"a: 1 2,,3,", 3}};
+    // Long texts are counted many characters at a time: a run across any boundary is
+    // one value, and a character of another form anywhere sends the text to the parse.
+    std::string longText = "a: ";
+    for (int k = 0; k < 40; ++k)
+        longText += std::string(size_t(k % 7), ' ') + "-1.5e+" + std::to_string(k) + ",\n\t";
+    for (size_t at = 0; at <= longText.size(); ++at) {
+        for (const char* insert : {"", "x", "0", ",", "\""}) {
+            const std::string text = longText.substr(0, at) + insert + longText.substr(at);
+            TextChannel channel(text + "}");
+            statement.Read(&channel.channel, 0, 1, nullptr);
+            int64_t bare = -2;
+            const bool answered = FbxCountBareArrayValues(statement, bare);
+            EXPECT_EQ(answered, *insert == '\0' || (at > 1 && *insert != 'x' && *insert != '"')) << text;
+            if (!answered) continue;
+            CountSink sink;
+            FbxAsciiParser parser;
+            parser.Parse(statement, sink);
+            ASSERT_EQ(bare, sink.names > 1 ? -1 : sink.values) << text;
+        }
+    }
+
+    for (const auto& array : plain) {
+        TextChannel channel(std::string(array.text) + "}");
+        statement.Read(&channel.channel, 0, 1, nullptr);
+        int64_t count = -1;
+        EXPECT_TRUE(FbxCountBareArrayValues(statement, count)) << array.text;
+        EXPECT_EQ(count, array.count) << array.text;
+    }
+}
+
 }  // namespace
 }  // namespace vuvuvu

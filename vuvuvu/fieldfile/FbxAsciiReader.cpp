@@ -745,6 +745,67 @@ bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, Fb
 
 namespace {
 
+enum BareArrayChar : unsigned char { kOtherChar = 0, kNumberChar = 1, kSeparatorChar = 2 };
+
+struct BareArrayChars {
+    unsigned char classes[256] = {};
+    constexpr BareArrayChars() {
+        for (char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '+', '-', 'e', 'E'})
+            classes[static_cast<unsigned char>(c)] = kNumberChar;
+        for (char c : {',', ' ', '\t', '\n', '\r'}) classes[static_cast<unsigned char>(c)] = kSeparatorChar;
+    }
+};
+constexpr BareArrayChars kBareArrayChars;
+
+}  // namespace
+
+bool FbxCountBareArrayValues(const FbxAsciiStatement& statement, int64_t& count) {
+    // None of these characters stops a parse's token or starts a name, quote or escape,
+    // and no nested block cuts the text: a parse ends a value at each separator and
+    // skips empty ones, so the values are the runs of number characters.
+    if (statement.Markers().Count() != 0) return false;
+    const char* text = statement.Text();
+    const int64_t length = statement.Length();
+    int64_t i = 0;
+    while (i < length && kBareArrayChars.classes[static_cast<unsigned char>(text[i])] == kSeparatorChar &&
+           text[i] != ',')
+        ++i;
+    if (length - i < 2 || text[i] != 'a' || text[i + 1] != ':') return false;
+    int64_t runs = 0;
+    bool inNumber = false;
+    i += 2;
+#ifdef VUVUVU_ASCII_SSE2
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i fromZero = _mm_sub_epi8(v, zero);
+        __m128i number = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
+        for (char c : {'.', '+', '-', 'e', 'E'})
+            number = _mm_or_si128(number, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        __m128i separator = _mm_setzero_si128();
+        for (char c : {',', ' ', '\t', '\n', '\r'})
+            separator = _mm_or_si128(separator, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        if (_mm_movemask_epi8(_mm_or_si128(number, separator)) != 0xFFFF) return false;
+        // A value starts where a number character follows anything else.
+        const unsigned numbers = unsigned(_mm_movemask_epi8(number));
+        runs += std::popcount(numbers & ~((numbers << 1) | unsigned(inNumber)));
+        inNumber = (numbers >> 15) != 0;
+    }
+#endif
+    for (; i < length; ++i) {
+        const unsigned char kind = kBareArrayChars.classes[static_cast<unsigned char>(text[i])];
+        if (kind == kOtherChar) return false;
+        const bool number = kind == kNumberChar;
+        runs += number && !inNumber;
+        inNumber = number;
+    }
+    // As a sink counting the parse's values stops at the largest int32.
+    count = std::min<int64_t>(runs, INT32_MAX);
+    return true;
+}
+
+namespace {
+
 // Remembers the first name and whether anything else came before the first block.
 class FirstRecordSink : public FbxAsciiBlockSink {
 public:

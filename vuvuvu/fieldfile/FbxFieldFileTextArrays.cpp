@@ -104,10 +104,19 @@ int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int
 }
 
 int64_t FbxFieldFile::AsciiBlockValueCount(const FbxFieldValues* values) const {
-    ArraySink sink(0, 1, nullptr, nullptr);
-    const bool whole = FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
-                                         mReader->extents.get(), sink, mReader->statement.get());
-    return whole ? sink.ValueCount() : -1;
+    FbxAsciiStatement own;
+    FbxAsciiStatement& statement = mReader->statement ? *mReader->statement : own;
+    statement.Read(mCurrentChannel, values->ChildOffset(), mReader->depth + 1, mReader->extents.get());
+    // The read that follows parses the block anyway; counting a plain array's values
+    // by its separators keeps this pass from parsing it a second time.
+    int64_t count = 0;
+    if (!FbxCountBareArrayValues(statement, count)) {
+        ArraySink sink(0, 1, nullptr, nullptr);
+        FbxAsciiParser parser;
+        parser.Parse(statement, sink);
+        count = sink.ValueCount();
+    }
+    return statement.Whole() ? count : -1;
 }
 
 bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,

@@ -86,6 +86,7 @@ public:
     void Clear();
 
     char* Text() { return mText.get(); }
+    const char* Text() const { return mText.get(); }
     int64_t Length() const { return mLength; }
     // The block's own closing brace was met.
     bool Ended() const { return mEnded; }
@@ -160,6 +161,12 @@ private:
 // the call's own.
 bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
                        FbxAsciiBlockSink& sink, FbxAsciiStatement* statement = nullptr);
+
+// Counts the values of gathered text that is one field named "a" over bare numbers,
+// the form writers give an array's block, without a parse: there every run of number
+// characters is one value to the parser too. False for any other text, which only a
+// parse counts.
+bool FbxCountBareArrayValues(const FbxAsciiStatement& statement, int64_t& count);
 
 // Looks at the first top-level record of the block at `start`: when its name is `name`
 // exactly and it has children, `childOffset` is where they start and the result is true.
