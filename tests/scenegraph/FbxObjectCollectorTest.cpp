@@ -74,6 +74,8 @@ const FbxClassRow kCollectorRows[] = {
      nullptr, nullptr},
 };
 const FbxClassRowSet kSet = {"scenegraph-collector-test", kCollectorRows, {}};
+// Its mesh derives from the scene tests' geometry, whose set goes first.
+const FbxTestClassRegistrar kSceneRegistrar(testing_support::kSceneClassRowSet);
 const FbxTestClassRegistrar kCollectorRegistrar(kSet);
 
 using Check = FbxObjectCollector::Check;

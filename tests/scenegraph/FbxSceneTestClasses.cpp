@@ -24,7 +24,13 @@ const FbxClassRow kSceneClassRows[] = {
     {kOwn, &TestLayeredGeometry::ClassId, "TestGeometry", &FbxNodeAttribute::ClassId,
      TestLayeredGeometry::Allocate, "Geometry", nullptr, nullptr},
 };
+
+}  // namespace
+
 const FbxClassRowSet kSceneClassRowSet = {"scenegraph-scene-test", kSceneClassRows, {}};
+
+namespace {
+
 const FbxTestClassRegistrar kSceneClassRegistrar(kSceneClassRowSet);
 
 }  // namespace

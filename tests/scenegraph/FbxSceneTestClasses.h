@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vuvuvu/base/math/FbxAffineMatrix.h"
+#include "vuvuvu/objects/FbxClassTable.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
 #include "vuvuvu/objects/FbxObject.h"
 #include "vuvuvu/scenegraph/FbxAnimChannelEditors.h"
@@ -19,6 +20,11 @@
 #include "vuvuvu/scenegraph/FbxSkinBindingEditor.h"
 
 namespace vuvuvu::testing_support {
+
+// The row set of the classes below, constant-initialised, so that a test whose own
+// classes derive from them can hand it in first: sets register in the order they
+// are handed in, and static initialisation across files has no order.
+extern const FbxClassRowSet kSceneClassRowSet;
 
 // Counts its resets; a node's local matrix is what the test placed in it.
 class TestEvaluator : public FbxObject, public FbxNodeEvaluator {
