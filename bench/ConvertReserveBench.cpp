@@ -51,19 +51,6 @@ struct Measured {
     int status = 0;
 };
 
-// Resident bytes now, from /proc/self/statm, without the heap.
-int64_t ResidentBytes() {
-    const int file = open("/proc/self/statm", O_RDONLY);
-    if (file < 0) return 0;
-    char text[128];
-    const ssize_t got = read(file, text, sizeof text - 1);
-    close(file);
-    if (got <= 0) return 0;
-    text[got] = 0;
-    const char* resident = std::strchr(text, ' ');
-    return resident ? std::atoll(resident + 1) * int64_t(sysconf(_SC_PAGESIZE)) : 0;
-}
-
 // The child's side: converts the file under a line at tarvik's limit and writes the
 // figures to `out`.
 [[noreturn]] void ConvertAndMeasure(const std::string& path, uint64_t size, int out) {
@@ -80,7 +67,7 @@ int64_t ResidentBytes() {
         std::thread sampler([&] {
             while (!done.load(std::memory_order_relaxed)) {
                 const int64_t live = line.Live();
-                const int64_t resident = ResidentBytes();
+                const int64_t resident = vuvuvu::FbxProcessResidentBytes();
                 if (resident > mostResident) {
                     mostResident = resident;
                     measured.unseenAtPeak = resident - live;
