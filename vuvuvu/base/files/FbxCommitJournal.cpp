@@ -11,6 +11,7 @@
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxJournalWriter.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
+#include "vuvuvu/base/files/internal/FbxScopedFileLock.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
@@ -609,27 +610,6 @@ void RollForward(const Record& record, const std::string& folder) {
     }
 }
 
-// The commit lock for the life of the scope.
-class RecoveryLock {
-public:
-    explicit RecoveryLock(const char* path,
-                          int32_t waitMilliseconds = FbxReplacingFileSet::kLockWaitMilliseconds) {
-        if (path && *path) mTake = platform::TakeExclusiveLock(path, waitMilliseconds, mLock);
-    }
-    ~RecoveryLock() { platform::ReleaseExclusiveLock(mLock); }
-    RecoveryLock(const RecoveryLock&) = delete;
-    RecoveryLock& operator=(const RecoveryLock&) = delete;
-    bool HeldElsewhere() const { return mTake == platform::LockTake::eHeldElsewhere; }
-
-private:
-    int mLock = -1;
-    platform::LockTake mTake = platform::LockTake::eNoLock;
-};
-
-}  // namespace
-
-namespace {
-
 FbxCommitJournal::Recovered RecoverLocked(const char* journalPath, const char* mediaFolderName) {
     using Recovered = FbxCommitJournal::Recovered;
     std::string text;
@@ -667,11 +647,11 @@ FbxCommitJournal::Recovered FbxCommitJournal::Recover(const char* journalPath, c
                                                       const char* lockPath) noexcept {
     if (!journalPath || !*journalPath) return Recovered::eNothing;
     if (platform::ProbePath(journalPath) == platform::PathPresence::eMissing) return Recovered::eNothing;
-    const RecoveryLock lock(lockPath);
+    const FbxScopedFileLock lock(lockPath, FbxReplacingFileSet::kLockWaitMilliseconds);
     if (lock.HeldElsewhere()) return Recovered::eLockHeld;
     // A live process holds its record's lock from its making, which the set's lock
     // keeps from being seen before (FbxJournalWriter): that record is no killed one's.
-    const RecoveryLock live(journalPath, 0);
+    const FbxScopedFileLock live(journalPath, 0);
     if (live.HeldElsewhere()) return Recovered::eLockHeld;
     try {
         return RecoverLocked(journalPath, mediaFolderName);

@@ -6,6 +6,7 @@
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/internal/FbxJournalWriter.h"
+#include "vuvuvu/base/files/internal/FbxScopedFileLock.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -19,29 +20,6 @@ struct FbxReplacingFileSet::Entry {
     platform::UndoStep removal;  // armed while the new file waits
     bool whole = false;
 };
-
-namespace {
-
-// The advisory lock of a commit, while it lives; none without a path.
-class CommitLock {
-public:
-    explicit CommitLock(const FbxCharString& path) {
-        if (!path.IsEmpty())
-            mTake =
-                platform::TakeExclusiveLock(path.Text(), FbxReplacingFileSet::kLockWaitMilliseconds, mLock);
-    }
-    ~CommitLock() { platform::ReleaseExclusiveLock(mLock); }
-    CommitLock(const CommitLock&) = delete;
-    CommitLock& operator=(const CommitLock&) = delete;
-
-    bool HeldElsewhere() const { return mTake == platform::LockTake::eHeldElsewhere; }
-
-private:
-    int mLock = -1;
-    platform::LockTake mTake = platform::LockTake::eNoLock;
-};
-
-}  // namespace
 
 FbxReplacingFileSet::FbxReplacingFileSet(const char* lockPath) {
     if (lockPath) mLockPath.AssignText(lockPath);
@@ -147,7 +125,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     }
     // The lock is waited for with the signals open: a run stopped meanwhile has
     // touched no path.
-    const CommitLock lock(mLockPath);
+    const FbxScopedFileLock lock(mLockPath.Text(), kLockWaitMilliseconds);
     if (lock.HeldElsewhere()) {
         mFailedPath.Assign(mLockPath);
         return Committed::eLockHeld;
