@@ -187,15 +187,7 @@ bool FbxJournalWriter::Open(const char* lockPath) {
     }
     platform::ReleaseExclusiveLock(setLock);
     if (!opened) {
-        if (mDescriptor >= 0) {
-            const platform::UndoHold hold;
-            platform::RemoveFile(mPath.c_str());
-            platform::DisarmUndo(mRemoval);
-        }
-        platform::CloseDescriptor(mDescriptor);
-        platform::ReleaseExclusiveLock(mLock);
-        mDescriptor = -1;
-        mLock = -1;
+        Remove();
         return false;
     }
     mClosed = false;
