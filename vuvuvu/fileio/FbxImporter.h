@@ -149,8 +149,9 @@ public:
     // The set whose journal notes what the imports from here on extract into the
     // set's media folder, each before it is made (FbxReplacingFileSet::JournalTo,
     // FbxMadeFiles), so a process killed during a read is put right by the next
-    // run's recovery. Not owned: it outlives the importer's reads. Null (the
-    // default): none, as a caller without a journal reads.
+    // run's recovery. Not owned: it outlives the importer's reads, and the caller
+    // leaves it alone while an import runs (the read notes in it on its own thread).
+    // Null (the default): none, as a caller without a journal reads.
     void SetMediaJournal(FbxReplacingFileSet* set) { mMediaJournal = set; }
     // A null or empty folder stores the empty text, which leaves the reader's own.
     void SetMediaFolder(const char* folder);
