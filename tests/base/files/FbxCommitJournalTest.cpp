@@ -388,6 +388,54 @@ TEST(FbxCommitJournal, MediaMadeForASetKilledBeforeItsCommitAreTakenBack) {
     }
 }
 
+// A commit that fails (a folder put at an output's name since) leaves its record with
+// the set, the media it names still out: killed before they are taken back, the run is
+// rolled back whole by the next; a later commit of the set writes a whole record.
+TEST(FbxCommitJournal, AFailedCommitKeepsTheRecordOfTheMediaStillOut) {
+    for (const bool commitAgain : {false, true}) {
+        SCOPED_TRACE(commitAgain ? "committed again" : "killed");
+        const testing_support::TempFolder folder;
+        Lay(folder, kMediaCases[0].earlier);
+        folder.Write("in.fbx.bin", "earlier");
+        const Tree before = JournalTreeOf(folder.Path());
+        const pid_t child = fork();
+        if (child == 0) {
+            FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+            FbxMadeFiles made;
+            MakeMedia(folder.Path(), set, made);
+            FbxDiskFile file;
+            const int32_t entry = set.Create(folder.File("in.fbx.anm").c_str(), file);
+            const bool finished = entry >= 0 && file.Write("anm", 3) == 3 && set.Finish(entry, file);
+            fs::create_directory(folder.Path() / "in.fbx.anm");
+            if (!finished || set.Commit(&made) != FbxReplacingFileSet::Committed::eNotTaken) _exit(1);
+            if (!commitAgain) raise(SIGKILL);
+            fs::remove(folder.Path() / "in.fbx.anm");
+            const int32_t again = set.Create(folder.File("in.fbx.anm").c_str(), file);
+            const bool whole = again >= 0 && file.Write("anm", 3) == 3 && set.Finish(again, file) &&
+                               set.Commit(&made) == FbxReplacingFileSet::Committed::eInPlace;
+            _exit(whole ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (commitAgain) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            Tree expected = before;
+            expected["in.fbx.anm"] = "anm";
+            expected["in.fbm/skin.png"] = "second";
+            expected["in.fbm/1"] = "folder";
+            expected["in.fbm/1/skin.png"] = "third";
+            EXPECT_EQ(JournalTreeOf(folder.Path()), expected);
+            continue;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        fs::remove(folder.Path() / "in.fbx.anm");
+        EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
+                                            folder.File("in.fbx").c_str()),
+                  Recovered::eRolledBack);
+        EXPECT_EQ(JournalTreeOf(folder.Path()), before);
+    }
+}
+
 // While the read that made them lives, its record is no killed one's: a recovery
 // moves nothing, and the media taken back and the set gone leave the folder as it was.
 TEST(FbxCommitJournal, MediaOfALiveReadAreNoKilledOnes) {

@@ -369,7 +369,10 @@ bool FbxJournalWriter::Write() {
     mText += kEnd;
     // The notes on the disk before any rename: a power cut after one finds them. A
     // record that cannot take them goes, or it would undo half a commit.
-    if (Open(nullptr) && Append(mText)) return true;
+    const bool written = Open(nullptr) && Append(mText);
+    // A failed commit's record stays with its set: a later commit's notes follow these.
+    mText.clear();
+    if (written) return true;
     Remove();
     return false;
 }
