@@ -361,12 +361,15 @@ void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
     }
 }
 
+void FbxJournalWriter::EndNotes() {
+    mText += kEnd;
+}
+
 bool FbxJournalWriter::Write() {
     if (!CanJournal()) {
         Remove();
         return false;
     }
-    mText += kEnd;
     // The notes on the disk before any rename: a power cut after one finds them. A
     // record that cannot take them goes, or it would undo half a commit.
     const bool written = Open(nullptr) && Append(mText);

@@ -142,6 +142,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             }
         }
         if (keptWith) journal->NoteMedia(*keptWith);
+        journal->EndNotes();
     }
     int32_t done = 0;
     {

@@ -64,6 +64,8 @@ public:
     void NoteMedia(const FbxMadeFiles& media);
     // False when a path is not in the journal's folder: the commit then goes without.
     bool CanJournal() const { return !mPath.empty() && mNamesFit; }
+    // The commit's notes whole, their "end" line last; the last of them.
+    void EndNotes();
 
     // The commit's notes on the disk, ahead of the first rename; false when they
     // cannot be (the record's name taken), and then the record is gone and the commit
