@@ -49,10 +49,9 @@ static_assert(kSmallestLimit > kProgramReserve, "a line is left above the reserv
 
 // The two writers and the commit, which keeps the run's media with its outputs; false
 // after the message of the step that failed.
-bool WriteOutputs(const ConversionContext& context, const std::string& inputPath,
+bool WriteOutputs(const ConversionContext& context, const std::string& inputPath, OutputSet& outputs,
                   vuvuvu::FbxMadeFiles& media) {
     try {
-        OutputSet outputs(inputPath);
         return WriteModelFile(context, inputPath + ".bin", outputs) &&
                WriteAnimationFile(context, inputPath + ".anm", outputs) && outputs.Commit(&media);
     } catch (const std::bad_alloc&) {
@@ -167,16 +166,26 @@ int ConvertMain(int argc, const char* const* argv) {
                    stderr);
     }
     if (memoryLine) context.memoryLine = &*memoryLine;
+    // The outputs' set, whose journal notes the media the read makes too: a run killed
+    // from the read on is put right by the next. It goes after the media are taken
+    // back, and its journal with it.
+    std::optional<OutputSet> outputs;
+    try {
+        outputs.emplace(inputPath);
+    } catch (const std::bad_alloc&) {
+        PrintPastTheMemory("Failed Import ", inputPath, "scene read");
+        return -1;
+    }
     // The media the read extracted beside the file stay only with this run's outputs:
     // a run that fails at any later step takes them back (the record's memory was
     // taken as they were made, so this needs none).
     vuvuvu::FbxMadeFiles media;
-    if (!ImportScene(context, inputPath, media)) {
+    if (!ImportScene(context, inputPath, media, outputs->MediaJournal())) {
         media.Remove();
         return -1;
     }
     PrintLine({"Finish Import."});
-    if (!WriteOutputs(context, inputPath, media)) {
+    if (!WriteOutputs(context, inputPath, *outputs, media)) {
         media.Remove();
         return -1;
     }

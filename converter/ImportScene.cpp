@@ -52,12 +52,16 @@ void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionConte
 
 // Reads the file into the scene; false after its "Failed Import" message.
 bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
-               const std::string& inputPath, vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter>& importer) {
+               const std::string& inputPath, vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter>& importer,
+               vuvuvu::FbxReplacingFileSet* journal) {
     try {
         // The settings are one of the manager's objects and go with it.
         vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager, "IOSRoot");
         importer.reset(vuvuvu::FbxImporter::Create(manager, ""));
-        if (importer) importer->SetMemoryAccount(&context.memory);
+        if (importer) {
+            importer->SetMemoryAccount(&context.memory);
+            importer->SetMediaJournal(journal);
+        }
         // No output holds a blend shape, and a face's shapes, each read as a whole copy
         // of its base's points and normals and carried through the cutting, would take
         // most of what the file allows: they are left in the file.
@@ -166,7 +170,8 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath) {
     return true;
 }
 
-bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media) {
+bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media,
+                 vuvuvu::FbxReplacingFileSet* journal) {
     // Each goes when the road leaves, whichever way it leaves; declared in this
     // order, the importer goes first, the manager last.
     vuvuvu::FbxOwnedManager manager;
@@ -179,7 +184,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuv
         PrintPastTheMemory(kFailedImport, inputPath, "scene read");
         return false;
     }
-    const bool read = ReadScene(manager.get(), scene.get(), context, inputPath, importer);
+    const bool read = ReadScene(manager.get(), scene.get(), context, inputPath, importer, journal);
     // What the read extracted outlives the importer; a failed read has taken it back.
     if (importer) media.Append(importer->TakeExtractedMedia());
     return read && ConvertScene(manager.get(), *scene, context, inputPath) &&

@@ -8,7 +8,8 @@
 
 namespace vuvuvu {
 class FbxMadeFiles;
-}
+class FbxReplacingFileSet;
+}  // namespace vuvuvu
 
 namespace tarvik {
 
@@ -27,7 +28,9 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath);
 // they are made; "Failed Extract <path>: why" for an ExtractionError or memory
 // running out in the extraction. The record of the media the read extracted beside
 // the file goes to `media`, whatever the answer, for the caller to keep or take back
-// once the run's outcome is known.
-bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media);
+// once the run's outcome is known. With `journal`, each is noted in that set's journal
+// before it is made (vuvuvu::FbxImporter::SetMediaJournal).
+bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media,
+                 vuvuvu::FbxReplacingFileSet* journal = nullptr);
 
 }  // namespace tarvik

@@ -44,6 +44,10 @@ public:
     // (vuvuvu::FbxReplacingFileSet::Commit).
     bool Commit(vuvuvu::FbxMadeFiles* keptWith = nullptr);
 
+    // The set whose journal the read's media are noted in as they are made, so that
+    // a run killed while reading is put right too (ImportScene).
+    vuvuvu::FbxReplacingFileSet* MediaJournal() { return &mFiles; }
+
 private:
     friend class OutputFile;
     vuvuvu::FbxReplacingFileSet mFiles;

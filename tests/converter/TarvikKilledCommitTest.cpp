@@ -1,7 +1,9 @@
 // A run killed (SIGKILL, which nothing can catch) at each step of its commit from its
 // journal on (each rename, each flush to the disk, each removal, the mark), or at
-// each step from the making of its first new file (each note, each naming, each
-// gathered write of an output), then the next run on the input: before reading
+// each step from the making of its first new file or folder, the read's media
+// included (each note, each folder made, each setting aside of the user's texture,
+// each naming, each write of a media file or an output), then the next run on the
+// input: before reading
 // anything it puts the folder back whole, all as it was before the killed run (the
 // user's texture at its own name) or all as the killed run would have left it, with
 // no temporary and no journal left; and a whole run then ends as an uninterrupted one
@@ -103,6 +105,16 @@ extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
     return int(syscall(SYS_unlinkat, folder, path, flags));
 }
 
+extern "C" int mkdir(const char* path, mode_t mode) {
+    CommitStep();
+    return int(syscall(SYS_mkdirat, AT_FDCWD, path, mode));
+}
+
+extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
+    CommitStep();
+    return int(syscall(SYS_mkdirat, folder, path, mode));
+}
+
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
     CommitStep();
     return int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
@@ -110,18 +122,18 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
 
 // A file's making (a new file's, the journal's) starts the count when counting from the
 // first new file, journal or none.
-int CountedOpen(const char* path, int flags, va_list rest) {
+int CountedOpen(int folder, const char* path, int flags, va_list rest) {
     mode_t mode = 0;
     const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
     if (makes) mode = va_arg(rest, mode_t);
     if (makes && gCountFrom == CountFrom::eFirstNewFile) gCommitStarted = true;
-    return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    return int(syscall(SYS_openat, folder, path, flags, mode));
 }
 
 extern "C" int open(const char* path, int flags, ...) {
     va_list rest;
     va_start(rest, flags);
-    const int descriptor = CountedOpen(path, flags, rest);
+    const int descriptor = CountedOpen(AT_FDCWD, path, flags, rest);
     va_end(rest);
     return descriptor;
 }
@@ -129,7 +141,23 @@ extern "C" int open(const char* path, int flags, ...) {
 extern "C" int open64(const char* path, int flags, ...) {
     va_list rest;
     va_start(rest, flags);
-    const int descriptor = CountedOpen(path, flags, rest);
+    const int descriptor = CountedOpen(AT_FDCWD, path, flags, rest);
+    va_end(rest);
+    return descriptor;
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const int descriptor = CountedOpen(folder, path, flags, rest);
+    va_end(rest);
+    return descriptor;
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const int descriptor = CountedOpen(folder, path, flags, rest);
     va_end(rest);
     return descriptor;
 }
@@ -285,6 +313,28 @@ TEST(TarvikKilledCommit, TheNextRunRemovesTheNewFilesOfARunKilledBeforeItsCommit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CheckEveryKill(kWithoutMedia, CountFrom::eFirstNewFile, c);
+    }
+}
+
+// Killed at any step from the read's first media folder or file on (the media made
+// unnamed, written and noted, the user's texture noted and set aside, each then
+// named) to the end of the commit: the next run gives the user's texture its name
+// again, or finds the run's set whole, and leaves no media, folder or temporary of a
+// run that did not stand. A media folder of the user's stays, even empty.
+TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
+    const Case cases[] = {
+        {"a user's texture", {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}},
+        {"a user's texture and earlier outputs",
+         {{"in.fbx.bin", "earlier bin"},
+          {"in.fbx.anm", "earlier anm"},
+          {"in.fbm", ""},
+          {"in.fbm/skin.png", "mine"}}},
+        {"a user's empty media folder", {{"in.fbm", ""}}},
+        {"no media folder", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile, c);
     }
 }
 

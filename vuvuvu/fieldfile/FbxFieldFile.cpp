@@ -139,6 +139,10 @@ void FbxFieldFile::SetMediaFolder(const char* folder) {
     mReader->media.SetFolder(folder);
 }
 
+void FbxFieldFile::SetMediaJournal(FbxReplacingFileSet* set) {
+    mReader->media.SetJournal(set);
+}
+
 bool FbxFieldFile::WasMediaExtracted() const {
     return mReader->media.WasExtracted();
 }

@@ -28,6 +28,7 @@ struct FbxFieldWriteState;
 enum class FbxArrayElement : int32_t;
 class FbxEmbeddedFileHandler;
 class FbxFolderLookup;
+class FbxReplacingFileSet;
 class FbxTaskPool;
 class FbxUserStream;
 
@@ -184,6 +185,11 @@ public:
     void SetMediaHandler(FbxEmbeddedFileHandler* callback);
     bool HasMediaHandler() const;
     void SetMediaFolder(const char* folder);
+    // The set whose journal notes each media file, folder and set-aside file the
+    // extraction makes in its media folder, before it is made
+    // (FbxReplacingFileSet::JournalTo), so that a process killed during the read is
+    // put right by the next run's recovery. Not owned; null (the default) for none.
+    void SetMediaJournal(FbxReplacingFileSet* set);
     // The folder embedded media are written into, ending with "/". Without create, the
     // one known so far (maybe empty); with create and none known, it is chosen, made
     // and kept: the requested folder, the context's "EmbeddedFileProject", the file's

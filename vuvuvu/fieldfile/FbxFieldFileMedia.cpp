@@ -67,13 +67,13 @@ FbxOwningArray<FbxCharString> MissingFolders(const FbxCharString& path, int32_t 
 bool FbxFieldFile::MakeMediaFolders(const char* path) {
     const FbxCharString full = FbxFilePath::AbsoluteOf(path);
     for (const FbxCharString* folder : MissingFolders(full, 0)) {
-        if (!mReader->media.Made().MakeFolder(folder->Text())) return false;
+        if (!mReader->media.Made().MakeFolder(folder->Text(), mReader->media.Journal())) return false;
     }
     return FbxIsFolderNotLink(full.Text());
 }
 
 bool FbxFieldFile::MakeMediaFoldersBelow(const char* trusted, const char* relative) {
-    return mReader->media.Made().MakeFoldersBelow(trusted, relative);
+    return mReader->media.Made().MakeFoldersBelow(trusted, relative, false, mReader->media.Journal());
 }
 
 void FbxFieldFile::RemoveExtractedMedia() noexcept {
@@ -252,14 +252,14 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     // The folder of a "1/" name is made first, noted with the rest; in the shared
     // folder it must be new, so no one else's folder receives the bytes.
     const int32_t slash = target.relative.LastIndexOfChar('/');
-    const bool reached =
-        slash < 0 || mReader->media.Made().MakeFoldersBelow(target.trusted.Text(),
-                                                            target.relative.HeadChars(slash).Text(), shared);
+    const bool reached = slash < 0 || mReader->media.Made().MakeFoldersBelow(
+                                          target.trusted.Text(), target.relative.HeadChars(slash).Text(),
+                                          shared, mReader->media.Journal());
     // A user's file of the name is set aside until the run's outcome is known, so a
     // run that fails gives it back as it was.
     const FbxMadeFiles::Written outcome =
         reached ? mReader->media.Made().WriteFileBelow(target.trusted.Text(), target.relative.Text(), data,
-                                                       size, !shared)
+                                                       size, !shared, mReader->media.Journal())
                 : FbxMadeFiles::Written::eNotCreated;
     // A short write or a failed close leaves nothing: it would not be the embedded file.
     if (outcome == FbxMadeFiles::Written::eFailed) {

@@ -131,6 +131,8 @@ void FbxFileReader::SetMediaFolder(const char*) {}
 
 void FbxFileReader::SetMediaHandler(FbxEmbeddedFileHandler*) {}
 
+void FbxFileReader::SetMediaJournal(FbxReplacingFileSet*) {}
+
 void FbxFileReader::RemoveExtractedMedia() noexcept {}
 
 FbxMadeFiles FbxFileReader::TakeExtractedMedia() noexcept {

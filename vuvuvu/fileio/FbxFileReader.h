@@ -28,6 +28,7 @@ class FbxIOSettings;
 class FbxMemoryAccount;
 class FbxNode;
 class FbxObject;
+class FbxReplacingFileSet;
 class FbxObjectCountList;
 class FbxObjectManager;
 class FbxProgressMeter;
@@ -88,10 +89,12 @@ public:
     // Not owned; null until set.
     virtual FbxIOSettings* GetIOSettings();
     virtual void SetIOSettings(FbxIOSettings* settings);
-    // The four below do nothing here.
+    // The five below do nothing here.
     virtual void SetProgressHandler(FbxProgressMeter* progress);
     virtual void SetMediaFolder(const char* folder);
     virtual void SetMediaHandler(FbxEmbeddedFileHandler* handler);
+    // FbxFieldFile::SetMediaJournal on the reader's file.
+    virtual void SetMediaJournal(FbxReplacingFileSet* set);
     // After a failed read: removes the media files and folders the read extracted
     // (FbxFieldFile::RemoveExtractedMedia), also once FileClose closed the file,
     // until another file is opened. Nothing here.

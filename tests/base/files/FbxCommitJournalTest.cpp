@@ -3,9 +3,14 @@
 // folder, cut short or otherwise damaged moves nothing; an entry that is no longer the
 // one named stays. (The journal written by real commits, killed at every step, is
 // tests/converter/TarvikKilledCommitTest.cpp.) A live set's record is no killed one's.
+// What a record given a set makes in the media folder is in the set's record before
+// it is made, and a process killed after it is rolled back whole.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +22,7 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "vuvuvu/base/files/FbxCommitJournal.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 namespace vuvuvu {
@@ -315,6 +321,142 @@ TEST(FbxCommitJournal, ASetEndedWithoutItsCommitLeavesNoJournal) {
         EXPECT_NE(JournalTreeOf(folder.Path()), before);
     }
     EXPECT_EQ(JournalTreeOf(folder.Path()), before);
+}
+
+// What a read extracts for a set, into the folder "in.fbm" beside the set's record:
+// the folder when missing, skin.png twice over (the second setting the first aside,
+// as the user's file was), and "1/" with a file of its own.
+void MakeMedia(const fs::path& folder, FbxReplacingFileSet& set, FbxMadeFiles& made) {
+    set.JournalTo((folder / "in.fbx.journal").c_str(), "in.fbm");
+    const std::string media = (folder / "in.fbm").string();
+    const std::string trusted = media + "/";
+    using Written = FbxMadeFiles::Written;
+    EXPECT_TRUE(made.MakeFolder(media.c_str(), &set));
+    EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), "skin.png", "first", 5, true, &set), Written::eWritten);
+    EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), "skin.png", "second", 6, true, &set), Written::eWritten);
+    EXPECT_TRUE(made.MakeFoldersBelow(trusted.c_str(), "1", false, &set));
+    EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), "1/skin.png", "third", 5, true, &set), Written::eWritten);
+}
+
+struct MediaCase {
+    const char* label;
+    Tree earlier;  // "folder" makes a folder
+};
+
+const MediaCase kMediaCases[] = {
+    {"the user's texture", {{"in.fbm", "folder"}, {"in.fbm/skin.png", "mine"}}},
+    {"the user's empty media folder", {{"in.fbm", "folder"}}},
+    {"no media folder", {}},
+};
+
+void Lay(const testing_support::TempFolder& folder, const Tree& earlier) {
+    folder.Write("in.fbx", "input");
+    for (const auto& [name, bytes] : earlier) {
+        if (bytes == "folder") {
+            fs::create_directory(folder.Path() / name);
+        } else {
+            folder.Write(name, bytes);
+        }
+    }
+}
+
+// Killed (SIGKILL, which no undo sees) once the media are made: the record names
+// every one, and the recovery puts the user's file back, removes the media and the
+// folders made, deepest first, and keeps a folder of the user's.
+TEST(FbxCommitJournal, MediaMadeForASetKilledBeforeItsCommitAreTakenBack) {
+    for (const MediaCase& c : kMediaCases) {
+        SCOPED_TRACE(c.label);
+        const testing_support::TempFolder folder;
+        Lay(folder, c.earlier);
+        const Tree before = JournalTreeOf(folder.Path());
+        const pid_t child = fork();
+        if (child == 0) {
+            FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+            FbxMadeFiles made;
+            MakeMedia(folder.Path(), set, made);
+            raise(SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_TRUE(fs::exists(folder.Path() / "in.fbx.journal"));
+        EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
+                                            folder.File("in.fbx").c_str()),
+                  Recovered::eRolledBack);
+        EXPECT_EQ(JournalTreeOf(folder.Path()), before);
+    }
+}
+
+// A commit that fails (a folder put at an output's name since) leaves its record with
+// the set, the media it names still out: killed before they are taken back, the run is
+// rolled back whole by the next; a later commit of the set writes a whole record.
+TEST(FbxCommitJournal, AFailedCommitKeepsTheRecordOfTheMediaStillOut) {
+    for (const bool commitAgain : {false, true}) {
+        SCOPED_TRACE(commitAgain ? "committed again" : "killed");
+        const testing_support::TempFolder folder;
+        Lay(folder, kMediaCases[0].earlier);
+        folder.Write("in.fbx.bin", "earlier");
+        const Tree before = JournalTreeOf(folder.Path());
+        const pid_t child = fork();
+        if (child == 0) {
+            FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+            FbxMadeFiles made;
+            MakeMedia(folder.Path(), set, made);
+            FbxDiskFile file;
+            const int32_t entry = set.Create(folder.File("in.fbx.anm").c_str(), file);
+            const bool finished = entry >= 0 && file.Write("anm", 3) == 3 && set.Finish(entry, file);
+            fs::create_directory(folder.Path() / "in.fbx.anm");
+            if (!finished || set.Commit(&made) != FbxReplacingFileSet::Committed::eNotTaken) _exit(1);
+            if (!commitAgain) raise(SIGKILL);
+            fs::remove(folder.Path() / "in.fbx.anm");
+            const int32_t again = set.Create(folder.File("in.fbx.anm").c_str(), file);
+            const bool whole = again >= 0 && file.Write("anm", 3) == 3 && set.Finish(again, file) &&
+                               set.Commit(&made) == FbxReplacingFileSet::Committed::eInPlace;
+            _exit(whole ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (commitAgain) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            Tree expected = before;
+            expected["in.fbx.anm"] = "anm";
+            expected["in.fbm/skin.png"] = "second";
+            expected["in.fbm/1"] = "folder";
+            expected["in.fbm/1/skin.png"] = "third";
+            EXPECT_EQ(JournalTreeOf(folder.Path()), expected);
+            continue;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        fs::remove(folder.Path() / "in.fbx.anm");
+        EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
+                                            folder.File("in.fbx").c_str()),
+                  Recovered::eRolledBack);
+        EXPECT_EQ(JournalTreeOf(folder.Path()), before);
+    }
+}
+
+// While the read that made them lives, its record is no killed one's: a recovery
+// moves nothing, and the media taken back and the set gone leave the folder as it was.
+TEST(FbxCommitJournal, MediaOfALiveReadAreNoKilledOnes) {
+    for (const MediaCase& c : kMediaCases) {
+        SCOPED_TRACE(c.label);
+        const testing_support::TempFolder folder;
+        Lay(folder, c.earlier);
+        const Tree before = JournalTreeOf(folder.Path());
+        {
+            FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+            FbxMadeFiles made;
+            MakeMedia(folder.Path(), set, made);
+            const Tree live = JournalTreeOf(folder.Path());
+            EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
+                                                folder.File("in.fbx").c_str()),
+                      Recovered::eLockHeld);
+            EXPECT_EQ(JournalTreeOf(folder.Path()), live);
+            made.Remove();
+        }
+        EXPECT_EQ(JournalTreeOf(folder.Path()), before);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "vuvuvu/base/files/FbxCommitJournal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -292,18 +293,51 @@ void FbxJournalWriter::NoteSkipped(const char* path) {
     NoteEarlier(leaf, path);
 }
 
+bool FbxJournalWriter::MediaNameOf(const std::string& path, std::string& name) const {
+    if (mPath.empty() || mMediaName.empty()) return false;
+    const std::string prefix = mAbsoluteFolder == "/" ? "/" : mAbsoluteFolder + "/";
+    const std::string whole = WithoutClosingSlash(path);
+    if (whole.compare(0, prefix.size(), prefix) != 0) return false;
+    name = whole.substr(prefix.size());
+    return IsPlainRelative(name, mMediaName);
+}
+
+FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char* path, const char* asideLeaf,
+                                                          uint64_t device, uint64_t inode,
+                                                          const char* lockPath) {
+    std::string name;
+    if (!path || !MediaNameOf(path, name)) return Noted::eNone;
+    if (kind == 'A' && (!asideLeaf || !IsNameBeside(asideLeaf, LeafOf(name)))) return Noted::eFailed;
+    std::string line(1, kind);
+    AppendName(line, name);
+    if (kind == 'A') AppendName(line, asideLeaf);
+    if (kind != 'F') {
+        AppendNumber(line, device);
+        AppendNumber(line, inode);
+    }
+    line += '\n';
+    line += kEnd;
+    // Where the commit's mark syncs the renames of set-aside files.
+    if (kind == 'A') mMediaFolders.emplace_back(FolderOf(WithoutClosingSlash(path)));
+    if (!Open(lockPath)) return Noted::eNone;
+    return Append(line) ? Noted::eNoted : Noted::eFailed;
+}
+
 void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
     if (mPath.empty() || mMediaName.empty()) return;
-    const std::string prefix = mAbsoluteFolder == "/" ? "/" : mAbsoluteFolder + "/";
     using Step = platform::UndoStep;
-    for (const FbxMadeFiles::Entry* entry = media.mNewest; entry; entry = entry->older) {
+    // Oldest first, as the read notes them: a recovery undoes them from the last.
+    std::vector<const FbxMadeFiles::Entry*> entries;
+    for (const FbxMadeFiles::Entry* entry = media.mNewest; entry; entry = entry->older)
+        entries.push_back(entry);
+    for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
+        const FbxMadeFiles::Entry* entry = *at;
         const Step& step = entry->step;
-        if (!step.armed || !step.trusted) continue;
-        const std::string path = WithoutClosingSlash(step.relative ? Joined(step.trusted, step.relative)
-                                                                   : std::string(step.trusted));
-        if (path.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string name = path.substr(prefix.size());
-        if (!IsPlainRelative(name, mMediaName)) continue;
+        if (entry->noted || !step.armed || !step.trusted) continue;
+        const std::string path =
+            step.relative ? Joined(step.trusted, step.relative) : std::string(step.trusted);
+        std::string name;
+        if (!MediaNameOf(path, name)) continue;
         if (step.kind == Step::eRemoveFolder) {
             mText += 'F';
             AppendName(mText, name);
@@ -312,13 +346,14 @@ void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
         }
         const bool aside = step.kind == Step::ePutBack;
         if (aside && (!step.aside || !IsNameBeside(step.aside, LeafOf(name)))) continue;
-        const Identity identity = IdentityOf(aside ? Joined(FolderOf(path), step.aside) : path);
+        const std::string folder(FolderOf(WithoutClosingSlash(path)));
+        const Identity identity = IdentityOf(aside ? Joined(folder, step.aside) : WithoutClosingSlash(path));
         if (!identity.present || identity.folder) continue;
         mText += aside ? 'A' : 'M';
         AppendName(mText, name);
         if (aside) {
             AppendName(mText, step.aside);
-            mMediaFolders.emplace_back(FolderOf(path));
+            mMediaFolders.emplace_back(folder);
         }
         AppendNumber(mText, identity.device);
         AppendNumber(mText, identity.inode);
@@ -326,15 +361,21 @@ void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
     }
 }
 
+void FbxJournalWriter::EndNotes() {
+    mText += kEnd;
+}
+
 bool FbxJournalWriter::Write() {
     if (!CanJournal()) {
         Remove();
         return false;
     }
-    mText += kEnd;
     // The notes on the disk before any rename: a power cut after one finds them. A
     // record that cannot take them goes, or it would undo half a commit.
-    if (Open(nullptr) && Append(mText)) return true;
+    const bool written = Open(nullptr) && Append(mText);
+    // A failed commit's record stays with its set: a later commit's notes follow these.
+    mText.clear();
+    if (written) return true;
     Remove();
     return false;
 }
@@ -539,42 +580,38 @@ Named PathsOf(const Line& line, const std::string& folder) {
     return named;
 }
 
-// The new file a path of the set took, if the record names it.
-const Identity* NewFileOf(const Record& record, const std::string& name) {
-    for (const Line& line : record.lines)
-        if (line.kind == 'O' && line.name == name) return &line.identity;
-    return nullptr;
-}
-
-const Identity* MadeMediaOf(const Record& record, const std::string& name) {
-    for (const Line& line : record.lines)
-        if (line.kind == 'M' && line.name == name) return &line.identity;
-    return nullptr;
-}
-
-// Whether the path holds nothing or the entry the commit put there: an earlier one
-// may go back over it.
-bool FreeFor(const std::string& path, const Identity* ours) {
+// Whether the path holds nothing, the entry the commit put there, or a media file the
+// run made of that name: an earlier one may go back over it.
+bool FreeFor(const Record& record, const Line& earlier, const std::string& path) {
     const Identity there = IdentityOf(path);
-    return !there.present || (ours && there == *ours);
+    if (!there.present) return true;
+    for (const Line& line : record.lines) {
+        const bool ours = earlier.kind == 'E' ? line.kind == 'O' : line.kind == 'M';
+        if (ours && line.name == earlier.name && there == line.identity) return true;
+    }
+    return false;
 }
 
 void RollBack(const Record& record, const std::string& folder) {
-    for (const Line& line : record.lines) {
+    // The newest first, as an undo goes: a file set aside twice returns to the first.
+    for (auto at = record.lines.rbegin(); at != record.lines.rend(); ++at) {
+        const Line& line = *at;
         const Named named = PathsOf(line, folder);
         if (line.kind == 'E') {
             if (IdentityOf(named.path) == line.identity) continue;
-            if (!FreeFor(named.path, NewFileOf(record, line.name))) continue;
+            if (!FreeFor(record, line, named.path)) continue;
             const std::string aside = FindSetAside(folder, line.name, line.identity);
             if (!aside.empty()) platform::ReplacePath(aside.c_str(), named.path.c_str());
         } else if (line.kind == 'A') {
             if (IdentityOf(named.path) == line.identity) continue;
-            if (!FreeFor(named.path, MadeMediaOf(record, line.name))) continue;
+            if (!FreeFor(record, line, named.path)) continue;
             if (IdentityOf(named.other) == line.identity)
                 platform::ReplacePath(named.other.c_str(), named.path.c_str());
         }
     }
-    // The earlier entries are back; what is left of the commit's own goes.
+    // The earlier entries are back; what is left of the commit's own goes, the files
+    // first, then each folder made once empty, the deepest first.
+    std::vector<std::string> folders;
     for (const Line& line : record.lines) {
         const Named named = PathsOf(line, folder);
         if (line.kind == 'O') {
@@ -583,9 +620,13 @@ void RollBack(const Record& record, const std::string& folder) {
         } else if (line.kind == 'M') {
             if (IdentityOf(named.path) == line.identity) platform::RemoveFile(named.path.c_str());
         } else if (line.kind == 'F') {
-            platform::RemoveFolder(named.path.c_str());  // only while empty
+            folders.push_back(named.path);
         }
     }
+    // A folder's name is longer than its parent's.
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& made : folders) platform::RemoveFolder(made.c_str());  // only while empty
 }
 
 void RollForward(const Record& record, const std::string& folder) {

@@ -22,10 +22,9 @@
 // The live process holds an advisory lock (flock) on its record, so a recovery never
 // takes it for a killed one's; a file system without such locks gets no record.
 //
-// Not covered: what a read makes before the commit (the media, a user's file they
-// replace set aside) is named in no record until the commit begins; a process killed
-// before then leaves the media made and the user's file under its temporary name
-// beside its own.
+// What a read makes for the set before the commit (the media and their folders, a
+// user's file they replace set aside) is noted as it is made (FbxMadeFiles, given
+// the set); a process killed during the read is rolled back as any before the mark.
 //
 // A record is input like any file's: a name with a part "." or "..", a separator
 // that leaves the folder, or a media name outside the media folder makes the whole

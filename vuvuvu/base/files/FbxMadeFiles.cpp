@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/internal/FbxJournalWriter.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
@@ -15,6 +18,7 @@ namespace vuvuvu {
 namespace {
 
 using Step = platform::UndoStep;
+using Noted = FbxJournalWriter::Noted;
 
 // The last part of `relative`: the set-aside name is the name beside it, in its folder.
 const char* LeafOf(const char* relative) {
@@ -57,6 +61,21 @@ struct PreparedEntry {
     ~PreparedEntry() { FbxDelete(entry); }
     FbxMadeFiles::Entry* Release() { return std::exchange(entry, nullptr); }
 };
+
+// A descriptor closed with the scope unless released.
+struct Descriptor {
+    int descriptor = -1;
+    ~Descriptor() { platform::CloseDescriptor(descriptor); }
+    int Release() { return std::exchange(descriptor, -1); }
+};
+
+// The trusted folder and the relative name below it as one path.
+std::string PathBelow(const char* trusted, const char* relative) {
+    std::string path(trusted);
+    if (!relative) return path;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + relative;
+}
 
 // The folder open below a trusted one for the life of the scope.
 struct OpenFolder {
@@ -119,9 +138,23 @@ void FbxMadeFiles::Drop(Entry* entry, bool undo) noexcept {
     FbxDelete(entry);
 }
 
-bool FbxMadeFiles::MakeFolder(const char* path) {
+FbxJournalWriter* FbxMadeFiles::JournalOf(FbxReplacingFileSet* set, const char*& lockPath) {
+    if (!set || !set->mJournal) return nullptr;
+    lockPath = set->mLockPath.Text();
+    return set->mJournal.get();
+}
+
+bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
     if (!path || !*path) return false;
     PreparedEntry prepared{Prepare(Step::eRemoveFolder, path, nullptr, 0, false)};
+    const char* lockPath = nullptr;
+    FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
+    // Only a folder missing is noted: one that was there is never the run's to remove.
+    if (journal && platform::ProbePath(path) == platform::PathPresence::eMissing) {
+        const Noted noted = journal->NoteMediaBefore('F', path, nullptr, 0, 0, lockPath);
+        if (noted == Noted::eFailed) return false;
+        prepared.entry->noted = noted == Noted::eNoted;
+    }
     {
         const platform::UndoHold hold;
         if (platform::MakeFolder(path)) platform::ArmUndo(prepared.entry->step);
@@ -130,14 +163,23 @@ bool FbxMadeFiles::MakeFolder(const char* path) {
     return platform::IsFolderNoFollow(path);
 }
 
-bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew) {
+bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew,
+                                    FbxReplacingFileSet* notedIn) {
     if (!trusted || !relative || !*relative) return false;
+    const char* lockPath = nullptr;
+    FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
     const size_t length = std::strlen(relative);
     for (size_t end = 0; end <= length; ++end) {
         if (end < length && relative[end] != '/') continue;
         PreparedEntry prepared{Prepare(Step::eRemoveFolder, trusted, relative, end, false)};
         const OpenFolder at(trusted, prepared.entry->step.relative);
         if (at.folder < 0) return false;
+        if (journal && platform::ExamineAt(at.folder, at.leaf) == platform::EntryKind::eMissing) {
+            const Noted noted = journal->NoteMediaBefore(
+                'F', PathBelow(trusted, prepared.entry->step.relative).c_str(), nullptr, 0, 0, lockPath);
+            if (noted == Noted::eFailed) return false;
+            prepared.entry->noted = noted == Noted::eNoted;
+        }
         {
             const platform::UndoHold hold;
             if (platform::MakeFolderAt(at.folder, at.leaf)) platform::ArmUndo(prepared.entry->step);
@@ -152,7 +194,8 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
 }
 
 FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const char* relative,
-                                                   const void* data, uint64_t size, bool replace) {
+                                                   const void* data, uint64_t size, bool replace,
+                                                   FbxReplacingFileSet* notedIn) {
     if (!trusted || !relative) return Written::eNotCreated;
     const size_t relativeLength = std::strlen(relative);
     PreparedEntry file{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, false)};
@@ -163,6 +206,69 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     const platform::EntryKind there = platform::ExamineAt(at.folder, at.leaf);
     if (there != platform::EntryKind::eMissing && !(replace && there == platform::EntryKind::ePlainFile))
         return Written::eNotCreated;
+
+    // With a journal: the file made unnamed and written whole, noted, then the user's
+    // file noted and set aside, and last the file named, so a process killed at any
+    // point leaves only what the journal names.
+    const char* lockPath = nullptr;
+    FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
+    platform::FileStatus madeStatus;
+    Descriptor unnamed;
+    if (journal) unnamed.descriptor = platform::CreateUnnamedFileAt(at.folder, madeStatus);
+    if (unnamed.descriptor >= 0) {
+        const std::string path = PathBelow(trusted, relative);
+        if (!platform::WriteAllAt(unnamed.descriptor, 0, data, size)) return Written::eFailed;
+        const Noted noted = journal->NoteMediaBefore('M', path.c_str(), nullptr, madeStatus.device,
+                                                     madeStatus.inode, lockPath);
+        if (noted == Noted::eFailed) return Written::eNotCreated;
+        if (noted == Noted::eNoted) {
+            Entry* setAside = nullptr;
+            if (there == platform::EntryKind::ePlainFile) {
+                platform::FileStatus user;
+                if (!platform::StatAt(at.folder, at.leaf, user)) return Written::eNotCreated;
+                char* aside = const_cast<char*>(putBack.entry->step.aside);
+                const size_t ending = std::strlen(aside) - (sizeof kFbxNameBesideEnding - 2);
+                for (int attempt = 0; attempt < 8 && !putBack.entry->step.armed; ++attempt) {
+                    std::memcpy(aside + ending, "XXXXXX", 6);
+                    if (!platform::FillUniqueName(aside) ||
+                        journal->NoteMediaBefore('A', path.c_str(), aside, user.device, user.inode,
+                                                 lockPath) != Noted::eNoted)
+                        return Written::eNotCreated;
+                    platform::Naming naming;
+                    {
+                        const platform::UndoHold hold;
+                        naming = platform::MoveToNameAt(at.folder, at.leaf, aside);
+                        if (naming == platform::Naming::eNamed) platform::ArmUndo(putBack.entry->step);
+                    }
+                    // Taken: the entry there is not the one noted, and the note moves nothing.
+                    if (naming == platform::Naming::eRefused) return Written::eNotCreated;
+                }
+                if (!putBack.entry->step.armed) return Written::eNotCreated;
+                setAside = putBack.Release();
+                setAside->noted = true;
+                Add(setAside);
+            }
+            platform::Naming naming;
+            {
+                const platform::UndoHold hold;
+                naming = platform::NameUnnamedFileAt(unnamed.descriptor, at.folder, at.leaf);
+                if (naming == platform::Naming::eNamed) platform::ArmUndo(file.entry->step);
+            }
+            if (naming != platform::Naming::eNamed) {
+                if (setAside) Drop(setAside, true);
+                return Written::eNotCreated;
+            }
+            Entry* made = file.Release();
+            made->noted = true;
+            Add(made);
+            if (platform::WriteAllAndClose(unnamed.Release(), nullptr, 0)) return Written::eWritten;
+            Drop(made, true);
+            if (setAside) Drop(setAside, true);
+            return Written::eFailed;
+        }
+        // Nothing to note it in: made as without a journal.
+    }
+
     Entry* setAside = nullptr;
     if (there == platform::EntryKind::ePlainFile) {
         {

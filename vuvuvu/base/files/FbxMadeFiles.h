@@ -8,11 +8,23 @@
 // started as one (FbxStartProgram), a signal that ends the process takes back what
 // every record of the process holds, the newest first.
 //
+// Given a set with a journal (FbxReplacingFileSet::JournalTo), each thing made in the
+// set's media folder is noted in that journal before it is made (a file made unnamed,
+// written, then named; a user's file noted under the name it is set aside as), so a
+// process killed meanwhile, which no undo reaches, is put right by the next run's
+// recovery (FbxCommitJournal). What lies outside that folder, or has no record to be
+// noted in (another live run's holds the name), or no unnamed file where the file
+// system offers none, is made unnoted, as without a journal; what the record there
+// cannot take is not made.
+//
 // A record is used by one thread; records on several threads may live at once.
 
 #include <cstdint>
 
 namespace vuvuvu {
+
+class FbxJournalWriter;
+class FbxReplacingFileSet;
 
 class FbxMadeFiles {
 public:
@@ -27,13 +39,17 @@ public:
 
     bool IsEmpty() const { return mNewest == nullptr; }
 
+    // `notedIn` below: the set whose journal notes what is made (null: none). Each
+    // throws std::bad_alloc before the thing is made.
+
     // The folder of the absolute path, made when it is missing (its parent must be
     // there). Whether it is a folder afterwards.
-    bool MakeFolder(const char* path);
+    bool MakeFolder(const char* path, FbxReplacingFileSet* notedIn = nullptr);
     // Every part of `relative` ("a/b") a folder below the trusted one, made when
     // missing; with `mustBeNew` none may be there yet. Each part is looked up without
     // following a link.
-    bool MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew = false);
+    bool MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew = false,
+                          FbxReplacingFileSet* notedIn = nullptr);
 
     enum class Written {
         eWritten,     // the file holds the bytes, whole
@@ -45,7 +61,7 @@ public:
     // there. With `replace` a plain file of the name (one with no other name) is set
     // aside, not overwritten: Remove puts it back, Keep lets it go.
     Written WriteFileBelow(const char* trusted, const char* relative, const void* data, uint64_t size,
-                           bool replace);
+                           bool replace, FbxReplacingFileSet* notedIn = nullptr);
 
     // What the record holds stays as it is; the files it set aside go. The record is
     // empty afterwards. Called while the thread holds the ending signals for a step
@@ -65,6 +81,9 @@ public:
 private:
     // Names what the record holds in the journal of the commit that keeps it.
     friend class FbxJournalWriter;
+
+    // The set's journal and lock file, when it has a journal.
+    static FbxJournalWriter* JournalOf(FbxReplacingFileSet* set, const char*& lockPath);
 
     // Notes an entry armed in a section as this record's newest.
     void Add(Entry* entry) noexcept;

@@ -142,6 +142,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             }
         }
         if (keptWith) journal->NoteMedia(*keptWith);
+        journal->EndNotes();
     }
     int32_t done = 0;
     {
@@ -174,7 +175,8 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             for (int32_t i = done + 1; i < mEntries.Count(); ++i) Drop(i);
         }
         // After the last removal: a process killed before it is recovered once more.
-        if (journal) journal->Remove();
+        // A failed commit's stays with the set: what `keptWith` holds is still out.
+        if (journal && done == mEntries.Count()) journal->Remove();
     }
     const bool taken = done == mEntries.Count();
     if (!taken) mFailedPath.AssignText(mEntries[done]->earlier.Path());

@@ -320,11 +320,27 @@ bool FillUniqueName(char* pathTemplate) {
 }
 
 Naming NameUnnamedFile(int descriptor, const char* path) {
-    if (descriptor < 0 || !path || !*path) return Naming::eRefused;
+    return NameUnnamedFileAt(descriptor, AT_FDCWD, path);
+}
+
+int CreateUnnamedFileAt(int folder, FileStatus& status) {
+    const int descriptor = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return -1;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    FillStatus(info, status);
+    return descriptor;
+}
+
+Naming NameUnnamedFileAt(int descriptor, int folder, const char* name) {
+    if (descriptor < 0 || !name || !*name) return Naming::eRefused;
     // linkat with AT_EMPTY_PATH needs a privilege; the descriptor's /proc entry does not.
     char self[48];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
-    if (linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return Naming::eNamed;
+    if (linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return Naming::eNamed;
     return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
 }
 
@@ -352,23 +368,43 @@ bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate) {
     if (!name || !IsUniqueTemplate(nameTemplate)) return false;
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         if (!FillRandomName(nameTemplate)) return false;
-        if (renameat2(folder, name, folder, nameTemplate, RENAME_NOREPLACE) == 0) return true;
-        if (errno == EEXIST) continue;
-        if (!FlagUnsupported(errno)) return false;
-        // Without the flag: a second name, never made over another, then the first goes.
-        if (linkat(folder, name, folder, nameTemplate, 0) == 0) {
-            if (unlinkat(folder, name, 0) == 0) return true;
-            unlinkat(folder, nameTemplate, 0);
-            return false;
+        switch (MoveToNameAt(folder, name, nameTemplate)) {
+            case Naming::eNamed:
+                return true;
+            case Naming::eTaken:
+                continue;
+            case Naming::eRefused:
+                return false;
         }
-        if (errno == EEXIST) continue;
-        // Nor second names: the name is checked first. A random name in a folder the
-        // caller writes to, taken by another in between, is past caring about.
-        struct stat taken;
-        if (fstatat(folder, nameTemplate, &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        return errno == ENOENT && renameat(folder, name, folder, nameTemplate) == 0;
     }
     return false;
+}
+
+Naming MoveToNameAt(int folder, const char* name, const char* newName) {
+    if (!name || !newName) return Naming::eRefused;
+    if (renameat2(folder, name, folder, newName, RENAME_NOREPLACE) == 0) return Naming::eNamed;
+    if (errno == EEXIST) return Naming::eTaken;
+    if (!FlagUnsupported(errno)) return Naming::eRefused;
+    // Without the flag: a second name, never made over another, then the first goes.
+    if (linkat(folder, name, folder, newName, 0) == 0) {
+        if (unlinkat(folder, name, 0) == 0) return Naming::eNamed;
+        unlinkat(folder, newName, 0);
+        return Naming::eRefused;
+    }
+    if (errno == EEXIST) return Naming::eTaken;
+    // Nor second names: the name is checked first. A random name in a folder the
+    // caller writes to, taken by another in between, is past caring about.
+    struct stat taken;
+    if (fstatat(folder, newName, &taken, AT_SYMLINK_NOFOLLOW) == 0) return Naming::eTaken;
+    return errno == ENOENT && renameat(folder, name, folder, newName) == 0 ? Naming::eNamed
+                                                                           : Naming::eRefused;
+}
+
+bool StatAt(int folder, const char* name, FileStatus& status) {
+    struct stat info;
+    if (!name || fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    FillStatus(info, status);
+    return true;
 }
 
 int CreateNewFile(const char* path) {

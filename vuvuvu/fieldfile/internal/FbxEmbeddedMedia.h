@@ -15,6 +15,7 @@
 namespace vuvuvu {
 
 class FbxEmbeddedFileHandler;
+class FbxReplacingFileSet;
 
 class FbxEmbeddedMedia {
 public:
@@ -33,7 +34,7 @@ public:
     FbxEmbeddedMedia& operator=(const FbxEmbeddedMedia&) = delete;
 
     // Forgets the folder, the flag, every name and path and what was made (which
-    // stays: FbxMadeFiles::Keep); the callback stays.
+    // stays: FbxMadeFiles::Keep); the callback and the journal stay.
     void Reset();
 
     // A file name (no folder part) that may be created in a folder: not empty, not "."
@@ -46,6 +47,10 @@ public:
     void SetFolder(const char* folder);
     FbxEmbeddedFileHandler* Callback() const { return mCallback; }
     void SetCallback(FbxEmbeddedFileHandler* callback) { mCallback = callback; }
+    // The set whose journal notes what is made, before it is made (FbxMadeFiles);
+    // not owned, null for none.
+    FbxReplacingFileSet* Journal() const { return mJournal; }
+    void SetJournal(FbxReplacingFileSet* journal) { mJournal = journal; }
     bool WasExtracted() const { return mExtracted; }
     void SetExtracted() { mExtracted = true; }
 
@@ -68,6 +73,7 @@ private:
 
     FbxCharString mFolder;
     FbxEmbeddedFileHandler* mCallback = nullptr;  // not owned
+    FbxReplacingFileSet* mJournal = nullptr;      // not owned
     bool mExtracted = false;
     FbxNameTable mNames;  // name -> Handled, owned
     // Paths names have become -> the next suffix to try for a file name that lands

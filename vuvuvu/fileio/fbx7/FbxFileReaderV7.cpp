@@ -298,6 +298,10 @@ void FbxFileReaderV7::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
     if (mPrivate->fieldFile) mPrivate->fieldFile->SetMediaHandler(handler);
 }
 
+void FbxFileReaderV7::SetMediaJournal(FbxReplacingFileSet* set) {
+    if (mPrivate->fieldFile) mPrivate->fieldFile->SetMediaJournal(set);
+}
+
 void FbxFileReaderV7::RemoveExtractedMedia() noexcept {
     mPrivate->fieldFile.RemoveExtractedMedia();
 }

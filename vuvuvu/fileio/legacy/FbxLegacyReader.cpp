@@ -110,6 +110,10 @@ void FbxLegacyReader::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
     if (mFieldFile.Own()) mFieldFile.Own()->SetMediaHandler(handler);
 }
 
+void FbxLegacyReader::SetMediaJournal(FbxReplacingFileSet* set) {
+    if (mFieldFile.Own()) mFieldFile.Own()->SetMediaJournal(set);
+}
+
 void FbxLegacyReader::RemoveExtractedMedia() noexcept {
     mFieldFile.RemoveExtractedMedia();
 }

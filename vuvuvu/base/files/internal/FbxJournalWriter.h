@@ -39,15 +39,33 @@ public:
     // Throws std::bad_alloc before anything is made.
     int CreateNoted(const char* path, char* newPath, const char* lockPath, FbxFunctionRef<void()> armOnNamed);
 
+    // ---- the media a read makes for the set (FbxMadeFiles), before the commit
+    // A line noted before the entry in the media folder is made, as a new file's is,
+    // under the set's lock `lockPath` for the record's making: 'F' the folder `path`
+    // (absolute, a closing "/" aside), missing until then; 'A' the user's file at
+    // `path`, of the identity given, to be set aside under `asideLeaf` beside it; 'M'
+    // the file of the identity given, still unnamed, to be named `path`. Throws std::bad_alloc before
+    // anything is written.
+    enum class Noted {
+        eNoted,
+        eNone,    // nothing to note in: a path elsewhere, or no record to be had
+        eFailed,  // the record there could not take it: the entry is not to be made
+    };
+    Noted NoteMediaBefore(char kind, const char* path, const char* asideLeaf, uint64_t device, uint64_t inode,
+                          const char* lockPath);
+
     // ---- the commit, under the set's lock
     // A path of the set and its new file beside it.
     void NoteOutput(const char* path, const char* newPath);
     // A path whose entry goes at the commit.
     void NoteSkipped(const char* path);
-    // What the record holds inside the media folder; entries elsewhere stay unnamed.
+    // What the record holds inside the media folder and not noted as it was made;
+    // entries elsewhere stay unnamed.
     void NoteMedia(const FbxMadeFiles& media);
     // False when a path is not in the journal's folder: the commit then goes without.
     bool CanJournal() const { return !mPath.empty() && mNamesFit; }
+    // The commit's notes whole, their "end" line last; the last of them.
+    void EndNotes();
 
     // The commit's notes on the disk, ahead of the first rename; false when they
     // cannot be (the record's name taken), and then the record is gone and the commit
@@ -60,6 +78,9 @@ public:
 
 private:
     void NoteEarlier(const std::string& leaf, const char* path);
+    // The name of the absolute path in the record's folder, when it lies in the media
+    // folder (the folder itself included).
+    bool MediaNameOf(const std::string& path, std::string& name) const;
     // The record on the disk with its header, locked for the life of this writer, so
     // that a recovery never takes it for a killed process's; `lockPath` (null when the
     // caller holds it) keeps a recovery from reading it before the lock is taken.

@@ -11,6 +11,7 @@ namespace vuvuvu {
 struct FbxMadeFiles::Entry {
     platform::UndoStep step;
     Entry* older = nullptr;  // the record's own order
+    bool noted = false;      // in a commit's journal before it was made
 };
 
 }  // namespace vuvuvu

@@ -91,6 +91,10 @@ bool FillUniqueName(char* pathTemplate);
 // system calls only, so it may run inside an UndoHold.
 enum class Naming { eNamed, eTaken, eRefused };
 Naming NameUnnamedFile(int descriptor, const char* path);
+// The same in an open folder: a file with no name yet there, its identity in
+// `status`, and its naming as `name` in that folder.
+int CreateUnnamedFileAt(int folder, FileStatus& status);
+Naming NameUnnamedFileAt(int descriptor, int folder, const char* name);
 // A stream over the descriptor with the stdio mode text ("wb", "w"); null on failure,
 // the descriptor then still the caller's.
 std::FILE* StreamOnDescriptor(int descriptor, const char* mode);
@@ -110,6 +114,10 @@ inline constexpr int kWorkingFolder = -100;
 // open folder or kWorkingFolder. Allocates nothing. False when nothing is there or the
 // rename is refused.
 bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate);
+// The same to the one name `newName`: eTaken when an entry has it.
+Naming MoveToNameAt(int folder, const char* name, const char* newName);
+// The identity of the entry `name` in the folder itself (a link as itself).
+bool StatAt(int folder, const char* name, FileStatus& status);
 // ---- what must survive a power cut (a commit's journal)
 // A new file at the path, never an existing entry nor through a link, private to the
 // user (0600), open for writing; the descriptor or -1.
