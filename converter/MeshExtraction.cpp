@@ -326,6 +326,8 @@ LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context
 struct PassMemory {
     vuvuvu::FbxMemoryAccount& account;
     const vuvuvu::FbxMemoryLine* line = nullptr;
+
+    bool LineCounts() const { return line && line->IsOpen(); }
 };
 
 // Spends the bytes from the account, or ends the pass when it has no room. Under an
@@ -357,13 +359,21 @@ private:
     uint64_t mBytes;
 };
 
-// Room for `items` in the list, its new block spent before it is made: the old
-// one is held until the items have moved.
+// The bytes a list's new block of `items` holds as it is made, beside the old one
+// until the items have moved: under the line, the items moved (the line counts the
+// rest as they fill it, and refuses there what does not fit); without it, the whole
+// block, the account being all that bounds the pass.
+template <typename T>
+uint64_t NewBlockBytes(const LargeList<T>& list, size_t items, PassMemory memory) {
+    return uint64_t(memory.LineCounts() ? list.size() : items) * sizeof(T);
+}
+
+// Room for `items` in the list, its new block spent before it is made.
 template <typename T>
 void ReserveSpent(LargeList<T>& list, size_t items, PassMemory memory) {
     if (items <= list.capacity()) return;
     const uint64_t before = uint64_t(list.capacity()) * sizeof(T);
-    Spend(memory, uint64_t(items) * sizeof(T));
+    Spend(memory, NewBlockBytes(list, items, memory));
     list.reserve(items);
     Refund(memory, before);
 }
@@ -381,7 +391,7 @@ int32_t FindOrAppendSpent(SharedVertexTable& table, LargeList<ModelVertex>& vert
     const size_t capacity = vertices.capacity();
     // The block a full list takes next, as it grows by itself.
     const uint64_t listAfter =
-        vertices.size() == capacity ? uint64_t(std::max<size_t>(1, 2 * capacity)) * sizeof(ModelVertex) : 0;
+        vertices.size() == capacity ? NewBlockBytes(vertices, std::max<size_t>(1, 2 * capacity), memory) : 0;
     const uint64_t slotsGrowth = slotsAfter != slotsBefore ? slotsAfter : 0;
     Spend(memory, slotsGrowth + listAfter);
     const int32_t record = table.FindOrAppend(vertices, candidate, probe);

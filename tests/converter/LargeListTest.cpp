@@ -8,6 +8,7 @@
 #include <new>
 
 #include "converter/ConversionRecords.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace tarvik::testing {
@@ -44,14 +45,14 @@ TEST(LargeList, RunningOutThrowsBadAlloc) {
     EXPECT_TRUE(thrown);
 }
 
-// A heap may answer null for 0 bytes (malloc may); the lists' allocator never asks
-// it for 0, so an empty request still gets a block it can give back.
+// A heap may answer null for 0 bytes (malloc may); the containers' allocator never
+// asks it for 0, so an empty request still gets a block it can give back.
 void* NullForNothingMalloc(size_t size) {
     return size == 0 ? nullptr : std::malloc(size);
 }
 
 TEST(LargeList, AnEmptyRequestStillGetsABlock) {
-    LargeList<uint64_t>::allocator_type allocator;
+    vuvuvu::FbxHandlerAllocator<uint64_t> allocator;
     const vuvuvu::FbxMemoryHandlers saved = vuvuvu::FbxGetMemoryHandlers();
     vuvuvu::FbxSetMemoryHandlers({NullForNothingMalloc, nullptr, nullptr, nullptr});
     uint64_t* block = nullptr;

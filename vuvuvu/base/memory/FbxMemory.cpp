@@ -365,6 +365,21 @@ void* FbxReallocMemoryToFill(void* block, size_t size) {
     return filled;
 }
 
+void* FbxAllocMemoryInUse(size_t size, size_t inUse) {
+    FbxMallocHandler handler = gMalloc.load(std::memory_order_relaxed);
+    if (handler && handler != &std::malloc) return Checked(handler(size));
+    // No spare room of its own: the owner has given it all the room it will take.
+    const auto allocate = [](size_t bytes) { return std::malloc(bytes); };
+    if (!memory_line::IsOpen()) return Advised(Checked(allocate(size)), size);
+    return Advised(Checked(CountedBlock(size, allocate, inUse)), size);
+}
+
+void FbxUseMemory(void* block, size_t size) {
+    // The line counts only blocks of the default handlers.
+    const FbxMallocHandler handler = gMalloc.load(std::memory_order_relaxed);
+    if (block && (!handler || handler == &std::malloc)) ChargeGrowth(block, size);
+}
+
 bool FbxGrowsInPlace(void* block, size_t size) {
     const FbxReallocHandler handler = gRealloc.load(std::memory_order_relaxed);
     return block && (!handler || handler == &std::realloc) && KeepsBlock(block, size);
