@@ -17,6 +17,7 @@
 #include "converter/SharedVertexTable.h"
 #include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
@@ -328,6 +329,15 @@ struct PassMemory {
     const vuvuvu::FbxMemoryLine* line = nullptr;
 
     bool LineCounts() const { return line && line->IsOpen(); }
+    // Where the line holds the heap, a list's block of a megabyte or more is mapped by
+    // itself and counted as its items fill it: room it never fills costs address
+    // space only. Records then get room for one per corner, the most a mesh makes, so
+    // that the list never moves (the old and the new block held at once); no more
+    // than the line can hold, which no list passes.
+    bool RoomIsFree() const { return LineCounts() && vuvuvu::FbxHeapHeldToLines(); }
+    size_t MostRecords() const {
+        return RoomIsFree() ? size_t(line->Limit()) / sizeof(ModelVertex) + 1 : SIZE_MAX;
+    }
 };
 
 // Spends the bytes from the account, or ends the pass when it has no room. Under an
@@ -411,20 +421,26 @@ void ReserveTableSpent(SharedVertexTable& table, size_t records, PassMemory memo
     Refund(memory, before);
 }
 
-// The most a mesh's corners add to the lists, as the corner pass bounds them: an
+// The room a mesh's corners take in the lists, as the corner pass bounds them: an
 // index per corner of each polygon of three or more, records no more than those
-// corners or twice the control points.
+// corners, or, where room counts whole, twice the control points.
 struct MeshRoom {
     MeshRoom() = default;
-    explicit MeshRoom(const FbxMesh& mesh) {
+    MeshRoom(const FbxMesh& mesh, PassMemory memory) {
         const int32_t polygonCount = mesh.CountPolygons();
         const vuvuvu::FbxPolygonRecord* polygons = mesh.PolygonData();
         for (int32_t p = 0; p < polygonCount; ++p) indices += polygons[p].size >= 3 ? 3 : 0;
-        records = std::min(indices, size_t(std::max(mesh.ControlPointCount(), 0)) * 2);
+        records = memory.RoomIsFree() ? indices
+                                      : std::min(indices, size_t(std::max(mesh.ControlPointCount(), 0)) * 2);
     }
     size_t indices = 0;
     size_t records = 0;
 };
+
+// Room for `more` records past the list's, but no more than the line can hold.
+size_t RecordRoom(const LargeList<ModelVertex>& vertices, size_t more, PassMemory memory) {
+    return std::max(vertices.size(), std::min(vertices.size() + more, memory.MostRecords()));
+}
 
 // Room for `needed` items, grown by at least a quarter but to no more than `most`
 // items, and none past INT32_MAX: the pass ends with "model too large" first.
@@ -482,12 +498,13 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
     const int32_t* corners = mesh.PolygonVertexData();
     // Room up front: growing the lists by doubling would copy them and touch twice
     // their memory. Every corner taken takes an index; records are bounded by those
-    // corners, and by twice the used points so that the room stays near the mesh's
-    // own size.
+    // corners, and, where room counts whole, by twice the used points so that the
+    // room stays near the mesh's own size.
     const size_t cornerBound = size_t(used.Triangles()) * 3;
     ReserveSpent(context.indices, context.indices.size() + cornerBound, memory);
-    ReserveSpent(context.vertices, context.vertices.size() + std::min(cornerBound, size_t(used.Count()) * 2),
-                 memory);
+    const size_t recordBound =
+        memory.RoomIsFree() ? cornerBound : std::min(cornerBound, size_t(used.Count()) * 2);
+    ReserveSpent(context.vertices, RecordRoom(context.vertices, recordBound, memory), memory);
     // Records are mostly one per used control point: the table gets room for them at
     // once instead of growing through every size below.
     ReserveTableSpent(table, std::min(cornerBound, size_t(used.Count())), memory);
@@ -591,7 +608,7 @@ void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArra
     for (int32_t k = 0; k < meshCount; ++k) {
         const auto* mesh =
             static_cast<const FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
-        rooms.push_back(mesh ? MeshRoom(*mesh) : MeshRoom());
+        rooms.push_back(mesh ? MeshRoom(*mesh, pass) : MeshRoom());
         indexRoom += rooms.back().indices;
         recordRoom += rooms.back().records;
     }
@@ -601,8 +618,8 @@ void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArra
         const MeshRoom& room = rooms[size_t(k)];
         GrowSpent(context.indices, context.indices.size() + room.indices, context.indices.size() + indexRoom,
                   pass);
-        GrowSpent(context.vertices, context.vertices.size() + room.records,
-                  context.vertices.size() + recordRoom, pass);
+        GrowSpent(context.vertices, RecordRoom(context.vertices, room.records, pass),
+                  RecordRoom(context.vertices, recordRoom, pass), pass);
         indexRoom -= room.indices;
         recordRoom -= room.records;
         const int64_t meshBytes = MeshArrayBytes(*mesh);
