@@ -110,9 +110,9 @@ public:
     }
 
 private:
-    // The line is charged this far ahead of the items: a call per 2 MiB they fill,
-    // and the line's count rounds to large pages anyway.
-    static constexpr size_t kCountedStepItems = std::max<size_t>(1, (size_t{2} << 20) / sizeof(T));
+    // The line is charged this far ahead of the items: a call per 64 KiB they fill,
+    // a few hundred instructions against the writing of them.
+    static constexpr size_t kCountedStepItems = std::max<size_t>(1, (size_t{64} << 10) / sizeof(T));
 
     // Room for `count` items, and the line charged for them: a full list doubles.
     void MakeRoom(size_t count) {

@@ -616,9 +616,12 @@ void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArra
         auto* mesh = static_cast<FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
         if (!mesh) continue;
         const MeshRoom& room = rooms[size_t(k)];
-        GrowSpent(context.indices, context.indices.size() + room.indices, context.indices.size() + indexRoom,
-                  pass);
-        GrowSpent(context.vertices, RecordRoom(context.vertices, room.records, pass),
+        // Where room costs nothing the lists take all the meshes' room at once, and
+        // never move.
+        const bool allAtOnce = pass.RoomIsFree();
+        GrowSpent(context.indices, context.indices.size() + (allAtOnce ? indexRoom : room.indices),
+                  context.indices.size() + indexRoom, pass);
+        GrowSpent(context.vertices, RecordRoom(context.vertices, allAtOnce ? recordRoom : room.records, pass),
                   RecordRoom(context.vertices, recordRoom, pass), pass);
         indexRoom -= room.indices;
         recordRoom -= room.records;
