@@ -10,6 +10,7 @@
 #include "converter/ConversionRecords.h"
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 
 namespace tarvik::testing {
 namespace {
@@ -27,6 +28,31 @@ TEST(LargeList, ListsKeepTheirItemsAcrossLargeBlocks) {
     EXPECT_EQ(wrong, 0);
     LargeList<ModelVertex> vertices(1000);
     EXPECT_EQ(vertices[999].boneIndex[3], -1);
+}
+
+// Room given for the most a list may take costs the line nothing until the items
+// fill it: the line refuses the items only where they would pass it.
+TEST(LargeList, TheLineCountsWhatTheItemsFillNotTheRoom) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    vuvuvu::FbxMemoryLine line(int64_t(48 * kMiB));
+    ASSERT_TRUE(line.IsOpen());
+    {
+        LargeList<int32_t> values;
+        values.reserve(64 * kMiB);  // 256 MiB of room
+        for (int32_t i = 0; i < (4 << 20); ++i) values.push_back(i);
+        EXPECT_LT(line.Live(), int64_t(24 * kMiB));
+        bool refused = false;
+        try {
+            for (;;) values.push_back(-1);
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_GT(values.size() * sizeof(int32_t), 32 * kMiB);
+        EXPECT_EQ(values[(4 << 20) - 1], (4 << 20) - 1);
+        EXPECT_LE(line.Peak(), line.Limit());
+    }
+    EXPECT_EQ(line.Live(), 0);
 }
 
 TEST(LargeList, RunningOutThrowsBadAlloc) {
