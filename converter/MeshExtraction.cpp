@@ -331,12 +331,17 @@ struct PassMemory {
     bool LineCounts() const { return line && line->IsOpen(); }
     // Where the line holds the heap, a list's block of a megabyte or more is mapped by
     // itself and counted as its items fill it: room it never fills costs address
-    // space only. Records then get room for one per corner, the most a mesh makes, so
-    // that the list never moves (the old and the new block held at once); no more
-    // than the line can hold, which no list passes.
-    bool RoomIsFree() const { return LineCounts() && vuvuvu::FbxHeapHeldToLines(); }
+    // space only. A list of this many bytes then gets room for the most it may take,
+    // so that it never moves (the old and the new block held at once); a smaller one
+    // the room it most likely takes, as the large pages a block counted so may hold
+    // past its items (up to three) would weigh more than the room saved.
+    bool RoomIsFreeFor(uint64_t bytes) const {
+        return bytes >= kRoomyListBytes && LineCounts() && vuvuvu::FbxHeapHeldToLines();
+    }
+    static constexpr uint64_t kRoomyListBytes = uint64_t{16} << 20;
+    // No list passes what the line can hold.
     size_t MostRecords() const {
-        return RoomIsFree() ? size_t(line->Limit()) / sizeof(ModelVertex) + 1 : SIZE_MAX;
+        return LineCounts() ? size_t(line->Limit()) / sizeof(ModelVertex) + 1 : SIZE_MAX;
     }
 };
 
@@ -422,16 +427,15 @@ void ReserveTableSpent(SharedVertexTable& table, size_t records, PassMemory memo
 }
 
 // The room a mesh's corners take in the lists, as the corner pass bounds them: an
-// index per corner of each polygon of three or more, records no more than those
-// corners, or, where room counts whole, twice the control points.
+// index per corner of each polygon of three or more; records no more than those
+// corners, and most likely no more than twice the control points.
 struct MeshRoom {
     MeshRoom() = default;
-    MeshRoom(const FbxMesh& mesh, PassMemory memory) {
+    explicit MeshRoom(const FbxMesh& mesh) {
         const int32_t polygonCount = mesh.CountPolygons();
         const vuvuvu::FbxPolygonRecord* polygons = mesh.PolygonData();
         for (int32_t p = 0; p < polygonCount; ++p) indices += polygons[p].size >= 3 ? 3 : 0;
-        records = memory.RoomIsFree() ? indices
-                                      : std::min(indices, size_t(std::max(mesh.ControlPointCount(), 0)) * 2);
+        records = std::min(indices, size_t(std::max(mesh.ControlPointCount(), 0)) * 2);
     }
     size_t indices = 0;
     size_t records = 0;
@@ -498,12 +502,13 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
     const int32_t* corners = mesh.PolygonVertexData();
     // Room up front: growing the lists by doubling would copy them and touch twice
     // their memory. Every corner taken takes an index; records are bounded by those
-    // corners, and, where room counts whole, by twice the used points so that the
+    // corners, and, unless that room costs nothing, by twice the used points so that the
     // room stays near the mesh's own size.
     const size_t cornerBound = size_t(used.Triangles()) * 3;
     ReserveSpent(context.indices, context.indices.size() + cornerBound, memory);
-    const size_t recordBound =
-        memory.RoomIsFree() ? cornerBound : std::min(cornerBound, size_t(used.Count()) * 2);
+    const size_t recordBound = memory.RoomIsFreeFor(uint64_t(cornerBound) * sizeof(ModelVertex))
+                                   ? cornerBound
+                                   : std::min(cornerBound, size_t(used.Count()) * 2);
     ReserveSpent(context.vertices, RecordRoom(context.vertices, recordBound, memory), memory);
     // Records are mostly one per used control point: the table gets room for them at
     // once instead of growing through every size below.
@@ -608,20 +613,26 @@ void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArra
     for (int32_t k = 0; k < meshCount; ++k) {
         const auto* mesh =
             static_cast<const FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
-        rooms.push_back(mesh ? MeshRoom(*mesh, pass) : MeshRoom());
+        rooms.push_back(mesh ? MeshRoom(*mesh) : MeshRoom());
         indexRoom += rooms.back().indices;
         recordRoom += rooms.back().records;
+    }
+    // Lists whose room costs nothing take all the meshes' room at once, the records
+    // one per corner.
+    const bool indicesAtOnce = pass.RoomIsFreeFor(uint64_t(indexRoom) * sizeof(int32_t));
+    const bool recordsAtOnce = pass.RoomIsFreeFor(uint64_t(indexRoom) * sizeof(ModelVertex));
+    if (recordsAtOnce) {
+        for (MeshRoom& room : rooms) room.records = room.indices;
+        recordRoom = indexRoom;
     }
     for (int32_t k = 0; k < meshCount; ++k) {
         auto* mesh = static_cast<FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
         if (!mesh) continue;
         const MeshRoom& room = rooms[size_t(k)];
-        // Where room costs nothing the lists take all the meshes' room at once, and
-        // never move.
-        const bool allAtOnce = pass.RoomIsFree();
-        GrowSpent(context.indices, context.indices.size() + (allAtOnce ? indexRoom : room.indices),
+        GrowSpent(context.indices, context.indices.size() + (indicesAtOnce ? indexRoom : room.indices),
                   context.indices.size() + indexRoom, pass);
-        GrowSpent(context.vertices, RecordRoom(context.vertices, allAtOnce ? recordRoom : room.records, pass),
+        GrowSpent(context.vertices,
+                  RecordRoom(context.vertices, recordsAtOnce ? recordRoom : room.records, pass),
                   RecordRoom(context.vertices, recordRoom, pass), pass);
         indexRoom -= room.indices;
         recordRoom -= room.records;
