@@ -617,11 +617,11 @@ void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArra
         indexRoom += rooms.back().indices;
         recordRoom += rooms.back().records;
     }
-    // Lists whose room costs nothing take all the meshes' room at once, the records
-    // one per corner.
-    const bool indicesAtOnce = pass.RoomIsFreeFor(uint64_t(indexRoom) * sizeof(int32_t));
-    const bool recordsAtOnce = pass.RoomIsFreeFor(uint64_t(indexRoom) * sizeof(ModelVertex));
-    if (recordsAtOnce) {
+    // Where the records' room for every corner costs nothing, both lists take all the
+    // meshes' room at once, the records one per corner: neither moves, the indices
+    // being moved mesh by mesh otherwise too.
+    const bool atOnce = pass.RoomIsFreeFor(uint64_t(indexRoom) * sizeof(ModelVertex));
+    if (atOnce) {
         for (MeshRoom& room : rooms) room.records = room.indices;
         recordRoom = indexRoom;
     }
@@ -629,10 +629,9 @@ void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArra
         auto* mesh = static_cast<FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
         if (!mesh) continue;
         const MeshRoom& room = rooms[size_t(k)];
-        GrowSpent(context.indices, context.indices.size() + (indicesAtOnce ? indexRoom : room.indices),
+        GrowSpent(context.indices, context.indices.size() + (atOnce ? indexRoom : room.indices),
                   context.indices.size() + indexRoom, pass);
-        GrowSpent(context.vertices,
-                  RecordRoom(context.vertices, recordsAtOnce ? recordRoom : room.records, pass),
+        GrowSpent(context.vertices, RecordRoom(context.vertices, atOnce ? recordRoom : room.records, pass),
                   RecordRoom(context.vertices, recordRoom, pass), pass);
         indexRoom -= room.indices;
         recordRoom -= room.records;
