@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
+#include "converter/LargeList.h"
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
 #include "vuvuvu/base/memory/FbxMemoryLine.h"
 
@@ -34,12 +34,6 @@ template <typename Value>
 using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
 using Matrix4f = std::array<float, 16>;
-
-// The lists that grow with the meshes. They take the scene library's allocator,
-// which asks the system for large pages on big blocks: they are filled right after
-// they are made, and with small pages every 4 KB of them took a fault of its own.
-template <typename T>
-using LargeList = vuvuvu::FbxHandlerVector<T>;
 
 struct ModelVertex {
     float position[3] = {0.0f, 0.0f, 0.0f};   // after the X mirror

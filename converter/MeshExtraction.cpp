@@ -17,6 +17,7 @@
 #include "converter/SharedVertexTable.h"
 #include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxDeformer.h"
@@ -326,6 +327,22 @@ LargeList<InfluenceSlots> GatherPointInfluences(const ConversionContext& context
 struct PassMemory {
     vuvuvu::FbxMemoryAccount& account;
     const vuvuvu::FbxMemoryLine* line = nullptr;
+
+    bool LineCounts() const { return line && line->IsOpen(); }
+    // Where the line holds the heap, a list's block of a megabyte or more is mapped by
+    // itself and counted as its items fill it: room it never fills costs address
+    // space only. A list of this many bytes then gets room for the most it may take,
+    // so that it never moves (the old and the new block held at once); a smaller one
+    // the room it most likely takes, as the large pages a block counted so may hold
+    // past its items (up to three) would weigh more than the room saved.
+    bool RoomIsFreeFor(uint64_t bytes) const {
+        return bytes >= kRoomyListBytes && LineCounts() && vuvuvu::FbxHeapHeldToLines();
+    }
+    static constexpr uint64_t kRoomyListBytes = uint64_t{16} << 20;
+    // No list passes what the line can hold.
+    size_t MostRecords() const {
+        return LineCounts() ? size_t(line->Limit()) / sizeof(ModelVertex) + 1 : SIZE_MAX;
+    }
 };
 
 // Spends the bytes from the account, or ends the pass when it has no room. Under an
@@ -357,13 +374,21 @@ private:
     uint64_t mBytes;
 };
 
-// Room for `items` in the list, its new block spent before it is made: the old
-// one is held until the items have moved.
+// The bytes a list's new block of `items` holds as it is made, beside the old one
+// until the items have moved: under the line, the items moved (the line counts the
+// rest as they fill it, and refuses there what does not fit); without it, the whole
+// block, the account being all that bounds the pass.
+template <typename T>
+uint64_t NewBlockBytes(const LargeList<T>& list, size_t items, PassMemory memory) {
+    return uint64_t(memory.LineCounts() ? list.size() : items) * sizeof(T);
+}
+
+// Room for `items` in the list, its new block spent before it is made.
 template <typename T>
 void ReserveSpent(LargeList<T>& list, size_t items, PassMemory memory) {
     if (items <= list.capacity()) return;
     const uint64_t before = uint64_t(list.capacity()) * sizeof(T);
-    Spend(memory, uint64_t(items) * sizeof(T));
+    Spend(memory, NewBlockBytes(list, items, memory));
     list.reserve(items);
     Refund(memory, before);
 }
@@ -381,7 +406,7 @@ int32_t FindOrAppendSpent(SharedVertexTable& table, LargeList<ModelVertex>& vert
     const size_t capacity = vertices.capacity();
     // The block a full list takes next, as it grows by itself.
     const uint64_t listAfter =
-        vertices.size() == capacity ? uint64_t(std::max<size_t>(1, 2 * capacity)) * sizeof(ModelVertex) : 0;
+        vertices.size() == capacity ? NewBlockBytes(vertices, std::max<size_t>(1, 2 * capacity), memory) : 0;
     const uint64_t slotsGrowth = slotsAfter != slotsBefore ? slotsAfter : 0;
     Spend(memory, slotsGrowth + listAfter);
     const int32_t record = table.FindOrAppend(vertices, candidate, probe);
@@ -401,9 +426,9 @@ void ReserveTableSpent(SharedVertexTable& table, size_t records, PassMemory memo
     Refund(memory, before);
 }
 
-// The most a mesh's corners add to the lists, as the corner pass bounds them: an
-// index per corner of each polygon of three or more, records no more than those
-// corners or twice the control points.
+// The room a mesh's corners take in the lists, as the corner pass bounds them: an
+// index per corner of each polygon of three or more; records no more than those
+// corners, and most likely no more than twice the control points.
 struct MeshRoom {
     MeshRoom() = default;
     explicit MeshRoom(const FbxMesh& mesh) {
@@ -415,6 +440,11 @@ struct MeshRoom {
     size_t indices = 0;
     size_t records = 0;
 };
+
+// Room for `more` records past the list's, but no more than the line can hold.
+size_t RecordRoom(const LargeList<ModelVertex>& vertices, size_t more, PassMemory memory) {
+    return std::max(vertices.size(), std::min(vertices.size() + more, memory.MostRecords()));
+}
 
 // Room for `needed` items, grown by at least a quarter but to no more than `most`
 // items, and none past INT32_MAX: the pass ends with "model too large" first.
@@ -472,12 +502,14 @@ int32_t ExtractMeshCorners(ConversionContext& context, FbxMesh& mesh, SharedVert
     const int32_t* corners = mesh.PolygonVertexData();
     // Room up front: growing the lists by doubling would copy them and touch twice
     // their memory. Every corner taken takes an index; records are bounded by those
-    // corners, and by twice the used points so that the room stays near the mesh's
-    // own size.
+    // corners, and, unless that room costs nothing, by twice the used points so that the
+    // room stays near the mesh's own size.
     const size_t cornerBound = size_t(used.Triangles()) * 3;
     ReserveSpent(context.indices, context.indices.size() + cornerBound, memory);
-    ReserveSpent(context.vertices, context.vertices.size() + std::min(cornerBound, size_t(used.Count()) * 2),
-                 memory);
+    const size_t recordBound = memory.RoomIsFreeFor(uint64_t(cornerBound) * sizeof(ModelVertex))
+                                   ? cornerBound
+                                   : std::min(cornerBound, size_t(used.Count()) * 2);
+    ReserveSpent(context.vertices, RecordRoom(context.vertices, recordBound, memory), memory);
     // Records are mostly one per used control point: the table gets room for them at
     // once instead of growing through every size below.
     ReserveTableSpent(table, std::min(cornerBound, size_t(used.Count())), memory);
@@ -585,14 +617,22 @@ void ExtractMeshes(ConversionContext& context, vuvuvu::FbxScene& scene, MeshArra
         indexRoom += rooms.back().indices;
         recordRoom += rooms.back().records;
     }
+    // Where the records' room for every corner costs nothing, both lists take all the
+    // meshes' room at once, the records one per corner: neither moves, the indices
+    // being moved mesh by mesh otherwise too.
+    const bool atOnce = pass.RoomIsFreeFor(uint64_t(indexRoom) * sizeof(ModelVertex));
+    if (atOnce) {
+        for (MeshRoom& room : rooms) room.records = room.indices;
+        recordRoom = indexRoom;
+    }
     for (int32_t k = 0; k < meshCount; ++k) {
         auto* mesh = static_cast<FbxMesh*>(vuvuvu::FbxSourceOfClassAt(scene, FbxMesh::ClassId, k));
         if (!mesh) continue;
         const MeshRoom& room = rooms[size_t(k)];
-        GrowSpent(context.indices, context.indices.size() + room.indices, context.indices.size() + indexRoom,
-                  pass);
-        GrowSpent(context.vertices, context.vertices.size() + room.records,
-                  context.vertices.size() + recordRoom, pass);
+        GrowSpent(context.indices, context.indices.size() + (atOnce ? indexRoom : room.indices),
+                  context.indices.size() + indexRoom, pass);
+        GrowSpent(context.vertices, RecordRoom(context.vertices, atOnce ? recordRoom : room.records, pass),
+                  RecordRoom(context.vertices, recordRoom, pass), pass);
         indexRoom -= room.indices;
         recordRoom -= room.records;
         const int64_t meshBytes = MeshArrayBytes(*mesh);

@@ -133,6 +133,11 @@ TEST(TarvikMemoryLine, ScenesThatFitConvertUnderTheirLine) {
         // 94 KB, peak 214 MiB: its default line (237 MiB) and 1.15 x its peak, which
         // a fixed reserve for what the process holds beside the line refused.
         {"100 NURBS of order 4 at 16 steps", "surfaces7('Nurb', 100, 16)", {"", "TARVIK_MEMORY_LIMIT=247M "}},
+        // 2.8 KB, peak 596 MiB: 1.15 x its peak, which the records' room, counted whole
+        // though the grid's corners fill half of it, refused.
+        {"a linear patch of 8 x 8 points at 200 steps",
+         "surfaces7('Linear', 1, 200)",
+         {"TARVIK_MEMORY_LIMIT=686M "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -100,6 +100,28 @@ TEST(FbxMemoryLine, ALargeBlockCountsItsSpareRoomAsItGrowsIntoIt) {
     EXPECT_EQ(line.Live(), 0);
 }
 
+// A block its owner fills from the front counts what the owner has said it writes,
+// not its size: room for the most a list may take, more than the line could hold,
+// is refused only where the writing would pass the line.
+TEST(FbxMemoryLine, ABlockFilledFromTheFrontCountsWhatItsOwnerWrites) {
+    // The large pages at the ends of what is written and the one of the tail.
+    constexpr int64_t kSlack = 7 * kMiB;
+    FbxMemoryLine line(60 * kMiB);
+    char* block = static_cast<char*>(FbxAllocMemoryInUse(size_t(200 * kMiB), 0));
+    EXPECT_LT(line.Live(), kSlack);
+    FbxUseMemory(block, size_t(40 * kMiB));
+    std::memset(block, 1, size_t(40 * kMiB));
+    EXPECT_GE(line.Live(), 40 * kMiB);
+    EXPECT_LT(line.Live(), 40 * kMiB + kSlack);
+    const int64_t before = line.Live();
+    EXPECT_THROW(FbxUseMemory(block, size_t(100 * kMiB)), std::bad_alloc);
+    EXPECT_EQ(line.Live(), before);
+    FbxUseMemory(block, size_t(20 * kMiB));  // counted already
+    EXPECT_EQ(line.Live(), before);
+    FbxFreeMemory(block);
+    EXPECT_EQ(line.Live(), 0);
+}
+
 TEST(FbxMemoryLine, ThreadsRacingForTheLastRoomNeverPassIt) {
     constexpr int64_t kLimit = 16 * kMiB;
     constexpr size_t kBlock = 256 << 10;

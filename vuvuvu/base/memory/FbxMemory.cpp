@@ -107,23 +107,36 @@ void PutRoomInUse(void* block, size_t capacity, size_t room) {
 }
 
 // What a block mapped by itself, which can hold `capacity` bytes, takes while its owner
-// writes only its first `room` bytes: those, rounded out to large pages at both ends
-// (the system may make a large page present whole once any of it is written), and the
-// large page of its tail, where the mark is.
-size_t InUseCost(size_t room) {
-    constexpr size_t kUntouchedSlack = 3 * platform::kLargePageBytes;
-    return platform::FreshBlockCost(room) + kUntouchedSlack;
+// writes only its first `room` bytes: those and the chunk's header, rounded out to
+// large pages at both ends (the system may make a large page present whole once any of
+// it is written), and the large page of its tail, where the mark is.
+constexpr size_t kChunkHeaderBytes = 16;
+
+size_t InUseCost(const void* block, size_t room) {
+    constexpr uintptr_t kLargePage = platform::kLargePageBytes;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start - kChunkHeaderBytes) & ~(kLargePage - 1);
+    const uintptr_t last = (start + room + kLargePage - 1) & ~(kLargePage - 1);
+    return size_t(last - first) + platform::kLargePageBytes;
 }
 
-size_t TouchedCost(size_t capacity, size_t room) {
+// The most InUseCost can be, wherever the block lies: charged before it is there.
+size_t InUseCost(size_t room) {
+    constexpr size_t kLargePage = platform::kLargePageBytes;
+    if (room > SIZE_MAX / 2) return SIZE_MAX;
+    return ((room + kChunkHeaderBytes + 2 * kLargePage - 1) & ~(kLargePage - 1)) + kLargePage;
+}
+
+size_t TouchedCost(const void* block, size_t capacity, size_t room) {
     const size_t whole = platform::BlockCost(capacity);
-    const size_t touched = InUseCost(room);
+    const size_t touched = InUseCost(block, room < capacity ? room : capacity);
     return touched < whole ? touched : whole;
 }
 
 // What the open line holds for a block it counted.
 size_t ChargeOf(void* block, size_t capacity, Counted count) {
-    return count.byRoom ? TouchedCost(capacity, RoomInUse(block, capacity)) : platform::BlockCost(capacity);
+    return count.byRoom ? TouchedCost(block, capacity, RoomInUse(block, capacity))
+                        : platform::BlockCost(capacity);
 }
 
 // Marks a block of the open line made or moved while a charge of `charged` bytes to
@@ -169,7 +182,7 @@ void* CountedBlock(size_t size, Allocate allocate, size_t inUse = SIZE_MAX) {
     void* block = allocate(asked);
     const size_t capacity = block ? platform::BlockCapacity(block) : 0;
     const bool byRoom = block && roomy && platform::MapsUntouched(capacity);
-    const size_t cost = byRoom ? TouchedCost(capacity, inUse) : platform::BlockCost(capacity);
+    const size_t cost = byRoom ? TouchedCost(block, capacity, inUse) : platform::BlockCost(capacity);
     if (!block || !memory_line::Settle(charged, cost)) {
         if (block) {
             std::free(block);
@@ -232,7 +245,7 @@ void ChargeGrowth(void* block, size_t size) {
     if (!count.byRoom) return;
     const size_t inUse = RoomInUse(block, capacity);
     if (size <= inUse) return;
-    const size_t more = TouchedCost(capacity, size) - TouchedCost(capacity, inUse);
+    const size_t more = TouchedCost(block, capacity, size) - TouchedCost(block, capacity, inUse);
     if (more > 0) {
         if (!memory_line::Settle(0, more)) throw std::bad_alloc();
         if (count.byCost && memory_line::HoldsHeap()) {
@@ -363,6 +376,21 @@ void* FbxReallocMemoryToFill(void* block, size_t size) {
     if (!block && size >= platform::kPopulatedBlockBytes && size < platform::kLargeBlockBytes)
         platform::PopulateBlock(filled, size);
     return filled;
+}
+
+void* FbxAllocMemoryInUse(size_t size, size_t inUse) {
+    FbxMallocHandler handler = gMalloc.load(std::memory_order_relaxed);
+    if (handler && handler != &std::malloc) return Checked(handler(size));
+    // No spare room of its own: the owner has given it all the room it will take.
+    const auto allocate = [](size_t bytes) { return std::malloc(bytes); };
+    if (!memory_line::IsOpen()) return Advised(Checked(allocate(size)), size);
+    return Advised(Checked(CountedBlock(size, allocate, inUse)), size);
+}
+
+void FbxUseMemory(void* block, size_t size) {
+    // The line counts only blocks of the default handlers.
+    const FbxMallocHandler handler = gMalloc.load(std::memory_order_relaxed);
+    if (block && (!handler || handler == &std::malloc)) ChargeGrowth(block, size);
 }
 
 bool FbxGrowsInPlace(void* block, size_t size) {

@@ -48,6 +48,17 @@ bool FbxGrowsInPlace(void* block, size_t size);
 // page lay inside, so the caller writes the bytes again before it reads them.
 bool FbxReleaseWholePages(void* block, size_t size);
 
+// A block of `size` bytes whose owner fills it from the front and has written only
+// its first `inUse` bytes so far (a list given room for the most it may hold): under
+// an open memory line a block the system maps by itself counts those alone, its other
+// pages taking no memory until written, and the owner calls FbxUseMemory before it
+// writes past them. Otherwise as FbxAllocMemory.
+void* FbxAllocMemoryInUse(size_t size, size_t inUse);
+// Before the owner of a block from FbxAllocMemoryInUse writes it up to `size` bytes:
+// the open line counts them, or throws std::bad_alloc, nothing changed, when they
+// would pass it. Nothing to do for any other block, nor for bytes counted already.
+void FbxUseMemory(void* block, size_t size);
+
 // Blocks from this size on get large pages where the system has them, so a
 // caller holding many small records may do better with them in one such block.
 inline constexpr size_t kFbxLargeBlockBytes = size_t{4} << 20;
