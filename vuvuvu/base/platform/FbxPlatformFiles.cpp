@@ -289,6 +289,19 @@ bool FlagUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// A file with no name in the folder at `path` (from `at`), and what it is on the disk.
+int CreateUnnamedIn(int at, const char* path, FileStatus& status) {
+    const int descriptor = openat(at, path, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return -1;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    FillStatus(info, status);
+    return descriptor;
+}
+
 }  // namespace
 
 int CreateUniqueFile(char* pathTemplate) {
@@ -304,15 +317,7 @@ int CreateUniqueFile(char* pathTemplate) {
 
 int CreateUnnamedFile(const char* folder, FileStatus& status) {
     if (!folder || !*folder) return -1;
-    const int descriptor = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (descriptor < 0) return -1;
-    struct stat info;
-    if (fstat(descriptor, &info) != 0) {
-        close(descriptor);
-        return -1;
-    }
-    FillStatus(info, status);
-    return descriptor;
+    return CreateUnnamedIn(AT_FDCWD, folder, status);
 }
 
 bool FillUniqueName(char* pathTemplate) {
@@ -324,15 +329,7 @@ Naming NameUnnamedFile(int descriptor, const char* path) {
 }
 
 int CreateUnnamedFileAt(int folder, FileStatus& status) {
-    const int descriptor = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (descriptor < 0) return -1;
-    struct stat info;
-    if (fstat(descriptor, &info) != 0) {
-        close(descriptor);
-        return -1;
-    }
-    FillStatus(info, status);
-    return descriptor;
+    return CreateUnnamedIn(folder, ".", status);
 }
 
 Naming NameUnnamedFileAt(int descriptor, int folder, const char* name) {
